@@ -1,0 +1,6 @@
+#include "app/AppData.h"
+
+AppData::AppData(QObject* parent)
+    : QObject(parent)
+{
+}

@@ -1,0 +1,12 @@
+#include "app/AppNotifications.h"
+
+AppNotifications* AppNotifications::instance()
+{
+    static AppNotifications* notifications = new AppNotifications;
+    return notifications;
+}
+
+void AppNotifications::post(const QString& name, const QVariant& object)
+{
+    emit instance()->posted(name, object);
+}

@@ -1,0 +1,67 @@
+#include "app/ShellController.h"
+
+#include "app/AppNotifications.h"
+
+#include <QSettings>
+
+ShellController::ShellController(QObject* parent)
+    : QObject(parent)
+    , m_nav(storedNav())
+{
+    connect(AppNotifications::instance(), &AppNotifications::posted, this, &ShellController::handleNotification);
+}
+
+NavItem ShellController::storedNav()
+{
+    const QString stored = QSettings().value(selectedNavKey).toString();
+    return navItemFromRawValue(stored).value_or(NavItem::Inbox);
+}
+
+void ShellController::selectArea(NavItem item)
+{
+    setNav(item);
+    setSettings(false);
+}
+
+void ShellController::toggleSettings()
+{
+    setSettings(!m_settings);
+}
+
+void ShellController::openSettings()
+{
+    setSettings(true);
+}
+
+void ShellController::setNav(NavItem item)
+{
+    if (item == m_nav)
+        return;
+    m_nav = item;
+    QSettings().setValue(selectedNavKey, navItemRawValue(item));
+    emit navChanged(item);
+}
+
+void ShellController::setSettings(bool settings)
+{
+    if (settings == m_settings)
+        return;
+    m_settings = settings;
+    emit settingsChanged(settings);
+}
+
+void ShellController::handleNotification(const QString& name, const QVariant& object)
+{
+    if (name == NotificationName::openSettings) {
+        // The inbox stays behind Settings, so closing Settings shows the inbox.
+        setNav(NavItem::Inbox);
+        setSettings(true);
+    } else if (name == NotificationName::openConversation) {
+        setNav(NavItem::Inbox);
+        setSettings(false);
+    } else if (name == NotificationName::openWorkConsole) {
+        const QString area = object.typeId() == QMetaType::QString ? object.toString() : QStringLiteral("dev");
+        setNav(navItemFromRawValue(area).value_or(NavItem::Dev));
+        setSettings(false);
+    }
+}

@@ -1,0 +1,6 @@
+#include "calendar/CalendarStore.h"
+
+CalendarStore::CalendarStore(QObject* parent)
+    : QObject(parent)
+{
+}

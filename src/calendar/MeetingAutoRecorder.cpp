@@ -1,0 +1,6 @@
+#include "calendar/MeetingAutoRecorder.h"
+
+MeetingAutoRecorder::MeetingAutoRecorder(QObject* parent)
+    : QObject(parent)
+{
+}

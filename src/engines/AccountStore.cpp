@@ -1,0 +1,6 @@
+#include "engines/AccountStore.h"
+
+AccountStore::AccountStore(QObject* parent)
+    : QObject(parent)
+{
+}

@@ -1,0 +1,6 @@
+#include "engines/ApprovalsStore.h"
+
+ApprovalsStore::ApprovalsStore(QObject* parent)
+    : QObject(parent)
+{
+}

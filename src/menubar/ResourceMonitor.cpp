@@ -1,0 +1,6 @@
+#include "menubar/ResourceMonitor.h"
+
+ResourceMonitor::ResourceMonitor(QObject* parent)
+    : QObject(parent)
+{
+}

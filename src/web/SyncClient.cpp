@@ -1,0 +1,6 @@
+#include "web/SyncClient.h"
+
+SyncClient::SyncClient(QObject* parent)
+    : QObject(parent)
+{
+}
