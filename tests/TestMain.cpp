@@ -25,9 +25,11 @@ std::map<QString, TestRegistry::Factory>& registry()
 // reads settings, and inherited by the child processes the tests start.
 void isolateUserFolders(const QString& root)
 {
-    const std::pair<const char*, const char*> folders[] = {
-        {"XDG_CONFIG_HOME", "config"}, {"XDG_DATA_HOME", "data"}, {"XDG_CACHE_HOME", "cache"},
-        {"XDG_STATE_HOME", "state"}, {"XDG_RUNTIME_DIR", "runtime"}};
+    const std::pair<const char*, const char*> folders[] = { { "XDG_CONFIG_HOME", "config" },
+                                                            { "XDG_DATA_HOME", "data" },
+                                                            { "XDG_CACHE_HOME", "cache" },
+                                                            { "XDG_STATE_HOME", "state" },
+                                                            { "XDG_RUNTIME_DIR", "runtime" } };
     for (const auto& [variable, name] : folders) {
         const QString path = root + QLatin1Char('/') + QLatin1String(name);
         QDir().mkpath(path);

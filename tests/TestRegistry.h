@@ -11,7 +11,7 @@ using Factory = std::function<std::unique_ptr<QObject>()>;
 bool add(const char* name, Factory factory);
 } // namespace TestRegistry
 
-#define PAVONET_TEST_CLASS(Class)                                                                                     \
-    namespace {                                                                                                       \
-    const bool registered##Class = TestRegistry::add(#Class, [] { return std::make_unique<Class>(); });               \
+#define PAVONET_TEST_CLASS(Class)                                                                                      \
+    namespace {                                                                                                        \
+    const bool registered##Class = TestRegistry::add(#Class, [] { return std::make_unique<Class>(); });                \
     }

@@ -3,7 +3,8 @@
 #include <QObject>
 
 // The call recording store: microphone and system audio, transcripts and summaries.
-class CallRecorder final : public QObject {
+class CallRecorder final : public QObject
+{
     Q_OBJECT
 
 public:

@@ -4,7 +4,8 @@
 
 // Fonts of the interface. Sizes are device-independent pixels and fixed: texts do not follow the desktop's text
 // size setting, so every screen keeps the proportions it was laid out with.
-class AppFont final {
+class AppFont final
+{
 public:
     AppFont() = delete;
 

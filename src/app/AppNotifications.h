@@ -6,7 +6,8 @@
 
 // Process-wide notifications that cross areas. Core code posts here and never calls into a widget; any part that
 // cares connects to `posted` and filters by name. Delivery is direct, on the posting thread (the GUI thread).
-class AppNotifications final : public QObject {
+class AppNotifications final : public QObject
+{
     Q_OBJECT
 
 public:

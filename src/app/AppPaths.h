@@ -3,7 +3,8 @@
 #include <QString>
 
 // Where the application keeps its files: the XDG data folder plus "Pavonet", shared with the engines.
-class AppPaths final {
+class AppPaths final
+{
 public:
     AppPaths() = delete;
 

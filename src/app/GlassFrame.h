@@ -15,7 +15,8 @@ enum class GlassKind {
 
 // A raised surface of the design kit. Qt cannot blur what lies behind a window, so every surface is the
 // translucent material fill with hairline and shadow that the toolkit draws where glass is not available.
-class GlassFrame final : public QWidget {
+class GlassFrame final : public QWidget
+{
     Q_OBJECT
 
 public:
@@ -28,7 +29,7 @@ public:
     static QMargins shadowMargins(GlassKind kind);
     // Paints a surface whose shape fills `shapeRect` (the shadow falls outside it), for custom-drawn widgets.
     static void paintSurface(QPainter& painter, const QRectF& shapeRect, GlassKind kind, qreal radius,
-        Appearance appearance);
+                             Appearance appearance);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

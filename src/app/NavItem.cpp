@@ -1,7 +1,8 @@
 #include "app/NavItem.h"
 
 namespace {
-struct NavItemInfo {
+struct NavItemInfo
+{
     NavItem item;
     const char* rawValue;
     const char* title;
@@ -9,12 +10,9 @@ struct NavItemInfo {
 };
 
 constexpr NavItemInfo navItemTable[] = {
-    {NavItem::Jex, "jex", "Jex", "sparkles"},
-    {NavItem::Gtm, "gtm", "GTM", "target"},
-    {NavItem::Cx, "cx", "CX", "person.2"},
-    {NavItem::Ops, "ops", "Ops", "building.2"},
-    {NavItem::Inbox, "inbox", "Inbox", "tray.full"},
-    {NavItem::Dev, "dev", "DEV", "waveform.path.ecg"},
+    { NavItem::Jex, "jex", "Jex", "sparkles" },        { NavItem::Gtm, "gtm", "GTM", "target" },
+    { NavItem::Cx, "cx", "CX", "person.2" },           { NavItem::Ops, "ops", "Ops", "building.2" },
+    { NavItem::Inbox, "inbox", "Inbox", "tray.full" }, { NavItem::Dev, "dev", "DEV", "waveform.path.ecg" },
 };
 
 const NavItemInfo& info(NavItem item)

@@ -38,7 +38,7 @@ void QorvTheme::forceAppearance(QWidget* widget, std::optional<Appearance> appea
         return;
     }
     widget->setProperty(forcedAppearanceProperty,
-        *appearance == Appearance::Dark ? QStringLiteral("dark") : QStringLiteral("light"));
+                        *appearance == Appearance::Dark ? QStringLiteral("dark") : QStringLiteral("light"));
     widget->setPalette(paletteFor(*appearance));
 }
 
@@ -55,7 +55,7 @@ QPalette QorvTheme::paletteFor(Appearance appearance)
 {
     const auto c = [appearance](const ThemeColor& color) { return color.resolve(appearance); };
     QPalette palette;
-    for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+    for (const auto group : { QPalette::Active, QPalette::Inactive, QPalette::Disabled }) {
         palette.setColor(group, QPalette::Window, c(background()));
         palette.setColor(group, QPalette::Base, c(panel()));
         palette.setColor(group, QPalette::AlternateBase, c(panelSecondary()));
@@ -77,7 +77,7 @@ QPalette QorvTheme::paletteFor(Appearance appearance)
         palette.setColor(group, QPalette::ToolTipBase, c(panel()));
         palette.setColor(group, QPalette::ToolTipText, c(foreground()));
     }
-    for (const auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+    for (const auto role : { QPalette::WindowText, QPalette::Text, QPalette::ButtonText })
         palette.setColor(QPalette::Disabled, role, c(muted()));
     return palette;
 }

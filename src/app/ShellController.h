@@ -8,7 +8,8 @@
 // State of the navigation shell: the selected area, remembered across launches, and whether the Settings screen
 // covers it. Other parts switch it only through the notifications "qorv.openSettings", "qorv.openConversation" and
 // "qorv.openWorkConsole".
-class ShellController final : public QObject {
+class ShellController final : public QObject
+{
     Q_OBJECT
 
 public:

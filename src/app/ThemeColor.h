@@ -5,7 +5,8 @@
 #include <QColor>
 
 // A colour with a dark and a light value, resolved where it is drawn.
-class ThemeColor final {
+class ThemeColor final
+{
 public:
     constexpr ThemeColor(unsigned dark, unsigned light)
         : m_dark(dark)

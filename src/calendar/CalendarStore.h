@@ -3,7 +3,8 @@
 #include <QObject>
 
 // The mirrored calendar, its access state and its command queue.
-class CalendarStore final : public QObject {
+class CalendarStore final : public QObject
+{
     Q_OBJECT
 
 public:

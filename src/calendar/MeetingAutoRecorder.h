@@ -3,7 +3,8 @@
 #include <QObject>
 
 // Starts and stops call recordings by the user's calendar rule.
-class MeetingAutoRecorder final : public QObject {
+class MeetingAutoRecorder final : public QObject
+{
     Q_OBJECT
 
 public:

@@ -3,7 +3,8 @@
 #include <QString>
 
 // One web workspace known locally (a row of sync_workspace).
-struct WorkspaceRow {
+struct WorkspaceRow
+{
     QString workspaceId;
     QString workspaceName;
     QString workspaceSlug;

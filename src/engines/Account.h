@@ -6,7 +6,8 @@
 #include <optional>
 
 // One connected messaging account, as stored in the accounts file.
-struct Account {
+struct Account
+{
     QUuid id;
     QString name;
     QString slug;

@@ -6,7 +6,8 @@
 #include <QObject>
 
 // The list of connected accounts for the whole run.
-class AccountStore final : public QObject {
+class AccountStore final : public QObject
+{
     Q_OBJECT
 
 public:

@@ -3,7 +3,8 @@
 #include <QObject>
 
 // Outbound drafts waiting for the user's approval, with their notifications.
-class ApprovalsStore final : public QObject {
+class ApprovalsStore final : public QObject
+{
     Q_OBJECT
 
 public:

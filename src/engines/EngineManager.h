@@ -3,7 +3,8 @@
 #include <QObject>
 
 // The engine processes of the accounts and their runtime state.
-class EngineManager final : public QObject {
+class EngineManager final : public QObject
+{
     Q_OBJECT
     Q_PROPERTY(int unreadTotal READ unreadTotal NOTIFY unreadTotalChanged)
 

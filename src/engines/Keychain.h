@@ -7,7 +7,8 @@
 class SecretStore;
 
 // The application's secrets: one item per account name under the service "com.qorv.pavonet".
-class Keychain final {
+class Keychain final
+{
 public:
     static inline const QString service = QStringLiteral("com.qorv.pavonet");
 

@@ -3,7 +3,8 @@
 #include <QObject>
 
 // Process and memory snapshots for the tray panel.
-class ResourceMonitor final : public QObject {
+class ResourceMonitor final : public QObject
+{
     Q_OBJECT
 
 public:

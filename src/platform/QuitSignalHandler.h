@@ -6,7 +6,8 @@ class QSocketNotifier;
 
 // Turns SIGTERM, SIGINT and SIGHUP into a Qt signal on the GUI thread, so quitting by a signal runs the same
 // orderly shutdown as quitting from the interface. The signal handler only writes to a pipe.
-class QuitSignalHandler final : public QObject {
+class QuitSignalHandler final : public QObject
+{
     Q_OBJECT
 
 public:

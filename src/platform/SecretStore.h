@@ -11,12 +11,12 @@
 // answers at once. lookup() gives nothing for a missing item or an unavailable service; store() replaces the secret
 // of an existing item in place and returns false on failure; remove() returns true when no such item remains.
 // Secrets never appear in log lines.
-class SecretStore {
+class SecretStore
+{
 public:
     virtual ~SecretStore() = default;
 
     virtual std::optional<QString> lookup(const QString& service, const QString& account) = 0;
-    virtual bool store(const QString& service, const QString& account, const QString& label, const QString& secret)
-        = 0;
+    virtual bool store(const QString& service, const QString& account, const QString& label, const QString& secret) = 0;
     virtual bool remove(const QString& service, const QString& account) = 0;
 };

@@ -5,10 +5,12 @@
 #include <QStringList>
 
 class QLocalServer;
+class QLocalSocket;
 
 // Keeps one running instance per user. The first process listens on a user-private local socket in
 // $XDG_RUNTIME_DIR; a later start (the browser opening a qorv-companion:// link, say) forwards its URLs there and ends.
-class SingleInstance final : public QObject {
+class SingleInstance final : public QObject
+{
     Q_OBJECT
 
 public:
@@ -34,6 +36,17 @@ signals:
     void activationRequested();
 
 private:
+    enum class LockResult { Acquired, Busy, Error };
+
+    bool forward(const QByteArray& message);
+    LockResult tryLock();
+    void releaseLock();
+    bool listen();
+    void acceptConnections();
+    void receive(QLocalSocket* socket);
+
     QString m_socketPath;
     QLocalServer* m_server = nullptr;
+    // An exclusive lock on "<socket>.lock", held by the primary for its whole run; the kernel releases it on a crash.
+    int m_lockFd = -1;
 };

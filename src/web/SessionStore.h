@@ -5,12 +5,14 @@
 #include <QUrl>
 
 #include <optional>
+#include <tuple>
 
 class Keychain;
 
 // The link between this computer and the web workspace: the bearer token, the device id and the claims read from
 // the token. The token alone decides whether the main window shows the sign-in wall or the shell.
-class SessionStore final : public QObject {
+class SessionStore final : public QObject
+{
     Q_OBJECT
 
 public:
@@ -46,6 +48,12 @@ signals:
     void tokenChanged();
 
 private:
+    using PublishedFields
+        = std::tuple<std::optional<QString>, std::optional<QString>, std::optional<QString>, std::optional<QString>,
+                     std::optional<QString>, std::optional<QString>, bool, std::optional<QString>, bool>;
+
+    PublishedFields publishedFields() const;
+    void announceChanges(const PublishedFields& before);
     void decodeClaims(const QString& token);
     void writeTokenFile(const QString& token);
     void deleteTokenFile();
@@ -60,4 +68,6 @@ private:
     bool m_busy = false;
     std::optional<QString> m_lastError;
     bool m_webRejected = false;
+    // Set while a browser sign-in opened by this process waits for its callback; no other callback is accepted.
+    bool m_signInPending = false;
 };

@@ -3,7 +3,8 @@
 #include <QObject>
 
 // Uploads local conversations to the web workspace.
-class SyncClient final : public QObject {
+class SyncClient final : public QObject
+{
     Q_OBJECT
 
 public:

@@ -8,6 +8,14 @@ WebSync::WebSync(QObject* parent)
 {
 }
 
+void WebSync::setWorkspaces(const QList<WorkspaceRow>& workspaces)
+{
+    if (workspaces == m_workspaces)
+        return;
+    m_workspaces = workspaces;
+    emit workspacesChanged();
+}
+
 void WebSync::selectWorkspace(const QString& workspaceId)
 {
     setSelectedWorkspaceId(workspaceId);

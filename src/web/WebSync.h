@@ -6,7 +6,8 @@
 #include <QObject>
 
 // The workspace directory and the active workspace.
-class WebSync final : public QObject {
+class WebSync final : public QObject
+{
     Q_OBJECT
 
 public:
@@ -17,6 +18,7 @@ public:
     const QList<WorkspaceRow>& workspaces() const { return m_workspaces; }
     QString selectedWorkspaceId() const { return m_selectedWorkspaceId; }
 
+    void setWorkspaces(const QList<WorkspaceRow>& workspaces);
     void selectWorkspace(const QString& workspaceId);
 
 signals:

@@ -1,0 +1,76 @@
+#include "app/AppShell.h"
+
+#include "app/QorvTheme.h"
+#include "app/ShellController.h"
+#include "app/TopHubBar.h"
+
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace {
+// A one-pixel line in the border colour.
+class Divider final : public QWidget
+{
+public:
+    explicit Divider(QWidget* parent)
+        : QWidget(parent)
+    {
+        setFixedHeight(1);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter(this).fillRect(rect(), QorvTheme::border().resolve(QorvTheme::appearanceOf(this)));
+    }
+};
+} // namespace
+
+AppShell::AppShell(const MainWindowStores& stores, ShellScreens screens, QWidget* parent)
+    : QWidget(parent)
+    , m_controller(new ShellController(this))
+    , m_screens(std::move(screens))
+    , m_topBar(new TopHubBar(m_controller, stores.engine, stores.session, stores.webSync, this))
+    , m_layout(new QVBoxLayout(this))
+{
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    m_layout->setSpacing(0);
+    m_layout->addWidget(m_topBar);
+    m_layout->addWidget(new Divider(this));
+
+    connect(m_controller, &ShellController::navChanged, this, &AppShell::scheduleScreen);
+    connect(m_controller, &ShellController::settingsChanged, this, &AppShell::scheduleScreen);
+    showScreen();
+}
+
+void AppShell::scheduleScreen()
+{
+    // A notification changes the area and the Settings flag one after the other; build only the screen they end on.
+    if (m_screenScheduled)
+        return;
+    m_screenScheduled = true;
+    QMetaObject::invokeMethod(this, &AppShell::showScreen, Qt::QueuedConnection);
+}
+
+void AppShell::showScreen()
+{
+    m_screenScheduled = false;
+    const bool settings = m_controller->settings();
+    const NavItem area = m_controller->nav();
+    if (m_screen && settings == m_shownSettings && (settings || area == m_shownArea))
+        return;
+    m_shownSettings = settings;
+    m_shownArea = area;
+    if (m_screen) {
+        m_layout->removeWidget(m_screen);
+        m_screen->hide();
+        m_screen->deleteLater();
+    }
+    m_screen = settings ? m_screens.settings(this) : m_screens.area(area, this);
+    m_layout->addWidget(m_screen, 1);
+}
+
+void AppShell::paintEvent(QPaintEvent*)
+{
+    QPainter(this).fillRect(rect(), QorvTheme::background().resolve(QorvTheme::appearanceOf(this)));
+}

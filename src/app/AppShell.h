@@ -1,0 +1,53 @@
+#pragma once
+
+#include "app/NavItem.h"
+#include "app/StoreSets.h"
+
+#include <QWidget>
+
+#include <functional>
+
+class QVBoxLayout;
+class ShellController;
+class TopHubBar;
+
+// The screens the shell can show. The application object supplies them, so each area's screen is built with the
+// stores it needs; an area without a screen yet shows a placeholder.
+struct ShellScreens
+{
+    std::function<QWidget*(NavItem area, QWidget* parent)> area;
+    std::function<QWidget*(QWidget* parent)> settings;
+};
+
+// The signed-in main window: the top hub bar, a hairline, and the screen of the selected area or Settings in its
+// place. The shown screen is built afresh on every switch.
+class AppShell final : public QWidget
+{
+    Q_OBJECT
+
+public:
+    AppShell(const MainWindowStores& stores, ShellScreens screens, QWidget* parent = nullptr);
+
+    ShellController* controller() const { return m_controller; }
+    TopHubBar* topBar() const { return m_topBar; }
+    QWidget* currentScreen() const { return m_screen; }
+    // What the shell shows: Settings, or the screen of this area.
+    bool showsSettings() const { return m_shownSettings; }
+    NavItem shownArea() const { return m_shownArea; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void scheduleScreen();
+    void showScreen();
+
+    ShellController* m_controller;
+    ShellScreens m_screens;
+    TopHubBar* m_topBar;
+    QVBoxLayout* m_layout;
+    QWidget* m_screen = nullptr;
+    bool m_shownSettings = false;
+    NavItem m_shownArea = NavItem::Inbox;
+    bool m_screenScheduled = false;
+};

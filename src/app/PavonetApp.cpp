@@ -1,0 +1,176 @@
+#include "app/PavonetApp.h"
+
+#include "AI/CallRecorder.h"
+#include "app/AppData.h"
+#include "app/AppDelegate.h"
+#include "app/AppFont.h"
+#include "app/ComingSoon.h"
+#include "app/ContentView.h"
+#include "app/MainWindow.h"
+#include "app/NavItem.h"
+#include "calendar/CalendarStore.h"
+#include "calendar/MeetingAutoRecorder.h"
+#include "engines/AccountStore.h"
+#include "engines/ApprovalsStore.h"
+#include "engines/EngineManager.h"
+#include "engines/Keychain.h"
+#include "menubar/MenuBarExtra.h"
+#include "menubar/ResourceMonitor.h"
+#include "platform/SecretStore.h"
+#include "platform/SystemAppearance.h"
+#include "web/LoginWallView.h"
+#include "web/SessionStore.h"
+#include "web/SyncClient.h"
+#include "web/WebSync.h"
+
+#include <QApplication>
+#include <QUrl>
+
+namespace {
+template<class T, class Make> T* made(std::unique_ptr<T>& slot, Make make)
+{
+    if (!slot)
+        slot = make();
+    return slot.get();
+}
+
+template<class T> T* made(std::unique_ptr<T>& slot)
+{
+    return made(slot, [] { return std::make_unique<T>(); });
+}
+} // namespace
+
+PavonetApp::PavonetApp(std::unique_ptr<SecretStore> secrets, QObject* parent)
+    : QObject(parent)
+    , m_secrets(std::move(secrets))
+    , m_keychain(std::make_unique<Keychain>(*m_secrets))
+    , m_delegate(std::make_unique<AppDelegate>())
+{
+}
+
+PavonetApp::~PavonetApp() = default;
+
+AccountStore* PavonetApp::store()
+{
+    return made(m_store);
+}
+EngineManager* PavonetApp::engine()
+{
+    return made(m_engine);
+}
+AppData* PavonetApp::data()
+{
+    return made(m_data);
+}
+CalendarStore* PavonetApp::calendar()
+{
+    return made(m_calendar);
+}
+SessionStore* PavonetApp::session()
+{
+    return made(m_session, [this] { return std::make_unique<SessionStore>(*m_keychain); });
+}
+SyncClient* PavonetApp::sync()
+{
+    return made(m_sync);
+}
+WebSync* PavonetApp::webSync()
+{
+    return made(m_webSync);
+}
+ResourceMonitor* PavonetApp::resources()
+{
+    return made(m_resources);
+}
+CallRecorder* PavonetApp::calls()
+{
+    return made(m_calls);
+}
+MeetingAutoRecorder* PavonetApp::autoRecorder()
+{
+    return made(m_autoRecorder);
+}
+ApprovalsStore* PavonetApp::approvals()
+{
+    return made(m_approvals);
+}
+
+MainWindowStores PavonetApp::mainWindowStores()
+{
+    return {
+        store(), engine(), data(), calendar(), session(), sync(), webSync(), resources(), calls(), autoRecorder()
+    };
+}
+
+MenuBarPanelStores PavonetApp::menuBarPanelStores()
+{
+    return { store(), engine(), calendar(), resources(), calls(), autoRecorder(), approvals(), session() };
+}
+
+MenuBarLabelStores PavonetApp::menuBarLabelStores()
+{
+    return { calendar(), engine(), resources(), calls(), autoRecorder(), approvals() };
+}
+
+ShellScreens PavonetApp::shellScreens()
+{
+    ShellScreens screens;
+    screens.area = [](NavItem area, QWidget* parent) -> QWidget* {
+        return new ComingSoon(navItemTitle(area), navItemIcon(area), parent);
+    };
+    screens.settings = [](QWidget* parent) -> QWidget* {
+        return new ComingSoon(QStringLiteral("Settings"), QStringLiteral("gearshape"), parent);
+    };
+    return screens;
+}
+
+void PavonetApp::start()
+{
+    QApplication::setFont(AppFont::ui(13));
+    m_appearance = std::make_unique<SystemAppearance>();
+    m_appearance->start();
+
+    const bool trayAvailable = MenuBarExtra::isAvailable();
+    QApplication::setQuitOnLastWindowClosed(
+        AppDelegate::applicationShouldTerminateAfterLastWindowClosed(trayAvailable));
+    connect(qApp, &QCoreApplication::aboutToQuit, m_delegate.get(), &AppDelegate::applicationWillTerminate);
+
+    const MainWindowStores stores = mainWindowStores();
+    auto* content = new ContentView(
+        stores.session, [stores](QWidget* parent) -> QWidget* { return new LoginWallView(stores.session, parent); },
+        [stores, screens = shellScreens()](QWidget* parent) -> QWidget* {
+            return new AppShell(stores, screens, parent);
+        });
+    m_mainWindow = std::make_unique<MainWindow>(content);
+    connect(content, &ContentView::appeared, this, &PavonetApp::runStartupSequence);
+    connect(m_mainWindow.get(), &MainWindow::quitRequested, qApp, &QCoreApplication::quit);
+
+    m_menuBarExtra = std::make_unique<MenuBarExtra>(menuBarPanelStores(), menuBarLabelStores());
+    connect(m_menuBarExtra.get(), &MenuBarExtra::openMainWindowRequested, this, &PavonetApp::showMainWindow);
+    connect(m_menuBarExtra.get(), &MenuBarExtra::quitRequested, qApp, &QCoreApplication::quit);
+    if (trayAvailable)
+        m_menuBarExtra->show();
+    else
+        qInfo("PavonetApp.start: no system tray; closing the main window quits");
+
+    m_mainWindow->show();
+    m_delegate->applicationDidFinishLaunching(m_mainWindow.get());
+    qInfo("PavonetApp.start: main window shown");
+}
+
+void PavonetApp::openUrl(const QString& url)
+{
+    session()->handleCallback(QUrl(url));
+}
+
+void PavonetApp::showMainWindow()
+{
+    if (m_mainWindow)
+        m_mainWindow->bringForward();
+}
+
+void PavonetApp::runStartupSequence()
+{
+    m_delegate->setEngine(engine());
+    m_delegate->setCalls(calls());
+}

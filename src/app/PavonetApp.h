@@ -1,0 +1,93 @@
+#pragma once
+
+#include "app/AppShell.h"
+#include "app/StoreSets.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <memory>
+
+class AccountStore;
+class AppData;
+class AppDelegate;
+class ApprovalsStore;
+class CalendarStore;
+class CallRecorder;
+class EngineManager;
+class Keychain;
+class MainWindow;
+class MeetingAutoRecorder;
+class MenuBarExtra;
+class ResourceMonitor;
+class SecretStore;
+class SessionStore;
+class SyncClient;
+class SystemAppearance;
+class WebSync;
+
+// The composition root. It owns the eleven long-lived stores for the whole run (each made the first time it is
+// asked for, never replaced), the delegate, the main window and the tray, and hands each view tree only the stores
+// of its own set.
+class PavonetApp final : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit PavonetApp(std::unique_ptr<SecretStore> secrets, QObject* parent = nullptr);
+    ~PavonetApp() override;
+
+    AccountStore* store();
+    EngineManager* engine();
+    AppData* data();
+    CalendarStore* calendar();
+    SessionStore* session();
+    SyncClient* sync();
+    WebSync* webSync();
+    ResourceMonitor* resources();
+    CallRecorder* calls();
+    MeetingAutoRecorder* autoRecorder();
+    ApprovalsStore* approvals();
+    AppDelegate* delegate() const { return m_delegate.get(); }
+
+    MainWindowStores mainWindowStores();
+    MenuBarPanelStores menuBarPanelStores();
+    MenuBarLabelStores menuBarLabelStores();
+
+    // Builds the main window and the tray, installs the application behaviour and shows the window.
+    void start();
+    MainWindow* mainWindow() const { return m_mainWindow.get(); }
+    MenuBarExtra* menuBarExtra() const { return m_menuBarExtra.get(); }
+
+    // A URL opened with the application: it goes to the session store unchanged.
+    void openUrl(const QString& url);
+    void showMainWindow();
+    // Wires the stores to each other and starts the background services; runs each time the main window's content
+    // appears.
+    void runStartupSequence();
+
+    // The screens of the shell's areas and of Settings.
+    ShellScreens shellScreens();
+
+private:
+    std::unique_ptr<SecretStore> m_secrets;
+    std::unique_ptr<Keychain> m_keychain;
+
+    std::unique_ptr<AccountStore> m_store;
+    std::unique_ptr<EngineManager> m_engine;
+    std::unique_ptr<AppData> m_data;
+    std::unique_ptr<CalendarStore> m_calendar;
+    std::unique_ptr<SessionStore> m_session;
+    std::unique_ptr<SyncClient> m_sync;
+    std::unique_ptr<WebSync> m_webSync;
+    std::unique_ptr<ResourceMonitor> m_resources;
+    std::unique_ptr<CallRecorder> m_calls;
+    std::unique_ptr<MeetingAutoRecorder> m_autoRecorder;
+    std::unique_ptr<ApprovalsStore> m_approvals;
+    std::unique_ptr<AppDelegate> m_delegate;
+
+    // Declared after the stores, so windows go first at destruction.
+    std::unique_ptr<SystemAppearance> m_appearance;
+    std::unique_ptr<MainWindow> m_mainWindow;
+    std::unique_ptr<MenuBarExtra> m_menuBarExtra;
+};

@@ -1,0 +1,93 @@
+#include "menubar/MenuBarExtra.h"
+
+#include "app/GlassFrame.h"
+#include "menubar/PavonetMenuBarLabel.h"
+#include "menubar/PavonetMenuBarView.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QScreen>
+#include <QSystemTrayIcon>
+#include <QVBoxLayout>
+
+MenuBarExtra::MenuBarExtra(const MenuBarPanelStores& panelStores, const MenuBarLabelStores& labelStores,
+                           QObject* parent)
+    : QObject(parent)
+    , m_panelStores(panelStores)
+    , m_tray(new QSystemTrayIcon(this))
+    , m_menu(new QMenu)
+    , m_label(new PavonetMenuBarLabel(labelStores, m_tray, this))
+{
+    connect(m_menu->addAction(QStringLiteral("Open Pavonet")), &QAction::triggered, this,
+            &MenuBarExtra::openMainWindowRequested);
+    m_menu->addSeparator();
+    connect(m_menu->addAction(QStringLiteral("Quit Pavonet")), &QAction::triggered, this, &MenuBarExtra::quitRequested);
+    m_tray->setContextMenu(m_menu);
+    connect(m_tray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::Trigger)
+            togglePanel();
+    });
+}
+
+MenuBarExtra::~MenuBarExtra()
+{
+    delete m_panel;
+    delete m_menu;
+}
+
+bool MenuBarExtra::isAvailable()
+{
+    return QSystemTrayIcon::isSystemTrayAvailable();
+}
+
+void MenuBarExtra::show()
+{
+    m_tray->show();
+}
+
+QWidget* MenuBarExtra::panel()
+{
+    if (!m_panel) {
+        // A popup closes by itself when the user clicks elsewhere, as a tray panel should.
+        m_panel = new QWidget(nullptr, Qt::Popup | Qt::FramelessWindowHint);
+        m_panel->setAttribute(Qt::WA_TranslucentBackground);
+        m_panel->setObjectName(QStringLiteral("menuBarWindow"));
+        auto* layout = new QVBoxLayout(m_panel);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(jexGlassPopover(new PavonetMenuBarView(m_panelStores), 18));
+    }
+    return m_panel;
+}
+
+void MenuBarExtra::togglePanel()
+{
+    QWidget* window = panel();
+    if (window->isVisible()) {
+        window->hide();
+        return;
+    }
+    window->adjustSize();
+    placePanel();
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+void MenuBarExtra::placePanel()
+{
+    // Below the tray icon when the desktop tells where it is, else at the pointer; kept on the screen.
+    QRect anchor = m_tray->geometry();
+    if (!anchor.isValid())
+        anchor = QRect(QCursor::pos(), QSize(1, 1));
+    const QScreen* screen = QGuiApplication::screenAt(anchor.center());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1920, 1080);
+    QRect frame(QPoint(anchor.center().x() - m_panel->width() / 2, anchor.bottom() + 4), m_panel->size());
+    if (frame.bottom() > area.bottom())
+        frame.moveBottom(anchor.top() - 4);
+    frame.moveLeft(qBound(area.left(), frame.left(), qMax(area.left(), area.right() - frame.width())));
+    frame.moveTop(qBound(area.top(), frame.top(), qMax(area.top(), area.bottom() - frame.height())));
+    m_panel->move(frame.topLeft());
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "app/StoreSets.h"
+
+#include <QObject>
+#include <QPointer>
+
+class PavonetMenuBarLabel;
+class PavonetMenuBarView;
+class QMenu;
+class QSystemTrayIcon;
+class QWidget;
+
+// The tray presence for the whole run: the icon with its label, a panel that opens on click, and a small context
+// menu to bring the main window back or quit.
+class MenuBarExtra final : public QObject
+{
+    Q_OBJECT
+
+public:
+    MenuBarExtra(const MenuBarPanelStores& panelStores, const MenuBarLabelStores& labelStores,
+                 QObject* parent = nullptr);
+    ~MenuBarExtra() override;
+
+    static bool isAvailable();
+    void show();
+
+    // The panel window; built on first use.
+    QWidget* panel();
+    void togglePanel();
+
+signals:
+    void openMainWindowRequested();
+    void quitRequested();
+
+private:
+    void placePanel();
+
+    MenuBarPanelStores m_panelStores;
+    QSystemTrayIcon* m_tray;
+    QMenu* m_menu;
+    PavonetMenuBarLabel* m_label;
+    QPointer<QWidget> m_panel;
+};

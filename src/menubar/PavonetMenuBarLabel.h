@@ -1,0 +1,24 @@
+#pragma once
+
+#include "app/StoreSets.h"
+
+#include <QObject>
+
+class QSystemTrayIcon;
+
+// What the tray shows while the panel is closed: the icon and its tooltip.
+class PavonetMenuBarLabel final : public QObject
+{
+    Q_OBJECT
+
+public:
+    PavonetMenuBarLabel(const MenuBarLabelStores& stores, QSystemTrayIcon* tray, QObject* parent = nullptr);
+
+    QString text() const;
+
+private:
+    void refresh();
+
+    MenuBarLabelStores m_stores;
+    QSystemTrayIcon* m_tray;
+};

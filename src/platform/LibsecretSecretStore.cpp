@@ -1,0 +1,206 @@
+#include "platform/LibsecretSecretStore.h"
+
+#include <QByteArray>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusReply>
+#include <QDBusServiceWatcher>
+#include <QDebug>
+#include <QStringDecoder>
+
+// GLib's headers use "signals" as a member name, which Qt defines as a macro.
+#pragma push_macro("signals")
+#undef signals
+#include <libsecret/secret.h>
+#pragma pop_macro("signals")
+
+namespace {
+const QString secretServiceName = QStringLiteral("org.freedesktop.secrets");
+
+// Matching ignores the schema name, so items that other tools wrote without one (secret-tool does) are found too.
+const SecretSchema* itemSchema()
+{
+    static const SecretSchema schema = [] {
+        SecretSchema s {};
+        s.name = "com.qorv.pavonet.Secret";
+        s.flags = SECRET_SCHEMA_DONT_MATCH_NAME;
+        s.attributes[0] = { "service", SECRET_SCHEMA_ATTRIBUTE_STRING };
+        s.attributes[1] = { "account", SECRET_SCHEMA_ATTRIBUTE_STRING };
+        return s;
+    }();
+    return &schema;
+}
+
+struct GErrorFree
+{
+    void operator()(GError* error) const { g_error_free(error); }
+};
+struct HashTableUnref
+{
+    void operator()(GHashTable* table) const { g_hash_table_unref(table); }
+};
+struct SecretValueUnref
+{
+    void operator()(SecretValue* value) const { secret_value_unref(value); }
+};
+struct ItemListFree
+{
+    void operator()(GList* items) const { g_list_free_full(items, g_object_unref); }
+};
+using ErrorPtr = std::unique_ptr<GError, GErrorFree>;
+using AttributesPtr = std::unique_ptr<GHashTable, HashTableUnref>;
+using SecretValuePtr = std::unique_ptr<SecretValue, SecretValueUnref>;
+using ItemListPtr = std::unique_ptr<GList, ItemListFree>;
+
+AttributesPtr attributes(const QString& service, const QString& account)
+{
+    AttributesPtr table(g_hash_table_new_full(g_str_hash, g_str_equal, g_free, g_free));
+    g_hash_table_insert(table.get(), g_strdup("service"), g_strdup(service.toUtf8().constData()));
+    g_hash_table_insert(table.get(), g_strdup("account"), g_strdup(account.toUtf8().constData()));
+    return table;
+}
+
+QString errorText(const GError* error)
+{
+    return error && error->message ? QString::fromUtf8(error->message) : QStringLiteral("unknown error");
+}
+} // namespace
+
+LibsecretSecretStore::LibsecretSecretStore() = default;
+
+LibsecretSecretStore::~LibsecretSecretStore() = default;
+
+std::optional<QString> LibsecretSecretStore::lookup(const QString& service, const QString& account)
+{
+    if (availability() != Availability::Available)
+        return std::nullopt;
+
+    GError* rawError = nullptr;
+    const SecretValuePtr value(
+        secret_service_lookup_sync(nullptr, itemSchema(), attributes(service, account).get(), nullptr, &rawError));
+    const ErrorPtr error(rawError);
+    if (error) {
+        qWarning().noquote() << "LibsecretSecretStore.lookup: cannot read the secret of" << account << "-"
+                             << errorText(error.get());
+        m_availability = Availability::Unknown;
+        return std::nullopt;
+    }
+    if (!value)
+        return std::nullopt;
+
+    gsize length = 0;
+    const gchar* data = secret_value_get(value.get(), &length);
+    QStringDecoder decoder(QStringDecoder::Utf8,
+                           QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    const QString text = decoder(QByteArrayView(data, qsizetype(length)));
+    if (decoder.hasError()) {
+        qWarning().noquote() << "LibsecretSecretStore.lookup: the secret of" << account << "is not UTF-8 text";
+        return std::nullopt;
+    }
+    return text;
+}
+
+bool LibsecretSecretStore::store(const QString& service, const QString& account, const QString& label,
+                                 const QString& secret)
+{
+    const Availability state = availability();
+    if (state != Availability::Available) {
+        qWarning().noquote() << "LibsecretSecretStore.store: cannot store the secret of" << account << "-"
+                             << reason(state);
+        return false;
+    }
+
+    const AttributesPtr attrs = attributes(service, account);
+    const QByteArray bytes = secret.toUtf8();
+    const SecretValuePtr value(secret_value_new(bytes.constData(), bytes.size(), "text/plain"));
+
+    // An existing item keeps its identity and only gets the new secret: deleting and adding again would lose the
+    // secret if the add failed.
+    GError* rawError = nullptr;
+    const ItemListPtr items(secret_service_search_sync(nullptr, itemSchema(), attrs.get(),
+                                                       SecretSearchFlags(SECRET_SEARCH_ALL | SECRET_SEARCH_UNLOCK),
+                                                       nullptr, &rawError));
+    ErrorPtr error(rawError);
+    if (!error && items) {
+        for (GList* node = items.get(); node && !error; node = node->next) {
+            secret_item_set_secret_sync(SECRET_ITEM(node->data), value.get(), nullptr, &rawError);
+            error.reset(rawError);
+        }
+    } else if (!error) {
+        // No schema here: the item then carries only the two attributes, exactly as `secret-tool store` writes it.
+        secret_service_store_sync(nullptr, nullptr, attrs.get(), SECRET_COLLECTION_DEFAULT, label.toUtf8().constData(),
+                                  value.get(), nullptr, &rawError);
+        error.reset(rawError);
+    }
+    if (error) {
+        qWarning().noquote() << "LibsecretSecretStore.store: cannot store the secret of" << account << "-"
+                             << errorText(error.get());
+        m_availability = Availability::Unknown;
+        return false;
+    }
+    return true;
+}
+
+bool LibsecretSecretStore::remove(const QString& service, const QString& account)
+{
+    const Availability state = availability();
+    if (state != Availability::Available) {
+        qWarning().noquote() << "LibsecretSecretStore.remove: cannot remove the secret of" << account << "-"
+                             << reason(state);
+        return false;
+    }
+
+    GError* rawError = nullptr;
+    // False without an error only says that nothing matched, which is what the caller wants.
+    secret_service_clear_sync(nullptr, itemSchema(), attributes(service, account).get(), nullptr, &rawError);
+    const ErrorPtr error(rawError);
+    if (error) {
+        qWarning().noquote() << "LibsecretSecretStore.remove: cannot remove the secret of" << account << "-"
+                             << errorText(error.get());
+        m_availability = Availability::Unknown;
+        return false;
+    }
+    return true;
+}
+
+LibsecretSecretStore::Availability LibsecretSecretStore::availability()
+{
+    if (m_availability != Availability::Unknown)
+        return m_availability;
+
+    // Without a session bus libsecret would try to start one and then wait; a process never gains a bus later.
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        return m_availability = Availability::NoBus;
+
+    if (!m_watcher) {
+        m_watcher
+            = std::make_unique<QDBusServiceWatcher>(secretServiceName, bus, QDBusServiceWatcher::WatchForOwnerChange);
+        QObject::connect(m_watcher.get(), &QDBusServiceWatcher::serviceOwnerChanged, m_watcher.get(),
+                         [this] { m_availability = Availability::Unknown; });
+    }
+
+    // Both questions go to the bus daemon itself, which answers at once.
+    QDBusConnectionInterface* daemon = bus.interface();
+    const QDBusReply<bool> owned = daemon->isServiceRegistered(secretServiceName);
+    if (owned.isValid() && owned.value())
+        return m_availability = Availability::Available;
+    const QDBusReply<QStringList> activatable = daemon->activatableServiceNames();
+    if (activatable.isValid() && activatable.value().contains(secretServiceName))
+        return m_availability = Availability::Available;
+    return m_availability = Availability::NoService;
+}
+
+QString LibsecretSecretStore::reason(Availability availability)
+{
+    switch (availability) {
+    case Availability::NoBus:
+        return QStringLiteral("no D-Bus session bus");
+    case Availability::NoService:
+        return QStringLiteral("no Secret Service (%1) on the session bus").arg(secretServiceName);
+    case Availability::Unknown:
+    case Availability::Available:
+        break;
+    }
+    return QStringLiteral("the Secret Service failed");
+}

@@ -1,0 +1,343 @@
+#include "platform/SingleInstance.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QStringDecoder>
+#include <QThread>
+#include <QTimer>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+// A message is this header line with the number of URL lines that follow, then one UTF-8 line per URL. The count
+// tells a complete message from one whose sender died while writing.
+constexpr char kHeader[] = "pavonet-instance/1";
+constexpr qsizetype kMaxMessageBytes = 64 * 1024;
+constexpr int kMaxUrls = 16;
+
+// How long a later start keeps trying while another start holds the lock but is not listening yet.
+constexpr int kClaimTimeoutMs = 1500;
+constexpr int kRetryIntervalMs = 20;
+constexpr int kConnectTimeoutMs = 500;
+constexpr int kWriteTimeoutMs = 1000;
+// A client that never finishes its message would otherwise hold its connection open for the whole run.
+constexpr int kReceiveTimeoutMs = 5000;
+
+bool hasControlCharacter(const QString& text)
+{
+    for (const QChar c : text) {
+        if (c.category() == QChar::Other_Control)
+            return true;
+    }
+    return false;
+}
+
+bool isForwardable(const QString& url)
+{
+    return !url.isEmpty() && !hasControlCharacter(url);
+}
+
+// URLs are never logged: a sign-in callback carries a code that must not end up in a log.
+QByteArray encodeMessage(const QStringList& urls)
+{
+    QList<QByteArray> lines;
+    qsizetype size = qsizetype(sizeof(kHeader)) + 8;
+    int skipped = 0;
+    for (const QString& url : urls) {
+        const QByteArray line = url.toUtf8();
+        if (!isForwardable(url) || lines.size() == kMaxUrls || size + line.size() + 1 > kMaxMessageBytes) {
+            ++skipped;
+            continue;
+        }
+        size += line.size() + 1;
+        lines << line;
+    }
+    if (skipped > 0)
+        qWarning("SingleInstance.claim: %d URL(s) not forwarded (empty, control characters or too large)", skipped);
+
+    QByteArray message = QByteArray(kHeader) + ' ' + QByteArray::number(lines.size()) + '\n';
+    for (const QByteArray& line : std::as_const(lines))
+        message += line + '\n';
+    return message;
+}
+
+struct Decoded
+{
+    QStringList urls;
+    QString problem; // empty when the message is sound
+};
+
+Decoded decodeMessage(const QByteArray& message)
+{
+    if (!message.endsWith('\n'))
+        return { {}, QStringLiteral("incomplete last line") };
+    QList<QByteArray> lines = message.left(message.size() - 1).split('\n');
+
+    const QList<QByteArray> header = lines.takeFirst().split(' ');
+    if (header.size() != 2 || header.at(0) != kHeader)
+        return { {}, QStringLiteral("unknown header") };
+    bool isNumber = false;
+    const int count = header.at(1).toInt(&isNumber);
+    if (!isNumber || count < 0 || count > kMaxUrls)
+        return { {}, QStringLiteral("bad URL count") };
+    if (lines.size() != count)
+        return { {}, QStringLiteral("%1 URL line(s) where %2 were announced").arg(lines.size()).arg(count) };
+
+    Decoded decoded;
+    for (const QByteArray& line : std::as_const(lines)) {
+        QStringDecoder toUtf16(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        const QString url = toUtf16(line);
+        if (toUtf16.hasError())
+            return { {}, QStringLiteral("a URL is not valid UTF-8") };
+        if (!isForwardable(url))
+            return { {}, QStringLiteral("an empty URL or one with control characters") };
+        decoded.urls << url;
+    }
+    return decoded;
+}
+
+bool peerIsCurrentUser(qintptr descriptor)
+{
+    struct ucred credentials
+    {
+    };
+    socklen_t length = sizeof(credentials);
+    if (descriptor < 0 || ::getsockopt(int(descriptor), SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0)
+        return false;
+    return credentials.uid == ::geteuid();
+}
+
+// The socket's folder keeps other users away from it, so it must be ours alone. Only the last component is
+// created: a missing runtime folder is not ours to make.
+bool preparePrivateFolder(const QString& folder)
+{
+    const QByteArray path = QFile::encodeName(folder);
+    if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST) {
+        qWarning().noquote() << "SingleInstance.claim: cannot create" << folder << ":" << strerror(errno);
+        return false;
+    }
+    struct stat info
+    {
+    };
+    if (::lstat(path.constData(), &info) != 0) {
+        qWarning().noquote() << "SingleInstance.claim: cannot inspect" << folder << ":" << strerror(errno);
+        return false;
+    }
+    if (!S_ISDIR(info.st_mode) || info.st_uid != ::geteuid() || (info.st_mode & 0777) != 0700) {
+        qWarning().noquote() << "SingleInstance.claim: refusing" << folder
+                             << "(not a folder of this user with mode 0700)";
+        return false;
+    }
+    return true;
+}
+} // namespace
+
+SingleInstance::SingleInstance(const QString& socketPath, QObject* parent)
+    : QObject(parent)
+    , m_socketPath(socketPath)
+{
+}
+
+SingleInstance::~SingleInstance()
+{
+    // The socket file goes before the lock, so a successor that takes the lock never loses its new socket to us.
+    if (m_server)
+        m_server->close();
+    releaseLock();
+}
+
+QString SingleInstance::defaultSocketPath()
+{
+    const QString name = QStringLiteral(PAVONET_APP_ID ".instance");
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty() && QDir::isAbsolutePath(runtime))
+        return QDir::cleanPath(runtime + QLatin1Char('/') + name);
+    // Without a runtime folder, a folder of our own in the temporary folder stands in; claim() creates it and
+    // refuses one that another user made first.
+    const QString folder = QStringLiteral(PAVONET_APP_ID "-%1").arg(::geteuid());
+    return QDir::cleanPath(QDir::tempPath() + QLatin1Char('/') + folder + QLatin1Char('/') + name);
+}
+
+SingleInstance::Role SingleInstance::claim(const QStringList& urls)
+{
+    if (m_server)
+        return Role::Primary;
+    if (!preparePrivateFolder(QFileInfo(m_socketPath).absolutePath()))
+        return Role::Failed;
+
+    // The lock decides who listens: a socket file alone cannot, since a user-only listen renames its socket over
+    // the path even while a live instance serves it. Two starts at once therefore end with one listener; the other
+    // forwards once it listens.
+    const QByteArray message = encodeMessage(urls);
+    const QDeadlineTimer deadline(kClaimTimeoutMs);
+    for (;;) {
+        if (forward(message)) {
+            releaseLock();
+            qInfo("SingleInstance.claim: forwarded %d URL(s) to the running instance", int(urls.size()));
+            return Role::Forwarded;
+        }
+        switch (tryLock()) {
+        case LockResult::Acquired:
+            return listen() ? Role::Primary : Role::Failed;
+        case LockResult::Error:
+            return Role::Failed;
+        case LockResult::Busy:
+            break;
+        }
+        if (deadline.hasExpired()) {
+            releaseLock();
+            qWarning("SingleInstance.claim: another start holds the lock but does not answer");
+            return Role::Failed;
+        }
+        QThread::msleep(kRetryIntervalMs);
+    }
+}
+
+bool SingleInstance::forward(const QByteArray& message)
+{
+    QLocalSocket socket;
+    socket.connectToServer(m_socketPath);
+    if (!socket.waitForConnected(kConnectTimeoutMs))
+        return false;
+    if (!peerIsCurrentUser(socket.socketDescriptor())) {
+        qWarning("SingleInstance.claim: the listening process belongs to another user; nothing sent");
+        return false;
+    }
+    socket.write(message);
+    while (socket.bytesToWrite() > 0) {
+        if (!socket.waitForBytesWritten(kWriteTimeoutMs)) {
+            qWarning().noquote() << "SingleInstance.claim: forwarding failed:" << socket.errorString();
+            return false;
+        }
+    }
+    socket.disconnectFromServer();
+    if (socket.state() != QLocalSocket::UnconnectedState)
+        socket.waitForDisconnected(kWriteTimeoutMs);
+    return true;
+}
+
+SingleInstance::LockResult SingleInstance::tryLock()
+{
+    if (m_lockFd < 0) {
+        // Close-on-exec: a child that outlives us must not keep the instance locked.
+        const QByteArray path = QFile::encodeName(m_socketPath + QStringLiteral(".lock"));
+        m_lockFd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (m_lockFd < 0) {
+            qWarning().noquote() << "SingleInstance.claim: cannot open the lock file:" << strerror(errno);
+            return LockResult::Error;
+        }
+    }
+    if (::flock(m_lockFd, LOCK_EX | LOCK_NB) == 0)
+        return LockResult::Acquired;
+    if (errno == EWOULDBLOCK || errno == EINTR)
+        return LockResult::Busy;
+    qWarning().noquote() << "SingleInstance.claim: cannot lock:" << strerror(errno);
+    releaseLock();
+    return LockResult::Error;
+}
+
+void SingleInstance::releaseLock()
+{
+    // The lock file stays: removing it would let a third start lock a new file while we still hold the old one.
+    if (m_lockFd >= 0)
+        ::close(m_lockFd);
+    m_lockFd = -1;
+}
+
+bool SingleInstance::listen()
+{
+    // With the lock held, whatever sits at the path was left by a run that ended without cleaning up.
+    QLocalServer::removeServer(m_socketPath);
+    auto server = std::make_unique<QLocalServer>(this);
+    server->setSocketOptions(QLocalServer::UserAccessOption);
+    if (!server->listen(m_socketPath)) {
+        qWarning().noquote() << "SingleInstance.claim: cannot listen on" << m_socketPath << ":"
+                             << server->errorString();
+        releaseLock();
+        return false;
+    }
+    m_server = server.release();
+    connect(m_server, &QLocalServer::newConnection, this, &SingleInstance::acceptConnections);
+    qInfo().noquote() << "SingleInstance.claim: listening on" << m_socketPath;
+    return true;
+}
+
+void SingleInstance::acceptConnections()
+{
+    while (QLocalSocket* socket = m_server->nextPendingConnection()) {
+        if (!peerIsCurrentUser(socket->socketDescriptor())) {
+            qWarning("SingleInstance.receive: refused a connection from another user");
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        receive(socket);
+    }
+}
+
+void SingleInstance::receive(QLocalSocket* socket)
+{
+    struct Pending
+    {
+        QByteArray bytes;
+        bool done = false;
+    };
+    auto pending = std::make_shared<Pending>();
+
+    const auto drop = [socket, pending](const QString& why) {
+        pending->done = true;
+        qWarning().noquote() << "SingleInstance.receive: dropped a message:" << why;
+        socket->abort();
+        socket->deleteLater();
+    };
+    const auto readAvailable = [socket, pending, drop] {
+        if (pending->done)
+            return;
+        pending->bytes += socket->read(kMaxMessageBytes + 1 - pending->bytes.size());
+        if (pending->bytes.size() > kMaxMessageBytes)
+            drop(QStringLiteral("larger than %1 bytes").arg(kMaxMessageBytes));
+    };
+    // The sender closes its end when the message is complete.
+    const auto finish = [this, socket, pending, readAvailable, drop] {
+        readAvailable();
+        if (pending->done)
+            return;
+        const Decoded decoded = decodeMessage(pending->bytes);
+        if (!decoded.problem.isEmpty()) {
+            drop(decoded.problem);
+            return;
+        }
+        pending->done = true;
+        socket->deleteLater();
+        qInfo("SingleInstance.receive: %d URL(s) from a later start", int(decoded.urls.size()));
+        if (decoded.urls.isEmpty())
+            emit activationRequested();
+        for (const QString& url : decoded.urls)
+            emit urlReceived(url);
+    };
+
+    auto* deadline = new QTimer(socket);
+    deadline->setSingleShot(true);
+    connect(deadline, &QTimer::timeout, this, [pending, drop] {
+        if (!pending->done)
+            drop(QStringLiteral("the sender did not finish in time"));
+    });
+    connect(socket, &QLocalSocket::readyRead, this, readAvailable);
+    connect(socket, &QLocalSocket::disconnected, this, finish);
+    deadline->start(kReceiveTimeoutMs);
+    readAvailable();
+    if (socket->state() == QLocalSocket::UnconnectedState)
+        finish();
+}

@@ -1,0 +1,186 @@
+#include "TestRegistry.h"
+
+#include "app/NavTab.h"
+#include "app/ProfileButton.h"
+#include "app/ShellController.h"
+#include "app/TopHubBar.h"
+#include "doubles/FakeSecretStore.h"
+#include "engines/EngineManager.h"
+#include "engines/Keychain.h"
+#include "web/SessionStore.h"
+#include "web/WebSync.h"
+
+#include <QMenu>
+#include <QSettings>
+#include <QToolButton>
+#include <QtTest>
+
+namespace {
+QString tokenWithClaims(const QJsonObject& claims)
+{
+    const QByteArray payload = QJsonDocument(claims)
+                                   .toJson(QJsonDocument::Compact)
+                                   .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
+    return QStringLiteral("header.") + QString::fromLatin1(payload) + QStringLiteral(".signature");
+}
+
+QStringList actionTexts(const QMenu* menu)
+{
+    QStringList texts;
+    for (const QAction* action : menu->actions())
+        texts << (action->isSeparator() ? QStringLiteral("---") : action->text());
+    return texts;
+}
+
+// A top bar over real stores, signed in as "support".
+struct Bar
+{
+    FakeSecretStore secrets;
+    Keychain keychain { secrets };
+    SessionStore session { keychain };
+    EngineManager engine;
+    WebSync webSync;
+    ShellController shell;
+    TopHubBar bar { &shell, &engine, &session, &webSync };
+
+    Bar() { session.setAuth(tokenWithClaims({ { "name", "support" } }), QStringLiteral("device")); }
+};
+} // namespace
+
+class TestTopHubBar final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { QSettings().clear(); }
+
+    void unreadBadgeText_data()
+    {
+        QTest::addColumn<int>("unread");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("none") << 0 << QString();
+        QTest::newRow("one") << 1 << QStringLiteral("1");
+        QTest::newRow("ninety-nine") << 99 << QStringLiteral("99");
+        QTest::newRow("hundred") << 100 << QStringLiteral("99+");
+        QTest::newRow("many") << 250 << QStringLiteral("99+");
+    }
+    void unreadBadgeText()
+    {
+        QFETCH(int, unread);
+        QFETCH(QString, text);
+        QCOMPARE(TopHubBar::badgeText(unread), text);
+    }
+
+    void profileInitial_data()
+    {
+        QTest::addColumn<std::optional<QString>>("userName");
+        QTest::addColumn<std::optional<QString>>("email");
+        QTest::addColumn<QString>("initial");
+        const std::optional<QString> none;
+        QTest::newRow("lower-case name") << std::optional<QString>("support") << none << "S";
+        QTest::newRow("name before e-mail") << std::optional<QString>("ada") << std::optional<QString>("x@y") << "A";
+        QTest::newRow("e-mail only") << none << std::optional<QString>("bob@example.com") << "B";
+        QTest::newRow("neither") << none << none << "?";
+        QTest::newRow("empty name wins") << std::optional<QString>("") << std::optional<QString>("x@y") << "";
+        QTest::newRow("accented") << std::optional<QString>(QStringLiteral("\u00e9lise")) << none
+                                  << QStringLiteral("\u00c9");
+        QTest::newRow("combining mark stays whole")
+            << std::optional<QString>(QStringLiteral("e\u0301mile")) << none << QStringLiteral("E\u0301");
+    }
+    void profileInitial()
+    {
+        QFETCH(std::optional<QString>, userName);
+        QFETCH(std::optional<QString>, email);
+        QFETCH(QString, initial);
+        QCOMPARE(TopHubBar::profileInitial(userName, email), initial);
+    }
+
+    void tabsFollowTheShell()
+    {
+        Bar b;
+        QVERIFY(b.bar.tab(NavItem::Inbox)->isSelected());
+        b.bar.tab(NavItem::Gtm)->click();
+        QCOMPARE(b.shell.nav(), NavItem::Gtm);
+        QVERIFY(b.bar.tab(NavItem::Gtm)->isSelected());
+        QVERIFY(!b.bar.tab(NavItem::Inbox)->isSelected());
+
+        // With Settings open no tab is selected; the gear closes it again.
+        b.bar.gear()->click();
+        QVERIFY(b.shell.settings());
+        for (const NavItem item : allNavItems())
+            QVERIFY(!b.bar.tab(item)->isSelected());
+        b.bar.gear()->click();
+        QVERIFY(!b.shell.settings());
+        QVERIFY(b.bar.tab(NavItem::Gtm)->isSelected());
+    }
+
+    void searchPillDoesNothing()
+    {
+        Bar b;
+        b.shell.selectArea(NavItem::Ops);
+        auto* pill = b.bar.findChild<QWidget*>(QStringLiteral("searchPill"));
+        QVERIFY(pill);
+        QTest::mouseClick(pill, Qt::LeftButton);
+        QCOMPARE(b.shell.nav(), NavItem::Ops);
+        QVERIFY(!b.shell.settings());
+        QCOMPARE(pill->focusPolicy(), Qt::NoFocus);
+    }
+
+    void accountMenuWithoutWorkspaces()
+    {
+        Bar b;
+        QCOMPARE(b.bar.accountButton()->initial(), QStringLiteral("S"));
+        QCOMPARE(b.bar.accountButton()->toolTip(), QStringLiteral("support"));
+        QMenu* menu = b.bar.accountMenu();
+        QCOMPARE(actionTexts(menu), (QStringList { "support", "---", "Open Settings", "Sign Out" }));
+        QVERIFY(!menu->actions().first()->isEnabled());
+    }
+
+    void accountMenuSwitchesWorkspace()
+    {
+        Bar b;
+        b.webSync.setWorkspaces(
+            { { "ws-a", "Alpha", "", "org-1", "Acme", "", true }, { "ws-b", "Beta", "", "org-1", "Acme", "", false } });
+        b.webSync.selectWorkspace(QStringLiteral("ws-a"));
+        QMenu* menu = b.bar.accountMenu();
+        QCOMPARE(actionTexts(menu),
+                 (QStringList { "support", "---", "Workspace", "---", "Open Settings", "Sign Out" }));
+        QMenu* workspaces = menu->actions().at(2)->menu();
+        QVERIFY(workspaces);
+        QCOMPARE(actionTexts(workspaces),
+                 (QStringList { QStringLiteral("Acme \u00B7 Alpha"), QStringLiteral("Acme \u00B7 Beta") }));
+        QVERIFY(!workspaces->actions().at(0)->icon().isNull());
+        QVERIFY(workspaces->actions().at(1)->icon().isNull());
+
+        workspaces->actions().at(1)->trigger();
+        QCOMPARE(b.webSync.selectedWorkspaceId(), QStringLiteral("ws-b"));
+
+        // Rebuilt on every opening, so the check mark follows the selection.
+        workspaces = b.bar.accountMenu()->actions().at(2)->menu();
+        QVERIFY(workspaces->actions().at(0)->icon().isNull());
+        QVERIFY(!workspaces->actions().at(1)->icon().isNull());
+    }
+
+    void openSettingsFromTheMenuLeavesItOpen()
+    {
+        Bar b;
+        b.shell.selectArea(NavItem::Cx);
+        const auto trigger = [&](const QString& text) {
+            for (QAction* action : b.bar.accountMenu()->actions()) {
+                if (action->text() == text)
+                    action->trigger();
+            }
+        };
+        trigger(QStringLiteral("Open Settings"));
+        QVERIFY(b.shell.settings());
+        QCOMPARE(b.shell.nav(), NavItem::Cx);
+        trigger(QStringLiteral("Open Settings"));
+        QVERIFY(b.shell.settings());
+
+        trigger(QStringLiteral("Sign Out"));
+        QVERIFY(!b.session.token());
+    }
+};
+
+PAVONET_TEST_CLASS(TestTopHubBar)
+#include "TestTopHubBar.moc"

@@ -1,0 +1,43 @@
+#include "doubles/FakeSecretStore.h"
+
+std::optional<QString> FakeSecretStore::lookup(const QString& service, const QString& account)
+{
+    m_calls.append({ Operation::Lookup, service, account });
+    if (m_failing)
+        return std::nullopt;
+    const auto found = m_items.constFind({ service, account });
+    if (found == m_items.cend())
+        return std::nullopt;
+    return found->secret;
+}
+
+bool FakeSecretStore::store(const QString& service, const QString& account, const QString& label, const QString& secret)
+{
+    m_calls.append({ Operation::Store, service, account });
+    if (m_failing)
+        return false;
+    m_items.insert({ service, account }, { label, secret });
+    return true;
+}
+
+bool FakeSecretStore::remove(const QString& service, const QString& account)
+{
+    m_calls.append({ Operation::Remove, service, account });
+    if (m_failing)
+        return false;
+    m_items.remove({ service, account });
+    return true;
+}
+
+void FakeSecretStore::seed(const QString& service, const QString& account, const QString& secret)
+{
+    m_items.insert({ service, account }, { QStringLiteral("seeded"), secret });
+}
+
+std::optional<FakeSecretStore::Item> FakeSecretStore::item(const QString& service, const QString& account) const
+{
+    const auto found = m_items.constFind({ service, account });
+    if (found == m_items.cend())
+        return std::nullopt;
+    return *found;
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "platform/SecretStore.h"
+
+#include <QList>
+#include <QMap>
+#include <QPair>
+
+// An in-memory secret store that records what it was asked and can be told to fail.
+class FakeSecretStore final : public SecretStore
+{
+public:
+    enum class Operation { Lookup, Store, Remove };
+
+    struct Call
+    {
+        Operation operation;
+        QString service;
+        QString account;
+        bool operator==(const Call&) const = default;
+    };
+
+    struct Item
+    {
+        QString label;
+        QString secret;
+    };
+
+    std::optional<QString> lookup(const QString& service, const QString& account) override;
+    bool store(const QString& service, const QString& account, const QString& label, const QString& secret) override;
+    bool remove(const QString& service, const QString& account) override;
+
+    // While failing, lookups find nothing, stores and removals return false, and the items stay as they are.
+    void setFailing(bool failing) { m_failing = failing; }
+    // Puts an item in place without recording a call.
+    void seed(const QString& service, const QString& account, const QString& secret);
+
+    std::optional<Item> item(const QString& service, const QString& account) const;
+    qsizetype itemCount() const { return m_items.size(); }
+    const QList<Call>& calls() const { return m_calls; }
+    void clearCalls() { m_calls.clear(); }
+
+private:
+    QMap<QPair<QString, QString>, Item> m_items;
+    QList<Call> m_calls;
+    bool m_failing = false;
+};
