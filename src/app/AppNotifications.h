@@ -14,6 +14,8 @@ public:
     static AppNotifications* instance();
 
     static void post(const QString& name, const QVariant& object = {});
+    // Delivered on the next turn of the event loop: for a poster that may be inside an observer's own call.
+    static void postQueued(const QString& name, const QVariant& object = {});
 
 signals:
     void posted(const QString& name, const QVariant& object);

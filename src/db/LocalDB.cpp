@@ -1,0 +1,241 @@
+#include "db/LocalDB.h"
+
+#include "app/AppPaths.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QDebug>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QRandomGenerator>
+#include <QSet>
+
+#include <sqlite3.h>
+
+namespace {
+// Collisions of the time-and-random ids are rare; a handful of draws rules them out in practice.
+constexpr int maxIdDraws = 8;
+} // namespace
+
+bool LocalDB::WriteResult::ok() const
+{
+    return code == SQLITE_ROW || code == SQLITE_DONE;
+}
+
+bool LocalDB::WriteResult::primaryKeyConflict() const
+{
+    return code == SQLITE_CONSTRAINT_PRIMARYKEY;
+}
+
+QString LocalDB::defaultPath()
+{
+    return AppPaths::dataFile(QStringLiteral("qorvlocal.db"));
+}
+
+LocalDB::LocalDB(const QString& path, Schema schema)
+    : m_path(path)
+{
+    const QByteArray utf8 = QFile::encodeName(path);
+    if (sqlite3_open(utf8.constData(), &m_db) != SQLITE_OK) {
+        qWarning().noquote() << "LocalDB: failed to open" << path;
+        return;
+    }
+    m_open = true;
+    // Extended codes tell a primary-key conflict from other constraint failures.
+    sqlite3_extended_result_codes(m_db, 1);
+    exec(QStringLiteral("PRAGMA journal_mode=WAL;"));
+    exec(QStringLiteral("PRAGMA busy_timeout=5000;"));
+    exec(QStringLiteral("PRAGMA foreign_keys=ON;"));
+    if (schema == Schema::Apply)
+        applySchema();
+}
+
+LocalDB::~LocalDB()
+{
+    if (m_db)
+        sqlite3_close(m_db);
+}
+
+bool LocalDB::exec(const QString& sql)
+{
+    char* error = nullptr;
+    const int code = sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, &error);
+    if (code != SQLITE_OK && error)
+        qWarning().noquote() << "LocalDB exec error:" << QString::fromUtf8(error);
+    sqlite3_free(error);
+    return code == SQLITE_OK;
+}
+
+bool LocalDB::run(const QString& sql, const QList<DbValue>& values)
+{
+    return write(sql, values).ok();
+}
+
+LocalDB::WriteResult LocalDB::write(const QString& sql, const QList<DbValue>& values)
+{
+    Statement statement(m_db, sql);
+    if (!statement.isValid()) {
+        const int code = m_db ? sqlite3_extended_errcode(m_db) : SQLITE_CANTOPEN;
+        qWarning().noquote() << "LocalDB.run prepare failed:"
+                             << (m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QStringLiteral("no database"))
+                             << "\u2014" << sql;
+        return {code == SQLITE_OK ? SQLITE_ERROR : code, 0};
+    }
+    statement.bind(values);
+    statement.next();
+    const int code = statement.lastCode();
+    WriteResult result {code, 0};
+    if (result.ok()) {
+        result.changes = sqlite3_changes(m_db);
+    } else {
+        qWarning().noquote() << QStringLiteral("LocalDB.run step failed (rc=%1):").arg(code)
+                             << QString::fromUtf8(sqlite3_errmsg(m_db)) << "\u2014" << sql;
+    }
+    return result;
+}
+
+std::optional<QString> LocalDB::scalar(const QString& sql, const QList<DbValue>& values)
+{
+    Statement statement(m_db, sql);
+    statement.bind(values);
+    if (!statement.next())
+        return std::nullopt;
+    return statement.optionalText(0);
+}
+
+bool LocalDB::tableExists(const QString& table) const
+{
+    Statement statement(m_db, QStringLiteral("SELECT 1 FROM sqlite_master WHERE type='table' AND name=? LIMIT 1;"));
+    statement.bind({table});
+    return statement.next();
+}
+
+bool LocalDB::columnExists(const QString& table, const QString& column) const
+{
+    // Table names come from our own code, never from outside input.
+    Statement statement(m_db, QStringLiteral("PRAGMA table_info(") + table + QStringLiteral(");"));
+    while (statement.next()) {
+        if (statement.text(1) == column)
+            return true;
+    }
+    return false;
+}
+
+std::optional<QString> LocalDB::tableSQL(const QString& table) const
+{
+    Statement statement(m_db, QStringLiteral("SELECT sql FROM sqlite_master WHERE type='table' AND name=? LIMIT 1;"));
+    statement.bind({table});
+    if (!statement.next())
+        return std::nullopt;
+    return statement.text(0);
+}
+
+void LocalDB::addColumnIfMissing(const QString& table, const QString& column, const QString& definition)
+{
+    if (!columnExists(table, column))
+        exec(QStringLiteral("ALTER TABLE ") + table + QStringLiteral(" ADD COLUMN ") + definition
+            + QStringLiteral(";"));
+}
+
+LocalDB::Transaction::Transaction(LocalDB& db)
+    : m_db(db)
+{
+    if (!m_db.m_db)
+        return;
+    if (m_db.m_transactionDepth > 0 || !sqlite3_get_autocommit(m_db.m_db)) {
+        m_savepoint = QStringLiteral("pavonet_%1").arg(m_db.m_transactionDepth + 1);
+        m_active = m_db.exec(QStringLiteral("SAVEPOINT ") + m_savepoint + QStringLiteral(";"));
+    } else {
+        // IMMEDIATE takes the write lock at once, so the busy timeout applies instead of a failed upgrade later.
+        m_active = m_db.exec(QStringLiteral("BEGIN IMMEDIATE;"));
+    }
+    if (m_active)
+        ++m_db.m_transactionDepth;
+}
+
+LocalDB::Transaction::~Transaction()
+{
+    rollback();
+}
+
+bool LocalDB::Transaction::commit()
+{
+    if (!m_active)
+        return false;
+    const bool committed = m_savepoint.isEmpty()
+        ? m_db.exec(QStringLiteral("COMMIT;"))
+        : m_db.exec(QStringLiteral("RELEASE ") + m_savepoint + QStringLiteral(";"));
+    if (!committed) {
+        rollback();
+        return false;
+    }
+    m_active = false;
+    --m_db.m_transactionDepth;
+    return true;
+}
+
+void LocalDB::Transaction::rollback()
+{
+    if (!m_active)
+        return;
+    if (m_savepoint.isEmpty()) {
+        // A failed COMMIT may already have ended the transaction; only roll back what is still open.
+        if (!sqlite3_get_autocommit(m_db.m_db))
+            m_db.exec(QStringLiteral("ROLLBACK;"));
+    } else {
+        m_db.exec(QStringLiteral("ROLLBACK TO ") + m_savepoint + QStringLiteral("; RELEASE ") + m_savepoint
+            + QStringLiteral(";"));
+    }
+    m_active = false;
+    --m_db.m_transactionDepth;
+}
+
+qint64 LocalDB::nowMs() const
+{
+    return m_clock ? m_clock() : QDateTime::currentMSecsSinceEpoch();
+}
+
+int LocalDB::randomSuffix() const
+{
+    return m_random ? m_random() : int(QRandomGenerator::global()->bounded(1000, 10000));
+}
+
+std::optional<QString> LocalDB::insertWithFreshId(const QString& prefix,
+    const std::function<WriteResult(const QString& id)>& insert)
+{
+    for (int draw = 0; draw < maxIdDraws; ++draw) {
+        const QString id = prefix + QString::number(nowMs()) + QLatin1Char(':') + QString::number(randomSuffix());
+        const WriteResult result = insert(id);
+        if (result.ok())
+            return id;
+        if (!result.primaryKeyConflict())
+            return std::nullopt;
+    }
+    qWarning().noquote() << "LocalDB.insertWithFreshId: no free id with prefix" << prefix;
+    return std::nullopt;
+}
+
+QString LocalDB::jsonString(const QStringList& values)
+{
+    return QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(values)).toJson(QJsonDocument::Compact));
+}
+
+qint64 LocalDB::startOfTodayMs()
+{
+    return QDate::currentDate().startOfDay().toMSecsSinceEpoch();
+}
+
+QStringList LocalDB::orderedUnique(const QStringList& values)
+{
+    QStringList result;
+    QSet<QString> seen;
+    for (const QString& value : values) {
+        const QString key = value.toLower();
+        if (seen.contains(key))
+            continue;
+        seen.insert(key);
+        result << value;
+    }
+    return result;
+}

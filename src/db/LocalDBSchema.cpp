@@ -1,0 +1,5 @@
+#include "db/LocalDB.h"
+
+void LocalDB::applySchema()
+{
+}
