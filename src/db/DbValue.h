@@ -28,8 +28,7 @@ public:
     {
     }
     template<std::integral T>
-        requires(!std::same_as<T, bool> && !std::same_as<T, char>)
-    DbValue(T number)
+    requires(!std::same_as<T, bool> && !std::same_as<T, char>) DbValue(T number)
         : m_value(static_cast<qint64>(number))
     {
     }

@@ -80,12 +80,12 @@ LocalDB::WriteResult LocalDB::write(const QString& sql, const QList<DbValue>& va
         qWarning().noquote() << "LocalDB.run prepare failed:"
                              << (m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QStringLiteral("no database"))
                              << "\u2014" << sql;
-        return {code == SQLITE_OK ? SQLITE_ERROR : code, 0};
+        return { code == SQLITE_OK ? SQLITE_ERROR : code, 0 };
     }
     statement.bind(values);
     statement.next();
     const int code = statement.lastCode();
-    WriteResult result {code, 0};
+    WriteResult result { code, 0 };
     if (result.ok()) {
         result.changes = sqlite3_changes(m_db);
     } else {
@@ -107,7 +107,7 @@ std::optional<QString> LocalDB::scalar(const QString& sql, const QList<DbValue>&
 bool LocalDB::tableExists(const QString& table) const
 {
     Statement statement(m_db, QStringLiteral("SELECT 1 FROM sqlite_master WHERE type='table' AND name=? LIMIT 1;"));
-    statement.bind({table});
+    statement.bind({ table });
     return statement.next();
 }
 
@@ -125,7 +125,7 @@ bool LocalDB::columnExists(const QString& table, const QString& column) const
 std::optional<QString> LocalDB::tableSQL(const QString& table) const
 {
     Statement statement(m_db, QStringLiteral("SELECT sql FROM sqlite_master WHERE type='table' AND name=? LIMIT 1;"));
-    statement.bind({table});
+    statement.bind({ table });
     if (!statement.next())
         return std::nullopt;
     return statement.text(0);
@@ -135,7 +135,7 @@ void LocalDB::addColumnIfMissing(const QString& table, const QString& column, co
 {
     if (!columnExists(table, column))
         exec(QStringLiteral("ALTER TABLE ") + table + QStringLiteral(" ADD COLUMN ") + definition
-            + QStringLiteral(";"));
+             + QStringLiteral(";"));
 }
 
 LocalDB::Transaction::Transaction(LocalDB& db)
@@ -185,7 +185,7 @@ void LocalDB::Transaction::rollback()
             m_db.exec(QStringLiteral("ROLLBACK;"));
     } else {
         m_db.exec(QStringLiteral("ROLLBACK TO ") + m_savepoint + QStringLiteral("; RELEASE ") + m_savepoint
-            + QStringLiteral(";"));
+                  + QStringLiteral(";"));
     }
     m_active = false;
     --m_db.m_transactionDepth;
@@ -202,7 +202,7 @@ int LocalDB::randomSuffix() const
 }
 
 std::optional<QString> LocalDB::insertWithFreshId(const QString& prefix,
-    const std::function<WriteResult(const QString& id)>& insert)
+                                                  const std::function<WriteResult(const QString& id)>& insert)
 {
     for (int draw = 0; draw < maxIdDraws; ++draw) {
         const QString id = prefix + QString::number(nowMs()) + QLatin1Char(':') + QString::number(randomSuffix());

@@ -3,6 +3,7 @@
 #include "db/DbValue.h"
 #include "db/Statement.h"
 
+#include <QJsonObject>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -43,7 +44,8 @@ public:
 
     // ---- Statement runner -----------------------------------------------------------------------------------------
 
-    struct WriteResult {
+    struct WriteResult
+    {
         int code = 0; // the SQLite result code of the prepare or the step
         int changes = 0; // rows changed by the statement
         bool ok() const; // SQLITE_ROW or SQLITE_DONE
@@ -59,8 +61,7 @@ public:
     std::optional<QString> scalar(const QString& sql, const QList<DbValue>& values = {});
 
     // Every row of a read, each turned into a record by `read`; empty when the statement cannot be prepared.
-    template<class Read>
-    auto select(const QString& sql, const QList<DbValue>& values, Read read) const
+    template<class Read> auto select(const QString& sql, const QList<DbValue>& values, Read read) const
     {
         using Row = std::invoke_result_t<Read, const Statement&>;
         QList<Row> rows;
@@ -71,8 +72,7 @@ public:
         return rows;
     }
     // The first row only.
-    template<class Read>
-    auto selectOne(const QString& sql, const QList<DbValue>& values, Read read) const
+    template<class Read> auto selectOne(const QString& sql, const QList<DbValue>& values, Read read) const
     {
         using Row = std::invoke_result_t<Read, const Statement&>;
         Statement statement(m_db, sql);
@@ -119,7 +119,7 @@ public:
     // Inserts a row whose id is `prefix` + now + ":" + a random suffix, drawing again (same format) when the id is
     // taken. Gives the id that was stored, or none when the insert failed for another reason.
     std::optional<QString> insertWithFreshId(const QString& prefix,
-        const std::function<WriteResult(const QString& id)>& insert);
+                                             const std::function<WriteResult(const QString& id)>& insert);
 
     // A list of texts as compact JSON array text; "[]" when empty.
     static QString jsonString(const QStringList& values);
@@ -135,9 +135,16 @@ public:
 
     // ---- Active workspace -----------------------------------------------------------------------------------------
 
+    // The workspace that scopes nearly every operation; never empty. With repair, a selection without
+    // conversations moves to the workspace that has the most, leaving a one-time notice.
+    QString activeWorkspaceId(bool repairIfNeeded = true);
+
     // ---- Outbound drafts and handoff queues ------------------------------------------------------------------------
 
     // ---- Inbox contacts and conversations -------------------------------------------------------------------------
+
+    // "ct:" + channel + ":" + handle, after upserting that contact and its identity in the active workspace.
+    QString ensureContactId(const QString& channel, const QString& handle, const std::optional<QString>& title);
 
     // ---- Messages -------------------------------------------------------------------------------------------------
 
@@ -148,6 +155,15 @@ public:
     // ---- Contact profile and identities ---------------------------------------------------------------------------
 
     // ---- Notes, deals and tasks -----------------------------------------------------------------------------------
+
+    // Queues one pending CRM change for the web workspace; a second change with the same key while the first is
+    // pending replaces its payload. False when the row could not be written.
+    bool recordCRMMutation(const QString& entityType, const QString& entityId, const QString& action,
+                           const QString& origin, const QJsonObject& payload);
+    // True when the note was stored (its change is queued only then).
+    bool addNote(const QString& contactId, const QString& body);
+    // A task without contact (from a call); true when it was stored.
+    bool insertCRMTask(const QString& title, const QString& due, const QString& priority, const QString& status);
 
     // ---- Contact activity and memory ------------------------------------------------------------------------------
 

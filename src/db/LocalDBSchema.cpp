@@ -1,5 +1,3 @@
 #include "db/LocalDB.h"
 
-void LocalDB::applySchema()
-{
-}
+void LocalDB::applySchema() { }

@@ -1,0 +1,196 @@
+#include "TestRegistry.h"
+
+#include "doubles/TempDatabase.h"
+
+#include <QtTest>
+
+#include <sqlite3.h>
+
+class TestLocalDB final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void openSetsWalAndForeignKeys()
+    {
+        TempDatabase t(LocalDB::Schema::Skip);
+        QCOMPARE(t.db().scalar(QStringLiteral("PRAGMA journal_mode;")), QStringLiteral("wal"));
+        QCOMPARE(t.db().scalar(QStringLiteral("PRAGMA foreign_keys;")), QStringLiteral("1"));
+        QCOMPARE(t.db().scalar(QStringLiteral("PRAGMA busy_timeout;")), QStringLiteral("5000"));
+    }
+
+    void openFailureLeavesEveryQueryEmpty()
+    {
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("LocalDB: failed to open .*"));
+        LocalDB db(QStringLiteral("/proc/no-such-folder/qorvlocal.db"));
+        QVERIFY(!db.isOpen());
+        QVERIFY(!db.scalar(QStringLiteral("SELECT 1;")));
+        QVERIFY(!db.tableExists(QStringLiteral("contact")));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("LocalDB.run prepare failed: .*"));
+        QVERIFY(!db.run(QStringLiteral("CREATE TABLE t(x);")));
+    }
+
+    void runExecutesOnlyTheFirstStatement()
+    {
+        TempDatabase t(LocalDB::Schema::Skip);
+        LocalDB& db = t.db();
+        QVERIFY(db.run(QStringLiteral("CREATE TABLE t(x TEXT NOT NULL, y);")));
+        QVERIFY(db.run(QStringLiteral("INSERT INTO t VALUES('a', 1); INSERT INTO t VALUES('b', 2);")));
+        QCOMPARE(db.scalar(QStringLiteral("SELECT COUNT(*) FROM t;")), QStringLiteral("1"));
+        // A SELECT succeeds whether or not it matches; surplus values are dropped.
+        QVERIFY(db.run(QStringLiteral("SELECT x FROM t WHERE x=?;"), { QStringLiteral("zz"), 42 }));
+        QVERIFY(db.run(QStringLiteral("INSERT INTO t VALUES(?, ?);"), { QStringLiteral("c"), 3, 4 }));
+        QCOMPARE(db.scalar(QStringLiteral("SELECT COUNT(*) FROM t;")), QStringLiteral("2"));
+    }
+
+    void failuresAreReportedWithTheirCode()
+    {
+        TempDatabase t(LocalDB::Schema::Skip);
+        LocalDB& db = t.db();
+        QVERIFY(db.run(QStringLiteral("CREATE TABLE t(id TEXT PRIMARY KEY, x TEXT NOT NULL);")));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("LocalDB.run prepare failed: .* \u2014 SELEC oops"));
+        QVERIFY(!db.run(QStringLiteral("SELEC oops")));
+
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("LocalDB.run step failed \\(rc=1299\\): .*"));
+        const LocalDB::WriteResult missing = db.write(QStringLiteral("INSERT INTO t(id, x) VALUES('a', ?);"), {});
+        QVERIFY(!missing.ok());
+        QCOMPARE(missing.code & 0xff, SQLITE_CONSTRAINT);
+
+        QVERIFY(db.run(QStringLiteral("INSERT INTO t VALUES('a', 'x');")));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("LocalDB.run step failed .*"));
+        QVERIFY(db.write(QStringLiteral("INSERT INTO t VALUES('a', 'y');")).primaryKeyConflict());
+
+        const LocalDB::WriteResult update
+            = db.write(QStringLiteral("UPDATE t SET x='z' WHERE id=?;"), { QStringLiteral("b") });
+        QVERIFY(update.ok());
+        QCOMPARE(update.changes, 0);
+    }
+
+    void valuesBindByTheirKind()
+    {
+        TempDatabase t(LocalDB::Schema::Skip);
+        LocalDB& db = t.db();
+        QVERIFY(db.run(QStringLiteral("CREATE TABLE v(a, b, c, d, e);")));
+        const std::optional<QString> absent;
+        const std::optional<QString> present = QStringLiteral("here");
+        QVERIFY(db.run(QStringLiteral("INSERT INTO v VALUES(?,?,?,?,?);"),
+                       { QStringLiteral("text"), qint64(1) << 40, 2.5, absent, present }));
+        QCOMPARE(db.scalar(QStringLiteral("SELECT typeof(a)||typeof(b)||typeof(c)||typeof(d)||typeof(e) FROM v;")),
+                 QStringLiteral("textintegerrealnulltext"));
+        QCOMPARE(db.scalar(QStringLiteral("SELECT b FROM v;")), QStringLiteral("1099511627776"));
+        QVERIFY(!db.scalar(QStringLiteral("SELECT d FROM v;")));
+        static_assert(!std::is_constructible_v<DbValue, bool>);
+        static_assert(!std::is_constructible_v<DbValue, const char*>);
+        static_assert(std::is_constructible_v<DbValue, int>);
+    }
+
+    void schemaProbes()
+    {
+        TempDatabase t(LocalDB::Schema::Skip);
+        LocalDB& db = t.db();
+        QVERIFY(db.run(QStringLiteral("CREATE TABLE p(Name TEXT, x INTEGER);")));
+        QVERIFY(db.tableExists(QStringLiteral("p")));
+        QVERIFY(!db.tableExists(QStringLiteral("q")));
+        QVERIFY(db.columnExists(QStringLiteral("p"), QStringLiteral("Name")));
+        QVERIFY(!db.columnExists(QStringLiteral("p"), QStringLiteral("name")));
+        QVERIFY(!db.columnExists(QStringLiteral("q"), QStringLiteral("x")));
+        QCOMPARE(db.tableSQL(QStringLiteral("p")), QStringLiteral("CREATE TABLE p(Name TEXT, x INTEGER)"));
+        QVERIFY(!db.tableSQL(QStringLiteral("q")));
+        db.addColumnIfMissing(QStringLiteral("p"), QStringLiteral("y"), QStringLiteral("y TEXT"));
+        db.addColumnIfMissing(QStringLiteral("p"), QStringLiteral("y"), QStringLiteral("y TEXT"));
+        QVERIFY(db.columnExists(QStringLiteral("p"), QStringLiteral("y")));
+    }
+
+    void failedTransactionRollsBackAndLeavesNoneOpen()
+    {
+        TempDatabase t(LocalDB::Schema::Skip);
+        LocalDB& db = t.db();
+        QVERIFY(db.run(QStringLiteral("CREATE TABLE t(id TEXT PRIMARY KEY);")));
+        {
+            LocalDB::Transaction transaction(db);
+            QVERIFY(transaction.isActive());
+            QVERIFY(db.run(QStringLiteral("INSERT INTO t VALUES('a');")));
+            // Left without commit: an early return.
+        }
+        QCOMPARE(db.scalar(QStringLiteral("SELECT COUNT(*) FROM t;")), QStringLiteral("0"));
+
+        {
+            LocalDB::Transaction outer(db);
+            QVERIFY(db.run(QStringLiteral("INSERT INTO t VALUES('b');")));
+            {
+                LocalDB::Transaction inner(db);
+                QVERIFY(db.run(QStringLiteral("INSERT INTO t VALUES('c');")));
+                inner.rollback();
+            }
+            {
+                LocalDB::Transaction inner(db);
+                QVERIFY(db.run(QStringLiteral("INSERT INTO t VALUES('d');")));
+                QVERIFY(inner.commit());
+            }
+            QVERIFY(outer.commit());
+        }
+        QCOMPARE(db.scalar(QStringLiteral("SELECT group_concat(id) FROM (SELECT id FROM t ORDER BY id);")),
+                 QStringLiteral("b,d"));
+        // Back in autocommit: the engine can write.
+        QVERIFY(t.engineExec(QStringLiteral("INSERT INTO t VALUES('engine');")));
+    }
+
+    void transactionWaitsForTheEnginesLock()
+    {
+        TempDatabase t(LocalDB::Schema::Skip);
+        LocalDB& db = t.db();
+        QVERIFY(db.run(QStringLiteral("CREATE TABLE t(id TEXT PRIMARY KEY);")));
+        QVERIFY(t.engineExec(QStringLiteral("BEGIN IMMEDIATE; INSERT INTO t VALUES('engine');")));
+        // The engine holds the write lock; a reader still sees the committed state.
+        QCOMPARE(db.scalar(QStringLiteral("SELECT COUNT(*) FROM t;")), QStringLiteral("0"));
+        QVERIFY(t.engineExec(QStringLiteral("COMMIT;")));
+        LocalDB::Transaction transaction(db);
+        QVERIFY(transaction.isActive());
+        QVERIFY(db.run(QStringLiteral("INSERT INTO t VALUES('app');")));
+        QVERIFY(transaction.commit());
+        QCOMPARE(t.engineScalar(QStringLiteral("SELECT COUNT(*) FROM t;")), QStringLiteral("2"));
+    }
+
+    void freshIdsDrawAgainWhenTaken()
+    {
+        TempDatabase t(LocalDB::Schema::Skip);
+        LocalDB& db = t.db();
+        QVERIFY(db.run(QStringLiteral("CREATE TABLE t(id TEXT PRIMARY KEY, x TEXT NOT NULL);")));
+        db.setClock([] { return qint64(1700000000123); });
+        QList<int> draws = { 1234, 1234, 5678 };
+        db.setRandomSuffix([&draws] { return draws.takeFirst(); });
+        const auto insert = [&db](const QString& x) {
+            return db.insertWithFreshId(QStringLiteral("od:"), [&](const QString& id) {
+                return db.write(QStringLiteral("INSERT INTO t VALUES(?, ?);"), { id, x });
+            });
+        };
+        QCOMPARE(insert(QStringLiteral("first")), QStringLiteral("od:1700000000123:1234"));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("LocalDB.run step failed .*"));
+        QCOMPARE(insert(QStringLiteral("second")), QStringLiteral("od:1700000000123:5678"));
+
+        // Another failure is not retried.
+        draws = { 1111, 2222 };
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("LocalDB.run step failed .*"));
+        QVERIFY(!db.insertWithFreshId(QStringLiteral("od:"), [&](const QString& id) {
+            return db.write(QStringLiteral("INSERT INTO t VALUES(?, NULL);"), { id });
+        }));
+        QCOMPARE(draws, QList<int> { 2222 });
+    }
+
+    void smallHelpers()
+    {
+        QCOMPARE(LocalDB::jsonString({}), QStringLiteral("[]"));
+        QCOMPARE(LocalDB::jsonString({ QStringLiteral("a"), QStringLiteral("b\"c") }),
+                 QStringLiteral("[\"a\",\"b\\\"c\"]"));
+        QCOMPARE(LocalDB::orderedUnique({ QStringLiteral("Ann"), QStringLiteral("bob"), QStringLiteral("ANN"),
+                                          QStringLiteral("Bob"), QStringLiteral("cy") }),
+                 (QStringList { "Ann", "bob", "cy" }));
+        QVERIFY(LocalDB::orderedUnique({}).isEmpty());
+        const QDateTime midnight = QDateTime::fromMSecsSinceEpoch(LocalDB::startOfTodayMs());
+        QCOMPARE(midnight.date(), QDate::currentDate());
+        QCOMPARE(midnight.time(), QTime(0, 0));
+    }
+};
+
+PAVONET_TEST_CLASS(TestLocalDB)
+#include "TestLocalDB.moc"
