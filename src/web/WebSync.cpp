@@ -1,10 +1,12 @@
 #include "web/WebSync.h"
 
+#include "db/LocalDB.h"
+
 #include <QSettings>
 
 WebSync::WebSync(QObject* parent)
     : QObject(parent)
-    , m_selectedWorkspaceId(QSettings().value(activeWorkspaceIdKey, QStringLiteral("local")).toString())
+    , m_selectedWorkspaceId(QSettings().value(LocalDB::activeWorkspaceIdKey, QStringLiteral("local")).toString())
 {
 }
 

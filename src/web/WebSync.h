@@ -11,8 +11,6 @@ class WebSync final : public QObject
     Q_OBJECT
 
 public:
-    static inline const QString activeWorkspaceIdKey = QStringLiteral("qorv.activeWorkspaceId");
-
     explicit WebSync(QObject* parent = nullptr);
 
     const QList<WorkspaceRow>& workspaces() const { return m_workspaces; }

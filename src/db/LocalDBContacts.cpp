@@ -1,0 +1,236 @@
+#include "db/LocalDB.h"
+
+#include "db/InboxRows.h"
+#include "db/WAName.h"
+
+namespace {
+
+// Effective contacts follow merges through at most this many links, so a cycle ends.
+constexpr int maxMergeLinks = 10;
+
+struct MatchSignals
+{
+    std::optional<QString> email;
+    std::optional<QString> phone;
+};
+
+// The e-mail address or phone number that a handle itself reveals.
+MatchSignals matchSignals(const QString& channel, const QString& handle)
+{
+    const QString trimmed = WAName::trimBlanks(handle);
+    const QString code = channel.toUpper();
+    MatchSignals found;
+    if (code == QLatin1String("EMAIL") || code == QLatin1String("GMAIL")) {
+        if (trimmed.contains(QLatin1Char('@')))
+            found.email = trimmed.toLower();
+    } else if (code == QLatin1String("WHATSAPP")) {
+        const QString suffix = QLatin1Char('@') + WAName::userServer;
+        if (trimmed.endsWith(suffix)) {
+            const QString local = QString(trimmed).remove(suffix);
+            QString digits;
+            for (const QChar c : local) {
+                if (c.isNumber())
+                    digits += c;
+            }
+            if (!digits.isEmpty())
+                found.phone = digits;
+        }
+    }
+    return found;
+}
+
+qint64 integerOrZero(const std::optional<QString>& value)
+{
+    bool ok = false;
+    const qint64 number = value ? value->toLongLong(&ok) : 0;
+    return ok ? number : 0;
+}
+
+} // namespace
+
+QString LocalDB::ensureContactId(const QString& channel, const QString& handle, const std::optional<QString>& title)
+{
+    const QString contactId = QStringLiteral("ct:") + channel + QLatin1Char(':') + handle;
+    const qint64 now = nowMs();
+    run(QStringLiteral("INSERT INTO contact(id, workspace_id, display_name, updated_at) VALUES(?,?,?,?)\n"
+                       "ON CONFLICT(id) DO UPDATE SET\n"
+                       "display_name=COALESCE(NULLIF(excluded.display_name,''), contact.display_name),\n"
+                       "updated_at=excluded.updated_at;"),
+        { contactId, activeWorkspaceId(true), title.value_or(handle), now });
+
+    const MatchSignals found = matchSignals(channel, handle);
+    run(QStringLiteral("INSERT INTO contact_identity(id, workspace_id, contact_id, channel, handle, email, phone, "
+                       "updated_at)\nVALUES(?,?,?,?,?,?,?,?)\nON CONFLICT(id) DO UPDATE SET\n"
+                       "email=COALESCE(excluded.email, contact_identity.email),\n"
+                       "phone=COALESCE(excluded.phone, contact_identity.phone),\nupdated_at=excluded.updated_at;"),
+        { QStringLiteral("id:") + channel + QLatin1Char(':') + handle, activeWorkspaceId(true), contactId, channel,
+          handle, found.email, found.phone, now });
+    return contactId;
+}
+
+QList<ContactRow> LocalDB::fetchContacts(InboxFilter filter, const std::optional<QString>& account, int limit)
+{
+    QString sql
+        = QStringLiteral("SELECT ct.id, COALESCE(ct.display_name,''),\n"
+                         "  (SELECT group_concat(DISTINCT c2.channel) FROM unified_conversation c2\n"
+                         "     WHERE c2.contact_id=ct.id AND c2.deleted_at IS NULL),\n"
+                         "  COALESCE((SELECT m.body FROM unified_message m\n"
+                         "     JOIN unified_conversation cc ON m.conversation_id=cc.id\n"
+                         "     WHERE cc.contact_id=ct.id AND m.deleted_at IS NULL ORDER BY m.ts DESC LIMIT 1), ''),\n"
+                         "  MAX(c.last_ts), SUM(c.unread),\n"
+                         "  MIN(c.account_id),\n"
+                         "  MAX(CASE WHEN c.external_id LIKE '%@")
+        + WAName::groupServer
+        + QStringLiteral("' THEN 1 ELSE 0 END),\n"
+                         "  COALESCE(ct.avatar_path,''),\n"
+                         "  MAX(c.muted)\n"
+                         "FROM contact ct JOIN unified_conversation c ON c.contact_id=ct.id\n"
+                         "WHERE ct.workspace_id=? AND ct.deleted_at IS NULL AND c.deleted_at IS NULL\n"
+                         "  AND (? = '' OR c.account_id = ?) ");
+    sql += filter == InboxFilter::archived ? QStringLiteral("AND c.archived_at IS NOT NULL")
+                                           : QStringLiteral("AND c.archived_at IS NULL");
+    sql += QStringLiteral("\nGROUP BY ct.id ");
+    if (filter == InboxFilter::needsMe)
+        sql += QStringLiteral("HAVING SUM(c.unread) > 0");
+    else if (filter == InboxFilter::today)
+        sql += QStringLiteral("HAVING MAX(c.last_ts) >= ") + QString::number(startOfTodayMs());
+    sql += QStringLiteral("\nORDER BY MAX(c.last_ts) DESC LIMIT ?;");
+
+    const QString accountId = account.value_or(QString());
+    return select(sql, { activeWorkspaceId(true), accountId, accountId, limit }, [](const Statement& row) {
+        return ContactRow { row.text(0),
+                            WAName::pretty(row.text(1)),
+                            row.text(2).split(QLatin1Char(','), Qt::SkipEmptyParts),
+                            row.text(3),
+                            row.int64(4),
+                            row.int32(5),
+                            row.text(6),
+                            row.flag(7),
+                            row.text(8),
+                            row.flag(9) };
+    });
+}
+
+int LocalDB::totalUnread()
+{
+    return int(integerOrZero(scalar(QStringLiteral("SELECT COALESCE(SUM(unread),0) FROM unified_conversation WHERE "
+                                                   "workspace_id=? AND deleted_at IS NULL AND archived_at IS NULL;"),
+                                    { activeWorkspaceId(true) })));
+}
+
+void LocalDB::markRead(const QString& contactId)
+{
+    run(QStringLiteral("UPDATE unified_conversation SET unread=0, updated_at=? WHERE contact_id=?;"),
+        { nowMs(), contactId });
+}
+
+void LocalDB::markAllRead()
+{
+    run(QStringLiteral("UPDATE unified_conversation SET unread=0, updated_at=? WHERE workspace_id=? AND deleted_at IS "
+                       "NULL AND archived_at IS NULL AND unread>0;"),
+        { nowMs(), activeWorkspaceId(true) });
+}
+
+bool LocalDB::isMuted(const QString& contactId)
+{
+    return scalar(QStringLiteral("SELECT MAX(muted) FROM unified_conversation WHERE contact_id=?;"), { contactId })
+        == QStringLiteral("1");
+}
+
+void LocalDB::setMuted(const QString& contactId, bool muted)
+{
+    run(QStringLiteral("UPDATE unified_conversation SET muted=?, updated_at=? WHERE contact_id=?;"),
+        { muted ? 1 : 0, nowMs(), contactId });
+}
+
+void LocalDB::archiveContact(const QString& contactId)
+{
+    const qint64 now = nowMs();
+    run(QStringLiteral("UPDATE unified_conversation SET archived_at=?, updated_at=? WHERE contact_id=?;"),
+        { now, now, contactId });
+}
+
+void LocalDB::unarchiveContact(const QString& contactId)
+{
+    run(QStringLiteral("UPDATE unified_conversation SET archived_at=NULL, updated_at=? WHERE contact_id=?;"),
+        { nowMs(), contactId });
+}
+
+QString LocalDB::ensureConversation(const QString& channel, const QString& account, const QString& externalId,
+                                    const std::optional<QString>& title)
+{
+    const QString id = QStringLiteral("wa:") + account + QLatin1Char(':') + externalId;
+    const qint64 now = nowMs();
+    const bool stored
+        = run(QStringLiteral("INSERT INTO unified_conversation(id, workspace_id, channel, account_id, external_id, "
+                             "title, last_ts, unread, updated_at)\nVALUES(?,?,?,?,?,?,?,0,?)\n"
+                             "ON CONFLICT(id) DO UPDATE SET\n"
+                             "  title=COALESCE(excluded.title, unified_conversation.title),\n"
+                             "  last_ts=MAX(unified_conversation.last_ts, excluded.last_ts),\n"
+                             "  updated_at=excluded.updated_at;"),
+              { id, activeWorkspaceId(true), channel, account, externalId, title, now, now });
+    // Without the conversation there is nothing to link; the caller's draft then fails on the missing row.
+    if (!stored)
+        return id;
+    const QString contactId = ensureContactId(channel, externalId, title);
+    run(QStringLiteral("UPDATE unified_conversation SET contact_id=? WHERE id=?;"), { contactId, id });
+    return id;
+}
+
+qint64 LocalDB::newestConversationTimestamp(const QString& channel)
+{
+    if (!tableExists(QStringLiteral("unified_conversation")))
+        return 0;
+    return integerOrZero(scalar(QStringLiteral("SELECT COALESCE(MAX(last_ts),0)\nFROM unified_conversation\n"
+                                               "WHERE workspace_id=? AND channel=? AND deleted_at IS NULL;"),
+                                { activeWorkspaceId(true), channel }));
+}
+
+std::optional<ReplyTarget> LocalDB::replyTarget(const QString& contactId, const QString& platform)
+{
+    return selectOne(QStringLiteral("SELECT account_id, external_id FROM unified_conversation\n"
+                                    "WHERE contact_id=? AND channel=? AND deleted_at IS NULL ORDER BY last_ts DESC "
+                                    "LIMIT 1;"),
+                     { contactId, platform }, [](const Statement& row) {
+                         return ReplyTarget { row.text(0), row.text(1) };
+                     });
+}
+
+QString LocalDB::effectiveContactId(const QString& contactId)
+{
+    QString current = contactId;
+    for (int link = 0; link < maxMergeLinks; ++link) {
+        const std::optional<QString> primary
+            = scalar(QStringLiteral("SELECT primary_contact_id FROM contact_merge WHERE merged_contact_id=? AND "
+                                    "undone_at IS NULL LIMIT 1;"),
+                     { current });
+        if (!primary)
+            return current;
+        current = *primary;
+    }
+    return current;
+}
+
+QString LocalDB::displayName(const QString& contactId)
+{
+    return WAName::pretty(
+        scalar(QStringLiteral("SELECT COALESCE(display_name,'') FROM contact WHERE id=?;"), { contactId })
+            .value_or(QString()));
+}
+
+void LocalDB::setContactName(const QString& contactId, const QString& name)
+{
+    const QString trimmed = WAName::trimBlanks(name);
+    if (trimmed.isEmpty())
+        return;
+    run(QStringLiteral("UPDATE contact SET display_name=?, updated_at=? WHERE id=?;"), { trimmed, nowMs(), contactId });
+    // Queued whether or not a local row changed: the web workspace keeps contacts of its own.
+    recordCRMMutation(QStringLiteral("contact"), contactId, QStringLiteral("update"),
+                      QStringLiteral("local-contact-name"),
+                      QJsonObject { { QStringLiteral("display_name"), trimmed } });
+}
+
+void LocalDB::setContactAvatar(const QString& contactId, const QString& path)
+{
+    run(QStringLiteral("UPDATE contact SET avatar_path=?, updated_at=? WHERE id=?;"), { path, nowMs(), contactId });
+}

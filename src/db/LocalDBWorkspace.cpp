@@ -1,0 +1,354 @@
+#include "db/LocalDB.h"
+
+#include "app/AppNotifications.h"
+#include "db/WorkspaceRow.h"
+
+#include <QDebug>
+#include <QSettings>
+
+namespace {
+
+const QString localWorkspace = QStringLiteral("local");
+
+// Tables whose rows still marked 'local' move into the first workspace chosen from the directory.
+const char* const legacyWorkspaceTables[] = {
+    "unified_conversation",
+    "unified_message",
+    "contact",
+    "contact_identity",
+    "contact_merge",
+    "contact_tag",
+    "contact_note",
+    "pipeline",
+    "deal",
+    "company",
+    "crm_deal",
+    "crm_task",
+    "crm_mutation_queue",
+    "calendar_event",
+    "outbound_draft",
+    "draft_metadata",
+    "audio_transcript",
+    "call_recording",
+    "call_transcript",
+    "call_summary",
+    "crm_update_proposal",
+    "call_recording_rule",
+    "call_auto_record_state",
+};
+
+std::optional<QString> preference(const QString& key)
+{
+    const QVariant value = QSettings().value(key);
+    if (!value.isValid())
+        return std::nullopt;
+    return value.toString();
+}
+
+} // namespace
+
+QString LocalDB::activeWorkspaceId(bool repairIfNeeded)
+{
+    if (m_cachedWorkspaceId)
+        return *m_cachedWorkspaceId;
+    if (!m_workspaceWatch) {
+        m_workspaceWatch = std::make_unique<QObject>();
+        QObject::connect(AppNotifications::instance(), &AppNotifications::posted, m_workspaceWatch.get(),
+                         [this](const QString& name, const QVariant&) {
+                             if (name == NotificationName::activeWorkspaceChanged)
+                                 m_cachedWorkspaceId.reset();
+                         });
+    }
+
+    const std::optional<QString> selected
+        = scalar(QStringLiteral("SELECT workspace_id FROM sync_workspace_selection WHERE key='active';"));
+    const std::optional<QString> stored = preference(activeWorkspaceIdKey);
+    QString candidate = selected ? *selected : stored ? *stored : localWorkspace;
+    if (candidate.trimmed().isEmpty())
+        candidate = localWorkspace;
+
+    bool inStep = selected && *selected == candidate && stored && *stored == candidate;
+    // A connection that is not open cannot keep the selection: persisting would only fail again at every call.
+    if (!inStep && m_open)
+        inStep = persistActiveWorkspace(candidate, std::nullopt, false);
+
+    if (repairIfNeeded) {
+        if (const std::optional<WorkspaceChoice> other = workspaceWithDataWhenSelectedIsEmpty(candidate)) {
+            if (persistActiveWorkspace(other->workspaceId, other->orgId, false)) {
+                QSettings settings;
+                settings.setValue(workspaceSelectionNoticeKey,
+                                  QStringLiteral("Workspace changed \u2014 showing ") + other->name);
+                settings.sync();
+                candidate = other->workspaceId;
+            }
+        } else if (inStep && workspaceHasLiveConversations(candidate)) {
+            // While the workspace has conversations only a persist changes the answer, and a persist drops the
+            // cache. An empty one is never cached: another workspace may get its first conversations any time.
+            m_cachedWorkspaceId = candidate;
+        }
+    }
+    m_lastWorkspaceId = candidate;
+    return candidate;
+}
+
+std::optional<QString> LocalDB::consumeWorkspaceSelectionNotice()
+{
+    QSettings settings;
+    const QVariant value = settings.value(workspaceSelectionNoticeKey);
+    settings.remove(workspaceSelectionNoticeKey);
+    settings.sync();
+    if (!value.isValid())
+        return std::nullopt;
+    return value.toString();
+}
+
+QList<WorkspaceRow> LocalDB::fetchWorkspaceRows() const
+{
+    return select(QStringLiteral("SELECT workspace_id, workspace_name, COALESCE(workspace_slug,''), org_id, org_name,\n"
+                                 "       COALESCE(org_slug,''), COALESCE(is_default,0)\n"
+                                 "FROM sync_workspace\n"
+                                 "ORDER BY org_name COLLATE NOCASE, is_default DESC, workspace_name COLLATE NOCASE;"),
+                  {}, [](const Statement& row) {
+                      return WorkspaceRow { row.text(0), row.text(1), row.text(2), row.text(3),
+                                            row.text(4), row.text(5), row.flag(6) };
+                  });
+}
+
+QString LocalDB::storeWorkspaceRows(const QList<WorkspaceRow>& rows, const std::optional<QString>& preferredWorkspaceId)
+{
+    const qint64 now = nowMs();
+    {
+        // The whole directory or none of it: a half-stored directory would offer workspaces at random.
+        Transaction transaction(*this);
+        bool stored = transaction.isActive();
+        for (const WorkspaceRow& row : rows) {
+            if (!stored)
+                break;
+            stored = run(QStringLiteral("INSERT INTO sync_workspace\n"
+                                        "(workspace_id, workspace_name, workspace_slug, org_id, org_name, org_slug, "
+                                        "is_default, updated_at)\n"
+                                        "VALUES(?,?,?,?,?,?,?,?)\n"
+                                        "ON CONFLICT(workspace_id) DO UPDATE SET\n"
+                                        "workspace_name=excluded.workspace_name,\n"
+                                        "workspace_slug=excluded.workspace_slug,\n"
+                                        "org_id=excluded.org_id,\n"
+                                        "org_name=excluded.org_name,\n"
+                                        "org_slug=excluded.org_slug,\n"
+                                        "is_default=excluded.is_default,\n"
+                                        "updated_at=excluded.updated_at;"),
+                         { row.workspaceId, row.workspaceName, row.workspaceSlug, row.orgId, row.orgName, row.orgSlug,
+                           row.isDefault ? 1 : 0, now });
+        }
+        if (!(stored && transaction.commit())) {
+            // Before asking for the workspace, which may persist: inside this transaction it would be undone too.
+            transaction.rollback();
+            qWarning().noquote() << "LocalDB.storeWorkspaceRows: directory not stored, rolled back";
+            return activeWorkspaceId(true);
+        }
+    }
+
+    const QString current = activeWorkspaceId(false);
+    if (rows.isEmpty())
+        return activeWorkspaceId(true);
+
+    const auto findRow = [&rows](const auto& matches) -> const WorkspaceRow* {
+        for (const WorkspaceRow& row : rows) {
+            if (matches(row))
+                return &row;
+        }
+        return nullptr;
+    };
+    const WorkspaceRow* chosen = findRow([&current](const WorkspaceRow& row) { return row.workspaceId == current; });
+    if (!chosen && preferredWorkspaceId)
+        chosen = findRow(
+            [&preferredWorkspaceId](const WorkspaceRow& row) { return row.workspaceId == *preferredWorkspaceId; });
+    if (!chosen)
+        chosen = findRow([](const WorkspaceRow& row) { return row.isDefault; });
+    if (!chosen)
+        chosen = &rows.first();
+
+    QString id = chosen->workspaceId.trimmed();
+    if (id.isEmpty())
+        id = localWorkspace;
+    persistActiveWorkspace(id, chosen->orgId, true);
+    return activeWorkspaceId(true);
+}
+
+QString LocalDB::selectWorkspace(const QString& workspaceId, const std::optional<QString>& orgId)
+{
+    QString id = workspaceId.trimmed();
+    if (id.isEmpty())
+        id = localWorkspace;
+    persistActiveWorkspace(id, orgId, true);
+    return activeWorkspaceId(true);
+}
+
+bool LocalDB::persistActiveWorkspace(const QString& workspaceId, std::optional<QString> orgId, bool migrateLegacyRows)
+{
+    m_cachedWorkspaceId.reset();
+    if (!m_open)
+        return false;
+    if (!orgId)
+        orgId = scalar(QStringLiteral("SELECT org_id FROM sync_workspace WHERE workspace_id=?;"), { workspaceId });
+    const qint64 now = nowMs();
+
+    // Renamed ids and the rows that point at them are rewritten in one transaction; the foreign keys of the call
+    // tables are checked at its end.
+    exec(QStringLiteral("PRAGMA defer_foreign_keys=ON;"));
+    Transaction transaction(*this);
+    const bool persisted = transaction.isActive()
+        && run(QStringLiteral("INSERT INTO sync_workspace_selection(key, workspace_id, org_id, updated_at)\n"
+                              "VALUES('active', ?, ?, ?)\n"
+                              "ON CONFLICT(key) DO UPDATE SET\n"
+                              "  workspace_id=excluded.workspace_id,\n"
+                              "  org_id=excluded.org_id,\n"
+                              "  updated_at=excluded.updated_at;"),
+               { workspaceId, orgId, now })
+        && (!migrateLegacyRows || migrateLegacyLocalRowsInOpenTransaction(workspaceId)) && transaction.commit();
+    if (!persisted) {
+        transaction.rollback();
+        qWarning().noquote() << "LocalDB.persistActiveWorkspace: workspace" << workspaceId << "not stored, rolled back";
+        return false;
+    }
+
+    QSettings settings;
+    settings.setValue(activeWorkspaceIdKey, workspaceId);
+    settings.sync();
+    // Observers reload on this notification and may ask for the workspace again: they hear only of a real change,
+    // and on the next turn of the event loop, never from inside this call.
+    if (m_lastWorkspaceId != workspaceId) {
+        m_lastWorkspaceId = workspaceId;
+        AppNotifications::postQueued(NotificationName::activeWorkspaceChanged, workspaceId);
+    }
+    return true;
+}
+
+bool LocalDB::migrateLegacyLocalRowsInOpenTransaction(const QString& workspaceId)
+{
+    if (workspaceId == localWorkspace)
+        return true;
+    const auto present = [this](const QString& table, const QString& column) {
+        return tableExists(table) && columnExists(table, column);
+    };
+    const QString id = QStringLiteral("id");
+    const QString contactId = QStringLiteral("contact_id");
+
+    // Legacy web conversations ("web:" + channel + ":" + chat): first the rows pointing at them, then their ids.
+    const QString legacyConversations = QStringLiteral("SELECT id FROM unified_conversation\n"
+                                                       "WHERE workspace_id='local' AND id = 'web:' || channel || ':' "
+                                                       "|| external_id");
+    if (present(QStringLiteral("call_recording"), QStringLiteral("conversation_id"))
+        && !run(QStringLiteral("UPDATE call_recording\n"
+                               "SET conversation_id='web:' || ? || ':' || substr(conversation_id, 5)\n"
+                               "WHERE conversation_id IN (\n")
+                    + legacyConversations + QStringLiteral("\n);"),
+                { workspaceId }))
+        return false;
+    if (!run(QStringLiteral("UPDATE unified_message\n"
+                            "SET conversation_id='web:' || ? || ':' || substr(conversation_id, 5)\n"
+                            "WHERE conversation_id IN (\n")
+                 + legacyConversations + QStringLiteral("\n);"),
+             { workspaceId }))
+        return false;
+    if (!run(QStringLiteral("UPDATE unified_conversation\n"
+                            "SET id='web:' || ? || ':' || substr(id, 5)\n"
+                            "WHERE workspace_id='local' AND id = 'web:' || channel || ':' || external_id;"),
+             { workspaceId }))
+        return false;
+
+    for (const char* table : { "contact_identity", "contact_note", "deal", "unified_conversation" }) {
+        const QString name = QString::fromLatin1(table);
+        if (!present(name, contactId))
+            continue;
+        if (!run(QStringLiteral("UPDATE ") + name
+                     + QStringLiteral("\nSET contact_id='web:' || ? || ':' || substr(contact_id, 5)\n"
+                                      "WHERE workspace_id='local' AND contact_id LIKE 'web:contact:%';"),
+                 { workspaceId }))
+            return false;
+    }
+
+    // The call tables' foreign keys follow the contacts and deals about to be renamed.
+    struct Reference
+    {
+        const char* table;
+        const char* column;
+        const char* parent;
+        const char* kind;
+    };
+    const Reference references[] = {
+        { "call_recording", "contact_id", "contact", "contact" },
+        { "crm_update_proposal", "contact_id", "contact", "contact" },
+        { "crm_update_proposal", "deal_id", "deal", "deal" },
+    };
+    for (const Reference& reference : references) {
+        const QString table = QString::fromLatin1(reference.table);
+        const QString column = QString::fromLatin1(reference.column);
+        const QString parent = QString::fromLatin1(reference.parent);
+        if (!present(table, column) || !tableExists(parent))
+            continue;
+        if (!run(QStringLiteral("UPDATE %1\nSET %2='web:' || ? || ':' || substr(%2, 5)\n"
+                                "WHERE %2 IN (SELECT id FROM %3 WHERE workspace_id='local' AND id LIKE ?);")
+                     .arg(table, column, parent),
+                 { workspaceId, QStringLiteral("web:%1:%").arg(QString::fromLatin1(reference.kind)) }))
+            return false;
+    }
+
+    for (const char* table : { "contact", "company", "deal" }) {
+        const QString name = QString::fromLatin1(table);
+        if (!present(name, id))
+            continue;
+        if (!run(QStringLiteral("UPDATE ") + name
+                     + QStringLiteral("\nSET id='web:' || ? || ':' || substr(id, 5)\n"
+                                      "WHERE workspace_id='local' AND id LIKE ?;"),
+                 { workspaceId, QStringLiteral("web:") + name + QStringLiteral(":%") }))
+            return false;
+    }
+
+    // Last: the steps above find their rows by the 'local' mark.
+    for (const char* table : legacyWorkspaceTables) {
+        const QString name = QString::fromLatin1(table);
+        if (!columnExists(name, QStringLiteral("workspace_id")))
+            continue;
+        if (!run(QStringLiteral("UPDATE ") + name + QStringLiteral(" SET workspace_id=? WHERE workspace_id='local';"),
+                 { workspaceId }))
+            return false;
+    }
+    return true;
+}
+
+std::optional<LocalDB::WorkspaceChoice> LocalDB::workspaceWithDataWhenSelectedIsEmpty(const QString& selected)
+{
+    if (workspaceHasLiveConversations(selected))
+        return std::nullopt;
+    return busiestOtherWorkspace(selected);
+}
+
+bool LocalDB::workspaceHasLiveConversations(const QString& workspaceId)
+{
+    // A count that cannot be read counts as none, so the search for a workspace with data still runs.
+    bool number = false;
+    const qint64 count = scalar(QStringLiteral("SELECT COUNT(*) FROM unified_conversation\n"
+                                               "WHERE workspace_id=? AND deleted_at IS NULL;"),
+                                { workspaceId })
+                             .value_or(QStringLiteral("0"))
+                             .toLongLong(&number);
+    return number && count != 0;
+}
+
+std::optional<LocalDB::WorkspaceChoice> LocalDB::busiestOtherWorkspace(const QString& selected) const
+{
+    return selectOne(QStringLiteral("SELECT c.workspace_id, sw.org_id,\n"
+                                    "       COALESCE(NULLIF(sw.workspace_name,''), NULLIF(c.workspace_id,''), "
+                                    "'workspace') AS name,\n"
+                                    "       COUNT(*) AS n\n"
+                                    "FROM unified_conversation c\n"
+                                    "LEFT JOIN sync_workspace sw ON sw.workspace_id=c.workspace_id\n"
+                                    "WHERE c.deleted_at IS NULL AND c.workspace_id != ?\n"
+                                    "GROUP BY c.workspace_id\n"
+                                    "HAVING n > 0\n"
+                                    "ORDER BY n DESC, MAX(c.last_ts) DESC\n"
+                                    "LIMIT 1;"),
+                     { selected }, [](const Statement& row) {
+                         return WorkspaceChoice { row.text(0), row.optionalText(1), row.text(2) };
+                     });
+}

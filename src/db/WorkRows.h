@@ -1,0 +1,106 @@
+#pragma once
+
+#include <QString>
+
+// Rows of the shared work tables, written by the engines and agent tools; times there are ISO-8601 text.
+
+// One work context of a module, with the counts of its open items, live sessions and live agents.
+struct WorkContextRow
+{
+    QString id;
+    QString module;
+    QString kind;
+    QString slug;
+    QString title;
+    QString subtitle;
+    QString status;
+    QString owner;
+    QString externalRef;
+    QString updatedAt;
+    int openItems = 0;
+    int liveSessions = 0;
+    int liveAgents = 0;
+
+    bool operator==(const WorkContextRow&) const = default;
+};
+
+struct WorkItemRecord
+{
+    QString id;
+    QString contextId;
+    QString module;
+    QString kind;
+    QString title;
+    QString status;
+    QString priority;
+    QString owner;
+    QString source;
+    QString summary;
+    QString updatedAt;
+
+    bool operator==(const WorkItemRecord&) const = default;
+};
+
+struct WorkAgentRecord
+{
+    QString id;
+    QString contextId;
+    QString module;
+    QString name;
+    QString tool;
+    QString role;
+    QString status;
+    QString currentTask;
+    QString heartbeatAt;
+
+    bool operator==(const WorkAgentRecord&) const = default;
+};
+
+struct WorkEvidenceRecord
+{
+    QString id;
+    QString contextId;
+    QString module;
+    QString kind;
+    QString title;
+    QString source;
+    QString uri;
+    QString summary;
+    QString createdAt;
+
+    bool operator==(const WorkEvidenceRecord&) const = default;
+};
+
+struct WorkDecisionRecord
+{
+    QString id;
+    QString contextId;
+    QString module;
+    QString title;
+    QString status;
+    QString proposal;
+    QString rationale;
+    QString risk;
+    QString decidedBy;
+    QString updatedAt;
+
+    // The id shortened for approval rows: its prefixes and the first 6 characters of its last piece when that piece
+    // has at least 7, else the first 14 characters.
+    QString shortApprovalPrefix() const;
+
+    bool operator==(const WorkDecisionRecord&) const = default;
+};
+
+// The state of one synchronisation source; times in milliseconds.
+struct SyncHealthRow
+{
+    QString source;
+    QString status;
+    qint64 lastStartedAt = 0;
+    qint64 lastFinishedAt = 0;
+    qint64 cursor = 0;
+    QString countsJson;
+    QString lastError;
+
+    bool operator==(const SyncHealthRow&) const = default;
+};

@@ -1,0 +1,454 @@
+#include "TestRegistry.h"
+
+#include "doubles/TempDatabase.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <sqlite3.h>
+
+namespace {
+
+const QStringList fileTables = {
+    "unified_conversation",
+    "unified_message",
+    "contact",
+    "contact_identity",
+    "contact_note",
+    "crm_deal",
+    "crm_task",
+    "deal",
+    "company",
+    "pipeline",
+    "contact_tag",
+    "calendar_command",
+    "_sync_state",
+    // second file
+    "work_context",
+    "work_item",
+    "work_decision",
+    "work_evidence",
+    "work_session",
+    "work_agent",
+    "work_memory",
+    "work_message",
+    "work_memory_entries",
+    "project",
+    "tab",
+    "ask",
+    "update",
+    "message",
+    "dev_srs",
+    "dev_browser_session",
+};
+
+const QStringList codeTables = {
+    "contact_merge",
+    "calendar_event",
+    "meeting_prep_cache",
+    "cloud_sync_cursor",
+    "sync_health",
+    "engine_info",
+    "sync_command",
+    "engine_settings",
+    "outbound_draft",
+    "ai_requests",
+    "sync_workspace",
+    "sync_workspace_selection",
+    "draft_metadata",
+    "audio_transcript",
+    "call_recording",
+    "call_recording_rule",
+    "call_auto_record_state",
+    "call_transcript",
+    "call_summary",
+    "crm_update_proposal",
+    "crm_mutation_queue",
+};
+
+// Index names other processes rely on, and those of the hot paths.
+const QStringList namedIndexes = {
+    "idx_crm_deal_contact",
+    "idx_crm_task_contact_status",
+    "ix_calevent_start",
+    "idx_sync_command_status",
+    "idx_outbound_draft_status",
+    "idx_ai_requests_status_created",
+    "idx_draft_metadata_contact",
+    "idx_audio_transcript_updated",
+    "idx_call_calendar_event",
+    "idx_call_contact_started",
+    "idx_call_conversation_started",
+    "idx_call_status",
+    "ux_call_auto_state_event",
+    "idx_call_auto_state_status",
+    "ux_call_transcript_segment",
+    "idx_call_transcript_call_time",
+    "idx_call_transcript_text",
+    "ux_call_summary_call",
+    "ix_crm_update_proposal_status",
+    "ix_crm_update_proposal_call",
+    "ux_crm_mutation_pending_key",
+    "idx_crm_mutation_status",
+    "idx_unified_conversation_contact",
+    "idx_unified_conversation_live",
+    "idx_unified_message_conversation_ts",
+    "idx_unified_message_provider",
+    "ux_work_context_module_slug",
+    "ux_work_agent_key",
+    "idx_contact_identity_email",
+};
+
+// Every table and index with its definition: what a second start must leave as it is.
+QString schemaSnapshot(LocalDB& db)
+{
+    const QList<QString> rows
+        = db.select(QStringLiteral("SELECT type || ' ' || name || ' ' || COALESCE(sql,'') FROM sqlite_master "
+                                   "ORDER BY type, name;"),
+                    {}, [](const Statement& row) { return row.text(0); });
+    return rows.join(QLatin1Char('\n'));
+}
+
+bool indexExists(LocalDB& db, const QString& name)
+{
+    return db.scalar(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type='index' AND name=?;"), { name })
+        .has_value();
+}
+
+// The result code of one statement on the engine's connection, for statements that are meant to fail.
+int engineCode(TempDatabase& t, const QString& sql)
+{
+    return sqlite3_exec(t.engine(), sql.toUtf8().constData(), nullptr, nullptr, nullptr);
+}
+
+} // namespace
+
+class TestLocalDBSchema final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void freshFileGetsEveryTableAndIndex()
+    {
+        QTest::failOnWarning(QRegularExpression(QStringLiteral(".*")));
+        TempDatabase t;
+        LocalDB& db = t.db();
+        for (const QString& table : fileTables + codeTables)
+            QVERIFY2(db.tableExists(table), qPrintable(table));
+        for (const QString& index : namedIndexes)
+            QVERIFY2(indexExists(db, index), qPrintable(index));
+        // Columns that the fresh tables carry from the start.
+        QVERIFY(db.columnExists(QStringLiteral("outbound_draft"), QStringLiteral("web_ack_status")));
+        QVERIFY(db.columnExists(QStringLiteral("ai_requests"), QStringLiteral("claimed_by")));
+        QVERIFY(db.columnExists(QStringLiteral("project"), QStringLiteral("category")));
+        QVERIFY(db.tableSQL(QStringLiteral("ai_requests"))->contains(QLatin1String("'processing'")));
+    }
+
+    void secondStartChangesNothingAndKeepsRows()
+    {
+        QTest::failOnWarning(QRegularExpression(QStringLiteral(".*")));
+        TempDatabase t;
+        const QString before = schemaSnapshot(t.db());
+        t.engineExec(QStringLiteral("INSERT INTO unified_conversation(id, workspace_id, channel, account_id, "
+                                    "external_id, last_ts) VALUES('wa:a:1', 'local', 'WHATSAPP', 'a', '1', 5);"
+                                    "INSERT INTO outbound_draft(id, conversation_id, channel, account_id, "
+                                    "external_id, body, created_at, updated_at) VALUES('od:1', 'wa:a:1', "
+                                    "'WHATSAPP', 'a', '1', 'hi', 1, 1);"
+                                    "INSERT INTO ai_requests(id, prompt, created_at) VALUES('r1', 'p', 1);"));
+        t.reopen();
+        QCOMPARE(schemaSnapshot(t.db()), before);
+        QCOMPARE(t.db().scalar(QStringLiteral("SELECT COUNT(*) FROM unified_conversation WHERE deleted_at IS NULL;")),
+                 QStringLiteral("1"));
+        QCOMPARE(t.db().scalar(QStringLiteral("SELECT body FROM outbound_draft;")), QStringLiteral("hi"));
+        QCOMPARE(t.db().scalar(QStringLiteral("SELECT prompt FROM ai_requests;")), QStringLiteral("p"));
+    }
+
+    void statusBroadcastsAreHiddenOnce()
+    {
+        TempDatabase t;
+        t.engineExec(QStringLiteral("INSERT INTO unified_conversation(id, channel, account_id, external_id, last_ts, "
+                                    "deleted_at) VALUES('wa:a:s', 'WHATSAPP', 'a', 'status@broadcast', 1, NULL), "
+                                    "('wa:b:s', 'WHATSAPP', 'b', 'status@broadcast', 1, 5), "
+                                    "('wa:a:2', 'WHATSAPP', 'a', '2', 1, NULL);"));
+        t.reopen();
+        LocalDB& db = t.db();
+        QVERIFY(db.scalar(QStringLiteral("SELECT deleted_at FROM unified_conversation WHERE id='wa:a:s';")));
+        QCOMPARE(db.scalar(QStringLiteral("SELECT deleted_at FROM unified_conversation WHERE id='wa:b:s';")),
+                 QStringLiteral("5"));
+        QVERIFY(!db.scalar(QStringLiteral("SELECT deleted_at FROM unified_conversation WHERE id='wa:a:2';")));
+    }
+
+    void engineCreatedTablesFirst()
+    {
+        // An engine that created older shapes of the file tables before the application ever opened the file.
+        TempDatabase t(LocalDB::Schema::Skip);
+        t.engineExec(QStringLiteral(
+            "CREATE TABLE unified_conversation(id TEXT PRIMARY KEY, workspace_id TEXT, channel TEXT, account_id TEXT, "
+            "external_id TEXT, title TEXT, last_ts INTEGER, unread INTEGER DEFAULT 0, contact_id TEXT, "
+            "deleted_at INTEGER, updated_at INTEGER);"
+            "INSERT INTO unified_conversation(id, workspace_id, channel, external_id, last_ts) "
+            "VALUES('wa:a:1', 'local', 'WHATSAPP', '1', 9);"
+            "CREATE TABLE unified_message(id TEXT PRIMARY KEY, workspace_id TEXT, conversation_id TEXT, "
+            "direction TEXT, body TEXT, sender TEXT, ts INTEGER, provider_msg_id TEXT, attachments TEXT, "
+            "deleted_at INTEGER, updated_at INTEGER);"
+            "INSERT INTO unified_message(id, conversation_id, body, ts) VALUES('m1', 'wa:a:1', 'hello', 9);"
+            "CREATE TABLE contact_identity(id TEXT PRIMARY KEY, workspace_id TEXT, contact_id TEXT, channel TEXT, "
+            "handle TEXT, updated_at INTEGER, deleted_at INTEGER);"
+            "CREATE TABLE outbound_draft(id TEXT PRIMARY KEY, workspace_id TEXT NOT NULL DEFAULT 'local', "
+            "conversation_id TEXT NOT NULL, channel TEXT NOT NULL, account_id TEXT NOT NULL, "
+            "external_id TEXT NOT NULL, title TEXT, body TEXT NOT NULL, status TEXT NOT NULL DEFAULT 'pending', "
+            "source TEXT DEFAULT 'mcp', created_at INTEGER NOT NULL, updated_at INTEGER NOT NULL);"
+            "INSERT INTO outbound_draft(id, conversation_id, channel, account_id, external_id, body, created_at, "
+            "updated_at) VALUES('od:1', 'wa:a:1', 'WHATSAPP', 'a', '1', 'hi', 1, 1);"
+            "CREATE TABLE project(id TEXT PRIMARY KEY, slug TEXT, name TEXT, status TEXT, created_at TEXT, "
+            "updated_at TEXT);"
+            "INSERT INTO project(id, slug, name) VALUES('pj:1', 'one', 'One');"));
+
+        // The file's indexes over columns the old tables lack fail once, after every table was created.
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("LocalDB exec error: .*archived_at")));
+        t.reopen();
+        LocalDB& db = t.db();
+        for (const QString& table : fileTables + codeTables)
+            QVERIFY2(db.tableExists(table), qPrintable(table));
+        QCOMPARE(db.scalar(QStringLiteral("SELECT muted FROM unified_conversation WHERE id='wa:a:1';")),
+                 QStringLiteral("0"));
+        QVERIFY(db.columnExists(QStringLiteral("unified_conversation"), QStringLiteral("archived_at")));
+        QCOMPARE(db.scalar(QStringLiteral("SELECT body FROM unified_message WHERE id='m1';")), QStringLiteral("hello"));
+        QVERIFY(db.columnExists(QStringLiteral("unified_message"), QStringLiteral("media_path")));
+        QVERIFY(db.columnExists(QStringLiteral("contact_identity"), QStringLiteral("phone")));
+        QCOMPARE(db.scalar(QStringLiteral("SELECT COALESCE(web_message_id, web_ack_status, web_ack_at, "
+                                          "web_ack_error, provider_msg_id, error, 'all null') FROM outbound_draft;")),
+                 QStringLiteral("all null"));
+        QCOMPARE(db.scalar(QStringLiteral("SELECT '[' || category || ']' FROM project;")), QStringLiteral("[]"));
+        QVERIFY(!indexExists(db, QStringLiteral("idx_unified_conversation_live")));
+
+        // The next start finds the columns and completes the file without a message.
+        QTest::failOnWarning(QRegularExpression(QStringLiteral(".*")));
+        t.reopen();
+        for (const QString& index : namedIndexes)
+            QVERIFY2(indexExists(t.db(), index), qPrintable(index));
+    }
+
+    void aiRequestsLegacyTable_data()
+    {
+        QTest::addColumn<QString>("oldTable");
+        QTest::addColumn<bool>("rebuilt");
+        QTest::addColumn<bool>("processingAllowed");
+        QTest::addColumn<QString>("claimedAt");
+
+        const QString head = QStringLiteral("CREATE TABLE ai_requests(id TEXT PRIMARY KEY, instructions TEXT NOT "
+                                            "NULL DEFAULT '', prompt TEXT NOT NULL, status TEXT NOT NULL DEFAULT "
+                                            "'pending'");
+        const QString tail = QStringLiteral(", response TEXT, error TEXT, created_at INTEGER NOT NULL, "
+                                            "completed_at INTEGER");
+        const QString oldCheck = QStringLiteral(" CHECK(status IN ('pending','done','error'))");
+        QTest::newRow("check without processing") << head + oldCheck + tail + ");" << true << true << "NULL";
+        QTest::newRow("claimed_at kept, claimed_by missing")
+            << head + oldCheck + tail + ", claimed_at INTEGER);" << true << true << "77";
+        QTest::newRow("no check at all") << head + tail + ");" << false << true << "NULL";
+        // An old row that the new check refuses: the rebuild is rolled back and the rows stay where they are.
+        QTest::newRow("row the new check refuses") << head + " CHECK(status IN ('pending','done','error','cancelled'))"
+                + tail + ");" << false << false << "NULL";
+    }
+
+    void aiRequestsLegacyTable()
+    {
+        QFETCH(QString, oldTable);
+        QFETCH(bool, rebuilt);
+        QFETCH(bool, processingAllowed);
+        QFETCH(QString, claimedAt);
+
+        TempDatabase t(LocalDB::Schema::Skip);
+        t.engineExec(oldTable);
+        const bool withClaim = oldTable.contains(QLatin1String("claimed_at"));
+        const bool withCancelled = oldTable.contains(QLatin1String("cancelled"));
+        t.engineExec(QStringLiteral("INSERT INTO ai_requests(id, prompt, status, created_at%1) VALUES('r1', 'p1', "
+                                    "'pending', 1%2), ('r2', 'p2', '%3', 2%4);")
+                         .arg(withClaim ? QStringLiteral(", claimed_at") : QString(),
+                              withClaim ? QStringLiteral(", 77") : QString(),
+                              withCancelled ? QStringLiteral("cancelled") : QStringLiteral("done"),
+                              withClaim ? QStringLiteral(", NULL") : QString()));
+        t.engineExec(QStringLiteral("UPDATE ai_requests SET response='answer' WHERE id='r2';"));
+
+        t.reopen();
+        LocalDB& db = t.db();
+        QCOMPARE(db.tableSQL(QStringLiteral("ai_requests"))->contains(QLatin1String("'processing'")), rebuilt);
+        QVERIFY(!db.tableExists(QStringLiteral("ai_requests_legacy_status")));
+        QCOMPARE(db.scalar(QStringLiteral("SELECT COUNT(*) FROM ai_requests;")), QStringLiteral("2"));
+        QCOMPARE(db.scalar(QStringLiteral("SELECT response FROM ai_requests WHERE id='r2';")),
+                 QStringLiteral("answer"));
+        QCOMPARE(db.scalar(QStringLiteral("SELECT prompt FROM ai_requests WHERE id='r1';")), QStringLiteral("p1"));
+        if (processingAllowed) {
+            QVERIFY(db.columnExists(QStringLiteral("ai_requests"), QStringLiteral("claimed_by")));
+            QCOMPARE(db.scalar(QStringLiteral("SELECT COALESCE(claimed_at, 'NULL') FROM ai_requests WHERE id='r1';")),
+                     claimedAt);
+            QVERIFY(db.run(QStringLiteral("UPDATE ai_requests SET status='processing', claimed_by='me' WHERE "
+                                          "id='r1';")));
+        }
+        QVERIFY(indexExists(db, QStringLiteral("idx_ai_requests_status_created")));
+    }
+
+    void upsertTargetsHaveTheirKeys_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("columns");
+        QTest::addColumn<QString>("values");
+
+        QTest::newRow("conversation") << "unified_conversation"
+                                      << "id"
+                                      << "'c1'";
+        QTest::newRow("message") << "unified_message"
+                                 << "id"
+                                 << "'m1'";
+        QTest::newRow("contact") << "contact"
+                                 << "id"
+                                 << "'ct:1'";
+        QTest::newRow("identity") << "contact_identity"
+                                  << "id"
+                                  << "'id:1'";
+        QTest::newRow("work context") << "work_context"
+                                      << "module, slug"
+                                      << "'gtm', 's'";
+        QTest::newRow("work agent") << "work_agent"
+                                    << "module, context_id, name, tool"
+                                    << "'dev', 'c', 'n', 't'";
+        QTest::newRow("requirements") << "dev_srs"
+                                      << "project_id"
+                                      << "'pj:1'";
+        QTest::newRow("browser session") << "dev_browser_session"
+                                         << "id"
+                                         << "'bs:1'";
+    }
+
+    void upsertTargetsHaveTheirKeys()
+    {
+        QFETCH(QString, table);
+        QFETCH(QString, columns);
+        QFETCH(QString, values);
+
+        TempDatabase t;
+        const QString first = columns.section(QLatin1Char(','), 0, 0);
+        const QString upsert
+            = QStringLiteral("INSERT INTO %1(%2) VALUES(%3) ON CONFLICT(%2) DO UPDATE SET %4=excluded.%4;")
+                  .arg(table, columns, values, first);
+        QVERIFY(t.db().run(upsert));
+        QVERIFY(t.db().run(upsert));
+        QCOMPARE(t.db().scalar(QStringLiteral("SELECT COUNT(*) FROM %1;").arg(table)), QStringLiteral("1"));
+    }
+
+    void callTablesReferToTheFileTables()
+    {
+        // With foreign keys enforced, a parent without a key would fail every write with "foreign key mismatch".
+        TempDatabase t;
+        LocalDB& db = t.db();
+        QVERIFY(db.run(QStringLiteral("INSERT INTO contact(id) VALUES('ct:1');")));
+        QVERIFY(db.run(QStringLiteral("INSERT INTO unified_conversation(id) VALUES('wa:a:1');")));
+        QVERIFY(db.run(QStringLiteral("INSERT INTO deal(id) VALUES('web:deal:1');")));
+        QVERIFY(db.run(QStringLiteral("INSERT INTO call_recording(id, contact_id, conversation_id, started_at, "
+                                      "created_at, updated_at) VALUES('call:1', 'ct:1', 'wa:a:1', 1, 1, 1);")));
+        QVERIFY(db.run(QStringLiteral("INSERT INTO crm_update_proposal(id, call_id, contact_id, deal_id, kind, "
+                                      "title, payload_json, created_at, updated_at) VALUES('p1', 'call:1', 'ct:1', "
+                                      "'web:deal:1', 'note', 't', '{}', 1, 1);")));
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(QStringLiteral("LocalDB.run step failed .*FOREIGN KEY.*")));
+        QVERIFY(!db.run(QStringLiteral("INSERT INTO call_recording(id, contact_id, started_at, created_at, "
+                                       "updated_at) VALUES('call:2', 'ct:none', 1, 1, 1);")));
+    }
+
+    void uniqueKeysRefuseDuplicates_data()
+    {
+        QTest::addColumn<QString>("row");
+        QTest::addColumn<QString>("duplicate");
+
+        QTest::newRow("call summary per call")
+            << "INSERT INTO call_summary(id, call_id, summary, created_at, updated_at) VALUES('s1', 'c1', 's', 1, 1);"
+            << "INSERT INTO call_summary(id, call_id, summary, created_at, updated_at) VALUES('s2', 'c1', 's', 1, 1);";
+        QTest::newRow("transcript segment")
+            << "INSERT INTO call_transcript(id, call_id, segment_index, text, created_at, updated_at) "
+               "VALUES('t1', 'c1', 0, 'a', 1, 1);"
+            << "INSERT INTO call_transcript(id, call_id, segment_index, text, created_at, updated_at) "
+               "VALUES('t2', 'c1', 0, 'b', 1, 1);";
+        QTest::newRow("auto-record state per event")
+            << "INSERT INTO call_auto_record_state(id, workspace_id, calendar_event_id, title, status, updated_at) "
+               "VALUES('a1', 'w', 'e1', 't', 'armed', 1);"
+            << "INSERT INTO call_auto_record_state(id, workspace_id, calendar_event_id, title, status, updated_at) "
+               "VALUES('a2', 'w', 'e1', 't', 'armed', 1);";
+        // Any number of finished rows may share a key; only one may be pending.
+        const QString mutation = QStringLiteral(
+            "INSERT INTO crm_mutation_queue(id, workspace_id, entity_type, entity_id, action, origin, payload_json, "
+            "idempotency_key, status, created_at, updated_at) VALUES('%1', 'w', 'task', 't', 'create', 'o', '{}', "
+            "'k', '%2', 1, 1);");
+        QTest::newRow("pending mutation key")
+            << mutation.arg("q1", "done") + mutation.arg("q2", "done") + mutation.arg("q3", "pending")
+            << mutation.arg("q4", "pending");
+    }
+
+    void uniqueKeysRefuseDuplicates()
+    {
+        QFETCH(QString, row);
+        QFETCH(QString, duplicate);
+
+        TempDatabase t;
+        t.engineExec(row);
+        QCOMPARE(engineCode(t, duplicate), SQLITE_CONSTRAINT);
+    }
+
+    void hotPathsUseTheirIndexes_data()
+    {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QString>("index");
+
+        QTest::newRow("live conversations of a workspace")
+            << "SELECT COUNT(*) FROM unified_conversation WHERE workspace_id='w' AND deleted_at IS NULL;"
+            << "idx_unified_conversation_live";
+        QTest::newRow("conversations of a contact") << "SELECT id FROM unified_conversation WHERE contact_id='ct:1';"
+                                                    << "idx_unified_conversation_contact";
+        QTest::newRow("newest messages of a conversation")
+            << "SELECT body FROM unified_message WHERE conversation_id='c' ORDER BY ts DESC LIMIT 1000;"
+            << "idx_unified_message_conversation_ts";
+        QTest::newRow("message by channel id") << "UPDATE unified_message SET reaction='x' WHERE provider_msg_id='p';"
+                                               << "idx_unified_message_provider";
+    }
+
+    void hotPathsUseTheirIndexes()
+    {
+        QFETCH(QString, query);
+        QFETCH(QString, index);
+
+        TempDatabase t;
+        const QList<QString> plan = t.db().select(QStringLiteral("EXPLAIN QUERY PLAN ") + query, {},
+                                                  [](const Statement& row) { return row.text(3); });
+        QVERIFY2(plan.join(QLatin1Char(' ')).contains(index), qPrintable(plan.join(QLatin1Char('|'))));
+    }
+
+    void schemaTextComesFromTheResourcesOrANamedFolder()
+    {
+        QVERIFY(LocalDB::schemaSQL(QStringLiteral("schema-v1.sql"))->contains(QLatin1String("unified_conversation")));
+        QVERIFY(LocalDB::schemaSQL(QStringLiteral("schema-ops-v1.sql"))->contains(QLatin1String("work_context")));
+
+        QTemporaryDir folder;
+        QFile file(folder.filePath(QStringLiteral("extra.sql")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("SELECT 1;");
+        file.close();
+
+        // Outside the resources only a folder named by the environment is read.
+        qunsetenv("PAVONET_SCHEMA_DIR");
+        QVERIFY(!LocalDB::schemaSQL(QStringLiteral("extra.sql")));
+        qputenv("PAVONET_SCHEMA_DIR", QFile::encodeName(file.fileName()));
+        QVERIFY(!LocalDB::schemaSQL(QStringLiteral("extra.sql")));
+        qputenv("PAVONET_SCHEMA_DIR", QFile::encodeName(folder.path()));
+        QCOMPARE(LocalDB::schemaSQL(QStringLiteral("extra.sql")), QStringLiteral("SELECT 1;"));
+        QVERIFY(!LocalDB::schemaSQL(QStringLiteral("missing.sql")));
+        // The shipped files win over the folder.
+        QFile shadow(folder.filePath(QStringLiteral("schema-v1.sql")));
+        QVERIFY(shadow.open(QIODevice::WriteOnly));
+        shadow.write("DROP TABLE contact;");
+        shadow.close();
+        QVERIFY(LocalDB::schemaSQL(QStringLiteral("schema-v1.sql"))->contains(QLatin1String("unified_conversation")));
+        qunsetenv("PAVONET_SCHEMA_DIR");
+    }
+};
+
+PAVONET_TEST_CLASS(TestLocalDBSchema)
+#include "TestLocalDBSchema.moc"
