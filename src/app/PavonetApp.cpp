@@ -8,6 +8,7 @@
 #include "app/ContentView.h"
 #include "app/MainWindow.h"
 #include "app/NavItem.h"
+#include "app/Scheduler.h"
 #include "calendar/CalendarStore.h"
 #include "calendar/MeetingAutoRecorder.h"
 #include "engines/AccountStore.h"
@@ -56,7 +57,8 @@ AccountStore* PavonetApp::store()
 }
 EngineManager* PavonetApp::engine()
 {
-    return made(m_engine);
+    return made(m_engine,
+                [this] { return std::make_unique<EngineManager>(*m_keychain, Scheduler::system(), store()); });
 }
 AppData* PavonetApp::data()
 {

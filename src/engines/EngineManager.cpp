@@ -1,15 +1,265 @@
 #include "engines/EngineManager.h"
 
-#include <QDebug>
+#include "app/Scheduler.h"
+#include "engines/AccountStore.h"
+#include "engines/EngineProcess.h"
 
-EngineManager::EngineManager(QObject* parent)
-    : QObject(parent)
+#include <QDeadlineTimer>
+#include <QDebug>
+#include <QDir>
+#include <QFileInfo>
+#include <QPointer>
+
+#include <algorithm>
+#include <csignal>
+
+namespace {
+// A command written to an engine that has just ended must fail as a write, not end the application.
+void ignoreBrokenPipes()
 {
+    struct sigaction current = {};
+    if (::sigaction(SIGPIPE, nullptr, &current) == 0 && current.sa_handler == SIG_DFL)
+        ::signal(SIGPIPE, SIG_IGN);
+}
+
+qint64 restartDelayMs(int attempt)
+{
+    return qint64(std::min(1 << std::min(attempt, 5), 30)) * 1000;
+}
+} // namespace
+
+EngineManager::EngineManager(Keychain& keychain, Scheduler& scheduler, AccountStore* accounts, QObject* parent)
+    : QObject(parent)
+    , m_keychain(keychain)
+    , m_scheduler(scheduler)
+    , m_accounts(accounts)
+{
+    ignoreBrokenPipes();
+    if (m_accounts)
+        connect(m_accounts, &AccountStore::accountsChanged, this, &EngineManager::forgetRemovedAccounts);
+}
+
+EngineManager::~EngineManager()
+{
+    for (const quint64 id : std::as_const(m_pendingRestarts))
+        m_scheduler.cancel(id);
+}
+
+RuntimeState EngineManager::runtime(const QUuid& accountId) const
+{
+    return m_runtime.value(accountId);
+}
+
+std::optional<Account> EngineManager::startedAccount(const QUuid& accountId) const
+{
+    const auto found = m_accountsById.constFind(accountId);
+    if (found == m_accountsById.cend())
+        return std::nullopt;
+    return *found;
+}
+
+void EngineManager::start(const Account& account)
+{
+    const QUuid id = account.id;
+    if (EngineProcess* running = m_processes.value(id); running && running->isRunning())
+        return;
+
+    cancelRestart(id);
+    m_accountsById.insert(id, account);
+    m_intentionalStops.remove(id);
+    setStatus(id, WAStatus::Starting);
+
+    const EngineLaunch launch = launchFor(account);
+    auto* process = new EngineProcess(launch, this);
+    connect(process, &EngineProcess::outputRead, this,
+            [this, id, slug = account.slug](const QList<QByteArray>& lines, int droppedLines) {
+                if (droppedLines > 0)
+                    qWarning("EngineManager.readOutput: dropped %d over-long output line(s) of %s", droppedLines,
+                             qUtf8Printable(slug));
+                handleOutput(id, lines);
+            });
+    connect(process, &EngineProcess::writeFailed, this, [slug = account.slug](const QString& reason) {
+        qWarning("EngineManager.writeCommand: pipe write failed for %s: %s", qUtf8Printable(slug),
+                 qUtf8Printable(reason));
+    });
+    connect(process, &EngineProcess::failedToStart, this, [this, process, id](const QString& reason) {
+        if (m_processes.value(id) == process) {
+            m_processes.remove(id);
+            updateRuntime(id, [&](RuntimeState& state) {
+                state.status = WAStatus::Error;
+                state.lastLog = QStringLiteral("Failed to launch engine: ") + reason;
+            });
+        }
+        process->deleteLater();
+    });
+    connect(process, &EngineProcess::ended, this,
+            [this, process, account](int, QProcess::ExitStatus) { handleEnd(process, account); });
+
+    // Recorded before it starts: a launch failure may be reported while start() is still running.
+    m_processes.insert(id, process);
+    m_startOrder.removeAll(id);
+    m_startOrder.append(id);
+    qInfo("EngineManager.start: launching %s for %s", qUtf8Printable(QFileInfo(launch.arguments.last()).fileName()),
+          qUtf8Printable(account.slug));
+    process->start();
+}
+
+void EngineManager::stop(const Account& account)
+{
+    const QUuid id = account.id;
+    m_intentionalStops.insert(id);
+    cancelRestart(id);
+    if (EngineProcess* process = m_processes.take(id)) {
+        process->terminate();
+        // An engine that ignores SIGTERM would keep its session and files busy under its successor.
+        m_scheduler.schedule(stopGraceMs, process, [process] { process->kill(); });
+    }
+    setStatus(id, WAStatus::Stopped);
 }
 
 void EngineManager::stopAll()
 {
-    qInfo("EngineManager.stopAll: no engine processes running");
+    QList<QPointer<EngineProcess>> stopping;
+    for (const QUuid& id : std::as_const(m_startOrder)) {
+        if (EngineProcess* process = m_processes.value(id))
+            stopping << process;
+    }
+    for (auto it = m_processes.cbegin(); it != m_processes.cend(); ++it)
+        m_intentionalStops.insert(it.key());
+    for (auto it = m_pendingRestarts.cbegin(); it != m_pendingRestarts.cend(); ++it) {
+        m_intentionalStops.insert(it.key());
+        m_scheduler.cancel(it.value());
+    }
+    m_pendingRestarts.clear();
+    m_processes.clear();
+    qInfo("EngineManager.stopAll: stopping %d engine process(es)", int(stopping.size()));
+
+    for (const QPointer<EngineProcess>& process : std::as_const(stopping))
+        process->terminate();
+    QDeadlineTimer grace(stopGraceMs);
+    int killed = 0;
+    for (const QPointer<EngineProcess>& process : std::as_const(stopping)) {
+        if (process && !process->waitForEnd(int(grace.remainingTime()))) {
+            process->kill();
+            process->waitForEnd(1000);
+            ++killed;
+        }
+    }
+    if (killed > 0)
+        qWarning("EngineManager.stopAll: killed %d engine(s) that ignored SIGTERM", killed);
+}
+
+bool EngineManager::isRunning(const Account& account) const
+{
+    const EngineProcess* process = m_processes.value(account.id);
+    return process && process->isRunning();
+}
+
+void EngineManager::resetAuth(const Account& account)
+{
+    stop(account);
+    if (const std::optional<QString> folder = loginStateFolder(account)) {
+        const QFileInfo info(*folder);
+        // A link is removed as a link; following it would empty whatever it points to.
+        if (info.isSymLink())
+            QFile::remove(*folder);
+        else if (info.exists())
+            QDir(*folder).removeRecursively();
+    } else {
+        qWarning("EngineManager.resetAuth: refused to remove the login state of the invalid slug \"%s\"",
+                 qUtf8Printable(account.slug));
+    }
+    updateRuntime(account.id, [](RuntimeState& state) {
+        state.status = WAStatus::Stopped;
+        state.qr.reset();
+        state.userName.reset();
+    });
+}
+
+void EngineManager::handleEnd(EngineProcess* process, const Account& account)
+{
+    process->deleteLater();
+    const QUuid id = account.id;
+    // The end of a stopped predecessor: its successor (if any) owns the account's records.
+    if (m_processes.value(id) != process)
+        return;
+    m_processes.remove(id);
+
+    if (runtime(id).status == WAStatus::LoggedOut)
+        return;
+    if (m_intentionalStops.contains(id)) {
+        setStatus(id, WAStatus::Stopped);
+        return;
+    }
+    const int attempt = m_restartAttempts.value(id) + 1;
+    m_restartAttempts.insert(id, attempt);
+    if (attempt <= maxRestartAttempts) {
+        setStatus(id, WAStatus::Connecting);
+        scheduleRestart(account, attempt);
+        return;
+    }
+    qWarning("EngineManager.restart: %s gave up after %d tries", qUtf8Printable(account.slug), maxRestartAttempts);
+    updateRuntime(id, [](RuntimeState& state) {
+        state.status = WAStatus::Error;
+        state.lastLog
+            = QStringLiteral("Engine kept crashing — auto-restart gave up after %1 tries.").arg(maxRestartAttempts);
+    });
+}
+
+void EngineManager::scheduleRestart(const Account& account, int attempt)
+{
+    const QUuid id = account.id;
+    const qint64 delay = restartDelayMs(attempt);
+    qInfo("EngineManager.restart: %s in %lld s (attempt %d of %d)", qUtf8Printable(account.slug),
+          static_cast<long long>(delay / 1000), attempt, maxRestartAttempts);
+    cancelRestart(id);
+    const quint64 task = m_scheduler.schedule(delay, this, [this, id, account] {
+        m_pendingRestarts.remove(id);
+        if (m_intentionalStops.contains(id) || isRunning(account))
+            return;
+        start(account);
+    });
+    m_pendingRestarts.insert(id, task);
+}
+
+void EngineManager::cancelRestart(const QUuid& accountId)
+{
+    const auto pending = m_pendingRestarts.constFind(accountId);
+    if (pending == m_pendingRestarts.cend())
+        return;
+    m_scheduler.cancel(*pending);
+    m_pendingRestarts.erase(pending);
+}
+
+void EngineManager::forgetRemovedAccounts()
+{
+    const QList<QUuid> waiting = m_pendingRestarts.keys();
+    for (const QUuid& id : waiting) {
+        const QList<Account>& accounts = m_accounts->accounts();
+        const bool exists
+            = std::any_of(accounts.cbegin(), accounts.cend(), [&](const Account& a) { return a.id == id; });
+        if (!exists) {
+            cancelRestart(id);
+            m_intentionalStops.insert(id);
+            setStatus(id, WAStatus::Stopped);
+        }
+    }
+}
+
+void EngineManager::updateRuntime(const QUuid& accountId, const std::function<void(RuntimeState&)>& change)
+{
+    RuntimeState state = runtime(accountId);
+    const bool known = m_runtime.contains(accountId);
+    change(state);
+    if (known && state == m_runtime.value(accountId))
+        return;
+    m_runtime.insert(accountId, state);
+    emit runtimeChanged(accountId);
+}
+
+void EngineManager::setStatus(const QUuid& accountId, WAStatus status)
+{
+    updateRuntime(accountId, [status](RuntimeState& state) { state.status = status; });
 }
 
 void EngineManager::setUnreadTotal(int total)

@@ -2,6 +2,7 @@
 
 #include "app/AppNotifications.h"
 #include "app/AppShell.h"
+#include "app/Scheduler.h"
 #include "app/ShellController.h"
 #include "doubles/FakeSecretStore.h"
 #include "engines/EngineManager.h"
@@ -20,7 +21,7 @@ struct Shell
     FakeSecretStore secrets;
     Keychain keychain { secrets };
     SessionStore session { keychain };
-    EngineManager engine;
+    EngineManager engine { keychain, Scheduler::system() };
     WebSync webSync;
     QStringList built;
     std::unique_ptr<AppShell> shell;

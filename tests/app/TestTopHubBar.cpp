@@ -2,6 +2,7 @@
 
 #include "app/NavTab.h"
 #include "app/ProfileButton.h"
+#include "app/Scheduler.h"
 #include "app/ShellController.h"
 #include "app/TopHubBar.h"
 #include "doubles/FakeSecretStore.h"
@@ -38,7 +39,7 @@ struct Bar
     FakeSecretStore secrets;
     Keychain keychain { secrets };
     SessionStore session { keychain };
-    EngineManager engine;
+    EngineManager engine { keychain, Scheduler::system() };
     WebSync webSync;
     ShellController shell;
     TopHubBar bar { &shell, &engine, &session, &webSync };

@@ -2,10 +2,13 @@
 
 #include "AI/CallRecorder.h"
 #include "app/GlassFrame.h"
+#include "app/Scheduler.h"
 #include "calendar/CalendarStore.h"
 #include "calendar/MeetingAutoRecorder.h"
+#include "doubles/FakeSecretStore.h"
 #include "engines/ApprovalsStore.h"
 #include "engines/EngineManager.h"
+#include "engines/Keychain.h"
 #include "menubar/MenuBarExtra.h"
 #include "menubar/PavonetMenuBarView.h"
 #include "menubar/ResourceMonitor.h"
@@ -19,14 +22,16 @@ class TestMenuBarExtra final : public QObject
 private slots:
     void panelIsAPopupOnThePopoverSurface()
     {
-        EngineManager engine;
+        FakeSecretStore secrets;
+        Keychain keychain { secrets };
+        EngineManager engine { keychain, Scheduler::system() };
         CalendarStore calendar;
         ResourceMonitor resources;
         CallRecorder calls;
         MeetingAutoRecorder autoRecorder;
         ApprovalsStore approvals;
-        MenuBarExtra extra({nullptr, &engine, &calendar, &resources, &calls, &autoRecorder, &approvals, nullptr},
-                           {&calendar, &engine, &resources, &calls, &autoRecorder, &approvals});
+        MenuBarExtra extra({ nullptr, &engine, &calendar, &resources, &calls, &autoRecorder, &approvals, nullptr },
+                           { &calendar, &engine, &resources, &calls, &autoRecorder, &approvals });
 
         QWidget* panel = extra.panel();
         QCOMPARE(extra.panel(), panel);

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+struct Account;
+
+// The messaging channels, in their fixed order. The raw value is the code stored in the database's `channel` column
+// and in the accounts file.
+enum class Channel { WhatsApp, LinkedIn, Email, Telegram, Discord, Slack, Instagram, Messenger, Sms, IMessage };
+
+const QList<Channel>& allChannels();
+QString channelRawValue(Channel channel);
+// Exact, case-sensitive match of a raw value; any other text names no channel.
+std::optional<Channel> channelFromRawValue(const QString& raw);
+// The channel an account belongs to: an absent or unknown code counts as WhatsApp, so accounts written before
+// channels existed keep working.
+Channel channelOf(const Account& account);

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QByteArray>
+#include <QFuture>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class ContactsBackend;
+
+// The address-book index: names and photos by phone number, built once from the contacts backend and used when an
+// engine learns the number behind a chat. It never writes to the address book and keeps nothing on disk.
+class ContactsBridge final : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(bool ready READ isReady NOTIFY readyChanged)
+
+public:
+    struct Entry
+    {
+        QString name;
+        QByteArray image;
+    };
+
+    // Numbers with fewer digits than this are neither indexed nor looked up.
+    static constexpr qsizetype minimumDigits = 7;
+
+    explicit ContactsBridge(std::unique_ptr<ContactsBackend> backend, QObject* parent = nullptr);
+    // Waits for builds still reading the address book.
+    ~ContactsBridge() override;
+
+    // Reads the address book off the GUI thread and installs the new index whole. `completion`, when given, runs
+    // once on the GUI thread at the end, also when access was denied (the index then stays as it was).
+    void load(std::function<void()> completion = {});
+
+    // The entry of the number: by all its digits, else by its last nine digits against the keys' last nine.
+    std::optional<Entry> match(const QString& phone) const;
+
+    bool isReady() const { return m_ready; }
+    qsizetype size() const { return m_index.size(); }
+
+    // The characters of the text that are numbers (Unicode), in order.
+    static QString normalize(const QString& text);
+
+signals:
+    void readyChanged(bool ready);
+
+private:
+    std::unique_ptr<ContactsBackend> m_backend;
+    QHash<QString, Entry> m_index;
+    bool m_ready = false;
+    quint64 m_generation = 0;
+    // Builds still reading through the backend; each must end before the backend goes.
+    QList<QFuture<std::optional<QHash<QString, Entry>>>> m_builds;
+};

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "engines/EngineLineSplitter.h"
+
+#include <QObject>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QStringList>
+
+// How one engine is launched: executable, arguments, working folder and the whole environment.
+struct EngineLaunch
+{
+    QString program;
+    QStringList arguments;
+    QString workingDirectory;
+    QProcessEnvironment environment;
+};
+
+// One launched engine child: its standard output cut into lines, its standard input written without blocking, and
+// its end. Standard error goes to the null device. The child is killed when the application dies, however it dies.
+class EngineProcess final : public QObject
+{
+    Q_OBJECT
+
+public:
+    EngineProcess(const EngineLaunch& launch, QObject* parent = nullptr);
+    ~EngineProcess() override;
+
+    void start();
+    // Starting or running.
+    bool isRunning() const;
+    qint64 processId() const;
+
+    // Queues the bytes for the engine's standard input; the reason when that is not possible, else empty.
+    [[nodiscard]] QString write(const QByteArray& bytes);
+    void terminate();
+    void kill();
+    // Blocks; only for the shutdown, when the event loop has ended.
+    bool waitForEnd(int msecs);
+
+signals:
+    // The complete lines of one read, in order; droppedLines counts over-long lines that were thrown away.
+    void outputRead(const QList<QByteArray>& lines, int droppedLines);
+    void failedToStart(const QString& reason);
+    // A queued write could not be delivered later, e.g. because the engine closed its input.
+    void writeFailed(const QString& reason);
+    void ended(int exitCode, QProcess::ExitStatus exitStatus);
+
+private:
+    void readOutput();
+
+    QProcess m_process;
+    EngineLineSplitter m_lines;
+};

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <QFuture>
+
+class QProcess;
+class Scheduler;
+
+// The MCP server: one child process for the whole application that serves external agents over HTTP on a loopback
+// port and works on the shared database. The application never talks to it; it frees the port, launches it, keeps
+// it alive with growing restart delays (no limit) and stops it. The engine manager owns one and forwards to it.
+class McpServerProcess final : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(int mcpPort READ mcpPort NOTIFY mcpPortChanged)
+    Q_PROPERTY(bool mcpRunning READ mcpRunning NOTIFY mcpRunningChanged)
+    Q_PROPERTY(bool mcpStarting READ mcpStarting NOTIFY mcpStartingChanged)
+
+public:
+    static constexpr int defaultPort = 8765;
+    // An unrequested end after at least this much uptime starts the restart delays again from the shortest.
+    static constexpr qint64 stableUptimeMs = 60'000;
+
+    // `nodePath` and `engineDir` are the runtime and the engine folder the engines use ("/usr/bin/env" runs "node"
+    // from PATH).
+    McpServerProcess(QString nodePath, QString engineDir, Scheduler& scheduler, QObject* parent = nullptr);
+    // Waits for a port check still running; a server still running is killed with its QProcess.
+    ~McpServerProcess() override;
+
+    int mcpPort() const { return m_port; }
+    bool mcpRunning() const { return m_running; }
+    bool mcpStarting() const { return m_starting; }
+    // "http://127.0.0.1:<port>/mcp".
+    QString mcpURL() const;
+    QString scriptPath() const;
+
+    // Frees the port from a stale server of ours, then launches; nothing happens while a server runs or starts.
+    void startUnifiedMCP(int port);
+    // Stops the server until the next start request and cancels a pending restart.
+    void stopUnifiedMCP();
+
+signals:
+    void mcpPortChanged(int port);
+    void mcpRunningChanged(bool running);
+    void mcpStartingChanged(bool starting);
+
+private:
+    void launch();
+    void handleStarted(QProcess* process);
+    void handleFailedToStart(QProcess* process);
+    // `exitCode` is -1 after a crash.
+    void handleFinished(QProcess* process, int exitCode);
+    void scheduleRestart();
+    void cancelRestart();
+    void setPort(int port);
+    void setRunning(bool running);
+    void setStarting(bool starting);
+
+    QString m_nodePath;
+    QString m_engineDir;
+    Scheduler& m_scheduler;
+
+    int m_port = defaultPort;
+    bool m_running = false;
+    bool m_starting = false;
+    bool m_intentionalStop = false;
+    int m_restartAttempts = 0;
+    qint64 m_startedAtMs = 0;
+    // The current server; stopped predecessors stay children of this object until they end.
+    QProcess* m_process = nullptr;
+    // Bumped by every start and stop, so a port check that a stop overtook launches nothing.
+    quint64 m_generation = 0;
+    quint64 m_restartTask = 0;
+    QFuture<void> m_portCheck;
+};

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "doubles/FakeEngine.h"
+#include "doubles/FakeSecretStore.h"
+#include "doubles/ManualScheduler.h"
+#include "engines/Account.h"
+#include "engines/EngineManager.h"
+#include "engines/Keychain.h"
+
+#include <QFile>
+#include <QJsonObject>
+#include <QUuid>
+
+// An engine manager whose engines are the fake runtime and whose restart delays pass only when the test says so.
+// Declared in this order so the manager (and its children) go before the environment is restored.
+struct EngineFixture
+{
+    FakeEngine fake;
+    FakeSecretStore secrets;
+    Keychain keychain { secrets };
+    ManualScheduler scheduler;
+    EngineManager manager { keychain, scheduler };
+
+    static Account account(const QString& slug, std::optional<QString> channelRaw = std::nullopt)
+    {
+        Account account;
+        account.id = QUuid::createUuid();
+        account.name = slug;
+        account.slug = slug;
+        account.mcpPort = 8790;
+        account.channelRaw = std::move(channelRaw);
+        return account;
+    }
+
+    WAStatus status(const Account& account) const { return manager.runtime(account.id).status; }
+    int launchCount() const { return int(fake.launches().size()); }
+};
+
+inline qint64 recordPid(const QJsonObject& record)
+{
+    return qint64(record.value(QStringLiteral("pid")).toDouble());
+}
+
+// Whether a process of that id still runs; a zombie that nobody has reaped yet counts as ended.
+inline bool processAlive(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (pid <= 0 || !stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray line = stat.readAll();
+    const qsizetype end = line.lastIndexOf(')');
+    return end >= 0 && line.size() > end + 2 && line.at(end + 2) != 'Z' && line.at(end + 2) != 'X';
+}

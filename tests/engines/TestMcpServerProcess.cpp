@@ -1,0 +1,308 @@
+#include "engines/McpServerProcess.h"
+
+#include "TestRegistry.h"
+#include "doubles/ManualScheduler.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkProxy>
+#include <QNetworkReply>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <csignal>
+
+namespace {
+const QString fakeMcp = QStringLiteral(PAVONET_FAKE_MCP);
+const QString pathSuffix = QStringLiteral(":/opt/homebrew/bin:/usr/local/bin:/usr/bin:/bin");
+const QStringList runtimeFlags { QStringLiteral("--max-old-space-size=96"), QStringLiteral("--max-semi-space-size=2"),
+                                 QStringLiteral("--experimental-strip-types"), QStringLiteral("--no-warnings") };
+
+// A port nobody listens on right now.
+int unusedPort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+// The status of a GET, 0 when nothing answers.
+int httpStatus(const QString& url)
+{
+    QNetworkAccessManager network;
+    network.setProxy(QNetworkProxy::NoProxy);
+    std::unique_ptr<QNetworkReply> reply(network.get(QNetworkRequest(QUrl(url))));
+    QSignalSpy finished(reply.get(), &QNetworkReply::finished);
+    if (!finished.wait(3000))
+        return -1;
+    return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+}
+
+bool isAlive(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray line = stat.readAll();
+    // The state follows the parenthesised name; a zombie has already ended.
+    return line.mid(line.lastIndexOf(')') + 2, 1) != "Z";
+}
+
+QStringList capturedLines;
+QtMessageHandler previousHandler = nullptr;
+
+void captureMessage(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    capturedLines << message;
+    if (previousHandler)
+        previousHandler(type, context, message);
+}
+
+int countLines(const QString& part)
+{
+    return int(std::count_if(capturedLines.cbegin(), capturedLines.cend(),
+                             [&part](const QString& line) { return line.contains(part); }));
+}
+} // namespace
+
+class TestMcpServerProcess : public QObject
+{
+    Q_OBJECT
+
+private:
+    QList<QJsonObject> launches() const
+    {
+        QList<QJsonObject> records;
+        QFile file(m_recordPath);
+        if (!file.open(QIODevice::ReadOnly))
+            return records;
+        for (const QByteArray& line : file.readAll().split('\n')) {
+            if (!line.isEmpty())
+                records << QJsonDocument::fromJson(line).object();
+        }
+        return records;
+    }
+
+    qint64 lastLaunchPid() const
+    {
+        const QList<QJsonObject> records = launches();
+        return records.isEmpty() ? 0 : records.constLast().value(QStringLiteral("pid")).toInteger();
+    }
+
+    std::unique_ptr<QTemporaryDir> m_engineDir;
+    QString m_recordPath;
+    int m_port = 0;
+
+private slots:
+    void init()
+    {
+        m_engineDir = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_engineDir->isValid());
+        QVERIFY(QDir(m_engineDir->path()).mkpath(QStringLiteral("src")));
+        QFile script(m_engineDir->filePath(QStringLiteral("src/qorv-mcp.ts")));
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        m_recordPath = m_engineDir->filePath(QStringLiteral("launches.jsonl"));
+        qputenv("FAKE_MCP_RECORD", QFile::encodeName(m_recordPath));
+        m_port = unusedPort();
+        capturedLines.clear();
+        previousHandler = qInstallMessageHandler(captureMessage);
+    }
+
+    void cleanup()
+    {
+        qInstallMessageHandler(previousHandler);
+        for (const char* name : { "FAKE_MCP_RECORD", "FAKE_MCP_EXIT_AFTER_MS", "FAKE_MCP_LINGER_MS" })
+            qunsetenv(name);
+        m_engineDir.reset();
+    }
+
+    void launchesOneServerWithTheScriptCommandLine_data()
+    {
+        QTest::addColumn<bool>("throughEnv");
+        QTest::newRow("runtime path") << false;
+        QTest::newRow("node found on PATH through /usr/bin/env") << true;
+    }
+
+    void launchesOneServerWithTheScriptCommandLine()
+    {
+        QFETCH(bool, throughEnv);
+        const QByteArray savedPath = qgetenv("PATH");
+        if (throughEnv) {
+            QVERIFY(QFile::link(fakeMcp, m_engineDir->filePath(QStringLiteral("node"))));
+            qputenv("PATH", QFile::encodeName(m_engineDir->path()) + ':' + savedPath);
+        }
+        qputenv("PAVONET_TEST_INHERITED", "kept");
+        const QString inheritedPath = qEnvironmentVariable("PATH");
+        ManualScheduler scheduler;
+        McpServerProcess mcp(throughEnv ? QStringLiteral("/usr/bin/env") : fakeMcp, m_engineDir->path(), scheduler);
+
+        mcp.startUnifiedMCP(m_port);
+        mcp.startUnifiedMCP(m_port);
+        QVERIFY(mcp.mcpStarting());
+        QTRY_VERIFY(mcp.mcpRunning());
+        QVERIFY(!mcp.mcpStarting());
+        mcp.startUnifiedMCP(m_port);
+        qputenv("PATH", savedPath);
+        qunsetenv("PAVONET_TEST_INHERITED");
+
+        QCOMPARE(mcp.mcpURL(), QStringLiteral("http://127.0.0.1:%1/mcp").arg(m_port));
+        QTRY_COMPARE(httpStatus(mcp.mcpURL()), 200);
+        const QList<QJsonObject> records = launches();
+        QCOMPARE(records.size(), 1);
+        const QJsonObject launch = records.first();
+        const QStringList argv = launch.value(QStringLiteral("argv")).toVariant().toStringList();
+        QCOMPARE(argv.mid(1), runtimeFlags + QStringList { m_engineDir->filePath(QStringLiteral("src/qorv-mcp.ts")) });
+        QCOMPARE(launch.value(QStringLiteral("cwd")).toString(), m_engineDir->path());
+        const QJsonObject env = launch.value(QStringLiteral("env")).toObject();
+        QCOMPARE(env.value(QStringLiteral("QORV_MCP_PORT")).toString(), QString::number(m_port));
+        QCOMPARE(env.value(QStringLiteral("PATH")).toString(), inheritedPath + pathSuffix);
+        QCOMPARE(env.value(QStringLiteral("PAVONET_TEST_INHERITED")).toString(), QStringLiteral("kept"));
+        QCOMPARE(scheduler.pendingCount(), 0);
+    }
+
+    void restartDelaysGrowWithoutLimitAndStartOverAfterStableUptime()
+    {
+        ManualScheduler scheduler;
+        McpServerProcess mcp(fakeMcp, m_engineDir->path(), scheduler);
+        qputenv("FAKE_MCP_EXIT_AFTER_MS", "0");
+
+        mcp.startUnifiedMCP(m_port);
+        const QList<qint64> delays { 2000, 4000, 8000, 16000, 30000, 30000, 30000 };
+        for (qsizetype i = 0; i < delays.size(); ++i) {
+            QTRY_COMPARE(scheduler.pendingDelays(), QList<qint64> { delays.at(i) });
+            QVERIFY(!mcp.mcpRunning());
+            if (i == delays.size() - 1)
+                qunsetenv("FAKE_MCP_EXIT_AFTER_MS");
+            scheduler.advance(delays.at(i));
+            QVERIFY(mcp.mcpStarting());
+        }
+        QTRY_VERIFY(mcp.mcpRunning());
+        QTRY_COMPARE(launches().size(), delays.size() + 1);
+
+        // Up for a minute, then a crash: the delays start over.
+        scheduler.advance(McpServerProcess::stableUptimeMs);
+        QVERIFY(::kill(pid_t(lastLaunchPid()), SIGKILL) == 0);
+        QTRY_COMPARE(scheduler.pendingDelays(), QList<qint64> { 2000 });
+        QVERIFY(!mcp.mcpRunning());
+        QCOMPARE(mcp.mcpPort(), m_port);
+    }
+
+    void stopEndsTheServerAndNoRestartFollows()
+    {
+        ManualScheduler scheduler;
+        McpServerProcess mcp(fakeMcp, m_engineDir->path(), scheduler);
+        mcp.startUnifiedMCP(m_port);
+        QTRY_VERIFY(mcp.mcpRunning());
+        QTRY_COMPARE(launches().size(), 1);
+        const qint64 pid = lastLaunchPid();
+
+        mcp.stopUnifiedMCP();
+
+        QVERIFY(!mcp.mcpRunning());
+        QTRY_VERIFY(!isAlive(pid));
+        QCOMPARE(scheduler.pendingCount(), 0);
+    }
+
+    void stopDuringTheRestartWaitCancelsTheRestart()
+    {
+        ManualScheduler scheduler;
+        McpServerProcess mcp(fakeMcp, m_engineDir->path(), scheduler);
+        qputenv("FAKE_MCP_EXIT_AFTER_MS", "0");
+        mcp.startUnifiedMCP(m_port);
+        QTRY_COMPARE(scheduler.pendingDelays(), QList<qint64> { 2000 });
+
+        mcp.stopUnifiedMCP();
+        scheduler.advance(60'000);
+
+        QCOMPARE(scheduler.pendingCount(), 0);
+        QVERIFY(!mcp.mcpStarting());
+        QVERIFY(!mcp.mcpRunning());
+        QCOMPARE(launches().size(), 1);
+    }
+
+    void lateEndOfAStoppedServerLeavesItsSuccessorAlone()
+    {
+        ManualScheduler scheduler;
+        McpServerProcess mcp(fakeMcp, m_engineDir->path(), scheduler);
+        // The first server lets go of the port at once on SIGTERM but ends only a second later.
+        qputenv("FAKE_MCP_LINGER_MS", "1000");
+        mcp.startUnifiedMCP(m_port);
+        QTRY_VERIFY(mcp.mcpRunning());
+        QTRY_COMPARE(launches().size(), 1);
+        const qint64 firstPid = lastLaunchPid();
+        QProcess* first = nullptr;
+        for (QProcess* child : mcp.findChildren<QProcess*>()) {
+            if (child->processId() == firstPid)
+                first = child;
+        }
+        QVERIFY(first);
+        QSignalSpy firstEnded(first, &QProcess::finished);
+        qunsetenv("FAKE_MCP_LINGER_MS");
+
+        mcp.stopUnifiedMCP();
+        mcp.startUnifiedMCP(mcp.mcpPort());
+        QTRY_VERIFY(mcp.mcpRunning());
+        QVERIFY(firstEnded.wait(10000));
+
+        QVERIFY(mcp.mcpRunning());
+        QCOMPARE(scheduler.pendingCount(), 0);
+        QTRY_COMPARE(launches().size(), 2);
+        QVERIFY(isAlive(lastLaunchPid()));
+        QTRY_COMPARE(httpStatus(mcp.mcpURL()), 200);
+    }
+
+    void freeingThePortEndsOnlyAStaleServerOfOurs_data()
+    {
+        QTest::addColumn<bool>("ours");
+        QTest::newRow("stale server of ours") << true;
+        QTest::newRow("another program") << false;
+    }
+
+    void freeingThePortEndsOnlyAStaleServerOfOurs()
+    {
+        QFETCH(bool, ours);
+        QProcess holder;
+        holder.setProgram(fakeMcp);
+        holder.setArguments(ours ? runtimeFlags
+                                    + QStringList { m_engineDir->filePath(QStringLiteral("src/qorv-mcp.ts")) }
+                                 : QStringList { QStringLiteral("--foreign") });
+        holder.setWorkingDirectory(m_engineDir->path());
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove(QStringLiteral("FAKE_MCP_RECORD"));
+        environment.insert(QStringLiteral("QORV_MCP_PORT"), QString::number(m_port));
+        holder.setProcessEnvironment(environment);
+        holder.start();
+        QTRY_VERIFY(holder.canReadLine());
+        QCOMPARE(holder.readLine(), QByteArray("listening\n"));
+
+        ManualScheduler scheduler;
+        McpServerProcess mcp(fakeMcp, m_engineDir->path(), scheduler);
+        mcp.startUnifiedMCP(m_port);
+
+        if (ours) {
+            QTRY_COMPARE(holder.state(), QProcess::NotRunning);
+            QCOMPARE(holder.exitStatus(), QProcess::CrashExit);
+            QTRY_VERIFY(mcp.mcpRunning());
+            QTRY_COMPARE(httpStatus(mcp.mcpURL()), 200);
+            QCOMPARE(countLines(QStringLiteral("port busy")), 0);
+        } else {
+            // Our server cannot bind, ends, and waits for its restart; the other program keeps the port.
+            QTRY_COMPARE(scheduler.pendingDelays(), QList<qint64> { 2000 });
+            QCOMPARE(holder.state(), QProcess::Running);
+            QCOMPARE(countLines(QStringLiteral("port busy")), 1);
+            holder.kill();
+            holder.waitForFinished();
+        }
+        QCOMPARE(launches().size(), 1);
+    }
+};
+
+PAVONET_TEST_CLASS(TestMcpServerProcess)
+#include "TestMcpServerProcess.moc"
