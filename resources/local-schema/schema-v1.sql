@@ -164,13 +164,13 @@ CREATE TABLE IF NOT EXISTS _sync_state (
     last_pushed INTEGER
 );
 
--- The contact list groups live conversations by contact and sorts by the newest one.
-CREATE INDEX IF NOT EXISTS idx_unified_conversation_contact ON unified_conversation(contact_id);
 CREATE INDEX IF NOT EXISTS idx_unified_conversation_channel_ts ON unified_conversation(workspace_id, channel, last_ts);
 
 -- Threads and snippets read a conversation's messages by time; engines update messages by their channel id.
 CREATE INDEX IF NOT EXISTS idx_unified_message_conversation_ts ON unified_message(conversation_id, ts);
 CREATE INDEX IF NOT EXISTS idx_unified_message_provider ON unified_message(provider_msg_id);
+-- Searches walk the messages newest first and stop once they have enough hits.
+CREATE INDEX IF NOT EXISTS idx_unified_message_ts ON unified_message(ts);
 
 CREATE INDEX IF NOT EXISTS idx_contact_workspace_updated ON contact(workspace_id, deleted_at, updated_at);
 CREATE INDEX IF NOT EXISTS idx_contact_display_name_lower ON contact(lower(display_name));
@@ -183,6 +183,9 @@ CREATE INDEX IF NOT EXISTS idx_calendar_command_status ON calendar_command(works
 -- Indexes over columns that older files lack come last: on such a file they fail until the application has added
 -- the columns, and the next start creates them without holding back any statement above.
 CREATE INDEX IF NOT EXISTS idx_unified_conversation_live ON unified_conversation(workspace_id, deleted_at, archived_at, last_ts);
+-- The contact list folds a contact's conversations without reading the table: every column it needs is here.
+CREATE INDEX IF NOT EXISTS idx_unified_conversation_contact
+    ON unified_conversation(contact_id, deleted_at, archived_at, last_ts, unread, account_id, muted, external_id);
 CREATE INDEX IF NOT EXISTS idx_contact_identity_email ON contact_identity(email);
 CREATE INDEX IF NOT EXISTS idx_contact_identity_email_lower ON contact_identity(lower(email));
 CREATE INDEX IF NOT EXISTS idx_contact_identity_phone ON contact_identity(phone);

@@ -3,6 +3,8 @@
 #include "db/InboxRows.h"
 #include "db/WAName.h"
 
+#include <QHash>
+
 namespace {
 
 // Effective contacts follow merges through at most this many links, so a cycle ends.
@@ -70,45 +72,118 @@ QString LocalDB::ensureContactId(const QString& channel, const QString& handle, 
 
 QList<ContactRow> LocalDB::fetchContacts(InboxFilter filter, const std::optional<QString>& account, int limit)
 {
-    QString sql
-        = QStringLiteral("SELECT ct.id, COALESCE(ct.display_name,''),\n"
-                         "  (SELECT group_concat(DISTINCT c2.channel) FROM unified_conversation c2\n"
-                         "     WHERE c2.contact_id=ct.id AND c2.deleted_at IS NULL),\n"
-                         "  COALESCE((SELECT m.body FROM unified_message m\n"
-                         "     JOIN unified_conversation cc ON m.conversation_id=cc.id\n"
-                         "     WHERE cc.contact_id=ct.id AND m.deleted_at IS NULL ORDER BY m.ts DESC LIMIT 1), ''),\n"
-                         "  MAX(c.last_ts), SUM(c.unread),\n"
-                         "  MIN(c.account_id),\n"
-                         "  MAX(CASE WHEN c.external_id LIKE '%@")
-        + WAName::groupServer
-        + QStringLiteral("' THEN 1 ELSE 0 END),\n"
-                         "  COALESCE(ct.avatar_path,''),\n"
-                         "  MAX(c.muted)\n"
-                         "FROM contact ct JOIN unified_conversation c ON c.contact_id=ct.id\n"
-                         "WHERE ct.workspace_id=? AND ct.deleted_at IS NULL AND c.deleted_at IS NULL\n"
-                         "  AND (? = '' OR c.account_id = ?) ");
-    sql += filter == InboxFilter::archived ? QStringLiteral("AND c.archived_at IS NOT NULL")
-                                           : QStringLiteral("AND c.archived_at IS NULL");
-    sql += QStringLiteral("\nGROUP BY ct.id ");
+    if (limit <= 0)
+        return {};
+    // Short reads instead of one statement: joining every contact before sorting made the list cost grow with the
+    // whole address book. First the conversations are folded per contact over a covering index, sorted and cut to a
+    // page (pages repeat only while contacts drop out); then the page's contacts live in the workspace are kept; last
+    // the rest of each shown row is read for those rows alone.
+    QString conversationFilter
+        = QStringLiteral("c.deleted_at IS NULL AND (?1 = '' OR c.account_id = ?1) AND c.archived_at IS ");
+    conversationFilter += filter == InboxFilter::archived ? QStringLiteral("NOT NULL") : QStringLiteral("NULL");
+    QString groupsSql = QStringLiteral("SELECT c.contact_id, MAX(c.last_ts), SUM(c.unread)\n"
+                                       "FROM unified_conversation c\n"
+                                       "WHERE c.contact_id IS NOT NULL AND ")
+        + conversationFilter + QStringLiteral("\nGROUP BY c.contact_id ");
     if (filter == InboxFilter::needsMe)
-        sql += QStringLiteral("HAVING SUM(c.unread) > 0");
+        groupsSql += QStringLiteral("HAVING SUM(c.unread) > 0");
     else if (filter == InboxFilter::today)
-        sql += QStringLiteral("HAVING MAX(c.last_ts) >= ") + QString::number(startOfTodayMs());
-    sql += QStringLiteral("\nORDER BY MAX(c.last_ts) DESC LIMIT ?;");
+        groupsSql += QStringLiteral("HAVING MAX(c.last_ts) >= ") + QString::number(startOfTodayMs());
+    groupsSql += QStringLiteral("\nORDER BY MAX(c.last_ts) DESC, c.contact_id LIMIT ?2 OFFSET ?3;");
 
     const QString accountId = account.value_or(QString());
-    return select(sql, { activeWorkspaceId(true), accountId, accountId, limit }, [](const Statement& row) {
-        return ContactRow { row.text(0),
-                            WAName::pretty(row.text(1)),
-                            row.text(2).split(QLatin1Char(','), Qt::SkipEmptyParts),
-                            row.text(3),
-                            row.int64(4),
-                            row.int32(5),
-                            row.text(6),
-                            row.flag(7),
-                            row.text(8),
-                            row.flag(9) };
-    });
+    const QString workspace = activeWorkspaceId(true);
+    const int page = limit + 64;
+    QList<ContactRow> rows;
+    for (int offset = 0; rows.size() < limit; offset += page) {
+        const QList<ContactRow> groups = select(groupsSql, { accountId, page, offset }, [](const Statement& row) {
+            ContactRow contact;
+            contact.id = row.text(0);
+            contact.lastTs = row.int64(1);
+            contact.unread = row.int32(2);
+            return contact;
+        });
+        QStringList ids;
+        for (const ContactRow& group : groups)
+            ids << group.id;
+        // CROSS JOIN keeps the list of ids driving, one primary-key look-up each.
+        QHash<QString, std::pair<QString, QString>> live;
+        const auto contacts
+            = select(QStringLiteral("SELECT ct.id, COALESCE(ct.display_name,''), COALESCE(ct.avatar_path,'')\n"
+                                    "FROM json_each(?) j CROSS JOIN contact ct ON ct.id=j.value\n"
+                                    "WHERE ct.workspace_id=? AND ct.deleted_at IS NULL;"),
+                     { jsonString(ids), workspace },
+                     [](const Statement& row) { return std::make_tuple(row.text(0), row.text(1), row.text(2)); });
+        for (const auto& [id, name, avatar] : contacts)
+            live.insert(id, { name, avatar });
+        for (ContactRow group : groups) {
+            const auto found = live.constFind(group.id);
+            if (found == live.constEnd())
+                continue;
+            group.name = WAName::pretty(found->first);
+            group.avatarPath = found->second;
+            rows << group;
+            if (rows.size() == limit)
+                break;
+        }
+        if (groups.size() < page)
+            break;
+    }
+
+    QStringList shown;
+    for (const ContactRow& row : std::as_const(rows))
+        shown << row.id;
+    const QString shownJson = jsonString(shown);
+    struct Detail
+    {
+        QString account;
+        bool isGroup = false;
+        bool isMuted = false;
+        QStringList platforms;
+        QString snippet;
+    };
+    QHash<QString, Detail> details;
+    const auto counted
+        = select(QStringLiteral("SELECT c.contact_id, MIN(c.account_id),\n"
+                                "  MAX(CASE WHEN c.external_id LIKE '%@")
+                     + WAName::groupServer
+                     + QStringLiteral("' THEN 1 ELSE 0 END), MAX(c.muted)\n"
+                                      "FROM json_each(?2) j CROSS JOIN unified_conversation c ON c.contact_id=j.value\n"
+                                      "WHERE ")
+                     + conversationFilter + QStringLiteral("\nGROUP BY c.contact_id;"),
+                 { accountId, shownJson }, [](const Statement& row) {
+                     return std::make_tuple(row.text(0), row.text(1), row.flag(2), row.flag(3));
+                 });
+    for (const auto& [id, firstAccount, isGroup, isMuted] : counted) {
+        Detail& detail = details[id];
+        detail.account = firstAccount;
+        detail.isGroup = isGroup;
+        detail.isMuted = isMuted;
+    }
+    const auto described = select(
+        QStringLiteral("SELECT j.value,\n"
+                       "  (SELECT group_concat(DISTINCT c2.channel) FROM unified_conversation c2\n"
+                       "     WHERE c2.contact_id=j.value AND c2.deleted_at IS NULL),\n"
+                       "  COALESCE((SELECT m.body FROM unified_conversation cc\n"
+                       "     JOIN unified_message m ON m.rowid=(SELECT m2.rowid FROM unified_message m2\n"
+                       "       WHERE m2.conversation_id=cc.id AND m2.deleted_at IS NULL ORDER BY m2.ts DESC LIMIT 1)\n"
+                       "     WHERE cc.contact_id=j.value ORDER BY m.ts DESC LIMIT 1), '')\n"
+                       "FROM json_each(?) j;"),
+        { shownJson }, [](const Statement& row) { return std::make_tuple(row.text(0), row.text(1), row.text(2)); });
+    for (const auto& [id, channels, snippet] : described) {
+        Detail& detail = details[id];
+        detail.platforms = channels.split(QLatin1Char(','), Qt::SkipEmptyParts);
+        detail.snippet = snippet;
+    }
+    for (ContactRow& row : rows) {
+        const Detail detail = details.value(row.id);
+        row.account = detail.account;
+        row.isGroup = detail.isGroup;
+        row.isMuted = detail.isMuted;
+        row.platforms = detail.platforms;
+        row.snippet = detail.snippet;
+    }
+    return rows;
 }
 
 int LocalDB::totalUnread()

@@ -5,6 +5,11 @@
 
 #include <algorithm>
 
+namespace {
+// How many of the newest messages a search looks at before it scans them all.
+constexpr int searchWindowMessages = 20000;
+} // namespace
+
 QList<UnifiedMsgRow> LocalDB::fetchUnifiedThread(const QString& contactId, int limit)
 {
     struct Chat
@@ -62,22 +67,45 @@ QList<MessageHit> LocalDB::searchMessages(const QString& query, int limit)
     const QString pattern = QLatin1Char('%') + query + QLatin1Char('%');
     // The pattern is not escaped: "%" and "_" typed by the user keep their meaning. The transcripts are matched in
     // their own small table so that the scan of every message tests its body alone and joins only the hits.
-    return select(QStringLiteral("SELECT m.id, cc.contact_id, COALESCE(ct.display_name, cc.contact_id), cc.channel,\n"
-                                 "       COALESCE(NULLIF(m.body,''), at.transcript, ''), m.ts, m.direction\n"
-                                 "FROM unified_message m\n"
+    const auto search = [&](const QString& source, const QString& window, const QList<DbValue>& extra) {
+        QList<DbValue> values = { pattern, pattern };
+        values += extra;
+        values << limit;
+        return select(
+            QStringLiteral("SELECT m.id, cc.contact_id, COALESCE(ct.display_name, cc.contact_id), cc.channel,\n"
+                           "       COALESCE(NULLIF(m.body,''), at.transcript, ''), m.ts, m.direction\n"
+                           "FROM ")
+                + source
+                + QStringLiteral("\n"
                                  "JOIN unified_conversation cc ON m.conversation_id=cc.id\n"
                                  "LEFT JOIN contact ct ON ct.id=cc.contact_id\n"
                                  "LEFT JOIN audio_transcript at ON at.message_id=m.id\n"
                                  "WHERE m.deleted_at IS NULL AND cc.deleted_at IS NULL\n"
-                                 "  AND (m.body LIKE ? OR m.id IN (SELECT message_id FROM audio_transcript WHERE "
-                                 "transcript LIKE ?))\n"
-                                 "  AND COALESCE(NULLIF(m.body,''), at.transcript, '') != ''\n"
-                                 "ORDER BY m.ts DESC LIMIT ?;"),
-                  { pattern, pattern, limit }, [](const Statement& row) {
-                      return MessageHit { row.text(0), row.text(1), WAName::pretty(row.text(2)),
-                                          row.text(3), row.text(4), row.int64(5),
-                                          row.text(6) };
-                  });
+                                 "  AND (m.body LIKE ? OR m.id IN (SELECT message_id FROM audio_transcript "
+                                 "WHERE transcript LIKE ?))\n"
+                                 "  AND COALESCE(NULLIF(m.body,''), at.transcript, '') != ''\n")
+                + window + QStringLiteral("ORDER BY m.ts DESC LIMIT ?;"),
+            values, [](const Statement& row) {
+                return MessageHit { row.text(0),  row.text(1), WAName::pretty(row.text(2)), row.text(3), row.text(4),
+                                    row.int64(5), row.text(6) };
+            });
+    };
+
+    // Most searches find their hits among the newest messages: look there first, through the time index. When the
+    // window holds enough hits they are exactly the newest ones, since every message outside it is older.
+    const std::optional<QString> cutoff
+        = scalar(QStringLiteral("SELECT ts FROM unified_message INDEXED BY "
+                                "idx_unified_message_ts ORDER BY ts DESC LIMIT 1 OFFSET ?;"),
+                 { searchWindowMessages });
+    if (cutoff) {
+        const QList<MessageHit> recent = search(QStringLiteral("unified_message m INDEXED BY idx_unified_message_ts"),
+                                                QStringLiteral("  AND m.ts >= ?\n"), { cutoff->toLongLong() });
+        if (recent.size() >= limit)
+            return recent;
+    }
+    // A rarer term: one pass over every message, sorting only the hits.
+    return search(cutoff ? QStringLiteral("unified_message m NOT INDEXED") : QStringLiteral("unified_message m"),
+                  QString(), {});
 }
 
 void LocalDB::setReaction(const QString& messageId, const QString& emoji)

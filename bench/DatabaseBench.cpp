@@ -1,0 +1,122 @@
+#include "BenchRatio.h"
+#include "InboxBenchData.h"
+
+#include "db/InboxRows.h"
+#include "db/LocalDB.h"
+#include "db/MessageRows.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QStandardPaths>
+
+#include <memory>
+
+namespace {
+std::unique_ptr<LocalDB> s_db;
+
+// The baseline of each read: a plain primary-key read of the same rows, in one statement.
+QString idsJson(const QStringList& ids)
+{
+    return QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(ids)).toJson(QJsonDocument::Compact));
+}
+
+int readByPrimaryKey(const QString& table, const QString& columns, const QString& idsJsonText)
+{
+    return int(
+        s_db->select(
+                QStringLiteral("SELECT %1 FROM %2 WHERE id IN (SELECT value FROM json_each(?));").arg(columns, table),
+                { idsJsonText }, [](const Statement& row) { return row.text(0); })
+            .size());
+}
+
+template<class Rows, class Id> QStringList idsOf(const Rows& rows, Id id)
+{
+    QStringList ids;
+    for (const auto& row : rows)
+        ids << id(row);
+    return ids;
+}
+
+void contactList(benchmark::State& state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(s_db->fetchContacts(InboxFilter::all, std::nullopt, 300));
+}
+BENCHMARK(contactList)->Unit(benchmark::kMillisecond);
+
+void contactListBaseline(benchmark::State& state)
+{
+    const QString ids = idsJson(
+        idsOf(s_db->fetchContacts(InboxFilter::all, std::nullopt, 300), [](const ContactRow& row) { return row.id; }));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(readByPrimaryKey(QStringLiteral("contact"), QStringLiteral("id, display_name"), ids));
+}
+BENCHMARK(contactListBaseline)->Unit(benchmark::kMillisecond);
+
+void busyThread(benchmark::State& state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(s_db->fetchUnifiedThread(InboxBenchData::busyContactId(), 1000));
+}
+BENCHMARK(busyThread)->Unit(benchmark::kMillisecond);
+
+void busyThreadBaseline(benchmark::State& state)
+{
+    const QString ids = idsJson(idsOf(s_db->fetchUnifiedThread(InboxBenchData::busyContactId(), 1000),
+                                      [](const UnifiedMsgRow& row) { return row.id; }));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(readByPrimaryKey(QStringLiteral("unified_message"),
+                                                  QStringLiteral("id, direction, body, ts, conversation_id"), ids));
+}
+BENCHMARK(busyThreadBaseline)->Unit(benchmark::kMillisecond);
+
+// A word found in many messages: the newest 60 hits.
+void searchCommonWord(benchmark::State& state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(s_db->searchMessages(QStringLiteral("invoice"), 60));
+}
+BENCHMARK(searchCommonWord)->Unit(benchmark::kMillisecond);
+
+// A word in about one message in a thousand: every message is looked at.
+void searchRareWord(benchmark::State& state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(s_db->searchMessages(InboxBenchData::rareWord(), 60));
+}
+BENCHMARK(searchRareWord)->Unit(benchmark::kMillisecond);
+
+void searchBaseline(benchmark::State& state)
+{
+    const QString ids = idsJson(
+        idsOf(s_db->searchMessages(QStringLiteral("invoice"), 60), [](const MessageHit& hit) { return hit.id; }));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(
+            readByPrimaryKey(QStringLiteral("unified_message"), QStringLiteral("id, body, ts"), ids));
+}
+BENCHMARK(searchBaseline)->Unit(benchmark::kMillisecond);
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    // The generated file is kept between runs: it takes a while to write a million messages.
+    const QString folder
+        = qEnvironmentVariable("PAVONET_BENCH_DATA", QDir::tempPath() + QStringLiteral("/pavonet-bench"));
+    QDir().mkpath(folder);
+    const QString path = folder + QStringLiteral("/inbox.db");
+    if (!InboxBenchData().ensure(path)) {
+        qCritical("DatabaseBench: cannot generate %s", qPrintable(path));
+        return 1;
+    }
+    s_db = std::make_unique<LocalDB>(path);
+    const int status = BenchRatio::runAndPrint(argc, argv,
+                                               { { "contactList", "contactListBaseline" },
+                                                 { "busyThread", "busyThreadBaseline" },
+                                                 { "searchCommonWord", "searchBaseline" },
+                                                 { "searchRareWord", "searchBaseline" } });
+    s_db.reset();
+    return status;
+}

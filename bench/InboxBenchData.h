@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+
+// A generated database of the size a long-used install reaches: contacts, conversations across the ten channels and
+// messages with a few very busy conversations. Generated once per file and kept, so repeated runs start at once.
+struct InboxBenchData
+{
+    int contacts = 10'000;
+    int conversations = 20'000;
+    int messages = 1'000'000;
+
+    // The contact with the most messages, for the thread benchmark.
+    static QString busyContactId() { return QStringLiteral("ct:WHATSAPP:bench-0"); }
+    // A word that occurs in about one message in a thousand, for the search benchmark.
+    static QString rareWord() { return QStringLiteral("quokka"); }
+
+    // Creates the file (schema and rows) unless it already holds the generated rows. False on failure.
+    bool ensure(const QString& path) const;
+};
