@@ -446,6 +446,28 @@ public:
     // {} still means the list of texts.
     template<std::same_as<CalAttendee> Attendee> static QString jsonString(const QList<Attendee>& attendees);
 
+    // ---- Contact resolution and matching ---------------------------------------------------------------------
+
+    // ---- Call rules, auto-record state and transcripts -------------------------------------------------------
+
+    // ---- CRM mutation queue and approvals control chat -------------------------------------------------------
+
+    // ---- Draft list, engine and sync status ------------------------------------------------------------------
+
+    // ---- Ops relay projects, tabs and updates ----------------------------------------------------------------
+
+    // ---- Ops asks and orders ---------------------------------------------------------------------------------
+
+    // ---- Work tables -----------------------------------------------------------------------------------------
+
+    // ---- Dev requirements documents and browser sessions -----------------------------------------------------
+
+    // ---- CRM pipeline summaries ------------------------------------------------------------------------------
+
+    // ---- Operations for the thread, assistant, speech and calendar screens -----------------------------------
+
+    // ---- Operations for the web, settings, tray, hub and console screens -------------------------------------
+
 private:
     // Runs one or more statements without values; a failure is logged ("LocalDB exec error: ...").
     bool exec(const QString& sql);
