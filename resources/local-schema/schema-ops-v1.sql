@@ -255,3 +255,7 @@ CREATE INDEX IF NOT EXISTS idx_ask_project_ts ON ask(project_id, ts);
 CREATE INDEX IF NOT EXISTS idx_update_project_ts ON "update"(project_id, ts);
 CREATE INDEX IF NOT EXISTS idx_update_created ON "update"(created_at);
 CREATE INDEX IF NOT EXISTS idx_dev_browser_session_project ON dev_browser_session(project_id, updated_at);
+
+-- The agent upsert key with a missing context counted as one value (a plain unique key lets NULL contexts repeat).
+-- Last in the file: on an older file that already holds such repeats only this statement fails.
+CREATE UNIQUE INDEX IF NOT EXISTS ux_work_agent_context_key ON work_agent(module, COALESCE(context_id,''), name, tool);

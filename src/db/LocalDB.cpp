@@ -89,7 +89,8 @@ LocalDB::WriteResult LocalDB::write(const QString& sql, const QList<DbValue>& va
     if (result.ok()) {
         result.changes = sqlite3_changes(m_db);
     } else {
-        qWarning().noquote() << QStringLiteral("LocalDB.run step failed (rc=%1):").arg(code)
+        // The log line names the primary result code; the caller gets the extended one in the result.
+        qWarning().noquote() << QStringLiteral("LocalDB.run step failed (rc=%1):").arg(code & 0xff)
                              << QString::fromUtf8(sqlite3_errmsg(m_db)) << "\u2014" << sql;
     }
     return result;

@@ -25,6 +25,15 @@ struct CallRecordingRow;
 struct CRMUpdateProposalRow;
 struct ContactLinkRow;
 struct ContactMatch;
+struct CalendarContactMatch;
+struct CallRecordingRuleRow;
+struct CallAutoRecordStateRow;
+struct ApprovalControlChatRow;
+struct EngineInfoRow;
+struct SyncStateCursorRow;
+struct CloudThread;
+struct CloudMessage;
+struct CloudCursor;
 struct CalEvent;
 struct CalAttendee;
 struct WorkContextRow;
@@ -51,6 +60,17 @@ struct ReplyTarget;
 struct UnifiedMsgRow;
 struct MessageHit;
 struct TranscriptModel;
+struct OpsProjectRow;
+struct OpsTabRow;
+struct OpsUpdateRow;
+struct OpsAskRow;
+struct WorkSessionRecord;
+struct WorkMemoryRecord;
+struct WorkMessageRecord;
+struct WorkAgentRegistration;
+struct DevSRSRow;
+struct DevBrowserSessionRow;
+struct CRMPipelineStageSummary;
 
 // The application's one connection to the SQLite file it shares with the channel engines and the MCP worker, and
 // the home of every named query and write on it. Used from the GUI thread, one statement at a time; another thread
@@ -315,6 +335,29 @@ public:
     void storeAudioTranscript(const QString& messageId, const std::optional<QString>& audioPath,
                               const QString& transcript, const TranscriptModel& model);
 
+    // ---- Ingestion ------------------------------------------------------------------------------------------------
+
+    // Statements kept prepared through a burst of engine events: each text is parsed on its first use and reused
+    // until this object goes. A history import runs the same few statements thousands of times, and parsing them
+    // anew each time costs more than the writes. Runs like write() and scalar() and logs like run(); on the thread
+    // of its connection only.
+    class PreparedStatements final
+    {
+    public:
+        explicit PreparedStatements(LocalDB& db);
+        ~PreparedStatements();
+        PreparedStatements(const PreparedStatements&) = delete;
+        PreparedStatements& operator=(const PreparedStatements&) = delete;
+
+        WriteResult write(const QString& sql, const QList<DbValue>& values);
+        std::optional<QString> scalar(const QString& sql, const QList<DbValue>& values);
+
+    private:
+        struct Cache;
+        LocalDB& m_db;
+        std::unique_ptr<Cache> m_cache;
+    };
+
     // ---- Work records and sync health -----------------------------------------------------------------------------
 
     // Readers of the work tables; a missing table gives an empty list. The module is compared in lower case.
@@ -448,21 +491,143 @@ public:
 
     // ---- Contact resolution and matching ---------------------------------------------------------------------
 
+    // The contact behind a meeting: first an attendee's e-mail address known from an identity (the user's own is
+    // never used), then the attendees' names and the title scored against the contacts' names (at least 0.75).
+    CalendarContactMatch calendarContactMatch(const CalEvent& event);
+
     // ---- Call rules, auto-record state and transcripts -------------------------------------------------------
 
+    // The active workspace's calendar rule, created disabled on first read. Each workspace has its own row; the
+    // first one created keeps the id "calendar-default", later ones get "calendar-default:" ids, so a writer changes
+    // the rule by the id read here. When no row can be read the rule comes back disabled: nothing records a call
+    // unless the user turned it on.
+    CallRecordingRuleRow fetchCallRecordingRule();
+    // What the auto-recorder did for the event in the active workspace; none when nothing yet.
+    std::optional<CallAutoRecordStateRow> callAutoRecordState(const QString& eventId);
+
+private:
+    void ensureDefaultCallRecordingRule(const QString& workspaceId);
+
+public:
     // ---- CRM mutation queue and approvals control chat -------------------------------------------------------
+
+    // The engine setting that names the chat in which approvals can be given.
+    static inline const QString approvalsControlChatKey = QStringLiteral("approvals.control_chat_id");
+
+    // Conversations of the active workspace that can serve as the approvals chat, newest first, each under its
+    // contact's name, else its title, else its chat id, through the WhatsApp name rules.
+    QList<ApprovalControlChatRow> fetchApprovalControlChats(int limit);
+    // Stores the chosen conversation id (trimmed; empty clears the choice) for the engines; false when not stored.
+    bool setApprovalsControlChatId(const QString& id);
 
     // ---- Draft list, engine and sync status ------------------------------------------------------------------
 
+    // The engines' self-reported version; none when they never wrote it.
+    std::optional<EngineInfoRow> fetchEngineInfo();
+    // Another process's sync cursor of one table; none when that process never ran here.
+    std::optional<SyncStateCursorRow> fetchSyncStateCursor(const QString& tableName);
+    // WhatsApp conversations of the active workspace with activity after their last upload, newest first.
+    QList<CloudThread> cloudThreadsToSync(int limit);
+    // The conversation's live messages after `sinceMs`, oldest first, so an upload can resume where it stopped.
+    QList<CloudMessage> cloudMessagesToSync(const QString& conversationId, qint64 sinceMs, int limit);
+    CloudCursor cloudCursor(const QString& conversationId);
+
     // ---- Ops relay projects, tabs and updates ----------------------------------------------------------------
 
+    // Every project with its tabs by liveness, open asks and newest update: lowest priority number (none counts as
+    // 3) first, then the most recently updated. Empty when any relay table is missing.
+    QList<OpsProjectRow> fetchOpsProjects();
+    // The tabs of one project, or of every project when none is given, newest first; liveness as of the read.
+    QList<OpsTabRow> fetchOpsTabs(const std::optional<QString>& projectId);
+    // The newest updates of one project, or of all, at most `limit`; updates of a missing project are left out.
+    QList<OpsUpdateRow> fetchOpsUpdates(const std::optional<QString>& projectId, int limit);
+    // Edits the project with that id, else the one with that slug, else creates it ("pj:" + UUID unless an id is
+    // given), then rewrites PROJECT.md in its control folder keeping the log section. Gives the project's id; none
+    // for a blank slug or name, or when the row could not be written. A control folder is only derived from a slug
+    // that names one folder.
+    std::optional<QString> upsertOpsProject(const std::optional<QString>& id, const QString& slug, const QString& name,
+                                            const QString& goal, const QString& status, int priority,
+                                            const QString& category, const QString& controlDir, const QString& repoPath,
+                                            const QString& execHost);
+
+private:
+    struct OpsTabLiveness
+    {
+        std::optional<qint64> staleSec;
+        bool isLive = false;
+    };
+
+    std::optional<QString> resolveOpsProjectId(const std::optional<QString>& slug);
+    // Live while the heartbeat is at most 2 x max(interval, 30) seconds old; a heartbeat in the future is live.
+    OpsTabLiveness opsTabLiveness(const QString& heartbeat, int intervalSec) const;
+    // Now as the ops and work tables hold times: ISO-8601 in UTC, whole seconds, trailing Z.
+    QString isoNow() const;
+    // Brings the project forward in lists ordered by their last change; its result does not matter.
+    void touchOpsProject(const QString& projectId, const QString& at);
+
+public:
     // ---- Ops asks and orders ---------------------------------------------------------------------------------
 
+    // Open asks first, by urgency ("high", "normal", the rest), newest first; answered ones only when asked for.
+    QList<OpsAskRow> fetchOpsAsks(const std::optional<QString>& projectId, bool includeAnswered, int limit);
+    // An open ask about the project given by id, else by slug (none when neither names one); the stored row, or
+    // none for a blank question or a failed insert.
+    std::optional<OpsAskRow> createOpsAsk(const std::optional<QString>& projectId, const std::optional<QString>& tabId,
+                                          const QString& projectSlug, const QString& question, const QString& urgency);
+    // Answers the ask (an earlier answer is replaced); the stored row, or none for a blank id or answer, an unknown
+    // ask or a failed update.
+    std::optional<OpsAskRow> answerOpsAsk(const QString& askId, const QString& answer, const QString& answeredBy);
+    // Queues a pending order for a tab; the order's id, or none for a blank body or a failed insert.
+    std::optional<QString> createOpsOrder(const std::optional<QString>& projectId,
+                                          const std::optional<QString>& targetTabId, const QString& body,
+                                          const std::optional<QString>& fromTabId);
+
+private:
+    std::optional<OpsAskRow> fetchOpsAsk(const QString& id);
+
+public:
     // ---- Work tables -----------------------------------------------------------------------------------------
+
+    // Readers of one module (compared in lower case) and, when given, one context. fetchWorkAgents and
+    // fetchWorkEvidence above have the same shape.
+    QList<WorkSessionRecord> fetchWorkSessions(const QString& module, const std::optional<QString>& contextId,
+                                               int limit);
+    // Riskiest first ("money", "credential", "external", "high", the rest), then the most recently updated.
+    QList<WorkDecisionRecord> fetchWorkDecisions(const QString& module, const std::optional<QString>& contextId,
+                                                 int limit);
+    // "proposed" first, then "approved", then the rest, each most recently updated first.
+    QList<WorkMemoryRecord> fetchWorkMemory(const QString& module, const std::optional<QString>& contextId, int limit);
+    // The newest `limit` chat messages, shown oldest first.
+    QList<WorkMessageRecord> fetchWorkMessages(const QString& module, const std::optional<QString>& contextId,
+                                               int limit);
+    // Stamps the context's last change; nothing when no context is given.
+    void touchWorkContext(const std::optional<QString>& contextId, const QString& at);
+    // Appends a "posted" chat message with a trimmed body; the stored record, or none for a blank body or a failed
+    // insert. The context is not touched.
+    std::optional<WorkMessageRecord> insertWorkMessage(const QString& module, const std::optional<QString>& contextId,
+                                                       const QString& speaker, const QString& role, const QString& kind,
+                                                       const QString& body);
+    // Stores the trimmed status and stamps the owning context; true only when a row changed.
+    bool updateWorkItemStatus(const QString& id, const QString& status);
+    // The same; the entry counts as verified now exactly while its status is "approved".
+    bool updateWorkMemoryStatus(const QString& id, const QString& status, const QString& owner);
+    // Registers the agent, or refreshes the row of the same module, context (none is one value), name and tool,
+    // which keeps its id and creation time. Gives the row's id; none when the table is missing or the write failed.
+    std::optional<QString> upsertWorkAgent(const WorkAgentRegistration& agent);
 
     // ---- Dev requirements documents and browser sessions -----------------------------------------------------
 
+    std::optional<DevSRSRow> fetchDevSRS(const QString& projectId);
+    // Writes the default document for a project that has none; an existing document is never touched.
+    void seedDevSRS(const OpsProjectRow& project);
+    // The project's sessions, most recently updated first.
+    QList<DevBrowserSessionRow> fetchDevBrowserSessions(const QString& projectId, int limit);
+
     // ---- CRM pipeline summaries ------------------------------------------------------------------------------
+
+    // The active workspace's deals by trimmed stage ("Unstaged" when blank): the usual stages in pipeline order,
+    // then any others alphabetically, each with its deal count and the sum of its free-text values.
+    QList<CRMPipelineStageSummary> fetchCRMPipelineStageSummaries();
 
     // ---- Operations for the thread, assistant, speech and calendar screens -----------------------------------
 

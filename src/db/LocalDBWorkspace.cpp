@@ -193,10 +193,9 @@ bool LocalDB::persistActiveWorkspace(const QString& workspaceId, std::optional<Q
     const qint64 now = nowMs();
 
     // Renamed ids and the rows that point at them are rewritten in one transaction; the foreign keys of the call
-    // tables are checked at its end.
-    exec(QStringLiteral("PRAGMA defer_foreign_keys=ON;"));
+    // tables are checked at its end. SQLite turns the deferral off at every COMMIT or ROLLBACK, so it is set inside.
     Transaction transaction(*this);
-    const bool persisted = transaction.isActive()
+    const bool persisted = transaction.isActive() && exec(QStringLiteral("PRAGMA defer_foreign_keys=ON;"))
         && run(QStringLiteral("INSERT INTO sync_workspace_selection(key, workspace_id, org_id, updated_at)\n"
                               "VALUES('active', ?, ?, ?)\n"
                               "ON CONFLICT(key) DO UPDATE SET\n"
@@ -309,8 +308,11 @@ bool LocalDB::migrateLegacyLocalRowsInOpenTransaction(const QString& workspaceId
         const QString name = QString::fromLatin1(table);
         if (!columnExists(name, QStringLiteral("workspace_id")))
             continue;
-        if (!run(QStringLiteral("UPDATE ") + name + QStringLiteral(" SET workspace_id=? WHERE workspace_id='local';"),
-                 { workspaceId }))
+        // At most one auto-record state per event and workspace: where the workspace has its own already, the
+        // 'local' one stays behind rather than failing the whole switch.
+        const QString update = name == QLatin1String("call_auto_record_state") ? QStringLiteral("UPDATE OR IGNORE ")
+                                                                               : QStringLiteral("UPDATE ");
+        if (!run(update + name + QStringLiteral(" SET workspace_id=? WHERE workspace_id='local';"), { workspaceId }))
             return false;
     }
     return true;

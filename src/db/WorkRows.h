@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <optional>
+
 // Rows of the shared work tables, written by the engines and agent tools; times there are ISO-8601 text.
 
 // One work context of a module, with the counts of its open items, live sessions and live agents.
@@ -103,4 +105,62 @@ struct SyncHealthRow
     QString lastError;
 
     bool operator==(const SyncHealthRow&) const = default;
+};
+
+struct WorkSessionRecord
+{
+    QString id;
+    QString contextId;
+    QString module;
+    QString purpose;
+    QString owner;
+    QString tool;
+    QString status;
+    QString heartbeatAt;
+
+    bool operator==(const WorkSessionRecord&) const = default;
+};
+
+struct WorkMemoryRecord
+{
+    QString id;
+    QString contextId;
+    QString module;
+    QString kind;
+    QString body;
+    QString source;
+    QString confidence;
+    QString status;
+    QString owner;
+    QString updatedAt;
+
+    bool operator==(const WorkMemoryRecord&) const = default;
+};
+
+struct WorkMessageRecord
+{
+    QString id;
+    QString contextId;
+    QString module;
+    QString speaker;
+    QString role;
+    QString kind;
+    QString body;
+    QString status;
+    QString createdAt;
+
+    bool operator==(const WorkMessageRecord&) const = default;
+};
+
+// An agent as a screen registers it; one row per module, context (none counts as one value), name and tool.
+struct WorkAgentRegistration
+{
+    std::optional<QString> contextId;
+    QString module;
+    QString name;
+    QString tool;
+    QString role;
+    QString status;
+    QString currentTask;
+    std::optional<QString> sessionId;
 };

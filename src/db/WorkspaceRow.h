@@ -13,6 +13,8 @@ struct WorkspaceRow
     QString orgSlug;
     bool isDefault = false;
 
+    const QString& id() const { return workspaceId; }
+
     // "Org · Workspace", or the workspace name alone when the organisation has no name.
     QString displayName() const
     {

@@ -51,7 +51,8 @@ private slots:
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("LocalDB.run prepare failed: .* \u2014 SELEC oops"));
         QVERIFY(!db.run(QStringLiteral("SELEC oops")));
 
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("LocalDB.run step failed \\(rc=1299\\): .*"));
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression("LocalDB.run step failed \\(rc=19\\): .* \u2014 INSERT INTO t.*"));
         const LocalDB::WriteResult missing = db.write(QStringLiteral("INSERT INTO t(id, x) VALUES('a', ?);"), {});
         QVERIFY(!missing.ok());
         QCOMPARE(missing.code & 0xff, SQLITE_CONSTRAINT);
@@ -79,6 +80,9 @@ private slots:
                  QStringLiteral("textintegerrealnulltext"));
         QCOMPARE(db.scalar(QStringLiteral("SELECT b FROM v;")), QStringLiteral("1099511627776"));
         QVERIFY(!db.scalar(QStringLiteral("SELECT d FROM v;")));
+        // Text is bound as a C string: it ends at its first NUL.
+        QVERIFY(db.run(QStringLiteral("UPDATE v SET a=?;"), { QStringLiteral("before") + QChar(0) + "after" }));
+        QCOMPARE(db.scalar(QStringLiteral("SELECT a || '|' || length(a) FROM v;")), QStringLiteral("before|6"));
         static_assert(!std::is_constructible_v<DbValue, bool>);
         static_assert(!std::is_constructible_v<DbValue, const char*>);
         static_assert(std::is_constructible_v<DbValue, int>);

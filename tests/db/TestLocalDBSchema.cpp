@@ -163,6 +163,25 @@ private slots:
         QCOMPARE(t.db().scalar(QStringLiteral("SELECT prompt FROM ai_requests;")), QStringLiteral("p"));
     }
 
+    void olderCallRecordingGainsItsEventColumn()
+    {
+        // A recording table from before calendar events were linked: the column comes first, then its index.
+        TempDatabase t(LocalDB::Schema::Skip);
+        t.engineExec(QStringLiteral("CREATE TABLE call_recording(id TEXT PRIMARY KEY, workspace_id TEXT NOT NULL "
+                                    "DEFAULT 'local', contact_id TEXT, conversation_id TEXT, started_at INTEGER NOT "
+                                    "NULL, processing_status TEXT NOT NULL DEFAULT 'queued', created_at INTEGER NOT "
+                                    "NULL, updated_at INTEGER NOT NULL, deleted_at INTEGER);"
+                                    "INSERT INTO call_recording(id, started_at, created_at, updated_at) "
+                                    "VALUES('call:1', 1, 1, 1);"));
+        QTest::failOnWarning(QRegularExpression(QStringLiteral(".*")));
+        t.reopen();
+        QVERIFY(t.db().columnExists(QStringLiteral("call_recording"), QStringLiteral("calendar_event_id")));
+        QVERIFY(indexExists(t.db(), QStringLiteral("idx_call_calendar_event")));
+        QCOMPARE(t.db().scalar(QStringLiteral("SELECT id || '|' || COALESCE(calendar_event_id, 'none') FROM "
+                                              "call_recording;")),
+                 QStringLiteral("call:1|none"));
+    }
+
     void statusBroadcastsAreHiddenOnce()
     {
         TempDatabase t;

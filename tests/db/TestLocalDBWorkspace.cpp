@@ -1,6 +1,7 @@
 #include "TestRegistry.h"
 
 #include "app/AppNotifications.h"
+#include "db/CallRuleRows.h"
 #include "db/WorkspaceRow.h"
 #include "doubles/TempDatabase.h"
 
@@ -361,6 +362,34 @@ private slots:
                                           "crm_task ORDER BY id);")),
                  QStringLiteral("W,V"));
         QCOMPARE(db.scalar(QStringLiteral("SELECT id FROM contact;")), QStringLiteral("web:W:contact:1"));
+    }
+
+    void switchJoinsTheCallRowsOfBothWorkspaces()
+    {
+        // W was used before: it has its own calendar rule and auto-record state for event e1. Back in 'local', the
+        // user turned the rule on and the auto-recorder handled e1 and e2 again.
+        TempDatabase t;
+        t.engineExec(QStringLiteral(
+            "INSERT INTO call_recording_rule(id, workspace_id, enabled, created_at, updated_at) VALUES"
+            "('calendar-default:1:1', 'W', 0, 1, 5), ('calendar-default', 'local', 1, 1, 9);"
+            "INSERT INTO call_auto_record_state(id, workspace_id, calendar_event_id, title, status, updated_at) VALUES"
+            "('w-e1', 'W', 'e1', 'Standup', 'recorded', 1), ('l-e1', 'local', 'e1', 'Standup', 'skipped', 2),"
+            "('l-e2', 'local', 'e2', 'Review', 'recorded', 3);"));
+        addConversations(t, { QStringLiteral("W:1") });
+        LocalDB& db = t.db();
+
+        QCOMPARE(db.selectWorkspace(QStringLiteral("W"), std::nullopt), QStringLiteral("W"));
+        QVERIFY(engineCanWrite(t));
+        // The rule the user changed last is the one read.
+        QCOMPARE(db.fetchCallRecordingRule().id, QStringLiteral("calendar-default"));
+        QVERIFY(db.fetchCallRecordingRule().enabled);
+        QCOMPARE(db.scalar(QStringLiteral("SELECT group_concat(DISTINCT workspace_id) FROM call_recording_rule;")),
+                 QStringLiteral("W"));
+        // W keeps its own state of e1; the duplicate stays behind in 'local' instead of failing the switch.
+        QCOMPARE(db.callAutoRecordState(QStringLiteral("e1"))->id, QStringLiteral("w-e1"));
+        QCOMPARE(db.callAutoRecordState(QStringLiteral("e2"))->id, QStringLiteral("l-e2"));
+        QCOMPARE(db.scalar(QStringLiteral("SELECT workspace_id FROM call_auto_record_state WHERE id='l-e1';")),
+                 QStringLiteral("local"));
     }
 
     void failedSwitchRollsBackEverything_data()
