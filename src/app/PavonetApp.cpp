@@ -11,14 +11,20 @@
 #include "app/Scheduler.h"
 #include "calendar/CalendarStore.h"
 #include "calendar/MeetingAutoRecorder.h"
+#include "db/LocalDB.h"
 #include "engines/AccountStore.h"
 #include "engines/ApprovalsStore.h"
+#include "engines/ContactsBridge.h"
 #include "engines/EngineManager.h"
 #include "engines/Keychain.h"
+#include "engines/Notifier.h"
 #include "menubar/MenuBarExtra.h"
 #include "menubar/ResourceMonitor.h"
+#include "platform/FreedesktopNotifier.h"
+#include "platform/LauncherBadgeSink.h"
 #include "platform/SecretStore.h"
 #include "platform/SystemAppearance.h"
+#include "platform/VdirContactsBackend.h"
 #include "web/LoginWallView.h"
 #include "web/SessionStore.h"
 #include "web/SyncClient.h"
@@ -57,8 +63,26 @@ AccountStore* PavonetApp::store()
 }
 EngineManager* PavonetApp::engine()
 {
-    return made(m_engine,
-                [this] { return std::make_unique<EngineManager>(*m_keychain, Scheduler::system(), store()); });
+    return made(m_engine, [this] {
+        if (!m_badge)
+            m_badge = std::make_unique<LauncherBadgeSink>();
+        return std::make_unique<EngineManager>(std::make_unique<LocalDB>(LocalDB::defaultPath()), *m_keychain,
+                                               Scheduler::system(), store(), notifier(), contacts(), m_badge.get());
+    });
+}
+Notifier* PavonetApp::notifier()
+{
+    return made(m_notifier, [this] {
+        m_systemNotifier = std::make_unique<FreedesktopNotifier>();
+        return std::make_unique<Notifier>(m_systemNotifier.get(), Scheduler::system());
+    });
+}
+ContactsBridge* PavonetApp::contacts()
+{
+    return made(m_contacts, [] {
+        return std::make_unique<ContactsBridge>(
+            std::make_unique<VdirContactsBackend>(VdirContactsBackend::defaultFolder()));
+    });
 }
 AppData* PavonetApp::data()
 {

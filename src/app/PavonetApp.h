@@ -12,18 +12,22 @@ class AccountStore;
 class AppData;
 class AppDelegate;
 class ApprovalsStore;
+class BadgeSink;
 class CalendarStore;
 class CallRecorder;
+class ContactsBridge;
 class EngineManager;
 class Keychain;
 class MainWindow;
 class MeetingAutoRecorder;
 class MenuBarExtra;
+class Notifier;
 class ResourceMonitor;
 class SecretStore;
 class SessionStore;
 class SyncClient;
 class SystemAppearance;
+class SystemNotifier;
 class WebSync;
 
 // The composition root. It owns the eleven long-lived stores for the whole run (each made the first time it is
@@ -49,6 +53,9 @@ public:
     MeetingAutoRecorder* autoRecorder();
     ApprovalsStore* approvals();
     AppDelegate* delegate() const { return m_delegate.get(); }
+    // The services the engine manager uses: the desktop's notifications and the address-book index.
+    Notifier* notifier();
+    ContactsBridge* contacts();
 
     MainWindowStores mainWindowStores();
     MenuBarPanelStores menuBarPanelStores();
@@ -72,6 +79,11 @@ public:
 private:
     std::unique_ptr<SecretStore> m_secrets;
     std::unique_ptr<Keychain> m_keychain;
+    // Declared before the stores that use them, so they outlive them.
+    std::unique_ptr<SystemNotifier> m_systemNotifier;
+    std::unique_ptr<Notifier> m_notifier;
+    std::unique_ptr<ContactsBridge> m_contacts;
+    std::unique_ptr<BadgeSink> m_badge;
 
     std::unique_ptr<AccountStore> m_store;
     std::unique_ptr<EngineManager> m_engine;

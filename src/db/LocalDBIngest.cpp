@@ -27,6 +27,22 @@ void bindAll(sqlite3_stmt* statement, const QList<DbValue>& values)
             sqlite3_bind_double(statement, i + 1, *real);
     }
 }
+
+// The kept statement of the text, prepared now when it is not kept yet; none when it cannot be prepared.
+sqlite3_stmt* prepared(QHash<QString, sqlite3_stmt*>& statements, sqlite3* db, const QString& sql)
+{
+    if (sqlite3_stmt* kept = statements.value(sql))
+        return kept;
+    sqlite3_stmt* statement = nullptr;
+    if (!db
+        || sqlite3_prepare_v3(db, sql.toUtf8().constData(), -1, SQLITE_PREPARE_PERSISTENT, &statement, nullptr)
+            != SQLITE_OK) {
+        sqlite3_finalize(statement);
+        return nullptr;
+    }
+    statements.insert(sql, statement);
+    return statement;
+}
 } // namespace
 
 LocalDB::PreparedStatements::PreparedStatements(LocalDB& db)
@@ -44,16 +60,8 @@ LocalDB::PreparedStatements::~PreparedStatements()
 LocalDB::WriteResult LocalDB::PreparedStatements::write(const QString& sql, const QList<DbValue>& values)
 {
     sqlite3* db = m_db.m_db;
-    sqlite3_stmt* statement = m_cache->statements.value(sql);
-    if (db && !statement) {
-        if (sqlite3_prepare_v3(db, sql.toUtf8().constData(), -1, SQLITE_PREPARE_PERSISTENT, &statement, nullptr)
-            == SQLITE_OK) {
-            m_cache->statements.insert(sql, statement);
-        } else {
-            sqlite3_finalize(statement);
-            statement = nullptr;
-        }
-    }
+    sqlite3_stmt* statement = prepared(m_cache->statements, db, sql);
+    // The runner reports what went wrong, in its words.
     if (!statement)
         return m_db.write(sql, values);
 
@@ -72,16 +80,7 @@ LocalDB::WriteResult LocalDB::PreparedStatements::write(const QString& sql, cons
 
 std::optional<QString> LocalDB::PreparedStatements::scalar(const QString& sql, const QList<DbValue>& values)
 {
-    sqlite3* db = m_db.m_db;
-    sqlite3_stmt* statement = m_cache->statements.value(sql);
-    if (db && !statement) {
-        if (sqlite3_prepare_v3(db, sql.toUtf8().constData(), -1, SQLITE_PREPARE_PERSISTENT, &statement, nullptr)
-            != SQLITE_OK) {
-            sqlite3_finalize(statement);
-            return std::nullopt;
-        }
-        m_cache->statements.insert(sql, statement);
-    }
+    sqlite3_stmt* statement = prepared(m_cache->statements, m_db.m_db, sql);
     if (!statement)
         return std::nullopt;
 

@@ -1,14 +1,18 @@
 #include "engines/EngineManager.h"
 
+#include "AI/AIRequestWatcher.h"
 #include "app/Scheduler.h"
+#include "db/LocalDB.h"
 #include "engines/AccountStore.h"
 #include "engines/EngineProcess.h"
+#include "engines/McpServerProcess.h"
 
 #include <QDeadlineTimer>
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
 #include <QPointer>
+#include <QTimer>
 
 #include <algorithm>
 #include <csignal>
@@ -28,15 +32,35 @@ qint64 restartDelayMs(int attempt)
 }
 } // namespace
 
-EngineManager::EngineManager(Keychain& keychain, Scheduler& scheduler, AccountStore* accounts, QObject* parent)
+EngineManager::EngineManager(std::unique_ptr<LocalDB> db, Keychain& keychain, Scheduler& scheduler,
+                             AccountStore* accounts, Notifier* notifier, ContactsBridge* contacts, BadgeSink* badge,
+                             QObject* parent)
     : QObject(parent)
     , m_keychain(keychain)
     , m_scheduler(scheduler)
     , m_accounts(accounts)
+    , m_db(std::move(db))
+    , m_notifier(notifier)
+    , m_contacts(contacts)
+    , m_badge(badge)
+    , m_mcp(std::make_unique<McpServerProcess>(nodePath(), engineDir(), scheduler))
+    , m_draftTimer(new QTimer(this))
+    , m_revisionTimer(new QTimer(this))
 {
+    Q_ASSERT(m_db);
     ignoreBrokenPipes();
     if (m_accounts)
         connect(m_accounts, &AccountStore::accountsChanged, this, &EngineManager::forgetRemovedAccounts);
+    connect(this, &EngineManager::eventsReceived, this, &EngineManager::ingest);
+
+    m_draftTimer->setInterval(draftWatchIntervalMs);
+    connect(m_draftTimer, &QTimer::timeout, this, &EngineManager::refreshDrafts);
+    m_revisionTimer->setSingleShot(true);
+    m_revisionTimer->setInterval(0);
+    connect(m_revisionTimer, &QTimer::timeout, this, &EngineManager::bumpInboxRevision);
+
+    connect(m_mcp.get(), &McpServerProcess::mcpPortChanged, this, &EngineManager::mcpPortChanged);
+    connect(m_mcp.get(), &McpServerProcess::mcpRunningChanged, this, &EngineManager::mcpRunningChanged);
 }
 
 EngineManager::~EngineManager()
@@ -147,6 +171,7 @@ void EngineManager::stopAll()
     }
     if (killed > 0)
         qWarning("EngineManager.stopAll: killed %d engine(s) that ignored SIGTERM", killed);
+    m_mcp->stopUnifiedMCP();
 }
 
 bool EngineManager::isRunning(const Account& account) const
@@ -260,6 +285,36 @@ void EngineManager::updateRuntime(const QUuid& accountId, const std::function<vo
 void EngineManager::setStatus(const QUuid& accountId, WAStatus status)
 {
     updateRuntime(accountId, [status](RuntimeState& state) { state.status = status; });
+}
+
+void EngineManager::startUnifiedMCP(int port)
+{
+    m_mcp->startUnifiedMCP(port);
+}
+
+void EngineManager::stopUnifiedMCP()
+{
+    m_mcp->stopUnifiedMCP();
+}
+
+int EngineManager::mcpPort() const
+{
+    return m_mcp->mcpPort();
+}
+
+bool EngineManager::mcpRunning() const
+{
+    return m_mcp->mcpRunning();
+}
+
+bool EngineManager::mcpStarting() const
+{
+    return m_mcp->mcpStarting();
+}
+
+QString EngineManager::mcpURL() const
+{
+    return m_mcp->mcpURL();
 }
 
 void EngineManager::setUnreadTotal(int total)

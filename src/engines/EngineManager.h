@@ -1,7 +1,9 @@
 #pragma once
 
+#include "db/DraftRows.h"
 #include "engines/Account.h"
 #include "engines/EngineEvent.h"
+#include "engines/MediaDownloadStatus.h"
 #include "engines/RuntimeState.h"
 
 #include <QHash>
@@ -12,33 +14,56 @@
 #include <QUuid>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
+class AIRequestWatcher;
 class AccountStore;
+class BadgeSink;
+class ContactsBridge;
 class EngineProcess;
 class Keychain;
+class LocalDB;
+class McpServerProcess;
+class Notifier;
+class QTimer;
 class Scheduler;
 struct EngineLaunch;
+struct UnifiedMsgRow;
 
 // The engine processes of the accounts and their runtime state. One engine child per account, started with the
 // command line and environment of its channel, restarted with growing delays after a crash, and spoken to through
-// its standard streams: events come in as lines, commands go out as lines. The GUI thread only.
+// its standard streams: events come in as lines, commands go out as lines. It owns the application's database
+// connection, into which the engines' events are ingested and from which approved drafts are delivered, and the MCP
+// server process. The GUI thread only.
 class EngineManager final : public QObject
 {
     Q_OBJECT
     Q_PROPERTY(int unreadTotal READ unreadTotal NOTIFY unreadTotalChanged)
+    Q_PROPERTY(qint64 inboxRevision READ inboxRevision NOTIFY inboxRevisionChanged)
+    Q_PROPERTY(int mcpPort READ mcpPort NOTIFY mcpPortChanged)
+    Q_PROPERTY(bool mcpRunning READ mcpRunning NOTIFY mcpRunningChanged)
 
 public:
     static constexpr int maxRestartAttempts = 5;
     // How long an engine gets to end after SIGTERM before it is killed.
     static constexpr int stopGraceMs = 2000;
+    static constexpr int draftWatchIntervalMs = 4000;
+    // A draft handed to an engine that has not acknowledged it after this long is failed.
+    static constexpr qint64 sendingTimeoutMs = 120'000;
+    static constexpr int draftListLimit = 50;
 
-    // `accounts`, when given, is watched so that an account removed during a restart delay is not started again.
-    EngineManager(Keychain& keychain, Scheduler& scheduler, AccountStore* accounts = nullptr,
-                  QObject* parent = nullptr);
+    // `db` is the application's one connection for the whole run. `accounts`, when given, is watched so that an
+    // account removed during a restart delay is not started again. `notifier`, `contacts` and `badge` may be absent
+    // (tests): no notifications, no address-book matches, no launcher badge.
+    EngineManager(std::unique_ptr<LocalDB> db, Keychain& keychain, Scheduler& scheduler,
+                  AccountStore* accounts = nullptr, Notifier* notifier = nullptr, ContactsBridge* contacts = nullptr,
+                  BadgeSink* badge = nullptr, QObject* parent = nullptr);
     ~EngineManager() override;
 
-    // Total number of unread messages in the local database.
+    LocalDB* db() const { return m_db.get(); }
+
+    // Unread messages of the active workspace, as of the last refreshUnreadBadge().
     int unreadTotal() const { return m_unreadTotal; }
 
     // The live state of an account's engine; the default (stopped) for an account without one.
@@ -75,16 +100,116 @@ public:
     // The login-state folder of an account's engine under the home folder; nothing for a slug that could leave it.
     static std::optional<QString> loginStateFolder(const Account& account);
 
+    // ---- Ingestion ----
+
+    // The change counter of the ingested data: the inbox reloads on every change.
+    qint64 inboxRevision() const { return m_inboxRevision; }
+    // Raises the counter at once (an inbox action that wrote), then refreshes the unread total and the badge.
+    void bumpInboxRevision();
+    // Recomputes the unread total and the launcher badge.
+    void refreshUnreadBadge();
+
+    // The contact whose thread the inbox shows; its messages raise no notification.
+    const std::optional<QString>& openContactId() const { return m_openContactId; }
+    void setOpenContactId(const std::optional<QString>& contactId);
+
+    // Media download states by message id ("wa:msg:" + provider id); no entry when nothing is pending.
+    const QHash<QString, MediaDownloadStatus>& mediaDownloadStatus() const { return m_mediaDownloadStatus; }
+    std::optional<MediaDownloadStatus> mediaDownloadStatus(const QString& messageId) const;
+    // Asks the account's WhatsApp engine for a message's missing media file again.
+    void retryMediaDownload(const UnifiedMsgRow& row);
+
+    // The file of an address-book picture for a chat: "<data>/media/<account>/avatars/<jid's letters, digits, _ and
+    // ->-ab.jpg"; nothing when the account slug could leave the media folder.
+    static std::optional<QString> addressBookPhotoPath(const QString& jid, const QString& account);
+
+    // ---- Draft delivery ----
+
+    // Drafts that need the user's attention: failed, pending, sending or placed, at most 50.
+    const QList<PendingDraft>& pendingDrafts() const { return m_pendingDrafts; }
+    // One pass at once, then one every four seconds; a second call restarts the one timer.
+    void startDraftWatch();
+    // Fails drafts left unacknowledged, delivers the approved ones of accounts started in this run and publishes
+    // the drafts that need attention.
+    void refreshDrafts();
+    // Marks the draft "sending" (only from a status that allows it) and writes its command to the account's engine;
+    // true when the command was handed over. A failed write puts the draft back to "approved".
+    bool deliver(const PendingDraft& draft, const Account& account);
+    // Starts the watch over the assistant requests that engine-side tools post; safe to call again.
+    void startAIRequestWatch();
+
+    // ---- MCP server ----
+
+    void startUnifiedMCP(int port);
+    void stopUnifiedMCP();
+    int mcpPort() const;
+    bool mcpRunning() const;
+    bool mcpStarting() const;
+    QString mcpURL() const;
+
 signals:
     void unreadTotalChanged(int unreadTotal);
     void runtimeChanged(const QUuid& accountId);
     // The events of one read of an engine's output that write the database, in the order they came. Ingestion
     // applies them, one transaction per emission.
     void eventsReceived(const QUuid& accountId, const QList<EngineEvent>& events);
+    void inboxRevisionChanged(qint64 inboxRevision);
+    void openContactIdChanged();
+    void mediaDownloadStatusChanged(const QString& messageId);
+    void pendingDraftsChanged();
+    void mcpPortChanged(int port);
+    void mcpRunningChanged(bool running);
 
 private:
+    // One burst of an engine's events (one read of its output): the statements kept prepared for it, what was
+    // already resolved in it, and what is left to do once its transaction has ended.
+    struct Burst
+    {
+        struct Notification
+        {
+            QString contactId;
+            QString name;
+            QString channel;
+            QString body;
+        };
+
+        explicit Burst(LocalDB& db)
+            : statements(db)
+        {
+        }
+
+        LocalDB::PreparedStatements statements;
+        QString workspaceId;
+        // Channel and handle -> the title they were last resolved with in this burst and the contact that gave.
+        // Resolving them again with the same title changes nothing, until a name event of the burst renames a
+        // contact.
+        QHash<QString, std::pair<std::optional<QString>, QString>> resolvedContacts;
+        // Conversation id -> the contact it was linked to in this burst.
+        QHash<QString, QString> linkedConversations;
+        // Nothing in a burst mutes or unmutes a contact.
+        QHash<QString, bool> muted;
+        QList<Notification> notifications;
+        bool revisionChanged = false;
+        bool draftsChanged = false;
+    };
+
     EngineLaunch launchFor(const Account& account) const;
     void handleOutput(const QUuid& accountId, const QList<QByteArray>& lines);
+    void ingest(const QUuid& accountId, const QList<EngineEvent>& events);
+    void ingestMessage(const QUuid& accountId, const MessageEvent& event, Burst& burst);
+    void ingestPhone(const QUuid& accountId, const PhoneEvent& event, Burst& burst);
+    bool isMutedInBurst(const QString& contactId, Burst& burst);
+    std::optional<QString> writeAddressBookPhoto(const QString& jid, const QString& account, const QByteArray& data);
+    void handleMediaEvent(const MediaEvent& event, Burst& burst);
+    void handleSendAck(const SendAckEvent& event, Burst& burst);
+    // Raises the revision once at the end of this event-loop turn, however many bursts ask for it.
+    void scheduleInboxRevision();
+    void setMediaDownloadStatus(const QString& messageId, const std::optional<MediaDownloadStatus>& status);
+    QString slugOf(const QUuid& accountId) const;
+    QString channelCodeOf(const QUuid& accountId) const;
+    std::optional<Account> runningAccount(const QString& slug) const;
+    // The engine crashed more often than the restart policy allows; only the user starts it again.
+    bool hasGivenUp(const QUuid& accountId) const;
     void handleEnd(EngineProcess* process, const Account& account);
     void scheduleRestart(const Account& account, int attempt);
     void cancelRestart(const QUuid& accountId);
@@ -108,4 +233,20 @@ private:
     // Scheduler ids of restarts waiting for their delay.
     QHash<QUuid, quint64> m_pendingRestarts;
     int m_unreadTotal = 0;
+
+    // Declared before the members that use it, so it outlives them.
+    std::unique_ptr<LocalDB> m_db;
+    Notifier* m_notifier;
+    ContactsBridge* m_contacts;
+    BadgeSink* m_badge;
+    std::unique_ptr<McpServerProcess> m_mcp;
+    std::unique_ptr<AIRequestWatcher> m_aiRequestWatcher;
+    QTimer* m_draftTimer;
+    QTimer* m_revisionTimer;
+    qint64 m_inboxRevision = 0;
+    // The count the badge shows; none before the first refresh.
+    std::optional<int> m_badgeCount;
+    std::optional<QString> m_openContactId;
+    QHash<QString, MediaDownloadStatus> m_mediaDownloadStatus;
+    QList<PendingDraft> m_pendingDrafts;
 };

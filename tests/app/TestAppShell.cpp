@@ -4,6 +4,7 @@
 #include "app/AppShell.h"
 #include "app/Scheduler.h"
 #include "app/ShellController.h"
+#include "db/LocalDB.h"
 #include "doubles/FakeSecretStore.h"
 #include "engines/EngineManager.h"
 #include "engines/Keychain.h"
@@ -21,7 +22,7 @@ struct Shell
     FakeSecretStore secrets;
     Keychain keychain { secrets };
     SessionStore session { keychain };
-    EngineManager engine { keychain, Scheduler::system() };
+    EngineManager engine { std::make_unique<LocalDB>(), keychain, Scheduler::system() };
     WebSync webSync;
     QStringList built;
     std::unique_ptr<AppShell> shell;

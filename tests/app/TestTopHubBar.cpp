@@ -5,6 +5,7 @@
 #include "app/Scheduler.h"
 #include "app/ShellController.h"
 #include "app/TopHubBar.h"
+#include "db/LocalDB.h"
 #include "doubles/FakeSecretStore.h"
 #include "engines/EngineManager.h"
 #include "engines/Keychain.h"
@@ -39,7 +40,7 @@ struct Bar
     FakeSecretStore secrets;
     Keychain keychain { secrets };
     SessionStore session { keychain };
-    EngineManager engine { keychain, Scheduler::system() };
+    EngineManager engine { std::make_unique<LocalDB>(), keychain, Scheduler::system() };
     WebSync webSync;
     ShellController shell;
     TopHubBar bar { &shell, &engine, &session, &webSync };

@@ -1,25 +1,45 @@
 #pragma once
 
+#include "db/LocalDB.h"
 #include "doubles/FakeEngine.h"
 #include "doubles/FakeSecretStore.h"
+#include "doubles/FakeSystemNotifier.h"
 #include "doubles/ManualScheduler.h"
+#include "doubles/RecordingBadgeSink.h"
+#include "doubles/TempDatabase.h"
 #include "engines/Account.h"
+#include "engines/ContactsBridge.h"
 #include "engines/EngineManager.h"
 #include "engines/Keychain.h"
+#include "engines/Notifier.h"
+#include "platform/VdirContactsBackend.h"
 
 #include <QFile>
 #include <QJsonObject>
+#include <QTemporaryDir>
 #include <QUuid>
 
-// An engine manager whose engines are the fake runtime and whose restart delays pass only when the test says so.
-// Declared in this order so the manager (and its children) go before the environment is restored.
+// An engine manager whose engines are the fake runtime, whose database is a fresh file and whose restart delays pass
+// only when the test says so. `database` reads the same file (its own connection, and one standing in for an
+// engine); notifications go through a real Notifier to a fake desktop, the badge is recorded, and the address book
+// is the vdir folder `addressBook` (empty until a test writes cards and loads `contacts`). Declared in this order so
+// the manager (and its children) go before the environment is restored.
 struct EngineFixture
 {
     FakeEngine fake;
+    // The manager's connection creates the schema.
+    TempDatabase database { LocalDB::Schema::Skip };
     FakeSecretStore secrets;
     Keychain keychain { secrets };
     ManualScheduler scheduler;
-    EngineManager manager { keychain, scheduler };
+    FakeSystemNotifier desktop;
+    Notifier notifier { &desktop, scheduler };
+    RecordingBadgeSink badge;
+    QTemporaryDir addressBook;
+    ContactsBridge contacts { std::make_unique<VdirContactsBackend>(addressBook.path()) };
+    EngineManager manager {
+        std::make_unique<LocalDB>(database.path()), keychain, scheduler, nullptr, &notifier, &contacts, &badge
+    };
 
     static Account account(const QString& slug, std::optional<QString> channelRaw = std::nullopt)
     {

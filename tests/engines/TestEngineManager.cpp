@@ -260,7 +260,8 @@ private slots:
         FakeSecretStore secrets;
         Keychain keychain(secrets);
         ManualScheduler scheduler;
-        EngineManager manager(keychain, scheduler, &accounts);
+        EngineManager manager(std::make_unique<LocalDB>(dir.filePath(QStringLiteral("qorvlocal.db"))), keychain,
+                              scheduler, &accounts);
         const Account kept = accounts.add(QStringLiteral("Kept"), Channel::WhatsApp);
         const Account removed = accounts.add(QStringLiteral("Gone"), Channel::WhatsApp);
         manager.start(kept);

@@ -5,6 +5,7 @@
 #include "app/Scheduler.h"
 #include "calendar/CalendarStore.h"
 #include "calendar/MeetingAutoRecorder.h"
+#include "db/LocalDB.h"
 #include "doubles/FakeSecretStore.h"
 #include "engines/ApprovalsStore.h"
 #include "engines/EngineManager.h"
@@ -24,7 +25,7 @@ private slots:
     {
         FakeSecretStore secrets;
         Keychain keychain { secrets };
-        EngineManager engine { keychain, Scheduler::system() };
+        EngineManager engine { std::make_unique<LocalDB>(), keychain, Scheduler::system() };
         CalendarStore calendar;
         ResourceMonitor resources;
         CallRecorder calls;

@@ -1,0 +1,89 @@
+// Outbound draft delivery: the draft watch hands approved drafts to their account's engine and follows the
+// engine's acknowledgement; the assistant-request watch runs beside it.
+
+#include "engines/EngineManager.h"
+
+#include "AI/AIRequestWatcher.h"
+#include "db/LocalDB.h"
+#include "engines/Channel.h"
+#include "engines/EngineCommands.h"
+
+#include <QTimer>
+
+namespace {
+using namespace Qt::StringLiterals;
+
+// Channels whose engines prepare the message in the service's own composer rather than sending it.
+bool deliversAsDraft(Channel channel)
+{
+    return channel == Channel::LinkedIn || channel == Channel::Instagram || channel == Channel::Messenger;
+}
+} // namespace
+
+void EngineManager::startDraftWatch()
+{
+    refreshDrafts();
+    // Restarting the one timer replaces the running watch instead of adding a second.
+    m_draftTimer->start();
+}
+
+void EngineManager::refreshDrafts()
+{
+    m_db->failStaleSendingDrafts(sendingTimeoutMs);
+
+    const QList<PendingDraft> approved = m_db->fetchDrafts({ u"approved"_s }, draftListLimit);
+    for (const PendingDraft& draft : approved) {
+        // A draft of an account not started in this run waits until its engine is started elsewhere.
+        if (const std::optional<Account> account = runningAccount(draft.accountId))
+            deliver(draft, *account);
+    }
+
+    const QList<PendingDraft> attention
+        = m_db->fetchDrafts({ u"failed"_s, u"pending"_s, u"sending"_s, u"placed"_s }, draftListLimit);
+    if (attention == m_pendingDrafts)
+        return;
+    m_pendingDrafts = attention;
+    emit pendingDraftsChanged();
+}
+
+bool EngineManager::deliver(const PendingDraft& draft, const Account& account)
+{
+    // Relaunching an engine that gave up after its restarts, once per pass, would be a crash loop without back-off.
+    // The draft stays approved; the account's state says why, and a start by the user picks it up again.
+    if (hasGivenUp(account.id) && !isRunning(account))
+        return false;
+    // Only a draft that may be sent becomes "sending": a second approval, or one of a draft already sent or
+    // rejected, changes no row and sends nothing.
+    if (!m_db->markDraft(draft.id, u"sending"_s))
+        return false;
+
+    const bool written = deliversAsDraft(channelOf(account))
+        ? writeCommand(account, EngineCommands::draft(draft.externalId, draft.body, draft.id))
+        : sendText(account, draft.externalId, draft.body, draft.id);
+    if (written)
+        return true;
+    m_db->requeueDraft(draft.id);
+    start(account);
+    return false;
+}
+
+void EngineManager::handleSendAck(const SendAckEvent& e, Burst& burst)
+{
+    if (e.status == u"sent"_s || e.status == u"placed"_s)
+        m_db->markDraftCompleted(e.draftId, *e.status, e.providerMsgId);
+    else
+        m_db->markDraftFailed(e.draftId, e.error.value_or(u"Send failed"_s));
+    burst.draftsChanged = true;
+}
+
+bool EngineManager::hasGivenUp(const QUuid& accountId) const
+{
+    return m_restartAttempts.value(accountId) > maxRestartAttempts;
+}
+
+void EngineManager::startAIRequestWatch()
+{
+    if (!m_aiRequestWatcher)
+        m_aiRequestWatcher = std::make_unique<AIRequestWatcher>(*m_db);
+    m_aiRequestWatcher->start();
+}

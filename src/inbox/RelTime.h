@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+// The two time labels of the inbox rows, also used by the thread, the inspector and Settings. Each has a form that
+// takes "now", so callers and tests can pin the clock; the short forms read the wall clock.
+
+// A list time stamp in the user's locale: the short time alone for a moment of today (in the local time zone), the
+// short date and time for any other day, and the empty text for a time below 1 ms.
+QString relTime(qint64 ms);
+QString relTime(qint64 ms, const QDateTime& now);
+
+// The age of a moment as "just now", "<n>m ago", "<n>h ago" (up to 47 h) or "<n>d ago"; "never" below 1 ms.
+QString relativeAgeLabel(qint64 ms);
+QString relativeAgeLabel(qint64 ms, qint64 nowMs);
