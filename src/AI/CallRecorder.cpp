@@ -1,10 +1,35 @@
 #include "AI/CallRecorder.h"
 
+#include "db/LocalDB.h"
+
 #include <QDebug>
 
 CallRecorder::CallRecorder(QObject* parent)
     : QObject(parent)
 {
+}
+
+void CallRecorder::setDb(LocalDB* db)
+{
+    m_db = db;
+}
+
+void CallRecorder::refresh()
+{
+    QList<CallRecordingRow> recent;
+    QList<CRMUpdateProposalRow> proposals;
+    if (m_db) {
+        recent = m_db->recentCallRecordings(recentCallLimit);
+        proposals = m_db->fetchCRMUpdateProposals(QStringLiteral("pending"), pendingProposalLimit);
+    }
+    if (recent != m_recentCalls) {
+        m_recentCalls = recent;
+        emit recentCallsChanged();
+    }
+    if (proposals != m_pendingProposals) {
+        m_pendingProposals = proposals;
+        emit pendingProposalsChanged();
+    }
 }
 
 void CallRecorder::stopForQuit()

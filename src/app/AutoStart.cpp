@@ -1,14 +1,10 @@
 #include "app/AutoStart.h"
 
-#include <QStringList>
+#include "engines/Channel.h"
 
 bool AutoStart::countsAsWhatsApp(const Account& account)
 {
-    static const QStringList otherChannels
-        = { QStringLiteral("LINKEDIN"),  QStringLiteral("EMAIL"), QStringLiteral("TELEGRAM"),
-            QStringLiteral("DISCORD"),   QStringLiteral("SLACK"), QStringLiteral("INSTAGRAM"),
-            QStringLiteral("MESSENGER"), QStringLiteral("SMS"),   QStringLiteral("IMESSAGE") };
-    return !account.channelRaw || !otherChannels.contains(*account.channelRaw, Qt::CaseSensitive);
+    return channelOf(account) == Channel::WhatsApp;
 }
 
 bool AutoStart::startsAutomatically(const Account& account)

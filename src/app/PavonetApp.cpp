@@ -4,6 +4,7 @@
 #include "app/AppData.h"
 #include "app/AppDelegate.h"
 #include "app/AppFont.h"
+#include "app/AutoStart.h"
 #include "app/ComingSoon.h"
 #include "app/ContentView.h"
 #include "app/MainWindow.h"
@@ -17,7 +18,13 @@
 #include "engines/ContactsBridge.h"
 #include "engines/EngineManager.h"
 #include "engines/Keychain.h"
+#include "engines/McpServerProcess.h"
 #include "engines/Notifier.h"
+#include "inbox/CRMPane.h"
+#include "inbox/InboxController.h"
+#include "inbox/InboxView.h"
+#include "inbox/InspectorEngine.h"
+#include "inbox/ThreadPane.h"
 #include "menubar/MenuBarExtra.h"
 #include "menubar/ResourceMonitor.h"
 #include "platform/FreedesktopNotifier.h"
@@ -31,6 +38,9 @@
 #include "web/WebSync.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QPointer>
 #include <QUrl>
 
 namespace {
@@ -44,6 +54,46 @@ template<class T, class Make> T* made(std::unique_ptr<T>& slot, Make make)
 template<class T> T* made(std::unique_ptr<T>& slot)
 {
     return made(slot, [] { return std::make_unique<T>(); });
+}
+
+// The inbox screen with a controller of its own: the shell builds the screen afresh on every visit, and its state
+// starts over with it.
+// The inspector follows the selected contact: made on the first selection, then handed each new contact and notes.
+void bindInspector(InboxController& inbox, EngineManager& engine, InboxView& view)
+{
+    auto pane = std::make_shared<QPointer<CRMPane>>();
+    const auto follow = [&inbox, &engine, &view, pane] {
+        const std::optional<ContactRow> contact = inbox.selected();
+        if (!contact)
+            return;
+        if (!*pane) {
+            *pane = new CRMPane(InspectorEngine(engine), *contact, inbox.notes(),
+                                [&inbox](const QString& text) { inbox.addNote(text); });
+            view.setInspector(*pane);
+        } else {
+            (*pane)->setContact(*contact);
+        }
+    };
+    QObject::connect(&inbox, &InboxController::selectedIdChanged, &view, follow);
+    QObject::connect(&inbox, &InboxController::contactsChanged, &view, follow);
+    QObject::connect(&inbox, &InboxController::notesChanged, &view, [&inbox, pane] {
+        if (*pane)
+            (*pane)->setNotes(inbox.notes());
+    });
+    follow();
+}
+
+QWidget* inboxScreen(EngineManager* engine, AccountStore* store, QWidget* parent)
+{
+    auto controller = std::make_unique<InboxController>(*engine, *store, Scheduler::system());
+    controller->setUrlOpener([](const QUrl& url) { return QDesktopServices::openUrl(url); });
+    controller->setTextCopier([](const QString& text) { QGuiApplication::clipboard()->setText(text); });
+    auto* view = new InboxView(controller.get(), engine, store, parent);
+    view->setThreadPane(ThreadPane::forInbox(*controller, *engine, view));
+    bindInspector(*controller, *engine, *view);
+    // Made a child last, so the view's widgets go before the controller they draw.
+    controller.release()->setParent(view);
+    return view;
 }
 } // namespace
 
@@ -74,7 +124,9 @@ Notifier* PavonetApp::notifier()
 {
     return made(m_notifier, [this] {
         m_systemNotifier = std::make_unique<FreedesktopNotifier>();
-        return std::make_unique<Notifier>(m_systemNotifier.get(), Scheduler::system());
+        auto notifier = std::make_unique<Notifier>(m_systemNotifier.get(), Scheduler::system());
+        connect(notifier.get(), &Notifier::raiseRequested, this, &PavonetApp::showMainWindow);
+        return notifier;
     });
 }
 ContactsBridge* PavonetApp::contacts()
@@ -118,7 +170,7 @@ MeetingAutoRecorder* PavonetApp::autoRecorder()
 }
 ApprovalsStore* PavonetApp::approvals()
 {
-    return made(m_approvals);
+    return made(m_approvals, [this] { return std::make_unique<ApprovalsStore>(notifier(), Scheduler::system()); });
 }
 
 MainWindowStores PavonetApp::mainWindowStores()
@@ -141,7 +193,9 @@ MenuBarLabelStores PavonetApp::menuBarLabelStores()
 ShellScreens PavonetApp::shellScreens()
 {
     ShellScreens screens;
-    screens.area = [](NavItem area, QWidget* parent) -> QWidget* {
+    screens.area = [this](NavItem area, QWidget* parent) -> QWidget* {
+        if (area == NavItem::Inbox)
+            return inboxScreen(engine(), store(), parent);
         return new ComingSoon(navItemTitle(area), navItemIcon(area), parent);
     };
     screens.settings = [](QWidget* parent) -> QWidget* {
@@ -195,8 +249,29 @@ void PavonetApp::showMainWindow()
         m_mainWindow->bringForward();
 }
 
+int PavonetApp::mcpPort()
+{
+    bool ok = false;
+    const int port = qEnvironmentVariableIntValue(mcpPortVariable, &ok);
+    if (!ok || port < 1 || port > 65535)
+        return McpServerProcess::defaultPort;
+    return port;
+}
+
 void PavonetApp::runStartupSequence()
 {
-    m_delegate->setEngine(engine());
+    // Runs again each time the window's content appears: every callee below is safe to repeat (no second MCP
+    // server, timers replaced, an account whose engine runs is not started again).
+    EngineManager* engine = this->engine();
+    m_delegate->setEngine(engine);
     m_delegate->setCalls(calls());
+    engine->startUnifiedMCP(mcpPort());
+    engine->startDraftWatch();
+    engine->startAIRequestWatch();
+    contacts()->load();
+    notifier()->bootstrap();
+    engine->refreshUnreadBadge();
+    approvals()->attach(engine, calls());
+    for (const Account& account : AutoStart::accountsToStart(store()->accounts()))
+        engine->start(account);
 }

@@ -15,6 +15,9 @@ public:
     PavonetMenuBarLabel(const MenuBarLabelStores& stores, QSystemTrayIcon* tray, QObject* parent = nullptr);
 
     QString text() const;
+    // The text, plus the unread count while there are unread messages: the tray's half of the launcher badge, for
+    // desktops whose panels show no badge.
+    QString toolTip() const;
 
 private:
     void refresh();

@@ -1,18 +1,37 @@
 #include "TestRegistry.h"
 
+#include "db/LocalDB.h"
+#include "doubles/FakeEngine.h"
+#include "engines/AccountStore.h"
+
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QProcess>
+#include <QTcpServer>
+#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
+// A loopback port nobody listens on right now.
+quint16 freePort()
+{
+    QTcpServer probe;
+    return probe.listen(QHostAddress::LocalHost) ? probe.serverPort() : 0;
+}
+
 // The real application binary, headless, without a session bus (no secret service, no portal).
 class AppProcess final
 {
 public:
-    explicit AppProcess(const QStringList& arguments = {})
+    explicit AppProcess(const QStringList& arguments = {},
+                        QProcessEnvironment env = QProcessEnvironment::systemEnvironment())
     {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+        // Its MCP server stays off the real port, where a running Pavonet of the user's may listen.
+        if (!env.contains(QStringLiteral("PAVONET_MCP_PORT")))
+            env.insert(QStringLiteral("PAVONET_MCP_PORT"), QString::number(freePort()));
         m_process.setProcessEnvironment(env);
         m_process.setProcessChannelMode(QProcess::MergedChannels);
         QObject::connect(&m_process, &QProcess::readyRead, [this] { m_output += m_process.readAll(); });
@@ -35,6 +54,7 @@ private:
 };
 
 const QString windowShown = QStringLiteral("PavonetApp.start: main window shown");
+
 } // namespace
 
 class TestMainProcess final : public QObject
@@ -74,6 +94,64 @@ private slots:
         const qsizetype recording = out.indexOf(QStringLiteral("CallRecorder.stopForQuit"));
         const qsizetype engines = out.indexOf(QStringLiteral("EngineManager.stopAll"));
         QVERIFY2(shutdown >= 0 && recording > shutdown && engines > recording, qPrintable(out));
+    }
+
+    void whatsAppAccountsEngineStartsAtLaunchAndItsMessagesAreStored()
+    {
+        // The fake runtime through PAVONET_NODE; the application's folders, home and instance socket of its own.
+        FakeEngine fake;
+        fake.setScriptScenario(QStringLiteral("src/main.ts"),
+                               QStringLiteral("event {\"type\":\"status\",\"state\":\"open\"}\n"
+                                              "event {\"type\":\"message\",\"convExternalId\":"
+                                              "\"491511@s.whatsapp.net\",\"body\":\"hello from the engine\","
+                                              "\"providerMsgId\":\"M1\",\"direction\":\"IN\"}\n"));
+        QTemporaryDir xdg;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char* name :
+             { "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME", "XDG_RUNTIME_DIR" }) {
+            const QString folder = xdg.filePath(QString::fromLatin1(name));
+            QVERIFY(QDir().mkpath(folder));
+            QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+            env.insert(QString::fromLatin1(name), folder);
+        }
+        const QString data = xdg.filePath(QStringLiteral("XDG_DATA_HOME/Pavonet"));
+        QString slug;
+        {
+            AccountStore accounts(data + QStringLiteral("/accounts.json"));
+            slug = accounts.add(QStringLiteral("Phone"), Channel::WhatsApp).slug;
+        }
+
+        AppProcess app({}, env);
+        QTRY_VERIFY_WITH_TIMEOUT(app.output().contains(windowShown), 30000);
+        // The MCP server runs on the same runtime; the engine is the launch of the WhatsApp script.
+        const auto engineLaunches = [&fake] {
+            QList<QJsonObject> found;
+            for (const QJsonObject& launch : fake.launches()) {
+                if (launch.value(QLatin1String("argv")).toArray().last().toString()
+                    == fake.engineDir() + QStringLiteral("/src/main.ts"))
+                    found << launch;
+            }
+            return found;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(engineLaunches().size(), 1, 30000);
+        QCOMPARE(engineLaunches()
+                     .constFirst()
+                     .value(QLatin1String("env"))
+                     .toObject()
+                     .value(QLatin1String("WHATSAPP_ACCOUNT_NAME"))
+                     .toString(),
+                 slug);
+
+        LocalDB db(data + QStringLiteral("/qorvlocal.db"), LocalDB::Schema::Skip);
+        const QString body = QStringLiteral("SELECT body FROM unified_message WHERE id='wa:msg:M1'");
+        QTRY_COMPARE_WITH_TIMEOUT(db.scalar(body), std::optional<QString>(QStringLiteral("hello from the engine")),
+                                  30000);
+
+        app.process().terminate();
+        QVERIFY(app.process().waitForFinished(30000));
+        QCOMPARE(app.process().exitCode(), 0);
+        QVERIFY2(app.output().contains(QStringLiteral("EngineManager.stopAll: stopping 1 engine process(es)")),
+                 qPrintable(app.output()));
     }
 };
 

@@ -2,15 +2,23 @@
 
 #include "AI/CallRecorder.h"
 #include "app/AppDelegate.h"
+#include "app/AppPaths.h"
 #include "app/AppShell.h"
 #include "app/ContentView.h"
 #include "app/MainWindow.h"
 #include "app/PavonetApp.h"
+#include "doubles/FakeEngine.h"
 #include "doubles/FakeSecretStore.h"
+#include "engines/AccountStore.h"
+#include "engines/EngineManager.h"
+#include "engines/EngineProcess.h"
 #include "engines/Keychain.h"
 #include "web/LoginWallView.h"
 #include "web/SessionStore.h"
 
+#include <QFile>
+#include <QJsonObject>
+#include <QTcpServer>
 #include <QtTest>
 
 namespace {
@@ -54,6 +62,36 @@ static_assert(HasWebSync<MainWindowStores> && !HasWebSync<MenuBarPanelStores> &&
 static_assert(HasAccounts<MainWindowStores> && HasAccounts<MenuBarPanelStores> && !HasAccounts<MenuBarLabelStores>);
 static_assert(HasSession<MainWindowStores> && HasSession<MenuBarPanelStores> && !HasSession<MenuBarLabelStores>);
 
+// Sets environment variables for the life of this object and restores them after.
+class ScopedEnvironment final
+{
+public:
+    ~ScopedEnvironment()
+    {
+        for (auto it = m_saved.crbegin(); it != m_saved.crend(); ++it) {
+            if (it->second)
+                qputenv(it->first.constData(), *it->second);
+            else
+                qunsetenv(it->first.constData());
+        }
+    }
+    void set(const char* name, const QByteArray& value)
+    {
+        m_saved.append({ name, qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt });
+        qputenv(name, value);
+    }
+
+private:
+    QList<std::pair<QByteArray, std::optional<QByteArray>>> m_saved;
+};
+
+// A loopback port nobody listens on right now.
+quint16 freePort()
+{
+    QTcpServer probe;
+    return probe.listen(QHostAddress::LocalHost) ? probe.serverPort() : 0;
+}
+
 std::unique_ptr<FakeSecretStore> secretsWithToken(const std::optional<QString>& token)
 {
     auto secrets = std::make_unique<FakeSecretStore>();
@@ -68,6 +106,12 @@ class TestPavonetApp final : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase()
+    {
+        // Every window shown here runs the start-up sequence; its MCP server stays off the real port.
+        qputenv(PavonetApp::mcpPortVariable, QByteArray::number(freePort()));
+    }
+
     void everyTreeSharesOneInstanceOfEachStore()
     {
         PavonetApp app(std::make_unique<FakeSecretStore>());
@@ -157,6 +201,85 @@ private slots:
         app.mainWindow()->close();
         app.showMainWindow();
         QCOMPARE(app.delegate()->engine(), app.engine());
+    }
+
+    void startupStartsOneMcpServerAndTheAutoStartEnginesOnceHoweverOftenItRuns()
+    {
+        FakeEngine fake;
+        QTemporaryDir dir;
+        // Engines and the MCP server share one runtime; this launcher hands the MCP script to the fake MCP server.
+        const QString runtime = dir.filePath(QStringLiteral("runtime"));
+        QFile launcher(runtime);
+        QVERIFY(launcher.open(QIODevice::WriteOnly));
+        launcher.write(
+            QStringLiteral("#!/bin/sh\nfor last; do :; done\n"
+                           "case \"$last\" in *qorv-mcp.ts) exec '%1' \"$@\";; esac\n"
+                           "exec '%2' \"$@\"\n")
+                .arg(QCoreApplication::applicationDirPath() + QStringLiteral("/fake_mcp"), FakeEngine::program())
+                .toUtf8());
+        launcher.close();
+        QVERIFY(launcher.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        const quint16 port = freePort();
+        QVERIFY(port != 0);
+        ScopedEnvironment env;
+        env.set("PAVONET_NODE", QFile::encodeName(runtime));
+        env.set(PavonetApp::mcpPortVariable, QByteArray::number(port));
+        env.set("FAKE_MCP_RECORD", QFile::encodeName(dir.filePath(QStringLiteral("mcp.jsonl"))));
+
+        const QString accountsFile = AppPaths::dataFile(QStringLiteral("accounts.json"));
+        QStringList expected;
+        {
+            AccountStore accounts(accountsFile);
+            const auto add = [&](const QString& name, Channel channel, bool autoStart, std::optional<bool> paused) {
+                Account account = accounts.add(name, channel);
+                account.autoStart = autoStart;
+                account.paused = paused;
+                accounts.update(account);
+                return account.slug;
+            };
+            expected << add(QStringLiteral("Phone"), Channel::WhatsApp, true, std::nullopt);
+            add(QStringLiteral("Bot"), Channel::Telegram, true, std::nullopt);
+            add(QStringLiteral("Resting"), Channel::WhatsApp, true, true);
+            add(QStringLiteral("Manual"), Channel::WhatsApp, false, std::nullopt);
+            expected << add(QStringLiteral("Work"), Channel::WhatsApp, true, false);
+            expected.sort();
+        }
+
+        {
+            PavonetApp app(std::make_unique<FakeSecretStore>());
+            EngineManager* engine = app.engine();
+            const auto engines = [engine] { return engine->findChildren<EngineProcess*>().size(); };
+
+            // The second run comes while the server and the engines are still starting, the third once they run.
+            app.runStartupSequence();
+            app.runStartupSequence();
+            QCOMPARE(engines(), 2);
+            QTRY_VERIFY(engine->mcpRunning());
+            QCOMPARE(engine->mcpPort(), int(port));
+            QTRY_COMPARE(fake.launches().size(), 2);
+            app.runStartupSequence();
+            QVERIFY(!engine->mcpStarting());
+            QCOMPARE(engines(), 2);
+
+            // The engines record their launches as they come up, in no fixed order; the order of the starts is
+            // AutoStart's.
+            QStringList started;
+            for (const QJsonObject& launch : fake.launches())
+                started << launch.value(QLatin1String("env"))
+                               .toObject()
+                               .value(QLatin1String("WHATSAPP_ACCOUNT_NAME"))
+                               .toString();
+            started.sort();
+            QCOMPARE(started, expected);
+            const auto mcpStarts = [&dir] {
+                QFile record(dir.filePath(QStringLiteral("mcp.jsonl")));
+                return record.open(QIODevice::ReadOnly) ? record.readAll().count('\n') : 0;
+            };
+            QTRY_COMPARE(mcpStarts(), 1);
+
+            engine->stopAll();
+        }
+        QVERIFY(QFile::remove(accountsFile));
     }
 };
 

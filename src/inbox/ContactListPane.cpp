@@ -1,0 +1,482 @@
+#include "inbox/ContactListPane.h"
+
+#include "app/AppFont.h"
+#include "app/Icon.h"
+#include "app/QorvTheme.h"
+#include "app/SymbolLabel.h"
+#include "app/TextLabel.h"
+#include "engines/AccountStore.h"
+#include "inbox/ContactListModel.h"
+#include "inbox/ContactRowDelegate.h"
+#include "inbox/InboxViewButton.h"
+#include "inbox/WebChannelStalenessBanner.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenu>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QStyledItemDelegate>
+#include <QVBoxLayout>
+
+namespace {
+constexpr int listPadding = 4;
+constexpr qreal noticeFillOpacity = 0.08;
+constexpr qreal emptyDetailOpacity = 0.7;
+
+using Kind = ContactListModel::ItemKind;
+
+QFont headerFont()
+{
+    return AppFont::ui(9.5, QFont::Bold);
+}
+
+int headerHeight()
+{
+    return QFontMetrics(headerFont()).height() + 10;
+}
+
+QFont noticeFont()
+{
+    return AppFont::ui(11.5, QFont::Medium);
+}
+
+int noticeHeight()
+{
+    return QFontMetrics(noticeFont()).height() + 16;
+}
+
+void paintHeader(QPainter& painter, const QRect& rect, const QString& title, Appearance appearance)
+{
+    painter.fillRect(rect, QorvTheme::panel().resolve(appearance));
+    painter.setFont(headerFont());
+    painter.setPen(QorvTheme::muted().resolve(appearance));
+    painter.drawText(rect.adjusted(15, 0, -15, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, title);
+}
+
+void paintNotice(QPainter& painter, const QRect& rect, const QString& text, Appearance appearance)
+{
+    const QColor primary = QorvTheme::primary().resolve(appearance);
+    QColor fill = primary;
+    fill.setAlphaF(noticeFillOpacity);
+    painter.fillRect(rect, fill);
+    const QRect content = rect.adjusted(12, 8, -12, -8);
+    const qreal symbolSize = 11.5;
+    Icon::paint(painter, QRectF(content.left(), content.center().y() - symbolSize / 2 + 0.5, symbolSize, symbolSize),
+                QStringLiteral("arrow.triangle.2.circlepath"), primary, symbolSize);
+    painter.setFont(noticeFont());
+    painter.setPen(primary);
+    const QRect textRect = content.adjusted(int(symbolSize) + 7, 0, 0, 0);
+    painter.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                     QFontMetrics(noticeFont()).elidedText(text, Qt::ElideRight, textRect.width()));
+}
+
+// Paints the section headers and the notice row itself and hands contact and hit rows to the row delegate.
+class ListDelegate final : public QStyledItemDelegate
+{
+public:
+    ListDelegate(ContactRowDelegate* rows, QObject* parent)
+        : QStyledItemDelegate(parent)
+        , m_rows(rows)
+    {
+    }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const Appearance appearance = QorvTheme::appearanceOf(option.widget);
+        switch (kind(index)) {
+        case Kind::header:
+            paintHeader(*painter, option.rect, index.data().toString(), appearance);
+            return;
+        case Kind::notice:
+            paintNotice(*painter, option.rect, index.data().toString(), appearance);
+            return;
+        case Kind::contact:
+        case Kind::hit:
+            m_rows->paint(painter, option, index);
+            return;
+        }
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        switch (kind(index)) {
+        case Kind::header:
+            return QSize(option.rect.width(), headerHeight());
+        case Kind::notice:
+            return QSize(option.rect.width(), noticeHeight());
+        case Kind::contact:
+        case Kind::hit:
+            break;
+        }
+        return m_rows->sizeHint(option, index);
+    }
+
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override
+    {
+        if (isRow(index))
+            return m_rows->helpEvent(event, view, option, index);
+        return QStyledItemDelegate::helpEvent(event, view, option, index);
+    }
+
+protected:
+    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                     const QModelIndex& index) override
+    {
+        return isRow(index) && m_rows->editorEvent(event, model, option, index);
+    }
+
+private:
+    static Kind kind(const QModelIndex& index) { return Kind(index.data(ContactListModel::KindRole).toInt()); }
+    static bool isRow(const QModelIndex& index)
+    {
+        const Kind k = kind(index);
+        return k == Kind::contact || k == Kind::hit;
+    }
+
+    ContactRowDelegate* m_rows;
+};
+
+// The list with its padding above and below the rows.
+class ListView final : public QListView
+{
+public:
+    explicit ListView(QWidget* parent)
+        : QListView(parent)
+    {
+        setViewportMargins(0, listPadding, 0, listPadding);
+    }
+};
+
+// A section header drawn over the top of the list while its section scrolls under it.
+class PinnedHeader final : public QWidget
+{
+public:
+    explicit PinnedHeader(QWidget* parent)
+        : QWidget(parent)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        hide();
+    }
+
+    QString title;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        paintHeader(painter, rect(), title, QorvTheme::appearanceOf(this));
+    }
+};
+
+QLabel* centredLabel(QLabel* label)
+{
+    label->setAlignment(Qt::AlignCenter);
+    label->setWordWrap(true);
+    return label;
+}
+} // namespace
+
+ContactListPane::ContactListPane(InboxController* controller, AccountStore* store, QWidget* parent)
+    : QWidget(parent)
+    , m_controller(controller)
+    , m_store(store)
+    , m_model(new ContactListModel(controller, this))
+    , m_bannerLayout(new QVBoxLayout)
+    , m_search(new QLineEdit(this))
+    , m_stack(new QStackedWidget(this))
+    , m_list(new ListView(m_stack))
+    , m_rowDelegate(new ContactRowDelegate(m_list))
+    , m_pinned(new PinnedHeader(m_list->viewport()))
+    , m_empty(new QWidget(m_stack))
+    , m_emptyTitle(centredLabel(new TextLabel(QString(), AppFont::ui(13), TextLabel::Tone::Muted, m_empty)))
+    , m_emptyNotice(centredLabel(new TextLabel(QString(), AppFont::ui(10), TextLabel::Tone::Primary, m_empty)))
+    , m_emptyDetail(centredLabel(new TextLabel(QString(), AppFont::ui(10), TextLabel::Tone::Muted, m_empty)))
+    , m_clearFilter(new InboxViewButton(QStringLiteral("Clear filter"), m_empty))
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    m_bannerLayout->setContentsMargins(0, 0, 0, 0);
+    m_bannerLayout->setSpacing(0);
+    layout->addLayout(m_bannerLayout);
+
+    auto* searchRow = new QHBoxLayout;
+    searchRow->setContentsMargins(10, 8, 10, 4);
+    m_search->setPlaceholderText(QStringLiteral("Search"));
+    m_search->setClearButtonEnabled(true);
+    m_search->addAction(
+        Icon::icon(QStringLiteral("magnifyingglass"), QorvTheme::muted().resolve(QorvTheme::appearanceOf(this)), 12),
+        QLineEdit::LeadingPosition);
+    m_search->setFont(AppFont::ui(12));
+    searchRow->addWidget(m_search);
+    layout->addLayout(searchRow);
+
+    m_list->setObjectName(QStringLiteral("contactList"));
+    m_list->setFrameShape(QFrame::NoFrame);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
+    // The list scrolls to the selection only when the selection changes (syncSelection), not when a reset restores it.
+    m_list->setAutoScroll(false);
+    m_list->setContextMenuPolicy(Qt::CustomContextMenu);
+    m_list->setModel(m_model);
+    m_list->setItemDelegate(new ListDelegate(m_rowDelegate, m_list));
+    m_list->viewport()->setAutoFillBackground(false);
+    m_list->setAutoFillBackground(false);
+    m_list->viewport()->installEventFilter(this);
+
+    auto* empty = new QVBoxLayout(m_empty);
+    empty->setSpacing(8);
+    empty->addStretch(1);
+    auto* tray = new SymbolLabel(QStringLiteral("tray"), QorvTheme::muted(), 26, m_empty);
+    empty->addWidget(tray, 0, Qt::AlignHCenter);
+    m_emptyTitle->setObjectName(QStringLiteral("emptyTitle"));
+    empty->addWidget(m_emptyTitle);
+    empty->addWidget(m_emptyNotice);
+    m_emptyDetail->setObjectName(QStringLiteral("emptyDetail"));
+    // The caption's muted colour at 70 %.
+    QPalette detailPalette = m_emptyDetail->palette();
+    QColor detailColor = detailPalette.color(QPalette::PlaceholderText);
+    detailColor.setAlphaF(emptyDetailOpacity);
+    detailPalette.setColor(QPalette::WindowText, detailColor);
+    m_emptyDetail->setForegroundRole(QPalette::WindowText);
+    m_emptyDetail->setPalette(detailPalette);
+    empty->addWidget(m_emptyDetail);
+    m_clearFilter->setObjectName(QStringLiteral("clearFilter"));
+    m_clearFilter->setTextFont(AppFont::ui(11, QFont::Medium));
+    m_clearFilter->setForeground(QorvTheme::primary());
+    empty->addWidget(m_clearFilter, 0, Qt::AlignHCenter);
+    empty->addStretch(1);
+
+    m_stack->addWidget(m_list);
+    m_stack->addWidget(m_empty);
+    layout->addWidget(m_stack, 1);
+
+    connect(m_search, &QLineEdit::textEdited, m_controller, &InboxController::setSearch);
+    connect(m_clearFilter, &InboxViewButton::clicked, m_controller, &InboxController::clearActiveEmptyFilter);
+    connect(m_list, &QListView::clicked, this, [this](const QModelIndex& index) {
+        if (Kind(index.data(ContactListModel::KindRole).toInt()) == Kind::hit)
+            m_controller->openMessageHit(m_model->item(index.row()).hit);
+    });
+    connect(m_list->selectionModel(), &QItemSelectionModel::selectionChanged, this, &ContactListPane::userSelected);
+    connect(m_list, &QListView::customContextMenuRequested, this, &ContactListPane::showContextMenu);
+    connect(m_list->verticalScrollBar(), &QScrollBar::valueChanged, this, &ContactListPane::placePinnedHeader);
+    connect(m_rowDelegate, &ContactRowDelegate::markReadRequested, this, [this](const QString& contactId) {
+        if (const std::optional<ContactRow> contact = contactById(contactId))
+            m_controller->markReadFromList(*contact);
+    });
+    connect(m_rowDelegate, &ContactRowDelegate::archiveRequested, this, [this](const QString& contactId) {
+        if (const std::optional<ContactRow> contact = contactById(contactId))
+            m_controller->toggleArchived(*contact);
+    });
+
+    // Keep the reader's place across a reset: the row at the top stays where it was.
+    connect(m_model, &QAbstractItemModel::modelAboutToBeReset, this, &ContactListPane::rememberScrollAnchor);
+    connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
+        restoreScrollAnchor();
+        syncSelection(false);
+    });
+    connect(m_model, &QAbstractItemModel::dataChanged, this, &ContactListPane::placePinnedHeader);
+    connect(m_controller, &InboxController::selectedIdChanged, this, [this] { syncSelection(true); });
+    // The model refreshes first on the same signals (it was connected first), so the pane reads its new rows.
+    for (auto signal : { &InboxController::contactsChanged, &InboxController::messageHitsChanged,
+                         &InboxController::filterChanged, &InboxController::channelFilterChanged,
+                         &InboxController::accountFilterChanged, &InboxController::searchChanged,
+                         &InboxController::workspaceNoticeChanged, &InboxController::syncVisibilityChanged })
+        connect(m_controller, signal, this, &ContactListPane::refresh);
+    connect(m_store, &AccountStore::accountsChanged, m_model, &ContactListModel::refresh);
+    refresh();
+    syncSelection(true);
+}
+
+bool ContactListPane::showsEmptyState() const
+{
+    return m_stack->currentWidget() == m_empty;
+}
+
+QString ContactListPane::pinnedHeader() const
+{
+    return m_pinned->isVisible() ? static_cast<PinnedHeader*>(m_pinned)->title : QString();
+}
+
+void ContactListPane::refresh()
+{
+    refreshBanners();
+    if (m_search->text() != m_controller->search())
+        m_search->setText(m_controller->search());
+
+    const bool empty = m_model->rowCount() == 0;
+    m_stack->setCurrentWidget(empty ? m_empty : m_list);
+    if (empty) {
+        m_emptyTitle->setText(m_controller->emptyTitle());
+        const std::optional<QString>& notice = m_controller->workspaceNotice();
+        m_emptyNotice->setText(notice.value_or(QString()));
+        m_emptyNotice->setVisible(notice.has_value());
+        const std::optional<QString> detail = m_controller->emptyDetail();
+        m_emptyDetail->setText(detail.value_or(QString()));
+        m_emptyDetail->setVisible(detail.has_value());
+        m_clearFilter->setVisible(m_controller->emptyCanClear());
+    }
+    placePinnedHeader();
+}
+
+void ContactListPane::refreshBanners()
+{
+    const QList<InboxController::WebStaleness> staleness = m_controller->activeWebStaleness();
+    if (staleness == m_shownStaleness)
+        return;
+    m_shownStaleness = staleness;
+    qDeleteAll(m_banners);
+    m_banners.clear();
+    for (const InboxController::WebStaleness& entry : staleness) {
+        auto* banner = new WebChannelStalenessBanner(entry.channel, entry.newest, this);
+        connect(banner, &WebChannelStalenessBanner::retryRequested, this,
+                [this, channel = entry.channel] { m_controller->retryWebSync(channel); });
+        m_bannerLayout->addWidget(banner);
+        m_banners << banner;
+    }
+}
+
+void ContactListPane::syncSelection(bool reveal)
+{
+    const std::optional<QString>& selectedId = m_controller->selectedId();
+    const int row = selectedId ? m_model->rowOfContact(*selectedId) : -1;
+    QItemSelectionModel* selection = m_list->selectionModel();
+    const QModelIndex index = row >= 0 ? m_model->index(row) : QModelIndex();
+    if (index.isValid() && selection->isSelected(index) && selection->selectedIndexes().size() == 1) {
+        if (reveal)
+            m_list->scrollTo(index);
+        return;
+    }
+    m_syncingSelection = true;
+    if (index.isValid()) {
+        selection->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+        if (reveal)
+            m_list->scrollTo(index);
+    } else {
+        selection->clearSelection();
+    }
+    m_syncingSelection = false;
+}
+
+void ContactListPane::userSelected()
+{
+    if (m_syncingSelection)
+        return;
+    const QModelIndexList selected = m_list->selectionModel()->selectedIndexes();
+    if (selected.isEmpty()) {
+        // A click on a header or between rows cleared the list's selection, not the controller's.
+        syncSelection(false);
+        return;
+    }
+    m_controller->setSelectedId(selected.first().data(ContactListModel::ContactIdRole).toString());
+}
+
+void ContactListPane::rememberScrollAnchor()
+{
+    m_anchorKey.reset();
+    if (m_list->verticalScrollBar()->value() <= 0)
+        return;
+    const QModelIndex top = m_list->indexAt(QPoint(1, 1));
+    if (!top.isValid())
+        return;
+    m_anchorKey = top.data(ContactListModel::KeyRole).toString();
+    m_anchorOffset = m_list->visualRect(top).top();
+}
+
+void ContactListPane::restoreScrollAnchor()
+{
+    const std::optional<QString> key = std::exchange(m_anchorKey, std::nullopt);
+    if (!key) {
+        m_list->scrollToTop();
+        return;
+    }
+    for (int row = 0; row < m_model->rowCount(); ++row) {
+        if (m_model->item(row).key != *key)
+            continue;
+        // The rows must be laid out before their positions can be read.
+        m_list->doItemsLayout();
+        const int top = m_list->visualRect(m_model->index(row)).top();
+        QScrollBar* bar = m_list->verticalScrollBar();
+        bar->setValue(bar->value() + top - m_anchorOffset);
+        break;
+    }
+    placePinnedHeader();
+}
+
+void ContactListPane::placePinnedHeader()
+{
+    auto* pinned = static_cast<PinnedHeader*>(m_pinned);
+    const int height = headerHeight();
+    const QModelIndex top = m_list->indexAt(QPoint(1, 0));
+    const bool pins = top.isValid() && top.data(ContactListModel::PinnedRole).toBool()
+        && !(Kind(top.data(ContactListModel::KindRole).toInt()) == Kind::header && m_list->visualRect(top).top() >= 0);
+    if (!pins || m_stack->currentWidget() != m_list) {
+        pinned->hide();
+        return;
+    }
+    // The next section's header pushes this one up as it arrives.
+    int y = 0;
+    for (int row = top.row() + 1; row < m_model->rowCount(); ++row) {
+        if (m_model->item(row).kind != Kind::header)
+            continue;
+        const int nextTop = m_list->visualRect(m_model->index(row)).top();
+        if (nextTop < height)
+            y = nextTop - height;
+        break;
+    }
+    pinned->title = m_model->item(top.row()).section.toUpper();
+    pinned->setGeometry(0, y, m_list->viewport()->width(), height);
+    pinned->show();
+    pinned->raise();
+    pinned->update();
+}
+
+QMenu* ContactListPane::contextMenuFor(const ContactRow& contact)
+{
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    const QColor color = QorvTheme::foreground().resolve(QorvTheme::appearanceOf(this));
+    const bool archived = m_controller->filter() == InboxFilter::archived;
+    menu->addAction(Icon::icon(archived ? QStringLiteral("tray.and.arrow.up") : QStringLiteral("archivebox"), color),
+                    archived ? QStringLiteral("Unarchive") : QStringLiteral("Archive"), this,
+                    [this, contact] { m_controller->toggleArchived(contact); });
+    menu->addAction(Icon::icon(contact.isMuted ? QStringLiteral("bell") : QStringLiteral("bell.slash"), color),
+                    contact.isMuted ? QStringLiteral("Unmute") : QStringLiteral("Mute"), this,
+                    [this, contact] { m_controller->toggleMuted(contact); });
+    return menu;
+}
+
+void ContactListPane::showContextMenu(const QPoint& pos)
+{
+    const QModelIndex index = m_list->indexAt(pos);
+    if (!index.isValid() || Kind(index.data(ContactListModel::KindRole).toInt()) != Kind::contact)
+        return;
+    contextMenuFor(m_model->item(index.row()).contact)->popup(m_list->viewport()->mapToGlobal(pos));
+}
+
+std::optional<ContactRow> ContactListPane::contactById(const QString& contactId) const
+{
+    const int row = m_model->rowOfContact(contactId);
+    if (row < 0)
+        return std::nullopt;
+    return m_model->item(row).contact;
+}
+
+bool ContactListPane::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_list->viewport() && event->type() == QEvent::Resize)
+        placePinnedHeader();
+    return QWidget::eventFilter(watched, event);
+}
+
+void ContactListPane::paintEvent(QPaintEvent*)
+{
+    QPainter(this).fillRect(rect(), QorvTheme::panel().resolve(QorvTheme::appearanceOf(this)));
+}

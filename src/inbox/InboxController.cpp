@@ -1,0 +1,809 @@
+// The inbox screen's state, its derived lists and the reads that refill them.
+
+#include "inbox/InboxController.h"
+
+#include "app/AppNotifications.h"
+#include "app/MediumDateFormat.h"
+#include "app/Scheduler.h"
+#include "db/LocalDB.h"
+#include "db/WAName.h"
+#include "engines/AccountStore.h"
+#include "engines/Channel.h"
+#include "engines/EngineCommands.h"
+#include "engines/EngineManager.h"
+#include "inbox/ApprovalsBarModel.h"
+#include "inbox/CommandPaletteModel.h"
+#include "inbox/ComposeController.h"
+
+#include <QDateTime>
+#include <QFutureWatcher>
+#include <QSettings>
+#include <QTimer>
+#include <QtConcurrent>
+
+#include <algorithm>
+
+namespace {
+using namespace Qt::StringLiterals;
+
+const QString whatsApp = u"WHATSAPP"_s;
+const QString linkedIn = u"LINKEDIN"_s;
+const QString email = u"EMAIL"_s;
+const QString whatsAppContactPrefix = u"ct:WHATSAPP:"_s;
+
+// Case- and accent-insensitive form for the search: decomposed, marks dropped, case folded.
+QString folded(const QString& text)
+{
+    const QString decomposed = text.normalized(QString::NormalizationForm_D);
+    QString out;
+    out.reserve(decomposed.size());
+    for (const QChar c : decomposed) {
+        const QChar::Category category = c.category();
+        if (category != QChar::Mark_NonSpacing && category != QChar::Mark_Enclosing
+            && category != QChar::Mark_SpacingCombining)
+            out += c;
+    }
+    return out.toCaseFolded();
+}
+
+struct SyncVisibility
+{
+    QList<SyncHealthRow> rows;
+    QHash<QString, qint64> newest;
+};
+
+SyncVisibility readSyncVisibility(LocalDB& db)
+{
+    return { db.fetchSyncHealthRows(),
+             { { linkedIn, db.newestConversationTimestamp(linkedIn) },
+               { email, db.newestConversationTimestamp(email) } } };
+}
+} // namespace
+
+struct InboxController::ListResult
+{
+    quint64 generation = 0;
+    InboxFilter filter {};
+    QString search;
+    QList<ContactRow> contacts;
+    QList<MessageHit> hits;
+    bool searched = false;
+    SyncVisibility sync;
+};
+
+struct InboxController::ThreadResult
+{
+    quint64 generation = 0;
+    QList<UnifiedMsgRow> thread;
+};
+
+QString InboxController::sortModeRawValue(SortMode mode)
+{
+    return mode == SortMode::unread ? u"unread"_s : u"recent"_s;
+}
+
+std::optional<InboxController::SortMode> InboxController::sortModeFromRawValue(const QString& raw)
+{
+    if (raw == u"recent"_s)
+        return SortMode::recent;
+    if (raw == u"unread"_s)
+        return SortMode::unread;
+    return std::nullopt;
+}
+
+InboxController::InboxController(EngineManager& engine, AccountStore& store, Scheduler& scheduler, QObject* parent)
+    : QObject(parent)
+    , m_engine(engine)
+    , m_store(store)
+    , m_scheduler(scheduler)
+    , m_approvalsBar(new ApprovalsBarModel(engine, this))
+    , m_palette(new CommandPaletteModel(this))
+    , m_compose(new ComposeController(store, this))
+    , m_filter(InboxFilter::all)
+    , m_replyPlatform(whatsApp)
+    , m_scope(u"All"_s)
+    , m_reloadTimer(new QTimer(this))
+{
+    // Every engine revision and workspace switch of one event-loop turn ends in a single reload.
+    m_reloadTimer->setSingleShot(true);
+    m_reloadTimer->setInterval(0);
+    connect(m_reloadTimer, &QTimer::timeout, this, [this] {
+        const bool withThread = std::exchange(m_reloadWithThread, false);
+        reload();
+        if (withThread)
+            loadThread();
+    });
+
+    connect(&m_engine, &EngineManager::inboxRevisionChanged, this, [this] { scheduleReload(true); });
+    // A poster on another thread reaches the handler queued on this one.
+    connect(AppNotifications::instance(), &AppNotifications::posted, this, &InboxController::onNotification);
+
+    connect(m_palette, &CommandPaletteModel::openContactRequested, this, &InboxController::openContactFromPalette);
+    connect(m_palette, &CommandPaletteModel::actionRequested, this, &InboxController::runPaletteAction);
+    connect(m_palette, &CommandPaletteModel::closeRequested, this, &InboxController::closePalette);
+    connect(m_compose, &ComposeController::submitted, this, &InboxController::composeNew);
+    connect(m_compose, &ComposeController::dismissRequested, this, [this] { setShowCompose(false); });
+}
+
+InboxController::~InboxController()
+{
+    // The reads touch nothing of this object, but they hold the database file open: let them end first.
+    for (QFuture<void>& future : m_running)
+        future.waitForFinished();
+}
+
+void InboxController::setChannelLabel(std::function<QString(const QString&)> label)
+{
+    m_channelLabel = label;
+    m_approvalsBar->setChannelLabel(std::move(label));
+}
+
+QString InboxController::channelLabel(const QString& channel) const
+{
+    return m_channelLabel ? m_channelLabel(channel) : channel;
+}
+
+void InboxController::setUrlOpener(std::function<bool(const QUrl&)> opener)
+{
+    m_urlOpener = std::move(opener);
+}
+
+void InboxController::setTextCopier(std::function<void(const QString&)> copier)
+{
+    m_textCopier = std::move(copier);
+}
+
+// ---- State --------------------------------------------------------------------------------------------------------
+
+void InboxController::setFilter(InboxFilter filter)
+{
+    if (filter == m_filter)
+        return;
+    m_filter = filter;
+    emit filterChanged();
+    scheduleReload(false);
+}
+
+void InboxController::setViewMode(ViewMode mode)
+{
+    if (mode == m_viewMode)
+        return;
+    m_viewMode = mode;
+    emit viewModeChanged();
+}
+
+void InboxController::setSort(SortMode sort)
+{
+    if (sort == m_sort)
+        return;
+    m_sort = sort;
+    emit sortChanged();
+}
+
+void InboxController::setSearch(const QString& search)
+{
+    if (search == m_search)
+        return;
+    m_search = search;
+    emit searchChanged();
+    // Only the last change of a burst less than 0.25 s apart reloads.
+    if (m_searchDebounce)
+        m_scheduler.cancel(*m_searchDebounce);
+    m_searchDebounce = m_scheduler.schedule(searchDebounceMs, this, [this] {
+        m_searchDebounce.reset();
+        reload();
+    });
+}
+
+bool InboxController::isSearching() const
+{
+    return !m_search.trimmed().isEmpty();
+}
+
+void InboxController::setJumpMsgId(const std::optional<QString>& messageId)
+{
+    if (messageId == m_jumpMsgId)
+        return;
+    m_jumpMsgId = messageId;
+    emit jumpMsgIdChanged();
+}
+
+void InboxController::setSelectedId(const std::optional<QString>& contactId)
+{
+    if (contactId == m_selectedId)
+        return;
+    m_selectedId = contactId;
+    emit selectedIdChanged();
+    onSelect();
+}
+
+void InboxController::setComposer(const QString& text)
+{
+    if (text == m_composer)
+        return;
+    m_composer = text;
+    emit composerChanged();
+}
+
+void InboxController::setReplyPlatform(const QString& platform)
+{
+    if (platform == m_replyPlatform)
+        return;
+    m_replyPlatform = platform;
+    emit replyPlatformChanged();
+    if (const std::optional<ContactRow> contact = selected())
+        rememberReplyPlatform(platform, *contact);
+}
+
+void InboxController::setSendError(const std::optional<QString>& error)
+{
+    if (error == m_sendError)
+        return;
+    m_sendError = error;
+    emit sendErrorChanged();
+}
+
+void InboxController::setConfirmDraft(const std::optional<PendingDraft>& draft)
+{
+    if (draft == m_confirmDraft)
+        return;
+    m_confirmDraft = draft;
+    emit confirmDraftChanged();
+}
+
+void InboxController::setShowCRM(bool show)
+{
+    if (show == m_showCRM)
+        return;
+    m_showCRM = show;
+    emit showCRMChanged();
+}
+
+void InboxController::setChannelFilter(const std::optional<QString>& channel)
+{
+    if (channel == m_channelFilter)
+        return;
+    m_channelFilter = channel;
+    emit channelFilterChanged();
+}
+
+void InboxController::setAccountFilter(const std::optional<QString>& slug)
+{
+    if (slug == m_accountFilter)
+        return;
+    m_accountFilter = slug;
+    emit accountFilterChanged();
+}
+
+void InboxController::setScope(const QString& scope)
+{
+    if (scope == m_scope)
+        return;
+    m_scope = scope;
+    emit scopeChanged();
+}
+
+void InboxController::setShowPalette(bool show)
+{
+    if (show == m_showPalette)
+        return;
+    m_showPalette = show;
+    if (show) {
+        // Every opening starts with an empty query on the first row, over the list as it is now.
+        m_palette->setContacts(paletteContacts());
+        m_palette->setHasSelection(selected().has_value());
+        m_palette->reset();
+        if (m_contacts.isEmpty())
+            readPaletteFallback();
+    }
+    emit showPaletteChanged();
+}
+
+void InboxController::setShowCompose(bool show)
+{
+    if (show == m_showCompose)
+        return;
+    m_showCompose = show;
+    if (show)
+        m_compose->reset();
+    emit showComposeChanged();
+}
+
+void InboxController::setComposerEditing(bool editing)
+{
+    if (editing == m_composerEditing)
+        return;
+    m_composerEditing = editing;
+    emit composerEditingChanged();
+}
+
+void InboxController::setShowWorkConsole(bool show)
+{
+    if (show == m_showWorkConsole)
+        return;
+    m_showWorkConsole = show;
+    emit showWorkConsoleChanged();
+}
+
+void InboxController::setWorkspaceNotice(const std::optional<QString>& notice)
+{
+    if (notice == m_workspaceNotice)
+        return;
+    m_workspaceNotice = notice;
+    emit workspaceNoticeChanged();
+}
+
+void InboxController::setContacts(const QList<ContactRow>& contacts)
+{
+    if (contacts == m_contacts)
+        return;
+    m_contacts = contacts;
+    emit contactsChanged();
+    if (m_showPalette) {
+        m_palette->setContacts(paletteContacts());
+        m_palette->setHasSelection(selected().has_value());
+    }
+}
+
+void InboxController::setThread(const QList<UnifiedMsgRow>& thread)
+{
+    if (thread == m_thread)
+        return;
+    m_thread = thread;
+    emit threadChanged();
+}
+
+void InboxController::setNotes(const QList<NoteRow>& notes)
+{
+    if (notes == m_notes)
+        return;
+    m_notes = notes;
+    emit notesChanged();
+}
+
+// ---- Derived values -----------------------------------------------------------------------------------------------
+
+QList<Account> InboxController::waAccounts() const
+{
+    QList<Account> accounts;
+    for (const Account& account : m_store.accounts()) {
+        if (channelOf(account) == Channel::WhatsApp)
+            accounts << account;
+    }
+    return accounts;
+}
+
+QList<ContactRow> InboxController::visible() const
+{
+    QList<ContactRow> rows;
+    rows.reserve(m_contacts.size());
+    for (const ContactRow& row : m_contacts) {
+        if (m_channelFilter && !row.platforms.contains(*m_channelFilter))
+            continue;
+        if (m_accountFilter && row.account != *m_accountFilter)
+            continue;
+        rows << row;
+    }
+    if (m_sort == SortMode::unread) {
+        std::stable_sort(rows.begin(), rows.end(),
+                         [](const ContactRow& a, const ContactRow& b) { return a.unread > b.unread; });
+    }
+    return rows;
+}
+
+QList<InboxController::DateGroup> InboxController::visibleDateGroups() const
+{
+    const QDate today = QDateTime::fromMSecsSinceEpoch(m_scheduler.nowMs()).date();
+    const QDate yesterday = today.addDays(-1);
+    const MediumDateFormat mediumDate;
+    const auto label = [&](qint64 lastTs) {
+        if (lastTs < 1)
+            return u"No date"_s;
+        const QDate day = QDateTime::fromMSecsSinceEpoch(lastTs).date();
+        if (day == today)
+            return u"Today"_s;
+        if (day == yesterday)
+            return u"Yesterday"_s;
+        return mediumDate.format(day);
+    };
+
+    QList<DateGroup> groups;
+    QHash<QString, qsizetype> groupOf;
+    for (const ContactRow& row : visible()) {
+        const QString text = label(row.lastTs);
+        const auto found = groupOf.constFind(text);
+        if (found == groupOf.constEnd()) {
+            groupOf.insert(text, groups.size());
+            groups.append(DateGroup { text, { row } });
+        } else {
+            groups[*found].rows << row;
+        }
+    }
+    for (DateGroup& group : groups) {
+        std::stable_sort(group.rows.begin(), group.rows.end(),
+                         [](const ContactRow& a, const ContactRow& b) { return a.lastTs > b.lastTs; });
+    }
+    std::stable_sort(groups.begin(), groups.end(), [](const DateGroup& a, const DateGroup& b) {
+        return a.rows.constFirst().lastTs > b.rows.constFirst().lastTs;
+    });
+    return groups;
+}
+
+std::optional<ContactRow> InboxController::selected() const
+{
+    if (!m_selectedId)
+        return std::nullopt;
+    for (const ContactRow& row : m_contacts) {
+        if (row.id == *m_selectedId)
+            return row;
+    }
+    return std::nullopt;
+}
+
+QList<InboxController::WebStaleness> InboxController::activeWebStaleness() const
+{
+    QStringList candidates;
+    if (!m_channelFilter)
+        candidates = { linkedIn, email };
+    else if (*m_channelFilter == linkedIn || *m_channelFilter == email)
+        candidates = { *m_channelFilter };
+    if (candidates.isEmpty())
+        return {};
+
+    const bool unhealthy = std::any_of(m_syncHealthRows.cbegin(), m_syncHealthRows.cend(), [](const SyncHealthRow& r) {
+        const QString status = r.status.toLower();
+        return (r.source == u"bootstrap"_s || r.source == u"inbox"_s)
+            && (status == u"error"_s || status == u"waiting_for_web"_s);
+    });
+    const qint64 cutoff = m_scheduler.nowMs() - webStaleAfterMs;
+
+    QList<WebStaleness> stale;
+    for (const QString& channel : std::as_const(candidates)) {
+        const qint64 newest = m_newestWebChannelMessageAt.value(channel, 0);
+        if (unhealthy || (newest >= 1 && newest < cutoff))
+            stale.append(WebStaleness { channel, newest });
+    }
+    return stale;
+}
+
+QList<ContactRow> InboxController::paletteContacts() const
+{
+    return m_contacts.isEmpty() ? m_paletteFallback : m_contacts;
+}
+
+std::optional<QString> InboxController::accountTag(const ContactRow& contact) const
+{
+    if (m_accountFilter || contact.account.isEmpty() || !contact.platforms.contains(whatsApp)
+        || waAccounts().size() < 2)
+        return std::nullopt;
+    return contact.account.toUpper();
+}
+
+bool InboxController::showsAccountSwitcher() const
+{
+    return waAccounts().size() >= 2;
+}
+
+QString InboxController::accountSwitcherTitle() const
+{
+    if (m_accountFilter) {
+        for (const Account& account : waAccounts()) {
+            if (account.slug == *m_accountFilter)
+                return account.name;
+        }
+    }
+    return u"All accounts"_s;
+}
+
+QString InboxController::emptyTitle() const
+{
+    if (!WAName::trimBlanks(m_search).isEmpty())
+        return u"No conversations match \u201C"_s + m_search.trimmed() + u"\u201D"_s;
+    if (m_channelFilter)
+        return u"No "_s + *m_channelFilter + u" conversations \u2014 channel filter active"_s;
+    if (m_accountFilter)
+        return u"No conversations for "_s + m_accountFilter->toUpper() + u" \u2014 account filter active"_s;
+    switch (m_filter) {
+    case InboxFilter::needsMe:
+        return u"No conversations need you \u2014 view filter active"_s;
+    case InboxFilter::today:
+        return u"No conversations today \u2014 view filter active"_s;
+    case InboxFilter::all:
+        return u"No conversations"_s;
+    case InboxFilter::archived:
+        break;
+    }
+    return u"Nothing archived"_s;
+}
+
+std::optional<QString> InboxController::emptyDetail() const
+{
+    if (!WAName::trimBlanks(m_search).isEmpty())
+        return u"Search checks contact names and latest message previews."_s;
+    if (!m_channelFilter && !m_accountFilter && m_filter == InboxFilter::all)
+        return u"Pair a WhatsApp account in Accounts \u2014 chats appear here."_s;
+    return std::nullopt;
+}
+
+bool InboxController::emptyCanClear() const
+{
+    if (!WAName::trimBlanks(m_search).isEmpty() || m_channelFilter || m_accountFilter)
+        return true;
+    return m_filter == InboxFilter::needsMe || m_filter == InboxFilter::today;
+}
+
+QString InboxController::preferredReplyPlatform(const ContactRow& contact) const
+{
+    const QVariant stored = QSettings().value(replyPlatformKeyPrefix + contact.id);
+    if (stored.isValid() && contact.platforms.contains(stored.toString()))
+        return stored.toString();
+    return contact.platforms.isEmpty() ? whatsApp : contact.platforms.constFirst();
+}
+
+void InboxController::rememberReplyPlatform(const QString& platform, const ContactRow& contact)
+{
+    if (!contact.platforms.contains(platform))
+        return;
+    QSettings().setValue(replyPlatformKeyPrefix + contact.id, platform);
+}
+
+QList<IdentityEntry> InboxController::draftIdentities(const QString& contactId) const
+{
+    return m_engine.db()->identitiesFor(contactId);
+}
+
+QList<ContactRow> InboxController::forwardTargets(const QString& excludingId) const
+{
+    QList<ContactRow> targets;
+    for (const ContactRow& row : m_contacts) {
+        if (targets.size() == forwardTargetLimit)
+            break;
+        if (row.id != excludingId)
+            targets << row;
+    }
+    return targets;
+}
+
+std::optional<Account> InboxController::accountBySlug(const QString& slug) const
+{
+    for (const Account& account : m_store.accounts()) {
+        if (account.slug == slug)
+            return account;
+    }
+    return std::nullopt;
+}
+
+// ---- Loading ------------------------------------------------------------------------------------------------------
+
+void InboxController::onNotification(const QString& name, const QVariant& object)
+{
+    if (name == NotificationName::activeWorkspaceChanged) {
+        scheduleReload(true);
+    } else if (name == NotificationName::openConversation) {
+        if (object.typeId() != QMetaType::QString)
+            return;
+        m_selectAfterReload = object.toString();
+        scheduleReload(false);
+    }
+}
+
+void InboxController::scheduleReload(bool withThread)
+{
+    m_reloadWithThread = m_reloadWithThread || withThread;
+    if (!m_reloadTimer->isActive())
+        m_reloadTimer->start();
+}
+
+void InboxController::reload()
+{
+    // This read sees the current search; a debounced reload still waiting would only repeat it.
+    if (m_searchDebounce) {
+        m_scheduler.cancel(*m_searchDebounce);
+        m_searchDebounce.reset();
+    }
+    startListRead();
+}
+
+void InboxController::track(const QFuture<void>& future)
+{
+    m_running.removeIf([](const QFuture<void>& f) { return f.isFinished(); });
+    m_running.append(future);
+}
+
+void InboxController::startListRead()
+{
+    // One read at a time and at most one waiting: under a steady stream of revisions each finished read is shown,
+    // instead of every read being overtaken by the next and the list staying frozen until the stream stops.
+    if (m_listReadRunning) {
+        m_listReadWaiting = true;
+        return;
+    }
+    m_listReadRunning = true;
+    LocalDB& db = *m_engine.db();
+    // A repair of the workspace choice happens here, on the application's connection, so the reader only reads.
+    db.activeWorkspaceId(true);
+
+    const quint64 generation = ++m_listGeneration;
+    const QString path = db.path();
+    const InboxFilter filter = m_filter;
+    const QString search = m_search;
+
+    auto* watcher = new QFutureWatcher<ListResult>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
+        watcher->deleteLater();
+        const ListResult result = watcher->result();
+        m_listReadRunning = false;
+        // A read made for a filter or search since changed is not shown; the read waiting covers the new one.
+        if (result.generation > m_appliedListGeneration && result.filter == m_filter && result.search == m_search) {
+            m_appliedListGeneration = result.generation;
+            applyList(result);
+        }
+        if (std::exchange(m_listReadWaiting, false))
+            startListRead();
+    });
+    // A connection per read: opening one costs a fraction of the read, and a connection kept on a pool thread would
+    // keep a cached workspace that no notification can reach there.
+    const QFuture<ListResult> future = QtConcurrent::run([path, filter, search, generation] {
+        LocalDB reader(path, LocalDB::Schema::Skip);
+        ListResult result;
+        result.generation = generation;
+        result.filter = filter;
+        result.search = search;
+        result.contacts = reader.fetchContacts(filter, std::nullopt, contactLimit);
+        const QString query = WAName::trimBlanks(search);
+        if (!query.isEmpty()) {
+            const QString needle = folded(query);
+            result.contacts.removeIf([&needle](const ContactRow& row) {
+                return !folded(row.name).contains(needle) && !folded(row.snippet).contains(needle);
+            });
+            result.hits = reader.searchMessages(query, searchHitLimit);
+            result.searched = true;
+        }
+        result.sync = readSyncVisibility(reader);
+        return result;
+    });
+    watcher->setFuture(future);
+    track(QFuture<void>(future));
+}
+
+void InboxController::applyList(const ListResult& result)
+{
+    setContacts(result.contacts);
+    if (result.hits != m_messageHits) {
+        m_messageHits = result.hits;
+        emit messageHitsChanged();
+    }
+    if (const std::optional<QString> notice = LocalDB::consumeWorkspaceSelectionNotice())
+        setWorkspaceNotice(notice);
+    requestMissingAvatars();
+    if (result.sync.rows != m_syncHealthRows || result.sync.newest != m_newestWebChannelMessageAt) {
+        m_syncHealthRows = result.sync.rows;
+        m_newestWebChannelMessageAt = result.sync.newest;
+        emit syncVisibilityChanged();
+    }
+
+    if (m_selectAfterReload) {
+        const QString id = *std::exchange(m_selectAfterReload, std::nullopt);
+        setSelectedId(id);
+    } else if (!result.searched) {
+        // A search keeps the selection even when the selected contact is not among the matches.
+        const bool listed = m_selectedId
+            && std::any_of(m_contacts.cbegin(), m_contacts.cend(),
+                           [this](const ContactRow& row) { return row.id == *m_selectedId; });
+        if (!listed)
+            setSelectedId(m_contacts.isEmpty() ? std::nullopt : std::optional<QString>(m_contacts.constFirst().id));
+    }
+    emit reloadCompleted();
+}
+
+void InboxController::loadThread()
+{
+    startThreadRead();
+}
+
+void InboxController::startThreadRead()
+{
+    const quint64 generation = ++m_threadGeneration;
+    if (!m_selectedId) {
+        setThread({});
+        emit threadLoaded();
+        return;
+    }
+    const QString path = m_engine.db()->path();
+    const QString contactId = *m_selectedId;
+
+    auto* watcher = new QFutureWatcher<ThreadResult>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
+        watcher->deleteLater();
+        const ThreadResult result = watcher->result();
+        if (result.generation != m_threadGeneration)
+            return;
+        setThread(result.thread);
+        emit threadLoaded();
+    });
+    const QFuture<ThreadResult> future = QtConcurrent::run([path, contactId, generation] {
+        LocalDB reader(path, LocalDB::Schema::Skip);
+        return ThreadResult { generation, reader.fetchUnifiedThread(contactId, threadLimit) };
+    });
+    watcher->setFuture(future);
+    track(QFuture<void>(future));
+}
+
+void InboxController::readPaletteFallback()
+{
+    const quint64 generation = ++m_paletteGeneration;
+    const QString path = m_engine.db()->path();
+    auto* watcher = new QFutureWatcher<QList<ContactRow>>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, generation] {
+        watcher->deleteLater();
+        if (generation != m_paletteGeneration)
+            return;
+        m_paletteFallback = watcher->result();
+        if (m_showPalette && m_contacts.isEmpty())
+            m_palette->setContacts(m_paletteFallback);
+        emit paletteContactsChanged();
+    });
+    const QFuture<QList<ContactRow>> future = QtConcurrent::run([path] {
+        LocalDB reader(path, LocalDB::Schema::Skip);
+        return reader.fetchContacts(InboxFilter::all, std::nullopt, contactLimit);
+    });
+    watcher->setFuture(future);
+    track(QFuture<void>(future));
+}
+
+void InboxController::loadNotes()
+{
+    setNotes(m_selectedId ? m_engine.db()->fetchNotes(*m_selectedId) : QList<NoteRow>());
+}
+
+void InboxController::requestMissingAvatars()
+{
+    const QList<Account> whatsAppAccounts = waAccounts();
+    for (const ContactRow& contact : std::as_const(m_contacts)) {
+        if (!contact.avatarPath.isEmpty() || !contact.platforms.contains(whatsApp) || contact.account.isEmpty()
+            || !contact.id.startsWith(whatsAppContactPrefix))
+            continue;
+        const QString jid = contact.id.mid(whatsAppContactPrefix.size());
+        if (m_avatarRequested.contains(jid))
+            continue;
+        const auto account = std::find_if(whatsAppAccounts.cbegin(), whatsAppAccounts.cend(),
+                                          [&contact](const Account& a) { return a.slug == contact.account; });
+        // Not marked: a later reload, once the account exists, asks again.
+        if (account == whatsAppAccounts.cend())
+            continue;
+        m_avatarRequested.insert(jid);
+        m_engine.writeCommand(*account, EngineCommands::fetchAvatar(jid));
+    }
+}
+
+void InboxController::onSelect()
+{
+    startThreadRead();
+    loadNotes();
+    m_engine.setOpenContactId(m_selectedId);
+    setSendError(std::nullopt);
+    if (m_showPalette)
+        m_palette->setHasSelection(selected().has_value());
+    if (const std::optional<ContactRow> contact = selected()) {
+        setReplyPlatform(preferredReplyPlatform(*contact));
+        markRead(*contact);
+    }
+}
+
+void InboxController::raiseRevision()
+{
+    // The engine manager refreshes the unread badge with it; the revision reloads this screen on the next turn.
+    m_engine.bumpInboxRevision();
+}
+
+void InboxController::retryWebSync(const QString& channel)
+{
+    m_engine.startUnifiedMCP(retryMcpPort);
+    m_engine.db()->queueWebPullSync(u"inbox:"_s + channel.toLower() + u":retry"_s);
+    const SyncVisibility sync = readSyncVisibility(*m_engine.db());
+    if (sync.rows != m_syncHealthRows || sync.newest != m_newestWebChannelMessageAt) {
+        m_syncHealthRows = sync.rows;
+        m_newestWebChannelMessageAt = sync.newest;
+        emit syncVisibilityChanged();
+    }
+}

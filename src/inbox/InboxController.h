@@ -1,0 +1,440 @@
+#pragma once
+
+#include "db/CRMRows.h"
+#include "db/DraftRows.h"
+#include "db/InboxRows.h"
+#include "db/MessageRows.h"
+#include "db/WorkRows.h"
+#include "engines/Account.h"
+#include "inbox/PaletteAction.h"
+
+#include <QFuture>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+#include <optional>
+
+class AccountStore;
+class ApprovalsBarModel;
+class CommandPaletteModel;
+class ComposeController;
+class EngineManager;
+class QTimer;
+class Scheduler;
+
+// The inbox screen's state and the actions that change it: the filters and sort of the contact list, the selection
+// and its thread, the composer, the flags of the overlays and sheets, and every lasting act of the list, the thread
+// pane, the inspector, the approvals bar, the palette and the compose sheet. The widgets draw what this holds and
+// forward the user's acts to its slots; it reads the database and talks to the engines. GUI thread only.
+//
+// Lists whose cost grows with the data (contacts, thread, search hits) are read on a worker thread over a connection
+// of its own; a read overtaken by a newer one of the same kind is dropped. Engine revisions and workspace switches
+// arriving in one event-loop turn cause one reload.
+class InboxController final : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(InboxFilter filter READ filter WRITE setFilter NOTIFY filterChanged)
+    Q_PROPERTY(ViewMode viewMode READ viewMode WRITE setViewMode NOTIFY viewModeChanged)
+    Q_PROPERTY(SortMode sort READ sort WRITE setSort NOTIFY sortChanged)
+    Q_PROPERTY(QString search READ search WRITE setSearch NOTIFY searchChanged)
+    Q_PROPERTY(QList<ContactRow> contacts READ contacts NOTIFY contactsChanged)
+    Q_PROPERTY(QList<MessageHit> messageHits READ messageHits NOTIFY messageHitsChanged)
+    Q_PROPERTY(std::optional<QString> jumpMsgId READ jumpMsgId WRITE setJumpMsgId NOTIFY jumpMsgIdChanged)
+    Q_PROPERTY(std::optional<QString> selectedId READ selectedId WRITE setSelectedId NOTIFY selectedIdChanged)
+    Q_PROPERTY(QList<UnifiedMsgRow> thread READ thread NOTIFY threadChanged)
+    Q_PROPERTY(QList<NoteRow> notes READ notes NOTIFY notesChanged)
+    Q_PROPERTY(QString composer READ composer WRITE setComposer NOTIFY composerChanged)
+    Q_PROPERTY(QString replyPlatform READ replyPlatform WRITE setReplyPlatform NOTIFY replyPlatformChanged)
+    Q_PROPERTY(std::optional<QString> sendError READ sendError WRITE setSendError NOTIFY sendErrorChanged)
+    Q_PROPERTY(std::optional<PendingDraft> confirmDraft READ confirmDraft NOTIFY confirmDraftChanged)
+    Q_PROPERTY(bool showCRM READ showCRM WRITE setShowCRM NOTIFY showCRMChanged)
+    Q_PROPERTY(
+        std::optional<QString> channelFilter READ channelFilter WRITE setChannelFilter NOTIFY channelFilterChanged)
+    Q_PROPERTY(
+        std::optional<QString> accountFilter READ accountFilter WRITE setAccountFilter NOTIFY accountFilterChanged)
+    Q_PROPERTY(QString scope READ scope WRITE setScope NOTIFY scopeChanged)
+    Q_PROPERTY(bool showPalette READ showPalette WRITE setShowPalette NOTIFY showPaletteChanged)
+    Q_PROPERTY(bool showCompose READ showCompose WRITE setShowCompose NOTIFY showComposeChanged)
+    Q_PROPERTY(bool composerEditing READ composerEditing WRITE setComposerEditing NOTIFY composerEditingChanged)
+    Q_PROPERTY(bool showWorkConsole READ showWorkConsole WRITE setShowWorkConsole NOTIFY showWorkConsoleChanged)
+    Q_PROPERTY(std::optional<QString> workspaceNotice READ workspaceNotice NOTIFY workspaceNoticeChanged)
+    Q_PROPERTY(QList<SyncHealthRow> syncHealthRows READ syncHealthRows NOTIFY syncVisibilityChanged)
+
+public:
+    // The Contacts | Messages toggle; only its own highlight reads it.
+    enum class ViewMode { contacts, messages };
+    Q_ENUM(ViewMode)
+    // The order of the visible list.
+    enum class SortMode { recent, unread };
+    Q_ENUM(SortMode)
+
+    // The raw values "recent" and "unread"; any other text names no sort mode.
+    static QString sortModeRawValue(SortMode mode);
+    static std::optional<SortMode> sortModeFromRawValue(const QString& raw);
+
+    // One labelled day of the visible list ("Today", "Yesterday", a medium date or "No date"), newest first.
+    struct DateGroup
+    {
+        QString label;
+        QList<ContactRow> rows;
+
+        bool operator==(const DateGroup&) const = default;
+    };
+    // A web channel whose list may be out of date, with its newest conversation time (0: none).
+    struct WebStaleness
+    {
+        QString channel;
+        qint64 newest = 0;
+
+        bool operator==(const WebStaleness&) const = default;
+    };
+
+    // Limits of the reads.
+    static constexpr int contactLimit = 300;
+    static constexpr int threadLimit = 1000;
+    static constexpr int searchHitLimit = 60;
+    static constexpr int searchDebounceMs = 250;
+    static constexpr int loadMoreCount = 50;
+    static constexpr int forwardTargetLimit = 12;
+    static constexpr qint64 webStaleAfterMs = 7'200'000;
+    // The port of the MCP server a staleness retry starts.
+    static constexpr int retryMcpPort = 8765;
+    // The preference key prefix of a contact's last reply channel; the contact id follows it.
+    static inline const QString replyPlatformKeyPrefix = QStringLiteral("qorv.replyPlatform.");
+
+    // Both stores outlive the controller. The scheduler runs the search debounce and is its clock for "Today" and the
+    // staleness cut-off (tests pass a manual one).
+    InboxController(EngineManager& engine, AccountStore& store, Scheduler& scheduler, QObject* parent = nullptr);
+    ~InboxController() override;
+
+    // ---- Seams for what only the GUI can do; each has a harmless default --------------------------------------------
+
+    // The short label of a channel code ("WA" for WhatsApp) used in error texts and the approvals bar; the GUI passes
+    // PlatformStyle::label. Default: the code itself.
+    void setChannelLabel(std::function<QString(const QString& channel)> label);
+    QString channelLabel(const QString& channel) const;
+    // Opens a link with the desktop (QDesktopServices::openUrl in the GUI); false when it could not. Default: none.
+    void setUrlOpener(std::function<bool(const QUrl& url)> opener);
+    // Puts plain text on the clipboard (QClipboard in the GUI). Default: nothing.
+    void setTextCopier(std::function<void(const QString& text)> copier);
+
+    // ---- Parts owned here -------------------------------------------------------------------------------------------
+
+    // The rows of the pending-approvals bar (the engine manager's pending drafts).
+    ApprovalsBarModel* approvalsBar() const { return m_approvalsBar; }
+    // The command palette's list; reset (empty query, first row) each time the palette is shown.
+    CommandPaletteModel* palette() const { return m_palette; }
+    // The compose sheet's inputs; reset each time the sheet is shown.
+    ComposeController* compose() const { return m_compose; }
+
+    // ---- State
+    // -------------------------------------------------------------------------------------------------------
+
+    // The filter chip; a change reloads.
+    InboxFilter filter() const { return m_filter; }
+    void setFilter(InboxFilter filter);
+    ViewMode viewMode() const { return m_viewMode; }
+    void setViewMode(ViewMode mode);
+    // Acts through visible(), without a reload.
+    SortMode sort() const { return m_sort; }
+    void setSort(SortMode sort);
+    // The search text; a change reloads after a quiet 0.25 s (the last of a burst wins).
+    QString search() const { return m_search; }
+    void setSearch(const QString& search);
+    // Whether the search, trimmed of white space and line breaks, is non-empty.
+    bool isSearching() const;
+    // The contacts of the last reload, newest conversation first (at most 300).
+    const QList<ContactRow>& contacts() const { return m_contacts; }
+    // The message hits of the last reload; empty while not searching.
+    const QList<MessageHit>& messageHits() const { return m_messageHits; }
+    // The message the thread pane scrolls to.
+    const std::optional<QString>& jumpMsgId() const { return m_jumpMsgId; }
+    void setJumpMsgId(const std::optional<QString>& messageId);
+    // The open conversation's contact id; every change opens it (thread, notes, reply channel, mark read).
+    const std::optional<QString>& selectedId() const { return m_selectedId; }
+    void setSelectedId(const std::optional<QString>& contactId);
+    // The newest messages of the selected contact (at most 1000), oldest first.
+    const QList<UnifiedMsgRow>& thread() const { return m_thread; }
+    // The selected contact's notes, newest first.
+    const QList<NoteRow>& notes() const { return m_notes; }
+    // The composer's text, kept across conversations.
+    QString composer() const { return m_composer; }
+    void setComposer(const QString& text);
+    // The channel code replies go out on; a change is remembered for the selected contact.
+    QString replyPlatform() const { return m_replyPlatform; }
+    void setReplyPlatform(const QString& platform);
+    // The last action's error, shown by the thread pane; cleared on every selection.
+    const std::optional<QString>& sendError() const { return m_sendError; }
+    void setSendError(const std::optional<QString>& error);
+    // The draft whose send confirmation is open: a copy taken when its button was pressed.
+    const std::optional<PendingDraft>& confirmDraft() const { return m_confirmDraft; }
+    // The user wants the contact inspector.
+    bool showCRM() const { return m_showCRM; }
+    void setShowCRM(bool show);
+    // The channel code picked from the channel icons; acts through visible().
+    const std::optional<QString>& channelFilter() const { return m_channelFilter; }
+    void setChannelFilter(const std::optional<QString>& channel);
+    // The account slug picked in the account switcher; acts through visible().
+    const std::optional<QString>& accountFilter() const { return m_accountFilter; }
+    void setAccountFilter(const std::optional<QString>& slug);
+    // The scope pill ("All", "GTM", "CX", "Ops"); nothing else reads it.
+    QString scope() const { return m_scope; }
+    void setScope(const QString& scope);
+    // The command palette is shown; showing it resets the palette.
+    bool showPalette() const { return m_showPalette; }
+    void setShowPalette(bool show);
+    // The compose sheet is shown; showing it resets the sheet.
+    bool showCompose() const { return m_showCompose; }
+    void setShowCompose(bool show);
+    // Set by the thread pane while its composer is being edited (plain J and K then type).
+    bool composerEditing() const { return m_composerEditing; }
+    void setComposerEditing(bool editing);
+    // The work console overlay is shown.
+    bool showWorkConsole() const { return m_showWorkConsole; }
+    void setShowWorkConsole(bool show);
+    // The one-time notice of an automatic workspace switch.
+    const std::optional<QString>& workspaceNotice() const { return m_workspaceNotice; }
+    // The sync health rows and the newest conversation time of "LINKEDIN" and "EMAIL", refreshed by every reload.
+    const QList<SyncHealthRow>& syncHealthRows() const { return m_syncHealthRows; }
+    const QHash<QString, qint64>& newestWebChannelMessageAt() const { return m_newestWebChannelMessageAt; }
+    // WhatsApp user ids whose avatar was asked for while this screen lives.
+    const QSet<QString>& avatarRequested() const { return m_avatarRequested; }
+
+    // ---- Derived values, computed on each call -------------------------------------------------------------------
+
+    // The store's WhatsApp accounts (no, an unknown or the WhatsApp channel code), in store order.
+    QList<Account> waAccounts() const;
+    // The contacts the list shows: contacts() narrowed by the channel and account filters, in the chosen order.
+    QList<ContactRow> visible() const;
+    // visible() cut into days, the newest day first and "No date" last.
+    QList<DateGroup> visibleDateGroups() const;
+    // The row of the selected contact in contacts(); none when it is not (or no longer) listed.
+    std::optional<ContactRow> selected() const;
+    // The web channels to warn about, LinkedIn before e-mail.
+    QList<WebStaleness> activeWebStaleness() const;
+    // The contacts the palette offers: contacts(), or while that is empty the newest 300 of the All filter.
+    QList<ContactRow> paletteContacts() const;
+
+    // The account tag of a list row: its account slug upper-cased, only for WhatsApp contacts while no account is
+    // picked and at least two WhatsApp accounts exist.
+    std::optional<QString> accountTag(const ContactRow& contact) const;
+    // The account switcher is shown (two WhatsApp accounts or more), and its title: the picked account's name, else
+    // "All accounts".
+    bool showsAccountSwitcher() const;
+    QString accountSwitcherTitle() const;
+    // The empty list's title, its detail line and whether it offers "Clear filter".
+    QString emptyTitle() const;
+    std::optional<QString> emptyDetail() const;
+    bool emptyCanClear() const;
+    // Plain J and K move the selection only while neither the palette is shown nor the composer edited.
+    bool plainKeysMoveSelection() const { return !m_showPalette && !m_composerEditing; }
+
+    // ---- Contacts and replies ------------------------------------------------------------------------------------
+
+    // The channel replies to the contact go out on: the remembered one while the contact still has it, else its
+    // first channel, else "WHATSAPP".
+    QString preferredReplyPlatform(const ContactRow& contact) const;
+    // Remembers the channel for the contact, only when it is one of the contact's channels.
+    void rememberReplyPlatform(const QString& platform, const ContactRow& contact);
+    // The contact's identities for the assistant's draft prompt (channel, handle, e-mail, phone).
+    QList<IdentityEntry> draftIdentities(const QString& contactId) const;
+    // Up to 12 contacts of contacts() other than the given one, in order, offered as forward targets.
+    QList<ContactRow> forwardTargets(const QString& excludingId) const;
+
+signals:
+    void filterChanged();
+    void viewModeChanged();
+    void sortChanged();
+    void searchChanged();
+    void contactsChanged();
+    void messageHitsChanged();
+    void jumpMsgIdChanged();
+    void selectedIdChanged();
+    void threadChanged();
+    void notesChanged();
+    void composerChanged();
+    void replyPlatformChanged();
+    void sendErrorChanged();
+    void confirmDraftChanged();
+    void showCRMChanged();
+    void channelFilterChanged();
+    void accountFilterChanged();
+    void scopeChanged();
+    void showPaletteChanged();
+    void showComposeChanged();
+    void composerEditingChanged();
+    void showWorkConsoleChanged();
+    void workspaceNoticeChanged();
+    // syncHealthRows() or newestWebChannelMessageAt() changed.
+    void syncVisibilityChanged();
+    // The fallback contacts of the palette arrived (the list was empty when it opened).
+    void paletteContactsChanged();
+    // A reload's rows were applied (also when nothing changed).
+    void reloadCompleted();
+    // A thread read was applied (also when nothing changed).
+    void threadLoaded();
+
+public slots:
+    // ---- Loading -------------------------------------------------------------------------------------------------
+
+    // Refills contacts, message hits, sync visibility and the workspace notice, and repairs the selection. The
+    // screen calls it when it is shown.
+    void reload();
+    // Reads the selected contact's thread again (empty without a selection).
+    void loadThread();
+
+    // ---- Thread pane and inspector -------------------------------------------------------------------------------
+
+    // Sends the composer's text to the reply target's engine; failures go to sendError.
+    void send();
+    // Sends a recorded voice note file; silent when there is nowhere to send it.
+    void sendVoice(const QString& path);
+    // Asks the WhatsApp engine for 50 older messages of the selected chat.
+    void loadMore();
+    // Opens the WhatsApp link of a one-to-one chat with the desktop. The call menu item of the macOS desktop client
+    // is not pressed here: Linux has no scripting of that application, so the user starts the call.
+    void callOnWhatsApp(bool video = false);
+    // Sends a reaction to the message's own chat on its own account, then stores it; an empty emoji removes it.
+    void reactToMessage(const QString& messageId, const QString& direction, const QString& channel,
+                        const QString& emoji);
+    // Hides a message here only.
+    void deleteMessageLocal(const QString& messageId);
+    // Queues the text as a pending draft to the target contact's newest live conversation; nothing without one.
+    void forwardAsDraft(const QString& targetContactId, const QString& text);
+    // Puts the text on the clipboard through the copier seam.
+    void copyText(const QString& text);
+    // Clears the contact's unread count and tells its WhatsApp engine; raises no revision.
+    void markRead(const ContactRow& contact);
+    // Adds a note (as typed) to the selected contact unless it is blank; reloads the notes.
+    void addNote(const QString& text);
+
+    // ---- List pane and top bar -----------------------------------------------------------------------------------
+
+    // Moves the selection by a signed number of rows of visible(), clamped to the list.
+    void moveSelection(int step);
+    // The row's mark-read hover action: markRead(), then a raised revision.
+    void markReadFromList(const ContactRow& contact);
+    // The row's archive hover action and context menu: unarchives in the Archived view, archives (clearing the
+    // selection when it is this contact) otherwise.
+    void toggleArchived(const ContactRow& contact);
+    // The row's Mute / Unmute.
+    void toggleMuted(const ContactRow& contact);
+    // Opens a search hit: selects its contact, then jumps to the message.
+    void openMessageHit(const MessageHit& hit);
+    // "Clear filter" of the empty list.
+    void clearActiveEmptyFilter();
+    // The staleness banner's retry: starts the MCP server, queues a web pull and refreshes the sync visibility.
+    void retryWebSync(const QString& channel);
+    // Marks every conversation of the workspace read.
+    void markAllRead();
+
+    // ---- Approvals bar -------------------------------------------------------------------------------------------
+
+    // Opens the send confirmation for a copy of the draft.
+    void requestConfirm(const PendingDraft& draft);
+    // The confirmation's send button: approveDraft() with the copy, then closes the confirmation.
+    void confirmSend();
+    // The confirmation's Cancel: closes it, changes nothing else.
+    void cancelConfirm();
+    // Delivers the draft now, only while it is still in the status it was shown with; an account missing from the
+    // store fails the draft instead.
+    void approveDraft(const PendingDraft& draft);
+    // Rejects the draft, only while it is still in the status it was shown with.
+    void discardDraft(const PendingDraft& draft);
+
+    // ---- Palette and compose -------------------------------------------------------------------------------------
+
+    // Hides the palette, clears the search, reloads and selects the contact.
+    void openContactFromPalette(const QString& contactId);
+    // Hides the palette and runs the action.
+    void runPaletteAction(PaletteAction action);
+    void closePalette();
+    // Files the message as a pending draft to a new recipient on the account and opens that conversation.
+    void composeNew(const Account& account, const QString& recipient, const QString& message);
+
+private:
+    struct ListResult;
+    struct ThreadResult;
+
+    void onSelect();
+    void onRevisionChanged();
+    void onNotification(const QString& name, const QVariant& object);
+    void scheduleReload(bool withThread);
+    void startListRead();
+    void applyList(const ListResult& result);
+    void startThreadRead();
+    void requestMissingAvatars();
+    void loadNotes();
+    void raiseRevision();
+    void setContacts(const QList<ContactRow>& contacts);
+    void setThread(const QList<UnifiedMsgRow>& thread);
+    void setNotes(const QList<NoteRow>& notes);
+    void setWorkspaceNotice(const std::optional<QString>& notice);
+    void setConfirmDraft(const std::optional<PendingDraft>& draft);
+    void readPaletteFallback();
+    // The store's first account with the slug.
+    std::optional<Account> accountBySlug(const QString& slug) const;
+    // Whether the draft is still in the status it was shown with, as the engine manager publishes it now.
+    bool draftStillShownAs(const PendingDraft& draft);
+    // Keeps the future until it ends, so the destructor can wait for every read still running.
+    void track(const QFuture<void>& future);
+    void notAccountConnected(const QString& slug);
+
+    EngineManager& m_engine;
+    AccountStore& m_store;
+    Scheduler& m_scheduler;
+    std::function<QString(const QString&)> m_channelLabel;
+    std::function<bool(const QUrl&)> m_urlOpener;
+    std::function<void(const QString&)> m_textCopier;
+
+    ApprovalsBarModel* m_approvalsBar;
+    CommandPaletteModel* m_palette;
+    ComposeController* m_compose;
+
+    InboxFilter m_filter;
+    ViewMode m_viewMode = ViewMode::contacts;
+    SortMode m_sort = SortMode::recent;
+    QString m_search;
+    std::optional<quint64> m_searchDebounce;
+    QList<ContactRow> m_contacts;
+    QList<MessageHit> m_messageHits;
+    std::optional<QString> m_jumpMsgId;
+    std::optional<QString> m_selectedId;
+    QList<UnifiedMsgRow> m_thread;
+    QList<NoteRow> m_notes;
+    QString m_composer;
+    QString m_replyPlatform;
+    std::optional<QString> m_sendError;
+    std::optional<PendingDraft> m_confirmDraft;
+    bool m_showCRM = true;
+    std::optional<QString> m_channelFilter;
+    std::optional<QString> m_accountFilter;
+    QSet<QString> m_avatarRequested;
+    QString m_scope;
+    bool m_showPalette = false;
+    bool m_showCompose = false;
+    bool m_composerEditing = false;
+    bool m_showWorkConsole = false;
+    std::optional<QString> m_workspaceNotice;
+    QList<SyncHealthRow> m_syncHealthRows;
+    QHash<QString, qint64> m_newestWebChannelMessageAt;
+    QList<ContactRow> m_paletteFallback;
+
+    // Coalesces the reload triggers of one event-loop turn.
+    QTimer* m_reloadTimer;
+    bool m_reloadWithThread = false;
+    // A selection to make once the next list read has been applied (it wins over the repair).
+    std::optional<QString> m_selectAfterReload;
+    quint64 m_listGeneration = 0;
+    quint64 m_appliedListGeneration = 0;
+    bool m_listReadRunning = false;
+    bool m_listReadWaiting = false;
+    quint64 m_threadGeneration = 0;
+    quint64 m_paletteGeneration = 0;
+    QList<QFuture<void>> m_running;
+};

@@ -1,0 +1,120 @@
+#pragma once
+
+#include "inbox/CommandPaletteView.h"
+#include "inbox/ComposeSheet.h"
+#include "inbox/WorkConsoleOverlay.h"
+
+#include <QMessageBox>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+
+class AccountStore;
+class ApprovalsBarView;
+class ContactListPane;
+class EngineManager;
+class InboxController;
+class InboxTopBar;
+class QStackedWidget;
+class WelcomeOnboarding;
+
+// The inbox screen: a card holding the top bar, the pending-approvals bar and the panes (the welcome page while no
+// account exists, else the contact list, the conversation and, on a wide enough screen, the contact inspector),
+// the layers over it (command palette, work console), the compose sheet and the send confirmation, and the keyboard
+// map. It draws the controller's state, follows its signals, and forwards every user act to it.
+//
+// The conversation pane and the inspector are built elsewhere and handed in; until then their places stay empty.
+class InboxView final : public QWidget
+{
+    Q_OBJECT
+
+public:
+    static constexpr int cardInset = 10;
+    static constexpr qreal cardRadius = 12;
+    static constexpr qreal listShare = 0.27;
+    static constexpr int minListWidth = 232;
+    static constexpr int maxListWidth = 340;
+    // The panes must be wider than this for the inspector to show.
+    static constexpr int inspectorThreshold = 980;
+    static constexpr int inspectorWidth = 300;
+
+    // The contact list's width for a panes width: 27 %, at least 232 and at most 340.
+    static qreal listWidthFor(qreal panesWidth);
+    static bool inspectorShownFor(qreal panesWidth, bool showCRM, bool hasSelection);
+
+    // The controller and the stores outlive the view.
+    InboxView(InboxController* controller, EngineManager* engine, AccountStore* store, QWidget* parent = nullptr);
+    ~InboxView() override;
+
+    InboxController* controller() const { return m_controller; }
+
+    // The conversation of the selected contact; the view owns it and shows it while a contact is selected.
+    void setThreadPane(QWidget* pane);
+    QWidget* threadPane() const { return m_threadPane; }
+    // The contact inspector; the view owns it and shows it beside the conversation when there is room.
+    void setInspector(QWidget* inspector);
+    QWidget* inspector() const { return m_inspector; }
+    // The work console shown inside the overlay each time it opens; none leaves the overlay's area empty.
+    void setWorkConsoleFactory(std::function<QWidget*(QWidget* parent)> factory);
+
+    InboxTopBar* topBar() const { return m_topBar; }
+    ApprovalsBarView* approvalsBar() const { return m_approvalsBar; }
+    ContactListPane* listPane() const { return m_listPane; }
+    WelcomeOnboarding* welcome() const { return m_welcome; }
+    // The centre pane without a selection.
+    QWidget* placeholder() const { return m_placeholder; }
+    // The layers and sheets while they are shown; null otherwise.
+    CommandPaletteView* palette() const { return m_palette; }
+    WorkConsoleOverlay* workConsole() const { return m_workConsole; }
+    ComposeSheet* composeSheet() const { return m_compose; }
+    QMessageBox* confirmation() const { return m_confirmation; }
+
+    bool showsWelcome() const;
+    bool showsInspector() const;
+    // The area under the bars holding the panes.
+    QWidget* panesArea() const { return m_split; }
+
+signals:
+    // "qorv.focusComposer" was posted: the conversation's composer should take the keyboard focus.
+    void focusComposerRequested();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void installShortcuts();
+    void layoutCard();
+    void refreshPanes();
+    void layoutSplit();
+    void refreshPalette();
+    void refreshWorkConsole();
+    void refreshCompose();
+    void refreshConfirmation();
+
+    InboxController* m_controller;
+    EngineManager* m_engine;
+    AccountStore* m_store;
+    QWidget* m_card;
+    InboxTopBar* m_topBar;
+    ApprovalsBarView* m_approvalsBar;
+    QStackedWidget* m_panes;
+    WelcomeOnboarding* m_welcome;
+    QWidget* m_split;
+    ContactListPane* m_listPane;
+    QStackedWidget* m_threadArea;
+    QWidget* m_placeholder;
+    QWidget* m_threadPane;
+    QWidget* m_inspectorDivider;
+    QWidget* m_inspectorSlot;
+    QWidget* m_inspector = nullptr;
+    std::function<QWidget*(QWidget*)> m_workConsoleFactory;
+    QPointer<CommandPaletteView> m_palette;
+    QPointer<WorkConsoleOverlay> m_workConsole;
+    QPointer<ComposeSheet> m_compose;
+    QPointer<QMessageBox> m_confirmation;
+    bool m_shownOnce = false;
+};

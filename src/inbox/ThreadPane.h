@@ -1,0 +1,80 @@
+#pragma once
+
+#include <QList>
+#include <QWidget>
+
+class ComposerBar;
+class ContactAvatar;
+class EngineManager;
+class FileOpener;
+class InboxController;
+class MessageList;
+class QLabel;
+class QToolButton;
+class Scheduler;
+class ThreadPaneController;
+
+// The conversation pane in the middle of the inbox, top to bottom: the header (avatar, name and main channel, call
+// and inspector toggles), the assistant row (four pills, mark read, read aloud), the message list and the composer
+// bar, with dividers between them. It draws its controller and forwards the user's acts to it; the inbox binds the
+// controller's values and requests to its own state. The assistant pills and the read-aloud button come with the
+// assistant and speech services and stand disabled until then.
+class ThreadPane final : public QWidget
+{
+    Q_OBJECT
+
+public:
+    static constexpr int minimumWidth = 300;
+    static constexpr int headerHeight = 46;
+    static constexpr int assistantRowHeight = 32;
+    static constexpr int avatarSize = 34;
+
+    // The pane takes over `controller`. `engine` (may be null in tests) gives the message list its media download
+    // states; `opener` opens media files; the scheduler runs the list's delays.
+    ThreadPane(ThreadPaneController* controller, EngineManager* engine, FileOpener* opener, Scheduler& scheduler,
+               QWidget* parent = nullptr);
+    // The application's pane: a controller over the engine manager, recording from the microphone.
+    ThreadPane(EngineManager& engine, FileOpener* opener, Scheduler& scheduler, QWidget* parent = nullptr);
+    // The inbox's pane, bound to the inbox's state and actions (see ThreadPaneBinding), opening media files with the
+    // desktop; the inbox hosts it with InboxView::setThreadPane().
+    static ThreadPane* forInbox(InboxController& inbox, EngineManager& engine, QWidget* parent = nullptr);
+
+    ThreadPaneController* controller() const { return m_controller; }
+    ComposerBar* composerBar() const { return m_composer; }
+    MessageList* messageList() const { return m_list; }
+
+    // Header and assistant row controls, for tests.
+    ContactAvatar* avatar() const { return m_avatar; }
+    QLabel* nameLabel() const { return m_name; }
+    QLabel* channelLabel() const { return m_channel; }
+    QToolButton* callButton() const { return m_call; }
+    QToolButton* inspectorToggle() const { return m_toggle; }
+    QToolButton* markReadButton() const { return m_markRead; }
+    QToolButton* readAloudButton() const { return m_readAloud; }
+    const QList<QToolButton*>& assistantPills() const { return m_pills; }
+
+protected:
+    void changeEvent(QEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QWidget* buildHeader();
+    QWidget* buildAssistantRow();
+    MessageList* buildMessageList(EngineManager* engine, FileOpener* opener, Scheduler& scheduler);
+    QWidget* divider();
+    void refreshHeader();
+    void refreshIcons();
+
+    ThreadPaneController* m_controller;
+    ContactAvatar* m_avatar = nullptr;
+    QLabel* m_name = nullptr;
+    QLabel* m_channel = nullptr;
+    QToolButton* m_call = nullptr;
+    QToolButton* m_toggle = nullptr;
+    QList<QToolButton*> m_pills;
+    QToolButton* m_markRead = nullptr;
+    QToolButton* m_readAloud = nullptr;
+    MessageList* m_list = nullptr;
+    ComposerBar* m_composer = nullptr;
+};

@@ -1,0 +1,154 @@
+#include "inbox/WebChannelStalenessBanner.h"
+
+#include "app/AppFont.h"
+#include "app/PlatformStyle.h"
+#include "app/QorvTheme.h"
+#include "app/SymbolLabel.h"
+#include "inbox/RelTime.h"
+
+#include <QAbstractButton>
+#include <QDateTime>
+#include <QFontMetricsF>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QtMath>
+
+#include <functional>
+
+namespace {
+constexpr int sideInset = 12;
+constexpr int spacing = 8;
+constexpr int spacerMin = 6;
+constexpr qreal symbolSize = 11;
+constexpr qreal textSize = 11.5;
+// The sentence may shrink to this share of its size before it is cut off.
+constexpr qreal minimumTextScale = 0.82;
+constexpr qreal fillOpacity = 0.08;
+constexpr qreal hairlineHeight = 0.5;
+constexpr qreal hairlineOpacity = 0.6;
+
+QColor withOpacity(QColor color, qreal opacity)
+{
+    color.setAlphaF(color.alphaF() * opacity);
+    return color;
+}
+
+// One line of foreground text that first shrinks, then is cut off at the end.
+class ShrinkingLine final : public QWidget
+{
+public:
+    explicit ShrinkingLine(std::function<QString()> text, QWidget* parent)
+        : QWidget(parent)
+        , m_text(std::move(text))
+    {
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+        setMinimumWidth(0);
+    }
+
+    QSize sizeHint() const override
+    {
+        const QFontMetricsF metrics(AppFont::ui(textSize, QFont::Medium));
+        return QSize(qCeil(metrics.horizontalAdvance(m_text())), qCeil(metrics.height()));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        const QString text = m_text();
+        QFont font = AppFont::ui(textSize, QFont::Medium);
+        const qreal natural = QFontMetricsF(font).horizontalAdvance(text);
+        if (natural > width()) {
+            const qreal scale = qMax(minimumTextScale, width() / natural);
+            font.setPixelSize(qMax(1, qFloor(textSize * scale)));
+        }
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::TextAntialiasing);
+        painter.setFont(font);
+        painter.setPen(QorvTheme::foreground().resolve(QorvTheme::appearanceOf(this)));
+        painter.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                         QFontMetricsF(font).elidedText(text, Qt::ElideRight, width()));
+    }
+
+private:
+    std::function<QString()> m_text;
+};
+
+// A text-only button in the primary colour, never narrower than its text.
+class RetryButton final : public QAbstractButton
+{
+public:
+    explicit RetryButton(QWidget* parent)
+        : QAbstractButton(parent)
+    {
+        setText(WebChannelStalenessBanner::tr("Retry"));
+        setFont(AppFont::ui(11, QFont::DemiBold));
+        setCursor(Qt::PointingHandCursor);
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    }
+
+    QSize sizeHint() const override
+    {
+        const QFontMetricsF metrics(font());
+        return QSize(qCeil(metrics.horizontalAdvance(text())), qCeil(metrics.height()));
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::TextAntialiasing);
+        QColor color = QorvTheme::primary().resolve(QorvTheme::appearanceOf(this));
+        if (isDown())
+            color = withOpacity(color, 0.6);
+        painter.setPen(color);
+        painter.setFont(font());
+        painter.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, text());
+    }
+};
+} // namespace
+
+WebChannelStalenessBanner::WebChannelStalenessBanner(const QString& channel, qint64 newest, QWidget* parent)
+    : QWidget(parent)
+    , m_channel(channel)
+    , m_newest(newest)
+{
+    setFixedHeight(bannerHeight);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(sideInset, 0, sideInset, 0);
+    layout->setSpacing(spacing);
+    layout->addWidget(
+        new SymbolLabel(QStringLiteral("exclamationmark.triangle.fill"), QorvTheme::primary(), symbolSize, this));
+    // The age is read at paint time, so the banner stays current without a timer of its own.
+    m_text = new ShrinkingLine([this] { return text(m_channel, m_newest, QDateTime::currentMSecsSinceEpoch()); }, this);
+    layout->addWidget(m_text, 1);
+    layout->addSpacing(spacerMin);
+    m_retry = new RetryButton(this);
+    layout->addWidget(m_retry);
+    connect(m_retry, &QAbstractButton::clicked, this, &WebChannelStalenessBanner::retryRequested);
+}
+
+void WebChannelStalenessBanner::setNewest(qint64 newest)
+{
+    if (newest == m_newest)
+        return;
+    m_newest = newest;
+    m_text->updateGeometry();
+    m_text->update();
+}
+
+QString WebChannelStalenessBanner::text(const QString& channel, qint64 newest, qint64 nowMs)
+{
+    return tr("%1 last synced %2 — web connection degraded")
+        .arg(PlatformStyle::fullName(channel), relativeAgeLabel(newest, nowMs));
+}
+
+void WebChannelStalenessBanner::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    const Appearance appearance = QorvTheme::appearanceOf(this);
+    painter.fillRect(rect(), withOpacity(QorvTheme::primary().resolve(appearance), fillOpacity));
+    painter.fillRect(QRectF(0, height() - hairlineHeight, width(), hairlineHeight),
+                     withOpacity(QorvHairline::color(appearance), hairlineOpacity));
+}

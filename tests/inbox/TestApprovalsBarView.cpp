@@ -1,0 +1,78 @@
+#include "inbox/ApprovalsBarView.h"
+
+#include "TestRegistry.h"
+#include "inbox/ApprovalsBarModel.h"
+#include "inbox/InboxFixture.h"
+#include "inbox/InboxViewButton.h"
+
+#include <QLabel>
+#include <QSignalSpy>
+#include <QtTest>
+
+namespace {
+using namespace Qt::StringLiterals;
+} // namespace
+
+class TestApprovalsBarView final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void rowsOfferWhatTheirStatusAllows_data()
+    {
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QString>("primary"); // empty: a status label instead
+        QTest::addColumn<QString>("statusLabel");
+        QTest::addColumn<bool>("discard");
+        QTest::addColumn<bool>("reason");
+
+        QTest::newRow("pending") << "pending"
+                                 << "Approve & Send"
+                                 << "" << true << false;
+        QTest::newRow("failed") << "failed"
+                                << "Retry Send"
+                                << "" << true << true;
+        QTest::newRow("sending") << "sending"
+                                 << ""
+                                 << "sending" << false << false;
+    }
+
+    void rowsOfferWhatTheirStatusAllows()
+    {
+        QFETCH(QString, status);
+        QFETCH(QString, primary);
+        QFETCH(QString, statusLabel);
+        QFETCH(bool, discard);
+        QFETCH(bool, reason);
+
+        InboxFixture f;
+        const QString conversation = f.addConversation(u"WHATSAPP"_s, u"a"_s, u"111"_s, u"Ann"_s, msAt(15, 9));
+        QVERIFY(f.db().queueDraft(conversation, u"Hello"_s, u"compose"_s));
+        f.database.engineExec(u"UPDATE outbound_draft SET status='%1', error='   ', updated_at=%2;"_s.arg(status).arg(
+            QDateTime::currentMSecsSinceEpoch()));
+        ApprovalsBarModel model(f.manager);
+        ApprovalsBarView view(&model);
+        QVERIFY(view.isHidden());
+        f.manager.refreshDrafts();
+        QVERIFY(!view.isHidden());
+        QCOMPARE(view.rows().size(), 1);
+        QWidget* row = view.rows().constFirst();
+
+        auto* button = row->findChild<InboxViewButton*>(u"primaryButton"_s);
+        QCOMPARE(button ? button->text() : QString(), primary);
+        auto* label = row->findChild<QLabel*>(u"statusLabel"_s);
+        QCOMPARE(label ? label->text() : QString(), statusLabel);
+        QCOMPARE(row->findChild<InboxViewButton*>(u"discardButton"_s) != nullptr, discard);
+        QCOMPARE(row->findChild<QWidget*>(u"failureReason"_s) != nullptr, reason);
+
+        if (button) {
+            QSignalSpy confirm(&view, &ApprovalsBarView::confirmRequested);
+            button->click();
+            QCOMPARE(confirm.size(), 1);
+            QCOMPARE(confirm.constFirst().at(0).value<PendingDraft>().body, u"Hello"_s);
+        }
+    }
+};
+
+PAVONET_TEST_CLASS(TestApprovalsBarView)
+#include "TestApprovalsBarView.moc"

@@ -1,0 +1,190 @@
+#include "inbox/ContactListPane.h"
+
+#include "TestRegistry.h"
+#include "inbox/ContactListModel.h"
+#include "inbox/ContactRowDelegate.h"
+#include "inbox/InboxFixture.h"
+#include "inbox/InboxViewButton.h"
+#include "inbox/WebChannelStalenessBanner.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QListView>
+#include <QLocale>
+#include <QMenu>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QtTest>
+
+namespace {
+using namespace Qt::StringLiterals;
+
+const QString wa = u"WHATSAPP"_s;
+
+struct Pane
+{
+    InboxFixture f;
+    ContactListPane pane { &f.inbox, &f.store };
+
+    void show()
+    {
+        pane.resize(300, 600);
+        pane.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&pane));
+    }
+
+    QStringList menuTexts(const ContactRow& contact)
+    {
+        QMenu* menu = pane.contextMenuFor(contact);
+        QStringList texts;
+        for (const QAction* action : menu->actions())
+            texts << action->text();
+        menu->deleteLater();
+        return texts;
+    }
+
+    QAction* menuAction(const ContactRow& contact, const QString& text)
+    {
+        for (QAction* action : pane.contextMenuFor(contact)->actions()) {
+            if (action->text() == text)
+                return action;
+        }
+        return nullptr;
+    }
+
+    std::optional<QString> scalar(const QString& sql) { return f.database.engineScalar(sql); }
+
+    void waitForReload()
+    {
+        QSignalSpy reloaded(&f.inbox, &InboxController::reloadCompleted);
+        QVERIFY(reloaded.wait());
+        // A read that waited for this one to end comes next.
+        f.settle();
+    }
+
+    QString topRowKey() const
+    {
+        return pane.listView()->indexAt(QPoint(1, 1)).data(ContactListModel::KeyRole).toString();
+    }
+};
+} // namespace
+
+class TestContactListPane final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
+
+    void emptyStateNamesTheFilterAndClearsIt()
+    {
+        Pane p;
+        p.f.addConversation(wa, u"a"_s, u"111"_s, u"Ann"_s, msAt(15, 9));
+        p.show();
+        p.f.inbox.setFilter(InboxFilter::needsMe);
+        p.waitForReload();
+        QVERIFY(p.pane.showsEmptyState());
+        QCOMPARE(p.pane.emptyTitleLabel()->text(), u"No conversations need you \u2014 view filter active"_s);
+        QVERIFY(p.pane.emptyDetailLabel()->isHidden());
+        QVERIFY(!p.pane.clearFilterButton()->isHidden());
+
+        p.pane.clearFilterButton()->click();
+        QCOMPARE(p.f.inbox.filter(), InboxFilter::all);
+        p.waitForReload();
+        QVERIFY(!p.pane.showsEmptyState());
+
+        // With the All chip and nothing to list: the pairing hint and no way to clear.
+        p.f.inbox.setChannelFilter(u"TELEGRAM"_s);
+        QCOMPARE(p.pane.emptyTitleLabel()->text(), u"No TELEGRAM conversations \u2014 channel filter active"_s);
+        p.pane.clearFilterButton()->click();
+        QVERIFY(!p.pane.showsEmptyState());
+        p.f.database.engineExec(u"DELETE FROM unified_conversation;"_s);
+        p.f.manager.bumpInboxRevision();
+        p.waitForReload();
+        QCOMPARE(p.pane.emptyTitleLabel()->text(), u"No conversations"_s);
+        QCOMPARE(p.pane.emptyDetailLabel()->text(), u"Pair a WhatsApp account in Accounts \u2014 chats appear here."_s);
+        QVERIFY(p.pane.clearFilterButton()->isHidden());
+    }
+
+    void rowActionsArchiveMuteAndMarkRead()
+    {
+        Pane p;
+        const QString annChat = p.f.addConversation(wa, u"a"_s, u"111"_s, u"Ann"_s, msAt(15, 9));
+        p.f.addConversation(wa, u"a"_s, u"222"_s, u"Bob"_s, msAt(15, 8), 4);
+        p.show();
+        p.waitForReload();
+        const ContactRow ann = *p.f.inbox.selected();
+        QCOMPARE(ann.name, u"Ann"_s);
+        QCOMPARE(p.menuTexts(ann), QStringList({ u"Archive"_s, u"Mute"_s }));
+
+        p.menuAction(ann, u"Mute"_s)->trigger();
+        QCOMPARE(p.scalar(u"SELECT muted FROM unified_conversation WHERE id='%1'"_s.arg(annChat)),
+                 std::optional(u"1"_s));
+
+        // Archiving the open contact clears the selection; the reload then opens the next one.
+        p.menuAction(ann, u"Archive"_s)->trigger();
+        QCOMPARE(p.f.inbox.selectedId(), std::nullopt);
+        p.waitForReload();
+        QCOMPARE(p.f.inbox.selectedId(), std::optional(u"ct:WHATSAPP:222"_s));
+
+        // The hover buttons of a row reach the controller as well.
+        p.f.inbox.setFilter(InboxFilter::archived);
+        p.waitForReload();
+        const ContactRow archived = p.f.inbox.contacts().constFirst();
+        QCOMPARE(p.menuTexts(archived), QStringList({ u"Unarchive"_s, u"Unmute"_s }));
+        emit p.pane.rowDelegate()->archiveRequested(archived.id);
+        QCOMPARE(p.scalar(u"SELECT archived_at IS NULL FROM unified_conversation WHERE id='%1'"_s.arg(annChat)),
+                 std::optional(u"1"_s));
+    }
+
+    void selectionAndScrollSurviveAReload()
+    {
+        Pane p;
+        for (int i = 0; i < 60; ++i)
+            p.f.addConversation(wa, u"a"_s, QString::number(1000 + i), u"Contact %1"_s.arg(i),
+                                msAt(15, 10) - qint64(i) * 60'000);
+        p.show();
+        p.waitForReload();
+        p.f.inbox.setSelectedId(u"ct:WHATSAPP:1030"_s);
+        QScrollBar* bar = p.pane.listView()->verticalScrollBar();
+        bar->setValue(bar->maximum() / 2);
+        const QString top = p.topRowKey();
+        QVERIFY(!top.isEmpty());
+        QCOMPARE(p.pane.pinnedHeader(), u"TODAY"_s);
+
+        // A new conversation comes in at the top: the rows change, the reader's place does not.
+        QSignalSpy resets(p.pane.model(), &QAbstractItemModel::modelReset);
+        p.f.addConversation(wa, u"a"_s, u"999"_s, u"Newcomer"_s, msAt(15, 11));
+        p.f.manager.bumpInboxRevision();
+        p.waitForReload();
+        QCOMPARE(resets.size(), 1);
+        QCOMPARE(p.topRowKey(), top);
+        const QModelIndexList selected = p.pane.listView()->selectionModel()->selectedIndexes();
+        QCOMPARE(selected.size(), 1);
+        QCOMPARE(selected.constFirst().data(ContactListModel::ContactIdRole).toString(), u"ct:WHATSAPP:1030"_s);
+
+        // At the top, the list stays at the top so the newest rows show.
+        bar->setValue(0);
+        p.f.addConversation(wa, u"a"_s, u"998"_s, u"Newer"_s, msAt(15, 12) - 1);
+        p.f.manager.bumpInboxRevision();
+        p.waitForReload();
+        QCOMPARE(bar->value(), 0);
+        QCOMPARE(p.pane.pinnedHeader(), QString());
+    }
+
+    void stalenessBannerRetriesTheWebSync()
+    {
+        Pane p;
+        p.f.addConversation(u"LINKEDIN"_s, u"li"_s, u"p1"_s, u"Pat"_s, msAt(15, 12) - 3 * 3600'000);
+        p.show();
+        p.waitForReload();
+        QCOMPARE(p.pane.banners().size(), 1);
+        QCOMPARE(p.pane.banners().constFirst()->channel(), u"LINKEDIN"_s);
+        p.pane.banners().constFirst()->retryButton()->click();
+        QCOMPARE(p.scalar(u"SELECT count(*) FROM sync_command WHERE source='inbox:linkedin:retry'"_s),
+                 std::optional(u"1"_s));
+    }
+};
+
+PAVONET_TEST_CLASS(TestContactListPane)
+#include "TestContactListPane.moc"

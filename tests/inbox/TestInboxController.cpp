@@ -1,0 +1,435 @@
+#include "inbox/InboxController.h"
+
+#include "InboxFixture.h"
+#include "TestRegistry.h"
+#include "app/AppNotifications.h"
+
+#include <QLocale>
+#include <QSignalSpy>
+#include <QtTest>
+
+namespace {
+using namespace Qt::StringLiterals;
+
+const QString wa = u"WHATSAPP"_s;
+
+QStringList labels(const QList<InboxController::DateGroup>& groups)
+{
+    QStringList list;
+    for (const InboxController::DateGroup& group : groups)
+        list << group.label + u":"_s + InboxFixture::ids(group.rows).join(u',');
+    return list;
+}
+
+QString staleness(const QList<InboxController::WebStaleness>& entries)
+{
+    QStringList list;
+    for (const InboxController::WebStaleness& entry : entries)
+        list << entry.channel + u"="_s + QString::number(entry.newest);
+    return list.join(u' ');
+}
+} // namespace
+
+class TestInboxController final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
+
+    void firstReloadOpensTheNewestContact()
+    {
+        InboxFixture f;
+        const QString older = f.addConversation(wa, u"acct"_s, u"111@s.whatsapp.net"_s, u"Older"_s, 1000, 2);
+        const QString newest = f.addConversation(wa, u"acct"_s, u"222@s.whatsapp.net"_s, u"Newest"_s, 2000, 4);
+        f.addMessage(newest, u"wa:msg:N1"_s, 1900, u"hello"_s);
+        f.db().addNote(u"ct:WHATSAPP:222@s.whatsapp.net"_s, u"likes tea"_s);
+        Q_UNUSED(older);
+
+        f.reloadNow();
+
+        QCOMPARE(f.inbox.selectedId(), std::optional<QString>(u"ct:WHATSAPP:222@s.whatsapp.net"_s));
+        QCOMPARE(f.manager.openContactId(), f.inbox.selectedId());
+        QTRY_COMPARE(f.inbox.thread().size(), 1);
+        QCOMPARE(f.inbox.notes().size(), 1);
+        // Opening it marked it read.
+        QCOMPARE(f.database.engineScalar(u"SELECT unread FROM unified_conversation WHERE id='%1'"_s.arg(newest)),
+                 std::optional<QString>(u"0"_s));
+    }
+
+    void visibleFollowsFiltersAndSort_data()
+    {
+        QTest::addColumn<QString>("channel");
+        QTest::addColumn<QString>("account");
+        QTest::addColumn<QString>("sort");
+        QTest::addColumn<QStringList>("expected");
+
+        QTest::newRow("everything, newest first") << ""
+                                                  << ""
+                                                  << "recent" << QStringList { "A", "B", "C", "D" };
+        QTest::newRow("unread first, ties in reload order") << ""
+                                                            << ""
+                                                            << "unread" << QStringList { "B", "D", "A", "C" };
+        QTest::newRow("WhatsApp only") << "WHATSAPP"
+                                       << ""
+                                       << "recent" << QStringList { "A", "C" };
+        QTest::newRow("channel code matched exactly") << "whatsapp"
+                                                      << ""
+                                                      << "recent" << QStringList {};
+        QTest::newRow("account b") << ""
+                                   << "b"
+                                   << "recent" << QStringList { "B", "C" };
+        // C also talks on account c, but its account is the smallest of its conversations' accounts.
+        QTest::newRow("account of a second conversation") << ""
+                                                          << "c"
+                                                          << "recent" << QStringList {};
+        QTest::newRow("both filters and unread") << "EMAIL"
+                                                 << "a"
+                                                 << "unread" << QStringList { "D" };
+    }
+
+    void visibleFollowsFiltersAndSort()
+    {
+        QFETCH(QString, channel);
+        QFETCH(QString, account);
+        QFETCH(QString, sort);
+        QFETCH(QStringList, expected);
+
+        InboxFixture f;
+        f.addConversation(wa, u"a"_s, u"A"_s, u"A"_s, 4000, 0);
+        f.addConversation(u"TELEGRAM"_s, u"b"_s, u"B"_s, u"B"_s, 3000, 3);
+        f.addConversation(wa, u"b"_s, u"C"_s, u"C"_s, 2000, 0);
+        f.addConversation(wa, u"c"_s, u"C"_s, u"C"_s, 1500, 0);
+        f.addConversation(u"EMAIL"_s, u"a"_s, u"D"_s, u"D"_s, 1000, 3);
+        f.reloadNow();
+
+        QSignalSpy reloads(&f.inbox, &InboxController::reloadCompleted);
+        f.inbox.setChannelFilter(channel.isEmpty() ? std::nullopt : std::optional<QString>(channel));
+        f.inbox.setAccountFilter(account.isEmpty() ? std::nullopt : std::optional<QString>(account));
+        f.inbox.setSort(*InboxController::sortModeFromRawValue(sort));
+
+        QStringList shown;
+        for (const ContactRow& row : f.inbox.visible())
+            shown << row.name;
+        QCOMPARE(shown, expected);
+        // These filters act on the loaded rows: nothing is read again.
+        f.settle();
+        QCOMPARE(reloads.size(), 0);
+    }
+
+    void dateGroupsNameDaysNewestFirstWithNoDateLast()
+    {
+        InboxFixture f;
+        f.addConversation(wa, u"a"_s, u"undated"_s, u"U"_s, 0);
+        f.addConversation(wa, u"a"_s, u"old"_s, u"O"_s, msAt(5, 8));
+        f.addConversation(wa, u"a"_s, u"yesterday"_s, u"Y"_s, msAt(14, 9));
+        f.addConversation(wa, u"a"_s, u"morning"_s, u"M"_s, msAt(15, 10), 5);
+        f.addConversation(wa, u"a"_s, u"noon"_s, u"N"_s, msAt(15, 11));
+        f.reloadNow();
+        // Unread first puts the morning row ahead of noon's; within its day the list is by time again.
+        f.inbox.setSort(InboxController::SortMode::unread);
+
+        QCOMPARE(labels(f.inbox.visibleDateGroups()),
+                 QStringList({ u"Today:ct:WHATSAPP:noon,ct:WHATSAPP:morning"_s, u"Yesterday:ct:WHATSAPP:yesterday"_s,
+                               u"Jan 5, 2026:ct:WHATSAPP:old"_s, u"No date:ct:WHATSAPP:undated"_s }));
+
+        // The clock decides what today is.
+        f.scheduler.advance(24 * 3600 * 1000);
+        QCOMPARE(f.inbox.visibleDateGroups().constFirst().label, u"Yesterday"_s);
+    }
+
+    void webStalenessNamesChannelsThatStoppedSyncing_data()
+    {
+        QTest::addColumn<QString>("channelFilter");
+        QTest::addColumn<QString>("syncStatus"); // of the "bootstrap" source; empty for no row
+        QTest::addColumn<qint64>("linkedInAge"); // ms before now of the newest LinkedIn conversation; -1 for none
+        QTest::addColumn<qint64>("emailAge");
+        QTest::addColumn<QString>("expected"); // channel=age pairs, ages relative to now
+
+        const qint64 cutoff = InboxController::webStaleAfterMs;
+        QTest::newRow("healthy and recent") << ""
+                                            << "ok" << qint64(1000) << qint64(1000) << "";
+        QTest::newRow("exactly two hours is not stale") << ""
+                                                        << "" << qint64(-1) << cutoff << "";
+        QTest::newRow("one ms more is") << ""
+                                        << "" << qint64(-1) << cutoff + 1 << "EMAIL=" + QString::number(cutoff + 1);
+        QTest::newRow("no messages while healthy") << ""
+                                                   << "ok" << qint64(-1) << qint64(-1) << "";
+        QTest::newRow("waiting for web in capitals")
+            << ""
+            << "WAITING_FOR_WEB" << qint64(1000) << qint64(1000) << "LINKEDIN=1000 EMAIL=1000";
+        QTest::newRow("error without messages") << ""
+                                                << "error" << qint64(-1) << qint64(-1) << "LINKEDIN=now EMAIL=now";
+        QTest::newRow("WhatsApp filter") << "WHATSAPP"
+                                         << "error" << cutoff * 2 << cutoff * 2 << "";
+        QTest::newRow("e-mail filter") << "EMAIL"
+                                       << "error" << qint64(1000) << qint64(1000) << "EMAIL=1000";
+    }
+
+    void webStalenessNamesChannelsThatStoppedSyncing()
+    {
+        QFETCH(QString, channelFilter);
+        QFETCH(QString, syncStatus);
+        QFETCH(qint64, linkedInAge);
+        QFETCH(qint64, emailAge);
+        QFETCH(QString, expected);
+
+        InboxFixture f;
+        const qint64 now = f.scheduler.nowMs();
+        if (linkedInAge >= 0)
+            f.addConversation(u"LINKEDIN"_s, u"li"_s, u"L"_s, u"L"_s, now - linkedInAge);
+        if (emailAge >= 0)
+            f.addConversation(u"EMAIL"_s, u"mail"_s, u"E"_s, u"E"_s, now - emailAge);
+        if (!syncStatus.isEmpty())
+            f.database.engineExec(
+                u"INSERT INTO sync_health(source, status, updated_at) VALUES('bootstrap', '%1', 1);"_s.arg(syncStatus));
+        f.reloadNow();
+        f.inbox.setChannelFilter(channelFilter.isEmpty() ? std::nullopt : std::optional<QString>(channelFilter));
+
+        QStringList expectedPairs;
+        for (const QString& pair : expected.split(u' ', Qt::SkipEmptyParts)) {
+            const QString channel = pair.section(u'=', 0, 0);
+            const QString age = pair.section(u'=', 1);
+            expectedPairs << channel + u"="_s + (age == u"now"_s ? u"0"_s : QString::number(now - age.toLongLong()));
+        }
+        QCOMPARE(staleness(f.inbox.activeWebStaleness()), expectedPairs.join(u' '));
+    }
+
+    void searchWaitsForAQuietQuarterSecondAndFoldsCaseAndAccents()
+    {
+        InboxFixture f;
+        const QString jose = f.addConversation(wa, u"a"_s, u"jose"_s, u"José Álvarez"_s, 3000);
+        const QString cafe = f.addConversation(wa, u"a"_s, u"cafe"_s, u"Bea"_s, 2000);
+        f.addConversation(wa, u"a"_s, u"other"_s, u"Other"_s, 1000);
+        f.addMessage(cafe, u"wa:msg:C1"_s, 1900, u"Meet at the CAFÉ?"_s);
+        f.addMessage(jose, u"wa:msg:J1"_s, 2900, u"see you"_s);
+        f.reloadNow();
+        f.inbox.setSelectedId(u"ct:WHATSAPP:other"_s);
+
+        QSignalSpy reloads(&f.inbox, &InboxController::reloadCompleted);
+        f.inbox.setSearch(u"x"_s);
+        f.scheduler.advance(200);
+        f.inbox.setSearch(u"  jo"_s);
+        f.scheduler.advance(200);
+        f.inbox.setSearch(u"  jose\t"_s);
+        f.scheduler.advance(249);
+        f.settle();
+        QCOMPARE(reloads.size(), 0);
+        f.scheduler.advance(1);
+        QVERIFY(reloads.wait());
+        f.settle();
+        QCOMPARE(reloads.size(), 1);
+        QCOMPARE(InboxFixture::ids(f.inbox.contacts()), QStringList({ u"ct:WHATSAPP:jose"_s }));
+        // A search keeps the selection although the selected contact is not among the matches.
+        QCOMPARE(f.inbox.selectedId(), std::optional<QString>(u"ct:WHATSAPP:other"_s));
+
+        // The latest message preview is searched too, and the message search lists the hit.
+        f.inbox.setSearch(u"cafe"_s);
+        f.scheduler.advance(InboxController::searchDebounceMs);
+        QVERIFY(reloads.wait());
+        QCOMPARE(InboxFixture::ids(f.inbox.contacts()), QStringList({ u"ct:WHATSAPP:cafe"_s }));
+        QVERIFY(f.inbox.isSearching());
+
+        f.inbox.setSearch(u"CAF"_s);
+        f.scheduler.advance(InboxController::searchDebounceMs);
+        QVERIFY(reloads.wait());
+        QCOMPARE(f.inbox.messageHits().size(), 1);
+        QCOMPARE(f.inbox.messageHits().constFirst().id, u"wa:msg:C1"_s);
+
+        f.inbox.setSearch(QString());
+        f.scheduler.advance(InboxController::searchDebounceMs);
+        QVERIFY(reloads.wait());
+        QCOMPARE(f.inbox.contacts().size(), 3);
+        QVERIFY(f.inbox.messageHits().isEmpty());
+    }
+
+    void selectionSurvivesReloadsUntilItsContactLeavesTheList()
+    {
+        InboxFixture f;
+        f.addConversation(wa, u"a"_s, u"first"_s, u"First"_s, 3000);
+        const QString second = f.addConversation(wa, u"a"_s, u"second"_s, u"Second"_s, 2000);
+        const QString third = f.addConversation(wa, u"a"_s, u"third"_s, u"Third"_s, 1000);
+        f.reloadNow();
+        f.inbox.setSelectedId(u"ct:WHATSAPP:second"_s);
+
+        // An engine writes a newer message for the third contact: the list reorders, the selection stays.
+        QSignalSpy reloads(&f.inbox, &InboxController::reloadCompleted);
+        f.database.engineExec(u"UPDATE unified_conversation SET last_ts=9000 WHERE id='%1';"_s.arg(third));
+        f.manager.bumpInboxRevision();
+        QVERIFY(reloads.wait());
+        QCOMPARE(f.inbox.contacts().constFirst().id, u"ct:WHATSAPP:third"_s);
+        QCOMPARE(f.inbox.selectedId(), std::optional<QString>(u"ct:WHATSAPP:second"_s));
+
+        // Archived elsewhere: the next reload opens the first contact.
+        f.database.engineExec(u"UPDATE unified_conversation SET archived_at=1 WHERE id='%1';"_s.arg(second));
+        f.manager.bumpInboxRevision();
+        QVERIFY(reloads.wait());
+        QCOMPARE(f.inbox.selectedId(), std::optional<QString>(u"ct:WHATSAPP:third"_s));
+    }
+
+    void oneReloadPerTurnForBurstsOfRevisionsAndWorkspaceSwitches()
+    {
+        InboxFixture f;
+        f.addConversation(wa, u"a"_s, u"first"_s, u"First"_s, 3000);
+        f.reloadNow();
+        f.settle();
+
+        QSignalSpy reloads(&f.inbox, &InboxController::reloadCompleted);
+        QSignalSpy threads(&f.inbox, &InboxController::threadLoaded);
+        for (int i = 0; i < 100; ++i)
+            f.manager.bumpInboxRevision();
+        AppNotifications::post(NotificationName::activeWorkspaceChanged, u"local"_s);
+        QVERIFY(reloads.wait());
+        f.settle();
+        QCOMPARE(reloads.size(), 1);
+        QCOMPARE(threads.size(), 1);
+    }
+
+    void theNewestReadStaysShown()
+    {
+        InboxFixture f;
+        const QString gone = f.addConversation(wa, u"a"_s, u"gone"_s, u"Gone"_s, 3000);
+        f.addConversation(wa, u"a"_s, u"kept"_s, u"Kept"_s, 2000);
+        f.reloadNow();
+        f.settle();
+
+        QSignalSpy reloads(&f.inbox, &InboxController::reloadCompleted);
+        f.inbox.reload();
+        f.database.engineExec(u"UPDATE unified_conversation SET deleted_at=1 WHERE id='%1';"_s.arg(gone));
+        f.inbox.reload();
+        f.inbox.reload();
+        f.settle();
+        // The second and third requests share the one read that waits for the first to end.
+        QCOMPARE(reloads.size(), 2);
+        QCOMPARE(InboxFixture::ids(f.inbox.contacts()), QStringList({ u"ct:WHATSAPP:kept"_s }));
+    }
+
+    void threadShowsTheNewestMessages()
+    {
+        InboxFixture f;
+        const QString chat = f.addConversation(wa, u"a"_s, u"long"_s, u"Long"_s, 5000);
+        QStringList values;
+        for (int i = 1; i <= InboxController::threadLimit + 5; ++i)
+            values << u"('wa:msg:%1', '%2', 'IN', 'm%1', %1, '%1')"_s.arg(i).arg(chat);
+        f.database.engineExec(u"INSERT INTO unified_message(id, conversation_id, direction, body, ts, provider_msg_id) "
+                              "VALUES "_s
+                              + values.join(u','));
+        f.reloadNow();
+        QTRY_COMPARE(f.inbox.thread().size(), InboxController::threadLimit);
+        QCOMPARE(f.inbox.thread().constFirst().id, u"wa:msg:6"_s);
+        QCOMPARE(f.inbox.thread().constLast().id, u"wa:msg:1005"_s);
+    }
+
+    void openConversationNotificationSelectsAfterTheReload_data()
+    {
+        QTest::addColumn<QVariant>("object");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("contact id") << QVariant(u"ct:WHATSAPP:second"_s) << "ct:WHATSAPP:second";
+        QTest::newRow("not a text") << QVariant(42) << "ct:WHATSAPP:first";
+        QTest::newRow("no object") << QVariant() << "ct:WHATSAPP:first";
+    }
+
+    void openConversationNotificationSelectsAfterTheReload()
+    {
+        QFETCH(QVariant, object);
+        QFETCH(QString, expected);
+
+        InboxFixture f;
+        f.addConversation(wa, u"a"_s, u"first"_s, u"First"_s, 3000);
+        f.addConversation(wa, u"a"_s, u"second"_s, u"Second"_s, 2000);
+        f.reloadNow();
+
+        AppNotifications::post(NotificationName::openConversation, object);
+        f.settle();
+        QCOMPARE(f.inbox.selectedId(), std::optional<QString>(expected));
+    }
+
+    void avatarsAreAskedForOncePerUserAndOnlyOfKnownAccounts()
+    {
+        InboxFixture f;
+        const Account account = f.addAccount(u"Sales"_s, Channel::WhatsApp, true);
+        f.addConversation(wa, account.slug, u"111@s.whatsapp.net"_s, u"Known"_s, 3000);
+        f.addConversation(wa, u"gone"_s, u"222@s.whatsapp.net"_s, u"Unknown"_s, 2000);
+        f.addConversation(u"TELEGRAM"_s, account.slug, u"tg"_s, u"Telegram"_s, 1000);
+
+        for (int i = 0; i < 3; ++i)
+            f.reloadNow();
+        QTRY_COMPARE(f.commands(u"fetchAvatar"_s).size(), 1);
+        f.reloadNow();
+        QCOMPARE(f.commands(u"fetchAvatar"_s).size(), 1);
+        QCOMPARE(f.commands(u"fetchAvatar"_s).constFirst().value(u"jid"_s).toString(), u"111@s.whatsapp.net"_s);
+        QCOMPARE(f.inbox.avatarRequested(), QSet<QString>({ u"111@s.whatsapp.net"_s }));
+    }
+
+    void emptyListTexts_data()
+    {
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<QString>("channel");
+        QTest::addColumn<QString>("account");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("detail");
+        QTest::addColumn<bool>("canClear");
+
+        QTest::newRow("channel filter") << "archived"
+                                        << "TELEGRAM"
+                                        << "b"
+                                        << "No TELEGRAM conversations \u2014 channel filter active"
+                                        << "" << true;
+        QTest::newRow("account filter") << "all"
+                                        << ""
+                                        << "sales"
+                                        << "No conversations for SALES \u2014 account filter active"
+                                        << "" << true;
+        QTest::newRow("needs me") << "needsMe"
+                                  << ""
+                                  << ""
+                                  << "No conversations need you \u2014 view filter active"
+                                  << "" << true;
+        QTest::newRow("today") << "today"
+                               << ""
+                               << ""
+                               << "No conversations today \u2014 view filter active"
+                               << "" << true;
+        QTest::newRow("all") << "all"
+                             << ""
+                             << ""
+                             << "No conversations"
+                             << "Pair a WhatsApp account in Accounts \u2014 chats appear here." << false;
+        QTest::newRow("archived") << "archived"
+                                  << ""
+                                  << ""
+                                  << "Nothing archived"
+                                  << "" << false;
+    }
+
+    void emptyListTexts()
+    {
+        QFETCH(QString, filter);
+        QFETCH(QString, channel);
+        QFETCH(QString, account);
+        QFETCH(QString, title);
+        QFETCH(QString, detail);
+        QFETCH(bool, canClear);
+
+        InboxFixture f;
+        const QHash<QString, InboxFilter> filters = { { u"needsMe"_s, InboxFilter::needsMe },
+                                                      { u"today"_s, InboxFilter::today },
+                                                      { u"all"_s, InboxFilter::all },
+                                                      { u"archived"_s, InboxFilter::archived } };
+        f.inbox.setFilter(filters.value(filter));
+        f.inbox.setChannelFilter(channel.isEmpty() ? std::nullopt : std::optional<QString>(channel));
+        f.inbox.setAccountFilter(account.isEmpty() ? std::nullopt : std::optional<QString>(account));
+        QCOMPARE(f.inbox.emptyTitle(), title);
+        QCOMPARE(f.inbox.emptyDetail().value_or(QString()), detail);
+        QCOMPARE(f.inbox.emptyCanClear(), canClear);
+
+        // Clearing keeps an archived view archived and turns every other view back to All.
+        f.inbox.clearActiveEmptyFilter();
+        QVERIFY(!f.inbox.channelFilter() && !f.inbox.accountFilter());
+        QCOMPARE(f.inbox.filter(), filter == u"archived"_s ? InboxFilter::archived : InboxFilter::all);
+        f.settle();
+    }
+};
+
+PAVONET_TEST_CLASS(TestInboxController)
+#include "TestInboxController.moc"

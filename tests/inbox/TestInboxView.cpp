@@ -1,0 +1,328 @@
+#include "inbox/InboxView.h"
+
+#include "TestRegistry.h"
+#include "app/AppNotifications.h"
+#include "inbox/ApprovalsBarView.h"
+#include "inbox/CommandPaletteModel.h"
+#include "inbox/ContactListModel.h"
+#include "inbox/ContactListPane.h"
+#include "inbox/InboxFixture.h"
+#include "inbox/InboxTopBar.h"
+#include "inbox/InboxViewButton.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QListView>
+#include <QLocale>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QtTest>
+
+namespace {
+using namespace Qt::StringLiterals;
+
+const QString wa = u"WHATSAPP"_s;
+const QString ann = u"ct:WHATSAPP:111"_s;
+const QString bob = u"ct:WHATSAPP:222"_s;
+const QString cid = u"ct:WHATSAPP:333"_s;
+
+// A text field that, like the line and text editors under the desktop's key bindings, claims Ctrl+K (delete to the
+// end of the line) and every other key before shortcuts are looked at.
+class ClaimingField final : public QWidget
+{
+public:
+    ClaimingField() { setFocusPolicy(Qt::StrongFocus); }
+    // Presses of K that reached the field.
+    int pressed = 0;
+
+protected:
+    bool event(QEvent* event) override
+    {
+        if (event->type() == QEvent::ShortcutOverride) {
+            event->accept();
+            return true;
+        }
+        return QWidget::event(event);
+    }
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if (event->key() == Qt::Key_K)
+            ++pressed;
+    }
+};
+
+// The width the view needs for its panes to be `panes` wide: the card's inset and outline on both sides.
+int viewWidthFor(int panes)
+{
+    return panes + 2 * (InboxView::cardInset + 1);
+}
+
+// A shown, active inbox screen over the fixture's database with one account and three contacts, newest first:
+// Ann, Bob, Cid.
+struct Screen
+{
+    InboxFixture f;
+    Account account;
+    InboxView view { &f.inbox, &f.manager, &f.store };
+
+    explicit Screen(bool withContacts = true)
+    {
+        account = f.addAccount(u"Main"_s);
+        if (withContacts) {
+            f.addConversation(wa, account.slug, u"111"_s, u"Ann"_s, msAt(15, 11));
+            f.addConversation(wa, account.slug, u"222"_s, u"Bob"_s, msAt(15, 10));
+            f.addConversation(wa, account.slug, u"333"_s, u"Cid"_s, msAt(15, 9));
+        }
+    }
+
+    // Shows the screen and waits for its first reload.
+    void show(int width = 1200)
+    {
+        QSignalSpy reloaded(&f.inbox, &InboxController::reloadCompleted);
+        view.resize(viewWidthFor(width), 700);
+        view.show();
+        view.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&view));
+        QVERIFY(reloaded.wait());
+    }
+
+    QListView* list() const { return view.listPane()->listView(); }
+    ContactListModel* model() const { return view.listPane()->model(); }
+
+    QString listSelection() const
+    {
+        const QModelIndexList selected = list()->selectionModel()->selectedIndexes();
+        return selected.isEmpty() ? QString() : selected.first().data(ContactListModel::ContactIdRole).toString();
+    }
+
+    std::optional<QString> draftStatus(const QString& id)
+    {
+        return f.database.engineScalar(u"SELECT status FROM outbound_draft WHERE id='%1'"_s.arg(id));
+    }
+};
+} // namespace
+
+class TestInboxView final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
+
+    void screenShowsTheDatabaseAndFollowsTheSelection()
+    {
+        Screen s;
+        s.show();
+        QVERIFY(!s.view.showsWelcome());
+        QCOMPARE(s.model()->rowOfContact(ann), 1);
+        QCOMPARE(s.model()->rowCount(), 4);
+        // The first appearance opened the newest contact; the list shows it selected and the thread's place.
+        QCOMPARE(s.f.inbox.selectedId(), std::optional(ann));
+        QCOMPARE(s.listSelection(), ann);
+        QVERIFY(s.view.placeholder()->isHidden());
+
+        s.f.inbox.setSelectedId(cid);
+        QCOMPARE(s.listSelection(), cid);
+
+        // A click on a row selects its contact.
+        const QRect bobRect = s.list()->visualRect(s.model()->index(s.model()->rowOfContact(bob)));
+        QTest::mouseClick(s.list()->viewport(), Qt::LeftButton, {}, bobRect.center());
+        QCOMPARE(s.f.inbox.selectedId(), std::optional(bob));
+        QCOMPARE(s.listSelection(), bob);
+
+        // Without a selection the centre shows the placeholder.
+        s.f.inbox.setSelectedId(std::nullopt);
+        QCOMPARE(s.listSelection(), QString());
+        QVERIFY(!s.view.placeholder()->isHidden());
+    }
+
+    void welcomeStandsInForThePanesWhileThereIsNoAccount()
+    {
+        InboxFixture f;
+        f.addConversation(wa, u"old"_s, u"111"_s, u"Ann"_s, msAt(15, 11));
+        InboxView view(&f.inbox, &f.manager, &f.store);
+        view.resize(1000, 700);
+        view.show();
+        QVERIFY(view.showsWelcome());
+
+        f.addAccount(u"Main"_s, Channel::WhatsApp);
+        QVERIFY(!view.showsWelcome());
+    }
+
+    void splitSizesTheListAndShowsTheInspectorWhenWide_data()
+    {
+        QTest::addColumn<int>("panes");
+        QTest::addColumn<bool>("selection");
+        QTest::addColumn<bool>("showCRM");
+        QTest::addColumn<qreal>("listWidth");
+        QTest::addColumn<bool>("inspector");
+
+        QTest::newRow("1000 wide") << 1000 << true << true << 270.0 << true;
+        QTest::newRow("exactly 980 hides it") << 980 << true << true << 264.6 << false;
+        QTest::newRow("narrow list at its least") << 700 << true << true << 232.0 << false;
+        QTest::newRow("wide list at its most") << 1400 << true << true << 340.0 << true;
+        QTest::newRow("no selection") << 1400 << false << true << 340.0 << false;
+        QTest::newRow("inspector turned off") << 1400 << true << false << 340.0 << false;
+    }
+
+    void splitSizesTheListAndShowsTheInspectorWhenWide()
+    {
+        QFETCH(int, panes);
+        QFETCH(bool, selection);
+        QFETCH(bool, showCRM);
+        QFETCH(qreal, listWidth);
+        QFETCH(bool, inspector);
+
+        QCOMPARE(InboxView::listWidthFor(panes), listWidth);
+        QCOMPARE(InboxView::inspectorShownFor(panes, showCRM, selection), inspector);
+
+        Screen s;
+        s.show(panes);
+        QCOMPARE(s.view.panesArea()->width(), panes);
+        if (!selection)
+            s.f.inbox.setSelectedId(std::nullopt);
+        s.f.inbox.setShowCRM(showCRM);
+        QCOMPARE(s.view.listPane()->width(), qRound(listWidth));
+        QCOMPARE(s.view.showsInspector(), inspector);
+    }
+
+    void keyboardShortcutsReachTheirActions()
+    {
+        Screen s;
+        s.show();
+        s.list()->setFocus();
+
+        QTest::keyClick(s.list(), Qt::Key_J);
+        QCOMPARE(s.f.inbox.selectedId(), std::optional(bob));
+        QTest::keyClick(s.list(), Qt::Key_Down, Qt::ControlModifier);
+        QCOMPARE(s.f.inbox.selectedId(), std::optional(cid));
+        // The last row stays selected.
+        QTest::keyClick(s.list(), Qt::Key_J);
+        QCOMPARE(s.f.inbox.selectedId(), std::optional(cid));
+        QTest::keyClick(s.list(), Qt::Key_K);
+        QCOMPARE(s.f.inbox.selectedId(), std::optional(bob));
+        QTest::keyClick(s.list(), Qt::Key_Up, Qt::ControlModifier);
+        QCOMPARE(s.f.inbox.selectedId(), std::optional(ann));
+        QCOMPARE(s.listSelection(), ann);
+
+        // Plain J and K belong to the composer while it is being edited.
+        s.f.inbox.setComposerEditing(true);
+        QTest::keyClick(s.list(), Qt::Key_J);
+        QCOMPARE(s.f.inbox.selectedId(), std::optional(ann));
+        s.f.inbox.setComposerEditing(false);
+
+        // Ctrl+K opens the palette even from a text field that binds the key itself; J then types into the palette.
+        auto* field = new ClaimingField;
+        s.view.setThreadPane(field);
+        field->setFocus();
+        QTest::keyClick(field, Qt::Key_K, Qt::ControlModifier);
+        QCOMPARE(field->pressed, 0);
+        QVERIFY(s.f.inbox.showPalette());
+        QVERIFY(s.view.palette());
+        QTRY_VERIFY(s.view.palette()->searchField()->hasFocus());
+        QTest::keyClick(s.view.palette()->searchField(), Qt::Key_J);
+        QCOMPARE(s.f.inbox.selectedId(), std::optional(ann));
+        QCOMPARE(s.f.inbox.palette()->query(), u"j"_s);
+        QTest::keyClick(s.view.palette()->searchField(), Qt::Key_Escape);
+        QVERIFY(!s.f.inbox.showPalette());
+        QTRY_VERIFY(!s.view.palette());
+    }
+
+    void paletteOpensAContactTypedInIt()
+    {
+        Screen s;
+        s.show();
+        s.list()->setFocus();
+        QTest::keyClick(s.list(), Qt::Key_K, Qt::ControlModifier);
+        QVERIFY(s.view.palette());
+        QLineEdit* field = s.view.palette()->searchField();
+        QTest::keyClicks(field, u"ci"_s);
+        QCOMPARE(s.view.palette()->rows().size(), 1);
+        QSignalSpy reloaded(&s.f.inbox, &InboxController::reloadCompleted);
+        QTest::keyClick(field, Qt::Key_Return);
+        QVERIFY(!s.f.inbox.showPalette());
+        QVERIFY(reloaded.wait());
+        QCOMPARE(s.f.inbox.selectedId(), std::optional(cid));
+        QCOMPARE(s.listSelection(), cid);
+    }
+
+    void approvalsBarAsksBeforeItSends()
+    {
+        Screen s;
+        // A draft to a conversation of an account the store does not hold: sending it fails it with a reason.
+        const QString conversation = s.f.addConversation(wa, u"gone"_s, u"444"_s, u"Dee"_s, msAt(15, 8));
+        QVERIFY(s.f.db().queueDraft(conversation, u"See you at 5"_s, u"compose"_s));
+        s.show();
+        QVERIFY(s.view.approvalsBar()->isHidden());
+        s.f.manager.refreshDrafts();
+        QVERIFY(!s.view.approvalsBar()->isHidden());
+        QCOMPARE(s.view.approvalsBar()->rows().size(), 1);
+        const QString id = s.f.manager.pendingDrafts().constFirst().id;
+        const auto button = [&s](const char* name) {
+            return s.view.approvalsBar()->rows().constFirst()->findChild<InboxViewButton*>(QLatin1String(name));
+        };
+
+        // Cancel in the confirmation changes nothing.
+        button("primaryButton")->click();
+        QVERIFY(s.view.confirmation());
+        QCOMPARE(s.view.confirmation()->informativeText(), u"See you at 5"_s);
+        s.view.confirmation()->findChild<QPushButton*>(u"cancelButton"_s)->click();
+        QVERIFY(!s.f.inbox.confirmDraft());
+        QTRY_VERIFY(!s.view.confirmation());
+        QCOMPARE(s.draftStatus(id), std::optional(u"pending"_s));
+
+        // Send delivers through the account, which is missing: the bar then offers a retry with the reason.
+        button("primaryButton")->click();
+        auto* send = s.view.confirmation()->findChild<QPushButton*>(u"sendButton"_s);
+        QCOMPARE(send->text(), u"Send to Dee"_s);
+        send->click();
+        QTRY_VERIFY(!s.view.confirmation());
+        QCOMPARE(s.draftStatus(id), std::optional(u"failed"_s));
+        QCOMPARE(button("primaryButton")->text(), u"Retry Send"_s);
+
+        // Discard rejects it at once, and the bar goes with the last draft.
+        button("discardButton")->click();
+        QCOMPARE(s.draftStatus(id), std::optional(u"rejected"_s));
+        QVERIFY(s.view.approvalsBar()->isHidden());
+    }
+
+    void layersAndSheetsFollowTheirFlags()
+    {
+        Screen s;
+        s.show();
+        s.f.inbox.setSelectedId(bob);
+        s.f.inbox.setFilter(InboxFilter::today);
+
+        // The work console covers the card and leaves the inbox as it was.
+        s.view.topBar()->workConsoleButton()->click();
+        QVERIFY(s.view.workConsole());
+        QCOMPARE(s.view.workConsole()->geometry(),
+                 s.view.rect().adjusted(InboxView::cardInset, InboxView::cardInset, -InboxView::cardInset,
+                                        -InboxView::cardInset));
+        s.view.workConsole()->closeButton()->click();
+        QVERIFY(!s.f.inbox.showWorkConsole());
+        QTRY_VERIFY(!s.view.workConsole());
+        QCOMPARE(s.f.inbox.selectedId(), std::optional(bob));
+        QCOMPARE(s.f.inbox.filter(), InboxFilter::today);
+
+        // New message presents the compose sheet; its Cancel takes it away and clears the flag.
+        s.view.topBar()->newMessageButton()->click();
+        QVERIFY(s.view.composeSheet());
+        QTRY_VERIFY(s.view.composeSheet()->isVisible());
+        s.view.composeSheet()->cancelButton()->click();
+        QVERIFY(!s.f.inbox.showCompose());
+        QTRY_VERIFY(!s.view.composeSheet());
+    }
+
+    void focusComposerIsPassedOn()
+    {
+        Screen s(false);
+        QSignalSpy focus(&s.view, &InboxView::focusComposerRequested);
+        AppNotifications::post(NotificationName::focusComposer);
+        QCOMPARE(focus.size(), 1);
+    }
+};
+
+PAVONET_TEST_CLASS(TestInboxView)
+#include "TestInboxView.moc"
