@@ -10,7 +10,7 @@
 
 class QPainter;
 
-// Symbols of the interface. The specification's symbol names ("gearshape", "tray.full", ...) map, in one table, to
+// Symbols of the interface. Their names ("gearshape", "tray.full", ...) map, in one table, to
 // glyphs of the Material Icons font, drawn by ligature name. An unknown name draws a neutral fallback glyph and is
 // logged once.
 class Icon final

@@ -35,11 +35,11 @@ void addPeople(TempDatabase& t)
 }
 
 // Attendees written as "name|email" with a trailing "|me" for the user's own attendance.
-QList<CalAttendee> attendees(const QStringList& specs)
+QList<CalAttendee> attendees(const QStringList& written)
 {
     QList<CalAttendee> list;
-    for (const QString& spec : specs) {
-        const QStringList parts = spec.split(QLatin1Char('|'));
+    for (const QString& line : written) {
+        const QStringList parts = line.split(QLatin1Char('|'));
         list << CalAttendee { parts.value(0), parts.value(1), parts.value(2) == QLatin1String("me") };
     }
     return list;
