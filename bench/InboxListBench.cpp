@@ -1,7 +1,7 @@
 #include "BenchRatio.h"
 #include "InboxBenchData.h"
 
-#include "app/Scheduler.h"
+#include "base/Scheduler.h"
 #include "db/LocalDB.h"
 #include "engines/AccountStore.h"
 #include "engines/EngineEvent.h"

@@ -1,6 +1,6 @@
 #include "BenchRatio.h"
 
-#include "app/Scheduler.h"
+#include "base/Scheduler.h"
 #include "db/LocalDB.h"
 #include "engines/EngineEvent.h"
 #include "engines/EngineLineSplitter.h"

@@ -3,8 +3,8 @@
 
 #include "db/LocalDB.h"
 #include "db/MessageRows.h"
-#include "inbox/IncrementalThreadBuilder.h"
-#include "inbox/ThreadBuilder.h"
+#include "inbox/thread/IncrementalThreadBuilder.h"
+#include "inbox/thread/ThreadBuilder.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "app/AppShell.h"
 
-#include "app/QorvTheme.h"
+#include "ui/QorvTheme.h"
 #include "app/ShellController.h"
 #include "app/TopHubBar.h"
 

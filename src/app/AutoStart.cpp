@@ -1,6 +1,6 @@
 #include "app/AutoStart.h"
 
-#include "engines/Channel.h"
+#include "base/Channel.h"
 
 bool AutoStart::countsAsWhatsApp(const Account& account)
 {

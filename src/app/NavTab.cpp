@@ -1,9 +1,9 @@
 #include "app/NavTab.h"
 
-#include "app/AppFont.h"
-#include "app/GlassFrame.h"
-#include "app/Icon.h"
-#include "app/QorvTheme.h"
+#include "ui/AppFont.h"
+#include "ui/GlassFrame.h"
+#include "ui/Icon.h"
+#include "ui/QorvTheme.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

@@ -1,7 +1,7 @@
 #include "app/ProfileButton.h"
 
-#include "app/AppFont.h"
-#include "app/QorvTheme.h"
+#include "ui/AppFont.h"
+#include "ui/QorvTheme.h"
 
 #include <QPainter>
 

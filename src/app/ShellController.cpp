@@ -1,6 +1,6 @@
 #include "app/ShellController.h"
 
-#include "app/AppNotifications.h"
+#include "base/AppNotifications.h"
 
 #include <QSettings>
 

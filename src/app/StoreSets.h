@@ -1,5 +1,7 @@
 #pragma once
 
+#include "menubar/MenuBarStores.h"
+
 class AccountStore;
 class AppData;
 class ApprovalsStore;
@@ -28,26 +30,4 @@ struct MainWindowStores
     ResourceMonitor* resources;
     CallRecorder* calls;
     MeetingAutoRecorder* autoRecorder;
-};
-
-struct MenuBarPanelStores
-{
-    AccountStore* store;
-    EngineManager* engine;
-    CalendarStore* calendar;
-    ResourceMonitor* resources;
-    CallRecorder* calls;
-    MeetingAutoRecorder* autoRecorder;
-    ApprovalsStore* approvals;
-    SessionStore* session;
-};
-
-struct MenuBarLabelStores
-{
-    CalendarStore* calendar;
-    EngineManager* engine;
-    ResourceMonitor* resources;
-    CallRecorder* calls;
-    MeetingAutoRecorder* autoRecorder;
-    ApprovalsStore* approvals;
 };

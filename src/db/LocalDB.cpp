@@ -1,6 +1,6 @@
 #include "db/LocalDB.h"
 
-#include "app/AppPaths.h"
+#include "base/AppPaths.h"
 
 #include <QDate>
 #include <QDateTime>

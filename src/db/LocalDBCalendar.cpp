@@ -1,6 +1,6 @@
 #include "db/LocalDB.h"
 
-#include "calendar/CalEvent.h"
+#include "db/CalEvent.h"
 #include "db/CalendarRows.h"
 
 #include <QJsonArray>

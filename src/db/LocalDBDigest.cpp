@@ -1,6 +1,6 @@
 #include "db/LocalDB.h"
 
-#include "app/Graphemes.h"
+#include "base/Graphemes.h"
 #include "db/DigestRows.h"
 
 namespace {

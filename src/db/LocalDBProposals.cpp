@@ -1,6 +1,6 @@
 #include "db/LocalDB.h"
 
-#include "app/Graphemes.h"
+#include "base/Graphemes.h"
 #include "db/ProposalRows.h"
 #include "db/WAName.h"
 

@@ -1,6 +1,6 @@
 #include "db/LocalDB.h"
 
-#include "app/AppNotifications.h"
+#include "base/AppNotifications.h"
 #include "db/WorkspaceRow.h"
 
 #include <QDebug>

@@ -1,6 +1,6 @@
 #include "db/WAName.h"
 
-#include "app/Graphemes.h"
+#include "base/Graphemes.h"
 
 namespace {
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/Channel.h"
+
 #include <QString>
 #include <QUuid>
 
@@ -21,3 +23,7 @@ struct Account
 
     bool operator==(const Account&) const = default;
 };
+
+// The channel an account belongs to: an absent or unknown code counts as WhatsApp, so accounts written before
+// channels existed keep working.
+Channel channelOf(const Account& account);

@@ -1,6 +1,6 @@
 #include "engines/AccountStore.h"
 
-#include "app/AppPaths.h"
+#include "base/AppPaths.h"
 
 #include <QDateTime>
 #include <QDebug>

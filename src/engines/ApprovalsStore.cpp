@@ -1,7 +1,7 @@
 #include "engines/ApprovalsStore.h"
 
 #include "AI/CallRecorder.h"
-#include "app/AppNotifications.h"
+#include "base/AppNotifications.h"
 #include "db/DraftRows.h"
 #include "db/LocalDB.h"
 #include "db/ProposalRows.h"

@@ -1,7 +1,7 @@
 #include "engines/EngineManager.h"
 
 #include "AI/AIRequestWatcher.h"
-#include "app/Scheduler.h"
+#include "base/Scheduler.h"
 #include "db/LocalDB.h"
 #include "engines/AccountStore.h"
 #include "engines/EngineProcess.h"

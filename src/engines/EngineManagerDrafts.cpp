@@ -5,7 +5,7 @@
 
 #include "AI/AIRequestWatcher.h"
 #include "db/LocalDB.h"
-#include "engines/Channel.h"
+#include "base/Channel.h"
 #include "engines/EngineCommands.h"
 
 #include <QTimer>

@@ -3,11 +3,11 @@
 
 #include "engines/EngineManager.h"
 
-#include "app/AppPaths.h"
+#include "base/AppPaths.h"
 #include "db/LocalDB.h"
 #include "db/MessageRows.h"
 #include "engines/AccountStore.h"
-#include "engines/Channel.h"
+#include "base/Channel.h"
 #include "engines/ContactsBridge.h"
 #include "engines/EngineCommands.h"
 #include "engines/Notifier.h"

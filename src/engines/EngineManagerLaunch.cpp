@@ -2,9 +2,9 @@
 
 #include "engines/EngineManager.h"
 
-#include "app/AppPaths.h"
+#include "base/AppPaths.h"
 #include "engines/AccountStore.h"
-#include "engines/Channel.h"
+#include "base/Channel.h"
 #include "engines/EngineProcess.h"
 #include "engines/Keychain.h"
 

@@ -1,6 +1,6 @@
 #include "engines/McpServerProcess.h"
 
-#include "app/Scheduler.h"
+#include "base/Scheduler.h"
 
 #include <QDebug>
 #include <QDir>

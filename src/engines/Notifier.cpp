@@ -1,8 +1,8 @@
 #include "engines/Notifier.h"
 
-#include "app/AppNotifications.h"
-#include "app/Graphemes.h"
-#include "app/Scheduler.h"
+#include "base/AppNotifications.h"
+#include "base/Graphemes.h"
+#include "base/Scheduler.h"
 #include "platform/SystemNotifier.h"
 
 #include <QDebug>

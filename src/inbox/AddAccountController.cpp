@@ -2,7 +2,7 @@
 
 #include "db/WAName.h"
 #include "engines/AccountStore.h"
-#include "engines/Channel.h"
+#include "base/Channel.h"
 
 AddAccountController::AddAccountController(AccountStore& store, QObject* parent)
     : QObject(parent)

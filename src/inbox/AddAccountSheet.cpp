@@ -1,7 +1,7 @@
 #include "inbox/AddAccountSheet.h"
 
-#include "app/AppFont.h"
-#include "app/TextLabel.h"
+#include "ui/AppFont.h"
+#include "ui/TextLabel.h"
 #include "inbox/AddAccountController.h"
 
 #include <QHBoxLayout>

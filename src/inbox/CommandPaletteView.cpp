@@ -1,13 +1,13 @@
 #include "inbox/CommandPaletteView.h"
 
-#include "app/AppFont.h"
-#include "app/GlassFrame.h"
-#include "app/PlatformBadge.h"
-#include "app/QorvTheme.h"
-#include "app/SymbolLabel.h"
-#include "app/TextLabel.h"
+#include "ui/AppFont.h"
+#include "ui/GlassFrame.h"
+#include "ui/PlatformBadge.h"
+#include "ui/QorvTheme.h"
+#include "ui/SymbolLabel.h"
+#include "ui/TextLabel.h"
 #include "inbox/CommandPaletteModel.h"
-#include "inbox/ContactAvatar.h"
+#include "ui/ContactAvatar.h"
 #include "inbox/InboxViewDivider.h"
 
 #include <QGraphicsDropShadowEffect>

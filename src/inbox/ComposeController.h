@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engines/Account.h"
-#include "engines/Channel.h"
+#include "base/Channel.h"
 
 #include <QList>
 #include <QObject>

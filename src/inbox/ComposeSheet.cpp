@@ -1,9 +1,9 @@
 #include "inbox/ComposeSheet.h"
 
-#include "app/AppFont.h"
-#include "app/PlatformStyle.h"
-#include "app/TextLabel.h"
-#include "engines/Channel.h"
+#include "ui/AppFont.h"
+#include "ui/PlatformStyle.h"
+#include "ui/TextLabel.h"
+#include "base/Channel.h"
 #include "inbox/ComposeController.h"
 
 #include <QComboBox>

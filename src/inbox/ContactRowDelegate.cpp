@@ -1,15 +1,15 @@
 #include "inbox/ContactRowDelegate.h"
 
-#include "app/AppFont.h"
-#include "app/Icon.h"
-#include "app/PlatformBadge.h"
-#include "app/PlatformStyle.h"
-#include "app/QorvTheme.h"
+#include "ui/AppFont.h"
+#include "ui/Icon.h"
+#include "ui/PlatformBadge.h"
+#include "ui/PlatformStyle.h"
+#include "ui/QorvTheme.h"
 #include "db/InboxRows.h"
 #include "db/MessageRows.h"
-#include "inbox/AvatarCache.h"
-#include "inbox/ContactAvatar.h"
-#include "inbox/RelTime.h"
+#include "ui/AvatarCache.h"
+#include "ui/ContactAvatar.h"
+#include "base/RelTime.h"
 #include "inbox/RowMarks.h"
 
 #include <QAbstractItemView>

@@ -2,13 +2,13 @@
 
 #include "inbox/InboxController.h"
 
-#include "app/AppNotifications.h"
-#include "app/MediumDateFormat.h"
-#include "app/Scheduler.h"
+#include "base/AppNotifications.h"
+#include "base/MediumDateFormat.h"
+#include "base/Scheduler.h"
 #include "db/LocalDB.h"
 #include "db/WAName.h"
 #include "engines/AccountStore.h"
-#include "engines/Channel.h"
+#include "base/Channel.h"
 #include "engines/EngineCommands.h"
 #include "engines/EngineManager.h"
 #include "inbox/ApprovalsBarModel.h"

@@ -6,7 +6,7 @@
 #include "db/LocalDB.h"
 #include "db/WAName.h"
 #include "engines/AccountStore.h"
-#include "engines/Channel.h"
+#include "base/Channel.h"
 #include "engines/EngineCommands.h"
 #include "engines/EngineManager.h"
 

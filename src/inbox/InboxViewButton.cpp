@@ -1,8 +1,8 @@
 #include "inbox/InboxViewButton.h"
 
-#include "app/AppFont.h"
-#include "app/Icon.h"
-#include "app/QorvTheme.h"
+#include "ui/AppFont.h"
+#include "ui/Icon.h"
+#include "ui/QorvTheme.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

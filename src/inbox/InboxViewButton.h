@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/ThemeColor.h"
+#include "ui/ThemeColor.h"
 
 #include <QAbstractButton>
 #include <QFont>

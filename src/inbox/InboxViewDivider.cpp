@@ -1,6 +1,6 @@
 #include "inbox/InboxViewDivider.h"
 
-#include "app/QorvTheme.h"
+#include "ui/QorvTheme.h"
 
 #include <QPainter>
 

@@ -1,10 +1,10 @@
 #include "inbox/WebChannelStalenessBanner.h"
 
-#include "app/AppFont.h"
-#include "app/PlatformStyle.h"
-#include "app/QorvTheme.h"
-#include "app/SymbolLabel.h"
-#include "inbox/RelTime.h"
+#include "ui/AppFont.h"
+#include "ui/PlatformStyle.h"
+#include "ui/QorvTheme.h"
+#include "ui/SymbolLabel.h"
+#include "base/RelTime.h"
 
 #include <QAbstractButton>
 #include <QDateTime>

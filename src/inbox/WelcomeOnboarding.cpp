@@ -1,14 +1,14 @@
 #include "inbox/WelcomeOnboarding.h"
 
-#include "app/AppFont.h"
-#include "app/AppNotifications.h"
-#include "app/GlassFrame.h"
-#include "app/Icon.h"
-#include "app/PlatformBadge.h"
-#include "app/PlatformStyle.h"
-#include "app/QorvTheme.h"
-#include "app/SymbolLabel.h"
-#include "app/TextLabel.h"
+#include "ui/AppFont.h"
+#include "base/AppNotifications.h"
+#include "ui/GlassFrame.h"
+#include "ui/Icon.h"
+#include "ui/PlatformBadge.h"
+#include "ui/PlatformStyle.h"
+#include "ui/QorvTheme.h"
+#include "ui/SymbolLabel.h"
+#include "ui/TextLabel.h"
 
 #include <QAbstractButton>
 #include <QFontMetricsF>

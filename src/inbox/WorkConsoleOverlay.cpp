@@ -1,10 +1,10 @@
 #include "inbox/WorkConsoleOverlay.h"
 
-#include "app/AppFont.h"
-#include "app/GlassFrame.h"
-#include "app/QorvTheme.h"
-#include "app/SymbolLabel.h"
-#include "app/TextLabel.h"
+#include "ui/AppFont.h"
+#include "ui/GlassFrame.h"
+#include "ui/QorvTheme.h"
+#include "ui/SymbolLabel.h"
+#include "ui/TextLabel.h"
 #include "inbox/InboxViewButton.h"
 #include "inbox/InboxViewDivider.h"
 

@@ -1,6 +1,6 @@
 #include "menubar/MenuBarExtra.h"
 
-#include "app/GlassFrame.h"
+#include "ui/GlassFrame.h"
 #include "menubar/PavonetMenuBarLabel.h"
 #include "menubar/PavonetMenuBarView.h"
 

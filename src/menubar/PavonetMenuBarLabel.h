@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/StoreSets.h"
+#include "menubar/MenuBarStores.h"
 
 #include <QObject>
 

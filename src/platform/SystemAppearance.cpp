@@ -1,6 +1,6 @@
 #include "platform/SystemAppearance.h"
 
-#include "app/QorvTheme.h"
+#include "ui/QorvTheme.h"
 
 #include <QDBusConnection>
 #include <QDBusError>

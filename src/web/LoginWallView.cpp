@@ -1,9 +1,9 @@
 #include "web/LoginWallView.h"
 
-#include "app/AppFont.h"
-#include "app/QorvTheme.h"
-#include "app/SymbolLabel.h"
-#include "app/TextLabel.h"
+#include "ui/AppFont.h"
+#include "ui/QorvTheme.h"
+#include "ui/SymbolLabel.h"
+#include "ui/TextLabel.h"
 #include "web/SessionStore.h"
 
 #include <QEvent>

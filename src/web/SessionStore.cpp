@@ -1,7 +1,7 @@
 #include "web/SessionStore.h"
 
-#include "app/AppPaths.h"
-#include "app/Graphemes.h"
+#include "base/AppPaths.h"
+#include "base/Graphemes.h"
 #include "engines/Keychain.h"
 
 #include <QByteArray>

@@ -1,8 +1,8 @@
 #include "TestRegistry.h"
 
-#include "app/AppNotifications.h"
+#include "base/AppNotifications.h"
 #include "app/AppShell.h"
-#include "app/Scheduler.h"
+#include "base/Scheduler.h"
 #include "app/ShellController.h"
 #include "db/LocalDB.h"
 #include "doubles/FakeSecretStore.h"

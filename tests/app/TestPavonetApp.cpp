@@ -2,7 +2,7 @@
 
 #include "AI/CallRecorder.h"
 #include "app/AppDelegate.h"
-#include "app/AppPaths.h"
+#include "base/AppPaths.h"
 #include "app/AppShell.h"
 #include "app/ContentView.h"
 #include "app/MainWindow.h"

@@ -1,6 +1,6 @@
 #include "TestRegistry.h"
 
-#include "app/AppNotifications.h"
+#include "base/AppNotifications.h"
 #include "app/ShellController.h"
 
 #include <QSettings>

@@ -1,7 +1,7 @@
 #include "platform/SystemAppearance.h"
 
 #include "TestRegistry.h"
-#include "app/QorvTheme.h"
+#include "ui/QorvTheme.h"
 
 #include <QDBusConnection>
 #include <QDBusContext>

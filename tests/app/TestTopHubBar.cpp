@@ -2,7 +2,7 @@
 
 #include "app/NavTab.h"
 #include "app/ProfileButton.h"
-#include "app/Scheduler.h"
+#include "base/Scheduler.h"
 #include "app/ShellController.h"
 #include "app/TopHubBar.h"
 #include "db/LocalDB.h"

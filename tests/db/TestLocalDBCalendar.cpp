@@ -1,6 +1,6 @@
 #include "TestRegistry.h"
 
-#include "calendar/CalEvent.h"
+#include "db/CalEvent.h"
 #include "db/CalendarRows.h"
 #include "doubles/TempDatabase.h"
 

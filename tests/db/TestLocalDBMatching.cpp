@@ -1,6 +1,6 @@
 #include "TestRegistry.h"
 
-#include "calendar/CalEvent.h"
+#include "db/CalEvent.h"
 #include "db/MatchingRows.h"
 #include "db/ProposalRows.h"
 #include "doubles/TempDatabase.h"

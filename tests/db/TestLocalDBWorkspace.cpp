@@ -1,6 +1,6 @@
 #include "TestRegistry.h"
 
-#include "app/AppNotifications.h"
+#include "base/AppNotifications.h"
 #include "db/CallRuleRows.h"
 #include "db/WorkspaceRow.h"
 #include "doubles/TempDatabase.h"

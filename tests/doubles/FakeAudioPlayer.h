@@ -1,6 +1,6 @@
 #pragma once
 
-#include "inbox/AudioPlayer.h"
+#include "inbox/thread/AudioPlayer.h"
 
 #include <QFileInfo>
 #include <QList>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "inbox/FileOpener.h"
+#include "inbox/thread/FileOpener.h"
 
 #include <QStringList>
 

@@ -3,7 +3,7 @@
 #include "AI/CallRecorder.h"
 #include "EngineFixture.h"
 #include "TestRegistry.h"
-#include "app/AppNotifications.h"
+#include "base/AppNotifications.h"
 #include "db/DraftRows.h"
 
 #include <QSignalSpy>

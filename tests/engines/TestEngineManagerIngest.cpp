@@ -2,7 +2,7 @@
 
 #include "EngineFixture.h"
 #include "TestRegistry.h"
-#include "app/AppPaths.h"
+#include "base/AppPaths.h"
 #include "db/MessageRows.h"
 
 #include <QDir>

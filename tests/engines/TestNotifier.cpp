@@ -1,7 +1,7 @@
 #include "engines/Notifier.h"
 
 #include "TestRegistry.h"
-#include "app/AppNotifications.h"
+#include "base/AppNotifications.h"
 #include "doubles/FakeSystemNotifier.h"
 #include "doubles/ManualScheduler.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/PlatformStyle.h"
+#include "ui/PlatformStyle.h"
 #include "db/LocalDB.h"
 #include "doubles/FakeEngine.h"
 #include "doubles/FakeSecretStore.h"

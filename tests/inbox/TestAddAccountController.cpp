@@ -2,7 +2,7 @@
 
 #include "TestRegistry.h"
 #include "engines/AccountStore.h"
-#include "engines/Channel.h"
+#include "base/Channel.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>

@@ -1,7 +1,7 @@
 #include "inbox/CommandPaletteView.h"
 
 #include "TestRegistry.h"
-#include "app/GlassFrame.h"
+#include "ui/GlassFrame.h"
 #include "inbox/CommandPaletteModel.h"
 
 #include <QLineEdit>

@@ -1,8 +1,8 @@
 #include "inbox/ContactRowDelegate.h"
 
-#include "app/QorvTheme.h"
+#include "ui/QorvTheme.h"
 #include "db/InboxRows.h"
-#include "inbox/AvatarCache.h"
+#include "ui/AvatarCache.h"
 
 #include "TestRegistry.h"
 

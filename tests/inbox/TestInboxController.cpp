@@ -2,7 +2,7 @@
 
 #include "InboxFixture.h"
 #include "TestRegistry.h"
-#include "app/AppNotifications.h"
+#include "base/AppNotifications.h"
 
 #include <QLocale>
 #include <QSignalSpy>

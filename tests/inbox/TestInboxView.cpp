@@ -1,7 +1,7 @@
 #include "inbox/InboxView.h"
 
 #include "TestRegistry.h"
-#include "app/AppNotifications.h"
+#include "base/AppNotifications.h"
 #include "inbox/ApprovalsBarView.h"
 #include "inbox/CommandPaletteModel.h"
 #include "inbox/ContactListModel.h"

@@ -1,7 +1,7 @@
 #include "inbox/WelcomeOnboarding.h"
 
-#include "app/AppNotifications.h"
-#include "app/TextLabel.h"
+#include "base/AppNotifications.h"
+#include "ui/TextLabel.h"
 
 #include "TestRegistry.h"
 

@@ -1,8 +1,8 @@
 #include "TestRegistry.h"
 
 #include "AI/CallRecorder.h"
-#include "app/GlassFrame.h"
-#include "app/Scheduler.h"
+#include "ui/GlassFrame.h"
+#include "base/Scheduler.h"
 #include "calendar/CalendarStore.h"
 #include "calendar/MeetingAutoRecorder.h"
 #include "db/LocalDB.h"

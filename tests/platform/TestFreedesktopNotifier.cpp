@@ -1,8 +1,8 @@
 #include "platform/FreedesktopNotifier.h"
 
 #include "TestRegistry.h"
-#include "app/AppNotifications.h"
-#include "app/Scheduler.h"
+#include "base/AppNotifications.h"
+#include "base/Scheduler.h"
 #include "engines/Notifier.h"
 
 #include <QDBusConnection>

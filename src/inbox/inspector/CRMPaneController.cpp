@@ -1,0 +1,339 @@
+#include "inbox/inspector/CRMPaneController.h"
+
+#include "base/AppNotifications.h"
+#include "db/LocalDB.h"
+#include "base/RelTime.h"
+
+#include <QSettings>
+
+namespace {
+struct SectionInfo
+{
+    InspectorSection section;
+    const char* title;
+    const char* keyName;
+};
+
+// Titles and preference names differ for two sections ("Jex remembers" is "memory", "General info" is "info").
+constexpr SectionInfo sectionTable[] = {
+    { InspectorSection::Identity, "Identity", "identity" }, { InspectorSection::Memory, "Jex remembers", "memory" },
+    { InspectorSection::Info, "General info", "info" },     { InspectorSection::Deals, "Deals", "deals" },
+    { InspectorSection::Notes, "Notes", "notes" },          { InspectorSection::Activity, "Activity", "activity" },
+    { InspectorSection::Tasks, "Tasks", "tasks" },          { InspectorSection::Actions, "Actions", "actions" },
+};
+
+const SectionInfo& infoOf(InspectorSection section)
+{
+    return sectionTable[static_cast<int>(section)];
+}
+
+QString memoryScope(const QString& contactId)
+{
+    return QStringLiteral("contact:") + contactId;
+}
+} // namespace
+
+CRMPaneController::CRMPaneController(InspectorEngine engine, const ContactRow& contact, const QList<NoteRow>& notes,
+                                     AddNote onAddNote, QObject* parent)
+    : QObject(parent)
+    , m_engine(std::move(engine))
+    , m_contact(contact)
+    , m_notes(notes)
+    , m_onAddNote(std::move(onAddNote))
+{
+    reloadIdentity();
+    reloadCRM();
+    reloadMemories();
+}
+
+// ---- Sections -----------------------------------------------------------------------------------------------------
+
+const QList<InspectorSection>& CRMPaneController::sections()
+{
+    static const QList<InspectorSection> all = [] {
+        QList<InspectorSection> list;
+        for (const SectionInfo& info : sectionTable)
+            list.append(info.section);
+        return list;
+    }();
+    return all;
+}
+
+QString CRMPaneController::sectionTitle(InspectorSection section)
+{
+    return QString::fromLatin1(infoOf(section).title);
+}
+
+QString CRMPaneController::sectionKey(InspectorSection section)
+{
+    return QStringLiteral("qorv.inbox.inspector.%1.open").arg(QLatin1String(infoOf(section).keyName));
+}
+
+std::optional<InspectorSection> CRMPaneController::sectionForTitle(const QString& title)
+{
+    for (const SectionInfo& info : sectionTable) {
+        if (title == QLatin1String(info.title))
+            return info.section;
+    }
+    return std::nullopt;
+}
+
+bool CRMPaneController::isSectionOpen(InspectorSection section)
+{
+    return QSettings().value(sectionKey(section), true).toBool();
+}
+
+void CRMPaneController::setSectionOpen(InspectorSection section, bool open)
+{
+    if (isSectionOpen(section) == open)
+        return;
+    QSettings().setValue(sectionKey(section), open);
+    emit sectionOpenChanged(section, open);
+}
+
+// ---- Contact and header -------------------------------------------------------------------------------------------
+
+void CRMPaneController::setContact(const ContactRow& contact)
+{
+    if (contact == m_contact)
+        return;
+    const bool another = contact.id != m_contact.id;
+    m_contact = contact;
+    emit contactChanged();
+    if (!another)
+        return;
+    reloadIdentity();
+    reloadCRM();
+    reloadMemories();
+}
+
+void CRMPaneController::setNotes(const QList<NoteRow>& notes)
+{
+    if (notes == m_notes)
+        return;
+    m_notes = notes;
+    emit notesChanged();
+}
+
+QString CRMPaneController::headerSubtitle(const QStringList& platforms, const ChannelName& channelName)
+{
+    if (platforms.isEmpty())
+        return QStringLiteral("No title");
+    return QStringLiteral("via ") + channelName(platforms.first());
+}
+
+std::optional<QString> CRMPaneController::channelBadgeText(const QStringList& platforms)
+{
+    if (platforms.size() < 2)
+        return std::nullopt;
+    return QStringLiteral("Same person \u00B7 %1 channels").arg(platforms.size());
+}
+
+// ---- Identity and memory ------------------------------------------------------------------------------------------
+
+void CRMPaneController::reloadIdentity()
+{
+    LocalDB& db = m_engine.db();
+    const QString effective = db.effectiveContactId(m_contact.id);
+
+    // Names and the other side are read here rather than while the rows are drawn, so drawing never touches the
+    // database; the lists are reloaded after every merge and unmerge anyway.
+    m_candidates.clear();
+    for (const MergeCandidate& candidate : db.suggestedMerges(mergeSuggestionLimit)) {
+        if (candidate.aId != effective && candidate.bId != effective)
+            continue;
+        const bool otherIsB = candidate.aId == effective;
+        m_candidates.append(MergeCandidateView { candidate, otherIsB ? candidate.bId : candidate.aId,
+                                                 otherIsB ? candidate.bName : candidate.aName });
+    }
+
+    m_merges.clear();
+    for (const MergeRecord& record : db.activeMerges(effective))
+        m_merges.append(MergeRecordView { record, db.displayName(record.mergedId) });
+    emit identityChanged();
+}
+
+void CRMPaneController::reloadMemories()
+{
+    // The contact's own scope, never its effective contact's: a merged contact's facts stay with it.
+    m_memories = m_engine.db().fetchMemoryEntries(memoryScope(m_contact.id));
+    emit memoriesChanged();
+}
+
+void CRMPaneController::merge(const MergeCandidate& candidate)
+{
+    LocalDB& db = m_engine.db();
+    // The inspected contact's effective contact keeps the conversations, whichever side of the pair it is on.
+    const QString effective = db.effectiveContactId(m_contact.id);
+    const QString other = candidate.aId == effective ? candidate.bId : candidate.aId;
+    (void)db.mergeContacts(effective, other, candidate.signal);
+    m_engine.raiseInboxRevision();
+    reloadIdentity();
+}
+
+void CRMPaneController::unmerge(const QString& mergeId)
+{
+    m_engine.db().unmergeContacts(mergeId);
+    m_engine.raiseInboxRevision();
+    reloadIdentity();
+}
+
+void CRMPaneController::forgetMemory(const QString& entryId)
+{
+    // A missing table makes the delete fail; the database logs it and the reload shows what is stored.
+    (void)m_engine.db().run(QStringLiteral("DELETE FROM work_memory_entries WHERE id=?;"), { entryId });
+    reloadMemories();
+}
+
+QString CRMPaneController::signalReason(const QString& signal)
+{
+    if (signal == QLatin1String("email"))
+        return QStringLiteral("matching email");
+    if (signal == QLatin1String("phone"))
+        return QStringLiteral("matching phone");
+    return QStringLiteral("similar name (weak)");
+}
+
+QString CRMPaneController::signalIcon(const QString& signal)
+{
+    return isWeakSignal(signal) ? QStringLiteral("questionmark.circle") : QStringLiteral("link.circle.fill");
+}
+
+bool CRMPaneController::isWeakSignal(const QString& signal)
+{
+    return signal != QLatin1String("email") && signal != QLatin1String("phone");
+}
+
+// ---- Details, deals, notes, tasks and activity --------------------------------------------------------------------
+
+void CRMPaneController::reloadCRM()
+{
+    // The contact itself, not its effective contact: the database widens the details to the merge group on its own.
+    LocalDB& db = m_engine.db();
+    m_contactInfo = db.fetchContactInfo(m_contact.id);
+    m_deals = db.fetchContactDeals(m_contact.id, dealLimit);
+    m_tasks = db.fetchContactTasks(m_contact.id, false, taskLimit);
+    m_activity = db.fetchContactActivity(m_contact.id, activityLimit);
+    emit crmChanged();
+}
+
+QList<InfoPair> CRMPaneController::infoPairs(const ContactInfoRow& info, const ChannelName& channelName)
+{
+    const QString separator = QStringLiteral(", ");
+    QList<InfoPair> pairs;
+    const auto add = [&](const char* label, const QStringList& values) {
+        if (!values.isEmpty())
+            pairs.append(InfoPair { QString::fromLatin1(label), values.join(separator) });
+    };
+    add("Email", info.emails);
+    add("Phone", info.phones);
+    QStringList channels;
+    for (const QString& code : info.platforms)
+        channels.append(channelName(code));
+    add("Channel", channels);
+    add("Handle", info.handles.mid(0, handlesShown));
+    add("Company", info.companies);
+    return pairs;
+}
+
+QStringList CRMPaneController::dealMeta(const CRMDealRow& deal)
+{
+    QStringList parts;
+    if (!deal.stage.isEmpty())
+        parts.append(deal.stage);
+    if (!deal.value.isEmpty())
+        parts.append(deal.value);
+    parts.append(relTime(deal.updatedAt));
+    return parts;
+}
+
+QString CRMPaneController::taskMeta(const CRMTaskRow& task)
+{
+    QStringList parts;
+    if (!task.priority.isEmpty())
+        parts.append(task.priority);
+    if (!task.due.isEmpty())
+        parts.append(task.due);
+    return parts.join(QStringLiteral(" \u00B7 "));
+}
+
+QString CRMPaneController::activityIcon(const QString& kind)
+{
+    if (kind == QLatin1String("Call"))
+        return QStringLiteral("phone.fill");
+    if (kind == QLatin1String("Note"))
+        return QStringLiteral("note.text");
+    return QStringLiteral("bubble.left.fill");
+}
+
+QString CRMPaneController::activityDetail(const ContactActivityRow& item)
+{
+    return item.detail.isEmpty() ? relTime(item.ts) : item.detail;
+}
+
+void CRMPaneController::setDraft(const QString& text)
+{
+    if (text == m_draft)
+        return;
+    m_draft = text;
+    emit draftChanged(m_draft);
+}
+
+void CRMPaneController::setTaskDraft(const QString& text)
+{
+    if (text == m_taskDraft)
+        return;
+    m_taskDraft = text;
+    emit taskDraftChanged(m_taskDraft);
+}
+
+void CRMPaneController::addNote()
+{
+    // The inbox decides whether the text is worth a note and stores it for its selected contact.
+    if (m_onAddNote)
+        m_onAddNote(m_draft);
+    setDraft(QString());
+    reloadCRM();
+}
+
+bool CRMPaneController::addTask()
+{
+    if (!m_engine.db().insertCRMTask(m_contact.id, m_taskDraft))
+        return false;
+    setTaskDraft(QString());
+    reloadCRM();
+    return true;
+}
+
+bool CRMPaneController::completeTask(const QString& taskId)
+{
+    if (!m_engine.db().completeCRMTask(taskId))
+        return false;
+    reloadCRM();
+    m_engine.raiseInboxRevision();
+    return true;
+}
+
+void CRMPaneController::setShowAddDeal(bool show)
+{
+    if (show == m_showAddDeal)
+        return;
+    m_showAddDeal = show;
+    emit showAddDealChanged(m_showAddDeal);
+}
+
+bool CRMPaneController::submitDeal(const QString& name, const QString& stage, const QString& value)
+{
+    if (!m_engine.db().insertCRMDeal(m_contact.id, name, stage, value))
+        return false;
+    reloadCRM();
+    m_engine.raiseInboxRevision();
+    return true;
+}
+
+// ---- Actions ------------------------------------------------------------------------------------------------------
+
+void CRMPaneController::message()
+{
+    AppNotifications::post(NotificationName::focusComposer);
+}

@@ -1,0 +1,280 @@
+#include "inbox/thread/ThreadPane.h"
+
+#include "ui/AppFont.h"
+#include "ui/GlassFrame.h"
+#include "ui/Icon.h"
+#include "ui/PlatformStyle.h"
+#include "ui/QorvTheme.h"
+#include "base/Scheduler.h"
+#include "inbox/thread/ComposerBar.h"
+#include "ui/ContactAvatar.h"
+#include "inbox/thread/DesktopFileOpener.h"
+#include "inbox/thread/MessageList.h"
+#include "inbox/thread/MessageListController.h"
+#include "inbox/thread/ThreadPaneBinding.h"
+#include "inbox/thread/ThreadPaneController.h"
+#include "inbox/thread/VoiceRecorder.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QHideEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+struct AssistantPill
+{
+    const char* title;
+    const char* symbol;
+};
+// The assistant row's pills, in order.
+constexpr AssistantPill assistantPillTable[] = {
+    { "Summarize", "text.alignleft" },
+    { "Draft", "wand.and.stars" },
+    { "Rewrite", "sparkles" },
+    { "Translate", "globe" },
+};
+constexpr int pillHeight = 22;
+constexpr qreal pillFontSize = 11;
+constexpr qreal disabledPillOpacity = 0.55;
+
+QToolButton* plainIconButton(const QString& tooltip, QWidget* parent)
+{
+    auto* button = new QToolButton(parent);
+    button->setAutoRaise(true);
+    button->setFixedSize(24, 24);
+    button->setIconSize(QSize(14, 14));
+    button->setToolTip(tooltip);
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setCursor(Qt::PointingHandCursor);
+    return button;
+}
+
+ThreadPaneController* makeController(EngineManager& engine, Scheduler& scheduler)
+{
+    return new ThreadPaneController(ThreadPaneEngine(engine), VoiceRecorder::forMicrophone(scheduler),
+                                    VoiceRecorder::forMicrophone(scheduler));
+}
+} // namespace
+
+ThreadPane::ThreadPane(EngineManager& engine, FileOpener* opener, Scheduler& scheduler, QWidget* parent)
+    : ThreadPane(makeController(engine, scheduler), &engine, opener, scheduler, parent)
+{
+}
+
+ThreadPane* ThreadPane::forInbox(InboxController& inbox, EngineManager& engine, QWidget* parent)
+{
+    // The opener keeps no state: one serves every pane.
+    static DesktopFileOpener opener;
+    auto* pane = new ThreadPane(engine, &opener, Scheduler::system(), parent);
+    new ThreadPaneBinding(inbox, *pane->controller());
+    return pane;
+}
+
+ThreadPane::ThreadPane(ThreadPaneController* controller, EngineManager* engine, FileOpener* opener,
+                       Scheduler& scheduler, QWidget* parent)
+    : QWidget(parent)
+    , m_controller(controller)
+{
+    m_controller->setParent(this);
+    setMinimumWidth(minimumWidth);
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(buildHeader());
+    column->addWidget(divider());
+    column->addWidget(buildAssistantRow());
+    column->addWidget(divider());
+    m_list = buildMessageList(engine, opener, scheduler);
+    column->addWidget(m_list, 1);
+    column->addWidget(divider());
+    m_composer = new ComposerBar(m_controller, this);
+    column->addWidget(m_composer);
+
+    connect(m_controller, &ThreadPaneController::contactChanged, this, &ThreadPane::refreshHeader);
+    refreshIcons();
+    refreshHeader();
+}
+
+QWidget* ThreadPane::buildHeader()
+{
+    auto* header = new QWidget(this);
+    header->setFixedHeight(headerHeight);
+    auto* row = new QHBoxLayout(header);
+    row->setContentsMargins(14, 0, 10, 0);
+    row->setSpacing(10);
+
+    m_avatar = new ContactAvatar(QString(), avatarSize, QString(), QString(), header);
+    row->addWidget(m_avatar);
+
+    auto* names = new QVBoxLayout;
+    names->setSpacing(1);
+    m_name = new QLabel(header);
+    m_name->setFont(AppFont::ui(13.5, QFont::DemiBold));
+    m_name->setTextFormat(Qt::PlainText);
+    m_channel = new QLabel(header);
+    m_channel->setFont(AppFont::ui(11));
+    m_channel->setTextFormat(Qt::PlainText);
+    m_channel->setForegroundRole(QPalette::PlaceholderText);
+    names->addStretch(1);
+    names->addWidget(m_name);
+    names->addWidget(m_channel);
+    names->addStretch(1);
+    row->addLayout(names, 1);
+
+    m_call = plainIconButton(QStringLiteral("Call on WhatsApp (opens the WhatsApp app)"), header);
+    connect(m_call, &QToolButton::clicked, m_controller, &ThreadPaneController::call);
+    row->addWidget(m_call);
+    m_toggle = plainIconButton(QStringLiteral("Toggle contact panel"), header);
+    connect(m_toggle, &QToolButton::clicked, m_controller, &ThreadPaneController::toggleCRM);
+    row->addWidget(m_toggle);
+    return header;
+}
+
+QWidget* ThreadPane::buildAssistantRow()
+{
+    auto* bar = new QWidget(this);
+    bar->setFixedHeight(assistantRowHeight);
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(12, 0, 10, 0);
+    row->setSpacing(6);
+
+    for (const AssistantPill& entry : assistantPillTable) {
+        const QString title = QString::fromLatin1(entry.title);
+        auto* content = new QWidget;
+        auto* inner = new QHBoxLayout(content);
+        inner->setContentsMargins(8, 0, 8, 0);
+        auto* button = new QToolButton(content);
+        button->setObjectName(title);
+        button->setText(title);
+        button->setToolTip(title);
+        button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        button->setAutoRaise(true);
+        button->setFont(AppFont::ui(pillFontSize, QFont::Medium));
+        button->setIconSize(QSize(11, 11));
+        button->setFocusPolicy(Qt::NoFocus);
+        button->setStyleSheet(QStringLiteral("QToolButton { border: none; padding: 0; background: transparent; }"));
+        // The assistant's panels are not built yet: each pill stands in its place, unavailable.
+        button->setEnabled(false);
+        inner->addWidget(button);
+        GlassFrame* pill = jexGlassPill(content);
+        pill->setFixedHeight(pillHeight);
+        row->addWidget(pill);
+        m_pills << button;
+    }
+    row->addStretch(1);
+
+    m_markRead = plainIconButton(QStringLiteral("Mark this conversation read"), bar);
+    m_markRead->setIconSize(QSize(12, 12));
+    connect(m_markRead, &QToolButton::clicked, m_controller, &ThreadPaneController::markRead);
+    row->addWidget(m_markRead);
+
+    // Reading aloud comes with the speech services.
+    m_readAloud = plainIconButton(QString(), bar);
+    m_readAloud->setIconSize(QSize(12, 12));
+    m_readAloud->setEnabled(false);
+    row->addWidget(m_readAloud);
+    return bar;
+}
+
+MessageList* ThreadPane::buildMessageList(EngineManager* engine, FileOpener* opener, Scheduler& scheduler)
+{
+    auto* list = new MessageList(engine, opener, scheduler, this);
+    MessageListController* rows = list->controller();
+    ThreadPaneController* pane = m_controller;
+
+    // The pane's inputs flow into the list...
+    connect(pane, &ThreadPaneController::contactChanged, rows, [pane, rows] { rows->setContact(pane->contact()); });
+    connect(pane, &ThreadPaneController::itemsChanged, rows, [pane, rows] { rows->setItems(pane->items()); });
+    connect(pane, &ThreadPaneController::forwardTargetsChanged, rows,
+            [pane, rows] { rows->setForwardTargets(pane->forwardTargets()); });
+    connect(pane, &ThreadPaneController::jumpMsgIdChanged, rows, &MessageListController::setJumpMsgId);
+    // ...and the list's requests, and the jump it cleared, flow back to the pane and on to the inbox.
+    connect(rows, &MessageListController::jumpMsgIdChanged, pane, &ThreadPaneController::setJumpMsgId);
+    connect(rows, &MessageListController::loadMoreRequested, pane, &ThreadPaneController::loadMore);
+    connect(rows, &MessageListController::copyTextRequested, pane, &ThreadPaneController::copyText);
+    connect(rows, &MessageListController::deleteMessageRequested, pane, &ThreadPaneController::deleteMessage);
+    connect(rows, &MessageListController::forwardMessageRequested, pane, &ThreadPaneController::forwardMessage);
+    connect(rows, &MessageListController::reactRequested, pane, &ThreadPaneController::reactToMessage);
+
+    if (pane->hasContact())
+        rows->setContact(pane->contact());
+    rows->setForwardTargets(pane->forwardTargets());
+    rows->setItems(pane->items());
+    rows->setJumpMsgId(pane->jumpMsgId());
+    return list;
+}
+
+QWidget* ThreadPane::divider()
+{
+    auto* line = new QFrame(this);
+    line->setFixedHeight(1);
+    line->setFrameShape(QFrame::NoFrame);
+    line->setAutoFillBackground(true);
+    line->setBackgroundRole(QPalette::Mid);
+    return line;
+}
+
+void ThreadPane::refreshHeader()
+{
+    const ContactRow& contact = m_controller->contact();
+    const QString channel = m_controller->firstChannel();
+    m_avatar->setContact(contact.name, contact.avatarPath, channel);
+    m_name->setText(contact.name);
+    m_channel->setText(channel.isEmpty() ? QString() : PlatformStyle::fullName(channel));
+    m_call->setVisible(m_controller->hasCallButton());
+}
+
+void ThreadPane::refreshIcons()
+{
+    const Appearance appearance = QorvTheme::appearanceOf(this);
+    const QColor muted = QorvTheme::muted().resolve(appearance);
+    QColor faded = muted;
+    faded.setAlphaF(float(disabledPillOpacity));
+
+    m_call->setIcon(Icon::icon(QStringLiteral("phone.fill"), muted, 14));
+    m_toggle->setIcon(Icon::icon(QStringLiteral("sidebar.trailing"), muted, 14));
+    m_markRead->setIcon(Icon::icon(QStringLiteral("checkmark.circle"), muted, 12));
+    m_readAloud->setIcon(Icon::icon(QStringLiteral("speaker.wave.2.fill"), faded, 12));
+
+    for (qsizetype i = 0; i < m_pills.size(); ++i) {
+        QToolButton* pill = m_pills.at(i);
+        const bool enabled = pill->isEnabled();
+        const QColor color = enabled ? muted : faded;
+        QIcon icon;
+        const QPixmap pixmap
+            = Icon::pixmap(QString::fromLatin1(assistantPillTable[i].symbol), 11, color, devicePixelRatioF());
+        icon.addPixmap(pixmap, QIcon::Normal);
+        icon.addPixmap(pixmap, QIcon::Disabled);
+        pill->setIcon(icon);
+        QPalette palette = pill->palette();
+        palette.setColor(QPalette::Active, QPalette::ButtonText, muted);
+        palette.setColor(QPalette::Inactive, QPalette::ButtonText, muted);
+        palette.setColor(QPalette::Disabled, QPalette::ButtonText, faded);
+        pill->setPalette(palette);
+    }
+}
+
+void ThreadPane::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        refreshIcons();
+}
+
+void ThreadPane::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    // A minimised window is not the inbox putting the pane away.
+    if (!event->spontaneous())
+        m_controller->paneHidden();
+}
+
+void ThreadPane::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), QorvTheme::panel().resolve(QorvTheme::appearanceOf(this)));
+}

@@ -1,0 +1,102 @@
+#include "ui/PlatformBadge.h"
+
+#include "ui/AppFont.h"
+#include "ui/Icon.h"
+#include "ui/PlatformStyle.h"
+#include "ui/QorvTheme.h"
+
+#include <QFile>
+#include <QHash>
+#include <QPainter>
+#include <QPainterPath>
+#include <QtMath>
+
+namespace {
+constexpr qreal cornerRatio = 0.28;
+constexpr qreal linkedInTextRatio = 0.6;
+constexpr qreal symbolRatio = 0.52;
+constexpr qreal labelRatio = 0.5;
+
+QString badgeSymbol(const QString& code)
+{
+    static const QHash<QString, QString> symbols = {
+        { QStringLiteral("WHATSAPP"), QStringLiteral("message.fill") },
+        { QStringLiteral("EMAIL"), QStringLiteral("envelope.fill") },
+        { QStringLiteral("TELEGRAM"), QStringLiteral("paperplane.fill") },
+        { QStringLiteral("INSTAGRAM"), QStringLiteral("camera.fill") },
+        { QStringLiteral("MESSENGER"), QStringLiteral("bubble.left.fill") },
+        { QStringLiteral("DISCORD"), QStringLiteral("bubble.left.and.bubble.right.fill") },
+        { QStringLiteral("SLACK"), QStringLiteral("number.square.fill") },
+        { QStringLiteral("IMESSAGE"), QStringLiteral("message.fill") },
+        { QStringLiteral("SMS"), QStringLiteral("bubble.left.fill") },
+    };
+    return symbols.value(code);
+}
+
+void drawText(QPainter& painter, const QRectF& square, const QString& text, const QFont& font)
+{
+    painter.setFont(font);
+    painter.setPen(Qt::white);
+    painter.drawText(square, Qt::AlignCenter, text);
+}
+} // namespace
+
+PlatformBadge::PlatformBadge(const QString& platform, qreal size, QWidget* parent)
+    : QWidget(parent)
+    , m_platform(platform)
+    , m_size(size)
+{
+    setFixedSize(sizeHint());
+}
+
+QSize PlatformBadge::sizeHint() const
+{
+    const int side = qCeil(m_size);
+    return QSize(side, side);
+}
+
+QPixmap PlatformBadge::logo(const QString& name)
+{
+    static QHash<QString, QPixmap> cache;
+    const auto cached = cache.constFind(name);
+    if (cached != cache.constEnd())
+        return cached.value();
+    const QString path = QStringLiteral(":/images/") + name + QStringLiteral(".png");
+    if (!QFile::exists(path))
+        return QPixmap();
+    QPixmap image;
+    if (!image.load(path, "PNG"))
+        return QPixmap();
+    cache.insert(name, image);
+    return image;
+}
+
+void PlatformBadge::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
+    const QRectF square(0, 0, m_size, m_size);
+    const qreal corner = m_size * cornerRatio;
+    QPainterPath shape;
+    shape.addRoundedRect(square, corner, corner);
+
+    const QString code = PlatformStyle::canonicalCode(m_platform);
+    if (code == QLatin1String("WHATSAPP")) {
+        const QPixmap image = logo(QStringLiteral("whatsapp-logo"));
+        if (!image.isNull()) {
+            painter.setClipPath(shape);
+            painter.drawPixmap(square, image, QRectF(image.rect()));
+            return;
+        }
+    }
+
+    const Appearance appearance = QorvTheme::appearanceOf(this);
+    painter.fillPath(shape, PlatformStyle::color(m_platform).resolve(appearance));
+    if (code.isEmpty()) {
+        drawText(painter, square, PlatformStyle::label(m_platform), AppFont::ui(m_size * labelRatio, QFont::DemiBold));
+    } else if (code == QLatin1String("LINKEDIN")) {
+        drawText(painter, square, QStringLiteral("in"), AppFont::ui(m_size * linkedInTextRatio, QFont::Bold));
+    } else {
+        Icon::paint(painter, square, badgeSymbol(code), Qt::white, m_size * symbolRatio);
+    }
+}

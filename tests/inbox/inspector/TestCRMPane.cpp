@@ -1,0 +1,227 @@
+#include "TestRegistry.h"
+
+#include "base/AppNotifications.h"
+#include "doubles/TempDatabase.h"
+#include "inbox/inspector/AddDealSheet.h"
+#include "inbox/inspector/CRMPane.h"
+#include "inbox/inspector/InspectorButton.h"
+#include "inbox/inspector/InspectorCard.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QtTest>
+
+namespace {
+ContactRow contactRow(const QString& id, const QString& name, const QStringList& platforms = {})
+{
+    ContactRow row;
+    row.id = id;
+    row.name = name;
+    row.platforms = platforms;
+    return row;
+}
+
+void addContact(TempDatabase& t, const QString& id, const QString& name, const QString& email = {})
+{
+    const QString workspace = t.db().activeWorkspaceId();
+    t.engineExec(QStringLiteral("INSERT INTO contact(id, workspace_id, display_name, updated_at) "
+                                "VALUES('%1', '%2', '%3', 1);")
+                     .arg(id, workspace, name));
+    t.engineExec(QStringLiteral("INSERT INTO unified_conversation(id, workspace_id, channel, contact_id, last_ts) "
+                                "VALUES('cv:%1', '%2', 'WHATSAPP', '%1', 1);")
+                     .arg(id, workspace));
+    if (!email.isEmpty()) {
+        t.engineExec(
+            QStringLiteral("INSERT INTO contact_identity(id, workspace_id, contact_id, channel, handle, email) "
+                           "VALUES('id:%1', '%2', '%1', 'EMAIL', 'h:%1', '%3');")
+                .arg(id, workspace, email));
+    }
+}
+
+// The pane's buttons by title, or by tooltip for those that show only a symbol.
+QList<QPushButton*> buttons(QWidget* root, const QString& textOrTip)
+{
+    QList<QPushButton*> found;
+    for (QPushButton* button : root->findChildren<QPushButton*>()) {
+        if (button->text() == textOrTip || button->toolTip() == textOrTip)
+            found.append(button);
+    }
+    return found;
+}
+
+bool hasLabel(QWidget* root, const QString& text)
+{
+    for (QLabel* label : root->findChildren<QLabel*>()) {
+        if (label->text() == text && label->isVisibleTo(root))
+            return true;
+    }
+    return false;
+}
+
+// The "+" beside an input field.
+QPushButton* plusBeside(QLineEdit* field)
+{
+    QWidget* row = field->parentWidget()->parentWidget();
+    const QList<InspectorButton*> found = row->findChildren<InspectorButton*>();
+    return found.size() == 1 ? found.first() : nullptr;
+}
+} // namespace
+
+class TestCRMPane final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        QSettings settings;
+        for (InspectorSection section : CRMPaneController::sections())
+            settings.remove(CRMPaneController::sectionKey(section));
+    }
+
+    void headerBadgeAndIdentitySection()
+    {
+        TempDatabase t;
+        addContact(t, "ct:a", "Anna", "a@x.org");
+        addContact(t, "ct:b", "Bob");
+        int raises = 0;
+
+        CRMPane lonely(InspectorEngine(t.db(), [&] { ++raises; }), contactRow("ct:b", "Bob", { "WHATSAPP" }), {}, {});
+        QVERIFY(lonely.cardFor(InspectorSection::Identity)->isHidden());
+        QVERIFY(!lonely.cardFor(InspectorSection::Memory)->isHidden());
+        QVERIFY(hasLabel(&lonely, "via WhatsApp"));
+        QVERIFY(!hasLabel(&lonely, "Same person \u00B7 1 channels"));
+        QVERIFY(hasLabel(&lonely, "Nothing yet \u2014 agents save durable facts here as you work."));
+
+        addContact(t, "ct:c", "Cleo", "a@x.org");
+        CRMPane pane(InspectorEngine(t.db(), [&] { ++raises; }),
+                     contactRow("ct:a", "Anna", { "WHATSAPP", "EMAIL", "SMS" }), {}, {});
+        QVERIFY(!pane.cardFor(InspectorSection::Identity)->isHidden());
+        QVERIFY(hasLabel(&pane, "Same person \u00B7 3 channels"));
+        QVERIFY(hasLabel(&pane, "Same as Cleo?"));
+        QVERIFY(hasLabel(&pane, "matching email"));
+
+        // Merging from the row's own button: the row that was clicked is replaced by the merge row.
+        const QList<QPushButton*> merge = buttons(&pane, "Merge");
+        QCOMPARE(merge.size(), 1);
+        QTest::mouseClick(merge.first(), Qt::LeftButton);
+        QCOMPARE(raises, 1);
+        QTRY_VERIFY(hasLabel(&pane, "Merged with Cleo"));
+        QVERIFY(!hasLabel(&pane, "Same as Cleo?"));
+        QCOMPARE(buttons(&pane, "Unmerge").size(), 1);
+    }
+
+    void collapsedSectionStaysCollapsed()
+    {
+        TempDatabase t;
+        {
+            CRMPane pane(InspectorEngine(t.db(), {}), contactRow("ct:a", "Anna"), {}, {});
+            InspectorCard* deals = pane.cardFor(InspectorSection::Deals);
+            QVERIFY(deals->isExpanded());
+            QVERIFY(!deals->content()->isHidden());
+            QTest::mouseClick(deals->header(), Qt::LeftButton);
+            QVERIFY(!deals->isExpanded());
+            QVERIFY(deals->content()->isHidden());
+            QCOMPARE(QSettings().value("qorv.inbox.inspector.deals.open").toBool(), false);
+            pane.setContact(contactRow("ct:b", "Bob"));
+            QVERIFY(!deals->isExpanded());
+        }
+        CRMPane again(InspectorEngine(t.db(), {}), contactRow("ct:c", "Cleo"), {}, {});
+        QVERIFY(!again.cardFor(InspectorSection::Deals)->isExpanded());
+        QVERIFY(again.cardFor(InspectorSection::Deals)->content()->isHidden());
+        QVERIFY(again.cardFor(InspectorSection::Notes)->isExpanded());
+    }
+
+    void actions()
+    {
+        TempDatabase t;
+        CRMPane pane(InspectorEngine(t.db(), {}), contactRow("ct:a", "Anna"), {}, {});
+        QVERIFY(!pane.askJexButton()->isEnabled());
+        QSignalSpy posted(AppNotifications::instance(), &AppNotifications::posted);
+        QTest::mouseClick(pane.messageButton(), Qt::LeftButton);
+        QCOMPARE(posted.count(), 1);
+        QCOMPARE(posted.first().at(0).toString(), QStringLiteral("qorv.focusComposer"));
+    }
+
+    void addDealSheet()
+    {
+        TempDatabase t;
+        addContact(t, "ct:a", "Anna");
+        int raises = 0;
+        CRMPane pane(InspectorEngine(t.db(), [&] { ++raises; }), contactRow("ct:a", "Anna"), {}, {});
+        pane.show();
+        QVERIFY(hasLabel(&pane, "No deals yet \u2014 add one for this contact."));
+
+        QTest::mouseClick(buttons(&pane, "Add Deal").value(0), Qt::LeftButton);
+        QPointer<AddDealSheet> sheet = pane.addDealSheet();
+        QVERIFY(sheet);
+        QVERIFY(sheet->isVisible());
+        QVERIFY(!sheet->addButton()->isEnabled());
+        QTest::keyClicks(sheet->nameField(), "  ");
+        QVERIFY(!sheet->addButton()->isEnabled());
+        QTest::keyClicks(sheet->nameField(), "Renewal");
+        QVERIFY(sheet->addButton()->isEnabled());
+        // Return in a field neither submits nor closes.
+        QTest::keyClick(sheet->nameField(), Qt::Key_Return);
+        QVERIFY(sheet->isVisible());
+        QCOMPARE(sheet->stagePicker()->count(), 6);
+        sheet->stagePicker()->setCurrentText("Won");
+        QTest::mouseClick(sheet->addButton(), Qt::LeftButton);
+        QTRY_VERIFY(!sheet);
+        QVERIFY(!pane.controller()->showAddDeal());
+        QCOMPARE(raises, 1);
+        QCOMPARE(pane.controller()->deals().value(0).name, QStringLiteral("Renewal"));
+        QCOMPARE(pane.controller()->deals().value(0).stage, QStringLiteral("Won"));
+        QTRY_VERIFY(hasLabel(&pane, "Renewal"));
+
+        // A new presentation starts empty; Cancel stores nothing.
+        QTest::mouseClick(buttons(&pane, "Add Deal").value(0), Qt::LeftButton);
+        sheet = pane.addDealSheet();
+        QVERIFY(sheet);
+        QCOMPARE(sheet->nameField()->text(), QString());
+        QCOMPARE(sheet->stagePicker()->currentText(), QStringLiteral("New"));
+        QTest::keyClicks(sheet->nameField(), "Second");
+        QTest::mouseClick(sheet->cancelButton(), Qt::LeftButton);
+        QTRY_VERIFY(!sheet);
+        QCOMPARE(pane.controller()->deals().size(), 1);
+        QCOMPARE(raises, 1);
+    }
+
+    void notesAndTasksInputs()
+    {
+        TempDatabase t;
+        addContact(t, "ct:a", "Anna");
+        QStringList notes;
+        CRMPane pane(InspectorEngine(t.db(), {}), contactRow("ct:a", "Anna"), {},
+                     [&](const QString& text) { notes.append(text); });
+
+        QTest::keyClicks(pane.noteField(), "call back");
+        QTest::keyClick(pane.noteField(), Qt::Key_Return);
+        QVERIFY(notes.isEmpty());
+        QTest::mouseClick(plusBeside(pane.noteField()), Qt::LeftButton);
+        QCOMPARE(notes, QStringList { "call back" });
+        QCOMPARE(pane.noteField()->text(), QString());
+        pane.setNotes({ NoteRow { "n1", "call back", 1 } });
+        QVERIFY(hasLabel(&pane, "call back"));
+
+        QTest::keyClicks(pane.taskField(), "Send offer");
+        QTest::mouseClick(plusBeside(pane.taskField()), Qt::LeftButton);
+        QCOMPARE(pane.taskField()->text(), QString());
+        QTRY_VERIFY(hasLabel(&pane, "Send offer"));
+
+        // Completing from the row's own button removes the row.
+        const QList<QPushButton*> complete = buttons(&pane, "Complete task");
+        QCOMPARE(complete.size(), 1);
+        QTest::mouseClick(complete.first(), Qt::LeftButton);
+        QVERIFY(pane.controller()->tasks().isEmpty());
+        QTRY_VERIFY(hasLabel(&pane, "No open tasks yet \u2014 add one for this contact."));
+        QTRY_VERIFY(!hasLabel(&pane, "Send offer"));
+    }
+};
+
+PAVONET_TEST_CLASS(TestCRMPane)
+#include "TestCRMPane.moc"

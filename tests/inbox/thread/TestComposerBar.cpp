@@ -1,0 +1,228 @@
+#include "TestRegistry.h"
+#include "base/AppNotifications.h"
+#include "doubles/FakeAudioCapture.h"
+#include "doubles/ManualMicrophonePermission.h"
+#include "doubles/ManualScheduler.h"
+#include "inbox/thread/ComposerBar.h"
+#include "inbox/thread/ThreadPaneController.h"
+#include "inbox/thread/VoiceRecorder.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QtTest>
+
+namespace {
+ContactRow contact(const QStringList& platforms)
+{
+    ContactRow row;
+    row.id = QStringLiteral("c1");
+    row.name = QStringLiteral("Ana");
+    row.platforms = platforms;
+    return row;
+}
+
+// A composer bar in a shown, active window over a pane controller with fake recorders.
+struct Rig
+{
+    QTemporaryDir dir;
+    ManualScheduler scheduler;
+    ManualMicrophonePermission permission;
+    FakeAudioCapture::Log log;
+    ThreadPaneController pane { ThreadPaneEngine(std::function<void()>()), recorder(QStringLiteral("voice")),
+                                recorder(QStringLiteral("dictation")) };
+    QWidget window;
+    ComposerBar* bar = new ComposerBar(&pane, &window);
+    QWidget* elsewhere = new QWidget(&window);
+
+    explicit Rig(const QStringList& platforms = { QStringLiteral("WHATSAPP") })
+    {
+        pane.setContact(contact(platforms));
+        elsewhere->setFocusPolicy(Qt::StrongFocus);
+        elsewhere->setGeometry(0, 300, 10, 10);
+        bar->setGeometry(0, 0, 420, 260);
+        window.resize(420, 320);
+        window.show();
+        window.activateWindow();
+    }
+
+    std::unique_ptr<VoiceRecorder> recorder(const QString& folder)
+    {
+        return std::make_unique<VoiceRecorder>(FakeAudioCapture::factory(log), scheduler, permission,
+                                               dir.path() + QLatin1Char('/') + folder);
+    }
+};
+} // namespace
+
+class TestComposerBar : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void trailingControlFollowsTextAndChannel()
+    {
+        Rig rig;
+        QVERIFY(QTest::qWaitForWindowExposed(&rig.window));
+        QVERIFY(rig.bar->voiceNoteButton()->isVisible());
+        QVERIFY(!rig.bar->sendButton()->isVisible());
+        QVERIFY(!rig.bar->dictateButton()->isVisible());
+
+        QTest::keyClicks(rig.bar->field(), QStringLiteral("  hi"));
+        QCOMPARE(rig.pane.composer(), QStringLiteral("  hi"));
+        QVERIFY(rig.bar->sendButton()->isVisible());
+        QVERIFY(!rig.bar->voiceNoteButton()->isVisible());
+
+        rig.pane.setComposer(QStringLiteral("   "));
+        QCOMPARE(rig.bar->field()->toPlainText(), QStringLiteral("   "));
+        rig.pane.setReplyPlatform(QStringLiteral("EMAIL"));
+        QVERIFY(rig.bar->dictateButton()->isVisible());
+        QVERIFY(!rig.bar->dictateButton()->isEnabled());
+        QVERIFY(!rig.bar->sendButton()->isVisible());
+        QVERIFY(!rig.bar->rewriteButton()->isEnabled());
+    }
+
+    void keysOfTheField()
+    {
+        Rig rig;
+        QVERIFY(QTest::qWaitForWindowActive(&rig.window));
+        QSignalSpy send(&rig.pane, &ThreadPaneController::sendRequested);
+        QPlainTextEdit* field = rig.bar->field();
+        field->setFocus();
+
+        // Ctrl+Return does nothing while the Send button is absent, in the field and elsewhere.
+        QTest::keyClick(field, Qt::Key_Return, Qt::ControlModifier);
+        rig.elsewhere->setFocus();
+        QTest::keyClick(rig.elsewhere, Qt::Key_Return, Qt::ControlModifier);
+        QCOMPARE(send.count(), 0);
+        QCOMPARE(rig.pane.composer(), QString());
+
+        // Return submits whatever the field holds; the inbox ignores blank text.
+        field->setFocus();
+        QTest::keyClick(field, Qt::Key_Return);
+        QCOMPARE(send.count(), 1);
+
+        // Shift+Return starts a new line.
+        QTest::keyClicks(field, QStringLiteral("one"));
+        QTest::keyClick(field, Qt::Key_Return, Qt::ShiftModifier);
+        QTest::keyClicks(field, QStringLiteral("two"));
+        QCOMPARE(rig.pane.composer(), QStringLiteral("one\ntwo"));
+        QCOMPARE(send.count(), 1);
+
+        QTest::keyClick(field, Qt::Key_Return, Qt::ControlModifier);
+        QCOMPARE(send.count(), 2);
+        rig.elsewhere->setFocus();
+        QTest::keyClick(rig.elsewhere, Qt::Key_Return, Qt::ControlModifier);
+        QCOMPARE(send.count(), 3);
+    }
+
+    void fieldGrowsFromOneToFiveLines()
+    {
+        Rig rig;
+        QVERIFY(QTest::qWaitForWindowExposed(&rig.window));
+        QPlainTextEdit* field = rig.bar->field();
+        const int one = field->height();
+        QCOMPARE(one, rig.bar->fieldHeightFor(1));
+
+        rig.pane.setComposer(QStringLiteral("a\nb\nc"));
+        QCOMPARE(rig.bar->fieldLineCount(), 3);
+        QCOMPARE(field->height(), rig.bar->fieldHeightFor(3));
+        QVERIFY(field->height() > one);
+
+        rig.pane.setComposer(QStringLiteral("a\nb\nc\nd\ne"));
+        const int five = field->height();
+        rig.pane.setComposer(QStringLiteral("a\nb\nc\nd\ne\nf\ng\nh"));
+        QCOMPARE(field->height(), five);
+        QCOMPARE(five, rig.bar->fieldHeightFor(5));
+
+        // A long line wraps, and its wrapped lines count.
+        rig.pane.setComposer(QString(40, QLatin1Char('w')).append(QLatin1Char(' ')).repeated(6));
+        QVERIFY(rig.bar->fieldLineCount() > 1);
+        QVERIFY(field->height() > one);
+
+        rig.pane.setComposer(QString());
+        QCOMPARE(field->height(), one);
+    }
+
+    void focusComposerFocusesTheFieldAndEditingFollows()
+    {
+        Rig rig;
+        QVERIFY(QTest::qWaitForWindowActive(&rig.window));
+        rig.elsewhere->setFocus();
+        QVERIFY(!rig.pane.composerEditing());
+        AppNotifications::post(NotificationName::focusComposer);
+        QTRY_VERIFY(rig.bar->field()->hasFocus());
+        QVERIFY(rig.pane.composerEditing());
+        rig.elsewhere->setFocus();
+        QTRY_VERIFY(!rig.pane.composerEditing());
+    }
+
+    void errorBannerShowsAndDismisses()
+    {
+        Rig rig({ QStringLiteral("WHATSAPP"), QStringLiteral("EMAIL"), QStringLiteral("TELEGRAM") });
+        QVERIFY(QTest::qWaitForWindowExposed(&rig.window));
+        QVERIFY(!rig.bar->errorBanner()->isVisible());
+        rig.pane.setSendError(QStringLiteral("Account wa1 is not connected"));
+        QVERIFY(rig.bar->errorBanner()->isVisible());
+        QCOMPARE(rig.bar->errorText()->text(), QStringLiteral("Account wa1 is not connected"));
+        rig.bar->errorBanner()->findChild<QToolButton*>()->click();
+        QVERIFY(!rig.pane.sendError());
+        QVERIFY(!rig.bar->errorBanner()->isVisible());
+
+        // The channel menu lists the contact's channels by short label; a choice clears the error.
+        rig.pane.setSendError(QStringLiteral("No WA conversation for this contact"));
+        QVERIFY(rig.bar->replyChannelButton()->isVisible());
+        const QList<QAction*> actions = rig.bar->replyChannelButton()->menu()->actions();
+        QCOMPARE(actions.size(), 3);
+        QCOMPARE(actions.at(0)->text(), QStringLiteral("WA"));
+        actions.at(2)->trigger();
+        QCOMPARE(rig.pane.replyPlatform(), QStringLiteral("TELEGRAM"));
+        QVERIFY(!rig.bar->errorBanner()->isVisible());
+    }
+
+    void singleChannelHasNoMenu()
+    {
+        Rig rig({ QStringLiteral("EMAIL") });
+        QVERIFY(QTest::qWaitForWindowExposed(&rig.window));
+        QVERIFY(!rig.bar->replyChannelButton()->isVisible());
+    }
+
+    void recordingStripReplacesTheEditor()
+    {
+        Rig rig;
+        QVERIFY(QTest::qWaitForWindowExposed(&rig.window));
+        rig.pane.setComposer(QStringLiteral("   "));
+        rig.pane.setSendError(QStringLiteral("Account wa1 is not connected"));
+        rig.bar->voiceNoteButton()->click();
+        rig.permission.answer(true);
+        QVERIFY(rig.bar->recordingStrip()->isVisible());
+        QVERIFY(!rig.bar->editor()->isVisible());
+        QVERIFY(!rig.bar->errorBanner()->isVisible());
+        QCOMPARE(rig.bar->recordingLabel()->text(), QStringLiteral("Recording  0:00"));
+        rig.log.made.last()->setCurrentTime(65.4);
+        rig.scheduler.advance(VoiceRecorder::sampleIntervalMs);
+        QCOMPARE(rig.bar->recordingLabel()->text(), QStringLiteral("Recording  1:05"));
+
+        const QString file = *rig.pane.voice().url();
+        rig.bar->discardButton()->click();
+        QVERIFY(!QFile::exists(file));
+        QVERIFY(rig.bar->editor()->isVisible());
+        QVERIFY(rig.bar->errorBanner()->isVisible());
+        QCOMPARE(rig.pane.composer(), QStringLiteral("   "));
+
+        QSignalSpy voice(&rig.pane, &ThreadPaneController::sendVoiceRequested);
+        rig.bar->voiceNoteButton()->click();
+        rig.permission.answer(true);
+        const QString sent = *rig.pane.voice().url();
+        rig.bar->sendVoiceButton()->click();
+        QVERIFY(rig.bar->editor()->isVisible());
+        QCOMPARE(voice.count(), 1);
+        QCOMPARE(voice.first().first().toString(), sent);
+    }
+};
+
+PAVONET_TEST_CLASS(TestComposerBar)
+#include "TestComposerBar.moc"

@@ -1,0 +1,239 @@
+#include "TestRegistry.h"
+#include "db/LocalDB.h"
+#include "doubles/FakeSecretStore.h"
+#include "doubles/ManualScheduler.h"
+#include "doubles/TempDatabase.h"
+#include "engines/EngineManager.h"
+#include "engines/Keychain.h"
+#include "inbox/thread/MediaBubble.h"
+#include "inbox/thread/MediaStatusLine.h"
+#include "inbox/thread/MessageList.h"
+#include "inbox/thread/MessageListController.h"
+#include "inbox/thread/UnifiedBubble.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+constexpr qint64 baseTs = 1'772'700'000'000;
+
+UnifiedMsgRow message(int i)
+{
+    UnifiedMsgRow row;
+    row.id = QStringLiteral("m%1").arg(i);
+    row.direction = i % 3 ? QStringLiteral("IN") : QStringLiteral("OUT");
+    row.body = i % 5 ? QStringLiteral("message number %1").arg(i)
+                     : QStringLiteral("a longer message that wraps over a few lines in a narrow thread, number %1 of "
+                                      "the conversation")
+                           .arg(i);
+    row.platform = QStringLiteral("WHATSAPP");
+    row.ts = baseTs + qint64(i) * 200'000;
+    return row;
+}
+
+QList<UnifiedMsgRow> messages(int count)
+{
+    QList<UnifiedMsgRow> rows;
+    for (int i = 0; i < count; ++i)
+        rows << message(i);
+    return rows;
+}
+
+ContactRow contact(const QStringList& platforms = { QStringLiteral("WHATSAPP") })
+{
+    ContactRow row;
+    row.id = QStringLiteral("c1");
+    row.name = QStringLiteral("Ana");
+    row.platforms = platforms;
+    return row;
+}
+
+// The part of the content the list shows.
+bool isOnScreen(const MessageList& list, const QString& identity)
+{
+    const int top = list.rowTop(identity);
+    const int scroll = list.verticalScrollBar()->value();
+    return top >= scroll && top < scroll + list.viewport()->height();
+}
+
+UnifiedBubble* bubbleOf(const MessageList& list, const QString& id)
+{
+    return qobject_cast<UnifiedBubble*>(list.rowWidget(id));
+}
+} // namespace
+
+class TestMessageList final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void opensAtTheNewestAndFollowsNewMessages()
+    {
+        ManualScheduler scheduler;
+        MessageList list(nullptr, nullptr, scheduler);
+        list.resize(420, 320);
+        list.controller()->setContact(contact());
+        QList<UnifiedMsgRow> rows = messages(300);
+        list.controller()->setItems(ThreadBuilder::build(rows));
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        QTRY_VERIFY(!list.isScrolling() && list.isAtBottom());
+        QVERIFY(isOnScreen(list, QStringLiteral("m299")));
+        // Only the rows near the visible part are made.
+        QVERIFY(list.viewport()->findChildren<UnifiedBubble*>().size() < 60);
+
+        QPointer<QWidget> kept = list.rowWidget(QStringLiteral("m296"));
+        QVERIFY(kept);
+        rows << message(300);
+        list.controller()->setItems(ThreadBuilder::build(rows));
+        QTRY_VERIFY(!list.isScrolling() && list.isAtBottom() && isOnScreen(list, QStringLiteral("m300")));
+        QVERIFY(bubbleOf(list, QStringLiteral("m300")));
+        // A row whose message did not change keeps its widget.
+        QCOMPARE(list.rowWidget(QStringLiteral("m296")), kept.data());
+
+        // Content that changes without new rows does not move the view.
+        list.verticalScrollBar()->setValue(list.verticalScrollBar()->maximum() / 2);
+        const int scroll = list.verticalScrollBar()->value();
+        rows[150].reaction = QStringLiteral("\U0001F44D");
+        list.controller()->setItems(ThreadBuilder::build(rows));
+        QVERIFY(!list.isScrolling());
+        QCOMPARE(list.verticalScrollBar()->value(), scroll);
+
+        // The newest-N window slides (the oldest message leaves as one arrives): what the user reads stays put.
+        const QString reading = QStringLiteral("m160");
+        list.verticalScrollBar()->setValue(list.rowTop(reading));
+        const int onScreen = list.rowTop(reading) - list.verticalScrollBar()->value();
+        rows.removeFirst();
+        rows << message(301);
+        list.controller()->setItems(ThreadBuilder::build(rows));
+        QVERIFY(!list.isScrolling());
+        QCOMPARE(list.rowTop(reading) - list.verticalScrollBar()->value(), onScreen);
+    }
+
+    void jumpCentresTheMessageAndHighlightsItBriefly()
+    {
+        ManualScheduler scheduler;
+        MessageList list(nullptr, nullptr, scheduler);
+        list.resize(420, 320);
+        list.controller()->setContact(contact());
+        list.controller()->setItems(ThreadBuilder::build(messages(400)));
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        QTRY_VERIFY(list.isAtBottom());
+        QSignalSpy cleared(list.controller(), &MessageListController::jumpMsgIdChanged);
+
+        list.controller()->setJumpMsgId(QStringLiteral("m40"));
+        scheduler.advance(MessageListController::jumpDelayMs);
+        QCOMPARE(cleared.count(), 1);
+        auto offCentre = [&list] {
+            QWidget* row = list.rowWidget(QStringLiteral("m40"));
+            if (!row)
+                return 1000;
+            const int centre
+                = list.rowTop(QStringLiteral("m40")) + row->height() / 2 - list.verticalScrollBar()->value();
+            return qAbs(centre - list.viewport()->height() / 2);
+        };
+        QTRY_VERIFY2(offCentre() <= 1, qPrintable(QString::number(offCentre())));
+        QVERIFY(bubbleOf(list, QStringLiteral("m40"))->model().fields().highlighted);
+        QVERIFY(!bubbleOf(list, QStringLiteral("m41"))->model().fields().highlighted);
+
+        scheduler.advance(MessageListController::highlightMs);
+        QVERIFY(!bubbleOf(list, QStringLiteral("m40"))->model().fields().highlighted);
+    }
+
+    void loadOlderAndEmptyThread()
+    {
+        ManualScheduler scheduler;
+        MessageList list(nullptr, nullptr, scheduler);
+        list.resize(420, 320);
+        list.controller()->setContact(contact());
+        list.controller()->setItems({});
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        auto* loadOlder = list.findChild<QAbstractButton*>(QStringLiteral("loadOlder"));
+        auto* empty = list.findChild<QLabel*>(QStringLiteral("emptyThread"));
+        QVERIFY(loadOlder->isVisible());
+        QVERIFY(empty->isVisible());
+        QCOMPARE(empty->text(),
+                 QStringLiteral("No messages yet \u2014 this conversation will fill when local messages sync."));
+
+        QSignalSpy requested(list.controller(), &MessageListController::loadMoreRequested);
+        loadOlder->click();
+        QCOMPARE(requested.count(), 1);
+        QCOMPARE(loadOlder->text(), QStringLiteral("Loading older messages\u2026"));
+        QVERIFY(!loadOlder->isEnabled());
+        scheduler.advance(MessageListController::loadingMoreMs);
+        QCOMPARE(loadOlder->text(), QStringLiteral("Load older messages"));
+        QVERIFY(loadOlder->isEnabled());
+
+        list.controller()->setContact(contact({ QStringLiteral("TELEGRAM") }));
+        QVERIFY(!loadOlder->isVisible());
+        QVERIFY(empty->isVisible());
+        list.controller()->setItems(ThreadBuilder::build(messages(3)));
+        QVERIFY(!empty->isVisible());
+    }
+
+    void downloadGoesToTheEngineAndItsStateShows()
+    {
+        TempDatabase database { LocalDB::Schema::Skip };
+        FakeSecretStore secrets;
+        Keychain keychain { secrets };
+        ManualScheduler scheduler;
+        EngineManager engine { std::make_unique<LocalDB>(database.path()), keychain, scheduler };
+
+        MessageList list(&engine, nullptr, scheduler);
+        list.resize(420, 320);
+        list.controller()->setContact(contact());
+        UnifiedMsgRow document = message(1);
+        document.body = QStringLiteral("[Document] minutes.pdf");
+        document.mediaType = QStringLiteral("document");
+        list.controller()->setItems(ThreadBuilder::build({ document }));
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+
+        auto card = [&list] { return list.rowWidget(QStringLiteral("m1"))->findChild<MediaBubble*>(); };
+        QTRY_VERIFY(list.rowWidget(QStringLiteral("m1")) && card());
+        QCOMPARE(card()->statusLine()->text(), QStringLiteral("Not downloaded"));
+        card()->actionButton()->click();
+        // The row has no chat ids to ask the engine with; the engine says so, and the card shows it.
+        QTRY_COMPARE(card()->statusLine()->text(),
+                     QStringLiteral("This message is missing the WhatsApp ids needed to retry."));
+        QCOMPARE(card()->actionButton()->text(), QStringLiteral("Download"));
+
+        // The file arrives at the stored path: the next rebuild of the thread finds it.
+        QTemporaryDir dir;
+        document.mediaPath = dir.filePath(QStringLiteral("minutes.pdf"));
+        QFile file(*document.mediaPath);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("%PDF-1.4\n%%EOF\n");
+        file.close();
+        list.controller()->setItems(ThreadBuilder::build({ document }));
+        QTRY_COMPARE(card()->actionButton()->text(), QStringLiteral("Open"));
+    }
+
+    void requestsOfTheBubblesReachTheController()
+    {
+        ManualScheduler scheduler;
+        MessageList list(nullptr, nullptr, scheduler);
+        list.resize(420, 320);
+        list.controller()->setContact(contact());
+        list.controller()->setItems(ThreadBuilder::build(messages(3)));
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        QTRY_VERIFY(bubbleOf(list, QStringLiteral("m2")));
+        QSignalSpy reacted(list.controller(), &MessageListController::reactRequested);
+        QSignalSpy deleted(list.controller(), &MessageListController::deleteMessageRequested);
+        emit bubbleOf(list, QStringLiteral("m2"))->reactRequested(QStringLiteral("\u2705"));
+        emit bubbleOf(list, QStringLiteral("m2"))->deleteLocalRequested();
+        QCOMPARE(reacted.count(), 1);
+        QCOMPARE(reacted.at(0), (QVariantList { "m2", "IN", "WHATSAPP", "\u2705" }));
+        QCOMPARE(deleted.at(0).at(0).toString(), QStringLiteral("m2"));
+    }
+};
+
+PAVONET_TEST_CLASS(TestMessageList)
+#include "TestMessageList.moc"

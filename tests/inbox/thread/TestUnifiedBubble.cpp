@@ -1,0 +1,238 @@
+#include "TestRegistry.h"
+#include "doubles/RecordingFileOpener.h"
+#include "inbox/thread/MediaBubble.h"
+#include "inbox/thread/MediaImageCache.h"
+#include "inbox/thread/MessageListController.h"
+#include "inbox/thread/UnifiedBubble.h"
+
+#include <QAbstractButton>
+#include <QImage>
+#include <QLabel>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+UnifiedBubbleFields textMessage(const QString& body)
+{
+    UnifiedBubbleFields fields;
+    fields.msg.id = QStringLiteral("wa:msg:42");
+    fields.msg.direction = QStringLiteral("IN");
+    fields.msg.body = body;
+    fields.msg.platform = QStringLiteral("WHATSAPP");
+    fields.msg.ts = 1'772'700'000'000;
+    fields.quickEmojis = MessageListController::quickEmojis();
+    return fields;
+}
+
+ContactRow target(const QString& id, const QString& name)
+{
+    ContactRow row;
+    row.id = id;
+    row.name = name;
+    return row;
+}
+
+QStringList titles(const QMenu* menu)
+{
+    QStringList out;
+    for (const QAction* action : menu->actions())
+        out << (action->isSeparator() ? QStringLiteral("---") : action->text());
+    return out;
+}
+
+QAction* actionNamed(const QMenu* menu, const QString& text)
+{
+    for (QAction* action : menu->actions()) {
+        if (action->text() == text)
+            return action;
+    }
+    return nullptr;
+}
+} // namespace
+
+class TestUnifiedBubble final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void contextMenuOffersWhatTheMessageAllows()
+    {
+        UnifiedBubbleFields fields = textMessage(QStringLiteral("see you"));
+        fields.canReact = true;
+        fields.msg.reaction = QStringLiteral("\U0001F44D");
+        fields.forwardTargets = { target(QStringLiteral("c7"), QStringLiteral("Bea")),
+                                  target(QStringLiteral("c9"), QStringLiteral("Caro")) };
+        UnifiedBubble bubble(fields, {}, 600);
+        std::unique_ptr<QMenu> menu(bubble.buildContextMenu(nullptr));
+        QCOMPARE(titles(menu.get()),
+                 (QStringList { "React", "Read aloud", "Copy text", "Forward as draft\u2026", "---",
+                                "Delete (local copy)" }));
+        // Reading aloud comes with the speech services.
+        QVERIFY(!actionNamed(menu.get(), QStringLiteral("Read aloud"))->isEnabled());
+        QMenu* react = actionNamed(menu.get(), QStringLiteral("React"))->menu();
+        QCOMPARE(titles(react),
+                 (QStringList { "\U0001F44D", "\u2764\uFE0F", "\U0001F602", "\U0001F62E", "\U0001F64F", "\u2705", "---",
+                                "Remove reaction" }));
+        QMenu* forward = actionNamed(menu.get(), QStringLiteral("Forward as draft\u2026"))->menu();
+        QCOMPARE(titles(forward), (QStringList { "Bea", "Caro" }));
+
+        QSignalSpy reacted(&bubble, &UnifiedBubble::reactRequested);
+        QSignalSpy forwarded(&bubble, &UnifiedBubble::forwardRequested);
+        QSignalSpy copied(&bubble, &UnifiedBubble::copyRequested);
+        QSignalSpy deleted(&bubble, &UnifiedBubble::deleteLocalRequested);
+        react->actions().at(1)->trigger();
+        actionNamed(react, QStringLiteral("Remove reaction"))->trigger();
+        forward->actions().at(1)->trigger();
+        actionNamed(menu.get(), QStringLiteral("Copy text"))->trigger();
+        actionNamed(menu.get(), QStringLiteral("Delete (local copy)"))->trigger();
+        QCOMPARE(reacted.count(), 2);
+        QCOMPARE(reacted.at(0).at(0).toString(), QStringLiteral("\u2764\uFE0F"));
+        QCOMPARE(reacted.at(1).at(0).toString(), QString());
+        QCOMPARE(forwarded.count(), 1);
+        QCOMPARE(forwarded.at(0).at(0).toString(), QStringLiteral("c9"));
+        QCOMPARE(copied.count(), 1);
+        QCOMPARE(deleted.count(), 1);
+    }
+
+    void plainMenuAndTheReactionStillShows()
+    {
+        // A channel without reactions, no targets, a voice message on disk without transcript: nothing to read.
+        QTemporaryDir dir;
+        const QString voice = dir.filePath(QStringLiteral("voice.ogg"));
+        QFile file(voice);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        UnifiedBubbleFields fields = textMessage(QStringLiteral("[Audio]"));
+        fields.msg.platform = QStringLiteral("EMAIL");
+        fields.msg.mediaType = QStringLiteral("audio");
+        fields.msg.mediaPath = voice;
+        fields.msg.reaction = QStringLiteral("\u2705");
+        UnifiedBubble bubble(fields, {}, 600);
+        QCOMPARE(bubble.content(), MessageBubbleModel::Content::Audio);
+        std::unique_ptr<QMenu> menu(bubble.buildContextMenu(nullptr));
+        QCOMPARE(titles(menu.get()), (QStringList { "Copy text", "---", "Delete (local copy)" }));
+        auto* reaction = bubble.findChild<QLabel*>(QStringLiteral("reaction"));
+        QVERIFY(reaction);
+        QCOMPARE(reaction->text(), QStringLiteral("\u2705"));
+        QVERIFY(!bubble.findChild<QAbstractButton*>(QStringLiteral("readAloud")));
+
+        // Without its file the voice message is a card, and its body can be read.
+        fields.msg.mediaPath.reset();
+        UnifiedBubble missing(fields, {}, 600);
+        QCOMPARE(missing.content(), MessageBubbleModel::Content::MissingMedia);
+        QCOMPARE(missing.findChild<MediaBubble*>()->titleText(), QStringLiteral("Voice message"));
+        std::unique_ptr<QMenu> missingMenu(missing.buildContextMenu(nullptr));
+        QVERIFY(actionNamed(missingMenu.get(), QStringLiteral("Read aloud")));
+    }
+
+    void timeRowOnlyAtTheEndOfARun()
+    {
+        UnifiedBubbleFields fields = textMessage(QStringLiteral("  spaced\ttext \n"));
+        fields.msg.direction = QStringLiteral("OUT");
+        fields.msg.status = 3;
+        fields.showTime = false;
+        UnifiedBubble inside(fields, {}, 600);
+        QVERIFY(!inside.findChild<QWidget*>(QStringLiteral("timeRow")));
+        std::unique_ptr<QMenu> menu(inside.buildContextMenu(nullptr));
+        QVERIFY(actionNamed(menu.get(), QStringLiteral("Read aloud")));
+        // The body is shown as stored, and can be selected.
+        auto* body = inside.findChild<QLabel*>(QStringLiteral("body"));
+        QCOMPARE(body->text(), fields.msg.body);
+        QVERIFY(body->textInteractionFlags().testFlag(Qt::TextSelectableByMouse));
+
+        fields.showTime = true;
+        UnifiedBubble last(fields, {}, 600);
+        QVERIFY(last.findChild<QWidget*>(QStringLiteral("timeRow")));
+        QCOMPARE(last.findChild<QWidget*>(QStringLiteral("deliveryMark"))->toolTip(), QStringLiteral("Delivered"));
+        auto* readAloud = last.findChild<QAbstractButton*>(QStringLiteral("readAloud"));
+        QVERIFY(readAloud);
+        QVERIFY(!readAloud->isEnabled());
+
+        fields.msg.direction = QStringLiteral("IN");
+        UnifiedBubble incoming(fields, {}, 600);
+        QVERIFY(!incoming.findChild<QWidget*>(QStringLiteral("deliveryMark")));
+    }
+
+    void picturesDecodeThenOpenThroughTheOpener()
+    {
+        QTemporaryDir dir;
+        const QString photo = dir.filePath(QStringLiteral("photo.png"));
+        QImage image(800, 400, QImage::Format_RGB32);
+        image.fill(Qt::darkGreen);
+        QVERIFY(image.save(photo, "PNG"));
+        const QString broken = dir.filePath(QStringLiteral("broken.png"));
+        {
+            QFile file(broken);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("not a picture at all");
+        }
+        RecordingFileOpener opener;
+        MediaImageCache images;
+        UnifiedBubble::Services services;
+        services.opener = &opener;
+        services.images = &images;
+
+        UnifiedBubbleFields fields = textMessage(QStringLiteral("[Image]"));
+        fields.msg.mediaType = QStringLiteral("image");
+        fields.msg.mediaPath = photo;
+        QSignalSpy ready(&images, &MediaImageCache::imageReady);
+        {
+            // While it decodes, the picture keeps its place.
+            UnifiedBubble pending(fields, services, 600);
+            QCOMPARE(pending.content(), MessageBubbleModel::Content::Picture);
+            QCOMPARE(pending.contentWidget()->size(), QSize(260, 130));
+        }
+        QVERIFY(ready.wait());
+        UnifiedBubble shown(fields, services, 600);
+        QCOMPARE(shown.content(), MessageBubbleModel::Content::Picture);
+        QCOMPARE(shown.contentWidget()->toolTip(), QStringLiteral("Click to open"));
+        QTest::mouseClick(shown.contentWidget(), Qt::LeftButton);
+        QCOMPARE(opener.launched(), QStringList { QFileInfo(photo).canonicalFilePath() });
+
+        fields.msg.mediaPath = broken;
+        QSignalSpy unavailable(&images, &MediaImageCache::imageUnavailable);
+        {
+            UnifiedBubble first(fields, services, 600);
+        }
+        QVERIFY(unavailable.wait());
+        UnifiedBubble missing(fields, services, 600);
+        QCOMPARE(missing.content(), MessageBubbleModel::Content::MissingMedia);
+        QCOMPARE(missing.findChild<MediaBubble*>()->card().symbol(), QStringLiteral("photo"));
+    }
+
+    void documentCardOpensDocumentsButNotLaunchers()
+    {
+        QTemporaryDir dir;
+        const QString launcher = dir.filePath(QStringLiteral("agenda.desktop"));
+        {
+            QFile file(launcher);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("[Desktop Entry]\nType=Application\nExec=sh\n");
+        }
+        RecordingFileOpener opener;
+        UnifiedBubble::Services services;
+        services.opener = &opener;
+        UnifiedBubbleFields fields = textMessage(QStringLiteral("[Document] agenda"));
+        fields.msg.mediaType = QStringLiteral("document");
+        fields.msg.mediaPath = launcher;
+        UnifiedBubble bubble(fields, services, 600);
+        auto* card = bubble.findChild<MediaBubble*>();
+        QVERIFY(card);
+        QCOMPARE(card->titleText(), QStringLiteral("agenda"));
+        QCOMPARE(card->actionButton()->text(), QStringLiteral("Open"));
+        card->actionButton()->click();
+        QVERIFY(opener.launched().isEmpty());
+
+        // Without the file the card asks for the media again.
+        QVERIFY(QFile::remove(launcher));
+        UnifiedBubble gone(fields, services, 600);
+        QSignalSpy download(&gone, &UnifiedBubble::downloadRequested);
+        gone.findChild<MediaBubble*>()->actionButton()->click();
+        QCOMPARE(download.count(), 1);
+    }
+};
+
+PAVONET_TEST_CLASS(TestUnifiedBubble)
+#include "TestUnifiedBubble.moc"
