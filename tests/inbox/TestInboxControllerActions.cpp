@@ -180,6 +180,8 @@ private slots:
         InboxFixture f;
         const Account account = f.addAccount(u"Sales"_s, Channel::WhatsApp, true);
         f.addConversation(wa, account.slug, personal, u"Ada"_s, 1000, 4);
+        // With a picture, the reload asks the engine for none: its answer would raise a revision of its own.
+        f.database.engineExec(u"UPDATE contact SET avatar_path='/tmp/ada.jpg'"_s);
         QList<QUrl> opened;
         f.inbox.setUrlOpener([&opened](const QUrl& url) {
             opened << url;

@@ -158,9 +158,11 @@ private slots:
         QCOMPARE(after.first().path, before.first().path);
         QCOMPARE(after.first().secret, QStringLiteral("second"));
         QCOMPARE(after.first().label, QStringLiteral("Pavonet: in-place"));
-        const QMap<QString, QString> expectedAttributes { { QStringLiteral("service"), service },
-                                                          { QStringLiteral("account"), account } };
-        QCOMPARE(after.first().attributes, expectedAttributes);
+        // The two attributes other tools look the item up by. The keyring daemon may add "xdg:schema" of its own: it
+        // does so whenever it reads its file back from disk (the file keeps the generic item type), which a busy
+        // machine makes it do between the two stores.
+        QCOMPARE(after.first().attributes.value(QStringLiteral("service")), service);
+        QCOMPARE(after.first().attributes.value(QStringLiteral("account")), account);
         QCOMPARE(secrets.lookup(service, account).value_or(QStringLiteral("<absent>")), QStringLiteral("second"));
     }
 
