@@ -3,9 +3,7 @@
 #include "AI/CallRecorder.h"
 #include "app/AppData.h"
 #include "app/AppDelegate.h"
-#include "ui/AppFont.h"
 #include "app/AutoStart.h"
-#include "ui/ComingSoon.h"
 #include "app/ContentView.h"
 #include "app/MainWindow.h"
 #include "app/NavItem.h"
@@ -20,11 +18,7 @@
 #include "engines/Keychain.h"
 #include "engines/McpServerProcess.h"
 #include "engines/Notifier.h"
-#include "inbox/inspector/CRMPane.h"
-#include "inbox/InboxController.h"
 #include "inbox/InboxView.h"
-#include "inbox/inspector/InspectorEngine.h"
-#include "inbox/thread/ThreadPane.h"
 #include "menubar/MenuBarExtra.h"
 #include "menubar/ResourceMonitor.h"
 #include "platform/FreedesktopNotifier.h"
@@ -32,15 +26,14 @@
 #include "platform/SecretStore.h"
 #include "platform/SystemAppearance.h"
 #include "platform/VdirContactsBackend.h"
+#include "ui/AppFont.h"
+#include "ui/ComingSoon.h"
 #include "web/LoginWallView.h"
 #include "web/SessionStore.h"
 #include "web/SyncClient.h"
 #include "web/WebSync.h"
 
 #include <QApplication>
-#include <QClipboard>
-#include <QDesktopServices>
-#include <QPointer>
 #include <QUrl>
 
 namespace {
@@ -54,46 +47,6 @@ template<class T, class Make> T* made(std::unique_ptr<T>& slot, Make make)
 template<class T> T* made(std::unique_ptr<T>& slot)
 {
     return made(slot, [] { return std::make_unique<T>(); });
-}
-
-// The inbox screen with a controller of its own: the shell builds the screen afresh on every visit, and its state
-// starts over with it.
-// The inspector follows the selected contact: made on the first selection, then handed each new contact and notes.
-void bindInspector(InboxController& inbox, EngineManager& engine, InboxView& view)
-{
-    auto pane = std::make_shared<QPointer<CRMPane>>();
-    const auto follow = [&inbox, &engine, &view, pane] {
-        const std::optional<ContactRow> contact = inbox.selected();
-        if (!contact)
-            return;
-        if (!*pane) {
-            *pane = new CRMPane(InspectorEngine(engine), *contact, inbox.notes(),
-                                [&inbox](const QString& text) { inbox.addNote(text); });
-            view.setInspector(*pane);
-        } else {
-            (*pane)->setContact(*contact);
-        }
-    };
-    QObject::connect(&inbox, &InboxController::selectedIdChanged, &view, follow);
-    QObject::connect(&inbox, &InboxController::contactsChanged, &view, follow);
-    QObject::connect(&inbox, &InboxController::notesChanged, &view, [&inbox, pane] {
-        if (*pane)
-            (*pane)->setNotes(inbox.notes());
-    });
-    follow();
-}
-
-QWidget* inboxScreen(EngineManager* engine, AccountStore* store, QWidget* parent)
-{
-    auto controller = std::make_unique<InboxController>(*engine, *store, Scheduler::system());
-    controller->setUrlOpener([](const QUrl& url) { return QDesktopServices::openUrl(url); });
-    controller->setTextCopier([](const QString& text) { QGuiApplication::clipboard()->setText(text); });
-    auto* view = new InboxView(controller.get(), engine, store, parent);
-    view->setThreadPane(ThreadPane::forInbox(*controller, *engine, view));
-    bindInspector(*controller, *engine, *view);
-    // Made a child last, so the view's widgets go before the controller they draw.
-    controller.release()->setParent(view);
-    return view;
 }
 } // namespace
 
@@ -195,7 +148,7 @@ ShellScreens PavonetApp::shellScreens()
     ShellScreens screens;
     screens.area = [this](NavItem area, QWidget* parent) -> QWidget* {
         if (area == NavItem::Inbox)
-            return inboxScreen(engine(), store(), parent);
+            return InboxView::create(*engine(), *store(), parent);
         return new ComingSoon(navItemTitle(area), navItemIcon(area), parent);
     };
     screens.settings = [](QWidget* parent) -> QWidget* {

@@ -29,6 +29,17 @@ QString lastFour(const QString& text)
 
 } // namespace
 
+QString WAName::numbersOf(const QString& text)
+{
+    QString digits;
+    const QList<uint> scalars = text.toUcs4();
+    for (const uint scalar : scalars) {
+        if (QChar::isNumber(char32_t(scalar)))
+            digits += QString::fromUcs4(reinterpret_cast<const char32_t*>(&scalar), 1);
+    }
+    return digits;
+}
+
 QString WAName::trimBlanks(const QString& text)
 {
     qsizetype start = 0;

@@ -20,4 +20,8 @@ public:
 
     // Spaces and tabs (any Unicode space separator) trimmed from both ends; line breaks are kept.
     static QString trimBlanks(const QString& text);
+
+    // The characters of the text that are numbers (of any script), in order: the digits of a typed phone number or
+    // of a personal id's user part.
+    static QString numbersOf(const QString& text);
 };

@@ -3,23 +3,24 @@
 #include "inbox/InboxController.h"
 
 #include "base/AppNotifications.h"
+#include "base/Channel.h"
 #include "base/MediumDateFormat.h"
 #include "base/Scheduler.h"
 #include "db/LocalDB.h"
 #include "db/WAName.h"
 #include "engines/AccountStore.h"
-#include "base/Channel.h"
 #include "engines/EngineCommands.h"
 #include "engines/EngineManager.h"
 #include "inbox/ApprovalsBarModel.h"
 #include "inbox/CommandPaletteModel.h"
 #include "inbox/ComposeController.h"
+#include "inbox/thread/ThreadPaneController.h"
+#include "inbox/thread/VoiceRecorder.h"
 
 #include <QDateTime>
 #include <QFutureWatcher>
-#include <QSettings>
 #include <QTimer>
-#include <QtConcurrent>
+#include <QtConcurrentRun>
 
 #include <algorithm>
 
@@ -71,12 +72,6 @@ struct InboxController::ListResult
     SyncVisibility sync;
 };
 
-struct InboxController::ThreadResult
-{
-    quint64 generation = 0;
-    QList<UnifiedMsgRow> thread;
-};
-
 QString InboxController::sortModeRawValue(SortMode mode)
 {
     return mode == SortMode::unread ? u"unread"_s : u"recent"_s;
@@ -99,22 +94,18 @@ InboxController::InboxController(EngineManager& engine, AccountStore& store, Sch
     , m_approvalsBar(new ApprovalsBarModel(engine, this))
     , m_palette(new CommandPaletteModel(this))
     , m_compose(new ComposeController(store, this))
+    , m_thread(new ThreadPaneController(engine, store, VoiceRecorder::forMicrophone(scheduler),
+                                        VoiceRecorder::forMicrophone(scheduler), this))
     , m_filter(InboxFilter::all)
-    , m_replyPlatform(whatsApp)
     , m_scope(u"All"_s)
     , m_reloadTimer(new QTimer(this))
 {
     // Every engine revision and workspace switch of one event-loop turn ends in a single reload.
     m_reloadTimer->setSingleShot(true);
     m_reloadTimer->setInterval(0);
-    connect(m_reloadTimer, &QTimer::timeout, this, [this] {
-        const bool withThread = std::exchange(m_reloadWithThread, false);
-        reload();
-        if (withThread)
-            loadThread();
-    });
+    connect(m_reloadTimer, &QTimer::timeout, this, &InboxController::reload);
 
-    connect(&m_engine, &EngineManager::inboxRevisionChanged, this, [this] { scheduleReload(true); });
+    connect(&m_engine, &EngineManager::inboxRevisionChanged, this, &InboxController::scheduleReload);
     // A poster on another thread reaches the handler queued on this one.
     connect(AppNotifications::instance(), &AppNotifications::posted, this, &InboxController::onNotification);
 
@@ -123,6 +114,7 @@ InboxController::InboxController(EngineManager& engine, AccountStore& store, Sch
     connect(m_palette, &CommandPaletteModel::closeRequested, this, &InboxController::closePalette);
     connect(m_compose, &ComposeController::submitted, this, &InboxController::composeNew);
     connect(m_compose, &ComposeController::dismissRequested, this, [this] { setShowCompose(false); });
+    connect(m_thread, &ThreadPaneController::inspectorToggleRequested, this, [this] { setShowCRM(!m_showCRM); });
 }
 
 InboxController::~InboxController()
@@ -134,23 +126,8 @@ InboxController::~InboxController()
 
 void InboxController::setChannelLabel(std::function<QString(const QString&)> label)
 {
-    m_channelLabel = label;
+    m_thread->setChannelLabel(label);
     m_approvalsBar->setChannelLabel(std::move(label));
-}
-
-QString InboxController::channelLabel(const QString& channel) const
-{
-    return m_channelLabel ? m_channelLabel(channel) : channel;
-}
-
-void InboxController::setUrlOpener(std::function<bool(const QUrl&)> opener)
-{
-    m_urlOpener = std::move(opener);
-}
-
-void InboxController::setTextCopier(std::function<void(const QString&)> copier)
-{
-    m_textCopier = std::move(copier);
 }
 
 // ---- State --------------------------------------------------------------------------------------------------------
@@ -161,7 +138,7 @@ void InboxController::setFilter(InboxFilter filter)
         return;
     m_filter = filter;
     emit filterChanged();
-    scheduleReload(false);
+    scheduleReload();
 }
 
 void InboxController::setViewMode(ViewMode mode)
@@ -200,14 +177,6 @@ bool InboxController::isSearching() const
     return !m_search.trimmed().isEmpty();
 }
 
-void InboxController::setJumpMsgId(const std::optional<QString>& messageId)
-{
-    if (messageId == m_jumpMsgId)
-        return;
-    m_jumpMsgId = messageId;
-    emit jumpMsgIdChanged();
-}
-
 void InboxController::setSelectedId(const std::optional<QString>& contactId)
 {
     if (contactId == m_selectedId)
@@ -215,32 +184,6 @@ void InboxController::setSelectedId(const std::optional<QString>& contactId)
     m_selectedId = contactId;
     emit selectedIdChanged();
     onSelect();
-}
-
-void InboxController::setComposer(const QString& text)
-{
-    if (text == m_composer)
-        return;
-    m_composer = text;
-    emit composerChanged();
-}
-
-void InboxController::setReplyPlatform(const QString& platform)
-{
-    if (platform == m_replyPlatform)
-        return;
-    m_replyPlatform = platform;
-    emit replyPlatformChanged();
-    if (const std::optional<ContactRow> contact = selected())
-        rememberReplyPlatform(platform, *contact);
-}
-
-void InboxController::setSendError(const std::optional<QString>& error)
-{
-    if (error == m_sendError)
-        return;
-    m_sendError = error;
-    emit sendErrorChanged();
 }
 
 void InboxController::setConfirmDraft(const std::optional<PendingDraft>& draft)
@@ -309,14 +252,6 @@ void InboxController::setShowCompose(bool show)
     emit showComposeChanged();
 }
 
-void InboxController::setComposerEditing(bool editing)
-{
-    if (editing == m_composerEditing)
-        return;
-    m_composerEditing = editing;
-    emit composerEditingChanged();
-}
-
 void InboxController::setShowWorkConsole(bool show)
 {
     if (show == m_showWorkConsole)
@@ -339,18 +274,11 @@ void InboxController::setContacts(const QList<ContactRow>& contacts)
         return;
     m_contacts = contacts;
     emit contactsChanged();
+    handOverSelection();
     if (m_showPalette) {
         m_palette->setContacts(paletteContacts());
         m_palette->setHasSelection(selected().has_value());
     }
-}
-
-void InboxController::setThread(const QList<UnifiedMsgRow>& thread)
-{
-    if (thread == m_thread)
-        return;
-    m_thread = thread;
-    emit threadChanged();
 }
 
 void InboxController::setNotes(const QList<NoteRow>& notes)
@@ -532,24 +460,9 @@ bool InboxController::emptyCanClear() const
     return m_filter == InboxFilter::needsMe || m_filter == InboxFilter::today;
 }
 
-QString InboxController::preferredReplyPlatform(const ContactRow& contact) const
+bool InboxController::plainKeysMoveSelection() const
 {
-    const QVariant stored = QSettings().value(replyPlatformKeyPrefix + contact.id);
-    if (stored.isValid() && contact.platforms.contains(stored.toString()))
-        return stored.toString();
-    return contact.platforms.isEmpty() ? whatsApp : contact.platforms.constFirst();
-}
-
-void InboxController::rememberReplyPlatform(const QString& platform, const ContactRow& contact)
-{
-    if (!contact.platforms.contains(platform))
-        return;
-    QSettings().setValue(replyPlatformKeyPrefix + contact.id, platform);
-}
-
-QList<IdentityEntry> InboxController::draftIdentities(const QString& contactId) const
-{
-    return m_engine.db()->identitiesFor(contactId);
+    return !m_showPalette && !m_thread->composerEditing();
 }
 
 QList<ContactRow> InboxController::forwardTargets(const QString& excludingId) const
@@ -578,18 +491,17 @@ std::optional<Account> InboxController::accountBySlug(const QString& slug) const
 void InboxController::onNotification(const QString& name, const QVariant& object)
 {
     if (name == NotificationName::activeWorkspaceChanged) {
-        scheduleReload(true);
+        scheduleReload();
     } else if (name == NotificationName::openConversation) {
         if (object.typeId() != QMetaType::QString)
             return;
         m_selectAfterReload = object.toString();
-        scheduleReload(false);
+        scheduleReload();
     }
 }
 
-void InboxController::scheduleReload(bool withThread)
+void InboxController::scheduleReload()
 {
-    m_reloadWithThread = m_reloadWithThread || withThread;
     if (!m_reloadTimer->isActive())
         m_reloadTimer->start();
 }
@@ -696,39 +608,6 @@ void InboxController::applyList(const ListResult& result)
     emit reloadCompleted();
 }
 
-void InboxController::loadThread()
-{
-    startThreadRead();
-}
-
-void InboxController::startThreadRead()
-{
-    const quint64 generation = ++m_threadGeneration;
-    if (!m_selectedId) {
-        setThread({});
-        emit threadLoaded();
-        return;
-    }
-    const QString path = m_engine.db()->path();
-    const QString contactId = *m_selectedId;
-
-    auto* watcher = new QFutureWatcher<ThreadResult>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
-        watcher->deleteLater();
-        const ThreadResult result = watcher->result();
-        if (result.generation != m_threadGeneration)
-            return;
-        setThread(result.thread);
-        emit threadLoaded();
-    });
-    const QFuture<ThreadResult> future = QtConcurrent::run([path, contactId, generation] {
-        LocalDB reader(path, LocalDB::Schema::Skip);
-        return ThreadResult { generation, reader.fetchUnifiedThread(contactId, threadLimit) };
-    });
-    watcher->setFuture(future);
-    track(QFuture<void>(future));
-}
-
 void InboxController::readPaletteFallback()
 {
     const quint64 generation = ++m_paletteGeneration;
@@ -778,16 +657,25 @@ void InboxController::requestMissingAvatars()
 
 void InboxController::onSelect()
 {
-    startThreadRead();
     loadNotes();
     m_engine.setOpenContactId(m_selectedId);
-    setSendError(std::nullopt);
     if (m_showPalette)
         m_palette->setHasSelection(selected().has_value());
-    if (const std::optional<ContactRow> contact = selected()) {
-        setReplyPlatform(preferredReplyPlatform(*contact));
-        markRead(*contact);
+    handOverSelection();
+}
+
+void InboxController::handOverSelection()
+{
+    if (!m_selectedId) {
+        m_thread->setContact(std::nullopt);
+        return;
     }
+    // A selected contact not listed (yet, or not among a search's matches) leaves the thread as it is.
+    const std::optional<ContactRow> contact = selected();
+    if (!contact)
+        return;
+    m_thread->setContact(*contact);
+    m_thread->setForwardTargets(forwardTargets(contact->id));
 }
 
 void InboxController::raiseRevision()

@@ -14,7 +14,6 @@
 #include <QObject>
 #include <QSet>
 #include <QString>
-#include <QUrl>
 
 #include <functional>
 #include <optional>
@@ -26,15 +25,20 @@ class ComposeController;
 class EngineManager;
 class QTimer;
 class Scheduler;
+class ThreadPaneController;
 
-// The inbox screen's state and the actions that change it: the filters and sort of the contact list, the selection
-// and its thread, the composer, the flags of the overlays and sheets, and every lasting act of the list, the thread
-// pane, the inspector, the approvals bar, the palette and the compose sheet. The widgets draw what this holds and
-// forward the user's acts to its slots; it reads the database and talks to the engines. GUI thread only.
+// The inbox screen's state and the actions that change it: the filters, sort and search of the contact list, the
+// selection and its notes, the flags of the overlays and sheets, and every lasting act of the list, the inspector's
+// notes, the approvals bar, the palette and the compose sheet. The widgets draw what this holds and forward the
+// user's acts to its slots; it reads the database and talks to the engines. GUI thread only.
 //
-// Lists whose cost grows with the data (contacts, thread, search hits) are read on a worker thread over a connection
-// of its own; a read overtaken by a newer one of the same kind is dropped. Engine revisions and workspace switches
-// arriving in one event-loop turn cause one reload.
+// The open conversation is its thread's (see ThreadPaneController, a part owned here): the selection goes to the
+// thread one way, as the selected contact and the contacts to offer for forwarding, and the thread asks back only
+// to toggle the inspector.
+//
+// Lists whose cost grows with the data (contacts, search hits) are read on a worker thread over a connection of its
+// own; a read overtaken by a newer one of the same kind is dropped. Engine revisions and workspace switches arriving
+// in one event-loop turn cause one reload.
 class InboxController final : public QObject
 {
     Q_OBJECT
@@ -44,13 +48,8 @@ class InboxController final : public QObject
     Q_PROPERTY(QString search READ search WRITE setSearch NOTIFY searchChanged)
     Q_PROPERTY(QList<ContactRow> contacts READ contacts NOTIFY contactsChanged)
     Q_PROPERTY(QList<MessageHit> messageHits READ messageHits NOTIFY messageHitsChanged)
-    Q_PROPERTY(std::optional<QString> jumpMsgId READ jumpMsgId WRITE setJumpMsgId NOTIFY jumpMsgIdChanged)
     Q_PROPERTY(std::optional<QString> selectedId READ selectedId WRITE setSelectedId NOTIFY selectedIdChanged)
-    Q_PROPERTY(QList<UnifiedMsgRow> thread READ thread NOTIFY threadChanged)
     Q_PROPERTY(QList<NoteRow> notes READ notes NOTIFY notesChanged)
-    Q_PROPERTY(QString composer READ composer WRITE setComposer NOTIFY composerChanged)
-    Q_PROPERTY(QString replyPlatform READ replyPlatform WRITE setReplyPlatform NOTIFY replyPlatformChanged)
-    Q_PROPERTY(std::optional<QString> sendError READ sendError WRITE setSendError NOTIFY sendErrorChanged)
     Q_PROPERTY(std::optional<PendingDraft> confirmDraft READ confirmDraft NOTIFY confirmDraftChanged)
     Q_PROPERTY(bool showCRM READ showCRM WRITE setShowCRM NOTIFY showCRMChanged)
     Q_PROPERTY(
@@ -60,7 +59,6 @@ class InboxController final : public QObject
     Q_PROPERTY(QString scope READ scope WRITE setScope NOTIFY scopeChanged)
     Q_PROPERTY(bool showPalette READ showPalette WRITE setShowPalette NOTIFY showPaletteChanged)
     Q_PROPERTY(bool showCompose READ showCompose WRITE setShowCompose NOTIFY showComposeChanged)
-    Q_PROPERTY(bool composerEditing READ composerEditing WRITE setComposerEditing NOTIFY composerEditingChanged)
     Q_PROPERTY(bool showWorkConsole READ showWorkConsole WRITE setShowWorkConsole NOTIFY showWorkConsoleChanged)
     Q_PROPERTY(std::optional<QString> workspaceNotice READ workspaceNotice NOTIFY workspaceNoticeChanged)
     Q_PROPERTY(QList<SyncHealthRow> syncHealthRows READ syncHealthRows NOTIFY syncVisibilityChanged)
@@ -96,32 +94,23 @@ public:
 
     // Limits of the reads.
     static constexpr int contactLimit = 300;
-    static constexpr int threadLimit = 1000;
     static constexpr int searchHitLimit = 60;
     static constexpr int searchDebounceMs = 250;
-    static constexpr int loadMoreCount = 50;
     static constexpr int forwardTargetLimit = 12;
     static constexpr qint64 webStaleAfterMs = 7'200'000;
     // The port of the MCP server a staleness retry starts.
     static constexpr int retryMcpPort = 8765;
-    // The preference key prefix of a contact's last reply channel; the contact id follows it.
-    static inline const QString replyPlatformKeyPrefix = QStringLiteral("qorv.replyPlatform.");
 
     // Both stores outlive the controller. The scheduler runs the search debounce and is its clock for "Today" and the
-    // staleness cut-off (tests pass a manual one).
+    // staleness cut-off (tests pass a manual one). The thread records voice notes and dictation from the microphone.
     InboxController(EngineManager& engine, AccountStore& store, Scheduler& scheduler, QObject* parent = nullptr);
     ~InboxController() override;
 
     // ---- Seams for what only the GUI can do; each has a harmless default --------------------------------------------
 
-    // The short label of a channel code ("WA" for WhatsApp) used in error texts and the approvals bar; the GUI passes
-    // PlatformStyle::label. Default: the code itself.
+    // The short label of a channel code ("WA" for WhatsApp) used in the thread's error texts and the approvals bar;
+    // the GUI passes PlatformStyle::label. Default: the code itself.
     void setChannelLabel(std::function<QString(const QString& channel)> label);
-    QString channelLabel(const QString& channel) const;
-    // Opens a link with the desktop (QDesktopServices::openUrl in the GUI); false when it could not. Default: none.
-    void setUrlOpener(std::function<bool(const QUrl& url)> opener);
-    // Puts plain text on the clipboard (QClipboard in the GUI). Default: nothing.
-    void setTextCopier(std::function<void(const QString& text)> copier);
 
     // ---- Parts owned here -------------------------------------------------------------------------------------------
 
@@ -131,9 +120,10 @@ public:
     CommandPaletteModel* palette() const { return m_palette; }
     // The compose sheet's inputs; reset each time the sheet is shown.
     ComposeController* compose() const { return m_compose; }
+    // The open conversation: it follows the selection (see selectedId) and owns everything the thread pane shows.
+    ThreadPaneController* thread() const { return m_thread; }
 
-    // ---- State
-    // -------------------------------------------------------------------------------------------------------
+    // ---- State -------------------------------------------------------------------------------------------------
 
     // The filter chip; a change reloads.
     InboxFilter filter() const { return m_filter; }
@@ -152,25 +142,13 @@ public:
     const QList<ContactRow>& contacts() const { return m_contacts; }
     // The message hits of the last reload; empty while not searching.
     const QList<MessageHit>& messageHits() const { return m_messageHits; }
-    // The message the thread pane scrolls to.
-    const std::optional<QString>& jumpMsgId() const { return m_jumpMsgId; }
-    void setJumpMsgId(const std::optional<QString>& messageId);
-    // The open conversation's contact id; every change opens it (thread, notes, reply channel, mark read).
+    // The open conversation's contact id; every change reads its notes and tells the engines which contact is open.
+    // While the contact is listed (see selected()) the thread shows it; opening it there sets the reply channel and
+    // marks it read. No selection closes the thread.
     const std::optional<QString>& selectedId() const { return m_selectedId; }
     void setSelectedId(const std::optional<QString>& contactId);
-    // The newest messages of the selected contact (at most 1000), oldest first.
-    const QList<UnifiedMsgRow>& thread() const { return m_thread; }
     // The selected contact's notes, newest first.
     const QList<NoteRow>& notes() const { return m_notes; }
-    // The composer's text, kept across conversations.
-    QString composer() const { return m_composer; }
-    void setComposer(const QString& text);
-    // The channel code replies go out on; a change is remembered for the selected contact.
-    QString replyPlatform() const { return m_replyPlatform; }
-    void setReplyPlatform(const QString& platform);
-    // The last action's error, shown by the thread pane; cleared on every selection.
-    const std::optional<QString>& sendError() const { return m_sendError; }
-    void setSendError(const std::optional<QString>& error);
     // The draft whose send confirmation is open: a copy taken when its button was pressed.
     const std::optional<PendingDraft>& confirmDraft() const { return m_confirmDraft; }
     // The user wants the contact inspector.
@@ -191,9 +169,6 @@ public:
     // The compose sheet is shown; showing it resets the sheet.
     bool showCompose() const { return m_showCompose; }
     void setShowCompose(bool show);
-    // Set by the thread pane while its composer is being edited (plain J and K then type).
-    bool composerEditing() const { return m_composerEditing; }
-    void setComposerEditing(bool editing);
     // The work console overlay is shown.
     bool showWorkConsole() const { return m_showWorkConsole; }
     void setShowWorkConsole(bool show);
@@ -231,18 +206,8 @@ public:
     QString emptyTitle() const;
     std::optional<QString> emptyDetail() const;
     bool emptyCanClear() const;
-    // Plain J and K move the selection only while neither the palette is shown nor the composer edited.
-    bool plainKeysMoveSelection() const { return !m_showPalette && !m_composerEditing; }
-
-    // ---- Contacts and replies ------------------------------------------------------------------------------------
-
-    // The channel replies to the contact go out on: the remembered one while the contact still has it, else its
-    // first channel, else "WHATSAPP".
-    QString preferredReplyPlatform(const ContactRow& contact) const;
-    // Remembers the channel for the contact, only when it is one of the contact's channels.
-    void rememberReplyPlatform(const QString& platform, const ContactRow& contact);
-    // The contact's identities for the assistant's draft prompt (channel, handle, e-mail, phone).
-    QList<IdentityEntry> draftIdentities(const QString& contactId) const;
+    // Plain J and K move the selection only while neither the palette is shown nor the thread's composer edited.
+    bool plainKeysMoveSelection() const;
     // Up to 12 contacts of contacts() other than the given one, in order, offered as forward targets.
     QList<ContactRow> forwardTargets(const QString& excludingId) const;
 
@@ -253,13 +218,8 @@ signals:
     void searchChanged();
     void contactsChanged();
     void messageHitsChanged();
-    void jumpMsgIdChanged();
     void selectedIdChanged();
-    void threadChanged();
     void notesChanged();
-    void composerChanged();
-    void replyPlatformChanged();
-    void sendErrorChanged();
     void confirmDraftChanged();
     void showCRMChanged();
     void channelFilterChanged();
@@ -267,7 +227,6 @@ signals:
     void scopeChanged();
     void showPaletteChanged();
     void showComposeChanged();
-    void composerEditingChanged();
     void showWorkConsoleChanged();
     void workspaceNoticeChanged();
     // syncHealthRows() or newestWebChannelMessageAt() changed.
@@ -276,40 +235,16 @@ signals:
     void paletteContactsChanged();
     // A reload's rows were applied (also when nothing changed).
     void reloadCompleted();
-    // A thread read was applied (also when nothing changed).
-    void threadLoaded();
 
 public slots:
     // ---- Loading -------------------------------------------------------------------------------------------------
 
     // Refills contacts, message hits, sync visibility and the workspace notice, and repairs the selection. The
-    // screen calls it when it is shown.
+    // screen calls it when it is shown. The thread is not read again unless the selected contact changes.
     void reload();
-    // Reads the selected contact's thread again (empty without a selection).
-    void loadThread();
 
-    // ---- Thread pane and inspector -------------------------------------------------------------------------------
+    // ---- Inspector -----------------------------------------------------------------------------------------------
 
-    // Sends the composer's text to the reply target's engine; failures go to sendError.
-    void send();
-    // Sends a recorded voice note file; silent when there is nowhere to send it.
-    void sendVoice(const QString& path);
-    // Asks the WhatsApp engine for 50 older messages of the selected chat.
-    void loadMore();
-    // Opens the WhatsApp link of a one-to-one chat with the desktop. The call menu item of the macOS desktop client
-    // is not pressed here: Linux has no scripting of that application, so the user starts the call.
-    void callOnWhatsApp(bool video = false);
-    // Sends a reaction to the message's own chat on its own account, then stores it; an empty emoji removes it.
-    void reactToMessage(const QString& messageId, const QString& direction, const QString& channel,
-                        const QString& emoji);
-    // Hides a message here only.
-    void deleteMessageLocal(const QString& messageId);
-    // Queues the text as a pending draft to the target contact's newest live conversation; nothing without one.
-    void forwardAsDraft(const QString& targetContactId, const QString& text);
-    // Puts the text on the clipboard through the copier seam.
-    void copyText(const QString& text);
-    // Clears the contact's unread count and tells its WhatsApp engine; raises no revision.
-    void markRead(const ContactRow& contact);
     // Adds a note (as typed) to the selected contact unless it is blank; reloads the notes.
     void addNote(const QString& text);
 
@@ -317,14 +252,14 @@ public slots:
 
     // Moves the selection by a signed number of rows of visible(), clamped to the list.
     void moveSelection(int step);
-    // The row's mark-read hover action: markRead(), then a raised revision.
+    // The row's mark-read hover action: the contact marked read (as the thread does), then a raised revision.
     void markReadFromList(const ContactRow& contact);
     // The row's archive hover action and context menu: unarchives in the Archived view, archives (clearing the
     // selection when it is this contact) otherwise.
     void toggleArchived(const ContactRow& contact);
     // The row's Mute / Unmute.
     void toggleMuted(const ContactRow& contact);
-    // Opens a search hit: selects its contact, then jumps to the message.
+    // Opens a search hit: selects its contact, then has the thread jump to the message.
     void openMessageHit(const MessageHit& hit);
     // "Clear filter" of the empty list.
     void clearActiveEmptyFilter();
@@ -359,20 +294,19 @@ public slots:
 
 private:
     struct ListResult;
-    struct ThreadResult;
 
     void onSelect();
     void onRevisionChanged();
     void onNotification(const QString& name, const QVariant& object);
-    void scheduleReload(bool withThread);
+    void scheduleReload();
     void startListRead();
     void applyList(const ListResult& result);
-    void startThreadRead();
     void requestMissingAvatars();
     void loadNotes();
     void raiseRevision();
     void setContacts(const QList<ContactRow>& contacts);
-    void setThread(const QList<UnifiedMsgRow>& thread);
+    // Tells the thread the selected contact, while it is listed, and the contacts to offer for forwarding.
+    void handOverSelection();
     void setNotes(const QList<NoteRow>& notes);
     void setWorkspaceNotice(const std::optional<QString>& notice);
     void setConfirmDraft(const std::optional<PendingDraft>& draft);
@@ -383,18 +317,15 @@ private:
     bool draftStillShownAs(const PendingDraft& draft);
     // Keeps the future until it ends, so the destructor can wait for every read still running.
     void track(const QFuture<void>& future);
-    void notAccountConnected(const QString& slug);
 
     EngineManager& m_engine;
     AccountStore& m_store;
     Scheduler& m_scheduler;
-    std::function<QString(const QString&)> m_channelLabel;
-    std::function<bool(const QUrl&)> m_urlOpener;
-    std::function<void(const QString&)> m_textCopier;
 
     ApprovalsBarModel* m_approvalsBar;
     CommandPaletteModel* m_palette;
     ComposeController* m_compose;
+    ThreadPaneController* m_thread;
 
     InboxFilter m_filter;
     ViewMode m_viewMode = ViewMode::contacts;
@@ -403,13 +334,8 @@ private:
     std::optional<quint64> m_searchDebounce;
     QList<ContactRow> m_contacts;
     QList<MessageHit> m_messageHits;
-    std::optional<QString> m_jumpMsgId;
     std::optional<QString> m_selectedId;
-    QList<UnifiedMsgRow> m_thread;
     QList<NoteRow> m_notes;
-    QString m_composer;
-    QString m_replyPlatform;
-    std::optional<QString> m_sendError;
     std::optional<PendingDraft> m_confirmDraft;
     bool m_showCRM = true;
     std::optional<QString> m_channelFilter;
@@ -418,7 +344,6 @@ private:
     QString m_scope;
     bool m_showPalette = false;
     bool m_showCompose = false;
-    bool m_composerEditing = false;
     bool m_showWorkConsole = false;
     std::optional<QString> m_workspaceNotice;
     QList<SyncHealthRow> m_syncHealthRows;
@@ -427,14 +352,12 @@ private:
 
     // Coalesces the reload triggers of one event-loop turn.
     QTimer* m_reloadTimer;
-    bool m_reloadWithThread = false;
     // A selection to make once the next list read has been applied (it wins over the repair).
     std::optional<QString> m_selectAfterReload;
     quint64 m_listGeneration = 0;
     quint64 m_appliedListGeneration = 0;
     bool m_listReadRunning = false;
     bool m_listReadWaiting = false;
-    quint64 m_threadGeneration = 0;
     quint64 m_paletteGeneration = 0;
     QList<QFuture<void>> m_running;
 };

@@ -1,32 +1,17 @@
-// What the inbox's lists, the thread pane, the inspector, the approvals bar, the palette and the compose sheet ask
-// the inbox to do.
+// What the inbox's lists, the inspector, the approvals bar, the palette and the compose sheet ask the inbox to do.
 
 #include "inbox/InboxController.h"
 
+#include "base/Channel.h"
 #include "db/LocalDB.h"
 #include "db/WAName.h"
-#include "engines/AccountStore.h"
-#include "base/Channel.h"
-#include "engines/EngineCommands.h"
 #include "engines/EngineManager.h"
+#include "inbox/thread/ThreadPaneController.h"
 
 #include <algorithm>
 
 namespace {
 using namespace Qt::StringLiterals;
-
-const QString whatsApp = u"WHATSAPP"_s;
-
-QString numericCharacters(const QString& text)
-{
-    QString digits;
-    const QList<uint> scalars = text.toUcs4();
-    for (const uint scalar : scalars) {
-        if (QChar::isNumber(char32_t(scalar)))
-            digits += QString::fromUcs4(reinterpret_cast<const char32_t*>(&scalar), 1);
-    }
-    return digits;
-}
 
 // The personal chat id the engines use for a phone number: its digits at WhatsApp's user server.
 QString personalChatId(const QString& digits)
@@ -35,157 +20,7 @@ QString personalChatId(const QString& digits)
 }
 } // namespace
 
-void InboxController::notAccountConnected(const QString& slug)
-{
-    setSendError(u"Account "_s + slug + u" is not connected"_s);
-}
-
-// ---- Thread pane and inspector --------------------------------------------------------------------------------------
-
-void InboxController::markRead(const ContactRow& contact)
-{
-    m_engine.db()->markRead(contact.id);
-    if (!contact.platforms.contains(whatsApp))
-        return;
-    const std::optional<ReplyTarget> target = m_engine.db()->replyTarget(contact.id, whatsApp);
-    if (!target)
-        return;
-    if (const std::optional<Account> account = accountBySlug(target->account))
-        m_engine.markRead(*account, target->chatId);
-}
-
-void InboxController::send()
-{
-    const QString text = m_composer.trimmed();
-    const std::optional<ContactRow> contact = selected();
-    if (text.isEmpty() || !contact)
-        return;
-    const std::optional<ReplyTarget> target = m_engine.db()->replyTarget(contact->id, m_replyPlatform);
-    if (!target) {
-        setSendError(u"No "_s + channelLabel(m_replyPlatform) + u" conversation for this contact"_s);
-        return;
-    }
-    const std::optional<Account> account = accountBySlug(target->account);
-    if (!account || !m_engine.sendText(*account, target->chatId, text)) {
-        notAccountConnected(target->account);
-        return;
-    }
-    rememberReplyPlatform(m_replyPlatform, *contact);
-    setSendError(std::nullopt);
-    setComposer(QString());
-}
-
-void InboxController::sendVoice(const QString& path)
-{
-    const std::optional<ContactRow> contact = selected();
-    if (!contact)
-        return;
-    const std::optional<ReplyTarget> target = m_engine.db()->replyTarget(contact->id, m_replyPlatform);
-    if (!target)
-        return;
-    const std::optional<Account> account = accountBySlug(target->account);
-    if (!account)
-        return;
-    if (!m_engine.sendAudio(*account, target->chatId, path)) {
-        notAccountConnected(target->account);
-        return;
-    }
-    rememberReplyPlatform(m_replyPlatform, *contact);
-    setSendError(std::nullopt);
-}
-
-void InboxController::loadMore()
-{
-    const std::optional<ContactRow> contact = selected();
-    if (!contact)
-        return;
-    const std::optional<ReplyTarget> target = m_engine.db()->replyTarget(contact->id, whatsApp);
-    if (!target)
-        return;
-    const std::optional<Account> account = accountBySlug(target->account);
-    if (!account)
-        return;
-    if (!m_engine.loadMoreHistory(*account, target->chatId, loadMoreCount))
-        notAccountConnected(target->account);
-}
-
-void InboxController::callOnWhatsApp(bool video)
-{
-    // The chat link is all Linux offers: no desktop client here takes a scripted press of its call menu item, so
-    // video and voice open the same chat.
-    Q_UNUSED(video);
-    const std::optional<ContactRow> contact = selected();
-    if (!contact)
-        return;
-    const std::optional<ReplyTarget> target = m_engine.db()->replyTarget(contact->id, whatsApp);
-    const QString suffix = u'@' + WAName::userServer;
-    if (!target || !target->chatId.endsWith(suffix))
-        return;
-    const QString digits = numericCharacters(target->chatId.chopped(suffix.size()));
-    if (digits.isEmpty())
-        return;
-    const QUrl url(u"https://wa.me/"_s + digits);
-    if (!url.isValid() || !m_urlOpener)
-        return;
-    m_urlOpener(url);
-}
-
-void InboxController::reactToMessage(const QString& messageId, const QString& direction, const QString& channel,
-                                     const QString& emoji)
-{
-    const std::optional<ContactRow> contact = selected();
-    if (!contact)
-        return;
-    // The reaction belongs in the chat the message is in: a contact can have several conversations on one channel
-    // (two accounts, a merge), and the contact's newest one would not know the message.
-    std::optional<ReplyTarget> target;
-    const auto row = std::find_if(m_thread.cbegin(), m_thread.cend(),
-                                  [&messageId](const UnifiedMsgRow& r) { return r.id == messageId; });
-    if (row != m_thread.cend() && !row->accountId.isEmpty() && !row->externalId.isEmpty())
-        target = ReplyTarget { row->accountId, row->externalId };
-    else
-        target = m_engine.db()->replyTarget(contact->id, channel);
-    if (!target)
-        return;
-    const std::optional<Account> account = accountBySlug(target->account);
-    if (!account)
-        return;
-
-    const QString providerMsgId = messageId.section(u':', -1);
-    const bool fromMe = direction == u"OUT"_s;
-    if (!m_engine.writeCommand(*account, EngineCommands::react(target->chatId, providerMsgId, fromMe, emoji))) {
-        notAccountConnected(target->account);
-        return;
-    }
-    m_engine.db()->setReaction(messageId, emoji);
-    // The raised revision reloads the list and the thread.
-    raiseRevision();
-}
-
-void InboxController::deleteMessageLocal(const QString& messageId)
-{
-    m_engine.db()->deleteMessageLocal(messageId);
-    raiseRevision();
-}
-
-void InboxController::forwardAsDraft(const QString& targetContactId, const QString& text)
-{
-    LocalDB& db = *m_engine.db();
-    const std::optional<QString> conversationId
-        = db.scalar(u"SELECT id FROM unified_conversation WHERE contact_id=? AND deleted_at IS NULL "
-                    "ORDER BY last_ts DESC LIMIT 1;"_s,
-                    { targetContactId });
-    if (!conversationId)
-        return;
-    db.queueDraft(*conversationId, text, u"forward"_s);
-    m_engine.refreshDrafts();
-}
-
-void InboxController::copyText(const QString& text)
-{
-    if (m_textCopier)
-        m_textCopier(text);
-}
+// ---- Inspector ------------------------------------------------------------------------------------------------------
 
 void InboxController::addNote(const QString& text)
 {
@@ -215,7 +50,7 @@ void InboxController::moveSelection(int step)
 
 void InboxController::markReadFromList(const ContactRow& contact)
 {
-    markRead(contact);
+    m_thread->markContactRead(contact);
     raiseRevision();
 }
 
@@ -240,7 +75,7 @@ void InboxController::toggleMuted(const ContactRow& contact)
 void InboxController::openMessageHit(const MessageHit& hit)
 {
     setSelectedId(hit.contactId);
-    setJumpMsgId(hit.id);
+    m_thread->setJumpMsgId(hit.id);
 }
 
 void InboxController::clearActiveEmptyFilter()
@@ -366,7 +201,7 @@ void InboxController::composeNew(const Account& account, const QString& recipien
     const QString trimmed = WAName::trimBlanks(recipient);
     const Channel channel = channelOf(account);
     const QString code = channelRawValue(channel);
-    const QString externalId = channel == Channel::WhatsApp ? personalChatId(numericCharacters(trimmed)) : trimmed;
+    const QString externalId = channel == Channel::WhatsApp ? personalChatId(WAName::numbersOf(trimmed)) : trimmed;
 
     LocalDB& db = *m_engine.db();
     const QString conversationId = db.ensureConversation(code, account.slug, externalId, trimmed);

@@ -1,11 +1,7 @@
 #include "inbox/InboxView.h"
 
-#include "ui/AppFont.h"
 #include "base/AppNotifications.h"
-#include "ui/PlatformStyle.h"
-#include "ui/QorvTheme.h"
-#include "ui/SymbolLabel.h"
-#include "ui/TextLabel.h"
+#include "base/Scheduler.h"
 #include "engines/AccountStore.h"
 #include "inbox/ApprovalsBarModel.h"
 #include "inbox/ApprovalsBarView.h"
@@ -17,8 +13,19 @@
 #include "inbox/InboxViewDivider.h"
 #include "inbox/WelcomeOnboarding.h"
 #include "inbox/WorkConsoleOverlay.h"
+#include "inbox/inspector/CRMPane.h"
+#include "inbox/inspector/InspectorEngine.h"
+#include "inbox/thread/ThreadPane.h"
+#include "inbox/thread/ThreadPaneController.h"
+#include "ui/AppFont.h"
+#include "ui/PlatformStyle.h"
+#include "ui/QorvTheme.h"
+#include "ui/SymbolLabel.h"
+#include "ui/TextLabel.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QListView>
@@ -90,7 +97,7 @@ InboxView::InboxView(InboxController* controller, EngineManager* engine, Account
     , m_listPane(new ContactListPane(controller, store, m_split))
     , m_threadArea(new QStackedWidget(m_split))
     , m_placeholder(new Placeholder(m_threadArea))
-    , m_threadPane(new QWidget(m_threadArea))
+    , m_threadPane(ThreadPane::forInbox(controller->thread(), m_threadArea))
     , m_inspectorDivider(new InboxViewDivider(Qt::Vertical, m_split))
     , m_inspectorSlot(new QWidget(m_split))
 {
@@ -127,6 +134,12 @@ InboxView::InboxView(InboxController* controller, EngineManager* engine, Account
     for (auto signal :
          { &InboxController::selectedIdChanged, &InboxController::contactsChanged, &InboxController::showCRMChanged })
         connect(m_controller, signal, this, &InboxView::refreshPanes);
+    for (auto signal : { &InboxController::selectedIdChanged, &InboxController::contactsChanged })
+        connect(m_controller, signal, this, &InboxView::followSelectionInInspector);
+    connect(m_controller, &InboxController::notesChanged, this, [this] {
+        if (m_inspector)
+            m_inspector->setNotes(m_controller->notes());
+    });
     connect(m_controller, &InboxController::showPaletteChanged, this, &InboxView::refreshPalette);
     connect(m_controller, &InboxController::showWorkConsoleChanged, this, &InboxView::refreshWorkConsole);
     connect(m_controller, &InboxController::showComposeChanged, this, &InboxView::refreshCompose);
@@ -140,6 +153,7 @@ InboxView::InboxView(InboxController* controller, EngineManager* engine, Account
     installShortcuts();
     // Command-K must open the palette also from a text field that binds Ctrl+K itself (see eventFilter).
     qApp->installEventFilter(this);
+    followSelectionInInspector();
     refreshPanes();
     refreshPalette();
     refreshWorkConsole();
@@ -150,6 +164,18 @@ InboxView::InboxView(InboxController* controller, EngineManager* engine, Account
 InboxView::~InboxView()
 {
     qApp->removeEventFilter(this);
+}
+
+InboxView* InboxView::create(EngineManager& engine, AccountStore& store, QWidget* parent)
+{
+    auto controller = std::make_unique<InboxController>(engine, store, Scheduler::system());
+    ThreadPaneController* thread = controller->thread();
+    thread->setUrlOpener([](const QUrl& url) { return QDesktopServices::openUrl(url); });
+    thread->setTextCopier([](const QString& text) { QGuiApplication::clipboard()->setText(text); });
+    auto* view = new InboxView(controller.get(), &engine, &store, parent);
+    // Made a child last, so the view's widgets go before the controller they draw.
+    controller.release()->setParent(view);
+    return view;
 }
 
 void InboxView::installShortcuts()
@@ -182,15 +208,20 @@ void InboxView::setThreadPane(QWidget* pane)
     refreshPanes();
 }
 
-void InboxView::setInspector(QWidget* inspector)
+void InboxView::followSelectionInInspector()
 {
+    const std::optional<ContactRow> contact = m_controller->selected();
+    if (!contact)
+        return;
     if (m_inspector) {
-        m_inspectorSlot->layout()->removeWidget(m_inspector);
-        m_inspector->deleteLater();
+        m_inspector->setContact(*contact);
+        return;
     }
-    m_inspector = inspector;
-    if (m_inspector)
-        m_inspectorSlot->layout()->addWidget(m_inspector);
+    InboxController* controller = m_controller;
+    m_inspector = new CRMPane(
+        InspectorEngine(*m_engine), *contact, controller->notes(),
+        [controller](const QString& text) { controller->addNote(text); }, m_inspectorSlot);
+    m_inspectorSlot->layout()->addWidget(m_inspector);
 }
 
 void InboxView::setWorkConsoleFactory(std::function<QWidget*(QWidget*)> factory)

@@ -12,6 +12,7 @@
 
 class AccountStore;
 class ApprovalsBarView;
+class CRMPane;
 class ContactListPane;
 class EngineManager;
 class InboxController;
@@ -24,7 +25,8 @@ class WelcomeOnboarding;
 // the layers over it (command palette, work console), the compose sheet and the send confirmation, and the keyboard
 // map. It draws the controller's state, follows its signals, and forwards every user act to it.
 //
-// The conversation pane and the inspector are built elsewhere and handed in; until then their places stay empty.
+// The conversation pane draws the controller's thread. The inspector is made on the first selection of a listed
+// contact and then follows the selection and its notes; notes typed in it go to the controller.
 class InboxView final : public QWidget
 {
     Q_OBJECT
@@ -47,14 +49,18 @@ public:
     InboxView(InboxController* controller, EngineManager* engine, AccountStore* store, QWidget* parent = nullptr);
     ~InboxView() override;
 
+    // The application's inbox screen: a controller of its own, made the view's child so its state starts over with
+    // every visit, whose thread opens links and copies text through the desktop.
+    static InboxView* create(EngineManager& engine, AccountStore& store, QWidget* parent = nullptr);
+
     InboxController* controller() const { return m_controller; }
 
-    // The conversation of the selected contact; the view owns it and shows it while a contact is selected.
+    // The conversation of the selected contact, shown while a listed contact is selected. The view owns it; tests
+    // put another widget in its place.
     void setThreadPane(QWidget* pane);
     QWidget* threadPane() const { return m_threadPane; }
-    // The contact inspector; the view owns it and shows it beside the conversation when there is room.
-    void setInspector(QWidget* inspector);
-    QWidget* inspector() const { return m_inspector; }
+    // The contact inspector beside the conversation when there is room; none before the first selection.
+    CRMPane* inspector() const { return m_inspector; }
     // The work console shown inside the overlay each time it opens; none leaves the overlay's area empty.
     void setWorkConsoleFactory(std::function<QWidget*(QWidget* parent)> factory);
 
@@ -89,6 +95,7 @@ private:
     void installShortcuts();
     void layoutCard();
     void refreshPanes();
+    void followSelectionInInspector();
     void layoutSplit();
     void refreshPalette();
     void refreshWorkConsole();
@@ -110,7 +117,7 @@ private:
     QWidget* m_threadPane;
     QWidget* m_inspectorDivider;
     QWidget* m_inspectorSlot;
-    QWidget* m_inspector = nullptr;
+    CRMPane* m_inspector = nullptr;
     std::function<QWidget*(QWidget*)> m_workConsoleFactory;
     QPointer<CommandPaletteView> m_palette;
     QPointer<WorkConsoleOverlay> m_workConsole;

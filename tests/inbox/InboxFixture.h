@@ -1,6 +1,5 @@
 #pragma once
 
-#include "ui/PlatformStyle.h"
 #include "db/LocalDB.h"
 #include "doubles/FakeEngine.h"
 #include "doubles/FakeSecretStore.h"
@@ -10,6 +9,7 @@
 #include "engines/EngineManager.h"
 #include "engines/Keychain.h"
 #include "inbox/InboxController.h"
+#include "ui/PlatformStyle.h"
 
 #include <QDateTime>
 #include <QJsonDocument>
@@ -18,10 +18,11 @@
 #include <QThreadPool>
 #include <QtTest>
 
-// An inbox over a fresh database file and a real engine manager whose engines are the fake runtime. The accounts
-// file is private to the fixture; the scheduler's clock (the inbox's "now") moves only when a test says so. Declared
-// in this order so the controller and the manager go before the environment is restored.
-struct InboxFixture
+// What the inbox's controllers work over: a fresh database file and a real engine manager whose engines are the
+// fake runtime. The accounts file is private to the fixture; the scheduler's clock (the inbox's "now") moves only
+// when a test says so. Declared in this order so the manager goes before the environment is restored; fixtures
+// derived from it add their controllers, which go before all of it.
+struct InboxStores
 {
     FakeEngine fake;
     // The manager's connection creates the schema; `database` also gives the raw connection of an engine.
@@ -32,9 +33,6 @@ struct InboxFixture
     QTemporaryDir accountsDir;
     AccountStore store { accountsDir.filePath(QStringLiteral("accounts.json")) };
     EngineManager manager { std::make_unique<LocalDB>(database.path()), keychain, scheduler, &store };
-    InboxController inbox { manager, store, scheduler };
-
-    InboxFixture() { inbox.setChannelLabel(&PlatformStyle::label); }
 
     LocalDB& db() { return *manager.db(); }
 
@@ -69,17 +67,8 @@ struct InboxFixture
                                 .arg(id.section(QLatin1Char(':'), -1)));
     }
 
-    // Reloads and waits until the result is applied and the inbox has come to rest.
-    void reloadNow()
-    {
-        QSignalSpy done(&inbox, &InboxController::reloadCompleted);
-        inbox.reload();
-        QVERIFY(done.wait());
-        settle();
-    }
-
-    // Lets the inbox come to rest: every read it started has ended and its result was applied or dropped, and no
-    // reload waits for its turn (the reads of one round may schedule the next).
+    // Lets the controllers come to rest: every read they started has ended and its result was applied or dropped, and
+    // no reload waits for its turn (the reads of one round may schedule the next).
     void settle()
     {
         for (int round = 0; round < 5; ++round) {
@@ -116,6 +105,23 @@ struct InboxFixture
                 matching << command;
         }
         return matching;
+    }
+};
+
+// An inbox screen's controller, with its thread, over the stores.
+struct InboxFixture : InboxStores
+{
+    InboxController inbox { manager, store, scheduler };
+
+    InboxFixture() { inbox.setChannelLabel(&PlatformStyle::label); }
+
+    // Reloads and waits until the result is applied and the inbox has come to rest.
+    void reloadNow()
+    {
+        QSignalSpy done(&inbox, &InboxController::reloadCompleted);
+        inbox.reload();
+        QVERIFY(done.wait());
+        settle();
     }
 };
 

@@ -3,6 +3,7 @@
 #include "InboxFixture.h"
 #include "TestRegistry.h"
 #include "base/AppNotifications.h"
+#include "inbox/thread/ThreadPaneController.h"
 
 #include <QLocale>
 #include <QSignalSpy>
@@ -50,7 +51,7 @@ private slots:
 
         QCOMPARE(f.inbox.selectedId(), std::optional<QString>(u"ct:WHATSAPP:222@s.whatsapp.net"_s));
         QCOMPARE(f.manager.openContactId(), f.inbox.selectedId());
-        QTRY_COMPARE(f.inbox.thread().size(), 1);
+        QTRY_COMPARE(f.inbox.thread()->rows().size(), 1);
         QCOMPARE(f.inbox.notes().size(), 1);
         // Opening it marked it read.
         QCOMPARE(f.database.engineScalar(u"SELECT unread FROM unified_conversation WHERE id='%1'"_s.arg(newest)),
@@ -275,7 +276,7 @@ private slots:
         f.settle();
 
         QSignalSpy reloads(&f.inbox, &InboxController::reloadCompleted);
-        QSignalSpy threads(&f.inbox, &InboxController::threadLoaded);
+        QSignalSpy threads(f.inbox.thread(), &ThreadPaneController::threadLoaded);
         for (int i = 0; i < 100; ++i)
             f.manager.bumpInboxRevision();
         AppNotifications::post(NotificationName::activeWorkspaceChanged, u"local"_s);
@@ -304,20 +305,88 @@ private slots:
         QCOMPARE(InboxFixture::ids(f.inbox.contacts()), QStringList({ u"ct:WHATSAPP:kept"_s }));
     }
 
-    void threadShowsTheNewestMessages()
+    void threadFollowsTheListedSelectionOneWay()
     {
         InboxFixture f;
-        const QString chat = f.addConversation(wa, u"a"_s, u"long"_s, u"Long"_s, 5000);
-        QStringList values;
-        for (int i = 1; i <= InboxController::threadLimit + 5; ++i)
-            values << u"('wa:msg:%1', '%2', 'IN', 'm%1', %1, '%1')"_s.arg(i).arg(chat);
-        f.database.engineExec(u"INSERT INTO unified_message(id, conversation_id, direction, body, ts, provider_msg_id) "
-                              "VALUES "_s
-                              + values.join(u','));
+        const QString ada = f.addConversation(wa, u"a"_s, u"ada"_s, u"Ada"_s, 3000, 2);
+        f.addMessage(ada, u"wa:msg:1"_s, 1000, u"hello"_s);
+        f.addMessage(ada, u"wa:msg:2"_s, 2000, u"how are you"_s, u"OUT"_s);
         f.reloadNow();
-        QTRY_COMPARE(f.inbox.thread().size(), InboxController::threadLimit);
-        QCOMPARE(f.inbox.thread().constFirst().id, u"wa:msg:6"_s);
-        QCOMPARE(f.inbox.thread().constLast().id, u"wa:msg:1005"_s);
+        ThreadPaneController* thread = f.inbox.thread();
+        QCOMPARE(thread->contact().id, u"ct:WHATSAPP:ada"_s);
+        QCOMPARE(thread->threadMessages().size(), 2);
+        QVERIFY(thread->items().constFirst().isDate());
+        QCOMPARE(thread->readableThreadText(), u"Ada: hello\nYou: how are you"_s);
+        // The only contact has nobody to forward to.
+        QVERIFY(thread->forwardTargets().isEmpty());
+        QCOMPARE(f.inbox.forwardTargets(u"ct:WHATSAPP:ada"_s).size(), 0);
+
+        // A list reload that changes nothing in the thread neither reads nor rebuilds it; a new contact in the list
+        // becomes a forward target.
+        QSignalSpy loaded(thread, &ThreadPaneController::threadLoaded);
+        QSignalSpy items(thread, &ThreadPaneController::itemsChanged);
+        f.addConversation(wa, u"a"_s, u"bo"_s, u"Bo"_s, 1000);
+        f.reloadNow();
+        QCOMPARE(loaded.size(), 0);
+        QCOMPARE(items.size(), 0);
+        QCOMPARE(InboxFixture::ids(thread->forwardTargets()), QStringList({ u"ct:WHATSAPP:bo"_s }));
+
+        // A message ingested later reaches the thread with the engines' revision.
+        f.addMessage(ada, u"wa:msg:3"_s, 2500, u"fine"_s);
+        f.manager.bumpInboxRevision();
+        QTRY_COMPARE(thread->threadMessages().size(), 3);
+        f.settle();
+
+        // A search that leaves the selected contact out keeps the thread; no selection closes it.
+        f.inbox.setSearch(u"bo"_s);
+        f.scheduler.advance(InboxController::searchDebounceMs);
+        QTRY_COMPARE(f.inbox.contacts().size(), 1);
+        QCOMPARE(thread->contact().id, u"ct:WHATSAPP:ada"_s);
+        f.inbox.setSelectedId(std::nullopt);
+        QVERIFY(!thread->hasContact());
+        QVERIFY(thread->rows().isEmpty());
+        f.settle();
+    }
+
+    void threadAsksForTheInspectorAndItsComposerHoldsThePlainKeys()
+    {
+        InboxFixture f;
+        f.addConversation(wa, u"a"_s, u"ada"_s, u"Ada"_s, 1000);
+        f.reloadNow();
+
+        QVERIFY(f.inbox.showCRM());
+        f.inbox.thread()->toggleCRM();
+        QVERIFY(!f.inbox.showCRM());
+        f.inbox.thread()->toggleCRM();
+        QVERIFY(f.inbox.showCRM());
+
+        QVERIFY(f.inbox.plainKeysMoveSelection());
+        f.inbox.thread()->setComposerFocused(true);
+        QVERIFY(!f.inbox.plainKeysMoveSelection());
+        f.inbox.thread()->setComposerFocused(false);
+        f.inbox.setShowPalette(true);
+        QVERIFY(!f.inbox.plainKeysMoveSelection());
+        f.inbox.setShowPalette(false);
+        f.settle();
+    }
+
+    void messageHitOpensItsContactAndJumps()
+    {
+        InboxFixture f;
+        f.addConversation(wa, u"a"_s, u"first"_s, u"First"_s, 3000);
+        const QString second = f.addConversation(wa, u"a"_s, u"second"_s, u"Second"_s, 2000);
+        f.addMessage(second, u"wa:msg:S1"_s, 1900, u"the hit"_s);
+        f.reloadNow();
+
+        MessageHit hit;
+        hit.id = u"wa:msg:S1"_s;
+        hit.contactId = u"ct:WHATSAPP:second"_s;
+        f.inbox.openMessageHit(hit);
+        QCOMPARE(f.inbox.selectedId(), std::optional<QString>(hit.contactId));
+        QCOMPARE(f.inbox.thread()->contact().id, hit.contactId);
+        QCOMPARE(f.inbox.thread()->jumpMsgId(), std::optional<QString>(hit.id));
+        QTRY_COMPARE(f.inbox.thread()->rows().size(), 1);
+        f.settle();
     }
 
     void openConversationNotificationSelectsAfterTheReload_data()

@@ -5,8 +5,8 @@
 #include "db/WAName.h"
 #include "inbox/CommandPaletteModel.h"
 #include "inbox/ComposeController.h"
+#include "inbox/thread/ThreadPaneController.h"
 
-#include <QSettings>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -38,182 +38,6 @@ class TestInboxControllerActions final : public QObject
     Q_OBJECT
 
 private slots:
-    void sendGoesToTheReplyTargetsEngineOrSaysWhyNot_data()
-    {
-        QTest::addColumn<QString>("platform");
-        QTest::addColumn<QString>("conversationAccount");
-        QTest::addColumn<bool>("engineRuns");
-        QTest::addColumn<QString>("composer");
-        QTest::addColumn<QString>("error");
-        QTest::addColumn<bool>("sent");
-
-        QTest::newRow("sent, trimmed") << wa << "sales" << true << "  hello\n"
-                                       << "" << true;
-        QTest::newRow("only blanks and line breaks") << wa << "sales" << true << " \n\t "
-                                                     << "" << false;
-        QTest::newRow("no conversation on the reply channel") << "SLACK"
-                                                              << "sales" << true << "hello"
-                                                              << "No SL conversation for this contact" << false;
-        QTest::newRow("account no longer in the store") << wa << "gone" << true << "hello"
-                                                        << "Account gone is not connected" << false;
-        QTest::newRow("engine not running") << wa << "sales" << false << "hello"
-                                            << "Account sales is not connected" << false;
-    }
-
-    void sendGoesToTheReplyTargetsEngineOrSaysWhyNot()
-    {
-        QFETCH(QString, platform);
-        QFETCH(QString, conversationAccount);
-        QFETCH(bool, engineRuns);
-        QFETCH(QString, composer);
-        QFETCH(QString, error);
-        QFETCH(bool, sent);
-
-        InboxFixture f;
-        f.addAccount(u"Sales"_s, Channel::WhatsApp, engineRuns);
-        f.addConversation(wa, conversationAccount, personal, u"Ada"_s, 1000);
-        f.reloadNow();
-        f.inbox.setReplyPlatform(platform);
-        f.inbox.setComposer(composer);
-        f.inbox.setSendError(u"an older error"_s);
-
-        f.inbox.send();
-
-        if (sent) {
-            QTRY_COMPARE(f.commands(u"send"_s, u"sales"_s).size(), 1);
-            const QJsonObject command = f.commands(u"send"_s).constFirst();
-            QCOMPARE(command.value(u"chatId"_s).toString(), personal);
-            QCOMPARE(command.value(u"text"_s).toString(), u"hello"_s);
-            QVERIFY(!command.contains(u"draftId"_s));
-            QCOMPARE(f.inbox.composer(), QString());
-            QCOMPARE(f.inbox.sendError(), std::nullopt);
-            QCOMPARE(QSettings().value(InboxController::replyPlatformKeyPrefix + personalContact).toString(), wa);
-        } else {
-            QCOMPARE(f.inbox.composer(), composer);
-            QCOMPARE(f.inbox.sendError().value_or(QString()), error.isEmpty() ? u"an older error"_s : error);
-        }
-    }
-
-    void replyChannelIsRememberedOnlyWhenTheContactHasIt()
-    {
-        InboxFixture f;
-        f.addConversation(wa, u"a"_s, u"ada"_s, u"Ada"_s, 2000);
-        f.addConversation(u"TELEGRAM"_s, u"t"_s, u"ada"_s, u"Ada"_s, 1000);
-        // Both conversations belong to the same contact only when their channels share it: link the second.
-        f.database.engineExec(
-            u"UPDATE unified_conversation SET contact_id='ct:WHATSAPP:ada' WHERE channel='TELEGRAM';"_s);
-        const QString key = InboxController::replyPlatformKeyPrefix + u"ct:WHATSAPP:ada"_s;
-        QSettings().setValue(key, u"EMAIL"_s);
-        f.reloadNow();
-
-        // A stored channel the contact no longer has gives its first channel.
-        const ContactRow contact = *f.inbox.selected();
-        QCOMPARE(contact.platforms.size(), 2);
-        QCOMPARE(f.inbox.replyPlatform(), contact.platforms.constFirst());
-
-        const QVariant before = QSettings().value(key);
-        f.inbox.setReplyPlatform(u"SLACK"_s);
-        QCOMPARE(QSettings().value(key), before);
-        f.inbox.setReplyPlatform(u"TELEGRAM"_s);
-        QCOMPARE(QSettings().value(key).toString(), u"TELEGRAM"_s);
-        QCOMPARE(f.inbox.preferredReplyPlatform(contact), u"TELEGRAM"_s);
-    }
-
-    void reactionGoesToTheMessagesOwnChatAndAccount_data()
-    {
-        QTest::addColumn<QString>("direction");
-        QTest::addColumn<bool>("fromMe");
-        QTest::newRow("inbound") << "IN" << false;
-        QTest::newRow("outbound") << "OUT" << true;
-        QTest::newRow("only OUT exactly is outbound") << "out" << false;
-    }
-
-    void reactionGoesToTheMessagesOwnChatAndAccount()
-    {
-        QFETCH(QString, direction);
-        QFETCH(bool, fromMe);
-
-        InboxFixture f;
-        const Account alpha = f.addAccount(u"Alpha"_s, Channel::WhatsApp, true);
-        const Account beta = f.addAccount(u"Beta"_s, Channel::WhatsApp, true);
-        // The contact's newest WhatsApp chat is on alpha; the message was written in an older chat on beta that a
-        // merge brought to the same contact.
-        f.addConversation(wa, alpha.slug, u"111@s.whatsapp.net"_s, u"Ada"_s, 5000);
-        const QString older = f.addConversation(wa, beta.slug, u"222@s.whatsapp.net"_s, u"Ada B"_s, 1000);
-        f.database.engineExec(u"UPDATE unified_conversation SET contact_id='ct:WHATSAPP:111@s.whatsapp.net' "
-                              "WHERE id='%1';"_s.arg(older));
-        f.addMessage(older, u"wa:msg:3EB0AB"_s, 900, u"hi"_s, direction);
-        f.reloadNow();
-        QTRY_COMPARE(f.inbox.thread().size(), 1);
-
-        f.inbox.reactToMessage(u"wa:msg:3EB0AB"_s, direction, wa, u"\U0001F44D"_s);
-
-        QTRY_COMPARE(f.commands(u"react"_s).size(), 1);
-        const QJsonObject expected { { "cmd", "react" },
-                                     { "chatId", "222@s.whatsapp.net" },
-                                     { "messageId", "3EB0AB" },
-                                     { "fromMe", fromMe },
-                                     { "emoji", u"\U0001F44D"_s } };
-        QCOMPARE(f.commands(u"react"_s, beta.slug), QList<QJsonObject>({ expected }));
-        QCOMPARE(f.database.engineScalar(u"SELECT reaction FROM unified_message WHERE id='wa:msg:3EB0AB'"_s),
-                 std::optional<QString>(u"\U0001F44D"_s));
-        QTRY_COMPARE(f.inbox.thread().constFirst().reaction, u"\U0001F44D"_s);
-    }
-
-    void reactionThatCannotBeWrittenStoresNothing()
-    {
-        InboxFixture f;
-        const Account account = f.addAccount(u"Sales"_s);
-        const QString chat = f.addConversation(wa, account.slug, personal, u"Ada"_s, 1000);
-        f.addMessage(chat, u"wa:msg:M1"_s, 900, u"hi"_s);
-        f.reloadNow();
-        QTRY_COMPARE(f.inbox.thread().size(), 1);
-
-        f.inbox.reactToMessage(u"wa:msg:M1"_s, u"IN"_s, wa, u"\u2764"_s);
-        QCOMPARE(f.inbox.sendError(), std::optional<QString>(u"Account sales is not connected"_s));
-        QCOMPARE(f.database.engineScalar(u"SELECT COALESCE(reaction,'') FROM unified_message WHERE id='wa:msg:M1'"_s),
-                 std::optional<QString>(QString()));
-    }
-
-    void readReceiptsLoadMoreAndCallGoToTheWhatsAppChat()
-    {
-        InboxFixture f;
-        const Account account = f.addAccount(u"Sales"_s, Channel::WhatsApp, true);
-        f.addConversation(wa, account.slug, personal, u"Ada"_s, 1000, 4);
-        // With a picture, the reload asks the engine for none: its answer would raise a revision of its own.
-        f.database.engineExec(u"UPDATE contact SET avatar_path='/tmp/ada.jpg'"_s);
-        QList<QUrl> opened;
-        f.inbox.setUrlOpener([&opened](const QUrl& url) {
-            opened << url;
-            return true;
-        });
-        const qint64 revision = f.manager.inboxRevision();
-        f.reloadNow();
-        QCOMPARE(f.manager.inboxRevision(), revision);
-
-        // Opening the contact marked it read here and on the service, without a revision of its own.
-        QTRY_COMPARE(f.commands(u"markRead"_s).size(), 1);
-        QCOMPARE(f.commands(u"markRead"_s).constFirst().value(u"chatId"_s).toString(), personal);
-
-        f.inbox.loadMore();
-        QTRY_COMPARE(f.commands(u"loadMore"_s).size(), 1);
-        QCOMPARE(f.commands(u"loadMore"_s).constFirst().value(u"count"_s).toInt(), InboxController::loadMoreCount);
-
-        f.inbox.callOnWhatsApp();
-        QCOMPARE(opened, QList<QUrl>({ QUrl(u"https://wa.me/15551234567"_s) }));
-
-        // A group chat has no number to call.
-        f.database.engineExec(u"UPDATE unified_conversation SET external_id='120363-1@g.us'"_s);
-        f.inbox.callOnWhatsApp();
-        QCOMPARE(opened.size(), 1);
-
-        // The engine gone: older history reports it.
-        f.manager.stop(account);
-        f.database.engineExec(u"UPDATE unified_conversation SET external_id='%1'"_s.arg(personal));
-        f.inbox.loadMore();
-        QCOMPARE(f.inbox.sendError(), std::optional<QString>(u"Account sales is not connected"_s));
-    }
-
     void approvalsBarSendsOnlyWhatItShowed_data()
     {
         QTest::addColumn<QString>("meanwhile");
@@ -314,25 +138,6 @@ private slots:
         QVERIFY(f.manager.pendingDrafts().isEmpty());
     }
 
-    void forwardQueuesAPendingDraftToTheTargetsNewestChat()
-    {
-        InboxFixture f;
-        f.addConversation(wa, u"a"_s, u"old-chat"_s, u"Bo"_s, 1000);
-        const QString newest = f.addConversation(u"TELEGRAM"_s, u"t"_s, u"new-chat"_s, u"Bo"_s, 2000);
-        f.database.engineExec(
-            u"UPDATE unified_conversation SET contact_id='ct:WHATSAPP:old-chat' WHERE id='%1';"_s.arg(newest));
-
-        f.inbox.forwardAsDraft(u"ct:WHATSAPP:old-chat"_s, u"fwd text"_s);
-        QCOMPARE(f.manager.pendingDrafts().size(), 1);
-        const PendingDraft draft = f.manager.pendingDrafts().constFirst();
-        QCOMPARE(draft.conversationId, newest);
-        QCOMPARE(draft.source, u"forward"_s);
-        QCOMPARE(draft.body, u"fwd text"_s);
-
-        f.inbox.forwardAsDraft(u"ct:WHATSAPP:nobody"_s, u"lost"_s);
-        QCOMPARE(f.manager.pendingDrafts().size(), 1);
-    }
-
     void composeQueuesADraftAndOpensTheNewConversation_data()
     {
         QTest::addColumn<int>("channel");
@@ -403,7 +208,7 @@ private slots:
         // Archiving clears the selection; the reload the revision causes opens the first contact left.
         f.inbox.runPaletteAction(PaletteAction::archiveCurrent);
         QCOMPARE(f.inbox.selectedId(), std::nullopt);
-        QVERIFY(f.inbox.thread().isEmpty() && f.inbox.notes().isEmpty());
+        QVERIFY(f.inbox.thread()->rows().isEmpty() && f.inbox.notes().isEmpty());
         QCOMPARE(f.manager.openContactId(), std::nullopt);
         QVERIFY(reloads.wait());
         QCOMPARE(InboxFixture::ids(f.inbox.contacts()), QStringList({ u"ct:WHATSAPP:first"_s }));
@@ -421,9 +226,16 @@ private slots:
     {
         InboxFixture f;
         f.addConversation(wa, u"a"_s, u"first"_s, u"First"_s, 3000);
-        f.addConversation(wa, u"a"_s, u"second"_s, u"Second"_s, 2000);
+        f.addConversation(wa, u"a"_s, u"second"_s, u"Second"_s, 2000, 3);
         f.reloadNow();
         QSignalSpy reloads(&f.inbox, &InboxController::reloadCompleted);
+
+        // Mark read on another contact's row reads it without opening it, and the list follows.
+        QCOMPARE(f.inbox.contacts().at(1).unread, 3);
+        f.inbox.markReadFromList(f.inbox.contacts().at(1));
+        QVERIFY(reloads.wait());
+        QCOMPARE(f.inbox.contacts().at(1).unread, 0);
+        QCOMPARE(f.inbox.selectedId(), std::optional<QString>(u"ct:WHATSAPP:first"_s));
 
         // Archiving another contact leaves the selection alone.
         f.inbox.toggleArchived(f.inbox.contacts().at(1));
@@ -461,7 +273,7 @@ private slots:
         f.inbox.moveSelection(+1);
         QCOMPARE(f.inbox.selectedId(), std::optional<QString>(u"ct:WHATSAPP:0"_s));
         QVERIFY(f.inbox.plainKeysMoveSelection());
-        f.inbox.setComposerEditing(true);
+        f.inbox.thread()->setComposerEditing(true);
         QVERIFY(!f.inbox.plainKeysMoveSelection());
     }
 
@@ -476,21 +288,6 @@ private slots:
         f.inbox.addNote(u"  call back\n"_s);
         QCOMPARE(f.inbox.notes().size(), 1);
         QCOMPARE(f.inbox.notes().constFirst().body, u"  call back\n"_s);
-    }
-
-    void deletedMessageLeavesTheThread()
-    {
-        InboxFixture f;
-        const QString chat = f.addConversation(wa, u"a"_s, u"ada"_s, u"Ada"_s, 1000);
-        f.addMessage(chat, u"wa:msg:A"_s, 900, u"keep"_s);
-        f.addMessage(chat, u"wa:msg:B"_s, 950, u"drop"_s);
-        f.reloadNow();
-        QTRY_COMPARE(f.inbox.thread().size(), 2);
-
-        f.inbox.deleteMessageLocal(u"wa:msg:B"_s);
-        QTRY_COMPARE(f.inbox.thread().size(), 1);
-        QCOMPARE(f.inbox.thread().constFirst().id, u"wa:msg:A"_s);
-        QCOMPARE(f.inbox.forwardTargets(u"ct:WHATSAPP:ada"_s).size(), 0);
     }
 };
 

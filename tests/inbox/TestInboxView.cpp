@@ -9,14 +9,23 @@
 #include "inbox/InboxFixture.h"
 #include "inbox/InboxTopBar.h"
 #include "inbox/InboxViewButton.h"
+#include "inbox/inspector/CRMPane.h"
+#include "inbox/inspector/CRMPaneController.h"
+#include "inbox/thread/ComposerBar.h"
+#include "inbox/thread/MessageList.h"
+#include "inbox/thread/ThreadPane.h"
+#include "inbox/thread/ThreadPaneController.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QLocale>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QToolButton>
 #include <QtTest>
 
 namespace {
@@ -137,6 +146,38 @@ private slots:
         QVERIFY(!s.view.placeholder()->isHidden());
     }
 
+    void screenBuildsItsThreadPaneAndInspector()
+    {
+        Screen s;
+        s.f.addMessage(u"wa:%1:111"_s.arg(s.account.slug), u"wa:msg:A1"_s, msAt(15, 11), u"hello Ann"_s);
+        s.show();
+        auto* pane = qobject_cast<ThreadPane*>(s.view.threadPane());
+        QVERIFY(pane);
+        QCOMPARE(pane->controller(), s.f.inbox.thread());
+        QTRY_COMPARE(pane->nameLabel()->text(), u"Ann"_s);
+        QTRY_VERIFY(pane->messageList()->rowWidget(u"wa:msg:A1"_s) != nullptr);
+        QTest::keyClicks(pane->composerBar()->field(), u"typed"_s);
+        QCOMPARE(s.f.inbox.thread()->composer(), u"typed"_s);
+
+        // The inspector came with the first selection and follows the next one; a note typed there is stored.
+        QVERIFY(s.view.inspector());
+        QVERIFY(s.view.showsInspector());
+        QCOMPARE(s.view.inspector()->controller()->contact().id, ann);
+        s.f.inbox.setSelectedId(bob);
+        QCOMPARE(s.view.inspector()->controller()->contact().id, bob);
+        QCOMPARE(pane->controller()->contact().id, bob);
+        s.view.inspector()->controller()->setDraft(u"call back"_s);
+        s.view.inspector()->controller()->addNote();
+        QCOMPARE(s.f.inbox.notes().size(), 1);
+        QCOMPARE(s.view.inspector()->controller()->notes().size(), 1);
+
+        // The thread pane's toggle hides the inspector.
+        pane->inspectorToggle()->click();
+        QVERIFY(!s.f.inbox.showCRM());
+        QVERIFY(!s.view.showsInspector());
+        s.f.settle();
+    }
+
     void welcomeStandsInForThePanesWhileThereIsNoAccount()
     {
         InboxFixture f;
@@ -207,10 +248,10 @@ private slots:
         QCOMPARE(s.listSelection(), ann);
 
         // Plain J and K belong to the composer while it is being edited.
-        s.f.inbox.setComposerEditing(true);
+        s.f.inbox.thread()->setComposerEditing(true);
         QTest::keyClick(s.list(), Qt::Key_J);
         QCOMPARE(s.f.inbox.selectedId(), std::optional(ann));
-        s.f.inbox.setComposerEditing(false);
+        s.f.inbox.thread()->setComposerEditing(false);
 
         // Ctrl+K opens the palette even from a text field that binds the key itself; J then types into the palette.
         auto* field = new ClaimingField;

@@ -21,7 +21,7 @@ class Scheduler;
 // The logic of the thread's scrolling message list: which rows it shows, when it keeps to the newest message, the
 // jump to a message the inbox asks for and its short highlight, loading older messages, and what each bubble's
 // actions ask of the layer above. It never writes anything: copying, deleting, forwarding, reacting and loading older
-// messages are requests (signals) that the pane hands to the inbox; a media download goes to the engine manager.
+// messages are requests (signals) that the pane hands to its controller; a media download goes to the engine manager.
 // Delays run on the injected scheduler. GUI thread.
 class MessageListController final : public QObject
 {
@@ -91,7 +91,7 @@ signals:
     void loadingMoreChanged(bool loadingMore);
     void highlightIdChanged(const std::optional<QString>& highlightId);
     // The list cleared the jump request after carrying it out (not emitted for setJumpMsgId); the pane writes it back
-    // to the inbox.
+    // to its controller.
     void jumpMsgIdChanged(const std::optional<QString>& jumpMsgId);
     void mediaDownloadStatusChanged(const QString& messageId);
 
@@ -99,7 +99,7 @@ signals:
     void scrollToBottomRequested(bool animated);
     void scrollToCenterRequested(const QString& identity);
 
-    // Requests to the inbox.
+    // Requests to the pane's controller.
     void loadMoreRequested();
     void copyTextRequested(const QString& text);
     void deleteMessageRequested(const QString& messageId);

@@ -1,19 +1,17 @@
 #include "inbox/thread/ThreadPane.h"
 
+#include "base/Scheduler.h"
+#include "inbox/thread/ComposerBar.h"
+#include "inbox/thread/DesktopFileOpener.h"
+#include "inbox/thread/MessageList.h"
+#include "inbox/thread/MessageListController.h"
+#include "inbox/thread/ThreadPaneController.h"
 #include "ui/AppFont.h"
+#include "ui/ContactAvatar.h"
 #include "ui/GlassFrame.h"
 #include "ui/Icon.h"
 #include "ui/PlatformStyle.h"
 #include "ui/QorvTheme.h"
-#include "base/Scheduler.h"
-#include "inbox/thread/ComposerBar.h"
-#include "ui/ContactAvatar.h"
-#include "inbox/thread/DesktopFileOpener.h"
-#include "inbox/thread/MessageList.h"
-#include "inbox/thread/MessageListController.h"
-#include "inbox/thread/ThreadPaneBinding.h"
-#include "inbox/thread/ThreadPaneController.h"
-#include "inbox/thread/VoiceRecorder.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -51,34 +49,19 @@ QToolButton* plainIconButton(const QString& tooltip, QWidget* parent)
     button->setCursor(Qt::PointingHandCursor);
     return button;
 }
-
-ThreadPaneController* makeController(EngineManager& engine, Scheduler& scheduler)
-{
-    return new ThreadPaneController(ThreadPaneEngine(engine), VoiceRecorder::forMicrophone(scheduler),
-                                    VoiceRecorder::forMicrophone(scheduler));
-}
 } // namespace
 
-ThreadPane::ThreadPane(EngineManager& engine, FileOpener* opener, Scheduler& scheduler, QWidget* parent)
-    : ThreadPane(makeController(engine, scheduler), &engine, opener, scheduler, parent)
-{
-}
-
-ThreadPane* ThreadPane::forInbox(InboxController& inbox, EngineManager& engine, QWidget* parent)
+ThreadPane* ThreadPane::forInbox(ThreadPaneController* controller, QWidget* parent)
 {
     // The opener keeps no state: one serves every pane.
     static DesktopFileOpener opener;
-    auto* pane = new ThreadPane(engine, &opener, Scheduler::system(), parent);
-    new ThreadPaneBinding(inbox, *pane->controller());
-    return pane;
+    return new ThreadPane(controller, &opener, Scheduler::system(), parent);
 }
 
-ThreadPane::ThreadPane(ThreadPaneController* controller, EngineManager* engine, FileOpener* opener,
-                       Scheduler& scheduler, QWidget* parent)
+ThreadPane::ThreadPane(ThreadPaneController* controller, FileOpener* opener, Scheduler& scheduler, QWidget* parent)
     : QWidget(parent)
     , m_controller(controller)
 {
-    m_controller->setParent(this);
     setMinimumWidth(minimumWidth);
 
     auto* column = new QVBoxLayout(this);
@@ -88,7 +71,7 @@ ThreadPane::ThreadPane(ThreadPaneController* controller, EngineManager* engine, 
     column->addWidget(divider());
     column->addWidget(buildAssistantRow());
     column->addWidget(divider());
-    m_list = buildMessageList(engine, opener, scheduler);
+    m_list = buildMessageList(opener, scheduler);
     column->addWidget(m_list, 1);
     column->addWidget(divider());
     m_composer = new ComposerBar(m_controller, this);
@@ -180,9 +163,9 @@ QWidget* ThreadPane::buildAssistantRow()
     return bar;
 }
 
-MessageList* ThreadPane::buildMessageList(EngineManager* engine, FileOpener* opener, Scheduler& scheduler)
+MessageList* ThreadPane::buildMessageList(FileOpener* opener, Scheduler& scheduler)
 {
-    auto* list = new MessageList(engine, opener, scheduler, this);
+    auto* list = new MessageList(&m_controller->engine(), opener, scheduler, this);
     MessageListController* rows = list->controller();
     ThreadPaneController* pane = m_controller;
 
@@ -192,7 +175,7 @@ MessageList* ThreadPane::buildMessageList(EngineManager* engine, FileOpener* ope
     connect(pane, &ThreadPaneController::forwardTargetsChanged, rows,
             [pane, rows] { rows->setForwardTargets(pane->forwardTargets()); });
     connect(pane, &ThreadPaneController::jumpMsgIdChanged, rows, &MessageListController::setJumpMsgId);
-    // ...and the list's requests, and the jump it cleared, flow back to the pane and on to the inbox.
+    // ...and the list's requests, and the jump it cleared, go back to the pane's controller.
     connect(rows, &MessageListController::jumpMsgIdChanged, pane, &ThreadPaneController::setJumpMsgId);
     connect(rows, &MessageListController::loadMoreRequested, pane, &ThreadPaneController::loadMore);
     connect(rows, &MessageListController::copyTextRequested, pane, &ThreadPaneController::copyText);

@@ -5,9 +5,7 @@
 
 class ComposerBar;
 class ContactAvatar;
-class EngineManager;
 class FileOpener;
-class InboxController;
 class MessageList;
 class QLabel;
 class QToolButton;
@@ -16,9 +14,9 @@ class ThreadPaneController;
 
 // The conversation pane in the middle of the inbox, top to bottom: the header (avatar, name and main channel, call
 // and inspector toggles), the assistant row (four pills, mark read, read aloud), the message list and the composer
-// bar, with dividers between them. It draws its controller and forwards the user's acts to it; the inbox binds the
-// controller's values and requests to its own state. The assistant pills and the read-aloud button come with the
-// assistant and speech services and stand disabled until then.
+// bar, with dividers between them. It draws its controller, which owns the thread, and forwards the user's acts to
+// it. The assistant pills and the read-aloud button come with the assistant and speech services and stand disabled
+// until then.
 class ThreadPane final : public QWidget
 {
     Q_OBJECT
@@ -29,15 +27,10 @@ public:
     static constexpr int assistantRowHeight = 32;
     static constexpr int avatarSize = 34;
 
-    // The pane takes over `controller`. `engine` (may be null in tests) gives the message list its media download
-    // states; `opener` opens media files; the scheduler runs the list's delays.
-    ThreadPane(ThreadPaneController* controller, EngineManager* engine, FileOpener* opener, Scheduler& scheduler,
-               QWidget* parent = nullptr);
-    // The application's pane: a controller over the engine manager, recording from the microphone.
-    ThreadPane(EngineManager& engine, FileOpener* opener, Scheduler& scheduler, QWidget* parent = nullptr);
-    // The inbox's pane, bound to the inbox's state and actions (see ThreadPaneBinding), opening media files with the
-    // desktop; the inbox hosts it with InboxView::setThreadPane().
-    static ThreadPane* forInbox(InboxController& inbox, EngineManager& engine, QWidget* parent = nullptr);
+    // The controller outlives the pane; `opener` opens media files; the scheduler runs the list's delays.
+    ThreadPane(ThreadPaneController* controller, FileOpener* opener, Scheduler& scheduler, QWidget* parent = nullptr);
+    // The inbox's pane: media files open with the desktop, the list's delays run on the system clock.
+    static ThreadPane* forInbox(ThreadPaneController* controller, QWidget* parent = nullptr);
 
     ThreadPaneController* controller() const { return m_controller; }
     ComposerBar* composerBar() const { return m_composer; }
@@ -61,7 +54,7 @@ protected:
 private:
     QWidget* buildHeader();
     QWidget* buildAssistantRow();
-    MessageList* buildMessageList(EngineManager* engine, FileOpener* opener, Scheduler& scheduler);
+    MessageList* buildMessageList(FileOpener* opener, Scheduler& scheduler);
     QWidget* divider();
     void refreshHeader();
     void refreshIcons();

@@ -1,17 +1,32 @@
+// The thread's state, the reads that refill it and the values derived from it.
+
 #include "inbox/thread/ThreadPaneController.h"
 
 #include "base/AppNotifications.h"
+#include "db/LocalDB.h"
+#include "engines/EngineManager.h"
 #include "inbox/thread/VoiceRecorder.h"
 
-#include <QDebug>
+#include <QFutureWatcher>
+#include <QSettings>
+#include <QTimer>
+#include <QtConcurrentRun>
 
-ThreadPaneController::ThreadPaneController(ThreadPaneEngine engine, std::unique_ptr<VoiceRecorder> voice,
+ThreadPaneController::ThreadPaneController(EngineManager& engine, AccountStore& store,
+                                           std::unique_ptr<VoiceRecorder> voice,
                                            std::unique_ptr<VoiceRecorder> dictation, QObject* parent)
     : QObject(parent)
-    , m_engine(std::move(engine))
+    , m_engine(engine)
+    , m_store(store)
     , m_voice(std::move(voice))
     , m_dictation(std::move(dictation))
+    , m_loadTimer(new QTimer(this))
 {
+    m_loadTimer->setSingleShot(true);
+    m_loadTimer->setInterval(0);
+    connect(m_loadTimer, &QTimer::timeout, this, &ThreadPaneController::load);
+    connect(&m_engine, &EngineManager::inboxRevisionChanged, this, &ThreadPaneController::scheduleLoad);
+    // A poster on another thread reaches the handler queued on this one.
     connect(AppNotifications::instance(), &AppNotifications::posted, this,
             [this](const QString& name) { handleNotification(name); });
     connect(m_voice.get(), &VoiceRecorder::finished, this, &ThreadPaneController::voiceFinished);
@@ -20,47 +35,58 @@ ThreadPaneController::ThreadPaneController(ThreadPaneEngine engine, std::unique_
 ThreadPaneController::~ThreadPaneController()
 {
     m_dictation->cancel();
+    // The reads touch nothing of this object, but they hold the database file open: let them end first.
+    for (QFuture<void>& future : m_running)
+        future.waitForFinished();
+}
+
+void ThreadPaneController::setChannelLabel(std::function<QString(const QString&)> label)
+{
+    m_channelLabel = std::move(label);
+}
+
+QString ThreadPaneController::channelLabel(const QString& channel) const
+{
+    return m_channelLabel ? m_channelLabel(channel) : channel;
+}
+
+void ThreadPaneController::setUrlOpener(std::function<bool(const QUrl&)> opener)
+{
+    m_urlOpener = std::move(opener);
+}
+
+void ThreadPaneController::setTextCopier(std::function<void(const QString&)> copier)
+{
+    m_textCopier = std::move(copier);
 }
 
 // ---- Inputs ----
 
-void ThreadPaneController::setContact(const ContactRow& contact)
+void ThreadPaneController::setContact(const std::optional<ContactRow>& contact)
 {
-    const bool otherContact = m_hasContact && contact.id != m_contact.id;
-    const bool changed = !m_hasContact || !(contact == m_contact);
-    m_contact = contact;
-    m_hasContact = true;
-    if (otherContact) {
+    const bool opened = contact && (!m_hasContact || contact->id != m_contact.id);
+    const bool closed = !contact && m_hasContact;
+    const bool changed = opened || closed || (contact && !(*contact == m_contact));
+    if (!changed)
+        return;
+    m_contact = contact.value_or(ContactRow());
+    m_hasContact = contact.has_value();
+    if ((opened || closed) && std::exchange(m_shownOnce, true)) {
         // Work started for the previous contact must not land in this one; the voice note keeps recording.
         m_dictation->cancel();
         emit contactReset();
     }
-    if (changed)
-        emit contactChanged();
-}
-
-void ThreadPaneController::setItems(const QList<ThreadItem>& items)
-{
-    if (items == m_items)
-        return;
-    m_items = items;
-    emit itemsChanged();
-}
-
-void ThreadPaneController::setNotes(const QList<NoteRow>& notes)
-{
-    if (notes == m_notes)
-        return;
-    m_notes = notes;
-    emit notesChanged();
-}
-
-void ThreadPaneController::setIdentities(const QList<IdentityEntry>& identities)
-{
-    if (identities == m_identities)
-        return;
-    m_identities = identities;
-    emit identitiesChanged();
+    if (opened) {
+        setSendError(std::nullopt);
+        setReplyPlatform(preferredReplyPlatform(m_contact));
+        markContactRead(m_contact);
+        setIdentities(m_engine.db()->identitiesFor(m_contact.id));
+    } else if (closed) {
+        setIdentities({});
+    }
+    emit contactChanged();
+    if (opened || closed)
+        load();
 }
 
 void ThreadPaneController::setForwardTargets(const QList<ContactRow>& targets)
@@ -71,7 +97,15 @@ void ThreadPaneController::setForwardTargets(const QList<ContactRow>& targets)
     emit forwardTargetsChanged();
 }
 
-// ---- Two-way values ----
+void ThreadPaneController::setIdentities(const QList<IdentityEntry>& identities)
+{
+    if (identities == m_identities)
+        return;
+    m_identities = identities;
+    emit identitiesChanged();
+}
+
+// ---- State ----
 
 void ThreadPaneController::setComposer(const QString& composer)
 {
@@ -87,14 +121,8 @@ void ThreadPaneController::setReplyPlatform(const QString& platform)
         return;
     m_replyPlatform = platform;
     emit replyPlatformChanged(platform);
-}
-
-void ThreadPaneController::setShowCRM(bool show)
-{
-    if (show == m_showCRM)
-        return;
-    m_showCRM = show;
-    emit showCRMChanged(show);
+    if (m_hasContact)
+        rememberReplyPlatform(platform, m_contact);
 }
 
 void ThreadPaneController::setJumpMsgId(const std::optional<QString>& id)
@@ -121,13 +149,91 @@ void ThreadPaneController::setComposerEditing(bool editing)
     emit composerEditingChanged(editing);
 }
 
+// ---- Reply channel memory ----
+
+QString ThreadPaneController::preferredReplyPlatform(const ContactRow& contact)
+{
+    const QVariant stored = QSettings().value(replyPlatformKeyPrefix + contact.id);
+    if (stored.isValid() && contact.platforms.contains(stored.toString()))
+        return stored.toString();
+    return contact.platforms.isEmpty() ? whatsApp : contact.platforms.constFirst();
+}
+
+void ThreadPaneController::rememberReplyPlatform(const QString& platform, const ContactRow& contact)
+{
+    if (!contact.platforms.contains(platform))
+        return;
+    QSettings().setValue(replyPlatformKeyPrefix + contact.id, platform);
+}
+
+// ---- Loading ----
+
+void ThreadPaneController::handleNotification(const QString& name)
+{
+    if (name == NotificationName::activeWorkspaceChanged)
+        scheduleLoad();
+    // While a voice note records, the composer field is not shown: there is nothing to focus.
+    else if (name == NotificationName::focusComposer && !m_voice->recording())
+        emit focusComposerRequested();
+}
+
+void ThreadPaneController::scheduleLoad()
+{
+    if (!m_loadTimer->isActive())
+        m_loadTimer->start();
+}
+
+void ThreadPaneController::track(const QFuture<void>& future)
+{
+    m_running.removeIf([](const QFuture<void>& f) { return f.isFinished(); });
+    m_running.append(future);
+}
+
+void ThreadPaneController::load()
+{
+    m_loadTimer->stop();
+    const quint64 generation = ++m_generation;
+    if (!m_hasContact) {
+        setRows({});
+        emit threadLoaded();
+        return;
+    }
+    const QString path = m_engine.db()->path();
+    const QString contactId = m_contact.id;
+
+    auto* watcher = new QFutureWatcher<QList<UnifiedMsgRow>>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, generation] {
+        watcher->deleteLater();
+        if (generation != m_generation)
+            return;
+        setRows(watcher->result());
+        emit threadLoaded();
+    });
+    const QFuture<QList<UnifiedMsgRow>> future = QtConcurrent::run([path, contactId] {
+        LocalDB reader(path, LocalDB::Schema::Skip);
+        return reader.fetchUnifiedThread(contactId, threadLimit);
+    });
+    watcher->setFuture(future);
+    track(QFuture<void>(future));
+}
+
+void ThreadPaneController::setRows(const QList<UnifiedMsgRow>& rows)
+{
+    // An unchanged read leaves the items alone, so the message list redraws nothing.
+    if (rows == m_rows)
+        return;
+    m_rows = rows;
+    m_builder.update(m_rows);
+    emit itemsChanged();
+}
+
 // ---- Derived ----
 
 QList<UnifiedMsgRow> ThreadPaneController::threadMessages() const
 {
     QList<UnifiedMsgRow> rows;
-    rows.reserve(m_items.size());
-    for (const ThreadItem& item : m_items) {
+    rows.reserve(items().size());
+    for (const ThreadItem& item : items()) {
         if (item.isMessage())
             rows << item.msg().row;
     }
@@ -187,123 +293,4 @@ QString ThreadPaneController::timeStr(double seconds)
 {
     const qint64 whole = qint64(seconds);
     return QStringLiteral("%1:%2").arg(whole / 60).arg(whole % 60, 2, 10, QLatin1Char('0'));
-}
-
-// ---- Actions ----
-
-void ThreadPaneController::call()
-{
-    emit callRequested();
-}
-
-void ThreadPaneController::toggleCRM()
-{
-    setShowCRM(!m_showCRM);
-}
-
-void ThreadPaneController::markRead()
-{
-    emit markReadRequested(m_contact);
-    m_engine.raiseInboxRevision();
-}
-
-void ThreadPaneController::send()
-{
-    emit sendRequested();
-}
-
-void ThreadPaneController::sendShortcut()
-{
-    if (trailingControl() == TrailingControl::Send)
-        emit sendRequested();
-}
-
-void ThreadPaneController::chooseReplyPlatform(const QString& platform)
-{
-    setReplyPlatform(platform);
-    setSendError(std::nullopt);
-}
-
-void ThreadPaneController::dismissSendError()
-{
-    setSendError(std::nullopt);
-}
-
-void ThreadPaneController::setComposerFocused(bool focused)
-{
-    setComposerEditing(focused);
-}
-
-void ThreadPaneController::startVoiceNote()
-{
-    m_voice->start();
-}
-
-void ThreadPaneController::discardVoiceNote()
-{
-    if (m_pendingVoiceSend && m_pendingVoiceSend == m_voice->url())
-        m_pendingVoiceSend.reset();
-    m_voice->cancel();
-}
-
-void ThreadPaneController::sendVoiceNote()
-{
-    const std::optional<QString> path = m_voice->stop();
-    if (!path)
-        return;
-    if (m_voice->fileComplete(*path)) {
-        emit sendVoiceRequested(*path);
-        return;
-    }
-    // The capture is still finishing the file; it goes to the inbox once whole.
-    m_pendingVoiceSend = path;
-}
-
-void ThreadPaneController::voiceFinished(const QString& path, bool complete)
-{
-    if (m_pendingVoiceSend != path)
-        return;
-    m_pendingVoiceSend.reset();
-    if (complete)
-        emit sendVoiceRequested(path);
-    else
-        qWarning().noquote() << "ThreadPane.sendVoice: the recording" << path << "could not be finished; not sent";
-}
-
-void ThreadPaneController::loadMore()
-{
-    emit loadMoreRequested();
-}
-
-void ThreadPaneController::copyText(const QString& text)
-{
-    emit copyTextRequested(text);
-}
-
-void ThreadPaneController::deleteMessage(const QString& messageId)
-{
-    emit deleteMessageRequested(messageId);
-}
-
-void ThreadPaneController::forwardMessage(const QString& targetContactId, const QString& text)
-{
-    emit forwardMessageRequested(targetContactId, text);
-}
-
-void ThreadPaneController::reactToMessage(const QString& messageId, const QString& direction, const QString& channel,
-                                          const QString& emoji)
-{
-    emit reactRequested(messageId, direction, channel, emoji);
-}
-
-void ThreadPaneController::paneHidden()
-{
-    m_dictation->cancel();
-}
-
-void ThreadPaneController::handleNotification(const QString& name)
-{
-    // While a voice note records, the composer field is not shown: there is nothing to focus.
-    if (name == NotificationName::focusComposer && !m_voice->recording())
-        emit focusComposerRequested();
 }

@@ -3,32 +3,40 @@
 #include "db/CRMRows.h"
 #include "db/InboxRows.h"
 #include "db/MessageRows.h"
+#include "engines/Account.h"
+#include "inbox/thread/IncrementalThreadBuilder.h"
 #include "inbox/thread/ThreadBuilder.h"
-#include "inbox/thread/ThreadPaneEngine.h"
 
+#include <QFuture>
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QUrl>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
+class AccountStore;
+class EngineManager;
+class QTimer;
 class VoiceRecorder;
 
-// The conversation pane beside the inbox list: one contact's thread across its channels, its header, the assistant
-// row and the composer bar. The inbox hands it the contact, the built thread and the lists below, and keeps its own
-// state in step with the pane's two-way values (composer, reply channel, inspector toggle, jump target, send error,
-// editing flag): each has a setter that notifies only on a change, so binding both ways does not loop.
+// The conversation beside the inbox list, and the one owner of everything the thread pane shows and does: the open
+// contact, its newest messages built into items, the composer, the reply channel (remembered per contact), the send
+// error, the jump target and the editing flag; sending text and voice notes, reactions, forwarding, local deletes,
+// copying, older history, the call link and mark read. The pane's widgets draw what this holds and forward the
+// user's acts to it. The inbox only hands it the selected contact and the contacts to offer for forwarding, and
+// follows its request to toggle the inspector.
 //
-// The pane never writes the database. Every lasting act leaves as a request signal that the inbox carries out, after
-// which it hands the pane new items. The pane owns only transient state and its two recorders: one for voice notes,
-// one for dictation. The GUI thread only.
+// The thread is read on a worker thread over a connection of its own, and a read overtaken by a newer one is
+// dropped. It is read again when another contact opens and when the engines raise the inbox revision (once per
+// event-loop turn, workspace switches included), not when the inbox list reloads. GUI thread only.
 class ThreadPaneController final : public QObject
 {
     Q_OBJECT
     Q_PROPERTY(QString composer READ composer WRITE setComposer NOTIFY composerChanged)
     Q_PROPERTY(QString replyPlatform READ replyPlatform WRITE setReplyPlatform NOTIFY replyPlatformChanged)
-    Q_PROPERTY(bool showCRM READ showCRM WRITE setShowCRM NOTIFY showCRMChanged)
     Q_PROPERTY(std::optional<QString> jumpMsgId READ jumpMsgId WRITE setJumpMsgId NOTIFY jumpMsgIdChanged)
     Q_PROPERTY(std::optional<QString> sendError READ sendError WRITE setSendError NOTIFY sendErrorChanged)
     Q_PROPERTY(bool composerEditing READ composerEditing WRITE setComposerEditing NOTIFY composerEditingChanged)
@@ -42,47 +50,81 @@ public:
     };
     Q_ENUM(TrailingControl)
 
+    // Limits of the reads and requests.
+    static constexpr int threadLimit = 1000;
+    static constexpr int loadMoreCount = 50;
     // Messages read aloud for the whole thread: the newest this many, empty ones skipped after counting.
     static constexpr int readAloudRows = 30;
     static inline const QString whatsApp = QStringLiteral("WHATSAPP");
+    // The preference key prefix of a contact's last reply channel; the contact id follows it.
+    static inline const QString replyPlatformKeyPrefix = QStringLiteral("qorv.replyPlatform.");
 
-    // `voice` and `dictation` are the pane's two recorders; the controller takes them over.
-    ThreadPaneController(ThreadPaneEngine engine, std::unique_ptr<VoiceRecorder> voice,
+    // Both stores outlive the controller; `voice` and `dictation` are its two recorders, which it takes over.
+    ThreadPaneController(EngineManager& engine, AccountStore& store, std::unique_ptr<VoiceRecorder> voice,
                          std::unique_ptr<VoiceRecorder> dictation, QObject* parent = nullptr);
     ~ThreadPaneController() override;
+
+    // ---- Seams for what only the GUI can do; each has a harmless default ----
+
+    // The short label of a channel code ("WA" for WhatsApp) used in error texts. Default: the code itself.
+    void setChannelLabel(std::function<QString(const QString& channel)> label);
+    QString channelLabel(const QString& channel) const;
+    // Opens a link with the desktop (QDesktopServices::openUrl in the GUI); false when it could not. Default: none.
+    void setUrlOpener(std::function<bool(const QUrl& url)> opener);
+    // Puts plain text on the clipboard (QClipboard in the GUI). Default: nothing.
+    void setTextCopier(std::function<void(const QString& text)> copier);
+
+    // The engine manager behind the thread; the message list reads media download states from it.
+    EngineManager& engine() const { return m_engine; }
 
     // ---- Inputs from the inbox ----
 
     const ContactRow& contact() const { return m_contact; }
     bool hasContact() const { return m_hasContact; }
-    // The first contact is the pane's first showing. A contact with another id resets the pane's transient work:
-    // dictation is cancelled (its file deleted); a voice note being recorded, the composer and the inbox's values
-    // stay as they are.
-    void setContact(const ContactRow& contact);
-
-    const QList<ThreadItem>& items() const { return m_items; }
-    void setItems(const QList<ThreadItem>& items);
-    const QList<NoteRow>& notes() const { return m_notes; }
-    void setNotes(const QList<NoteRow>& notes);
-    const QList<IdentityEntry>& identities() const { return m_identities; }
-    void setIdentities(const QList<IdentityEntry>& identities);
+    // A contact with another id than the open one opens it: the send error clears, the reply channel becomes the
+    // contact's preferred one, the conversation is marked read here and on WhatsApp, and its identities and thread
+    // are read. The same contact with new details only redraws. None closes the thread (no rows). After the first
+    // contact every change of contact cancels dictation (its file deleted); a voice note being recorded, the
+    // composer and the jump target stay as they are.
+    void setContact(const std::optional<ContactRow>& contact);
+    // The contacts a message can be forwarded to.
     const QList<ContactRow>& forwardTargets() const { return m_forwardTargets; }
     void setForwardTargets(const QList<ContactRow>& targets);
 
-    // ---- Two-way values ----
+    // ---- Thread ----
 
+    // The newest messages of the contact as last read (at most 1000), oldest first.
+    const QList<UnifiedMsgRow>& rows() const { return m_rows; }
+    // rows() as date separators and messages; extended rather than rebuilt as messages arrive.
+    const QList<ThreadItem>& items() const { return m_builder.items(); }
+    // The contact's identities for the assistant's draft prompt (channel, handle, e-mail, phone).
+    const QList<IdentityEntry>& identities() const { return m_identities; }
+
+    // ---- State ----
+
+    // The composer's text, kept across conversations.
     QString composer() const { return m_composer; }
     void setComposer(const QString& composer);
+    // The channel code replies go out on; a change is remembered for the open contact.
     QString replyPlatform() const { return m_replyPlatform; }
     void setReplyPlatform(const QString& platform);
-    bool showCRM() const { return m_showCRM; }
-    void setShowCRM(bool show);
+    // The message the message list scrolls to; the list clears it once it got there.
     std::optional<QString> jumpMsgId() const { return m_jumpMsgId; }
     void setJumpMsgId(const std::optional<QString>& id);
+    // The last action's error, shown above the composer; cleared when another contact opens.
     std::optional<QString> sendError() const { return m_sendError; }
     void setSendError(const std::optional<QString>& error);
+    // The composer field has the keyboard focus (plain J and K then type instead of moving the inbox selection).
     bool composerEditing() const { return m_composerEditing; }
     void setComposerEditing(bool editing);
+
+    // ---- Reply channel memory ----
+
+    // The channel replies to the contact go out on: the remembered one while the contact still has it, else its
+    // first channel, else "WHATSAPP".
+    static QString preferredReplyPlatform(const ContactRow& contact);
+    // Remembers the channel for the contact, only when it is one of the contact's channels.
+    static void rememberReplyPlatform(const QString& platform, const ContactRow& contact);
 
     // ---- Derived ----
 
@@ -108,29 +150,39 @@ public:
     VoiceRecorder& voice() const { return *m_voice; }
     VoiceRecorder& dictationRecorder() const { return *m_dictation; }
 
-    // ---- Actions of the pane's controls ----
+    // ---- Actions ----
 
-    // Header.
+    // Reads the open contact's thread again (empty without a contact).
+    void load();
+
+    // Header. call() opens the WhatsApp link of a one-to-one chat with the desktop: Linux has no scripting of a
+    // desktop client's call menu, so the user starts the call from the chat. toggleCRM() asks for the inspector.
     void call();
     void toggleCRM();
-    // Assistant row: asks the inbox to mark the contact read, then raises the inbox revision once.
+    // Assistant row: marks the open contact read, then raises the inbox revision once.
     void markRead();
+    // Clears the contact's unread count and tells its WhatsApp engine; raises no revision.
+    void markContactRead(const ContactRow& contact);
 
-    // Composer. send() is the Send button and submitting the field alike, whatever the text holds (the inbox ignores
-    // blank text); sendShortcut() is Ctrl+Return, which exists only while the Send button does.
+    // Composer. send() is the Send button and submitting the field alike: the trimmed composer goes to the reply
+    // target's engine (blank text sends nothing) and failures go to sendError. sendShortcut() is Ctrl+Return, which
+    // exists only while the Send button does.
     void send();
     void sendShortcut();
     void chooseReplyPlatform(const QString& platform);
     void dismissSendError();
     // The composer field gained or lost the keyboard focus.
     void setComposerFocused(bool focused);
-    // Voice notes: record, discard (the file is deleted), send (the recording stops; its file goes to the inbox once
-    // it is complete).
+    // Voice notes: record, discard (the file is deleted), send (the recording stops; its file is sent once it is
+    // complete, silently nowhere when the contact has no such conversation).
     void startVoiceNote();
     void discardVoiceNote();
     void sendVoiceNote();
 
-    // Message list.
+    // Message list. loadMore() asks the WhatsApp engine for 50 older messages of the chat. A reaction goes to the
+    // message's own chat on its own account, then is stored (an empty emoji removes it); a delete hides the message
+    // here only; a forward queues the text as a pending draft to the target's newest live conversation (nothing
+    // without one); copying goes through the copier seam.
     void loadMore();
     void copyText(const QString& text);
     void deleteMessage(const QString& messageId);
@@ -144,13 +196,13 @@ public:
 signals:
     void contactChanged();
     void itemsChanged();
-    void notesChanged();
     void identitiesChanged();
     void forwardTargetsChanged();
+    // A thread read was applied (also when nothing changed).
+    void threadLoaded();
 
     void composerChanged(const QString& composer);
     void replyPlatformChanged(const QString& platform);
-    void showCRMChanged(bool show);
     void jumpMsgIdChanged(const std::optional<QString>& id);
     void sendErrorChanged(const std::optional<QString>& error);
     void composerEditingChanged(bool editing);
@@ -159,41 +211,50 @@ signals:
     void contactReset();
     // "qorv.focusComposer" arrived while the composer field is shown.
     void focusComposerRequested();
-
-    // Requests the inbox carries out.
-    void sendRequested();
-    void callRequested();
-    void sendVoiceRequested(const QString& path);
-    void loadMoreRequested();
-    void copyTextRequested(const QString& text);
-    void deleteMessageRequested(const QString& messageId);
-    void forwardMessageRequested(const QString& targetContactId, const QString& text);
-    void reactRequested(const QString& messageId, const QString& direction, const QString& channel,
-                        const QString& emoji);
-    void markReadRequested(const ContactRow& contact);
+    // The pane's inspector toggle was pressed; the inbox owns whether the inspector shows.
+    void inspectorToggleRequested();
 
 private:
     void handleNotification(const QString& name);
+    void scheduleLoad();
+    void setRows(const QList<UnifiedMsgRow>& rows);
+    void setIdentities(const QList<IdentityEntry>& identities);
     void voiceFinished(const QString& path, bool complete);
+    void sendVoice(const QString& path);
+    void raiseRevision();
+    void notAccountConnected(const QString& slug);
+    // The store's first account with the slug.
+    std::optional<Account> accountBySlug(const QString& slug) const;
+    // Keeps the future until it ends, so the destructor can wait for every read still running.
+    void track(const QFuture<void>& future);
 
-    ThreadPaneEngine m_engine;
+    EngineManager& m_engine;
+    AccountStore& m_store;
     std::unique_ptr<VoiceRecorder> m_voice;
     std::unique_ptr<VoiceRecorder> m_dictation;
+    std::function<QString(const QString&)> m_channelLabel;
+    std::function<bool(const QUrl&)> m_urlOpener;
+    std::function<void(const QString&)> m_textCopier;
 
     ContactRow m_contact;
     bool m_hasContact = false;
-    QList<ThreadItem> m_items;
-    QList<NoteRow> m_notes;
-    QList<IdentityEntry> m_identities;
+    bool m_shownOnce = false;
     QList<ContactRow> m_forwardTargets;
+    QList<UnifiedMsgRow> m_rows;
+    IncrementalThreadBuilder m_builder;
+    QList<IdentityEntry> m_identities;
 
     QString m_composer;
     QString m_replyPlatform = whatsApp;
-    bool m_showCRM = false;
     std::optional<QString> m_jumpMsgId;
     std::optional<QString> m_sendError;
     bool m_composerEditing = false;
 
     // A voice note whose Send was pressed while its file was still being finished.
     std::optional<QString> m_pendingVoiceSend;
+
+    // Coalesces the revisions of one event-loop turn into one read.
+    QTimer* m_loadTimer;
+    quint64 m_generation = 0;
+    QList<QFuture<void>> m_running;
 };

@@ -1,9 +1,8 @@
+#include "inbox/thread/ComposerBar.h"
+
 #include "TestRegistry.h"
 #include "base/AppNotifications.h"
-#include "doubles/FakeAudioCapture.h"
-#include "doubles/ManualMicrophonePermission.h"
-#include "doubles/ManualScheduler.h"
-#include "inbox/thread/ComposerBar.h"
+#include "inbox/thread/ThreadFixture.h"
 #include "inbox/thread/ThreadPaneController.h"
 #include "inbox/thread/VoiceRecorder.h"
 
@@ -12,36 +11,32 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
 
 namespace {
-ContactRow contact(const QStringList& platforms)
-{
-    ContactRow row;
-    row.id = QStringLiteral("c1");
-    row.name = QStringLiteral("Ana");
-    row.platforms = platforms;
-    return row;
-}
+const QString chat = QStringLiteral("15550001111@s.whatsapp.net");
 
-// A composer bar in a shown, active window over a pane controller with fake recorders.
+// A composer bar in a shown, active window over a thread with fake recorders, open on a WhatsApp chat of the
+// account "sales" (whose engine runs only when asked for) and showing the given channels.
 struct Rig
 {
-    QTemporaryDir dir;
-    ManualScheduler scheduler;
-    ManualMicrophonePermission permission;
-    FakeAudioCapture::Log log;
-    ThreadPaneController pane { ThreadPaneEngine(std::function<void()>()), recorder(QStringLiteral("voice")),
-                                recorder(QStringLiteral("dictation")) };
+    ThreadFixture f;
+    ThreadPaneController& pane = f.thread;
+    ManualMicrophonePermission& permission = f.permission;
+    FakeAudioCapture::Log& log = f.log;
+    ManualScheduler& scheduler = f.scheduler;
     QWidget window;
     ComposerBar* bar = new ComposerBar(&pane, &window);
     QWidget* elsewhere = new QWidget(&window);
 
-    explicit Rig(const QStringList& platforms = { QStringLiteral("WHATSAPP") })
+    explicit Rig(const QStringList& platforms = { QStringLiteral("WHATSAPP") }, bool engineRuns = false)
     {
-        pane.setContact(contact(platforms));
+        f.addAccount(QStringLiteral("Sales"), Channel::WhatsApp, engineRuns);
+        f.addConversation(QStringLiteral("WHATSAPP"), QStringLiteral("sales"), chat, QStringLiteral("Ana"), 1000);
+        ContactRow contact = f.contact(QStringLiteral("ct:WHATSAPP:") + chat);
+        contact.platforms = platforms;
+        pane.setContact(contact);
         elsewhere->setFocusPolicy(Qt::StrongFocus);
         elsewhere->setGeometry(0, 300, 10, 10);
         bar->setGeometry(0, 0, 420, 260);
@@ -50,10 +45,15 @@ struct Rig
         window.activateWindow();
     }
 
-    std::unique_ptr<VoiceRecorder> recorder(const QString& folder)
+    // The texts the engine was asked to send, in order, once `count` of them arrived.
+    QStringList sent(qsizetype count)
     {
-        return std::make_unique<VoiceRecorder>(FakeAudioCapture::factory(log), scheduler, permission,
-                                               dir.path() + QLatin1Char('/') + folder);
+        QStringList texts;
+        if (!QTest::qWaitFor([&] { return f.commands(QStringLiteral("send")).size() >= count; }))
+            return texts;
+        for (const QJsonObject& command : f.commands(QStringLiteral("send")))
+            texts << command.value(QStringLiteral("text")).toString();
+        return texts;
     }
 };
 } // namespace
@@ -87,36 +87,41 @@ private slots:
 
     void keysOfTheField()
     {
-        Rig rig;
+        Rig rig({ QStringLiteral("WHATSAPP") }, true);
         QVERIFY(QTest::qWaitForWindowActive(&rig.window));
-        QSignalSpy send(&rig.pane, &ThreadPaneController::sendRequested);
         QPlainTextEdit* field = rig.bar->field();
         field->setFocus();
 
-        // Ctrl+Return does nothing while the Send button is absent, in the field and elsewhere.
+        // Ctrl+Return does nothing while the Send button is absent, in the field and elsewhere; Return submits
+        // whatever the field holds, and blank text sends nothing.
         QTest::keyClick(field, Qt::Key_Return, Qt::ControlModifier);
         rig.elsewhere->setFocus();
         QTest::keyClick(rig.elsewhere, Qt::Key_Return, Qt::ControlModifier);
-        QCOMPARE(send.count(), 0);
         QCOMPARE(rig.pane.composer(), QString());
-
-        // Return submits whatever the field holds; the inbox ignores blank text.
         field->setFocus();
+        QTest::keyClicks(field, QStringLiteral(" "));
         QTest::keyClick(field, Qt::Key_Return);
-        QCOMPARE(send.count(), 1);
+        QCOMPARE(rig.pane.composer(), QStringLiteral(" "));
 
-        // Shift+Return starts a new line.
+        // Shift+Return starts a new line; Return sends.
         QTest::keyClicks(field, QStringLiteral("one"));
         QTest::keyClick(field, Qt::Key_Return, Qt::ShiftModifier);
         QTest::keyClicks(field, QStringLiteral("two"));
-        QCOMPARE(rig.pane.composer(), QStringLiteral("one\ntwo"));
-        QCOMPARE(send.count(), 1);
+        QCOMPARE(rig.pane.composer(), QStringLiteral(" one\ntwo"));
+        QTest::keyClick(field, Qt::Key_Return);
+        QCOMPARE(rig.pane.composer(), QString());
+        QCOMPARE(field->toPlainText(), QString());
 
+        // Ctrl+Return sends while the Send button shows, from the field and from elsewhere in the window.
+        QTest::keyClicks(field, QStringLiteral("three"));
         QTest::keyClick(field, Qt::Key_Return, Qt::ControlModifier);
-        QCOMPARE(send.count(), 2);
+        QTest::keyClicks(field, QStringLiteral("four"));
         rig.elsewhere->setFocus();
         QTest::keyClick(rig.elsewhere, Qt::Key_Return, Qt::ControlModifier);
-        QCOMPARE(send.count(), 3);
+        QCOMPARE(rig.pane.composer(), QString());
+        // Commands reach the engine in order: a blank send would stand among them.
+        QCOMPARE(rig.sent(3),
+                 QStringList({ QStringLiteral("one\ntwo"), QStringLiteral("three"), QStringLiteral("four") }));
     }
 
     void fieldGrowsFromOneToFiveLines()
@@ -192,7 +197,7 @@ private slots:
 
     void recordingStripReplacesTheEditor()
     {
-        Rig rig;
+        Rig rig({ QStringLiteral("WHATSAPP") }, true);
         QVERIFY(QTest::qWaitForWindowExposed(&rig.window));
         rig.pane.setComposer(QStringLiteral("   "));
         rig.pane.setSendError(QStringLiteral("Account wa1 is not connected"));
@@ -213,14 +218,14 @@ private slots:
         QVERIFY(rig.bar->errorBanner()->isVisible());
         QCOMPARE(rig.pane.composer(), QStringLiteral("   "));
 
-        QSignalSpy voice(&rig.pane, &ThreadPaneController::sendVoiceRequested);
         rig.bar->voiceNoteButton()->click();
         rig.permission.answer(true);
         const QString sent = *rig.pane.voice().url();
         rig.bar->sendVoiceButton()->click();
         QVERIFY(rig.bar->editor()->isVisible());
-        QCOMPARE(voice.count(), 1);
-        QCOMPARE(voice.first().first().toString(), sent);
+        QTRY_COMPARE(rig.f.commands(QStringLiteral("sendAudio")).size(), 1);
+        QCOMPARE(rig.f.commands(QStringLiteral("sendAudio")).constFirst().value(QStringLiteral("path")).toString(),
+                 sent);
     }
 };
 

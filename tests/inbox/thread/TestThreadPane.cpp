@@ -1,16 +1,13 @@
-#include "TestRegistry.h"
-#include "doubles/FakeAudioCapture.h"
-#include "doubles/ManualMicrophonePermission.h"
-#include "doubles/ManualScheduler.h"
-#include "inbox/thread/ComposerBar.h"
-#include "ui/ContactAvatar.h"
 #include "inbox/thread/ThreadPane.h"
+
+#include "TestRegistry.h"
+#include "inbox/thread/ComposerBar.h"
+#include "inbox/thread/ThreadFixture.h"
 #include "inbox/thread/ThreadPaneController.h"
-#include "inbox/thread/VoiceRecorder.h"
+#include "ui/ContactAvatar.h"
 
 #include <QLabel>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
 
@@ -24,23 +21,11 @@ ContactRow contact(const QString& id, const QStringList& platforms)
     return row;
 }
 
+// A pane over a thread of its own; the pane goes before the thread it draws.
 struct Rig
 {
-    QTemporaryDir dir;
-    ManualScheduler scheduler;
-    ManualMicrophonePermission permission;
-    FakeAudioCapture::Log log;
-    int revisionRaises = 0;
-    ThreadPane pane { new ThreadPaneController(ThreadPaneEngine([this] { ++revisionRaises; }),
-                                               recorder(QStringLiteral("voice")),
-                                               recorder(QStringLiteral("dictation"))),
-                      nullptr, nullptr, scheduler };
-
-    std::unique_ptr<VoiceRecorder> recorder(const QString& folder)
-    {
-        return std::make_unique<VoiceRecorder>(FakeAudioCapture::factory(log), scheduler, permission,
-                                               dir.path() + QLatin1Char('/') + folder);
-    }
+    ThreadFixture f;
+    ThreadPane pane { &f.thread, nullptr, f.scheduler };
 };
 } // namespace
 
@@ -74,22 +59,27 @@ private slots:
     void headerAndAssistantRowActions()
     {
         Rig rig;
+        const QString chat
+            = rig.f.addConversation(QStringLiteral("WHATSAPP"), QStringLiteral("sales"),
+                                    QStringLiteral("15550001111@s.whatsapp.net"), QStringLiteral("Ada"), 2000, 2);
         ThreadPaneController* controller = rig.pane.controller();
-        controller->setContact(contact(QStringLiteral("c1"), { "WHATSAPP" }));
+        rig.f.open(QStringLiteral("ct:WHATSAPP:15550001111@s.whatsapp.net"));
         rig.pane.show();
         QVERIFY(QTest::qWaitForWindowExposed(&rig.pane));
-        QSignalSpy call(controller, &ThreadPaneController::callRequested);
-        QSignalSpy markRead(controller, &ThreadPaneController::markReadRequested);
+        QSignalSpy inspector(controller, &ThreadPaneController::inspectorToggleRequested);
+        QSignalSpy revisions(&rig.f.manager, &EngineManager::inboxRevisionChanged);
 
         rig.pane.callButton()->click();
-        QCOMPARE(call.count(), 1);
+        QCOMPARE(rig.f.opened, QList<QUrl>({ QUrl(QStringLiteral("https://wa.me/15550001111")) }));
         rig.pane.inspectorToggle()->click();
-        QVERIFY(controller->showCRM());
         rig.pane.inspectorToggle()->click();
-        QVERIFY(!controller->showCRM());
+        QCOMPARE(inspector.count(), 2);
+        rig.f.database.engineExec(QStringLiteral("UPDATE unified_conversation SET unread=2 WHERE id='%1'").arg(chat));
         rig.pane.markReadButton()->click();
-        QCOMPARE(markRead.count(), 1);
-        QCOMPARE(rig.revisionRaises, 1);
+        QCOMPARE(rig.f.database.engineScalar(
+                     QStringLiteral("SELECT unread FROM unified_conversation WHERE id='%1'").arg(chat)),
+                 std::optional<QString>(QStringLiteral("0")));
+        QCOMPARE(revisions.count(), 1);
 
         // The assistant and speech controls stand in place, unavailable.
         QStringList titles;
@@ -101,6 +91,7 @@ private slots:
         QCOMPARE(titles, (QStringList { "Summarize", "Draft", "Rewrite", "Translate" }));
         QVERIFY(!rig.pane.readAloudButton()->isEnabled());
         QVERIFY(rig.pane.markReadButton()->isEnabled());
+        rig.f.settle();
     }
 
     void hidingThePaneCancelsDictation()
@@ -110,11 +101,12 @@ private slots:
         rig.pane.show();
         VoiceRecorder& dictation = rig.pane.controller()->dictationRecorder();
         dictation.start();
-        rig.permission.answer(true);
+        rig.f.permission.answer(true);
         QVERIFY(dictation.recording());
         rig.pane.hide();
         QVERIFY(!dictation.recording());
         QVERIFY(!dictation.url());
+        rig.f.settle();
     }
 };
 
