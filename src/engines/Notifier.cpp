@@ -1,6 +1,7 @@
 #include "engines/Notifier.h"
 
 #include "base/AppNotifications.h"
+#include "base/Channel.h"
 #include "base/Graphemes.h"
 #include "base/Scheduler.h"
 #include "platform/SystemNotifier.h"
@@ -13,21 +14,6 @@ namespace {
 const QString contactIdKey = QStringLiteral("contactId");
 const QString approvalKindKey = QStringLiteral("approvalKind");
 const QString approvalIdKey = QStringLiteral("approvalId");
-
-QString capitalizedWords(const QString& text)
-{
-    QString result = text.toLower();
-    bool wordStart = true;
-    for (qsizetype i = 0; i < result.size(); ++i) {
-        if (result.at(i).isSpace()) {
-            wordStart = true;
-        } else if (wordStart) {
-            result[i] = result.at(i).toTitleCase();
-            wordStart = false;
-        }
-    }
-    return result;
-}
 } // namespace
 
 Notifier::Notifier(SystemNotifier* system, Scheduler& scheduler, QObject* parent)
@@ -61,24 +47,6 @@ bool Notifier::enabled()
     return true;
 }
 
-QString Notifier::channelLabel(const QString& channel)
-{
-    static const QHash<QString, QString> labels {
-        { QStringLiteral("WHATSAPP"), QStringLiteral("WhatsApp") },
-        { QStringLiteral("EMAIL"), QStringLiteral("Email") },
-        { QStringLiteral("GMAIL"), QStringLiteral("Email") },
-        { QStringLiteral("LINKEDIN"), QStringLiteral("LinkedIn") },
-        { QStringLiteral("TELEGRAM"), QStringLiteral("Telegram") },
-        { QStringLiteral("DISCORD"), QStringLiteral("Discord") },
-        { QStringLiteral("SLACK"), QStringLiteral("Slack") },
-        { QStringLiteral("INSTAGRAM"), QStringLiteral("Instagram") },
-        { QStringLiteral("MESSENGER"), QStringLiteral("Messenger") },
-        { QStringLiteral("IMESSAGE"), QStringLiteral("iMessage") },
-        { QStringLiteral("SMS"), QStringLiteral("SMS") },
-    };
-    return labels.value(channel.toUpper(), capitalizedWords(channel));
-}
-
 QString Notifier::approvalSubtitle(const QString& kind)
 {
     static const QHash<QString, QString> subtitles {
@@ -104,7 +72,7 @@ void Notifier::notifyMessage(const QString& contactId, const QString& name, cons
     SystemNotifier::Request request;
     request.identifier = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
     request.title = name.isEmpty() ? QStringLiteral("New message") : name;
-    request.subtitle = channelLabel(channel);
+    request.subtitle = channelDisplayName(channel);
     request.body = Graphemes::left(body, bodyLength);
     request.userInfo = { { contactIdKey, contactId } };
     request.threadId = contactId;

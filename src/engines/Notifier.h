@@ -32,13 +32,12 @@ public:
     // post is dropped.
     void bootstrap();
 
-    // `contactId` is "ct:" + channel + ":" + handle; `channel` the channel code.
+    // `contactId` is "ct:" + channel + ":" + handle; `channel` the channel code, shown by its display name.
     void notifyMessage(const QString& contactId, const QString& name, const QString& channel, const QString& body);
     // Posting the same kind and id again replaces the notification still shown.
     void notifyApproval(const QString& kind, const QString& id, const QString& title, const QString& body);
 
     static bool enabled();
-    static QString channelLabel(const QString& channel);
     static QString approvalSubtitle(const QString& kind);
 
 signals:

@@ -1,10 +1,9 @@
 #include "inbox/ComposeSheet.h"
 
-#include "ui/AppFont.h"
-#include "ui/PlatformStyle.h"
-#include "ui/TextLabel.h"
 #include "base/Channel.h"
 #include "inbox/ComposeController.h"
+#include "ui/AppFont.h"
+#include "ui/TextLabel.h"
 
 #include <QComboBox>
 #include <QFontMetrics>
@@ -53,8 +52,7 @@ ComposeSheet::ComposeSheet(ComposeController* controller, QWidget* parent)
         layout->addWidget(fieldLabel(QStringLiteral("Account"), this));
         m_picker = new QComboBox(this);
         for (const Account& account : accounts)
-            m_picker->addItem(pickerTitle(account.name, PlatformStyle::fullName(channelRawValue(channelOf(account)))),
-                              account.id);
+            m_picker->addItem(pickerTitle(account.name, channelName(channelOf(account))), account.id);
         layout->addWidget(m_picker);
 
         layout->addWidget(fieldLabel(QStringLiteral("To"), this));

@@ -1,16 +1,16 @@
 #include "inbox/ContactRowDelegate.h"
 
+#include "base/RelTime.h"
+#include "db/InboxRows.h"
+#include "db/MessageRows.h"
+#include "inbox/RowMarks.h"
 #include "ui/AppFont.h"
+#include "ui/AvatarCache.h"
+#include "ui/ContactAvatar.h"
 #include "ui/Icon.h"
 #include "ui/PlatformBadge.h"
 #include "ui/PlatformStyle.h"
 #include "ui/QorvTheme.h"
-#include "db/InboxRows.h"
-#include "db/MessageRows.h"
-#include "ui/AvatarCache.h"
-#include "ui/ContactAvatar.h"
-#include "base/RelTime.h"
-#include "inbox/RowMarks.h"
 
 #include <QAbstractItemView>
 #include <QFontMetricsF>
@@ -217,7 +217,7 @@ void ContactRowDelegate::paintContact(QPainter& painter, const QStyleOptionViewI
 
     // First line: channel glyph, name, muted mark, account tag, then the time at the far end.
     const QString glyph
-        = contact.isGroup ? QStringLiteral("person.2.fill") : RowMarks::channelListGlyph(contact.platforms);
+        = contact.isGroup ? QStringLiteral("person.2.fill") : PlatformStyle::listGlyph(contact.platforms);
     const QColor glyphColor = channel.isEmpty() ? muted : PlatformStyle::color(channel).resolve(appearance);
     Icon::paint(painter, QRectF(first.left(), first.top(), glyphFrameWidth, first.height()), glyph, glyphColor,
                 glyphSize);

@@ -1,13 +1,14 @@
 #include "inbox/InboxTopBar.h"
 
+#include "base/Channel.h"
+#include "engines/AccountStore.h"
+#include "engines/EngineManager.h"
+#include "inbox/InboxViewButton.h"
 #include "ui/AppFont.h"
 #include "ui/GlassFrame.h"
 #include "ui/Icon.h"
 #include "ui/PlatformStyle.h"
 #include "ui/QorvTheme.h"
-#include "engines/AccountStore.h"
-#include "engines/EngineManager.h"
-#include "inbox/InboxViewButton.h"
 
 #include <QHBoxLayout>
 #include <QMenu>
@@ -55,15 +56,7 @@ const QList<Segment>& segments()
 
 QString iconSymbol(const std::optional<QString>& channel)
 {
-    if (!channel)
-        return QStringLiteral("person.2.fill");
-    if (*channel == QLatin1String("WHATSAPP"))
-        return QStringLiteral("message.fill");
-    if (*channel == QLatin1String("EMAIL"))
-        return QStringLiteral("envelope.fill");
-    if (*channel == QLatin1String("LINKEDIN"))
-        return QStringLiteral("briefcase.fill");
-    return QStringLiteral("paperplane.fill");
+    return channel ? PlatformStyle::symbol(*channel) : QStringLiteral("person.2.fill");
 }
 
 ThemeColor iconColor(const std::optional<QString>& channel)
@@ -128,9 +121,12 @@ const QStringList& InboxTopBar::scopes()
 
 const QList<std::optional<QString>>& InboxTopBar::iconChannels()
 {
-    static const QList<std::optional<QString>> list
-        = { std::nullopt, QStringLiteral("WHATSAPP"), QStringLiteral("EMAIL"), QStringLiteral("LINKEDIN"),
-            QStringLiteral("TELEGRAM") };
+    static const QList<std::optional<QString>> list = [] {
+        QList<std::optional<QString>> channels { std::nullopt };
+        for (Channel channel : { Channel::WhatsApp, Channel::Email, Channel::LinkedIn, Channel::Telegram })
+            channels << channelRawValue(channel);
+        return channels;
+    }();
     return list;
 }
 

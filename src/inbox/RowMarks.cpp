@@ -2,48 +2,6 @@
 
 #include "db/MessageRows.h"
 
-#include <QHash>
-
-namespace {
-struct ChannelSymbols
-{
-    const char* listGlyph;
-    const char* markSymbol;
-};
-
-const QString fallbackSymbol = QStringLiteral("bubble.left.fill");
-
-ChannelSymbols symbolsOf(const QString& channel)
-{
-    static const QHash<QString, ChannelSymbols> symbols = {
-        { QStringLiteral("LINKEDIN"), { "briefcase.fill", "briefcase.fill" } },
-        { QStringLiteral("EMAIL"), { "envelope.fill", "envelope.fill" } },
-        { QStringLiteral("GMAIL"), { "envelope.fill", "envelope.fill" } },
-        { QStringLiteral("TELEGRAM"), { "paperplane.fill", "paperplane.fill" } },
-        { QStringLiteral("INSTAGRAM"), { "camera.fill", "camera.fill" } },
-        { QStringLiteral("MESSENGER"), { "bubble.left.fill", "bubble.left.fill" } },
-        { QStringLiteral("IMESSAGE"), { "message.fill", "message.fill" } },
-        // The WhatsApp mark normally shows the logo; its symbol is the fallback.
-        { QStringLiteral("WHATSAPP"), { "message.fill", "bubble.left.fill" } },
-        { QStringLiteral("DISCORD"), { "bubble.left.and.bubble.right.fill", "bubble.left.and.bubble.right.fill" } },
-        { QStringLiteral("SLACK"), { "number.square.fill", "number.square.fill" } },
-    };
-    return symbols.value(channel.toUpper(), { "bubble.left.fill", "bubble.left.fill" });
-}
-} // namespace
-
-QString RowMarks::channelListGlyph(const QStringList& platforms)
-{
-    if (platforms.isEmpty())
-        return fallbackSymbol;
-    return QString::fromLatin1(symbolsOf(platforms.first()).listGlyph);
-}
-
-QString RowMarks::channelMarkSymbol(const QString& channel)
-{
-    return QString::fromLatin1(symbolsOf(channel).markSymbol);
-}
-
 QString RowMarks::unreadBadgeText(qint64 unread)
 {
     return QString::number(unread);

@@ -1,7 +1,8 @@
 #include "inbox/WelcomeOnboarding.h"
 
-#include "ui/AppFont.h"
 #include "base/AppNotifications.h"
+#include "base/Channel.h"
+#include "ui/AppFont.h"
 #include "ui/GlassFrame.h"
 #include "ui/Icon.h"
 #include "ui/PlatformBadge.h"
@@ -165,10 +166,12 @@ WelcomeOnboarding::WelcomeOnboarding(const QStringList& channels, QWidget* paren
 
 QStringList WelcomeOnboarding::defaultChannels()
 {
-    return { QStringLiteral("WHATSAPP"),  QStringLiteral("IMESSAGE"),  QStringLiteral("TELEGRAM"),
-             QStringLiteral("INSTAGRAM"), QStringLiteral("MESSENGER"), QStringLiteral("LINKEDIN"),
-             QStringLiteral("SLACK"),     QStringLiteral("DISCORD"),   QStringLiteral("EMAIL"),
-             QStringLiteral("SMS") };
+    QStringList codes;
+    for (Channel channel :
+         { Channel::WhatsApp, Channel::IMessage, Channel::Telegram, Channel::Instagram, Channel::Messenger,
+           Channel::LinkedIn, Channel::Slack, Channel::Discord, Channel::Email, Channel::Sms })
+        codes << channelRawValue(channel);
+    return codes;
 }
 
 void WelcomeOnboarding::paintEvent(QPaintEvent*)

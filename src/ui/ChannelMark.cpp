@@ -1,8 +1,9 @@
 #include "ui/ChannelMark.h"
 
+#include "base/Channel.h"
 #include "ui/Icon.h"
+#include "ui/PlatformStyle.h"
 #include "ui/QorvTheme.h"
-#include "inbox/RowMarks.h"
 
 #include <QFile>
 #include <QHash>
@@ -62,7 +63,7 @@ QSize ChannelMark::sizeHint() const
 
 QString ChannelMark::symbol(const QString& channel)
 {
-    return RowMarks::channelMarkSymbol(channel);
+    return PlatformStyle::markSymbol(channel);
 }
 
 QImage ChannelMark::mono(const QString& name)
@@ -95,7 +96,7 @@ void ChannelMark::paint(QPainter& painter, const QRectF& square, const QString& 
 
     const QColor glyphColor = withOpacity(QorvTheme::foreground().resolve(appearance), glyphOpacity);
     const QImage logo
-        = channel.toUpper() == QLatin1String("WHATSAPP") ? mono(QStringLiteral("whatsapp-mono")) : QImage();
+        = channelFromText(channel) == Channel::WhatsApp ? mono(QStringLiteral("whatsapp-mono")) : QImage();
     if (!logo.isNull()) {
         const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
         const QImage glyph = tinted(logo, side * logoRatio, dpr, glyphColor);

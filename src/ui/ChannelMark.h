@@ -10,7 +10,7 @@ class QPainter;
 
 // The small round channel mark on an avatar's corner: the monochrome WhatsApp logo for WhatsApp, the channel's symbol
 // for every other channel (and for WhatsApp while the logo cannot be loaded), on a panel-coloured disc with a ring
-// in the background colour. Channel codes are compared upper-cased.
+// in the background colour. The channel is free text, as PlatformStyle reads it.
 class ChannelMark final : public QWidget
 {
     Q_OBJECT

@@ -1,5 +1,6 @@
 #include "ui/PlatformBadge.h"
 
+#include "base/Channel.h"
 #include "ui/AppFont.h"
 #include "ui/Icon.h"
 #include "ui/PlatformStyle.h"
@@ -11,27 +12,13 @@
 #include <QPainterPath>
 #include <QtMath>
 
+#include <optional>
+
 namespace {
 constexpr qreal cornerRatio = 0.28;
 constexpr qreal linkedInTextRatio = 0.6;
 constexpr qreal symbolRatio = 0.52;
 constexpr qreal labelRatio = 0.5;
-
-QString badgeSymbol(const QString& code)
-{
-    static const QHash<QString, QString> symbols = {
-        { QStringLiteral("WHATSAPP"), QStringLiteral("message.fill") },
-        { QStringLiteral("EMAIL"), QStringLiteral("envelope.fill") },
-        { QStringLiteral("TELEGRAM"), QStringLiteral("paperplane.fill") },
-        { QStringLiteral("INSTAGRAM"), QStringLiteral("camera.fill") },
-        { QStringLiteral("MESSENGER"), QStringLiteral("bubble.left.fill") },
-        { QStringLiteral("DISCORD"), QStringLiteral("bubble.left.and.bubble.right.fill") },
-        { QStringLiteral("SLACK"), QStringLiteral("number.square.fill") },
-        { QStringLiteral("IMESSAGE"), QStringLiteral("message.fill") },
-        { QStringLiteral("SMS"), QStringLiteral("bubble.left.fill") },
-    };
-    return symbols.value(code);
-}
 
 void drawText(QPainter& painter, const QRectF& square, const QString& text, const QFont& font)
 {
@@ -80,8 +67,8 @@ void PlatformBadge::paintEvent(QPaintEvent*)
     QPainterPath shape;
     shape.addRoundedRect(square, corner, corner);
 
-    const QString code = PlatformStyle::canonicalCode(m_platform);
-    if (code == QLatin1String("WHATSAPP")) {
+    const std::optional<Channel> channel = channelFromText(m_platform);
+    if (channel == Channel::WhatsApp) {
         const QPixmap image = logo(QStringLiteral("whatsapp-logo"));
         if (!image.isNull()) {
             painter.setClipPath(shape);
@@ -92,11 +79,11 @@ void PlatformBadge::paintEvent(QPaintEvent*)
 
     const Appearance appearance = QorvTheme::appearanceOf(this);
     painter.fillPath(shape, PlatformStyle::color(m_platform).resolve(appearance));
-    if (code.isEmpty()) {
+    if (!channel) {
         drawText(painter, square, PlatformStyle::label(m_platform), AppFont::ui(m_size * labelRatio, QFont::DemiBold));
-    } else if (code == QLatin1String("LINKEDIN")) {
+    } else if (channel == Channel::LinkedIn) {
         drawText(painter, square, QStringLiteral("in"), AppFont::ui(m_size * linkedInTextRatio, QFont::Bold));
     } else {
-        Icon::paint(painter, square, badgeSymbol(code), Qt::white, m_size * symbolRatio);
+        Icon::paint(painter, square, PlatformStyle::symbol(m_platform), Qt::white, m_size * symbolRatio);
     }
 }

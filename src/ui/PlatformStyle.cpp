@@ -1,87 +1,77 @@
 #include "ui/PlatformStyle.h"
 
-#include "base/Graphemes.h"
+#include "base/Channel.h"
 #include "ui/QorvTheme.h"
 
+#include <optional>
+
 namespace {
-struct Channel
+struct ChannelLook
 {
-    const char* code;
-    const char* fullName;
-    const char* label;
+    Channel channel;
     unsigned rgb;
+    const char* symbol;
+    const char* markSymbol;
 };
 
-constexpr Channel channels[] = {
-    { "WHATSAPP", "WhatsApp", "WA", 0x3F9D6B },   { "EMAIL", "Email", "Email", 0xC15A54 },
-    { "LINKEDIN", "LinkedIn", "in", 0x3B7BB0 },   { "TELEGRAM", "Telegram", "TG", 0x3E9AC9 },
-    { "INSTAGRAM", "Instagram", "IG", 0xC0578C }, { "MESSENGER", "Messenger", "MS", 0x0084FF },
-    { "DISCORD", "Discord", "DC", 0x5865F2 },     { "SLACK", "Slack", "SL", 0x6B2E6E },
-    { "IMESSAGE", "iMessage", "iM", 0x1FA855 },   { "SMS", "SMS", "SMS", 0x7C9A6B },
+const char* const fallbackSymbol = "bubble.left.fill";
+
+constexpr ChannelLook channelLooks[] = {
+    { Channel::WhatsApp, 0x3F9D6B, "message.fill", "bubble.left.fill" },
+    { Channel::Email, 0xC15A54, "envelope.fill", "envelope.fill" },
+    { Channel::LinkedIn, 0x3B7BB0, "briefcase.fill", "briefcase.fill" },
+    { Channel::Telegram, 0x3E9AC9, "paperplane.fill", "paperplane.fill" },
+    { Channel::Instagram, 0xC0578C, "camera.fill", "camera.fill" },
+    { Channel::Messenger, 0x0084FF, "bubble.left.fill", "bubble.left.fill" },
+    { Channel::Discord, 0x5865F2, "bubble.left.and.bubble.right.fill", "bubble.left.and.bubble.right.fill" },
+    { Channel::Slack, 0x6B2E6E, "number.square.fill", "number.square.fill" },
+    { Channel::IMessage, 0x1FA855, "message.fill", "message.fill" },
+    { Channel::Sms, 0x7C9A6B, "bubble.left.fill", "bubble.left.fill" },
 };
 
-const Channel* findChannel(const QString& platform)
+const ChannelLook* findLook(const QString& platform)
 {
-    QString code = platform.toUpper();
-    if (code == QLatin1String("GMAIL"))
-        code = QStringLiteral("EMAIL");
-    for (const Channel& channel : channels) {
-        if (code == QLatin1String(channel.code))
-            return &channel;
+    const std::optional<Channel> channel = channelFromText(platform);
+    if (!channel)
+        return nullptr;
+    for (const ChannelLook& look : channelLooks) {
+        if (look.channel == *channel)
+            return &look;
     }
     return nullptr;
 }
-
-// First character of each whitespace-delimited word in title case, the rest of the word in lower case.
-QString capitalized(const QString& text)
-{
-    QString result;
-    result.reserve(text.size());
-    qsizetype i = 0;
-    while (i < text.size()) {
-        if (text.at(i).isSpace()) {
-            result += text.at(i++);
-            continue;
-        }
-        qsizetype end = i;
-        while (end < text.size() && !text.at(end).isSpace())
-            ++end;
-        const qsizetype firstLength = (text.at(i).isHighSurrogate() && i + 1 < end) ? 2 : 1;
-        const char32_t first = QStringView(text).mid(i, firstLength).toUcs4().value(0);
-        const char32_t title = QChar::toTitleCase(first);
-        result += QString::fromUcs4(&title, 1);
-        result += text.mid(i + firstLength, end - i - firstLength).toLower();
-        i = end;
-    }
-    return result;
-}
-
 } // namespace
 
 QString PlatformStyle::fullName(const QString& platform)
 {
-    if (const Channel* channel = findChannel(platform))
-        return QString::fromLatin1(channel->fullName);
-    return capitalized(platform);
+    return channelDisplayName(platform);
 }
 
 QString PlatformStyle::label(const QString& platform)
 {
-    if (const Channel* channel = findChannel(platform))
-        return QString::fromLatin1(channel->label);
-    return Graphemes::left(platform, 2);
+    return channelShortLabel(platform);
 }
 
 ThemeColor PlatformStyle::color(const QString& platform)
 {
-    if (const Channel* channel = findChannel(platform))
-        return ThemeColor::fixed(channel->rgb);
+    if (const ChannelLook* look = findLook(platform))
+        return ThemeColor::fixed(look->rgb);
     return QorvTheme::muted();
 }
 
-QString PlatformStyle::canonicalCode(const QString& platform)
+QString PlatformStyle::symbol(const QString& platform)
 {
-    if (const Channel* channel = findChannel(platform))
-        return QString::fromLatin1(channel->code);
-    return QString();
+    const ChannelLook* look = findLook(platform);
+    return QString::fromLatin1(look ? look->symbol : fallbackSymbol);
+}
+
+QString PlatformStyle::markSymbol(const QString& platform)
+{
+    const ChannelLook* look = findLook(platform);
+    return QString::fromLatin1(look ? look->markSymbol : fallbackSymbol);
+}
+
+QString PlatformStyle::listGlyph(const QStringList& platforms)
+{
+    return symbol(platforms.value(0));
 }

@@ -110,37 +110,6 @@ private slots:
         QVERIFY(first.identifier != second.identifier);
     }
 
-    void channelLabels_data()
-    {
-        QTest::addColumn<QString>("channel");
-        QTest::addColumn<QString>("label");
-        QTest::newRow("WHATSAPP") << "WHATSAPP"
-                                  << "WhatsApp";
-        QTest::newRow("gmail") << "gmail"
-                               << "Email";
-        QTest::newRow("EMAIL") << "EMAIL"
-                               << "Email";
-        QTest::newRow("imessage") << "imessage"
-                                  << "iMessage";
-        QTest::newRow("sms") << "sms"
-                             << "SMS";
-        QTest::newRow("linkedin") << "linkedin"
-                                  << "LinkedIn";
-        QTest::newRow("unknown lower case") << "matrix"
-                                            << "Matrix";
-        QTest::newRow("unknown upper case") << "MATRIX"
-                                            << "Matrix";
-        QTest::newRow("unknown, two words") << "team chat"
-                                            << "Team Chat";
-    }
-
-    void channelLabels()
-    {
-        QFETCH(QString, channel);
-        QFETCH(QString, label);
-        QCOMPARE(Notifier::channelLabel(channel), label);
-    }
-
     void approvalNotificationContent_data()
     {
         QTest::addColumn<QString>("kind");

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/Channel.h"
 #include "db/LocalDB.h"
 #include "doubles/FakeEngine.h"
 #include "doubles/FakeSecretStore.h"
@@ -9,7 +10,6 @@
 #include "engines/EngineManager.h"
 #include "engines/Keychain.h"
 #include "inbox/InboxController.h"
-#include "ui/PlatformStyle.h"
 
 #include <QDateTime>
 #include <QJsonDocument>
@@ -113,7 +113,7 @@ struct InboxFixture : InboxStores
 {
     InboxController inbox { manager, store, scheduler };
 
-    InboxFixture() { inbox.setChannelLabel(&PlatformStyle::label); }
+    InboxFixture() { inbox.setChannelLabel(&channelShortLabel); }
 
     // Reloads and waits until the result is applied and the inbox has come to rest.
     void reloadNow()

@@ -2,6 +2,7 @@
 
 #include "InboxFixture.h"
 #include "TestRegistry.h"
+#include "base/Channel.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
@@ -85,7 +86,7 @@ private slots:
 
         QCOMPARE(ApprovalsBarModel::draftStatusIcon(draft), icon);
         QCOMPARE(int(ApprovalsBarModel::draftStatusTone(draft)), tone);
-        QCOMPARE(ApprovalsBarModel::draftStatusTitle(draft, &PlatformStyle::label), title);
+        QCOMPARE(ApprovalsBarModel::draftStatusTitle(draft, &channelShortLabel), title);
         QCOMPARE(ApprovalsBarModel::primaryButtonTitle(draft), button);
         QCOMPARE(ApprovalsBarModel::hasDecisionButtons(draft), !button.isEmpty());
         QCOMPARE(ApprovalsBarModel::confirmButtonTitle(draft), confirm);

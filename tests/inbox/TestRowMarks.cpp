@@ -15,40 +15,6 @@ class TestRowMarks final : public QObject
     Q_OBJECT
 
 private slots:
-    void channelSymbols_data()
-    {
-        QTest::addColumn<QString>("channel");
-        QTest::addColumn<QString>("listGlyph");
-        QTest::addColumn<QString>("markSymbol");
-        QTest::newRow("LinkedIn") << u"LINKEDIN"_s << u"briefcase.fill"_s << u"briefcase.fill"_s;
-        QTest::newRow("e-mail") << u"EMAIL"_s << u"envelope.fill"_s << u"envelope.fill"_s;
-        QTest::newRow("Gmail counts as e-mail") << u"GMAIL"_s << u"envelope.fill"_s << u"envelope.fill"_s;
-        QTest::newRow("Telegram") << u"TELEGRAM"_s << u"paperplane.fill"_s << u"paperplane.fill"_s;
-        QTest::newRow("Instagram") << u"INSTAGRAM"_s << u"camera.fill"_s << u"camera.fill"_s;
-        QTest::newRow("Messenger") << u"MESSENGER"_s << u"bubble.left.fill"_s << u"bubble.left.fill"_s;
-        QTest::newRow("iMessage") << u"IMESSAGE"_s << u"message.fill"_s << u"message.fill"_s;
-        QTest::newRow("WhatsApp differs in the two lookups")
-            << u"WHATSAPP"_s << u"message.fill"_s << u"bubble.left.fill"_s;
-        QTest::newRow("WhatsApp in lower case") << u"whatsapp"_s << u"message.fill"_s << u"bubble.left.fill"_s;
-        QTest::newRow("Discord") << u"DISCORD"_s << u"bubble.left.and.bubble.right.fill"_s
-                                 << u"bubble.left.and.bubble.right.fill"_s;
-        QTest::newRow("Slack, mixed case") << u"Slack"_s << u"number.square.fill"_s << u"number.square.fill"_s;
-        QTest::newRow("SMS falls back") << u"SMS"_s << u"bubble.left.fill"_s << u"bubble.left.fill"_s;
-        QTest::newRow("unknown falls back") << u"FAX"_s << u"bubble.left.fill"_s << u"bubble.left.fill"_s;
-    }
-
-    void channelSymbols()
-    {
-        QFETCH(QString, channel);
-        QFETCH(QString, listGlyph);
-        QFETCH(QString, markSymbol);
-        // Only the first platform decides the list glyph.
-        QCOMPARE(RowMarks::channelListGlyph({ channel, u"EMAIL"_s }), listGlyph);
-        QCOMPARE(RowMarks::channelMarkSymbol(channel), markSymbol);
-    }
-
-    void contactWithoutPlatformsGetsTheBubble() { QCOMPARE(RowMarks::channelListGlyph({}), u"bubble.left.fill"_s); }
-
     void unreadBadgeIsNeverCapped()
     {
         QCOMPARE(RowMarks::unreadBadgeText(150), u"150"_s);

@@ -1,11 +1,11 @@
 #include "TestRegistry.h"
 
 #include "base/AppNotifications.h"
-#include "ui/PlatformStyle.h"
+#include "base/Channel.h"
+#include "base/RelTime.h"
 #include "db/WAName.h"
 #include "doubles/TempDatabase.h"
 #include "inbox/inspector/CRMPaneController.h"
-#include "base/RelTime.h"
 
 #include <QSettings>
 #include <QSignalSpy>
@@ -475,22 +475,21 @@ private slots:
         QFETCH(QStringList, platforms);
         QFETCH(QString, subtitle);
         QFETCH(QString, badge);
-        QCOMPARE(CRMPaneController::headerSubtitle(platforms, &PlatformStyle::fullName), subtitle);
+        QCOMPARE(CRMPaneController::headerSubtitle(platforms, &channelDisplayName), subtitle);
         QCOMPARE(CRMPaneController::channelBadgeText(platforms).value_or(QString()), badge);
     }
 
     void rowTexts()
     {
         ContactInfoRow info;
-        QCOMPARE(CRMPaneController::infoPairs(info, &PlatformStyle::fullName), QList<InfoPair>());
+        QCOMPARE(CRMPaneController::infoPairs(info, &channelDisplayName), QList<InfoPair>());
         info.phones = { "+49 170" };
-        QCOMPARE(CRMPaneController::infoPairs(info, &PlatformStyle::fullName),
-                 (QList<InfoPair> { { "Phone", "+49 170" } }));
+        QCOMPARE(CRMPaneController::infoPairs(info, &channelDisplayName), (QList<InfoPair> { { "Phone", "+49 170" } }));
         info.emails = { "a@x.org", "b@x.org" };
         info.platforms = { "WHATSAPP", "SMS" };
         info.handles = { "h1", "h2", "h3", "h4", "h5" };
         info.companies = { "Acme" };
-        QCOMPARE(CRMPaneController::infoPairs(info, &PlatformStyle::fullName),
+        QCOMPARE(CRMPaneController::infoPairs(info, &channelDisplayName),
                  (QList<InfoPair> { { "Email", "a@x.org, b@x.org" },
                                     { "Phone", "+49 170" },
                                     { "Channel", "WhatsApp, SMS" },

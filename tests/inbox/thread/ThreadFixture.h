@@ -25,7 +25,7 @@ struct ThreadFixture : InboxStores
 
     ThreadFixture()
     {
-        thread.setChannelLabel(&PlatformStyle::label);
+        thread.setChannelLabel(&channelShortLabel);
         thread.setUrlOpener([this](const QUrl& url) {
             opened << url;
             return true;
