@@ -28,6 +28,7 @@
 #include "platform/VdirContactsBackend.h"
 #include "ui/AppFont.h"
 #include "ui/ComingSoon.h"
+#include "ui/QorvTheme.h"
 #include "web/LoginWallView.h"
 #include "web/SessionStore.h"
 #include "web/SyncClient.h"
@@ -161,6 +162,7 @@ void PavonetApp::start()
 {
     QApplication::setFont(AppFont::ui(13));
     m_appearance = std::make_unique<SystemAppearance>();
+    connect(m_appearance.get(), &SystemAppearance::changed, this, &QorvTheme::setSystemAppearance);
     m_appearance->start();
 
     const bool trayAvailable = MenuBarExtra::isAvailable();

@@ -1,7 +1,5 @@
 #include "platform/SystemAppearance.h"
 
-#include "ui/QorvTheme.h"
-
 #include <QDBusConnection>
 #include <QDBusError>
 #include <QDBusMessage>
@@ -110,6 +108,5 @@ void SystemAppearance::apply(std::optional<uint> colorScheme)
         return;
     m_applied = true;
     m_appearance = appearance;
-    QorvTheme::setSystemAppearance(appearance);
     emit changed(appearance);
 }

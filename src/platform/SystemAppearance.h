@@ -12,7 +12,7 @@ class QDBusVariant;
 
 // The desktop's light or dark preference. It is read from the desktop portal's "color-scheme" setting and followed
 // as it changes; without a session bus, a portal or a preference, the palette that the platform theme gave the
-// application decides. Every change is applied with QorvTheme::setSystemAppearance and announced by `changed`.
+// application decides. Every change is announced by `changed`; the application object passes it on to the theme.
 //
 // GUI thread. Nothing blocks: the portal is asked asynchronously, and the palette decides until it answers. Make it
 // before anything replaces the application palette, since that palette is the fallback.

@@ -13,11 +13,13 @@
 #include "engines/EngineManager.h"
 #include "engines/EngineProcess.h"
 #include "engines/Keychain.h"
+#include "ui/QorvTheme.h"
 #include "web/LoginWallView.h"
 #include "web/SessionStore.h"
 
 #include <QFile>
 #include <QJsonObject>
+#include <QScopeGuard>
 #include <QTcpServer>
 #include <QtTest>
 
@@ -185,6 +187,19 @@ private slots:
 
         app.session()->setAuth(QStringLiteral("a.e30.c"), QStringLiteral("device"));
         QVERIFY(qobject_cast<AppShell*>(content->currentView()));
+    }
+
+    void desktopAppearanceReachesTheTheme()
+    {
+        const auto restore = qScopeGuard([] { QorvTheme::setSystemAppearance(Appearance::Light); });
+        QPalette dark;
+        dark.setColor(QPalette::Window, QColor(0x2A2A2A));
+        dark.setColor(QPalette::WindowText, QColor(0xE0E0E0));
+        QGuiApplication::setPalette(dark);
+        PavonetApp app(std::make_unique<FakeSecretStore>());
+        app.start();
+        // The palette decides at once; a desktop portal, if any, answers only later.
+        QCOMPARE(QorvTheme::systemAppearance(), Appearance::Dark);
     }
 
     void startupSequenceRunsWhenContentAppears()

@@ -1,7 +1,6 @@
 #include "platform/SystemAppearance.h"
 
 #include "TestRegistry.h"
-#include "ui/QorvTheme.h"
 
 #include <QDBusConnection>
 #include <QDBusContext>
@@ -87,8 +86,6 @@ class TestSystemAppearance : public QObject
     Q_OBJECT
 
 private slots:
-    void cleanup() { QorvTheme::setSystemAppearance(Appearance::Light); }
-
     void portalPreferenceWinsOverThePalette_data()
     {
         const QPalette light = paletteOf(QColor(0xEFEFEF), QColor(0x202020));
@@ -146,11 +143,11 @@ private slots:
         appearance.start();
         QCOMPARE(appearance.appearance(), Appearance::Light);
         QTRY_COMPARE(appearance.appearance(), Appearance::Dark);
-        QCOMPARE(QorvTheme::systemAppearance(), Appearance::Dark);
+        QCOMPARE(changed.last().at(0).value<Appearance>(), Appearance::Dark);
 
         portal.change(2);
         QTRY_COMPARE(appearance.appearance(), Appearance::Light);
-        QCOMPARE(QorvTheme::systemAppearance(), Appearance::Light);
+        QCOMPARE(changed.last().at(0).value<Appearance>(), Appearance::Light);
         QCOMPARE(changed.size(), 3);
     }
 
@@ -159,10 +156,12 @@ private slots:
         QGuiApplication::setPalette(paletteOf(QColor(0x2A2A2A), QColor(0xE0E0E0)));
         SystemAppearance appearance;
         QGuiApplication::setPalette(paletteOf(QColor(0xEFEFEF), QColor(0x202020)));
+        QSignalSpy changed(&appearance, &SystemAppearance::changed);
         appearance.start();
         // The palette the application had when the object was made, not the one that replaced it.
         QCOMPARE(appearance.appearance(), Appearance::Dark);
-        QCOMPARE(QorvTheme::systemAppearance(), Appearance::Dark);
+        QCOMPARE(changed.size(), 1);
+        QCOMPARE(changed.last().at(0).value<Appearance>(), Appearance::Dark);
     }
 };
 
