@@ -23,6 +23,7 @@
 #include "menubar/ResourceMonitor.h"
 #include "platform/FreedesktopNotifier.h"
 #include "platform/LauncherBadgeSink.h"
+#include "platform/ProcProcessTable.h"
 #include "platform/SecretStore.h"
 #include "platform/SystemAppearance.h"
 #include "platform/VdirContactsBackend.h"
@@ -55,6 +56,7 @@ PavonetApp::PavonetApp(std::unique_ptr<SecretStore> secrets, QObject* parent)
     : QObject(parent)
     , m_secrets(std::move(secrets))
     , m_keychain(std::make_unique<Keychain>(*m_secrets))
+    , m_processes(std::make_unique<ProcProcessTable>())
     , m_delegate(std::make_unique<AppDelegate>())
 {
 }
@@ -71,7 +73,8 @@ EngineManager* PavonetApp::engine()
         if (!m_badge)
             m_badge = std::make_unique<LauncherBadgeSink>();
         return std::make_unique<EngineManager>(std::make_unique<LocalDB>(LocalDB::defaultPath()), *m_keychain,
-                                               Scheduler::system(), store(), notifier(), contacts(), m_badge.get());
+                                               Scheduler::system(), store(), notifier(), contacts(), m_badge.get(),
+                                               m_processes.get());
     });
 }
 Notifier* PavonetApp::notifier()

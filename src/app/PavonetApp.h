@@ -22,6 +22,7 @@ class MainWindow;
 class MeetingAutoRecorder;
 class MenuBarExtra;
 class Notifier;
+class ProcessTable;
 class ResourceMonitor;
 class SecretStore;
 class SessionStore;
@@ -88,6 +89,7 @@ private:
     std::unique_ptr<Notifier> m_notifier;
     std::unique_ptr<ContactsBridge> m_contacts;
     std::unique_ptr<BadgeSink> m_badge;
+    std::unique_ptr<ProcessTable> m_processes;
 
     std::unique_ptr<AccountStore> m_store;
     std::unique_ptr<EngineManager> m_engine;

@@ -34,7 +34,7 @@ qint64 restartDelayMs(int attempt)
 
 EngineManager::EngineManager(std::unique_ptr<LocalDB> db, Keychain& keychain, Scheduler& scheduler,
                              AccountStore* accounts, Notifier* notifier, ContactsBridge* contacts, BadgeSink* badge,
-                             QObject* parent)
+                             const ProcessTable* processes, QObject* parent)
     : QObject(parent)
     , m_keychain(keychain)
     , m_scheduler(scheduler)
@@ -43,7 +43,7 @@ EngineManager::EngineManager(std::unique_ptr<LocalDB> db, Keychain& keychain, Sc
     , m_notifier(notifier)
     , m_contacts(contacts)
     , m_badge(badge)
-    , m_mcp(std::make_unique<McpServerProcess>(nodePath(), engineDir(), scheduler))
+    , m_mcp(std::make_unique<McpServerProcess>(nodePath(), engineDir(), processes, scheduler))
     , m_draftTimer(new QTimer(this))
     , m_revisionTimer(new QTimer(this))
 {

@@ -26,6 +26,7 @@ class Keychain;
 class LocalDB;
 class McpServerProcess;
 class Notifier;
+class ProcessTable;
 class QTimer;
 class Scheduler;
 struct EngineLaunch;
@@ -54,11 +55,12 @@ public:
     static constexpr int draftListLimit = 50;
 
     // `db` is the application's one connection for the whole run. `accounts`, when given, is watched so that an
-    // account removed during a restart delay is not started again. `notifier`, `contacts` and `badge` may be absent
-    // (tests): no notifications, no address-book matches, no launcher badge.
+    // account removed during a restart delay is not started again. `notifier`, `contacts`, `badge` and `processes`
+    // may be absent (tests): no notifications, no address-book matches, no launcher badge, and no look for a stale
+    // MCP server on its port.
     EngineManager(std::unique_ptr<LocalDB> db, Keychain& keychain, Scheduler& scheduler,
                   AccountStore* accounts = nullptr, Notifier* notifier = nullptr, ContactsBridge* contacts = nullptr,
-                  BadgeSink* badge = nullptr, QObject* parent = nullptr);
+                  BadgeSink* badge = nullptr, const ProcessTable* processes = nullptr, QObject* parent = nullptr);
     ~EngineManager() override;
 
     LocalDB* db() const { return m_db.get(); }

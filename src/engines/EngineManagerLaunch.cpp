@@ -3,8 +3,8 @@
 #include "engines/EngineManager.h"
 
 #include "base/AppPaths.h"
-#include "engines/AccountStore.h"
 #include "base/Channel.h"
+#include "engines/AccountStore.h"
 #include "engines/EngineProcess.h"
 #include "engines/Keychain.h"
 
@@ -16,7 +16,7 @@
 
 namespace {
 const QString envBinary = QStringLiteral("/usr/bin/env");
-const QString pathExtension = QStringLiteral("/opt/homebrew/bin:/usr/local/bin:/usr/bin:/bin");
+const QString pathExtension = QStringLiteral("/usr/local/bin:/usr/bin:/bin");
 
 struct ChannelScript
 {
@@ -107,7 +107,7 @@ QString EngineManager::nodePath()
     const QString configured = qEnvironmentVariable("PAVONET_NODE");
     if (!configured.isEmpty())
         return configured;
-    for (const char* candidate : { "/opt/homebrew/bin/node", "/usr/local/bin/node", "/usr/bin/node" }) {
+    for (const char* candidate : { "/usr/local/bin/node", "/usr/bin/node" }) {
         const QFileInfo info(QString::fromLatin1(candidate));
         if (info.isFile() && info.isExecutable())
             return info.filePath();

@@ -1,17 +1,17 @@
 #include "engines/McpServerProcess.h"
 
 #include "base/Scheduler.h"
+#include "platform/ProcessTable.h"
 
 #include <QDebug>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QFutureWatcher>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QSet>
 #include <QThread>
-#include <QtConcurrent>
+#include <QtConcurrentRun>
 
 #include <algorithm>
 
@@ -22,78 +22,16 @@
 namespace {
 const QString scriptName = QStringLiteral("src/qorv-mcp.ts");
 const QString envRunner = QStringLiteral("/usr/bin/env");
-const QString pathSuffix = QStringLiteral("/opt/homebrew/bin:/usr/local/bin:/usr/bin:/bin");
+const QString pathSuffix = QStringLiteral("/usr/local/bin:/usr/bin:/bin");
 constexpr qint64 maxRestartDelayMs = 30'000;
 // How long a signalled stale server may take to let go of the port before the launch goes ahead anyway.
 constexpr int portReleaseWaitMs = 3000;
 constexpr int portReleasePollMs = 50;
-constexpr char tcpListenState[] = "0A";
 
 QStringList runtimeFlags()
 {
     return { QStringLiteral("--max-old-space-size=96"), QStringLiteral("--max-semi-space-size=2"),
              QStringLiteral("--experimental-strip-types"), QStringLiteral("--no-warnings") };
-}
-
-QByteArray readProcFile(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return file.readAll();
-}
-
-// Inodes of the sockets that listen on the port, over IPv4 and IPv6, from the kernel's socket tables.
-QSet<quint64> listeningInodes(int port)
-{
-    QSet<quint64> inodes;
-    for (const char* table : { "/proc/net/tcp", "/proc/net/tcp6" }) {
-        const QList<QByteArray> lines = readProcFile(QString::fromLatin1(table)).split('\n');
-        for (qsizetype i = 1; i < lines.size(); ++i) {
-            const QList<QByteArray> fields = lines.at(i).simplified().split(' ');
-            if (fields.size() < 10 || fields.at(3) != tcpListenState)
-                continue;
-            const QByteArray& local = fields.at(1);
-            bool portOk = false;
-            const int localPort = local.mid(local.lastIndexOf(':') + 1).toInt(&portOk, 16);
-            bool inodeOk = false;
-            const quint64 inode = fields.at(9).toULongLong(&inodeOk);
-            if (portOk && inodeOk && inode != 0 && localPort == port)
-                inodes.insert(inode);
-        }
-    }
-    return inodes;
-}
-
-QString linkTarget(const QString& path)
-{
-    char buffer[4096];
-    const ssize_t length = ::readlink(QFile::encodeName(path).constData(), buffer, sizeof(buffer));
-    return length > 0 ? QFile::decodeName(QByteArray(buffer, length)) : QString();
-}
-
-// Process ids (other than ours) holding one of the sockets; processes whose descriptors we may not read are missed.
-QMap<pid_t, QSet<quint64>> socketOwners(const QSet<quint64>& inodes)
-{
-    QMap<pid_t, QSet<quint64>> owners;
-    const pid_t self = ::getpid();
-    const QStringList pids = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    for (const QString& name : pids) {
-        bool ok = false;
-        const pid_t pid = pid_t(name.toInt(&ok));
-        if (!ok || pid == self)
-            continue;
-        const QString fdFolder = QStringLiteral("/proc/%1/fd").arg(pid);
-        for (const QString& fd : QDir(fdFolder).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
-            const QString target = linkTarget(fdFolder + QLatin1Char('/') + fd);
-            if (!target.startsWith(QLatin1String("socket:[")) || !target.endsWith(QLatin1Char(']')))
-                continue;
-            const quint64 inode = target.mid(8, target.size() - 9).toULongLong();
-            if (inodes.contains(inode))
-                owners[pid].insert(inode);
-        }
-    }
-    return owners;
 }
 
 QString comparablePath(const QString& path)
@@ -103,66 +41,64 @@ QString comparablePath(const QString& path)
 }
 
 // A stale server of ours is a process whose last argument is our script in our engine folder.
-bool runsOurScript(pid_t pid, const QString& script)
+bool runsOurScript(const ProcessInfo& process, const QString& script)
 {
-    QList<QByteArray> arguments = readProcFile(QStringLiteral("/proc/%1/cmdline").arg(pid)).split('\0');
-    while (!arguments.isEmpty() && arguments.constLast().isEmpty())
-        arguments.removeLast();
-    if (arguments.size() < 2)
+    if (process.arguments.size() < 2)
         return false;
-    QString last = QFile::decodeName(arguments.constLast());
+    QString last = process.arguments.constLast();
     if (QDir::isRelativePath(last)) {
-        const QString cwd = linkTarget(QStringLiteral("/proc/%1/cwd").arg(pid));
-        if (cwd.isEmpty())
+        if (process.workingDirectory.isEmpty())
             return false;
-        last = QDir(cwd).filePath(last);
+        last = QDir(process.workingDirectory).filePath(last);
     }
     return comparablePath(last) == comparablePath(script);
 }
 
-QString processName(pid_t pid)
-{
-    return QString::fromUtf8(readProcFile(QStringLiteral("/proc/%1/comm").arg(pid))).trimmed();
-}
-
 // Runs on a worker thread. Only a stale server of ours is ended; another program on the port is left alone, and the
 // new server then fails to bind and goes through the restart delays.
-void freePort(int port, const QString& script)
+void freePort(const ProcessTable* processes, int port, const QString& script)
 {
-    const QSet<quint64> inodes = listeningInodes(port);
-    if (inodes.isEmpty())
+    if (!processes)
         return;
+    PortListeners listeners = processes->listeners(port);
+    if (listeners.sockets.isEmpty())
+        return;
+    // We never end ourselves; a socket of our own counts as one we cannot account for.
+    listeners.holders.remove(qint64(::getpid()));
 
     QSet<quint64> signalled;
     QSet<quint64> owned;
-    const QMap<pid_t, QSet<quint64>> owners = socketOwners(inodes);
-    for (auto it = owners.cbegin(); it != owners.cend(); ++it) {
+    for (auto it = listeners.holders.cbegin(); it != listeners.holders.cend(); ++it) {
         owned.unite(it.value());
-        if (runsOurScript(it.key(), script)) {
-            qInfo("EngineManager.freePort: ending stale MCP server %d on port %d", int(it.key()), port);
-            if (::kill(it.key(), SIGTERM) == 0)
+        const pid_t pid = pid_t(it.key());
+        const std::optional<ProcessInfo> process = processes->process(pid);
+        if (process && runsOurScript(*process, script)) {
+            qInfo("EngineManager.freePort: ending stale MCP server %d on port %d", int(pid), port);
+            if (::kill(pid, SIGTERM) == 0)
                 signalled.unite(it.value());
         } else {
             qWarning("EngineManager.freePort: port busy: %d is held by %s (%d), left alone", port,
-                     qPrintable(processName(it.key())), int(it.key()));
+                     qPrintable(process ? process->name : QString()), int(pid));
         }
     }
     // A socket closed during the walk is no longer in the way.
-    QSet<quint64> unowned = inodes - owned;
-    if (!unowned.isEmpty() && !unowned.intersect(listeningInodes(port)).isEmpty())
+    QSet<quint64> unowned = listeners.sockets - owned;
+    if (!unowned.isEmpty() && !unowned.intersect(processes->listeningSockets(port)).isEmpty())
         qWarning("EngineManager.freePort: port busy: %d is held by a process we may not inspect", port);
 
     for (int waited = 0; !signalled.isEmpty() && waited < portReleaseWaitMs; waited += portReleasePollMs) {
         QThread::msleep(portReleasePollMs);
-        signalled.intersect(listeningInodes(port));
+        signalled.intersect(processes->listeningSockets(port));
     }
 }
 } // namespace
 
-McpServerProcess::McpServerProcess(QString nodePath, QString engineDir, Scheduler& scheduler, QObject* parent)
+McpServerProcess::McpServerProcess(QString nodePath, QString engineDir, const ProcessTable* processes,
+                                   Scheduler& scheduler, QObject* parent)
     : QObject(parent)
     , m_nodePath(std::move(nodePath))
     , m_engineDir(std::move(engineDir))
+    , m_processes(processes)
     , m_scheduler(scheduler)
 {
 }
@@ -212,7 +148,7 @@ void McpServerProcess::startUnifiedMCP(int port)
             launch();
     });
     // The launch itself stays on this thread: the child's parent-death signal follows the thread that forked it.
-    m_portCheck = QtConcurrent::run(freePort, port, scriptPath());
+    m_portCheck = QtConcurrent::run(freePort, m_processes, port, scriptPath());
     watcher->setFuture(m_portCheck);
 }
 

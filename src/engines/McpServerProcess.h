@@ -5,6 +5,7 @@
 
 #include <QFuture>
 
+class ProcessTable;
 class QProcess;
 class Scheduler;
 
@@ -24,8 +25,10 @@ public:
     static constexpr qint64 stableUptimeMs = 60'000;
 
     // `nodePath` and `engineDir` are the runtime and the engine folder the engines use ("/usr/bin/env" runs "node"
-    // from PATH).
-    McpServerProcess(QString nodePath, QString engineDir, Scheduler& scheduler, QObject* parent = nullptr);
+    // from PATH). `processes` finds a stale server on the port before each launch; without it (tests) the port is
+    // not looked at. It must outlive this object.
+    McpServerProcess(QString nodePath, QString engineDir, const ProcessTable* processes, Scheduler& scheduler,
+                     QObject* parent = nullptr);
     // Waits for a port check still running; a server still running is killed with its QProcess.
     ~McpServerProcess() override;
 
@@ -60,6 +63,7 @@ private:
 
     QString m_nodePath;
     QString m_engineDir;
+    const ProcessTable* m_processes;
     Scheduler& m_scheduler;
 
     int m_port = defaultPort;

@@ -14,7 +14,7 @@
 
 namespace {
 const QString exitAtOnce = QStringLiteral("exit 3\n");
-const QString pathExtension = QStringLiteral(":/opt/homebrew/bin:/usr/local/bin:/usr/bin:/bin");
+const QString pathExtension = QStringLiteral(":/usr/local/bin:/usr/bin:/bin");
 
 QString statusText(const EngineFixture& f, const Account& account)
 {

@@ -2,6 +2,7 @@
 
 #include "TestRegistry.h"
 #include "doubles/ManualScheduler.h"
+#include "platform/ProcProcessTable.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,7 +22,7 @@
 
 namespace {
 const QString fakeMcp = QStringLiteral(PAVONET_FAKE_MCP);
-const QString pathSuffix = QStringLiteral(":/opt/homebrew/bin:/usr/local/bin:/usr/bin:/bin");
+const QString pathSuffix = QStringLiteral(":/usr/local/bin:/usr/bin:/bin");
 const QStringList runtimeFlags { QStringLiteral("--max-old-space-size=96"), QStringLiteral("--max-semi-space-size=2"),
                                  QStringLiteral("--experimental-strip-types"), QStringLiteral("--no-warnings") };
 
@@ -96,6 +97,7 @@ private:
         return records.isEmpty() ? 0 : records.constLast().value(QStringLiteral("pid")).toInteger();
     }
 
+    const ProcProcessTable m_processes;
     std::unique_ptr<QTemporaryDir> m_engineDir;
     QString m_recordPath;
     int m_port = 0;
@@ -141,7 +143,8 @@ private slots:
         qputenv("PAVONET_TEST_INHERITED", "kept");
         const QString inheritedPath = qEnvironmentVariable("PATH");
         ManualScheduler scheduler;
-        McpServerProcess mcp(throughEnv ? QStringLiteral("/usr/bin/env") : fakeMcp, m_engineDir->path(), scheduler);
+        McpServerProcess mcp(throughEnv ? QStringLiteral("/usr/bin/env") : fakeMcp, m_engineDir->path(), &m_processes,
+                             scheduler);
 
         mcp.startUnifiedMCP(m_port);
         mcp.startUnifiedMCP(m_port);
@@ -170,7 +173,7 @@ private slots:
     void restartDelaysGrowWithoutLimitAndStartOverAfterStableUptime()
     {
         ManualScheduler scheduler;
-        McpServerProcess mcp(fakeMcp, m_engineDir->path(), scheduler);
+        McpServerProcess mcp(fakeMcp, m_engineDir->path(), &m_processes, scheduler);
         qputenv("FAKE_MCP_EXIT_AFTER_MS", "0");
 
         mcp.startUnifiedMCP(m_port);
@@ -197,7 +200,7 @@ private slots:
     void stopEndsTheServerAndNoRestartFollows()
     {
         ManualScheduler scheduler;
-        McpServerProcess mcp(fakeMcp, m_engineDir->path(), scheduler);
+        McpServerProcess mcp(fakeMcp, m_engineDir->path(), &m_processes, scheduler);
         mcp.startUnifiedMCP(m_port);
         QTRY_VERIFY(mcp.mcpRunning());
         QTRY_COMPARE(launches().size(), 1);
@@ -213,7 +216,7 @@ private slots:
     void stopDuringTheRestartWaitCancelsTheRestart()
     {
         ManualScheduler scheduler;
-        McpServerProcess mcp(fakeMcp, m_engineDir->path(), scheduler);
+        McpServerProcess mcp(fakeMcp, m_engineDir->path(), &m_processes, scheduler);
         qputenv("FAKE_MCP_EXIT_AFTER_MS", "0");
         mcp.startUnifiedMCP(m_port);
         QTRY_COMPARE(scheduler.pendingDelays(), QList<qint64> { 2000 });
@@ -230,7 +233,7 @@ private slots:
     void lateEndOfAStoppedServerLeavesItsSuccessorAlone()
     {
         ManualScheduler scheduler;
-        McpServerProcess mcp(fakeMcp, m_engineDir->path(), scheduler);
+        McpServerProcess mcp(fakeMcp, m_engineDir->path(), &m_processes, scheduler);
         // The first server lets go of the port at once on SIGTERM but ends only a second later.
         qputenv("FAKE_MCP_LINGER_MS", "1000");
         mcp.startUnifiedMCP(m_port);
@@ -283,7 +286,7 @@ private slots:
         QCOMPARE(holder.readLine(), QByteArray("listening\n"));
 
         ManualScheduler scheduler;
-        McpServerProcess mcp(fakeMcp, m_engineDir->path(), scheduler);
+        McpServerProcess mcp(fakeMcp, m_engineDir->path(), &m_processes, scheduler);
         mcp.startUnifiedMCP(m_port);
 
         if (ours) {

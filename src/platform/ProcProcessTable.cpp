@@ -1,0 +1,168 @@
+#include "platform/ProcProcessTable.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <algorithm>
+
+#include <climits>
+#include <unistd.h>
+
+namespace {
+constexpr char tcpListenState[] = "0A";
+// Fields of `stat` counted from 1, as proc(5) does; the name (field 2) is cut off first, since it may hold spaces.
+constexpr int firstFieldAfterName = 3;
+constexpr int startTimeField = 22;
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll();
+}
+
+QString readLink(const QString& path)
+{
+    char buffer[PATH_MAX];
+    const ssize_t length = ::readlink(QFile::encodeName(path).constData(), buffer, sizeof(buffer));
+    return length > 0 ? QFile::decodeName(QByteArray(buffer, length)) : QString();
+}
+
+// The name between the first "(" and the last ")", and the start time among the fields after it.
+bool readStat(const QByteArray& stat, ProcessInfo& info)
+{
+    const qsizetype open = stat.indexOf('(');
+    const qsizetype close = stat.lastIndexOf(')');
+    if (open < 0 || close < open)
+        return false;
+    const QList<QByteArray> fields = stat.mid(close + 1).simplified().split(' ');
+    const qsizetype startTimeAt = startTimeField - firstFieldAfterName;
+    bool ok = false;
+    const quint64 startTime = fields.value(startTimeAt).toULongLong(&ok);
+    if (!ok)
+        return false;
+    info.name = QString::fromUtf8(stat.mid(open + 1, close - open - 1));
+    info.startTime = startTime;
+    return true;
+}
+
+// "Uid:" gives the real user id first; "VmRSS:" is in kB and missing for kernel threads.
+bool readStatus(const QByteArray& status, ProcessInfo& info)
+{
+    bool hasUid = false;
+    for (const QByteArray& line : status.split('\n')) {
+        if (line.startsWith("Uid:")) {
+            info.uid = line.mid(4).simplified().split(' ').value(0).toUInt(&hasUid);
+        } else if (line.startsWith("VmRSS:")) {
+            bool ok = false;
+            const qint64 kilobytes = line.mid(6).simplified().split(' ').value(0).toLongLong(&ok);
+            info.residentBytes = ok ? kilobytes * 1024 : 0;
+        }
+    }
+    return hasUid;
+}
+
+// NUL-separated; empty arguments inside the line are kept, the terminating NULs are not.
+QStringList readArguments(const QByteArray& cmdline)
+{
+    QList<QByteArray> pieces = cmdline.split('\0');
+    while (!pieces.isEmpty() && pieces.constLast().isEmpty())
+        pieces.removeLast();
+    QStringList arguments;
+    arguments.reserve(pieces.size());
+    for (const QByteArray& piece : std::as_const(pieces))
+        arguments << QFile::decodeName(piece);
+    return arguments;
+}
+
+// The inode of a descriptor link "socket:[<inode>]", else 0.
+quint64 socketInode(const QString& target)
+{
+    if (!target.startsWith(QLatin1String("socket:[")) || !target.endsWith(QLatin1Char(']')))
+        return 0;
+    return target.mid(8, target.size() - 9).toULongLong();
+}
+} // namespace
+
+ProcProcessTable::ProcProcessTable(QString root)
+    : m_root(std::move(root))
+{
+}
+
+QList<qint64> ProcProcessTable::pids() const
+{
+    QList<qint64> pids;
+    for (const QString& name : QDir(m_root).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool ok = false;
+        const qint64 pid = name.toLongLong(&ok);
+        if (ok && pid > 0)
+            pids << pid;
+    }
+    std::sort(pids.begin(), pids.end());
+    return pids;
+}
+
+QList<ProcessInfo> ProcProcessTable::processes() const
+{
+    QList<ProcessInfo> list;
+    for (const qint64 pid : pids()) {
+        if (std::optional<ProcessInfo> info = process(pid))
+            list << std::move(*info);
+    }
+    return list;
+}
+
+std::optional<ProcessInfo> ProcProcessTable::process(qint64 pid) const
+{
+    const QString folder = m_root + QLatin1Char('/') + QString::number(pid);
+    ProcessInfo info;
+    info.pid = pid;
+    if (!readStat(readFile(folder + QStringLiteral("/stat")), info)
+        || !readStatus(readFile(folder + QStringLiteral("/status")), info))
+        return std::nullopt;
+    info.arguments = readArguments(readFile(folder + QStringLiteral("/cmdline")));
+    info.executable = readLink(folder + QStringLiteral("/exe"));
+    info.workingDirectory = readLink(folder + QStringLiteral("/cwd"));
+    return info;
+}
+
+QSet<quint64> ProcProcessTable::listeningSockets(int port) const
+{
+    QSet<quint64> inodes;
+    for (const char* table : { "/net/tcp", "/net/tcp6" }) {
+        const QList<QByteArray> lines = readFile(m_root + QLatin1String(table)).split('\n');
+        // The first line names the columns.
+        for (qsizetype i = 1; i < lines.size(); ++i) {
+            const QList<QByteArray> fields = lines.at(i).simplified().split(' ');
+            if (fields.size() < 10 || fields.at(3) != tcpListenState)
+                continue;
+            const QByteArray& local = fields.at(1);
+            bool portOk = false;
+            const int localPort = local.mid(local.lastIndexOf(':') + 1).toInt(&portOk, 16);
+            bool inodeOk = false;
+            const quint64 inode = fields.at(9).toULongLong(&inodeOk);
+            if (portOk && inodeOk && inode != 0 && localPort == port)
+                inodes.insert(inode);
+        }
+    }
+    return inodes;
+}
+
+PortListeners ProcProcessTable::listeners(int port) const
+{
+    PortListeners listeners;
+    listeners.sockets = listeningSockets(port);
+    if (listeners.sockets.isEmpty())
+        return listeners;
+    for (const qint64 pid : pids()) {
+        const QString fdFolder = m_root + QLatin1Char('/') + QString::number(pid) + QStringLiteral("/fd");
+        // The links point at "socket:[...]", which is no file: only System lists such dangling links.
+        for (const QString& fd : QDir(fdFolder).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+            const quint64 inode = socketInode(readLink(fdFolder + QLatin1Char('/') + fd));
+            if (inode != 0 && listeners.sockets.contains(inode))
+                listeners.holders[pid].insert(inode);
+        }
+    }
+    return listeners;
+}

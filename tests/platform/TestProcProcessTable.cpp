@@ -1,0 +1,155 @@
+#include "platform/ProcProcessTable.h"
+
+#include "TestRegistry.h"
+#include "doubles/ProcFixture.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QTcpServer>
+#include <QtTest>
+
+#include <unistd.h>
+
+namespace {
+using namespace Qt::StringLiterals;
+
+ProcessInfo makeProcess(qint64 pid, uint uid, quint64 startTime, const QString& name, const QString& executable,
+                        const QStringList& arguments, const QString& workingDirectory, qint64 residentBytes)
+{
+    ProcessInfo process;
+    process.pid = pid;
+    process.uid = uid;
+    process.startTime = startTime;
+    process.name = name;
+    process.executable = executable;
+    process.arguments = arguments;
+    process.workingDirectory = workingDirectory;
+    process.residentBytes = residentBytes;
+    return process;
+}
+
+QList<qint64> pidsOf(const QList<ProcessInfo>& processes)
+{
+    QList<qint64> pids;
+    for (const ProcessInfo& process : processes)
+        pids << process.pid;
+    return pids;
+}
+
+const ProcessInfo init = makeProcess(1, 0, 2, u"systemd"_s, u"/usr/lib/systemd/systemd"_s,
+                                     { u"/sbin/init"_s, u"splash"_s }, u"/"_s, 12 << 20);
+// A kernel thread: no command line, no memory, no program file to read.
+const ProcessInfo kernelThread = makeProcess(2, 0, 2, u"kthreadd"_s, {}, {}, {}, 0);
+// Spaces and brackets in the name, an empty argument and one with spaces inside the command line.
+const ProcessInfo tmux = makeProcess(4242, 1000, 98765432, u"tmux: server (1)"_s, u"/usr/bin/tmux"_s,
+                                     { u"tmux"_s, QString(), u"new -s a"_s }, u"/home/ana"_s, 3 << 20);
+// Another user's process: its program and working folder cannot be read.
+const ProcessInfo foreign = makeProcess(10, 33, 500, u"nginx"_s, {}, { u"nginx: worker process"_s }, {}, 8 << 20);
+} // namespace
+
+class TestProcProcessTable final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void readsEveryProcessOfTheFolderByPid()
+    {
+        ProcFixture proc;
+        for (const ProcessInfo& process : { tmux, kernelThread, foreign, init })
+            proc.addProcess(process);
+        // Folders that are no process.
+        proc.writeFile(u"meminfo"_s, "MemTotal: 1 kB\n");
+        QVERIFY(QDir(proc.root()).mkdir(u"sys"_s));
+        const ProcProcessTable table(proc.root());
+
+        QCOMPARE(table.processes(), (QList<ProcessInfo> { init, kernelThread, foreign, tmux }));
+        QCOMPARE(table.process(4242), std::optional<ProcessInfo>(tmux));
+        QCOMPARE(table.process(4243), std::nullopt);
+    }
+
+    void processWithUnreadableFilesIsLeftOut_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("stat gone") << u"stat"_s << QByteArray();
+        QTest::newRow("status gone") << u"status"_s << QByteArray();
+        QTest::newRow("name never closed") << u"stat"_s << QByteArray("12 (sleep S 1 12 12 0 -1 0");
+        QTest::newRow("stat cut before the start time") << u"stat"_s << QByteArray("12 (sleep) S 1 12 12 0 -1 0\n");
+        QTest::newRow("start time not a number")
+            << u"stat"_s << QByteArray("12 (sleep) S 1 12 12 0 -1 0 0 0 0 0 0 0 0 0 20 0 1 0 soon 0 0\n");
+        QTest::newRow("status without a user") << u"status"_s << QByteArray("Name:\tsleep\nVmRSS:\t 4 kB\n");
+    }
+
+    void processWithUnreadableFilesIsLeftOut()
+    {
+        QFETCH(QString, file);
+        QFETCH(QByteArray, content);
+        ProcFixture proc;
+        proc.addProcess(init);
+        proc.addProcess(makeProcess(12, 1000, 7, u"sleep"_s, u"/usr/bin/sleep"_s, { u"sleep"_s }, u"/"_s, 4096));
+        if (content.isEmpty())
+            proc.removeFile(u"12/"_s + file);
+        else
+            proc.writeFile(u"12/"_s + file, content);
+        const ProcProcessTable table(proc.root());
+
+        QCOMPARE(pidsOf(table.processes()), QList<qint64> { 1 });
+        QCOMPARE(table.process(12), std::nullopt);
+    }
+
+    void findsTheListenersOfAPortAndWhoHoldsThem()
+    {
+        ProcFixture proc;
+        const int port = 8765;
+        proc.addSocket(100, port);
+        proc.addSocket(101, port, true);
+        proc.addSocket(102, port, false, "01");
+        proc.addSocket(103, port + 1);
+        proc.addSocket(104, port, true);
+        proc.addProcess(makeProcess(30, 1000, 1, u"node"_s, {}, {}, {}, 0), { 100, 101 });
+        // A child that inherited the IPv6 socket.
+        proc.addProcess(makeProcess(31, 1000, 2, u"node"_s, {}, {}, {}, 0), { 101 });
+        proc.addProcess(makeProcess(32, 1000, 3, u"curl"_s, {}, {}, {}, 0), { 102 });
+        proc.addProcess(makeProcess(33, 1000, 4, u"python3"_s, {}, {}, {}, 0), { 103 });
+        // 104 is held by a process whose descriptors are hidden from us.
+        const ProcProcessTable table(proc.root());
+
+        const QSet<quint64> listening { 100, 101, 104 };
+        QCOMPARE(table.listeningSockets(port), listening);
+        PortListeners expected;
+        expected.sockets = listening;
+        expected.holders = { { 30, { 100, 101 } }, { 31, { 101 } } };
+        QCOMPARE(table.listeners(port), expected);
+        QCOMPARE(table.listeners(9999), PortListeners());
+        QCOMPARE(table.listeners(port + 1).holders, (QMap<qint64, QSet<quint64>> { { 33, { 103 } } }));
+    }
+
+    void readsThisProcessFromTheRealProc()
+    {
+        const ProcProcessTable table;
+        const std::optional<ProcessInfo> self = table.process(::getpid());
+        QVERIFY(self);
+        QCOMPARE(self->uid, uint(::getuid()));
+        QCOMPARE(self->arguments, QCoreApplication::arguments());
+        QCOMPARE(self->executable, QCoreApplication::applicationFilePath());
+        QCOMPARE(self->workingDirectory, QDir::currentPath());
+        QCOMPARE(self->name, QCoreApplication::applicationFilePath().section(u'/', -1).left(15));
+        QVERIFY(self->residentBytes > 0);
+        QVERIFY(self->startTime > 0);
+
+        const QList<ProcessInfo> all = table.processes();
+        const auto listed = std::find_if(all.cbegin(), all.cend(),
+                                         [](const ProcessInfo& process) { return process.pid == ::getpid(); });
+        QVERIFY(listed != all.cend());
+        QCOMPARE(listed->startTime, self->startTime);
+
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost));
+        const PortListeners listeners = table.listeners(server.serverPort());
+        QCOMPARE(listeners.sockets.size(), 1);
+        QCOMPARE(listeners.holders.value(::getpid()), listeners.sockets);
+    }
+};
+
+PAVONET_TEST_CLASS(TestProcProcessTable)
+#include "TestProcProcessTable.moc"
