@@ -14,7 +14,7 @@ class AccountStore;
 
 // The compose sheet's three inputs (account, recipient, message) and whether they may be queued. "Queue draft" hands
 // them over untrimmed through `submitted` and closes the sheet; the inbox files the draft. The picker entries'
-// channel names (PlatformStyle::fullName of the channel) are the view's. GUI thread only.
+// channel names (channelName of the account's channel) are the view's. GUI thread only.
 class ComposeController final : public QObject
 {
     Q_OBJECT
