@@ -6,6 +6,7 @@
 #include "base/Channel.h"
 #include "engines/AccountStore.h"
 #include "engines/EngineProcess.h"
+#include "engines/EngineSearchPath.h"
 #include "engines/Keychain.h"
 
 #include <QCoreApplication>
@@ -16,7 +17,6 @@
 
 namespace {
 const QString envBinary = QStringLiteral("/usr/bin/env");
-const QString pathExtension = QStringLiteral("/usr/local/bin:/usr/bin:/bin");
 
 struct ChannelScript
 {
@@ -200,10 +200,7 @@ EngineLaunch EngineManager::launchFor(const Account& account) const
         break;
     }
     env.remove(QStringLiteral("MCP_HTTP_PORT"));
-    // An empty inherited PATH is treated as none: a leading ":" would put the working folder on the search path.
-    const QString inherited = env.value(QStringLiteral("PATH"));
-    env.insert(QStringLiteral("PATH"),
-               inherited.isEmpty() ? pathExtension : inherited + QLatin1Char(':') + pathExtension);
+    extendEngineSearchPath(env);
     launch.environment = env;
     return launch;
 }

@@ -1,6 +1,7 @@
 #include "engines/McpServerProcess.h"
 
 #include "base/Scheduler.h"
+#include "engines/EngineSearchPath.h"
 #include "platform/ProcessTable.h"
 
 #include <QDebug>
@@ -22,7 +23,6 @@
 namespace {
 const QString scriptName = QStringLiteral("src/qorv-mcp.ts");
 const QString envRunner = QStringLiteral("/usr/bin/env");
-const QString pathSuffix = QStringLiteral("/usr/local/bin:/usr/bin:/bin");
 constexpr qint64 maxRestartDelayMs = 30'000;
 // How long a signalled stale server may take to let go of the port before the launch goes ahead anyway.
 constexpr int portReleaseWaitMs = 3000;
@@ -161,9 +161,7 @@ void McpServerProcess::launch()
 
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QORV_MCP_PORT"), QString::number(m_port));
-    const QString inheritedPath = environment.value(QStringLiteral("PATH"));
-    environment.insert(QStringLiteral("PATH"),
-                       inheritedPath.isEmpty() ? pathSuffix : inheritedPath + QLatin1Char(':') + pathSuffix);
+    extendEngineSearchPath(environment);
 
     auto* process = new QProcess(this);
     process->setProgram(m_nodePath);
