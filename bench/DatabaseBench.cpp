@@ -1,8 +1,10 @@
 #include "BenchRatio.h"
 #include "InboxBenchData.h"
 
+#include "db/ContactQueries.h"
 #include "db/InboxRows.h"
 #include "db/LocalDB.h"
+#include "db/MessageQueries.h"
 #include "db/MessageRows.h"
 
 #include <QCoreApplication>
@@ -42,14 +44,14 @@ template<class Rows, class Id> QStringList idsOf(const Rows& rows, Id id)
 void contactList(benchmark::State& state)
 {
     for (auto _ : state)
-        benchmark::DoNotOptimize(s_db->fetchContacts(InboxFilter::all, std::nullopt, 300));
+        benchmark::DoNotOptimize(ContactQueries(*s_db).fetchContacts(InboxFilter::all, std::nullopt, 300));
 }
 BENCHMARK(contactList)->Unit(benchmark::kMillisecond);
 
 void contactListBaseline(benchmark::State& state)
 {
-    const QString ids = idsJson(
-        idsOf(s_db->fetchContacts(InboxFilter::all, std::nullopt, 300), [](const ContactRow& row) { return row.id; }));
+    const QString ids = idsJson(idsOf(ContactQueries(*s_db).fetchContacts(InboxFilter::all, std::nullopt, 300),
+                                      [](const ContactRow& row) { return row.id; }));
     for (auto _ : state)
         benchmark::DoNotOptimize(readByPrimaryKey(QStringLiteral("contact"), QStringLiteral("id, display_name"), ids));
 }
@@ -58,13 +60,13 @@ BENCHMARK(contactListBaseline)->Unit(benchmark::kMillisecond);
 void busyThread(benchmark::State& state)
 {
     for (auto _ : state)
-        benchmark::DoNotOptimize(s_db->fetchUnifiedThread(InboxBenchData::busyContactId(), 1000));
+        benchmark::DoNotOptimize(MessageQueries(*s_db).fetchUnifiedThread(InboxBenchData::busyContactId(), 1000));
 }
 BENCHMARK(busyThread)->Unit(benchmark::kMillisecond);
 
 void busyThreadBaseline(benchmark::State& state)
 {
-    const QString ids = idsJson(idsOf(s_db->fetchUnifiedThread(InboxBenchData::busyContactId(), 1000),
+    const QString ids = idsJson(idsOf(MessageQueries(*s_db).fetchUnifiedThread(InboxBenchData::busyContactId(), 1000),
                                       [](const UnifiedMsgRow& row) { return row.id; }));
     for (auto _ : state)
         benchmark::DoNotOptimize(readByPrimaryKey(QStringLiteral("unified_message"),
@@ -76,7 +78,7 @@ BENCHMARK(busyThreadBaseline)->Unit(benchmark::kMillisecond);
 void searchCommonWord(benchmark::State& state)
 {
     for (auto _ : state)
-        benchmark::DoNotOptimize(s_db->searchMessages(QStringLiteral("invoice"), 60));
+        benchmark::DoNotOptimize(MessageQueries(*s_db).searchMessages(QStringLiteral("invoice"), 60));
 }
 BENCHMARK(searchCommonWord)->Unit(benchmark::kMillisecond);
 
@@ -84,14 +86,14 @@ BENCHMARK(searchCommonWord)->Unit(benchmark::kMillisecond);
 void searchRareWord(benchmark::State& state)
 {
     for (auto _ : state)
-        benchmark::DoNotOptimize(s_db->searchMessages(InboxBenchData::rareWord(), 60));
+        benchmark::DoNotOptimize(MessageQueries(*s_db).searchMessages(InboxBenchData::rareWord(), 60));
 }
 BENCHMARK(searchRareWord)->Unit(benchmark::kMillisecond);
 
 void searchBaseline(benchmark::State& state)
 {
-    const QString ids = idsJson(
-        idsOf(s_db->searchMessages(QStringLiteral("invoice"), 60), [](const MessageHit& hit) { return hit.id; }));
+    const QString ids = idsJson(idsOf(MessageQueries(*s_db).searchMessages(QStringLiteral("invoice"), 60),
+                                      [](const MessageHit& hit) { return hit.id; }));
     for (auto _ : state)
         benchmark::DoNotOptimize(
             readByPrimaryKey(QStringLiteral("unified_message"), QStringLiteral("id, body, ts"), ids));

@@ -2,6 +2,7 @@
 #include "InboxBenchData.h"
 
 #include "base/Scheduler.h"
+#include "db/ContactQueries.h"
 #include "db/LocalDB.h"
 #include "engines/AccountStore.h"
 #include "engines/EngineEvent.h"
@@ -119,7 +120,8 @@ void contactListRead(benchmark::State& state)
 {
     LocalDB& db = *s_inbox->manager.db();
     for (auto _ : state)
-        benchmark::DoNotOptimize(db.fetchContacts(InboxFilter::all, std::nullopt, InboxController::contactLimit));
+        benchmark::DoNotOptimize(
+            ContactQueries(db).fetchContacts(InboxFilter::all, std::nullopt, InboxController::contactLimit));
 }
 BENCHMARK(contactListRead)->Unit(benchmark::kMillisecond);
 

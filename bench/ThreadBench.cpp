@@ -2,6 +2,7 @@
 #include "InboxBenchData.h"
 
 #include "db/LocalDB.h"
+#include "db/MessageQueries.h"
 #include "db/MessageRows.h"
 #include "inbox/thread/IncrementalThreadBuilder.h"
 #include "inbox/thread/ThreadBuilder.h"
@@ -69,7 +70,7 @@ int main(int argc, char** argv)
     }
     {
         LocalDB db(path);
-        s_rows = db.fetchUnifiedThread(InboxBenchData::busyContactId(), threadLimit + arrivals);
+        s_rows = MessageQueries(db).fetchUnifiedThread(InboxBenchData::busyContactId(), threadLimit + arrivals);
     }
     if (s_rows.size() <= threadLimit) {
         qCritical("ThreadBench: the busy contact has only %lld messages", qlonglong(s_rows.size()));

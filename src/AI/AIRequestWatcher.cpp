@@ -1,6 +1,6 @@
 #include "AI/AIRequestWatcher.h"
 
-#include "db/LocalDB.h"
+#include "db/DraftQueries.h"
 
 AIRequestWatcher::AIRequestWatcher(LocalDB& db, QObject* parent)
     : QObject(parent)
@@ -18,5 +18,5 @@ void AIRequestWatcher::start()
 
 void AIRequestWatcher::tick()
 {
-    m_db.failStaleAIRequests(staleAfterMs);
+    DraftQueries(m_db).failStaleAIRequests(staleAfterMs).logIfFailed("AIRequestWatcher.tick");
 }

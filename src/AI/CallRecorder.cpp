@@ -1,6 +1,7 @@
 #include "AI/CallRecorder.h"
 
-#include "db/LocalDB.h"
+#include "db/CallQueries.h"
+#include "db/ProposalQueries.h"
 
 #include <QDebug>
 
@@ -19,8 +20,8 @@ void CallRecorder::refresh()
     QList<CallRecordingRow> recent;
     QList<CRMUpdateProposalRow> proposals;
     if (m_db) {
-        recent = m_db->recentCallRecordings(recentCallLimit);
-        proposals = m_db->fetchCRMUpdateProposals(QStringLiteral("pending"), pendingProposalLimit);
+        recent = CallQueries(*m_db).recentCallRecordings(recentCallLimit);
+        proposals = ProposalQueries(*m_db).fetchCRMUpdateProposals(QStringLiteral("pending"), pendingProposalLimit);
     }
     if (recent != m_recentCalls) {
         m_recentCalls = recent;

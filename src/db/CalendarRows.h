@@ -1,11 +1,9 @@
 #pragma once
 
-#include "db/LocalDB.h"
-
 #include <QString>
 
 // A calendar write requested by another process, still to be carried out.
-struct LocalDB::CalCommand
+struct CalCommand
 {
     QString id;
     QString title;

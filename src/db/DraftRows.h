@@ -1,7 +1,5 @@
 #pragma once
 
-#include "db/LocalDB.h"
-
 #include <QString>
 #include <QStringList>
 #include <QUuid>
@@ -29,7 +27,7 @@ struct PendingDraft
 };
 
 // An assistant request posted by an engine-side tool, waiting to be claimed.
-struct LocalDB::AIRequest
+struct AIRequest
 {
     QString id;
     QString instructions;

@@ -16,6 +16,17 @@
 namespace {
 // Collisions of the time-and-random ids are rare; a handful of draws rules them out in practice.
 constexpr int maxIdDraws = 8;
+// Enough of a failed read's SQL to find it in the code.
+constexpr int loggedSqlWords = 8;
+
+QString firstWords(const QString& sql)
+{
+    const QStringList words = sql.simplified().split(QLatin1Char(' '));
+    QString start = words.mid(0, loggedSqlWords).join(QLatin1Char(' '));
+    if (words.size() > loggedSqlWords)
+        start += QStringLiteral(" \u2026");
+    return start;
+}
 } // namespace
 
 bool LocalDB::WriteResult::ok() const
@@ -61,8 +72,11 @@ bool LocalDB::exec(const QString& sql)
 {
     char* error = nullptr;
     const int code = sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, &error);
-    if (code != SQLITE_OK && error)
-        qWarning().noquote() << "LocalDB exec error:" << QString::fromUtf8(error);
+    if (code != SQLITE_OK) {
+        m_lastError = error ? QString::fromUtf8(error) : QString::fromUtf8(sqlite3_errstr(code));
+        if (error)
+            qWarning().noquote() << "LocalDB exec error:" << m_lastError;
+    }
     sqlite3_free(error);
     return code == SQLITE_OK;
 }
@@ -77,21 +91,26 @@ LocalDB::WriteResult LocalDB::write(const QString& sql, const QList<DbValue>& va
     Statement statement(m_db, sql);
     if (!statement.isValid()) {
         const int code = m_db ? sqlite3_extended_errcode(m_db) : SQLITE_CANTOPEN;
-        qWarning().noquote() << "LocalDB.run prepare failed:"
-                             << (m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QStringLiteral("no database"))
-                             << "\u2014" << sql;
+        m_lastError = statement.errorMessage();
+        qWarning().noquote() << "LocalDB.run prepare failed:" << m_lastError << "\u2014" << sql;
         return { code == SQLITE_OK ? SQLITE_ERROR : code, 0 };
     }
     statement.bind(values);
+    return step(statement, sql);
+}
+
+LocalDB::WriteResult LocalDB::step(Statement& statement, const QString& sql)
+{
     statement.next();
     const int code = statement.lastCode();
     WriteResult result { code, 0 };
     if (result.ok()) {
         result.changes = sqlite3_changes(m_db);
     } else {
+        m_lastError = statement.errorMessage();
         // The log line names the primary result code; the caller gets the extended one in the result.
-        qWarning().noquote() << QStringLiteral("LocalDB.run step failed (rc=%1):").arg(code & 0xff)
-                             << QString::fromUtf8(sqlite3_errmsg(m_db)) << "\u2014" << sql;
+        qWarning().noquote() << QStringLiteral("LocalDB.run step failed (rc=%1):").arg(code & 0xff) << m_lastError
+                             << "\u2014" << sql;
     }
     return result;
 }
@@ -100,9 +119,31 @@ std::optional<QString> LocalDB::scalar(const QString& sql, const QList<DbValue>&
 {
     Statement statement(m_db, sql);
     statement.bind(values);
-    if (!statement.next())
-        return std::nullopt;
-    return statement.optionalText(0);
+    return firstText(statement, sql);
+}
+
+std::optional<QString> LocalDB::firstText(Statement& statement, const QString& sql)
+{
+    if (statement.next())
+        return statement.optionalText(0);
+    if (statement.failed())
+        noteReadFailure(sql, statement.errorMessage());
+    return std::nullopt;
+}
+
+void LocalDB::noteReadFailure(const QString& sql, const QString& message) const
+{
+    ++m_readFailures;
+    m_lastError = message;
+    // A connection that could not open said so once; every read on it fails the same way.
+    if (m_open)
+        qWarning().noquote() << "LocalDB.read failed:" << message << "\u2014" << firstWords(sql);
+}
+
+Failure LocalDB::failure(const QString& action) const
+{
+    const QString reason = m_lastError.isEmpty() ? QStringLiteral("unknown error") : m_lastError;
+    return { action + QStringLiteral(" failed: ") + reason };
 }
 
 bool LocalDB::tableExists(const QString& table) const
@@ -195,6 +236,11 @@ void LocalDB::Transaction::rollback()
 qint64 LocalDB::nowMs() const
 {
     return m_clock ? m_clock() : QDateTime::currentMSecsSinceEpoch();
+}
+
+QString LocalDB::isoNow() const
+{
+    return QDateTime::fromMSecsSinceEpoch(nowMs(), Qt::UTC).toString(Qt::ISODate);
 }
 
 int LocalDB::randomSuffix() const

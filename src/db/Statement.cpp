@@ -2,12 +2,17 @@
 
 #include <sqlite3.h>
 
-Statement::Statement(sqlite3* db, const QString& sql)
+Statement::Statement(sqlite3* db, const QString& sql, Reuse reuse)
+    : m_db(db)
 {
-    if (!db)
+    if (!db) {
+        m_error = QStringLiteral("no database");
         return;
+    }
     const QByteArray utf8 = sql.toUtf8();
-    if (sqlite3_prepare_v2(db, utf8.constData(), -1, &m_stmt, nullptr) != SQLITE_OK) {
+    const unsigned int flags = reuse == Reuse::Many ? SQLITE_PREPARE_PERSISTENT : 0;
+    if (sqlite3_prepare_v3(db, utf8.constData(), -1, flags, &m_stmt, nullptr) != SQLITE_OK) {
+        m_error = QString::fromUtf8(sqlite3_errmsg(db));
         sqlite3_finalize(m_stmt);
         m_stmt = nullptr;
     }
@@ -48,7 +53,24 @@ bool Statement::next()
     if (!m_stmt)
         return false;
     m_lastCode = sqlite3_step(m_stmt);
+    if (m_lastCode != SQLITE_ROW && m_lastCode != SQLITE_DONE)
+        m_error = QString::fromUtf8(sqlite3_errmsg(m_db));
     return m_lastCode == SQLITE_ROW;
+}
+
+bool Statement::failed() const
+{
+    return !m_stmt || (m_lastCode != 0 && m_lastCode != SQLITE_ROW && m_lastCode != SQLITE_DONE);
+}
+
+void Statement::reset()
+{
+    if (!m_stmt)
+        return;
+    sqlite3_reset(m_stmt);
+    sqlite3_clear_bindings(m_stmt);
+    m_lastCode = 0;
+    m_error.clear();
 }
 
 QString Statement::text(int column) const

@@ -12,10 +12,16 @@ struct sqlite3_stmt;
 
 // One prepared statement, finalized when it goes out of scope. Reads use it directly: prepare, bind, step while it
 // yields rows, read columns by position. A statement that failed to prepare is invalid; stepping it yields no row.
+// The one place where values are bound, for statements run once and for those kept prepared alike.
 class Statement final
 {
 public:
-    Statement(sqlite3* db, const QString& sql);
+    enum class Reuse {
+        Once, // prepared, run and finalized
+        Many, // kept prepared and run again after reset(); SQLite plans it for a long life
+    };
+
+    Statement(sqlite3* db, const QString& sql, Reuse reuse = Reuse::Once);
     ~Statement();
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
@@ -30,6 +36,13 @@ public:
     bool next();
     // The code of the last step (SQLITE_ROW, SQLITE_DONE or an error).
     int lastCode() const { return m_lastCode; }
+    // True when the statement could not be prepared or its last step ended in an error rather than a row or the
+    // end of the rows.
+    bool failed() const;
+    // The library's message for that failure, kept from the moment it happened; empty when nothing failed.
+    const QString& errorMessage() const { return m_error; }
+    // Readies a kept statement for its next run: ends the current one and sets every parameter back to NULL.
+    void reset();
 
     // Column readers, 0-based. NULL reads as empty text, as 0, or as absent for the optional forms.
     QString text(int column) const;
@@ -42,6 +55,8 @@ public:
     bool isNull(int column) const;
 
 private:
+    sqlite3* m_db = nullptr;
     sqlite3_stmt* m_stmt = nullptr;
     int m_lastCode = 0;
+    QString m_error;
 };

@@ -2,9 +2,9 @@
 
 #include "AI/CallRecorder.h"
 #include "base/AppNotifications.h"
-#include "db/DraftRows.h"
-#include "db/LocalDB.h"
-#include "db/ProposalRows.h"
+#include "db/DraftQueries.h"
+#include "db/ProposalQueries.h"
+#include "db/WorkQueries.h"
 #include "engines/EngineManager.h"
 #include "engines/Notifier.h"
 
@@ -96,7 +96,7 @@ void ApprovalsStore::refresh()
 {
     if (!m_engine)
         return;
-    const QList<WorkDecisionRecord> decisions = m_engine->db()->fetchPendingWorkDecisions(decisionLimit);
+    const QList<WorkDecisionRecord> decisions = WorkQueries(*m_engine->db()).fetchPendingWorkDecisions(decisionLimit);
     if (decisions != m_decisions) {
         m_decisions = decisions;
         emit decisionsChanged();
@@ -110,7 +110,8 @@ QList<ApprovalsStore::ApprovalItem> ApprovalsStore::waitingItems() const
 {
     QList<ApprovalItem> items;
     const QList<PendingDraft> drafts
-        = m_engine->db()->fetchDrafts({ u"failed"_s, u"pending"_s, u"sending"_s, u"placed"_s }, draftLimit);
+        = DraftQueries(*m_engine->db())
+              .fetchDrafts({ u"failed"_s, u"pending"_s, u"sending"_s, u"placed"_s }, draftLimit);
     for (const PendingDraft& draft : drafts) {
         const QString status = draft.status.toLower();
         // A draft keeps its key whether pending or failed, so it is announced once, in the state first seen.
@@ -201,7 +202,12 @@ void ApprovalsStore::approveNow(const QString& id)
     }
     // Only a pending or failed draft becomes approved: a draft already sent, sending, rejected or discarded stays
     // as it is, and nothing is delivered again.
-    if (!m_engine->db()->markDraft(id, u"approved"_s))
+    const Result<bool> approved = DraftQueries(*m_engine->db()).markDraft(id, u"approved"_s);
+    if (!approved.logIfFailed("ApprovalsStore.approveNow")) {
+        notifyActionFailure(actionApprove);
+        return;
+    }
+    if (!*approved)
         return;
     m_engine->refreshDrafts();
     refresh();
@@ -214,7 +220,12 @@ void ApprovalsStore::rejectDraft(const QString& id)
         notifyActionFailure(actionReject);
         return;
     }
-    if (!m_engine->db()->markDraft(id, u"rejected"_s))
+    const Result<bool> rejected = DraftQueries(*m_engine->db()).markDraft(id, u"rejected"_s);
+    if (!rejected.logIfFailed("ApprovalsStore.rejectDraft")) {
+        notifyActionFailure(actionReject);
+        return;
+    }
+    if (!*rejected)
         return;
     m_engine->refreshDrafts();
     refresh();
@@ -223,7 +234,7 @@ void ApprovalsStore::rejectDraft(const QString& id)
 void ApprovalsStore::setDecisionStatus(const QString& id, const QString& status, const QString& action)
 {
     if (m_engine) {
-        if (m_engine->db()->updateWorkDecisionStatus(id, status, decider)) {
+        if (WorkQueries(*m_engine->db()).updateWorkDecisionStatus(id, status, decider)) {
             refresh();
             return;
         }
@@ -240,7 +251,7 @@ bool ApprovalsStore::decisionWaits(const QString& id) const
 {
     const QString wanted = id.trimmed();
     const QList<WorkDecisionRecord> waiting
-        = m_engine->db()->fetchPendingWorkDecisions(std::numeric_limits<int>::max());
+        = WorkQueries(*m_engine->db()).fetchPendingWorkDecisions(std::numeric_limits<int>::max());
     return std::any_of(waiting.cbegin(), waiting.cend(),
                        [&](const WorkDecisionRecord& decision) { return decision.id == wanted; });
 }
@@ -252,7 +263,7 @@ void ApprovalsStore::saveDraftBody(const QString& id, const QString& body)
     if (trimmed.isEmpty() || !m_engine)
         return;
     // The database takes the text only while the draft is pending or failed.
-    m_engine->db()->updateDraftBody(id, trimmed);
+    DraftQueries(*m_engine->db()).updateDraftBody(id, trimmed).logIfFailed("ApprovalsStore.saveDraftBody");
     m_engine->refreshDrafts();
 }
 
@@ -268,14 +279,14 @@ void ApprovalsStore::applyProposal(const QString& id)
         notifyActionFailure(actionApprove);
         return;
     }
-    const bool applied = db->applyCRMUpdateProposal(id);
+    const bool applied = ProposalQueries(*db).applyCRMUpdateProposal(id);
     m_calls->refresh();
     if (applied) {
         refresh();
         return;
     }
     // A proposal applied or rejected elsewhere meanwhile no longer waits: nothing to say about it.
-    const std::optional<CRMUpdateProposalRow> proposal = db->crmProposal(id);
+    const std::optional<CRMUpdateProposalRow> proposal = ProposalQueries(*db).crmProposal(id);
     if (proposal && proposal->status == u"pending"_s)
         notifyActionFailure(actionApprove);
 }
@@ -287,7 +298,7 @@ void ApprovalsStore::rejectProposal(const QString& id)
         return;
     }
     if (LocalDB* db = m_calls->db())
-        db->rejectCRMUpdateProposal(id);
+        ProposalQueries(*db).rejectCRMUpdateProposal(id);
     m_calls->refresh();
     refresh();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "db/DraftRows.h"
+#include "db/IngestQueries.h"
 #include "engines/Account.h"
 #include "engines/EngineEvent.h"
 #include "engines/MediaDownloadStatus.h"
@@ -163,8 +164,8 @@ signals:
     void mcpRunningChanged(bool running);
 
 private:
-    // One burst of an engine's events (one read of its output): the statements kept prepared for it, what was
-    // already resolved in it, and what is left to do once its transaction has ended.
+    // One burst of an engine's events (one read of its output): its writes with their statements kept prepared,
+    // what was already resolved in it, and what is left to do once its transaction has ended.
     struct Burst
     {
         struct Notification
@@ -176,11 +177,19 @@ private:
         };
 
         explicit Burst(LocalDB& db)
-            : statements(db)
+            : writes(db)
         {
         }
 
-        LocalDB::PreparedStatements statements;
+        // True when the write succeeded; a failure is counted.
+        template<class T> bool counted(const Result<T>& result)
+        {
+            if (!result.ok())
+                ++failedWrites;
+            return result.ok();
+        }
+
+        IngestQueries writes;
         QString workspaceId;
         // Channel and handle -> the title they were last resolved with in this burst and the contact that gave.
         // Resolving them again with the same title changes nothing, until a name event of the burst renames a
@@ -191,6 +200,8 @@ private:
         // Nothing in a burst mutes or unmutes a contact.
         QHash<QString, bool> muted;
         QList<Notification> notifications;
+        // Writes of the burst that failed; each was logged with its statement, the burst logs their count.
+        int failedWrites = 0;
         bool revisionChanged = false;
         bool draftsChanged = false;
     };

@@ -4,8 +4,8 @@
 #include "engines/EngineManager.h"
 
 #include "AI/AIRequestWatcher.h"
-#include "db/LocalDB.h"
 #include "base/Channel.h"
+#include "db/DraftQueries.h"
 #include "engines/EngineCommands.h"
 
 #include <QTimer>
@@ -29,9 +29,10 @@ void EngineManager::startDraftWatch()
 
 void EngineManager::refreshDrafts()
 {
-    m_db->failStaleSendingDrafts(sendingTimeoutMs);
+    DraftQueries drafts(*m_db);
+    drafts.failStaleSendingDrafts(sendingTimeoutMs).logIfFailed("EngineManager.refreshDrafts");
 
-    const QList<PendingDraft> approved = m_db->fetchDrafts({ u"approved"_s }, draftListLimit);
+    const QList<PendingDraft> approved = drafts.fetchDrafts({ u"approved"_s }, draftListLimit);
     for (const PendingDraft& draft : approved) {
         // A draft of an account not started in this run waits until its engine is started elsewhere.
         if (const std::optional<Account> account = runningAccount(draft.accountId))
@@ -39,7 +40,7 @@ void EngineManager::refreshDrafts()
     }
 
     const QList<PendingDraft> attention
-        = m_db->fetchDrafts({ u"failed"_s, u"pending"_s, u"sending"_s, u"placed"_s }, draftListLimit);
+        = drafts.fetchDrafts({ u"failed"_s, u"pending"_s, u"sending"_s, u"placed"_s }, draftListLimit);
     if (attention == m_pendingDrafts)
         return;
     m_pendingDrafts = attention;
@@ -54,7 +55,9 @@ bool EngineManager::deliver(const PendingDraft& draft, const Account& account)
         return false;
     // Only a draft that may be sent becomes "sending": a second approval, or one of a draft already sent or
     // rejected, changes no row and sends nothing.
-    if (!m_db->markDraft(draft.id, u"sending"_s))
+    DraftQueries drafts(*m_db);
+    const Result<bool> sending = drafts.markDraft(draft.id, u"sending"_s);
+    if (!sending.logIfFailed("EngineManager.deliver") || !*sending)
         return false;
 
     const bool written = deliversAsDraft(channelOf(account))
@@ -62,17 +65,18 @@ bool EngineManager::deliver(const PendingDraft& draft, const Account& account)
         : sendText(account, draft.externalId, draft.body, draft.id);
     if (written)
         return true;
-    m_db->requeueDraft(draft.id);
+    drafts.requeueDraft(draft.id).logIfFailed("EngineManager.deliver");
     start(account);
     return false;
 }
 
 void EngineManager::handleSendAck(const SendAckEvent& e, Burst& burst)
 {
+    DraftQueries drafts(*m_db);
     if (e.status == u"sent"_s || e.status == u"placed"_s)
-        m_db->markDraftCompleted(e.draftId, *e.status, e.providerMsgId);
+        burst.counted(drafts.markDraftCompleted(e.draftId, *e.status, e.providerMsgId));
     else
-        m_db->markDraftFailed(e.draftId, e.error.value_or(u"Send failed"_s));
+        burst.counted(drafts.markDraftFailed(e.draftId, e.error.value_or(u"Send failed"_s)));
     burst.draftsChanged = true;
 }
 

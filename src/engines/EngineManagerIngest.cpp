@@ -4,10 +4,11 @@
 #include "engines/EngineManager.h"
 
 #include "base/AppPaths.h"
-#include "db/LocalDB.h"
-#include "db/MessageRows.h"
-#include "engines/AccountStore.h"
 #include "base/Channel.h"
+#include "db/ContactQueries.h"
+#include "db/LocalDB.h"
+#include "db/MessageQueries.h"
+#include "engines/AccountStore.h"
 #include "engines/ContactsBridge.h"
 #include "engines/EngineCommands.h"
 #include "engines/Notifier.h"
@@ -51,23 +52,6 @@ bool isFileNameCharacter(QChar c)
 {
     return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'_' || c == u'-';
 }
-
-const QString conversationUpsert = u"INSERT INTO unified_conversation(id, workspace_id, channel, account_id, "
-                                   "external_id, title, last_ts, unread, updated_at)\n"
-                                   "VALUES(?,?,?,?,?,?,?,0,?)\n"
-                                   "ON CONFLICT(id) DO UPDATE SET\n"
-                                   "title=COALESCE(excluded.title, unified_conversation.title),\n"
-                                   "last_ts=MAX(unified_conversation.last_ts, excluded.last_ts),\n"
-                                   "updated_at=excluded.updated_at;"_s;
-
-const QString messageUpsert = u"INSERT INTO unified_message(id, workspace_id, conversation_id, direction, body, "
-                              "sender, ts, provider_msg_id, media_type, media_path, source, updated_at)\n"
-                              "VALUES(?,?,?,?,?,?,?,?,?,?,?,?)\n"
-                              "ON CONFLICT(id) DO UPDATE SET body=excluded.body,\n"
-                              "media_type=COALESCE(excluded.media_type, unified_message.media_type),\n"
-                              "media_path=COALESCE(excluded.media_path, unified_message.media_path),\n"
-                              "source=COALESCE(unified_message.source, excluded.source),\n"
-                              "updated_at=excluded.updated_at;"_s;
 } // namespace
 
 void EngineManager::ingest(const QUuid& accountId, const QList<EngineEvent>& events)
@@ -88,25 +72,25 @@ void EngineManager::ingest(const QUuid& accountId, const QList<EngineEvent>& eve
                                         qUtf8Printable(slugOf(accountId)));
                                return;
                            }
-                           m_db->setContactAvatar(contactIdFor(channelCodeOf(accountId), e.jid), e.path);
+                           burst.counted(ContactQueries(*m_db).setContactAvatar(
+                               contactIdFor(channelCodeOf(accountId), e.jid), e.path));
                            burst.revisionChanged = true;
                        },
                        [&](const MsgStatusEvent& e) {
-                           // A late, lower status never lowers the stored one.
-                           burst.statements.write(u"UPDATE unified_message SET status=? WHERE provider_msg_id=? AND "
-                                                  "COALESCE(status,0) < ?;"_s,
-                                                  { e.status, e.providerMsgId, e.status });
+                           burst.counted(burst.writes.raiseMessageStatus(e.providerMsgId, e.status));
                            burst.revisionChanged = true;
                        },
                        [&](const ReactionEvent& e) {
-                           m_db->setReactionByProviderMsgId(e.targetProviderMsgId, e.emoji);
+                           burst.counted(
+                               MessageQueries(*m_db).setReactionByProviderMsgId(e.targetProviderMsgId, e.emoji));
                            burst.revisionChanged = true;
                        },
                        [&](const MediaEvent& e) { handleMediaEvent(e, burst); },
                        [&](const ContactNameEvent& e) {
                            if (e.name.isEmpty())
                                return;
-                           m_db->setContactName(contactIdFor(channelCodeOf(accountId), e.jid), e.name);
+                           burst.counted(ContactQueries(*m_db).setContactName(
+                               contactIdFor(channelCodeOf(accountId), e.jid), e.name));
                            burst.resolvedContacts.clear();
                            burst.revisionChanged = true;
                        },
@@ -115,6 +99,10 @@ void EngineManager::ingest(const QUuid& accountId, const QList<EngineEvent>& eve
                        [](const auto&) {},
                    },
                    event);
+    }
+    if (burst.failedWrites > 0) {
+        qWarning("EngineManager.ingest: %d write(s) for the %d event(s) of %s failed", burst.failedWrites,
+                 int(events.size()), qUtf8Printable(slugOf(accountId)));
     }
     if (inTransaction && !transaction.commit()) {
         qWarning("EngineManager.ingest: the %d event(s) of %s were rolled back: the commit failed", int(events.size()),
@@ -142,40 +130,33 @@ void EngineManager::ingestMessage(const QUuid& accountId, const MessageEvent& e,
     const qint64 ts = e.ts.value_or(now);
 
     // The engines write the same file: both upserts accept a row that an engine stored first.
-    const bool conversationStored
-        = burst.statements
-              .write(conversationUpsert,
-                     { conversationId, burst.workspaceId, channel, slug, e.convExternalId, e.convTitle, ts, now })
-              .ok();
+    const bool conversationStored = burst.counted(burst.writes.upsertConversation(
+        { conversationId, burst.workspaceId, channel, slug, e.convExternalId, e.convTitle, ts, now }));
     if (conversationStored) {
         const QString handleKey = channel + u'\n' + e.convExternalId;
         auto resolved = burst.resolvedContacts.find(handleKey);
         if (resolved == burst.resolvedContacts.end() || resolved->first != e.convTitle) {
             resolved = burst.resolvedContacts.insert(
-                handleKey, { e.convTitle, m_db->ensureContactId(channel, e.convExternalId, e.convTitle) });
+                handleKey,
+                { e.convTitle, ContactQueries(*m_db).ensureContactId(channel, e.convExternalId, e.convTitle) });
         }
         const QString contactId = resolved->second;
         if (burst.linkedConversations.value(conversationId) != contactId) {
-            burst.statements.write(u"UPDATE unified_conversation SET contact_id=? WHERE id=?;"_s,
-                                   { contactId, conversationId });
+            burst.counted(burst.writes.linkConversation(conversationId, contactId));
             burst.linkedConversations.insert(conversationId, contactId);
         }
     }
 
     // Engines report messages again (reconnects, history pages); only a row stored for the first time is news.
-    const bool existed
-        = burst.statements.scalar(u"SELECT 1 FROM unified_message WHERE id=?;"_s, { messageId }).has_value();
-    const bool stored = burst.statements
-                            .write(messageUpsert,
-                                   { messageId, burst.workspaceId, conversationId, e.direction, e.body, e.sender, ts,
-                                     e.providerMsgId, e.mediaType, e.mediaPath, u"local"_s, now })
-                            .ok();
+    const bool existed = burst.writes.messageExists(messageId);
+    const bool stored = burst.counted(
+        burst.writes.upsertMessage({ messageId, burst.workspaceId, conversationId, e.direction, e.body, e.sender, ts,
+                                     e.providerMsgId, e.mediaType, e.mediaPath, u"local"_s, now }));
     if (e.mediaPath)
         setMediaDownloadStatus(messageId, std::nullopt);
 
     if (stored && !existed && e.direction == u"IN"_s && !e.historical) {
-        burst.statements.write(u"UPDATE unified_conversation SET unread = unread + 1 WHERE id=?;"_s,
-                               { conversationId });
+        burst.counted(burst.writes.countUnread(conversationId));
         const QString contactId = contactIdFor(channel, e.convExternalId);
         if (m_openContactId != contactId && !isMutedInBurst(contactId, burst)) {
             const QString name = e.convTitle.value_or(e.sender.value_or(e.convExternalId));
@@ -190,7 +171,7 @@ bool EngineManager::isMutedInBurst(const QString& contactId, Burst& burst)
     const auto known = burst.muted.constFind(contactId);
     if (known != burst.muted.cend())
         return *known;
-    const bool muted = m_db->isMuted(contactId);
+    const bool muted = ContactQueries(*m_db).isMuted(contactId);
     burst.muted.insert(contactId, muted);
     return muted;
 }
@@ -203,13 +184,13 @@ void EngineManager::ingestPhone(const QUuid& accountId, const PhoneEvent& e, Bur
     if (!entry)
         return;
     const QString contactId = contactIdFor(channelCodeOf(accountId), e.jid);
-    m_db->setContactName(contactId, entry->name);
+    burst.counted(ContactQueries(*m_db).setContactName(contactId, entry->name));
     burst.resolvedContacts.clear();
     if (!entry->image.isEmpty()) {
         const std::optional<Account> account = startedAccount(accountId);
         const QString slug = account ? account->slug : u"x"_s;
         if (const std::optional<QString> path = writeAddressBookPhoto(e.jid, slug, entry->image))
-            m_db->setContactAvatar(contactId, *path);
+            burst.counted(ContactQueries(*m_db).setContactAvatar(contactId, *path));
     }
     burst.revisionChanged = true;
 }
@@ -254,7 +235,7 @@ void EngineManager::handleMediaEvent(const MediaEvent& e, Burst& burst)
         setMediaDownloadStatus(messageId, MediaDownloadStatus::downloading());
     } else if (e.state == u"success"_s) {
         if (e.mediaPath)
-            m_db->updateMessageMedia(e.providerMsgId, e.mediaType, *e.mediaPath);
+            burst.counted(MessageQueries(*m_db).updateMessageMedia(e.providerMsgId, e.mediaType, *e.mediaPath));
         setMediaDownloadStatus(messageId, std::nullopt);
         burst.revisionChanged = true;
     } else if (e.state == u"failed"_s) {
@@ -330,7 +311,7 @@ void EngineManager::bumpInboxRevision()
 
 void EngineManager::refreshUnreadBadge()
 {
-    const int total = m_db->totalUnread();
+    const int total = ContactQueries(*m_db).totalUnread();
     setUnreadTotal(total);
     if (m_badge && m_badgeCount != total) {
         m_badgeCount = total;

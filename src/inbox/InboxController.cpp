@@ -6,8 +6,13 @@
 #include "base/Channel.h"
 #include "base/MediumDateFormat.h"
 #include "base/Scheduler.h"
+#include "db/CRMQueries.h"
+#include "db/ContactQueries.h"
+#include "db/DraftQueries.h"
 #include "db/LocalDB.h"
+#include "db/MessageQueries.h"
 #include "db/WAName.h"
+#include "db/WorkQueries.h"
 #include "engines/AccountStore.h"
 #include "engines/EngineCommands.h"
 #include "engines/EngineManager.h"
@@ -55,9 +60,10 @@ struct SyncVisibility
 
 SyncVisibility readSyncVisibility(LocalDB& db)
 {
-    return { db.fetchSyncHealthRows(),
-             { { linkedIn, db.newestConversationTimestamp(linkedIn) },
-               { email, db.newestConversationTimestamp(email) } } };
+    ContactQueries contacts(db);
+    return { WorkQueries(db).fetchSyncHealthRows(),
+             { { linkedIn, contacts.newestConversationTimestamp(linkedIn) },
+               { email, contacts.newestConversationTimestamp(email) } } };
 }
 } // namespace
 
@@ -561,14 +567,14 @@ void InboxController::startListRead()
         result.generation = generation;
         result.filter = filter;
         result.search = search;
-        result.contacts = reader.fetchContacts(filter, std::nullopt, contactLimit);
+        result.contacts = ContactQueries(reader).fetchContacts(filter, std::nullopt, contactLimit);
         const QString query = WAName::trimBlanks(search);
         if (!query.isEmpty()) {
             const QString needle = folded(query);
             result.contacts.removeIf([&needle](const ContactRow& row) {
                 return !folded(row.name).contains(needle) && !folded(row.snippet).contains(needle);
             });
-            result.hits = reader.searchMessages(query, searchHitLimit);
+            result.hits = MessageQueries(reader).searchMessages(query, searchHitLimit);
             result.searched = true;
         }
         result.sync = readSyncVisibility(reader);
@@ -624,7 +630,7 @@ void InboxController::readPaletteFallback()
     });
     const QFuture<QList<ContactRow>> future = QtConcurrent::run([path] {
         LocalDB reader(path, LocalDB::Schema::Skip);
-        return reader.fetchContacts(InboxFilter::all, std::nullopt, contactLimit);
+        return ContactQueries(reader).fetchContacts(InboxFilter::all, std::nullopt, contactLimit);
     });
     watcher->setFuture(future);
     track(QFuture<void>(future));
@@ -632,7 +638,7 @@ void InboxController::readPaletteFallback()
 
 void InboxController::loadNotes()
 {
-    setNotes(m_selectedId ? m_engine.db()->fetchNotes(*m_selectedId) : QList<NoteRow>());
+    setNotes(m_selectedId ? CRMQueries(*m_engine.db()).fetchNotes(*m_selectedId) : QList<NoteRow>());
 }
 
 void InboxController::requestMissingAvatars()
@@ -687,7 +693,9 @@ void InboxController::raiseRevision()
 void InboxController::retryWebSync(const QString& channel)
 {
     m_engine.startUnifiedMCP(retryMcpPort);
-    m_engine.db()->queueWebPullSync(u"inbox:"_s + channel.toLower() + u":retry"_s);
+    DraftQueries(*m_engine.db())
+        .queueWebPullSync(u"inbox:"_s + channel.toLower() + u":retry"_s)
+        .logIfFailed("InboxController.retryWebSync");
     const SyncVisibility sync = readSyncVisibility(*m_engine.db());
     if (sync.rows != m_syncHealthRows || sync.newest != m_newestWebChannelMessageAt) {
         m_syncHealthRows = sync.rows;

@@ -3,6 +3,9 @@
 #include "inbox/InboxController.h"
 
 #include "base/Channel.h"
+#include "db/CRMQueries.h"
+#include "db/ContactQueries.h"
+#include "db/DraftQueries.h"
 #include "db/LocalDB.h"
 #include "db/WAName.h"
 #include "engines/EngineManager.h"
@@ -26,7 +29,7 @@ void InboxController::addNote(const QString& text)
 {
     if (!m_selectedId || WAName::trimBlanks(text).isEmpty())
         return;
-    m_engine.db()->addNote(*m_selectedId, text);
+    CRMQueries(*m_engine.db()).addNote(*m_selectedId, text).logIfFailed("InboxController.addNote");
     loadNotes();
 }
 
@@ -57,9 +60,9 @@ void InboxController::markReadFromList(const ContactRow& contact)
 void InboxController::toggleArchived(const ContactRow& contact)
 {
     if (m_filter == InboxFilter::archived) {
-        m_engine.db()->unarchiveContact(contact.id);
+        ContactQueries(*m_engine.db()).unarchiveContact(contact.id).logIfFailed("InboxController.toggleArchived");
     } else {
-        m_engine.db()->archiveContact(contact.id);
+        ContactQueries(*m_engine.db()).archiveContact(contact.id).logIfFailed("InboxController.toggleArchived");
         if (m_selectedId == contact.id)
             setSelectedId(std::nullopt);
     }
@@ -68,7 +71,7 @@ void InboxController::toggleArchived(const ContactRow& contact)
 
 void InboxController::toggleMuted(const ContactRow& contact)
 {
-    m_engine.db()->setMuted(contact.id, !contact.isMuted);
+    ContactQueries(*m_engine.db()).setMuted(contact.id, !contact.isMuted).logIfFailed("InboxController.toggleMuted");
     raiseRevision();
 }
 
@@ -91,7 +94,7 @@ void InboxController::clearActiveEmptyFilter()
 
 void InboxController::markAllRead()
 {
-    m_engine.db()->markAllRead();
+    ContactQueries(*m_engine.db()).markAllRead().logIfFailed("InboxController.markAllRead");
     raiseRevision();
 }
 
@@ -131,15 +134,16 @@ void InboxController::approveDraft(const PendingDraft& draft)
 {
     if (!draftStillShownAs(draft))
         return;
-    LocalDB& db = *m_engine.db();
+    DraftQueries drafts(*m_engine.db());
     const std::optional<Account> account = accountBySlug(draft.accountId);
     if (!account) {
-        db.markDraftFailed(draft.id, u"Account "_s + draft.accountId + u" is no longer connected"_s);
+        drafts.markDraftFailed(draft.id, u"Account "_s + draft.accountId + u" is no longer connected"_s)
+            .logIfFailed("InboxController.approveDraft");
         m_engine.refreshDrafts();
         return;
     }
     // A failed draft goes back through "approved", the one status delivery may take it from besides "pending".
-    if (draft.status.toLower() == u"failed"_s && !db.markDraft(draft.id, u"approved"_s)) {
+    if (draft.status.toLower() == u"failed"_s && !drafts.markDraft(draft.id, u"approved"_s).valueOr(false)) {
         m_engine.refreshDrafts();
         return;
     }
@@ -151,7 +155,7 @@ void InboxController::discardDraft(const PendingDraft& draft)
 {
     if (!draftStillShownAs(draft))
         return;
-    m_engine.db()->markDraft(draft.id, u"rejected"_s);
+    DraftQueries(*m_engine.db()).markDraft(draft.id, u"rejected"_s).logIfFailed("InboxController.discardDraft");
     m_engine.refreshDrafts();
 }
 
@@ -171,14 +175,16 @@ void InboxController::runPaletteAction(PaletteAction action)
     switch (action) {
     case PaletteAction::archiveCurrent:
         if (const std::optional<ContactRow> contact = selected()) {
-            m_engine.db()->archiveContact(contact->id);
+            ContactQueries(*m_engine.db()).archiveContact(contact->id).logIfFailed("InboxController.runPaletteAction");
             setSelectedId(std::nullopt);
             raiseRevision();
         }
         break;
     case PaletteAction::muteCurrent:
         if (const std::optional<ContactRow> contact = selected()) {
-            m_engine.db()->setMuted(contact->id, !contact->isMuted);
+            ContactQueries(*m_engine.db())
+                .setMuted(contact->id, !contact->isMuted)
+                .logIfFailed("InboxController.runPaletteAction");
             raiseRevision();
         }
         break;
@@ -204,8 +210,8 @@ void InboxController::composeNew(const Account& account, const QString& recipien
     const QString externalId = channel == Channel::WhatsApp ? personalChatId(WAName::numbersOf(trimmed)) : trimmed;
 
     LocalDB& db = *m_engine.db();
-    const QString conversationId = db.ensureConversation(code, account.slug, externalId, trimmed);
-    db.queueDraft(conversationId, message, u"compose"_s);
+    const QString conversationId = ContactQueries(db).ensureConversation(code, account.slug, externalId, trimmed);
+    DraftQueries(db).queueDraft(conversationId, message, u"compose"_s).logIfFailed("InboxController.composeNew");
     m_engine.refreshDrafts();
     // The reload that the raised revision causes opens the new conversation, its pending draft in the bar.
     m_selectAfterReload = u"ct:"_s + code + u':' + externalId;

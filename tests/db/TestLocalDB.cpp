@@ -1,5 +1,6 @@
 #include "TestRegistry.h"
 
+#include "db/PreparedStatements.h"
 #include "doubles/TempDatabase.h"
 
 #include <QtTest>
@@ -24,7 +25,10 @@ private slots:
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("LocalDB: failed to open .*"));
         LocalDB db(QStringLiteral("/proc/no-such-folder/qorvlocal.db"));
         QVERIFY(!db.isOpen());
+        // The failed open was logged; the reads on the closed connection fail quietly, but a caller can tell.
+        const LocalDB::ReadCheck check(db);
         QVERIFY(!db.scalar(QStringLiteral("SELECT 1;")));
+        QVERIFY(check.failed());
         QVERIFY(!db.tableExists(QStringLiteral("contact")));
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("LocalDB.run prepare failed: .*"));
         QVERIFY(!db.run(QStringLiteral("CREATE TABLE t(x);")));
@@ -179,6 +183,77 @@ private slots:
             return db.write(QStringLiteral("INSERT INTO t VALUES(?, NULL);"), { id });
         }));
         QCOMPARE(draws, QList<int> { 2222 });
+    }
+
+    // A read that fails gives no rows like one that finds none; a ReadCheck tells them apart, and a writer's
+    // failure message names the action and the library's reason.
+    void failedReadIsLoggedAndToldFromNoRows_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QString>("logged");
+
+        // The overflow is found while stepping, after the statement prepared.
+        QTest::newRow("cannot prepare") << "SELECT x FROM nope WHERE x=?;"
+                                        << "no such table: nope \u2014 SELECT x FROM nope WHERE x=?;";
+        QTest::newRow("fails while stepping") << "SELECT abs(x) FROM t WHERE x=? OR x < 0 ORDER BY x;"
+                                              << "integer overflow \u2014 SELECT abs(x) FROM t WHERE x=? OR x \u2026";
+    }
+
+    void failedReadIsLoggedAndToldFromNoRows()
+    {
+        QFETCH(QString, sql);
+        QFETCH(QString, logged);
+        TempDatabase t(LocalDB::Schema::Skip);
+        LocalDB& db = t.db();
+        QVERIFY(db.run(QStringLiteral("CREATE TABLE t(x INTEGER);")));
+        QVERIFY(db.run(QStringLiteral("INSERT INTO t VALUES(1), (-9223372036854775807 - 1);")));
+
+        const LocalDB::ReadCheck quiet(db);
+        QVERIFY(db.select(QStringLiteral("SELECT x FROM t WHERE x=?;"), { 7 }, [](const Statement& row) {
+                      return row.int64(0);
+                  }).isEmpty());
+        QVERIFY(!quiet.failed());
+
+        const auto read = [&](const QList<DbValue>& values) {
+            return db.select(sql, values, [](const Statement& row) { return row.int64(0); });
+        };
+        const LocalDB::ReadCheck check(db);
+        QTest::ignoreMessage(QtWarningMsg, qPrintable(QStringLiteral("LocalDB.read failed: ") + logged));
+        QVERIFY(read({ 1 }).isEmpty());
+        QVERIFY(check.failed());
+        QCOMPARE(db.failure(QStringLiteral("Loading the list")).message,
+                 QStringLiteral("Loading the list failed: ") + logged.section(QStringLiteral(" \u2014"), 0, 0));
+
+        const LocalDB::ReadCheck scalarCheck(db);
+        QTest::ignoreMessage(QtWarningMsg, qPrintable(QStringLiteral("LocalDB.read failed: ") + logged));
+        QVERIFY(!db.scalar(sql, { 1 }));
+        QVERIFY(scalarCheck.failed());
+    }
+
+    // The ingestion keeps statements prepared: every run binds its own values, the missing ones NULL, and a text
+    // that could not be prepared is tried again on its next use.
+    void keptStatementsBindEachRunAfresh()
+    {
+        TempDatabase t(LocalDB::Schema::Skip);
+        LocalDB& db = t.db();
+        PreparedStatements statements(db);
+        const QString insert = QStringLiteral("INSERT INTO t VALUES(?, ?);");
+
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("LocalDB.run prepare failed: no such table: t .*"));
+        QVERIFY(!statements.write(insert, { QStringLiteral("a"), 1 }).ok());
+        QVERIFY(db.run(QStringLiteral("CREATE TABLE t(x TEXT PRIMARY KEY, y);")));
+        QVERIFY(statements.write(insert, { QStringLiteral("a"), 1 }).ok());
+        QVERIFY(statements.write(insert, { QStringLiteral("b") }).ok());
+        QCOMPARE(db.scalar(QStringLiteral("SELECT group_concat(x || ':' || COALESCE(y, 'null')) FROM t;")),
+                 QStringLiteral("a:1,b:null"));
+
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("LocalDB.run step failed \\(rc=19\\): .*"));
+        const LocalDB::WriteResult taken = statements.write(insert, { QStringLiteral("a"), 2 });
+        QVERIFY(taken.primaryKeyConflict());
+        const QString find = QStringLiteral("SELECT y FROM t WHERE x=?;");
+        QCOMPARE(statements.scalar(find, { QStringLiteral("a") }), QStringLiteral("1"));
+        QVERIFY(!statements.scalar(find, { QStringLiteral("b") }));
+        QVERIFY(!statements.scalar(find, { QStringLiteral("c") }));
     }
 
     void smallHelpers()

@@ -1,6 +1,7 @@
 #include "TestRegistry.h"
 
 #include "base/AppNotifications.h"
+#include "db/CallRuleQueries.h"
 #include "db/CallRuleRows.h"
 #include "db/WorkspaceRow.h"
 #include "doubles/TempDatabase.h"
@@ -381,13 +382,13 @@ private slots:
         QCOMPARE(db.selectWorkspace(QStringLiteral("W"), std::nullopt), QStringLiteral("W"));
         QVERIFY(engineCanWrite(t));
         // The rule the user changed last is the one read.
-        QCOMPARE(db.fetchCallRecordingRule().id, QStringLiteral("calendar-default"));
-        QVERIFY(db.fetchCallRecordingRule().enabled);
+        QCOMPARE(CallRuleQueries(db).fetchCallRecordingRule().id, QStringLiteral("calendar-default"));
+        QVERIFY(CallRuleQueries(db).fetchCallRecordingRule().enabled);
         QCOMPARE(db.scalar(QStringLiteral("SELECT group_concat(DISTINCT workspace_id) FROM call_recording_rule;")),
                  QStringLiteral("W"));
         // W keeps its own state of e1; the duplicate stays behind in 'local' instead of failing the switch.
-        QCOMPARE(db.callAutoRecordState(QStringLiteral("e1"))->id, QStringLiteral("w-e1"));
-        QCOMPARE(db.callAutoRecordState(QStringLiteral("e2"))->id, QStringLiteral("l-e2"));
+        QCOMPARE(CallRuleQueries(db).callAutoRecordState(QStringLiteral("e1"))->id, QStringLiteral("w-e1"));
+        QCOMPARE(CallRuleQueries(db).callAutoRecordState(QStringLiteral("e2"))->id, QStringLiteral("l-e2"));
         QCOMPARE(db.scalar(QStringLiteral("SELECT workspace_id FROM call_auto_record_state WHERE id='l-e1';")),
                  QStringLiteral("local"));
     }

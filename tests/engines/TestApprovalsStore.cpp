@@ -1,3 +1,5 @@
+#include "db/ContactQueries.h"
+#include "db/DraftQueries.h"
 #include "engines/ApprovalsStore.h"
 
 #include "AI/CallRecorder.h"
@@ -29,9 +31,10 @@ struct ApprovalsFixture
     QString queueDraft(const QString& text = u"reply"_s)
     {
         LocalDB& db = *f.manager.db();
-        const QString conversation = db.ensureConversation(u"WHATSAPP"_s, account.slug, u"chat-1"_s, u"Ada"_s);
+        const QString conversation
+            = ContactQueries(db).ensureConversation(u"WHATSAPP"_s, account.slug, u"chat-1"_s, u"Ada"_s);
         const QSet<QString> before = draftIds();
-        if (!db.queueDraft(conversation, text, u"test"_s))
+        if (!DraftQueries(db).queueDraft(conversation, text, u"test"_s).ok())
             return {};
         const QSet<QString> added = draftIds() - before;
         return added.size() == 1 ? *added.cbegin() : QString();
@@ -40,7 +43,7 @@ struct ApprovalsFixture
     QSet<QString> draftIds()
     {
         QSet<QString> ids;
-        for (const PendingDraft& draft : f.manager.db()->fetchDrafts({ u"pending"_s, u"failed"_s }, 100))
+        for (const PendingDraft& draft : DraftQueries(*f.manager.db()).fetchDrafts({ u"pending"_s, u"failed"_s }, 100))
             ids.insert(draft.id);
         return ids;
     }
@@ -127,14 +130,14 @@ private slots:
         QCOMPARE(posted->body, u"three"_s);
 
         // The same draft failing keeps its key: not announced again. Neither is an early one that fails.
-        QVERIFY(a.f.manager.db()->markDraftFailed(late, u"boom"_s));
-        QVERIFY(a.f.manager.db()->markDraftFailed(early1, u"boom"_s));
+        QVERIFY(DraftQueries(*a.f.manager.db()).markDraftFailed(late, u"boom"_s) == true);
+        QVERIFY(DraftQueries(*a.f.manager.db()).markDraftFailed(early1, u"boom"_s) == true);
         a.store.refresh();
         QCOMPARE(a.approvals().size(), 1);
 
         // A draft first seen failed is announced as such.
         const QString failedFirst = a.queueDraft(u"four"_s);
-        QVERIFY(a.f.manager.db()->markDraftFailed(failedFirst, u"boom"_s));
+        QVERIFY(DraftQueries(*a.f.manager.db()).markDraftFailed(failedFirst, u"boom"_s) == true);
         a.store.refresh();
         QCOMPARE(a.approvals().constLast(), u"draft_failed:"_s + failedFirst);
         QCOMPARE(a.lastPosted()->subtitle, u"Outbound message failed — Approve retries"_s);
@@ -310,7 +313,7 @@ private slots:
         } else if (meanwhile == u"notification reject"_s) {
             a.click(u"draft"_s, id, u"reject"_s);
         } else if (meanwhile == u"discard"_s) {
-            QVERIFY(a.f.manager.db()->markDraft(id, u"rejected"_s));
+            QVERIFY(DraftQueries(*a.f.manager.db()).markDraft(id, u"rejected"_s) == true);
         } else {
             a.click(u"draft"_s, id, u"approve"_s);
             QTRY_COMPARE(a.status(id), u"failed"_s);

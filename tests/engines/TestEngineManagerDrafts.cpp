@@ -1,3 +1,5 @@
+#include "db/ContactQueries.h"
+#include "db/DraftQueries.h"
 #include "engines/EngineManager.h"
 
 #include "EngineFixture.h"
@@ -16,12 +18,12 @@ const QString chat = u"chat-1"_s;
 QString approvedDraft(EngineFixture& f, const QString& slug, const QString& channel, const QString& text = u"reply"_s)
 {
     LocalDB& db = *f.manager.db();
-    const QString conversationId = db.ensureConversation(channel, slug, chat, u"Chat"_s);
-    if (!db.queueDraft(conversationId, text, u"test"_s))
+    const QString conversationId = ContactQueries(db).ensureConversation(channel, slug, chat, u"Chat"_s);
+    if (!DraftQueries(db).queueDraft(conversationId, text, u"test"_s).ok())
         return {};
-    const QList<PendingDraft> pending = db.fetchDrafts({ u"pending"_s }, 50);
+    const QList<PendingDraft> pending = DraftQueries(db).fetchDrafts({ u"pending"_s }, 50);
     const QString id = pending.isEmpty() ? QString() : pending.constLast().id;
-    return db.markDraft(id, u"approved"_s) ? id : QString();
+    return DraftQueries(db).markDraft(id, u"approved"_s) == true ? id : QString();
 }
 
 QString column(EngineFixture& f, const QString& id, const QString& name)
@@ -32,7 +34,7 @@ QString column(EngineFixture& f, const QString& id, const QString& name)
 
 std::optional<PendingDraft> draftRow(EngineFixture& f, const QString& id)
 {
-    for (const PendingDraft& draft : f.manager.db()->fetchDrafts({ u"approved"_s, u"sent"_s }, 50)) {
+    for (const PendingDraft& draft : DraftQueries(*f.manager.db()).fetchDrafts({ u"approved"_s, u"sent"_s }, 50)) {
         if (draft.id == id)
             return draft;
     }
@@ -151,7 +153,7 @@ private slots:
         QTRY_COMPARE(column(f, id, u"status"_s), u"sent"_s);
 
         // A late Approve, the next passes, and a surface that delivers the copy it still holds.
-        QVERIFY(!f.manager.db()->markDraft(id, u"approved"_s));
+        QVERIFY(DraftQueries(*f.manager.db()).markDraft(id, u"approved"_s) == false);
         f.manager.refreshDrafts();
         QVERIFY(!f.manager.deliver(*approvedCopy, account));
         f.manager.refreshDrafts();
@@ -246,7 +248,10 @@ private slots:
     {
         EngineFixture f;
         LocalDB& db = *f.manager.db();
-        QVERIFY(db.queueDraft(db.ensureConversation(u"WHATSAPP"_s, u"acct"_s, chat, u"Chat"_s), u"hi"_s, u"test"_s));
+        QVERIFY(DraftQueries(db)
+                    .queueDraft(ContactQueries(db).ensureConversation(u"WHATSAPP"_s, u"acct"_s, chat, u"Chat"_s),
+                                u"hi"_s, u"test"_s)
+                    .ok());
         QSignalSpy changed(&f.manager, &EngineManager::pendingDraftsChanged);
 
         f.manager.startDraftWatch();

@@ -1,3 +1,4 @@
+#include "db/ContactQueries.h"
 #include "engines/EngineManager.h"
 
 #include "EngineFixture.h"
@@ -144,7 +145,7 @@ private slots:
         if (open)
             f.manager.setOpenContactId(contact);
         if (muted)
-            f.manager.db()->setMuted(contact, true);
+            QVERIFY(ContactQueries(*f.manager.db()).setMuted(contact, true).ok());
 
         feed(f, account, { message(u"NEW"_s, fields) });
 

@@ -1,3 +1,5 @@
+#include "db/ContactQueries.h"
+#include "db/DraftQueries.h"
 #include "inbox/ApprovalsBarModel.h"
 
 #include "InboxFixture.h"
@@ -108,15 +110,16 @@ private slots:
         QSignalSpy empty(&model, &ApprovalsBarModel::emptyChanged);
         QCOMPARE(model.rowCount(), 0);
 
-        const QString chat = f.db().ensureConversation(u"WHATSAPP"_s, u"sales"_s, u"111@s.whatsapp.net"_s, u"Ada"_s);
-        QVERIFY(f.db().queueDraft(chat, u"one"_s, u"compose"_s));
-        QVERIFY(f.db().queueDraft(chat, u"two"_s, u"compose"_s));
+        const QString chat
+            = ContactQueries(f.db()).ensureConversation(u"WHATSAPP"_s, u"sales"_s, u"111@s.whatsapp.net"_s, u"Ada"_s);
+        QVERIFY(DraftQueries(f.db()).queueDraft(chat, u"one"_s, u"compose"_s).ok());
+        QVERIFY(DraftQueries(f.db()).queueDraft(chat, u"two"_s, u"compose"_s).ok());
         f.manager.refreshDrafts();
         QCOMPARE(model.rowCount(), 2);
         QCOMPARE(empty.size(), 1);
 
         // A failed draft moves to the top, with its reason and both buttons.
-        QVERIFY(f.db().markDraftFailed(model.draft(1).id, QString()));
+        QVERIFY(DraftQueries(f.db()).markDraftFailed(model.draft(1).id, QString()) == true);
         f.manager.refreshDrafts();
         const QModelIndex top = model.index(0);
         QCOMPARE(model.data(top, ApprovalsBarModel::BodyRole).toString(), u"two"_s);

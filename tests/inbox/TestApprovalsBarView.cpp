@@ -1,3 +1,4 @@
+#include "db/DraftQueries.h"
 #include "inbox/ApprovalsBarView.h"
 
 #include "TestRegistry.h"
@@ -47,7 +48,7 @@ private slots:
 
         InboxFixture f;
         const QString conversation = f.addConversation(u"WHATSAPP"_s, u"a"_s, u"111"_s, u"Ann"_s, msAt(15, 9));
-        QVERIFY(f.db().queueDraft(conversation, u"Hello"_s, u"compose"_s));
+        QVERIFY(DraftQueries(f.db()).queueDraft(conversation, u"Hello"_s, u"compose"_s).ok());
         f.database.engineExec(u"UPDATE outbound_draft SET status='%1', error='   ', updated_at=%2;"_s.arg(status).arg(
             QDateTime::currentMSecsSinceEpoch()));
         ApprovalsBarModel model(f.manager);

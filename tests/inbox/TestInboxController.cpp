@@ -1,3 +1,4 @@
+#include "db/CRMQueries.h"
 #include "inbox/InboxController.h"
 
 #include "InboxFixture.h"
@@ -44,7 +45,7 @@ private slots:
         const QString older = f.addConversation(wa, u"acct"_s, u"111@s.whatsapp.net"_s, u"Older"_s, 1000, 2);
         const QString newest = f.addConversation(wa, u"acct"_s, u"222@s.whatsapp.net"_s, u"Newest"_s, 2000, 4);
         f.addMessage(newest, u"wa:msg:N1"_s, 1900, u"hello"_s);
-        f.db().addNote(u"ct:WHATSAPP:222@s.whatsapp.net"_s, u"likes tea"_s);
+        QVERIFY(CRMQueries(f.db()).addNote(u"ct:WHATSAPP:222@s.whatsapp.net"_s, u"likes tea"_s).ok());
         Q_UNUSED(older);
 
         f.reloadNow();

@@ -1,3 +1,5 @@
+#include "db/ContactQueries.h"
+#include "db/DraftQueries.h"
 #include "inbox/InboxController.h"
 
 #include "InboxFixture.h"
@@ -26,8 +28,9 @@ QString draftColumn(InboxFixture& f, const QString& id, const QString& column)
 // A pending draft to a chat of the account, published in the engine manager's list; its row there.
 PendingDraft pendingDraft(InboxFixture& f, const QString& slug, const QString& title = u"Ada"_s)
 {
-    const QString conversation = f.db().ensureConversation(wa, slug, personal, title);
-    f.db().queueDraft(conversation, u"see you at 5"_s, u"compose"_s);
+    const QString conversation = ContactQueries(f.db()).ensureConversation(wa, slug, personal, title);
+    if (!DraftQueries(f.db()).queueDraft(conversation, u"see you at 5"_s, u"compose"_s).ok())
+        return {};
     f.manager.refreshDrafts();
     return f.manager.pendingDrafts().value(0);
 }
@@ -64,13 +67,13 @@ private slots:
 
         if (meanwhile == u"approve"_s) {
             // The notification's Approve: the draft watch delivers it and the engine acknowledges.
-            QVERIFY(f.db().markDraft(shown.id, u"approved"_s));
+            QVERIFY(DraftQueries(f.db()).markDraft(shown.id, u"approved"_s) == true);
             f.manager.refreshDrafts();
             QTRY_COMPARE(draftColumn(f, shown.id, u"status"_s), u"sent"_s);
         } else if (meanwhile == u"reject"_s) {
-            QVERIFY(f.db().markDraft(shown.id, u"rejected"_s));
+            QVERIFY(DraftQueries(f.db()).markDraft(shown.id, u"rejected"_s) == true);
         } else if (meanwhile == u"fail"_s) {
-            QVERIFY(f.db().markDraftFailed(shown.id, u"engine refused"_s));
+            QVERIFY(DraftQueries(f.db()).markDraftFailed(shown.id, u"engine refused"_s) == true);
         }
         const qsizetype sendsBefore = f.commands(u"send"_s).size();
 
@@ -99,7 +102,7 @@ private slots:
         InboxFixture f;
         const Account account = f.addAccount(u"Sales"_s, Channel::WhatsApp, true);
         PendingDraft draft = pendingDraft(f, account.slug);
-        QVERIFY(f.db().markDraftFailed(draft.id, u"no signal"_s));
+        QVERIFY(DraftQueries(f.db()).markDraftFailed(draft.id, u"no signal"_s) == true);
         f.manager.refreshDrafts();
         draft = f.manager.pendingDrafts().constFirst();
         QCOMPARE(draft.status, u"failed"_s);

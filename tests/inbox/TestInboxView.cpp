@@ -1,3 +1,4 @@
+#include "db/DraftQueries.h"
 #include "inbox/InboxView.h"
 
 #include "TestRegistry.h"
@@ -293,7 +294,7 @@ private slots:
         Screen s;
         // A draft to a conversation of an account the store does not hold: sending it fails it with a reason.
         const QString conversation = s.f.addConversation(wa, u"gone"_s, u"444"_s, u"Dee"_s, msAt(15, 8));
-        QVERIFY(s.f.db().queueDraft(conversation, u"See you at 5"_s, u"compose"_s));
+        QVERIFY(DraftQueries(s.f.db()).queueDraft(conversation, u"See you at 5"_s, u"compose"_s).ok());
         s.show();
         QVERIFY(s.view.approvalsBar()->isHidden());
         s.f.manager.refreshDrafts();

@@ -191,6 +191,7 @@ CRMPane::CRMPane(InspectorEngine engine, const ContactRow& contact, const QList<
     content->setAutoFillBackground(false);
 
     buildHeader(column);
+    buildErrorBar(column);
 
     auto* identity = new QWidget();
     m_identityRows = sectionColumn(identity, 7);
@@ -263,12 +264,14 @@ CRMPane::CRMPane(InspectorEngine engine, const ContactRow& contact, const QList<
             m_taskField->setText(taskDraft);
     });
     connect(m_controller, &CRMPaneController::showAddDealChanged, this, &CRMPane::showAddDealSheet);
+    connect(m_controller, &CRMPaneController::errorTextChanged, this, &CRMPane::refreshError);
     connect(m_controller, &CRMPaneController::sectionOpenChanged, this, [this](InspectorSection section, bool open) {
         if (InspectorCard* frame = cardFor(section))
             frame->setExpanded(open);
     });
 
     refreshHeader();
+    refreshError();
     refreshIdentity();
     refreshMemories();
     refreshInfo();
@@ -342,6 +345,32 @@ void CRMPane::buildHeader(QVBoxLayout* column)
     m_badgeText->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     badgeRow->addWidget(m_badgeText);
     column->addWidget(m_badge, 0, Qt::AlignLeft);
+}
+
+void CRMPane::buildErrorBar(QVBoxLayout* column)
+{
+    // Icon, the message cut after three lines, Dismiss.
+    m_errorBar = new RoundedPanel(QorvTheme::warningFill(), 8, 1.0, this);
+    auto* row = new QHBoxLayout(m_errorBar);
+    row->setContentsMargins(10, 6, 6, 6);
+    row->setSpacing(6);
+    row->addWidget(new SymbolLabel(QStringLiteral("exclamationmark.triangle.fill"), QorvTheme::warning(), 11), 0,
+                   Qt::AlignTop);
+    m_errorLabel = makeLabel(QString(), AppFont::ui(11), Tone::Foreground, 3, m_errorBar);
+    row->addWidget(m_errorLabel, 1);
+    m_dismissError = new InspectorButton(InspectorButton::Look::Plain, QString(), QStringLiteral("xmark"), m_errorBar);
+    m_dismissError->setToolTip(QStringLiteral("Dismiss"));
+    m_dismissError->setAccessibleName(QStringLiteral("Dismiss"));
+    row->addWidget(m_dismissError, 0, Qt::AlignTop);
+    connect(m_dismissError, &QPushButton::clicked, m_controller, &CRMPaneController::dismissError);
+    column->addWidget(m_errorBar);
+}
+
+void CRMPane::refreshError()
+{
+    const QString& text = m_controller->errorText();
+    m_errorLabel->setText(text);
+    m_errorBar->setVisible(!text.isEmpty());
 }
 
 QWidget* CRMPane::buildActions()

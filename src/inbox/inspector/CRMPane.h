@@ -41,6 +41,10 @@ public:
     QLineEdit* noteField() const { return m_noteField; }
     QLineEdit* taskField() const { return m_taskField; }
     QPushButton* askJexButton() const { return m_askJex; }
+    // The inline bar with the controller's error text, hidden while there is none.
+    QWidget* errorBar() const { return m_errorBar; }
+    QLabel* errorLabel() const { return m_errorLabel; }
+    QPushButton* dismissErrorButton() const { return m_dismissError; }
     QPushButton* messageButton() const { return m_message; }
 
 protected:
@@ -48,11 +52,13 @@ protected:
 
 private:
     void buildHeader(QVBoxLayout* column);
+    void buildErrorBar(QVBoxLayout* column);
     QWidget* buildActions();
     QWidget* buildNotesInput();
     QWidget* buildTasksInput();
 
     void refreshHeader();
+    void refreshError();
     void refreshIdentity();
     void refreshMemories();
     void refreshInfo();
@@ -70,6 +76,9 @@ private:
     QLabel* m_subtitle = nullptr;
     QWidget* m_badge = nullptr;
     QLabel* m_badgeText = nullptr;
+    QWidget* m_errorBar = nullptr;
+    QLabel* m_errorLabel = nullptr;
+    QPushButton* m_dismissError = nullptr;
 
     InspectorCard* m_identityCard = nullptr;
     QVBoxLayout* m_identityRows = nullptr;

@@ -1,8 +1,11 @@
 #include "inbox/inspector/CRMPaneController.h"
 
 #include "base/AppNotifications.h"
-#include "db/LocalDB.h"
 #include "base/RelTime.h"
+#include "db/CRMQueries.h"
+#include "db/ContactQueries.h"
+#include "db/LocalDB.h"
+#include "db/MergeQueries.h"
 
 #include <QSettings>
 
@@ -31,6 +34,8 @@ QString memoryScope(const QString& contactId)
 {
     return QStringLiteral("contact:") + contactId;
 }
+
+const QString loadingFailed = QStringLiteral("Loading the contact's details");
 } // namespace
 
 CRMPaneController::CRMPaneController(InspectorEngine engine, const ContactRow& contact, const QList<NoteRow>& notes,
@@ -129,17 +134,41 @@ std::optional<QString> CRMPaneController::channelBadgeText(const QStringList& pl
     return QStringLiteral("Same person \u00B7 %1 channels").arg(platforms.size());
 }
 
+// ---- Errors -------------------------------------------------------------------------------------------------------
+
+void CRMPaneController::dismissError()
+{
+    setErrorText(QString());
+}
+
+void CRMPaneController::setErrorText(const QString& text)
+{
+    if (text == m_errorText)
+        return;
+    m_errorText = text;
+    emit errorTextChanged(m_errorText);
+}
+
+template<class T> bool CRMPaneController::report(const Result<T>& result)
+{
+    setErrorText(result.error());
+    return result.ok();
+}
+
 // ---- Identity and memory ------------------------------------------------------------------------------------------
 
 void CRMPaneController::reloadIdentity()
 {
     LocalDB& db = m_engine.db();
-    const QString effective = db.effectiveContactId(m_contact.id);
+    const LocalDB::ReadCheck readCheck(db);
+    ContactQueries contacts(db);
+    const QString effective = contacts.effectiveContactId(m_contact.id);
 
     // Names and the other side are read here rather than while the rows are drawn, so drawing never touches the
     // database; the lists are reloaded after every merge and unmerge anyway.
     m_candidates.clear();
-    for (const MergeCandidate& candidate : db.suggestedMerges(mergeSuggestionLimit)) {
+    MergeQueries merges(db);
+    for (const MergeCandidate& candidate : merges.suggestedMerges(mergeSuggestionLimit)) {
         if (candidate.aId != effective && candidate.bId != effective)
             continue;
         const bool otherIsB = candidate.aId == effective;
@@ -148,15 +177,21 @@ void CRMPaneController::reloadIdentity()
     }
 
     m_merges.clear();
-    for (const MergeRecord& record : db.activeMerges(effective))
-        m_merges.append(MergeRecordView { record, db.displayName(record.mergedId) });
+    for (const MergeRecord& record : merges.activeMerges(effective))
+        m_merges.append(MergeRecordView { record, contacts.displayName(record.mergedId) });
+    if (readCheck.failed())
+        setErrorText(db.failure(loadingFailed).message);
     emit identityChanged();
 }
 
 void CRMPaneController::reloadMemories()
 {
     // The contact's own scope, never its effective contact's: a merged contact's facts stay with it.
-    m_memories = m_engine.db().fetchMemoryEntries(memoryScope(m_contact.id));
+    LocalDB& db = m_engine.db();
+    const LocalDB::ReadCheck readCheck(db);
+    m_memories = CRMQueries(db).fetchMemoryEntries(memoryScope(m_contact.id));
+    if (readCheck.failed())
+        setErrorText(db.failure(loadingFailed).message);
     emit memoriesChanged();
 }
 
@@ -164,24 +199,24 @@ void CRMPaneController::merge(const MergeCandidate& candidate)
 {
     LocalDB& db = m_engine.db();
     // The inspected contact's effective contact keeps the conversations, whichever side of the pair it is on.
-    const QString effective = db.effectiveContactId(m_contact.id);
+    const QString effective = ContactQueries(db).effectiveContactId(m_contact.id);
     const QString other = candidate.aId == effective ? candidate.bId : candidate.aId;
-    (void)db.mergeContacts(effective, other, candidate.signal);
+    report(MergeQueries(db).mergeContacts(effective, other, candidate.signal));
     m_engine.raiseInboxRevision();
     reloadIdentity();
 }
 
 void CRMPaneController::unmerge(const QString& mergeId)
 {
-    m_engine.db().unmergeContacts(mergeId);
+    report(MergeQueries(m_engine.db()).unmergeContacts(mergeId));
     m_engine.raiseInboxRevision();
     reloadIdentity();
 }
 
 void CRMPaneController::forgetMemory(const QString& entryId)
 {
-    // A missing table makes the delete fail; the database logs it and the reload shows what is stored.
-    (void)m_engine.db().run(QStringLiteral("DELETE FROM work_memory_entries WHERE id=?;"), { entryId });
+    // A missing table makes the delete fail; the reload shows what is stored.
+    report(CRMQueries(m_engine.db()).forgetMemoryEntry(entryId));
     reloadMemories();
 }
 
@@ -210,10 +245,14 @@ void CRMPaneController::reloadCRM()
 {
     // The contact itself, not its effective contact: the database widens the details to the merge group on its own.
     LocalDB& db = m_engine.db();
-    m_contactInfo = db.fetchContactInfo(m_contact.id);
-    m_deals = db.fetchContactDeals(m_contact.id, dealLimit);
-    m_tasks = db.fetchContactTasks(m_contact.id, false, taskLimit);
-    m_activity = db.fetchContactActivity(m_contact.id, activityLimit);
+    const LocalDB::ReadCheck readCheck(db);
+    CRMQueries crm(db);
+    m_contactInfo = crm.fetchContactInfo(m_contact.id);
+    m_deals = crm.fetchContactDeals(m_contact.id, dealLimit);
+    m_tasks = crm.fetchContactTasks(m_contact.id, false, taskLimit);
+    m_activity = crm.fetchContactActivity(m_contact.id, activityLimit);
+    if (readCheck.failed())
+        setErrorText(db.failure(loadingFailed).message);
     emit crmChanged();
 }
 
@@ -298,7 +337,8 @@ void CRMPaneController::addNote()
 
 bool CRMPaneController::addTask()
 {
-    if (!m_engine.db().insertCRMTask(m_contact.id, m_taskDraft))
+    const Result<bool> stored = CRMQueries(m_engine.db()).insertCRMTask(m_contact.id, m_taskDraft);
+    if (!report(stored) || !*stored)
         return false;
     setTaskDraft(QString());
     reloadCRM();
@@ -307,7 +347,8 @@ bool CRMPaneController::addTask()
 
 bool CRMPaneController::completeTask(const QString& taskId)
 {
-    if (!m_engine.db().completeCRMTask(taskId))
+    const Result<bool> completed = CRMQueries(m_engine.db()).completeCRMTask(taskId);
+    if (!report(completed) || !*completed)
         return false;
     reloadCRM();
     m_engine.raiseInboxRevision();
@@ -324,7 +365,8 @@ void CRMPaneController::setShowAddDeal(bool show)
 
 bool CRMPaneController::submitDeal(const QString& name, const QString& stage, const QString& value)
 {
-    if (!m_engine.db().insertCRMDeal(m_contact.id, name, stage, value))
+    const Result<bool> stored = CRMQueries(m_engine.db()).insertCRMDeal(m_contact.id, name, stage, value);
+    if (!report(stored) || !*stored)
         return false;
     reloadCRM();
     m_engine.raiseInboxRevision();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/Result.h"
 #include "db/CRMRows.h"
 #include "db/InboxRows.h"
 #include "inbox/inspector/InspectorEngine.h"
@@ -44,10 +45,12 @@ struct MergeRecordView
 // details, deals, notes, tasks and activity. It reads and writes the database itself through the engine's
 // connection, loads its lists only on the events below (never while drawn), and keeps the open state of each section
 // as a preference shared by every inspector. Notes are stored by the inbox, through `onAddNote`, which later hands
-// the new list back with setNotes(). The GUI thread only.
+// the new list back with setNotes(). A read or write that fails becomes the error text, shown until dismissed or
+// replaced. The GUI thread only.
 class CRMPaneController final : public QObject
 {
     Q_OBJECT
+    Q_PROPERTY(QString errorText READ errorText NOTIFY errorTextChanged)
 
 public:
     using AddNote = std::function<void(const QString& text)>;
@@ -87,6 +90,13 @@ public:
     static QString headerSubtitle(const QStringList& platforms, const ChannelName& channelName);
     // "Same person · N channels" for two channels or more.
     static std::optional<QString> channelBadgeText(const QStringList& platforms);
+
+    // ---- Errors ----
+
+    // What failed last, in words for the user ("Merging the contacts failed: database is locked"); empty when
+    // nothing failed since the last dismissal or success.
+    const QString& errorText() const { return m_errorText; }
+    void dismissError();
 
     // ---- Identity and memory ----
 
@@ -133,7 +143,7 @@ public:
 
     // The typed note goes to the inbox as it stands; the input is emptied whatever the inbox did with it.
     void addNote();
-    // Stored: the input is emptied. Refused (blank): the text stays.
+    // Stored: the input is emptied. Refused (blank) or failed: the text stays.
     bool addTask();
     bool completeTask(const QString& taskId);
 
@@ -157,8 +167,13 @@ signals:
     void taskDraftChanged(const QString& taskDraft);
     void showAddDealChanged(bool show);
     void sectionOpenChanged(InspectorSection section, bool open);
+    void errorTextChanged(const QString& errorText);
 
 private:
+    void setErrorText(const QString& text);
+    // A write's outcome: its failure becomes the error text, a success clears an earlier one.
+    template<class T> bool report(const Result<T>& result);
+
     InspectorEngine m_engine;
     ContactRow m_contact;
     QList<NoteRow> m_notes;
@@ -174,4 +189,5 @@ private:
     QList<CRMTaskRow> m_tasks;
     QList<ContactActivityRow> m_activity;
     bool m_showAddDeal = false;
+    QString m_errorText;
 };

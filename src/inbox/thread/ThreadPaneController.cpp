@@ -3,7 +3,9 @@
 #include "inbox/thread/ThreadPaneController.h"
 
 #include "base/AppNotifications.h"
+#include "db/CRMQueries.h"
 #include "db/LocalDB.h"
+#include "db/MessageQueries.h"
 #include "engines/EngineManager.h"
 #include "inbox/thread/VoiceRecorder.h"
 
@@ -80,7 +82,7 @@ void ThreadPaneController::setContact(const std::optional<ContactRow>& contact)
         setSendError(std::nullopt);
         setReplyPlatform(preferredReplyPlatform(m_contact));
         markContactRead(m_contact);
-        setIdentities(m_engine.db()->identitiesFor(m_contact.id));
+        setIdentities(CRMQueries(*m_engine.db()).identitiesFor(m_contact.id));
     } else if (closed) {
         setIdentities({});
     }
@@ -211,7 +213,7 @@ void ThreadPaneController::load()
     });
     const QFuture<QList<UnifiedMsgRow>> future = QtConcurrent::run([path, contactId] {
         LocalDB reader(path, LocalDB::Schema::Skip);
-        return reader.fetchUnifiedThread(contactId, threadLimit);
+        return MessageQueries(reader).fetchUnifiedThread(contactId, threadLimit);
     });
     watcher->setFuture(future);
     track(QFuture<void>(future));

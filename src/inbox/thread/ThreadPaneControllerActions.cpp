@@ -2,7 +2,10 @@
 
 #include "inbox/thread/ThreadPaneController.h"
 
+#include "db/ContactQueries.h"
+#include "db/DraftQueries.h"
 #include "db/LocalDB.h"
+#include "db/MessageQueries.h"
 #include "db/WAName.h"
 #include "engines/AccountStore.h"
 #include "engines/EngineCommands.h"
@@ -42,7 +45,7 @@ void ThreadPaneController::call()
 {
     if (!m_hasContact)
         return;
-    const std::optional<ReplyTarget> target = m_engine.db()->replyTarget(m_contact.id, whatsApp);
+    const std::optional<ReplyTarget> target = ContactQueries(*m_engine.db()).replyTarget(m_contact.id, whatsApp);
     const QString suffix = u'@' + WAName::userServer;
     if (!target || !target->chatId.endsWith(suffix))
         return;
@@ -70,10 +73,10 @@ void ThreadPaneController::markRead()
 
 void ThreadPaneController::markContactRead(const ContactRow& contact)
 {
-    m_engine.db()->markRead(contact.id);
+    ContactQueries(*m_engine.db()).markRead(contact.id).logIfFailed("ThreadPaneController.markRead");
     if (!contact.platforms.contains(whatsApp))
         return;
-    const std::optional<ReplyTarget> target = m_engine.db()->replyTarget(contact.id, whatsApp);
+    const std::optional<ReplyTarget> target = ContactQueries(*m_engine.db()).replyTarget(contact.id, whatsApp);
     if (!target)
         return;
     if (const std::optional<Account> account = accountBySlug(target->account))
@@ -87,7 +90,7 @@ void ThreadPaneController::send()
     const QString text = m_composer.trimmed();
     if (text.isEmpty() || !m_hasContact)
         return;
-    const std::optional<ReplyTarget> target = m_engine.db()->replyTarget(m_contact.id, m_replyPlatform);
+    const std::optional<ReplyTarget> target = ContactQueries(*m_engine.db()).replyTarget(m_contact.id, m_replyPlatform);
     if (!target) {
         setSendError(u"No "_s + channelLabel(m_replyPlatform) + u" conversation for this contact"_s);
         return;
@@ -164,7 +167,7 @@ void ThreadPaneController::sendVoice(const QString& path)
 {
     if (!m_hasContact)
         return;
-    const std::optional<ReplyTarget> target = m_engine.db()->replyTarget(m_contact.id, m_replyPlatform);
+    const std::optional<ReplyTarget> target = ContactQueries(*m_engine.db()).replyTarget(m_contact.id, m_replyPlatform);
     if (!target)
         return;
     const std::optional<Account> account = accountBySlug(target->account);
@@ -184,7 +187,7 @@ void ThreadPaneController::loadMore()
 {
     if (!m_hasContact)
         return;
-    const std::optional<ReplyTarget> target = m_engine.db()->replyTarget(m_contact.id, whatsApp);
+    const std::optional<ReplyTarget> target = ContactQueries(*m_engine.db()).replyTarget(m_contact.id, whatsApp);
     if (!target)
         return;
     const std::optional<Account> account = accountBySlug(target->account);
@@ -202,20 +205,17 @@ void ThreadPaneController::copyText(const QString& text)
 
 void ThreadPaneController::deleteMessage(const QString& messageId)
 {
-    m_engine.db()->deleteMessageLocal(messageId);
+    MessageQueries(*m_engine.db()).deleteMessageLocal(messageId).logIfFailed("ThreadPaneController.deleteMessage");
     raiseRevision();
 }
 
 void ThreadPaneController::forwardMessage(const QString& targetContactId, const QString& text)
 {
     LocalDB& db = *m_engine.db();
-    const std::optional<QString> conversationId
-        = db.scalar(u"SELECT id FROM unified_conversation WHERE contact_id=? AND deleted_at IS NULL "
-                    "ORDER BY last_ts DESC LIMIT 1;"_s,
-                    { targetContactId });
+    const std::optional<QString> conversationId = ContactQueries(db).latestConversationId(targetContactId);
     if (!conversationId)
         return;
-    db.queueDraft(*conversationId, text, u"forward"_s);
+    DraftQueries(db).queueDraft(*conversationId, text, u"forward"_s).logIfFailed("ThreadPaneController.forwardMessage");
     m_engine.refreshDrafts();
 }
 
@@ -232,7 +232,7 @@ void ThreadPaneController::reactToMessage(const QString& messageId, const QStrin
     if (row != m_rows.cend() && !row->accountId.isEmpty() && !row->externalId.isEmpty())
         target = ReplyTarget { row->accountId, row->externalId };
     else
-        target = m_engine.db()->replyTarget(m_contact.id, channel);
+        target = ContactQueries(*m_engine.db()).replyTarget(m_contact.id, channel);
     if (!target)
         return;
     const std::optional<Account> account = accountBySlug(target->account);
@@ -245,7 +245,7 @@ void ThreadPaneController::reactToMessage(const QString& messageId, const QStrin
         notAccountConnected(target->account);
         return;
     }
-    m_engine.db()->setReaction(messageId, emoji);
+    MessageQueries(*m_engine.db()).setReaction(messageId, emoji).logIfFailed("ThreadPaneController.reactToMessage");
     raiseRevision();
 }
 

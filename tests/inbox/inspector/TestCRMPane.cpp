@@ -221,6 +221,27 @@ private slots:
         QTRY_VERIFY(hasLabel(&pane, "No open tasks yet \u2014 add one for this contact."));
         QTRY_VERIFY(!hasLabel(&pane, "Send offer"));
     }
+
+    void failedWriteShowsAnErrorBarUntilDismissed()
+    {
+        TempDatabase t;
+        addContact(t, "ct:a", "Anna");
+        CRMPane pane(InspectorEngine(t.db(), {}), contactRow("ct:a", "Anna"), {}, {});
+        QVERIFY(!pane.errorBar()->isVisibleTo(&pane));
+
+        t.engineExec("CREATE TRIGGER refuse_task BEFORE INSERT ON crm_task BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+        QTest::keyClicks(pane.taskField(), "Send offer");
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("LocalDB.run step failed .*refused.*"));
+        QTest::mouseClick(plusBeside(pane.taskField()), Qt::LeftButton);
+        QVERIFY(pane.errorBar()->isVisibleTo(&pane));
+        QCOMPARE(pane.errorLabel()->text(), QStringLiteral("Adding the task failed: refused"));
+        QCOMPARE(pane.taskField()->text(), QStringLiteral("Send offer"));
+
+        QCOMPARE(buttons(&pane, "Dismiss"), QList<QPushButton*> { pane.dismissErrorButton() });
+        QTest::mouseClick(pane.dismissErrorButton(), Qt::LeftButton);
+        QVERIFY(!pane.errorBar()->isVisibleTo(&pane));
+        QCOMPARE(pane.controller()->errorText(), QString());
+    }
 };
 
 PAVONET_TEST_CLASS(TestCRMPane)

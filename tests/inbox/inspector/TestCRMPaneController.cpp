@@ -3,6 +3,8 @@
 #include "base/AppNotifications.h"
 #include "base/Channel.h"
 #include "base/RelTime.h"
+#include "db/CRMQueries.h"
+#include "db/MergeQueries.h"
 #include "db/WAName.h"
 #include "doubles/TempDatabase.h"
 #include "inbox/inspector/CRMPaneController.h"
@@ -109,9 +111,9 @@ struct InboxNotes
             received.append(text);
             if (WAName::trimBlanks(text).isEmpty())
                 return;
-            QVERIFY(f.t.db().addNote(contactId, text));
+            QVERIFY(CRMQueries(f.t.db()).addNote(contactId, text).ok());
             if (pane)
-                pane->setNotes(f.t.db().fetchNotes(contactId));
+                pane->setNotes(CRMQueries(f.t.db()).fetchNotes(contactId));
         };
     }
 };
@@ -196,7 +198,7 @@ private slots:
         Fixture f;
         f.contacts({ "ct:a|Anna|1", "ct:b|Bob|1", "ct:c|Cleo|1" });
         f.sharedEmail("ct:b", "ct:c");
-        QVERIFY(f.t.db().mergeContacts("ct:a", "ct:b", "name"));
+        QVERIFY(MergeQueries(f.t.db()).mergeContacts("ct:a", "ct:b", "name").ok());
         f.memory("mem:1", "contact:ct:a", "fact of Anna", 1);
         f.memory("mem:2", "contact:ct:b", "fact of Bob", 2);
 
@@ -213,6 +215,8 @@ private slots:
         // leaves the lists as they were.
         pane.merge(MergeCandidate { "ct:a", "Anna", "ct:nobody", "Nobody", "name" });
         QCOMPARE(f.raises, 1);
+        QCOMPARE(pane.errorText(),
+                 QStringLiteral("Merging the contacts failed: the contact has no conversations to move"));
         QCOMPARE(pane.merges().size(), 1);
         QCOMPARE(pane.candidates().size(), 1);
     }
@@ -221,11 +225,11 @@ private slots:
     {
         Fixture f;
         f.contacts({ "ct:a|Anna|1", "ct:b|Bob|1" });
-        const std::optional<QString> mergeId = f.t.db().mergeContacts("ct:a", "ct:b", "email");
-        QVERIFY(mergeId);
+        const Result<QString> mergeId = MergeQueries(f.t.db()).mergeContacts("ct:a", "ct:b", "email");
+        QVERIFY(mergeId.ok());
         CRMPaneController pane(f.engine(), contactRow("ct:a", "Anna"), {}, {});
         QCOMPARE(pane.merges().size(), 1);
-        f.t.db().unmergeContacts(*mergeId);
+        QVERIFY(MergeQueries(f.t.db()).unmergeContacts(*mergeId).ok());
         const QStringList before = f.conversationsOf("ct:b");
 
         pane.unmerge(*mergeId);
@@ -260,6 +264,46 @@ private slots:
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("no such table: work_memory_entries"));
         pane.forgetMemory("mem:2");
         QVERIFY(pane.memories().isEmpty());
+        QCOMPARE(pane.errorText(), QStringLiteral("Forgetting the fact failed: no such table: work_memory_entries"));
+    }
+
+    // A failed write or read becomes the error text; it stays through reloads until dismissed or until a later
+    // action succeeds, and a refused blank input is no error.
+    void failuresShowAsErrorTextUntilDismissed()
+    {
+        Fixture f;
+        f.contacts({ "ct:a|Anna|1" });
+        CRMPaneController pane(f.engine(), contactRow("ct:a", "Anna"), {}, {});
+        QCOMPARE(pane.errorText(), QString());
+        QSignalSpy errors(&pane, &CRMPaneController::errorTextChanged);
+
+        f.t.engineExec("CREATE TRIGGER refuse_task BEFORE INSERT ON crm_task BEGIN SELECT RAISE(ABORT, 'refused'); "
+                       "END;");
+        pane.setTaskDraft("Call back");
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("LocalDB.run step failed .*refused.*"));
+        QVERIFY(!pane.addTask());
+        QCOMPARE(pane.errorText(), QStringLiteral("Adding the task failed: refused"));
+        QCOMPARE(pane.taskDraft(), QStringLiteral("Call back"));
+        QCOMPARE(errors.count(), 1);
+        pane.reloadCRM();
+        QCOMPARE(pane.errorText(), QStringLiteral("Adding the task failed: refused"));
+
+        pane.dismissError();
+        QCOMPARE(pane.errorText(), QString());
+        QCOMPARE(errors.count(), 2);
+
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("LocalDB.run step failed .*refused.*"));
+        QVERIFY(!pane.addTask());
+        f.t.engineExec("DROP TRIGGER refuse_task;");
+        pane.setTaskDraft("  ");
+        QVERIFY(!pane.addTask());
+        QCOMPARE(pane.errorText(), QString());
+
+        f.t.engineExec("DROP TABLE crm_task;");
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("LocalDB.read failed: no such table: crm_task .*"));
+        pane.reloadCRM();
+        QVERIFY(pane.tasks().isEmpty());
+        QCOMPARE(pane.errorText(), QStringLiteral("Loading the contact's details failed: no such table: crm_task"));
     }
 
     void addingADealReloadsAndRaises()
@@ -267,7 +311,7 @@ private slots:
         Fixture f;
         f.contacts({ "ct:a|Anna|1" });
         CRMPaneController pane(f.engine(), contactRow("ct:a", "Anna"), {}, {});
-        QVERIFY(f.t.db().insertCRMDeal("ct:a", "Older", "", ""));
+        QVERIFY(CRMQueries(f.t.db()).insertCRMDeal("ct:a", "Older", "", "") == true);
         QVERIFY(pane.deals().isEmpty());
 
         QVERIFY(pane.submitDeal("  Renewal  ", "Won", " 5k EUR "));
@@ -291,7 +335,7 @@ private slots:
         Fixture f;
         f.contacts({ "ct:a|Anna|1" });
         for (int n = 1; n <= 13; ++n)
-            QVERIFY(f.t.db().insertCRMTask("ct:a", QStringLiteral("task %1").arg(n)));
+            QVERIFY(CRMQueries(f.t.db()).insertCRMTask("ct:a", QStringLiteral("task %1").arg(n)) == true);
         CRMPaneController pane(f.engine(), contactRow("ct:a", "Anna"), {}, {});
         QCOMPARE(pane.tasks().size(), 12);
         QCOMPARE(pane.tasks().first().title, QStringLiteral("task 13"));
@@ -372,7 +416,7 @@ private slots:
     {
         Fixture f;
         f.contacts({ "ct:a|Anna|1", "ct:b|Bob|1" });
-        QVERIFY(f.t.db().insertCRMDeal("ct:b", "deal of Bob", "", ""));
+        QVERIFY(CRMQueries(f.t.db()).insertCRMDeal("ct:b", "deal of Bob", "", "") == true);
         f.memory("mem:1", "contact:ct:b", "fact of Bob", 1);
         CRMPaneController pane(f.engine(), contactRow("ct:a", "Anna"), {}, {});
         pane.setDraft("note text");

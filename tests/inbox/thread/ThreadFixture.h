@@ -1,5 +1,6 @@
 #pragma once
 
+#include "db/ContactQueries.h"
 #include "doubles/FakeAudioCapture.h"
 #include "doubles/ManualMicrophonePermission.h"
 #include "inbox/InboxFixture.h"
@@ -49,7 +50,7 @@ struct ThreadFixture : InboxStores
     // The contact as the inbox's All list shows it; an empty row when it is not listed.
     ContactRow contact(const QString& id)
     {
-        for (const ContactRow& row : db().fetchContacts(InboxFilter::all, std::nullopt, 300)) {
+        for (const ContactRow& row : ContactQueries(db()).fetchContacts(InboxFilter::all, std::nullopt, 300)) {
             if (row.id == id)
                 return row;
         }

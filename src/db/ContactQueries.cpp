@@ -1,0 +1,340 @@
+#include "db/ContactQueries.h"
+
+#include "db/CRMQueries.h"
+#include "db/LocalDB.h"
+#include "db/WAName.h"
+
+#include <QHash>
+#include <QJsonObject>
+
+namespace {
+
+// Effective contacts follow merges through at most this many links, so a cycle ends.
+constexpr int maxMergeLinks = 10;
+
+struct MatchSignals
+{
+    std::optional<QString> email;
+    std::optional<QString> phone;
+};
+
+// The e-mail address or phone number that a handle itself reveals.
+MatchSignals matchSignals(const QString& channel, const QString& handle)
+{
+    const QString trimmed = WAName::trimBlanks(handle);
+    const QString code = channel.toUpper();
+    MatchSignals found;
+    if (code == QLatin1String("EMAIL") || code == QLatin1String("GMAIL")) {
+        if (trimmed.contains(QLatin1Char('@')))
+            found.email = trimmed.toLower();
+    } else if (code == QLatin1String("WHATSAPP")) {
+        const QString suffix = QLatin1Char('@') + WAName::userServer;
+        if (trimmed.endsWith(suffix)) {
+            const QString local = QString(trimmed).remove(suffix);
+            QString digits;
+            for (const QChar c : local) {
+                if (c.isNumber())
+                    digits += c;
+            }
+            if (!digits.isEmpty())
+                found.phone = digits;
+        }
+    }
+    return found;
+}
+
+qint64 integerOrZero(const std::optional<QString>& value)
+{
+    bool ok = false;
+    const qint64 number = value ? value->toLongLong(&ok) : 0;
+    return ok ? number : 0;
+}
+
+} // namespace
+
+QString ContactQueries::ensureContactId(const QString& channel, const QString& handle,
+                                        const std::optional<QString>& title)
+{
+    const QString contactId = QStringLiteral("ct:") + channel + QLatin1Char(':') + handle;
+    const qint64 now = m_db.nowMs();
+    m_db.run(QStringLiteral("INSERT INTO contact(id, workspace_id, display_name, updated_at) VALUES(?,?,?,?)\n"
+                            "ON CONFLICT(id) DO UPDATE SET\n"
+                            "display_name=COALESCE(NULLIF(excluded.display_name,''), contact.display_name),\n"
+                            "updated_at=excluded.updated_at;"),
+             { contactId, m_db.activeWorkspaceId(true), title.value_or(handle), now });
+
+    const MatchSignals found = matchSignals(channel, handle);
+    m_db.run(QStringLiteral("INSERT INTO contact_identity(id, workspace_id, contact_id, channel, handle, email, phone, "
+                            "updated_at)\nVALUES(?,?,?,?,?,?,?,?)\nON CONFLICT(id) DO UPDATE SET\n"
+                            "email=COALESCE(excluded.email, contact_identity.email),\n"
+                            "phone=COALESCE(excluded.phone, contact_identity.phone),\nupdated_at=excluded.updated_at;"),
+             { QStringLiteral("id:") + channel + QLatin1Char(':') + handle, m_db.activeWorkspaceId(true), contactId,
+               channel, handle, found.email, found.phone, now });
+    return contactId;
+}
+
+QList<ContactRow> ContactQueries::fetchContacts(InboxFilter filter, const std::optional<QString>& account, int limit)
+{
+    if (limit <= 0)
+        return {};
+    // Short reads instead of one statement: joining every contact before sorting made the list cost grow with the
+    // whole address book. First the conversations are folded per contact over a covering index, sorted and cut to a
+    // page (pages repeat only while contacts drop out); then the page's contacts live in the workspace are kept; last
+    // the rest of each shown row is read for those rows alone.
+    QString conversationFilter
+        = QStringLiteral("c.deleted_at IS NULL AND (?1 = '' OR c.account_id = ?1) AND c.archived_at IS ");
+    conversationFilter += filter == InboxFilter::archived ? QStringLiteral("NOT NULL") : QStringLiteral("NULL");
+    QString groupsSql = QStringLiteral("SELECT c.contact_id, MAX(c.last_ts), SUM(c.unread)\n"
+                                       "FROM unified_conversation c\n"
+                                       "WHERE c.contact_id IS NOT NULL AND ")
+        + conversationFilter + QStringLiteral("\nGROUP BY c.contact_id ");
+    if (filter == InboxFilter::needsMe)
+        groupsSql += QStringLiteral("HAVING SUM(c.unread) > 0");
+    else if (filter == InboxFilter::today)
+        groupsSql += QStringLiteral("HAVING MAX(c.last_ts) >= ") + QString::number(LocalDB::startOfTodayMs());
+    groupsSql += QStringLiteral("\nORDER BY MAX(c.last_ts) DESC, c.contact_id LIMIT ?2 OFFSET ?3;");
+
+    const QString accountId = account.value_or(QString());
+    const QString workspace = m_db.activeWorkspaceId(true);
+    const int page = limit + 64;
+    QList<ContactRow> rows;
+    for (int offset = 0; rows.size() < limit; offset += page) {
+        const QList<ContactRow> groups = m_db.select(groupsSql, { accountId, page, offset }, [](const Statement& row) {
+            ContactRow contact;
+            contact.id = row.text(0);
+            contact.lastTs = row.int64(1);
+            contact.unread = row.int32(2);
+            return contact;
+        });
+        QStringList ids;
+        for (const ContactRow& group : groups)
+            ids << group.id;
+        // CROSS JOIN keeps the list of ids driving, one primary-key look-up each.
+        QHash<QString, std::pair<QString, QString>> live;
+        const auto contacts
+            = m_db.select(QStringLiteral("SELECT ct.id, COALESCE(ct.display_name,''), COALESCE(ct.avatar_path,'')\n"
+                                         "FROM json_each(?) j CROSS JOIN contact ct ON ct.id=j.value\n"
+                                         "WHERE ct.workspace_id=? AND ct.deleted_at IS NULL;"),
+                          { LocalDB::jsonString(ids), workspace },
+                          [](const Statement& row) { return std::make_tuple(row.text(0), row.text(1), row.text(2)); });
+        for (const auto& [id, name, avatar] : contacts)
+            live.insert(id, { name, avatar });
+        for (ContactRow group : groups) {
+            const auto found = live.constFind(group.id);
+            if (found == live.constEnd())
+                continue;
+            group.name = WAName::pretty(found->first);
+            group.avatarPath = found->second;
+            rows << group;
+            if (rows.size() == limit)
+                break;
+        }
+        if (groups.size() < page)
+            break;
+    }
+
+    QStringList shown;
+    for (const ContactRow& row : std::as_const(rows))
+        shown << row.id;
+    const QString shownJson = LocalDB::jsonString(shown);
+    struct Detail
+    {
+        QString account;
+        bool isGroup = false;
+        bool isMuted = false;
+        QStringList platforms;
+        QString snippet;
+    };
+    QHash<QString, Detail> details;
+    const auto counted = m_db.select(
+        QStringLiteral("SELECT c.contact_id, MIN(c.account_id),\n"
+                       "  MAX(CASE WHEN c.external_id LIKE '%@")
+            + WAName::groupServer
+            + QStringLiteral("' THEN 1 ELSE 0 END), MAX(c.muted)\n"
+                             "FROM json_each(?2) j CROSS JOIN unified_conversation c ON c.contact_id=j.value\n"
+                             "WHERE ")
+            + conversationFilter + QStringLiteral("\nGROUP BY c.contact_id;"),
+        { accountId, shownJson },
+        [](const Statement& row) { return std::make_tuple(row.text(0), row.text(1), row.flag(2), row.flag(3)); });
+    for (const auto& [id, firstAccount, isGroup, isMuted] : counted) {
+        Detail& detail = details[id];
+        detail.account = firstAccount;
+        detail.isGroup = isGroup;
+        detail.isMuted = isMuted;
+    }
+    const auto described = m_db.select(
+        QStringLiteral("SELECT j.value,\n"
+                       "  (SELECT group_concat(DISTINCT c2.channel) FROM unified_conversation c2\n"
+                       "     WHERE c2.contact_id=j.value AND c2.deleted_at IS NULL),\n"
+                       "  COALESCE((SELECT m.body FROM unified_conversation cc\n"
+                       "     JOIN unified_message m ON m.rowid=(SELECT m2.rowid FROM unified_message m2\n"
+                       "       WHERE m2.conversation_id=cc.id AND m2.deleted_at IS NULL ORDER BY m2.ts DESC LIMIT 1)\n"
+                       "     WHERE cc.contact_id=j.value ORDER BY m.ts DESC LIMIT 1), '')\n"
+                       "FROM json_each(?) j;"),
+        { shownJson }, [](const Statement& row) { return std::make_tuple(row.text(0), row.text(1), row.text(2)); });
+    for (const auto& [id, channels, snippet] : described) {
+        Detail& detail = details[id];
+        detail.platforms = channels.split(QLatin1Char(','), Qt::SkipEmptyParts);
+        detail.snippet = snippet;
+    }
+    for (ContactRow& row : rows) {
+        const Detail detail = details.value(row.id);
+        row.account = detail.account;
+        row.isGroup = detail.isGroup;
+        row.isMuted = detail.isMuted;
+        row.platforms = detail.platforms;
+        row.snippet = detail.snippet;
+    }
+    return rows;
+}
+
+int ContactQueries::totalUnread()
+{
+    return int(
+        integerOrZero(m_db.scalar(QStringLiteral("SELECT COALESCE(SUM(unread),0) FROM unified_conversation WHERE "
+                                                 "workspace_id=? AND deleted_at IS NULL AND archived_at IS NULL;"),
+                                  { m_db.activeWorkspaceId(true) })));
+}
+
+Result<void> ContactQueries::markRead(const QString& contactId)
+{
+    if (!m_db.run(QStringLiteral("UPDATE unified_conversation SET unread=0, updated_at=? WHERE contact_id=?;"),
+                  { m_db.nowMs(), contactId }))
+        return m_db.failure(QStringLiteral("Marking the conversation read"));
+    return {};
+}
+
+Result<void> ContactQueries::markAllRead()
+{
+    if (!m_db.run(QStringLiteral(
+                      "UPDATE unified_conversation SET unread=0, updated_at=? WHERE workspace_id=? AND deleted_at IS "
+                      "NULL AND archived_at IS NULL AND unread>0;"),
+                  { m_db.nowMs(), m_db.activeWorkspaceId(true) }))
+        return m_db.failure(QStringLiteral("Marking every conversation read"));
+    return {};
+}
+
+bool ContactQueries::isMuted(const QString& contactId)
+{
+    return m_db.scalar(QStringLiteral("SELECT MAX(muted) FROM unified_conversation WHERE contact_id=?;"), { contactId })
+        == QStringLiteral("1");
+}
+
+Result<void> ContactQueries::setMuted(const QString& contactId, bool muted)
+{
+    if (!m_db.run(QStringLiteral("UPDATE unified_conversation SET muted=?, updated_at=? WHERE contact_id=?;"),
+                  { muted ? 1 : 0, m_db.nowMs(), contactId }))
+        return m_db.failure(QStringLiteral("Changing the mute of the conversation"));
+    return {};
+}
+
+Result<void> ContactQueries::archiveContact(const QString& contactId)
+{
+    const qint64 now = m_db.nowMs();
+    if (!m_db.run(QStringLiteral("UPDATE unified_conversation SET archived_at=?, updated_at=? WHERE contact_id=?;"),
+                  { now, now, contactId }))
+        return m_db.failure(QStringLiteral("Archiving the conversation"));
+    return {};
+}
+
+Result<void> ContactQueries::unarchiveContact(const QString& contactId)
+{
+    if (!m_db.run(QStringLiteral("UPDATE unified_conversation SET archived_at=NULL, updated_at=? WHERE contact_id=?;"),
+                  { m_db.nowMs(), contactId }))
+        return m_db.failure(QStringLiteral("Unarchiving the conversation"));
+    return {};
+}
+
+QString ContactQueries::ensureConversation(const QString& channel, const QString& account, const QString& externalId,
+                                           const std::optional<QString>& title)
+{
+    const QString id = QStringLiteral("wa:") + account + QLatin1Char(':') + externalId;
+    const qint64 now = m_db.nowMs();
+    const bool stored = m_db.run(
+        QStringLiteral("INSERT INTO unified_conversation(id, workspace_id, channel, account_id, external_id, "
+                       "title, last_ts, unread, updated_at)\nVALUES(?,?,?,?,?,?,?,0,?)\n"
+                       "ON CONFLICT(id) DO UPDATE SET\n"
+                       "  title=COALESCE(excluded.title, unified_conversation.title),\n"
+                       "  last_ts=MAX(unified_conversation.last_ts, excluded.last_ts),\n"
+                       "  updated_at=excluded.updated_at;"),
+        { id, m_db.activeWorkspaceId(true), channel, account, externalId, title, now, now });
+    // Without the conversation there is nothing to link; the caller's draft then fails on the missing row.
+    if (!stored)
+        return id;
+    const QString contactId = ensureContactId(channel, externalId, title);
+    m_db.run(QStringLiteral("UPDATE unified_conversation SET contact_id=? WHERE id=?;"), { contactId, id });
+    return id;
+}
+
+qint64 ContactQueries::newestConversationTimestamp(const QString& channel)
+{
+    if (!m_db.tableExists(QStringLiteral("unified_conversation")))
+        return 0;
+    return integerOrZero(m_db.scalar(QStringLiteral("SELECT COALESCE(MAX(last_ts),0)\nFROM unified_conversation\n"
+                                                    "WHERE workspace_id=? AND channel=? AND deleted_at IS NULL;"),
+                                     { m_db.activeWorkspaceId(true), channel }));
+}
+
+std::optional<QString> ContactQueries::latestConversationId(const QString& contactId)
+{
+    return m_db.scalar(QStringLiteral("SELECT id FROM unified_conversation WHERE contact_id=? AND deleted_at IS NULL "
+                                      "ORDER BY last_ts DESC LIMIT 1;"),
+                       { contactId });
+}
+
+std::optional<ReplyTarget> ContactQueries::replyTarget(const QString& contactId, const QString& platform)
+{
+    return m_db.selectOne(
+        QStringLiteral("SELECT account_id, external_id FROM unified_conversation\n"
+                       "WHERE contact_id=? AND channel=? AND deleted_at IS NULL ORDER BY last_ts DESC "
+                       "LIMIT 1;"),
+        { contactId, platform }, [](const Statement& row) {
+            return ReplyTarget { row.text(0), row.text(1) };
+        });
+}
+
+QString ContactQueries::effectiveContactId(const QString& contactId)
+{
+    QString current = contactId;
+    for (int link = 0; link < maxMergeLinks; ++link) {
+        const std::optional<QString> primary
+            = m_db.scalar(QStringLiteral("SELECT primary_contact_id FROM contact_merge WHERE merged_contact_id=? AND "
+                                         "undone_at IS NULL LIMIT 1;"),
+                          { current });
+        if (!primary)
+            return current;
+        current = *primary;
+    }
+    return current;
+}
+
+QString ContactQueries::displayName(const QString& contactId)
+{
+    return WAName::pretty(
+        m_db.scalar(QStringLiteral("SELECT COALESCE(display_name,'') FROM contact WHERE id=?;"), { contactId })
+            .value_or(QString()));
+}
+
+Result<void> ContactQueries::setContactName(const QString& contactId, const QString& name)
+{
+    const QString trimmed = WAName::trimBlanks(name);
+    if (trimmed.isEmpty())
+        return {};
+    const bool stored = m_db.run(QStringLiteral("UPDATE contact SET display_name=?, updated_at=? WHERE id=?;"),
+                                 { trimmed, m_db.nowMs(), contactId });
+    // Queued whether or not a local row changed: the web workspace keeps contacts of its own.
+    const Result<void> queued = CRMQueries(m_db).recordCRMMutation(
+        QStringLiteral("contact"), contactId, QStringLiteral("update"), QStringLiteral("local-contact-name"),
+        QJsonObject { { QStringLiteral("display_name"), trimmed } });
+    if (!stored)
+        return m_db.failure(QStringLiteral("Renaming the contact"));
+    return queued;
+}
+
+Result<void> ContactQueries::setContactAvatar(const QString& contactId, const QString& path)
+{
+    if (!m_db.run(QStringLiteral("UPDATE contact SET avatar_path=?, updated_at=? WHERE id=?;"),
+                  { path, m_db.nowMs(), contactId }))
+        return m_db.failure(QStringLiteral("Storing the contact's picture"));
+    return {};
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "base/Result.h"
+#include "db/InboxRows.h"
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+class LocalDB;
+
+// The inbox's contacts and conversations over the application's connection: the contact list, unread counts, the
+// per-contact mute, archive and read marks, reply targets, names and pictures. Built where used; holds nothing but
+// the connection.
+class ContactQueries final
+{
+public:
+    explicit ContactQueries(LocalDB& db)
+        : m_db(db)
+    {
+    }
+
+    // "ct:" + channel + ":" + handle, after upserting that contact and its identity in the active workspace.
+    QString ensureContactId(const QString& channel, const QString& handle, const std::optional<QString>& title);
+
+    // One row per contact of the active workspace with a live conversation that the filter and account (none: every
+    // account) count, newest first.
+    QList<ContactRow> fetchContacts(InboxFilter filter, const std::optional<QString>& account, int limit);
+    // Unread messages of the live, unarchived conversations of the active workspace (muted ones included).
+    int totalUnread();
+    // Mute, archive and unread act on every conversation of the contact, whatever its workspace or state.
+    Result<void> markRead(const QString& contactId);
+    Result<void> markAllRead();
+    bool isMuted(const QString& contactId);
+    Result<void> setMuted(const QString& contactId, bool muted);
+    Result<void> archiveContact(const QString& contactId);
+    Result<void> unarchiveContact(const QString& contactId);
+    // "wa:" + account + ":" + external id, created or raised to the top and linked to the contact of its handle.
+    QString ensureConversation(const QString& channel, const QString& account, const QString& externalId,
+                               const std::optional<QString>& title);
+    // The newest conversation time of a channel in the active workspace; 0 when none.
+    qint64 newestConversationTimestamp(const QString& channel);
+    // The contact's most recent live conversation on the channel.
+    std::optional<ReplyTarget> replyTarget(const QString& contactId, const QString& platform);
+    // The id of the contact's most recent live conversation on any channel.
+    std::optional<QString> latestConversationId(const QString& contactId);
+    // The primary contact at the end of the contact's chain of active merges (at most ten links).
+    QString effectiveContactId(const QString& contactId);
+    QString displayName(const QString& contactId);
+    // Stores a name trimmed of spaces and tabs and queues it for the web workspace; a blank name is ignored.
+    Result<void> setContactName(const QString& contactId, const QString& name);
+    Result<void> setContactAvatar(const QString& contactId, const QString& path);
+
+private:
+    LocalDB& m_db;
+};

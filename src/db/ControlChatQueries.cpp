@@ -1,0 +1,36 @@
+#include "db/ControlChatQueries.h"
+
+#include "db/LocalDB.h"
+#include "db/WAName.h"
+
+#include <QDateTime>
+
+QList<ApprovalControlChatRow> ControlChatQueries::fetchApprovalControlChats(int limit)
+{
+    return m_db.select(
+        QStringLiteral("SELECT c.id,\n"
+                       "c.channel,\n"
+                       "COALESCE(NULLIF(ct.display_name,''), NULLIF(c.title,''), c.external_id, c.id),\n"
+                       "COALESCE(c.last_ts, 0)\n"
+                       "FROM unified_conversation c\n"
+                       "LEFT JOIN contact ct ON ct.id = c.contact_id\n"
+                       "WHERE c.workspace_id=? AND c.deleted_at IS NULL\n"
+                       "ORDER BY c.last_ts DESC\n"
+                       "LIMIT ?;"),
+        { m_db.activeWorkspaceId(true), limit }, [](const Statement& row) {
+            return ApprovalControlChatRow { row.text(0), row.text(1), WAName::pretty(row.text(2)), row.int64(3) };
+        });
+}
+
+Result<void> ControlChatQueries::setApprovalsControlChatId(const QString& id)
+{
+    // The engines read this table; its times are ISO-8601 text in UTC, unlike the milliseconds elsewhere.
+    const QString now = QDateTime::fromMSecsSinceEpoch(m_db.nowMs(), Qt::UTC).toString(Qt::ISODate);
+    if (!m_db.run(
+            QStringLiteral("INSERT INTO engine_settings(key, value, updated_at)\n"
+                           "VALUES(?, ?, ?)\n"
+                           "ON CONFLICT(key) DO UPDATE SET value=excluded.value, updated_at=excluded.updated_at;"),
+            { approvalsControlChatKey, id.trimmed(), now }))
+        return m_db.failure(QStringLiteral("Choosing the approvals chat"));
+    return {};
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "base/Result.h"
+#include "db/ControlChatRows.h"
+
+#include <QList>
+#include <QString>
+
+class LocalDB;
+
+// The chat in which approvals can be given, chosen among the workspace's conversations, over the application's
+// connection. Built where used; holds nothing but the connection.
+class ControlChatQueries final
+{
+public:
+    // The engine setting that names the chat in which approvals can be given.
+    static inline const QString approvalsControlChatKey = QStringLiteral("approvals.control_chat_id");
+
+    explicit ControlChatQueries(LocalDB& db)
+        : m_db(db)
+    {
+    }
+
+    // Conversations of the active workspace that can serve as the approvals chat, newest first, each under its
+    // contact's name, else its title, else its chat id, through the WhatsApp name rules.
+    QList<ApprovalControlChatRow> fetchApprovalControlChats(int limit);
+    // Stores the chosen conversation id (trimmed; empty clears the choice) for the engines.
+    Result<void> setApprovalsControlChatId(const QString& id);
+
+private:
+    LocalDB& m_db;
+};

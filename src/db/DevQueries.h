@@ -1,0 +1,32 @@
+#pragma once
+
+#include "base/Result.h"
+#include "db/DevRows.h"
+#include "db/OpsRows.h"
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+class LocalDB;
+
+// The requirements document and browser sessions of a development project, over the application's connection.
+// Built where used; holds nothing but the connection.
+class DevQueries final
+{
+public:
+    explicit DevQueries(LocalDB& db)
+        : m_db(db)
+    {
+    }
+
+    std::optional<DevSRSRow> fetchDevSRS(const QString& projectId);
+    // Writes the default document for a project that has none; an existing document is never touched.
+    Result<void> seedDevSRS(const OpsProjectRow& project);
+    // The project's sessions, most recently updated first.
+    QList<DevBrowserSessionRow> fetchDevBrowserSessions(const QString& projectId, int limit);
+
+private:
+    LocalDB& m_db;
+};

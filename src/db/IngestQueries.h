@@ -1,0 +1,40 @@
+#pragma once
+
+#include "base/Result.h"
+#include "db/IngestRows.h"
+
+#include <QString>
+
+#include <memory>
+
+class LocalDB;
+class PreparedStatements;
+
+// The writes of one burst of engine events (one read of an engine's output) over the application's connection.
+// Unlike the other query classes it keeps its statements prepared while it lives, so build one per burst: a
+// history import runs these few statements thousands of times. The engines write the same file, so each upsert
+// accepts a row that an engine stored first.
+class IngestQueries final
+{
+public:
+    explicit IngestQueries(LocalDB& db);
+    ~IngestQueries();
+    IngestQueries(const IngestQueries&) = delete;
+    IngestQueries& operator=(const IngestQueries&) = delete;
+
+    // Keeps a stored title when none is reported, and the later of the two last times.
+    Result<void> upsertConversation(const IngestedConversation& conversation);
+    Result<void> linkConversation(const QString& conversationId, const QString& contactId);
+    // True when the message is stored already: engines report messages again (reconnects, history pages).
+    bool messageExists(const QString& messageId);
+    // A repeat replaces the body and keeps stored media it does not carry, and the first source.
+    Result<void> upsertMessage(const IngestedMessage& message);
+    // One more unread message in the conversation.
+    Result<void> countUnread(const QString& conversationId);
+    // A late, lower status never lowers the stored one.
+    Result<void> raiseMessageStatus(const QString& providerMsgId, qint64 status);
+
+private:
+    LocalDB& m_db;
+    std::unique_ptr<PreparedStatements> m_statements;
+};

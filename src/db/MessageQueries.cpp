@@ -1,0 +1,164 @@
+#include "db/MessageQueries.h"
+
+#include "db/LocalDB.h"
+#include "db/WAName.h"
+
+#include <algorithm>
+
+namespace {
+// How many of the newest messages a search looks at before it scans them all.
+constexpr int searchWindowMessages = 20000;
+} // namespace
+
+QList<UnifiedMsgRow> MessageQueries::fetchUnifiedThread(const QString& contactId, int limit)
+{
+    struct Chat
+    {
+        QString id;
+        QString channel;
+        QString accountId;
+        QString externalId;
+    };
+    struct Ranked
+    {
+        qint64 arrival; // rowid: equal times keep the order the messages arrived in
+        UnifiedMsgRow row;
+    };
+
+    // Every conversation of the contact takes part, deleted and archived ones included. Each gives its own newest
+    // rows through its (conversation, time) index; the newest of their union are the thread. One statement over the
+    // join would sort every message the contact ever had.
+    const QList<Chat> chats = m_db.select(
+        QStringLiteral("SELECT id, channel, account_id, external_id FROM unified_conversation WHERE contact_id=?;"),
+        { contactId }, [](const Statement& row) {
+            return Chat { row.text(0), row.text(1), row.text(2), row.text(3) };
+        });
+    QList<Ranked> ranked;
+    for (const Chat& chat : chats) {
+        ranked += m_db.select(
+            QStringLiteral(
+                "SELECT m.rowid, m.id, m.direction, COALESCE(m.body,''), COALESCE(m.provider_msg_id,''), "
+                "m.ts,\n       m.media_type, m.media_path, COALESCE(m.sender,''), COALESCE(m.status,0), "
+                "COALESCE(m.reaction,''), at.transcript\nFROM unified_message m\n"
+                "LEFT JOIN audio_transcript at ON at.message_id=m.id\n"
+                "WHERE m.conversation_id=? AND m.deleted_at IS NULL ORDER BY m.ts DESC, m.rowid DESC LIMIT ?;"),
+            { chat.id, limit }, [&chat](const Statement& row) {
+                return Ranked { row.int64(0),
+                                { row.text(1), row.text(2), row.text(3), chat.channel, chat.accountId, chat.externalId,
+                                  row.text(4), row.int64(5), row.optionalText(6), row.optionalText(7), row.text(8),
+                                  row.int32(9), row.text(10), row.optionalText(11) } };
+            });
+    }
+
+    // A chat shows its latest messages, oldest at the top.
+    std::sort(ranked.begin(), ranked.end(), [](const Ranked& a, const Ranked& b) {
+        return a.row.ts != b.row.ts ? a.row.ts < b.row.ts : a.arrival < b.arrival;
+    });
+    const qsizetype skip = limit >= 0 && ranked.size() > limit ? ranked.size() - limit : 0;
+    QList<UnifiedMsgRow> rows;
+    rows.reserve(ranked.size() - skip);
+    for (qsizetype i = skip; i < ranked.size(); ++i)
+        rows.append(ranked.at(i).row);
+    return rows;
+}
+
+QList<MessageHit> MessageQueries::searchMessages(const QString& query, int limit)
+{
+    const QString pattern = QLatin1Char('%') + query + QLatin1Char('%');
+    // The pattern is not escaped: "%" and "_" typed by the user keep their meaning. The transcripts are matched in
+    // their own small table so that the scan of every message tests its body alone and joins only the hits.
+    const auto search = [&](const QString& source, const QString& window, const QList<DbValue>& extra) {
+        QList<DbValue> values = { pattern, pattern };
+        values += extra;
+        values << limit;
+        return m_db.select(
+            QStringLiteral("SELECT m.id, cc.contact_id, COALESCE(ct.display_name, cc.contact_id), cc.channel,\n"
+                           "       COALESCE(NULLIF(m.body,''), at.transcript, ''), m.ts, m.direction\n"
+                           "FROM ")
+                + source
+                + QStringLiteral("\n"
+                                 "JOIN unified_conversation cc ON m.conversation_id=cc.id\n"
+                                 "LEFT JOIN contact ct ON ct.id=cc.contact_id\n"
+                                 "LEFT JOIN audio_transcript at ON at.message_id=m.id\n"
+                                 "WHERE m.deleted_at IS NULL AND cc.deleted_at IS NULL\n"
+                                 "  AND (m.body LIKE ? OR m.id IN (SELECT message_id FROM audio_transcript "
+                                 "WHERE transcript LIKE ?))\n"
+                                 "  AND COALESCE(NULLIF(m.body,''), at.transcript, '') != ''\n")
+                + window + QStringLiteral("ORDER BY m.ts DESC LIMIT ?;"),
+            values, [](const Statement& row) {
+                return MessageHit { row.text(0),  row.text(1), WAName::pretty(row.text(2)), row.text(3), row.text(4),
+                                    row.int64(5), row.text(6) };
+            });
+    };
+
+    // Most searches find their hits among the newest messages: look there first, through the time index. When the
+    // window holds enough hits they are exactly the newest ones, since every message outside it is older.
+    const std::optional<QString> cutoff
+        = m_db.scalar(QStringLiteral("SELECT ts FROM unified_message INDEXED BY "
+                                     "idx_unified_message_ts ORDER BY ts DESC LIMIT 1 OFFSET ?;"),
+                      { searchWindowMessages });
+    if (cutoff) {
+        const QList<MessageHit> recent = search(QStringLiteral("unified_message m INDEXED BY idx_unified_message_ts"),
+                                                QStringLiteral("  AND m.ts >= ?\n"), { cutoff->toLongLong() });
+        if (recent.size() >= limit)
+            return recent;
+    }
+    // A rarer term: one pass over every message, sorting only the hits.
+    return search(cutoff ? QStringLiteral("unified_message m NOT INDEXED") : QStringLiteral("unified_message m"),
+                  QString(), {});
+}
+
+Result<void> MessageQueries::setReaction(const QString& messageId, const QString& emoji)
+{
+    if (!m_db.run(QStringLiteral("UPDATE unified_message SET reaction=?, updated_at=? WHERE id=?;"),
+                  { emoji, m_db.nowMs(), messageId }))
+        return m_db.failure(QStringLiteral("Reacting to the message"));
+    return {};
+}
+
+Result<void> MessageQueries::setReactionByProviderMsgId(const QString& providerMsgId, const QString& emoji)
+{
+    if (!m_db.run(QStringLiteral("UPDATE unified_message SET reaction=?, updated_at=? WHERE provider_msg_id=?;"),
+                  { emoji, m_db.nowMs(), providerMsgId }))
+        return m_db.failure(QStringLiteral("Storing the reaction"));
+    return {};
+}
+
+Result<void> MessageQueries::updateMessageMedia(const QString& providerMsgId, const std::optional<QString>& mediaType,
+                                                const QString& mediaPath)
+{
+    if (!m_db.run(QStringLiteral(
+                      "UPDATE unified_message\nSET media_type=COALESCE(?, media_type), media_path=?, updated_at=?\n"
+                      "WHERE provider_msg_id=?;"),
+                  { mediaType, mediaPath, m_db.nowMs(), providerMsgId }))
+        return m_db.failure(QStringLiteral("Storing the message's media"));
+    return {};
+}
+
+Result<void> MessageQueries::deleteMessageLocal(const QString& messageId)
+{
+    const qint64 now = m_db.nowMs();
+    if (!m_db.run(QStringLiteral("UPDATE unified_message SET deleted_at=?, updated_at=? WHERE id=?;"),
+                  { now, now, messageId }))
+        return m_db.failure(QStringLiteral("Deleting the message"));
+    return {};
+}
+
+Result<void> MessageQueries::storeAudioTranscript(const QString& messageId, const std::optional<QString>& audioPath,
+                                                  const QString& transcript, const TranscriptModel& model)
+{
+    const QString modelText
+        = model.repository + QLatin1Char(':') + model.variant + QLatin1Char('@') + model.revision.left(10);
+    const qint64 now = m_db.nowMs();
+    if (!m_db.run(QStringLiteral("INSERT INTO audio_transcript\n"
+                                 "  (message_id, workspace_id, audio_path, transcript, model, created_at, updated_at)\n"
+                                 "VALUES(?,?,?,?,?,?,?)\n"
+                                 "ON CONFLICT(message_id) DO UPDATE SET\n"
+                                 "  audio_path=COALESCE(excluded.audio_path, audio_transcript.audio_path),\n"
+                                 "  transcript=excluded.transcript,\n"
+                                 "  model=excluded.model,\n"
+                                 "  updated_at=excluded.updated_at;"),
+                  { messageId, m_db.activeWorkspaceId(true), audioPath, transcript, modelText, now, now }))
+        return m_db.failure(QStringLiteral("Storing the transcript"));
+    return {};
+}

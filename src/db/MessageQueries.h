@@ -1,0 +1,44 @@
+#pragma once
+
+#include "base/Result.h"
+#include "db/MessageRows.h"
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+class LocalDB;
+
+// The messages of the unified thread over the application's connection: the thread, search, reactions, media,
+// local deletes and voice-note transcripts. Built where used; holds nothing but the connection.
+class MessageQueries final
+{
+public:
+    explicit MessageQueries(LocalDB& db)
+        : m_db(db)
+    {
+    }
+
+    // The newest `limit` live messages of all the contact's conversations, shown oldest first.
+    QList<UnifiedMsgRow> fetchUnifiedThread(const QString& contactId, int limit);
+    // Live messages of live conversations whose body or voice-note transcript contains the query (a LIKE pattern:
+    // "%" and "_" keep their meaning), newest first.
+    QList<MessageHit> searchMessages(const QString& query, int limit);
+    // An empty emoji clears the reaction.
+    Result<void> setReaction(const QString& messageId, const QString& emoji);
+    // Every message row the engine reported under that provider id.
+    Result<void> setReactionByProviderMsgId(const QString& providerMsgId, const QString& emoji);
+    // The path is always replaced; an absent media type keeps the stored one.
+    Result<void> updateMessageMedia(const QString& providerMsgId, const std::optional<QString>& mediaType,
+                                    const QString& mediaPath);
+    // Hides the message here only; nothing is sent to the channel.
+    Result<void> deleteMessageLocal(const QString& messageId);
+    // One transcript per message: a second one replaces text and model, and keeps the stored audio path when
+    // none is given.
+    Result<void> storeAudioTranscript(const QString& messageId, const std::optional<QString>& audioPath,
+                                      const QString& transcript, const TranscriptModel& model);
+
+private:
+    LocalDB& m_db;
+};

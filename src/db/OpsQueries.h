@@ -1,0 +1,71 @@
+#pragma once
+
+#include "db/OpsRows.h"
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+class LocalDB;
+
+// The ops relay's projects, tabs, updates, asks and orders, over the application's connection. Built where used;
+// holds nothing but the connection.
+class OpsQueries final
+{
+public:
+    explicit OpsQueries(LocalDB& db)
+        : m_db(db)
+    {
+    }
+
+    // ---- Projects, tabs and updates -------------------------------------------------------------------------------
+
+    // Every project with its tabs by liveness, open asks and newest update: lowest priority number (none counts as
+    // 3) first, then the most recently updated. Empty when any relay table is missing.
+    QList<OpsProjectRow> fetchOpsProjects();
+    // The tabs of one project, or of every project when none is given, newest first; liveness as of the read.
+    QList<OpsTabRow> fetchOpsTabs(const std::optional<QString>& projectId);
+    // The newest updates of one project, or of all, at most `limit`; updates of a missing project are left out.
+    QList<OpsUpdateRow> fetchOpsUpdates(const std::optional<QString>& projectId, int limit);
+    // Edits the project with that id, else the one with that slug, else creates it ("pj:" + UUID unless an id is
+    // given), then rewrites PROJECT.md in its control folder keeping the log section. Gives the project's id; none
+    // for a blank slug or name, or when the row could not be written. A control folder is only derived from a slug
+    // that names one folder.
+    std::optional<QString> upsertOpsProject(const std::optional<QString>& id, const QString& slug, const QString& name,
+                                            const QString& goal, const QString& status, int priority,
+                                            const QString& category, const QString& controlDir, const QString& repoPath,
+                                            const QString& execHost);
+
+    // ---- Asks and orders ------------------------------------------------------------------------------------------
+
+    // Open asks first, by urgency ("high", "normal", the rest), newest first; answered ones only when asked for.
+    QList<OpsAskRow> fetchOpsAsks(const std::optional<QString>& projectId, bool includeAnswered, int limit);
+    // An open ask about the project given by id, else by slug (none when neither names one); the stored row, or
+    // none for a blank question or a failed insert.
+    std::optional<OpsAskRow> createOpsAsk(const std::optional<QString>& projectId, const std::optional<QString>& tabId,
+                                          const QString& projectSlug, const QString& question, const QString& urgency);
+    // Answers the ask (an earlier answer is replaced); the stored row, or none for a blank id or answer, an unknown
+    // ask or a failed update.
+    std::optional<OpsAskRow> answerOpsAsk(const QString& askId, const QString& answer, const QString& answeredBy);
+    // Queues a pending order for a tab; the order's id, or none for a blank body or a failed insert.
+    std::optional<QString> createOpsOrder(const std::optional<QString>& projectId,
+                                          const std::optional<QString>& targetTabId, const QString& body,
+                                          const std::optional<QString>& fromTabId);
+
+private:
+    struct OpsTabLiveness
+    {
+        std::optional<qint64> staleSec;
+        bool isLive = false;
+    };
+
+    std::optional<QString> resolveOpsProjectId(const std::optional<QString>& slug);
+    // Live while the heartbeat is at most 2 x max(interval, 30) seconds old; a heartbeat in the future is live.
+    OpsTabLiveness opsTabLiveness(const QString& heartbeat, int intervalSec) const;
+    // Brings the project forward in lists ordered by their last change; its result does not matter.
+    void touchOpsProject(const QString& projectId, const QString& at);
+    std::optional<OpsAskRow> fetchOpsAsk(const QString& id);
+
+    LocalDB& m_db;
+};

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "base/Result.h"
+#include "db/ProposalRows.h"
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+class LocalDB;
+
+// The CRM updates proposed from a call (a note and a follow-up task), their review, and the contact matching behind
+// them, over the application's connection. Built where used; holds nothing but the connection.
+class ProposalQueries final
+{
+public:
+    explicit ProposalQueries(LocalDB& db)
+        : m_db(db)
+    {
+    }
+
+    // Creates the call's note and follow-up task proposals, or refreshes those still pending.
+    Result<void> createCRMProposalsForCall(const QString& callId, const QString& title, const QString& summary,
+                                           const QString& transcript);
+    // Newest first; every status when `status` is empty.
+    QList<CRMUpdateProposalRow> fetchCRMUpdateProposals(const QString& status, int limit);
+    std::optional<CRMUpdateProposalRow> crmProposal(const QString& id);
+    // Links a pending proposal (and, when it came from a call, the recording and every pending proposal of that
+    // call) to a live contact; true when the link was written.
+    bool linkCRMUpdateProposal(const QString& id, const QString& contactId);
+    // Writes the note or task of a pending proposal and marks it applied, both or neither; on failure the proposal
+    // stays pending with the reason in its error.
+    bool applyCRMUpdateProposal(const QString& id);
+    // True when a pending proposal was marked rejected.
+    bool rejectCRMUpdateProposal(const QString& id);
+    QList<ContactLinkRow> searchContactLinks(const QString& query, int limit);
+    bool contactExists(const QString& id);
+    // Scores the workspace's named contacts by the share of their name's words found in title + text.
+    ContactMatch bestContactMatch(const QString& title, const QString& text);
+    static QString callNoteBody(const QString& title, const QString& summary, const QString& transcript);
+    static QString followUpTitle(const QString& summary, const QString& fallback);
+
+private:
+    LocalDB& m_db;
+};

@@ -1,0 +1,356 @@
+#include "db/WorkQueries.h"
+
+#include "db/LocalDB.h"
+
+#include <QUuid>
+
+#include <algorithm>
+
+namespace {
+WorkMessageRecord readMessage(const Statement& row)
+{
+    return WorkMessageRecord { row.text(0), row.text(1), row.text(2), row.text(3), row.text(4),
+                               row.text(5), row.text(6), row.text(7), row.text(8) };
+}
+
+const QString messageColumns
+    = QStringLiteral("SELECT id, COALESCE(context_id,''), module, speaker, role, kind, body, status, created_at\n"
+                     "FROM work_message\n");
+
+WorkAgentRecord readAgent(const Statement& row)
+{
+    return WorkAgentRecord { row.text(0), row.text(1), row.text(2), row.text(3), row.text(4),
+                             row.text(5), row.text(6), row.text(7), row.text(8) };
+}
+} // namespace
+
+QString WorkDecisionRecord::shortApprovalPrefix() const
+{
+    QStringList pieces = id.split(QLatin1Char(':'));
+    if (pieces.size() >= 2 && pieces.last().size() >= 7) {
+        const QString last = pieces.takeLast();
+        return pieces.join(QLatin1Char(':')) + QLatin1Char(':') + last.left(6);
+    }
+    return id.left(14);
+}
+
+QList<WorkContextRow> WorkQueries::fetchWorkContexts(const QString& module, int limit)
+{
+    if (!m_db.tableExists(QStringLiteral("work_context")))
+        return {};
+    return m_db.select(
+        QStringLiteral(
+            "SELECT c.id, c.module, c.kind, c.slug, c.title, c.subtitle, c.status, c.owner, c.external_ref, "
+            "c.updated_at,\n"
+            "       COALESCE((SELECT COUNT(*) FROM work_item i WHERE i.context_id=c.id AND i.status!='done'),0),\n"
+            "       COALESCE((SELECT COUNT(*) FROM work_session s WHERE s.context_id=c.id AND s.status IN "
+            "('running','live')),0),\n"
+            "       COALESCE((SELECT COUNT(*) FROM work_agent a WHERE a.context_id=c.id AND a.status IN "
+            "('running','live')),0)\n"
+            "FROM work_context c\n"
+            "WHERE c.module=?\n"
+            "ORDER BY c.updated_at DESC\n"
+            "LIMIT ?;"),
+        { module.toLower(), limit }, [](const Statement& row) {
+            return WorkContextRow { row.text(0),   row.text(1),   row.text(2),  row.text(3), row.text(4),
+                                    row.text(5),   row.text(6),   row.text(7),  row.text(8), row.text(9),
+                                    row.int32(10), row.int32(11), row.int32(12) };
+        });
+}
+
+QList<WorkItemRecord> WorkQueries::fetchWorkItems(const QString& module, const std::optional<QString>& contextId,
+                                                  int limit)
+{
+    if (!m_db.tableExists(QStringLiteral("work_item")))
+        return {};
+    return m_db.select(
+        QStringLiteral("SELECT id, COALESCE(context_id,''), module, kind, title, status, priority, owner, "
+                       "source, summary, updated_at\n"
+                       "FROM work_item\n"
+                       "WHERE module=? AND (? IS NULL OR context_id=?)\n"
+                       "ORDER BY CASE priority WHEN 'high' THEN 0 WHEN 'normal' THEN 1 ELSE 2 END, "
+                       "updated_at DESC\n"
+                       "LIMIT ?;"),
+        { module.toLower(), contextId, contextId, limit }, [](const Statement& row) {
+            return WorkItemRecord { row.text(0), row.text(1), row.text(2), row.text(3), row.text(4), row.text(5),
+                                    row.text(6), row.text(7), row.text(8), row.text(9), row.text(10) };
+        });
+}
+
+QList<WorkAgentRecord> WorkQueries::fetchWorkAgents(const QString& module, const std::optional<QString>& contextId,
+                                                    int limit)
+{
+    if (!m_db.tableExists(QStringLiteral("work_agent")))
+        return {};
+    return m_db.select(QStringLiteral("SELECT id, COALESCE(context_id,''), module, name, tool, role, status, "
+                                      "current_task, heartbeat_at\n"
+                                      "FROM work_agent\n"
+                                      "WHERE module=? AND (? IS NULL OR context_id=?)\n"
+                                      "ORDER BY updated_at DESC\n"
+                                      "LIMIT ?;"),
+                       { module.toLower(), contextId, contextId, limit }, readAgent);
+}
+
+QList<WorkEvidenceRecord> WorkQueries::fetchWorkEvidence(const QString& module, const std::optional<QString>& contextId,
+                                                         int limit)
+{
+    if (!m_db.tableExists(QStringLiteral("work_evidence")))
+        return {};
+    return m_db.select(QStringLiteral("SELECT id, COALESCE(context_id,''), module, kind, title, source, uri, summary, "
+                                      "created_at\n"
+                                      "FROM work_evidence\n"
+                                      "WHERE module=? AND (? IS NULL OR context_id=?)\n"
+                                      "ORDER BY created_at DESC\n"
+                                      "LIMIT ?;"),
+                       { module.toLower(), contextId, contextId, limit }, [](const Statement& row) {
+                           return WorkEvidenceRecord { row.text(0), row.text(1), row.text(2), row.text(3), row.text(4),
+                                                       row.text(5), row.text(6), row.text(7), row.text(8) };
+                       });
+}
+
+QList<WorkAgentRecord> WorkQueries::fetchRosterAgents(int limit)
+{
+    if (!m_db.tableExists(QStringLiteral("work_agent")))
+        return {};
+    return m_db.select(QStringLiteral("SELECT id, COALESCE(context_id,''), module, name, tool, role, status,\n"
+                                      "       COALESCE(current_task,''), COALESCE(heartbeat_at,'')\n"
+                                      "FROM work_agent\n"
+                                      "ORDER BY (status IN ('live','running')) DESC, heartbeat_at DESC\n"
+                                      "LIMIT ?;"),
+                       { limit }, readAgent);
+}
+
+QList<WorkDecisionRecord> WorkQueries::fetchPendingWorkDecisions(int limit)
+{
+    if (!m_db.tableExists(QStringLiteral("work_decision")))
+        return {};
+    return m_db.select(
+        QStringLiteral("SELECT id, COALESCE(context_id,''), module, title, status, proposal, rationale, "
+                       "risk, decided_by, updated_at\n"
+                       "FROM work_decision\n"
+                       "WHERE status='proposed'\n"
+                       "ORDER BY CASE risk WHEN 'money' THEN 0 WHEN 'credential' THEN 1 WHEN 'external' "
+                       "THEN 2 WHEN 'high' THEN 3 ELSE 4 END, updated_at DESC\n"
+                       "LIMIT ?;"),
+        { limit }, [](const Statement& row) {
+            return WorkDecisionRecord { row.text(0), row.text(1), row.text(2), row.text(3), row.text(4),
+                                        row.text(5), row.text(6), row.text(7), row.text(8), row.text(9) };
+        });
+}
+
+bool WorkQueries::updateWorkDecisionStatus(const QString& id, const QString& status, const QString& decidedBy)
+{
+    if (!m_db.tableExists(QStringLiteral("work_decision")))
+        return false;
+    const QString trimmedId = id.trimmed();
+    const QString trimmedStatus = status.trimmed();
+    if (trimmedId.isEmpty() || trimmedStatus.isEmpty())
+        return false;
+    const QString now = m_db.isoNow();
+    // Only a decision still waiting can be decided: a late second click never flips an approval to a rejection
+    // or back. The caller learns whether anything was decided.
+    const LocalDB::WriteResult decided
+        = m_db.write(QStringLiteral("UPDATE work_decision SET status=?, decided_by=?, updated_at=? "
+                                    "WHERE id=? AND status='proposed';"),
+                     { trimmedStatus, decidedBy, now, trimmedId });
+    if (!decided.ok() || decided.changes == 0)
+        return false;
+    if (m_db.tableExists(QStringLiteral("work_context"))) {
+        m_db.run(QStringLiteral("UPDATE work_context SET updated_at=? WHERE id=(SELECT context_id FROM work_decision "
+                                "WHERE id=?);"),
+                 { now, trimmedId });
+    }
+    return true;
+}
+
+QList<SyncHealthRow> WorkQueries::fetchSyncHealthRows()
+{
+    return m_db.select(
+        QStringLiteral("SELECT source, status, COALESCE(last_started_at,0), COALESCE(last_finished_at,0),\n"
+                       "       COALESCE(cursor,0), COALESCE(counts_json,'{}'), COALESCE(last_error,'')\n"
+                       "FROM sync_health\n"
+                       "ORDER BY CASE source WHEN 'bootstrap' THEN 0 WHEN 'inbox' THEN 1 WHEN "
+                       "'outbound_drafts' THEN 2 WHEN 'crm' THEN 3 WHEN 'pavonet_ingest' THEN 4 ELSE 9 "
+                       "END;"),
+        {}, [](const Statement& row) {
+            return SyncHealthRow { row.text(0),  row.text(1), row.int64(2), row.int64(3),
+                                   row.int64(4), row.text(5), row.text(6) };
+        });
+}
+
+QList<WorkSessionRecord> WorkQueries::fetchWorkSessions(const QString& module, const std::optional<QString>& contextId,
+                                                        int limit)
+{
+    if (!m_db.tableExists(QStringLiteral("work_session")))
+        return {};
+    return m_db.select(QStringLiteral("SELECT id, COALESCE(context_id,''), module, purpose, owner, tool, status, "
+                                      "heartbeat_at\n"
+                                      "FROM work_session\n"
+                                      "WHERE module=? AND (? IS NULL OR context_id=?)\n"
+                                      "ORDER BY updated_at DESC\n"
+                                      "LIMIT ?;"),
+                       { module.toLower(), contextId, contextId, limit }, [](const Statement& row) {
+                           return WorkSessionRecord { row.text(0), row.text(1), row.text(2), row.text(3),
+                                                      row.text(4), row.text(5), row.text(6), row.text(7) };
+                       });
+}
+
+QList<WorkDecisionRecord> WorkQueries::fetchWorkDecisions(const QString& module,
+                                                          const std::optional<QString>& contextId, int limit)
+{
+    if (!m_db.tableExists(QStringLiteral("work_decision")))
+        return {};
+    return m_db.select(
+        QStringLiteral("SELECT id, COALESCE(context_id,''), module, title, status, proposal, rationale, "
+                       "risk, decided_by, updated_at\n"
+                       "FROM work_decision\n"
+                       "WHERE module=? AND (? IS NULL OR context_id=?)\n"
+                       "ORDER BY CASE risk WHEN 'money' THEN 0 WHEN 'credential' THEN 1 WHEN 'external' "
+                       "THEN 2 WHEN 'high' THEN 3 ELSE 4 END, updated_at DESC\n"
+                       "LIMIT ?;"),
+        { module.toLower(), contextId, contextId, limit }, [](const Statement& row) {
+            return WorkDecisionRecord { row.text(0), row.text(1), row.text(2), row.text(3), row.text(4),
+                                        row.text(5), row.text(6), row.text(7), row.text(8), row.text(9) };
+        });
+}
+
+QList<WorkMemoryRecord> WorkQueries::fetchWorkMemory(const QString& module, const std::optional<QString>& contextId,
+                                                     int limit)
+{
+    if (!m_db.tableExists(QStringLiteral("work_memory")))
+        return {};
+    return m_db.select(QStringLiteral("SELECT id, COALESCE(context_id,''), module, kind, body, source, confidence, "
+                                      "status, owner, updated_at\n"
+                                      "FROM work_memory\n"
+                                      "WHERE module=? AND (? IS NULL OR context_id=?)\n"
+                                      "ORDER BY CASE status WHEN 'proposed' THEN 0 WHEN 'approved' THEN 1 ELSE 2 END, "
+                                      "updated_at DESC\n"
+                                      "LIMIT ?;"),
+                       { module.toLower(), contextId, contextId, limit }, [](const Statement& row) {
+                           return WorkMemoryRecord { row.text(0), row.text(1), row.text(2), row.text(3), row.text(4),
+                                                     row.text(5), row.text(6), row.text(7), row.text(8), row.text(9) };
+                       });
+}
+
+QList<WorkMessageRecord> WorkQueries::fetchWorkMessages(const QString& module, const std::optional<QString>& contextId,
+                                                        int limit)
+{
+    if (!m_db.tableExists(QStringLiteral("work_message")))
+        return {};
+    // A chat shows its latest messages: take the newest `limit`, then turn them oldest first. Messages of the same
+    // second keep the order they were written in.
+    QList<WorkMessageRecord> messages
+        = m_db.select(messageColumns
+                          + QStringLiteral("WHERE module=? AND (? IS NULL OR context_id=?)\n"
+                                           "ORDER BY created_at DESC, rowid DESC\n"
+                                           "LIMIT ?;"),
+                      { module.toLower(), contextId, contextId, limit }, readMessage);
+    std::reverse(messages.begin(), messages.end());
+    return messages;
+}
+
+Result<void> WorkQueries::touchWorkContext(const std::optional<QString>& contextId, const QString& at)
+{
+    if (!contextId || !m_db.tableExists(QStringLiteral("work_context")))
+        return {};
+    if (!m_db.run(QStringLiteral("UPDATE work_context SET updated_at=? WHERE id=?;"), { at, *contextId }))
+        return m_db.failure(QStringLiteral("Updating the work context"));
+    return {};
+}
+
+std::optional<WorkMessageRecord> WorkQueries::insertWorkMessage(const QString& module,
+                                                                const std::optional<QString>& contextId,
+                                                                const QString& speaker, const QString& role,
+                                                                const QString& kind, const QString& body)
+{
+    if (!m_db.tableExists(QStringLiteral("work_message")))
+        return std::nullopt;
+    const QString trimmedBody = body.trimmed();
+    if (trimmedBody.isEmpty())
+        return std::nullopt;
+    const QString id = QStringLiteral("msg:swift:") + QUuid::createUuid().toString(QUuid::WithoutBraces).toLower();
+    if (!m_db.run(
+            QStringLiteral("INSERT INTO work_message(id, context_id, module, session_id, agent_id, speaker, role, "
+                           "kind, body, status, metadata_json, created_at) "
+                           "VALUES(?,?,?,?,?,?,?,?,?,?,?,?);"),
+            { id, contextId, module.toLower(), std::nullopt, std::nullopt, speaker, role, kind, trimmedBody,
+              QStringLiteral("posted"), QStringLiteral("{}"), m_db.isoNow() }))
+        return std::nullopt;
+    // Read back by id: a long chat would not show the new message among its oldest rows.
+    return m_db.selectOne(messageColumns + QStringLiteral("WHERE id=?;"), { id }, readMessage);
+}
+
+bool WorkQueries::updateWorkItemStatus(const QString& id, const QString& status)
+{
+    if (!m_db.tableExists(QStringLiteral("work_item")))
+        return false;
+    const QString trimmedId = id.trimmed();
+    const QString trimmedStatus = status.trimmed();
+    if (trimmedId.isEmpty() || trimmedStatus.isEmpty())
+        return false;
+    const QString now = m_db.isoNow();
+    // The caller learns whether an item changed, not merely that an update was attempted.
+    const LocalDB::WriteResult updated = m_db.write(
+        QStringLiteral("UPDATE work_item SET status=?, updated_at=? WHERE id=?;"), { trimmedStatus, now, trimmedId });
+    if (!updated.ok() || updated.changes == 0)
+        return false;
+    if (m_db.tableExists(QStringLiteral("work_context"))) {
+        m_db.run(QStringLiteral(
+                     "UPDATE work_context SET updated_at=? WHERE id=(SELECT context_id FROM work_item WHERE id=?);"),
+                 { now, trimmedId });
+    }
+    return true;
+}
+
+bool WorkQueries::updateWorkMemoryStatus(const QString& id, const QString& status, const QString& owner)
+{
+    if (!m_db.tableExists(QStringLiteral("work_memory")))
+        return false;
+    const QString trimmedId = id.trimmed();
+    const QString trimmedStatus = status.trimmed();
+    if (trimmedId.isEmpty() || trimmedStatus.isEmpty())
+        return false;
+    const QString now = m_db.isoNow();
+    // Moving away from "approved" clears an earlier verification.
+    const QString verifiedAt = trimmedStatus == QStringLiteral("approved") ? now : QString();
+    const LocalDB::WriteResult updated = m_db.write(
+        QStringLiteral("UPDATE work_memory SET status=?, owner=?, verified_at=?, updated_at=? WHERE id=?;"),
+        { trimmedStatus, owner, verifiedAt, now, trimmedId });
+    if (!updated.ok() || updated.changes == 0)
+        return false;
+    if (m_db.tableExists(QStringLiteral("work_context"))) {
+        m_db.run(QStringLiteral(
+                     "UPDATE work_context SET updated_at=? WHERE id=(SELECT context_id FROM work_memory WHERE id=?);"),
+                 { now, trimmedId });
+    }
+    return true;
+}
+
+std::optional<QString> WorkQueries::upsertWorkAgent(const WorkAgentRegistration& agent)
+{
+    if (!m_db.tableExists(QStringLiteral("work_agent")))
+        return std::nullopt;
+    const QString module = agent.module.toLower();
+    const QString now = m_db.isoNow();
+    const QString newId = QStringLiteral("agent:swift:") + QUuid::createUuid().toString(QUuid::WithoutBraces).toLower();
+    // The key counts a missing context as one value (NULLs never match each other in a plain unique key), so
+    // registering an agent without a context twice refreshes one row instead of adding another.
+    if (!m_db.run(
+            QStringLiteral("INSERT INTO work_agent(id, context_id, module, name, tool, role, status, current_task, "
+                           "session_id, heartbeat_at, created_at, updated_at)\n"
+                           "VALUES(?,?,?,?,?,?,?,?,?,?,?,?)\n"
+                           "ON CONFLICT(module, COALESCE(context_id,''), name, tool) DO UPDATE SET\n"
+                           "  role=excluded.role,\n"
+                           "  status=excluded.status,\n"
+                           "  current_task=excluded.current_task,\n"
+                           "  session_id=excluded.session_id,\n"
+                           "  heartbeat_at=excluded.heartbeat_at,\n"
+                           "  updated_at=excluded.updated_at;"),
+            { newId, agent.contextId, module, agent.name, agent.tool, agent.role, agent.status, agent.currentTask,
+              agent.sessionId, now, now, now }))
+        return std::nullopt;
+    return m_db.scalar(
+        QStringLiteral("SELECT id FROM work_agent WHERE module=? AND COALESCE(context_id,'')=COALESCE(?,'') "
+                       "AND name=? AND tool=? LIMIT 1;"),
+        { module, agent.contextId, agent.name, agent.tool });
+}

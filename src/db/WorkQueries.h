@@ -1,0 +1,70 @@
+#pragma once
+
+#include "base/Result.h"
+#include "db/WorkRows.h"
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+class LocalDB;
+
+// The work tables that agents and the work screens share (contexts, items, agents, evidence, decisions, sessions,
+// memory and chat messages) and the sync health rows, over the application's connection. Built where used; holds
+// nothing but the connection.
+class WorkQueries final
+{
+public:
+    explicit WorkQueries(LocalDB& db)
+        : m_db(db)
+    {
+    }
+
+    // ---- Readers --------------------------------------------------------------------------------------------------
+
+    // Readers of the work tables; a missing table gives an empty list. The module is compared in lower case and,
+    // when given, the context must match.
+    QList<WorkContextRow> fetchWorkContexts(const QString& module, int limit);
+    QList<WorkItemRecord> fetchWorkItems(const QString& module, const std::optional<QString>& contextId, int limit);
+    QList<WorkAgentRecord> fetchWorkAgents(const QString& module, const std::optional<QString>& contextId, int limit);
+    QList<WorkEvidenceRecord> fetchWorkEvidence(const QString& module, const std::optional<QString>& contextId,
+                                                int limit);
+    QList<WorkSessionRecord> fetchWorkSessions(const QString& module, const std::optional<QString>& contextId,
+                                               int limit);
+    // Riskiest first ("money", "credential", "external", "high", the rest), then the most recently updated.
+    QList<WorkDecisionRecord> fetchWorkDecisions(const QString& module, const std::optional<QString>& contextId,
+                                                 int limit);
+    // "proposed" first, then "approved", then the rest, each most recently updated first.
+    QList<WorkMemoryRecord> fetchWorkMemory(const QString& module, const std::optional<QString>& contextId, int limit);
+    // The newest `limit` chat messages, shown oldest first.
+    QList<WorkMessageRecord> fetchWorkMessages(const QString& module, const std::optional<QString>& contextId,
+                                               int limit);
+    // Agents of every module, live ones first.
+    QList<WorkAgentRecord> fetchRosterAgents(int limit);
+    // Decisions still "proposed", riskiest first.
+    QList<WorkDecisionRecord> fetchPendingWorkDecisions(int limit);
+    QList<SyncHealthRow> fetchSyncHealthRows();
+
+    // ---- Writers --------------------------------------------------------------------------------------------------
+
+    // Stamps the context's last change; nothing when no context is given or the table is missing.
+    Result<void> touchWorkContext(const std::optional<QString>& contextId, const QString& at);
+    // Appends a "posted" chat message with a trimmed body; the stored record, or none for a blank body or a failed
+    // insert. The context is not touched.
+    std::optional<WorkMessageRecord> insertWorkMessage(const QString& module, const std::optional<QString>& contextId,
+                                                       const QString& speaker, const QString& role, const QString& kind,
+                                                       const QString& body);
+    // Stores the trimmed status and stamps the owning context; true only when a row changed.
+    bool updateWorkItemStatus(const QString& id, const QString& status);
+    // The same; the entry counts as verified now exactly while its status is "approved".
+    bool updateWorkMemoryStatus(const QString& id, const QString& status, const QString& owner);
+    // Decides a proposed decision and stamps its context; true only when a proposed decision changed.
+    bool updateWorkDecisionStatus(const QString& id, const QString& status, const QString& decidedBy);
+    // Registers the agent, or refreshes the row of the same module, context (none is one value), name and tool,
+    // which keeps its id and creation time. Gives the row's id; none when the table is missing or the write failed.
+    std::optional<QString> upsertWorkAgent(const WorkAgentRegistration& agent);
+
+private:
+    LocalDB& m_db;
+};

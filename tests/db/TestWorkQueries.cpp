@@ -1,0 +1,553 @@
+#include "TestRegistry.h"
+
+#include "db/WorkQueries.h"
+#include "db/WorkRows.h"
+#include "doubles/TempDatabase.h"
+
+#include <QRegularExpression>
+#include <QtTest>
+
+namespace {
+template<class Row, class Field> QStringList column(const QList<Row>& rows, Field field)
+{
+    QStringList values;
+    for (const Row& row : rows)
+        values << row.*field;
+    return values;
+}
+
+// Work rows as the agent tools write them, with ISO times.
+void seedWork(TempDatabase& t)
+{
+    t.engineExec(QStringLiteral(
+        "INSERT INTO work_context(id, module, kind, slug, title, subtitle, status, owner, external_ref, updated_at) "
+        "VALUES('cx:1', 'ops', 'project', 'one', 'One', 'first', 'active', 'remy', 'gh:1', '2025-01-02T00:00:00Z'), "
+        "('cx:2', 'ops', 'project', 'two', 'Two', NULL, 'active', NULL, NULL, '2025-01-03T00:00:00Z'), "
+        "('cx:3', 'dev', 'project', 'three', 'Three', '', '', '', '', '2025-01-04T00:00:00Z');"));
+    t.engineExec(QStringLiteral(
+        "INSERT INTO work_item(id, context_id, module, kind, title, status, priority, owner, source, summary, "
+        "updated_at) VALUES"
+        "('it:low', 'cx:1', 'ops', 'task', 'low', 'open', 'low', '', '', '', '2025-01-05T00:00:00Z'),"
+        "('it:high', 'cx:1', 'ops', 'task', 'high', 'open', 'high', '', '', '', '2025-01-01T00:00:00Z'),"
+        "('it:normal', 'cx:2', 'ops', 'task', 'normal', 'open', 'normal', '', '', '', '2025-01-01T00:00:00Z'),"
+        "('it:urgent', 'cx:1', 'ops', 'task', 'urgent', 'done', 'urgent', '', '', '', '2025-01-06T00:00:00Z'),"
+        "('it:null', 'cx:1', 'ops', 'task', 'null', NULL, 'low', '', '', '', '2025-01-04T00:00:00Z'),"
+        "('it:loose', NULL, 'ops', 'task', 'loose', 'open', 'low', '', '', '', '2025-01-03T00:00:00Z'),"
+        "('it:caps', 'cx:1', 'OPS', 'task', 'caps', 'open', 'high', '', '', '', '2025-01-09T00:00:00Z'),"
+        "('it:dev', 'cx:3', 'dev', 'task', 'dev', 'open', 'high', '', '', '', '2025-01-09T00:00:00Z');"));
+    t.engineExec(QStringLiteral("INSERT INTO work_session(id, context_id, module, status) VALUES"
+                                "('s1', 'cx:1', 'ops', 'running'), ('s2', 'cx:1', 'ops', 'stopped'), "
+                                "('s3', 'cx:2', 'ops', 'live');"));
+    t.engineExec(QStringLiteral(
+        "INSERT INTO work_agent(id, context_id, module, name, tool, role, status, current_task, heartbeat_at, "
+        "updated_at) VALUES"
+        "('ag:idle', 'cx:1', 'ops', 'idle', 'codex', 'dev', 'idle', NULL, '2025-01-09T00:00:00Z', "
+        "'2025-01-01T00:00:00Z'),"
+        "('ag:live', 'cx:1', 'ops', 'live', 'claude', 'dev', 'live', 'fixing', '2025-01-02T00:00:00Z', "
+        "'2025-01-02T00:00:00Z'),"
+        "('ag:run', NULL, 'dev', 'run', 'codex', 'dev', 'running', 'x', '2025-01-03T00:00:00Z', "
+        "'2025-01-03T00:00:00Z'),"
+        "('ag:silent', 'cx:2', 'ops', 'silent', 'codex', 'dev', 'stopped', NULL, NULL, '2025-01-04T00:00:00Z');"));
+}
+
+QStringList reseedDecisions(TempDatabase& t)
+{
+    t.engineExec(QStringLiteral("DELETE FROM work_decision;"));
+    t.engineExec(QStringLiteral(
+        "INSERT INTO work_decision(id, context_id, module, title, status, proposal, rationale, risk, decided_by, "
+        "updated_at) VALUES"
+        "('d:high', 'cx:1', 'ops', 'h', 'proposed', 'p', 'r', 'high', NULL, '2025-01-09T00:00:00Z'),"
+        "('d:money', 'cx:1', 'ops', 'm', 'proposed', 'p', 'r', 'money', NULL, '2025-01-01T00:00:00Z'),"
+        "('d:cred', NULL, 'dev', 'c', 'proposed', 'p', 'r', 'credential', NULL, '2025-01-02T00:00:00Z'),"
+        "('d:other', 'cx:2', 'ops', 'o', 'proposed', 'p', 'r', 'odd', NULL, '2025-01-03T00:00:00Z'),"
+        "('d:money2', 'cx:2', 'ops', 'm2', 'proposed', 'p', 'r', 'money', NULL, '2025-01-05T00:00:00Z'),"
+        "('d:done', 'cx:2', 'ops', 'x', 'approved', 'p', 'r', 'money', 'Remy', '2025-01-05T00:00:00Z');"));
+    return { "d:money2", "d:money", "d:cred", "d:high", "d:other" };
+}
+
+const QString nowIso = QStringLiteral("2026-01-31T09:05:00Z");
+
+void setNow(LocalDB& db, const QString& iso)
+{
+    const qint64 ms = QDateTime::fromString(iso, Qt::ISODate).toMSecsSinceEpoch();
+    db.setClock([ms] { return ms; });
+}
+
+template<class Row> QStringList ids(const QList<Row>& rows)
+{
+    QStringList values;
+    for (const Row& row : rows)
+        values << row.id;
+    return values;
+}
+
+int count(LocalDB& db, const QString& table)
+{
+    return db.scalar(QStringLiteral("SELECT COUNT(*) FROM ") + table + QStringLiteral(";")).value_or(QString()).toInt();
+}
+
+void addContexts(TempDatabase& t)
+{
+    t.engineExec(QStringLiteral("INSERT INTO work_context(id, module, slug, title, updated_at) VALUES"
+                                "('cx:1', 'ops', 'one', 'One', '2025-01-01T00:00:00Z'),"
+                                "('cx:2', 'ops', 'two', 'Two', '2025-01-01T00:00:00Z');"));
+}
+
+const QStringList workTables { "work_context", "work_item",  "work_decision", "work_evidence",
+                               "work_session", "work_agent", "work_memory",   "work_message" };
+} // namespace
+
+class TestWorkQueries final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void readersOrderAndFilterTheWorkTables()
+    {
+        TempDatabase t;
+        LocalDB& db = t.db();
+        seedWork(t);
+
+        // The module is asked in lower case; rows stored with capitals are not found.
+        const QList<WorkItemRecord> items = WorkQueries(db).fetchWorkItems(QStringLiteral("OPS"), std::nullopt, 50);
+        QCOMPARE(column(items, &WorkItemRecord::id),
+                 (QStringList { "it:high", "it:normal", "it:urgent", "it:low", "it:null", "it:loose" }));
+        QCOMPARE(items.last().contextId, QString());
+        QCOMPARE(column(WorkQueries(db).fetchWorkItems(QStringLiteral("ops"), QStringLiteral("cx:2"), 50),
+                        &WorkItemRecord::id),
+                 (QStringList { "it:normal" }));
+        QCOMPARE(WorkQueries(db).fetchWorkItems(QStringLiteral("ops"), std::nullopt, 2).size(), 2);
+
+        const QList<WorkContextRow> contexts = WorkQueries(db).fetchWorkContexts(QStringLiteral("Ops"), 10);
+        QCOMPARE(column(contexts, &WorkContextRow::id), (QStringList { "cx:2", "cx:1" }));
+        // cx:1: high, low and caps are open, urgent is done, a NULL status is not open; one of two sessions runs.
+        const WorkContextRow& one = contexts[1];
+        QCOMPARE(one.openItems, 3);
+        QCOMPARE(one.liveSessions, 1);
+        QCOMPARE(one.liveAgents, 1);
+        QCOMPARE(one.externalRef, QStringLiteral("gh:1"));
+        QCOMPARE(contexts[0].subtitle, QString());
+        QCOMPARE(contexts[0].liveSessions, 1);
+        QCOMPARE(contexts[0].liveAgents, 0);
+
+        QCOMPARE(column(WorkQueries(db).fetchWorkAgents(QStringLiteral("ops"), std::nullopt, 10), &WorkAgentRecord::id),
+                 (QStringList { "ag:silent", "ag:live", "ag:idle" }));
+        QCOMPARE(column(WorkQueries(db).fetchWorkAgents(QStringLiteral("ops"), QStringLiteral("cx:1"), 10),
+                        &WorkAgentRecord::id),
+                 (QStringList { "ag:live", "ag:idle" }));
+        // Live agents of every module first, each group by latest heartbeat, no heartbeat last.
+        const QList<WorkAgentRecord> roster = WorkQueries(db).fetchRosterAgents(10);
+        QCOMPARE(column(roster, &WorkAgentRecord::id), (QStringList { "ag:run", "ag:live", "ag:idle", "ag:silent" }));
+        QCOMPARE(roster.last().currentTask, QString());
+        QCOMPARE(roster.last().heartbeatAt, QString());
+
+        t.engineExec(QStringLiteral(
+            "INSERT INTO work_evidence(id, context_id, module, kind, title, source, uri, summary, created_at) VALUES"
+            "('ev:1', 'cx:1', 'ops', 'log', 'a', 's', 'u', 'x', '2025-01-01T00:00:00Z'),"
+            "('ev:2', 'cx:2', 'ops', 'log', 'b', 's', 'u', 'x', '2025-01-02T00:00:00Z');"));
+        QCOMPARE(
+            column(WorkQueries(db).fetchWorkEvidence(QStringLiteral("ops"), std::nullopt, 10), &WorkEvidenceRecord::id),
+            (QStringList { "ev:2", "ev:1" }));
+
+        const QStringList pending = reseedDecisions(t);
+        QCOMPARE(column(WorkQueries(db).fetchPendingWorkDecisions(10), &WorkDecisionRecord::id), pending);
+        QCOMPARE(WorkQueries(db).fetchPendingWorkDecisions(10).value(0).decidedBy, QString());
+    }
+
+    void decidingAProposedDecision_data()
+    {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<bool>("decided");
+        QTest::addColumn<QString>("storedStatus"); // of d:high afterwards
+
+        QTest::newRow("approve") << "d:high"
+                                 << "approved" << true << "approved";
+        QTest::newRow("padded id and status") << " d:high\n"
+                                              << "\trejected " << true << "rejected";
+        QTest::newRow("blank id") << " \n"
+                                  << "approved" << false << "proposed";
+        QTest::newRow("blank status") << "d:high"
+                                      << "  " << false << "proposed";
+        QTest::newRow("unknown id") << "d:none"
+                                    << "approved" << false << "proposed";
+        QTest::newRow("already decided") << "d:done"
+                                         << "rejected" << false << "proposed";
+    }
+
+    void decidingAProposedDecision()
+    {
+        QFETCH(QString, id);
+        QFETCH(QString, status);
+        QFETCH(bool, decided);
+        QFETCH(QString, storedStatus);
+
+        TempDatabase t;
+        LocalDB& db = t.db();
+        seedWork(t);
+        reseedDecisions(t);
+        db.setClock([] { return qint64(1738314300000); }); // 2025-01-31T09:05:00Z
+        QCOMPARE(WorkQueries(db).updateWorkDecisionStatus(id, status, QStringLiteral("Remy")), decided);
+        QCOMPARE(db.scalar(QStringLiteral("SELECT status FROM work_decision WHERE id='d:high';")), storedStatus);
+        QCOMPARE(db.scalar(QStringLiteral("SELECT status FROM work_decision WHERE id='d:done';")),
+                 QStringLiteral("approved"));
+        if (decided) {
+            QCOMPARE(db.scalar(QStringLiteral("SELECT decided_by || ' ' || updated_at FROM work_decision "
+                                              "WHERE id='d:high';")),
+                     QStringLiteral("Remy 2025-01-31T09:05:00Z"));
+            // The decision's context moves to the top of its module's list.
+            QCOMPARE(WorkQueries(db).fetchWorkContexts(QStringLiteral("ops"), 10).value(0).id, QStringLiteral("cx:1"));
+        } else {
+            QCOMPARE(WorkQueries(db).fetchWorkContexts(QStringLiteral("ops"), 10).value(0).id, QStringLiteral("cx:2"));
+        }
+    }
+
+    // The work tables come from the ops schema file and other processes; without them every reader is empty.
+    void missingWorkTablesGiveEmptyResults()
+    {
+        TempDatabase t;
+        LocalDB& db = t.db();
+        seedWork(t);
+        reseedDecisions(t);
+        // Only the context table left: its counting subqueries cannot run.
+        t.engineExec(QStringLiteral("DROP TABLE work_item;"));
+        QVERIFY(WorkQueries(db).fetchWorkContexts(QStringLiteral("ops"), 10).isEmpty());
+        for (const char* table : { "work_context", "work_session", "work_agent", "work_evidence", "work_decision" })
+            t.engineExec(QStringLiteral("DROP TABLE %1;").arg(QLatin1String(table)));
+
+        QVERIFY(WorkQueries(db).fetchWorkItems(QStringLiteral("ops"), std::nullopt, 10).isEmpty());
+        QVERIFY(WorkQueries(db).fetchWorkAgents(QStringLiteral("ops"), std::nullopt, 10).isEmpty());
+        QVERIFY(WorkQueries(db).fetchWorkEvidence(QStringLiteral("ops"), std::nullopt, 10).isEmpty());
+        QVERIFY(WorkQueries(db).fetchRosterAgents(10).isEmpty());
+        QVERIFY(WorkQueries(db).fetchPendingWorkDecisions(10).isEmpty());
+        QVERIFY(!WorkQueries(db).updateWorkDecisionStatus(QStringLiteral("d:high"), QStringLiteral("approved"),
+                                                          QStringLiteral("Remy")));
+    }
+
+    void shortApprovalPrefix_data()
+    {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QString>("prefix");
+        QTest::newRow("two prefixes and a uuid") << "dec:ui:3f2504e0-4f89-11d3-9a0c-0305e82c3301"
+                                                 << "dec:ui:3f2504";
+        QTest::newRow("no colon") << "3f2504e0-4f89-11d3-9a0c"
+                                  << "3f2504e0-4f89-";
+        QTest::newRow("short last piece") << "a:b:short"
+                                          << "a:b:short";
+        QTest::newRow("seven characters") << "x:abcdefg"
+                                          << "x:abcdef";
+        QTest::newRow("empty pieces kept") << "::abcdefgh"
+                                           << "::abcdef";
+        QTest::newRow("short id") << "abc"
+                                  << "abc";
+    }
+
+    void shortApprovalPrefix()
+    {
+        QFETCH(QString, id);
+        QFETCH(QString, prefix);
+        WorkDecisionRecord decision;
+        decision.id = id;
+        QCOMPARE(decision.shortApprovalPrefix(), prefix);
+    }
+
+    void syncHealthInSourceOrder()
+    {
+        TempDatabase t;
+        LocalDB& db = t.db();
+        t.engineExec(QStringLiteral(
+            "INSERT INTO sync_health(source, status, last_started_at, last_finished_at, cursor, counts_json, "
+            "last_error, updated_at) VALUES"
+            "('zeta', 'ok', 1, 2, 3, '{\"n\":1}', 'boom', 1),"
+            "('pavonet_ingest', 'ok', 1, 2, 3, '{}', NULL, 1),"
+            "('inbox', 'running', 5, 6, 7, '{}', NULL, 1),"
+            "('bootstrap', 'ok', 1, 2, 3, '{}', NULL, 1);"));
+        t.engineExec(QStringLiteral("INSERT INTO sync_health(source, status, updated_at) VALUES('crm', 'idle', 1);"));
+        const QList<SyncHealthRow> rows = WorkQueries(db).fetchSyncHealthRows();
+        QCOMPARE(column(rows, &SyncHealthRow::source),
+                 (QStringList { "bootstrap", "inbox", "crm", "pavonet_ingest", "zeta" }));
+        QCOMPARE(rows[1], (SyncHealthRow { "inbox", "running", 5, 6, 7, "{}", "" }));
+        QCOMPARE(rows[2], (SyncHealthRow { "crm", "idle", 0, 0, 0, "{}", "" }));
+        QCOMPARE(rows[4].lastError, QStringLiteral("boom"));
+    }
+
+    void readersMatchTheModuleInLowerCaseAndTheContext()
+    {
+        TempDatabase t;
+        LocalDB& db = t.db();
+        t.engineExec(
+            QStringLiteral("INSERT INTO work_session(id, context_id, module, purpose, owner, tool, status, "
+                           "heartbeat_at, updated_at) VALUES"
+                           "('s:old', 'cx:1', 'ops', 'p', 'o', 'codex', 'live', NULL, '2026-01-01T00:00:00Z'),"
+                           "('s:new', 'cx:2', 'ops', 'p', 'o', 'codex', 'live', 'h', '2026-01-03T00:00:00Z'),"
+                           "('s:none', NULL, 'ops', 'p', 'o', 'codex', 'live', 'h', '2026-01-02T00:00:00Z'),"
+                           "('s:dev', 'cx:1', 'dev', 'p', 'o', 'codex', 'live', 'h', '2026-01-09T00:00:00Z');"));
+
+        QCOMPARE(ids(WorkQueries(db).fetchWorkSessions(QStringLiteral("Ops"), std::nullopt, 10)),
+                 (QStringList { "s:new", "s:none", "s:old" }));
+        QCOMPARE(ids(WorkQueries(db).fetchWorkSessions(QStringLiteral("ops"), std::nullopt, 2)),
+                 (QStringList { "s:new", "s:none" }));
+        const QList<WorkSessionRecord> one
+            = WorkQueries(db).fetchWorkSessions(QStringLiteral("OPS"), QStringLiteral("cx:1"), 10);
+        QCOMPARE(one, (QList<WorkSessionRecord> { { "s:old", "cx:1", "ops", "p", "o", "codex", "live", "" } }));
+        QCOMPARE(WorkQueries(db).fetchWorkSessions(QStringLiteral("ops"), std::nullopt, 10).at(1).contextId, QString());
+    }
+
+    void decisionsComeRiskiestFirstThenNewest()
+    {
+        TempDatabase t;
+        t.engineExec(
+            QStringLiteral("INSERT INTO work_decision(id, context_id, module, title, status, risk, updated_at) VALUES"
+                           "('d:high', 'cx:1', 'ops', 't', 'proposed', 'high', '2026-01-09T00:00:00Z'),"
+                           "('d:other', 'cx:1', 'ops', 't', 'approved', 'odd', '2026-01-10T00:00:00Z'),"
+                           "('d:money-old', NULL, 'ops', 't', 'proposed', 'money', '2026-01-01T00:00:00Z'),"
+                           "('d:cred', 'cx:1', 'ops', 't', 'rejected', 'credential', '2026-01-02T00:00:00Z'),"
+                           "('d:money-new', 'cx:2', 'ops', 't', 'proposed', 'money', '2026-01-05T00:00:00Z'),"
+                           "('d:ext', 'cx:2', 'ops', 't', 'proposed', 'external', '2026-01-03T00:00:00Z');"));
+
+        QCOMPARE(ids(WorkQueries(t.db()).fetchWorkDecisions(QStringLiteral("ops"), std::nullopt, 10)),
+                 (QStringList { "d:money-new", "d:money-old", "d:cred", "d:ext", "d:high", "d:other" }));
+        QCOMPARE(ids(WorkQueries(t.db()).fetchWorkDecisions(QStringLiteral("ops"), QStringLiteral("cx:1"), 10)),
+                 (QStringList { "d:cred", "d:high", "d:other" }));
+    }
+
+    void memoryComesProposedThenApprovedThenTheRest()
+    {
+        TempDatabase t;
+        t.engineExec(QStringLiteral(
+            "INSERT INTO work_memory(id, context_id, module, kind, body, status, confidence, updated_at) VALUES"
+            "('m:rejected', 'cx:1', 'ops', 'fact', 'b', 'rejected', '0.9', '2026-01-09T00:00:00Z'),"
+            "('m:approved', 'cx:1', 'ops', 'fact', 'b', 'approved', '0.9', '2026-01-08T00:00:00Z'),"
+            "('m:proposed-old', 'cx:1', 'ops', 'fact', 'b', 'proposed', '0.9', '2026-01-01T00:00:00Z'),"
+            "('m:proposed-new', 'cx:1', 'ops', 'fact', 'b', 'proposed', 0.5, '2026-01-02T00:00:00Z');"));
+
+        const QList<WorkMemoryRecord> memory
+            = WorkQueries(t.db()).fetchWorkMemory(QStringLiteral("ops"), std::nullopt, 10);
+        QCOMPARE(ids(memory), (QStringList { "m:proposed-new", "m:proposed-old", "m:approved", "m:rejected" }));
+        QCOMPARE(memory.first().confidence, QStringLiteral("0.5"));
+    }
+
+    // A chat shows its latest messages, so a long one must not be cut to its oldest.
+    void messagesAreTheNewestShownOldestFirst()
+    {
+        TempDatabase t;
+        t.engineExec(QStringLiteral(
+            "INSERT INTO work_message(id, context_id, module, speaker, role, kind, body, status, created_at) VALUES"
+            "('w:1', 'cx:1', 'ops', 's', 'user', 'message', 'one', 'posted', '2026-01-01T00:00:00Z'),"
+            "('w:2', 'cx:1', 'ops', 's', 'user', 'message', 'two', 'posted', '2026-01-02T00:00:00Z'),"
+            "('w:3a', 'cx:1', 'ops', 's', 'user', 'message', 'three', 'posted', '2026-01-03T00:00:00Z'),"
+            "('w:3b', NULL, 'ops', 's', 'user', 'message', 'same second', 'posted', '2026-01-03T00:00:00Z'),"
+            "('w:dev', 'cx:1', 'dev', 's', 'user', 'message', 'dev', 'posted', '2026-01-09T00:00:00Z');"));
+
+        QCOMPARE(ids(WorkQueries(t.db()).fetchWorkMessages(QStringLiteral("Ops"), std::nullopt, 3)),
+                 (QStringList { "w:2", "w:3a", "w:3b" }));
+        QCOMPARE(ids(WorkQueries(t.db()).fetchWorkMessages(QStringLiteral("ops"), QStringLiteral("cx:1"), 10)),
+                 (QStringList { "w:1", "w:2", "w:3a" }));
+    }
+
+    void insertedMessageIsStoredPostedAndReadBack()
+    {
+        TempDatabase t;
+        LocalDB& db = t.db();
+        setNow(db, nowIso);
+
+        const std::optional<WorkMessageRecord> message = WorkQueries(db).insertWorkMessage(
+            QStringLiteral("Ops"), std::nullopt, QStringLiteral(" Pavonet "), QStringLiteral("system"),
+            QStringLiteral("message"), QStringLiteral("\n Hello \t"));
+        QVERIFY(message);
+        QVERIFY(QRegularExpression(QStringLiteral("^msg:swift:[0-9a-f]{8}(-[0-9a-f]{4}){3}-[0-9a-f]{12}$"))
+                    .match(message->id)
+                    .hasMatch());
+        QCOMPARE(*message,
+                 (WorkMessageRecord { message->id, "", "ops", " Pavonet ", "system", "message", "Hello", "posted",
+                                      nowIso }));
+        QCOMPARE(t.engineScalar(QStringLiteral("SELECT (context_id IS NULL) || (session_id IS NULL) || "
+                                               "(agent_id IS NULL) || metadata_json FROM work_message;")),
+                 QStringLiteral("111{}"));
+        QCOMPARE(ids(WorkQueries(db).fetchWorkMessages(QStringLiteral("ops"), std::nullopt, 10)),
+                 QStringList { message->id });
+
+        // An empty context is a value of its own, stored as given.
+        QVERIFY(WorkQueries(db).insertWorkMessage(QStringLiteral("ops"), QString(), {}, {}, {}, QStringLiteral("x")));
+        QCOMPARE(t.engineScalar(QStringLiteral("SELECT COUNT(*) FROM work_message WHERE context_id='';")),
+                 QStringLiteral("1"));
+
+        QVERIFY(!WorkQueries(db).insertWorkMessage(QStringLiteral("ops"), std::nullopt, {}, {}, {},
+                                                   QStringLiteral(" \n\t ")));
+        QCOMPARE(count(db, QStringLiteral("work_message")), 2);
+    }
+
+    void insertedMessageComesBackInALongChat()
+    {
+        TempDatabase t;
+        QString values;
+        for (int i = 0; i < 200; ++i)
+            values += QStringLiteral("%1('old:%2', 'cx:1', 'ops', 'b', '2025-01-01T00:00:00Z')")
+                          .arg(i ? QStringLiteral(",") : QString())
+                          .arg(i);
+        t.engineExec(QStringLiteral("INSERT INTO work_message(id, context_id, module, body, created_at) VALUES ")
+                     + values + QStringLiteral(";"));
+        const std::optional<WorkMessageRecord> message = WorkQueries(t.db()).insertWorkMessage(
+            QStringLiteral("ops"), QStringLiteral("cx:1"), {}, {}, {}, QStringLiteral("latest"));
+        QVERIFY(message);
+        QCOMPARE(message->body, QStringLiteral("latest"));
+    }
+
+    void itemStatusIsTrimmedAndMovesItsContext()
+    {
+        TempDatabase t;
+        LocalDB& db = t.db();
+        addContexts(t);
+        t.engineExec(QStringLiteral("INSERT INTO work_item(id, context_id, module, status, updated_at) VALUES"
+                                    "('it:1', 'cx:1', 'ops', 'open', '2025-01-01T00:00:00Z');"));
+        setNow(db, nowIso);
+
+        QVERIFY(WorkQueries(db).updateWorkItemStatus(QStringLiteral(" it:1\n"), QStringLiteral("\tdone ")));
+        QCOMPARE(t.engineScalar(QStringLiteral("SELECT status || '|' || updated_at FROM work_item;")),
+                 QString(QStringLiteral("done|") + nowIso));
+        QCOMPARE(t.engineScalar(QStringLiteral("SELECT group_concat(id || '=' || updated_at, ' ') FROM work_context "
+                                               "ORDER BY id;")),
+                 QStringLiteral("cx:1=2026-01-31T09:05:00Z cx:2=2025-01-01T00:00:00Z"));
+
+        // Nothing to change is not a success.
+        QVERIFY(!WorkQueries(db).updateWorkItemStatus(QStringLiteral("it:none"), QStringLiteral("done")));
+        QVERIFY(!WorkQueries(db).updateWorkItemStatus(QStringLiteral(" "), QStringLiteral("done")));
+        QVERIFY(!WorkQueries(db).updateWorkItemStatus(QStringLiteral("it:1"), QStringLiteral("\n")));
+        QCOMPARE(t.engineScalar(QStringLiteral("SELECT status FROM work_item;")), QStringLiteral("done"));
+    }
+
+    void memoryIsVerifiedExactlyWhileApproved_data()
+    {
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("verifiedAt");
+        QTest::newRow("approved") << " approved\n"
+                                  << "approved" << nowIso;
+        QTest::newRow("rejected clears it") << "rejected"
+                                            << "rejected"
+                                            << "";
+        QTest::newRow("case matters") << "Approved"
+                                      << "Approved"
+                                      << "";
+    }
+
+    void memoryIsVerifiedExactlyWhileApproved()
+    {
+        QFETCH(QString, status);
+        QFETCH(QString, stored);
+        QFETCH(QString, verifiedAt);
+        TempDatabase t;
+        LocalDB& db = t.db();
+        addContexts(t);
+        t.engineExec(QStringLiteral("INSERT INTO work_memory(id, context_id, module, status, owner, verified_at, "
+                                    "updated_at) VALUES('m:1', 'cx:2', 'ops', 'approved', 'a', "
+                                    "'2025-01-01T00:00:00Z', '2025-01-01T00:00:00Z');"));
+        setNow(db, nowIso);
+
+        QVERIFY(WorkQueries(db).updateWorkMemoryStatus(QStringLiteral("m:1 "), status, QStringLiteral(" Kim ")));
+        QCOMPARE(t.engineScalar(QStringLiteral("SELECT status || '|' || owner || '|' || verified_at || '|' || "
+                                               "updated_at FROM work_memory;")),
+                 QStringList({ stored, " Kim ", verifiedAt, nowIso }).join(QLatin1Char('|')));
+        QCOMPARE(t.engineScalar(QStringLiteral("SELECT updated_at FROM work_context WHERE id='cx:2';")), nowIso);
+        QVERIFY(!WorkQueries(db).updateWorkMemoryStatus(QStringLiteral("m:none"), status, QString()));
+    }
+
+    void touchingAContextStampsOnlyThatContext()
+    {
+        TempDatabase t;
+        LocalDB& db = t.db();
+        addContexts(t);
+        QVERIFY(WorkQueries(db).touchWorkContext(QStringLiteral("cx:2"), nowIso).ok());
+        QVERIFY(WorkQueries(db).touchWorkContext(std::nullopt, QStringLiteral("2027-01-01T00:00:00Z")).ok());
+        QCOMPARE(t.engineScalar(QStringLiteral("SELECT group_concat(id || '=' || updated_at, ' ') FROM work_context "
+                                               "ORDER BY id;")),
+                 QStringLiteral("cx:1=2025-01-01T00:00:00Z cx:2=2026-01-31T09:05:00Z"));
+    }
+
+    // The work tables belong to other processes' schema: without them nothing fails loudly.
+    void missingTablesGiveEmptyResultsWithoutALogLine_data()
+    {
+        QTest::addColumn<QStringList>("dropped");
+        QTest::newRow("every work table") << workTables;
+        QTest::newRow("contexts only") << QStringList { "work_context" };
+    }
+
+    void missingTablesGiveEmptyResultsWithoutALogLine()
+    {
+        QFETCH(QStringList, dropped);
+        TempDatabase t;
+        LocalDB& db = t.db();
+        t.engineExec(QStringLiteral("INSERT INTO work_item(id, context_id, module, status) VALUES('it:1', 'cx:1', "
+                                    "'ops', 'open');"
+                                    "INSERT INTO work_memory(id, context_id, module, status) VALUES('m:1', 'cx:1', "
+                                    "'ops', 'proposed');"));
+        for (const QString& table : dropped)
+            t.engineExec(QStringLiteral("DROP TABLE ") + table + QStringLiteral(";"));
+        QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
+
+        const bool all = dropped.size() > 1;
+        const std::optional<QString> context = QStringLiteral("cx:1");
+        QCOMPARE(WorkQueries(db).fetchWorkSessions(QStringLiteral("ops"), context, 10).isEmpty(), true);
+        QCOMPARE(WorkQueries(db).fetchWorkDecisions(QStringLiteral("ops"), context, 10).isEmpty(), true);
+        QCOMPARE(WorkQueries(db).fetchWorkMemory(QStringLiteral("ops"), context, 10).isEmpty(), all);
+        QCOMPARE(WorkQueries(db).fetchWorkMessages(QStringLiteral("ops"), context, 10).isEmpty(), true);
+        QCOMPARE(WorkQueries(db).fetchWorkAgents(QStringLiteral("ops"), context, 10).isEmpty(), true);
+        QCOMPARE(WorkQueries(db).fetchWorkEvidence(QStringLiteral("ops"), context, 10).isEmpty(), true);
+        QVERIFY(WorkQueries(db).touchWorkContext(context, nowIso).ok());
+        QCOMPARE(WorkQueries(db)
+                     .insertWorkMessage(QStringLiteral("ops"), context, {}, {}, {}, QStringLiteral("hi"))
+                     .has_value(),
+                 !all);
+        // Without contexts an item or memory status still changes; the context stamp is skipped quietly.
+        QCOMPARE(WorkQueries(db).updateWorkItemStatus(QStringLiteral("it:1"), QStringLiteral("done")), !all);
+        QCOMPARE(WorkQueries(db).updateWorkMemoryStatus(QStringLiteral("m:1"), QStringLiteral("approved"), QString()),
+                 !all);
+        const std::optional<QString> agent = WorkQueries(db).upsertWorkAgent(
+            { context, QStringLiteral("ops"), QStringLiteral("a"), QStringLiteral("codex"), QString(),
+              QStringLiteral("ready"), QString(), std::nullopt });
+        QCOMPARE(agent.has_value(), !all);
+    }
+
+    void agentRegisteredTwiceWithoutContextKeepsOneRow()
+    {
+        TempDatabase t;
+        LocalDB& db = t.db();
+        setNow(db, QStringLiteral("2026-01-01T00:00:00Z"));
+        WorkAgentRegistration codex { std::nullopt,
+                                      QStringLiteral("Jex"),
+                                      QStringLiteral("Jex Codex"),
+                                      QStringLiteral("codex"),
+                                      QStringLiteral("local automation engineer"),
+                                      QStringLiteral("busy"),
+                                      QStringLiteral("first"),
+                                      QStringLiteral("sess:1") };
+        const std::optional<QString> first = WorkQueries(db).upsertWorkAgent(codex);
+        QVERIFY(first);
+        QVERIFY(first->startsWith(QStringLiteral("agent:swift:")));
+
+        setNow(db, nowIso);
+        codex.status = QStringLiteral("ready");
+        codex.currentTask = QStringLiteral("second");
+        codex.sessionId = std::nullopt;
+        QCOMPARE(WorkQueries(db).upsertWorkAgent(codex), first);
+        QCOMPARE(count(db, QStringLiteral("work_agent")), 1);
+        QCOMPARE(t.engineScalar(QStringLiteral("SELECT module || '|' || status || '|' || current_task || '|' || "
+                                               "(session_id IS NULL) || '|' || created_at || '|' || heartbeat_at || "
+                                               "'|' || updated_at || '|' || (context_id IS NULL) FROM work_agent;")),
+                 QStringLiteral("jex|ready|second|1|2026-01-01T00:00:00Z|2026-01-31T09:05:00Z|"
+                                "2026-01-31T09:05:00Z|1"));
+
+        // A context, or another tool, is another agent.
+        codex.contextId = QStringLiteral("cx:1");
+        const std::optional<QString> inContext = WorkQueries(db).upsertWorkAgent(codex);
+        QVERIFY(inContext && inContext != first);
+        QCOMPARE(WorkQueries(db).upsertWorkAgent(codex), inContext);
+        codex.tool = QStringLiteral("claude");
+        QVERIFY(WorkQueries(db).upsertWorkAgent(codex) != inContext);
+        QCOMPARE(count(db, QStringLiteral("work_agent")), 3);
+        QCOMPARE(WorkQueries(db).fetchWorkAgents(QStringLiteral("jex"), std::nullopt, 10).size(), 3);
+    }
+};
+
+PAVONET_TEST_CLASS(TestWorkQueries)
+#include "TestWorkQueries.moc"
