@@ -274,6 +274,19 @@ void InboxController::setWorkspaceNotice(const std::optional<QString>& notice)
     emit workspaceNoticeChanged();
 }
 
+void InboxController::dismissError()
+{
+    setErrorText(QString());
+}
+
+void InboxController::setErrorText(const QString& text)
+{
+    if (text == m_errorText)
+        return;
+    m_errorText = text;
+    emit errorTextChanged();
+}
+
 void InboxController::setContacts(const QList<ContactRow>& contacts)
 {
     if (contacts == m_contacts)
@@ -693,9 +706,8 @@ void InboxController::raiseRevision()
 void InboxController::retryWebSync(const QString& channel)
 {
     m_engine.startUnifiedMCP(retryMcpPort);
-    DraftQueries(*m_engine.db())
-        .queueWebPullSync(u"inbox:"_s + channel.toLower() + u":retry"_s)
-        .logIfFailed("InboxController.retryWebSync");
+    report(DraftQueries(*m_engine.db()).queueWebPullSync(u"inbox:"_s + channel.toLower() + u":retry"_s),
+           "InboxController.retryWebSync");
     const SyncVisibility sync = readSyncVisibility(*m_engine.db());
     if (sync.rows != m_syncHealthRows || sync.newest != m_newestWebChannelMessageAt) {
         m_syncHealthRows = sync.rows;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/Result.h"
 #include "db/CRMRows.h"
 #include "db/DraftRows.h"
 #include "db/InboxRows.h"
@@ -61,6 +62,7 @@ class InboxController final : public QObject
     Q_PROPERTY(bool showCompose READ showCompose WRITE setShowCompose NOTIFY showComposeChanged)
     Q_PROPERTY(bool showWorkConsole READ showWorkConsole WRITE setShowWorkConsole NOTIFY showWorkConsoleChanged)
     Q_PROPERTY(std::optional<QString> workspaceNotice READ workspaceNotice NOTIFY workspaceNoticeChanged)
+    Q_PROPERTY(QString errorText READ errorText NOTIFY errorTextChanged)
     Q_PROPERTY(QList<SyncHealthRow> syncHealthRows READ syncHealthRows NOTIFY syncVisibilityChanged)
 
 public:
@@ -174,6 +176,10 @@ public:
     void setShowWorkConsole(bool show);
     // The one-time notice of an automatic workspace switch.
     const std::optional<QString>& workspaceNotice() const { return m_workspaceNotice; }
+    // Why the user's last list, approvals-bar, palette or compose action failed to be stored; empty when none. The
+    // screen shows it until it is dismissed or another action fails.
+    const QString& errorText() const { return m_errorText; }
+    void dismissError();
     // The sync health rows and the newest conversation time of "LINKEDIN" and "EMAIL", refreshed by every reload.
     const QList<SyncHealthRow>& syncHealthRows() const { return m_syncHealthRows; }
     const QHash<QString, qint64>& newestWebChannelMessageAt() const { return m_newestWebChannelMessageAt; }
@@ -229,6 +235,7 @@ signals:
     void showComposeChanged();
     void showWorkConsoleChanged();
     void workspaceNoticeChanged();
+    void errorTextChanged();
     // syncHealthRows() or newestWebChannelMessageAt() changed.
     void syncVisibilityChanged();
     // The fallback contacts of the palette arrived (the list was empty when it opened).
@@ -246,7 +253,7 @@ public slots:
     // ---- Inspector -----------------------------------------------------------------------------------------------
 
     // Adds a note (as typed) to the selected contact unless it is blank; reloads the notes.
-    void addNote(const QString& text);
+    [[nodiscard]] Result<void> addNote(const QString& text);
 
     // ---- List pane and top bar -----------------------------------------------------------------------------------
 
@@ -309,6 +316,14 @@ private:
     void handOverSelection();
     void setNotes(const QList<NoteRow>& notes);
     void setWorkspaceNotice(const std::optional<QString>& notice);
+    void setErrorText(const QString& text);
+    // Logs a failed write under `where` and shows its message; ok() otherwise.
+    template<class T> bool report(const Result<T>& result, const char* where)
+    {
+        if (!result.logIfFailed(where))
+            setErrorText(result.error());
+        return result.ok();
+    }
     void setConfirmDraft(const std::optional<PendingDraft>& draft);
     void readPaletteFallback();
     // The store's first account with the slug.
@@ -346,6 +361,7 @@ private:
     bool m_showCompose = false;
     bool m_showWorkConsole = false;
     std::optional<QString> m_workspaceNotice;
+    QString m_errorText;
     QList<SyncHealthRow> m_syncHealthRows;
     QHash<QString, qint64> m_newestWebChannelMessageAt;
     QList<ContactRow> m_paletteFallback;

@@ -25,12 +25,15 @@ QString personalChatId(const QString& digits)
 
 // ---- Inspector ------------------------------------------------------------------------------------------------------
 
-void InboxController::addNote(const QString& text)
+Result<void> InboxController::addNote(const QString& text)
 {
     if (!m_selectedId || WAName::trimBlanks(text).isEmpty())
-        return;
-    CRMQueries(*m_engine.db()).addNote(*m_selectedId, text).logIfFailed("InboxController.addNote");
+        return {};
+    // The inspector that asked shows a failure beside its note field, so it is only logged here.
+    const Result<void> added = CRMQueries(*m_engine.db()).addNote(*m_selectedId, text);
+    added.logIfFailed("InboxController.addNote");
     loadNotes();
+    return added;
 }
 
 // ---- List pane and top bar -----------------------------------------------------------------------------------------
@@ -60,10 +63,10 @@ void InboxController::markReadFromList(const ContactRow& contact)
 void InboxController::toggleArchived(const ContactRow& contact)
 {
     if (m_filter == InboxFilter::archived) {
-        ContactQueries(*m_engine.db()).unarchiveContact(contact.id).logIfFailed("InboxController.toggleArchived");
+        report(ContactQueries(*m_engine.db()).unarchiveContact(contact.id), "InboxController.toggleArchived");
     } else {
-        ContactQueries(*m_engine.db()).archiveContact(contact.id).logIfFailed("InboxController.toggleArchived");
-        if (m_selectedId == contact.id)
+        if (report(ContactQueries(*m_engine.db()).archiveContact(contact.id), "InboxController.toggleArchived")
+            && m_selectedId == contact.id)
             setSelectedId(std::nullopt);
     }
     raiseRevision();
@@ -71,7 +74,7 @@ void InboxController::toggleArchived(const ContactRow& contact)
 
 void InboxController::toggleMuted(const ContactRow& contact)
 {
-    ContactQueries(*m_engine.db()).setMuted(contact.id, !contact.isMuted).logIfFailed("InboxController.toggleMuted");
+    report(ContactQueries(*m_engine.db()).setMuted(contact.id, !contact.isMuted), "InboxController.toggleMuted");
     raiseRevision();
 }
 
@@ -94,7 +97,7 @@ void InboxController::clearActiveEmptyFilter()
 
 void InboxController::markAllRead()
 {
-    ContactQueries(*m_engine.db()).markAllRead().logIfFailed("InboxController.markAllRead");
+    report(ContactQueries(*m_engine.db()).markAllRead(), "InboxController.markAllRead");
     raiseRevision();
 }
 
@@ -137,15 +140,18 @@ void InboxController::approveDraft(const PendingDraft& draft)
     DraftQueries drafts(*m_engine.db());
     const std::optional<Account> account = accountBySlug(draft.accountId);
     if (!account) {
-        drafts.markDraftFailed(draft.id, u"Account "_s + draft.accountId + u" is no longer connected"_s)
-            .logIfFailed("InboxController.approveDraft");
+        report(drafts.markDraftFailed(draft.id, u"Account "_s + draft.accountId + u" is no longer connected"_s),
+               "InboxController.approveDraft");
         m_engine.refreshDrafts();
         return;
     }
     // A failed draft goes back through "approved", the one status delivery may take it from besides "pending".
-    if (draft.status.toLower() == u"failed"_s && !drafts.markDraft(draft.id, u"approved"_s).valueOr(false)) {
-        m_engine.refreshDrafts();
-        return;
+    if (draft.status.toLower() == u"failed"_s) {
+        const Result<bool> approved = drafts.markDraft(draft.id, u"approved"_s);
+        if (!report(approved, "InboxController.approveDraft") || !approved.value()) {
+            m_engine.refreshDrafts();
+            return;
+        }
     }
     m_engine.deliver(draft, *account);
     m_engine.refreshDrafts();
@@ -155,7 +161,7 @@ void InboxController::discardDraft(const PendingDraft& draft)
 {
     if (!draftStillShownAs(draft))
         return;
-    DraftQueries(*m_engine.db()).markDraft(draft.id, u"rejected"_s).logIfFailed("InboxController.discardDraft");
+    report(DraftQueries(*m_engine.db()).markDraft(draft.id, u"rejected"_s), "InboxController.discardDraft");
     m_engine.refreshDrafts();
 }
 
@@ -175,16 +181,15 @@ void InboxController::runPaletteAction(PaletteAction action)
     switch (action) {
     case PaletteAction::archiveCurrent:
         if (const std::optional<ContactRow> contact = selected()) {
-            ContactQueries(*m_engine.db()).archiveContact(contact->id).logIfFailed("InboxController.runPaletteAction");
-            setSelectedId(std::nullopt);
+            if (report(ContactQueries(*m_engine.db()).archiveContact(contact->id), "InboxController.runPaletteAction"))
+                setSelectedId(std::nullopt);
             raiseRevision();
         }
         break;
     case PaletteAction::muteCurrent:
         if (const std::optional<ContactRow> contact = selected()) {
-            ContactQueries(*m_engine.db())
-                .setMuted(contact->id, !contact->isMuted)
-                .logIfFailed("InboxController.runPaletteAction");
+            report(ContactQueries(*m_engine.db()).setMuted(contact->id, !contact->isMuted),
+                   "InboxController.runPaletteAction");
             raiseRevision();
         }
         break;
@@ -211,7 +216,8 @@ void InboxController::composeNew(const Account& account, const QString& recipien
 
     LocalDB& db = *m_engine.db();
     const QString conversationId = ContactQueries(db).ensureConversation(code, account.slug, externalId, trimmed);
-    DraftQueries(db).queueDraft(conversationId, message, u"compose"_s).logIfFailed("InboxController.composeNew");
+    if (!report(DraftQueries(db).queueDraft(conversationId, message, u"compose"_s), "InboxController.composeNew"))
+        return;
     m_engine.refreshDrafts();
     // The reload that the raised revision causes opens the new conversation, its pending draft in the bar.
     m_selectAfterReload = u"ct:"_s + code + u':' + externalId;

@@ -18,6 +18,7 @@
 #include "inbox/thread/ThreadPane.h"
 #include "inbox/thread/ThreadPaneController.h"
 #include "ui/AppFont.h"
+#include "ui/MessageBar.h"
 #include "ui/PlatformStyle.h"
 #include "ui/QorvTheme.h"
 #include "ui/SymbolLabel.h"
@@ -91,6 +92,7 @@ InboxView::InboxView(InboxController* controller, EngineManager* engine, Account
     , m_card(new QWidget(this))
     , m_topBar(new InboxTopBar(controller, engine, store, m_card))
     , m_approvalsBar(new ApprovalsBarView(controller->approvalsBar(), m_card))
+    , m_errorBar(new MessageBar(m_card))
     , m_panes(new QStackedWidget(m_card))
     , m_welcome(new WelcomeOnboarding(WelcomeOnboarding::defaultChannels(), m_panes))
     , m_split(new QWidget(m_panes))
@@ -109,6 +111,10 @@ InboxView::InboxView(InboxController* controller, EngineManager* engine, Account
     card->addWidget(m_topBar);
     card->addWidget(new InboxViewDivider(Qt::Horizontal, m_card));
     card->addWidget(m_approvalsBar);
+    auto* errorRow = new QHBoxLayout();
+    errorRow->setContentsMargins(12, 6, 12, 6);
+    errorRow->addWidget(m_errorBar);
+    card->addLayout(errorRow);
     card->addWidget(m_panes, 1);
 
     auto* split = new QHBoxLayout(m_split);
@@ -128,6 +134,9 @@ InboxView::InboxView(InboxController* controller, EngineManager* engine, Account
     m_panes->addWidget(m_split);
     m_split->installEventFilter(this);
 
+    connect(m_controller, &InboxController::errorTextChanged, this,
+            [this] { m_errorBar->setText(m_controller->errorText()); });
+    connect(m_errorBar, &MessageBar::dismissRequested, m_controller, &InboxController::dismissError);
     connect(m_approvalsBar, &ApprovalsBarView::confirmRequested, m_controller, &InboxController::requestConfirm);
     connect(m_approvalsBar, &ApprovalsBarView::discardRequested, m_controller, &InboxController::discardDraft);
     connect(m_store, &AccountStore::accountsChanged, this, &InboxView::refreshPanes);
@@ -220,7 +229,7 @@ void InboxView::followSelectionInInspector()
     InboxController* controller = m_controller;
     m_inspector = new CRMPane(
         InspectorEngine(*m_engine), *contact, controller->notes(),
-        [controller](const QString& text) { controller->addNote(text); }, m_inspectorSlot);
+        [controller](const QString& text) { return controller->addNote(text); }, m_inspectorSlot);
     m_inspectorSlot->layout()->addWidget(m_inspector);
 }
 

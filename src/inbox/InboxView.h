@@ -12,6 +12,7 @@
 
 class AccountStore;
 class ApprovalsBarView;
+class MessageBar;
 class CRMPane;
 class ContactListPane;
 class EngineManager;
@@ -66,6 +67,7 @@ public:
 
     InboxTopBar* topBar() const { return m_topBar; }
     ApprovalsBarView* approvalsBar() const { return m_approvalsBar; }
+    MessageBar* errorBar() const { return m_errorBar; }
     ContactListPane* listPane() const { return m_listPane; }
     WelcomeOnboarding* welcome() const { return m_welcome; }
     // The centre pane without a selection.
@@ -108,6 +110,7 @@ private:
     QWidget* m_card;
     InboxTopBar* m_topBar;
     ApprovalsBarView* m_approvalsBar;
+    MessageBar* m_errorBar;
     QStackedWidget* m_panes;
     WelcomeOnboarding* m_welcome;
     QWidget* m_split;

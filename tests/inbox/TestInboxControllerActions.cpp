@@ -9,6 +9,7 @@
 #include "inbox/ComposeController.h"
 #include "inbox/thread/ThreadPaneController.h"
 
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -253,6 +254,27 @@ private slots:
         QVERIFY(reloads.wait());
         QVERIFY(f.inbox.contacts().isEmpty());
         QCOMPARE(f.inbox.selectedId(), std::nullopt);
+    }
+
+    // A write the database refuses leaves the selection as it was and says why until dismissed.
+    void refusedListActionShowsWhyUntilDismissed()
+    {
+        InboxFixture f;
+        f.addConversation(wa, u"a"_s, u"first"_s, u"First"_s, 3000);
+        f.reloadNow();
+        QSignalSpy errors(&f.inbox, &InboxController::errorTextChanged);
+
+        f.database.engineExec(u"CREATE TRIGGER refuse BEFORE UPDATE ON unified_conversation "
+                              "BEGIN SELECT RAISE(ABORT, 'disk full'); END;"_s);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"LocalDB.run step failed .*disk full.*"_s));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"InboxController.toggleArchived: .*disk full"_s));
+        f.inbox.toggleArchived(f.inbox.contacts().constFirst());
+        QCOMPARE(f.inbox.errorText(), u"Archiving the conversation failed: disk full"_s);
+        QCOMPARE(f.inbox.selectedId(), std::optional<QString>(u"ct:WHATSAPP:first"_s));
+        QCOMPARE(errors.count(), 1);
+
+        f.inbox.dismissError();
+        QCOMPARE(f.inbox.errorText(), QString());
     }
 
     void moveSelectionClampsToTheVisibleList()

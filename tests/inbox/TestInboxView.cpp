@@ -16,6 +16,7 @@
 #include "inbox/thread/MessageList.h"
 #include "inbox/thread/ThreadPane.h"
 #include "inbox/thread/ThreadPaneController.h"
+#include "ui/MessageBar.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -25,6 +26,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QToolButton>
 #include <QtTest>
@@ -355,6 +357,25 @@ private slots:
         s.view.composeSheet()->cancelButton()->click();
         QVERIFY(!s.f.inbox.showCompose());
         QTRY_VERIFY(!s.view.composeSheet());
+    }
+
+    void failedActionShowsInTheErrorBarUntilDismissed()
+    {
+        Screen s;
+        s.show();
+        QVERIFY(!s.view.errorBar()->isVisibleTo(&s.view));
+
+        s.f.database.engineExec(u"CREATE TRIGGER refuse BEFORE UPDATE ON unified_conversation "
+                                "BEGIN SELECT RAISE(ABORT, 'disk full'); END;"_s);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u".*disk full.*"_s));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u".*disk full.*"_s));
+        s.f.inbox.toggleMuted(s.f.inbox.contacts().constFirst());
+        QVERIFY(s.view.errorBar()->isVisibleTo(&s.view));
+        QCOMPARE(s.view.errorBar()->text(), s.f.inbox.errorText());
+
+        s.view.errorBar()->dismissButton()->click();
+        QVERIFY(!s.view.errorBar()->isVisibleTo(&s.view));
+        QCOMPARE(s.f.inbox.errorText(), QString());
     }
 
     void focusComposerIsPassedOn()

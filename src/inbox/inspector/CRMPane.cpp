@@ -1,15 +1,16 @@
 #include "inbox/inspector/CRMPane.h"
 
+#include "base/RelTime.h"
+#include "inbox/inspector/AddDealSheet.h"
+#include "inbox/inspector/InspectorButton.h"
+#include "inbox/inspector/InspectorCard.h"
+#include "inbox/inspector/RoundedPanel.h"
 #include "ui/AppFont.h"
+#include "ui/ContactAvatar.h"
+#include "ui/MessageBar.h"
 #include "ui/PlatformStyle.h"
 #include "ui/QorvTheme.h"
 #include "ui/SymbolLabel.h"
-#include "inbox/inspector/AddDealSheet.h"
-#include "ui/ContactAvatar.h"
-#include "inbox/inspector/InspectorButton.h"
-#include "inbox/inspector/InspectorCard.h"
-#include "base/RelTime.h"
-#include "inbox/inspector/RoundedPanel.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
@@ -191,7 +192,9 @@ CRMPane::CRMPane(InspectorEngine engine, const ContactRow& contact, const QList<
     content->setAutoFillBackground(false);
 
     buildHeader(column);
-    buildErrorBar(column);
+    m_errorBar = new MessageBar(this);
+    connect(m_errorBar, &MessageBar::dismissRequested, m_controller, &CRMPaneController::dismissError);
+    column->addWidget(m_errorBar);
 
     auto* identity = new QWidget();
     m_identityRows = sectionColumn(identity, 7);
@@ -347,30 +350,9 @@ void CRMPane::buildHeader(QVBoxLayout* column)
     column->addWidget(m_badge, 0, Qt::AlignLeft);
 }
 
-void CRMPane::buildErrorBar(QVBoxLayout* column)
-{
-    // Icon, the message cut after three lines, Dismiss.
-    m_errorBar = new RoundedPanel(QorvTheme::warningFill(), 8, 1.0, this);
-    auto* row = new QHBoxLayout(m_errorBar);
-    row->setContentsMargins(10, 6, 6, 6);
-    row->setSpacing(6);
-    row->addWidget(new SymbolLabel(QStringLiteral("exclamationmark.triangle.fill"), QorvTheme::warning(), 11), 0,
-                   Qt::AlignTop);
-    m_errorLabel = makeLabel(QString(), AppFont::ui(11), Tone::Foreground, 3, m_errorBar);
-    row->addWidget(m_errorLabel, 1);
-    m_dismissError = new InspectorButton(InspectorButton::Look::Plain, QString(), QStringLiteral("xmark"), m_errorBar);
-    m_dismissError->setToolTip(QStringLiteral("Dismiss"));
-    m_dismissError->setAccessibleName(QStringLiteral("Dismiss"));
-    row->addWidget(m_dismissError, 0, Qt::AlignTop);
-    connect(m_dismissError, &QPushButton::clicked, m_controller, &CRMPaneController::dismissError);
-    column->addWidget(m_errorBar);
-}
-
 void CRMPane::refreshError()
 {
-    const QString& text = m_controller->errorText();
-    m_errorLabel->setText(text);
-    m_errorBar->setVisible(!text.isEmpty());
+    m_errorBar->setText(m_controller->errorText());
 }
 
 QWidget* CRMPane::buildActions()
@@ -440,7 +422,7 @@ QWidget* CRMPane::buildTasksInput()
     QWidget* row = inputRow(m_taskField, add, QStringLiteral("Add a task\u2026"));
     m_taskField->setText(m_controller->taskDraft());
     connect(m_taskField, &QLineEdit::textEdited, m_controller, &CRMPaneController::setTaskDraft);
-    connect(add, &QPushButton::clicked, m_controller, [this] { (void)m_controller->addTask(); });
+    connect(add, &QPushButton::clicked, m_controller, &CRMPaneController::addTask);
     return row;
 }
 
@@ -459,7 +441,7 @@ void CRMPane::showAddDealSheet(bool show)
         m_controller->contact().name,
         [controller](const QString& name, const QString& stage, const QString& value) {
             if (controller)
-                (void)controller->submitDeal(name, stage, value);
+                controller->submitDeal(name, stage, value);
         },
         this);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
@@ -672,8 +654,7 @@ void CRMPane::refreshTasks()
             texts->addWidget(makeLabel(meta, AppFont::ui(9.5), Tone::Muted, 1));
         layout->addLayout(texts, 1);
         const QString taskId = task.id;
-        connect(complete, &QPushButton::clicked, m_controller,
-                [this, taskId] { (void)m_controller->completeTask(taskId); });
+        connect(complete, &QPushButton::clicked, m_controller, [this, taskId] { m_controller->completeTask(taskId); });
         m_taskRows->addWidget(row);
     }
 }

@@ -10,6 +10,7 @@
 
 class ContactAvatar;
 class InspectorCard;
+class MessageBar;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -42,9 +43,7 @@ public:
     QLineEdit* taskField() const { return m_taskField; }
     QPushButton* askJexButton() const { return m_askJex; }
     // The inline bar with the controller's error text, hidden while there is none.
-    QWidget* errorBar() const { return m_errorBar; }
-    QLabel* errorLabel() const { return m_errorLabel; }
-    QPushButton* dismissErrorButton() const { return m_dismissError; }
+    MessageBar* errorBar() const { return m_errorBar; }
     QPushButton* messageButton() const { return m_message; }
 
 protected:
@@ -52,7 +51,6 @@ protected:
 
 private:
     void buildHeader(QVBoxLayout* column);
-    void buildErrorBar(QVBoxLayout* column);
     QWidget* buildActions();
     QWidget* buildNotesInput();
     QWidget* buildTasksInput();
@@ -76,9 +74,7 @@ private:
     QLabel* m_subtitle = nullptr;
     QWidget* m_badge = nullptr;
     QLabel* m_badgeText = nullptr;
-    QWidget* m_errorBar = nullptr;
-    QLabel* m_errorLabel = nullptr;
-    QPushButton* m_dismissError = nullptr;
+    MessageBar* m_errorBar = nullptr;
 
     InspectorCard* m_identityCard = nullptr;
     QVBoxLayout* m_identityRows = nullptr;

@@ -328,9 +328,10 @@ void CRMPaneController::setTaskDraft(const QString& text)
 
 void CRMPaneController::addNote()
 {
-    // The inbox decides whether the text is worth a note and stores it for its selected contact.
-    if (m_onAddNote)
-        m_onAddNote(m_draft);
+    // The inbox decides whether the text is worth a note and stores it for its selected contact. A note that could
+    // not be stored stays in the field with the reason above it.
+    if (m_onAddNote && !report(m_onAddNote(m_draft)))
+        return;
     setDraft(QString());
     reloadCRM();
 }

@@ -53,7 +53,7 @@ class CRMPaneController final : public QObject
     Q_PROPERTY(QString errorText READ errorText NOTIFY errorTextChanged)
 
 public:
-    using AddNote = std::function<void(const QString& text)>;
+    using AddNote = std::function<Result<void>(const QString& text)>;
     using ChannelName = std::function<QString(const QString& channelCode)>;
 
     static constexpr int mergeSuggestionLimit = 50;

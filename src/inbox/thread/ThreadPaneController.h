@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/Result.h"
 #include "db/CRMRows.h"
 #include "db/InboxRows.h"
 #include "db/MessageRows.h"
@@ -215,6 +216,13 @@ signals:
     void inspectorToggleRequested();
 
 private:
+    // Logs a failed write under `where` and shows its message where send errors show; ok() otherwise.
+    template<class T> bool report(const Result<T>& result, const char* where)
+    {
+        if (!result.logIfFailed(where))
+            setSendError(result.error());
+        return result.ok();
+    }
     void handleNotification(const QString& name);
     void scheduleLoad();
     void setRows(const QList<UnifiedMsgRow>& rows);

@@ -73,7 +73,7 @@ void ThreadPaneController::markRead()
 
 void ThreadPaneController::markContactRead(const ContactRow& contact)
 {
-    ContactQueries(*m_engine.db()).markRead(contact.id).logIfFailed("ThreadPaneController.markRead");
+    report(ContactQueries(*m_engine.db()).markRead(contact.id), "ThreadPaneController.markRead");
     if (!contact.platforms.contains(whatsApp))
         return;
     const std::optional<ReplyTarget> target = ContactQueries(*m_engine.db()).replyTarget(contact.id, whatsApp);
@@ -205,8 +205,8 @@ void ThreadPaneController::copyText(const QString& text)
 
 void ThreadPaneController::deleteMessage(const QString& messageId)
 {
-    MessageQueries(*m_engine.db()).deleteMessageLocal(messageId).logIfFailed("ThreadPaneController.deleteMessage");
-    raiseRevision();
+    if (report(MessageQueries(*m_engine.db()).deleteMessageLocal(messageId), "ThreadPaneController.deleteMessage"))
+        raiseRevision();
 }
 
 void ThreadPaneController::forwardMessage(const QString& targetContactId, const QString& text)
@@ -215,8 +215,8 @@ void ThreadPaneController::forwardMessage(const QString& targetContactId, const 
     const std::optional<QString> conversationId = ContactQueries(db).latestConversationId(targetContactId);
     if (!conversationId)
         return;
-    DraftQueries(db).queueDraft(*conversationId, text, u"forward"_s).logIfFailed("ThreadPaneController.forwardMessage");
-    m_engine.refreshDrafts();
+    if (report(DraftQueries(db).queueDraft(*conversationId, text, u"forward"_s), "ThreadPaneController.forwardMessage"))
+        m_engine.refreshDrafts();
 }
 
 void ThreadPaneController::reactToMessage(const QString& messageId, const QString& direction, const QString& channel,
@@ -245,8 +245,9 @@ void ThreadPaneController::reactToMessage(const QString& messageId, const QStrin
         notAccountConnected(target->account);
         return;
     }
-    MessageQueries(*m_engine.db()).setReaction(messageId, emoji).logIfFailed("ThreadPaneController.reactToMessage");
-    raiseRevision();
+    // The engine has it already; a reaction not stored here shows again once the engine reports it back.
+    if (report(MessageQueries(*m_engine.db()).setReaction(messageId, emoji), "ThreadPaneController.reactToMessage"))
+        raiseRevision();
 }
 
 void ThreadPaneController::paneHidden()

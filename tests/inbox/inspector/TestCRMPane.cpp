@@ -6,6 +6,7 @@
 #include "inbox/inspector/CRMPane.h"
 #include "inbox/inspector/InspectorButton.h"
 #include "inbox/inspector/InspectorCard.h"
+#include "ui/MessageBar.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -197,7 +198,10 @@ private slots:
         addContact(t, "ct:a", "Anna");
         QStringList notes;
         CRMPane pane(InspectorEngine(t.db(), {}), contactRow("ct:a", "Anna"), {},
-                     [&](const QString& text) { notes.append(text); });
+                     [&](const QString& text) -> Result<void> {
+                         notes.append(text);
+                         return {};
+                     });
 
         QTest::keyClicks(pane.noteField(), "call back");
         QTest::keyClick(pane.noteField(), Qt::Key_Return);
@@ -234,11 +238,11 @@ private slots:
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("LocalDB.run step failed .*refused.*"));
         QTest::mouseClick(plusBeside(pane.taskField()), Qt::LeftButton);
         QVERIFY(pane.errorBar()->isVisibleTo(&pane));
-        QCOMPARE(pane.errorLabel()->text(), QStringLiteral("Adding the task failed: refused"));
+        QCOMPARE(pane.errorBar()->text(), QStringLiteral("Adding the task failed: refused"));
         QCOMPARE(pane.taskField()->text(), QStringLiteral("Send offer"));
 
-        QCOMPARE(buttons(&pane, "Dismiss"), QList<QPushButton*> { pane.dismissErrorButton() });
-        QTest::mouseClick(pane.dismissErrorButton(), Qt::LeftButton);
+        QCOMPARE(buttons(&pane, "Dismiss"), QList<QPushButton*> { pane.errorBar()->dismissButton() });
+        QTest::mouseClick(pane.errorBar()->dismissButton(), Qt::LeftButton);
         QVERIFY(!pane.errorBar()->isVisibleTo(&pane));
         QCOMPARE(pane.controller()->errorText(), QString());
     }

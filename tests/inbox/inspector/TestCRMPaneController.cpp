@@ -107,13 +107,14 @@ struct InboxNotes
 
     CRMPaneController::AddNote handler()
     {
-        return [this](const QString& text) {
+        return [this](const QString& text) -> Result<void> {
             received.append(text);
             if (WAName::trimBlanks(text).isEmpty())
-                return;
-            QVERIFY(CRMQueries(f.t.db()).addNote(contactId, text).ok());
-            if (pane)
+                return {};
+            const Result<void> added = CRMQueries(f.t.db()).addNote(contactId, text);
+            if (added.ok() && pane)
                 pane->setNotes(CRMQueries(f.t.db()).fetchNotes(contactId));
+            return added;
         };
     }
 };
@@ -370,7 +371,7 @@ private slots:
         QCOMPARE(f.raises, 0);
     }
 
-    void notesGoThroughTheInboxAndAlwaysClearTheInput()
+    void notesGoThroughTheInboxAndKeepOnlyAnUnsavedInput()
     {
         Fixture f;
         f.contacts({ "ct:a|Anna|0" });
@@ -393,6 +394,16 @@ private slots:
         QCOMPARE(pane.activity().size(), 1);
         QCOMPARE(pane.activity().first().title, QStringLiteral("Note added"));
         QCOMPARE(f.raises, 0);
+
+        // A note the database refuses stays in the field, with the reason shown.
+        f.t.engineExec(
+            "CREATE TRIGGER refuse_note BEFORE INSERT ON contact_note BEGIN SELECT RAISE(ABORT, 'full'); END;");
+        pane.setDraft("Second meeting");
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("LocalDB.run step failed .*full.*"));
+        pane.addNote();
+        QCOMPARE(pane.draft(), QStringLiteral("Second meeting"));
+        QCOMPARE(pane.errorText(), QStringLiteral("Saving the note failed: full"));
+        QCOMPARE(pane.notes().size(), 1);
     }
 
     void activityIsNewestFirstAndBounded()
