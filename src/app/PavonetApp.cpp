@@ -226,6 +226,14 @@ void PavonetApp::runStartupSequence()
     engine->startUnifiedMCP(mcpPort());
     engine->startDraftWatch();
     engine->startAIRequestWatch();
+    LocalDB* db = engine->db();
+    data()->setLocal(LocalDataSource { db });
+    calls()->setDb(db);
+    calls()->refresh();
+    webSync()->setSession(session());
+    webSync()->setDb(db);
+    webSync()->setWorkspaces(db->fetchWorkspaceRows());
+    webSync()->setSelectedWorkspaceId(db->activeWorkspaceId(true));
     contacts()->load();
     notifier()->bootstrap();
     engine->refreshUnreadBadge();

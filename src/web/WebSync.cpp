@@ -1,6 +1,7 @@
 #include "web/WebSync.h"
 
 #include "db/LocalDB.h"
+#include "web/SessionStore.h"
 
 #include <QSettings>
 
@@ -20,7 +21,7 @@ void WebSync::setWorkspaces(const QList<WorkspaceRow>& workspaces)
 
 void WebSync::selectWorkspace(const QString& workspaceId)
 {
-    setSelectedWorkspaceId(workspaceId);
+    setSelectedWorkspaceId(m_db ? m_db->selectWorkspace(workspaceId, std::nullopt) : workspaceId);
 }
 
 void WebSync::setSelectedWorkspaceId(const QString& workspaceId)

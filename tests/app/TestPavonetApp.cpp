@@ -1,25 +1,30 @@
 #include "TestRegistry.h"
 
 #include "AI/CallRecorder.h"
+#include "app/AppData.h"
 #include "app/AppDelegate.h"
-#include "base/AppPaths.h"
 #include "app/AppShell.h"
 #include "app/ContentView.h"
 #include "app/MainWindow.h"
 #include "app/PavonetApp.h"
+#include "base/AppPaths.h"
+#include "db/LocalDB.h"
 #include "doubles/FakeEngine.h"
 #include "doubles/FakeSecretStore.h"
 #include "engines/AccountStore.h"
+#include "engines/ApprovalsStore.h"
 #include "engines/EngineManager.h"
 #include "engines/EngineProcess.h"
 #include "engines/Keychain.h"
 #include "ui/QorvTheme.h"
 #include "web/LoginWallView.h"
 #include "web/SessionStore.h"
+#include "web/WebSync.h"
 
 #include <QFile>
 #include <QJsonObject>
 #include <QScopeGuard>
+#include <QSettings>
 #include <QTcpServer>
 #include <QtTest>
 
@@ -216,6 +221,40 @@ private slots:
         app.mainWindow()->close();
         app.showMainWindow();
         QCOMPARE(app.delegate()->engine(), app.engine());
+    }
+
+    // The connection reaches the data source, the call recorder (whose pending CRM proposals then reach the
+    // approvals store) and the workspace directory, whose choice goes back to the database.
+    void startupHandsTheConnectionToTheStoresThatReadIt()
+    {
+        PavonetApp app(std::make_unique<FakeSecretStore>());
+        LocalDB* db = app.engine()->db();
+        QVERIFY(db->run(QStringLiteral("INSERT INTO sync_workspace(workspace_id, workspace_name, org_id, org_name, "
+                                       "is_default, updated_at) VALUES ('ws-a','Sales','org','Acme',1,1),"
+                                       "('ws-b','Support','org','Acme',0,1);")));
+        QVERIFY(db->run(QStringLiteral("INSERT INTO crm_update_proposal(id, workspace_id, kind, title, payload_json, "
+                                       "status, created_at, updated_at) VALUES('p1', ?, 'task', 'Follow up', "
+                                       "'{\"title\":\"Follow up\"}', 'pending', 1, 1);"),
+                        { db->activeWorkspaceId() }));
+        QVERIFY(!app.data()->local());
+
+        app.runStartupSequence();
+
+        QVERIFY(app.data()->local());
+        QCOMPARE(app.data()->local()->db, db);
+        QCOMPARE(app.calls()->db(), db);
+        QCOMPARE(app.calls()->pendingProposals().size(), 1);
+        app.approvals()->applyProposal(QStringLiteral("p1"));
+        QCOMPARE(db->scalar(QStringLiteral("SELECT status FROM crm_update_proposal WHERE id='p1';")),
+                 std::optional<QString>(QStringLiteral("applied")));
+        QCOMPARE(db->scalar(QStringLiteral("SELECT title FROM crm_task;")),
+                 std::optional<QString>(QStringLiteral("Follow up")));
+        QCOMPARE(app.webSync()->workspaces().size(), 2);
+        QCOMPARE(app.webSync()->selectedWorkspaceId(), db->activeWorkspaceId());
+
+        app.webSync()->selectWorkspace(QStringLiteral(" ws-b "));
+        QCOMPARE(app.webSync()->selectedWorkspaceId(), db->activeWorkspaceId());
+        QCOMPARE(QSettings().value(LocalDB::activeWorkspaceIdKey).toString(), db->activeWorkspaceId());
     }
 
     void startupStartsOneMcpServerAndTheAutoStartEnginesOnceHoweverOftenItRuns()
