@@ -93,6 +93,8 @@ private slots:
         const QString bo = f.addConversation(wa, u"a"_s, u"bo"_s, u"Bo"_s, 1000);
         f.addMessage(ada, u"wa:msg:A"_s, 1900, u"from Ada"_s);
         f.addMessage(bo, u"wa:msg:B"_s, 900, u"from Bo"_s);
+        // Workspace notices queued by the set-up (or an earlier test) would start reads of their own.
+        f.settle();
 
         QSignalSpy loaded(&f.thread, &ThreadPaneController::threadLoaded);
         f.thread.setContact(f.contact(u"ct:WHATSAPP:ada"_s));
