@@ -1,4 +1,5 @@
 #include "app/PavonetApp.h"
+#include "base/AppPaths.h"
 #include "platform/LibsecretSecretStore.h"
 #include "platform/QuitSignalHandler.h"
 #include "platform/SingleInstance.h"
@@ -16,6 +17,7 @@ int main(int argc, char** argv)
     QApplication::setApplicationVersion(QStringLiteral(PAVONET_VERSION));
     QApplication::setDesktopFileName(QStringLiteral(PAVONET_APP_ID));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/images/pavonet-256.png")));
+    AppPaths::makeSettingsPrivate();
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Local-first work hub"));

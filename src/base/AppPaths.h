@@ -8,7 +8,11 @@ class AppPaths final
 public:
     AppPaths() = delete;
 
-    // The folder, created with its parents when missing; a failure to create it is logged once per call.
+    // The folder, created owner-only with its parents when missing; a failure to create it is logged once per call.
     static QString dataFolder();
     static QString dataFile(const QString& name);
+    // Makes the preferences file (the native QSettings file of this organisation and application) owner-only before
+    // anything is stored in it: created empty 0600 when missing, so later saves, which replace it keeping its mode,
+    // stay private; restricted when it exists. Call once the application's names are set.
+    static void makeSettingsPrivate();
 };

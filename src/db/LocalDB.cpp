@@ -1,6 +1,7 @@
 #include "db/LocalDB.h"
 
 #include "base/AppPaths.h"
+#include "base/PrivateFiles.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -48,6 +49,13 @@ LocalDB::LocalDB(const QString& path, Schema schema)
     : m_path(path)
 {
     const QByteArray utf8 = QFile::encodeName(path);
+    if (schema == Schema::Apply && !path.isEmpty() && !path.startsWith(QLatin1Char(':'))) {
+        // The file holds every message: this user's alone. SQLite gives the -wal and -shm files it creates the mode
+        // of the database file; ones left over from an older run are restricted here too.
+        PrivateFiles::createFile(path);
+        for (const QString& file : { path, path + QStringLiteral("-wal"), path + QStringLiteral("-shm") })
+            PrivateFiles::restrictFile(file);
+    }
     if (sqlite3_open(utf8.constData(), &m_db) != SQLITE_OK) {
         qWarning().noquote() << "LocalDB: failed to open" << path;
         return;

@@ -1,6 +1,7 @@
 #include "engines/AccountStore.h"
 
 #include "base/AppPaths.h"
+#include "base/PrivateFiles.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -166,7 +167,7 @@ AccountStore::AccountStore(const QString& filePath, QObject* parent)
     : QObject(parent)
     , m_filePath(filePath)
 {
-    QDir().mkpath(QFileInfo(m_filePath).absolutePath());
+    PrivateFiles::makeFolder(QFileInfo(m_filePath).absolutePath());
     load();
 }
 
@@ -295,6 +296,8 @@ void AccountStore::save()
     if (m_unreadableFile && !keepUnreadableFileAside())
         return;
     QSaveFile file(m_filePath);
-    if (!file.open(QIODevice::WriteOnly) || file.write(encodeAccounts(m_accounts)) < 0 || !file.commit())
+    // The file names every account and its settings: set before anything is written, kept by the rename.
+    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)
+        || file.write(encodeAccounts(m_accounts)) < 0 || !file.commit())
         qWarning().noquote() << "AccountStore.save: writing" << m_filePath << "failed:" << file.errorString();
 }

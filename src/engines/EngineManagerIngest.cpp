@@ -5,6 +5,7 @@
 
 #include "base/AppPaths.h"
 #include "base/Channel.h"
+#include "base/PrivateFiles.h"
 #include "db/ContactQueries.h"
 #include "db/LocalDB.h"
 #include "db/MessageQueries.h"
@@ -63,42 +64,42 @@ void EngineManager::ingest(const QUuid& accountId, const QList<EngineEvent>& eve
     Burst burst(*m_db);
     burst.workspaceId = m_db->activeWorkspaceId(true);
     for (const EngineEvent& event : events) {
-        std::visit(Overloaded {
-                       [&](const MessageEvent& e) { ingestMessage(accountId, e, burst); },
-                       [&](const AvatarEvent& e) {
-                           if (!isPlainAbsolutePath(e.path)) {
-                               qWarning("EngineManager.avatar: ignored a picture path of %s that is not a plain "
-                                        "absolute path",
-                                        qUtf8Printable(slugOf(accountId)));
-                               return;
-                           }
-                           burst.counted(ContactQueries(*m_db).setContactAvatar(
-                               contactIdFor(channelCodeOf(accountId), e.jid), e.path));
-                           burst.revisionChanged = true;
-                       },
-                       [&](const MsgStatusEvent& e) {
-                           burst.counted(burst.writes.raiseMessageStatus(e.providerMsgId, e.status));
-                           burst.revisionChanged = true;
-                       },
-                       [&](const ReactionEvent& e) {
-                           burst.counted(
-                               MessageQueries(*m_db).setReactionByProviderMsgId(e.targetProviderMsgId, e.emoji));
-                           burst.revisionChanged = true;
-                       },
-                       [&](const MediaEvent& e) { handleMediaEvent(e, burst); },
-                       [&](const ContactNameEvent& e) {
-                           if (e.name.isEmpty())
-                               return;
-                           burst.counted(ContactQueries(*m_db).setContactName(
-                               contactIdFor(channelCodeOf(accountId), e.jid), e.name));
-                           burst.resolvedContacts.clear();
-                           burst.revisionChanged = true;
-                       },
-                       [&](const PhoneEvent& e) { ingestPhone(accountId, e, burst); },
-                       [&](const SendAckEvent& e) { handleSendAck(e, burst); },
-                       [](const auto&) {},
-                   },
-                   event);
+        std::visit(
+            Overloaded {
+                [&](const MessageEvent& e) { ingestMessage(accountId, e, burst); },
+                [&](const AvatarEvent& e) {
+                    if (!isPlainAbsolutePath(e.path)) {
+                        qWarning("EngineManager.avatar: ignored a picture path of %s that is not a plain "
+                                 "absolute path",
+                                 qUtf8Printable(slugOf(accountId)));
+                        return;
+                    }
+                    burst.counted(
+                        ContactQueries(*m_db).setContactAvatar(contactIdFor(channelCodeOf(accountId), e.jid), e.path));
+                    burst.revisionChanged = true;
+                },
+                [&](const MsgStatusEvent& e) {
+                    burst.counted(burst.writes.raiseMessageStatus(e.providerMsgId, e.status));
+                    burst.revisionChanged = true;
+                },
+                [&](const ReactionEvent& e) {
+                    burst.counted(MessageQueries(*m_db).setReactionByProviderMsgId(e.targetProviderMsgId, e.emoji));
+                    burst.revisionChanged = true;
+                },
+                [&](const MediaEvent& e) { handleMediaEvent(e, burst); },
+                [&](const ContactNameEvent& e) {
+                    if (e.name.isEmpty())
+                        return;
+                    burst.counted(
+                        ContactQueries(*m_db).setContactName(contactIdFor(channelCodeOf(accountId), e.jid), e.name));
+                    burst.resolvedContacts.clear();
+                    burst.revisionChanged = true;
+                },
+                [&](const PhoneEvent& e) { ingestPhone(accountId, e, burst); },
+                [&](const SendAckEvent& e) { handleSendAck(e, burst); },
+                [](const auto&) {},
+            },
+            event);
     }
     if (burst.failedWrites > 0) {
         qWarning("EngineManager.ingest: %d write(s) for the %d event(s) of %s failed", burst.failedWrites,
@@ -217,10 +218,11 @@ std::optional<QString> EngineManager::writeAddressBookPhoto(const QString& jid, 
                  qUtf8Printable(account));
         return std::nullopt;
     }
-    QDir().mkpath(QFileInfo(*path).absolutePath());
+    PrivateFiles::makeFolder(QFileInfo(*path).absolutePath());
     // Written beside and renamed over, so a link planted at the name is replaced rather than followed.
     QSaveFile file(*path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit()) {
+    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)
+        || file.write(data) != data.size() || !file.commit()) {
         qWarning("EngineManager.writeAddressBookPhoto: writing the picture failed: %s",
                  qUtf8Printable(file.errorString()));
         return std::nullopt;

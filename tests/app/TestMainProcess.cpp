@@ -12,6 +12,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 namespace {
 // A loopback port nobody listens on right now.
 quint16 freePort()
@@ -55,6 +57,17 @@ private:
 
 const QString windowShown = QStringLiteral("PavonetApp.start: main window shown");
 
+// The permission bits of a path, -1 when it does not exist.
+int modeOf(const QString& path)
+{
+    struct stat info
+    {
+    };
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return -1;
+    return int(info.st_mode & 07777);
+}
+
 } // namespace
 
 class TestMainProcess final : public QObject
@@ -94,6 +107,27 @@ private slots:
         const qsizetype recording = out.indexOf(QStringLiteral("CallRecorder.stopForQuit"));
         const qsizetype engines = out.indexOf(QStringLiteral("EngineManager.stopAll"));
         QVERIFY2(shutdown >= 0 && recording > shutdown && engines > recording, qPrintable(out));
+    }
+
+    // A first start on a fresh home: the data and preferences folders, the database with its -wal and -shm, and the
+    // preferences file are this user's alone.
+    void firstStartCreatesEverythingOwnerOnly()
+    {
+        QTemporaryDir home;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("share")));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+        AppProcess app({}, env);
+        QTRY_VERIFY_WITH_TIMEOUT(app.output().contains(windowShown), 30000);
+
+        const QString data = home.filePath(QStringLiteral("share/Pavonet"));
+        const QString config = home.filePath(QStringLiteral("config/Pavonet"));
+        for (const QString& folder : { data, config })
+            QCOMPARE(modeOf(folder), 0700);
+        for (const QString& file :
+             { data + QStringLiteral("/qorvlocal.db"), data + QStringLiteral("/qorvlocal.db-wal"),
+               data + QStringLiteral("/qorvlocal.db-shm"), config + QStringLiteral("/Pavonet.conf") })
+            QCOMPARE(modeOf(file), 0600);
     }
 
     void whatsAppAccountsEngineStartsAtLaunchAndItsMessagesAreStored()

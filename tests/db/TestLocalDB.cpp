@@ -3,6 +3,7 @@
 #include "db/PreparedStatements.h"
 #include "doubles/TempDatabase.h"
 
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <sqlite3.h>
@@ -20,8 +21,28 @@ private slots:
         QCOMPARE(t.db().scalar(QStringLiteral("PRAGMA busy_timeout;")), QStringLiteral("5000"));
     }
 
+    // The file holds every message: a new one, its -wal and -shm, and one an older run left readable by everyone
+    // are this user's alone once the application opens it.
+    void databaseFilesAreOwnerOnly()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("qorvlocal.db"));
+        const QFileDevice::Permissions ownerOnly
+            = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser;
+        {
+            LocalDB db(path);
+            QVERIFY(db.run(QStringLiteral("CREATE TABLE IF NOT EXISTS t(x);")));
+            for (const QString& file : { path, path + QStringLiteral("-wal"), path + QStringLiteral("-shm") })
+                QCOMPARE(QFile::permissions(file), ownerOnly);
+        }
+        QVERIFY(QFile::setPermissions(path, ownerOnly | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+        LocalDB again(path);
+        QCOMPARE(QFile::permissions(path), ownerOnly);
+    }
+
     void openFailureLeavesEveryQueryEmpty()
     {
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("PrivateFiles.createFile: cannot create .*"));
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("LocalDB: failed to open .*"));
         LocalDB db(QStringLiteral("/proc/no-such-folder/qorvlocal.db"));
         QVERIFY(!db.isOpen());

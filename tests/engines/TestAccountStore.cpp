@@ -150,6 +150,9 @@ private slots:
             store.update(changed);
         }
         const QByteArray bytes = readAll(path());
+        // Owner-only: it names every account.
+        QCOMPARE(QFile::permissions(path()),
+                 QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser);
         QVERIFY(!bytes.contains('\n'));
         QCOMPARE(QJsonDocument::fromJson(bytes).toJson(QJsonDocument::Compact), bytes);
         const QJsonArray array = QJsonDocument::fromJson(bytes).array();
