@@ -32,6 +32,9 @@ int main(int argc, char** argv)
     switch (instance.claim(urls)) {
     case SingleInstance::Role::Forwarded:
         return 0;
+    case SingleInstance::Role::NotAcknowledged:
+        qCritical("main: the running Pavonet did not confirm the link; it may not have received it");
+        return 1;
     case SingleInstance::Role::Failed:
         qWarning("main: another instance may be running; starting without the single-instance socket");
         break;

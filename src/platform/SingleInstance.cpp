@@ -1,11 +1,14 @@
 #include "platform/SingleInstance.h"
 
+#include "base/PrivateFiles.h"
+
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QStandardPaths>
 #include <QStringDecoder>
 #include <QThread>
 #include <QTimer>
@@ -22,8 +25,10 @@
 
 namespace {
 // A message is this header line with the number of URL lines that follow, then one UTF-8 line per URL. The count
-// tells a complete message from one whose sender died while writing.
-constexpr char kHeader[] = "pavonet-instance/1";
+// tells a complete message from one whose sender died while writing. The running instance answers a sound message
+// with kAck once it has taken the URLs; a later start reports success only then.
+constexpr char kHeader[] = "pavonet-instance/2";
+constexpr char kAck[] = "ok\n";
 constexpr qsizetype kMaxMessageBytes = 64 * 1024;
 constexpr int kMaxUrls = 16;
 
@@ -32,6 +37,9 @@ constexpr int kClaimTimeoutMs = 1500;
 constexpr int kRetryIntervalMs = 20;
 constexpr int kConnectTimeoutMs = 500;
 constexpr int kWriteTimeoutMs = 1000;
+// A running instance may be busy for a while (a long database write, a modal dialog): the URL is a sign-in callback
+// that must not be lost, so a later start waits this long for the answer before it gives up and says so.
+constexpr int kAckTimeoutMs = 30000;
 // A client that never finishes its message would otherwise hold its connection open for the whole run.
 constexpr int kReceiveTimeoutMs = 5000;
 
@@ -78,6 +86,21 @@ struct Decoded
     QStringList urls;
     QString problem; // empty when the message is sound
 };
+
+// Whether the bytes hold the header and as many URL lines as it announces (or more: decoding then says what is
+// wrong); a sender waits for the answer, so the end of a message is known before the connection closes.
+bool looksComplete(const QByteArray& bytes)
+{
+    const qsizetype headerEnd = bytes.indexOf('\n');
+    if (headerEnd < 0)
+        return false;
+    const QList<QByteArray> header = bytes.left(headerEnd).split(' ');
+    bool isNumber = false;
+    const int count = header.size() == 2 ? header.at(1).toInt(&isNumber) : -1;
+    if (!isNumber || count < 0 || count > kMaxUrls)
+        return true;
+    return bytes.count('\n') >= count + 1 && bytes.endsWith('\n');
+}
 
 Decoded decodeMessage(const QByteArray& message)
 {
@@ -164,17 +187,21 @@ QString SingleInstance::defaultSocketPath()
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
     if (!runtime.isEmpty() && QDir::isAbsolutePath(runtime))
         return QDir::cleanPath(runtime + QLatin1Char('/') + name);
-    // Without a runtime folder, a folder of our own in the temporary folder stands in; claim() creates it and
-    // refuses one that another user made first.
-    const QString folder = QStringLiteral(PAVONET_APP_ID "-%1").arg(::geteuid());
-    return QDir::cleanPath(QDir::tempPath() + QLatin1Char('/') + folder + QLatin1Char('/') + name);
+    // Without a runtime folder, a folder of our own in the user's cache folder stands in (never the shared
+    // temporary folder, where another user could take the name first); claim() creates it owner-only.
+    const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    return QDir::cleanPath(cache + QStringLiteral("/" PAVONET_APP_ID "/") + name);
 }
 
 SingleInstance::Role SingleInstance::claim(const QStringList& urls)
 {
     if (m_server)
         return Role::Primary;
-    if (!preparePrivateFolder(QFileInfo(m_socketPath).absolutePath()))
+    const QString folder = QFileInfo(m_socketPath).absolutePath();
+    // The cache folder itself may not exist yet on a new account; the socket's own folder is checked below.
+    if (!QFileInfo::exists(QFileInfo(folder).path()) && !PrivateFiles::makeFolder(QFileInfo(folder).path()))
+        return Role::Failed;
+    if (!preparePrivateFolder(folder))
         return Role::Failed;
 
     // The lock decides who listens: a socket file alone cannot, since a user-only listen renames its socket over
@@ -183,10 +210,16 @@ SingleInstance::Role SingleInstance::claim(const QStringList& urls)
     const QByteArray message = encodeMessage(urls);
     const QDeadlineTimer deadline(kClaimTimeoutMs);
     for (;;) {
-        if (forward(message)) {
+        switch (forward(message)) {
+        case Delivery::Acknowledged:
             releaseLock();
             qInfo("SingleInstance.claim: forwarded %d URL(s) to the running instance", int(urls.size()));
             return Role::Forwarded;
+        case Delivery::Unacknowledged:
+            releaseLock();
+            return Role::NotAcknowledged;
+        case Delivery::NoListener:
+            break;
         }
         switch (tryLock()) {
         case LockResult::Acquired:
@@ -205,27 +238,41 @@ SingleInstance::Role SingleInstance::claim(const QStringList& urls)
     }
 }
 
-bool SingleInstance::forward(const QByteArray& message)
+SingleInstance::Delivery SingleInstance::forward(const QByteArray& message)
 {
     QLocalSocket socket;
     socket.connectToServer(m_socketPath);
     if (!socket.waitForConnected(kConnectTimeoutMs))
-        return false;
+        return Delivery::NoListener;
     if (!peerIsCurrentUser(socket.socketDescriptor())) {
         qWarning("SingleInstance.claim: the listening process belongs to another user; nothing sent");
-        return false;
+        return Delivery::NoListener;
     }
     socket.write(message);
     while (socket.bytesToWrite() > 0) {
         if (!socket.waitForBytesWritten(kWriteTimeoutMs)) {
             qWarning().noquote() << "SingleInstance.claim: forwarding failed:" << socket.errorString();
-            return false;
+            return Delivery::Unacknowledged;
         }
     }
+    // The URLs count as delivered only once the running instance says it has them.
+    QByteArray answer;
+    const QDeadlineTimer deadline(kAckTimeoutMs);
+    while (answer.size() < qsizetype(sizeof(kAck) - 1)) {
+        if (socket.bytesAvailable() == 0 && !socket.waitForReadyRead(int(deadline.remainingTime()))) {
+            qWarning().noquote() << "SingleInstance.claim: the running instance did not confirm the URL(s):"
+                                 << (deadline.hasExpired() ? QStringLiteral("no answer in time")
+                                                           : socket.errorString());
+            return Delivery::Unacknowledged;
+        }
+        answer += socket.read(qsizetype(sizeof(kAck) - 1) - answer.size());
+    }
+    if (answer != kAck) {
+        qWarning("SingleInstance.claim: the running instance refused the message");
+        return Delivery::Unacknowledged;
+    }
     socket.disconnectFromServer();
-    if (socket.state() != QLocalSocket::UnconnectedState)
-        socket.waitForDisconnected(kWriteTimeoutMs);
-    return true;
+    return Delivery::Acknowledged;
 }
 
 SingleInstance::LockResult SingleInstance::tryLock()
@@ -302,35 +349,48 @@ void SingleInstance::receive(QLocalSocket* socket)
         socket->abort();
         socket->deleteLater();
     };
-    const auto readAvailable = [socket, pending, drop] {
-        if (pending->done)
-            return;
-        pending->bytes += socket->read(kMaxMessageBytes + 1 - pending->bytes.size());
-        if (pending->bytes.size() > kMaxMessageBytes)
-            drop(QStringLiteral("larger than %1 bytes").arg(kMaxMessageBytes));
-    };
-    // The sender closes its end when the message is complete.
-    const auto finish = [this, socket, pending, readAvailable, drop] {
-        readAvailable();
-        if (pending->done)
-            return;
+    // Judges the message once it is complete (the sender then waits for the answer) or once the sender closed its
+    // end; the answer goes out only after the URLs were handed on.
+    const auto judge = [this, socket, pending, drop] {
         const Decoded decoded = decodeMessage(pending->bytes);
         if (!decoded.problem.isEmpty()) {
             drop(decoded.problem);
             return;
         }
         pending->done = true;
-        socket->deleteLater();
         qInfo("SingleInstance.receive: %d URL(s) from a later start", int(decoded.urls.size()));
         if (decoded.urls.isEmpty())
             emit activationRequested();
         for (const QString& url : decoded.urls)
             emit urlReceived(url);
+        socket->write(kAck);
+        socket->flush();
+        socket->disconnectFromServer();
+        if (socket->state() == QLocalSocket::UnconnectedState)
+            socket->deleteLater();
+        else
+            connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+    };
+    const auto readAvailable = [socket, pending, drop, judge] {
+        if (pending->done)
+            return;
+        pending->bytes += socket->read(kMaxMessageBytes + 1 - pending->bytes.size());
+        if (pending->bytes.size() > kMaxMessageBytes)
+            drop(QStringLiteral("larger than %1 bytes").arg(kMaxMessageBytes));
+        else if (looksComplete(pending->bytes))
+            judge();
+    };
+    const auto finish = [pending, readAvailable, judge] {
+        readAvailable();
+        if (!pending->done)
+            judge();
     };
 
     auto* deadline = new QTimer(socket);
     deadline->setSingleShot(true);
-    connect(deadline, &QTimer::timeout, this, [pending, drop] {
+    // A busy run may look only after the deadline has passed: what arrived meanwhile still counts.
+    connect(deadline, &QTimer::timeout, this, [pending, drop, readAvailable] {
+        readAvailable();
         if (!pending->done)
             drop(QStringLiteral("the sender did not finish in time"));
     });

@@ -8,7 +8,8 @@ class QLocalServer;
 class QLocalSocket;
 
 // Keeps one running instance per user. The first process listens on a user-private local socket in
-// $XDG_RUNTIME_DIR; a later start (the browser opening a qorv-companion:// link, say) forwards its URLs there and ends.
+// $XDG_RUNTIME_DIR (else in a private folder of the user's cache folder); a later start (the browser opening a
+// qorv-companion:// link, say) forwards its URLs there, waits until the running instance confirms them, and ends.
 class SingleInstance final : public QObject
 {
     Q_OBJECT
@@ -17,13 +18,15 @@ public:
     enum class Role {
         Primary, // no instance was running: this process listens now
         Forwarded, // the URLs went to the running instance; this process should exit
+        NotAcknowledged, // an instance runs, but it did not confirm the URLs: they may be lost
         Failed, // neither: the running instance did not answer and the socket could not be taken over
     };
 
     explicit SingleInstance(const QString& socketPath = defaultSocketPath(), QObject* parent = nullptr);
     ~SingleInstance() override;
 
-    // Decides the role; forwards `urls` when another instance runs. Blocks for at most a second or so.
+    // Decides the role; forwards `urls` when another instance runs. Blocks for a second or so when none answers,
+    // and up to half a minute while a busy running instance has not confirmed the URLs yet.
     Role claim(const QStringList& urls);
 
     QString socketPath() const { return m_socketPath; }
@@ -37,8 +40,9 @@ signals:
 
 private:
     enum class LockResult { Acquired, Busy, Error };
+    enum class Delivery { NoListener, Acknowledged, Unacknowledged };
 
-    bool forward(const QByteArray& message);
+    Delivery forward(const QByteArray& message);
     LockResult tryLock();
     void releaseLock();
     bool listen();

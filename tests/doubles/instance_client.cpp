@@ -3,8 +3,8 @@
 //
 //   instance_client [--serve] <socket path> [url ...]
 //
-// Exit codes: 0 forwarded, 3 became the primary (without --serve), 4 failed, 2 usage. With --serve a process that
-// becomes the primary prints "primary", then stays running and prints one line per forwarded message part:
+// Exit codes: 0 forwarded, 3 became the primary (without --serve), 4 failed, 5 not confirmed, 2 usage. With --serve a
+// process that becomes the primary prints "primary", then stays running and prints one line per forwarded message part:
 // "url <url>" or "activation".
 
 #include "platform/SingleInstance.h"
@@ -13,7 +13,7 @@
 #include <QTextStream>
 
 namespace {
-enum ExitCode { Forwarded = 0, Usage = 2, BecamePrimary = 3, Failed = 4 };
+enum ExitCode { Forwarded = 0, Usage = 2, BecamePrimary = 3, Failed = 4, NotAcknowledged = 5 };
 }
 
 int main(int argc, char** argv)
@@ -40,6 +40,8 @@ int main(int argc, char** argv)
         return Forwarded;
     case SingleInstance::Role::Failed:
         return Failed;
+    case SingleInstance::Role::NotAcknowledged:
+        return NotAcknowledged;
     case SingleInstance::Role::Primary:
         break;
     }

@@ -3,11 +3,14 @@
 #include "platform/SingleInstance.h"
 
 #include <QFile>
+#include <QLocalServer>
 #include <QLocalSocket>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
 
 #include <algorithm>
@@ -25,6 +28,7 @@
 namespace {
 // Exit codes of tests/doubles/instance_client.
 constexpr int kClientForwarded = 0;
+constexpr int kClientNotAcknowledged = 5;
 
 const QString kCallback = QStringLiteral("qorv-companion://auth?code=c0de&state=s1");
 
@@ -92,6 +96,8 @@ private slots:
     void simultaneousStartsElectOnePrimary();
     void takesOverSocketLeftByCrashedRun();
     void startHoldingTheLockWithoutListeningIsNotReplaced();
+    void busyInstanceStillReceivesAndConfirms();
+    void startWithoutConfirmationFails();
     void dropsMalformedMessages_data();
     void dropsMalformedMessages();
     void socketFolderMustBePrivate_data();
@@ -226,13 +232,51 @@ void TestSingleInstance::startHoldingTheLockWithoutListeningIsNotReplaced()
     QCOMPARE(next.claim({}), SingleInstance::Role::Primary);
 }
 
+void TestSingleInstance::busyInstanceStillReceivesAndConfirms()
+{
+    QTemporaryDir dir;
+    SingleInstance primary(socketIn(dir));
+    QCOMPARE(primary.claim({}), SingleInstance::Role::Primary);
+    QSignalSpy urls(&primary, &SingleInstance::urlReceived);
+
+    // Right after it took the connection, the running instance is busy for longer than its own receive deadline.
+    auto* server = primary.findChild<QLocalServer*>();
+    QVERIFY(server);
+    connect(server, &QLocalServer::newConnection, this, [] { QThread::sleep(6); });
+    const auto client = startClient({ primary.socketPath(), kCallback });
+    QVERIFY(client->waitForStarted());
+    QSignalSpy finished(client.get(), &QProcess::finished);
+    QVERIFY(finished.wait(30000));
+    QCOMPARE(client->exitCode(), kClientForwarded);
+    QCOMPARE(urls.size(), 1);
+    QCOMPARE(urls.at(0).at(0).toString(), kCallback);
+}
+
+void TestSingleInstance::startWithoutConfirmationFails()
+{
+    // Something listens at the path and takes the message, but never confirms it.
+    QTemporaryDir dir;
+    QLocalServer silent;
+    QVERIFY(silent.listen(socketIn(dir)));
+    connect(&silent, &QLocalServer::newConnection, this, [&silent] {
+        while (QLocalSocket* socket = silent.nextPendingConnection()) {
+            connect(socket, &QLocalSocket::readyRead, socket, [socket] {
+                socket->readAll();
+                socket->abort();
+            });
+        }
+    });
+    QCOMPARE(forwardFromClient(silent.fullServerName(), { kCallback }), kClientNotAcknowledged);
+}
+
 void TestSingleInstance::dropsMalformedMessages_data()
 {
     QTest::addColumn<QByteArray>("bytes");
-    const QByteArray header = "pavonet-instance/1 ";
+    const QByteArray header = "pavonet-instance/2 ";
     QTest::newRow("nothing sent") << QByteArray();
     QTest::newRow("another protocol") << QByteArray("GET / HTTP/1.1\r\nHost: x\r\n\r\n");
-    QTest::newRow("newer protocol version") << QByteArray("pavonet-instance/2 0\n");
+    QTest::newRow("older protocol version") << QByteArray("pavonet-instance/1 0\n");
+    QTest::newRow("newer protocol version") << QByteArray("pavonet-instance/3 0\n");
     QTest::newRow("count not a number") << header + "one\nqorv-companion://a\n";
     QTest::newRow("negative count") << header + "-1\n";
     QTest::newRow("fewer URLs than announced") << header + "2\nqorv-companion://a\n";
@@ -315,8 +359,8 @@ void TestSingleInstance::socketFolderMustBePrivate()
 
 void TestSingleInstance::defaultSocketPathFollowsRuntimeFolder_data()
 {
-    const QString fallback
-        = QDir::tempPath() + QStringLiteral("/" PAVONET_APP_ID "-%1/" PAVONET_APP_ID ".instance").arg(::geteuid());
+    const QString fallback = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation)
+        + QStringLiteral("/" PAVONET_APP_ID "/" PAVONET_APP_ID ".instance");
     QTest::addColumn<QByteArray>("runtime");
     QTest::addColumn<QString>("expected");
     QTest::newRow("runtime folder") << QByteArray("/run/user/4242/")
