@@ -8,9 +8,25 @@
 namespace {
 // How many of the newest messages a search looks at before it scans them all.
 constexpr int searchWindowMessages = 20000;
+
+// Cuts a body read one code point longer than `limit` back to `limit` code points; true when it was longer.
+bool cutToCodePoints(QString& body, int limit)
+{
+    // Fewer units than the limit are fewer code points as well.
+    if (body.size() <= limit)
+        return false;
+    qsizetype end = 0;
+    for (int points = 0; points < limit && end < body.size(); ++points)
+        end += body.at(end).isHighSurrogate() && end + 1 < body.size() && body.at(end + 1).isLowSurrogate() ? 2 : 1;
+    if (end == body.size())
+        return false;
+    body.truncate(end);
+    return true;
+}
 } // namespace
 
-QList<UnifiedMsgRow> MessageQueries::fetchUnifiedThread(const QString& contactId, int limit)
+QList<UnifiedMsgRow> MessageQueries::fetchUnifiedThread(const QString& contactId, int limit,
+                                                        std::optional<int> bodyLimit)
 {
     struct Chat
     {
@@ -33,21 +49,29 @@ QList<UnifiedMsgRow> MessageQueries::fetchUnifiedThread(const QString& contactId
         { contactId }, [](const Statement& row) {
             return Chat { row.text(0), row.text(1), row.text(2), row.text(3) };
         });
+    // A cut body is read one character past the limit, so that one read tells whether there was more: a 5 MB body
+    // then costs the thread its first few thousand characters, not megabytes converted and compared on every read.
+    const QString body = bodyLimit ? QStringLiteral("substr(COALESCE(m.body,''), 1, %1)").arg(qMax(0, *bodyLimit) + 1)
+                                   : QStringLiteral("COALESCE(m.body,'')");
+    const QString sql
+        = QStringLiteral("SELECT m.rowid, m.id, m.direction, ") + body
+        + QStringLiteral(
+              ", COALESCE(m.provider_msg_id,''), m.ts,\n"
+              "       m.media_type, m.media_path, COALESCE(m.sender,''), COALESCE(m.status,0), "
+              "COALESCE(m.reaction,''), at.transcript\nFROM unified_message m\n"
+              "LEFT JOIN audio_transcript at ON at.message_id=m.id\n"
+              "WHERE m.conversation_id=? AND m.deleted_at IS NULL ORDER BY m.ts DESC, m.rowid DESC LIMIT ?;");
     QList<Ranked> ranked;
     for (const Chat& chat : chats) {
-        ranked += m_db.select(
-            QStringLiteral(
-                "SELECT m.rowid, m.id, m.direction, COALESCE(m.body,''), COALESCE(m.provider_msg_id,''), "
-                "m.ts,\n       m.media_type, m.media_path, COALESCE(m.sender,''), COALESCE(m.status,0), "
-                "COALESCE(m.reaction,''), at.transcript\nFROM unified_message m\n"
-                "LEFT JOIN audio_transcript at ON at.message_id=m.id\n"
-                "WHERE m.conversation_id=? AND m.deleted_at IS NULL ORDER BY m.ts DESC, m.rowid DESC LIMIT ?;"),
-            { chat.id, limit }, [&chat](const Statement& row) {
-                return Ranked { row.int64(0),
-                                { row.text(1), row.text(2), row.text(3), chat.channel, chat.accountId, chat.externalId,
-                                  row.text(4), row.int64(5), row.optionalText(6), row.optionalText(7), row.text(8),
-                                  row.int32(9), row.text(10), row.optionalText(11) } };
-            });
+        ranked += m_db.select(sql, { chat.id, limit }, [&chat, bodyLimit](const Statement& row) {
+            Ranked ranked { row.int64(0),
+                            { row.text(1), row.text(2), row.text(3), chat.channel, chat.accountId, chat.externalId,
+                              row.text(4), row.int64(5), row.optionalText(6), row.optionalText(7), row.text(8),
+                              row.int32(9), row.text(10), row.optionalText(11) } };
+            if (bodyLimit)
+                ranked.row.bodyCut = cutToCodePoints(ranked.row.body, qMax(0, *bodyLimit));
+            return ranked;
+        });
     }
 
     // A chat shows its latest messages, oldest at the top.
@@ -60,6 +84,12 @@ QList<UnifiedMsgRow> MessageQueries::fetchUnifiedThread(const QString& contactId
     for (qsizetype i = skip; i < ranked.size(); ++i)
         rows.append(ranked.at(i).row);
     return rows;
+}
+
+std::optional<QString> MessageQueries::messageBody(const QString& messageId)
+{
+    return m_db.selectOne(QStringLiteral("SELECT COALESCE(body,'') FROM unified_message WHERE id=?;"), { messageId },
+                          [](const Statement& row) { return row.text(0); });
 }
 
 QList<MessageHit> MessageQueries::searchMessages(const QString& query, int limit)

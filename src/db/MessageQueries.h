@@ -20,8 +20,11 @@ public:
     {
     }
 
-    // The newest `limit` live messages of all the contact's conversations, shown oldest first.
-    QList<UnifiedMsgRow> fetchUnifiedThread(const QString& contactId, int limit);
+    // The newest `limit` live messages of all the contact's conversations, shown oldest first. With a `bodyLimit`,
+    // a longer body comes as its first `bodyLimit` characters (code points, as SQLite counts them) and is marked cut.
+    QList<UnifiedMsgRow> fetchUnifiedThread(const QString& contactId, int limit, std::optional<int> bodyLimit = {});
+    // The whole body of one message (the empty text when it has none); nothing when there is no such message.
+    std::optional<QString> messageBody(const QString& messageId);
     // Live messages of live conversations whose body or voice-note transcript contains the query (a LIKE pattern:
     // "%" and "_" keep their meaning), newest first.
     QList<MessageHit> searchMessages(const QString& query, int limit);

@@ -21,6 +21,8 @@ struct UnifiedMsgRow
     int status = 0;
     QString reaction;
     std::optional<QString> audioTranscript;
+    // The body was read only up to the thread's limit; the rest stays in the database.
+    bool bodyCut = false;
 
     bool operator==(const UnifiedMsgRow&) const = default;
 };

@@ -146,6 +146,44 @@ private slots:
                              QStringLiteral("/m/a.ogg"), "me", 3, "\U0001F44D", QStringLiteral("spoken words") }));
     }
 
+    void threadReadCutsLongBodiesAtItsLimit_data()
+    {
+        QTest::addColumn<QString>("body"); // SQL
+        QTest::addColumn<QString>("read");
+        QTest::addColumn<bool>("cut");
+        QTest::newRow("shorter") << QStringLiteral("'abcd'") << QStringLiteral("abcd") << false;
+        QTest::newRow("at the limit") << QStringLiteral("'abcde'") << QStringLiteral("abcde") << false;
+        QTest::newRow("longer") << QStringLiteral("'abcdefgh'") << QStringLiteral("abcde") << true;
+        QTest::newRow("none") << QStringLiteral("NULL") << QString() << false;
+        // Characters as SQLite counts them: an emoji outside the basic plane is one.
+        QTest::newRow("emoji at the limit") << QStringLiteral("'\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600'")
+                                            << QStringLiteral("\U0001F600").repeated(5) << false;
+        QTest::newRow("emoji past the limit")
+            << QStringLiteral("'\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600'")
+            << QStringLiteral("\U0001F600").repeated(5) << true;
+    }
+
+    void threadReadCutsLongBodiesAtItsLimit()
+    {
+        QFETCH(QString, body);
+        QFETCH(QString, read);
+        QFETCH(bool, cut);
+        TempDatabase t;
+        addConversation(t, QStringLiteral("c1"), QStringLiteral("ct:A"));
+        addMessage(t, QStringLiteral("m1"), QStringLiteral("c1"), 10, body);
+        MessageQueries queries(t.db());
+        const QList<UnifiedMsgRow> rows = queries.fetchUnifiedThread(QStringLiteral("ct:A"), 10, 5);
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows.at(0).body, read);
+        QCOMPARE(rows.at(0).bodyCut, cut);
+        // Read whole on its own, and in the thread without a limit.
+        const QString whole = queries.fetchUnifiedThread(QStringLiteral("ct:A"), 10).at(0).body;
+        QVERIFY(!queries.fetchUnifiedThread(QStringLiteral("ct:A"), 10).at(0).bodyCut);
+        QVERIFY(whole.startsWith(read));
+        QCOMPARE(queries.messageBody(QStringLiteral("m1")), std::optional<QString>(whole));
+        QCOMPARE(queries.messageBody(QStringLiteral("m2")), std::nullopt);
+    }
+
     void searchFindsBodiesAndTranscripts_data()
     {
         QTest::addColumn<QString>("query");
