@@ -4,6 +4,9 @@
 #include "inbox/thread/ThreadBuilder.h"
 
 #include <QFileInfo>
+#include <QTextBoundaryFinder>
+
+#include <algorithm>
 
 MessageBubbleModel::MessageBubbleModel(UnifiedBubbleFields fields, FileCheck fileExists)
     : m_fields(std::move(fields))
@@ -35,6 +38,36 @@ QString MessageBubbleModel::readableText() const
     if (m_hasAudio)
         return ThreadBuilder::collapseWhitespace(m_fields.msg.audioTranscript.value_or(QString()));
     return ThreadBuilder::collapseWhitespace(m_fields.msg.body);
+}
+
+bool MessageBubbleModel::hasReadableText() const
+{
+    if (m_hasAudio && !m_fields.msg.audioTranscript)
+        return false;
+    const QString& text = m_hasAudio ? *m_fields.msg.audioTranscript : m_fields.msg.body;
+    return std::any_of(text.cbegin(), text.cend(), [](QChar c) { return !c.isSpace(); });
+}
+
+MessageBubbleModel::ShownBody MessageBubbleModel::shownBody(const QString& body, bool cutByRead, qsizetype limit)
+{
+    if (!cutByRead && body.size() <= limit)
+        return { body, false };
+    const qsizetype end = qMin(limit, body.size());
+    // One character past the end tells whether a line may break there; a text the read cut has none to look at.
+    const QString head = body.left(end + 1);
+    const bool endKnown = head.size() > end;
+    QTextBoundaryFinder lines(QTextBoundaryFinder::Line, head);
+    lines.setPosition(end);
+    qsizetype cut = endKnown && lines.isAtBoundary() ? end : lines.toPreviousBoundary();
+    if (cut < end / 2) {
+        QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, head);
+        graphemes.setPosition(end);
+        cut = qMax<qsizetype>(0, endKnown && graphemes.isAtBoundary() ? end : graphemes.toPreviousBoundary());
+    }
+    QString text = body.left(cut);
+    while (!text.isEmpty() && text.back().isSpace())
+        text.chop(1);
+    return { text + QChar(0x2026), true };
 }
 
 MessageBubbleModel::ContentChoice MessageBubbleModel::content(const FileCheck& decodes) const

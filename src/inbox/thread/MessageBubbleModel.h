@@ -65,6 +65,19 @@ public:
         bool operator==(const DeliveryMark&) const = default;
     };
 
+    // A text body as the bubble shows it.
+    struct ShownBody
+    {
+        QString text;
+        // Only the start is shown; the whole text is a "Show more" away.
+        bool cut = false;
+        bool operator==(const ShownBody&) const = default;
+    };
+
+    // The longest start of a body a bubble lays out, in UTF-16 units: made, measured and first painted in a few
+    // milliseconds (bench/ThreadBench: bubbleFirstLayout), well inside one frame.
+    static constexpr qsizetype bodyPrefixLimit = 2000;
+
     using FileCheck = std::function<bool(const QString& path)>;
 
     // `fileExists` defaults to the file system.
@@ -85,6 +98,15 @@ public:
     QString mediaTitle() const;
     // The transcript of a voice message on disk, else the body; white space collapsed.
     QString readableText() const;
+    // readableText() is not empty; found without building it, which costs the whole body.
+    bool hasReadableText() const;
+
+    // The body of a text bubble: whole, or its start when it is longer than bodyPrefixLimit or the thread's read cut
+    // it.
+    ShownBody shownBody() const { return shownBody(m_fields.msg.body, m_fields.msg.bodyCut, bodyPrefixLimit); }
+    // `body` up to its last line break opportunity within `limit` (between two graphemes when the second half of that
+    // stretch has none), with an ellipsis. `cutByRead` says the text stops at `limit` because the read stopped there.
+    static ShownBody shownBody(const QString& body, bool cutByRead, qsizetype limit);
 
     // The content block, by the first rule that applies. `decodes` answers whether the picture or sticker at a path
     // decodes; it is asked only for files that exist.
@@ -99,6 +121,8 @@ public:
     bool offersReactions() const { return m_fields.canReact; }
     bool offersRemoveReaction() const { return m_fields.canReact && !m_fields.msg.reaction.isEmpty(); }
     bool offersForward() const { return !m_fields.forwardTargets.isEmpty(); }
+    // They only fill the menu, so a bubble takes new ones over as it stands.
+    void setForwardTargets(const QList<ContactRow>& targets) { m_fields.forwardTargets = targets; }
 
 private:
     UnifiedBubbleFields m_fields;

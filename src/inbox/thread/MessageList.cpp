@@ -1,14 +1,15 @@
 #include "inbox/thread/MessageList.h"
 
-#include "ui/AppFont.h"
-#include "ui/Icon.h"
-#include "ui/QorvTheme.h"
 #include "inbox/thread/BubbleFrame.h"
 #include "inbox/thread/DateSeparator.h"
 #include "inbox/thread/MediaAudioPlayer.h"
 #include "inbox/thread/MediaImageCache.h"
 #include "inbox/thread/MessageListController.h"
+#include "inbox/thread/MessageTextViewer.h"
 #include "inbox/thread/UnifiedBubble.h"
+#include "ui/AppFont.h"
+#include "ui/Icon.h"
+#include "ui/QorvTheme.h"
 
 #include <QEvent>
 #include <QFontMetrics>
@@ -45,6 +46,9 @@ constexpr int estimatedDateHeight = 26;
 constexpr int estimatedTimeRow = 14;
 constexpr int estimatedCardHeight = 58;
 constexpr int estimatedAudioHeight = 54;
+constexpr int estimatedShowMoreHeight = 18;
+// Other widths a row keeps its height for (the last few a window was resized through).
+constexpr int keptWidths = 8;
 } // namespace
 
 MessageList::MessageList(EngineManager* engine, FileOpener* opener, Scheduler& scheduler, QWidget* parent)
@@ -94,14 +98,24 @@ MessageList::MessageList(EngineManager* engine, FileOpener* opener, Scheduler& s
     connect(m_controller, &MessageListController::itemsChanged, this, &MessageList::rebuildRows);
     connect(m_controller, &MessageListController::contactChanged, this, [this] {
         refreshHeader();
-        // Group chats label their senders.
-        dropRowWidgets(false);
-        relayout();
-    });
-    connect(m_controller, &MessageListController::forwardTargetsChanged, this, [this] {
+        // Of the contact, rows show only whether it is a group (its senders are labelled): its other details change
+        // with every message and leave the rows alone.
+        if (m_controller->contact().isGroup == m_rowsForGroup)
+            return;
+        m_rowsForGroup = m_controller->contact().isGroup;
         dropRowWidgets(true);
+        forgetHeights();
         relayout();
     });
+    // Forward targets only fill the context menu: the bubbles take them over as they stand.
+    connect(m_controller, &MessageListController::forwardTargetsChanged, this, [this] {
+        for (const Row& row : std::as_const(m_rows)) {
+            if (auto* bubble = qobject_cast<UnifiedBubble*>(row.widget))
+                bubble->setForwardTargets(m_controller->forwardTargets());
+        }
+    });
+    connect(m_controller, &MessageListController::fullTextRequested, this,
+            [this](const QString&, const QString& text) { openFullText(text); });
     connect(m_controller, &MessageListController::loadingMoreChanged, this, [this] { refreshHeader(); });
     connect(m_controller, &MessageListController::highlightIdChanged, this, [this](const std::optional<QString>& id) {
         if (m_highlighted)
@@ -149,6 +163,11 @@ QWidget* MessageList::rowWidget(const QString& identity) const
     return index >= 0 ? m_rows.at(index).widget : nullptr;
 }
 
+MessageTextViewer* MessageList::textViewer() const
+{
+    return m_viewer;
+}
+
 bool MessageList::isAtBottom() const
 {
     return verticalScrollBar()->value() >= verticalScrollBar()->maximum();
@@ -175,14 +194,8 @@ int MessageList::contentHeight() const
 void MessageList::resizeEvent(QResizeEvent* event)
 {
     QAbstractScrollArea::resizeEvent(event);
-    if (event->size().width() != event->oldSize().width()) {
-        // Every height depends on the width.
-        dropRowWidgets(false);
-        for (Row& row : m_rows) {
-            row.height = -1;
-            row.estimate = -1;
-        }
-    }
+    if (rowWidth() != m_rowsWidth)
+        switchWidth();
     relayout();
 }
 
@@ -209,7 +222,13 @@ void MessageList::showEvent(QShowEvent* event)
 void MessageList::changeEvent(QEvent* event)
 {
     QAbstractScrollArea::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange) {
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+        // What was measured was measured in the old font and style.
+        m_textLayouts.clear();
+        forgetHeights();
+    }
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange
+        || event->type() == QEvent::FontChange) {
         // Colours are resolved when a row is made.
         dropRowWidgets(false);
         refreshHeader();
@@ -247,7 +266,7 @@ void MessageList::rebuildRows()
     rows.reserve(items.size());
     QSet<int> reused;
     for (const ThreadItem& item : items) {
-        Row row { item.identity(), -1, -1, nullptr };
+        Row row { item.identity(), -1, -1, nullptr, {} };
         const auto found = previous.constFind(row.identity);
         if (found != previous.constEnd() && !reused.contains(*found) && m_rowItems.at(*found) == item) {
             row = m_rows.at(*found);
@@ -296,6 +315,7 @@ void MessageList::refreshHeader(const std::optional<Anchor>& anchor)
 QWidget* MessageList::makeRow(int index)
 {
     const ThreadItem& item = m_rowItems.at(index);
+    emit rowMade(item.identity());
     if (item.isDate())
         return new DateSeparator(item.dateLabel(), viewport());
 
@@ -314,6 +334,7 @@ QWidget* MessageList::makeRow(int index)
     UnifiedBubble::Services services;
     services.opener = m_opener;
     services.images = m_images;
+    services.layouts = &m_textLayouts;
     const QString id = msg.row.id;
     services.audioFor = [this, id](const QString& path) { return m_controller->audioFor(id, path); };
 
@@ -329,6 +350,8 @@ QWidget* MessageList::makeRow(int index)
             [controller, row](const QString& emoji) { controller->react(row, emoji); });
     connect(bubble, &UnifiedBubble::downloadRequested, controller,
             [controller, row] { controller->retryMediaDownload(row); });
+    connect(bubble, &UnifiedBubble::showMoreRequested, controller,
+            [controller, row] { controller->showFullText(row); });
     return bubble;
 }
 
@@ -356,11 +379,15 @@ int MessageList::estimateHeight(int index) const
         return height + estimatedAudioHeight;
     if (type == QLatin1String("document") || type == QLatin1String("video") || type == QLatin1String("gif"))
         return height + estimatedCardHeight;
+    // The start of the text a bubble shows, at the font's average character width: no shaping for the rows not yet
+    // seen, of which a thread has a thousand.
     static const QFontMetrics metrics(AppFont::ui(12.5));
+    const QStringView shown = QStringView(msg.row.body).left(MessageBubbleModel::bodyPrefixLimit);
+    const bool cut = msg.row.bodyCut || shown.size() < msg.row.body.size();
     const int textWidth = qMax(40, qMin(UnifiedBubble::textMaxWidth, rowWidth() - UnifiedBubble::sideGap) - 22);
-    const int textHeight
-        = metrics.boundingRect(QRect(0, 0, textWidth, 1 << 20), Qt::TextWordWrap, msg.row.body).height();
-    return height + textHeight + 12;
+    const qint64 advance = qint64(shown.size()) * metrics.averageCharWidth();
+    const int lines = int(shown.count(QLatin1Char('\n'))) + qMax(1, int((advance + textWidth - 1) / textWidth));
+    return height + lines * metrics.lineSpacing() + 12 + (cut ? estimatedShowMoreHeight : 0);
 }
 
 int MessageList::rowWidth() const
@@ -388,12 +415,47 @@ void MessageList::dropRowWidgets(bool messagesOnly)
     }
 }
 
+void MessageList::forgetHeights()
+{
+    for (Row& row : m_rows) {
+        row.otherHeights.clear();
+        row.estimate = -1;
+    }
+}
+
+void MessageList::switchWidth()
+{
+    // Bubbles are built for one width.
+    dropRowWidgets(false);
+    const int width = rowWidth();
+    for (Row& row : m_rows) {
+        if (row.height >= 0) {
+            if (row.otherHeights.size() >= keptWidths)
+                row.otherHeights.clear();
+            row.otherHeights.insert(m_rowsWidth, row.height);
+        }
+        row.height = row.otherHeights.value(width, -1);
+        row.estimate = -1;
+    }
+    m_rowsWidth = width;
+}
+
+void MessageList::openFullText(const QString& text)
+{
+    if (m_viewer)
+        m_viewer->close();
+    m_viewer = new MessageTextViewer(text, this);
+    m_viewer->show();
+}
+
 void MessageList::refreshRow(const QString& identity)
 {
     const int index = m_index.value(identity, -1);
     if (index < 0)
         return;
     Row& row = m_rows[index];
+    // It is made again for what changed; its heights at other widths may no longer hold.
+    row.otherHeights.clear();
     const bool wasMade = row.widget != nullptr;
     if (row.widget) {
         discard(row.widget);
@@ -461,6 +523,8 @@ bool MessageList::measureVisibleRows()
 {
     const int viewHeight = viewport()->height();
     const int ahead = int(viewHeight * keepAheadScreens);
+    if (m_rowsWidth < 0)
+        m_rowsWidth = rowWidth();
     const int top = verticalScrollBar()->value() - ahead;
     const int bottom = verticalScrollBar()->value() + viewHeight + ahead;
     bool changed = false;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "inbox/thread/AudioPlayer.h"
+#include "inbox/thread/TextLayoutCache.h"
 #include "inbox/thread/ThreadBuilder.h"
 
 #include <QAbstractScrollArea>
@@ -15,16 +16,19 @@ class EngineManager;
 class FileOpener;
 class MediaImageCache;
 class MessageListController;
+class MessageTextViewer;
 class QPropertyAnimation;
 class QLabel;
 class QToolButton;
 class Scheduler;
 
 // The thread's scrolling list of day separators and message bubbles. Rows are made only near the visible part, so a
-// thread of a thousand messages costs the few rows on screen; a row's height is measured once for the width and kept,
-// and rows are keyed by their item identity, so a rebuild keeps the rows that did not change. Its logic, inputs and
-// requests live in controller(): the pane sets contact, items, forward targets and the jump request there and
-// connects to its request signals.
+// thread of a thousand messages costs the few rows on screen; a row's height is measured once per width and kept, and
+// so is the size of each wrapped text, so scrolling back or resizing to a width seen before lays nothing out again.
+// Rows are keyed by their item identity: new items make their rows, changed ones are made again alone, and the rest
+// keep their widgets, whatever else of the contact or the forward targets changed. Its logic, inputs and requests
+// live in controller(): the pane sets contact, items, forward targets and the jump request there and connects to its
+// request signals.
 class MessageList final : public QAbstractScrollArea
 {
     Q_OBJECT
@@ -50,6 +54,15 @@ public:
     // Vertical position of a row's top inside the content, and the content's height; -1 for an unknown identity.
     int rowTop(const QString& identity) const;
     int contentHeight() const;
+    // The sizes of wrapped message texts, measured once per text and width.
+    const TextLayoutCache& textLayouts() const { return m_textLayouts; }
+    // The window with the whole text of a message, while it is open.
+    MessageTextViewer* textViewer() const;
+
+signals:
+    // A row's widget was made (rows are made when they come near the visible part, and again when their item
+    // changed).
+    void rowMade(const QString& identity);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -64,6 +77,8 @@ private:
         int height = -1; // measured for the current width; -1 until then
         int estimate = -1; // what it is thought to take until it is measured
         QWidget* widget = nullptr;
+        // Heights measured at other widths, kept for a return to one of them.
+        QHash<int, int> otherHeights;
     };
     // A row and where its top is on screen, to keep it there while heights change.
     struct Anchor
@@ -75,8 +90,12 @@ private:
     void connectImages();
     void rebuildRows();
     void refreshHeader(const std::optional<Anchor>& anchor = std::nullopt);
-    // Drops row widgets (they are made again when seen); their heights stay.
+    // Drops row widgets (they are made again when seen); their heights stay unless they are forgotten.
     void dropRowWidgets(bool messagesOnly);
+    void forgetHeights();
+    // The rows' heights for a new row width: the ones measured at it before, else estimates.
+    void switchWidth();
+    void openFullText(const QString& text);
     void refreshRow(const QString& identity);
     QWidget* makeRow(int index);
     int measure(QWidget* widget) const;
@@ -110,6 +129,12 @@ private:
     QHash<QString, int> m_index; // row identity -> index
     QList<int> m_offsets; // top of each row inside the content
     int m_contentHeight = 0;
+    // The row width the current heights are for.
+    int m_rowsWidth = -1;
+    // Rows show sender labels in group chats only: whether they were made for one.
+    bool m_rowsForGroup = false;
+    TextLayoutCache m_textLayouts;
+    QPointer<MessageTextViewer> m_viewer;
     std::optional<QString> m_highlighted;
     int m_queuedScrolls = 0;
     bool m_inRelayout = false;

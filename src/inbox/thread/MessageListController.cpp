@@ -6,6 +6,8 @@
 
 #include <QSet>
 
+#include <algorithm>
+
 const QStringList& MessageListController::quickEmojis()
 {
     static const QStringList emojis
@@ -44,6 +46,9 @@ void MessageListController::setContact(const ContactRow& contact)
     if (m_hasContact && contact == m_contact)
         return;
     const bool idChanged = m_hasContact && contact.id != m_contact.id;
+    // A body that arrives for the previous contact has nothing left to do.
+    if (idChanged)
+        m_pending.clear();
     m_contact = contact;
     m_hasContact = true;
     emit contactChanged();
@@ -145,8 +150,7 @@ void MessageListController::loadOlder()
 
 void MessageListController::copyMessage(const UnifiedMsgRow& row)
 {
-    const QString readable = ThreadBuilder::readableText(row);
-    emit copyTextRequested(readable.isEmpty() ? row.body : readable);
+    withFullBody({ Pending::Action::Copy, row, {} });
 }
 
 void MessageListController::deleteMessage(const UnifiedMsgRow& row)
@@ -156,12 +160,67 @@ void MessageListController::deleteMessage(const UnifiedMsgRow& row)
 
 void MessageListController::forwardMessage(const UnifiedMsgRow& row, const QString& targetContactId)
 {
-    emit forwardMessageRequested(targetContactId, row.body);
+    withFullBody({ Pending::Action::Forward, row, targetContactId });
 }
 
 void MessageListController::react(const UnifiedMsgRow& row, const QString& emoji)
 {
     emit reactRequested(row.id, row.direction, row.platform, emoji);
+}
+
+void MessageListController::showFullText(const UnifiedMsgRow& row)
+{
+    withFullBody({ Pending::Action::Show, row, {} });
+}
+
+void MessageListController::withFullBody(Pending pending)
+{
+    if (!pending.row.bodyCut) {
+        complete(pending);
+        return;
+    }
+    const QString id = pending.row.id;
+    const bool asked = std::any_of(m_pending.cbegin(), m_pending.cend(),
+                                   [&id](const Pending& waiting) { return waiting.row.id == id; });
+    m_pending.append(std::move(pending));
+    if (!asked)
+        emit fullBodyRequested(id);
+}
+
+void MessageListController::fullBodyRead(const QString& messageId, const std::optional<QString>& body)
+{
+    QList<Pending> ready;
+    m_pending.removeIf([&](const Pending& pending) {
+        if (pending.row.id != messageId)
+            return false;
+        ready.append(pending);
+        return true;
+    });
+    for (Pending& pending : ready) {
+        if (body) {
+            pending.row.body = *body;
+            pending.row.bodyCut = false;
+        }
+        complete(pending);
+    }
+}
+
+void MessageListController::complete(const Pending& pending)
+{
+    const UnifiedMsgRow& row = pending.row;
+    switch (pending.action) {
+    case Pending::Action::Show:
+        emit fullTextRequested(row.id, row.body);
+        return;
+    case Pending::Action::Copy: {
+        const QString readable = ThreadBuilder::readableText(row);
+        emit copyTextRequested(readable.isEmpty() ? row.body : readable);
+        return;
+    }
+    case Pending::Action::Forward:
+        emit forwardMessageRequested(pending.target, row.body);
+        return;
+    }
 }
 
 void MessageListController::retryMediaDownload(const UnifiedMsgRow& row)

@@ -22,7 +22,8 @@ class Scheduler;
 // jump to a message the inbox asks for and its short highlight, loading older messages, and what each bubble's
 // actions ask of the layer above. It never writes anything: copying, deleting, forwarding, reacting and loading older
 // messages are requests (signals) that the pane hands to its controller; a media download goes to the engine manager.
-// Delays run on the injected scheduler. GUI thread.
+// A message whose body the thread read cut short is shown, copied and forwarded whole: its body is asked for first
+// and the action completes when it arrives. Delays run on the injected scheduler. GUI thread.
 class MessageListController final : public QObject
 {
     Q_OBJECT
@@ -82,6 +83,12 @@ public:
     void forwardMessage(const UnifiedMsgRow& row, const QString& targetContactId);
     void react(const UnifiedMsgRow& row, const QString& emoji);
     void retryMediaDownload(const UnifiedMsgRow& row);
+    // "Show more": the whole text of the message.
+    void showFullText(const UnifiedMsgRow& row);
+
+    // The whole body of a message asked for with fullBodyRequested; none when it could not be read (the part the
+    // thread holds stands in).
+    void fullBodyRead(const QString& messageId, const std::optional<QString>& body);
 
 signals:
     void contactChanged();
@@ -98,6 +105,8 @@ signals:
     // Scrolling the view carries out, after its current layout pass.
     void scrollToBottomRequested(bool animated);
     void scrollToCenterRequested(const QString& identity);
+    // The view opens the whole text of a message.
+    void fullTextRequested(const QString& messageId, const QString& text);
 
     // Requests to the pane's controller.
     void loadMoreRequested();
@@ -106,8 +115,23 @@ signals:
     void forwardMessageRequested(const QString& targetContactId, const QString& text);
     void reactRequested(const QString& messageId, const QString& direction, const QString& channel,
                         const QString& emoji);
+    // The whole body of a message the thread holds only in part; answered with fullBodyRead().
+    void fullBodyRequested(const QString& messageId);
 
 private:
+    // An action on a message that waits for its whole body.
+    struct Pending
+    {
+        enum class Action { Show, Copy, Forward };
+        Action action;
+        UnifiedMsgRow row;
+        QString target; // the contact to forward to
+    };
+
+    // Runs the action now when the row holds its whole body, else once the body arrives.
+    void withFullBody(Pending pending);
+    void complete(const Pending& pending);
+
     void jumpTo(const std::optional<QString>& messageId);
     void jumpStep(const QString& identity);
     void setHighlightId(const std::optional<QString>& id);
@@ -124,4 +148,5 @@ private:
     bool m_loadingMore = false;
     AudioPlayerFactory m_playerFactory;
     QHash<QString, BubbleAudio*> m_audio;
+    QList<Pending> m_pending;
 };

@@ -182,6 +182,8 @@ MessageList* ThreadPane::buildMessageList(FileOpener* opener, Scheduler& schedul
     connect(rows, &MessageListController::deleteMessageRequested, pane, &ThreadPaneController::deleteMessage);
     connect(rows, &MessageListController::forwardMessageRequested, pane, &ThreadPaneController::forwardMessage);
     connect(rows, &MessageListController::reactRequested, pane, &ThreadPaneController::reactToMessage);
+    connect(rows, &MessageListController::fullBodyRequested, pane, &ThreadPaneController::readFullBody);
+    connect(pane, &ThreadPaneController::fullBodyRead, rows, &MessageListController::fullBodyRead);
 
     if (pane->hasContact())
         rows->setContact(pane->contact());

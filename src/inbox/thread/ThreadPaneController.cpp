@@ -213,7 +213,23 @@ void ThreadPaneController::load()
     });
     const QFuture<QList<UnifiedMsgRow>> future = QtConcurrent::run([path, contactId] {
         LocalDB reader(path, LocalDB::Schema::Skip);
-        return MessageQueries(reader).fetchUnifiedThread(contactId, threadLimit);
+        return MessageQueries(reader).fetchUnifiedThread(contactId, threadLimit, threadBodyLimit);
+    });
+    watcher->setFuture(future);
+    track(QFuture<void>(future));
+}
+
+void ThreadPaneController::readFullBody(const QString& messageId)
+{
+    const QString path = m_engine.db()->path();
+    auto* watcher = new QFutureWatcher<std::optional<QString>>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, messageId] {
+        watcher->deleteLater();
+        emit fullBodyRead(messageId, watcher->result());
+    });
+    const QFuture<std::optional<QString>> future = QtConcurrent::run([path, messageId] {
+        LocalDB reader(path, LocalDB::Schema::Skip);
+        return MessageQueries(reader).messageBody(messageId);
     });
     watcher->setFuture(future);
     track(QFuture<void>(future));

@@ -6,6 +6,7 @@
 #include "db/MessageRows.h"
 #include "engines/Account.h"
 #include "inbox/thread/IncrementalThreadBuilder.h"
+#include "inbox/thread/MessageBubbleModel.h"
 #include "inbox/thread/ThreadBuilder.h"
 
 #include <QFuture>
@@ -51,8 +52,10 @@ public:
     };
     Q_ENUM(TrailingControl)
 
-    // Limits of the reads and requests.
+    // Limits of the reads and requests. A body longer than threadBodyLimit characters is read only that far (the
+    // bubble shows no more of it); its whole text is read when it is asked for.
     static constexpr int threadLimit = 1000;
+    static constexpr int threadBodyLimit = int(MessageBubbleModel::bodyPrefixLimit);
     static constexpr int loadMoreCount = 50;
     // Messages read aloud for the whole thread: the newest this many, empty ones skipped after counting.
     static constexpr int readAloudRows = 30;
@@ -155,6 +158,8 @@ public:
 
     // Reads the open contact's thread again (empty without a contact).
     void load();
+    // Reads the whole body of one message on a worker; fullBodyRead() answers.
+    void readFullBody(const QString& messageId);
 
     // Header. call() opens the WhatsApp link of a one-to-one chat with the desktop: Linux has no scripting of a
     // desktop client's call menu, so the user starts the call from the chat. toggleCRM() asks for the inspector.
@@ -201,6 +206,8 @@ signals:
     void forwardTargetsChanged();
     // A thread read was applied (also when nothing changed).
     void threadLoaded();
+    // The answer to readFullBody(); none when the message is gone or the read failed.
+    void fullBodyRead(const QString& messageId, const std::optional<QString>& body);
 
     void composerChanged(const QString& composer);
     void replyPlatformChanged(const QString& platform);

@@ -1,16 +1,17 @@
 #include "inbox/thread/UnifiedBubble.h"
 
-#include "ui/AppFont.h"
-#include "ui/GlassFrame.h"
-#include "ui/Icon.h"
-#include "ui/QorvTheme.h"
-#include "ui/SymbolLabel.h"
+#include "base/RelTime.h"
 #include "inbox/thread/AudioBubble.h"
 #include "inbox/thread/BubbleFrame.h"
 #include "inbox/thread/FileOpener.h"
 #include "inbox/thread/MediaBubble.h"
 #include "inbox/thread/MediaImageCache.h"
-#include "base/RelTime.h"
+#include "inbox/thread/TextLayoutCache.h"
+#include "ui/AppFont.h"
+#include "ui/GlassFrame.h"
+#include "ui/Icon.h"
+#include "ui/QorvTheme.h"
+#include "ui/SymbolLabel.h"
 
 #include <QContextMenuEvent>
 #include <QFileInfo>
@@ -37,6 +38,8 @@ constexpr qreal senderSize = 10.5;
 constexpr qreal bodySize = 12.5;
 constexpr int bodyPaddingX = 11;
 constexpr int bodyPaddingY = 6;
+constexpr qreal showMoreSize = 11.5;
+constexpr int showMoreGap = 4;
 constexpr qreal bubbleRadius = 16;
 constexpr qreal reactionSize = 12;
 constexpr int reactionPaddingX = 5;
@@ -102,6 +105,30 @@ QColor withOpacity(QColor color, qreal opacity)
     color.setAlphaF(color.alphaF() * float(opacity));
     return color;
 }
+
+// The message text, sized once from what was measured (or remembered) for its width. Layouts take that size rather
+// than asking the label, which lays its whole text out again for every size question it is asked.
+class BodyLabel final : public QLabel
+{
+public:
+    using QLabel::QLabel;
+
+    int naturalHeight(int width) const { return QLabel::heightForWidth(width); }
+    void setMeasuredSize(const QSize& size)
+    {
+        m_size = size;
+        setFixedSize(size);
+        updateGeometry();
+    }
+
+    QSize sizeHint() const override { return m_size; }
+    QSize minimumSizeHint() const override { return m_size; }
+    bool hasHeightForWidth() const override { return false; }
+    int heightForWidth(int) const override { return m_size.height(); }
+
+private:
+    QSize m_size;
+};
 
 // The widest line of `text` wrapped at `maxWidth`.
 int wrappedWidth(const QString& text, const QFont& font, int maxWidth)
@@ -225,22 +252,41 @@ QWidget* UnifiedBubble::makeContent(int columnWidth)
     frame->setObjectName(QStringLiteral("textBubble"));
     auto* layout = new QVBoxLayout(frame);
     layout->setContentsMargins(bodyPaddingX, bodyPaddingY, bodyPaddingX, bodyPaddingY);
-    auto* text = new QLabel(frame);
+    const MessageBubbleModel::ShownBody body = m_model.shownBody();
+    auto* text = new BodyLabel(frame);
     text->setObjectName(QStringLiteral("body"));
     const QFont font = AppFont::ui(bodySize);
     text->setFont(font);
     text->setTextFormat(Qt::PlainText);
     text->setWordWrap(true);
-    text->setText(msg.body);
+    text->setText(body.text);
     text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     // The row's own menu stands in for the label's.
     text->setContextMenuPolicy(Qt::NoContextMenu);
-    BubbleFrame::setTextColor(text, BubbleFrame::text(out, QorvTheme::appearanceOf(this)));
+    const QColor ink = BubbleFrame::text(out, QorvTheme::appearanceOf(this));
+    BubbleFrame::setTextColor(text, ink);
     const int maxTextWidth = qMin(textMaxWidth, columnWidth) - 2 * bodyPaddingX;
-    const int textWidth = qMin(maxTextWidth, wrappedWidth(msg.body, font, maxTextWidth - textSlack) + textSlack);
-    text->setFixedWidth(qMax(1, textWidth));
-    text->setFixedHeight(text->heightForWidth(text->width()));
+    const auto measure = [&] {
+        const int width
+            = qMax(1, qMin(maxTextWidth, wrappedWidth(body.text, font, maxTextWidth - textSlack) + textSlack));
+        return QSize(width, text->naturalHeight(width));
+    };
+    text->setMeasuredSize(m_services.layouts ? m_services.layouts->size(body.text, maxTextWidth, measure) : measure());
     layout->addWidget(text);
+    if (body.cut) {
+        auto* more = new QToolButton(frame);
+        more->setObjectName(QStringLiteral("showMore"));
+        more->setText(QStringLiteral("Show more"));
+        more->setToolTip(QStringLiteral("Read the whole message"));
+        more->setFont(AppFont::ui(showMoreSize, QFont::DemiBold));
+        more->setCursor(Qt::PointingHandCursor);
+        more->setAutoRaise(true);
+        more->setStyleSheet(QStringLiteral("QToolButton { border: none; padding: 0; background: transparent; }"));
+        BubbleFrame::setTextColor(more, ink);
+        layout->addSpacing(showMoreGap);
+        layout->addWidget(more, 0, Qt::AlignLeft);
+        connect(more, &QToolButton::clicked, this, &UnifiedBubble::showMoreRequested);
+    }
     return frame;
 }
 
@@ -278,7 +324,7 @@ QWidget* UnifiedBubble::makeTimeRow()
         layout->addWidget(markWidget, 0, Qt::AlignVCenter);
     }
 
-    if (!m_model.readableText().isEmpty()) {
+    if (m_model.hasReadableText()) {
         // Reading aloud comes with the speech services; the button is in place but does nothing yet.
         auto* readAloud = new QToolButton(timeRow);
         readAloud->setObjectName(QStringLiteral("readAloud"));
@@ -315,7 +361,7 @@ QMenu* UnifiedBubble::buildContextMenu(QWidget* parent)
                     [this] { emit reactRequested(QString()); });
         }
     }
-    if (!m_model.readableText().isEmpty()) {
+    if (m_model.hasReadableText()) {
         // Reading aloud comes with the speech services; the entry is in place, disabled.
         QAction* read
             = menu->addAction(Icon::icon(QStringLiteral("speaker.wave.2.fill"), ink), QStringLiteral("Read aloud"));
@@ -338,6 +384,11 @@ QMenu* UnifiedBubble::buildContextMenu(QWidget* parent)
                             QStringLiteral("Delete (local copy)")),
             &QAction::triggered, this, &UnifiedBubble::deleteLocalRequested);
     return menu;
+}
+
+void UnifiedBubble::setForwardTargets(const QList<ContactRow>& targets)
+{
+    m_model.setForwardTargets(targets);
 }
 
 void UnifiedBubble::contextMenuEvent(QContextMenuEvent* event)

@@ -10,12 +10,14 @@ class BubbleAudio;
 class FileOpener;
 class MediaImageCache;
 class QMenu;
+class TextLayoutCache;
 
 // One message of the thread, whatever its channel: the sender's name in group chats, the content (text, picture,
 // sticker, voice message or a media card), the reaction, and at the end of a run the time, the delivery mark and the
 // read-aloud button. Its context menu offers reacting, copying, forwarding as a draft and deleting the local copy.
-// It keeps no state and writes nothing: every action is a request signal. Built for one row width; the message list
-// builds it again when the width or the message changes.
+// A long text shows only its start, with "Show more" for the rest. It keeps no state and writes nothing: every action
+// is a request signal. Built for one row width; the message list builds it again when the width or the message
+// changes.
 class UnifiedBubble final : public QWidget
 {
     Q_OBJECT
@@ -28,6 +30,8 @@ public:
         MediaImageCache* images = nullptr;
         // The play state of a voice message on disk.
         std::function<BubbleAudio*(const QString& path)> audioFor;
+        // Sizes of wrapped texts already measured; without it every bubble measures its own.
+        TextLayoutCache* layouts = nullptr;
     };
 
     static constexpr int pictureBox = 260;
@@ -47,6 +51,8 @@ public:
 
     // The context menu as it would open now; the caller owns it.
     QMenu* buildContextMenu(QWidget* parent);
+    // The targets only fill the menu: taken over without building the bubble again.
+    void setForwardTargets(const QList<ContactRow>& targets);
 
 signals:
     void copyRequested();
@@ -55,6 +61,8 @@ signals:
     // The emoji, or the empty text to remove the reaction.
     void reactRequested(const QString& emoji);
     void downloadRequested();
+    // "Show more" under a text shown in part.
+    void showMoreRequested();
 
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;

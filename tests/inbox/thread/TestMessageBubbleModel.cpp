@@ -102,6 +102,19 @@ private slots:
         // Without its file the message reads its body.
         QCOMPARE(MessageBubbleModel(fields, [](const QString&) { return false; }).readableText(),
                  QStringLiteral("[Audio]"));
+
+        // Whether there is anything to read, told without collapsing the text.
+        const auto hasReadable = [&fields](bool onDisk) {
+            return MessageBubbleModel(fields, [onDisk](const QString&) { return onDisk; }).hasReadableText();
+        };
+        QVERIFY(!hasReadable(true));
+        QVERIFY(hasReadable(false));
+        fields.msg.audioTranscript = QStringLiteral(" \n\t ");
+        QVERIFY(!hasReadable(true));
+        fields.msg.audioTranscript = QStringLiteral(" x ");
+        QVERIFY(hasReadable(true));
+        fields.msg.body = QStringLiteral("  \n ");
+        QVERIFY(!hasReadable(false));
     }
 
     void senderLabelOnlyStartsOthersRunsInGroups_data()
@@ -140,6 +153,44 @@ private slots:
         fields.msg.direction = direction;
         fields.msg.sender = sender;
         QCOMPARE(MessageBubbleModel(fields).senderLabel().value_or(QString()), label);
+    }
+
+    void longBodiesShowTheirStartCutWhereALineMayBreak_data()
+    {
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<bool>("cutByRead");
+        QTest::addColumn<int>("limit");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<bool>("cut");
+        const QString words = QStringLiteral("alpha beta gamma delta");
+        QTest::newRow("short") << words << false << 40 << words << false;
+        QTest::newRow("at the limit") << words << false << int(words.size()) << words << false;
+        QTest::newRow("inside a word") << words << false << 14 << QStringLiteral("alpha beta\u2026") << true;
+        QTest::newRow("at a word start") << words << false << 11 << QStringLiteral("alpha beta\u2026") << true;
+        QTest::newRow("cut by the read") << QStringLiteral("alpha beta gamma") << true << 16
+                                         << QStringLiteral("alpha beta\u2026") << true;
+        QTest::newRow("read cut, shorter than the limit")
+            << QStringLiteral("alpha beta gamma") << true << 100 << QStringLiteral("alpha beta\u2026") << true;
+        QTest::newRow("one long word") << QString(30, QLatin1Char('x')) << false << 10
+                                       << QString(10, QLatin1Char('x')) + QChar(0x2026) << true;
+        QTest::newRow("accents stay on their letters") << QStringLiteral("e\u0301").repeated(15) << false << 11
+                                                       << QStringLiteral("e\u0301").repeated(5) + QChar(0x2026) << true;
+        QTest::newRow("emoji stay whole") << QStringLiteral("\U0001F600").repeated(10) << false << 5
+                                          << QStringLiteral("\U0001F600\U0001F600\u2026") << true;
+        QTest::newRow("ideographs break anywhere") << QStringLiteral("\u5B57").repeated(20) << false << 7
+                                                   << QStringLiteral("\u5B57").repeated(7) + QChar(0x2026) << true;
+    }
+
+    void longBodiesShowTheirStartCutWhereALineMayBreak()
+    {
+        QFETCH(QString, body);
+        QFETCH(bool, cutByRead);
+        QFETCH(int, limit);
+        QFETCH(QString, shown);
+        QFETCH(bool, cut);
+        const MessageBubbleModel::ShownBody found = MessageBubbleModel::shownBody(body, cutByRead, limit);
+        QCOMPARE(found.text, shown);
+        QCOMPARE(found.cut, cut);
     }
 
     void deliveryMarks_data()

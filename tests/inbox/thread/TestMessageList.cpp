@@ -9,10 +9,12 @@
 #include "inbox/thread/MediaStatusLine.h"
 #include "inbox/thread/MessageList.h"
 #include "inbox/thread/MessageListController.h"
+#include "inbox/thread/MessageTextViewer.h"
 #include "inbox/thread/UnifiedBubble.h"
 
 #include <QAbstractButton>
 #include <QLabel>
+#include <QMenu>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -64,6 +66,40 @@ UnifiedBubble* bubbleOf(const MessageList& list, const QString& id)
 {
     return qobject_cast<UnifiedBubble*>(list.rowWidget(id));
 }
+
+ContactRow target(const QString& id, const QString& name)
+{
+    ContactRow row;
+    row.id = id;
+    row.name = name;
+    return row;
+}
+
+// The names under "Forward as draft…" in a bubble's menu as it would open now.
+QStringList forwardNames(UnifiedBubble* bubble)
+{
+    std::unique_ptr<QMenu> menu(bubble->buildContextMenu(nullptr));
+    QStringList names;
+    for (const QAction* action : menu->actions()) {
+        if (action->menu() && action->text().startsWith(QStringLiteral("Forward"))) {
+            for (const QAction* name : action->menu()->actions())
+                names << name->text();
+        }
+    }
+    return names;
+}
+
+// The message rows made since the spy started, in order.
+QStringList madeMessages(const QSignalSpy& made)
+{
+    QStringList ids;
+    for (const QList<QVariant>& emission : made) {
+        const QString identity = emission.at(0).toString();
+        if (!identity.startsWith(ThreadBuilder::dateIdentityPrefix))
+            ids << identity;
+    }
+    return ids;
+}
 } // namespace
 
 class TestMessageList final : public QObject
@@ -112,6 +148,119 @@ private slots:
         list.controller()->setItems(ThreadBuilder::build(rows));
         QVERIFY(!list.isScrolling());
         QCOMPARE(list.rowTop(reading) - list.verticalScrollBar()->value(), onScreen);
+    }
+
+    void onlyNewAndChangedMessagesAreMadeAgain()
+    {
+        ManualScheduler scheduler;
+        MessageList list(nullptr, nullptr, scheduler);
+        list.resize(420, 320);
+        ContactRow shown = contact();
+        QList<ContactRow> targets = { target(QStringLiteral("c7"), QStringLiteral("Bea")) };
+        list.controller()->setContact(shown);
+        list.controller()->setForwardTargets(targets);
+        QList<UnifiedMsgRow> rows = messages(60);
+        list.controller()->setItems(ThreadBuilder::build(rows));
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        QTRY_VERIFY(!list.isScrolling() && list.isAtBottom());
+        QPointer<QWidget> kept = list.rowWidget(QStringLiteral("m58"));
+        QVERIFY(kept);
+        QSignalSpy made(&list, &MessageList::rowMade);
+        const int measured = list.textLayouts().measured();
+
+        // What a reload of the inbox list hands over: the open contact with a new snippet, unread count and time, and
+        // forward targets with new details.
+        shown.snippet = QStringLiteral("the newest");
+        shown.unread = 4;
+        shown.lastTs += 1000;
+        list.controller()->setContact(shown);
+        targets.first().snippet = QStringLiteral("changed");
+        targets << target(QStringLiteral("c8"), QStringLiteral("Caro"));
+        list.controller()->setForwardTargets(targets);
+        QCoreApplication::processEvents();
+        QCOMPARE(list.rowWidget(QStringLiteral("m58")), kept.data());
+        QCOMPARE(made.count(), 0);
+        QCOMPARE(forwardNames(bubbleOf(list, QStringLiteral("m58"))), (QStringList { "Bea", "Caro" }));
+
+        // A new message makes its own row, and lays out its own text only.
+        rows << message(60);
+        list.controller()->setItems(ThreadBuilder::build(rows));
+        QTRY_VERIFY(!list.isScrolling() && list.isAtBottom());
+        QCOMPARE(madeMessages(made), QStringList { "m60" });
+        QCOMPARE(list.rowWidget(QStringLiteral("m58")), kept.data());
+        QCOMPARE(list.textLayouts().measured(), measured + 1);
+
+        // A reaction makes that message's row again, and its text is not laid out again.
+        made.clear();
+        rows[57].reaction = QStringLiteral("👍");
+        list.controller()->setItems(ThreadBuilder::build(rows));
+        QCoreApplication::processEvents();
+        QCOMPARE(madeMessages(made), QStringList { "m57" });
+        QCOMPARE(list.rowWidget(QStringLiteral("m58")), kept.data());
+        QCOMPARE(list.textLayouts().measured(), measured + 1);
+
+        // A group chat labels its senders: every row is made again for it.
+        shown.isGroup = true;
+        list.controller()->setContact(shown);
+        QTRY_VERIFY(kept.isNull());
+    }
+
+    void scrollingBackAndResizingBackLayNothingOutAgain()
+    {
+        ManualScheduler scheduler;
+        MessageList list(nullptr, nullptr, scheduler);
+        list.resize(420, 320);
+        list.controller()->setContact(contact());
+        list.controller()->setItems(ThreadBuilder::build(messages(300)));
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        QTRY_VERIFY(!list.isScrolling() && list.isAtBottom());
+        QScrollBar* bar = list.verticalScrollBar();
+
+        // Away to the top and back: the rows at the bottom are made again, their texts are not measured again.
+        bar->setValue(0);
+        QCoreApplication::processEvents();
+        QVERIFY(!bubbleOf(list, QStringLiteral("m299")));
+        const int measured = list.textLayouts().measured();
+        QSignalSpy made(&list, &MessageList::rowMade);
+        bar->setValue(bar->maximum());
+        QCoreApplication::processEvents();
+        QVERIFY(bubbleOf(list, QStringLiteral("m299")));
+        QVERIFY(made.count() > 0);
+        QCOMPARE(list.textLayouts().measured(), measured);
+
+        // Narrower and back: the new width is measured once, the old one comes back as it was.
+        const int bottomTop = list.rowTop(QStringLiteral("m299"));
+        const int width = list.viewport()->width();
+        list.resize(300, 320);
+        QTRY_VERIFY(list.viewport()->width() < width);
+        const int narrow = list.textLayouts().measured();
+        QVERIFY(narrow > measured);
+        list.resize(420, 320);
+        QTRY_COMPARE(list.viewport()->width(), width);
+        QCOMPARE(list.rowTop(QStringLiteral("m299")), bottomTop);
+        QCOMPARE(list.textLayouts().measured(), narrow);
+    }
+
+    void showMoreOpensTheWholeText()
+    {
+        ManualScheduler scheduler;
+        MessageList list(nullptr, nullptr, scheduler);
+        list.resize(420, 320);
+        list.controller()->setContact(contact());
+        UnifiedMsgRow pasted = message(1);
+        pasted.body = QStringLiteral("a pasted log line, long enough to wrap\n").repeated(400);
+        list.controller()->setItems(ThreadBuilder::build({ pasted }));
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        QTRY_VERIFY(bubbleOf(list, QStringLiteral("m1")));
+        auto* more = bubbleOf(list, QStringLiteral("m1"))->findChild<QAbstractButton*>(QStringLiteral("showMore"));
+        QVERIFY(more);
+        more->click();
+        QVERIFY(list.textViewer());
+        QCOMPARE(list.textViewer()->text(), pasted.body);
+        QVERIFY(list.textViewer()->isVisible());
     }
 
     void jumpCentresTheMessageAndHighlightsItBriefly()

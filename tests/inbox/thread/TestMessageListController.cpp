@@ -216,6 +216,55 @@ private slots:
                                 "react wa:msg:8 OUT WHATSAPP [\U0001F64F]", "react wa:msg:8 OUT WHATSAPP []" }));
     }
 
+    void messagesReadInPartAreShownCopiedAndForwardedWhole()
+    {
+        ManualScheduler scheduler;
+        MessageListController list(nullptr, scheduler);
+        list.setContact(contact(QStringLiteral("c1")));
+        QStringList log;
+        connect(&list, &MessageListController::fullBodyRequested, this,
+                [&log](const QString& id) { log << QStringLiteral("read ") + id; });
+        connect(&list, &MessageListController::fullTextRequested, this, [&log](const QString& id, const QString& text) {
+            log << QStringLiteral("show %1 [%2]").arg(id, text);
+        });
+        connect(&list, &MessageListController::copyTextRequested, this,
+                [&log](const QString& text) { log << QStringLiteral("copy [%1]").arg(text); });
+        connect(&list, &MessageListController::forwardMessageRequested, this,
+                [&log](const QString& target, const QString& text) {
+                    log << QStringLiteral("forward %1 [%2]").arg(target, text);
+                });
+
+        // A body the thread holds whole serves at once.
+        const UnifiedMsgRow whole = message(QStringLiteral("m1"), baseTs, QStringLiteral("all of it"));
+        list.showFullText(whole);
+        QCOMPARE(log, QStringList { "show m1 [all of it]" });
+        log.clear();
+
+        // A cut one is read once, whatever waits for it, and every action then gets the whole text.
+        UnifiedMsgRow cut = message(QStringLiteral("m2"), baseTs, QStringLiteral("the start"));
+        cut.bodyCut = true;
+        list.showFullText(cut);
+        list.copyMessage(cut);
+        list.forwardMessage(cut, QStringLiteral("c9"));
+        QCOMPARE(log, QStringList { "read m2" });
+        list.fullBodyRead(QStringLiteral("m1"), QStringLiteral("not asked for"));
+        QCOMPARE(log, QStringList { "read m2" });
+        list.fullBodyRead(QStringLiteral("m2"), QStringLiteral("the start\nand  the rest"));
+        QCOMPARE(log,
+                 (QStringList { "read m2", "show m2 [the start\nand  the rest]", "copy [the start and the rest]",
+                                "forward c9 [the start\nand  the rest]" }));
+        log.clear();
+
+        // A body that cannot be read leaves the part the thread holds; one that arrives for another contact's
+        // message does nothing.
+        list.copyMessage(cut);
+        list.fullBodyRead(QStringLiteral("m2"), std::nullopt);
+        list.showFullText(cut);
+        list.setContact(contact(QStringLiteral("c2")));
+        list.fullBodyRead(QStringLiteral("m2"), QStringLiteral("late"));
+        QCOMPARE(log, (QStringList { "read m2", "copy [the start]", "read m2" }));
+    }
+
     void reactionsOnlyOnChannelsThatTakeThem_data()
     {
         QTest::addColumn<QString>("platform");

@@ -1,11 +1,16 @@
 #include "inbox/thread/ThreadPane.h"
 
 #include "TestRegistry.h"
+#include "inbox/InboxFixture.h"
 #include "inbox/thread/ComposerBar.h"
+#include "inbox/thread/MessageList.h"
+#include "inbox/thread/MessageTextViewer.h"
 #include "inbox/thread/ThreadFixture.h"
 #include "inbox/thread/ThreadPaneController.h"
+#include "inbox/thread/UnifiedBubble.h"
 #include "ui/ContactAvatar.h"
 
+#include <QAbstractButton>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QToolButton>
@@ -27,6 +32,25 @@ struct Rig
     ThreadFixture f;
     ThreadPane pane { &f.thread, nullptr, f.scheduler };
 };
+
+// The pane of the inbox's own thread, which the inbox's list reloads hand the selected contact.
+struct InboxRig
+{
+    InboxFixture f;
+    ThreadPane pane { f.inbox.thread(), nullptr, f.scheduler };
+};
+
+// The message rows made since the spy started, in order.
+QStringList madeMessages(const QSignalSpy& made)
+{
+    QStringList ids;
+    for (const QList<QVariant>& emission : made) {
+        const QString identity = emission.at(0).toString();
+        if (!identity.startsWith(ThreadBuilder::dateIdentityPrefix))
+            ids << identity;
+    }
+    return ids;
+}
 } // namespace
 
 class TestThreadPane : public QObject
@@ -91,6 +115,83 @@ private slots:
         QCOMPARE(titles, (QStringList { "Summarize", "Draft", "Rewrite", "Translate" }));
         QVERIFY(!rig.pane.readAloudButton()->isEnabled());
         QVERIFY(rig.pane.markReadButton()->isEnabled());
+        rig.f.settle();
+    }
+
+    void listReloadsAndNewMessagesLeaveUnchangedBubblesAlone()
+    {
+        InboxRig rig;
+        InboxFixture& f = rig.f;
+        const QString chat
+            = f.addConversation(QStringLiteral("WHATSAPP"), QStringLiteral("sales"),
+                                QStringLiteral("15550001111@s.whatsapp.net"), QStringLiteral("Ada"), msAt(15, 11));
+        const QString other = f.addConversation(QStringLiteral("TELEGRAM"), QStringLiteral("tg"), QStringLiteral("42"),
+                                                QStringLiteral("Bo"), msAt(15, 10));
+        for (int i = 0; i < 40; ++i) {
+            f.addMessage(chat, QStringLiteral("wa:msg:%1").arg(i), msAt(15, 9) + i * 60'000,
+                         QStringLiteral("message %1 of the thread").arg(i));
+        }
+        f.reloadNow();
+        rig.pane.resize(600, 500);
+        rig.pane.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&rig.pane));
+        f.inbox.setSelectedId(QStringLiteral("ct:WHATSAPP:15550001111@s.whatsapp.net"));
+        f.settle();
+        MessageList* list = rig.pane.messageList();
+        QTRY_VERIFY(list->rowWidget(QStringLiteral("wa:msg:39")) && !list->isScrolling());
+        QPointer<QWidget> kept = list->rowWidget(QStringLiteral("wa:msg:38"));
+        QSignalSpy made(list, &MessageList::rowMade);
+        const int measured = list->textLayouts().measured();
+
+        // The list reloads: the open contact's row (unread count) and the forward targets (a message elsewhere)
+        // changed; the open thread did not.
+        f.addMessage(other, QStringLiteral("tg:msg:1"), msAt(15, 12), QStringLiteral("elsewhere"));
+        f.database.engineExec(QStringLiteral("UPDATE unified_conversation SET unread=3 WHERE id='%1';").arg(chat));
+        QSignalSpy handed(f.inbox.thread(), &ThreadPaneController::contactChanged);
+        f.reloadNow();
+        QCOMPARE(handed.count(), 1);
+        QCOMPARE(f.inbox.thread()->contact().unread, 3);
+        QCOMPARE(list->rowWidget(QStringLiteral("wa:msg:38")), kept.data());
+        QCOMPARE(made.count(), 0);
+
+        // A message arrives in the open thread: the engines raise the revision, the thread and the list read again.
+        f.addMessage(chat, QStringLiteral("wa:msg:40"), msAt(15, 12), QStringLiteral("the newest"),
+                     QStringLiteral("OUT"));
+        f.manager.bumpInboxRevision();
+        f.settle();
+        QTRY_VERIFY(list->rowWidget(QStringLiteral("wa:msg:40")));
+        QCOMPARE(madeMessages(made), QStringList { "wa:msg:40" });
+        QCOMPARE(list->rowWidget(QStringLiteral("wa:msg:38")), kept.data());
+        QCOMPARE(list->textLayouts().measured(), measured + 1);
+        f.settle();
+    }
+
+    void aLongMessageIsReadInPartAndShownWholeOnRequest()
+    {
+        Rig rig;
+        const QString chat
+            = rig.f.addConversation(QStringLiteral("WHATSAPP"), QStringLiteral("sales"),
+                                    QStringLiteral("15550001111@s.whatsapp.net"), QStringLiteral("Ada"), 2000);
+        QString body;
+        for (int i = 0; body.size() < 200'000; ++i)
+            body += QStringLiteral("line %1 of a pasted log\n").arg(i);
+        rig.f.addMessage(chat, QStringLiteral("wa:msg:1"), 1000, body);
+        rig.f.open(QStringLiteral("ct:WHATSAPP:15550001111@s.whatsapp.net"));
+        const UnifiedMsgRow& row = rig.f.thread.rows().constLast();
+        QVERIFY(row.bodyCut);
+        QCOMPARE(row.body, body.left(ThreadPaneController::threadBodyLimit));
+        rig.pane.resize(600, 500);
+        rig.pane.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&rig.pane));
+        MessageList* list = rig.pane.messageList();
+        QTRY_VERIFY(list->rowWidget(QStringLiteral("wa:msg:1")));
+        auto* bubble = qobject_cast<UnifiedBubble*>(list->rowWidget(QStringLiteral("wa:msg:1")));
+
+        bubble->findChild<QAbstractButton*>(QStringLiteral("showMore"))->click();
+        QTRY_VERIFY(list->textViewer());
+        QCOMPARE(list->textViewer()->text(), body);
+        emit bubble->copyRequested();
+        QTRY_COMPARE(rig.f.copied, QStringList { ThreadBuilder::collapseWhitespace(body) });
         rig.f.settle();
     }
 

@@ -3,6 +3,7 @@
 #include "inbox/thread/MediaBubble.h"
 #include "inbox/thread/MediaImageCache.h"
 #include "inbox/thread/MessageListController.h"
+#include "inbox/thread/TextLayoutCache.h"
 #include "inbox/thread/UnifiedBubble.h"
 
 #include <QAbstractButton>
@@ -40,6 +41,16 @@ QStringList titles(const QMenu* menu)
     for (const QAction* action : menu->actions())
         out << (action->isSeparator() ? QStringLiteral("---") : action->text());
     return out;
+}
+
+// Words up to `size` characters.
+QString words(qsizetype size)
+{
+    QString text;
+    for (int i = 0; text.size() < size; ++i)
+        text += QStringLiteral("word%1 ").arg(i % 10);
+    text.truncate(size);
+    return text;
 }
 
 QAction* actionNamed(const QMenu* menu, const QString& text)
@@ -94,6 +105,57 @@ private slots:
         QCOMPARE(forwarded.at(0).at(0).toString(), QStringLiteral("c9"));
         QCOMPARE(copied.count(), 1);
         QCOMPARE(deleted.count(), 1);
+    }
+
+    void longTextShowsItsStartAndAsksForTheRest()
+    {
+        const QString body = words(50'000);
+        UnifiedBubble bubble(textMessage(body), {}, 600);
+        auto* label = bubble.findChild<QLabel*>(QStringLiteral("body"));
+        QVERIFY(label->text().size() <= MessageBubbleModel::bodyPrefixLimit + 1);
+        QVERIFY(label->text().endsWith(QChar(0x2026)));
+        QVERIFY(body.startsWith(label->text().chopped(1)));
+        // Cut where a word ends.
+        QCOMPARE(body.at(label->text().size() - 1), QLatin1Char(' '));
+        auto* more = bubble.findChild<QAbstractButton*>(QStringLiteral("showMore"));
+        QVERIFY(more);
+        QSignalSpy asked(&bubble, &UnifiedBubble::showMoreRequested);
+        more->click();
+        QCOMPARE(asked.count(), 1);
+
+        // Text the thread's read cut short offers the rest too; a short text shows whole, alone.
+        UnifiedBubbleFields readInPart = textMessage(QStringLiteral("only the start of it"));
+        readInPart.msg.bodyCut = true;
+        UnifiedBubble partial(readInPart, {}, 600);
+        QVERIFY(partial.findChild<QAbstractButton*>(QStringLiteral("showMore")));
+        UnifiedBubble whole(textMessage(QStringLiteral("short")), {}, 600);
+        QCOMPARE(whole.findChild<QLabel*>(QStringLiteral("body"))->text(), QStringLiteral("short"));
+        QVERIFY(!whole.findChild<QAbstractButton*>(QStringLiteral("showMore")));
+    }
+
+    void textIsMeasuredOncePerWidth()
+    {
+        TextLayoutCache layouts;
+        UnifiedBubble::Services services;
+        services.layouts = &layouts;
+        const UnifiedBubbleFields fields = textMessage(words(2'000));
+        auto bodySize = [&](int width) {
+            UnifiedBubble bubble(fields, services, width);
+            return bubble.findChild<QLabel*>(QStringLiteral("body"))->size();
+        };
+        const QSize wide = bodySize(600);
+        QCOMPARE(layouts.measured(), 1);
+        QCOMPARE(bodySize(600), wide);
+        QCOMPARE(layouts.measured(), 1);
+        const QSize narrow = bodySize(300);
+        QVERIFY(narrow.height() > wide.height());
+        QCOMPARE(layouts.measured(), 2);
+        QCOMPARE(bodySize(600), wide);
+        QCOMPARE(bodySize(300), narrow);
+        QCOMPARE(layouts.measured(), 2);
+        // What is remembered is what the label measures itself.
+        UnifiedBubble unshared(fields, {}, 300);
+        QCOMPARE(unshared.findChild<QLabel*>(QStringLiteral("body"))->size(), narrow);
     }
 
     void plainMenuAndTheReactionStillShows()
