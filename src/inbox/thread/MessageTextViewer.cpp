@@ -79,7 +79,14 @@ MessageTextViewer::MessageTextViewer(const QString& text, QWidget* parent)
             shown += QLatin1Char('\n');
             from = limit - back;
         }
-        shown += QStringView(text).mid(from, end - from);
+        // The document keeps a line break written as CR LF as one character.
+        if (end - from >= 2 && text.at(end - 1) == QLatin1Char('\n') && text.at(end - 2) == QLatin1Char('\r')) {
+            shown += QStringView(text).mid(from, end - 2 - from);
+            m_dropped << shown.size();
+            shown += QLatin1Char('\n');
+        } else {
+            shown += QStringView(text).mid(from, end - from);
+        }
         start = end;
     }
 
@@ -100,7 +107,10 @@ MessageTextViewer::~MessageTextViewer() = default;
 
 qsizetype MessageTextViewer::originalPosition(qsizetype shown) const
 {
-    return shown - (std::lower_bound(m_inserted.cbegin(), m_inserted.cend(), shown) - m_inserted.cbegin());
+    const auto before = [shown](const QList<qsizetype>& positions) {
+        return std::lower_bound(positions.cbegin(), positions.cend(), shown) - positions.cbegin();
+    };
+    return shown - before(m_inserted) + before(m_dropped);
 }
 
 QString MessageTextViewer::originalText(qsizetype from, qsizetype to) const

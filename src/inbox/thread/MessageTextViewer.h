@@ -30,8 +30,9 @@ private:
     qsizetype originalPosition(qsizetype shown) const;
 
     QString m_text;
-    // Where the view's document has a paragraph break inserted between two characters of the message, ascending.
-    // (A break that stands in for a space keeps its position.)
+    // Positions in the view's document, ascending: breaks inserted between two characters of the message, and breaks
+    // that stand for a CR LF pair of it. (A break that stands for a space keeps its position.)
     QList<qsizetype> m_inserted;
+    QList<qsizetype> m_dropped;
     QPlainTextEdit* m_view;
 };

@@ -16,8 +16,9 @@ private slots:
     void longParagraphsShowInBlocksAndCopyAsWritten_data()
     {
         QTest::addColumn<QString>("text");
-        // Breaks the viewer inserted before the selection's start (one block in): 0 where a space became the break.
-        QTest::addColumn<int>("insertedBefore");
+        // How far the selection's start (one block into the long paragraph) lies behind its place in the message:
+        // one for an inserted break, none where a space became the break, minus one for each CR LF line before it.
+        QTest::addColumn<int>("shift");
         QString words;
         for (int i = 0; words.size() < 20'000; ++i)
             words += QStringLiteral("word%1 ").arg(i % 100);
@@ -25,12 +26,13 @@ private slots:
         QTest::newRow("one long token") << QString(20'000, QLatin1Char('x')) << 1;
         QTest::newRow("accents") << QStringLiteral("e\u0301\u0302").repeated(7000) << 1;
         QTest::newRow("lines and a long one") << QStringLiteral("short line\n").repeated(50) + words << 0;
+        QTest::newRow("CR LF lines and a long one") << QStringLiteral("short line\r\n").repeated(50) + words << -50;
     }
 
     void longParagraphsShowInBlocksAndCopyAsWritten()
     {
         QFETCH(QString, text);
-        QFETCH(int, insertedBefore);
+        QFETCH(int, shift);
         MessageTextViewer viewer(text);
         QCOMPARE(viewer.text(), text);
         QPlainTextEdit* view = viewer.view();
@@ -57,7 +59,7 @@ private slots:
         cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
         view->setTextCursor(cursor);
         view->copy();
-        QCOMPARE(QGuiApplication::clipboard()->text(), text.mid(start - insertedBefore));
+        QCOMPARE(QGuiApplication::clipboard()->text(), text.mid(start - shift));
     }
 };
 
