@@ -62,7 +62,8 @@ const QByteArray& output()
     return bytes;
 }
 
-// The manager's reading path: bytes cut into lines, each event line decoded, one emission per read of the pipe.
+// The manager's reading path: bytes cut into lines, each event line decoded, one emission per read of the pipe; the
+// ingestion worker stores each burst on its own thread and connection, and its outcomes come back to this thread.
 void ingestMessageLines(benchmark::State& state)
 {
     NoSecrets secrets;
@@ -90,14 +91,19 @@ void ingestMessageLines(benchmark::State& state)
                 }
             }
             emit manager->eventsReceived(account, events);
+            // One read per turn of the event loop, as the pipe delivers them: each burst goes to the worker at once.
+            QCoreApplication::processEvents();
         }
-        // The coalesced revision and the unread total that follows it.
+        // Until the worker has stored every burst and its outcome is back, then the coalesced revision and the unread
+        // total that follows it.
+        while (manager->pendingIngestBursts() > 0)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         QCoreApplication::processEvents();
         benchmark::DoNotOptimize(manager->unreadTotal());
     }
     state.SetItemsProcessed(state.iterations() * messageCount);
 }
-BENCHMARK(ingestMessageLines)->Unit(benchmark::kMillisecond);
+BENCHMARK(ingestMessageLines)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 struct Prepared
 {
@@ -116,7 +122,8 @@ struct Prepared
     }
 };
 
-// Baseline, on SQLite's own interface: the same rows (conversation, contact, identity, link, message, unread) written
+// Baseline, on SQLite's own interface: the same rows (conversation, contact, identity, link, message, its counted
+// mark, unread) written
 // by statements prepared once, with the values already at hand, committed in the same bursts, on a file with the same
 // schema.
 void bareUpserts(benchmark::State& state)
@@ -176,6 +183,7 @@ void bareUpserts(benchmark::State& state)
                              "sender, ts, provider_msg_id, source, updated_at) VALUES(?,'local',?,'IN',?,?,?,?,"
                              "'local',?) ON CONFLICT(id) DO UPDATE SET body=excluded.body, "
                              "updated_at=excluded.updated_at;");
+            Prepared counted(db, "INSERT OR IGNORE INTO counted_message(message_id) VALUES(?);");
             Prepared unread(db, "UPDATE unified_conversation SET unread = unread + 1 WHERE id=?;");
             for (const QList<Row>& burst : std::as_const(bursts)) {
                 sqlite3_exec(db, "BEGIN IMMEDIATE;", nullptr, nullptr, nullptr);
@@ -204,6 +212,8 @@ void bareUpserts(benchmark::State& state)
                     message.text(6, row.providerId);
                     message.integer(7, row.ts);
                     message.step();
+                    counted.text(1, row.message);
+                    counted.step();
                     unread.text(1, row.conversation);
                     unread.step();
                 }
@@ -214,7 +224,7 @@ void bareUpserts(benchmark::State& state)
     sqlite3_close(db);
     state.SetItemsProcessed(state.iterations() * messageCount);
 }
-BENCHMARK(bareUpserts)->Unit(benchmark::kMillisecond);
+BENCHMARK(bareUpserts)->Unit(benchmark::kMillisecond)->UseRealTime();
 } // namespace
 
 int main(int argc, char** argv)
@@ -227,5 +237,5 @@ int main(int argc, char** argv)
     QCoreApplication::setApplicationName(u"Pavonet"_s);
     output();
     // Baseline time over ingestion time: the share of the bare upserts' throughput that ingestion reaches.
-    return BenchRatio::runAndPrint(argc, argv, { { "bareUpserts", "ingestMessageLines" } });
+    return BenchRatio::runAndPrint(argc, argv, { { "bareUpserts/real_time", "ingestMessageLines/real_time" } });
 }

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <optional>
+
 // Where the application keeps its files: the XDG data folder plus "Pavonet", shared with the engines.
 class AppPaths final
 {
@@ -15,4 +17,9 @@ public:
     // anything is stored in it: created empty 0600 when missing, so later saves, which replace it keeping its mode,
     // stay private; restricted when it exists. Call once the application's names are set.
     static void makeSettingsPrivate();
+
+    // The file a path from outside names, with "." and ".." steps and symbolic links resolved, when that file lies
+    // inside the data folder; nothing for an empty or relative path, one with control characters, one that leads
+    // out (through ".." or a link) or one through a link that points nowhere. The file itself need not exist yet.
+    static std::optional<QString> insideDataFolder(const QString& path);
 };

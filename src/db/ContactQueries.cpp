@@ -57,11 +57,18 @@ QString ContactQueries::ensureContactId(const QString& channel, const QString& h
 {
     const QString contactId = QStringLiteral("ct:") + channel + QLatin1Char(':') + handle;
     const qint64 now = m_db.nowMs();
-    m_db.run(QStringLiteral("INSERT INTO contact(id, workspace_id, display_name, updated_at) VALUES(?,?,?,?)\n"
+    // The handle names a contact only when it is created. A title renames a contact whose name came from a message
+    // (or is still the handle), never one named by its engine, the address book or the user.
+    m_db.run(QStringLiteral("INSERT INTO contact(id, workspace_id, display_name, name_source, updated_at)\n"
+                            "VALUES(?1,?2,COALESCE(?3,?4),'message',?5)\n"
                             "ON CONFLICT(id) DO UPDATE SET\n"
-                            "display_name=COALESCE(NULLIF(excluded.display_name,''), contact.display_name),\n"
+                            "display_name=CASE WHEN NULLIF(?3,'') IS NOT NULL AND (contact.name_source='message' OR "
+                            "COALESCE(contact.display_name,'') IN ('',?4)) THEN ?3 ELSE contact.display_name END,\n"
+                            "name_source=CASE WHEN NULLIF(?3,'') IS NOT NULL AND (contact.name_source='message' OR "
+                            "COALESCE(contact.display_name,'') IN ('',?4)) THEN 'message' ELSE contact.name_source "
+                            "END,\n"
                             "updated_at=excluded.updated_at;"),
-             { contactId, m_db.activeWorkspaceId(true), title.value_or(handle), now });
+             { contactId, m_db.activeWorkspaceId(true), title, handle, now });
 
     const MatchSignals found = matchSignals(channel, handle);
     m_db.run(QStringLiteral("INSERT INTO contact_identity(id, workspace_id, contact_id, channel, handle, email, phone, "
@@ -315,13 +322,17 @@ QString ContactQueries::displayName(const QString& contactId)
             .value_or(QString()));
 }
 
-Result<void> ContactQueries::setContactName(const QString& contactId, const QString& name)
+Result<void> ContactQueries::setContactName(const QString& contactId, const QString& name, NameSource source)
 {
     const QString trimmed = WAName::trimBlanks(name);
     if (trimmed.isEmpty())
         return {};
-    const bool stored = m_db.run(QStringLiteral("UPDATE contact SET display_name=?, updated_at=? WHERE id=?;"),
-                                 { trimmed, m_db.nowMs(), contactId });
+    const QString sourceName = source == NameSource::ContactName ? QStringLiteral("contactName")
+        : source == NameSource::AddressBook                      ? QStringLiteral("addressBook")
+                                                                 : QStringLiteral("user");
+    const bool stored
+        = m_db.run(QStringLiteral("UPDATE contact SET display_name=?, name_source=?, updated_at=? WHERE id=?;"),
+                   { trimmed, sourceName, m_db.nowMs(), contactId });
     // Queued whether or not a local row changed: the web workspace keeps contacts of its own.
     const Result<void> queued = CRMQueries(m_db).recordCRMMutation(
         QStringLiteral("contact"), contactId, QStringLiteral("update"), QStringLiteral("local-contact-name"),

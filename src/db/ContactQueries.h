@@ -21,7 +21,15 @@ public:
     {
     }
 
-    // "ct:" + channel + ":" + handle, after upserting that contact and its identity in the active workspace.
+    // Where a contact's name came from. Messages rename only contacts they named themselves.
+    enum class NameSource {
+        ContactName, // the engine's contact-name event
+        AddressBook,
+        User,
+    };
+
+    // "ct:" + channel + ":" + handle, after upserting that contact and its identity in the active workspace. A new
+    // contact is named by the title, or by the handle; a title renames only a contact named by a message before.
     QString ensureContactId(const QString& channel, const QString& handle, const std::optional<QString>& title);
 
     // One row per contact of the active workspace with a live conversation that the filter and account (none: every
@@ -48,8 +56,9 @@ public:
     // The primary contact at the end of the contact's chain of active merges (at most ten links).
     QString effectiveContactId(const QString& contactId);
     QString displayName(const QString& contactId);
-    // Stores a name trimmed of spaces and tabs and queues it for the web workspace; a blank name is ignored.
-    Result<void> setContactName(const QString& contactId, const QString& name);
+    // Stores a name trimmed of spaces and tabs and queues it for the web workspace; a blank name is ignored. Later
+    // messages keep it.
+    Result<void> setContactName(const QString& contactId, const QString& name, NameSource source = NameSource::User);
     Result<void> setContactAvatar(const QString& contactId, const QString& path);
 
 private:

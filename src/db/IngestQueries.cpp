@@ -52,9 +52,13 @@ Result<void> IngestQueries::linkConversation(const QString& conversationId, cons
     return {};
 }
 
-bool IngestQueries::messageExists(const QString& messageId)
+Result<bool> IngestQueries::markCounted(const QString& messageId)
 {
-    return m_statements->scalar(QStringLiteral("SELECT 1 FROM unified_message WHERE id=?;"), { messageId }).has_value();
+    const LocalDB::WriteResult result = m_statements->write(
+        QStringLiteral("INSERT OR IGNORE INTO counted_message(message_id) VALUES(?);"), { messageId });
+    if (!result.ok())
+        return m_db.failure(QStringLiteral("Counting the message"));
+    return result.changes > 0;
 }
 
 Result<void> IngestQueries::upsertMessage(const IngestedMessage& m)

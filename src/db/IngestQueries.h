@@ -25,8 +25,9 @@ public:
     // Keeps a stored title when none is reported, and the later of the two last times.
     Result<void> upsertConversation(const IngestedConversation& conversation);
     Result<void> linkConversation(const QString& conversationId, const QString& contactId);
-    // True when the message is stored already: engines report messages again (reconnects, history pages).
-    bool messageExists(const QString& messageId);
+    // Marks an inbound message as counted; true when it was not marked before. Engines report messages again
+    // (reconnects, history pages) and may store them before they report them, so only this mark tells news.
+    Result<bool> markCounted(const QString& messageId);
     // A repeat replaces the body and keeps stored media it does not carry, and the first source.
     Result<void> upsertMessage(const IngestedMessage& message);
     // One more unread message in the conversation.

@@ -81,6 +81,7 @@ bool LocalDB::exec(const QString& sql)
     char* error = nullptr;
     const int code = sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, &error);
     if (code != SQLITE_OK) {
+        noteFailureCode(code);
         m_lastError = error ? QString::fromUtf8(error) : QString::fromUtf8(sqlite3_errstr(code));
         if (error)
             qWarning().noquote() << "LocalDB exec error:" << m_lastError;
@@ -99,6 +100,7 @@ LocalDB::WriteResult LocalDB::write(const QString& sql, const QList<DbValue>& va
     Statement statement(m_db, sql);
     if (!statement.isValid()) {
         const int code = m_db ? sqlite3_extended_errcode(m_db) : SQLITE_CANTOPEN;
+        noteFailureCode(code);
         m_lastError = statement.errorMessage();
         qWarning().noquote() << "LocalDB.run prepare failed:" << m_lastError << "\u2014" << sql;
         return { code == SQLITE_OK ? SQLITE_ERROR : code, 0 };
@@ -115,6 +117,7 @@ LocalDB::WriteResult LocalDB::step(Statement& statement, const QString& sql)
     if (result.ok()) {
         result.changes = sqlite3_changes(m_db);
     } else {
+        noteFailureCode(code);
         m_lastError = statement.errorMessage();
         // The log line names the primary result code; the caller gets the extended one in the result.
         qWarning().noquote() << QStringLiteral("LocalDB.run step failed (rc=%1):").arg(code & 0xff) << m_lastError
@@ -142,10 +145,40 @@ std::optional<QString> LocalDB::firstText(Statement& statement, const QString& s
 void LocalDB::noteReadFailure(const QString& sql, const QString& message) const
 {
     ++m_readFailures;
+    noteFailureCode(m_db ? sqlite3_errcode(m_db) : SQLITE_CANTOPEN);
     m_lastError = message;
     // A connection that could not open said so once; every read on it fails the same way.
     if (m_open)
         qWarning().noquote() << "LocalDB.read failed:" << message << "\u2014" << firstWords(sql);
+}
+
+void LocalDB::noteFailureCode(int code) const
+{
+    switch (code & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+    case SQLITE_NOMEM:
+    case SQLITE_INTERRUPT:
+    case SQLITE_IOERR:
+    case SQLITE_FULL:
+    case SQLITE_CANTOPEN:
+    case SQLITE_PROTOCOL:
+        ++m_transientFailures;
+        break;
+    default:
+        break;
+    }
+}
+
+void LocalDB::setBusyTimeout(int ms)
+{
+    if (m_db)
+        sqlite3_busy_timeout(m_db, ms);
+}
+
+bool LocalDB::inTransaction() const
+{
+    return m_db && !sqlite3_get_autocommit(m_db);
 }
 
 Failure LocalDB::failure(const QString& action) const

@@ -46,6 +46,10 @@ public:
 
     bool isOpen() const { return m_open; }
     const QString& path() const { return m_path; }
+    // How long a statement waits for another connection's write lock before it fails as busy (5000 ms at open).
+    void setBusyTimeout(int ms);
+    // True while a transaction is open on the connection, ours or one SQLite has not ended after a failure.
+    bool inTransaction() const;
 
     // ---- Statement runner -----------------------------------------------------------------------------------------
 
@@ -139,6 +143,24 @@ public:
         quint64 m_failuresAtStart;
     };
 
+    // Tells whether a statement failed on the connection while it lived for a cause that may pass (busy, locked, I/O,
+    // full disk, out of memory): work that must not be lost is then retried rather than counted as a failed write.
+    class TransientCheck final
+    {
+    public:
+        explicit TransientCheck(const LocalDB& db)
+            : m_db(db)
+            , m_failuresAtStart(db.m_transientFailures)
+        {
+        }
+
+        bool failed() const { return m_db.m_transientFailures != m_failuresAtStart; }
+
+    private:
+        const LocalDB& m_db;
+        quint64 m_failuresAtStart;
+    };
+
     // The library's message for the last statement that failed on this connection, read or write.
     const QString& lastError() const { return m_lastError; }
     // "<action> failed: <lastError()>", the message of a writer's Result ("Saving the note failed: database is
@@ -177,6 +199,8 @@ public:
 
 private:
     void migrateAIRequestsSchemaIfNeeded();
+    void migrateNameSourceIfNeeded();
+    void migrateCountedMessagesIfNeeded();
     void applyCallSchema();
 
 public:
@@ -235,6 +259,8 @@ private:
     std::optional<QString> firstText(Statement& statement, const QString& sql);
     // One log line for a read that failed, with the start of its SQL; ReadCheck counts it.
     void noteReadFailure(const QString& sql, const QString& message) const;
+    // Counts a failure with that result code for TransientCheck when its cause may pass.
+    void noteFailureCode(int code) const;
 
     sqlite3* m_db = nullptr;
     QString m_path;
@@ -243,5 +269,6 @@ private:
     std::function<qint64()> m_clock;
     std::function<int()> m_random;
     mutable quint64 m_readFailures = 0;
+    mutable quint64 m_transientFailures = 0;
     mutable QString m_lastError;
 };

@@ -347,6 +347,12 @@ const char* const crmUpdateProposalTable = R"(CREATE TABLE IF NOT EXISTS crm_upd
   FOREIGN KEY(deal_id) REFERENCES deal(id)
 );)";
 
+// The inbound messages the application has counted and announced, each once: an engine may store a message before
+// it reports it, and reports messages again after reconnects, so a stored row says nothing about either.
+const char* const countedMessageTable = R"(CREATE TABLE counted_message (
+  message_id TEXT PRIMARY KEY
+) WITHOUT ROWID;)";
+
 QString sql(const char* text)
 {
     return QString::fromUtf8(text);
@@ -441,6 +447,9 @@ void LocalDB::applySchema()
     exec(QStringLiteral(
         "CREATE INDEX IF NOT EXISTS idx_crm_mutation_status ON crm_mutation_queue(workspace_id, status, created_at);"));
 
+    migrateNameSourceIfNeeded();
+    migrateCountedMessagesIfNeeded();
+
     // WhatsApp status broadcasts are not conversations; hidden once, keeping the time they were first hidden.
     run(QStringLiteral("UPDATE unified_conversation SET deleted_at=? WHERE external_id='status@broadcast' AND "
                        "deleted_at IS NULL;"),
@@ -475,6 +484,36 @@ void LocalDB::migrateAIRequestsSchemaIfNeeded()
     Transaction transaction(*this);
     if (!transaction.isActive() || !exec(script) || !transaction.commit())
         qWarning().noquote() << "LocalDB.migrateAIRequestsSchemaIfNeeded: rebuild rolled back, old table kept";
+}
+
+void LocalDB::migrateNameSourceIfNeeded()
+{
+    if (columnExists(QStringLiteral("contact"), QStringLiteral("name_source")))
+        return;
+    // Names that one of their conversations' titles explains came from messages, which may rename them again; any
+    // other name came from elsewhere and is kept.
+    Transaction transaction(*this);
+    if (!transaction.isActive() || !exec(QStringLiteral("ALTER TABLE contact ADD COLUMN name_source TEXT;"))
+        || !exec(
+            QStringLiteral("UPDATE contact SET name_source='message' WHERE id IN (\n"
+                           "  SELECT c.contact_id FROM unified_conversation c JOIN contact ct ON ct.id=c.contact_id\n"
+                           "  WHERE c.title=ct.display_name);"))
+        || !transaction.commit())
+        qWarning().noquote() << "LocalDB.migrateNameSourceIfNeeded: rolled back";
+}
+
+void LocalDB::migrateCountedMessagesIfNeeded()
+{
+    if (tableExists(QStringLiteral("counted_message")))
+        return;
+    // Every inbound message stored before the table existed was counted then. Table and rows come together, or a
+    // later start would count the whole history again.
+    Transaction transaction(*this);
+    if (!transaction.isActive() || !exec(sql(countedMessageTable))
+        || !exec(QStringLiteral("INSERT INTO counted_message(message_id)\n"
+                                "SELECT id FROM unified_message WHERE direction IS NOT 'OUT' ORDER BY id;"))
+        || !transaction.commit())
+        qWarning().noquote() << "LocalDB.migrateCountedMessagesIfNeeded: rolled back";
 }
 
 void LocalDB::applyCallSchema()

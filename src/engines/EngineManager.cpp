@@ -5,6 +5,7 @@
 #include "db/LocalDB.h"
 #include "engines/AccountStore.h"
 #include "engines/EngineProcess.h"
+#include "engines/IngestWorker.h"
 #include "engines/McpServerProcess.h"
 
 #include <QDeadlineTimer>
@@ -12,6 +13,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QPointer>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
@@ -46,6 +48,9 @@ EngineManager::EngineManager(std::unique_ptr<LocalDB> db, Keychain& keychain, Sc
     , m_mcp(std::make_unique<McpServerProcess>(nodePath(), engineDir(), processes, scheduler))
     , m_draftTimer(new QTimer(this))
     , m_revisionTimer(new QTimer(this))
+    , m_ingestThread(new QThread(this))
+    , m_ingestWorker(std::make_unique<IngestWorker>(m_db->path(), thread()))
+    , m_handOverTimer(new QTimer(this))
 {
     Q_ASSERT(m_db);
     ignoreBrokenPipes();
@@ -58,6 +63,13 @@ EngineManager::EngineManager(std::unique_ptr<LocalDB> db, Keychain& keychain, Sc
     m_revisionTimer->setSingleShot(true);
     m_revisionTimer->setInterval(0);
     connect(m_revisionTimer, &QTimer::timeout, this, &EngineManager::bumpInboxRevision);
+    m_handOverTimer->setSingleShot(true);
+    m_handOverTimer->setInterval(0);
+    connect(m_handOverTimer, &QTimer::timeout, this, &EngineManager::handOverBursts);
+    m_ingestWorker->moveToThread(m_ingestThread);
+    connect(m_ingestWorker.get(), &IngestWorker::committed, this, &EngineManager::applyIngestOutcomes);
+    m_ingestThread->setObjectName(QStringLiteral("ingest"));
+    m_ingestThread->start();
 
     connect(m_mcp.get(), &McpServerProcess::mcpPortChanged, this, &EngineManager::mcpPortChanged);
     connect(m_mcp.get(), &McpServerProcess::mcpRunningChanged, this, &EngineManager::mcpRunningChanged);
@@ -67,6 +79,16 @@ EngineManager::~EngineManager()
 {
     for (const quint64 id : std::as_const(m_pendingRestarts))
         m_scheduler.cancel(id);
+    // Bursts not handed over yet go too; the worker gives each waiting burst a last try before its thread ends.
+    handOverBursts();
+    QMetaObject::invokeMethod(
+        m_ingestWorker.get(),
+        [worker = m_ingestWorker.get()] {
+            worker->finish();
+            QThread::currentThread()->quit();
+        },
+        Qt::QueuedConnection);
+    m_ingestThread->wait();
 }
 
 RuntimeState EngineManager::runtime(const QUuid& accountId) const

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "db/DraftRows.h"
-#include "db/IngestQueries.h"
 #include "engines/Account.h"
 #include "engines/EngineEvent.h"
+#include "engines/IngestJob.h"
 #include "engines/MediaDownloadStatus.h"
 #include "engines/RuntimeState.h"
 
@@ -23,11 +23,13 @@ class AccountStore;
 class BadgeSink;
 class ContactsBridge;
 class EngineProcess;
+class IngestWorker;
 class Keychain;
 class LocalDB;
 class McpServerProcess;
 class Notifier;
 class ProcessTable;
+class QThread;
 class QTimer;
 class Scheduler;
 struct EngineLaunch;
@@ -36,8 +38,8 @@ struct UnifiedMsgRow;
 // The engine processes of the accounts and their runtime state. One engine child per account, started with the
 // command line and environment of its channel, restarted with growing delays after a crash, and spoken to through
 // its standard streams: events come in as lines, commands go out as lines. It owns the application's database
-// connection, into which the engines' events are ingested and from which approved drafts are delivered, and the MCP
-// server process. The GUI thread only.
+// connection, from which approved drafts are delivered, the ingestion worker, which stores the engines' events over
+// a connection of its own, and the MCP server process. The GUI thread only.
 class EngineManager final : public QObject
 {
     Q_OBJECT
@@ -122,9 +124,8 @@ public:
     // Asks the account's WhatsApp engine for a message's missing media file again.
     void retryMediaDownload(const UnifiedMsgRow& row);
 
-    // The file of an address-book picture for a chat: "<data>/media/<account>/avatars/<jid's letters, digits, _ and
-    // ->-ab.jpg"; nothing when the account slug could leave the media folder.
-    static std::optional<QString> addressBookPhotoPath(const QString& jid, const QString& account);
+    // Bursts handed to the ingestion worker whose outcome has not come back yet.
+    int pendingIngestBursts() const { return m_pendingIngestBursts; }
 
     // ---- Draft delivery ----
 
@@ -164,57 +165,14 @@ signals:
     void mcpRunningChanged(bool running);
 
 private:
-    // One burst of an engine's events (one read of its output): its writes with their statements kept prepared,
-    // what was already resolved in it, and what is left to do once its transaction has ended.
-    struct Burst
-    {
-        struct Notification
-        {
-            QString contactId;
-            QString name;
-            QString channel;
-            QString body;
-        };
-
-        explicit Burst(LocalDB& db)
-            : writes(db)
-        {
-        }
-
-        // True when the write succeeded; a failure is counted.
-        template<class T> bool counted(const Result<T>& result)
-        {
-            if (!result.ok())
-                ++failedWrites;
-            return result.ok();
-        }
-
-        IngestQueries writes;
-        QString workspaceId;
-        // Channel and handle -> the title they were last resolved with in this burst and the contact that gave.
-        // Resolving them again with the same title changes nothing, until a name event of the burst renames a
-        // contact.
-        QHash<QString, std::pair<std::optional<QString>, QString>> resolvedContacts;
-        // Conversation id -> the contact it was linked to in this burst.
-        QHash<QString, QString> linkedConversations;
-        // Nothing in a burst mutes or unmutes a contact.
-        QHash<QString, bool> muted;
-        QList<Notification> notifications;
-        // Writes of the burst that failed; each was logged with its statement, the burst logs their count.
-        int failedWrites = 0;
-        bool revisionChanged = false;
-        bool draftsChanged = false;
-    };
-
     EngineLaunch launchFor(const Account& account) const;
     void handleOutput(const QUuid& accountId, const QList<QByteArray>& lines);
+    // Queues a burst for the ingestion worker, with what it needs to know from this thread; the bursts of one
+    // event-loop turn go over together.
     void ingest(const QUuid& accountId, const QList<EngineEvent>& events);
-    void ingestMessage(const QUuid& accountId, const MessageEvent& event, Burst& burst);
-    void ingestPhone(const QUuid& accountId, const PhoneEvent& event, Burst& burst);
-    bool isMutedInBurst(const QString& contactId, Burst& burst);
-    std::optional<QString> writeAddressBookPhoto(const QString& jid, const QString& account, const QByteArray& data);
-    void handleMediaEvent(const MediaEvent& event, Burst& burst);
-    void handleSendAck(const SendAckEvent& event, Burst& burst);
+    void handOverBursts();
+    // The GUI side of committed bursts: media states, notifications, then one revision and one draft refresh.
+    void applyIngestOutcomes(const QList<IngestOutcome>& outcomes);
     // Raises the revision once at the end of this event-loop turn, however many bursts ask for it.
     void scheduleInboxRevision();
     void setMediaDownloadStatus(const QString& messageId, const std::optional<MediaDownloadStatus>& status);
@@ -256,6 +214,12 @@ private:
     std::unique_ptr<AIRequestWatcher> m_aiRequestWatcher;
     QTimer* m_draftTimer;
     QTimer* m_revisionTimer;
+    // Ingestion runs on its own thread and connection, so the GUI thread never waits for the file's write lock.
+    QThread* m_ingestThread;
+    std::unique_ptr<IngestWorker> m_ingestWorker;
+    QList<IngestJob> m_handOver;
+    QTimer* m_handOverTimer;
+    int m_pendingIngestBursts = 0;
     qint64 m_inboxRevision = 0;
     // The count the badge shows; none before the first refresh.
     std::optional<int> m_badgeCount;

@@ -70,16 +70,6 @@ bool EngineManager::deliver(const PendingDraft& draft, const Account& account)
     return false;
 }
 
-void EngineManager::handleSendAck(const SendAckEvent& e, Burst& burst)
-{
-    DraftQueries drafts(*m_db);
-    if (e.status == u"sent"_s || e.status == u"placed"_s)
-        burst.counted(drafts.markDraftCompleted(e.draftId, *e.status, e.providerMsgId));
-    else
-        burst.counted(drafts.markDraftFailed(e.draftId, e.error.value_or(u"Send failed"_s)));
-    burst.draftsChanged = true;
-}
-
 bool EngineManager::hasGivenUp(const QUuid& accountId) const
 {
     return m_restartAttempts.value(accountId) > maxRestartAttempts;

@@ -136,8 +136,9 @@ private slots:
         QCOMPARE(name(), QStringLiteral("Anna"));
         ContactQueries(t.db()).ensureContactId(QStringLiteral("WHATSAPP"), handle, QString());
         QCOMPARE(name(), QStringLiteral("Anna"));
+        // The handle names a contact only when it is created.
         ContactQueries(t.db()).ensureContactId(QStringLiteral("WHATSAPP"), handle, std::nullopt);
-        QCOMPARE(name(), handle);
+        QCOMPARE(name(), QStringLiteral("Anna"));
 
         // A signal stored once is not cleared by a later upsert without one.
         t.engineExec(
@@ -149,6 +150,51 @@ private slots:
         t.engineExec(QStringLiteral("UPDATE contact SET workspace_id='other';"));
         ContactQueries(t.db()).ensureContactId(QStringLiteral("WHATSAPP"), handle, std::nullopt);
         QCOMPARE(t.engineScalar(QStringLiteral("SELECT workspace_id FROM contact;")), QStringLiteral("other"));
+    }
+
+    void messagesRenameOnlyContactsTheyNamed_data()
+    {
+        QTest::addColumn<QString>("named");
+        QTest::addColumn<QString>("expected");
+
+        // How the contact got its name before a message with the title "Anna B" and one without a title arrive.
+        QTest::newRow("by a message title") << "title"
+                                            << "Anna B";
+        QTest::newRow("by its handle") << "handle"
+                                       << "Anna B";
+        QTest::newRow("by a contact-name event") << "contactName"
+                                                 << "Ada";
+        QTest::newRow("by the address book") << "addressBook"
+                                             << "Ada";
+        QTest::newRow("by the user") << "user"
+                                     << "Ada";
+        QTest::newRow("by another program, before names had a source") << "other"
+                                                                       << "Ada";
+    }
+
+    void messagesRenameOnlyContactsTheyNamed()
+    {
+        QFETCH(QString, named);
+        TempDatabase t;
+        ContactQueries contacts(t.db());
+        const QString handle = QStringLiteral("491511@s.whatsapp.net");
+        const QString id = QStringLiteral("ct:WHATSAPP:") + handle;
+        const std::optional<QString> title
+            = named == QLatin1String("title") ? std::optional(QStringLiteral("Anna")) : std::nullopt;
+        contacts.ensureContactId(QStringLiteral("WHATSAPP"), handle, title);
+        if (named == QLatin1String("contactName"))
+            QVERIFY(contacts.setContactName(id, QStringLiteral("Ada"), ContactQueries::NameSource::ContactName).ok());
+        else if (named == QLatin1String("addressBook"))
+            QVERIFY(contacts.setContactName(id, QStringLiteral("Ada"), ContactQueries::NameSource::AddressBook).ok());
+        else if (named == QLatin1String("user"))
+            QVERIFY(contacts.setContactName(id, QStringLiteral("Ada")).ok());
+        else if (named == QLatin1String("other"))
+            QVERIFY(t.engineExec(QStringLiteral("UPDATE contact SET display_name='Ada', name_source=NULL;")));
+
+        contacts.ensureContactId(QStringLiteral("WHATSAPP"), handle, QStringLiteral("Anna B"));
+        contacts.ensureContactId(QStringLiteral("WHATSAPP"), handle, std::nullopt);
+
+        QTEST(contacts.displayName(id), "expected");
     }
 
     void matchSignals_data()

@@ -64,6 +64,7 @@ const QStringList codeTables = {
     "call_summary",
     "crm_update_proposal",
     "crm_mutation_queue",
+    "counted_message",
 };
 
 // Index names other processes rely on, and those of the hot paths.
@@ -180,6 +181,36 @@ private slots:
         QCOMPARE(t.db().scalar(QStringLiteral("SELECT id || '|' || COALESCE(calendar_event_id, 'none') FROM "
                                               "call_recording;")),
                  QStringLiteral("call:1|none"));
+    }
+
+    void olderFileKeepsItsCountsAndNames()
+    {
+        // A file from before inbound messages were marked as counted and names had a source.
+        TempDatabase t;
+        t.engineExec(QStringLiteral(
+            "DROP TABLE counted_message; ALTER TABLE contact DROP COLUMN name_source;"
+            "INSERT INTO unified_conversation(id, channel, account_id, external_id, title, last_ts, contact_id) "
+            "VALUES('wa:a:1', 'WHATSAPP', 'a', '1', 'Team', 1, 'ct:WHATSAPP:1'), "
+            "('wa:a:2', 'WHATSAPP', 'a', '2', NULL, 1, 'ct:WHATSAPP:2');"
+            "INSERT INTO contact(id, display_name) VALUES('ct:WHATSAPP:1', 'Team'), ('ct:WHATSAPP:2', 'Ada');"
+            "INSERT INTO unified_message(id, conversation_id, direction, body, ts) VALUES('wa:msg:in', 'wa:a:1', "
+            "'IN', 'x', 1), ('wa:msg:out', 'wa:a:1', 'OUT', 'y', 1), ('wa:msg:none', 'wa:a:2', NULL, 'z', 1);"));
+        QTest::failOnWarning(QRegularExpression(QStringLiteral(".*")));
+        t.reopen();
+        LocalDB& db = t.db();
+        // Every inbound message already stored was counted when it came.
+        QCOMPARE(db.scalar(QStringLiteral("SELECT group_concat(message_id) FROM "
+                                          "(SELECT message_id FROM counted_message ORDER BY message_id);")),
+                 QStringLiteral("wa:msg:in,wa:msg:none"));
+        // A name that its conversation's title explains came from a message; another one came from elsewhere.
+        QCOMPARE(db.scalar(QStringLiteral("SELECT group_concat(id || '=' || COALESCE(name_source, '-')) FROM "
+                                          "(SELECT id, name_source FROM contact ORDER BY id);")),
+                 QStringLiteral("ct:WHATSAPP:1=message,ct:WHATSAPP:2=-"));
+
+        // The next start leaves both as they are.
+        t.engineExec(QStringLiteral("DELETE FROM counted_message WHERE message_id='wa:msg:none';"));
+        t.reopen();
+        QCOMPARE(t.db().scalar(QStringLiteral("SELECT COUNT(*) FROM counted_message;")), QStringLiteral("1"));
     }
 
     void statusBroadcastsAreHiddenOnce()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/AppPaths.h"
 #include "inbox/thread/FileOpener.h"
 
 #include <QStringList>
@@ -8,6 +9,9 @@
 class RecordingFileOpener final : public FileOpener
 {
 public:
+    // A QTemporaryDir template inside the data folder, where received files live and the opener opens them.
+    static QString receivedFolderTemplate() { return AppPaths::dataFolder() + QStringLiteral("/received-XXXXXX"); }
+
     const QStringList& launched() const { return m_launched; }
     void clear() { m_launched.clear(); }
 

@@ -15,7 +15,7 @@
 //
 // After the last step it keeps answering commands until SIGTERM arrives (a closed input does not end it). Answers:
 // "send" with a draftId and "draft" get a "sendAck"; "downloadMedia" gets "media" requested and success; "fetchAvatar"
-// an "avatar".
+// an "avatar". The files those name lie in "Pavonet/media/fake/" of the XDG data folder (never written).
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -25,6 +25,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcessEnvironment>
+#include <QStandardPaths>
 #include <QStringList>
 
 #include <algorithm>
@@ -73,6 +74,13 @@ void record(QJsonObject entry)
 void event(const QJsonObject& object)
 {
     writeAll("fake-engine: @@PAVONET@@" + QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n');
+}
+
+// Where a real engine keeps what it downloads: inside the application's data folder, which it shares.
+QString mediaFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
+        + QStringLiteral("/Pavonet/media/fake/");
 }
 
 QByteArray unescape(const QByteArray& text)
@@ -134,12 +142,13 @@ void answer(const QJsonObject& command)
                 { QStringLiteral("providerMsgId"), id },
                 { QStringLiteral("state"), QStringLiteral("success") },
                 { QStringLiteral("mediaType"), QStringLiteral("image") },
-                { QStringLiteral("mediaPath"), QStringLiteral("/tmp/fake-media/") + id } });
+                { QStringLiteral("mediaPath"), mediaFolder() + id } });
     } else if (cmd == QStringLiteral("fetchAvatar")) {
         const QString jid = command.value(QStringLiteral("jid")).toString();
-        event({ { QStringLiteral("type"), QStringLiteral("avatar") },
-                { QStringLiteral("jid"), jid },
-                { QStringLiteral("path"), QStringLiteral("/tmp/fake-avatars/") + jid + QStringLiteral(".jpg") } });
+        event(
+            { { QStringLiteral("type"), QStringLiteral("avatar") },
+              { QStringLiteral("jid"), jid },
+              { QStringLiteral("path"), mediaFolder() + QStringLiteral("avatars/") + jid + QStringLiteral(".jpg") } });
     }
 }
 

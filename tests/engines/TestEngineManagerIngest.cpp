@@ -1,5 +1,6 @@
 #include "db/ContactQueries.h"
 #include "engines/EngineManager.h"
+#include "engines/IngestBurst.h"
 
 #include "EngineFixture.h"
 #include "TestRegistry.h"
@@ -10,13 +11,16 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 namespace {
 using namespace Qt::StringLiterals;
 
-// One burst as a read of the pipe delivers it: the objects decoded as the manager decodes them.
-void feed(EngineFixture& f, const Account& account, const QList<QByteArray>& objects)
+// One burst as a read of the pipe delivers it: the objects decoded as the manager decodes them. The ingestion
+// worker gets it at the end of this event-loop turn.
+void handOver(EngineFixture& f, const Account& account, const QList<QByteArray>& objects)
 {
     QList<EngineEvent> events;
     for (const QByteArray& object : objects) {
@@ -25,6 +29,24 @@ void feed(EngineFixture& f, const Account& account, const QList<QByteArray>& obj
         events << *event;
     }
     emit f.manager.eventsReceived(account.id, events);
+}
+
+// Every burst handed over is stored and its outcome applied on this thread.
+void settle(EngineFixture& f)
+{
+    QTRY_COMPARE_WITH_TIMEOUT(f.manager.pendingIngestBursts(), 0, 10000);
+}
+
+void feed(EngineFixture& f, const Account& account, const QList<QByteArray>& objects)
+{
+    handOver(f, account, objects);
+    settle(f);
+}
+
+// The data folder as the worker stores paths in it: with its links resolved.
+QString dataFolder()
+{
+    return QFileInfo(AppPaths::dataFolder()).canonicalFilePath();
 }
 
 QByteArray json(const QJsonObject& object)
@@ -70,6 +92,9 @@ Account started(EngineFixture& f, const QString& slug = u"acct"_s)
 class TestEngineManagerIngest final : public QObject
 {
     Q_OBJECT
+
+    // A folder outside the data folder, for links that point out of it.
+    QTemporaryDir m_outside;
 
 private slots:
     void messageFromTheEngineLandsInTheFileAndNotifies()
@@ -191,18 +216,19 @@ private slots:
         QTest::newRow("reaction cleared")
             << QString() << QList<QByteArray> { m1, reaction({ { "emoji", "👍" } }), reaction({}) }
             << messageColumn.arg("reaction") << "";
+        const QString picture = dataFolder() + u"/media/acct/1.jpg"_s;
         QTest::newRow("media arrives later")
             << QString()
             << QList<QByteArray> { message(u"M1"_s, { { "mediaType", "image" } }),
                                    eventLine(u"media"_s,
                                              { { "providerMsgId", "M1" },
                                                { "state", "success" },
-                                               { "mediaPath", "/m/1.jpg" } }) }
-            << messageColumn.arg("media_type || '|' || media_path") << "image|/m/1.jpg";
+                                               { "mediaPath", picture } }) }
+            << messageColumn.arg("media_type || '|' || media_path") << u"image|"_s + picture;
         QTest::newRow("repeat keeps media it does not carry")
             << QString()
-            << QList<QByteArray> { message(u"M1"_s, { { "mediaType", "image" }, { "mediaPath", "/m/1.jpg" } }), m1 }
-            << messageColumn.arg("media_type || '|' || media_path") << "image|/m/1.jpg";
+            << QList<QByteArray> { message(u"M1"_s, { { "mediaType", "image" }, { "mediaPath", picture } }), m1 }
+            << messageColumn.arg("media_type || '|' || media_path") << u"image|"_s + picture;
         QTest::newRow("repeat replaces the body")
             << QString() << QList<QByteArray> { m1, message(u"M1"_s, { { "body", "edited" } }) }
             << messageColumn.arg("body") << "edited";
@@ -219,16 +245,11 @@ private slots:
             << u"SELECT m.source || '|' || m.body || '|' || c.title FROM unified_message m JOIN unified_conversation "
                "c ON c.id=m.conversation_id"_s
             << "engine|hello|Engine";
-        QTest::newRow("avatar") << QString() << QList<QByteArray> { m1, avatar(u"/data/avatars/491511.jpg"_s) }
-                                << contactColumn.arg("avatar_path", contact) << "/data/avatars/491511.jpg";
-        QTest::newRow("avatar path that climbs is refused")
-            << QString() << QList<QByteArray> { m1, avatar(u"/data/avatars/../../etc/passwd"_s) }
-            << contactColumn.arg("avatar_path", contact) << "null";
-        QTest::newRow("relative avatar path is refused")
-            << QString() << QList<QByteArray> { m1, avatar(u"avatars/491511.jpg"_s) }
-            << contactColumn.arg("avatar_path", contact) << "null";
+        const QString avatarFile = dataFolder() + u"/media/acct/avatars/491511.jpg"_s;
+        QTest::newRow("avatar") << QString() << QList<QByteArray> { m1, avatar(avatarFile) }
+                                << contactColumn.arg("avatar_path", contact) << avatarFile;
         QTest::newRow("avatar path with a control character is refused")
-            << QString() << QList<QByteArray> { m1, avatar(u"/data/a\nb.jpg"_s) }
+            << QString() << QList<QByteArray> { m1, avatar(dataFolder() + u"/a\nb.jpg"_s) }
             << contactColumn.arg("avatar_path", contact) << "null";
         QTest::newRow("contact name") << QString() << QList<QByteArray> { m1, name(u"Ada"_s) }
                                       << contactColumn.arg("display_name", contact) << "Ada";
@@ -273,14 +294,16 @@ private slots:
                  MediaDownloadStatus::failed(u"Couldn't fetch this media from WhatsApp."_s));
         feed(f, account, { media({ { "state", "failed" }, { "error", "gone" } }) });
         QCOMPARE(f.manager.mediaDownloadStatus(id), MediaDownloadStatus::failed(u"gone"_s));
-        feed(f, account, { message(u"M1"_s, { { "mediaPath", "/m/1.jpg" } }) });
+        feed(f, account, { message(u"M1"_s, { { "mediaPath", dataFolder() + u"/media/acct/1.jpg"_s } }) });
         QVERIFY(!f.manager.mediaDownloadStatus(id));
-        QTRY_COMPARE(revisions.count(), 1);
+        QTRY_VERIFY(revisions.count() >= 1);
+        QCoreApplication::processEvents();
+        const qsizetype raised = revisions.count();
 
         // A request alone changes no row and raises nothing.
         feed(f, account, { eventLine(u"media"_s, { { "providerMsgId", "M2" }, { "state", "requested" } }) });
         QCoreApplication::processEvents();
-        QCOMPARE(revisions.count(), 1);
+        QCOMPARE(revisions.count(), raised);
     }
 
     void retryAsksTheEngineAndFollowsItsAnswer_data()
@@ -336,7 +359,7 @@ private slots:
                                { "fromMe", true } }));
         QTRY_VERIFY(!f.manager.mediaDownloadStatus(row.id));
         QCOMPARE(f.database.engineScalar(u"SELECT media_type || '|' || media_path FROM unified_message"_s),
-                 u"image|/tmp/fake-media/M1"_s);
+                 u"image|"_s + dataFolder() + u"/media/fake/M1"_s);
     }
 
     void phoneNumberFromTheAddressBookNamesTheContactAndStoresItsPhoto()
@@ -401,8 +424,218 @@ private slots:
         QFETCH(QString, jid);
         QFETCH(QString, account);
         QFETCH(QString, file);
-        const std::optional<QString> path = EngineManager::addressBookPhotoPath(jid, account);
+        const std::optional<QString> path = IngestBurst::addressBookPhotoPath(jid, account);
         QCOMPARE(path.value_or(QString()), file.isEmpty() ? QString() : AppPaths::dataFolder() + u"/media/"_s + file);
+    }
+
+    void inboundMessageCountsOnceWhoeverStoredItFirst_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QList<QByteArray>>("first");
+        QTest::addColumn<QString>("between");
+        QTest::addColumn<QList<QByteArray>>("second");
+        QTest::addColumn<QString>("unread");
+        QTest::addColumn<qsizetype>("notifications");
+
+        const QString engineRows
+            = u"INSERT INTO unified_conversation(id, workspace_id, channel, account_id, external_id, last_ts, unread, "
+              "updated_at) VALUES('%1','local','WHATSAPP','acct','491511@s.whatsapp.net',5,0,5);"
+              "INSERT INTO unified_message(id, workspace_id, conversation_id, direction, body, ts, provider_msg_id, "
+              "source, updated_at) VALUES('wa:msg:M1','local','%1','%2','x',5,'M1','engine',5);"_s;
+        const QByteArray m1 = message(u"M1"_s);
+        const QByteArray m1Out = message(u"M1"_s, { { "direction", "OUT" } });
+        const QList<QByteArray> none;
+
+        QTest::newRow("the engine stored the row first")
+            << engineRows.arg(conversation, u"IN"_s) << QList { m1 } << QString() << none << "1" << qsizetype(1);
+        QTest::newRow("the engine stored the row first and reports it twice")
+            << engineRows.arg(conversation, u"IN"_s) << QList { m1 } << QString() << QList { m1 } << "1"
+            << qsizetype(1);
+        QTest::newRow("reported again after it was stored")
+            << QString() << QList { m1 } << QString() << QList { m1 } << "1" << qsizetype(1);
+        QTest::newRow("reported twice in one burst")
+            << QString() << QList { m1, m1 } << QString() << none << "1" << qsizetype(1);
+        QTest::newRow("rewritten by the engine between two reports")
+            << QString() << QList { m1 }
+            << u"INSERT OR REPLACE INTO unified_message(id, workspace_id, conversation_id, direction, body, ts, "
+               "provider_msg_id, source, updated_at) VALUES('wa:msg:M1','local','%1','IN','x',5,'M1','engine',6);"_s
+                   .arg(conversation)
+            << QList { m1 } << "1" << qsizetype(1);
+        QTest::newRow("history first, live later")
+            << QString() << QList { message(u"M1"_s, { { "historical", true } }) } << QString() << QList { m1 } << "0"
+            << qsizetype(0);
+        QTest::newRow("an outgoing row the engine stored first")
+            << engineRows.arg(conversation, u"OUT"_s) << QList { m1Out } << QString() << none << "0" << qsizetype(0);
+    }
+
+    void inboundMessageCountsOnceWhoeverStoredItFirst()
+    {
+        QFETCH(QString, before);
+        QFETCH(QList<QByteArray>, first);
+        QFETCH(QString, between);
+        QFETCH(QList<QByteArray>, second);
+        EngineFixture f;
+        const Account account = started(f);
+        if (!before.isEmpty())
+            QVERIFY(f.database.engineExec(before));
+
+        feed(f, account, first);
+        // Past the notification quiet interval, so a second count would also show as a second notification.
+        f.scheduler.advance(Notifier::quietIntervalMs + 1000);
+        if (!between.isEmpty())
+            QVERIFY(f.database.engineExec(between));
+        if (!second.isEmpty())
+            feed(f, account, second);
+
+        QTEST(unread(f), "unread");
+        QTEST(f.desktop.posted().size(), "notifications");
+    }
+
+    void messageWithoutATitleKeepsTheContactsName_data()
+    {
+        QTest::addColumn<QList<QByteArray>>("events");
+        QTest::addColumn<QString>("name");
+
+        const QByteArray untitled = message(u"M2"_s);
+        const QByteArray titled = message(u"M3"_s, { { "convTitle", "Team" } });
+        const QByteArray named
+            = eventLine(u"contactName"_s, { { "jid", "491511@s.whatsapp.net" }, { "name", "Ada Lovelace" } });
+        QTest::newRow("named by the engine") << QList { message(u"M1"_s), named, untitled } << "Ada Lovelace";
+        QTest::newRow("named by the engine, then a title")
+            << QList { message(u"M1"_s), named, titled } << "Ada Lovelace";
+        QTest::newRow("named by a title") << QList { message(u"M1"_s, { { "convTitle", "Ada" } }), untitled } << "Ada";
+        QTest::newRow("named by a title, then another")
+            << QList { message(u"M1"_s, { { "convTitle", "Ada" } }), titled } << "Team";
+    }
+
+    void messageWithoutATitleKeepsTheContactsName()
+    {
+        QFETCH(QList<QByteArray>, events);
+        EngineFixture f;
+        const Account account = started(f);
+        // One burst per event: the contact is resolved anew for each.
+        for (const QByteArray& event : std::as_const(events))
+            feed(f, account, { event });
+        QTEST(f.database.engineScalar(u"SELECT display_name FROM contact WHERE id='%1'"_s.arg(contact))
+                  .value_or(u"no row"_s),
+              "name");
+    }
+
+    void pathsFromTheEngineStayInsideTheDataFolder_data()
+    {
+        QTest::addColumn<QList<QByteArray>>("events");
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QString>("expected");
+
+        const QString inside = dataFolder() + u"/media/acct/p.jpg"_s;
+        // A folder inside the data folder that links to one outside it.
+        const QString link = dataFolder() + u"/media/outside-link"_s;
+        QVERIFY(QDir().mkpath(dataFolder() + u"/media"_s));
+        QVERIFY(QFile::exists(link) || QFile::link(m_outside.path(), link));
+        const QList<std::pair<const char*, QString>> paths = {
+            { "inside", inside },
+            { "climbing out", dataFolder() + u"/media/../../../outside/secret.png"_s },
+            { "through a link that points out", link + u"/secret.png"_s },
+            { "relative", u"media/acct/p.jpg"_s },
+            { "empty", QString() },
+        };
+        const QString mediaColumn = u"SELECT COALESCE(media_path,'null') FROM unified_message WHERE id='wa:msg:M1'"_s;
+        for (const auto& [name, path] : paths) {
+            const QString expected = path == inside ? inside : u"null"_s;
+            QTest::addRow("message media, %s", name)
+                << QList { message(u"M1"_s, { { "mediaPath", path } }) } << mediaColumn << expected;
+            QTest::addRow("media event, %s", name) << QList {
+                message(u"M1"_s),
+                eventLine(u"media"_s, { { "providerMsgId", "M1" }, { "state", "success" }, { "mediaPath", path } })
+            } << mediaColumn << expected;
+            QTest::addRow("avatar event, %s", name)
+                << QList { message(u"M1"_s),
+                           eventLine(u"avatar"_s, { { "jid", "491511@s.whatsapp.net" }, { "path", path } }) }
+                << u"SELECT COALESCE(avatar_path,'null') FROM contact WHERE id='%1'"_s.arg(contact) << expected;
+        }
+    }
+
+    void pathsFromTheEngineStayInsideTheDataFolder()
+    {
+        QFETCH(QList<QByteArray>, events);
+        QFETCH(QString, query);
+        EngineFixture f;
+        const Account account = started(f);
+        feed(f, account, events);
+        QTEST(f.database.engineScalar(query).value_or(u"no row"_s), "expected");
+    }
+
+    void lockedFileLosesNothingAndLeavesTheGuiThreadFree_data()
+    {
+        QTest::addColumn<QString>("block");
+        QTest::addColumn<QString>("unblock");
+
+        QTest::newRow("another process holds the write lock") << u"BEGIN IMMEDIATE;"_s << u"COMMIT;"_s;
+        // Every commit fails at its deferred key check until the rows it points to exist.
+        QTest::newRow("the commit fails")
+            << u"CREATE TABLE audit_parent(id TEXT PRIMARY KEY);"
+               "CREATE TABLE audit(message_id TEXT REFERENCES audit_parent(id) DEFERRABLE INITIALLY DEFERRED);"
+               "CREATE TRIGGER audit_message AFTER INSERT ON unified_message BEGIN INSERT INTO audit "
+               "VALUES(NEW.id); END;"_s
+            << u"INSERT INTO audit_parent VALUES('wa:msg:M1'), ('wa:msg:M2'), ('wa:msg:M3');"_s;
+    }
+
+    void lockedFileLosesNothingAndLeavesTheGuiThreadFree()
+    {
+        QFETCH(QString, block);
+        QFETCH(QString, unblock);
+        EngineFixture f;
+        const QString other = u"491522@s.whatsapp.net"_s;
+        const auto reaction = [](const char* emoji) {
+            return eventLine(u"reaction"_s, { { "targetProviderMsgId", "M1" }, { "emoji", emoji } });
+        };
+        // Six bursts, one per read of the pipe, that must be applied in this order: a body edited, a reaction set
+        // and cleared, and a second conversation that appears on the way.
+        const QList<QByteArray> bursts = {
+            message(u"M1"_s, { { "body", "first" }, { "convTitle", "Ada" } }),
+            message(u"M1"_s, { { "body", "edited" } }),
+            message(u"M2"_s),
+            reaction("👍"),
+            eventLine(u"message"_s, { { "convExternalId", other }, { "body", "hi" }, { "providerMsgId", "M3" } }),
+            reaction(""),
+        };
+        QStringList steps;
+        for (const QByteArray& burst : bursts)
+            steps << u"event "_s + QString::fromUtf8(burst) << u"pause 50"_s;
+        f.fake.setScenario(steps.join(u'\n') + u'\n');
+        int received = 0;
+        connect(&f.manager, &EngineManager::eventsReceived, this,
+                [&](const QUuid&, const QList<EngineEvent>& events) { received += int(events.size()); });
+        QSignalSpy revisions(&f.manager, &EngineManager::inboxRevisionChanged);
+        QVERIFY(f.database.engineExec(block));
+
+        // A timer on this thread keeps firing while the worker keeps failing to store what arrived.
+        int firedAfterAllArrived = 0;
+        QTimer ticker;
+        ticker.setInterval(20);
+        connect(&ticker, &QTimer::timeout, this, [&] {
+            if (received == bursts.size())
+                ++firedAfterAllArrived;
+        });
+        ticker.start();
+        started(f);
+        QTRY_VERIFY_WITH_TIMEOUT(firedAfterAllArrived >= 25, 20000);
+        QCOMPARE(f.manager.pendingIngestBursts(), int(bursts.size()));
+        QCOMPARE(revisions.count(), 0);
+        QVERIFY(f.desktop.posted().isEmpty());
+
+        QVERIFY(f.database.engineExec(unblock));
+        QTRY_COMPARE_WITH_TIMEOUT(f.manager.pendingIngestBursts(), 0, 10000);
+        QCOMPARE(f.database.engineScalar(u"SELECT group_concat(id || '=' || body || '|' || COALESCE(reaction,'-')) "
+                                         "FROM (SELECT * FROM unified_message ORDER BY id)"_s),
+                 u"wa:msg:M1=edited|,wa:msg:M2=hello|-,wa:msg:M3=hi|-"_s);
+        QCOMPARE(f.database.engineScalar(u"SELECT group_concat(external_id || '=' || unread) "
+                                         "FROM (SELECT * FROM unified_conversation ORDER BY id)"_s),
+                 u"491511@s.whatsapp.net=2,491522@s.whatsapp.net=1"_s);
+        // Notifications and the revision follow the commit; one contact's second message is within its quiet time.
+        QTRY_COMPARE(f.manager.unreadTotal(), 3);
+        QVERIFY(revisions.count() >= 1);
+        QCOMPARE(f.desktop.posted().size(), 2);
     }
 
     void burstsOfOneTurnRaiseTheRevisionOnce()
@@ -414,8 +647,8 @@ private slots:
             burst << message(u"B%1"_s.arg(i));
         QSignalSpy revisions(&f.manager, &EngineManager::inboxRevisionChanged);
 
-        feed(f, account, burst);
-        feed(f, account, { eventLine(u"msgStatus"_s, { { "providerMsgId", "B1" }, { "status", 2 } }) });
+        handOver(f, account, burst);
+        handOver(f, account, { eventLine(u"msgStatus"_s, { { "providerMsgId", "B1" }, { "status", 2 } }) });
 
         QCOMPARE(revisions.count(), 0);
         QTRY_COMPARE(revisions.count(), 1);

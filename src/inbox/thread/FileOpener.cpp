@@ -1,5 +1,7 @@
 #include "inbox/thread/FileOpener.h"
 
+#include "base/AppPaths.h"
+
 #include <QDebug>
 #include <QFileInfo>
 #include <QMimeDatabase>
@@ -55,6 +57,10 @@ std::optional<QString> FileOpener::refusal(const QString& path)
 
 FileOpener::Checked FileOpener::check(const QString& path)
 {
+    // Received files live in the data folder. A stored path may come from an older run or from an engine that wrote
+    // the row itself, so it is checked again here, links and ".." steps resolved.
+    if (!AppPaths::insideDataFolder(path))
+        return { QStringLiteral("Only received files in the application's data folder are opened."), {} };
     // The file a link points to is the one that would be opened, so it is the one checked (and then opened).
     const QFileInfo given(path);
     const QString canonical = given.canonicalFilePath();

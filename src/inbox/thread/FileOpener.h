@@ -7,7 +7,7 @@
 // Opens a received media file in the user's default application for its type, never running it. Files come from
 // other people, and the desktop's opener would run an executable, a script or a launcher (.desktop) entry, so such
 // files are refused: by the type their content shows and by their name, or because they carry an executable bit.
-// GUI thread; open() returns at once.
+// Only files inside the application's data folder are opened at all. GUI thread; open() returns at once.
 class FileOpener
 {
 public:

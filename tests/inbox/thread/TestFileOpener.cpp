@@ -1,7 +1,9 @@
 #include "TestRegistry.h"
 #include "doubles/RecordingFileOpener.h"
 
+#include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -63,7 +65,7 @@ private slots:
         QFETCH(QByteArray, content);
         QFETCH(bool, executable);
         QFETCH(bool, opened);
-        QTemporaryDir dir;
+        QTemporaryDir dir(RecordingFileOpener::receivedFolderTemplate());
         const QString path = dir.filePath(name);
         QVERIFY(writeFile(path, content, executable));
 
@@ -76,7 +78,7 @@ private slots:
 
     void checksWhatALinkPointsTo()
     {
-        QTemporaryDir dir;
+        QTemporaryDir dir(RecordingFileOpener::receivedFolderTemplate());
         const QString script = dir.filePath(QStringLiteral("payload.sh"));
         QVERIFY(writeFile(script, "#!/bin/sh\necho gone\n"));
         const QString document = dir.filePath(QStringLiteral("real.pdf"));
@@ -93,11 +95,58 @@ private slots:
 
     void refusesWhatIsNotAFile()
     {
-        QTemporaryDir dir;
+        QTemporaryDir dir(RecordingFileOpener::receivedFolderTemplate());
         RecordingFileOpener opener;
         QVERIFY(opener.open(dir.filePath(QStringLiteral("gone.pdf"))).has_value());
         QVERIFY(opener.open(dir.path()).has_value());
         QVERIFY(opener.launched().isEmpty());
+    }
+
+    void opensOnlyFilesInsideTheDataFolder_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("opened");
+
+        QTest::newRow("inside") << "inside" << true;
+        QTest::newRow("dots that stay inside") << "dots inside" << true;
+        QTest::newRow("dots that climb out") << "dots out" << false;
+        QTest::newRow("link pointing out") << "link out" << false;
+        QTest::newRow("outside") << "outside" << false;
+        QTest::newRow("relative") << "relative" << false;
+        QTest::newRow("empty") << "empty" << false;
+    }
+
+    void opensOnlyFilesInsideTheDataFolder()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, opened);
+        // A path stored by an older run, or by an engine that wrote the row itself.
+        QTemporaryDir inside(RecordingFileOpener::receivedFolderTemplate());
+        QTemporaryDir outside;
+        const QByteArray pdf("%PDF-1.4\n%%EOF\n");
+        QVERIFY(writeFile(inside.filePath(QStringLiteral("report.pdf")), pdf));
+        QVERIFY(writeFile(outside.filePath(QStringLiteral("report.pdf")), pdf));
+        QVERIFY(QDir(inside.path()).mkdir(QStringLiteral("sub")));
+        QVERIFY(
+            QFile::link(outside.filePath(QStringLiteral("report.pdf")), inside.filePath(QStringLiteral("out.pdf"))));
+        const QHash<QString, QString> paths {
+            { QStringLiteral("inside"), inside.filePath(QStringLiteral("report.pdf")) },
+            { QStringLiteral("dots inside"), inside.filePath(QStringLiteral("sub/../report.pdf")) },
+            { QStringLiteral("dots out"),
+              inside.path() + QLatin1Char('/')
+                  + QDir(inside.path()).relativeFilePath(outside.filePath(QStringLiteral("report.pdf"))) },
+            { QStringLiteral("link out"), inside.filePath(QStringLiteral("out.pdf")) },
+            { QStringLiteral("outside"), outside.filePath(QStringLiteral("report.pdf")) },
+            { QStringLiteral("relative"), QStringLiteral("report.pdf") },
+            { QStringLiteral("empty"), QString() },
+        };
+        const QString path = paths.value(kind);
+
+        RecordingFileOpener opener;
+        QCOMPARE(!opener.open(path).has_value(), opened);
+        QCOMPARE(opener.launched(),
+                 opened ? QStringList { QFileInfo(inside.filePath(QStringLiteral("report.pdf"))).canonicalFilePath() }
+                        : QStringList());
     }
 };
 

@@ -107,7 +107,7 @@ private slots:
 
     void downloadAsksOnceAndOpenGoesThroughTheOpener()
     {
-        QTemporaryDir dir;
+        QTemporaryDir dir(RecordingFileOpener::receivedFolderTemplate());
         const QString pdf = dir.filePath(QStringLiteral("terms.pdf"));
         const QString script = dir.filePath(QStringLiteral("terms-v2.pdf"));
         for (const auto& [path, content] :

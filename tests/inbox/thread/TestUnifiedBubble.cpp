@@ -219,7 +219,7 @@ private slots:
 
     void picturesDecodeThenOpenThroughTheOpener()
     {
-        QTemporaryDir dir;
+        QTemporaryDir dir(RecordingFileOpener::receivedFolderTemplate());
         const QString photo = dir.filePath(QStringLiteral("photo.png"));
         QImage image(800, 400, QImage::Format_RGB32);
         image.fill(Qt::darkGreen);

@@ -1,0 +1,154 @@
+#include "engines/IngestWorker.h"
+
+#include "db/LocalDB.h"
+#include "engines/IngestBurst.h"
+
+#include <QDebug>
+#include <QSet>
+#include <QThread>
+#include <QTimer>
+
+#include <algorithm>
+#include <limits>
+
+namespace {
+// A long catch-up (a lock released after a flood) hands its results over in parts, so the inbox follows it; a few
+// bursts go over together.
+constexpr qint64 handOverEveryMs = 100;
+constexpr qsizetype handOverAtLeast = 64;
+
+qint64 retryDelayMs(int attempts)
+{
+    const int doublings = std::min(attempts - 1, 16);
+    return std::min(IngestWorker::firstRetryDelayMs << doublings, IngestWorker::maxRetryDelayMs);
+}
+
+int eventCount(const QList<IngestJob>& jobs)
+{
+    int count = 0;
+    for (const IngestJob& job : jobs)
+        count += int(job.events.size());
+    return count;
+}
+} // namespace
+
+IngestWorker::IngestWorker(QString databasePath, QThread* home)
+    : m_path(std::move(databasePath))
+    , m_home(home)
+    , m_retryTimer(new QTimer(this))
+{
+    m_retryTimer->setSingleShot(true);
+    connect(m_retryTimer, &QTimer::timeout, this, &IngestWorker::drain);
+    m_clock.start();
+}
+
+IngestWorker::~IngestWorker() = default;
+
+LocalDB& IngestWorker::connection()
+{
+    // Opened on the worker's thread, where it is used.
+    if (!m_db) {
+        m_db = std::make_unique<LocalDB>(m_path, LocalDB::Schema::Skip);
+        m_db->setBusyTimeout(busyTimeoutMs);
+    }
+    return *m_db;
+}
+
+void IngestWorker::accept(const QList<IngestJob>& jobs)
+{
+    m_queue.append(jobs);
+    drain();
+}
+
+void IngestWorker::drain()
+{
+    QList<IngestOutcome> stored;
+    QList<IngestJob> kept;
+    QSet<QUuid> blocked;
+    qint64 lastHandOver = m_clock.elapsed();
+    for (IngestJob& job : m_queue) {
+        const QUuid account = job.accountId;
+        auto waiting = m_waiting.find(account);
+        if (blocked.contains(account) || (waiting != m_waiting.end() && waiting->dueMs > m_clock.elapsed())) {
+            blocked.insert(account);
+            kept.append(std::move(job));
+            continue;
+        }
+        IngestOutcome outcome;
+        if (!store(job, outcome)) {
+            if (waiting == m_waiting.end())
+                waiting = m_waiting.insert(account, {});
+            ++waiting->attempts;
+            waiting->dueMs = m_clock.elapsed() + retryDelayMs(waiting->attempts);
+            if (waiting->attempts == 1)
+                qWarning("IngestWorker.store: the %d event(s) of %s could not be stored: %s; kept for another try",
+                         int(job.events.size()), qUtf8Printable(job.slug), qUtf8Printable(connection().lastError()));
+            blocked.insert(account);
+            kept.append(std::move(job));
+            continue;
+        }
+        if (waiting != m_waiting.end()) {
+            qInfo("IngestWorker.store: the events of %s were stored after %d more tries", qUtf8Printable(job.slug),
+                  waiting->attempts);
+            m_waiting.erase(waiting);
+        }
+        stored.append(std::move(outcome));
+        if (stored.size() >= handOverAtLeast && m_clock.elapsed() - lastHandOver >= handOverEveryMs) {
+            emit committed(std::exchange(stored, {}));
+            lastHandOver = m_clock.elapsed();
+        }
+    }
+    m_queue = std::move(kept);
+    if (!stored.isEmpty())
+        emit committed(stored);
+    scheduleRetry();
+}
+
+bool IngestWorker::store(const IngestJob& job, IngestOutcome& outcome)
+{
+    LocalDB& db = connection();
+    // BEGIN IMMEDIATE: the write lock now, or busy now, rather than a failed upgrade halfway through the burst.
+    LocalDB::Transaction transaction(db);
+    if (!transaction.isActive())
+        return false;
+    IngestBurst burst(db, job);
+    std::optional<IngestOutcome> applied = burst.apply();
+    // Leaving the scope without a commit rolls back whatever of the burst was written.
+    if (!applied || !transaction.commit())
+        return false;
+    if (burst.failedWrites() > 0)
+        qWarning("IngestWorker.store: %d write(s) for the %d event(s) of %s failed", burst.failedWrites(),
+                 int(job.events.size()), qUtf8Printable(job.slug));
+    outcome = std::move(*applied);
+    return true;
+}
+
+void IngestWorker::scheduleRetry()
+{
+    if (m_waiting.isEmpty()) {
+        m_retryTimer->stop();
+        return;
+    }
+    qint64 due = std::numeric_limits<qint64>::max();
+    for (const Waiting& waiting : std::as_const(m_waiting))
+        due = std::min(due, waiting.dueMs);
+    m_retryTimer->start(int(std::clamp<qint64>(due - m_clock.elapsed(), 0, maxRetryDelayMs)));
+}
+
+void IngestWorker::finish()
+{
+    m_retryTimer->stop();
+    if (!m_queue.isEmpty()) {
+        m_waiting.clear();
+        connection().setBusyTimeout(finalBusyTimeoutMs);
+        drain();
+        m_retryTimer->stop();
+        if (!m_queue.isEmpty())
+            qWarning("IngestWorker.finish: %d burst(s) with %d event(s) could not be stored before the end",
+                     int(m_queue.size()), eventCount(m_queue));
+        m_queue.clear();
+        m_waiting.clear();
+    }
+    m_db.reset();
+    moveToThread(m_home);
+}

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "engines/IngestJob.h"
+
+#include <QElapsedTimer>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QUuid>
+
+#include <memory>
+
+class LocalDB;
+class QThread;
+class QTimer;
+
+// Stores bursts of engine events on a thread of its own, over a connection of its own, each burst in one
+// transaction. A burst that cannot commit (another process holds the write lock, the disk is full, the COMMIT fails)
+// is rolled back, kept and tried again after a growing delay until it commits; later bursts of the same account wait
+// behind it, so an account's events are stored in the order they came. Other accounts go on meanwhile. What the GUI
+// thread must do after a commit comes back through `committed`. Lives on its thread from construction to finish().
+class IngestWorker final : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Short, so that one locked burst does not hold the thread: the retries do the waiting.
+    static constexpr int busyTimeoutMs = 250;
+    // The last try before the end waits longer for a writer that is about to let go.
+    static constexpr int finalBusyTimeoutMs = 2000;
+    static constexpr qint64 firstRetryDelayMs = 50;
+    static constexpr qint64 maxRetryDelayMs = 2000;
+
+    // `databasePath` is the application's file, whose schema is already in place. `home` is the thread that takes
+    // the worker back at finish() and deletes it.
+    IngestWorker(QString databasePath, QThread* home);
+    ~IngestWorker() override;
+
+    // Worker thread: queues the bursts behind those of their accounts still waiting, then stores what it can.
+    void accept(const QList<IngestJob>& jobs);
+    // Worker thread, last call: one more try for every burst still queued; what fails then is logged as lost. Closes
+    // the connection and hands the worker back to its home thread.
+    void finish();
+
+signals:
+    // Bursts that committed, in the order they committed.
+    void committed(const QList<IngestOutcome>& outcomes);
+
+private:
+    struct Waiting
+    {
+        int attempts = 0;
+        qint64 dueMs = 0;
+    };
+
+    void drain();
+    // One burst in one transaction; false when nothing of it is stored and it has to be tried again.
+    bool store(const IngestJob& job, IngestOutcome& outcome);
+    void scheduleRetry();
+    LocalDB& connection();
+
+    QString m_path;
+    QThread* m_home;
+    std::unique_ptr<LocalDB> m_db;
+    // Bursts not stored yet, in the order they came.
+    QList<IngestJob> m_queue;
+    // Accounts whose first queued burst failed, with its tries so far and when to try again.
+    QHash<QUuid, Waiting> m_waiting;
+    QTimer* m_retryTimer;
+    QElapsedTimer m_clock;
+};
