@@ -1,8 +1,17 @@
 #include "base/AppNotifications.h"
 
+#include <QCoreApplication>
+
 AppNotifications* AppNotifications::instance()
 {
-    static AppNotifications* notifications = new AppNotifications;
+    static AppNotifications* notifications = [] {
+        auto* created = new AppNotifications;
+        // A worker's connection may ask first; queued posts must still be delivered on the GUI thread, which
+        // outlives every worker.
+        if (QCoreApplication* application = QCoreApplication::instance())
+            created->moveToThread(application->thread());
+        return created;
+    }();
     return notifications;
 }
 
