@@ -46,7 +46,9 @@ IngestWorker::~IngestWorker() = default;
 
 LocalDB& IngestWorker::connection()
 {
-    // Opened on the worker's thread, where it is used.
+    // Opened on the worker's thread, where it is used; a file that could not be opened is tried again next time.
+    if (m_db && !m_db->isOpen())
+        m_db.reset();
     if (!m_db) {
         m_db = std::make_unique<LocalDB>(m_path, LocalDB::Schema::Skip);
         m_db->setBusyTimeout(busyTimeoutMs);
