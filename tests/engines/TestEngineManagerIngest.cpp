@@ -296,14 +296,22 @@ private slots:
         QCOMPARE(f.manager.mediaDownloadStatus(id), MediaDownloadStatus::failed(u"gone"_s));
         feed(f, account, { message(u"M1"_s, { { "mediaPath", dataFolder() + u"/media/acct/1.jpg"_s } }) });
         QVERIFY(!f.manager.mediaDownloadStatus(id));
-        QTRY_VERIFY(revisions.count() >= 1);
-        QCoreApplication::processEvents();
-        const qsizetype raised = revisions.count();
+        QVERIFY(revisions.count() >= 1);
+
+        // The same changes reported in one turn raise the revision once. (A raise now takes any that is waiting.)
+        f.manager.bumpInboxRevision();
+        const qsizetype before = revisions.count();
+        handOver(f, account, { media({ { "state", "failed" } }) });
+        handOver(f, account, { media({ { "state", "failed" }, { "error", "gone" } }) });
+        handOver(f, account, { message(u"M1"_s, { { "mediaPath", dataFolder() + u"/media/acct/1.jpg"_s } }) });
+        settle(f);
+        QVERIFY(!f.manager.mediaDownloadStatus(id));
+        QTRY_COMPARE(revisions.count(), before + 1);
 
         // A request alone changes no row and raises nothing.
         feed(f, account, { eventLine(u"media"_s, { { "providerMsgId", "M2" }, { "state", "requested" } }) });
         QCoreApplication::processEvents();
-        QCOMPARE(revisions.count(), raised);
+        QCOMPARE(revisions.count(), before + 1);
     }
 
     void retryAsksTheEngineAndFollowsItsAnswer_data()
