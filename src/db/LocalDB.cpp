@@ -61,6 +61,7 @@ LocalDB::LocalDB(const QString& path, Schema schema)
         return;
     }
     m_open = true;
+    m_keepsSelection = schema == Schema::Apply;
     // Extended codes tell a primary-key conflict from other constraint failures.
     sqlite3_extended_result_codes(m_db, 1);
     exec(QStringLiteral("PRAGMA journal_mode=WAL;"));

@@ -5,7 +5,6 @@
 #include "db/Statement.h"
 
 #include <QList>
-#include <QObject>
 #include <QString>
 #include <QStringList>
 
@@ -32,8 +31,11 @@ class LocalDB final
 {
 public:
     enum class Schema {
-        Apply, // the application's connection: creates and migrates its tables at open
-        Skip, // a second connection of our own (a worker's reader) on a file whose schema is current
+        // The application's connection: creates and migrates its tables at open, and keeps the workspace selection.
+        Apply,
+        // A second connection of our own (a worker's) on a file whose schema is current. It reads the workspace
+        // selection and never writes it: only the application's connection persists, repairs and notifies.
+        Skip,
     };
 
     // "qorvlocal.db" in the application's data folder.
@@ -210,10 +212,9 @@ public:
     static inline const QString activeWorkspaceIdKey = QStringLiteral("qorv.activeWorkspaceId");
     static inline const QString workspaceSelectionNoticeKey = QStringLiteral("qorv.workspaceSelectionNotice");
 
-    // The workspace that scopes nearly every operation; never empty. With repair, a selection without
-    // conversations moves to the workspace that has the most, leaving a one-time notice. The answer is cached while
-    // the workspace has live conversations, until the selection is persisted or "qorv.activeWorkspaceChanged" is
-    // posted.
+    // The workspace that scopes nearly every operation; never empty, trimmed. With repair, a selection without
+    // conversations moves to the workspace that has the most, leaving a one-time notice. A worker's connection
+    // gives the same answer without writing anything. The answer is kept only while the file is unchanged.
     QString activeWorkspaceId(bool repairIfNeeded = true);
     // The notice of a repaired choice, once: it is removed as it is read.
     static std::optional<QString> consumeWorkspaceSelectionNotice();
@@ -235,8 +236,9 @@ private:
         QString name;
     };
 
-    // Writes the selection row and the preference and, when the id changed, posts "qorv.activeWorkspaceChanged"
-    // (queued). All in one transaction with the move of legacy rows; false, with nothing changed, on any failure.
+    // Writes the selection row and the preference and, when the id changed or rows moved into the workspace, posts
+    // "qorv.activeWorkspaceChanged" (queued). All in one transaction with the move of legacy rows; false, with
+    // nothing changed, on any failure.
     bool persistActiveWorkspace(const QString& workspaceId, std::optional<QString> orgId, bool migrateLegacyRows);
     // Must run inside an open transaction; false as soon as a statement fails.
     bool migrateLegacyLocalRowsInOpenTransaction(const QString& workspaceId);
@@ -244,11 +246,24 @@ private:
     bool workspaceHasLiveConversations(const QString& workspaceId);
     std::optional<WorkspaceChoice> busiestOtherWorkspace(const QString& selected) const;
 
-    std::optional<QString> m_cachedWorkspaceId;
+    // Another connection's commit moves the data version; a write of this connection moves its change count.
+    struct FileState
+    {
+        qint64 dataVersion = 0;
+        qint64 ownChanges = 0;
+        bool operator==(const FileState&) const = default;
+    };
+    std::optional<FileState> fileState() const;
+
+    struct WorkspaceCache
+    {
+        FileState state;
+        QString candidate; // the answer without repair
+        std::optional<QString> repaired; // the answer with repair, once asked for
+    };
+    std::optional<WorkspaceCache> m_workspaceCache;
     // The id this object last posted or handed out; a notification goes out only when the active id differs.
     std::optional<QString> m_lastWorkspaceId;
-    // Drops the cache when any connection of this process posts a change of workspace.
-    std::unique_ptr<QObject> m_workspaceWatch;
 
     // The statements kept prepared through a burst of engine events run like write() and scalar().
     friend class PreparedStatements;
@@ -265,6 +280,7 @@ private:
     sqlite3* m_db = nullptr;
     QString m_path;
     bool m_open = false;
+    bool m_keepsSelection = false;
     int m_transactionDepth = 0;
     std::function<qint64()> m_clock;
     std::function<int()> m_random;

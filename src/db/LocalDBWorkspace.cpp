@@ -6,6 +6,8 @@
 #include <QDebug>
 #include <QSettings>
 
+#include <sqlite3.h>
+
 namespace {
 
 const QString localWorkspace = QStringLiteral("local");
@@ -49,46 +51,64 @@ std::optional<QString> preference(const QString& key)
 
 QString LocalDB::activeWorkspaceId(bool repairIfNeeded)
 {
-    if (m_cachedWorkspaceId)
-        return *m_cachedWorkspaceId;
-    if (!m_workspaceWatch) {
-        m_workspaceWatch = std::make_unique<QObject>();
-        QObject::connect(AppNotifications::instance(), &AppNotifications::posted, m_workspaceWatch.get(),
-                         [this](const QString& name, const QVariant&) {
-                             if (name == NotificationName::activeWorkspaceChanged)
-                                 m_cachedWorkspaceId.reset();
-                         });
+    const std::optional<FileState> state = fileState();
+    if (state && m_workspaceCache && m_workspaceCache->state == *state) {
+        if (!repairIfNeeded)
+            return m_workspaceCache->candidate;
+        if (m_workspaceCache->repaired)
+            return *m_workspaceCache->repaired;
     }
 
     const std::optional<QString> selected
         = scalar(QStringLiteral("SELECT workspace_id FROM sync_workspace_selection WHERE key='active';"));
     const std::optional<QString> stored = preference(activeWorkspaceIdKey);
-    QString candidate = selected ? *selected : stored ? *stored : localWorkspace;
-    if (candidate.trimmed().isEmpty())
+    QString candidate = (selected ? *selected : stored ? *stored : localWorkspace).trimmed();
+    if (candidate.isEmpty())
         candidate = localWorkspace;
 
     bool inStep = selected && *selected == candidate && stored && *stored == candidate;
     // A connection that is not open cannot keep the selection: persisting would only fail again at every call.
-    if (!inStep && m_open)
+    if (!inStep && m_keepsSelection && m_open)
         inStep = persistActiveWorkspace(candidate, std::nullopt, false);
 
+    std::optional<QString> repaired;
     if (repairIfNeeded) {
+        repaired = candidate;
         if (const std::optional<WorkspaceChoice> other = workspaceWithDataWhenSelectedIsEmpty(candidate)) {
-            if (persistActiveWorkspace(other->workspaceId, other->orgId, false)) {
+            if (!m_keepsSelection) {
+                // A worker reads what the application's connection will choose at its next operation.
+                repaired = other->workspaceId;
+            } else if (persistActiveWorkspace(other->workspaceId, other->orgId, false)) {
                 QSettings settings;
                 settings.setValue(workspaceSelectionNoticeKey,
                                   QStringLiteral("Workspace changed \u2014 showing ") + other->name);
                 settings.sync();
-                candidate = other->workspaceId;
+                repaired = other->workspaceId;
             }
-        } else if (inStep && workspaceHasLiveConversations(candidate)) {
-            // While the workspace has conversations only a persist changes the answer, and a persist drops the
-            // cache. An empty one is never cached: another workspace may get its first conversations any time.
-            m_cachedWorkspaceId = candidate;
         }
     }
-    m_lastWorkspaceId = candidate;
-    return candidate;
+
+    // Kept only when nothing was written meanwhile, by anyone: a failed persist is tried again at the next call.
+    if (state && (inStep || !m_keepsSelection) && fileState() == state) {
+        if (!m_workspaceCache || m_workspaceCache->state != *state || m_workspaceCache->candidate != candidate)
+            m_workspaceCache = WorkspaceCache { *state, candidate, std::nullopt };
+        if (repaired)
+            m_workspaceCache->repaired = repaired;
+    }
+    const QString active = repaired.value_or(candidate);
+    if (m_keepsSelection)
+        m_lastWorkspaceId = active;
+    return active;
+}
+
+std::optional<LocalDB::FileState> LocalDB::fileState() const
+{
+    if (!m_open)
+        return std::nullopt;
+    Statement statement(m_db, QStringLiteral("PRAGMA data_version;"));
+    if (!statement.next())
+        return std::nullopt;
+    return FileState { statement.int64(0), sqlite3_total_changes64(m_db) };
 }
 
 std::optional<QString> LocalDB::consumeWorkspaceSelectionNotice()
@@ -185,7 +205,7 @@ QString LocalDB::selectWorkspace(const QString& workspaceId, const std::optional
 
 bool LocalDB::persistActiveWorkspace(const QString& workspaceId, std::optional<QString> orgId, bool migrateLegacyRows)
 {
-    m_cachedWorkspaceId.reset();
+    m_workspaceCache.reset();
     if (!m_open)
         return false;
     if (!orgId)
@@ -195,6 +215,13 @@ bool LocalDB::persistActiveWorkspace(const QString& workspaceId, std::optional<Q
     // Renamed ids and the rows that point at them are rewritten in one transaction; the foreign keys of the call
     // tables are checked at its end. SQLite turns the deferral off at every COMMIT or ROLLBACK, so it is set inside.
     Transaction transaction(*this);
+    qint64 movedRows = 0;
+    const auto migrate = [&] {
+        const qint64 before = sqlite3_total_changes64(m_db);
+        const bool migrated = migrateLegacyLocalRowsInOpenTransaction(workspaceId);
+        movedRows = sqlite3_total_changes64(m_db) - before;
+        return migrated;
+    };
     const bool persisted = transaction.isActive() && exec(QStringLiteral("PRAGMA defer_foreign_keys=ON;"))
         && run(QStringLiteral("INSERT INTO sync_workspace_selection(key, workspace_id, org_id, updated_at)\n"
                               "VALUES('active', ?, ?, ?)\n"
@@ -203,7 +230,7 @@ bool LocalDB::persistActiveWorkspace(const QString& workspaceId, std::optional<Q
                               "  org_id=excluded.org_id,\n"
                               "  updated_at=excluded.updated_at;"),
                { workspaceId, orgId, now })
-        && (!migrateLegacyRows || migrateLegacyLocalRowsInOpenTransaction(workspaceId)) && transaction.commit();
+        && (!migrateLegacyRows || migrate()) && transaction.commit();
     if (!persisted) {
         transaction.rollback();
         qWarning().noquote() << "LocalDB.persistActiveWorkspace: workspace" << workspaceId << "not stored, rolled back";
@@ -213,9 +240,10 @@ bool LocalDB::persistActiveWorkspace(const QString& workspaceId, std::optional<Q
     QSettings settings;
     settings.setValue(activeWorkspaceIdKey, workspaceId);
     settings.sync();
-    // Observers reload on this notification and may ask for the workspace again: they hear only of a real change,
-    // and on the next turn of the event loop, never from inside this call.
-    if (m_lastWorkspaceId != workspaceId) {
+    // Observers reload on this notification and may ask for the workspace again: they hear only of a real change
+    // (another workspace, or rows that moved into this one), and on the next turn of the event loop, never from
+    // inside this call.
+    if (m_lastWorkspaceId != workspaceId || movedRows > 0) {
         m_lastWorkspaceId = workspaceId;
         AppNotifications::postQueued(NotificationName::activeWorkspaceChanged, workspaceId);
     }
@@ -230,7 +258,6 @@ bool LocalDB::migrateLegacyLocalRowsInOpenTransaction(const QString& workspaceId
         return tableExists(table) && columnExists(table, column);
     };
     const QString id = QStringLiteral("id");
-    const QString contactId = QStringLiteral("contact_id");
 
     // Legacy web conversations ("web:" + channel + ":" + chat): first the rows pointing at them, then their ids.
     const QString legacyConversations = QStringLiteral("SELECT id FROM unified_conversation\n"
@@ -255,13 +282,26 @@ bool LocalDB::migrateLegacyLocalRowsInOpenTransaction(const QString& workspaceId
              { workspaceId }))
         return false;
 
-    for (const char* table : { "contact_identity", "contact_note", "deal", "unified_conversation" }) {
+    // Every row that names a contact about to be renamed follows it, so nothing keeps pointing at the old id.
+    const std::pair<const char*, const char*> contactReferences[] = {
+        { "contact_identity", "contact_id" },
+        { "contact_note", "contact_id" },
+        { "deal", "contact_id" },
+        { "unified_conversation", "contact_id" },
+        { "contact_tag", "contact_id" },
+        { "crm_deal", "contact_id" },
+        { "crm_task", "contact_id" },
+        { "contact_merge", "primary_contact_id" },
+        { "contact_merge", "merged_contact_id" },
+    };
+    for (const auto& [table, column] : contactReferences) {
         const QString name = QString::fromLatin1(table);
-        if (!present(name, contactId))
+        const QString reference = QString::fromLatin1(column);
+        if (!present(name, reference))
             continue;
-        if (!run(QStringLiteral("UPDATE ") + name
-                     + QStringLiteral("\nSET contact_id='web:' || ? || ':' || substr(contact_id, 5)\n"
-                                      "WHERE workspace_id='local' AND contact_id LIKE 'web:contact:%';"),
+        if (!run(QStringLiteral("UPDATE %1\nSET %2='web:' || ? || ':' || substr(%2, 5)\n"
+                                "WHERE workspace_id='local' AND %2 LIKE 'web:contact:%';")
+                     .arg(name, reference),
                  { workspaceId }))
             return false;
     }
@@ -327,14 +367,12 @@ std::optional<LocalDB::WorkspaceChoice> LocalDB::workspaceWithDataWhenSelectedIs
 
 bool LocalDB::workspaceHasLiveConversations(const QString& workspaceId)
 {
-    // A count that cannot be read counts as none, so the search for a workspace with data still runs.
-    bool number = false;
-    const qint64 count = scalar(QStringLiteral("SELECT COUNT(*) FROM unified_conversation\n"
-                                               "WHERE workspace_id=? AND deleted_at IS NULL;"),
-                                { workspaceId })
-                             .value_or(QStringLiteral("0"))
-                             .toLongLong(&number);
-    return number && count != 0;
+    // One row of the index answers, where a count would read them all. An answer that cannot be read counts as
+    // none, so the search for a workspace with data still runs.
+    return scalar(QStringLiteral("SELECT EXISTS(SELECT 1 FROM unified_conversation\n"
+                                 "WHERE workspace_id=? AND deleted_at IS NULL);"),
+                  { workspaceId })
+        == QStringLiteral("1");
 }
 
 std::optional<LocalDB::WorkspaceChoice> LocalDB::busiestOtherWorkspace(const QString& selected) const

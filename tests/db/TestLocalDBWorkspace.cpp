@@ -8,6 +8,7 @@
 
 #include <QSettings>
 #include <QSignalSpy>
+#include <QtConcurrentRun>
 #include <QtTest>
 
 #include <sqlite3.h>
@@ -131,7 +132,12 @@ void addLegacyRows(TempDatabase& t)
         "'web:WHATSAPP:chat1', 'hello', 3);"
         "INSERT INTO deal(id, workspace_id, contact_id) VALUES('web:deal:9', 'local', 'web:contact:1');"
         "INSERT INTO company(id, workspace_id) VALUES('web:company:3', 'local');"
-        "INSERT INTO crm_task(id, workspace_id, title) VALUES('tk:1', 'local', 'call back');"
+        "INSERT INTO crm_task(id, workspace_id, contact_id, title) VALUES('tk:1', 'local', 'web:contact:1', "
+        "'call back');"
+        "INSERT INTO crm_deal(id, workspace_id, contact_id, name) VALUES('dl:1', 'local', 'web:contact:1', 'Deal');"
+        "INSERT INTO contact_tag(id, workspace_id, contact_id, tag) VALUES('tag:1', 'local', 'web:contact:1', 'vip');"
+        "INSERT INTO contact_merge(id, workspace_id, primary_contact_id, merged_contact_id, signal, conv_ids_json, "
+        "created_at) VALUES('mg:1', 'local', 'web:contact:1', 'ct:WHATSAPP:2', 'name', '[]', 1);"
         "INSERT INTO call_recording(id, workspace_id, contact_id, conversation_id, started_at, created_at, "
         "updated_at) VALUES('call:1', 'local', 'web:contact:1', 'web:WHATSAPP:chat1', 1, 1, 1);"
         "INSERT INTO crm_update_proposal(id, workspace_id, call_id, contact_id, deal_id, kind, title, payload_json, "
@@ -177,8 +183,8 @@ private slots:
                                           << "local|NULL|now" << QStringList { "local" };
         QTest::newRow("stores agree") << QVariant("A") << QVariant("A") << "A"
                                       << "A|NULL|7" << QStringList {};
-        QTest::newRow("spaces kept when the stores agree") << QVariant(" A ") << QVariant(" A ") << " A "
-                                                           << " A |NULL|7" << QStringList {};
+        QTest::newRow("padded id is trimmed") << QVariant(" A\n") << QVariant(" A\n") << "A"
+                                              << "A|org-A|now" << QStringList { "A" };
     }
 
     void selectionAndPreferenceAreKeptInStep()
@@ -264,24 +270,62 @@ private slots:
         QCOMPARE(t.db().activeWorkspaceId(), QStringLiteral("B"));
     }
 
-    void activeIdIsCachedUntilTheSelectionChanges()
+    // The answer is kept only while the file is unchanged: a change committed by another connection, or written by
+    // this one, is seen at the next call, and an emptied workspace is repaired then.
+    void activeIdFollowsEveryChangeOfTheFile()
     {
         TempDatabase t;
         setSelection(t, QStringLiteral("A"));
         setPreference(activeKey, QStringLiteral("A"));
         addConversations(t, { QStringLiteral("A:1"), QStringLiteral("B:1") });
         QCOMPARE(t.db().activeWorkspaceId(), QStringLiteral("A"));
-
-        // Written behind the object's back: the cached answer stands until someone posts the change.
-        t.engineExec(QStringLiteral("UPDATE sync_workspace_selection SET workspace_id='B';"));
-        setPreference(activeKey, QStringLiteral("B"));
         QCOMPARE(t.db().activeWorkspaceId(), QStringLiteral("A"));
-        AppNotifications::post(NotificationName::activeWorkspaceChanged, QStringLiteral("B"));
-        QCOMPARE(t.db().activeWorkspaceId(), QStringLiteral("B"));
 
-        // Its own persist drops the cache at once.
-        QCOMPARE(t.db().selectWorkspace(QStringLiteral("A"), std::nullopt), QStringLiteral("A"));
-        QCOMPARE(t.db().activeWorkspaceId(false), QStringLiteral("A"));
+        // Written by another process, with nothing posted in this one.
+        t.engineExec(QStringLiteral("UPDATE sync_workspace_selection SET workspace_id='B';"));
+        QCOMPARE(t.db().activeWorkspaceId(false), QStringLiteral("B"));
+        QCOMPARE(preference(activeKey), QStringLiteral("B"));
+
+        // The last conversation of the active workspace goes: the next operation of any kind repairs.
+        t.engineExec(QStringLiteral("UPDATE unified_conversation SET deleted_at=1 WHERE workspace_id='B';"));
+        QCOMPARE(t.db().activeWorkspaceId(), QStringLiteral("A"));
+        QCOMPARE(t.db().consumeWorkspaceSelectionNotice(), QStringLiteral("Workspace changed \u2014 showing A"));
+
+        // Its own writes count too.
+        QVERIFY(t.db().run(QStringLiteral("UPDATE unified_conversation SET deleted_at=NULL WHERE workspace_id='B';")));
+        QVERIFY(t.db().run(QStringLiteral("UPDATE unified_conversation SET deleted_at=1 WHERE workspace_id='A';")));
+        QCOMPARE(t.db().activeWorkspaceId(), QStringLiteral("B"));
+        QCOMPARE(t.db().selectWorkspace(QStringLiteral("A"), std::nullopt), QStringLiteral("B"));
+    }
+
+    // A worker's connection (the inbox list read on a pool thread) answers what the application's connection
+    // would, and writes neither the selection, the preference nor the notice, and posts nothing.
+    void workerConnectionNeverWritesTheSelection()
+    {
+        TempDatabase t;
+        addDirectory(t, QStringLiteral("A"), QStringLiteral("Alpha"), QStringLiteral("org-A"));
+        t.engineExec(QStringLiteral("INSERT INTO sync_workspace_selection(key, workspace_id, org_id, updated_at) "
+                                    "VALUES('active', ' A ', NULL, 7);"));
+        setPreference(activeKey, QStringLiteral("Z"));
+        addConversations(t, { QStringLiteral("B:1") });
+        WorkspaceChanges changes;
+
+        const QString path = t.path();
+        const QStringList answers
+            = QtConcurrent::run([path] {
+                  LocalDB reader(path, LocalDB::Schema::Skip);
+                  return QStringList { reader.activeWorkspaceId(false), reader.activeWorkspaceId(true),
+                                       reader.activeWorkspaceId(true) };
+              }).result();
+        QCOMPARE(answers, (QStringList { "A", "B", "B" }));
+        QCOMPARE(selectionRow(t.db()), QStringLiteral(" A |NULL|7"));
+        QCOMPARE(preference(activeKey), QStringLiteral("Z"));
+        QCOMPARE(preference(noticeKey), std::nullopt);
+        QVERIFY(changes.ids().isEmpty());
+
+        // The application's connection then keeps the stores in step and repairs.
+        QCOMPARE(t.db().activeWorkspaceId(), QStringLiteral("B"));
+        QCOMPARE(changes.ids(), (QStringList { "A", "B" }));
     }
 
     void changeIsPostedOnceQueuedAndOnlyOnRealChange()
@@ -346,6 +390,13 @@ private slots:
                  QStringLiteral("web:W:contact:1|web:W:WHATSAPP:chat1"));
         QCOMPARE(db.scalar(QStringLiteral("SELECT contact_id || '|' || deal_id FROM crm_update_proposal;")),
                  QStringLiteral("web:W:contact:1|web:W:deal:9"));
+        // So do the tasks, deals, tags and merges of the contact.
+        for (const QString table : { "crm_task", "crm_deal", "contact_tag" }) {
+            QCOMPARE(db.scalar(QStringLiteral("SELECT contact_id FROM %1;").arg(table)),
+                     QStringLiteral("web:W:contact:1"));
+        }
+        QCOMPARE(db.scalar(QStringLiteral("SELECT primary_contact_id || '|' || merged_contact_id FROM contact_merge;")),
+                 QStringLiteral("web:W:contact:1|ct:WHATSAPP:2"));
         QVERIFY(!db.scalar(QStringLiteral("SELECT 1 FROM pragma_foreign_key_check;")));
         for (const QString table :
              { "unified_conversation", "unified_message", "contact", "contact_identity", "contact_note", "deal",
@@ -363,6 +414,26 @@ private slots:
                                           "crm_task ORDER BY id);")),
                  QStringLiteral("W,V"));
         QCOMPARE(db.scalar(QStringLiteral("SELECT id FROM contact;")), QStringLiteral("web:W:contact:1"));
+    }
+
+    // Choosing the active workspace again moves rows an engine has written as 'local' since; the inbox hears of it
+    // and reloads. With nothing to move, nothing is posted.
+    void reselectionThatMovesRowsIsPosted()
+    {
+        TempDatabase t;
+        addConversations(t, { QStringLiteral("W:1") });
+        LocalDB& db = t.db();
+        QCOMPARE(db.selectWorkspace(QStringLiteral("W"), std::nullopt), QStringLiteral("W"));
+        WorkspaceChanges changes;
+
+        QCOMPARE(db.selectWorkspace(QStringLiteral("W"), std::nullopt), QStringLiteral("W"));
+        QVERIFY(changes.ids().isEmpty());
+        t.engineExec(QStringLiteral("INSERT INTO unified_conversation(id, workspace_id, channel, account_id, "
+                                    "external_id, last_ts) VALUES('wa:a:late', 'local', 'WHATSAPP', 'a', 'late', 5);"));
+        QCOMPARE(db.selectWorkspace(QStringLiteral("W"), std::nullopt), QStringLiteral("W"));
+        QCOMPARE(changes.ids(), QStringList { QStringLiteral("W") });
+        QCOMPARE(db.scalar(QStringLiteral("SELECT group_concat(DISTINCT workspace_id) FROM unified_conversation;")),
+                 QStringLiteral("W"));
     }
 
     void switchJoinsTheCallRowsOfBothWorkspaces()
