@@ -180,12 +180,5 @@ CREATE INDEX IF NOT EXISTS idx_crm_deal_workspace_updated ON crm_deal(workspace_
 CREATE INDEX IF NOT EXISTS idx_deal_contact ON deal(contact_id);
 CREATE INDEX IF NOT EXISTS idx_calendar_command_status ON calendar_command(workspace_id, status, created_at);
 
--- Indexes over columns that older files lack come last: on such a file they fail until the application has added
--- the columns, and the next start creates them without holding back any statement above.
-CREATE INDEX IF NOT EXISTS idx_unified_conversation_live ON unified_conversation(workspace_id, deleted_at, archived_at, last_ts);
--- The contact list folds a contact's conversations without reading the table: every column it needs is here.
-CREATE INDEX IF NOT EXISTS idx_unified_conversation_contact
-    ON unified_conversation(contact_id, deleted_at, archived_at, last_ts, unread, account_id, muted, external_id);
-CREATE INDEX IF NOT EXISTS idx_contact_identity_email ON contact_identity(email);
-CREATE INDEX IF NOT EXISTS idx_contact_identity_email_lower ON contact_identity(lower(email));
-CREATE INDEX IF NOT EXISTS idx_contact_identity_phone ON contact_identity(phone);
+-- Indexes over columns that older files lack (archived_at, muted, email, phone) are created by the application after
+-- it has added those columns.

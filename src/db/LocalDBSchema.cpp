@@ -31,6 +31,19 @@ constexpr ColumnAddition fileTableAdditions[] = {
     { "crm_task", "contact_id", "contact_id TEXT" },
 };
 
+// Indexes of the file tables over columns that older files gain above: created once the columns exist, so the first
+// start on such a file has them too.
+const char* const indexesOverAddedColumns[] = {
+    "CREATE INDEX IF NOT EXISTS idx_unified_conversation_live ON unified_conversation(workspace_id, deleted_at, "
+    "archived_at, last_ts);",
+    // The contact list folds a contact's conversations without reading the table: every column it needs is here.
+    "CREATE INDEX IF NOT EXISTS idx_unified_conversation_contact ON unified_conversation(contact_id, deleted_at, "
+    "archived_at, last_ts, unread, account_id, muted, external_id);",
+    "CREATE INDEX IF NOT EXISTS idx_contact_identity_email ON contact_identity(email);",
+    "CREATE INDEX IF NOT EXISTS idx_contact_identity_email_lower ON contact_identity(lower(email));",
+    "CREATE INDEX IF NOT EXISTS idx_contact_identity_phone ON contact_identity(phone);",
+};
+
 // The web acknowledgement columns, added to every outbound_draft after the table is created.
 constexpr ColumnAddition outboundDraftAdditions[] = {
     { "outbound_draft", "web_message_id", "web_message_id TEXT" },
@@ -404,6 +417,8 @@ void LocalDB::applySchema()
         "CREATE INDEX IF NOT EXISTS idx_crm_task_contact_status ON crm_task(contact_id, status, updated_at);"));
     addColumnIfMissing(QStringLiteral("contact_identity"), QStringLiteral("email"), QStringLiteral("email TEXT"));
     addColumnIfMissing(QStringLiteral("contact_identity"), QStringLiteral("phone"), QStringLiteral("phone TEXT"));
+    for (const char* index : indexesOverAddedColumns)
+        exec(sql(index));
 
     exec(sql(contactMergeTable));
     exec(sql(calendarEventTable));

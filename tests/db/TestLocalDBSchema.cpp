@@ -254,8 +254,8 @@ private slots:
             "updated_at TEXT);"
             "INSERT INTO project(id, slug, name) VALUES('pj:1', 'one', 'One');"));
 
-        // The file's indexes over columns the old tables lack fail once, after every table was created.
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("LocalDB exec error: .*archived_at")));
+        // The indexes over columns the old tables lack come after those columns: the first start completes the file.
+        QTest::failOnWarning(QRegularExpression(QStringLiteral(".*")));
         t.reopen();
         LocalDB& db = t.db();
         for (const QString& table : fileTables + codeTables)
@@ -270,13 +270,15 @@ private slots:
                                           "web_ack_error, provider_msg_id, error, 'all null') FROM outbound_draft;")),
                  QStringLiteral("all null"));
         QCOMPARE(db.scalar(QStringLiteral("SELECT '[' || category || ']' FROM project;")), QStringLiteral("[]"));
-        QVERIFY(!indexExists(db, QStringLiteral("idx_unified_conversation_live")));
-
-        // The next start finds the columns and completes the file without a message.
-        QTest::failOnWarning(QRegularExpression(QStringLiteral(".*")));
-        t.reopen();
         for (const QString& index : namedIndexes)
-            QVERIFY2(indexExists(t.db(), index), qPrintable(index));
+            QVERIFY2(indexExists(db, index), qPrintable(index));
+        for (const char* index : { "idx_contact_identity_email_lower", "idx_contact_identity_phone" })
+            QVERIFY2(indexExists(db, QString::fromLatin1(index)), index);
+
+        // The next start changes nothing.
+        const QString after = schemaSnapshot(db);
+        t.reopen();
+        QCOMPARE(schemaSnapshot(t.db()), after);
     }
 
     void aiRequestsLegacyTable_data()
