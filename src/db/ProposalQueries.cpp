@@ -64,18 +64,25 @@ QStringList nameWords(const QString& name)
     return words;
 }
 
-// The status change of a proposal. Only a pending proposal moves: a proposal already applied or rejected keeps
-// its state, so a late click never flips an applied change to rejected or applies it twice.
+enum class FromStatus {
+    Pending, // applying, or keeping a failed apply pending: a proposal already applied is never applied twice
+    Any, // rejecting: a plain status record, allowed from every status
+};
+
+// The status change of a proposal.
 LocalDB::WriteResult setProposalStatus(LocalDB& db, const QString& workspaceId, const QString& id,
-                                       const QString& status, const QString& error)
+                                       const QString& status, const QString& error,
+                                       FromStatus from = FromStatus::Pending)
 {
     const qint64 now = db.nowMs();
     const QString none;
+    const QString guard = from == FromStatus::Pending ? QStringLiteral(" AND status='pending'") : QString();
     return db.write(
         QStringLiteral("UPDATE crm_update_proposal\n"
                        "SET status=?, updated_at=?, applied_at=CASE WHEN ?='applied' THEN ? ELSE applied_at END,\n"
                        "    rejected_at=CASE WHEN ?='rejected' THEN ? ELSE rejected_at END, error=?\n"
-                       "WHERE workspace_id=? AND id=? AND status='pending';"),
+                       "WHERE workspace_id=? AND id=?")
+            + guard + QLatin1Char(';'),
         { status, now, status, status == QLatin1String("applied") ? DbValue(now) : DbValue(none), status,
           status == QLatin1String("rejected") ? DbValue(now) : DbValue(none), error, workspaceId, id });
 }
@@ -290,7 +297,7 @@ bool ProposalQueries::applyCRMUpdateProposal(const QString& id)
 bool ProposalQueries::rejectCRMUpdateProposal(const QString& id)
 {
     const LocalDB::WriteResult rejected
-        = setProposalStatus(m_db, m_db.activeWorkspaceId(), id, QStringLiteral("rejected"), QString());
+        = setProposalStatus(m_db, m_db.activeWorkspaceId(), id, QStringLiteral("rejected"), QString(), FromStatus::Any);
     return rejected.ok() && rejected.changes > 0;
 }
 

@@ -32,7 +32,8 @@ public:
     // Writes the note or task of a pending proposal and marks it applied, both or neither; on failure the proposal
     // stays pending with the reason in its error.
     bool applyCRMUpdateProposal(const QString& id);
-    // True when a pending proposal was marked rejected.
+    // Marks the proposal rejected whatever its status, an applied one included (its note or task stays); true
+    // when a proposal of that id was written.
     bool rejectCRMUpdateProposal(const QString& id);
     QList<ContactLinkRow> searchContactLinks(const QString& query, int limit);
     bool contactExists(const QString& id);

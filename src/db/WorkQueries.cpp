@@ -147,11 +147,10 @@ bool WorkQueries::updateWorkDecisionStatus(const QString& id, const QString& sta
     if (trimmedId.isEmpty() || trimmedStatus.isEmpty())
         return false;
     const QString now = m_db.isoNow();
-    // Only a decision still waiting can be decided: a late second click never flips an approval to a rejection
-    // or back. The caller learns whether anything was decided.
+    // A decision is a plain status record: deciding it again, or sending it back to "proposed", writes the new
+    // status; nothing is sent or applied from here. The caller learns whether a decision was written.
     const LocalDB::WriteResult decided
-        = m_db.write(QStringLiteral("UPDATE work_decision SET status=?, decided_by=?, updated_at=? "
-                                    "WHERE id=? AND status='proposed';"),
+        = m_db.write(QStringLiteral("UPDATE work_decision SET status=?, decided_by=?, updated_at=? WHERE id=?;"),
                      { trimmedStatus, decidedBy, now, trimmedId });
     if (!decided.ok() || decided.changes == 0)
         return false;

@@ -458,27 +458,38 @@ private slots:
         QVERIFY(t.engineExec(QStringLiteral("INSERT INTO contact(id) VALUES('ct:engine');")));
     }
 
-    void appliedAndRejectedProposalsAreFinal_data()
+    void appliedAndRejectedProposalsAreNeverAppliedAgain_data()
     {
         QTest::addColumn<QString>("status");
         QTest::newRow("applied") << "applied";
         QTest::newRow("rejected") << "rejected";
     }
 
-    void appliedAndRejectedProposalsAreFinal()
+    // Applying or linking again would write the note twice; rejecting only records the user's word, from any
+    // status, and leaves what an earlier apply wrote.
+    void appliedAndRejectedProposalsAreNeverAppliedAgain()
     {
         QFETCH(QString, status);
         TempDatabase t;
         addContact(t, QStringLiteral("ct:ann"), QStringLiteral("Ann"));
         addProposal(t, QStringLiteral("p1"), QStringLiteral("note"), R"({"body":"Note"})", status,
                     QStringLiteral("ct:ann"));
+        t.engineExec(QStringLiteral("UPDATE crm_update_proposal SET applied_at=5 WHERE status='applied';"));
         LocalDB& db = t.db();
+        db.setClock([] { return baseTime + 9; });
         QVERIFY(!ProposalQueries(db).applyCRMUpdateProposal(QStringLiteral("p1")));
         QVERIFY(!ProposalQueries(db).linkCRMUpdateProposal(QStringLiteral("p1"), QStringLiteral("ct:ann")));
-        QVERIFY(!ProposalQueries(db).rejectCRMUpdateProposal(QStringLiteral("p1")));
         QCOMPARE(ProposalQueries(db).crmProposal(QStringLiteral("p1"))->status, status);
         QCOMPARE(column(t, QStringLiteral("crm_update_proposal"), QStringLiteral("p1"), QStringLiteral("updated_at")),
                  QString::number(baseTime));
+        QCOMPARE(count(t, QStringLiteral("contact_note")), QStringLiteral("0"));
+
+        QVERIFY(ProposalQueries(db).rejectCRMUpdateProposal(QStringLiteral("p1")));
+        QCOMPARE(ProposalQueries(db).crmProposal(QStringLiteral("p1"))->status, QStringLiteral("rejected"));
+        QCOMPARE(column(t, QStringLiteral("crm_update_proposal"), QStringLiteral("p1"),
+                        QStringLiteral("rejected_at || '|' || COALESCE(applied_at, 'none')")),
+                 QStringLiteral("%1|%2").arg(baseTime + 9).arg(status == QLatin1String("applied") ? "5" : "none"));
+        QVERIFY(!ProposalQueries(db).applyCRMUpdateProposal(QStringLiteral("p1")));
         QCOMPARE(count(t, QStringLiteral("contact_note")), QStringLiteral("0"));
     }
 

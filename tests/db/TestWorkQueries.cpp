@@ -160,19 +160,30 @@ private slots:
         QTest::addColumn<QString>("status");
         QTest::addColumn<bool>("decided");
         QTest::addColumn<QString>("storedStatus"); // of d:high afterwards
+        QTest::addColumn<QString>("doneStatus"); // of d:done, approved before
 
         QTest::newRow("approve") << "d:high"
-                                 << "approved" << true << "approved";
+                                 << "approved" << true << "approved"
+                                 << "approved";
         QTest::newRow("padded id and status") << " d:high\n"
-                                              << "\trejected " << true << "rejected";
+                                              << "\trejected " << true << "rejected"
+                                              << "approved";
         QTest::newRow("blank id") << " \n"
-                                  << "approved" << false << "proposed";
+                                  << "approved" << false << "proposed"
+                                  << "approved";
         QTest::newRow("blank status") << "d:high"
-                                      << "  " << false << "proposed";
+                                      << "  " << false << "proposed"
+                                      << "approved";
         QTest::newRow("unknown id") << "d:none"
-                                    << "approved" << false << "proposed";
-        QTest::newRow("already decided") << "d:done"
-                                         << "rejected" << false << "proposed";
+                                    << "approved" << false << "proposed"
+                                    << "approved";
+        // A decision is a status record: it can be decided again, or sent back to proposed.
+        QTest::newRow("decided again") << "d:done"
+                                       << "rejected" << true << "proposed"
+                                       << "rejected";
+        QTest::newRow("back to proposed") << "d:done"
+                                          << "proposed" << true << "proposed"
+                                          << "proposed";
     }
 
     void decidingAProposedDecision()
@@ -181,6 +192,7 @@ private slots:
         QFETCH(QString, status);
         QFETCH(bool, decided);
         QFETCH(QString, storedStatus);
+        QFETCH(QString, doneStatus);
 
         TempDatabase t;
         LocalDB& db = t.db();
@@ -189,14 +201,16 @@ private slots:
         db.setClock([] { return qint64(1738314300000); }); // 2025-01-31T09:05:00Z
         QCOMPARE(WorkQueries(db).updateWorkDecisionStatus(id, status, QStringLiteral("Remy")), decided);
         QCOMPARE(db.scalar(QStringLiteral("SELECT status FROM work_decision WHERE id='d:high';")), storedStatus);
-        QCOMPARE(db.scalar(QStringLiteral("SELECT status FROM work_decision WHERE id='d:done';")),
-                 QStringLiteral("approved"));
+        QCOMPARE(db.scalar(QStringLiteral("SELECT status FROM work_decision WHERE id='d:done';")), doneStatus);
         if (decided) {
+            const QString decidedId = id.trimmed();
             QCOMPARE(db.scalar(QStringLiteral("SELECT decided_by || ' ' || updated_at FROM work_decision "
-                                              "WHERE id='d:high';")),
+                                              "WHERE id=?;"),
+                               { decidedId }),
                      QStringLiteral("Remy 2025-01-31T09:05:00Z"));
             // The decision's context moves to the top of its module's list.
-            QCOMPARE(WorkQueries(db).fetchWorkContexts(QStringLiteral("ops"), 10).value(0).id, QStringLiteral("cx:1"));
+            QCOMPARE(WorkQueries(db).fetchWorkContexts(QStringLiteral("ops"), 10).value(0).id,
+                     decidedId == QLatin1String("d:high") ? QStringLiteral("cx:1") : QStringLiteral("cx:2"));
         } else {
             QCOMPARE(WorkQueries(db).fetchWorkContexts(QStringLiteral("ops"), 10).value(0).id, QStringLiteral("cx:2"));
         }

@@ -403,7 +403,7 @@ private slots:
         QCOMPARE(a.status(id), u"pending"_s);
     }
 
-    void decisionsAreDecidedByRemyAndAStaleClickIsQuiet()
+    void decisionsAreDecidedByRemyAndALaterClickDecidesAgain()
     {
         ApprovalsFixture a;
         a.insertDecision(u"d1"_s, u"Pay"_s, u"Due"_s);
@@ -417,8 +417,9 @@ private slots:
         QVERIFY(a.store.decisions().isEmpty());
         QCOMPARE(changed.size(), 1);
 
+        // A decision is a status record: a later click on the same notification decides it again, quietly.
         a.click(u"decision"_s, u"d1"_s, u"reject"_s);
-        QCOMPARE(a.f.database.engineScalar(u"SELECT status FROM work_decision"_s), u"approved"_s);
+        QCOMPARE(a.f.database.engineScalar(u"SELECT status FROM work_decision"_s), u"rejected"_s);
         QCOMPARE(a.approvals(), QStringList());
     }
 
