@@ -90,6 +90,36 @@ void searchRareWord(benchmark::State& state)
 }
 BENCHMARK(searchRareWord)->Unit(benchmark::kMillisecond);
 
+// The same rare word through one LIKE over every message and transcript, as the search ran before its index.
+void searchRareWordByScan(benchmark::State& state)
+{
+    const QString pattern = QLatin1Char('%') + InboxBenchData::rareWord() + QLatin1Char('%');
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(
+            s_db->select(QStringLiteral("SELECT m.id FROM unified_message m\n"
+                                        "JOIN unified_conversation cc ON m.conversation_id=cc.id\n"
+                                        "LEFT JOIN audio_transcript at ON at.message_id=m.id\n"
+                                        "WHERE m.deleted_at IS NULL AND cc.deleted_at IS NULL\n"
+                                        "  AND (m.body LIKE ? OR at.transcript LIKE ?)\n"
+                                        "  AND COALESCE(NULLIF(m.body,''), at.transcript, '') != ''\n"
+                                        "ORDER BY m.ts DESC LIMIT 60;"),
+                         { pattern, pattern }, [](const Statement& row) { return row.text(0); }));
+    }
+}
+BENCHMARK(searchRareWordByScan)->Unit(benchmark::kMillisecond);
+
+// What the first start on a file from before the search index adds: building it from every message. Rolled back,
+// so the file stays as it is.
+void searchIndexBuild(benchmark::State& state)
+{
+    for (auto _ : state) {
+        s_db->exec(QStringLiteral("BEGIN IMMEDIATE;"));
+        s_db->exec(QStringLiteral("INSERT INTO %1(%1) VALUES('rebuild');").arg(LocalDB::messageSearchTable));
+        s_db->exec(QStringLiteral("ROLLBACK;"));
+    }
+}
+BENCHMARK(searchIndexBuild)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 void searchBaseline(benchmark::State& state)
 {
     const QString ids = idsJson(idsOf(MessageQueries(*s_db).searchMessages(QStringLiteral("invoice"), 60),
@@ -118,7 +148,8 @@ int main(int argc, char** argv)
                                                { { "contactList", "contactListBaseline" },
                                                  { "busyThread", "busyThreadBaseline" },
                                                  { "searchCommonWord", "searchBaseline" },
-                                                 { "searchRareWord", "searchBaseline" } });
+                                                 { "searchRareWord", "searchBaseline" },
+                                                 { "searchRareWord", "searchRareWordByScan" } });
     s_db.reset();
     return status;
 }

@@ -199,11 +199,16 @@ public:
     // missing from the resources is read from there instead (a developer's working copy).
     static std::optional<QString> schemaSQL(const QString& name);
 
+    // The substring search tables over message bodies and transcripts, which the triggers keep in step.
+    static inline const QString messageSearchTable = QStringLiteral("unified_message_fts");
+    static inline const QString transcriptSearchTable = QStringLiteral("audio_transcript_fts");
+
 private:
     void migrateAIRequestsSchemaIfNeeded();
     void migrateNameSourceIfNeeded();
     void migrateCountedMessagesIfNeeded();
     void applyCallSchema();
+    void applySearchIndexes();
 
 public:
     // ---- Active workspace -----------------------------------------------------------------------------------------

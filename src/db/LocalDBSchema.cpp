@@ -2,6 +2,7 @@
 
 #include <QDebug>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 
@@ -366,6 +367,16 @@ const char* const countedMessageTable = R"(CREATE TABLE counted_message (
   message_id TEXT PRIMARY KEY
 ) WITHOUT ROWID;)";
 
+// One substring search table: FTS5 over every three-character sequence of a column, holding only the index (the
+// text stays in its own table). Triggers keep it in step with every writer of the file, the engines included; a
+// text that does not change leaves the index alone.
+struct SearchIndex
+{
+    const QString& index;
+    const char* table;
+    const char* column;
+};
+
 QString sql(const char* text)
 {
     return QString::fromUtf8(text);
@@ -453,6 +464,7 @@ void LocalDB::applySchema()
     exec(sql(audioTranscriptTable));
     addColumns(audioTranscriptAdditions);
     exec(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_audio_transcript_updated ON audio_transcript(updated_at);"));
+    applySearchIndexes();
 
     applyCallSchema();
 
@@ -470,6 +482,48 @@ void LocalDB::applySchema()
                        "deleted_at IS NULL;"),
         { nowMs() });
     transaction.commit();
+}
+
+void LocalDB::applySearchIndexes()
+{
+    const SearchIndex searchIndexes[] = {
+        { messageSearchTable, "unified_message", "body" },
+        { transcriptSearchTable, "audio_transcript", "transcript" },
+    };
+    for (const SearchIndex& search : searchIndexes) {
+        const QString& index = search.index;
+        const QString table = sql(search.table);
+        const QString column = sql(search.column);
+        const bool existed = tableExists(index);
+        // detail=none keeps no positions: the index finds the rows holding every trigram of the text, and LIKE then
+        // decides on the text itself, which it reads in any case. A third of the size of the full index.
+        if (!existed
+            && !exec(QStringLiteral("CREATE VIRTUAL TABLE %1 USING fts5(%3, content='%2', content_rowid='rowid', "
+                                    "tokenize='trigram', detail=none, columnsize=0);")
+                         .arg(index, table, column)))
+            continue; // without it every write of the table would fail in the triggers below
+        exec(QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1_insert AFTER INSERT ON %2 BEGIN\n"
+                            "  INSERT INTO %1(rowid, %3) VALUES(new.rowid, new.%3);\n"
+                            "END;\n"
+                            "CREATE TRIGGER IF NOT EXISTS %1_delete AFTER DELETE ON %2 BEGIN\n"
+                            "  INSERT INTO %1(%1, rowid, %3) VALUES('delete', old.rowid, old.%3);\n"
+                            "END;\n"
+                            "CREATE TRIGGER IF NOT EXISTS %1_update AFTER UPDATE OF %3 ON %2\n"
+                            "WHEN old.%3 IS NOT new.%3 BEGIN\n"
+                            "  INSERT INTO %1(%1, rowid, %3) VALUES('delete', old.rowid, old.%3);\n"
+                            "  INSERT INTO %1(rowid, %3) VALUES(new.rowid, new.%3);\n"
+                            "END;")
+                 .arg(index, table, column));
+        // A file from before the index: built from every row in one statement, inside this start's transaction.
+        if (!existed && scalar(QStringLiteral("SELECT EXISTS(SELECT 1 FROM %1);").arg(table)) == QStringLiteral("1")) {
+            QElapsedTimer timer;
+            timer.start();
+            exec(QStringLiteral("INSERT INTO %1(%1) VALUES('rebuild');").arg(index));
+            qInfo().noquote() << QStringLiteral("LocalDB.applySchema: search index %1 built in %2 ms")
+                                     .arg(index)
+                                     .arg(timer.elapsed());
+        }
+    }
 }
 
 void LocalDB::migrateAIRequestsSchemaIfNeeded()

@@ -23,6 +23,51 @@ bool cutToCodePoints(QString& body, int limit)
     body.truncate(end);
     return true;
 }
+
+// Up to this many messages holding the text, the search reads them through the trigram index and sorts them; a term
+// found in more is a common one, whose newest hits the window finds sooner.
+constexpr int indexedHitLimit = 4000;
+
+const QString hitColumns
+    = QStringLiteral("SELECT m.id, cc.contact_id, COALESCE(ct.display_name, cc.contact_id), cc.channel,\n"
+                     "       COALESCE(NULLIF(m.body,''), at.transcript, ''), m.ts, m.direction\n");
+const QString hitJoins = QStringLiteral("JOIN unified_conversation cc ON m.conversation_id=cc.id\n"
+                                        "LEFT JOIN contact ct ON ct.id=cc.contact_id\n"
+                                        "LEFT JOIN audio_transcript at ON at.message_id=m.id\n"
+                                        "WHERE m.deleted_at IS NULL AND cc.deleted_at IS NULL\n"
+                                        "  AND COALESCE(NULLIF(m.body,''), at.transcript, '') != ''\n");
+
+MessageHit hitOf(const Statement& row)
+{
+    return MessageHit { row.text(0),  row.text(1), WAName::pretty(row.text(2)), row.text(3), row.text(4),
+                        row.int64(5), row.text(6) };
+}
+
+// The FTS5 query that finds every row holding the LIKE pattern: each three-character sequence of each run between
+// wildcards, all required. Empty when no run is three characters long, and the index cannot narrow the rows.
+// Single trigrams rather than phrases, which an index without positions cannot check: LIKE decides afterwards.
+QString trigramQuery(const QString& query)
+{
+    QStringList terms;
+    QList<char32_t> run;
+    const auto takeRun = [&] {
+        for (qsizetype start = 0; start + 3 <= run.size(); ++start) {
+            QString trigram = QString::fromUcs4(run.constData() + start, 3);
+            trigram.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+            terms << QLatin1Char('"') + trigram + QLatin1Char('"');
+        }
+        run.clear();
+    };
+    for (const char32_t character : query.toUcs4()) {
+        if (character == U'%' || character == U'_')
+            takeRun();
+        else
+            run.append(character);
+    }
+    takeRun();
+    terms.removeDuplicates();
+    return terms.join(QStringLiteral(" AND "));
+}
 } // namespace
 
 QList<UnifiedMsgRow> MessageQueries::fetchUnifiedThread(const QString& contactId, int limit,
@@ -94,31 +139,25 @@ std::optional<QString> MessageQueries::messageBody(const QString& messageId)
 
 QList<MessageHit> MessageQueries::searchMessages(const QString& query, int limit)
 {
+    // The pattern is not escaped: "%" and "_" typed by the user keep their meaning.
     const QString pattern = QLatin1Char('%') + query + QLatin1Char('%');
-    // The pattern is not escaped: "%" and "_" typed by the user keep their meaning. The transcripts are matched in
-    // their own small table so that the scan of every message tests its body alone and joins only the hits.
+    const QString trigrams = trigramQuery(query);
+    if (!trigrams.isEmpty()) {
+        if (const std::optional<QList<MessageHit>> hits = searchIndexed(trigrams, pattern, limit))
+            return *hits;
+    }
+
+    // The transcripts are matched in their own small table so that the scan of every message tests its body alone
+    // and joins only the hits.
     const auto search = [&](const QString& source, const QString& window, const QList<DbValue>& extra) {
         QList<DbValue> values = { pattern, pattern };
         values += extra;
         values << limit;
-        return m_db.select(
-            QStringLiteral("SELECT m.id, cc.contact_id, COALESCE(ct.display_name, cc.contact_id), cc.channel,\n"
-                           "       COALESCE(NULLIF(m.body,''), at.transcript, ''), m.ts, m.direction\n"
-                           "FROM ")
-                + source
-                + QStringLiteral("\n"
-                                 "JOIN unified_conversation cc ON m.conversation_id=cc.id\n"
-                                 "LEFT JOIN contact ct ON ct.id=cc.contact_id\n"
-                                 "LEFT JOIN audio_transcript at ON at.message_id=m.id\n"
-                                 "WHERE m.deleted_at IS NULL AND cc.deleted_at IS NULL\n"
-                                 "  AND (m.body LIKE ? OR m.id IN (SELECT message_id FROM audio_transcript "
-                                 "WHERE transcript LIKE ?))\n"
-                                 "  AND COALESCE(NULLIF(m.body,''), at.transcript, '') != ''\n")
-                + window + QStringLiteral("ORDER BY m.ts DESC LIMIT ?;"),
-            values, [](const Statement& row) {
-                return MessageHit { row.text(0),  row.text(1), WAName::pretty(row.text(2)), row.text(3), row.text(4),
-                                    row.int64(5), row.text(6) };
-            });
+        return m_db.select(hitColumns + QStringLiteral("FROM ") + source + QLatin1Char('\n') + hitJoins
+                               + QStringLiteral("  AND (m.body LIKE ? OR m.id IN (SELECT message_id FROM "
+                                                "audio_transcript WHERE transcript LIKE ?))\n")
+                               + window + QStringLiteral("ORDER BY m.ts DESC LIMIT ?;"),
+                           values, hitOf);
     };
 
     // Most searches find their hits among the newest messages: look there first, through the time index. When the
@@ -133,9 +172,49 @@ QList<MessageHit> MessageQueries::searchMessages(const QString& query, int limit
         if (recent.size() >= limit)
             return recent;
     }
-    // A rarer term: one pass over every message, sorting only the hits.
+    // A term too short for the index, or one in many messages but few of the newest: one pass over every message,
+    // sorting only the hits.
     return search(cutoff ? QStringLiteral("unified_message m NOT INDEXED") : QStringLiteral("unified_message m"),
                   QString(), {});
+}
+
+std::optional<QList<MessageHit>> MessageQueries::searchIndexed(const QString& trigrams, const QString& pattern,
+                                                               int limit)
+{
+    if (!m_db.tableExists(LocalDB::messageSearchTable) || !m_db.tableExists(LocalDB::transcriptSearchTable))
+        return std::nullopt;
+    // The messages whose body or transcript holds every trigram of the text, unless there are too many to sort.
+    const LocalDB::ReadCheck readCheck(m_db);
+    const QList<qint64> bodies
+        = m_db.select(QStringLiteral("SELECT rowid FROM %1 WHERE %1 MATCH ? LIMIT ?;").arg(LocalDB::messageSearchTable),
+                      { trigrams, indexedHitLimit + 1 }, [](const Statement& row) { return row.int64(0); });
+    if (bodies.size() > indexedHitLimit || readCheck.failed())
+        return std::nullopt;
+    const QStringList spoken = m_db.select(
+        QStringLiteral("SELECT message_id FROM audio_transcript WHERE rowid IN (SELECT rowid FROM %1 WHERE %1 MATCH ?) "
+                       "LIMIT ?;")
+            .arg(LocalDB::transcriptSearchTable),
+        { trigrams, indexedHitLimit + 1 }, [](const Statement& row) { return row.text(0); });
+    if (spoken.size() > indexedHitLimit || readCheck.failed())
+        return std::nullopt;
+
+    QStringList rowids;
+    rowids.reserve(bodies.size());
+    for (const qint64 rowid : bodies)
+        rowids << QString::number(rowid);
+    // The index only chooses which rows to read; LIKE decides on their text, as in the scans.
+    const QList<MessageHit> hits = m_db.select(
+        hitColumns + QStringLiteral("FROM unified_message m\n") + hitJoins
+            + QStringLiteral("  AND (m.rowid IN (SELECT value FROM json_each(?)) OR m.id IN (SELECT value FROM "
+                             "json_each(?)))\n"
+                             "  AND (m.body LIKE ? OR at.transcript LIKE ?)\n"
+                             "ORDER BY m.ts DESC LIMIT ?;"),
+        { QLatin1Char('[') + rowids.join(QLatin1Char(',')) + QLatin1Char(']'), LocalDB::jsonString(spoken), pattern,
+          pattern, limit },
+        hitOf);
+    if (readCheck.failed())
+        return std::nullopt;
+    return hits;
 }
 
 Result<void> MessageQueries::setReaction(const QString& messageId, const QString& emoji)

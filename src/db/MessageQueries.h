@@ -26,7 +26,8 @@ public:
     // The whole body of one message (the empty text when it has none); nothing when there is no such message.
     std::optional<QString> messageBody(const QString& messageId);
     // Live messages of live conversations whose body or voice-note transcript contains the query (a LIKE pattern:
-    // "%" and "_" keep their meaning), newest first.
+    // "%" and "_" keep their meaning), newest first. A query with three characters in a row that are not
+    // wildcards is looked up in the trigram index; a shorter one, or a common one, scans the newest messages.
     QList<MessageHit> searchMessages(const QString& query, int limit);
     // An empty emoji clears the reaction.
     Result<void> setReaction(const QString& messageId, const QString& emoji);
@@ -43,5 +44,8 @@ public:
                                       const QString& transcript, const TranscriptModel& model);
 
 private:
+    // The hits through the trigram index; none when the index is missing or the text is in too many messages.
+    std::optional<QList<MessageHit>> searchIndexed(const QString& trigrams, const QString& pattern, int limit);
+
     LocalDB& m_db;
 };

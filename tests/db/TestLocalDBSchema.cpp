@@ -281,6 +281,47 @@ private slots:
         QCOMPARE(schemaSnapshot(t.db()), after);
     }
 
+    // A file written before the search index existed gets it at its first start, holding every message and
+    // transcript already stored, and kept in step from then on by whoever writes.
+    void existingMessagesAreIndexedAtTheFirstStart()
+    {
+        TempDatabase t(LocalDB::Schema::Skip);
+        t.engineExec(QStringLiteral(
+            "CREATE TABLE unified_message(id TEXT PRIMARY KEY, workspace_id TEXT, conversation_id TEXT, "
+            "direction TEXT, body TEXT, sender TEXT, ts INTEGER, provider_msg_id TEXT, deleted_at INTEGER, "
+            "updated_at INTEGER);"
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 500)\n"
+            "INSERT INTO unified_message(id, conversation_id, body, ts) SELECT 'm' || i, 'c1', 'note number ' || i, i "
+            "FROM n;"
+            "CREATE TABLE audio_transcript(message_id TEXT PRIMARY KEY, transcript TEXT NOT NULL, created_at INTEGER "
+            "NOT NULL, updated_at INTEGER NOT NULL);"
+            "INSERT INTO audio_transcript VALUES('m7', 'spoken words', 1, 1);"));
+        QVERIFY(!t.db().tableExists(LocalDB::messageSearchTable));
+
+        QTest::ignoreMessage(QtInfoMsg, QRegularExpression(QStringLiteral("LocalDB.applySchema: search index .*")));
+        QTest::ignoreMessage(QtInfoMsg, QRegularExpression(QStringLiteral("LocalDB.applySchema: search index .*")));
+        t.reopen();
+        const auto indexed = [&](const QString& sql) { return t.engineScalar(sql).value_or(QStringLiteral("none")); };
+        QCOMPARE(indexed(QStringLiteral("SELECT COUNT(*) FROM unified_message_fts WHERE body LIKE '%number 4%';")),
+                 QStringLiteral("111"));
+        QCOMPARE(indexed(QStringLiteral("SELECT rowid FROM audio_transcript_fts WHERE transcript LIKE '%ken wo%';")),
+                 indexed(QStringLiteral("SELECT rowid FROM audio_transcript;")));
+
+        t.engineExec(QStringLiteral("INSERT INTO unified_message(id, conversation_id, body, ts) VALUES('m501', 'c1', "
+                                    "'a new note', 501);"
+                                    "UPDATE unified_message SET body='changed' WHERE id='m1';"
+                                    "DELETE FROM unified_message WHERE id='m2';"
+                                    "UPDATE audio_transcript SET transcript='other words';"));
+        for (const QString table : { "unified_message_fts", "audio_transcript_fts" })
+            QVERIFY(t.engineExec(QStringLiteral("INSERT INTO %1(%1, rank) VALUES('integrity-check', 1);").arg(table)));
+
+        // Built once: the next start leaves it as it is.
+        QTest::failOnWarning(QRegularExpression(QStringLiteral(".*")));
+        const QString before = schemaSnapshot(t.db());
+        t.reopen();
+        QCOMPARE(schemaSnapshot(t.db()), before);
+    }
+
     void aiRequestsLegacyTable_data()
     {
         QTest::addColumn<QString>("oldTable");

@@ -195,9 +195,15 @@ private slots:
         QTest::newRow("transcript match of a message with a body") << "hidden words" << QStringList { "both" };
         QTest::newRow("percent is a wildcard") << "pri%ng" << QStringList { "body" };
         QTest::newRow("underscore is a wildcard") << "pric_ng" << QStringList { "body" };
-        QTest::newRow("everything, newest first") << "" << QStringList { "both", "voice", "body", "orphan" };
+        QTest::newRow("everything, newest first") << "" << QStringList { "both", "voice", "body", "orphan", "accent" };
         QTest::newRow("deleted message") << "deleted" << QStringList {};
         QTest::newRow("deleted conversation") << "archive me" << QStringList {};
+        QTest::newRow("two letters") << "pr" << QStringList { "body" };
+        QTest::newRow("wildcards leave no three letters") << "p_i%i%g" << QStringList { "body" };
+        QTest::newRow("letters in a different order") << "pricnig" << QStringList {};
+        // LIKE folds ASCII letters only.
+        QTest::newRow("accented letters as stored") << "\u00c4rger" << QStringList { "accent" };
+        QTest::newRow("accented letters in another case") << "\u00e4rger" << QStringList {};
     }
 
     void searchFindsBodiesAndTranscripts()
@@ -219,6 +225,7 @@ private slots:
                    QStringLiteral("9"));
         addTranscript(t, QStringLiteral("removed"), QStringLiteral("deleted text"));
         addMessage(t, QStringLiteral("archived"), QStringLiteral("gone"), 60, QStringLiteral("'archive me'"));
+        addMessage(t, QStringLiteral("accent"), QStringLiteral("c1"), 1, QStringLiteral("'\u00c4rger im B\u00fcro'"));
         QCOMPARE(hitIds(MessageQueries(t.db()).searchMessages(query, 60)), hits);
     }
 
@@ -327,6 +334,109 @@ private slots:
                 .ok());
         QVERIFY(row()->startsWith(QStringLiteral("local|/audio/2.ogg|third|")));
         QCOMPARE(t.engineScalar(QStringLiteral("SELECT COUNT(*) FROM audio_transcript;")), QStringLiteral("1"));
+    }
+
+    // The search index follows every writer of the file: the engine's inserts, upserts, edits and deletes, and the
+    // application's transcripts. FTS5 checks the index against the rows themselves.
+    void searchIndexFollowsEveryWriter()
+    {
+        TempDatabase t;
+        const auto search
+            = [&](const QString& query) { return hitIds(MessageQueries(t.db()).searchMessages(query, 60)); };
+        const auto indexed = [&](const QString& table, const QString& column, const QString& text) {
+            return t.engineScalar(
+                QStringLiteral("SELECT COUNT(*) FROM %1_fts WHERE %2 LIKE '%%3%';").arg(table, column, text));
+        };
+        addConversation(t, QStringLiteral("c1"), QStringLiteral("ct:A"));
+        addMessage(t, QStringLiteral("m1"), QStringLiteral("c1"), 10, QStringLiteral("'quarterly numbers'"));
+        addMessage(t, QStringLiteral("m2"), QStringLiteral("c1"), 20, QStringLiteral("'see you soon'"));
+        addMessage(t, QStringLiteral("m3"), QStringLiteral("c1"), 30, QStringLiteral("NULL"));
+        addTranscript(t, QStringLiteral("m3"), QStringLiteral("the quokka said"));
+        QCOMPARE(indexed("unified_message", "body", "quarterly"), QStringLiteral("1"));
+        QCOMPARE(search(QStringLiteral("quarterly")), QStringList { "m1" });
+        QCOMPARE(search(QStringLiteral("quokka")), QStringList { "m3" });
+
+        t.engineExec(QStringLiteral("UPDATE unified_message SET body='annual numbers' WHERE id='m1';"
+                                    "UPDATE unified_message SET reaction='x', body=body WHERE id='m2';"
+                                    "INSERT INTO unified_message(id, conversation_id, direction, body, ts) "
+                                    "VALUES('m2', 'c1', 'IN', 'see you later', 21) ON CONFLICT(id) DO UPDATE SET "
+                                    "body=excluded.body, ts=excluded.ts;"
+                                    "INSERT INTO unified_message(id, conversation_id, direction, body, ts) "
+                                    "VALUES('m4', 'c1', 'OUT', 'gone soon', 40);"
+                                    "DELETE FROM unified_message WHERE id='m4';"));
+        QVERIFY(
+            MessageQueries(t.db())
+                .storeAudioTranscript(QStringLiteral("m3"), std::nullopt, QStringLiteral("the wombat said"),
+                                      { QStringLiteral("speech/base"), QStringLiteral("abc"), QStringLiteral("en") })
+                .ok());
+        QVERIFY(
+            MessageQueries(t.db())
+                .storeAudioTranscript(QStringLiteral("m9"), std::nullopt, QStringLiteral("wombat again"),
+                                      { QStringLiteral("speech/base"), QStringLiteral("abc"), QStringLiteral("en") })
+                .ok());
+        t.engineExec(QStringLiteral("DELETE FROM audio_transcript WHERE message_id='m9';"));
+
+        QCOMPARE(search(QStringLiteral("quarterly")), QStringList {});
+        QCOMPARE(search(QStringLiteral("annual")), QStringList { "m1" });
+        QCOMPARE(search(QStringLiteral("you later")), QStringList { "m2" });
+        QCOMPARE(search(QStringLiteral("soon")), QStringList {});
+        QCOMPARE(search(QStringLiteral("quokka")), QStringList {});
+        QCOMPARE(search(QStringLiteral("wombat")), QStringList { "m3" });
+        QCOMPARE(indexed("unified_message", "body", "soon"), QStringLiteral("0"));
+        QCOMPARE(indexed("audio_transcript", "transcript", "wombat"), QStringLiteral("1"));
+        for (const QString table : { "unified_message_fts", "audio_transcript_fts" })
+            QVERIFY(t.engineExec(QStringLiteral("INSERT INTO %1(%1, rank) VALUES('integrity-check', 1);").arg(table)));
+    }
+
+    // Whichever way a search goes (through the index for a rare text, through the newest messages for a common
+    // one, over everything for a text common only in old messages, or a text too short for the index), it gives
+    // what one LIKE over every message gives.
+    void searchAgreesWithAScanOfEveryMessage_data()
+    {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<int>("limit");
+
+        QTest::newRow("rare") << "zebra" << 60;
+        QTest::newRow("rare, in transcripts too") << "falcon" << 60;
+        QTest::newRow("common lately") << "common" << 60;
+        QTest::newRow("common only long ago") << "ancient" << 60;
+        QTest::newRow("common, fewer hits than asked") << "ancient" << 9000;
+        QTest::newRow("short") << "ze" << 60;
+        QTest::newRow("wildcard between runs") << "zeb%ra" << 60;
+        QTest::newRow("nothing") << "nowhere" << 60;
+    }
+
+    void searchAgreesWithAScanOfEveryMessage()
+    {
+        QFETCH(QString, query);
+        QFETCH(int, limit);
+        TempDatabase t;
+        addConversation(t, QStringLiteral("c1"), QStringLiteral("ct:A"));
+        // 30,000 messages, newest last: "ancient" in 5,000 of the oldest, "common" in every third, "zebra" and
+        // "falcon" now and then, and voice notes whose transcripts speak of falcons.
+        t.engineExec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 30000)\n"
+                                    "INSERT INTO unified_message(id, conversation_id, direction, body, ts)\n"
+                                    "SELECT 'm' || i, 'c1', 'IN', CASE\n"
+                                    "  WHEN i <= 5000 THEN 'an ancient note ' || i\n"
+                                    "  WHEN i % 997 = 0 THEN 'a zebra ' || i\n"
+                                    "  WHEN i % 1009 = 0 THEN ''\n"
+                                    "  WHEN i % 3 = 0 THEN 'common words ' || i\n"
+                                    "  WHEN i % 501 = 0 THEN 'Falcon ' || i\n"
+                                    "  ELSE 'plain ' || i END, i FROM n;\n"
+                                    "INSERT INTO audio_transcript(message_id, transcript, created_at, updated_at)\n"
+                                    "SELECT id, 'a falcon flew', 1, 1 FROM unified_message WHERE body='';"));
+
+        const QString pattern = QLatin1Char('%') + query + QLatin1Char('%');
+        const QStringList expected
+            = t.db().select(QStringLiteral("SELECT m.id FROM unified_message m\n"
+                                           "JOIN unified_conversation cc ON m.conversation_id=cc.id\n"
+                                           "LEFT JOIN audio_transcript at ON at.message_id=m.id\n"
+                                           "WHERE m.deleted_at IS NULL AND cc.deleted_at IS NULL\n"
+                                           "  AND (m.body LIKE ? OR at.transcript LIKE ?)\n"
+                                           "  AND COALESCE(NULLIF(m.body,''), at.transcript, '') != ''\n"
+                                           "ORDER BY m.ts DESC LIMIT ?;"),
+                            { pattern, pattern, limit }, [](const Statement& row) { return row.text(0); });
+        QCOMPARE(hitIds(MessageQueries(t.db()).searchMessages(query, limit)), expected);
     }
 
     // The engine keeps adding messages to a busy chat while the thread is read, reacted to and pruned.
