@@ -99,6 +99,23 @@ public:
         return std::optional<Row>();
     }
 
+    // The rows of a read one at a time, for as long as `visit` returns true: a read that stops once it has enough.
+    // False when the statement failed.
+    template<class Visit> bool each(const QString& sql, const QList<DbValue>& values, Visit visit) const
+    {
+        Statement statement(m_db, sql);
+        statement.bind(values);
+        while (statement.next()) {
+            if (!visit(static_cast<const Statement&>(statement)))
+                return true;
+        }
+        if (statement.failed()) {
+            noteReadFailure(sql, statement.errorMessage());
+            return false;
+        }
+        return true;
+    }
+
     // A table that another process or the second schema file may not have created; checked before use.
     bool tableExists(const QString& table) const;
     bool columnExists(const QString& table, const QString& column) const;

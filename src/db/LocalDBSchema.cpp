@@ -87,6 +87,30 @@ const char* const contactMergeTable = R"(CREATE TABLE IF NOT EXISTS contact_merg
   undone_at INTEGER
 );)";
 
+// The letters-only key of each contact's name, by which merge suggestions find contacts of one name through an
+// index. The application computes the keys (Unicode letters, which SQL cannot tell); the triggers mark a key
+// pending (NULL) whenever any writer adds a contact, renames it or changes its id, so a key is never stale.
+const char* const contactNameKeyTable = R"(CREATE TABLE IF NOT EXISTS contact_name_key (
+  contact_id TEXT PRIMARY KEY,
+  name_key TEXT
+);)";
+
+const char* const contactNameKeyTriggers = R"(
+CREATE INDEX IF NOT EXISTS idx_contact_name_key ON contact_name_key(name_key, contact_id);
+CREATE INDEX IF NOT EXISTS idx_contact_name_key_pending ON contact_name_key(contact_id) WHERE name_key IS NULL;
+CREATE TRIGGER IF NOT EXISTS contact_name_key_insert AFTER INSERT ON contact BEGIN
+  DELETE FROM contact_name_key WHERE contact_id=new.id;
+  INSERT INTO contact_name_key(contact_id, name_key) VALUES(new.id, NULL);
+END;
+CREATE TRIGGER IF NOT EXISTS contact_name_key_update AFTER UPDATE OF id, display_name ON contact
+WHEN old.id IS NOT new.id OR old.display_name IS NOT new.display_name BEGIN
+  DELETE FROM contact_name_key WHERE contact_id IN (old.id, new.id);
+  INSERT INTO contact_name_key(contact_id, name_key) VALUES(new.id, NULL);
+END;
+CREATE TRIGGER IF NOT EXISTS contact_name_key_delete AFTER DELETE ON contact BEGIN
+  DELETE FROM contact_name_key WHERE contact_id=old.id;
+END;)";
+
 const char* const calendarEventTable = R"(CREATE TABLE IF NOT EXISTS calendar_event (
   id TEXT PRIMARY KEY,
   workspace_id TEXT NOT NULL,
@@ -432,6 +456,18 @@ void LocalDB::applySchema()
         exec(sql(index));
 
     exec(sql(contactMergeTable));
+    // Resolving a merged contact and listing the merges into one.
+    exec(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_contact_merge_merged ON contact_merge(merged_contact_id, "
+                        "undone_at);"));
+    exec(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_contact_merge_primary ON contact_merge(primary_contact_id, "
+                        "undone_at);"));
+    if (!tableExists(QStringLiteral("contact_name_key"))) {
+        // Every contact of an existing file starts with its key pending.
+        exec(sql(contactNameKeyTable));
+        exec(QStringLiteral(
+            "INSERT OR IGNORE INTO contact_name_key(contact_id, name_key) SELECT id, NULL FROM contact;"));
+    }
+    exec(sql(contactNameKeyTriggers));
     exec(sql(calendarEventTable));
     addColumnIfMissing(QStringLiteral("calendar_event"), QStringLiteral("attendees_json"),
                        QStringLiteral("attendees_json TEXT NOT NULL DEFAULT '[]'"));

@@ -18,8 +18,13 @@ public:
     {
     }
 
-    // Pairs of contacts with conversations that share an e-mail, a phone or a name; at most `limit`.
+    // Pairs of contacts with conversations that share an e-mail, a phone or a name; at most `limit`, e-mail pairs
+    // first, then phone, then name. Stops reading once it has `limit`.
     QList<MergeCandidate> suggestedMerges(int limit);
+    // The pairs of that list that hold the contact's effective contact, found through its own identities and name:
+    // at most `limit`, e-mail pairs first, then phone, then name. Keyed reads, bounded by the limit, whatever the
+    // size of the address book or the number of contacts of one name.
+    QList<MergeCandidate> suggestedMergesFor(const QString& contactId, int limit);
     // The active merges into `primary`, newest first.
     QList<MergeRecord> activeMerges(const QString& primary);
     // Moves the live conversations of `merged` to `primary` and records the merge, all or nothing; gives the merge
@@ -28,6 +33,13 @@ public:
     // Moves the conversations of an active merge back and marks it undone; a merge no longer active is left alone.
     Result<void> unmergeContacts(const QString& mergeId);
 
+    // The letters of the lower-cased display name by which contacts of one name are suggested; empty for a name
+    // that groups with nobody (under two letters, or a placeholder such as "Unknown" or a phone number).
+    static QString nameKey(const QString& displayName);
+
 private:
+    // Computes the name keys that the triggers marked pending. False when they could not be written.
+    bool refreshNameKeys();
+
     LocalDB& m_db;
 };

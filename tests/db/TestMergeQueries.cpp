@@ -1,6 +1,7 @@
 #include "TestRegistry.h"
 
 #include "db/CRMRows.h"
+#include "db/ContactQueries.h"
 #include "db/MergeQueries.h"
 #include "doubles/TempDatabase.h"
 
@@ -165,6 +166,89 @@ private slots:
             found << candidate.id() + QLatin1Char(' ') + candidate.signal;
         }
         QCOMPARE(found, expected);
+
+        // Each contact's own suggestions are the pairs of the whole list that hold its effective contact.
+        const QList<MergeCandidate> all = MergeQueries(db).suggestedMerges(1000);
+        for (const QString& contact : contacts) {
+            const QString id = contact.section(QLatin1Char('|'), 0, 0);
+            const QString effective = ContactQueries(db).effectiveContactId(id);
+            QList<MergeCandidate> own;
+            for (const MergeCandidate& candidate : all) {
+                if (candidate.aId == effective || candidate.bId == effective)
+                    own << candidate;
+            }
+            QCOMPARE(MergeQueries(db).suggestedMergesFor(id, 1000), own);
+            QCOMPARE(MergeQueries(db).suggestedMergesFor(id, limit), own.mid(0, limit));
+        }
+    }
+
+    // A few hundred contacts of one name: the whole list and a contact's own list stop at their limit.
+    void sameNameStopsAtTheLimit()
+    {
+        TempDatabase t;
+        QStringList contacts;
+        for (int i = 0; i < 300; ++i)
+            contacts << QStringLiteral("ct:m%1|LinkedIn Member|%2").arg(i, 3, 10, QLatin1Char('0')).arg(i % 3 ? 1 : 0);
+        seed(t, contacts, {});
+        LocalDB& db = t.db();
+
+        const QList<MergeCandidate> all = MergeQueries(db).suggestedMerges(50);
+        QCOMPARE(all.size(), 50);
+        QSet<QString> pairs;
+        for (const MergeCandidate& candidate : all) {
+            QCOMPARE(candidate.signal, QStringLiteral("name"));
+            QCOMPARE(candidate.aName, QStringLiteral("LinkedIn Member"));
+            pairs.insert(candidate.id());
+        }
+        QCOMPARE(pairs.size(), 50);
+
+        const QList<MergeCandidate> own = MergeQueries(db).suggestedMergesFor(QStringLiteral("ct:m001"), 50);
+        QCOMPARE(own.size(), 50);
+        QSet<QString> others;
+        for (const MergeCandidate& candidate : own) {
+            QVERIFY(candidate.aId == QLatin1String("ct:m001") || candidate.bId == QLatin1String("ct:m001"));
+            const QString other = candidate.aId == QLatin1String("ct:m001") ? candidate.bId : candidate.aId;
+            // Contacts without conversations are never suggested.
+            QVERIFY2(other.mid(4).toInt() % 3 != 0, qPrintable(other));
+            others.insert(other);
+        }
+        QCOMPARE(others.size(), 50);
+        QVERIFY(MergeQueries(db).suggestedMergesFor(QStringLiteral("ct:m000"), 50).isEmpty());
+    }
+
+    // The name keys follow whoever writes the contacts: an engine's new contacts, renames and deletes, and the ids
+    // a workspace switch renames.
+    void nameSuggestionsFollowEveryWriter()
+    {
+        TempDatabase t;
+        seed(t, { "web:contact:1|Ann Lee|1", "ct:b|ann-lee|1", "ct:c|Cara Moss|1" }, {});
+        LocalDB& db = t.db();
+        const auto names = [&](const QString& id) {
+            QStringList found;
+            for (const MergeCandidate& candidate : MergeQueries(db).suggestedMergesFor(id, 50))
+                found << candidate.id() + QLatin1Char(' ') + candidate.signal;
+            return found;
+        };
+        QCOMPARE(names(QStringLiteral("ct:b")), QStringList { "ct:b|web:contact:1 name" });
+
+        t.engineExec(QStringLiteral("UPDATE contact SET display_name='Cara  Moss!' WHERE id='ct:b';"));
+        QCOMPARE(names(QStringLiteral("ct:b")), QStringList { "ct:b|ct:c name" });
+        QVERIFY(names(QStringLiteral("web:contact:1")).isEmpty());
+
+        t.engineExec(QStringLiteral("INSERT INTO contact(id, workspace_id, display_name) VALUES('ct:d', 'local', "
+                                    "'ANN LEE');"
+                                    "INSERT INTO unified_conversation(id, workspace_id, contact_id) VALUES('cv:d', "
+                                    "'local', 'ct:d');"
+                                    "DELETE FROM contact WHERE id='ct:c';"));
+        QCOMPARE(names(QStringLiteral("ct:d")), QStringList { "ct:d|web:contact:1 name" });
+        QVERIFY(names(QStringLiteral("ct:b")).isEmpty());
+
+        // The switch renames web:contact:1 and moves its conversation with it.
+        QCOMPARE(db.selectWorkspace(QStringLiteral("W"), std::nullopt), QStringLiteral("W"));
+        QCOMPARE(names(QStringLiteral("ct:d")), QStringList { "ct:d|web:W:contact:1 name" });
+        QCOMPARE(db.scalar(QStringLiteral("SELECT COUNT(*) FROM contact_name_key WHERE contact_id NOT IN (SELECT id "
+                                          "FROM contact);")),
+                 QStringLiteral("0"));
     }
 
     void candidatesCarryDisplayNames()

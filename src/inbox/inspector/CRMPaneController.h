@@ -5,6 +5,7 @@
 #include "db/InboxRows.h"
 #include "inbox/inspector/InspectorEngine.h"
 
+#include <QFuture>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -44,9 +45,11 @@ struct MergeRecordView
 // The contact inspector beside the thread: the selected contact's identity and merges, remembered facts, contact
 // details, deals, notes, tasks and activity. It reads and writes the database itself through the engine's
 // connection, loads its lists only on the events below (never while drawn), and keeps the open state of each section
-// as a preference shared by every inspector. Notes are stored by the inbox, through `onAddNote`, which later hands
-// the new list back with setNotes(). A read or write that fails becomes the error text, shown until dismissed or
-// replaced. The GUI thread only.
+// as a preference shared by every inspector. The identity lists are read on a worker with a connection of its own
+// (the merge suggestions cost more than a keyed row): they arrive later with identityChanged, and a newer read
+// overtakes an older one still running. Notes are stored by the inbox, through `onAddNote`, which later hands the new
+// list back with setNotes(). A read or write that fails becomes the error text, shown until dismissed or replaced.
+// The GUI thread only.
 class CRMPaneController final : public QObject
 {
     Q_OBJECT
@@ -65,6 +68,7 @@ public:
     // Loads every list for `contact` at once: the pane is built when it comes on screen.
     CRMPaneController(InspectorEngine engine, const ContactRow& contact, const QList<NoteRow>& notes, AddNote onAddNote,
                       QObject* parent = nullptr);
+    ~CRMPaneController() override;
 
     // ---- Sections ----
 
@@ -100,6 +104,7 @@ public:
 
     // ---- Identity and memory ----
 
+    // Starts a read of the suggestions and merges; identityChanged follows when it arrives.
     void reloadIdentity();
     void reloadMemories();
     const QList<MergeCandidateView>& candidates() const { return m_candidates; }
@@ -170,6 +175,9 @@ signals:
     void errorTextChanged(const QString& errorText);
 
 private:
+    struct IdentityRead;
+
+    void applyIdentity(const IdentityRead& read);
     void setErrorText(const QString& text);
     // A write's outcome: its failure becomes the error text, a success clears an earlier one.
     template<class T> bool report(const Result<T>& result);
@@ -184,6 +192,8 @@ private:
     QString m_taskDraft;
     QList<MergeCandidateView> m_candidates;
     QList<MergeRecordView> m_merges;
+    quint64 m_identityGeneration = 0;
+    QList<QFuture<void>> m_running;
     ContactInfoRow m_contactInfo;
     QList<CRMDealRow> m_deals;
     QList<CRMTaskRow> m_tasks;

@@ -63,6 +63,13 @@ bool hasLabel(QWidget* root, const QString& text)
     return false;
 }
 
+// Waits for the identity read the pane's controller started last.
+[[nodiscard]] bool identityArrived(CRMPane& pane)
+{
+    QSignalSpy identity(pane.controller(), &CRMPaneController::identityChanged);
+    return identity.wait();
+}
+
 // The "+" beside an input field.
 QPushButton* plusBeside(QLineEdit* field)
 {
@@ -92,6 +99,7 @@ private slots:
         int raises = 0;
 
         CRMPane lonely(InspectorEngine(t.db(), [&] { ++raises; }), contactRow("ct:b", "Bob", { "WHATSAPP" }), {}, {});
+        QVERIFY(identityArrived(lonely));
         QVERIFY(lonely.cardFor(InspectorSection::Identity)->isHidden());
         QVERIFY(!lonely.cardFor(InspectorSection::Memory)->isHidden());
         QVERIFY(hasLabel(&lonely, "via WhatsApp"));
@@ -101,6 +109,7 @@ private slots:
         addContact(t, "ct:c", "Cleo", "a@x.org");
         CRMPane pane(InspectorEngine(t.db(), [&] { ++raises; }),
                      contactRow("ct:a", "Anna", { "WHATSAPP", "EMAIL", "SMS" }), {}, {});
+        QVERIFY(identityArrived(pane));
         QVERIFY(!pane.cardFor(InspectorSection::Identity)->isHidden());
         QVERIFY(hasLabel(&pane, "Same person \u00B7 3 channels"));
         QVERIFY(hasLabel(&pane, "Same as Cleo?"));

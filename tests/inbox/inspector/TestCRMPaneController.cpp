@@ -11,6 +11,7 @@
 
 #include <QSettings>
 #include <QSignalSpy>
+#include <QThreadPool>
 #include <QtTest>
 
 namespace {
@@ -119,6 +120,21 @@ struct InboxNotes
     }
 };
 
+// Waits for the identity read started last to arrive. Call it before anything else lets the event loop run.
+[[nodiscard]] bool identityArrived(CRMPaneController& pane)
+{
+    QSignalSpy identity(&pane, &CRMPaneController::identityChanged);
+    return identity.wait();
+}
+
+QStringList otherIds(const QList<MergeCandidateView>& candidates)
+{
+    QStringList ids;
+    for (const MergeCandidateView& candidate : candidates)
+        ids << candidate.otherId;
+    return ids;
+}
+
 QStringList titles(const QList<CRMTaskRow>& tasks)
 {
     QStringList list;
@@ -166,6 +182,7 @@ private slots:
         const QStringList otherBefore = f.conversationsOf(other);
 
         CRMPaneController pane(f.engine(), contactRow(inspected, "x"), {}, {});
+        QVERIFY(identityArrived(pane));
         QCOMPARE(pane.candidates().size(), 1);
         QCOMPARE(pane.candidates().first().otherId, other);
         QCOMPARE(pane.candidates().first().otherName, otherName);
@@ -176,6 +193,7 @@ private slots:
         QSignalSpy crm(&pane, &CRMPaneController::crmChanged);
         pane.merge(pane.candidates().first().candidate);
         QCOMPARE(f.raises, 1);
+        QVERIFY(identityArrived(pane));
         QVERIFY(pane.candidates().isEmpty());
         QCOMPARE(pane.merges().size(), 1);
         QCOMPARE(pane.merges().first().record.mergedId, other);
@@ -188,6 +206,7 @@ private slots:
 
         pane.unmerge(pane.merges().first().record.id);
         QCOMPARE(f.raises, 2);
+        QVERIFY(identityArrived(pane));
         QVERIFY(pane.merges().isEmpty());
         QCOMPARE(pane.candidates().size(), 1);
         QCOMPARE(f.conversationsOf(inspected), inspectedBefore);
@@ -204,6 +223,7 @@ private slots:
         f.memory("mem:2", "contact:ct:b", "fact of Bob", 2);
 
         CRMPaneController pane(f.engine(), contactRow("ct:b", "Bob"), {}, {});
+        QVERIFY(identityArrived(pane));
         // ct:b stands for ct:a now: the pane lists ct:a's suggestions and merges, the merge row naming ct:b.
         QCOMPARE(pane.candidates().size(), 1);
         QCOMPARE(pane.candidates().first().otherId, QStringLiteral("ct:c"));
@@ -216,6 +236,7 @@ private slots:
         // leaves the lists as they were.
         pane.merge(MergeCandidate { "ct:a", "Anna", "ct:nobody", "Nobody", "name" });
         QCOMPARE(f.raises, 1);
+        QVERIFY(identityArrived(pane));
         QCOMPARE(pane.errorText(),
                  QStringLiteral("Merging the contacts failed: the contact has no conversations to move"));
         QCOMPARE(pane.merges().size(), 1);
@@ -229,13 +250,67 @@ private slots:
         const Result<QString> mergeId = MergeQueries(f.t.db()).mergeContacts("ct:a", "ct:b", "email");
         QVERIFY(mergeId.ok());
         CRMPaneController pane(f.engine(), contactRow("ct:a", "Anna"), {}, {});
+        QVERIFY(identityArrived(pane));
         QCOMPARE(pane.merges().size(), 1);
         QVERIFY(MergeQueries(f.t.db()).unmergeContacts(*mergeId).ok());
         const QStringList before = f.conversationsOf("ct:b");
 
         pane.unmerge(*mergeId);
+        QVERIFY(identityArrived(pane));
         QVERIFY(pane.merges().isEmpty());
         QCOMPARE(f.conversationsOf("ct:b"), before);
+    }
+
+    // The suggestions are the inspected contact's own, however many pairs the rest of the address book holds:
+    // here 60 pairs of other contacts share e-mails, more than a whole list of 50 holds, and the inspected
+    // contact shares only a name.
+    void suggestionsAreTheContactsOwnWhateverTheAddressBook()
+    {
+        Fixture f;
+        QStringList rows { "ct:zz1|Zora Quinn|1", "ct:zz2|zora-quinn|1" };
+        for (int i = 0; i < 120; ++i)
+            rows << QStringLiteral("ct:p%1|Person %1|1").arg(i, 3, 10, QLatin1Char('0'));
+        f.contacts(rows);
+        for (int i = 0; i < 120; i += 2) {
+            f.t.engineExec(QStringLiteral("INSERT INTO contact_identity(id, workspace_id, contact_id, channel, handle, "
+                                          "email) VALUES('id:%1', 'local', 'ct:p%1', 'EMAIL', 'h%1', 'p%2@x.org'), "
+                                          "('id:%3', 'local', 'ct:p%3', 'EMAIL', 'h%3', 'p%2@x.org');")
+                               .arg(i, 3, 10, QLatin1Char('0'))
+                               .arg(i)
+                               .arg(i + 1, 3, 10, QLatin1Char('0')));
+        }
+
+        CRMPaneController pane(f.engine(), contactRow("ct:zz1", "Zora Quinn"), {}, {});
+        QVERIFY(identityArrived(pane));
+        QCOMPARE(otherIds(pane.candidates()), QStringList { "ct:zz2" });
+        QCOMPARE(pane.candidates().first().candidate.signal, QStringLiteral("name"));
+        QCOMPARE(pane.candidates().first().otherName, QStringLiteral("zora-quinn"));
+    }
+
+    // The identity lists are read on a worker: the call returns at once, and of two reads started one after the
+    // other only the newer is shown.
+    void newerIdentityReadOvertakesTheOlder()
+    {
+        Fixture f;
+        f.contacts({ "ct:a|Anna|1", "ct:b|Bob|1", "ct:c|Cleo|1", "ct:d|Dora|1" });
+        f.sharedEmail("ct:a", "ct:b");
+        f.t.engineExec("INSERT INTO contact_identity(id, workspace_id, contact_id, channel, handle, phone) VALUES"
+                       "('id:c', 'local', 'ct:c', 'SMS', 'c', '4917'), ('id:d', 'local', 'ct:d', 'SMS', 'd', '4917');");
+        CRMPaneController pane(f.engine(), contactRow("ct:a", "Anna"), {}, {});
+        QVERIFY(pane.candidates().isEmpty());
+        QVERIFY(identityArrived(pane));
+        QCOMPARE(otherIds(pane.candidates()), QStringList { "ct:b" });
+
+        QSignalSpy identity(&pane, &CRMPaneController::identityChanged);
+        pane.setContact(contactRow("ct:b", "Bob"));
+        pane.setContact(contactRow("ct:c", "Cleo"));
+        QCOMPARE(otherIds(pane.candidates()), QStringList { "ct:b" });
+        QVERIFY(identity.wait());
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(identity.count(), 1);
+        QCOMPARE(otherIds(pane.candidates()), QStringList { "ct:d" });
+        QCOMPARE(pane.candidates().first().candidate.signal, QStringLiteral("phone"));
     }
 
     void forgettingAFactDeletesItAndTellsNobody()
