@@ -65,6 +65,9 @@ const QStringList codeTables = {
     "crm_update_proposal",
     "crm_mutation_queue",
     "counted_message",
+    "contact_name_key",
+    "unified_message_fts",
+    "audio_transcript_fts",
 };
 
 // Index names other processes rely on, and those of the hot paths.
@@ -98,6 +101,8 @@ const QStringList namedIndexes = {
     "ux_work_context_module_slug",
     "ux_work_agent_key",
     "idx_contact_identity_email",
+    "idx_contact_merge_merged",
+    "idx_contact_name_key",
 };
 
 // Every table and index with its definition: what a second start must leave as it is.

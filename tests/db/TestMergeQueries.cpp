@@ -216,6 +216,23 @@ private slots:
         QVERIFY(MergeQueries(db).suggestedMergesFor(QStringLiteral("ct:m000"), 50).isEmpty());
     }
 
+    // Contacts stored before the name keys existed are found by name from the first start on.
+    void contactsOfAnOlderFileAreFoundByName()
+    {
+        TempDatabase t(LocalDB::Schema::Skip);
+        t.engineExec(QStringLiteral(
+            "CREATE TABLE contact(id TEXT PRIMARY KEY, workspace_id TEXT DEFAULT 'local', display_name TEXT, "
+            "updated_at INTEGER, deleted_at INTEGER);"
+            "INSERT INTO contact(id, display_name) VALUES('ct:a', 'Ann Lee'), ('ct:b', 'ann lee'), ('ct:c', 'Bo');"
+            "CREATE TABLE unified_conversation(id TEXT PRIMARY KEY, workspace_id TEXT DEFAULT 'local', contact_id "
+            "TEXT, deleted_at INTEGER);"
+            "INSERT INTO unified_conversation(id, contact_id) VALUES('cv:a', 'ct:a'), ('cv:b', 'ct:b'), "
+            "('cv:c', 'ct:c');"));
+        t.reopen();
+        QCOMPARE(MergeQueries(t.db()).suggestedMergesFor(QStringLiteral("ct:a"), 50),
+                 (QList<MergeCandidate> { { "ct:a", "Ann Lee", "ct:b", "ann lee", "name" } }));
+    }
+
     // The name keys follow whoever writes the contacts: an engine's new contacts, renames and deletes, and the ids
     // a workspace switch renames.
     void nameSuggestionsFollowEveryWriter()
