@@ -11,7 +11,7 @@
 
 #include <algorithm>
 #include <array>
-#include <tuple>
+#include <utility>
 
 namespace {
 const QString emailSignal = QStringLiteral("email");
@@ -35,6 +35,17 @@ bool isPlaceholderName(const QString& lowerName)
                                                    QStringLiteral("unknown"), QStringLiteral("+") };
     return std::any_of(prefixes.begin(), prefixes.end(),
                        [&](const QString& prefix) { return lowerName.startsWith(prefix); });
+}
+
+// The letters of the lower-cased display name by which contacts of one name are suggested; empty for a name that
+// groups with nobody (under two letters, or a placeholder such as "Unknown" or a phone number).
+QString nameKey(const QString& displayName)
+{
+    const QString lowerName = WAName::pretty(displayName).toLower();
+    const QString key = letters(lowerName);
+    if (key.size() < 2 || isPlaceholderName(lowerName))
+        return QString();
+    return key;
 }
 
 // The pairs of one read of suggestions: each pair resolved to the contacts that stand for its two sides, once, with
@@ -133,15 +144,6 @@ const QString sameNameSql = QStringLiteral(
 // How many contacts of one name a read takes at a time.
 constexpr int sameNamePage = 64;
 } // namespace
-
-QString MergeQueries::nameKey(const QString& displayName)
-{
-    const QString lowerName = WAName::pretty(displayName).toLower();
-    const QString key = letters(lowerName);
-    if (key.size() < 2 || isPlaceholderName(lowerName))
-        return QString();
-    return key;
-}
 
 bool MergeQueries::refreshNameKeys()
 {

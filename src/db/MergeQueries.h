@@ -33,10 +33,6 @@ public:
     // Moves the conversations of an active merge back and marks it undone; a merge no longer active is left alone.
     Result<void> unmergeContacts(const QString& mergeId);
 
-    // The letters of the lower-cased display name by which contacts of one name are suggested; empty for a name
-    // that groups with nobody (under two letters, or a placeholder such as "Unknown" or a phone number).
-    static QString nameKey(const QString& displayName);
-
 private:
     // Computes the name keys that the triggers marked pending. False when they could not be written.
     bool refreshNameKeys();
