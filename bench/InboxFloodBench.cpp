@@ -1,0 +1,283 @@
+// A flood of messages from a running engine into the application: the fake engine program plays a generated
+// scenario of message events through its pipe into the real engine manager, with the real inbox screen (controller,
+// list, thread pane and inspector) open offscreen. Reports messages per second, the worst stall of the GUI thread
+// (a timer that records how late it fires) and how the inbox followed; the baseline is the same flood with no screen.
+
+#include "BenchRatio.h"
+
+#include "base/Scheduler.h"
+#include "db/LocalDB.h"
+#include "engines/AccountStore.h"
+#include "engines/EngineEvent.h"
+#include "engines/EngineManager.h"
+#include "engines/Keychain.h"
+#include "inbox/InboxController.h"
+#include "inbox/InboxView.h"
+#include "platform/SecretStore.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <variant>
+
+namespace {
+using namespace Qt::StringLiterals;
+
+constexpr int floodMessages = 100'000;
+constexpr int floodChats = 500;
+// The stall probe's period: it records how late each of its ticks came.
+constexpr int probeMs = 5;
+// How long the screen is watched after the last message was stored, for the reloads that follow it.
+constexpr int settleMs = 1500;
+
+class NoSecrets final : public SecretStore
+{
+public:
+    std::optional<QString> lookup(const QString&, const QString&) override { return std::nullopt; }
+    bool store(const QString&, const QString&, const QString&, const QString&) override { return false; }
+    bool remove(const QString&, const QString&) override { return true; }
+};
+
+QString chatOf(int i)
+{
+    return u"49160%1@s.whatsapp.net"_s.arg(i % floodChats, 7, 10, QLatin1Char('0'));
+}
+
+// A name of letters alone, different for every chat: names that differ only in digits fold to one letters-only key.
+QString nameOf(int chat)
+{
+    QString letters;
+    for (int n = chat + 26 * 26; n > 0; n /= 26)
+        letters.prepend(QChar(u'a' + n % 26));
+    return u"Chat "_s + letters;
+}
+
+QString bodyOf(int i)
+{
+    return u"flood message %1"_s.arg(i);
+}
+
+// The fake engine's scenario: one write per event line, messages spread round-robin over the chats. With
+// `sameNames` every chat carries the same title, as address books full of "LinkedIn Member" do.
+bool writeScenario(const QString& path, bool sameNames)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    const qint64 start = 1'765'700'000'000;
+    for (int i = 0; i < floodMessages; ++i) {
+        const QString chat = chatOf(i);
+        const QJsonObject event { { "type", "message" },
+                                  { "convExternalId", chat },
+                                  { "convTitle", sameNames ? u"LinkedIn Member"_s : nameOf(i % floodChats) },
+                                  { "body", bodyOf(i) },
+                                  { "providerMsgId", u"F%1"_s.arg(i) },
+                                  { "ts", start + i },
+                                  { "sender", chat } };
+        file.write("event " + QJsonDocument(event).toJson(QJsonDocument::Compact) + '\n');
+    }
+    return true;
+}
+
+int messagesStored(const QString& path)
+{
+    LocalDB reader(path, LocalDB::Schema::Skip);
+    return reader.scalar(u"SELECT COUNT(*) FROM unified_message;"_s).value_or(u"0"_s).toInt();
+}
+
+struct FloodResult
+{
+    double seconds = 0;
+    double worstStallMs = 0;
+    double p99StallMs = 0;
+    double listCaughtUpMs = -1;
+    int reloads = 0;
+    int markReads = 0;
+    bool complete = false;
+};
+
+double percentile(QList<double> samples, double p)
+{
+    if (samples.isEmpty())
+        return 0;
+    std::sort(samples.begin(), samples.end());
+    return samples.at(std::min<qsizetype>(samples.size() - 1, qsizetype(p * double(samples.size()))));
+}
+
+FloodResult flood(bool withInbox, bool sameNames)
+{
+    FloodResult result;
+    QTemporaryDir root;
+    const QString engineDir = root.filePath(u"engine"_s);
+    QDir().mkpath(engineDir + u"/src"_s);
+    QFile(engineDir + u"/src/main.ts"_s).open(QIODevice::WriteOnly);
+    QDir().mkpath(root.filePath(u"home"_s));
+    const QString scenario = root.filePath(u"flood.scenario"_s);
+    const QString record = root.filePath(u"record.jsonl"_s);
+    if (!writeScenario(scenario, sameNames))
+        return result;
+    qputenv("PAVONET_NODE", QFile::encodeName(QCoreApplication::applicationDirPath() + u"/../tests/fake_engine"_s));
+    qputenv("PAVONET_ENGINE_DIR", QFile::encodeName(engineDir));
+    qputenv("FAKE_ENGINE_SCENARIO", QFile::encodeName(scenario));
+    qputenv("FAKE_ENGINE_RECORD", QFile::encodeName(record));
+    qputenv("HOME", QFile::encodeName(root.filePath(u"home"_s)));
+
+    const QString dbPath = root.filePath(u"qorvlocal.db"_s);
+    NoSecrets secrets;
+    Keychain keychain(secrets);
+    AccountStore store(root.filePath(u"accounts.json"_s));
+    const Account account = store.add(u"Flood"_s, Channel::WhatsApp);
+    auto manager
+        = std::make_unique<EngineManager>(std::make_unique<LocalDB>(dbPath), keychain, Scheduler::system(), &store);
+
+    std::unique_ptr<InboxView> view;
+    if (withInbox) {
+        view.reset(InboxView::create(*manager, store));
+        view->resize(1320, 820);
+        view->show();
+        QEventLoop shown;
+        QObject::connect(view->controller(), &InboxController::reloadCompleted, &shown, &QEventLoop::quit);
+        shown.exec();
+        QObject::connect(view->controller(), &InboxController::reloadCompleted, view.get(),
+                         [&result] { ++result.reloads; });
+    }
+
+    QList<double> lateness;
+    QElapsedTimer probeClock;
+    QTimer probe;
+    probe.setTimerType(Qt::PreciseTimer);
+    probe.setInterval(probeMs);
+    qint64 lastTick = 0;
+    QObject::connect(&probe, &QTimer::timeout, &probe, [&] {
+        const qint64 now = probeClock.nsecsElapsed();
+        lateness << std::max(0.0, double(now - lastTick) / 1e6 - probeMs);
+        lastTick = now;
+    });
+
+    QEventLoop loop;
+    QElapsedTimer clock;
+    qint64 storedAt = -1;
+    int handed = 0;
+    QObject::connect(manager.get(), &EngineManager::eventsReceived, &loop,
+                     [&](const QUuid&, const QList<EngineEvent>& events) {
+                         if (handed == 0) {
+                             clock.start();
+                             probeClock.start();
+                             lastTick = 0;
+                             probe.start();
+                         }
+                         for (const EngineEvent& event : events)
+                             handed += std::holds_alternative<MessageEvent>(event) ? 1 : 0;
+                     });
+    // Revisions follow commits: the first one that finds every message stored ends the flood.
+    QObject::connect(manager.get(), &EngineManager::inboxRevisionChanged, &loop, [&] {
+        if (storedAt >= 0 || handed < floodMessages || messagesStored(dbPath) < floodMessages)
+            return;
+        storedAt = clock.elapsed();
+        QTimer::singleShot(settleMs, &loop, &QEventLoop::quit);
+    });
+    if (view) {
+        const QString lastBody = bodyOf(floodMessages - 1);
+        QObject::connect(view->controller(), &InboxController::reloadCompleted, &loop, [&] {
+            const QList<ContactRow>& contacts = view->controller()->contacts();
+            if (result.listCaughtUpMs < 0 && storedAt >= 0 && !contacts.isEmpty()
+                && contacts.constFirst().snippet == lastBody)
+                result.listCaughtUpMs = double(clock.elapsed() - storedAt);
+        });
+    }
+    // A flood that stalls for good ends the run instead of hanging it.
+    QTimer::singleShot(600'000, &loop, &QEventLoop::quit);
+
+    manager->start(account);
+    loop.exec();
+    probe.stop();
+
+    result.complete = storedAt >= 0;
+    result.seconds = result.complete ? double(storedAt) / 1000 : 0;
+    // The watch after the last message counts too: it holds the list's last reloads.
+    result.worstStallMs = lateness.isEmpty() ? 0 : *std::max_element(lateness.cbegin(), lateness.cend());
+    result.p99StallMs = percentile(lateness, 0.99);
+
+    view.reset();
+    manager->stopAll();
+    QFile records(record);
+    if (records.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& line : records.readAll().split('\n')) {
+            const QJsonObject entry = QJsonDocument::fromJson(line).object();
+            if (entry.value("kind").toString() == u"command"_s
+                && QJsonDocument::fromJson(entry.value("line").toString().toUtf8()).object().value("cmd").toString()
+                    == u"markRead"_s)
+                ++result.markReads;
+        }
+    }
+    return result;
+}
+
+void report(benchmark::State& state, const char* what, const FloodResult& r)
+{
+    const double rate = r.seconds > 0 ? floodMessages / r.seconds : 0;
+    state.SetIterationTime(r.seconds);
+    state.counters["msgs_per_s"] = rate;
+    state.counters["worst_stall_ms"] = r.worstStallMs;
+    if (!r.complete) {
+        state.SkipWithError("the flood did not reach the database within the time limit");
+        return;
+    }
+    std::printf("%s: %d messages over %d chats in %.2f s = %.0f msgs/s (target >= 20000); GUI stall worst %.1f ms, "
+                "p99 %.1f ms (target < 100 ms)",
+                what, floodMessages, floodChats, r.seconds, rate, r.worstStallMs, r.p99StallMs);
+    if (r.listCaughtUpMs >= 0 || r.reloads > 0)
+        std::printf("; list showed the last message %.0f ms after it was stored, %d list reloads applied, %d markRead "
+                    "commands",
+                    r.listCaughtUpMs, r.reloads, r.markReads);
+    std::printf("\n");
+}
+
+void floodWithInboxOpen(benchmark::State& state)
+{
+    for (auto _ : state)
+        report(state, "flood with the inbox open", flood(true, false));
+}
+BENCHMARK(floodWithInboxOpen)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void floodWithInboxOpenSameNames(benchmark::State& state)
+{
+    for (auto _ : state)
+        report(state, "flood with the inbox open, every chat named alike", flood(true, true));
+}
+BENCHMARK(floodWithInboxOpenSameNames)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Baseline: the same flood through the same engine process into the engine manager, with no screen open.
+void floodWithoutScreen(benchmark::State& state)
+{
+    for (auto _ : state)
+        report(state, "flood with no screen", flood(false, false));
+}
+BENCHMARK(floodWithoutScreen)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir home;
+    for (const char* variable : { "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR", "XDG_CACHE_HOME" })
+        qputenv(variable, home.path().toUtf8());
+    QApplication app(argc, argv);
+    QApplication::setOrganizationName(u"Pavonet"_s);
+    QApplication::setApplicationName(u"Pavonet"_s);
+    return BenchRatio::runAndPrint(
+        argc, argv,
+        { { "floodWithInboxOpen/iterations:1/manual_time", "floodWithoutScreen/iterations:1/manual_time" },
+          { "floodWithInboxOpenSameNames/iterations:1/manual_time", "floodWithoutScreen/iterations:1/manual_time" } });
+}
