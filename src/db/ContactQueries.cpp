@@ -6,6 +6,9 @@
 
 #include <QHash>
 #include <QJsonObject>
+#include <QSet>
+
+#include <limits>
 
 namespace {
 
@@ -85,34 +88,71 @@ QList<ContactRow> ContactQueries::fetchContacts(InboxFilter filter, const std::o
     if (limit <= 0)
         return {};
     // Short reads instead of one statement: joining every contact before sorting made the list cost grow with the
-    // whole address book. First the conversations are folded per contact over a covering index, sorted and cut to a
-    // page (pages repeat only while contacts drop out); then the page's contacts live in the workspace are kept; last
-    // the rest of each shown row is read for those rows alone.
-    QString conversationFilter
-        = QStringLiteral("c.deleted_at IS NULL AND (?1 = '' OR c.account_id = ?1) AND c.archived_at IS ");
-    conversationFilter += filter == InboxFilter::archived ? QStringLiteral("NOT NULL") : QStringLiteral("NULL");
-    QString groupsSql = QStringLiteral("SELECT c.contact_id, MAX(c.last_ts), SUM(c.unread)\n"
-                                       "FROM unified_conversation c\n"
-                                       "WHERE c.contact_id IS NOT NULL AND ")
-        + conversationFilter + QStringLiteral("\nGROUP BY c.contact_id ");
-    if (filter == InboxFilter::needsMe)
-        groupsSql += QStringLiteral("HAVING SUM(c.unread) > 0");
-    else if (filter == InboxFilter::today)
-        groupsSql += QStringLiteral("HAVING MAX(c.last_ts) >= ") + QString::number(LocalDB::startOfTodayMs());
-    groupsSql += QStringLiteral("\nORDER BY MAX(c.last_ts) DESC, c.contact_id LIMIT ?2 OFFSET ?3;");
-
+    // whole address book. First the candidates in list order; then those live in the workspace are kept (pages of
+    // candidates repeat only while contacts drop out); last the rest of each shown row is read for those rows alone.
+    const bool archived = filter == InboxFilter::archived;
     const QString accountId = account.value_or(QString());
     const QString workspace = m_db.activeWorkspaceId(true);
     const int page = limit + 64;
+
+    // The unarchived lists walk the conversations newest first over a partial index and take each contact at its
+    // first (newest) conversation, until a page of contacts is found: the cost follows the page, not the table.
+    // Unread and archived contacts are few enough to fold all of their conversations per contact.
+    const bool walk = filter == InboxFilter::all || filter == InboxFilter::today;
+    const QString walkSql = QStringLiteral("SELECT c.contact_id, c.last_ts FROM unified_conversation c\n"
+                                           "WHERE c.contact_id IS NOT NULL AND ")
+        + conversationFilter(false)
+        + QStringLiteral(" AND c.last_ts >= ?2\nORDER BY c.last_ts DESC, c.contact_id LIMIT ?3 OFFSET ?4;");
+    const qint64 since = filter == InboxFilter::today ? LocalDB::startOfTodayMs() : std::numeric_limits<qint64>::min();
+    QSet<QString> walked;
+    int walkOffset = 0;
+    bool walkEnded = false;
+    const auto walkPage = [&]() {
+        QList<ContactRow> candidates;
+        while (candidates.size() < page && !walkEnded) {
+            const int conversations = page * 4;
+            const auto seen
+                = m_db.select(walkSql, { accountId, since, conversations, walkOffset },
+                              [](const Statement& row) { return std::make_pair(row.text(0), row.int64(1)); });
+            walkOffset += conversations;
+            walkEnded = seen.size() < conversations;
+            for (const auto& [id, lastTs] : seen) {
+                if (walked.contains(id))
+                    continue;
+                walked.insert(id);
+                ContactRow contact;
+                contact.id = id;
+                contact.lastTs = lastTs;
+                candidates << contact;
+            }
+        }
+        return candidates;
+    };
+
+    QString groupsSql = QStringLiteral("SELECT c.contact_id, MAX(c.last_ts), SUM(c.unread)\n"
+                                       "FROM unified_conversation c\n"
+                                       "WHERE c.contact_id IS NOT NULL AND ")
+        + conversationFilter(archived) + QStringLiteral("\nGROUP BY c.contact_id ");
+    if (filter == InboxFilter::needsMe)
+        groupsSql += QStringLiteral("HAVING SUM(c.unread) > 0");
+    groupsSql += QStringLiteral("\nORDER BY MAX(c.last_ts) DESC, c.contact_id LIMIT ?2 OFFSET ?3;");
+    int groupOffset = 0;
+    const auto groupPage = [&]() {
+        const QList<ContactRow> groups
+            = m_db.select(groupsSql, { accountId, page, groupOffset }, [](const Statement& row) {
+                  ContactRow contact;
+                  contact.id = row.text(0);
+                  contact.lastTs = row.int64(1);
+                  contact.unread = row.int32(2);
+                  return contact;
+              });
+        groupOffset += page;
+        return groups;
+    };
+
     QList<ContactRow> rows;
-    for (int offset = 0; rows.size() < limit; offset += page) {
-        const QList<ContactRow> groups = m_db.select(groupsSql, { accountId, page, offset }, [](const Statement& row) {
-            ContactRow contact;
-            contact.id = row.text(0);
-            contact.lastTs = row.int64(1);
-            contact.unread = row.int32(2);
-            return contact;
-        });
+    while (rows.size() < limit) {
+        const QList<ContactRow> groups = walk ? walkPage() : groupPage();
         QStringList ids;
         for (const ContactRow& group : groups)
             ids << group.id;
@@ -139,7 +179,51 @@ QList<ContactRow> ContactQueries::fetchContacts(InboxFilter filter, const std::o
         if (groups.size() < page)
             break;
     }
+    describe(rows, archived, accountId);
+    return rows;
+}
 
+std::optional<ContactRow> ContactQueries::fetchContact(const QString& contactId)
+{
+    const auto live
+        = m_db.selectOne(QStringLiteral("SELECT COALESCE(display_name,''), COALESCE(avatar_path,'') FROM contact\n"
+                                        "WHERE id=? AND workspace_id=? AND deleted_at IS NULL;"),
+                         { contactId, m_db.activeWorkspaceId(true) },
+                         [](const Statement& row) { return std::make_pair(row.text(0), row.text(1)); });
+    if (!live)
+        return std::nullopt;
+    // Counted as the list counts it: its unarchived conversations, or its archived ones when it has no other.
+    for (const bool archived : { false, true }) {
+        const std::optional<ContactRow> group
+            = m_db.selectOne(QStringLiteral("SELECT MAX(c.last_ts), SUM(c.unread) FROM unified_conversation c\n"
+                                            "WHERE c.contact_id=?2 AND ")
+                                 + conversationFilter(archived) + QStringLiteral("\nGROUP BY c.contact_id;"),
+                             { QString(), contactId }, [&contactId](const Statement& row) {
+                                 ContactRow contact;
+                                 contact.id = contactId;
+                                 contact.lastTs = row.int64(0);
+                                 contact.unread = row.int32(1);
+                                 return contact;
+                             });
+        if (!group)
+            continue;
+        QList<ContactRow> rows { *group };
+        rows.first().name = WAName::pretty(live->first);
+        rows.first().avatarPath = live->second;
+        describe(rows, archived, QString());
+        return rows.constFirst();
+    }
+    return std::nullopt;
+}
+
+QString ContactQueries::conversationFilter(bool archived)
+{
+    return QStringLiteral("c.deleted_at IS NULL AND (?1 = '' OR c.account_id = ?1) AND c.archived_at IS ")
+        + (archived ? QStringLiteral("NOT NULL") : QStringLiteral("NULL"));
+}
+
+void ContactQueries::describe(QList<ContactRow>& rows, bool archived, const QString& accountId)
+{
     QStringList shown;
     for (const ContactRow& row : std::as_const(rows))
         shown << row.id;
@@ -147,6 +231,8 @@ QList<ContactRow> ContactQueries::fetchContacts(InboxFilter filter, const std::o
     struct Detail
     {
         QString account;
+        qint64 lastTs = 0;
+        int unread = 0;
         bool isGroup = false;
         bool isMuted = false;
         QStringList platforms;
@@ -154,18 +240,21 @@ QList<ContactRow> ContactQueries::fetchContacts(InboxFilter filter, const std::o
     };
     QHash<QString, Detail> details;
     const auto counted = m_db.select(
-        QStringLiteral("SELECT c.contact_id, MIN(c.account_id),\n"
+        QStringLiteral("SELECT c.contact_id, MIN(c.account_id), MAX(c.last_ts), SUM(c.unread),\n"
                        "  MAX(CASE WHEN c.external_id LIKE '%@")
             + WAName::groupServer
             + QStringLiteral("' THEN 1 ELSE 0 END), MAX(c.muted)\n"
                              "FROM json_each(?2) j CROSS JOIN unified_conversation c ON c.contact_id=j.value\n"
                              "WHERE ")
-            + conversationFilter + QStringLiteral("\nGROUP BY c.contact_id;"),
-        { accountId, shownJson },
-        [](const Statement& row) { return std::make_tuple(row.text(0), row.text(1), row.flag(2), row.flag(3)); });
-    for (const auto& [id, firstAccount, isGroup, isMuted] : counted) {
+            + conversationFilter(archived) + QStringLiteral("\nGROUP BY c.contact_id;"),
+        { accountId, shownJson }, [](const Statement& row) {
+            return std::make_tuple(row.text(0), row.text(1), row.int64(2), row.int32(3), row.flag(4), row.flag(5));
+        });
+    for (const auto& [id, firstAccount, lastTs, unread, isGroup, isMuted] : counted) {
         Detail& detail = details[id];
         detail.account = firstAccount;
+        detail.lastTs = lastTs;
+        detail.unread = unread;
         detail.isGroup = isGroup;
         detail.isMuted = isMuted;
     }
@@ -187,19 +276,22 @@ QList<ContactRow> ContactQueries::fetchContacts(InboxFilter filter, const std::o
     for (ContactRow& row : rows) {
         const Detail detail = details.value(row.id);
         row.account = detail.account;
+        row.lastTs = detail.lastTs;
+        row.unread = detail.unread;
         row.isGroup = detail.isGroup;
         row.isMuted = detail.isMuted;
         row.platforms = detail.platforms;
         row.snippet = detail.snippet;
     }
-    return rows;
 }
 
 int ContactQueries::totalUnread()
 {
     return int(
+        // "unread>0" lets the partial index of the unread conversations answer without reading the table.
         integerOrZero(m_db.scalar(QStringLiteral("SELECT COALESCE(SUM(unread),0) FROM unified_conversation WHERE "
-                                                 "workspace_id=? AND deleted_at IS NULL AND archived_at IS NULL;"),
+                                                 "workspace_id=? AND deleted_at IS NULL AND archived_at IS NULL AND "
+                                                 "unread>0;"),
                                   { m_db.activeWorkspaceId(true) })));
 }
 

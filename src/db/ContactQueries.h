@@ -35,6 +35,9 @@ public:
     // One row per contact of the active workspace with a live conversation that the filter and account (none: every
     // account) count, newest first.
     QList<ContactRow> fetchContacts(InboxFilter filter, const std::optional<QString>& account, int limit);
+    // The row of one live contact of the active workspace as the list would show it, whatever the list holds: over
+    // its unarchived conversations, or its archived ones when it has no other. None without a live conversation.
+    std::optional<ContactRow> fetchContact(const QString& contactId);
     // Unread messages of the live, unarchived conversations of the active workspace (muted ones included).
     int totalUnread();
     // Mute, archive and unread act on every conversation of the contact, whatever its workspace or state.
@@ -62,5 +65,10 @@ public:
     Result<void> setContactAvatar(const QString& contactId, const QString& path);
 
 private:
+    // The conversations a list row counts, with ?1 the account (empty: every account).
+    static QString conversationFilter(bool archived);
+    // Fills in the account, group and mute marks, channels and newest message of the rows.
+    void describe(QList<ContactRow>& rows, bool archived, const QString& accountId);
+
     LocalDB& m_db;
 };

@@ -40,6 +40,12 @@ const char* const indexesOverAddedColumns[] = {
     // The contact list folds a contact's conversations without reading the table: every column it needs is here.
     "CREATE INDEX IF NOT EXISTS idx_unified_conversation_contact ON unified_conversation(contact_id, deleted_at, "
     "archived_at, last_ts, unread, account_id, muted, external_id);",
+    // The list of unarchived contacts walks the live conversations newest first and stops once it has a page.
+    "CREATE INDEX IF NOT EXISTS idx_unified_conversation_recent ON unified_conversation(last_ts, contact_id, "
+    "account_id) WHERE deleted_at IS NULL AND archived_at IS NULL AND contact_id IS NOT NULL;",
+    // The unread badge sums the conversations with unread messages, not every conversation, after each change.
+    "CREATE INDEX IF NOT EXISTS idx_unified_conversation_unread ON unified_conversation(workspace_id, unread) "
+    "WHERE deleted_at IS NULL AND archived_at IS NULL AND unread > 0;",
     "CREATE INDEX IF NOT EXISTS idx_contact_identity_email ON contact_identity(email);",
     "CREATE INDEX IF NOT EXISTS idx_contact_identity_email_lower ON contact_identity(lower(email));",
     "CREATE INDEX IF NOT EXISTS idx_contact_identity_phone ON contact_identity(phone);",

@@ -3,6 +3,8 @@
 #include "EngineWriter.h"
 #include "db/ContactQueries.h"
 #include "db/InboxRows.h"
+#include "db/LocalDB.h"
+#include "db/Statement.h"
 #include "doubles/TempDatabase.h"
 
 #include <QJsonDocument>
@@ -11,6 +13,7 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <limits>
 
 Q_DECLARE_METATYPE(InboxFilter)
 Q_DECLARE_METATYPE(std::optional<QString>)
@@ -270,6 +273,91 @@ private slots:
         TempDatabase t;
         addInbox(t);
         QCOMPARE(contactIds(ContactQueries(t.db()).fetchContacts(filter, account, 300)), ids);
+    }
+
+    void contactListPagesMatchFoldingEveryConversation_data()
+    {
+        QTest::addColumn<InboxFilter>("filter");
+        QTest::addColumn<int>("limit");
+        QTest::addColumn<bool>("crowded");
+        QTest::addColumn<bool>("chatty");
+        QTest::newRow("all, one") << InboxFilter::all << 1 << false << false;
+        QTest::newRow("all, a few") << InboxFilter::all << 7 << false << false;
+        QTest::newRow("all, many") << InboxFilter::all << 40 << false << false;
+        QTest::newRow("all, more than there are") << InboxFilter::all << 300 << false << false;
+        QTest::newRow("today, a few") << InboxFilter::today << 7 << false << false;
+        QTest::newRow("today, more than there are") << InboxFilter::today << 300 << false << false;
+        QTest::newRow("most contacts elsewhere") << InboxFilter::all << 40 << true << false;
+        QTest::newRow("one contact with hundreds of newer chats") << InboxFilter::all << 3 << false << true;
+        QTest::newRow("both, today") << InboxFilter::today << 20 << true << true;
+    }
+
+    // The unarchived lists walk the conversations newest first; they must give the contacts, times and counts that
+    // folding all of each contact's conversations gives, however conversations and contacts fall: several per
+    // contact, archived or deleted ones, deleted contacts and other workspaces' (which cost a further page), and equal
+    // times, which the contact id orders.
+    void contactListPagesMatchFoldingEveryConversation()
+    {
+        QFETCH(InboxFilter, filter);
+        QFETCH(int, limit);
+        QFETCH(bool, crowded);
+        QFETCH(bool, chatty);
+        TempDatabase t;
+        const qint64 midnight = LocalDB::startOfTodayMs();
+        if (chatty) {
+            addContact(t, QStringLiteral("ct:chatty"), QStringLiteral("'C'"));
+            for (int k = 0; k < 400; ++k)
+                addConversation(t, { QStringLiteral("chatty-%1").arg(k), QStringLiteral("ct:chatty"), "acme",
+                                     "WHATSAPP", midnight + 100'000 + k });
+        }
+        for (int c = 0; c < 120; ++c) {
+            const QString id = QStringLiteral("ct:%1").arg(c, 3, 10, QLatin1Char('0'));
+            const bool elsewhere = crowded ? c % 3 != 0 : c % 11 == 0;
+            addContact(t, id, QStringLiteral("'N'"), elsewhere ? QStringLiteral("other") : QStringLiteral("local"),
+                       c % 9 == 0 ? QStringLiteral("5") : QStringLiteral("NULL"));
+            for (int k = 0; k <= c % 4; ++k) {
+                Conversation conversation { QStringLiteral("%1-%2").arg(id).arg(k), id };
+                conversation.lastTs = midnight + qint64((c * 37 + k * 53) % 90 - 45) * 1000;
+                conversation.unread = (c + k) % 3;
+                if ((c + k) % 7 == 0)
+                    conversation.archivedAt = QStringLiteral("3");
+                if ((c * k) % 13 == 5)
+                    conversation.deletedAt = QStringLiteral("4");
+                addConversation(t, conversation);
+            }
+        }
+        const qint64 since = filter == InboxFilter::today ? midnight : std::numeric_limits<qint64>::min();
+        const QStringList expected = t.db().select(
+            QStringLiteral("SELECT c.contact_id||'|'||MAX(c.last_ts)||'|'||SUM(c.unread) FROM unified_conversation c\n"
+                           "JOIN contact ct ON ct.id=c.contact_id\n"
+                           "WHERE ct.workspace_id='local' AND ct.deleted_at IS NULL AND c.deleted_at IS NULL\n"
+                           "  AND c.archived_at IS NULL\n"
+                           "GROUP BY c.contact_id HAVING MAX(c.last_ts) >= ?\n"
+                           "ORDER BY MAX(c.last_ts) DESC, c.contact_id LIMIT ?;"),
+            { since, limit }, [](const Statement& row) { return row.text(0); });
+        QVERIFY(!expected.isEmpty());
+
+        QStringList listed;
+        for (const ContactRow& row : ContactQueries(t.db()).fetchContacts(filter, std::nullopt, limit))
+            listed << QStringLiteral("%1|%2|%3").arg(row.id).arg(row.lastTs).arg(row.unread);
+        QCOMPARE(listed, expected);
+    }
+
+    void oneContactIsReadAsTheListReadsIt()
+    {
+        TempDatabase t;
+        addInbox(t);
+        ContactQueries queries(t.db());
+        const QList<ContactRow> all = queries.fetchContacts(InboxFilter::all, std::nullopt, 300);
+        QCOMPARE(all.size(), 2);
+        for (const ContactRow& row : all)
+            QCOMPARE(queries.fetchContact(row.id), std::optional<ContactRow>(row));
+        // A contact with archived conversations alone is read over those.
+        QCOMPARE(queries.fetchContact(QStringLiteral("ct:C")),
+                 std::optional<ContactRow>(queries.fetchContacts(InboxFilter::archived, std::nullopt, 300).value(0)));
+        // No live conversation, a deleted contact, another workspace's, an unknown one: no row.
+        for (const char* id : { "ct:D", "ct:E", "ct:F", "ct:nobody" })
+            QCOMPARE(queries.fetchContact(QString::fromLatin1(id)), std::nullopt);
     }
 
     void contactRowFoldsConversations()
