@@ -33,9 +33,10 @@ QList<ContactListModel::Item> ContactListModel::itemsFor(const InboxController& 
 {
     QList<Item> items;
     const QList<ContactRow> visible = controller.visible();
-    if (visible.isEmpty())
-        return items;
     const bool searching = controller.isSearching();
+    // Message hits show while searching, whether or not a contact matches too.
+    if (visible.isEmpty() && !(searching && !controller.messageHits().isEmpty()))
+        return items;
     // The rows, a header per section (at most one a day, or two while searching) and the notice.
     items.reserve(visible.size() + (searching ? controller.messageHits().size() + 2 : visible.size()) + 1);
 
@@ -47,7 +48,8 @@ QList<ContactListModel::Item> ContactListModel::itemsFor(const InboxController& 
     }
 
     if (searching) {
-        addHeader(items, peopleTitle, false);
+        if (!visible.isEmpty())
+            addHeader(items, peopleTitle, false);
         for (const ContactRow& contact : visible)
             addContact(items, controller, contact, peopleTitle, false);
         const QList<MessageHit>& hits = controller.messageHits();
@@ -64,6 +66,11 @@ QList<ContactListModel::Item> ContactListModel::itemsFor(const InboxController& 
         return items;
     }
 
+    if (!controller.showsDateGroups()) {
+        for (const ContactRow& contact : visible)
+            addContact(items, controller, contact, QString(), false);
+        return items;
+    }
     for (const InboxController::DateGroup& group : controller.visibleDateGroups()) {
         addHeader(items, group.label, true);
         for (const ContactRow& contact : group.rows)
@@ -94,27 +101,80 @@ void ContactListModel::setItems(const QList<Item>& items)
 {
     if (items == m_items)
         return;
-    const bool sameKeys = items.size() == m_items.size()
-        && std::equal(items.cbegin(), items.cend(), m_items.cbegin(),
-                      [](const Item& a, const Item& b) { return a.key == b.key; });
-    if (!sameKeys) {
+    emit rowsAboutToBeUpdated();
+    m_movedKeys.clear();
+
+    QSet<QString> keep;
+    keep.reserve(items.size());
+    for (const Item& item : items)
+        keep.insert(item.key);
+    // Rows are told apart by their keys; should two ever share one, the rows are replaced whole.
+    if (keep.size() != items.size()) {
         beginResetModel();
         m_items = items;
         endResetModel();
+        emit rowsUpdated();
         return;
     }
-    // The same rows in the same order: report each run of changed rows.
-    const QList<Item> old = std::exchange(m_items, items);
-    int first = -1;
-    for (int row = 0; row <= int(m_items.size()); ++row) {
-        const bool changed = row < int(m_items.size()) && !(m_items.at(row) == old.at(row));
-        if (changed && first < 0)
-            first = row;
-        if (!changed && first >= 0) {
-            emit dataChanged(index(first), index(row - 1));
-            first = -1;
+
+    // Rows that are gone, in runs from the bottom up.
+    for (int last = int(m_items.size()) - 1; last >= 0;) {
+        if (keep.contains(m_items.at(last).key)) {
+            --last;
+            continue;
+        }
+        int first = last;
+        while (first > 0 && !keep.contains(m_items.at(first - 1).key))
+            --first;
+        beginRemoveRows(QModelIndex(), first, last);
+        m_items.remove(first, last - first + 1);
+        endRemoveRows();
+        last = first - 1;
+    }
+
+    // Top down, each place gets its row: already there, moved up from further down, or inserted with the new rows
+    // that follow it. Places above the current one are final, so the changed ones are reported at the end.
+    QSet<QString> shown;
+    shown.reserve(m_items.size());
+    for (const Item& item : std::as_const(m_items))
+        shown.insert(item.key);
+    QList<int> changed;
+    for (int row = 0; row < int(items.size()); ++row) {
+        const Item& wanted = items.at(row);
+        if (!shown.contains(wanted.key)) {
+            int end = row + 1;
+            while (end < int(items.size()) && !shown.contains(items.at(end).key))
+                ++end;
+            beginInsertRows(QModelIndex(), row, end - 1);
+            for (int i = row; i < end; ++i)
+                m_items.insert(i, items.at(i));
+            endInsertRows();
+            row = end - 1;
+            continue;
+        }
+        if (m_items.at(row).key != wanted.key) {
+            int from = row + 1;
+            while (m_items.at(from).key != wanted.key)
+                ++from;
+            beginMoveRows(QModelIndex(), from, from, QModelIndex(), row);
+            m_items.move(from, row);
+            endMoveRows();
+            m_movedKeys.insert(wanted.key);
+        }
+        if (!(m_items.at(row) == wanted)) {
+            m_items[row] = wanted;
+            changed << row;
         }
     }
+
+    for (qsizetype i = 0; i < changed.size();) {
+        qsizetype end = i + 1;
+        while (end < changed.size() && changed.at(end) == changed.at(end - 1) + 1)
+            ++end;
+        emit dataChanged(index(changed.at(i)), index(changed.at(end - 1)));
+        i = end;
+    }
+    emit rowsUpdated();
 }
 
 int ContactListModel::rowOfContact(const QString& contactId) const

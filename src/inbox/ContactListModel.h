@@ -6,15 +6,17 @@
 #include <QAbstractListModel>
 #include <QList>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 
 class InboxController;
 
 // The rows of the inbox list, built from what the controller already loaded: the workspace notice, then the date
-// sections (a header, then its contacts) or, while searching, "People" with the matching contacts and "Messages" with
-// the message hits. Rows are keyed ("h:" + section, "c:" + contact id, "m:" + message id, "n:notice"): when only a
-// row's content changes the model reports that row as changed; only a change of the keys resets it, and a list that
-// came back the same changes nothing, so the view keeps its selection and scroll position.
+// sections (a header, then its contacts), or the contacts unsectioned while sorted by unread, or, while searching,
+// "People" with the matching contacts and "Messages" with the message hits (either may be missing). Rows are keyed
+// ("h:" + section, "c:" + contact id, "m:" + message id, "n:notice"); new rows are compared with the shown ones by
+// key and the view is told the least that happened: rows removed, moved, inserted or changed in place, never a reset.
+// A list that came back the same changes nothing. So the view keeps its selection and scroll position.
 class ContactListModel final : public QAbstractListModel
 {
     Q_OBJECT
@@ -60,6 +62,8 @@ public:
     void refresh();
     // Replaces the rows, reporting the least change that tells the view what happened.
     void setItems(const QList<Item>& items);
+    // The keys of the rows the last update moved up past others (rows with news); rows between them only shifted.
+    const QSet<QString>& movedKeys() const { return m_movedKeys; }
 
     const QList<Item>& items() const { return m_items; }
     const Item& item(int row) const { return m_items.at(row); }
@@ -71,7 +75,13 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     QHash<int, QByteArray> roleNames() const override;
 
+signals:
+    // Around every update of the rows that changes something, so a view can keep the reader's place across it.
+    void rowsAboutToBeUpdated();
+    void rowsUpdated();
+
 private:
     QPointer<InboxController> m_controller;
     QList<Item> m_items;
+    QSet<QString> m_movedKeys;
 };

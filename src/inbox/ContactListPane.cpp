@@ -1,15 +1,15 @@
 #include "inbox/ContactListPane.h"
 
-#include "ui/AppFont.h"
-#include "ui/Icon.h"
-#include "ui/QorvTheme.h"
-#include "ui/SymbolLabel.h"
-#include "ui/TextLabel.h"
 #include "engines/AccountStore.h"
 #include "inbox/ContactListModel.h"
 #include "inbox/ContactRowDelegate.h"
 #include "inbox/InboxViewButton.h"
 #include "inbox/WebChannelStalenessBanner.h"
+#include "ui/AppFont.h"
+#include "ui/Icon.h"
+#include "ui/QorvTheme.h"
+#include "ui/SymbolLabel.h"
+#include "ui/TextLabel.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -261,8 +261,12 @@ ContactListPane::ContactListPane(InboxController* controller, AccountStore* stor
     connect(m_search, &QLineEdit::textEdited, m_controller, &InboxController::setSearch);
     connect(m_clearFilter, &InboxViewButton::clicked, m_controller, &InboxController::clearActiveEmptyFilter);
     connect(m_list, &QListView::clicked, this, [this](const QModelIndex& index) {
-        if (Kind(index.data(ContactListModel::KindRole).toInt()) == Kind::hit)
+        const Kind kind = Kind(index.data(ContactListModel::KindRole).toInt());
+        if (kind == Kind::hit)
             m_controller->openMessageHit(m_model->item(index.row()).hit);
+        // A click on the row the inbox had opened by itself opens it for the user (the selection does not change).
+        else if (kind == Kind::contact)
+            m_controller->setSelectedId(index.data(ContactListModel::ContactIdRole).toString());
     });
     connect(m_list->selectionModel(), &QItemSelectionModel::selectionChanged, this, &ContactListPane::userSelected);
     connect(m_list, &QListView::customContextMenuRequested, this, &ContactListPane::showContextMenu);
@@ -276,9 +280,9 @@ ContactListPane::ContactListPane(InboxController* controller, AccountStore* stor
             m_controller->toggleArchived(*contact);
     });
 
-    // Keep the reader's place across a reset: the row at the top stays where it was.
-    connect(m_model, &QAbstractItemModel::modelAboutToBeReset, this, &ContactListPane::rememberScrollAnchor);
-    connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
+    // Keep the reader's place across an update: the rows at the top stay where they were.
+    connect(m_model, &ContactListModel::rowsAboutToBeUpdated, this, &ContactListPane::rememberScrollAnchor);
+    connect(m_model, &ContactListModel::rowsUpdated, this, [this] {
         restoreScrollAnchor();
         syncSelection(false);
     });
@@ -380,31 +384,46 @@ void ContactListPane::userSelected()
 
 void ContactListPane::rememberScrollAnchor()
 {
-    m_anchorKey.reset();
+    m_anchors.clear();
     if (m_list->verticalScrollBar()->value() <= 0)
         return;
-    const QModelIndex top = m_list->indexAt(QPoint(1, 1));
-    if (!top.isValid())
-        return;
-    m_anchorKey = top.data(ContactListModel::KeyRole).toString();
-    m_anchorOffset = m_list->visualRect(top).top();
+    const QRect viewport = m_list->viewport()->rect();
+    for (QModelIndex index = m_list->indexAt(QPoint(1, 1)); index.isValid(); index = m_model->index(index.row() + 1)) {
+        const QRect rect = m_list->visualRect(index);
+        if (rect.top() > viewport.bottom())
+            break;
+        m_anchors.append({ index.data(ContactListModel::KeyRole).toString(), rect.top() });
+    }
 }
 
 void ContactListPane::restoreScrollAnchor()
 {
-    const std::optional<QString> key = std::exchange(m_anchorKey, std::nullopt);
-    if (!key) {
+    const QList<std::pair<QString, int>> anchors = std::exchange(m_anchors, {});
+    if (anchors.isEmpty()) {
         m_list->scrollToTop();
+        placePinnedHeader();
         return;
     }
-    for (int row = 0; row < m_model->rowCount(); ++row) {
-        if (m_model->item(row).key != *key)
+    // The first row that was in view and did not itself move up with news stays where it was; rows that moved up
+    // leave the reader's place alone.
+    const QSet<QString>& moved = m_model->movedKeys();
+    for (const auto& [key, offset] : anchors) {
+        if (moved.contains(key))
+            continue;
+        int row = -1;
+        for (int r = 0; r < m_model->rowCount(); ++r) {
+            if (m_model->item(r).key == key) {
+                row = r;
+                break;
+            }
+        }
+        if (row < 0)
             continue;
         // The rows must be laid out before their positions can be read.
         m_list->doItemsLayout();
         const int top = m_list->visualRect(m_model->index(row)).top();
         QScrollBar* bar = m_list->verticalScrollBar();
-        bar->setValue(bar->value() + top - m_anchorOffset);
+        bar->setValue(bar->value() + top - offset);
         break;
     }
     placePinnedHeader();

@@ -84,7 +84,6 @@ private:
     InboxViewButton* m_clearFilter;
     // Set while the list's selection is being made to follow the controller.
     bool m_syncingSelection = false;
-    // The row at the top of the list before a reset and how far below the top it started; none: stay at the top.
-    std::optional<QString> m_anchorKey;
-    int m_anchorOffset = 0;
+    // The rows in view before an update, each with how far below the top it started; none: stay at the top.
+    QList<std::pair<QString, int>> m_anchors;
 };

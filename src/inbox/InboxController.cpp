@@ -111,7 +111,7 @@ InboxController::InboxController(EngineManager& engine, AccountStore& store, Sch
     m_reloadTimer->setInterval(0);
     connect(m_reloadTimer, &QTimer::timeout, this, &InboxController::reload);
 
-    connect(&m_engine, &EngineManager::inboxRevisionChanged, this, &InboxController::scheduleReload);
+    connect(&m_engine, &EngineManager::inboxRevisionChanged, this, &InboxController::onRevisionChanged);
     // A poster on another thread reaches the handler queued on this one.
     connect(AppNotifications::instance(), &AppNotifications::posted, this, &InboxController::onNotification);
 
@@ -185,11 +185,38 @@ bool InboxController::isSearching() const
 
 void InboxController::setSelectedId(const std::optional<QString>& contactId)
 {
-    if (contactId == m_selectedId)
+    // The user's choice wins over a selection still waiting for its read.
+    m_requestedSelection.reset();
+    if (contactId != m_selectedId) {
+        select(contactId, SelectedBy::user);
         return;
+    }
+    // Picking the contact the inbox opened on its own makes it the user's, and marks it read.
+    if (contactId && m_selectedBy == SelectedBy::inbox) {
+        m_selectedBy = SelectedBy::user;
+        handOverSelection();
+    }
+}
+
+void InboxController::select(const std::optional<QString>& contactId, SelectedBy by)
+{
+    const bool changed = contactId != m_selectedId;
     m_selectedId = contactId;
-    emit selectedIdChanged();
+    m_selectedBy = by;
+    m_selectionMarkedRead = false;
+    m_selectedRow.reset();
+    // A keyed read of one contact: cheap enough for the GUI thread, and the thread needs the row now.
+    if (contactId && !lists(*contactId))
+        m_selectedRow = ContactQueries(*m_engine.db()).fetchContact(*contactId);
+    if (changed)
+        emit selectedIdChanged();
     onSelect();
+}
+
+bool InboxController::lists(const QString& contactId) const
+{
+    return std::any_of(m_contacts.cbegin(), m_contacts.cend(),
+                       [&contactId](const ContactRow& row) { return row.id == contactId; });
 }
 
 void InboxController::setConfirmDraft(const std::optional<PendingDraft>& draft)
@@ -293,7 +320,6 @@ void InboxController::setContacts(const QList<ContactRow>& contacts)
         return;
     m_contacts = contacts;
     emit contactsChanged();
-    handOverSelection();
     if (m_showPalette) {
         m_palette->setContacts(paletteContacts());
         m_palette->setHasSelection(selected().has_value());
@@ -376,6 +402,21 @@ QList<InboxController::DateGroup> InboxController::visibleDateGroups() const
     return groups;
 }
 
+bool InboxController::showsDateGroups() const
+{
+    return m_sort == SortMode::recent && !isSearching();
+}
+
+QList<ContactRow> InboxController::shownOrder() const
+{
+    if (!showsDateGroups())
+        return visible();
+    QList<ContactRow> rows;
+    for (const DateGroup& group : visibleDateGroups())
+        rows += group.rows;
+    return rows;
+}
+
 std::optional<ContactRow> InboxController::selected() const
 {
     if (!m_selectedId)
@@ -384,6 +425,8 @@ std::optional<ContactRow> InboxController::selected() const
         if (row.id == *m_selectedId)
             return row;
     }
+    if (m_selectedRow && m_selectedRow->id == *m_selectedId)
+        return m_selectedRow;
     return std::nullopt;
 }
 
@@ -514,7 +557,7 @@ void InboxController::onNotification(const QString& name, const QVariant& object
     } else if (name == NotificationName::openConversation) {
         if (object.typeId() != QMetaType::QString)
             return;
-        m_selectAfterReload = object.toString();
+        requestSelection(object.toString());
         scheduleReload();
     }
 }
@@ -523,6 +566,47 @@ void InboxController::scheduleReload()
 {
     if (!m_reloadTimer->isActive())
         m_reloadTimer->start();
+}
+
+void InboxController::onRevisionChanged()
+{
+    // A reload waiting for its turn will read everything committed by then.
+    if (m_revisionReload)
+        return;
+    const qint64 now = m_scheduler.nowMs();
+    if (!m_lastRevisionReloadAt || now - *m_lastRevisionReloadAt >= revisionReloadIntervalMs) {
+        m_lastRevisionReloadAt = now;
+        scheduleReload();
+        return;
+    }
+    m_revisionReload = m_scheduler.schedule(*m_lastRevisionReloadAt + revisionReloadIntervalMs - now, this, [this] {
+        m_revisionReload.reset();
+        m_lastRevisionReloadAt = m_scheduler.nowMs();
+        scheduleReload();
+    });
+}
+
+void InboxController::requestSelection(const QString& contactId)
+{
+    // Reads already started when the request came may not list the contact yet (a conversation just created).
+    m_requestedSelection = SelectionRequest { contactId, m_listGeneration };
+}
+
+bool InboxController::applySelectionRequest(quint64 generation)
+{
+    if (!m_requestedSelection)
+        return false;
+    if (generation <= m_requestedSelection->afterGeneration)
+        return true;
+    const QString contactId = m_requestedSelection->contactId;
+    // A filter chip that leaves the contact out gives way to the list of every contact, which is read next.
+    if (!lists(contactId) && m_filter != InboxFilter::all) {
+        setFilter(InboxFilter::all);
+        return true;
+    }
+    m_requestedSelection.reset();
+    select(contactId, SelectedBy::user);
+    return false;
 }
 
 void InboxController::reload()
@@ -599,6 +683,10 @@ void InboxController::startListRead()
 
 void InboxController::applyList(const ListResult& result)
 {
+    // The selected contact keeps the row it was last read with while a read does not list it (a search's), so the
+    // thread and the inspector go on showing it.
+    if (const std::optional<ContactRow> current = selected())
+        m_selectedRow = current;
     setContacts(result.contacts);
     if (result.hits != m_messageHits) {
         m_messageHits = result.hits;
@@ -613,17 +701,18 @@ void InboxController::applyList(const ListResult& result)
         emit syncVisibilityChanged();
     }
 
-    if (m_selectAfterReload) {
-        const QString id = *std::exchange(m_selectAfterReload, std::nullopt);
-        setSelectedId(id);
-    } else if (!result.searched) {
-        // A search keeps the selection even when the selected contact is not among the matches.
-        const bool listed = m_selectedId
-            && std::any_of(m_contacts.cbegin(), m_contacts.cend(),
-                           [this](const ContactRow& row) { return row.id == *m_selectedId; });
-        if (!listed)
-            setSelectedId(m_contacts.isEmpty() ? std::nullopt : std::optional<QString>(m_contacts.constFirst().id));
+    if (applySelectionRequest(result.generation)) {
+        // The selection is about to change: no repair in between.
+    } else if (!result.searched && !(m_selectedId && lists(*m_selectedId))) {
+        // A search keeps the selection even when the selected contact is not among the matches. Otherwise the first
+        // contact stands in, opened without a read receipt: the user did not choose it.
+        const std::optional<QString> first
+            = m_contacts.isEmpty() ? std::nullopt : std::optional<QString>(m_contacts.constFirst().id);
+        if (first != m_selectedId)
+            select(first, SelectedBy::inbox);
     }
+    // The thread gets the selected contact's new details and the new forward targets.
+    handOverSelection();
     emit reloadCompleted();
 }
 
@@ -685,15 +774,21 @@ void InboxController::onSelect()
 
 void InboxController::handOverSelection()
 {
-    if (!m_selectedId) {
+    const std::optional<ContactRow> contact = selected();
+    if (!contact) {
         m_thread->setContact(std::nullopt);
         return;
     }
-    // A selected contact not listed (yet, or not among a search's matches) leaves the thread as it is.
-    const std::optional<ContactRow> contact = selected();
-    if (!contact)
-        return;
-    m_thread->setContact(*contact);
+    const bool markRead = m_selectedBy == SelectedBy::user && !m_selectionMarkedRead;
+    const bool alreadyOpen = m_thread->hasContact() && m_thread->contact().id == contact->id;
+    m_thread->setContact(*contact,
+                         markRead ? ThreadPaneController::Opening::byUser : ThreadPaneController::Opening::automatic);
+    if (markRead) {
+        // The thread marks a contact read only as it opens it; this one was open already.
+        if (alreadyOpen)
+            m_thread->markContactRead(*contact);
+        m_selectionMarkedRead = true;
+    }
     m_thread->setForwardTargets(forwardTargets(contact->id));
 }
 

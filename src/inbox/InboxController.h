@@ -38,8 +38,13 @@ class ThreadPaneController;
 // to toggle the inspector.
 //
 // Lists whose cost grows with the data (contacts, search hits) are read on a worker thread over a connection of its
-// own; a read overtaken by a newer one of the same kind is dropped. Engine revisions and workspace switches arriving
-// in one event-loop turn cause one reload.
+// own; a read overtaken by a newer one of the same kind is dropped. Workspace switches arriving in one event-loop
+// turn cause one reload; so do the engines' revisions, which during a burst reload at most four times a second, the
+// last of them always.
+//
+// Only a conversation the user opens is marked read (a click, the keys, a search hit, the palette, the compose sheet
+// or "qorv.openConversation"); the contact the inbox falls back to when the selected one leaves the list is opened
+// without a read receipt.
 class InboxController final : public QObject
 {
     Q_OBJECT
@@ -98,6 +103,9 @@ public:
     static constexpr int contactLimit = 300;
     static constexpr int searchHitLimit = 60;
     static constexpr int searchDebounceMs = 250;
+    // While the engines' revisions keep coming, the list reloads at most once per this many ms; the first revision
+    // after a quiet spell reloads at once.
+    static constexpr int revisionReloadIntervalMs = 250;
     static constexpr int forwardTargetLimit = 12;
     static constexpr qint64 webStaleAfterMs = 7'200'000;
     // The port of the MCP server a staleness retry starts.
@@ -144,9 +152,10 @@ public:
     const QList<ContactRow>& contacts() const { return m_contacts; }
     // The message hits of the last reload; empty while not searching.
     const QList<MessageHit>& messageHits() const { return m_messageHits; }
-    // The open conversation's contact id; every change reads its notes and tells the engines which contact is open.
-    // While the contact is listed (see selected()) the thread shows it; opening it there sets the reply channel and
-    // marks it read. No selection closes the thread.
+    // The open conversation's contact id; every change reads its notes and tells the engines which contact is open,
+    // and the thread shows it (see selected()), with its reply channel. Setting it is the user's choice: the
+    // conversation is marked read, also when it is the one the inbox had opened on its own. A contact the list does
+    // not hold (a search hit's) is opened with its own row. No selection closes the thread.
     const std::optional<QString>& selectedId() const { return m_selectedId; }
     void setSelectedId(const std::optional<QString>& contactId);
     // The selected contact's notes, newest first.
@@ -194,7 +203,13 @@ public:
     QList<ContactRow> visible() const;
     // visible() cut into days, the newest day first and "No date" last.
     QList<DateGroup> visibleDateGroups() const;
-    // The row of the selected contact in contacts(); none when it is not (or no longer) listed.
+    // Whether the list draws visible() in date sections: while sorted by recency and not searching. Sorted by unread
+    // it draws them in that order, unsectioned, so the sort shows.
+    bool showsDateGroups() const;
+    // The contacts top to bottom as the list draws them; the keys move the selection along this order.
+    QList<ContactRow> shownOrder() const;
+    // The row of the selected contact: in contacts(), or else the row it was opened with while the list does not hold
+    // it (a search hit, a contact no filter lists); none without a selection or once a reload let it go.
     std::optional<ContactRow> selected() const;
     // The web channels to warn about, LinkedIn before e-mail.
     QList<WebStaleness> activeWebStaleness() const;
@@ -266,7 +281,7 @@ public slots:
     void toggleArchived(const ContactRow& contact);
     // The row's Mute / Unmute.
     void toggleMuted(const ContactRow& contact);
-    // Opens a search hit: selects its contact, then has the thread jump to the message.
+    // Opens a search hit: selects its contact, listed or not, then has the thread jump to the message.
     void openMessageHit(const MessageHit& hit);
     // "Clear filter" of the empty list.
     void clearActiveEmptyFilter();
@@ -291,7 +306,7 @@ public slots:
 
     // ---- Palette and compose -------------------------------------------------------------------------------------
 
-    // Hides the palette, clears the search, reloads and selects the contact.
+    // Hides the palette, clears the search, reloads and selects the contact (see requestSelection()).
     void openContactFromPalette(const QString& contactId);
     // Hides the palette and runs the action.
     void runPaletteAction(PaletteAction action);
@@ -301,7 +316,21 @@ public slots:
 
 private:
     struct ListResult;
+    // Who made the selection: the user, or the inbox falling back to its first row.
+    enum class SelectedBy { user, inbox };
+    // A contact to open once a list read started after the request has been applied: one that lists it, else the
+    // list of every contact, else the contact's own row.
+    struct SelectionRequest
+    {
+        QString contactId;
+        quint64 afterGeneration = 0;
+    };
 
+    void select(const std::optional<QString>& contactId, SelectedBy by);
+    void requestSelection(const QString& contactId);
+    // Applies a pending request once a read newer than it has been applied; true when one is still pending.
+    bool applySelectionRequest(quint64 generation);
+    bool lists(const QString& contactId) const;
     void onSelect();
     void onRevisionChanged();
     void onNotification(const QString& name, const QVariant& object);
@@ -368,8 +397,16 @@ private:
 
     // Coalesces the reload triggers of one event-loop turn.
     QTimer* m_reloadTimer;
-    // A selection to make once the next list read has been applied (it wins over the repair).
-    std::optional<QString> m_selectAfterReload;
+    // The scheduler task of a revision reload waiting for its interval, and when the last one was made.
+    std::optional<quint64> m_revisionReload;
+    std::optional<qint64> m_lastRevisionReloadAt;
+    SelectedBy m_selectedBy = SelectedBy::inbox;
+    // The selected contact has been marked read for the user (done when the thread opens it).
+    bool m_selectionMarkedRead = false;
+    // The row the selected contact was opened with when the list did not hold it.
+    std::optional<ContactRow> m_selectedRow;
+    // A selection to make once a newer read has been applied (it wins over the repair).
+    std::optional<SelectionRequest> m_requestedSelection;
     quint64 m_listGeneration = 0;
     quint64 m_appliedListGeneration = 0;
     bool m_listReadRunning = false;

@@ -40,7 +40,7 @@ Result<void> InboxController::addNote(const QString& text)
 
 void InboxController::moveSelection(int step)
 {
-    const QList<ContactRow> rows = visible();
+    const QList<ContactRow> rows = shownOrder();
     if (rows.isEmpty())
         return;
     qsizetype current = 0;
@@ -171,7 +171,7 @@ void InboxController::openContactFromPalette(const QString& contactId)
 {
     setShowPalette(false);
     setSearch(QString());
-    m_selectAfterReload = contactId;
+    requestSelection(contactId);
     reload();
 }
 
@@ -219,7 +219,8 @@ void InboxController::composeNew(const Account& account, const QString& recipien
     if (!report(DraftQueries(db).queueDraft(conversationId, message, u"compose"_s), "InboxController.composeNew"))
         return;
     m_engine.refreshDrafts();
-    // The reload that the raised revision causes opens the new conversation, its pending draft in the bar.
-    m_selectAfterReload = u"ct:"_s + code + u':' + externalId;
+    // The next read lists the new conversation and opens it, its pending draft in the bar.
+    requestSelection(u"ct:"_s + code + u':' + externalId);
     raiseRevision();
+    scheduleReload();
 }

@@ -220,17 +220,8 @@ void InboxView::setThreadPane(QWidget* pane)
 void InboxView::followSelectionInInspector()
 {
     const std::optional<ContactRow> contact = m_controller->selected();
-    if (!contact)
-        return;
-    if (m_inspector) {
+    if (m_inspector && contact)
         m_inspector->setContact(*contact);
-        return;
-    }
-    InboxController* controller = m_controller;
-    m_inspector = new CRMPane(
-        InspectorEngine(*m_engine), *contact, controller->notes(),
-        [controller](const QString& text) { return controller->addNote(text); }, m_inspectorSlot);
-    m_inspectorSlot->layout()->addWidget(m_inspector);
 }
 
 void InboxView::setWorkConsoleFactory(std::function<QWidget*(QWidget*)> factory)
@@ -259,7 +250,21 @@ void InboxView::layoutSplit()
 {
     const qreal width = m_split->width();
     m_listPane->setFixedWidth(int(std::lround(listWidthFor(width))));
-    const bool inspector = inspectorShownFor(width, m_controller->showCRM(), m_controller->selected().has_value());
+    const std::optional<ContactRow> contact = m_controller->selected();
+    const bool inspector = inspectorShownFor(width, m_controller->showCRM(), contact.has_value());
+    // The inspector lives only while it is shown: each showing starts afresh and reads its contact again.
+    if (inspector && !m_inspector) {
+        InboxController* controller = m_controller;
+        m_inspector = new CRMPane(
+            InspectorEngine(*m_engine), *contact, controller->notes(),
+            [controller](const QString& text) { return controller->addNote(text); }, m_inspectorSlot);
+        m_inspectorSlot->layout()->addWidget(m_inspector);
+    } else if (!inspector && m_inspector) {
+        // Released later: the event that hid it may come from inside the pane.
+        m_inspector->hide();
+        m_inspector->deleteLater();
+        m_inspector = nullptr;
+    }
     m_inspectorDivider->setVisible(inspector);
     m_inspectorSlot->setVisible(inspector);
 }

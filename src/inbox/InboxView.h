@@ -26,8 +26,9 @@ class WelcomeOnboarding;
 // the layers over it (command palette, work console), the compose sheet and the send confirmation, and the keyboard
 // map. It draws the controller's state, follows its signals, and forwards every user act to it.
 //
-// The conversation pane draws the controller's thread. The inspector is made on the first selection of a listed
-// contact and then follows the selection and its notes; notes typed in it go to the controller.
+// The conversation pane draws the controller's thread. The inspector is built each time it comes on screen (the
+// inspector wanted, a selection, room enough) and discarded with all of its state when it goes; while shown it follows
+// the selection and its notes, and notes typed in it go to the controller.
 class InboxView final : public QWidget
 {
     Q_OBJECT
@@ -60,7 +61,7 @@ public:
     // put another widget in its place.
     void setThreadPane(QWidget* pane);
     QWidget* threadPane() const { return m_threadPane; }
-    // The contact inspector beside the conversation when there is room; none before the first selection.
+    // The contact inspector while it is shown; none otherwise.
     CRMPane* inspector() const { return m_inspector; }
     // The work console shown inside the overlay each time it opens; none leaves the overlay's area empty.
     void setWorkConsoleFactory(std::function<QWidget*(QWidget* parent)> factory);

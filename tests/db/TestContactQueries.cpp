@@ -307,8 +307,9 @@ private slots:
         if (chatty) {
             addContact(t, QStringLiteral("ct:chatty"), QStringLiteral("'C'"));
             for (int k = 0; k < 400; ++k)
-                addConversation(t, { QStringLiteral("chatty-%1").arg(k), QStringLiteral("ct:chatty"), "acme",
-                                     "WHATSAPP", midnight + 100'000 + k });
+                addConversation(t,
+                                { QStringLiteral("chatty-%1").arg(k), QStringLiteral("ct:chatty"), "acme", "WHATSAPP",
+                                  midnight + 100'000 + k });
         }
         for (int c = 0; c < 120; ++c) {
             const QString id = QStringLiteral("ct:%1").arg(c, 3, 10, QLatin1Char('0'));

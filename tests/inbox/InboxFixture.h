@@ -79,6 +79,14 @@ struct InboxStores
         }
     }
 
+    // Waits for the reload an engine revision causes. The first revision after a quiet spell reloads at once, later
+    // ones when the inbox's interval has passed on its clock: the clock is moved past it first.
+    bool waitForRevisionReload(QSignalSpy& reloads)
+    {
+        scheduler.advance(InboxController::revisionReloadIntervalMs);
+        return reloads.wait();
+    }
+
     static QStringList ids(const QList<ContactRow>& rows)
     {
         QStringList list;

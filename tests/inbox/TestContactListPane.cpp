@@ -57,7 +57,7 @@ struct Pane
     void waitForReload()
     {
         QSignalSpy reloaded(&f.inbox, &InboxController::reloadCompleted);
-        QVERIFY(reloaded.wait());
+        QVERIFY(f.waitForRevisionReload(reloaded));
         // A read that waited for this one to end comes next.
         f.settle();
     }
@@ -154,14 +154,36 @@ private slots:
 
         // A new conversation comes in at the top: the rows change, the reader's place does not.
         QSignalSpy resets(p.pane.model(), &QAbstractItemModel::modelReset);
+        QSignalSpy inserted(p.pane.model(), &QAbstractItemModel::rowsInserted);
         p.f.addConversation(wa, u"a"_s, u"999"_s, u"Newcomer"_s, msAt(15, 11));
         p.f.manager.bumpInboxRevision();
         p.waitForReload();
-        QCOMPARE(resets.size(), 1);
+        QCOMPARE(resets.size(), 0);
+        QCOMPARE(inserted.size(), 1);
         QCOMPARE(p.topRowKey(), top);
         const QModelIndexList selected = p.pane.listView()->selectionModel()->selectedIndexes();
         QCOMPARE(selected.size(), 1);
         QCOMPARE(selected.constFirst().data(ContactListModel::ContactIdRole).toString(), u"ct:WHATSAPP:1030"_s);
+
+        // The row at the top gets news and moves up to the head of the list: the rows after it stay where they were.
+        QListView* list = p.pane.listView();
+        const QModelIndex topIndex = list->indexAt(QPoint(1, 1));
+        const QModelIndex next = p.pane.model()->index(topIndex.row() + 1);
+        const QString nextKey = next.data(ContactListModel::KeyRole).toString();
+        const int nextTop = list->visualRect(next).top();
+        const QString moving = topIndex.data(ContactListModel::ContactIdRole).toString();
+        QSignalSpy moved(p.pane.model(), &QAbstractItemModel::rowsMoved);
+        p.f.database.engineExec(
+            u"UPDATE unified_conversation SET last_ts=%1 WHERE contact_id='%2';"_s.arg(msAt(15, 12)).arg(moving));
+        p.f.manager.bumpInboxRevision();
+        p.waitForReload();
+        QCOMPARE(resets.size(), 0);
+        QCOMPARE(moved.size(), 1);
+        QCOMPARE(p.pane.model()->rowOfContact(moving), 1);
+        QCOMPARE(list->visualRect(p.pane.model()->index(p.pane.model()->rowOfContact(nextKey.mid(2)))).top(), nextTop);
+        QCOMPARE(
+            list->selectionModel()->selectedIndexes().constFirst().data(ContactListModel::ContactIdRole).toString(),
+            u"ct:WHATSAPP:1030"_s);
 
         // At the top, the list stays at the top so the newest rows show.
         bar->setValue(0);

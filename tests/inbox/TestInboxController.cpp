@@ -8,6 +8,7 @@
 
 #include <QLocale>
 #include <QSignalSpy>
+#include <QThreadPool>
 #include <QtTest>
 
 namespace {
@@ -54,7 +55,10 @@ private slots:
         QCOMPARE(f.manager.openContactId(), f.inbox.selectedId());
         QTRY_COMPARE(f.inbox.thread()->rows().size(), 1);
         QCOMPARE(f.inbox.notes().size(), 1);
-        // Opening it marked it read.
+        // The inbox opened it, not the user: it stays unread until the user picks it.
+        QCOMPARE(f.database.engineScalar(u"SELECT unread FROM unified_conversation WHERE id='%1'"_s.arg(newest)),
+                 std::optional<QString>(u"4"_s));
+        f.inbox.setSelectedId(u"ct:WHATSAPP:222@s.whatsapp.net"_s);
         QCOMPARE(f.database.engineScalar(u"SELECT unread FROM unified_conversation WHERE id='%1'"_s.arg(newest)),
                  std::optional<QString>(u"0"_s));
     }
@@ -265,7 +269,7 @@ private slots:
         // Archived elsewhere: the next reload opens the first contact.
         f.database.engineExec(u"UPDATE unified_conversation SET archived_at=1 WHERE id='%1';"_s.arg(second));
         f.manager.bumpInboxRevision();
-        QVERIFY(reloads.wait());
+        QVERIFY(f.waitForRevisionReload(reloads));
         QCOMPARE(f.inbox.selectedId(), std::optional<QString>(u"ct:WHATSAPP:third"_s));
     }
 
@@ -285,6 +289,129 @@ private slots:
         f.settle();
         QCOMPARE(reloads.size(), 1);
         QCOMPARE(threads.size(), 1);
+    }
+
+    void revisionsDuringABurstReloadAFewTimesASecondAndTheLastAlways()
+    {
+        InboxFixture f;
+        f.addConversation(wa, u"a"_s, u"first"_s, u"First"_s, 3000);
+        f.reloadNow();
+        QSignalSpy reloads(&f.inbox, &InboxController::reloadCompleted);
+
+        // The first revision after a quiet spell reloads at once.
+        f.addConversation(wa, u"a"_s, u"second"_s, u"Second"_s, 4000);
+        f.manager.bumpInboxRevision();
+        QVERIFY(reloads.wait());
+        f.settle();
+        QCOMPARE(reloads.size(), 1);
+        QCOMPARE(f.inbox.contacts().size(), 2);
+
+        // The burst goes on, one revision per turn of the event loop, for less than the interval: nothing reloads...
+        for (int i = 0; i < 20; ++i) {
+            f.addConversation(wa, u"a"_s, u"burst%1"_s.arg(i), u"Burst %1"_s.arg(i), 5000 + i);
+            f.manager.bumpInboxRevision();
+            f.settle();
+            f.scheduler.advance(InboxController::revisionReloadIntervalMs / 25);
+        }
+        QCOMPARE(reloads.size(), 1);
+        // ...until the interval has passed; then one reload shows the last of it.
+        f.scheduler.advance(InboxController::revisionReloadIntervalMs);
+        QVERIFY(reloads.wait());
+        f.settle();
+        QCOMPARE(reloads.size(), 2);
+        QCOMPARE(f.inbox.contacts().size(), 22);
+        QCOMPARE(f.inbox.contacts().constFirst().id, u"ct:WHATSAPP:burst19"_s);
+
+        // A quiet spell later the next revision reloads at once again.
+        f.scheduler.advance(InboxController::revisionReloadIntervalMs);
+        f.manager.bumpInboxRevision();
+        QVERIFY(reloads.wait());
+        QCOMPARE(reloads.size(), 3);
+    }
+
+    void onlyAConversationTheUserOpensIsMarkedRead()
+    {
+        InboxFixture f;
+        const Account account = f.addAccount(u"Sales"_s, Channel::WhatsApp, true);
+        QTRY_VERIFY(f.manager.isRunning(account));
+        const QString ann = f.addConversation(wa, account.slug, u"111@s.whatsapp.net"_s, u"Ann"_s, 4000, 2);
+        const QString bob = f.addConversation(wa, account.slug, u"222@s.whatsapp.net"_s, u"Bob"_s, 3000, 3);
+        const QString cid = f.addConversation(wa, account.slug, u"333@s.whatsapp.net"_s, u"Cid"_s, 2000, 1);
+        const auto unread = [&f](const QString& conversation) {
+            return f.database.engineScalar(u"SELECT unread FROM unified_conversation WHERE id='%1'"_s.arg(conversation))
+                .value_or(QString());
+        };
+
+        // The inbox opens the newest conversation by itself: nothing is read.
+        f.reloadNow();
+        QCOMPARE(f.inbox.thread()->contact().id, u"ct:WHATSAPP:111@s.whatsapp.net"_s);
+        QCOMPARE(unread(ann), u"2"_s);
+
+        // The open contact leaves the list (a flood pushes it out, or it is archived elsewhere): the inbox falls back
+        // to the first contact, again without a read receipt, and the engine is told nothing.
+        QSignalSpy reloads(&f.inbox, &InboxController::reloadCompleted);
+        f.database.engineExec(u"UPDATE unified_conversation SET archived_at=1 WHERE id='%1';"_s.arg(ann));
+        f.manager.bumpInboxRevision();
+        QVERIFY(f.waitForRevisionReload(reloads));
+        QCOMPARE(f.inbox.selectedId(), std::optional<QString>(u"ct:WHATSAPP:222@s.whatsapp.net"_s));
+        QCOMPARE(f.inbox.thread()->contact().id, u"ct:WHATSAPP:222@s.whatsapp.net"_s);
+        QCOMPARE(unread(bob), u"3"_s);
+
+        // Picking the conversation the inbox opened makes it the user's: now it is read, here and on WhatsApp.
+        f.inbox.setSelectedId(u"ct:WHATSAPP:222@s.whatsapp.net"_s);
+        QCOMPARE(unread(bob), u"0"_s);
+        f.inbox.moveSelection(1);
+        QCOMPARE(unread(cid), u"0"_s);
+        // Commands reach the engine in order: once the last is there, an earlier one would be too.
+        QTRY_COMPARE(f.commands(u"markRead"_s).size(), 2);
+        QCOMPARE(f.commands(u"markRead"_s).at(0).value(u"chatId"_s).toString(), u"222@s.whatsapp.net"_s);
+        QCOMPARE(f.commands(u"markRead"_s).at(1).value(u"chatId"_s).toString(), u"333@s.whatsapp.net"_s);
+    }
+
+    void aSelectionAskedForDuringAReadWaitsForAReadThatListsIt_data()
+    {
+        QTest::addColumn<QString>("via");
+        QTest::addColumn<QString>("filter");
+        QTest::newRow("open conversation, read running") << "notification"
+                                                         << "all";
+        QTest::newRow("compose, read running") << "compose"
+                                               << "all";
+        QTest::newRow("open conversation, chip leaves it out") << "notification"
+                                                               << "needsMe";
+        QTest::newRow("compose, chip leaves it out") << "compose"
+                                                     << "needsMe";
+    }
+
+    void aSelectionAskedForDuringAReadWaitsForAReadThatListsIt()
+    {
+        QFETCH(QString, via);
+        QFETCH(QString, filter);
+
+        InboxFixture f;
+        const Account telegram = f.addAccount(u"Chats"_s, Channel::Telegram);
+        f.addConversation(wa, u"a"_s, u"old"_s, u"Old"_s, 3000, 1);
+        f.inbox.setFilter(filter == u"needsMe"_s ? InboxFilter::needsMe : InboxFilter::all);
+        f.reloadNow();
+
+        // A read runs: it has read the file, its result is not applied yet.
+        f.inbox.reload();
+        QThreadPool::globalInstance()->waitForDone();
+        const QString target = u"ct:TELEGRAM:tia"_s;
+        if (via == u"notification"_s) {
+            // An engine stored the conversation that a notification now opens.
+            f.addConversation(u"TELEGRAM"_s, telegram.slug, u"tia"_s, u"Tia"_s, 1000, 0);
+            AppNotifications::post(NotificationName::openConversation, target);
+        } else {
+            f.inbox.composeNew(telegram, u" tia "_s, u"hello"_s);
+        }
+        f.settle();
+
+        QCOMPARE(f.inbox.selectedId(), std::optional<QString>(target));
+        QCOMPARE(f.inbox.filter(), InboxFilter::all);
+        QVERIFY(f.inbox.selected().has_value());
+        QCOMPARE(f.inbox.thread()->contact().id, target);
+        QCOMPARE(f.inbox.thread()->replyPlatform(), u"TELEGRAM"_s);
+        QCOMPARE(f.manager.openContactId(), std::optional<QString>(target));
     }
 
     void theNewestReadStaysShown()
@@ -387,6 +514,31 @@ private slots:
         QCOMPARE(f.inbox.thread()->contact().id, hit.contactId);
         QCOMPARE(f.inbox.thread()->jumpMsgId(), std::optional<QString>(hit.id));
         QTRY_COMPARE(f.inbox.thread()->rows().size(), 1);
+        f.settle();
+
+        // A hit whose contact the search leaves out of the list opens that conversation all the same, and it stays
+        // open while the search lasts.
+        const QString third = f.addConversation(wa, u"a"_s, u"third"_s, u"Third"_s, 1000, 2);
+        f.addMessage(third, u"wa:msg:T1"_s, 900, u"invoice attached"_s);
+        f.addMessage(third, u"wa:msg:T2"_s, 950, u"thanks"_s);
+        QSignalSpy reloads(&f.inbox, &InboxController::reloadCompleted);
+        f.inbox.setSearch(u"invoice"_s);
+        f.scheduler.advance(InboxController::searchDebounceMs);
+        QVERIFY(reloads.wait());
+        QVERIFY(f.inbox.contacts().isEmpty());
+        QCOMPARE(f.inbox.messageHits().size(), 1);
+        f.inbox.openMessageHit(f.inbox.messageHits().constFirst());
+        QCOMPARE(f.inbox.selected().value_or(ContactRow()).id, u"ct:WHATSAPP:third"_s);
+        QCOMPARE(f.inbox.selected()->name, u"Third"_s);
+        QCOMPARE(f.inbox.thread()->contact().id, u"ct:WHATSAPP:third"_s);
+        QCOMPARE(f.inbox.thread()->jumpMsgId(), std::optional<QString>(u"wa:msg:T1"_s));
+        QTRY_COMPARE(f.inbox.thread()->rows().size(), 2);
+        QCOMPARE(f.database.engineScalar(u"SELECT unread FROM unified_conversation WHERE id='%1'"_s.arg(third)),
+                 std::optional<QString>(u"0"_s));
+        f.manager.bumpInboxRevision();
+        QVERIFY(f.waitForRevisionReload(reloads));
+        QCOMPARE(f.inbox.selected().value_or(ContactRow()).id, u"ct:WHATSAPP:third"_s);
+        QCOMPARE(f.inbox.thread()->contact().id, u"ct:WHATSAPP:third"_s);
         f.settle();
     }
 

@@ -203,7 +203,7 @@ private slots:
         QVERIFY(reloads.wait());
         QVERIFY(f.inbox.selected()->isMuted);
         f.inbox.runPaletteAction(PaletteAction::muteCurrent);
-        QVERIFY(reloads.wait());
+        QVERIFY(f.waitForRevisionReload(reloads));
         QVERIFY(!f.inbox.selected()->isMuted);
 
         f.inbox.runPaletteAction(PaletteAction::toggleCRM);
@@ -214,7 +214,7 @@ private slots:
         QCOMPARE(f.inbox.selectedId(), std::nullopt);
         QVERIFY(f.inbox.thread()->rows().isEmpty() && f.inbox.notes().isEmpty());
         QCOMPARE(f.manager.openContactId(), std::nullopt);
-        QVERIFY(reloads.wait());
+        QVERIFY(f.waitForRevisionReload(reloads));
         QCOMPARE(InboxFixture::ids(f.inbox.contacts()), QStringList({ u"ct:WHATSAPP:first"_s }));
         QCOMPARE(f.inbox.selectedId(), std::optional<QString>(u"ct:WHATSAPP:first"_s));
 
@@ -224,6 +224,30 @@ private slots:
         QCOMPARE(
             f.database.engineScalar(u"SELECT unread FROM unified_conversation WHERE contact_id='ct:WHATSAPP:second'"_s),
             std::optional<QString>(u"5"_s));
+    }
+
+    void paletteFallbackContactsOpen()
+    {
+        InboxFixture f;
+        const QString ada = f.addConversation(wa, u"a"_s, u"ada"_s, u"Ada"_s, 3000, 0);
+        f.addConversation(wa, u"a"_s, u"bo"_s, u"Bo"_s, 2000, 0);
+        f.inbox.setFilter(InboxFilter::needsMe);
+        f.reloadNow();
+        QVERIFY(f.inbox.contacts().isEmpty());
+
+        // Nothing needs the user: the palette offers every contact instead, and opening one shows it among all of them.
+        QSignalSpy fallback(&f.inbox, &InboxController::paletteContactsChanged);
+        f.inbox.setShowPalette(true);
+        QVERIFY(fallback.wait());
+        QCOMPARE(f.inbox.palette()->items().size(), 4);
+        f.inbox.palette()->setQuery(u"ada"_s);
+        f.inbox.palette()->runHighlighted();
+        f.settle();
+        QCOMPARE(f.inbox.filter(), InboxFilter::all);
+        QCOMPARE(f.inbox.selectedId(), std::optional<QString>(u"ct:WHATSAPP:ada"_s));
+        QCOMPARE(f.inbox.selected().value_or(ContactRow()).name, u"Ada"_s);
+        QCOMPARE(f.inbox.thread()->contact().id, u"ct:WHATSAPP:ada"_s);
+        Q_UNUSED(ada);
     }
 
     void listRowActionsFollowTheView()
@@ -243,7 +267,7 @@ private slots:
 
         // Archiving another contact leaves the selection alone.
         f.inbox.toggleArchived(f.inbox.contacts().at(1));
-        QVERIFY(reloads.wait());
+        QVERIFY(f.waitForRevisionReload(reloads));
         QCOMPARE(f.inbox.selectedId(), std::optional<QString>(u"ct:WHATSAPP:first"_s));
 
         // In the Archived view the same action unarchives.
@@ -251,7 +275,7 @@ private slots:
         QVERIFY(reloads.wait());
         QCOMPARE(InboxFixture::ids(f.inbox.contacts()), QStringList({ u"ct:WHATSAPP:second"_s }));
         f.inbox.toggleArchived(f.inbox.contacts().constFirst());
-        QVERIFY(reloads.wait());
+        QVERIFY(f.waitForRevisionReload(reloads));
         QVERIFY(f.inbox.contacts().isEmpty());
         QCOMPARE(f.inbox.selectedId(), std::nullopt);
     }

@@ -1,3 +1,4 @@
+#include "db/CRMQueries.h"
 #include "db/DraftQueries.h"
 #include "inbox/InboxView.h"
 
@@ -181,6 +182,65 @@ private slots:
         s.f.settle();
     }
 
+    void inspectorStartsAfreshEachTimeItShows()
+    {
+        Screen s;
+        s.show();
+        QVERIFY(s.view.inspector());
+        QCOMPARE(s.view.inspector()->controller()->contact().id, ann);
+        QVERIFY(s.view.inspector()->controller()->deals().isEmpty());
+        s.view.inspector()->controller()->setDraft(u"half a note"_s);
+
+        // Another connection adds a deal: the inspector on screen does not look again by itself.
+        {
+            LocalDB other(s.f.database.path(), LocalDB::Schema::Skip);
+            QVERIFY(CRMQueries(other).insertCRMDeal(ann, u"Renewal"_s, u"Lead"_s, u"100"_s).ok());
+        }
+        QVERIFY(s.view.inspector()->controller()->deals().isEmpty());
+
+        // Hidden, it is gone with what was typed in it; shown again, it reads its contact afresh.
+        s.f.inbox.setShowCRM(false);
+        QVERIFY(!s.view.inspector());
+        s.f.inbox.setShowCRM(true);
+        QVERIFY(s.view.inspector());
+        QCOMPARE(s.view.inspector()->controller()->deals().size(), 1);
+        QVERIFY(s.view.inspector()->controller()->draft().isEmpty());
+
+        // No selection hides it too, and a narrow window.
+        s.f.inbox.setSelectedId(std::nullopt);
+        QVERIFY(!s.view.inspector());
+        s.f.inbox.setSelectedId(bob);
+        QCOMPARE(s.view.inspector()->controller()->contact().id, bob);
+        s.view.resize(viewWidthFor(InboxView::inspectorThreshold), 700);
+        QTRY_VERIFY(!s.view.inspector());
+        s.f.settle();
+    }
+
+    void unreadSortReordersTheListAndTheKeysFollowIt()
+    {
+        Screen s;
+        s.f.database.engineExec(u"UPDATE unified_conversation SET unread=5 WHERE contact_id='%1';"_s.arg(cid));
+        s.f.database.engineExec(u"UPDATE unified_conversation SET unread=2 WHERE contact_id='%1';"_s.arg(bob));
+        s.show();
+        s.list()->setFocus();
+        s.f.inbox.setSelectedId(cid);
+
+        // The rows as drawn, top to bottom: the most unread first.
+        s.f.inbox.setSort(InboxController::SortMode::unread);
+        QCOMPARE(s.model()->rowOfContact(cid), 0);
+        QCOMPARE(s.model()->rowOfContact(bob), 1);
+        QCOMPARE(s.model()->rowOfContact(ann), 2);
+        QCOMPARE(s.listSelection(), cid);
+        QTest::keyClick(s.list(), Qt::Key_J);
+        QCOMPARE(s.f.inbox.selectedId(), std::optional(bob));
+        QTest::keyClick(s.list(), Qt::Key_J);
+        QCOMPARE(s.f.inbox.selectedId(), std::optional(ann));
+        QTest::keyClick(s.list(), Qt::Key_K);
+        QCOMPARE(s.f.inbox.selectedId(), std::optional(bob));
+        QCOMPARE(s.listSelection(), bob);
+        s.f.settle();
+    }
+
     void welcomeStandsInForThePanesWhileThereIsNoAccount()
     {
         InboxFixture f;
@@ -287,7 +347,8 @@ private slots:
         QTest::keyClick(field, Qt::Key_Return);
         QVERIFY(!s.f.inbox.showPalette());
         QVERIFY(reloaded.wait());
-        QCOMPARE(s.f.inbox.selectedId(), std::optional(cid));
+        // Opened by the first read that started after the request; one already running does not count.
+        QTRY_COMPARE(s.f.inbox.selectedId(), std::optional(cid));
         QCOMPARE(s.listSelection(), cid);
     }
 

@@ -64,7 +64,7 @@ void ThreadPaneController::setTextCopier(std::function<void(const QString&)> cop
 
 // ---- Inputs ----
 
-void ThreadPaneController::setContact(const std::optional<ContactRow>& contact)
+void ThreadPaneController::setContact(const std::optional<ContactRow>& contact, Opening opening)
 {
     const bool opened = contact && (!m_hasContact || contact->id != m_contact.id);
     const bool closed = !contact && m_hasContact;
@@ -81,7 +81,8 @@ void ThreadPaneController::setContact(const std::optional<ContactRow>& contact)
     if (opened) {
         setSendError(std::nullopt);
         setReplyPlatform(preferredReplyPlatform(m_contact));
-        markContactRead(m_contact);
+        if (opening == Opening::byUser)
+            markContactRead(m_contact);
         setIdentities(CRMQueries(*m_engine.db()).identitiesFor(m_contact.id));
     } else if (closed) {
         setIdentities({});

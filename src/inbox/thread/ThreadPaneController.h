@@ -85,12 +85,15 @@ public:
 
     const ContactRow& contact() const { return m_contact; }
     bool hasContact() const { return m_hasContact; }
+    // Who opened the contact: only a conversation the user opened is marked read; one the inbox fell back to on its
+    // own (its first row after the selected contact left the list) sends no read receipt.
+    enum class Opening { byUser, automatic };
     // A contact with another id than the open one opens it: the send error clears, the reply channel becomes the
-    // contact's preferred one, the conversation is marked read here and on WhatsApp, and its identities and thread
-    // are read. The same contact with new details only redraws. None closes the thread (no rows). After the first
-    // contact every change of contact cancels dictation (its file deleted); a voice note being recorded, the
-    // composer and the jump target stay as they are.
-    void setContact(const std::optional<ContactRow>& contact);
+    // contact's preferred one, the conversation is marked read here and on WhatsApp when the user opened it, and its
+    // identities and thread are read. The same contact with new details only redraws. None closes the thread (no
+    // rows). After the first contact every change of contact cancels dictation (its file deleted); a voice note
+    // being recorded, the composer and the jump target stay as they are.
+    void setContact(const std::optional<ContactRow>& contact, Opening opening = Opening::byUser);
     // The contacts a message can be forwarded to.
     const QList<ContactRow>& forwardTargets() const { return m_forwardTargets; }
     void setForwardTargets(const QList<ContactRow>& targets);
