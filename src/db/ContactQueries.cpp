@@ -87,48 +87,56 @@ QList<ContactRow> ContactQueries::fetchContacts(InboxFilter filter, const std::o
 {
     if (limit <= 0)
         return {};
-    // Short reads instead of one statement: joining every contact before sorting made the list cost grow with the
-    // whole address book. First the candidates in list order; then those live in the workspace are kept (pages of
-    // candidates repeat only while contacts drop out); last the rest of each shown row is read for those rows alone.
     const bool archived = filter == InboxFilter::archived;
     const QString accountId = account.value_or(QString());
     const QString workspace = m_db.activeWorkspaceId(true);
-    const int page = limit + 64;
+    QList<ContactRow> rows;
 
-    // The unarchived lists walk the conversations newest first over a partial index and take each contact at its
-    // first (newest) conversation, until a page of contacts is found: the cost follows the page, not the table.
-    // Unread and archived contacts are few enough to fold all of their conversations per contact.
-    const bool walk = filter == InboxFilter::all || filter == InboxFilter::today;
-    const QString walkSql = QStringLiteral("SELECT c.contact_id, c.last_ts FROM unified_conversation c\n"
-                                           "WHERE c.contact_id IS NOT NULL AND ")
-        + conversationFilter(false)
-        + QStringLiteral(" AND c.last_ts >= ?2\nORDER BY c.last_ts DESC, c.contact_id LIMIT ?3 OFFSET ?4;");
-    const qint64 since = filter == InboxFilter::today ? LocalDB::startOfTodayMs() : std::numeric_limits<qint64>::min();
-    QSet<QString> walked;
-    int walkOffset = 0;
-    bool walkEnded = false;
-    const auto walkPage = [&]() {
-        QList<ContactRow> candidates;
-        while (candidates.size() < page && !walkEnded) {
-            const int conversations = page * 4;
-            const auto seen
-                = m_db.select(walkSql, { accountId, since, conversations, walkOffset },
-                              [](const Statement& row) { return std::make_pair(row.text(0), row.int64(1)); });
-            walkOffset += conversations;
-            walkEnded = seen.size() < conversations;
-            for (const auto& [id, lastTs] : seen) {
-                if (walked.contains(id))
+    if (filter == InboxFilter::all || filter == InboxFilter::today) {
+        // The unarchived lists walk the live conversations newest first over a partial index, each with its contact,
+        // and take a contact at its first (newest) conversation until a page is found: the cost follows the page,
+        // not the table or the address book.
+        const QString walkSql
+            = QStringLiteral("SELECT c.contact_id, c.last_ts, COALESCE(ct.display_name,''), "
+                             "COALESCE(ct.avatar_path,'')\n"
+                             "FROM unified_conversation c CROSS JOIN contact ct ON ct.id=c.contact_id\n"
+                             "WHERE c.contact_id IS NOT NULL AND ")
+            + conversationFilter(false)
+            + QStringLiteral(" AND c.last_ts >= ?2 AND ct.workspace_id=?5 AND ct.deleted_at IS NULL\n"
+                             "ORDER BY c.last_ts DESC, c.contact_id LIMIT ?3 OFFSET ?4;");
+        const qint64 since
+            = filter == InboxFilter::today ? LocalDB::startOfTodayMs() : std::numeric_limits<qint64>::min();
+        const int batch = 2 * limit;
+        QSet<QString> taken;
+        for (int offset = 0; rows.size() < limit; offset += batch) {
+            const QList<ContactRow> walked
+                = m_db.select(walkSql, { accountId, since, batch, offset, workspace }, [](const Statement& row) {
+                      ContactRow contact;
+                      contact.id = row.text(0);
+                      contact.lastTs = row.int64(1);
+                      contact.name = row.text(2);
+                      contact.avatarPath = row.text(3);
+                      return contact;
+                  });
+            for (ContactRow contact : walked) {
+                if (taken.contains(contact.id))
                     continue;
-                walked.insert(id);
-                ContactRow contact;
-                contact.id = id;
-                contact.lastTs = lastTs;
-                candidates << contact;
+                taken.insert(contact.id);
+                contact.name = WAName::pretty(contact.name);
+                rows << contact;
+                if (rows.size() == limit)
+                    break;
             }
+            if (walked.size() < batch)
+                break;
         }
-        return candidates;
-    };
+        describe(rows, archived, accountId);
+        return rows;
+    }
 
+    // Unread and archived contacts are few: their conversations are folded per contact over a covering index,
+    // sorted and cut to a page (pages repeat only while contacts drop out); then the page's contacts live in the
+    // workspace are kept; last the rest of each shown row is read for those rows alone.
     QString groupsSql = QStringLiteral("SELECT c.contact_id, MAX(c.last_ts), SUM(c.unread)\n"
                                        "FROM unified_conversation c\n"
                                        "WHERE c.contact_id IS NOT NULL AND ")
@@ -136,23 +144,15 @@ QList<ContactRow> ContactQueries::fetchContacts(InboxFilter filter, const std::o
     if (filter == InboxFilter::needsMe)
         groupsSql += QStringLiteral("HAVING SUM(c.unread) > 0");
     groupsSql += QStringLiteral("\nORDER BY MAX(c.last_ts) DESC, c.contact_id LIMIT ?2 OFFSET ?3;");
-    int groupOffset = 0;
-    const auto groupPage = [&]() {
-        const QList<ContactRow> groups
-            = m_db.select(groupsSql, { accountId, page, groupOffset }, [](const Statement& row) {
-                  ContactRow contact;
-                  contact.id = row.text(0);
-                  contact.lastTs = row.int64(1);
-                  contact.unread = row.int32(2);
-                  return contact;
-              });
-        groupOffset += page;
-        return groups;
-    };
-
-    QList<ContactRow> rows;
-    while (rows.size() < limit) {
-        const QList<ContactRow> groups = walk ? walkPage() : groupPage();
+    const int page = limit + 64;
+    for (int offset = 0; rows.size() < limit; offset += page) {
+        const QList<ContactRow> groups = m_db.select(groupsSql, { accountId, page, offset }, [](const Statement& row) {
+            ContactRow contact;
+            contact.id = row.text(0);
+            contact.lastTs = row.int64(1);
+            contact.unread = row.int32(2);
+            return contact;
+        });
         QStringList ids;
         for (const ContactRow& group : groups)
             ids << group.id;

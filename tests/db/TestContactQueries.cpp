@@ -304,6 +304,8 @@ private slots:
         QFETCH(bool, chatty);
         TempDatabase t;
         const qint64 midnight = LocalDB::startOfTodayMs();
+        // One transaction: a commit per row would make the fixture slow on a slow disk.
+        t.engineExec(QStringLiteral("BEGIN;"));
         if (chatty) {
             addContact(t, QStringLiteral("ct:chatty"), QStringLiteral("'C'"));
             for (int k = 0; k < 400; ++k)
@@ -327,6 +329,7 @@ private slots:
                 addConversation(t, conversation);
             }
         }
+        t.engineExec(QStringLiteral("COMMIT;"));
         const qint64 since = filter == InboxFilter::today ? midnight : std::numeric_limits<qint64>::min();
         const QStringList expected = t.db().select(
             QStringLiteral("SELECT c.contact_id||'|'||MAX(c.last_ts)||'|'||SUM(c.unread) FROM unified_conversation c\n"
