@@ -280,9 +280,14 @@ ContactListPane::ContactListPane(InboxController* controller, AccountStore* stor
             m_controller->toggleArchived(*contact);
     });
 
-    // Keep the reader's place across an update: the rows at the top stay where they were.
-    connect(m_model, &ContactListModel::rowsAboutToBeUpdated, this, &ContactListPane::rememberScrollAnchor);
+    // Keep the reader's place across an update: the rows at the top stay where they were. While rows move or go,
+    // the view moves its selection on its own; that is not the user choosing a conversation.
+    connect(m_model, &ContactListModel::rowsAboutToBeUpdated, this, [this] {
+        m_syncingSelection = true;
+        rememberScrollAnchor();
+    });
     connect(m_model, &ContactListModel::rowsUpdated, this, [this] {
+        m_syncingSelection = false;
         restoreScrollAnchor();
         syncSelection(false);
     });
@@ -358,7 +363,7 @@ void ContactListPane::syncSelection(bool reveal)
             m_list->scrollTo(index);
         return;
     }
-    m_syncingSelection = true;
+    const bool syncing = std::exchange(m_syncingSelection, true);
     if (index.isValid()) {
         selection->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
         if (reveal)
@@ -366,7 +371,7 @@ void ContactListPane::syncSelection(bool reveal)
     } else {
         selection->clearSelection();
     }
-    m_syncingSelection = false;
+    m_syncingSelection = syncing;
 }
 
 void ContactListPane::userSelected()

@@ -82,7 +82,8 @@ private:
     QLabel* m_emptyNotice;
     QLabel* m_emptyDetail;
     InboxViewButton* m_clearFilter;
-    // Set while the list's selection is being made to follow the controller.
+    // Set while the list's selection is being made to follow the controller or the rows are being updated: its
+    // changes then are not the user's.
     bool m_syncingSelection = false;
     // The rows in view before an update, each with how far below the top it started; none: stay at the top.
     QList<std::pair<QString, int>> m_anchors;

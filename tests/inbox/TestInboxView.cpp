@@ -241,6 +241,46 @@ private slots:
         s.f.settle();
     }
 
+    void rowsMovingUnderTheSelectionMarkNothingRead()
+    {
+        Screen s;
+        s.f.database.engineExec(u"UPDATE unified_conversation SET unread=2 WHERE contact_id='%1';"_s.arg(ann));
+        s.f.database.engineExec(u"UPDATE unified_conversation SET unread=3 WHERE contact_id='%1';"_s.arg(bob));
+        const auto unread = [&s](const QString& contact) {
+            return s.f.database
+                .engineScalar(u"SELECT unread FROM unified_conversation WHERE contact_id='%1'"_s.arg(contact))
+                .value_or(QString());
+        };
+        s.show();
+        QCOMPARE(s.listSelection(), ann);
+
+        // A conversation arrives above the selected row, then the selected contact leaves the list: the view moves its
+        // selection with the rows, the inbox falls back to the first contact, and nobody chose anything.
+        s.f.addConversation(wa, s.account.slug, u"444"_s, u"Dee"_s, msAt(15, 12));
+        s.f.manager.bumpInboxRevision();
+        s.f.scheduler.advance(InboxController::revisionReloadIntervalMs);
+        QTRY_COMPARE(s.model()->rowOfContact(u"ct:WHATSAPP:444"_s), 1);
+        s.f.settle();
+        QCOMPARE(s.f.inbox.selectedId(), std::optional(ann));
+        QCOMPARE(s.listSelection(), ann);
+        s.f.database.engineExec(u"UPDATE unified_conversation SET archived_at=1 WHERE contact_id='%1';"_s.arg(ann));
+        s.f.manager.bumpInboxRevision();
+        s.f.scheduler.advance(InboxController::revisionReloadIntervalMs);
+        QTRY_COMPARE(s.f.inbox.selectedId(), std::optional(u"ct:WHATSAPP:444"_s));
+        s.f.settle();
+        QCOMPARE(s.listSelection(), u"ct:WHATSAPP:444"_s);
+        QCOMPARE(unread(ann), u"2"_s);
+        QCOMPARE(unread(bob), u"3"_s);
+
+        // A click on the row the inbox opened is the user's choice.
+        const QRect deeRect = s.list()->visualRect(s.model()->index(s.model()->rowOfContact(u"ct:WHATSAPP:444"_s)));
+        s.f.database.engineExec(u"UPDATE unified_conversation SET unread=4 WHERE contact_id='ct:WHATSAPP:444';"_s);
+        QTest::mouseClick(s.list()->viewport(), Qt::LeftButton, {}, deeRect.center());
+        QCOMPARE(unread(u"ct:WHATSAPP:444"_s), u"0"_s);
+        QCOMPARE(unread(bob), u"3"_s);
+        s.f.settle();
+    }
+
     void welcomeStandsInForThePanesWhileThereIsNoAccount()
     {
         InboxFixture f;
