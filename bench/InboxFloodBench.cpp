@@ -188,7 +188,7 @@ FloodResult flood(bool withInbox, bool sameNames)
     });
     if (view) {
         const QString lastBody = bodyOf(floodMessages - 1);
-        QObject::connect(view->controller(), &InboxController::reloadCompleted, &loop, [&] {
+        QObject::connect(view->controller(), &InboxController::reloadCompleted, &loop, [&, lastBody] {
             const QList<ContactRow>& contacts = view->controller()->contacts();
             if (result.listCaughtUpMs < 0 && storedAt >= 0 && !contacts.isEmpty()
                 && contacts.constFirst().snippet == lastBody)

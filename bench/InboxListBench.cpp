@@ -22,6 +22,7 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <QThreadPool>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -86,8 +87,19 @@ double median(QList<double> samples)
     return samples.size() % 2 ? samples.at(middle) : (samples.at(middle - 1) + samples.at(middle)) / 2;
 }
 
+// The first contact row of the list model.
+QString firstContactOf(const ContactListModel& model)
+{
+    for (const ContactListModel::Item& item : model.items()) {
+        if (item.kind == ContactListModel::ItemKind::contact)
+            return item.contact.id;
+    }
+    return {};
+}
+
 // A conversation moves to the top (a new message elsewhere), the engine manager raises the revision, and the clock
-// runs until the list model has been rebuilt with the new order.
+// runs until the list model shows that contact first. Each change comes after a quiet spell, as one message does: the
+// revisions of a burst are spread out on purpose (see countReloadsOfABurst).
 void revisionToListModel(benchmark::State& state)
 {
     Inbox& inbox = *s_inbox;
@@ -95,17 +107,28 @@ void revisionToListModel(benchmark::State& state)
     QList<double> samples;
     int conversation = 1000;
     for (auto _ : state) {
-        db.run(u"UPDATE unified_conversation SET last_ts=? WHERE id=?;"_s,
-               { ++s_clock, u"wa:bench:%1"_s.arg(++conversation) });
+        state.PauseTiming();
+        QEventLoop quiet;
+        QTimer::singleShot(InboxController::revisionReloadIntervalMs + 10, &quiet, &QEventLoop::quit);
+        quiet.exec();
+        const QString id = u"wa:bench:%1"_s.arg(++conversation);
+        const QString contact
+            = db.scalar(u"SELECT contact_id FROM unified_conversation WHERE id=?;"_s, { id }).value_or(QString());
+        db.run(u"UPDATE unified_conversation SET last_ts=? WHERE id=?;"_s, { ++s_clock, id });
+        state.ResumeTiming();
+
         QEventLoop loop;
-        const QMetaObject::Connection rebuilt
-            = QObject::connect(&inbox.model, &QAbstractItemModel::modelReset, &loop, &QEventLoop::quit);
+        const QMetaObject::Connection shown
+            = QObject::connect(&inbox.controller, &InboxController::reloadCompleted, &loop, [&] {
+                  if (firstContactOf(inbox.model) == contact)
+                      loop.quit();
+              });
         QElapsedTimer timer;
         timer.start();
         inbox.manager.bumpInboxRevision();
         loop.exec();
         const double ms = double(timer.nsecsElapsed()) / 1e6;
-        QObject::disconnect(rebuilt);
+        QObject::disconnect(shown);
         samples << ms;
         state.SetIterationTime(ms / 1000);
     }
@@ -152,10 +175,14 @@ void countReloadsOfABurst()
     int applied = 0;
     int resets = 0;
     int rowChanges = 0;
+    int rowMoves = 0;
+    int rowInserts = 0;
     QObject::connect(&inbox.manager, &EngineManager::inboxRevisionChanged, [&revisions] { ++revisions; });
     QObject::connect(&inbox.controller, &InboxController::reloadCompleted, [&applied] { ++applied; });
     QObject::connect(&inbox.model, &QAbstractItemModel::modelReset, [&resets] { ++resets; });
     QObject::connect(&inbox.model, &QAbstractItemModel::dataChanged, [&rowChanges] { ++rowChanges; });
+    QObject::connect(&inbox.model, &QAbstractItemModel::rowsMoved, [&rowMoves] { ++rowMoves; });
+    QObject::connect(&inbox.model, &QAbstractItemModel::rowsInserted, [&rowInserts] { ++rowInserts; });
 
     const QByteArray output = burstOutput();
     const QUuid account = QUuid::createUuid();
@@ -175,14 +202,18 @@ void countReloadsOfABurst()
         // The turn ends: timers due now run, as they would before the next read of the pipe.
         QCoreApplication::processEvents();
     }
-    // Let every read that was started finish and be applied or dropped.
+    // Let the last reload of the burst come (it waits for its interval), and every read that was started finish and
+    // be applied or dropped.
+    QEventLoop last;
+    QTimer::singleShot(2 * InboxController::revisionReloadIntervalMs, &last, &QEventLoop::quit);
+    last.exec();
     for (int round = 0; round < 5; ++round) {
         QThreadPool::globalInstance()->waitForDone();
         QCoreApplication::processEvents();
     }
     std::printf("burst of %d messages in %d pipe reads: %d revisions, %d list reloads applied, %d model resets, "
-                "%d row updates (target: a handful)\n",
-                burstMessages, bursts, revisions, applied, resets, rowChanges);
+                "%d row updates, %d row moves, %d row inserts (target: a handful)\n",
+                burstMessages, bursts, revisions, applied, resets, rowChanges, rowMoves, rowInserts);
 }
 } // namespace
 
