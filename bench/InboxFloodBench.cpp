@@ -89,10 +89,12 @@ bool writeScenario(const QString& path, bool sameNames)
     return true;
 }
 
-int messagesStored(const QString& path)
+// Bursts commit in order: once the last message is stored, all of them are. A keyed look-up, so the check itself
+// does not stall the GUI thread it runs on.
+bool lastMessageStored(LocalDB& reader)
 {
-    LocalDB reader(path, LocalDB::Schema::Skip);
-    return reader.scalar(u"SELECT COUNT(*) FROM unified_message;"_s).value_or(u"0"_s).toInt();
+    return reader.scalar(u"SELECT 1 FROM unified_message WHERE id=?;"_s, { u"wa:msg:F%1"_s.arg(floodMessages - 1) })
+        .has_value();
 }
 
 struct FloodResult
@@ -180,8 +182,9 @@ FloodResult flood(bool withInbox, bool sameNames)
                              handed += std::holds_alternative<MessageEvent>(event) ? 1 : 0;
                      });
     // Revisions follow commits: the first one that finds every message stored ends the flood.
+    LocalDB reader(dbPath, LocalDB::Schema::Skip);
     QObject::connect(manager.get(), &EngineManager::inboxRevisionChanged, &loop, [&] {
-        if (storedAt >= 0 || handed < floodMessages || messagesStored(dbPath) < floodMessages)
+        if (storedAt >= 0 || handed < floodMessages || !lastMessageStored(reader))
             return;
         storedAt = clock.elapsed();
         QTimer::singleShot(settleMs, &loop, &QEventLoop::quit);
@@ -202,7 +205,8 @@ FloodResult flood(bool withInbox, bool sameNames)
     loop.exec();
     probe.stop();
 
-    result.complete = storedAt >= 0;
+    result.complete = storedAt >= 0
+        && reader.scalar(u"SELECT COUNT(*) FROM unified_message;"_s).value_or(QString()).toInt() == floodMessages;
     result.seconds = result.complete ? double(storedAt) / 1000 : 0;
     // The watch after the last message counts too: it holds the list's last reloads.
     result.worstStallMs = lateness.isEmpty() ? 0 : *std::max_element(lateness.cbegin(), lateness.cend());

@@ -28,6 +28,7 @@
 #include <QtConcurrentRun>
 
 #include <algorithm>
+#include <memory>
 
 namespace {
 using namespace Qt::StringLiterals;
@@ -112,6 +113,8 @@ InboxController::InboxController(EngineManager& engine, AccountStore& store, Sch
     connect(m_reloadTimer, &QTimer::timeout, this, &InboxController::reload);
 
     connect(&m_engine, &EngineManager::inboxRevisionChanged, this, &InboxController::onRevisionChanged);
+    // The open thread follows the revisions at the list's pace.
+    m_thread->takeRevisionsFromOwner();
     // A poster on another thread reaches the handler queued on this one.
     connect(AppNotifications::instance(), &AppNotifications::posted, this, &InboxController::onNotification);
 
@@ -366,18 +369,32 @@ QList<ContactRow> InboxController::visible() const
 
 QList<InboxController::DateGroup> InboxController::visibleDateGroups() const
 {
+    // Turning a moment into a local day is slow and the list reloads often: days are compared as ranges of
+    // milliseconds, and rows, newest first, mostly share the day of the row before them.
     const QDate today = QDateTime::fromMSecsSinceEpoch(m_scheduler.nowMs()).date();
-    const QDate yesterday = today.addDays(-1);
-    const MediumDateFormat mediumDate;
+    const qint64 todayStart = today.startOfDay().toMSecsSinceEpoch();
+    const qint64 tomorrowStart = today.addDays(1).startOfDay().toMSecsSinceEpoch();
+    const qint64 yesterdayStart = today.addDays(-1).startOfDay().toMSecsSinceEpoch();
+    std::unique_ptr<MediumDateFormat> mediumDate;
+    qint64 dayStart = 0;
+    qint64 dayEnd = 0;
+    QString dayLabel;
     const auto label = [&](qint64 lastTs) {
         if (lastTs < 1)
             return u"No date"_s;
-        const QDate day = QDateTime::fromMSecsSinceEpoch(lastTs).date();
-        if (day == today)
+        if (lastTs >= todayStart && lastTs < tomorrowStart)
             return u"Today"_s;
-        if (day == yesterday)
+        if (lastTs >= yesterdayStart && lastTs < todayStart)
             return u"Yesterday"_s;
-        return mediumDate.format(day);
+        if (lastTs < dayStart || lastTs >= dayEnd) {
+            const QDate day = QDateTime::fromMSecsSinceEpoch(lastTs).date();
+            dayStart = day.startOfDay().toMSecsSinceEpoch();
+            dayEnd = day.addDays(1).startOfDay().toMSecsSinceEpoch();
+            if (!mediumDate)
+                mediumDate = std::make_unique<MediumDateFormat>();
+            dayLabel = mediumDate->format(day);
+        }
+        return dayLabel;
     };
 
     QList<DateGroup> groups;
@@ -577,12 +594,14 @@ void InboxController::onRevisionChanged()
     if (!m_lastRevisionReloadAt || now - *m_lastRevisionReloadAt >= revisionReloadIntervalMs) {
         m_lastRevisionReloadAt = now;
         scheduleReload();
+        m_thread->reloadForRevision();
         return;
     }
     m_revisionReload = m_scheduler.schedule(*m_lastRevisionReloadAt + revisionReloadIntervalMs - now, this, [this] {
         m_revisionReload.reset();
         m_lastRevisionReloadAt = m_scheduler.nowMs();
         scheduleReload();
+        m_thread->reloadForRevision();
     });
 }
 

@@ -39,8 +39,8 @@ class ThreadPaneController;
 //
 // Lists whose cost grows with the data (contacts, search hits) are read on a worker thread over a connection of its
 // own; a read overtaken by a newer one of the same kind is dropped. Workspace switches arriving in one event-loop
-// turn cause one reload; so do the engines' revisions, which during a burst reload at most four times a second, the
-// last of them always.
+// turn cause one reload; so do the engines' revisions, which during a burst reload the list and the open thread at
+// most four times a second, the last of them always.
 //
 // Only a conversation the user opens is marked read (a click, the keys, a search hit, the palette, the compose sheet
 // or "qorv.openConversation"); the contact the inbox falls back to when the selected one leaves the list is opened

@@ -297,13 +297,15 @@ private slots:
         f.addConversation(wa, u"a"_s, u"first"_s, u"First"_s, 3000);
         f.reloadNow();
         QSignalSpy reloads(&f.inbox, &InboxController::reloadCompleted);
+        QSignalSpy threads(f.inbox.thread(), &ThreadPaneController::threadLoaded);
 
-        // The first revision after a quiet spell reloads at once.
+        // The first revision after a quiet spell reloads the list and the open thread at once.
         f.addConversation(wa, u"a"_s, u"second"_s, u"Second"_s, 4000);
         f.manager.bumpInboxRevision();
         QVERIFY(reloads.wait());
         f.settle();
         QCOMPARE(reloads.size(), 1);
+        QCOMPARE(threads.size(), 1);
         QCOMPARE(f.inbox.contacts().size(), 2);
 
         // The burst goes on, one revision per turn of the event loop, for less than the interval: nothing reloads...
@@ -314,11 +316,13 @@ private slots:
             f.scheduler.advance(InboxController::revisionReloadIntervalMs / 25);
         }
         QCOMPARE(reloads.size(), 1);
+        QCOMPARE(threads.size(), 1);
         // ...until the interval has passed; then one reload shows the last of it.
         f.scheduler.advance(InboxController::revisionReloadIntervalMs);
         QVERIFY(reloads.wait());
         f.settle();
         QCOMPARE(reloads.size(), 2);
+        QCOMPARE(threads.size(), 2);
         QCOMPARE(f.inbox.contacts().size(), 22);
         QCOMPARE(f.inbox.contacts().constFirst().id, u"ct:WHATSAPP:burst19"_s);
 

@@ -92,6 +92,16 @@ void ThreadPaneController::setContact(const std::optional<ContactRow>& contact, 
         load();
 }
 
+void ThreadPaneController::takeRevisionsFromOwner()
+{
+    disconnect(&m_engine, &EngineManager::inboxRevisionChanged, this, &ThreadPaneController::scheduleLoad);
+}
+
+void ThreadPaneController::reloadForRevision()
+{
+    scheduleLoad();
+}
+
 void ThreadPaneController::setForwardTargets(const QList<ContactRow>& targets)
 {
     if (targets == m_forwardTargets)
