@@ -114,7 +114,7 @@ InboxController::InboxController(EngineManager& engine, AccountStore& store, Sch
 
     connect(&m_engine, &EngineManager::inboxRevisionChanged, this, &InboxController::onRevisionChanged);
     // The open thread follows the revisions at the list's pace.
-    m_thread->takeRevisionsFromOwner();
+    m_thread->leaveRevisionsToOwner();
     // A poster on another thread reaches the handler queued on this one.
     connect(AppNotifications::instance(), &AppNotifications::posted, this, &InboxController::onNotification);
 

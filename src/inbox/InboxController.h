@@ -103,8 +103,8 @@ public:
     static constexpr int contactLimit = 300;
     static constexpr int searchHitLimit = 60;
     static constexpr int searchDebounceMs = 250;
-    // While the engines' revisions keep coming, the list reloads at most once per this many ms; the first revision
-    // after a quiet spell reloads at once.
+    // While the engines' revisions keep coming, the list and the open thread reload at most once per this many ms;
+    // the first revision after a quiet spell reloads at once.
     static constexpr int revisionReloadIntervalMs = 250;
     static constexpr int forwardTargetLimit = 12;
     static constexpr qint64 webStaleAfterMs = 7'200'000;

@@ -92,7 +92,7 @@ void ThreadPaneController::setContact(const std::optional<ContactRow>& contact, 
         load();
 }
 
-void ThreadPaneController::takeRevisionsFromOwner()
+void ThreadPaneController::leaveRevisionsToOwner()
 {
     disconnect(&m_engine, &EngineManager::inboxRevisionChanged, this, &ThreadPaneController::scheduleLoad);
 }

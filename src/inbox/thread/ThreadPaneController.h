@@ -98,9 +98,9 @@ public:
     const QList<ContactRow>& forwardTargets() const { return m_forwardTargets; }
     void setForwardTargets(const QList<ContactRow>& targets);
     // By default the thread is read again at every engine revision (once per event-loop turn). An owner that paces
-    // those reads itself (the inbox, a few times a second during a burst) takes them over and calls
+    // those reads itself (the inbox, a few times a second during a burst) is left the revisions and calls
     // reloadForRevision() instead.
-    void takeRevisionsFromOwner();
+    void leaveRevisionsToOwner();
     void reloadForRevision();
 
     // ---- Thread ----
