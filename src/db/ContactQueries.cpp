@@ -1,5 +1,7 @@
 #include "db/ContactQueries.h"
 
+#include "db/ContactUpsert.h"
+
 #include "db/CRMQueries.h"
 #include "db/LocalDB.h"
 #include "db/WAName.h"
@@ -15,37 +17,6 @@ namespace {
 // Effective contacts follow merges through at most this many links, so a cycle ends.
 constexpr int maxMergeLinks = 10;
 
-struct MatchSignals
-{
-    std::optional<QString> email;
-    std::optional<QString> phone;
-};
-
-// The e-mail address or phone number that a handle itself reveals.
-MatchSignals matchSignals(const QString& channel, const QString& handle)
-{
-    const QString trimmed = WAName::trimBlanks(handle);
-    const QString code = channel.toUpper();
-    MatchSignals found;
-    if (code == QLatin1String("EMAIL") || code == QLatin1String("GMAIL")) {
-        if (trimmed.contains(QLatin1Char('@')))
-            found.email = trimmed.toLower();
-    } else if (code == QLatin1String("WHATSAPP")) {
-        const QString suffix = QLatin1Char('@') + WAName::userServer;
-        if (trimmed.endsWith(suffix)) {
-            const QString local = QString(trimmed).remove(suffix);
-            QString digits;
-            for (const QChar c : local) {
-                if (c.isNumber())
-                    digits += c;
-            }
-            if (!digits.isEmpty())
-                found.phone = digits;
-        }
-    }
-    return found;
-}
-
 qint64 integerOrZero(const std::optional<QString>& value)
 {
     bool ok = false;
@@ -58,29 +29,11 @@ qint64 integerOrZero(const std::optional<QString>& value)
 QString ContactQueries::ensureContactId(const QString& channel, const QString& handle,
                                         const std::optional<QString>& title)
 {
-    const QString contactId = QStringLiteral("ct:") + channel + QLatin1Char(':') + handle;
-    const qint64 now = m_db.nowMs();
-    // The handle names a contact only when it is created. A title renames a contact whose name came from a message
-    // (or is still the handle), never one named by its engine, the address book or the user.
-    m_db.run(QStringLiteral("INSERT INTO contact(id, workspace_id, display_name, name_source, updated_at)\n"
-                            "VALUES(?1,?2,COALESCE(?3,?4),'message',?5)\n"
-                            "ON CONFLICT(id) DO UPDATE SET\n"
-                            "display_name=CASE WHEN NULLIF(?3,'') IS NOT NULL AND (contact.name_source='message' OR "
-                            "COALESCE(contact.display_name,'') IN ('',?4)) THEN ?3 ELSE contact.display_name END,\n"
-                            "name_source=CASE WHEN NULLIF(?3,'') IS NOT NULL AND (contact.name_source='message' OR "
-                            "COALESCE(contact.display_name,'') IN ('',?4)) THEN 'message' ELSE contact.name_source "
-                            "END,\n"
-                            "updated_at=excluded.updated_at;"),
-             { contactId, m_db.activeWorkspaceId(true), title, handle, now });
-
-    const MatchSignals found = matchSignals(channel, handle);
-    m_db.run(QStringLiteral("INSERT INTO contact_identity(id, workspace_id, contact_id, channel, handle, email, phone, "
-                            "updated_at)\nVALUES(?,?,?,?,?,?,?,?)\nON CONFLICT(id) DO UPDATE SET\n"
-                            "email=COALESCE(excluded.email, contact_identity.email),\n"
-                            "phone=COALESCE(excluded.phone, contact_identity.phone),\nupdated_at=excluded.updated_at;"),
-             { QStringLiteral("id:") + channel + QLatin1Char(':') + handle, m_db.activeWorkspaceId(true), contactId,
-               channel, handle, found.email, found.phone, now });
-    return contactId;
+    const ContactUpsert upsert
+        = ContactUpsert::make(channel, handle, title, m_db.activeWorkspaceId(true), m_db.nowMs());
+    m_db.run(upsert.contact.sql, upsert.contact.values);
+    m_db.run(upsert.identity.sql, upsert.identity.values);
+    return upsert.contactId;
 }
 
 QList<ContactRow> ContactQueries::fetchContacts(InboxFilter filter, const std::optional<QString>& account, int limit)

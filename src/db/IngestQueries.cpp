@@ -1,5 +1,6 @@
 #include "db/IngestQueries.h"
 
+#include "db/ContactUpsert.h"
 #include "db/LocalDB.h"
 #include "db/PreparedStatements.h"
 
@@ -31,6 +32,17 @@ IngestQueries::IngestQueries(LocalDB& db)
 }
 
 IngestQueries::~IngestQueries() = default;
+
+Result<QString> IngestQueries::ensureContact(const QString& channel, const QString& handle,
+                                             const std::optional<QString>& title, const QString& workspaceId,
+                                             qint64 now)
+{
+    const ContactUpsert upsert = ContactUpsert::make(channel, handle, title, workspaceId, now);
+    if (!m_statements->write(upsert.contact.sql, upsert.contact.values).ok()
+        || !m_statements->write(upsert.identity.sql, upsert.identity.values).ok())
+        return m_db.failure(QStringLiteral("Storing the contact"));
+    return upsert.contactId;
+}
 
 Result<void> IngestQueries::upsertConversation(const IngestedConversation& c)
 {

@@ -6,14 +6,16 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 class LocalDB;
 class PreparedStatements;
 
-// The writes of one burst of engine events (one read of an engine's output) over the application's connection.
-// Unlike the other query classes it keeps its statements prepared while it lives, so build one per burst: a
-// history import runs these few statements thousands of times. The engines write the same file, so each upsert
-// accepts a row that an engine stored first.
+// The writes of the bursts of engine events (one read of an engine's output each) over the ingestion's connection.
+// Unlike the other query classes it keeps its statements prepared while it lives, so keep one for as long as its
+// connection: a flood or a history import runs these few statements thousands of times, in bursts of a few events,
+// and parsing them anew costs more than the writes. The engines write the same file, so each upsert accepts a row
+// that an engine stored first.
 class IngestQueries final
 {
 public:
@@ -22,6 +24,9 @@ public:
     IngestQueries(const IngestQueries&) = delete;
     IngestQueries& operator=(const IngestQueries&) = delete;
 
+    // The contact of a chat handle and its identity in the workspace (see ContactUpsert); gives the contact id.
+    Result<QString> ensureContact(const QString& channel, const QString& handle, const std::optional<QString>& title,
+                                  const QString& workspaceId, qint64 now);
     // Keeps a stored title when none is reported, and the later of the two last times.
     Result<void> upsertConversation(const IngestedConversation& conversation);
     Result<void> linkConversation(const QString& conversationId, const QString& contactId);

@@ -77,8 +77,8 @@ void EngineManager::applyIngestOutcomes(const QList<IngestOutcome>& outcomes)
         }
         revisionChanged = revisionChanged || outcome.revisionChanged;
         draftsChanged = draftsChanged || outcome.draftsChanged;
+        m_pendingIngestBursts -= outcome.bursts;
     }
-    m_pendingIngestBursts -= int(outcomes.size());
     if (revisionChanged)
         scheduleInboxRevision();
     if (draftsChanged)

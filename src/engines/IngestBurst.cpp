@@ -31,12 +31,13 @@ bool isFileNameCharacter(QChar c)
 }
 } // namespace
 
-IngestBurst::IngestBurst(LocalDB& db, const IngestJob& job)
+IngestBurst::IngestBurst(LocalDB& db, IngestQueries& writes, const IngestJob& job)
     : m_db(db)
     , m_job(job)
-    , m_writes(db)
+    , m_writes(writes)
 {
     m_outcome.accountId = job.accountId;
+    m_outcome.bursts = job.bursts;
 }
 
 std::optional<IngestOutcome> IngestBurst::apply()
@@ -98,9 +99,12 @@ void IngestBurst::ingestMessage(const MessageEvent& e)
         const QString handleKey = m_job.channel + u'\n' + e.convExternalId;
         auto resolved = m_resolvedContacts.find(handleKey);
         if (resolved == m_resolvedContacts.end() || resolved->first != e.convTitle) {
-            resolved = m_resolvedContacts.insert(
-                handleKey,
-                { e.convTitle, ContactQueries(m_db).ensureContactId(m_job.channel, e.convExternalId, e.convTitle) });
+            const Result<QString> contact
+                = m_writes.ensureContact(m_job.channel, e.convExternalId, e.convTitle, m_workspaceId, now);
+            counted(contact);
+            // As before a failed write: the id is the contact's all the same, so the conversation still links.
+            resolved = m_resolvedContacts.insert(handleKey,
+                                                 { e.convTitle, contact.valueOr(contactIdFor(e.convExternalId)) });
         }
         const QString contactId = resolved->second;
         if (m_linkedConversations.value(conversationId) != contactId) {

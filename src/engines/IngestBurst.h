@@ -19,7 +19,8 @@ class LocalDB;
 class IngestBurst final
 {
 public:
-    IngestBurst(LocalDB& db, const IngestJob& job);
+    // `writes` keeps its statements prepared over `db` from one burst to the next.
+    IngestBurst(LocalDB& db, IngestQueries& writes, const IngestJob& job);
 
     // Applies every event. A write that fails for good fails alone, as it would without the transaction; none
     // when a statement failed for a cause that may pass (a busy or full file, an I/O error) or the transaction
@@ -52,7 +53,7 @@ private:
 
     LocalDB& m_db;
     const IngestJob& m_job;
-    IngestQueries m_writes;
+    IngestQueries& m_writes;
     IngestOutcome m_outcome;
     QString m_workspaceId;
     // Channel and handle -> the title they were last resolved with in this burst and the contact that gave.

@@ -31,6 +31,8 @@ struct IngestJob
     QList<EngineEvent> events;
     // The address-book entries of the burst's phone events by phone number; a number without one has none.
     QHash<QString, AddressBookEntry> addressBook;
+    // How many of the bursts handed over this job holds: the worker joins the bursts of an account that queued up.
+    int bursts = 1;
 };
 
 // What a committed burst leaves for the GUI thread to do, in the order its events asked for it.
@@ -52,6 +54,8 @@ struct IngestOutcome
     };
 
     QUuid accountId;
+    // The bursts handed over that this outcome stands for.
+    int bursts = 1;
     // Inbound messages counted for the first time, of contacts not muted; the open contact is left out when posted.
     QList<Notification> notifications;
     QList<MediaChange> mediaChanges;

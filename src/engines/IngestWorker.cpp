@@ -1,5 +1,6 @@
 #include "engines/IngestWorker.h"
 
+#include "db/IngestQueries.h"
 #include "db/LocalDB.h"
 #include "engines/IngestBurst.h"
 
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 namespace {
 // A long catch-up (a lock released after a flood) hands its results over in parts, so the inbox follows it; a few
@@ -47,11 +49,14 @@ IngestWorker::~IngestWorker() = default;
 LocalDB& IngestWorker::connection()
 {
     // Opened on the worker's thread, where it is used; a file that could not be opened is tried again next time.
-    if (m_db && !m_db->isOpen())
+    if (m_db && !m_db->isOpen()) {
+        m_writes.reset();
         m_db.reset();
+    }
     if (!m_db) {
         m_db = std::make_unique<LocalDB>(m_path, LocalDB::Schema::Skip);
         m_db->setBusyTimeout(busyTimeoutMs);
+        m_writes = std::make_unique<IngestQueries>(*m_db);
     }
     return *m_db;
 }
@@ -59,11 +64,44 @@ LocalDB& IngestWorker::connection()
 void IngestWorker::accept(const QList<IngestJob>& jobs)
 {
     m_queue.append(jobs);
-    drain();
+    // Hand-overs posted while the last transaction ran are queued before this drain runs, and share its commits.
+    if (std::exchange(m_drainPosted, true))
+        return;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_drainPosted = false;
+            drain();
+        },
+        Qt::QueuedConnection);
+}
+
+void IngestWorker::mergeQueue()
+{
+    QList<IngestJob> merged;
+    // Account -> the place of its last burst in `merged`, which later bursts of the account may join.
+    QHash<QUuid, qsizetype> last;
+    for (IngestJob& job : m_queue) {
+        const auto open = last.constFind(job.accountId);
+        if (open != last.cend()) {
+            IngestJob& into = merged[*open];
+            if (into.events.size() + job.events.size() <= maxEventsPerTransaction && into.slug == job.slug
+                && into.channel == job.channel && into.photoAccount == job.photoAccount) {
+                into.events += job.events;
+                into.addressBook.insert(job.addressBook);
+                into.bursts += job.bursts;
+                continue;
+            }
+        }
+        last.insert(job.accountId, merged.size());
+        merged.append(std::move(job));
+    }
+    m_queue = std::move(merged);
 }
 
 void IngestWorker::drain()
 {
+    mergeQueue();
     QList<IngestOutcome> stored;
     QList<IngestJob> kept;
     QSet<QUuid> blocked;
@@ -113,7 +151,7 @@ bool IngestWorker::store(const IngestJob& job, IngestOutcome& outcome)
     LocalDB::Transaction transaction(db);
     if (!transaction.isActive())
         return false;
-    IngestBurst burst(db, job);
+    IngestBurst burst(db, *m_writes, job);
     std::optional<IngestOutcome> applied = burst.apply();
     // Leaving the scope without a commit rolls back whatever of the burst was written.
     if (!applied || !transaction.commit())
@@ -151,6 +189,7 @@ void IngestWorker::finish()
         m_queue.clear();
         m_waiting.clear();
     }
+    m_writes.reset();
     m_db.reset();
     moveToThread(m_home);
 }
