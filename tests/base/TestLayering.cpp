@@ -1,0 +1,378 @@
+#include "TestRegistry.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QLibraryInfo>
+#include <QMap>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+using namespace Qt::StringLiterals;
+
+// The folders of src/ as layers, bottom to top. A file includes from its own folder and from the rows before its
+// own; folders of one row do not include each other.
+enum Layer { Base, Platform, Db, Services, Ui, Screens, App };
+struct LayerRow
+{
+    QString name;
+    QStringList folders;
+};
+const QList<LayerRow> layers = {
+    { u"base"_s, { u"base"_s } },
+    { u"platform"_s, { u"platform"_s } },
+    { u"db"_s, { u"db"_s } },
+    { u"services"_s, { u"engines"_s, u"AI"_s, u"speech"_s, u"calendar"_s, u"web"_s, u"browserqa"_s } },
+    { u"ui"_s, { u"ui"_s } },
+    { u"screens"_s, { u"inbox"_s, u"settings"_s, u"menubar"_s, u"hub"_s, u"work"_s, u"terminal"_s } },
+    { u"app"_s, { u"app"_s } },
+};
+
+// Includes that break the rules today and that work in progress removes: a file and the include it may keep for now.
+// Delete an entry when its include goes (the real-tree check warns about entries that no longer match).
+const QList<std::pair<QString, QString>> allowedForNow = {
+    // The channel table moves to base/, after which the design kit no longer needs the inbox's row marks.
+    { u"src/ui/ChannelMark.cpp"_s, u"inbox/RowMarks.h"_s },
+    // Appearance changes are to reach the theme through a signal that the app connects.
+    { u"src/platform/SystemAppearance.cpp"_s, u"ui/QorvTheme.h"_s },
+    // Services that reach a sibling service of the same layer.
+    { u"src/engines/ApprovalsStore.cpp"_s, u"AI/CallRecorder.h"_s },
+    { u"src/engines/EngineManager.cpp"_s, u"AI/AIRequestWatcher.h"_s },
+    { u"src/engines/EngineManagerDrafts.cpp"_s, u"AI/AIRequestWatcher.h"_s },
+    { u"src/web/SessionStore.cpp"_s, u"engines/Keychain.h"_s },
+};
+
+int layerOf(const QString& folder)
+{
+    for (int layer = 0; layer < layers.size(); ++layer) {
+        if (layers.at(layer).folders.contains(folder))
+            return layer;
+    }
+    return -1;
+}
+
+struct Include
+{
+    QString file; // from the tree's root: src/db/LocalDB.cpp
+    int line = 0;
+    QString path; // as written between the quotes or brackets
+    bool angled = false;
+};
+
+struct Violation
+{
+    QString file;
+    int line = 0;
+    QString include;
+    QString why;
+
+    QString text() const { return u"%1:%2: #include %3: %4"_s.arg(file).arg(line).arg(include, why); }
+};
+
+QList<Include> readIncludes(const QString& root)
+{
+    static const QRegularExpression includeLine(uR"(^\s*#\s*include\s*([<"])([^">]+)[">])"_s);
+    QList<Include> includes;
+    QDirIterator it(root + u"/src"_s, { u"*.h"_s, u"*.cpp"_s }, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+            qWarning("TestLayering: cannot read %s", qPrintable(path));
+            continue;
+        }
+        const QString relative = QDir(root).relativeFilePath(path);
+        int number = 0;
+        while (!file.atEnd()) {
+            ++number;
+            const auto match = includeLine.match(QString::fromUtf8(file.readLine()));
+            if (match.hasMatch())
+                includes.append({ relative, number, match.captured(2), match.captured(1) == u"<"_s });
+        }
+    }
+    return includes;
+}
+
+// The files that the CMakeLists under src/ add to each library, as paths from the tree's root.
+struct TargetFiles
+{
+    QSet<QString> core;
+    QSet<QString> gui;
+};
+
+TargetFiles readTargets(const QString& root)
+{
+    static const QRegularExpression comment(u"#[^\n]*"_s);
+    static const QRegularExpression block(uR"(target_sources\s*\(\s*(pavonet_core|pavonet_gui)\b([^)]*)\))"_s);
+    static const QRegularExpression space(u"\\s+"_s);
+    TargetFiles targets;
+    QDirIterator it(root + u"/src"_s, { u"CMakeLists.txt"_s }, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+            continue;
+        const QString folder = QDir(root).relativeFilePath(QFileInfo(path).path());
+        QString text = QString::fromUtf8(file.readAll()).remove(comment);
+        text.replace(u"${CMAKE_CURRENT_SOURCE_DIR}/"_s, QString());
+        for (auto match = block.globalMatch(text); match.hasNext();) {
+            const auto found = match.next();
+            QSet<QString>& files = found.captured(1) == u"pavonet_core"_s ? targets.core : targets.gui;
+            for (const QString& name : found.captured(2).split(space, Qt::SkipEmptyParts)) {
+                if (name == u"PRIVATE"_s || name == u"PUBLIC"_s || name == u"INTERFACE"_s || name.contains(u'$'))
+                    continue;
+                files.insert(QDir::cleanPath(folder + u'/' + name));
+            }
+        }
+    }
+    return targets;
+}
+
+// Every include of our own headers that goes against the layers: upwards, sideways into another folder of the same
+// layer, from the design kit into services or screens, or into a folder that is in no layer.
+QList<Violation> layerViolations(const QList<Include>& includes, const TargetFiles& targets)
+{
+    QList<Violation> violations;
+    for (const Include& include : includes) {
+        if (include.angled)
+            continue;
+        const QString own = include.file.section(u'/', 1, 1);
+        int ownLayer = layerOf(own);
+        if (ownLayer < 0) {
+            violations.append({ include.file, include.line, include.path, u"src/%1/ is in no layer"_s.arg(own) });
+            continue;
+        }
+        // A widget that sits in a service folder (the sign-in wall in web/) follows the screens' rules.
+        if (ownLayer == Services && targets.gui.contains(include.file))
+            ownLayer = Screens;
+        if (!include.path.contains(u'/'))
+            continue; // generated files (moc, ui_) beside the source
+        const QString folder = include.path.section(u'/', 0, 0);
+        if (folder == own)
+            continue;
+        const int layer = layerOf(folder);
+        QString why;
+        if (layer < 0)
+            why = u"not a path from src/ into a layer folder"_s;
+        else if (ownLayer == Ui && layer >= Services)
+            why = u"the design kit includes nothing from %1"_s.arg(layers.at(layer).name);
+        else if (layer > ownLayer)
+            why = u"%1 (%2) is above %3 (%4)"_s.arg(folder, layers.at(layer).name, own, layers.at(ownLayer).name);
+        else if (layer == ownLayer)
+            why = u"%1 and %2 are separate folders of one layer (%3)"_s.arg(own, folder, layers.at(layer).name);
+        if (!why.isEmpty())
+            violations.append({ include.file, include.line, include.path, why });
+    }
+    return violations;
+}
+
+// What a pavonet_core file must not include: the Qt modules that need a display (QtGui and every *Widgets module)
+// with every header in their folders, as the installed Qt has them.
+struct GuiHeaders
+{
+    QSet<QString> modules;
+    QSet<QString> headers;
+};
+
+GuiHeaders installedGuiHeaders(const QString& qtHeaders)
+{
+    GuiHeaders gui;
+    const QDir top(qtHeaders);
+    for (const QString& module : top.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        if (module != u"QtGui"_s && !module.endsWith(u"Widgets"_s))
+            continue;
+        gui.modules.insert(module);
+        for (const QString& header : QDir(top.filePath(module)).entryList(QDir::Files))
+            gui.headers.insert(header);
+    }
+    return gui;
+}
+
+// Every include in a pavonet_core file of a Qt GUI or widget header, or of one of our pavonet_gui files.
+QList<Violation> coreGuiViolations(const QList<Include>& includes, const TargetFiles& targets, const GuiHeaders& gui)
+{
+    QList<Violation> violations;
+    for (const Include& include : includes) {
+        if (!targets.core.contains(include.file))
+            continue;
+        if (include.angled
+            && (gui.modules.contains(include.path.section(u'/', 0, 0)) || gui.headers.contains(include.path)))
+            violations.append({ include.file, include.line, include.path, u"pavonet_core includes a GUI header"_s });
+        else if (!include.angled && targets.gui.contains(u"src/"_s + include.path))
+            violations.append(
+                { include.file, include.line, include.path, u"pavonet_core includes a file of pavonet_gui"_s });
+    }
+    return violations;
+}
+
+QList<Violation> checkTree(const QString& root, const GuiHeaders& gui)
+{
+    const QList<Include> includes = readIncludes(root);
+    const TargetFiles targets = readTargets(root);
+    return layerViolations(includes, targets) + coreGuiViolations(includes, targets, gui);
+}
+
+QString describe(const QList<Violation>& violations)
+{
+    QStringList lines;
+    for (const Violation& violation : violations)
+        lines << violation.text();
+    return lines.join(u'\n');
+}
+
+// A small tree that keeps every rule: each layer includes below itself, a screen controller and a service stay off
+// the GUI, and the sign-in wall in web/ uses the design kit.
+QMap<QString, QString> cleanTree()
+{
+    return {
+        { u"src/base/CMakeLists.txt"_s, u"target_sources(pavonet_core PRIVATE Clock.cpp Clock.h)\n"_s },
+        { u"src/base/Clock.h"_s, u"#pragma once\n#include <QDateTime>\n"_s },
+        { u"src/base/Clock.cpp"_s, u"#include \"base/Clock.h\"\n#include \"Clock.moc\"\n"_s },
+        { u"src/db/CMakeLists.txt"_s, u"target_sources(pavonet_core PRIVATE\n    Store.cpp Store.h\n)\n"_s },
+        { u"src/db/Store.h"_s, u"#pragma once\n#include \"base/Clock.h\"\n"_s },
+        { u"src/db/Store.cpp"_s, u"#include \"db/Store.h\"\n\n#include <QString>\n"_s },
+        { u"src/engines/CMakeLists.txt"_s, u"target_sources(pavonet_core PRIVATE Engine.cpp Engine.h)\n"_s },
+        { u"src/engines/Engine.h"_s, u"#pragma once\n#include \"db/Store.h\"\n"_s },
+        { u"src/web/CMakeLists.txt"_s,
+          u"target_sources(pavonet_core PRIVATE\n    Sync.cpp Sync.h\n)\n\n"
+          "# The sign-in wall (a widget)\ntarget_sources(pavonet_gui PRIVATE\n"
+          "    # in the service's folder\n    ${CMAKE_CURRENT_SOURCE_DIR}/LoginWall.cpp\n)\n"_s },
+        { u"src/web/Sync.h"_s, u"#pragma once\n#include \"db/Store.h\"\n#include <QNetworkReply>\n"_s },
+        { u"src/web/LoginWall.cpp"_s,
+          u"#include \"web/Sync.h\"\n#include \"ui/Theme.h\"\n#include \"engines/Engine.h\"\n#include <QWidget>\n"_s },
+        { u"src/ui/CMakeLists.txt"_s, u"target_sources(pavonet_gui PRIVATE Theme.cpp Theme.h)\n"_s },
+        { u"src/ui/Theme.h"_s,
+          u"#pragma once\n#include \"db/Store.h\"\n#include <QColor>\n#include <QtGui/QFont>\n"_s },
+        { u"src/inbox/CMakeLists.txt"_s,
+          u"add_subdirectory(thread)\ntarget_sources(pavonet_core PRIVATE InboxController.cpp InboxController.h)\n"
+          "target_sources(pavonet_gui PRIVATE InboxView.cpp)\n"_s },
+        { u"src/inbox/InboxController.h"_s,
+          u"#pragma once\n#include \"engines/Engine.h\"\n#include \"web/Sync.h\"\n"_s },
+        { u"src/inbox/InboxView.cpp"_s,
+          u"#include \"inbox/InboxController.h\"\n#include \"inbox/thread/ThreadPane.h\"\n"
+          "#include \"ui/Theme.h\"\n#include <QtWidgets/QLabel>\n"_s },
+        { u"src/inbox/thread/CMakeLists.txt"_s, u"target_sources(pavonet_gui PRIVATE ThreadPane.h)\n"_s },
+        { u"src/inbox/thread/ThreadPane.h"_s, u"#pragma once\n#include \"inbox/InboxController.h\"\n"_s },
+        { u"src/app/CMakeLists.txt"_s, u"target_sources(pavonet_gui PRIVATE App.cpp)\n"_s },
+        { u"src/app/App.cpp"_s,
+          u"#include \"inbox/InboxView.h\"\n#include \"web/LoginWall.h\"\n#include <QApplication>\n"_s },
+    };
+}
+
+} // namespace
+
+class TestLayering final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        m_gui = installedGuiHeaders(QLibraryInfo::path(QLibraryInfo::HeadersPath));
+        // Without the installed headers the GUI check would pass on anything.
+        for (const QString& header : { u"QWidget"_s, u"QPainter"_s, u"QImage"_s, u"QColor"_s, u"QFont"_s })
+            QVERIFY2(m_gui.headers.contains(header), qPrintable(header));
+        QVERIFY(m_gui.modules.contains(u"QtWidgets"_s));
+        QVERIFY(!m_gui.headers.contains(u"QString"_s));
+    }
+
+    void fixtureTrees_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("expected"); // file:line of each violation
+
+        QTest::newRow("clean tree") << QString() << QString() << QStringList();
+        QTest::newRow("upward: db includes a screen")
+            << u"src/db/Store.cpp"_s << u"#include \"db/Store.h\"\n\n#include \"inbox/InboxController.h\"\n"_s
+            << QStringList { u"src/db/Store.cpp:3"_s };
+        QTest::newRow("upward: platform includes the design kit")
+            << u"src/platform/Appearance.cpp"_s << u"#include \"base/Clock.h\"\n#include \"ui/Theme.h\"\n"_s
+            << QStringList { u"src/platform/Appearance.cpp:2"_s };
+        QTest::newRow("screen includes app")
+            << u"src/inbox/thread/ThreadPane.h"_s << u"#pragma once\n#include \"app/App.h\"\n"_s
+            << QStringList { u"src/inbox/thread/ThreadPane.h:2"_s };
+        QTest::newRow("screen includes another screen")
+            << u"src/menubar/Tray.cpp"_s << u"#include \"ui/Theme.h\"\n#include \"inbox/InboxController.h\"\n"_s
+            << QStringList { u"src/menubar/Tray.cpp:2"_s };
+        QTest::newRow("service includes a sibling service")
+            << u"src/engines/Engine.h"_s << u"#pragma once\n#include \"db/Store.h\"\n#include \"web/Sync.h\"\n"_s
+            << QStringList { u"src/engines/Engine.h:3"_s };
+        QTest::newRow("design kit includes a service")
+            << u"src/ui/Theme.h"_s << u"#pragma once\n#include \"engines/Engine.h\"\n"_s
+            << QStringList { u"src/ui/Theme.h:2"_s };
+        // Only the widget of web/ follows the screens' rules; its core files stay below the design kit.
+        QTest::newRow("core file of a service includes the design kit")
+            << u"src/web/Sync.h"_s << u"#pragma once\n#include \"ui/Theme.h\"\n"_s
+            << QStringList { u"src/web/Sync.h:2"_s, u"src/web/Sync.h:2"_s }; // above services, and a GUI file
+        QTest::newRow("relative include") << u"src/inbox/InboxView.cpp"_s << u"#include \"thread/ThreadPane.h\"\n"_s
+                                          << QStringList { u"src/inbox/InboxView.cpp:1"_s };
+        QTest::newRow("folder in no layer")
+            << u"src/misc/Helper.cpp"_s << u"#include <QString>\n#include \"base/Clock.h\"\n"_s
+            << QStringList { u"src/misc/Helper.cpp:2"_s };
+        QTest::newRow("core includes a widget header")
+            << u"src/inbox/InboxController.h"_s
+            << u"#pragma once\n#include \"engines/Engine.h\"\n#include <QWidget>\n"_s
+            << QStringList { u"src/inbox/InboxController.h:3"_s };
+        QTest::newRow("core includes a GUI header by module path")
+            << u"src/db/Store.cpp"_s << u"#include <QtGui/qimage.h>\n#include <QtGui>\n#include <QPainter>\n"_s
+            << QStringList { u"src/db/Store.cpp:1"_s, u"src/db/Store.cpp:2"_s, u"src/db/Store.cpp:3"_s };
+        QTest::newRow("core includes a file of pavonet_gui")
+            << u"src/inbox/InboxController.h"_s << u"#pragma once\n#include \"inbox/thread/ThreadPane.h\"\n"_s
+            << QStringList { u"src/inbox/InboxController.h:2"_s };
+    }
+
+    void fixtureTrees()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, text);
+        QFETCH(QStringList, expected);
+
+        QTemporaryDir root;
+        QVERIFY(root.isValid());
+        QMap<QString, QString> tree = cleanTree();
+        if (!file.isEmpty())
+            tree.insert(file, text);
+        for (auto it = tree.cbegin(); it != tree.cend(); ++it) {
+            const QString path = root.filePath(it.key());
+            QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+            QFile out(path);
+            QVERIFY(out.open(QIODevice::WriteOnly));
+            out.write(it.value().toUtf8());
+        }
+
+        const QList<Violation> violations = checkTree(root.path(), m_gui);
+        QStringList found;
+        for (const Violation& violation : violations)
+            found << u"%1:%2"_s.arg(violation.file).arg(violation.line);
+        found.sort();
+        QVERIFY2(found == expected, qPrintable(describe(violations)));
+    }
+
+    void sourceTreeKeepsTheLayers()
+    {
+        const QString root = QStringLiteral(PAVONET_SOURCE_DIR);
+        const TargetFiles targets = readTargets(root);
+        // The lists were read, so a check that finds nothing means something.
+        QVERIFY(targets.core.contains(u"src/db/LocalDB.cpp"_s));
+        QVERIFY(targets.gui.contains(u"src/ui/QorvTheme.cpp"_s));
+
+        QList<Violation> violations = checkTree(root, m_gui);
+        for (const auto& [file, include] : allowedForNow) {
+            const auto allowed = [&](const Violation& v) { return v.file == file && v.include == include; };
+            if (violations.removeIf(allowed) == 0)
+                qWarning("TestLayering: %s no longer includes %s; remove it from allowedForNow", qPrintable(file),
+                         qPrintable(include));
+        }
+        QVERIFY2(violations.isEmpty(), qPrintable(u"\n"_s + describe(violations)));
+    }
+
+private:
+    GuiHeaders m_gui;
+};
+
+PAVONET_TEST_CLASS(TestLayering)
+#include "TestLayering.moc"
