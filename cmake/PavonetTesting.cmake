@@ -1,3 +1,52 @@
+# Test programs (the areas, their support library and the doubles) are compiled without optimisation: that is a
+# third to two fifths of their compile time, the code under test keeps the build type's optimisation, and a test
+# steps well in a debugger.
+#
+# They share one precompiled header, built once; one per area took longer to build than the tests themselves. It
+# holds the Qt headers the libraries precompile, all of QtCore and the Gui and Widgets headers that <QtTest> pulls
+# in, but not QtTest's own headers: those test QT_GUI_LIB, QT_WIDGETS_LIB and the per-area QT_TESTCASE_BUILDDIR, and
+# GCC loads a precompiled header only where each macro it was built with is defined alike and no macro its content
+# tests has been added. So it is built with Qt Core's definitions alone, which every test program shares.
+file(CONFIGURE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/pavonet_test_pch.cpp
+    CONTENT "// Holds the tests' precompiled header.\n")
+add_library(pavonet_test_pch OBJECT ${CMAKE_CURRENT_BINARY_DIR}/pavonet_test_pch.cpp)
+set_target_properties(pavonet_test_pch PROPERTIES AUTOMOC OFF)
+target_compile_options(pavonet_test_pch PRIVATE -O0)
+target_link_libraries(pavonet_test_pch PRIVATE Qt6::Core)
+target_include_directories(pavonet_test_pch SYSTEM PRIVATE
+    $<TARGET_PROPERTY:Qt6::Gui,INTERFACE_INCLUDE_DIRECTORIES>
+    $<TARGET_PROPERTY:Qt6::Widgets,INTERFACE_INCLUDE_DIRECTORIES>)
+target_precompile_headers(pavonet_test_pch PRIVATE ${PAVONET_PCH_GUI} <QtCore>
+    <QApplication> <QBrush> <QGuiApplication> <QIcon> <QImage> <QKeySequence> <QPixmap> <QPointingDevice> <QRegion>
+    <QSizePolicy> <QVector2D> <QVector3D> <QVector4D> <QWindow> <QtGui/qtestsupport_gui.h>
+    <QtWidgets/qtestsupport_widgets.h>)
+
+# pavonet_setup_test_program(<target> [EMPTY_MOCS]): no optimisation and the shared precompiled header. EMPTY_MOCS
+# says that the sources include their own .moc (or need none), so automoc's collection file is empty and skips the
+# header: loading it costs more than compiling nothing. Moc runs on the sources without waiting for the libraries to
+# be built, so the tests compile beside them.
+function(pavonet_setup_test_program target)
+    cmake_parse_arguments(ARG "EMPTY_MOCS" "" "" ${ARGN})
+    pavonet_setup_warnings(${target})
+    target_compile_options(${target} PRIVATE -O0)
+    target_precompile_headers(${target} REUSE_FROM pavonet_test_pch)
+    set_target_properties(${target} PROPERTIES AUTOGEN_ORIGIN_DEPENDS OFF)
+    if(ARG_EMPTY_MOCS)
+        get_target_property(binary_dir ${target} BINARY_DIR)
+        set_source_files_properties(${binary_dir}/${target}_autogen/mocs_compilation.cpp
+            TARGET_DIRECTORY ${target} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+    endif()
+endfunction()
+
+# The shared main, compiled once for the core areas and once, with a QApplication, for the GUI areas.
+foreach(kind core gui)
+    add_library(pavonet_test_main_${kind} OBJECT ${PROJECT_SOURCE_DIR}/tests/TestMain.cpp)
+    pavonet_setup_test_program(pavonet_test_main_${kind} EMPTY_MOCS)
+    target_include_directories(pavonet_test_main_${kind} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+    target_link_libraries(pavonet_test_main_${kind} PRIVATE pavonet_${kind} Qt6::Test)
+endforeach()
+target_compile_definitions(pavonet_test_main_gui PRIVATE PAVONET_TEST_GUI)
+
 # pavonet_add_test_area(<area> SOURCES Test<A>.cpp ... [GUI] [LIBS ...] [BUS_CLASSES ...] [KEYRING_CLASSES ...])
 #
 # Builds one executable per area from its test classes and the shared main, and registers each class in CTest as
@@ -7,24 +56,19 @@
 function(pavonet_add_test_area area)
     cmake_parse_arguments(ARG "GUI" "" "SOURCES;LIBS;BUS_CLASSES;KEYRING_CLASSES" ${ARGN})
     set(target test_${area})
-    add_executable(${target} ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/tests/TestMain.cpp)
-    pavonet_setup_warnings(${target})
+    add_executable(${target} ${ARG_SOURCES})
+    pavonet_setup_test_program(${target} EMPTY_MOCS)
     target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
-    set(base_lib pavonet_core)
+    set(kind core)
     if(ARG_GUI)
-        target_compile_definitions(${target} PRIVATE PAVONET_TEST_GUI)
-        set(base_lib pavonet_gui)
+        set(kind gui)
     endif()
-    target_link_libraries(${target} PRIVATE ${base_lib} pavonet_test_support Qt6::Test ${ARG_LIBS})
+    target_link_libraries(${target} PRIVATE pavonet_test_main_${kind} pavonet_${kind} pavonet_test_support Qt6::Test
+        ${ARG_LIBS})
     target_compile_definitions(${target} PRIVATE
         PAVONET_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
         PAVONET_BINARY_DIR="${CMAKE_BINARY_DIR}"
         PAVONET_BIN="$<TARGET_FILE:pavonet>")
-    if(ARG_GUI)
-        target_precompile_headers(${target} PRIVATE ${PAVONET_PCH_GUI} <QtTest>)
-    else()
-        target_precompile_headers(${target} PRIVATE ${PAVONET_PCH_CORE} <QtTest>)
-    endif()
     set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
 
     foreach(source IN LISTS ARG_SOURCES)

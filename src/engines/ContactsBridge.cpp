@@ -3,7 +3,7 @@
 #include "platform/ContactsBackend.h"
 
 #include <QFutureWatcher>
-#include <QtConcurrent>
+#include <QtConcurrentRun>
 
 namespace {
 using Index = QHash<QString, ContactsBridge::Entry>;

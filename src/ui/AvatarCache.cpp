@@ -6,7 +6,7 @@
 #include <QImageReader>
 #include <QLoggingCategory>
 #include <QPointer>
-#include <QtConcurrent>
+#include <QtConcurrentRun>
 
 Q_LOGGING_CATEGORY(lcAvatarCache, "pavonet.inbox.avatars")
 

@@ -6,7 +6,7 @@
 #include <QFutureWatcher>
 #include <QImageReader>
 #include <QPointer>
-#include <QtConcurrent>
+#include <QtConcurrentRun>
 
 namespace {
 constexpr int decodeThreads = 2;
