@@ -54,6 +54,13 @@ int layerOf(const QString& folder)
     return -1;
 }
 
+// "inbox (screens)", or just "db" where the folder is its own layer.
+QString folderAndLayer(const QString& folder, int layer)
+{
+    const QString& name = layers.at(layer).name;
+    return name == folder ? folder : u"%1 (%2)"_s.arg(folder, name);
+}
+
 struct Include
 {
     QString file; // from the tree's root: src/db/LocalDB.cpp
@@ -68,8 +75,13 @@ struct Violation
     int line = 0;
     QString include;
     QString why;
+    bool angled = false;
 
-    QString text() const { return u"%1:%2: #include %3: %4"_s.arg(file).arg(line).arg(include, why); }
+    QString text() const
+    {
+        const QString written = angled ? u"<%1>"_s.arg(include) : u"\"%1\""_s.arg(include);
+        return u"%1:%2: #include %3: %4"_s.arg(file).arg(line).arg(written, why);
+    }
 };
 
 QList<Include> readIncludes(const QString& root)
@@ -160,7 +172,7 @@ QList<Violation> layerViolations(const QList<Include>& includes, const TargetFil
         else if (ownLayer == Ui && layer >= Services)
             why = u"the design kit includes nothing from %1"_s.arg(layers.at(layer).name);
         else if (layer > ownLayer)
-            why = u"%1 (%2) is above %3 (%4)"_s.arg(folder, layers.at(layer).name, own, layers.at(ownLayer).name);
+            why = u"%1 is above %2"_s.arg(folderAndLayer(folder, layer), folderAndLayer(own, ownLayer));
         else if (layer == ownLayer)
             why = u"%1 and %2 are separate folders of one layer (%3)"_s.arg(own, folder, layers.at(layer).name);
         if (!why.isEmpty())
@@ -200,7 +212,8 @@ QList<Violation> coreGuiViolations(const QList<Include>& includes, const TargetF
             continue;
         if (include.angled
             && (gui.modules.contains(include.path.section(u'/', 0, 0)) || gui.headers.contains(include.path)))
-            violations.append({ include.file, include.line, include.path, u"pavonet_core includes a GUI header"_s });
+            violations.append(
+                { include.file, include.line, include.path, u"pavonet_core includes a GUI header"_s, true });
         else if (!include.angled && targets.gui.contains(u"src/"_s + include.path))
             violations.append(
                 { include.file, include.line, include.path, u"pavonet_core includes a file of pavonet_gui"_s });
