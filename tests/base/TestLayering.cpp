@@ -34,10 +34,6 @@ const QList<LayerRow> layers = {
 // Includes that break the rules today and that work in progress removes: a file and the include it may keep for now.
 // Delete an entry when its include goes (the real-tree check warns about entries that no longer match).
 const QList<std::pair<QString, QString>> allowedForNow = {
-    // The channel table moves to base/, after which the design kit no longer needs the inbox's row marks.
-    { u"src/ui/ChannelMark.cpp"_s, u"inbox/RowMarks.h"_s },
-    // Appearance changes are to reach the theme through a signal that the app connects.
-    { u"src/platform/SystemAppearance.cpp"_s, u"ui/QorvTheme.h"_s },
     // Services that reach a sibling service of the same layer.
     { u"src/engines/ApprovalsStore.cpp"_s, u"AI/CallRecorder.h"_s },
     { u"src/engines/EngineManager.cpp"_s, u"AI/AIRequestWatcher.h"_s },
