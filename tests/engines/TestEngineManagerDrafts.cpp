@@ -138,7 +138,9 @@ private slots:
         QTEST(column(f, id, u"status"_s), "status");
         QTEST(column(f, id, u"provider_msg_id"_s), "providerMsgId");
         QTEST(column(f, id, u"error"_s), "error");
-        QTEST(listed(f, id), "stillListed");
+        // The worker commits the acknowledgement before its outcome reaches the list on this thread.
+        QFETCH(bool, stillListed);
+        QTRY_COMPARE(listed(f, id), stillListed);
     }
 
     void approvalAfterTheDraftWasSentSendsNothing()
