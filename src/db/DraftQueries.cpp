@@ -158,11 +158,17 @@ Result<bool> DraftQueries::markDraftFailed(const QString& id, const QString& err
 Result<void> DraftQueries::failStaleSendingDrafts(qint64 olderThanMs)
 {
     const qint64 now = m_db.nowMs();
+    const qint64 cutoff = now - olderThanMs;
+    // An UPDATE takes the write lock even when it matches nothing, and the caller's thread waits for it behind the
+    // ingestion worker's transactions: a read, which never waits, decides whether there is anything to fail.
+    if (!m_db.scalar(QStringLiteral("SELECT 1 FROM outbound_draft WHERE status='sending' AND updated_at < ? LIMIT 1;"),
+                     { cutoff }))
+        return {};
     if (!m_db.run(
             QStringLiteral("UPDATE outbound_draft SET status='failed',\n"
                            "       error='Engine never acknowledged the send \u2014 Retry to requeue.', updated_at=?\n"
                            "WHERE status='sending' AND updated_at < ?;"),
-            { now, m_db.nowMs() - olderThanMs }))
+            { now, cutoff }))
         return m_db.failure(QStringLiteral("Failing the unacknowledged drafts"));
     return {};
 }
