@@ -215,7 +215,8 @@ void ContactQueries::describe(QList<ContactRow>& rows, bool archived, const QStr
         QStringLiteral("SELECT j.value,\n"
                        "  (SELECT group_concat(DISTINCT c2.channel) FROM unified_conversation c2\n"
                        "     WHERE c2.contact_id=j.value AND c2.deleted_at IS NULL),\n"
-                       "  COALESCE((SELECT m.body FROM unified_conversation cc\n"
+                       // A row shows one line of the newest message: a long body is cut here, not copied whole.
+                       "  COALESCE((SELECT substr(m.body, 1, 300) FROM unified_conversation cc\n"
                        "     JOIN unified_message m ON m.rowid=(SELECT m2.rowid FROM unified_message m2\n"
                        "       WHERE m2.conversation_id=cc.id AND m2.deleted_at IS NULL ORDER BY m2.ts DESC LIMIT 1)\n"
                        "     WHERE cc.contact_id=j.value ORDER BY m.ts DESC LIMIT 1), '')\n"

@@ -94,6 +94,13 @@ Result<void> IngestQueries::countUnread(const QString& conversationId)
     return {};
 }
 
+bool IngestQueries::isMuted(const QString& contactId)
+{
+    return m_statements->scalar(QStringLiteral("SELECT MAX(muted) FROM unified_conversation WHERE contact_id=?;"),
+                                { contactId })
+        == QStringLiteral("1");
+}
+
 Result<void> IngestQueries::raiseMessageStatus(const QString& providerMsgId, qint64 status)
 {
     if (!m_statements

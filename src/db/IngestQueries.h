@@ -37,6 +37,8 @@ public:
     Result<void> upsertMessage(const IngestedMessage& message);
     // One more unread message in the conversation.
     Result<void> countUnread(const QString& conversationId);
+    // True when any conversation of the contact is muted.
+    bool isMuted(const QString& contactId);
     // A late, lower status never lowers the stored one.
     Result<void> raiseMessageStatus(const QString& providerMsgId, qint64 status);
 

@@ -177,6 +177,11 @@ void LocalDB::setBusyTimeout(int ms)
         sqlite3_busy_timeout(m_db, ms);
 }
 
+void LocalDB::setPageCacheKiB(int kib)
+{
+    exec(QStringLiteral("PRAGMA cache_size=-%1;").arg(kib));
+}
+
 bool LocalDB::inTransaction() const
 {
     return m_db && !sqlite3_get_autocommit(m_db);

@@ -50,6 +50,8 @@ public:
     const QString& path() const { return m_path; }
     // How long a statement waits for another connection's write lock before it fails as busy (5000 ms at open).
     void setBusyTimeout(int ms);
+    // Pages kept in memory by this connection; a writer of large transactions spills to the file without room.
+    void setPageCacheKiB(int kib);
     // True while a transaction is open on the connection, ours or one SQLite has not ended after a failure.
     bool inTransaction() const;
 

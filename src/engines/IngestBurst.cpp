@@ -139,7 +139,7 @@ bool IngestBurst::isMuted(const QString& contactId)
     const auto known = m_muted.constFind(contactId);
     if (known != m_muted.cend())
         return *known;
-    const bool muted = ContactQueries(m_db).isMuted(contactId);
+    const bool muted = m_writes.isMuted(contactId);
     m_muted.insert(contactId, muted);
     return muted;
 }

@@ -56,6 +56,8 @@ LocalDB& IngestWorker::connection()
     if (!m_db) {
         m_db = std::make_unique<LocalDB>(m_path, LocalDB::Schema::Skip);
         m_db->setBusyTimeout(busyTimeoutMs);
+        // A transaction of a thousand messages with their search index outgrows the default 2 MB of pages.
+        m_db->setPageCacheKiB(32 * 1024);
         m_writes = std::make_unique<IngestQueries>(*m_db);
     }
     return *m_db;

@@ -332,9 +332,9 @@ private slots:
         f.addConversation(wa, u"a"_s, u"ada"_s, u"Ada"_s, 1000);
         f.reloadNow();
 
-        f.inbox.addNote(u" \t "_s);
+        QVERIFY(f.inbox.addNote(u" \t "_s).ok());
         QVERIFY(f.inbox.notes().isEmpty());
-        f.inbox.addNote(u"  call back\n"_s);
+        QVERIFY(f.inbox.addNote(u"  call back\n"_s).ok());
         QCOMPARE(f.inbox.notes().size(), 1);
         QCOMPARE(f.inbox.notes().constFirst().body, u"  call back\n"_s);
     }
