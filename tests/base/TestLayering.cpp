@@ -31,15 +31,15 @@ const QList<LayerRow> layers = {
     { u"app"_s, { u"app"_s } },
 };
 
+// The services build on each other in this order: the assistant answers and the readiness gate, speech (which asks
+// the gate), the calendar and call recording (transcripts and summaries), the engines (assistant requests, call
+// proposals among the approvals), the web workspace (its session secret in the engines' keychain), browser QA. A
+// service includes only services before its own.
+const QStringList serviceOrder = { u"AI"_s, u"speech"_s, u"calendar"_s, u"engines"_s, u"web"_s, u"browserqa"_s };
+
 // Includes that break the rules today and that work in progress removes: a file and the include it may keep for now.
 // Delete an entry when its include goes (the real-tree check warns about entries that no longer match).
-const QList<std::pair<QString, QString>> allowedForNow = {
-    // Services that reach a sibling service of the same layer.
-    { u"src/engines/ApprovalsStore.cpp"_s, u"AI/CallRecorder.h"_s },
-    { u"src/engines/EngineManager.cpp"_s, u"AI/AIRequestWatcher.h"_s },
-    { u"src/engines/EngineManagerDrafts.cpp"_s, u"AI/AIRequestWatcher.h"_s },
-    { u"src/web/SessionStore.cpp"_s, u"engines/Keychain.h"_s },
-};
+const QList<std::pair<QString, QString>> allowedForNow = {};
 
 int layerOf(const QString& folder)
 {
@@ -140,7 +140,8 @@ TargetFiles readTargets(const QString& root)
 }
 
 // Every include of our own headers that goes against the layers: upwards, sideways into another folder of the same
-// layer, from the design kit into services or screens, or into a folder that is in no layer.
+// layer (a service only into the services before it), from the design kit into services or screens, or into a folder
+// that is in no layer.
 QList<Violation> layerViolations(const QList<Include>& includes, const TargetFiles& targets)
 {
     QList<Violation> violations;
@@ -169,7 +170,10 @@ QList<Violation> layerViolations(const QList<Include>& includes, const TargetFil
             why = u"the design kit includes nothing from %1"_s.arg(layers.at(layer).name);
         else if (layer > ownLayer)
             why = u"%1 is above %2"_s.arg(folderAndLayer(folder, layer), folderAndLayer(own, ownLayer));
-        else if (layer == ownLayer)
+        else if (layer == Services && ownLayer == Services) {
+            if (serviceOrder.indexOf(folder) > serviceOrder.indexOf(own))
+                why = u"%1 comes after %2 among the services"_s.arg(folder, own);
+        } else if (layer == ownLayer)
             why = u"%1 and %2 are separate folders of one layer (%3)"_s.arg(own, folder, layers.at(layer).name);
         if (!why.isEmpty())
             violations.append({ include.file, include.line, include.path, why });
@@ -307,9 +311,12 @@ private slots:
         QTest::newRow("screen includes another screen")
             << u"src/menubar/Tray.cpp"_s << u"#include \"ui/Theme.h\"\n#include \"inbox/InboxController.h\"\n"_s
             << QStringList { u"src/menubar/Tray.cpp:2"_s };
-        QTest::newRow("service includes a sibling service")
+        QTest::newRow("service includes a later service")
             << u"src/engines/Engine.h"_s << u"#pragma once\n#include \"db/Store.h\"\n#include \"web/Sync.h\"\n"_s
             << QStringList { u"src/engines/Engine.h:3"_s };
+        QTest::newRow("service includes an earlier service")
+            << u"src/calendar/Recorder.h"_s << u"#pragma once\n#include \"AI/Answer.h\"\n#include \"speech/Text.h\"\n"_s
+            << QStringList();
         QTest::newRow("design kit includes a service")
             << u"src/ui/Theme.h"_s << u"#pragma once\n#include \"engines/Engine.h\"\n"_s
             << QStringList { u"src/ui/Theme.h:2"_s };
