@@ -115,7 +115,7 @@ WebSync* PavonetApp::webSync()
 }
 ResourceMonitor* PavonetApp::resources()
 {
-    return made(m_resources);
+    return made(m_resources, [this] { return std::make_unique<ResourceMonitor>(*m_processes, Scheduler::system()); });
 }
 CallRecorder* PavonetApp::calls()
 {
@@ -226,6 +226,7 @@ void PavonetApp::runStartupSequence()
     engine->startUnifiedMCP(mcpPort());
     engine->startDraftWatch();
     engine->startAIRequestWatch();
+    resources()->start();
     LocalDB* db = engine->db();
     data()->setLocal(LocalDataSource { db });
     calls()->setDb(db);

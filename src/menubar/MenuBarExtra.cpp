@@ -1,8 +1,8 @@
 #include "menubar/MenuBarExtra.h"
 
-#include "ui/GlassFrame.h"
 #include "menubar/PavonetMenuBarLabel.h"
 #include "menubar/PavonetMenuBarView.h"
+#include "ui/GlassFrame.h"
 
 #include <QCursor>
 #include <QGuiApplication>
@@ -55,7 +55,9 @@ QWidget* MenuBarExtra::panel()
         m_panel->setObjectName(QStringLiteral("menuBarWindow"));
         auto* layout = new QVBoxLayout(m_panel);
         layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(jexGlassPopover(new PavonetMenuBarView(m_panelStores), 18));
+        auto* view = new PavonetMenuBarView(m_panelStores);
+        connect(view, &PavonetMenuBarView::openMainWindowRequested, this, &MenuBarExtra::openMainWindowRequested);
+        layout->addWidget(jexGlassPopover(view, 18));
     }
     return m_panel;
 }

@@ -1,6 +1,206 @@
 #include "menubar/ResourceMonitor.h"
 
-ResourceMonitor::ResourceMonitor(QObject* parent)
-    : QObject(parent)
+#include "base/Scheduler.h"
+#include "platform/ProcProcessTable.h"
+
+#include <QSet>
+#include <QTimer>
+#include <QtConcurrent>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <limits>
+
+#include <signal.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+namespace {
+using namespace Qt::StringLiterals;
+
+// init and systemd, display servers and compositors, the message bus, sound servers, display managers, sshd, and
+// this application.
+const QSet<QString>& protectedNames()
 {
+    static const QSet<QString> names {
+        u"init"_s,     u"systemd"_s,        u"Xorg"_s,        u"Xwayland"_s,
+        u"X"_s,        u"gnome-shell"_s,    u"mutter"_s,      u"kwin_wayland"_s,
+        u"kwin_x11"_s, u"plasmashell"_s,    u"sway"_s,        u"weston"_s,
+        u"Hyprland"_s, u"dbus-daemon"_s,    u"dbus-broker"_s, u"dbus-broker-lau"_s,
+        u"pipewire"_s, u"pipewire-pulse"_s, u"wireplumber"_s, u"pulseaudio"_s,
+        u"gdm"_s,      u"gdm3"_s,           u"sddm"_s,        u"lightdm"_s,
+        u"sshd"_s,     u"pavonet"_s,
+    };
+    return names;
+}
+
+QString commandOf(const ProcessInfo& process)
+{
+    if (!process.executable.isEmpty())
+        return process.executable;
+    // Another user's program is unreadable; a first argument that is a path still names it, one rewritten into a
+    // title ("sshd: ana [priv]") does not.
+    const QString first = process.arguments.value(0);
+    if (first.startsWith(u'/'))
+        return first;
+    return process.name;
+}
+
+quint64 physicalMemoryFallback()
+{
+    const long pages = ::sysconf(_SC_PHYS_PAGES);
+    const long pageSize = ::sysconf(_SC_PAGESIZE);
+    return pages > 0 && pageSize > 0 ? quint64(pages) * quint64(pageSize) : 0;
+}
+} // namespace
+
+ResourceMonitor::ResourceMonitor(QObject* parent)
+    : ResourceMonitor(std::make_unique<ProcProcessTable>(), parent)
+{
+}
+
+ResourceMonitor::ResourceMonitor(std::unique_ptr<ProcessTable> table, QObject* parent)
+    : ResourceMonitor(*table, Scheduler::system(), parent)
+{
+    m_ownTable = std::move(table);
+}
+
+ResourceMonitor::ResourceMonitor(const ProcessTable& table, Scheduler& scheduler, QObject* parent)
+    : QObject(parent)
+    , m_table(table)
+    , m_scheduler(scheduler)
+    , m_timer(new QTimer(this))
+    , m_watcher(new QFutureWatcher<Result<ResourceSnapshot>>(this))
+{
+    m_snapshot.physicalMemoryBytes = physicalMemoryFallback();
+    m_timer->setInterval(refreshIntervalMs);
+    connect(m_timer, &QTimer::timeout, this, &ResourceMonitor::refresh);
+    connect(m_watcher, &QFutureWatcherBase::finished, this, [this] {
+        // The flag and the published state change in the same step.
+        m_refreshing = false;
+        const Result<ResourceSnapshot> result = m_watcher->result();
+        if (!result.ok()) {
+            m_lastError = result.error();
+            qWarning().noquote() << "ResourceMonitor.refresh:" << result.error();
+            return;
+        }
+        m_lastError.reset();
+        m_snapshot = result.value();
+        emit snapshotChanged();
+    });
+}
+
+ResourceMonitor::~ResourceMonitor()
+{
+    // The capture reads the table, which may be ours.
+    m_watcher->waitForFinished();
+}
+
+void ResourceMonitor::start()
+{
+    if (!m_refreshing)
+        launchCapture();
+    m_timer->start();
+}
+
+void ResourceMonitor::refresh()
+{
+    if (m_refreshing)
+        return;
+    launchCapture();
+}
+
+void ResourceMonitor::launchCapture()
+{
+    m_refreshing = true;
+    const ProcessTable* table = &m_table;
+    const qint64 ownPid = ::getpid();
+    const uint ownUid = ::getuid();
+    m_watcher->setFuture(QtConcurrent::run([table, ownPid, ownUid] { return capture(*table, ownPid, ownUid); }));
+}
+
+ResourceProcessRow ResourceMonitor::rowOf(const ProcessInfo& process, qint64 ownPid, uint ownUid)
+{
+    ResourceProcessRow row;
+    row.pid = process.pid;
+    row.rssKB = process.residentBytes / 1024;
+    row.command = commandOf(process);
+    row.arguments = process.arguments.isEmpty() ? row.command : process.arguments.join(u' ');
+    row.startTime = process.startTime;
+    row.uid = process.uid;
+    row.isProtected = process.pid == ownPid || process.pid < 2 || process.uid != ownUid || isProtectedName(process.name)
+        || isProtectedName(row.name());
+    return row;
+}
+
+QList<ResourceProcessRow> ResourceMonitor::processRows(const QList<ProcessInfo>& processes, qint64 ownPid, uint ownUid)
+{
+    QList<ResourceProcessRow> rows;
+    for (const ProcessInfo& process : processes) {
+        ResourceProcessRow row = rowOf(process, ownPid, ownUid);
+        if (row.rssKB > 0)
+            rows << std::move(row);
+    }
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const ResourceProcessRow& a, const ResourceProcessRow& b) { return a.rssKB > b.rssKB; });
+    return rows;
+}
+
+bool ResourceMonitor::isProtectedName(const QString& name)
+{
+    return protectedNames().contains(name);
+}
+
+Result<ResourceSnapshot> ResourceMonitor::capture(const ProcessTable& table, qint64 ownPid, uint ownUid)
+{
+    const QList<ResourceProcessRow> rows = processRows(table.processes(), ownPid, ownUid);
+    // Our own process always has memory, so an empty list means the table could not be read.
+    if (rows.isEmpty())
+        return Failure { u"Reading the process table failed: no process with memory was found"_s };
+    const MemoryInfo memory = table.memory();
+    ResourceSnapshot snapshot;
+    snapshot.physicalMemoryBytes = memory.totalBytes > 0 ? memory.totalBytes : physicalMemoryFallback();
+    snapshot.pageSize = ResourceSnapshot::defaultPageSize;
+    snapshot.compressorPages = qint64(memory.swapUsedBytes / snapshot.pageSize);
+    snapshot.compressorBytes = quint64(snapshot.compressorPages) * snapshot.pageSize;
+    snapshot.topProcesses = rows.mid(0, topProcessLimit);
+    for (const ResourceProcessRow& row : rows) {
+        const QString haystack = row.haystack();
+        snapshot.localClaudeCount += haystack.contains(u"claude"_s) ? 1 : 0;
+        snapshot.codexCount += haystack.contains(u"codex"_s) ? 1 : 0;
+        snapshot.nodeCount += row.name().toLower() == u"node"_s ? 1 : 0;
+    }
+    snapshot.updatedAt = QDateTime::currentDateTimeUtc();
+    return snapshot;
+}
+
+bool ResourceMonitor::terminate(const ResourceProcessRow& row)
+{
+    if (row.isProtected)
+        return false;
+    m_scheduler.schedule(refreshAfterTerminateMs, this, [this] { refresh(); });
+    // pid_t is 32 bits; 0 and -1 would signal whole process groups.
+    if (row.pid < 2 || row.pid > std::numeric_limits<pid_t>::max())
+        return false;
+    const qint64 ownPid = ::getpid();
+    const uint ownUid = ::getuid();
+    // The row may be seconds old and the dialog may have stayed open: the pid must still name the same process.
+    const std::optional<ProcessInfo> now = m_table.process(row.pid);
+    if (!now) {
+        qInfo("ResourceMonitor.terminate: pid %lld has ended", row.pid);
+        return false;
+    }
+    const ResourceProcessRow current = rowOf(*now, ownPid, ownUid);
+    if (current.isProtected || current.startTime != row.startTime || current.arguments != row.arguments
+        || current.uid != row.uid) {
+        qWarning("ResourceMonitor.terminate: pid %lld now names another process; not signalled", row.pid);
+        return false;
+    }
+    if (::kill(pid_t(row.pid), SIGTERM) != 0) {
+        qWarning("ResourceMonitor.terminate: SIGTERM to pid %lld failed: %s", row.pid, strerror(errno));
+        return false;
+    }
+    qInfo("ResourceMonitor.terminate: SIGTERM sent to pid %lld", row.pid);
+    return true;
 }

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
 
 #include <algorithm>
 
@@ -165,4 +166,25 @@ PortListeners ProcProcessTable::listeners(int port) const
         }
     }
     return listeners;
+}
+
+MemoryInfo ProcProcessTable::memory() const
+{
+    // Lines "Key:   <n> kB"; a missing key reads as 0.
+    QHash<QByteArray, quint64> kilobytes;
+    for (const QByteArray& line : readFile(m_root + QStringLiteral("/meminfo")).split('\n')) {
+        const qsizetype colon = line.indexOf(':');
+        if (colon < 0)
+            continue;
+        bool ok = false;
+        const quint64 value = line.mid(colon + 1).simplified().split(' ').value(0).toULongLong(&ok);
+        if (ok)
+            kilobytes.insert(line.left(colon), value);
+    }
+    MemoryInfo memory;
+    memory.totalBytes = kilobytes.value("MemTotal") * 1024;
+    const quint64 swapTotal = kilobytes.value("SwapTotal");
+    const quint64 swapFree = kilobytes.value("SwapFree");
+    memory.swapUsedBytes = swapTotal > swapFree ? (swapTotal - swapFree) * 1024 : 0;
+    return memory;
 }

@@ -5,7 +5,8 @@
 #include <QString>
 
 // The process table of Linux's /proc: per process `stat` (name, start time), `status` (user, resident memory),
-// `cmdline`, the `exe` and `cwd` links and the socket links in `fd/`; the sockets from `net/tcp` and `net/tcp6`.
+// `cmdline`, the `exe` and `cwd` links and the socket links in `fd/`; the sockets from `net/tcp` and `net/tcp6`;
+// memory from `meminfo`.
 // Descriptors, program and working folder of other users' processes are not readable to us and stay unknown.
 class ProcProcessTable final : public ProcessTable
 {
@@ -17,6 +18,7 @@ public:
     std::optional<ProcessInfo> process(qint64 pid) const override;
     QSet<quint64> listeningSockets(int port) const override;
     PortListeners listeners(int port) const override;
+    MemoryInfo memory() const override;
 
 private:
     QList<qint64> pids() const;

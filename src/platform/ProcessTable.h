@@ -41,6 +41,16 @@ struct PortListeners
     bool operator==(const PortListeners&) const = default;
 };
 
+// Installed memory and the memory pushed out to swap. Swap in use counts zram devices and the pages zswap holds
+// compressed, since both keep a swap slot for every page they hold.
+struct MemoryInfo
+{
+    quint64 totalBytes = 0;
+    quint64 swapUsedBytes = 0;
+
+    bool operator==(const MemoryInfo&) const = default;
+};
+
 // The processes running on this computer, read fresh on every call.
 //
 // Contract: every read blocks on the kernel's process files, and the process listings grow with the number of
@@ -61,4 +71,6 @@ public:
     virtual QSet<quint64> listeningSockets(int port) const = 0;
     // The sockets listening on the port and the processes holding them; looks through every process's open files.
     virtual PortListeners listeners(int port) const = 0;
+    // The memory figures; zero where they cannot be read.
+    virtual MemoryInfo memory() const = 0;
 };

@@ -97,6 +97,55 @@ private slots:
         QCOMPARE(table.process(12), std::nullopt);
     }
 
+    void argumentsThatAreNoUtf8AreReadWithoutLosingTheOthers()
+    {
+        ProcFixture proc;
+        proc.addProcess(makeProcess(12, 1000, 7, u"cat"_s, u"/usr/bin/cat"_s, { u"cat"_s }, u"/"_s, 4096));
+        static const char cmdline[] = "cat\0caf\xe9.txt\0\xff\xfe\0end\0";
+        proc.writeFile(u"12/cmdline"_s, QByteArray(cmdline, sizeof(cmdline) - 1));
+        const ProcProcessTable table(proc.root());
+
+        const std::optional<ProcessInfo> process = table.process(12);
+        QVERIFY(process);
+        QCOMPARE(process->arguments.size(), 4);
+        QCOMPARE(process->arguments.at(0), u"cat"_s);
+        QVERIFY(process->arguments.at(1).startsWith(u"caf"_s));
+        QVERIFY(process->arguments.at(1).endsWith(u".txt"_s));
+        QVERIFY(!process->arguments.at(2).isEmpty());
+        QCOMPARE(process->arguments.at(3), u"end"_s);
+        // Read twice, the same bytes give the same text: a process is recognised again by its command line.
+        QCOMPARE(table.process(12)->arguments, process->arguments);
+    }
+
+    void memoryCountsSwapInUse_data()
+    {
+        QTest::addColumn<QByteArray>("meminfo");
+        QTest::addColumn<quint64>("total");
+        QTest::addColumn<quint64>("swapUsed");
+        QTest::newRow("no swap") << QByteArray("MemTotal:       16314396 kB\nSwapTotal:             0 kB\n"
+                                               "SwapFree:              0 kB\n")
+                                 << quint64(16314396) * 1024 << quint64(0);
+        QTest::newRow("swap in use") << QByteArray("MemTotal: 8000 kB\nMemFree: 10 kB\nSwapTotal: 4096 kB\n"
+                                                   "SwapFree: 1024 kB\nZswapped: 512 kB\n")
+                                     << quint64(8000) * 1024 << quint64(3072) * 1024;
+        QTest::newRow("free above total")
+            << QByteArray("MemTotal: 1 kB\nSwapTotal: 10 kB\nSwapFree: 20 kB\n") << quint64(1024) << quint64(0);
+        QTest::newRow("unreadable") << QByteArray() << quint64(0) << quint64(0);
+    }
+
+    void memoryCountsSwapInUse()
+    {
+        QFETCH(QByteArray, meminfo);
+        QFETCH(quint64, total);
+        QFETCH(quint64, swapUsed);
+        ProcFixture proc;
+        if (!meminfo.isEmpty())
+            proc.writeFile(u"meminfo"_s, meminfo);
+        const MemoryInfo memory = ProcProcessTable(proc.root()).memory();
+        QCOMPARE(memory.totalBytes, total);
+        QCOMPARE(memory.swapUsedBytes, swapUsed);
+    }
+
     void findsTheListenersOfAPortAndWhoHoldsThem()
     {
         ProcFixture proc;
@@ -136,6 +185,7 @@ private slots:
         QCOMPARE(self->name, QCoreApplication::applicationFilePath().section(u'/', -1).left(15));
         QVERIFY(self->residentBytes > 0);
         QVERIFY(self->startTime > 0);
+        QVERIFY(table.memory().totalBytes > 0);
 
         const QList<ProcessInfo> all = table.processes();
         const auto listed = std::find_if(all.cbegin(), all.cend(),

@@ -1,0 +1,316 @@
+#include "menubar/ApprovalsTab.h"
+
+#include "menubar/ApprovalsTabController.h"
+#include "menubar/MenuBarPanelState.h"
+#include "menubar/MenuRows.h"
+#include "menubar/ProposalController.h"
+#include "menubar/ProposalRow.h"
+#include "ui/AppFont.h"
+#include "ui/GlassFrame.h"
+#include "ui/QorvTheme.h"
+#include "ui/SymbolLabel.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+using namespace Qt::StringLiterals;
+using DraftState = ApprovalsTabController::DraftState;
+
+// The shared surface of the approval rows.
+class RowSurface final : public QWidget
+{
+public:
+    RowSurface()
+    {
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(9, 9, 9, 9);
+        layout->setSpacing(6);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QColor fill = QorvTheme::panelSecondary().resolve(QorvTheme::appearanceOf(this));
+        fill.setAlphaF(0.55);
+        QPainterPath path;
+        path.addRoundedRect(QRectF(rect()), 8, 8);
+        painter.fillPath(path, fill);
+    }
+};
+
+QPushButton* button(const QString& title, const QString& name, bool prominent = false)
+{
+    auto* button = new QPushButton(title);
+    button->setObjectName(name);
+    button->setFont(AppFont::ui(11.5));
+    button->setDefault(prominent);
+    return button;
+}
+
+ThemeColor riskColor(ApprovalsTabController::RiskTone tone)
+{
+    switch (tone) {
+    case ApprovalsTabController::RiskTone::Red:
+        return systemRed;
+    case ApprovalsTabController::RiskTone::Orange:
+        return systemOrange;
+    case ApprovalsTabController::RiskTone::Primary:
+        break;
+    }
+    return QorvTheme::primary();
+}
+
+QWidget* sendingLabel(const ThemeColor& color)
+{
+    auto* label = new QWidget;
+    label->setObjectName(u"sendingLabel"_s);
+    auto* layout = new QHBoxLayout(label);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(4);
+    layout->addWidget(new SymbolLabel(u"paperplane.fill"_s, color, 13));
+    layout->addWidget(colorText(u"Sending\u2026"_s, 11.5, QFont::Normal, color));
+    return label;
+}
+} // namespace
+
+ApprovalsTab::ApprovalsTab(ApprovalsTabController* controller, ProposalController* proposals, MenuBarPanelState& state,
+                           QWidget* parent)
+    : QWidget(parent)
+    , m_controller(controller)
+    , m_proposals(proposals)
+    , m_state(state)
+    , m_coalesce(new QTimer(this))
+{
+    setObjectName(u"approvalsTab"_s);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(12, 12, 12, 12);
+    layout->setSpacing(12);
+    m_coalesce->setSingleShot(true);
+    m_coalesce->setInterval(0);
+    connect(m_coalesce, &QTimer::timeout, this, &ApprovalsTab::refresh);
+    if (controller)
+        connect(controller, &ApprovalsTabController::changed, this, &ApprovalsTab::scheduleRefresh);
+    refresh();
+}
+
+void ApprovalsTab::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (m_controller)
+        m_controller->appeared();
+}
+
+void ApprovalsTab::scheduleRefresh()
+{
+    // The editor keeps its text and cursor while the user types; everything else redraws.
+    if (!m_coalesce->isActive())
+        m_coalesce->start();
+}
+
+void ApprovalsTab::refresh()
+{
+    clearLayout(layout());
+    if (!m_controller)
+        return;
+    if (m_controller->allClear()) {
+        layout()->addWidget(menuCard(u"Approvals"_s, u"clear"_s,
+                                     emptyText(u"Nothing is waiting on you. Agents queue outbound messages, CRM "
+                                               "updates, and decisions here for your approval."_s)));
+    }
+
+    auto rows = [](const auto& list, const QString& empty, auto build) -> QWidget* {
+        if (list.isEmpty())
+            return emptyText(empty);
+        QWidget* stack = column(10);
+        for (const auto& item : list)
+            stack->layout()->addWidget(build(item));
+        return stack;
+    };
+    layout()->addWidget(section(u"Outbound Messages"_s, m_controller->actionableDraftCount(),
+                                ApprovalsTabController::draftsKey,
+                                rows(m_controller->drafts(), u"No message drafts waiting."_s,
+                                     [this](const PendingDraft& draft) { return draftRow(draft); })));
+    const QList<CRMUpdateProposalRow> proposals = m_controller->proposals();
+    layout()->addWidget(section(u"CRM Proposals"_s, int(proposals.size()), ApprovalsTabController::proposalsKey,
+                                rows(proposals, u"No CRM update proposals waiting."_s,
+                                     [this](const CRMUpdateProposalRow& proposal) -> QWidget* {
+                                         return new ProposalRow(proposal, m_proposals);
+                                     })));
+    const QList<WorkDecisionRecord> decisions = m_controller->decisions();
+    layout()->addWidget(section(u"Agent Decisions"_s, int(decisions.size()), ApprovalsTabController::decisionsKey,
+                                rows(decisions, u"No agent decisions waiting."_s,
+                                     [this](const WorkDecisionRecord& decision) { return decisionRow(decision); })));
+}
+
+QWidget* ApprovalsTab::section(const QString& title, int count, const QString& key, QWidget* content)
+{
+    const bool collapsed = m_state.isCollapsed(key);
+    auto* inner = new QWidget;
+    inner->setObjectName(u"section_"_s + key);
+    auto* layout = new QVBoxLayout(inner);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    auto* header = new QPushButton;
+    header->setObjectName(u"sectionHeader"_s);
+    header->setFlat(true);
+    header->setCursor(Qt::PointingHandCursor);
+    auto* row = new QHBoxLayout(header);
+    row->setContentsMargins(12, 9, 12, 9);
+    auto* chevron = new SymbolLabel(collapsed ? u"chevron.right"_s : u"chevron.down"_s, QorvTheme::muted(), 12);
+    chevron->setObjectName(u"chevron"_s);
+    row->addWidget(chevron);
+    row->addWidget(colorText(title, 12.5, QFont::DemiBold, QorvTheme::foreground()));
+    row->addStretch(1);
+    QLabel* pill = colorText(count == 0 ? u"clear"_s : QString::number(count) + u" pending"_s, 10.5, QFont::Medium,
+                             count == 0 ? QorvTheme::muted() : QorvTheme::primary(), 1);
+    pill->setObjectName(u"countPill"_s);
+    pill->setContentsMargins(8, 3, 8, 3);
+    row->addWidget(jexGlassPill(pill));
+    header->setMinimumHeight(row->sizeHint().height());
+    connect(header, &QPushButton::clicked, this, [this, key] { m_state.toggleSection(key); });
+    layout->addWidget(header);
+
+    if (collapsed) {
+        delete content;
+    } else {
+        layout->addWidget(tintedDivider(QorvTheme::border(), 0.5));
+        auto* body = new QWidget;
+        auto* bodyLayout = new QVBoxLayout(body);
+        bodyLayout->setContentsMargins(12, 12, 12, 12);
+        bodyLayout->addWidget(content);
+        layout->addWidget(body);
+    }
+    return jexGlassCard(inner, 14);
+}
+
+QWidget* ApprovalsTab::draftRow(const PendingDraft& draft)
+{
+    auto* row = new RowSurface;
+    row->setObjectName(u"draftRow"_s);
+    auto* layout = static_cast<QVBoxLayout*>(row->layout());
+    const bool failed = ApprovalsTabController::isFailed(draft);
+    const DraftState state = m_controller->draftState(draft);
+
+    auto* header = new QHBoxLayout;
+    header->setSpacing(8);
+    auto* icon = new SymbolLabel(u"paperplane"_s, failed ? systemOrange : QorvTheme::primary(), 15);
+    icon->setFixedWidth(18);
+    header->addWidget(icon, 0, Qt::AlignTop);
+    auto* texts = column(2);
+    texts->layout()->addWidget(
+        colorText(ApprovalsTabController::draftTitle(draft), 12.5, QFont::DemiBold, QorvTheme::foreground(), 1));
+    QLabel* status = colorText(ApprovalsTabController::draftStatusLine(draft), 11, QFont::Normal,
+                               failed ? systemOrange : QorvTheme::muted());
+    status->setObjectName(u"draftStatus"_s);
+    texts->layout()->addWidget(status);
+    header->addWidget(texts, 1);
+    layout->addLayout(header);
+
+    if (state == DraftState::Editing) {
+        auto* editor = new QPlainTextEdit(m_state.editDraftText());
+        editor->setObjectName(u"draftEditor"_s);
+        editor->setFont(AppFont::ui(12));
+        editor->setMinimumHeight(54);
+        editor->setMaximumHeight(110);
+        layout->addWidget(editor);
+        connect(editor, &QPlainTextEdit::textChanged, this, [this, editor] {
+            // Typing changes only the text and the Save button, never the rows around the editor.
+            const QSignalBlocker blocker(m_controller);
+            m_state.setEditDraftText(editor->toPlainText());
+            if (auto* save = editor->parentWidget()->findChild<QPushButton*>(u"saveButton"_s))
+                save->setEnabled(m_controller->canSave());
+        });
+    } else {
+        layout->addWidget(colorText(draft.body, 11.5, QFont::Normal, QorvTheme::muted(), 4));
+    }
+    if (!draft.error.isEmpty())
+        layout->addWidget(colorText(draft.error, 11, QFont::Normal, systemOrange, 2));
+
+    auto* actions = new QHBoxLayout;
+    actions->setSpacing(8);
+    const QString id = draft.id;
+    switch (state) {
+    case DraftState::Armed: {
+        actions->addWidget(sendingLabel(QorvTheme::primary()));
+        QPushButton* undo = button(u"Undo"_s, u"undoButton"_s, true);
+        connect(undo, &QPushButton::clicked, this, [this, id] { m_controller->undoDraft(id); });
+        actions->addWidget(undo);
+        break;
+    }
+    case DraftState::Editing: {
+        QPushButton* save = button(u"Save"_s, u"saveButton"_s, true);
+        save->setEnabled(m_controller->canSave());
+        connect(save, &QPushButton::clicked, this, [this, id] { m_controller->saveDraft(id); });
+        actions->addWidget(save);
+        QPushButton* cancel = button(u"Cancel"_s, u"cancelButton"_s);
+        connect(cancel, &QPushButton::clicked, this, [this] { m_controller->cancelEdit(); });
+        actions->addWidget(cancel);
+        break;
+    }
+    case DraftState::Sending:
+        actions->addWidget(sendingLabel(QorvTheme::muted()));
+        break;
+    case DraftState::Open: {
+        QPushButton* approve = button(failed ? u"Retry"_s : u"Approve"_s, u"approveButton"_s, true);
+        connect(approve, &QPushButton::clicked, this, [this, id] { m_controller->approveDraft(id); });
+        actions->addWidget(approve);
+        QPushButton* edit = button(u"Edit"_s, u"editButton"_s);
+        connect(edit, &QPushButton::clicked, this, [this, draft] { m_controller->editDraft(draft); });
+        actions->addWidget(edit);
+        QPushButton* reject = button(u"Reject"_s, u"rejectButton"_s);
+        connect(reject, &QPushButton::clicked, this, [this, id] { m_controller->rejectDraft(id); });
+        actions->addWidget(reject);
+        break;
+    }
+    }
+    actions->addStretch(1);
+    layout->addLayout(actions);
+    return row;
+}
+
+QWidget* ApprovalsTab::decisionRow(const WorkDecisionRecord& decision)
+{
+    auto* row = new RowSurface;
+    row->setObjectName(u"decisionRow"_s);
+    auto* layout = static_cast<QVBoxLayout*>(row->layout());
+    const ThemeColor color = riskColor(ApprovalsTabController::riskTone(decision.risk));
+
+    auto* header = new QHBoxLayout;
+    header->setSpacing(8);
+    auto* icon = new SymbolLabel(u"checkmark.shield"_s, color, 15);
+    icon->setFixedWidth(18);
+    header->addWidget(icon, 0, Qt::AlignTop);
+    auto* texts = column(2);
+    texts->layout()->addWidget(colorText(decision.title, 12.5, QFont::DemiBold, QorvTheme::foreground(), 2));
+    QLabel* detail = colorText(ApprovalsTabController::decisionDetail(decision), 11, QFont::Normal, color);
+    detail->setObjectName(u"decisionDetail"_s);
+    texts->layout()->addWidget(detail);
+    header->addWidget(texts, 1);
+    layout->addLayout(header);
+    if (!decision.proposal.isEmpty())
+        layout->addWidget(colorText(decision.proposal, 11.5, QFont::Normal, QorvTheme::muted(), 4));
+    if (!decision.rationale.isEmpty())
+        layout->addWidget(colorText(u"Why: "_s + decision.rationale, 11, QFont::Normal, QorvTheme::muted(), 2));
+
+    auto* actions = new QHBoxLayout;
+    actions->setSpacing(8);
+    const QString id = decision.id;
+    QPushButton* approve = button(u"Approve"_s, u"approveButton"_s, true);
+    connect(approve, &QPushButton::clicked, this, [this, id] { m_controller->decide(id, true); });
+    actions->addWidget(approve);
+    QPushButton* reject = button(u"Reject"_s, u"rejectButton"_s);
+    connect(reject, &QPushButton::clicked, this, [this, id] { m_controller->decide(id, false); });
+    actions->addWidget(reject);
+    actions->addStretch(1);
+    layout->addLayout(actions);
+    return row;
+}

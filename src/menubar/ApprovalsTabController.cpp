@@ -1,0 +1,162 @@
+#include "menubar/ApprovalsTabController.h"
+
+#include "AI/CallRecorder.h"
+#include "base/Channel.h"
+#include "engines/ApprovalsStore.h"
+#include "engines/EngineManager.h"
+#include "menubar/MenuBarPanelState.h"
+
+namespace {
+using namespace Qt::StringLiterals;
+
+const QString separator = u" \u00B7 "_s;
+} // namespace
+
+ApprovalsTabController::ApprovalsTabController(EngineManager* engine, CallRecorder* calls, ApprovalsStore* approvals,
+                                               MenuBarPanelState& state, QObject* parent)
+    : QObject(parent)
+    , m_engine(engine)
+    , m_calls(calls)
+    , m_approvals(approvals)
+    , m_state(state)
+{
+    if (engine)
+        connect(engine, &EngineManager::pendingDraftsChanged, this, &ApprovalsTabController::changed);
+    if (calls)
+        connect(calls, &CallRecorder::pendingProposalsChanged, this, &ApprovalsTabController::changed);
+    if (approvals) {
+        connect(approvals, &ApprovalsStore::decisionsChanged, this, &ApprovalsTabController::changed);
+        connect(approvals, &ApprovalsStore::armedDraftsChanged, this, &ApprovalsTabController::changed);
+    }
+    connect(&state, &MenuBarPanelState::draftEditingChanged, this, &ApprovalsTabController::changed);
+    connect(&state, &MenuBarPanelState::sectionsChanged, this, &ApprovalsTabController::changed);
+}
+
+QList<PendingDraft> ApprovalsTabController::drafts() const
+{
+    return m_engine ? m_engine->pendingDrafts() : QList<PendingDraft>();
+}
+
+QList<CRMUpdateProposalRow> ApprovalsTabController::proposals() const
+{
+    return m_calls ? m_calls->pendingProposals() : QList<CRMUpdateProposalRow>();
+}
+
+QList<WorkDecisionRecord> ApprovalsTabController::decisions() const
+{
+    return m_approvals ? m_approvals->decisions() : QList<WorkDecisionRecord>();
+}
+
+int ApprovalsTabController::actionableDraftCount() const
+{
+    int count = 0;
+    for (const PendingDraft& draft : drafts()) {
+        const QString status = draft.status.toLower();
+        count += status == u"pending"_s || status == u"failed"_s ? 1 : 0;
+    }
+    return count;
+}
+
+bool ApprovalsTabController::allClear() const
+{
+    return drafts().isEmpty() && proposals().isEmpty() && decisions().isEmpty();
+}
+
+ApprovalsTabController::DraftState ApprovalsTabController::draftState(const PendingDraft& draft) const
+{
+    if (m_approvals && m_approvals->armedDrafts().contains(draft.id))
+        return DraftState::Armed;
+    if (m_state.editingDraftId() == draft.id)
+        return DraftState::Editing;
+    if (draft.status.toLower() == u"sending"_s)
+        return DraftState::Sending;
+    return DraftState::Open;
+}
+
+bool ApprovalsTabController::canSave() const
+{
+    return !m_state.editDraftText().trimmed().isEmpty();
+}
+
+void ApprovalsTabController::appeared()
+{
+    if (m_approvals)
+        m_approvals->refresh();
+}
+
+void ApprovalsTabController::approveDraft(const QString& id)
+{
+    if (m_approvals)
+        m_approvals->approveDraft(id, undoWindowMs);
+}
+
+void ApprovalsTabController::undoDraft(const QString& id)
+{
+    if (m_approvals)
+        m_approvals->cancelApproval(id);
+}
+
+void ApprovalsTabController::editDraft(const PendingDraft& draft)
+{
+    m_state.startEditing(draft.id, draft.body);
+}
+
+void ApprovalsTabController::saveDraft(const QString& id)
+{
+    if (!canSave())
+        return;
+    if (m_approvals)
+        m_approvals->saveDraftBody(id, m_state.editDraftText());
+    m_state.stopEditing();
+}
+
+void ApprovalsTabController::cancelEdit()
+{
+    m_state.stopEditing();
+}
+
+void ApprovalsTabController::rejectDraft(const QString& id)
+{
+    if (m_approvals)
+        m_approvals->rejectDraft(id);
+}
+
+void ApprovalsTabController::decide(const QString& decisionId, bool approve)
+{
+    if (!m_approvals)
+        return;
+    if (approve)
+        m_approvals->setDecisionStatus(decisionId, u"approved"_s, u"approve"_s);
+    else
+        m_approvals->setDecisionStatus(decisionId, u"rejected"_s, u"reject"_s);
+}
+
+bool ApprovalsTabController::isFailed(const PendingDraft& draft)
+{
+    return draft.status.toLower() == u"failed"_s;
+}
+
+QString ApprovalsTabController::draftTitle(const PendingDraft& draft)
+{
+    return draft.title.isEmpty() ? draft.externalId : draft.title;
+}
+
+QString ApprovalsTabController::draftStatusLine(const PendingDraft& draft)
+{
+    return channelDisplayName(draft.channel) + separator + draft.statusLabel();
+}
+
+ApprovalsTabController::RiskTone ApprovalsTabController::riskTone(const QString& risk)
+{
+    if (risk == u"money"_s || risk == u"credential"_s)
+        return RiskTone::Red;
+    if (risk == u"external"_s || risk == u"high"_s)
+        return RiskTone::Orange;
+    return RiskTone::Primary;
+}
+
+QString ApprovalsTabController::decisionDetail(const WorkDecisionRecord& decision)
+{
+    return decision.shortApprovalPrefix() + separator + decision.module.toUpper() + separator + decision.risk
+        + u" risk"_s;
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "db/CalEvent.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// What the tray's Calendar tab needs of the calendar store: its access state, its events and its actions. The
+// calendar store implements it once it lands; until then MirrorCalendarSource serves the database's mirror. The GUI
+// thread only; `changed` follows every change of what it gives.
+class CalendarSource : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum class Access { Unknown, Granted, Denied };
+
+    using QObject::QObject;
+
+    virtual Access access() const = 0;
+    // The last access or refresh problem; none when there is none.
+    virtual std::optional<QString> lastError() const = 0;
+    // Sorted by start.
+    virtual QList<CalEvent> events() const = 0;
+    // Names hidden from the calendar views (display only).
+    virtual QStringList excludedCalendars() const = 0;
+    virtual void toggleCalendar(const QString& name) = 0;
+    virtual void refresh() = 0;
+    virtual void requestAccess() = 0;
+    // Whether the desktop has a calendar application to open; its button is hidden otherwise.
+    virtual bool canOpenCalendarApp() const = 0;
+    virtual void openCalendarApp() = 0;
+
+signals:
+    void changed();
+};

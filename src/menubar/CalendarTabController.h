@@ -1,0 +1,82 @@
+#pragma once
+
+#include "db/CalEvent.h"
+
+#include <QDateTime>
+#include <QFuture>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QStringList>
+
+#include <functional>
+
+class CalendarSource;
+class LocalDB;
+class MenuBarPanelState;
+
+// The Calendar tab: the access state, the next events with their attendees, the calendar filter and the brief
+// button of each event. Which events have a cached brief is read on a worker with its own connection.
+class CalendarTabController final : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum class Body { NotConnected, Denied, RefreshFailed, Empty, Events };
+    // Starts preparing the event's brief; the runner clears the panel's preparing id when it ends.
+    using MeetingPrepRunner = std::function<void(const CalEvent& event, bool regenerate)>;
+
+    static constexpr int rowLimit = 8;
+    static constexpr qint64 endedGraceSeconds = 3600;
+
+    CalendarTabController(CalendarSource* source, LocalDB* db, MenuBarPanelState& state, QObject* parent = nullptr);
+    ~CalendarTabController() override;
+
+    // Without a runner the brief buttons are disabled.
+    void setMeetingPrepRunner(MeetingPrepRunner runner);
+
+    bool isGranted() const;
+    Body body() const;
+    // The subtitle of the status line shown instead of the events.
+    QString bodySubtitle() const;
+    QList<CalEvent> upcomingEvents() const;
+    // The first eight of them.
+    QList<CalEvent> rows() const;
+    // How many more the Calendar application would show.
+    int moreCount() const;
+    QStringList calendarNames() const;
+    bool isIncluded(const QString& calendar) const;
+    bool hasCachedBrief(const QString& eventId) const { return m_cachedBriefs.contains(eventId); }
+    bool canPrepare() const;
+    bool canOpenCalendarApp() const;
+
+    void refresh();
+    void connectCalendar();
+    void openCalendarApp();
+    void toggleCalendar(const QString& name);
+    // One brief at a time for the whole panel.
+    void prepare(const CalEvent& event, bool regenerate);
+
+    // Visible calendars, not ended more than an hour before `now`, no placeholder blocks, by start (stable).
+    static QList<CalEvent> upcomingEvents(const QList<CalEvent>& events, const QStringList& excluded,
+                                          const QDateTime& now);
+    static bool isPlaceholderBlock(const QString& title);
+    // "<start>-<end>", the start's short date only when it is not on the day of `now`.
+    static QString timeRange(const CalEvent& event, const QDateTime& now);
+    // Up to three other attendees by name, else e-mail, joined by " · ".
+    static QString attendeeSummary(const CalEvent& event);
+
+signals:
+    void changed();
+
+private:
+    void readCachedBriefs();
+
+    QPointer<CalendarSource> m_source;
+    QString m_path;
+    MenuBarPanelState& m_state;
+    MeetingPrepRunner m_runner;
+    QSet<QString> m_cachedBriefs;
+    quint64 m_generation = 0;
+    QList<QFuture<void>> m_reads;
+};

@@ -1,0 +1,118 @@
+#include "menubar/ContactLinkSheet.h"
+
+#include "menubar/MenuBarPanelState.h"
+#include "menubar/MenuRows.h"
+#include "menubar/ProposalController.h"
+#include "ui/AppFont.h"
+#include "ui/QorvTheme.h"
+#include "ui/SymbolLabel.h"
+
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace {
+using namespace Qt::StringLiterals;
+} // namespace
+
+ContactLinkSheet::ContactLinkSheet(ProposalController* controller, MenuBarPanelState& state, QWidget* parent)
+    : QWidget(parent)
+    , m_controller(controller)
+    , m_state(state)
+    , m_search(new QLineEdit(this))
+{
+    setObjectName(u"contactLinkSheet"_s);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    auto* header = new QHBoxLayout;
+    header->setContentsMargins(14, 14, 14, 14);
+    auto* titles = new QVBoxLayout;
+    titles->setSpacing(2);
+    titles->addWidget(colorText(u"Link Contact"_s, 14, QFont::DemiBold, QorvTheme::foreground()));
+    m_header = titles;
+    header->addLayout(titles, 1);
+    auto* close = new QPushButton(u"✕"_s);
+    close->setObjectName(u"closeButton"_s);
+    close->setFlat(true);
+    connect(close, &QPushButton::clicked, this, [this] {
+        if (m_controller)
+            m_controller->closeLinking();
+    });
+    header->addWidget(close);
+    layout->addLayout(header);
+    layout->addWidget(tintedDivider(QorvTheme::border(), 1.0));
+
+    auto* body = new QVBoxLayout;
+    body->setContentsMargins(14, 14, 14, 14);
+    body->setSpacing(10);
+    m_search->setObjectName(u"contactSearch"_s);
+    m_search->setPlaceholderText(u"Search CRM contacts"_s);
+    connect(m_search, &QLineEdit::textEdited, this, [this](const QString& text) { m_state.setContactSearch(text); });
+    body->addWidget(m_search);
+    auto* scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setMaximumHeight(300);
+    auto* listWidget = column(0);
+    m_list = static_cast<QVBoxLayout*>(listWidget->layout());
+    scroll->setWidget(listWidget);
+    body->addWidget(scroll);
+    layout->addLayout(body);
+    layout->addStretch(1);
+
+    if (controller)
+        connect(controller, &ProposalController::contactsChanged, this, &ContactLinkSheet::refresh);
+    connect(&state, &MenuBarPanelState::contactLinkChanged, this, &ContactLinkSheet::refresh);
+    refresh();
+}
+
+void ContactLinkSheet::refresh()
+{
+    if (m_search->text() != m_state.contactSearch())
+        m_search->setText(m_state.contactSearch());
+    while (m_header->count() > 1) {
+        QLayoutItem* item = m_header->takeAt(1);
+        delete item->widget();
+        delete item;
+    }
+    if (const auto& proposal = m_state.linkingProposal())
+        m_header->addWidget(colorText(proposal->title, 11.5, QFont::Normal, QorvTheme::muted(), 1));
+
+    clearLayout(m_list);
+    const QList<ContactLinkRow> contacts = m_controller ? m_controller->contacts() : QList<ContactLinkRow>();
+    if (contacts.isEmpty()) {
+        QLabel* empty = emptyText(m_controller ? m_controller->contactsEmptyText() : u"No CRM contacts available."_s);
+        empty->setContentsMargins(0, 4, 0, 0);
+        m_list->addWidget(empty);
+    }
+    for (const ContactLinkRow& contact : contacts) {
+        auto* line = new QWidget;
+        line->setObjectName(u"contactRow"_s);
+        auto* row = new QHBoxLayout(line);
+        row->setContentsMargins(0, 8, 0, 8);
+        row->setSpacing(10);
+        auto* icon = new SymbolLabel(u"person.crop.circle"_s, QorvTheme::primary(), 16);
+        icon->setFixedWidth(20);
+        row->addWidget(icon, 0, Qt::AlignTop);
+        auto* texts = column(2);
+        texts->layout()->addWidget(colorText(contact.name, 12.5, QFont::DemiBold, QorvTheme::foreground(), 1));
+        texts->layout()->addWidget(colorText(contact.detail.isEmpty() ? contact.platforms : contact.detail, 11.5,
+                                             QFont::Normal, QorvTheme::muted(), 2));
+        row->addWidget(texts, 1);
+        auto* select = new QPushButton(u"Select"_s);
+        select->setObjectName(u"selectButton"_s);
+        select->setFont(AppFont::ui(11.5));
+        connect(select, &QPushButton::clicked, this, [this, id = contact.id] {
+            if (m_controller)
+                m_controller->selectContact(id);
+        });
+        row->addWidget(select, 0, Qt::AlignTop);
+        m_list->addWidget(line);
+        if (contact.id != contacts.constLast().id)
+            m_list->addWidget(tintedDivider(QorvTheme::border(), 0.6));
+    }
+}

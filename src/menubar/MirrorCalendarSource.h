@@ -1,0 +1,38 @@
+#pragma once
+
+#include "menubar/CalendarSource.h"
+
+#include <QFuture>
+
+class LocalDB;
+
+// The calendar as the database mirrors it, read on a worker with its own connection. Access stays unknown: no
+// calendar back-end is attached to ask. Excluded calendars are the preference "qorv.excludedCalendars".
+class MirrorCalendarSource final : public CalendarSource
+{
+    Q_OBJECT
+
+public:
+    static constexpr int eventLimit = 200;
+    static inline const QString excludedCalendarsKey = QStringLiteral("qorv.excludedCalendars");
+
+    // `db` may be absent: no events.
+    explicit MirrorCalendarSource(LocalDB* db, QObject* parent = nullptr);
+    ~MirrorCalendarSource() override;
+
+    Access access() const override { return Access::Unknown; }
+    std::optional<QString> lastError() const override { return std::nullopt; }
+    QList<CalEvent> events() const override { return m_events; }
+    QStringList excludedCalendars() const override;
+    void toggleCalendar(const QString& name) override;
+    void refresh() override;
+    void requestAccess() override { }
+    bool canOpenCalendarApp() const override;
+    void openCalendarApp() override;
+
+private:
+    QString m_path;
+    QList<CalEvent> m_events;
+    QFuture<void> m_read;
+    bool m_reading = false;
+};

@@ -1,0 +1,161 @@
+#include "menubar/ProposalController.h"
+
+#include "AI/CallRecorder.h"
+#include "db/LocalDB.h"
+#include "db/ProposalQueries.h"
+#include "menubar/MenuBarPanelState.h"
+
+#include <QFutureWatcher>
+#include <QtConcurrent>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+using namespace Qt::StringLiterals;
+
+struct SearchResult
+{
+    quint64 generation = 0;
+    QList<ContactLinkRow> contacts;
+};
+} // namespace
+
+ProposalController::ProposalController(CallRecorder* calls, MenuBarPanelState& state, QObject* parent)
+    : QObject(parent)
+    , m_calls(calls)
+    , m_state(state)
+{
+    connect(&state, &MenuBarPanelState::contactSearchChanged, this, &ProposalController::searchContacts);
+    connect(&state, &MenuBarPanelState::contactLinkChanged, this, [this] {
+        if (m_state.linkingProposal())
+            searchContacts();
+    });
+}
+
+ProposalController::~ProposalController()
+{
+    for (QFuture<void>& search : m_searches)
+        search.waitForFinished();
+}
+
+void ProposalController::apply(const QString& id)
+{
+    if (!m_calls)
+        return;
+    if (LocalDB* db = m_calls->db())
+        ProposalQueries(*db).applyCRMUpdateProposal(id);
+    m_calls->refresh();
+}
+
+void ProposalController::reject(const QString& id)
+{
+    if (!m_calls)
+        return;
+    if (LocalDB* db = m_calls->db())
+        ProposalQueries(*db).rejectCRMUpdateProposal(id);
+    m_calls->refresh();
+}
+
+void ProposalController::startLinking(const CRMUpdateProposalRow& proposal)
+{
+    m_state.openContactLink(proposal);
+}
+
+void ProposalController::closeLinking()
+{
+    m_state.closeContactLink();
+}
+
+bool ProposalController::selectContact(const QString& contactId)
+{
+    const std::optional<CRMUpdateProposalRow> proposal = m_state.linkingProposal();
+    if (!m_calls || !proposal)
+        return false;
+    LocalDB* db = m_calls->db();
+    if (!db) {
+        m_calls->refresh();
+        return false;
+    }
+    const bool linked = ProposalQueries(*db).linkCRMUpdateProposal(proposal->id, contactId);
+    m_calls->refresh();
+    if (linked)
+        m_state.closeContactLink();
+    return linked;
+}
+
+QString ProposalController::contactsEmptyText() const
+{
+    return m_state.contactSearch().isEmpty() ? u"No CRM contacts available."_s : u"No matching contacts."_s;
+}
+
+void ProposalController::searchContacts()
+{
+    const quint64 generation = ++m_searchGeneration;
+    LocalDB* db = m_calls ? m_calls->db() : nullptr;
+    if (!db || !m_state.linkingProposal()) {
+        if (!m_contacts.isEmpty()) {
+            m_contacts.clear();
+            emit contactsChanged();
+        }
+        return;
+    }
+    m_searches.removeIf([](const QFuture<void>& search) { return search.isFinished(); });
+    auto* watcher = new QFutureWatcher<SearchResult>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
+        watcher->deleteLater();
+        const SearchResult result = watcher->result();
+        // A search overtaken by a newer keystroke is dropped.
+        if (result.generation != m_searchGeneration)
+            return;
+        m_contacts = result.contacts;
+        emit contactsChanged();
+    });
+    // The query scans contacts and identities with LIKE, which grows with the data: off the GUI thread, on a
+    // connection of its own.
+    const QFuture<SearchResult> future
+        = QtConcurrent::run([path = db->path(), query = m_state.contactSearch(), generation] {
+              LocalDB reader(path, LocalDB::Schema::Skip);
+              return SearchResult { generation, ProposalQueries(reader).searchContactLinks(query, contactLimit) };
+          });
+    watcher->setFuture(future);
+    m_searches << QFuture<void>(future);
+}
+
+bool ProposalController::showsLink(const CRMUpdateProposalRow& proposal)
+{
+    return proposal.contactId.isEmpty();
+}
+
+bool ProposalController::canApply(const CRMUpdateProposalRow& proposal)
+{
+    return !(proposal.kind == u"note"_s && proposal.contactId.isEmpty());
+}
+
+QString ProposalController::warning(const CRMUpdateProposalRow& proposal)
+{
+    if (!proposal.error.isEmpty())
+        return proposal.error;
+    if (proposal.kind == u"note"_s && proposal.contactId.isEmpty())
+        return u"Needs contact link before note can apply."_s;
+    return {};
+}
+
+QString ProposalController::preview(const CRMUpdateProposalRow& proposal)
+{
+    const QString body = proposal.bodyPreview();
+    return body.isEmpty() ? proposal.kind : body;
+}
+
+QString ProposalController::symbol(const CRMUpdateProposalRow& proposal)
+{
+    return proposal.kind == u"task"_s ? u"checklist"_s : u"note.text"_s;
+}
+
+int ProposalController::confidencePercent(double confidence)
+{
+    if (!std::isfinite(confidence))
+        return 0;
+    // 0.29 * 100 is 28.999999999999996 in binary; a nudge far below one percent keeps the stored figure.
+    return int(std::trunc(std::clamp(confidence * 100.0 + 1e-9, -1e9, 1e9)));
+}

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "db/ProposalRows.h"
+
+#include <QFuture>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+
+class CallRecorder;
+class MenuBarPanelState;
+
+// The CRM update proposals of recorded calls as the tray panel's rows show them (Approvals, Calls and Now tabs), and
+// the contact link sheet: apply, reject, link to a contact picked from a search. Actions run on the GUI thread
+// through the recorder's connection; the contact search runs on a worker with its own connection.
+class ProposalController final : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr int contactLimit = 30;
+
+    ProposalController(CallRecorder* calls, MenuBarPanelState& state, QObject* parent = nullptr);
+    ~ProposalController() override;
+
+    // Failures show in the row after the reload: the database keeps the reason in the proposal's error.
+    void apply(const QString& id);
+    void reject(const QString& id);
+    // Opens the contact link sheet for the proposal, with an empty search.
+    void startLinking(const CRMUpdateProposalRow& proposal);
+    void closeLinking();
+    // Links the open proposal (and its call's other pending proposals) to the contact; the sheet closes only when
+    // the link was written.
+    bool selectContact(const QString& contactId);
+
+    // The sheet's contacts for the current search, as the last finished search read them.
+    const QList<ContactLinkRow>& contacts() const { return m_contacts; }
+    // "No matching contacts." while the search field holds anything, spaces included.
+    QString contactsEmptyText() const;
+
+    static bool showsLink(const CRMUpdateProposalRow& proposal);
+    static bool canApply(const CRMUpdateProposalRow& proposal);
+    // The stored error, else the missing-contact warning of a note; empty when none.
+    static QString warning(const CRMUpdateProposalRow& proposal);
+    static QString preview(const CRMUpdateProposalRow& proposal);
+    static QString symbol(const CRMUpdateProposalRow& proposal);
+    // Whole percent, cut toward zero as stored: 0.987 is 98; 0.29 is 29 despite its binary form. Not a finite
+    // number shows 0.
+    static int confidencePercent(double confidence);
+
+signals:
+    void contactsChanged();
+
+private:
+    void searchContacts();
+
+    QPointer<CallRecorder> m_calls;
+    MenuBarPanelState& m_state;
+    QList<ContactLinkRow> m_contacts;
+    quint64 m_searchGeneration = 0;
+    QList<QFuture<void>> m_searches;
+};
