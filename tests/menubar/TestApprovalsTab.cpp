@@ -1,0 +1,274 @@
+#include "menubar/ApprovalsTab.h"
+
+#include "AI/CallRecorder.h"
+#include "TestRegistry.h"
+#include "base/Scheduler.h"
+#include "db/ContactQueries.h"
+#include "db/DraftQueries.h"
+#include "engines/ApprovalsStore.h"
+#include "engines/EngineFixture.h"
+#include "menubar/ApprovalsTabController.h"
+#include "menubar/MenuBarPanelState.h"
+#include "menubar/ProposalController.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QtTest>
+
+namespace {
+using namespace Qt::StringLiterals;
+using DraftState = ApprovalsTabController::DraftState;
+
+// The tab over a real engine manager and database; the undo windows run on the fixture's manual clock.
+struct TabFixture
+{
+    EngineFixture f;
+    CallRecorder calls;
+    ApprovalsStore store { &f.notifier, f.scheduler };
+    MenuBarPanelState state;
+    ApprovalsTabController controller { &f.manager, &calls, &store, state };
+
+    TabFixture()
+    {
+        calls.setDb(f.manager.db());
+        store.attach(&f.manager, &calls);
+    }
+
+    QString queueDraft(const QString& text, const QString& status = u"pending"_s)
+    {
+        LocalDB& db = *f.manager.db();
+        const QString conversation
+            = ContactQueries(db).ensureConversation(u"WHATSAPP"_s, u"acct"_s, u"chat-1"_s, u"Ada"_s);
+        if (!DraftQueries(db).queueDraft(conversation, text, u"test"_s).ok())
+            return {};
+        const QString id
+            = f.database.engineScalar(u"SELECT id FROM outbound_draft WHERE body='%1'"_s.arg(text)).value_or(QString());
+        if (status != u"pending"_s)
+            f.database.engineExec(u"UPDATE outbound_draft SET status='%1' WHERE id='%2'"_s.arg(status, id));
+        f.manager.refreshDrafts();
+        return id;
+    }
+
+    PendingDraft draft(const QString& id) const
+    {
+        for (const PendingDraft& draft : controller.drafts()) {
+            if (draft.id == id)
+                return draft;
+        }
+        return {};
+    }
+
+    QString column(const QString& id, const QString& name)
+    {
+        return f.database.engineScalar(u"SELECT %1 FROM outbound_draft WHERE id='%2'"_s.arg(name, id))
+            .value_or(u"no row"_s);
+    }
+
+    void insertDecision(const QString& id, const QString& risk)
+    {
+        f.database.engineExec(u"INSERT INTO work_decision(id, module, title, status, proposal, rationale, risk, "
+                              "updated_at) VALUES('%1', 'gtm', 'Send the offer', 'proposed', '', '', '%2', "
+                              "'2025-01-01T00:00:00Z');"_s.arg(id, risk));
+    }
+
+    int failureNotices() const
+    {
+        int count = 0;
+        for (const SystemNotifier::Request& request : f.desktop.posted())
+            count += request.userInfo.value(u"approvalKind"_s).toString() == u"approval_error"_s ? 1 : 0;
+        return count;
+    }
+};
+
+QStringList pills(QWidget* tab)
+{
+    QStringList texts;
+    for (QLabel* pill : tab->findChildren<QLabel*>(u"countPill"_s))
+        texts << pill->text();
+    return texts;
+}
+} // namespace
+
+class TestApprovalsTab final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void draftRowsTakeTheFirstStateThatHolds()
+    {
+        TabFixture t;
+        const QString pending = t.queueDraft(u"one"_s);
+        const QString failed = t.queueDraft(u"two"_s, u"failed"_s);
+        const QString sending = t.queueDraft(u"three"_s, u"sending"_s);
+        const QString placed = t.queueDraft(u"four"_s, u"placed"_s);
+        QCOMPARE(t.controller.drafts().size(), 4);
+        // Sending and placed are listed but not counted; failed in capitals is failed.
+        QCOMPARE(t.controller.actionableDraftCount(), 2);
+        PendingDraft shouting = t.draft(failed);
+        shouting.status = u"FAILED"_s;
+        QVERIFY(ApprovalsTabController::isFailed(shouting));
+        QCOMPARE(shouting.statusLabel(), u"failed"_s);
+        QCOMPARE(t.draft(placed).statusLabel(), u"Placed \u2014 awaiting LinkedIn confirmation"_s);
+
+        QCOMPARE(t.controller.draftState(t.draft(pending)), DraftState::Open);
+        QCOMPARE(t.controller.draftState(t.draft(sending)), DraftState::Sending);
+        t.controller.editDraft(t.draft(sending));
+        QCOMPARE(t.controller.draftState(t.draft(sending)), DraftState::Editing);
+        // Editing another draft moves the editor and drops the unsaved text.
+        t.state.setEditDraftText(u"unsaved"_s);
+        t.controller.editDraft(t.draft(pending));
+        QCOMPARE(t.controller.draftState(t.draft(sending)), DraftState::Sending);
+        QCOMPARE(t.state.editDraftText(), u"one"_s);
+        // An armed draft shows its undo even while edited.
+        t.controller.approveDraft(pending);
+        QCOMPARE(t.controller.draftState(t.draft(pending)), DraftState::Armed);
+        t.controller.approveDraft(failed);
+        QCOMPARE(t.controller.draftState(t.draft(failed)), DraftState::Armed);
+    }
+
+    void undoInsideTheWindowLeavesTheDraftPending()
+    {
+        TabFixture t;
+        const QString id = t.queueDraft(u"hello"_s);
+        t.controller.approveDraft(id);
+        t.f.scheduler.advance(2000);
+        QCOMPARE(t.controller.draftState(t.draft(id)), DraftState::Armed);
+        t.controller.undoDraft(id);
+        QCOMPARE(t.controller.draftState(t.draft(id)), DraftState::Open);
+        t.f.scheduler.advance(ApprovalsTabController::undoWindowMs);
+        QCOMPARE(t.column(id, u"status"_s), u"pending"_s);
+
+        // Without an undo the window ends in an approval.
+        t.controller.approveDraft(id);
+        t.f.scheduler.advance(ApprovalsTabController::undoWindowMs - 1);
+        QCOMPARE(t.column(id, u"status"_s), u"pending"_s);
+        t.f.scheduler.advance(1);
+        QVERIFY(t.column(id, u"status"_s) != u"pending"_s);
+    }
+
+    void saveStoresTheTrimmedTextAndNeedsSomeText()
+    {
+        TabFixture t;
+        const QString id = t.queueDraft(u"old"_s);
+        t.controller.editDraft(t.draft(id));
+        t.state.setEditDraftText(u" \n\t"_s);
+        QVERIFY(!t.controller.canSave());
+        t.controller.saveDraft(id);
+        QCOMPARE(t.state.editingDraftId(), std::optional<QString>(id));
+        QCOMPARE(t.column(id, u"body"_s), u"old"_s);
+
+        t.state.setEditDraftText(u"  new text \n\n"_s);
+        t.controller.saveDraft(id);
+        QVERIFY(!t.state.editingDraftId());
+        QCOMPARE(t.column(id, u"body"_s), u"new text"_s);
+
+        // A placed draft keeps its body; the editor closes all the same.
+        const QString placed = t.queueDraft(u"placed body"_s, u"placed"_s);
+        t.controller.editDraft(t.draft(placed));
+        t.state.setEditDraftText(u"changed"_s);
+        t.controller.saveDraft(placed);
+        QVERIFY(!t.state.editingDraftId());
+        QCOMPARE(t.column(placed, u"body"_s), u"placed body"_s);
+    }
+
+    void rejectMarksTheDraftAndWithoutEngineAnnouncesTheFailure()
+    {
+        TabFixture t;
+        const QString id = t.queueDraft(u"bye"_s);
+        t.controller.approveDraft(id);
+        t.controller.rejectDraft(id);
+        QCOMPARE(t.column(id, u"status"_s), u"rejected"_s);
+        QVERIFY(t.store.armedDrafts().isEmpty());
+
+        const QString other = t.queueDraft(u"again"_s);
+        ApprovalsStore detached { &t.f.notifier, t.f.scheduler };
+        ApprovalsTabController controller { &t.f.manager, &t.calls, &detached, t.state };
+        controller.rejectDraft(other);
+        QCOMPARE(t.column(other, u"status"_s), u"pending"_s);
+        QCOMPARE(t.failureNotices(), 1);
+    }
+
+    void decisionsRecordTheOwnerAndAFailedWriteIsAnnounced()
+    {
+        TabFixture t;
+        t.insertDecision(u"dec:gtm:0f8fad5b-d9cb-469f-a165-70867728950e"_s, u"money"_s);
+        t.store.refresh();
+        QCOMPARE(t.controller.decisions().size(), 1);
+        QCOMPARE(ApprovalsTabController::decisionDetail(t.controller.decisions().constFirst()),
+                 u"dec:gtm:0f8fad \u00B7 GTM \u00B7 money risk"_s);
+
+        t.controller.decide(u"dec:gtm:0f8fad5b-d9cb-469f-a165-70867728950e"_s, true);
+        QCOMPARE(t.f.database.engineScalar(u"SELECT status || ' ' || decided_by FROM work_decision"_s),
+                 std::optional<QString>(u"approved Remy"_s));
+        QVERIFY(t.controller.decisions().isEmpty());
+        QCOMPARE(t.failureNotices(), 0);
+
+        // With no engine attached the click fails aloud and nothing is written.
+        t.insertDecision(u"dec:2"_s, u"high"_s);
+        ApprovalsStore detached { &t.f.notifier, t.f.scheduler };
+        ApprovalsTabController controller { &t.f.manager, &t.calls, &detached, t.state };
+        controller.decide(u"dec:2"_s, false);
+        QCOMPARE(t.failureNotices(), 1);
+        QCOMPARE(t.f.database.engineScalar(u"SELECT status FROM work_decision WHERE id='dec:2'"_s),
+                 std::optional<QString>(u"proposed"_s));
+    }
+
+    void riskColoursCompareExactly_data()
+    {
+        QTest::addColumn<QString>("risk");
+        QTest::addColumn<int>("tone");
+        QTest::newRow("money") << u"money"_s << int(ApprovalsTabController::RiskTone::Red);
+        QTest::newRow("credential") << u"credential"_s << int(ApprovalsTabController::RiskTone::Red);
+        QTest::newRow("external") << u"external"_s << int(ApprovalsTabController::RiskTone::Orange);
+        QTest::newRow("high") << u"high"_s << int(ApprovalsTabController::RiskTone::Orange);
+        QTest::newRow("Money") << u"Money"_s << int(ApprovalsTabController::RiskTone::Primary);
+        QTest::newRow("empty") << QString() << int(ApprovalsTabController::RiskTone::Primary);
+    }
+
+    void riskColoursCompareExactly()
+    {
+        QFETCH(QString, risk);
+        QFETCH(int, tone);
+        QCOMPARE(int(ApprovalsTabController::riskTone(risk)), tone);
+    }
+
+    void tabShowsAllClearSectionsAndCollapses()
+    {
+        TabFixture t;
+        ProposalController proposals { &t.calls, t.state };
+        ApprovalsTab tab { &t.controller, &proposals, t.state };
+        QVERIFY(tab.findChild<QWidget*>(u"menuCard"_s));
+        QCOMPARE(pills(&tab), (QStringList { u"clear"_s, u"clear"_s, u"clear"_s }));
+
+        // Only a draft being sent: no all-clear card, the section lists it and counts nothing.
+        t.queueDraft(u"on its way"_s, u"sending"_s);
+        tab.refresh();
+        QVERIFY(!tab.findChild<QWidget*>(u"menuCard"_s));
+        QCOMPARE(pills(&tab).constFirst(), u"clear"_s);
+        QVERIFY(tab.findChild<QWidget*>(u"sendingLabel"_s));
+
+        t.queueDraft(u"a"_s, u"failed"_s);
+        t.queueDraft(u"b"_s, u"failed"_s);
+        t.queueDraft(u"c"_s);
+        tab.refresh();
+        QCOMPARE(pills(&tab).constFirst(), u"3 pending"_s);
+        QCOMPARE(tab.findChildren<QWidget*>(u"draftRow"_s).size(), 4);
+        QStringList approveTitles;
+        for (QPushButton* button : tab.findChildren<QPushButton*>(u"approveButton"_s))
+            approveTitles << button->text();
+        approveTitles.sort();
+        QCOMPARE(approveTitles, (QStringList { u"Approve"_s, u"Retry"_s, u"Retry"_s }));
+
+        QWidget* drafts = tab.findChild<QWidget*>(u"section_drafts"_s);
+        drafts->findChild<QPushButton*>(u"sectionHeader"_s)->click();
+        tab.refresh();
+        QVERIFY(tab.findChildren<QWidget*>(u"draftRow"_s).isEmpty());
+        QCOMPARE(pills(&tab).constFirst(), u"3 pending"_s);
+        tab.findChild<QWidget*>(u"section_drafts"_s)->findChild<QPushButton*>(u"sectionHeader"_s)->click();
+        tab.refresh();
+        QCOMPARE(tab.findChildren<QWidget*>(u"draftRow"_s).size(), 4);
+    }
+};
+
+PAVONET_TEST_CLASS(TestApprovalsTab)
+#include "TestApprovalsTab.moc"

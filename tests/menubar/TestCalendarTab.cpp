@@ -1,0 +1,228 @@
+#include "menubar/CalendarTab.h"
+
+#include "TestRegistry.h"
+#include "doubles/TempDatabase.h"
+#include "menubar/CalendarSource.h"
+#include "menubar/CalendarTabController.h"
+#include "menubar/MenuBarPanelState.h"
+#include "menubar/MirrorCalendarSource.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QtTest>
+
+namespace {
+using namespace Qt::StringLiterals;
+using Body = CalendarTabController::Body;
+
+// The calendar store's side of the tab, set by the test: the store itself is another area's.
+class ScriptedCalendar final : public CalendarSource
+{
+public:
+    Access access() const override { return m_access; }
+    std::optional<QString> lastError() const override { return m_lastError; }
+    QList<CalEvent> events() const override { return m_events; }
+    QStringList excludedCalendars() const override { return m_excluded; }
+    void toggleCalendar(const QString& name) override
+    {
+        if (!m_excluded.removeAll(name))
+            m_excluded << name;
+        emit changed();
+    }
+    void refresh() override { ++refreshes; }
+    void requestAccess() override { ++accessRequests; }
+    bool canOpenCalendarApp() const override { return true; }
+    void openCalendarApp() override { }
+
+    void set(Access access, std::optional<QString> lastError, QList<CalEvent> events)
+    {
+        m_access = access;
+        m_lastError = std::move(lastError);
+        m_events = std::move(events);
+        emit changed();
+    }
+
+    int refreshes = 0;
+    int accessRequests = 0;
+
+private:
+    Access m_access = Access::Unknown;
+    std::optional<QString> m_lastError;
+    QList<CalEvent> m_events;
+    QStringList m_excluded;
+};
+
+const QDateTime now = QDateTime(QDate(2026, 3, 10), QTime(12, 0));
+
+CalEvent makeEvent(const QString& id, const QString& title, int startMinutes, int endMinutes,
+                   const QString& calendar = u"Work"_s)
+{
+    CalEvent e;
+    e.id = id;
+    e.title = title;
+    e.start = now.addSecs(startMinutes * 60);
+    e.end = now.addSecs(endMinutes * 60);
+    e.calendar = calendar;
+    return e;
+}
+
+QStringList ids(const QList<CalEvent>& events)
+{
+    QStringList list;
+    for (const CalEvent& e : events)
+        list << e.id;
+    return list;
+}
+} // namespace
+
+class TestCalendarTab final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void upcomingKeepsRecentVisibleRealEventsInStartOrder()
+    {
+        const QList<CalEvent> events {
+            makeEvent(u"ended59"_s, u"Standup"_s, -90, -59),
+            makeEvent(u"ended61"_s, u"Old"_s, -120, -61),
+            makeEvent(u"focus"_s, u"Focus Time"_s, 10, 60),
+            makeEvent(u"ooo"_s, u"OUT OF OFFICE until Monday"_s, 10, 60),
+            makeEvent(u"lunch"_s, u"Lunch"_s, 60, 120),
+            makeEvent(u"hidden"_s, u"Private"_s, 5, 20, u"Home"_s),
+            makeEvent(u"tieA"_s, u"Tie A"_s, 30, 40),
+            makeEvent(u"tieB"_s, u"Tie B"_s, 30, 45),
+        };
+        QCOMPARE(ids(CalendarTabController::upcomingEvents(events, { u"Home"_s }, now)),
+                 (QStringList { u"ended59"_s, u"tieA"_s, u"tieB"_s, u"lunch"_s }));
+    }
+
+    void bodyFollowsAccessErrorsAndEvents()
+    {
+        ScriptedCalendar calendar;
+        MenuBarPanelState state;
+        state.setNow(now);
+        CalendarTabController controller(&calendar, nullptr, state);
+        QList<CalEvent> twenty;
+        for (int i = 0; i < 20; ++i)
+            twenty << makeEvent(u"e%1"_s.arg(i), u"Meeting %1"_s.arg(i), 10 + i, 20 + i);
+
+        calendar.set(CalendarSource::Access::Unknown, std::nullopt, twenty);
+        QCOMPARE(controller.body(), Body::NotConnected);
+        QCOMPARE(controller.bodySubtitle(), u"Connect the calendar to show meetings here."_s);
+        const QString writeOnly
+            = u"Pavonet has write-only Calendar access. Connect Calendar to grant full read access."_s;
+        calendar.set(CalendarSource::Access::Unknown, writeOnly, twenty);
+        QCOMPARE(controller.bodySubtitle(), writeOnly);
+        calendar.set(CalendarSource::Access::Denied, std::nullopt, twenty);
+        QCOMPARE(controller.body(), Body::Denied);
+        QCOMPARE(controller.upcomingEvents().size(), 20);
+        calendar.set(CalendarSource::Access::Granted, u"boom"_s, twenty);
+        QCOMPARE(controller.body(), Body::RefreshFailed);
+        calendar.set(CalendarSource::Access::Granted, QString(), twenty);
+        QCOMPARE(controller.body(), Body::Events);
+        QCOMPARE(controller.rows().size(), 8);
+        QCOMPARE(controller.moreCount(), 12);
+        calendar.set(CalendarSource::Access::Granted, std::nullopt, {});
+        QCOMPARE(controller.body(), Body::Empty);
+
+        calendar.set(CalendarSource::Access::Denied, std::nullopt, twenty.mid(0, 9));
+        CalendarTab tab(&controller, state);
+        QVERIFY(!tab.findChild<QPushButton*>(u"refreshButton"_s)->isEnabled());
+        tab.findChild<QPushButton*>(u"connectButton"_s)->click();
+        QCOMPARE(calendar.accessRequests, 1);
+        QCOMPARE(tab.findChild<QLabel*>(u"cardAccessory"_s)->text(), u"9 upcoming"_s);
+        calendar.set(CalendarSource::Access::Granted, std::nullopt, twenty.mid(0, 9));
+        QVERIFY(!tab.findChild<QPushButton*>(u"connectButton"_s));
+        QCOMPARE(tab.findChildren<QWidget*>(u"eventRow"_s).size(), 8);
+        QCOMPARE(tab.findChild<QPushButton*>(u"showMoreButton"_s)->text(), u"Show 1 more in Calendar"_s);
+    }
+
+    void excludingACalendarHidesItsEventsButKeepsItsName()
+    {
+        ScriptedCalendar calendar;
+        MenuBarPanelState state;
+        state.setNow(now);
+        CalendarTabController controller(&calendar, nullptr, state);
+        calendar.set(CalendarSource::Access::Granted, std::nullopt,
+                     { makeEvent(u"a"_s, u"A"_s, 10, 20, u"Work"_s), makeEvent(u"b"_s, u"B"_s, 10, 20, u"Home"_s),
+                       makeEvent(u"c"_s, u"C"_s, 10, 20, QString()) });
+        QCOMPARE(controller.calendarNames(), (QStringList { u"Home"_s, u"Work"_s }));
+        controller.toggleCalendar(u"Home"_s);
+        QCOMPARE(ids(controller.upcomingEvents()), (QStringList { u"a"_s, u"c"_s }));
+        QVERIFY(!controller.isIncluded(u"Home"_s));
+        QCOMPARE(controller.calendarNames(), (QStringList { u"Home"_s, u"Work"_s }));
+        controller.toggleCalendar(u"Home"_s);
+        QCOMPARE(controller.upcomingEvents().size(), 3);
+    }
+
+    void excludedCalendarsPersistAsAPreference()
+    {
+        MirrorCalendarSource first(nullptr);
+        first.toggleCalendar(u"Work"_s);
+        first.toggleCalendar(u"Birthdays"_s);
+        MirrorCalendarSource second(nullptr);
+        QCOMPARE(second.excludedCalendars(), (QStringList { u"Birthdays"_s, u"Work"_s }));
+        second.toggleCalendar(u"Work"_s);
+        second.toggleCalendar(u"Birthdays"_s);
+        QVERIFY(first.excludedCalendars().isEmpty());
+    }
+
+    void onePreparationAtATimeAndCachedBriefsRegenerate()
+    {
+        TempDatabase database;
+        database.engineExec(u"INSERT INTO meeting_prep_cache(event_id, workspace_id, title, raw_brief, ai_summary, "
+                            "model, generated_at) VALUES('b', '%1', 'B', 'raw', '', 'Raw LocalDB brief', 1);"_s.arg(
+                                database.db().activeWorkspaceId()));
+        ScriptedCalendar calendar;
+        MenuBarPanelState state;
+        state.setNow(now);
+        CalendarTabController controller(&calendar, &database.db(), state);
+        calendar.set(CalendarSource::Access::Granted, std::nullopt,
+                     { makeEvent(u"a"_s, u"A"_s, 10, 20), makeEvent(u"b"_s, u"B"_s, 30, 40) });
+        QTRY_VERIFY(controller.hasCachedBrief(u"b"_s));
+        QVERIFY(!controller.hasCachedBrief(u"a"_s));
+        QVERIFY(!controller.canPrepare());
+
+        QList<std::pair<QString, bool>> started;
+        controller.setMeetingPrepRunner([&started](const CalEvent& e, bool regenerate) {
+            started.append({ e.id, regenerate });
+        });
+        CalendarTab tab(&controller, state);
+        QStringList titles;
+        for (QPushButton* button : tab.findChildren<QPushButton*>(u"briefButton"_s))
+            titles << button->text();
+        QCOMPARE(titles, (QStringList { u"Prepare"_s, u"Regenerate"_s }));
+
+        state.setMeetingPrepNotice(u"old notice"_s);
+        controller.prepare(controller.rows().at(1), true);
+        controller.prepare(controller.rows().at(0), false);
+        QCOMPARE(started, (QList<std::pair<QString, bool>> { { u"b"_s, true } }));
+        QCOMPARE(state.preparingMeetingId(), std::optional<QString>(u"b"_s));
+        QVERIFY(!state.meetingPrepNotice());
+        for (QPushButton* button : tab.findChildren<QPushButton*>(u"briefButton"_s))
+            QVERIFY(!button->isEnabled());
+    }
+
+    void attendeesAndTimesReadAsPeopleExpect()
+    {
+        CalEvent e = makeEvent(u"x"_s, u"X"_s, 60, 90);
+        e.attendeeDetails = { { u"Me"_s, u"me@x.org"_s, true },    { u"  "_s, u" ann@x.org "_s, false },
+                              { u"Bob"_s, u"bob@x.org"_s, false }, { QString(), QString(), false },
+                              { u"Cy"_s, QString(), false },       { u"Di"_s, QString(), false } };
+        QCOMPARE(CalendarTabController::attendeeSummary(e), u"ann@x.org \u00B7 Bob \u00B7 Cy"_s);
+        e.attendeeDetails = { { u"Me"_s, u"me@x.org"_s, true } };
+        QVERIFY(CalendarTabController::attendeeSummary(e).isEmpty());
+
+        const QLocale locale;
+        const QString today = CalendarTabController::timeRange(e, now);
+        QCOMPARE(today,
+                 locale.toString(e.start.time(), QLocale::ShortFormat) + u'-'
+                     + locale.toString(e.end.time(), QLocale::ShortFormat));
+        const CalEvent tomorrow = makeEvent(u"y"_s, u"Y"_s, 24 * 60, 24 * 60 + 30);
+        QVERIFY(CalendarTabController::timeRange(tomorrow, now)
+                    .startsWith(locale.toString(tomorrow.start.date(), QLocale::ShortFormat) + u' '));
+    }
+};
+
+PAVONET_TEST_CLASS(TestCalendarTab)
+#include "TestCalendarTab.moc"
