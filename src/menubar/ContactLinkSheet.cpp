@@ -4,6 +4,7 @@
 #include "menubar/MenuRows.h"
 #include "menubar/ProposalController.h"
 #include "ui/AppFont.h"
+#include "ui/Icon.h"
 #include "ui/QorvTheme.h"
 #include "ui/SymbolLabel.h"
 
@@ -11,6 +12,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -35,10 +37,11 @@ ContactLinkSheet::ContactLinkSheet(ProposalController* controller, MenuBarPanelS
     titles->addWidget(colorText(u"Link Contact"_s, 14, QFont::DemiBold, QorvTheme::foreground()));
     m_header = titles;
     header->addLayout(titles, 1);
-    auto* close = new QPushButton(u"✕"_s);
+    auto* close = new QToolButton;
     close->setObjectName(u"closeButton"_s);
-    close->setFlat(true);
-    connect(close, &QPushButton::clicked, this, [this] {
+    close->setAutoRaise(true);
+    close->setIcon(Icon::icon(u"xmark.circle.fill"_s, QorvTheme::muted().resolve(QorvTheme::appearanceOf(this)), 18));
+    connect(close, &QToolButton::clicked, this, [this] {
         if (m_controller)
             m_controller->closeLinking();
     });

@@ -6,10 +6,12 @@
 #include "menubar/MenuTab.h"
 #include "menubar/WorkConsoleShortcuts.h"
 
+#include <QLabel>
 #include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStackedWidget>
+#include <QToolButton>
 #include <QtTest>
 
 namespace {
@@ -44,6 +46,44 @@ private slots:
             QCOMPARE(view.state().tab(), tab);
             QVERIFY(tabs->currentWidget()->findChild<QWidget*>(pages.at(int(tab))));
         }
+    }
+
+    void confirmationAndContactSheetFollowThePanelState()
+    {
+        PavonetMenuBarView view({ nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr });
+        view.show();
+        QWidget* confirmation = view.findChild<QWidget*>(u"terminateConfirmation"_s);
+        QVERIFY(!confirmation->isVisible());
+        ResourceProcessRow row;
+        row.pid = 12345;
+        row.rssKB = 2000;
+        row.command = u"/usr/bin/node"_s;
+        view.state().setPendingTerminate(row);
+        QVERIFY(confirmation->isVisible());
+        QCOMPARE(view.findChild<QLabel*>(u"terminateMessage"_s)->text(),
+                 u"PID 12345 \u00B7 2 MB. Use this only for apps you recognize."_s);
+        QCOMPARE(view.findChild<QPushButton*>(u"terminateButton"_s)->text(), u"Terminate node"_s);
+        view.findChild<QPushButton*>(u"cancelTerminateButton"_s)->click();
+        QVERIFY(!view.state().pendingTerminate());
+        QVERIFY(!confirmation->isVisible());
+        // Closing the panel dismisses a waiting confirmation.
+        view.state().setPendingTerminate(row);
+        view.hide();
+        QVERIFY(!view.state().pendingTerminate());
+        view.show();
+
+        auto* pages = view.findChildren<QStackedWidget*>().constFirst();
+        CRMUpdateProposalRow proposal;
+        proposal.id = u"p1"_s;
+        proposal.title = u"Link contact, then add note"_s;
+        view.state().openContactLink(proposal);
+        QCOMPARE(pages->currentWidget()->objectName(), u"contactLinkSheet"_s);
+        QVERIFY(view.findChild<QLabel*>(u"emptyText"_s));
+        view.state().setContactSearch(u"ann"_s);
+        view.findChild<QToolButton*>(u"closeButton"_s)->click();
+        QVERIFY(!view.state().linkingProposal());
+        QVERIFY(view.state().contactSearch().isEmpty());
+        QVERIFY(pages->currentWidget()->objectName() != u"contactLinkSheet"_s);
     }
 
     void consoleShortcutsChooseTheModuleThenAskForTheWindow()
