@@ -148,6 +148,8 @@ void ApprovalsTab::refresh()
     layout()->addWidget(section(u"Agent Decisions"_s, int(decisions.size()), ApprovalsTabController::decisionsKey,
                                 rows(decisions, u"No agent decisions waiting."_s,
                                      [this](const WorkDecisionRecord& decision) { return decisionRow(decision); })));
+    // Cards keep their natural height; the room left stays below them.
+    static_cast<QVBoxLayout*>(layout())->addStretch(1);
 }
 
 QWidget* ApprovalsTab::section(const QString& title, int count, const QString& key, QWidget* content)

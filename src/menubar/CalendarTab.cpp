@@ -112,6 +112,7 @@ void CalendarTab::refresh()
     }
     layout()->addWidget(
         menuCard(u"Calendar"_s, QString::number(controller->upcomingEvents().size()) + u" upcoming"_s, content));
+    static_cast<QVBoxLayout*>(layout())->addStretch(1);
 }
 
 QWidget* CalendarTab::eventRow(const CalEvent& event)

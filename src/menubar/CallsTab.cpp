@@ -81,6 +81,8 @@ void CallsTab::refresh()
             proposalList->layout()->addWidget(new ProposalRow(proposal, m_proposals));
     }
     layout()->addWidget(menuCard(u"CRM Proposals"_s, pending + u" pending"_s, proposalList));
+    // Cards keep their natural height; the room left stays below them.
+    static_cast<QVBoxLayout*>(layout())->addStretch(1);
 }
 
 QWidget* CallsTab::callEntry(const CallRecordingRow& call)

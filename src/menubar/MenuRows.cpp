@@ -72,12 +72,11 @@ QLabel* colorText(const QString& text, qreal size, int weight, const ThemeColor&
     auto* label = new ThemedLabel(text, color);
     label->setFont(AppFont::ui(size, QFont::Weight(weight)));
     label->setWordWrap(maxLines != 1);
-    if (maxLines > 0) {
-        const QFontMetrics metrics(label->font());
+    const QFontMetrics metrics(label->font());
+    if (maxLines == 1)
+        label->setText(metrics.elidedText(text, Qt::ElideRight, 360));
+    else if (maxLines > 1)
         label->setMaximumHeight(metrics.lineSpacing() * maxLines + 1);
-        if (maxLines == 1)
-            label->setText(metrics.elidedText(text, Qt::ElideRight, 360));
-    }
     return label;
 }
 

@@ -83,6 +83,8 @@ void RamTab::refresh()
             processes->layout()->addWidget(tintedDivider(QorvTheme::border(), 0.6));
     }
     layout()->addWidget(menuCard(u"Top Processes"_s, u"SIGTERM only"_s, processes));
+    // Cards keep their natural height; the room left stays below them.
+    static_cast<QVBoxLayout*>(layout())->addStretch(1);
 }
 
 QWidget* RamTab::processRow(const ResourceProcessRow& row)
