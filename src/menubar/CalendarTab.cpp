@@ -10,6 +10,7 @@
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QPushButton>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -30,14 +31,24 @@ CalendarTab::CalendarTab(CalendarTabController* controller, MenuBarPanelState& s
     : QWidget(parent)
     , m_controller(controller)
     , m_state(state)
+    , m_coalesce(new QTimer(this))
 {
+    m_coalesce->setSingleShot(true);
+    m_coalesce->setInterval(0);
+    connect(m_coalesce, &QTimer::timeout, this, &CalendarTab::refresh);
     setObjectName(u"calendarTab"_s);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(12, 12, 12, 12);
     layout->setSpacing(12);
     if (controller)
-        connect(controller, &CalendarTabController::changed, this, &CalendarTab::refresh);
+        connect(controller, &CalendarTabController::changed, this, &CalendarTab::scheduleRefresh);
     refresh();
+}
+
+void CalendarTab::scheduleRefresh()
+{
+    if (!m_coalesce->isActive())
+        m_coalesce->start();
 }
 
 void CalendarTab::refresh()

@@ -5,6 +5,7 @@
 
 class CalendarTabController;
 class MenuBarPanelState;
+class QTimer;
 struct CalEvent;
 
 // The Calendar tab: Refresh, Connect, Open Calendar and the calendar filter; then the access state, or the next
@@ -18,10 +19,13 @@ public:
 
 public slots:
     void refresh();
+    // Once per burst of changes, on the next turn: a button may still be inside its click when the state changes.
+    void scheduleRefresh();
 
 private:
     QWidget* eventRow(const CalEvent& event);
 
     QPointer<CalendarTabController> m_controller;
     MenuBarPanelState& m_state;
+    QTimer* m_coalesce;
 };

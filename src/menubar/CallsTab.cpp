@@ -8,6 +8,7 @@
 #include "ui/QorvTheme.h"
 
 #include <QHBoxLayout>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -20,15 +21,25 @@ CallsTab::CallsTab(CallsTabController* controller, ProposalController* proposals
     , m_controller(controller)
     , m_proposals(proposals)
     , m_state(state)
+    , m_coalesce(new QTimer(this))
 {
+    m_coalesce->setSingleShot(true);
+    m_coalesce->setInterval(0);
+    connect(m_coalesce, &QTimer::timeout, this, &CallsTab::refresh);
     setObjectName(u"callsTab"_s);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(12, 12, 12, 12);
     layout->setSpacing(12);
     if (controller)
-        connect(controller, &CallsTabController::changed, this, &CallsTab::refresh);
-    connect(&state, &MenuBarPanelState::nowChanged, this, &CallsTab::refresh);
+        connect(controller, &CallsTabController::changed, this, &CallsTab::scheduleRefresh);
+    connect(&state, &MenuBarPanelState::nowChanged, this, &CallsTab::scheduleRefresh);
     refresh();
+}
+
+void CallsTab::scheduleRefresh()
+{
+    if (!m_coalesce->isActive())
+        m_coalesce->start();
 }
 
 void CallsTab::refresh()

@@ -5,6 +5,7 @@
 
 class CallsTabController;
 class MenuBarPanelState;
+class QTimer;
 class ProposalController;
 struct CallRecordingRow;
 
@@ -20,6 +21,8 @@ public:
 
 public slots:
     void refresh();
+    // Once per burst of changes, on the next turn: a button may still be inside its click when the state changes.
+    void scheduleRefresh();
 
 private:
     QWidget* callEntry(const CallRecordingRow& call);
@@ -27,4 +30,5 @@ private:
     QPointer<CallsTabController> m_controller;
     QPointer<ProposalController> m_proposals;
     MenuBarPanelState& m_state;
+    QTimer* m_coalesce;
 };

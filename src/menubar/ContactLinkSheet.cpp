@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -24,7 +25,11 @@ ContactLinkSheet::ContactLinkSheet(ProposalController* controller, MenuBarPanelS
     , m_controller(controller)
     , m_state(state)
     , m_search(new QLineEdit(this))
+    , m_coalesce(new QTimer(this))
 {
+    m_coalesce->setSingleShot(true);
+    m_coalesce->setInterval(0);
+    connect(m_coalesce, &QTimer::timeout, this, &ContactLinkSheet::refresh);
     setObjectName(u"contactLinkSheet"_s);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -68,9 +73,15 @@ ContactLinkSheet::ContactLinkSheet(ProposalController* controller, MenuBarPanelS
     layout->addStretch(1);
 
     if (controller)
-        connect(controller, &ProposalController::contactsChanged, this, &ContactLinkSheet::refresh);
-    connect(&state, &MenuBarPanelState::contactLinkChanged, this, &ContactLinkSheet::refresh);
+        connect(controller, &ProposalController::contactsChanged, this, &ContactLinkSheet::scheduleRefresh);
+    connect(&state, &MenuBarPanelState::contactLinkChanged, this, &ContactLinkSheet::scheduleRefresh);
     refresh();
+}
+
+void ContactLinkSheet::scheduleRefresh()
+{
+    if (!m_coalesce->isActive())
+        m_coalesce->start();
 }
 
 void ContactLinkSheet::refresh()

@@ -6,6 +6,7 @@
 class MenuBarPanelState;
 class ProposalController;
 class QLineEdit;
+class QTimer;
 class QVBoxLayout;
 
 // The contact picker of a CRM proposal: a search field and the matching contacts, each with Select. Shown inside the
@@ -19,6 +20,8 @@ public:
 
 public slots:
     void refresh();
+    // On the next turn, once per burst: Select may still be inside its click when the sheet's state changes.
+    void scheduleRefresh();
 
 private:
     QPointer<ProposalController> m_controller;
@@ -26,4 +29,5 @@ private:
     QLineEdit* m_search;
     QVBoxLayout* m_header;
     QVBoxLayout* m_list;
+    QTimer* m_coalesce;
 };

@@ -68,7 +68,7 @@ PavonetMenuBarView::PavonetMenuBarView(const MenuBarPanelStores& stores, QWidget
     , m_pages(new QStackedWidget)
     , m_confirmation(new QWidget)
     , m_confirmationMessage(new QLabel)
-    , m_confirmationButtons(new QWidget)
+    , m_terminateButton(new QPushButton)
     , m_contactSheet(new ContactLinkSheet(m_proposals, *m_state))
     , m_tick(new QTimer(this))
 {
@@ -117,8 +117,21 @@ PavonetMenuBarView::PavonetMenuBarView(const MenuBarPanelStores& stores, QWidget
     m_confirmationMessage->setWordWrap(true);
     m_confirmationMessage->setFont(AppFont::ui(11.5));
     card->layout()->addWidget(m_confirmationMessage);
-    new QHBoxLayout(m_confirmationButtons);
-    card->layout()->addWidget(m_confirmationButtons);
+    auto* buttons = new QHBoxLayout;
+    m_terminateButton->setObjectName(u"terminateButton"_s);
+    connect(m_terminateButton, &QPushButton::clicked, this, [this] {
+        const std::optional<ResourceProcessRow> pending = m_state->pendingTerminate();
+        m_state->setPendingTerminate(std::nullopt);
+        if (pending && m_stores.resources)
+            m_stores.resources->terminate(*pending);
+    });
+    buttons->addWidget(m_terminateButton);
+    auto* cancel = new QPushButton(u"Cancel"_s);
+    cancel->setObjectName(u"cancelTerminateButton"_s);
+    connect(cancel, &QPushButton::clicked, this, [this] { m_state->setPendingTerminate(std::nullopt); });
+    buttons->addWidget(cancel);
+    buttons->addStretch(1);
+    static_cast<QVBoxLayout*>(card->layout())->addLayout(buttons);
     confirmation->addWidget(menuCard(u"RAM"_s, u"SIGTERM only"_s, card));
     m_confirmation->hide();
     mainLayout->addWidget(m_confirmation);
@@ -209,26 +222,13 @@ void PavonetMenuBarView::showTab()
 void PavonetMenuBarView::showTerminateConfirmation()
 {
     const std::optional<ResourceProcessRow> row = m_state->pendingTerminate();
-    clearLayout(m_confirmationButtons->layout());
     if (!row) {
         m_confirmation->hide();
         return;
     }
     m_confirmationMessage->setText(QString::asprintf("PID %lld", row->pid) + u" \u00B7 "_s + row->memoryLabel()
                                    + u". Use this only for apps you recognize."_s);
-    auto* terminate = new QPushButton(u"Terminate "_s + row->name());
-    terminate->setObjectName(u"terminateButton"_s);
-    connect(terminate, &QPushButton::clicked, this, [this] {
-        const std::optional<ResourceProcessRow> pending = m_state->pendingTerminate();
-        m_state->setPendingTerminate(std::nullopt);
-        if (pending && m_stores.resources)
-            m_stores.resources->terminate(*pending);
-    });
-    auto* cancel = new QPushButton(u"Cancel"_s);
-    cancel->setObjectName(u"cancelTerminateButton"_s);
-    connect(cancel, &QPushButton::clicked, this, [this] { m_state->setPendingTerminate(std::nullopt); });
-    m_confirmationButtons->layout()->addWidget(terminate);
-    m_confirmationButtons->layout()->addWidget(cancel);
+    m_terminateButton->setText(u"Terminate "_s + row->name());
     m_confirmation->show();
 }
 

@@ -14,6 +14,7 @@ class MenuBarPanelState;
 class ProposalController;
 class QButtonGroup;
 class QLabel;
+class QPushButton;
 class QStackedWidget;
 class QTimer;
 
@@ -67,7 +68,7 @@ private:
     QStackedWidget* m_pages;
     QWidget* m_confirmation;
     QLabel* m_confirmationMessage;
-    QWidget* m_confirmationButtons;
+    QPushButton* m_terminateButton;
     ContactLinkSheet* m_contactSheet;
     QTimer* m_tick;
 };

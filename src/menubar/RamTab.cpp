@@ -10,6 +10,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -22,13 +23,17 @@ RamTab::RamTab(ResourceMonitor* monitor, MenuBarPanelState& state, QWidget* pare
     : QWidget(parent)
     , m_monitor(monitor)
     , m_state(state)
+    , m_coalesce(new QTimer(this))
 {
+    m_coalesce->setSingleShot(true);
+    m_coalesce->setInterval(0);
+    connect(m_coalesce, &QTimer::timeout, this, &RamTab::refresh);
     setObjectName(u"ramTab"_s);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(12, 12, 12, 12);
     layout->setSpacing(12);
     if (monitor)
-        connect(monitor, &ResourceMonitor::snapshotChanged, this, &RamTab::refresh);
+        connect(monitor, &ResourceMonitor::snapshotChanged, this, &RamTab::scheduleRefresh);
     refresh();
 }
 
@@ -43,6 +48,12 @@ QString RamTab::processSymbol(const QString& role)
     if (role == u"Pavonet"_s)
         return u"link"_s;
     return u"app"_s;
+}
+
+void RamTab::scheduleRefresh()
+{
+    if (!m_coalesce->isActive())
+        m_coalesce->start();
 }
 
 void RamTab::refresh()

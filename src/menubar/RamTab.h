@@ -4,6 +4,7 @@
 #include <QWidget>
 
 class MenuBarPanelState;
+class QTimer;
 class ResourceMonitor;
 struct ResourceProcessRow;
 
@@ -23,10 +24,13 @@ public:
 
 public slots:
     void refresh();
+    // Once per burst of changes, on the next turn: a button may still be inside its click when the state changes.
+    void scheduleRefresh();
 
 private:
     QWidget* processRow(const ResourceProcessRow& row);
 
     QPointer<ResourceMonitor> m_monitor;
     MenuBarPanelState& m_state;
+    QTimer* m_coalesce;
 };

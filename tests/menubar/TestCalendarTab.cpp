@@ -132,7 +132,7 @@ private slots:
         QCOMPARE(calendar.accessRequests, 1);
         QCOMPARE(tab.findChild<QLabel*>(u"cardAccessory"_s)->text(), u"9 upcoming"_s);
         calendar.set(CalendarSource::Access::Granted, std::nullopt, twenty.mid(0, 9));
-        QVERIFY(!tab.findChild<QPushButton*>(u"connectButton"_s));
+        QTRY_VERIFY(!tab.findChild<QPushButton*>(u"connectButton"_s));
         QCOMPARE(tab.findChildren<QWidget*>(u"eventRow"_s).size(), 8);
         QCOMPARE(tab.findChild<QPushButton*>(u"showMoreButton"_s)->text(), u"Show 1 more in Calendar"_s);
     }
@@ -194,11 +194,13 @@ private slots:
         QCOMPARE(titles, (QStringList { u"Prepare"_s, u"Regenerate"_s }));
 
         state.setMeetingPrepNotice(u"old notice"_s);
-        controller.prepare(controller.rows().at(1), true);
+        // Pressed in the tab: the row is rebuilt after the click, not inside it.
+        tab.findChildren<QPushButton*>(u"briefButton"_s).at(1)->click();
         controller.prepare(controller.rows().at(0), false);
         QCOMPARE(started, (QList<std::pair<QString, bool>> { { u"b"_s, true } }));
         QCOMPARE(state.preparingMeetingId(), std::optional<QString>(u"b"_s));
         QVERIFY(!state.meetingPrepNotice());
+        QTRY_VERIFY(!tab.findChildren<QPushButton*>(u"briefButton"_s).constFirst()->isEnabled());
         for (QPushButton* button : tab.findChildren<QPushButton*>(u"briefButton"_s))
             QVERIFY(!button->isEnabled());
     }
