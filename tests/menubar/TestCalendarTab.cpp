@@ -1,6 +1,7 @@
 #include "menubar/CalendarTab.h"
 
 #include "TestRegistry.h"
+#include "db/CalendarQueries.h"
 #include "doubles/TempDatabase.h"
 #include "menubar/CalendarSource.h"
 #include "menubar/CalendarTabController.h"
@@ -9,6 +10,7 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QtTest>
 
 namespace {
@@ -165,6 +167,23 @@ private slots:
         second.toggleCalendar(u"Work"_s);
         second.toggleCalendar(u"Birthdays"_s);
         QVERIFY(first.excludedCalendars().isEmpty());
+    }
+
+    void mirrorIsReadFromTheDatabaseOffTheGuiThread()
+    {
+        TempDatabase database;
+        const QDateTime start = QDateTime::currentDateTime().addSecs(3600);
+        CalEvent mirrored = makeEvent(u"m1"_s, u"Design review"_s, 0, 30);
+        mirrored.start = start;
+        mirrored.end = start.addSecs(1800);
+        QVERIFY(CalendarQueries(database.db()).replaceCalendarEvents({ mirrored }).ok());
+        MirrorCalendarSource source(&database.db());
+        QSignalSpy changed(&source, &CalendarSource::changed);
+        source.refresh();
+        QVERIFY(changed.wait());
+        QCOMPARE(source.events().size(), 1);
+        QCOMPARE(source.events().constFirst().title, u"Design review"_s);
+        QCOMPARE(source.access(), CalendarSource::Access::Unknown);
     }
 
     void onePreparationAtATimeAndCachedBriefsRegenerate()

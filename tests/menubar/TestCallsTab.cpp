@@ -2,6 +2,7 @@
 
 #include "AI/CallRecorder.h"
 #include "TestRegistry.h"
+#include "db/CallRuleQueries.h"
 #include "doubles/TempDatabase.h"
 #include "menubar/CallsTabController.h"
 #include "menubar/IdleCallStatus.h"
@@ -10,6 +11,7 @@
 
 #include <QLabel>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QtTest>
 
 namespace {
@@ -51,6 +53,21 @@ private slots:
     {
         QCOMPARE(CallsTabController::phaseText(CallStatusSource::Phase::Failed), u"Needs attention"_s);
         QCOMPARE(CallsTabController::phaseText(CallStatusSource::Phase::Idle), u"Idle"_s);
+    }
+
+    void autoRecordRuleIsReadFromTheDatabase()
+    {
+        TempDatabase database;
+        IdleCallStatus status(&database.db());
+        QVERIFY(!status.autoRecordEnabled());
+        QCOMPARE(status.autoRecordStatus(), u"Auto-record is off."_s);
+        // The first read creates the workspace's rule, disabled; the user turns it on.
+        CallRuleQueries(database.db()).fetchCallRecordingRule();
+        database.engineExec(u"UPDATE call_recording_rule SET enabled=1"_s);
+        QSignalSpy changed(&status, &CallStatusSource::changed);
+        status.refresh();
+        QVERIFY(changed.wait());
+        QVERIFY(status.autoRecordEnabled());
     }
 
     void tabListsSixNewestCallsWithStatusAndProposals()
