@@ -13,6 +13,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace {
 using namespace Qt::StringLiterals;
 
@@ -50,14 +52,27 @@ QString RamTab::processSymbol(const QString& role)
     return u"app"_s;
 }
 
+void RamTab::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (std::exchange(m_stale, false))
+        refresh();
+}
+
 void RamTab::scheduleRefresh()
 {
+    // Snapshots come every 8 s for the whole run; a hidden tab is redrawn when it is shown.
+    if (!isVisible()) {
+        m_stale = true;
+        return;
+    }
     if (!m_coalesce->isActive())
         m_coalesce->start();
 }
 
 void RamTab::refresh()
 {
+    m_stale = false;
     clearLayout(layout());
     const ResourceSnapshot snapshot = m_monitor ? m_monitor->snapshot() : ResourceSnapshot();
 

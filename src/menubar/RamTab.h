@@ -27,10 +27,15 @@ public slots:
     // Once per burst of changes, on the next turn: a button may still be inside its click when the state changes.
     void scheduleRefresh();
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     QWidget* processRow(const ResourceProcessRow& row);
 
     QPointer<ResourceMonitor> m_monitor;
     MenuBarPanelState& m_state;
     QTimer* m_coalesce;
+    // A snapshot arrived while the tab was hidden.
+    bool m_stale = false;
 };

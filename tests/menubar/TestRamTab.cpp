@@ -121,6 +121,22 @@ private slots:
         QVERIFY(single.findChildren<QLabel*>().size() > 0);
     }
 
+    void aHiddenTabCatchesUpWhenShown()
+    {
+        RamFixture f;
+        f.capture(0, 0, 1);
+        RamTab tab(f.monitor.get(), f.state);
+        QCOMPARE(tab.findChildren<QWidget*>(u"processRow"_s).size(), 2);
+        f.proc.addProcess(process(300, u"late"_s, { u"late"_s }, 4000));
+        QSignalSpy published(f.monitor.get(), &ResourceMonitor::snapshotChanged);
+        f.monitor->refresh();
+        QVERIFY(published.wait());
+        QCoreApplication::processEvents();
+        QCOMPARE(tab.findChildren<QWidget*>(u"processRow"_s).size(), 2);
+        tab.show();
+        QCOMPARE(tab.findChildren<QWidget*>(u"processRow"_s).size(), 3);
+    }
+
     void symbolsFollowTheRole_data()
     {
         QTest::addColumn<QString>("role");
