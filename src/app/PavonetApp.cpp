@@ -30,6 +30,7 @@
 #include "ui/AppFont.h"
 #include "ui/ComingSoon.h"
 #include "ui/QorvTheme.h"
+#include "web/DesktopBrowserOpener.h"
 #include "web/LoginWallView.h"
 #include "web/SessionStore.h"
 #include "web/SyncClient.h"
@@ -103,7 +104,10 @@ CalendarStore* PavonetApp::calendar()
 }
 SessionStore* PavonetApp::session()
 {
-    return made(m_session, [this] { return std::make_unique<SessionStore>(*m_keychain); });
+    return made(m_session, [this] {
+        m_browser = std::make_unique<DesktopBrowserOpener>();
+        return std::make_unique<SessionStore>(*m_keychain, m_browser.get());
+    });
 }
 SyncClient* PavonetApp::sync()
 {
@@ -235,6 +239,10 @@ void PavonetApp::runStartupSequence()
     webSync()->setDb(db);
     webSync()->setWorkspaces(db->fetchWorkspaceRows());
     webSync()->setSelectedWorkspaceId(db->activeWorkspaceId(true));
+    // The directory is read at start and again after every sign-in, so a new session shows its workspaces at once.
+    connect(session(), &SessionStore::sessionStored, webSync(), &WebSync::refresh, Qt::UniqueConnection);
+    webSync()->refresh();
+    sync()->attach(session(), db);
     contacts()->load();
     notifier()->bootstrap();
     engine->refreshUnreadBadge();

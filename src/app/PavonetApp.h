@@ -13,6 +13,7 @@ class AppData;
 class AppDelegate;
 class ApprovalsStore;
 class BadgeSink;
+class BrowserOpener;
 class CalendarStore;
 class CallRecorder;
 class ContactsBridge;
@@ -90,6 +91,7 @@ private:
     std::unique_ptr<ContactsBridge> m_contacts;
     std::unique_ptr<BadgeSink> m_badge;
     std::unique_ptr<ProcessTable> m_processes;
+    std::unique_ptr<BrowserOpener> m_browser;
 
     std::unique_ptr<AccountStore> m_store;
     std::unique_ptr<EngineManager> m_engine;

@@ -86,3 +86,45 @@ CloudCursor SyncQueries::cloudCursor(const QString& conversationId)
                    })
         .value_or(CloudCursor {});
 }
+
+Result<void> SyncQueries::upsertCloudCursor(const QString& conversationId, const std::optional<QString>& cloudChatId,
+                                            qint64 lastSyncedMs, const std::optional<QString>& lastMessageId,
+                                            qint64 syncedAtMs)
+{
+    if (!m_db.run(QStringLiteral("INSERT INTO cloud_sync_cursor\n"
+                                 "(conversation_id, cloud_chat_id, last_synced_ms, last_message_id, synced_at)\n"
+                                 "VALUES(?,?,?,?,?)\n"
+                                 "ON CONFLICT(conversation_id) DO UPDATE SET\n"
+                                 "cloud_chat_id=COALESCE(excluded.cloud_chat_id, cloud_sync_cursor.cloud_chat_id),\n"
+                                 "last_synced_ms=excluded.last_synced_ms,\n"
+                                 "last_message_id=excluded.last_message_id,\n"
+                                 "synced_at=excluded.synced_at;"),
+                  { conversationId, cloudChatId, lastSyncedMs, lastMessageId, syncedAtMs }))
+        return m_db.failure(QStringLiteral("Moving the upload cursor"));
+    return {};
+}
+
+Result<void> SyncQueries::recordSyncHealth(const QString& source, const QString& status, const QString& countsJson,
+                                           const QString& lastError)
+{
+    const qint64 now = m_db.nowMs();
+    const bool running = status == QLatin1String("running");
+    if (!m_db.run(
+            QStringLiteral("INSERT INTO sync_health\n"
+                           "(source, status, last_started_at, last_finished_at, cursor, counts_json, last_error, "
+                           "updated_at)\n"
+                           "VALUES(?,?,?,?,0,?,?,?)\n"
+                           "ON CONFLICT(source) DO UPDATE SET\n"
+                           "status=excluded.status,\n"
+                           "last_started_at=CASE WHEN excluded.status='running' THEN excluded.last_started_at\n"
+                           "                     ELSE sync_health.last_started_at END,\n"
+                           "last_finished_at=CASE WHEN excluded.status='running' THEN sync_health.last_finished_at\n"
+                           "                      ELSE excluded.last_finished_at END,\n"
+                           "cursor=excluded.cursor,\n"
+                           "counts_json=excluded.counts_json,\n"
+                           "last_error=excluded.last_error,\n"
+                           "updated_at=excluded.updated_at;"),
+            { source, status, now, running ? qint64(0) : now, countsJson, lastError, now }))
+        return m_db.failure(QStringLiteral("Recording the sync health"));
+    return {};
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/Result.h"
 #include "db/SyncRows.h"
 
 #include <QList>
@@ -28,6 +29,13 @@ public:
     // The conversation's live messages after `sinceMs`, oldest first, so an upload can resume where it stopped.
     QList<CloudMessage> cloudMessagesToSync(const QString& conversationId, qint64 sinceMs, int limit);
     CloudCursor cloudCursor(const QString& conversationId);
+    // Moves a conversation's upload cursor; an absent chat id keeps the one already remembered.
+    Result<void> upsertCloudCursor(const QString& conversationId, const std::optional<QString>& cloudChatId,
+                                   qint64 lastSyncedMs, const std::optional<QString>& lastMessageId, qint64 syncedAtMs);
+    // Writes one source's health row. The start time moves only with the status "running", the finish time only
+    // with any other status, so a finished row still tells when its run began.
+    Result<void> recordSyncHealth(const QString& source, const QString& status, const QString& countsJson,
+                                  const QString& lastError);
 
 private:
     LocalDB& m_db;

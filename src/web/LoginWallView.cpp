@@ -7,11 +7,17 @@
 #include "web/SessionStore.h"
 
 #include <QEvent>
+#include <QHBoxLayout>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
+constexpr ThemeColor systemOrange { 0xFF9F0A, 0xFF9500 };
+
 // The card in the middle: panel fill with a one-pixel border, corner radius 14.
 class WallCard final : public QWidget
 {
@@ -33,6 +39,37 @@ protected:
     }
 };
 
+// A small turning arc in the button's text colour, shown while a sign-in runs.
+class Spinner final : public QWidget
+{
+public:
+    explicit Spinner(QWidget* parent)
+        : QWidget(parent)
+        , m_timer(new QTimer(this))
+    {
+        setFixedSize(14, 14);
+        m_timer->setInterval(80);
+        connect(m_timer, &QTimer::timeout, this, [this] {
+            m_angle = (m_angle + 30) % 360;
+            update();
+        });
+    }
+
+protected:
+    void showEvent(QShowEvent*) override { m_timer->start(); }
+    void hideEvent(QHideEvent*) override { m_timer->stop(); }
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(Qt::white, 2, Qt::SolidLine, Qt::RoundCap));
+        painter.drawArc(QRectF(rect()).adjusted(2, 2, -2, -2), -m_angle * 16, 270 * 16);
+    }
+
+private:
+    QTimer* m_timer;
+    int m_angle = 0;
+};
 } // namespace
 
 LoginWallView::LoginWallView(SessionStore* session, QWidget* parent)
@@ -60,6 +97,52 @@ LoginWallView::LoginWallView(SessionStore* session, QWidget* parent)
     titles->addWidget(title, 0, Qt::AlignHCenter);
     titles->addWidget(subtitle, 0, Qt::AlignHCenter);
     cardLayout->addLayout(titles);
+
+    auto* form = new QVBoxLayout;
+    form->setSpacing(10);
+    form->setContentsMargins(0, 6, 0, 0);
+    m_email = new QLineEdit(card);
+    m_email->setObjectName(QStringLiteral("email"));
+    m_email->setPlaceholderText(QStringLiteral("Email"));
+    m_email->setFixedWidth(280);
+    m_password = new QLineEdit(card);
+    m_password->setObjectName(QStringLiteral("password"));
+    m_password->setPlaceholderText(QStringLiteral("Password"));
+    m_password->setEchoMode(QLineEdit::Password);
+    m_password->setFixedWidth(280);
+
+    m_signIn = new QPushButton(card);
+    m_signIn->setObjectName(QStringLiteral("signIn"));
+    m_signIn->setFixedSize(280, 34);
+    auto* buttonRow = new QHBoxLayout(m_signIn);
+    buttonRow->setContentsMargins(8, 4, 8, 4);
+    buttonRow->setSpacing(8);
+    buttonRow->addStretch(1);
+    m_spinner = new Spinner(m_signIn);
+    m_signInLabel = new QLabel(m_signIn);
+    m_signInLabel->setFont(AppFont::ui(14, QFont::DemiBold));
+    m_signInLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_spinner->setAttribute(Qt::WA_TransparentForMouseEvents);
+    buttonRow->addWidget(m_spinner);
+    buttonRow->addWidget(m_signInLabel);
+    buttonRow->addStretch(1);
+
+    m_error = new QLabel(card);
+    m_error->setObjectName(QStringLiteral("error"));
+    m_error->setFont(AppFont::ui(11.5));
+    m_error->setWordWrap(true);
+    m_error->setAlignment(Qt::AlignHCenter);
+    m_error->setMaximumWidth(380);
+
+    m_browser = new QPushButton(QStringLiteral("Sign in with browser instead"), card);
+    m_browser->setObjectName(QStringLiteral("browserSignIn"));
+    m_browser->setFlat(true);
+    m_browser->setFont(AppFont::ui(11.5));
+    m_browser->setCursor(Qt::PointingHandCursor);
+
+    for (QWidget* widget : std::initializer_list<QWidget*> { m_email, m_password, m_signIn, m_error, m_browser })
+        form->addWidget(widget, 0, Qt::AlignHCenter);
+    cardLayout->addLayout(form);
     layout->addWidget(card, 0, Qt::AlignHCenter);
 
     layout->addStretch(1);
@@ -69,6 +152,73 @@ LoginWallView::LoginWallView(SessionStore* session, QWidget* parent)
     footer->setAlignment(Qt::AlignCenter);
     footer->setContentsMargins(0, 0, 0, 22);
     layout->addWidget(footer);
+
+    connect(m_password, &QLineEdit::returnPressed, this, &LoginWallView::submit);
+    connect(m_signIn, &QPushButton::clicked, this, &LoginWallView::submit);
+    connect(m_browser, &QPushButton::clicked, m_session, &SessionStore::startSignIn);
+    connect(m_email, &QLineEdit::textChanged, this, &LoginWallView::refresh);
+    connect(m_password, &QLineEdit::textChanged, this, &LoginWallView::refresh);
+    connect(m_session, &SessionStore::changed, this, &LoginWallView::refresh);
+    applyColors();
+    refresh();
+}
+
+QString LoginWallView::trimBlanks(const QString& text)
+{
+    const auto blank = [](QChar c) { return c == QLatin1Char('\t') || c.category() == QChar::Separator_Space; };
+    qsizetype start = 0;
+    qsizetype end = text.size();
+    while (start < end && blank(text.at(start)))
+        ++start;
+    while (end > start && blank(text.at(end - 1)))
+        --end;
+    return text.mid(start, end - start);
+}
+
+bool LoginWallView::canSubmit() const
+{
+    return !m_session->busy() && !trimBlanks(m_email->text()).isEmpty() && !m_password->text().isEmpty();
+}
+
+void LoginWallView::submit()
+{
+    if (!canSubmit())
+        return;
+    m_session->signIn(trimBlanks(m_email->text()), m_password->text());
+}
+
+void LoginWallView::refresh()
+{
+    const bool busy = m_session->busy();
+    m_spinner->setVisible(busy);
+    m_signInLabel->setText(busy ? QStringLiteral("Signing in\u2026") : QStringLiteral("Sign in"));
+    m_signIn->setEnabled(canSubmit());
+    m_browser->setEnabled(!busy);
+    const QString error = m_session->lastError().value_or(QString());
+    m_error->setText(error);
+    m_error->setVisible(!error.isEmpty());
+}
+
+void LoginWallView::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        applyColors();
+}
+
+void LoginWallView::applyColors()
+{
+    const Appearance appearance = QorvTheme::appearanceOf(this);
+    m_signIn->setStyleSheet(
+        QStringLiteral("QPushButton { background: %1; border: none; border-radius: 7px; }"
+                       "QPushButton:disabled { background: %2; }")
+            .arg(QorvTheme::primaryBtn().resolve(appearance).name(), QorvTheme::muted().resolve(appearance).name()));
+    m_signInLabel->setStyleSheet(QStringLiteral("color: white;"));
+    m_error->setStyleSheet(QStringLiteral("color: %1;").arg(systemOrange.resolve(appearance).name()));
+    m_browser->setStyleSheet(
+        QStringLiteral("QPushButton { color: %1; border: none; background: transparent; }"
+                       "QPushButton:disabled { color: %2; }")
+            .arg(QorvTheme::primary().resolve(appearance).name(), QorvTheme::muted().resolve(appearance).name()));
 }
 
 void LoginWallView::paintEvent(QPaintEvent*)

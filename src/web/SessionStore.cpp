@@ -2,7 +2,10 @@
 
 #include "base/AppPaths.h"
 #include "base/Graphemes.h"
+#include "base/Scheduler.h"
 #include "engines/Keychain.h"
+#include "web/BrowserOpener.h"
+#include "web/WebApi.h"
 
 #include <QByteArray>
 #include <QDebug>
@@ -10,12 +13,14 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSysInfo>
 #include <QTemporaryFile>
 #include <QUrlQuery>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <variant>
 
 #include <unistd.h>
 
@@ -38,11 +43,90 @@ std::optional<QString> stringClaim(const QJsonObject& claims, const QString& key
     return stringClaim(claims, fallbackKey);
 }
 
+const QString codeItem = QStringLiteral("code");
+const QString signInPagePath = QStringLiteral("/api/auth/companion-login");
+const QString exchangePath = QStringLiteral("/api/auth/companion-exchange");
+const QString loginPath = QStringLiteral("/api/auth/login");
+
+// The JSON object of a body, or an empty object for anything else.
+QJsonObject objectOf(const QByteArray& body)
+{
+    const QJsonDocument document = QJsonDocument::fromJson(body);
+    return document.isObject() ? document.object() : QJsonObject();
+}
+
+struct ExchangeAnswer
+{
+    QString token;
+    QString deviceId;
+};
+
+// The exchange's answer, strictly: "data" with the strings "token" and "deviceId"; "success" a Boolean and
+// "expiresInSeconds" an integer when present (null counts as absent). Anything else gives the reason it failed.
+std::variant<ExchangeAnswer, QString> decodeExchange(const QByteArray& body)
+{
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(body, &parseError);
+    if (parseError.error != QJsonParseError::NoError)
+        return QStringLiteral("The sign-in answer is not valid JSON: %1.").arg(parseError.errorString());
+    if (!document.isObject())
+        return QStringLiteral("The sign-in answer is not a JSON object.");
+    const QJsonObject top = document.object();
+    const auto wrongType = [](const QString& key, const char* expected) {
+        return QStringLiteral("The sign-in answer's \"%1\" is not %2.").arg(key, QLatin1String(expected));
+    };
+    const QJsonValue success = top.value(QStringLiteral("success"));
+    if (!success.isUndefined() && !success.isNull() && !success.isBool())
+        return wrongType(QStringLiteral("success"), "a Boolean");
+    const QJsonValue data = top.value(QStringLiteral("data"));
+    if (data.isUndefined() || data.isNull())
+        return QStringLiteral("The sign-in answer has no \"data\".");
+    if (!data.isObject())
+        return wrongType(QStringLiteral("data"), "an object");
+    const QJsonObject session = data.toObject();
+    ExchangeAnswer answer;
+    for (const auto& [key, field] : { std::pair { QStringLiteral("token"), &answer.token },
+                                      std::pair { QStringLiteral("deviceId"), &answer.deviceId } }) {
+        const QJsonValue value = session.value(key);
+        if (value.isUndefined() || value.isNull())
+            return QStringLiteral("The sign-in answer has no \"%1\".").arg(key);
+        if (!value.isString())
+            return wrongType(key, "a string");
+        *field = value.toString();
+    }
+    const QJsonValue expires = session.value(QStringLiteral("expiresInSeconds"));
+    if (!expires.isUndefined() && !expires.isNull()
+        && (!expires.isDouble() || expires.toDouble() != static_cast<double>(expires.toInteger())))
+        return wrongType(QStringLiteral("expiresInSeconds"), "an integer");
+    return answer;
+}
+
+QString machinePrettyName()
+{
+    QFile file(QStringLiteral("/etc/machine-info"));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    while (!file.atEnd()) {
+        const QString line = QString::fromUtf8(file.readLine()).trimmed();
+        if (!line.startsWith(QLatin1String("PRETTY_HOSTNAME=")))
+            continue;
+        QString value = line.mid(16);
+        if (value.size() >= 2 && (value.front() == QLatin1Char('"') || value.front() == QLatin1Char('\''))
+            && value.back() == value.front())
+            value = value.mid(1, value.size() - 2);
+        return value.trimmed();
+    }
+    return {};
+}
+
 } // namespace
 
-SessionStore::SessionStore(Keychain& keychain, QObject* parent)
+SessionStore::SessionStore(Keychain& keychain, BrowserOpener* browser, Scheduler* scheduler, QObject* parent)
     : QObject(parent)
     , m_keychain(keychain)
+    , m_browser(browser)
+    , m_scheduler(scheduler ? *scheduler : Scheduler::system())
+    , m_api(new WebApi(this))
 {
     if (std::optional<QString> token = m_keychain.get(tokenAccount)) {
         m_token = std::move(token);
@@ -51,6 +135,16 @@ SessionStore::SessionStore(Keychain& keychain, QObject* parent)
         writeTokenFile(*m_token);
     }
     m_deviceId = m_keychain.get(deviceAccount);
+}
+
+SessionStore::~SessionStore() = default;
+
+QString SessionStore::deviceName()
+{
+    QString name = machinePrettyName();
+    if (name.isEmpty())
+        name = QSysInfo::machineHostName();
+    return name.isEmpty() ? QStringLiteral("computer") : name;
 }
 
 QString SessionStore::displayLine() const
@@ -74,6 +168,7 @@ void SessionStore::setAuth(const QString& token, const QString& deviceId)
     writeTokenFile(token);
     decodeClaims(token);
     announceChanges(before);
+    emit sessionStored();
 }
 
 void SessionStore::signOut()
@@ -92,24 +187,202 @@ void SessionStore::signOut()
     announceChanges(before);
 }
 
+void SessionStore::startSignIn()
+{
+    const auto before = publishedFields();
+    m_lastError.reset();
+    announceChanges(before);
+    std::optional<QUrl> page = WebApi::httpUrl(WebApi::baseAddress());
+    if (!page)
+        return;
+    // The page lives at the host's root, whatever path the base address carries.
+    page->setPath(signInPagePath);
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("callback"), callbackUrl);
+    query.addQueryItem(QStringLiteral("deviceName"), deviceName());
+    page->setQuery(query);
+    m_signInPendingUntil = m_scheduler.nowMs() + signInLifetimeMs;
+    qInfo("SessionStore.startSignIn: sign-in page opened, waiting for its callback");
+    if (m_browser)
+        m_browser->open(*page);
+}
+
 void SessionStore::handleCallback(const QUrl& url)
 {
     if (url.scheme() != callbackScheme || url.host() != callbackHost)
         return;
     const QUrlQuery query(url);
-    if (!query.hasQueryItem(QStringLiteral("code")))
+    if (!query.hasQueryItem(codeItem))
         return;
-    const QString code = query.queryItemValue(QStringLiteral("code"), QUrl::FullyDecoded);
+    const QString code = query.queryItemValue(codeItem, QUrl::FullyDecoded);
     if (code.isEmpty())
         return;
-    // Only a sign-in that this process opened in the browser may deliver a code; anything else could be another
-    // program trying to sign this computer in to its own account. The code is never logged.
-    if (!m_signInPending) {
+    // Only a sign-in that this process opened in the browser, not long ago, may deliver a code, and never over a
+    // session: anything else could be a web page signing this computer in to someone else's workspace. The code
+    // is never logged.
+    if (!m_signInPendingUntil || m_scheduler.nowMs() > *m_signInPendingUntil) {
+        m_signInPendingUntil.reset();
         qInfo("SessionStore.handleCallback: no sign-in pending");
         return;
     }
-    m_signInPending = false;
-    // TODO: hand the code to the code exchange once the browser sign-in is built.
+    if (m_token) {
+        m_signInPendingUntil.reset();
+        qInfo("SessionStore.handleCallback: already signed in; sign out first");
+        return;
+    }
+    m_signInPendingUntil.reset();
+    exchange(code);
+}
+
+void SessionStore::exchange(const QString& code)
+{
+    beginStep();
+    const auto end = [this](const std::optional<QString>& error) { finishStep(error); };
+    const std::optional<QUrl> url = WebApi::urlFor(exchangePath);
+    if (!url) {
+        end(QStringLiteral("Bad API URL"));
+        return;
+    }
+    const QJsonObject body { { QStringLiteral("code"), code }, { QStringLiteral("deviceName"), deviceName() } };
+    m_api->postJson(*url, body, {}, this, [this, end](const WebReply& reply) {
+        if (!reply.answered()) {
+            qWarning().noquote() << "SessionStore.exchange: no answer -" << reply.transportError;
+            end(reply.transportError);
+            return;
+        }
+        if (reply.status == 0) {
+            end(QStringLiteral("No response"));
+            return;
+        }
+        if (!reply.success()) {
+            qWarning("SessionStore.exchange: refused with HTTP %d", reply.status);
+            end(QStringLiteral("Sign-in failed (HTTP %1) ").arg(reply.status) + WebApi::bodyExcerpt(reply.body, 120));
+            return;
+        }
+        const auto decoded = decodeExchange(reply.body);
+        if (const QString* error = std::get_if<QString>(&decoded)) {
+            qWarning().noquote() << "SessionStore.exchange: unreadable answer -" << *error;
+            end(*error);
+            return;
+        }
+        const ExchangeAnswer& answer = std::get<ExchangeAnswer>(decoded);
+        setAuth(answer.token, answer.deviceId);
+        qInfo("SessionStore.exchange: signed in");
+        end(std::nullopt);
+    });
+}
+
+void SessionStore::signIn(const QString& email, const QString& password)
+{
+    beginStep();
+    const std::optional<QUrl> url = WebApi::urlFor(loginPath);
+    if (!url) {
+        finishStep(QStringLiteral("Bad API URL"));
+        return;
+    }
+    const QString base = WebApi::baseAddress();
+    const QJsonObject body { { QStringLiteral("email"), email }, { QStringLiteral("password"), password } };
+    m_api->postJson(*url, body, {}, this, [this, base](const WebReply& reply) {
+        if (!reply.answered()) {
+            qWarning().noquote() << "SessionStore.signIn: no answer -" << reply.transportError;
+            finishStep(reply.transportError);
+            return;
+        }
+        if (reply.status == 0) {
+            finishStep(QStringLiteral("No response from ") + base);
+            return;
+        }
+        const QJsonObject top = objectOf(reply.body);
+        const QJsonValue data = top.value(QStringLiteral("data"));
+        const QJsonObject payload = data.isObject() ? data.toObject() : top;
+        const auto flag = [&payload](const char* key) {
+            const QJsonValue value = payload.value(QLatin1String(key));
+            return value.isBool() && value.toBool();
+        };
+        if (reply.status == 401 || reply.status == 403) {
+            qInfo("SessionStore.signIn: credentials refused (HTTP %d)", reply.status);
+            finishStep(QStringLiteral("Wrong email or password."));
+            return;
+        }
+        if (flag("requires2fa") || flag("requiresTwoFactor")) {
+            qInfo("SessionStore.signIn: the account needs a second factor");
+            finishStep(
+                QStringLiteral("This account uses two-factor \u2014 use \u201CSign in with browser\u201D below."));
+            return;
+        }
+        const QString unexpected = QStringLiteral("Unexpected login response (HTTP %1).").arg(reply.status);
+        if (!reply.success()) {
+            qWarning("SessionStore.signIn: login answered HTTP %d", reply.status);
+            finishStep(unexpected);
+            return;
+        }
+        QJsonValue accessToken = payload.value(QStringLiteral("accessToken"));
+        if (!accessToken.isString())
+            accessToken = payload.value(QStringLiteral("access_token"));
+        if (!accessToken.isString()) {
+            qWarning("SessionStore.signIn: login answered HTTP %d without an access token", reply.status);
+            finishStep(unexpected);
+            return;
+        }
+        handshake(accessToken.toString());
+    });
+}
+
+void SessionStore::handshake(const QString& accessToken)
+{
+    std::optional<QUrl> url = WebApi::urlFor(signInPagePath);
+    if (!url) {
+        finishStep(QStringLiteral("Bad companion URL"));
+        return;
+    }
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("deviceName"), deviceName());
+    url->setQuery(query);
+    // The login's access token opens the handshake only; it is kept nowhere.
+    const WebHeaders headers { { QByteArrayLiteral("Authorization"), "Bearer " + accessToken.toUtf8() } };
+    m_api->getWithoutRedirects(*url, headers, this, [this](const WebReply& reply) {
+        if (!reply.answered()) {
+            qWarning().noquote() << "SessionStore.signIn: no answer to the handshake -" << reply.transportError;
+            finishStep(reply.transportError);
+            return;
+        }
+        const std::optional<QByteArray> location = reply.header(QByteArrayLiteral("Location"));
+        if ((reply.status == 301 || reply.status == 302) && location) {
+            const QUrl target(QString::fromUtf8(*location));
+            const QUrlQuery query(target);
+            if (target.isValid() && query.hasQueryItem(codeItem)) {
+                // An empty code is passed on: the server judges it. The exchange ends the sign-in's busy state.
+                exchange(query.queryItemValue(codeItem, QUrl::FullyDecoded));
+                return;
+            }
+        }
+        qWarning("SessionStore.signIn: handshake answered HTTP %d without a code", reply.status);
+        finishStep(QStringLiteral("Companion handshake failed (HTTP %1) ").arg(reply.status)
+                   + WebApi::bodyExcerpt(reply.body, 100));
+    });
+}
+
+void SessionStore::setWebRejected(bool rejected)
+{
+    const auto before = publishedFields();
+    m_webRejected = rejected;
+    announceChanges(before);
+}
+
+void SessionStore::beginStep()
+{
+    const auto before = publishedFields();
+    m_busy = true;
+    m_lastError.reset();
+    announceChanges(before);
+}
+
+void SessionStore::finishStep(const std::optional<QString>& error)
+{
+    const auto before = publishedFields();
+    m_busy = false;
+    m_lastError = error;
+    announceChanges(before);
 }
 
 SessionStore::PublishedFields SessionStore::publishedFields() const

@@ -7,7 +7,10 @@
 #include <optional>
 #include <tuple>
 
+class BrowserOpener;
 class Keychain;
+class Scheduler;
+class WebApi;
 
 // The link between this computer and the web workspace: the bearer token, the device id and the claims read from
 // the token. The token alone decides whether the main window shows the sign-in wall or the shell.
@@ -19,8 +22,15 @@ public:
     static inline const QString tokenAccount = QStringLiteral("companion.jwt");
     static inline const QString deviceAccount = QStringLiteral("companion.deviceId");
 
-    // Restores the stored session from the keychain and rewrites the token file.
-    explicit SessionStore(Keychain& keychain, QObject* parent = nullptr);
+    static inline const QString callbackUrl = QStringLiteral("qorv-companion://auth");
+    // How long a browser sign-in opened here waits for its callback.
+    static constexpr qint64 signInLifetimeMs = 10 * 60 * 1000;
+
+    // Restores the stored session from the keychain and rewrites the token file. Without a browser, the browser
+    // sign-in opens nothing.
+    explicit SessionStore(Keychain& keychain, BrowserOpener* browser = nullptr, Scheduler* scheduler = nullptr,
+                          QObject* parent = nullptr);
+    ~SessionStore() override;
 
     const std::optional<QString>& token() const { return m_token; }
     const std::optional<QString>& deviceId() const { return m_deviceId; }
@@ -36,8 +46,20 @@ public:
 
     void setAuth(const QString& token, const QString& deviceId);
     void signOut();
+    // Opens the web workspace's sign-in page in the browser; its callback is then awaited for a while.
+    void startSignIn();
     // A URL opened with the application (the browser's sign-in callback).
     void handleCallback(const QUrl& url);
+    // Trades a one-time code for the session; the outcome is left in busy, lastError and the session.
+    void exchange(const QString& code);
+    // E-mail and password: login, the handshake that turns the login into a one-time code, then the exchange.
+    void signIn(const QString& email, const QString& password);
+    // Raised and lowered by the directory refresh on the web workspace's answer to this computer's token.
+    void setWebRejected(bool rejected);
+
+    // This computer's name as sent to the web workspace: the pretty host name, else the host name, else "computer".
+    static QString deviceName();
+    WebApi& api() { return *m_api; }
 
     // Path of the token file, "companion.jwt" in the application's data folder.
     static QString tokenFilePath();
@@ -46,6 +68,8 @@ signals:
     // One signal for every change of the published fields.
     void changed();
     void tokenChanged();
+    // A new session was stored (after a sign-in).
+    void sessionStored();
 
 private:
     using PublishedFields
@@ -57,6 +81,10 @@ private:
     void decodeClaims(const QString& token);
     void writeTokenFile(const QString& token);
     void deleteTokenFile();
+    void handshake(const QString& accessToken);
+    // Ends a sign-in step: busy goes false and the message, if any, becomes lastError.
+    void finishStep(const std::optional<QString>& error);
+    void beginStep();
 
     Keychain& m_keychain;
     std::optional<QString> m_token;
@@ -68,6 +96,9 @@ private:
     bool m_busy = false;
     std::optional<QString> m_lastError;
     bool m_webRejected = false;
-    // Set while a browser sign-in opened by this process waits for its callback; no other callback is accepted.
-    bool m_signInPending = false;
+    BrowserOpener* m_browser;
+    Scheduler& m_scheduler;
+    WebApi* m_api;
+    // Until when a browser sign-in opened by this process waits for its callback; no other callback is accepted.
+    std::optional<qint64> m_signInPendingUntil;
 };

@@ -2,20 +2,54 @@
 
 #include "db/WorkspaceRow.h"
 
+#include <QDateTime>
 #include <QList>
 #include <QObject>
 #include <QPointer>
 
+#include <optional>
+
 class LocalDB;
 class SessionStore;
+class WebApi;
 
-// The workspace directory and the active workspace.
+// The workspace directory of the web workspace (organisations, workspaces, connected accounts) and the active
+// workspace. A refresh fetches the directory document with the session's token; failures end as lastError.
 class WebSync final : public QObject
 {
     Q_OBJECT
 
 public:
+    static inline const QString bootstrapPathKey = QStringLiteral("qorv.bootstrapPath");
+    static inline const QString defaultBootstrapPath = QStringLiteral("/api/auth/companion/bootstrap");
+
+    // One connected account that the web workspace reports.
+    struct WebIntegration
+    {
+        QString id;
+        QString type;
+        QString provider;
+        std::optional<QString> displayName;
+        std::optional<QString> username;
+        QString status;
+        std::optional<QString> avatarUrl;
+        std::optional<QString> workspaceId;
+
+        bool operator==(const WebIntegration&) const = default;
+    };
+
+    // What a directory document holds, in document order.
+    struct Directory
+    {
+        std::optional<QString> activeOrganizationId;
+        QList<WorkspaceRow> workspaces;
+        // Merged by id (the last listed wins: an organisation's entry beats its workspaces', a later organisation
+        // beats an earlier one) and sorted: connected first, then by type, then by display name.
+        QList<WebIntegration> integrations;
+    };
+
     explicit WebSync(QObject* parent = nullptr);
+    ~WebSync() override;
 
     // The session and the application's connection, handed over by the start-up sequence; neither is owned here.
     void setSession(SessionStore* session) { m_session = session; }
@@ -24,6 +58,10 @@ public:
 
     const QList<WorkspaceRow>& workspaces() const { return m_workspaces; }
     QString selectedWorkspaceId() const { return m_selectedWorkspaceId; }
+    const QList<WebIntegration>& integrations() const { return m_integrations; }
+    const std::optional<QDateTime>& lastSyncedAt() const { return m_lastSyncedAt; }
+    bool syncing() const { return m_syncing; }
+    const std::optional<QString>& lastError() const { return m_lastError; }
 
     void setWorkspaces(const QList<WorkspaceRow>& workspaces);
     void setSelectedWorkspaceId(const QString& workspaceId);
@@ -31,13 +69,32 @@ public:
     // a database the id is published as given.
     void selectWorkspace(const QString& workspaceId);
 
+    // Fetches the directory and publishes it; a second call while one waits sends a second request.
+    void refresh();
+
+    // The directory in either shape (the document itself, or inside "data"), read strictly: a missing required
+    // member or a value of the wrong type makes a shape unreadable.
+    static std::optional<Directory> decodeDirectory(const QByteArray& body);
+
+    WebApi& api() { return *m_api; }
+
 signals:
     void workspacesChanged();
     void selectedWorkspaceIdChanged(const QString& workspaceId);
+    // integrations, lastSyncedAt, syncing or lastError changed.
+    void changed();
 
 private:
+    void fail(const QString& message, int status, const QPointer<SessionStore>& session);
+    void publish(const Directory& directory, const QPointer<SessionStore>& session);
+
     QPointer<SessionStore> m_session;
     LocalDB* m_db = nullptr;
+    WebApi* m_api;
     QList<WorkspaceRow> m_workspaces;
     QString m_selectedWorkspaceId;
+    QList<WebIntegration> m_integrations;
+    std::optional<QDateTime> m_lastSyncedAt;
+    bool m_syncing = false;
+    std::optional<QString> m_lastError;
 };

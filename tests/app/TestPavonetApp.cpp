@@ -11,6 +11,7 @@
 #include "db/LocalDB.h"
 #include "doubles/FakeEngine.h"
 #include "doubles/FakeSecretStore.h"
+#include "doubles/WorkspaceServer.h"
 #include "engines/AccountStore.h"
 #include "engines/ApprovalsStore.h"
 #include "engines/EngineManager.h"
@@ -19,6 +20,8 @@
 #include "ui/QorvTheme.h"
 #include "web/LoginWallView.h"
 #include "web/SessionStore.h"
+#include "web/SyncClient.h"
+#include "web/WebApi.h"
 #include "web/WebSync.h"
 
 #include <QFile>
@@ -117,6 +120,8 @@ private slots:
     {
         // Every window shown here runs the start-up sequence; its MCP server stays off the real port.
         qputenv(PavonetApp::mcpPortVariable, QByteArray::number(freePort()));
+        // The directory refresh at start never reaches out of the machine.
+        QSettings().setValue(WebApi::baseUrlKey, QStringLiteral("http://127.0.0.1:%1").arg(freePort()));
     }
 
     void everyTreeSharesOneInstanceOfEachStore()
@@ -255,6 +260,36 @@ private slots:
         app.webSync()->selectWorkspace(QStringLiteral(" ws-b "));
         QCOMPARE(app.webSync()->selectedWorkspaceId(), db->activeWorkspaceId());
         QCOMPARE(QSettings().value(LocalDB::activeWorkspaceIdKey).toString(), db->activeWorkspaceId());
+    }
+
+    // The directory is read at start and after each sign-in, so the first sign-in shows its workspaces at once.
+    void startupAndEverySignInReadTheDirectory()
+    {
+        const QVariant previousBase = QSettings().value(WebApi::baseUrlKey);
+        const auto restore = qScopeGuard([&] { QSettings().setValue(WebApi::baseUrlKey, previousBase); });
+        WorkspaceServer server;
+        QVERIFY(server.start());
+        server.useAsBase();
+        PavonetApp app(std::make_unique<FakeSecretStore>());
+
+        app.runStartupSequence();
+        QCOMPARE(app.webSync()->lastError(), QStringLiteral("Sign in first"));
+        QVERIFY(app.sync()->attached());
+
+        app.session()->signIn(WorkspaceServer::demoEmail, WorkspaceServer::demoPassword);
+        QTRY_COMPARE(app.webSync()->workspaces().size(), 2);
+        QTRY_VERIFY(!app.webSync()->syncing());
+        QCOMPARE(app.webSync()->lastError(), std::nullopt);
+        QCOMPARE(app.webSync()->selectedWorkspaceId(), QStringLiteral("ws_demo_main"));
+        QCOMPARE(server.requests(WebSync::defaultBootstrapPath).size(), 1);
+
+        // A second run of the sequence connects the refresh once, not twice.
+        app.runStartupSequence();
+        QTRY_COMPARE(server.requests(WebSync::defaultBootstrapPath).size(), 2);
+        app.session()->setAuth(*app.session()->token(), QStringLiteral("device"));
+        QTRY_COMPARE(server.requests(WebSync::defaultBootstrapPath).size(), 3);
+        QTest::qWait(100);
+        QCOMPARE(server.requests(WebSync::defaultBootstrapPath).size(), 3);
     }
 
     void startupStartsOneMcpServerAndTheAutoStartEnginesOnceHoweverOftenItRuns()

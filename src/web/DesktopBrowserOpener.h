@@ -1,0 +1,10 @@
+#pragma once
+
+#include "web/BrowserOpener.h"
+
+// The desktop's default browser, through xdg-open.
+class DesktopBrowserOpener final : public BrowserOpener
+{
+public:
+    void open(const QUrl& url) override;
+};

@@ -1,0 +1,149 @@
+#include "web/LoginWallView.h"
+
+#include "TestRegistry.h"
+#include "doubles/FakeSecretStore.h"
+#include "doubles/WorkspaceServer.h"
+#include "engines/Keychain.h"
+#include "web/SessionStore.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QtTest>
+
+namespace {
+const QString loginPath = QStringLiteral("/api/auth/login");
+}
+
+class TestLoginWallView : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        QSettings().clear();
+        QFile::remove(SessionStore::tokenFilePath());
+        m_server = std::make_unique<WorkspaceServer>();
+        QVERIFY(m_server->start());
+        m_server->useAsBase();
+        m_server->script("POST", loginPath, 401, { { "times", 0 } });
+    }
+    void cleanup() { m_server.reset(); }
+
+    void submitsOnlyWhatTheButtonAllows_data()
+    {
+        QTest::addColumn<QString>("email");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("sentEmail"); // empty: nothing may be sent
+
+        QTest::newRow("blanks around e-mail") << "  a@b.c \t"
+                                              << "pw"
+                                              << "a@b.c";
+        QTest::newRow("password of one space") << "a@b.c"
+                                               << " "
+                                               << "a@b.c";
+        QTest::newRow("e-mail of blanks only") << " \t\u00A0 "
+                                               << "pw"
+                                               << "";
+        QTest::newRow("empty password") << "a@b.c"
+                                        << ""
+                                        << "";
+    }
+
+    void submitsOnlyWhatTheButtonAllows()
+    {
+        QFETCH(QString, email);
+        QFETCH(QString, password);
+        QFETCH(QString, sentEmail);
+        Fixture f;
+        f.email->setText(email);
+        f.password->setText(password);
+
+        QCOMPARE(f.signIn->isEnabled(), !sentEmail.isEmpty());
+        // Return in the e-mail field never signs in; in the password field it obeys the button's rule.
+        QTest::keyClick(f.email, Qt::Key_Return);
+        QVERIFY(!f.session.busy());
+        QTest::keyClick(f.password, Qt::Key_Return);
+        QCOMPARE(f.session.busy(), !sentEmail.isEmpty());
+        QTRY_VERIFY(!f.session.busy());
+
+        const auto logins = m_server->requests(loginPath);
+        if (sentEmail.isEmpty()) {
+            QVERIFY(logins.isEmpty());
+            return;
+        }
+        QCOMPARE(logins.size(), 1);
+        QCOMPARE(logins[0].json().value("email").toString(), sentEmail);
+        QCOMPARE(logins[0].json().value("password").toString(), password);
+    }
+
+    void showsProgressAndErrorFromSession()
+    {
+        m_server->reset();
+        m_server->script("POST", loginPath, 401, { { "delayMs", 300 } });
+        Fixture f;
+        f.email->setText("a@b.c");
+        f.password->setText("pw");
+        QVERIFY(f.error->isHidden());
+
+        QTest::mouseClick(f.signIn, Qt::LeftButton);
+
+        QVERIFY(f.session.busy());
+        QCOMPARE(f.label->text(), QStringLiteral("Signing in\u2026"));
+        QVERIFY(!f.signIn->isEnabled());
+        QVERIFY(!f.browser->isEnabled());
+        QVERIFY(f.email->isEnabled() && f.password->isEnabled());
+        // A second press while busy sends nothing more.
+        QTest::keyClick(f.password, Qt::Key_Return);
+
+        QTRY_VERIFY(!f.session.busy());
+        QCOMPARE(f.label->text(), QStringLiteral("Sign in"));
+        QVERIFY(!f.error->isHidden());
+        QCOMPARE(f.error->text(), QStringLiteral("Wrong email or password."));
+        QCOMPARE(f.email->text(), QStringLiteral("a@b.c"));
+        QCOMPARE(f.password->text(), QStringLiteral("pw"));
+        QVERIFY(f.signIn->isEnabled() && f.browser->isEnabled());
+        QCOMPARE(m_server->requests(loginPath).size(), 1);
+
+        // The browser link starts the browser sign-in, which clears the error.
+        QTest::mouseClick(f.browser, Qt::LeftButton);
+        QVERIFY(f.error->isHidden());
+    }
+
+private:
+    struct Fixture
+    {
+        Fixture()
+            : keychain(secrets)
+            , session(keychain)
+            , wall(&session)
+        {
+            wall.resize(900, 700);
+            wall.show();
+            email = wall.findChild<QLineEdit*>("email");
+            password = wall.findChild<QLineEdit*>("password");
+            signIn = wall.findChild<QPushButton*>("signIn");
+            browser = wall.findChild<QPushButton*>("browserSignIn");
+            error = wall.findChild<QLabel*>("error");
+            label = signIn->findChild<QLabel*>();
+        }
+        FakeSecretStore secrets;
+        Keychain keychain;
+        SessionStore session;
+        LoginWallView wall;
+        QLineEdit* email;
+        QLineEdit* password;
+        QPushButton* signIn;
+        QPushButton* browser;
+        QLabel* error;
+        QLabel* label;
+    };
+
+    std::unique_ptr<WorkspaceServer> m_server;
+};
+
+PAVONET_TEST_CLASS(TestLoginWallView)
+#include "TestLoginWallView.moc"
