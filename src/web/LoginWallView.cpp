@@ -15,6 +15,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 constexpr ThemeColor systemOrange { 0xFF9F0A, 0xFF9500 };
 
@@ -132,7 +134,6 @@ LoginWallView::LoginWallView(SessionStore* session, QWidget* parent)
     m_error->setFont(AppFont::ui(11.5));
     m_error->setWordWrap(true);
     m_error->setAlignment(Qt::AlignHCenter);
-    m_error->setMaximumWidth(380);
 
     m_browser = new QPushButton(QStringLiteral("Sign in with browser instead"), card);
     m_browser->setObjectName(QStringLiteral("browserSignIn"));
@@ -197,6 +198,8 @@ void LoginWallView::refresh()
     const QString error = m_session->lastError().value_or(QString());
     m_error->setText(error);
     m_error->setVisible(!error.isEmpty());
+    // A wrapping label has no natural width in a centring layout: as wide as the text, up to 380, then it wraps.
+    m_error->setFixedWidth(std::min(380, m_error->fontMetrics().horizontalAdvance(error) + 4));
 }
 
 void LoginWallView::changeEvent(QEvent* event)

@@ -245,8 +245,8 @@ def main():
         emit("demo login: %s / %s" % (DEMO_EMAIL, DEMO_PASSWORD))
         threading.Event().wait()
     read_commands()
-    # Standard input closed: the test that started the server is done with it. From a terminal, Ctrl+C stops it.
-    server.shutdown()
+    # Standard input closed: the test that started the server is done with it, and the serving thread ends with the
+    # process (shutting it down would wait for its next poll). From a terminal, Ctrl+C stops it.
 
 
 if __name__ == "__main__":

@@ -103,10 +103,18 @@ private slots:
         QCOMPARE(f.label->text(), QStringLiteral("Sign in"));
         QVERIFY(!f.error->isHidden());
         QCOMPARE(f.error->text(), QStringLiteral("Wrong email or password."));
+        QTRY_VERIFY(f.error->width() >= f.error->fontMetrics().horizontalAdvance(f.error->text()));
         QCOMPARE(f.email->text(), QStringLiteral("a@b.c"));
         QCOMPARE(f.password->text(), QStringLiteral("pw"));
         QVERIFY(f.signIn->isEnabled() && f.browser->isEnabled());
         QCOMPARE(m_server->requests(loginPath).size(), 1);
+
+        // A long message wraps at 380 instead of widening the card.
+        m_server->script("POST", "/api/auth/companion-exchange", 500, { { "body", QString(120, QLatin1Char('x')) } });
+        f.session.exchange("code");
+        QTRY_VERIFY(!f.session.busy());
+        QCOMPARE(f.error->width(), 380);
+        QTRY_VERIFY(f.error->height() > f.error->fontMetrics().height() * 1.5);
 
         // The browser link starts the browser sign-in, which clears the error.
         QTest::mouseClick(f.browser, Qt::LeftButton);
