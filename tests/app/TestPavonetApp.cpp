@@ -277,9 +277,12 @@ private slots:
         QVERIFY(app.sync()->attached());
 
         app.session()->signIn(WorkspaceServer::demoEmail, WorkspaceServer::demoPassword);
-        QTRY_COMPARE(app.webSync()->workspaces().size(), 2);
-        QTRY_VERIFY(!app.webSync()->syncing());
+        QTRY_VERIFY(app.webSync()->lastSyncedAt().has_value());
         QCOMPARE(app.webSync()->lastError(), std::nullopt);
+        QStringList ids;
+        for (const WorkspaceRow& row : app.webSync()->workspaces())
+            ids << row.workspaceId;
+        QCOMPARE(ids, (QStringList { "ws_demo_main", "ws_demo_sales" }));
         QCOMPARE(app.webSync()->selectedWorkspaceId(), QStringLiteral("ws_demo_main"));
         QCOMPARE(server.requests(WebSync::defaultBootstrapPath).size(), 1);
 

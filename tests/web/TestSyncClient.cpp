@@ -75,6 +75,8 @@ private slots:
 
     void nothingToUpload()
     {
+        // Each write of the health row reads the clock once, a second apart.
+        m_f->database.db().setClock([tick = std::make_shared<qint64>(0)] { return *tick += 1000; });
         m_f->client.syncNow();
 
         QCOMPARE(m_f->client.statusLine(), QStringLiteral("Synced 0 chats to the web"));
@@ -94,7 +96,8 @@ private slots:
             { "localMessages", 0 },
         };
         QCOMPARE(row.counts, expected);
-        QVERIFY(row.startedAt > 0 && row.finishedAt >= row.startedAt);
+        QVERIFY(row.startedAt > 0);
+        QCOMPARE(row.finishedAt, row.startedAt + 1000);
     }
 
     void uploadsChangedConversations()
