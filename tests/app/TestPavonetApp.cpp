@@ -7,6 +7,7 @@
 #include "app/ContentView.h"
 #include "app/MainWindow.h"
 #include "app/PavonetApp.h"
+#include "app/TopHubBar.h"
 #include "base/AppPaths.h"
 #include "db/LocalDB.h"
 #include "doubles/FakeEngine.h"
@@ -26,6 +27,8 @@
 
 #include <QFile>
 #include <QJsonObject>
+#include <QLineEdit>
+#include <QMenu>
 #include <QScopeGuard>
 #include <QSettings>
 #include <QTcpServer>
@@ -293,6 +296,43 @@ private slots:
         QTRY_COMPARE(server.requests(WebSync::defaultBootstrapPath).size(), 3);
         QTest::qWait(100);
         QCOMPARE(server.requests(WebSync::defaultBootstrapPath).size(), 3);
+    }
+
+    // From a fresh start: the wall's password form signs in, the shell appears, and its account menu lists the
+    // directory's workspaces.
+    void wallSignsInAndShellListsTheDirectory()
+    {
+        const QVariant previousBase = QSettings().value(WebApi::baseUrlKey);
+        const auto restore = qScopeGuard([&] { QSettings().setValue(WebApi::baseUrlKey, previousBase); });
+        WorkspaceServer server;
+        QVERIFY(server.start());
+        server.useAsBase();
+        PavonetApp app(std::make_unique<FakeSecretStore>());
+        app.start();
+        ContentView* content = app.mainWindow()->content();
+        QVERIFY(qobject_cast<LoginWallView*>(content->currentView()));
+
+        QTest::keyClicks(content->currentView()->findChild<QLineEdit*>("email"), WorkspaceServer::demoEmail);
+        auto* password = content->currentView()->findChild<QLineEdit*>("password");
+        QTest::keyClicks(password, WorkspaceServer::demoPassword);
+        QTest::keyClick(password, Qt::Key_Return);
+
+        QTRY_VERIFY(content->showsShell());
+        QTRY_VERIFY(app.webSync()->lastSyncedAt().has_value());
+        auto* bar = content->currentView()->findChild<TopHubBar*>();
+        QVERIFY(bar);
+        const QList<QAction*> entries = bar->accountMenu()->actions();
+        QCOMPARE(entries.first()->text(), QStringLiteral("Demo User \u00B7 workspace ws_demo_"));
+        QMenu* workspaces = nullptr;
+        for (QAction* entry : entries) {
+            if (entry->menu())
+                workspaces = entry->menu();
+        }
+        QVERIFY(workspaces);
+        QStringList names;
+        for (const QAction* entry : workspaces->actions())
+            names << entry->text();
+        QCOMPARE(names, (QStringList { "Demo Org \u00B7 Main", "Demo Org \u00B7 Sales" }));
     }
 
     void startupStartsOneMcpServerAndTheAutoStartEnginesOnceHoweverOftenItRuns()
