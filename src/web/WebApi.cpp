@@ -24,6 +24,8 @@ WebApi::WebApi(QObject* parent)
     , m_manager(new QNetworkAccessManager(this))
 {
     m_manager->setAutoDeleteReplies(true);
+    // A redirect to another origin would carry the bearer token there; it is the answer instead.
+    m_manager->setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
 }
 
 QString WebApi::baseAddress()

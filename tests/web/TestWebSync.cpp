@@ -283,6 +283,32 @@ private slots:
         QVERIFY(!f.session.webRejected());
     }
 
+    void tokenNeverFollowsRedirectToAnotherOrigin()
+    {
+        WorkspaceServer server;
+        WorkspaceServer elsewhere;
+        QVERIFY(server.start() && elsewhere.start());
+        server.useAsBase();
+        const QString otherOrigin = QString(elsewhere.baseUrl()).replace("127.0.0.1", "localhost");
+        server.script("GET", bootstrapPath, 302,
+                      { { "headers", QJsonObject { { "Location", otherOrigin + bootstrapPath } } } });
+        server.script("GET", bootstrapPath, 307, { { "headers", QJsonObject { { "Location", "/moved" } } } });
+        server.script("GET", "/moved", 200, { { "json", directory({ organisation("o", { workspace("w") }) }) } });
+        Fixture f;
+
+        f.sync.refresh();
+        QTRY_VERIFY(!f.sync.syncing());
+        QCOMPARE(f.sync.lastError(), QStringLiteral("HTTP 302 on /api/auth/companion/bootstrap \u2014 "));
+        QVERIFY(elsewhere.requests().isEmpty());
+
+        // Within the same origin the redirect is followed, the token with it.
+        f.sync.refresh();
+        QTRY_VERIFY(!f.sync.syncing());
+        QCOMPARE(f.sync.lastError(), std::nullopt);
+        QCOMPARE(server.requests("/moved").first().headers.value("authorization"),
+                 QStringLiteral("Bearer ") + *f.session.token());
+    }
+
     void bootstrapPathAndBaseAreUsedAsText()
     {
         WorkspaceServer server;
