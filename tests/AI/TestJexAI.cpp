@@ -1,0 +1,239 @@
+#include "AI/CLIChatService.h"
+#include "AI/JexAI.h"
+
+#include "AI/AnswerCatcher.h"
+#include "TestRegistry.h"
+#include "doubles/FakeCodex.h"
+#include "doubles/FakeOnDeviceModel.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QSettings>
+#include <QtTest>
+
+#include <csignal>
+
+namespace {
+using namespace Qt::StringLiterals;
+
+// Gone, or a zombie nobody reaped yet (the container's init may not reap orphans).
+bool processGone(qint64 pid)
+{
+    if (::kill(pid_t(pid), 0) != 0)
+        return true;
+    QFile stat(u"/proc/%1/stat"_s.arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray line = stat.readAll();
+    const qsizetype close = line.lastIndexOf(')');
+    return close >= 0 && line.mid(close + 2, 1) == "Z";
+}
+} // namespace
+
+class TestJexAI final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        JexAI::setOnDeviceModel(nullptr);
+        QSettings().remove(QLatin1String(CLIChatService::timeoutSettingKey));
+    }
+
+    void toolIsFoundInCandidateOrderSkippingNonExecutables()
+    {
+        FakeCodex codex(false);
+        QCOMPARE(CLIChatService::codexPath(), std::nullopt);
+        QCOMPARE(JexAI::availableName(), std::nullopt);
+
+        // A non-executable file in the first place is passed over; PATH is searched after the fixed places.
+        QDir().mkpath(codex.home() + u"/.npm-global/bin"_s);
+        QFile plain(codex.toolPath());
+        QVERIFY(plain.open(QIODevice::WriteOnly));
+        plain.close();
+        const QString pathFolder = codex.home() + u"/bin"_s;
+        QDir().mkpath(pathFolder);
+        QVERIFY(QFile::link(QCoreApplication::applicationDirPath() + u"/fake_codex"_s, pathFolder + u"/codex"_s));
+        qputenv("PATH", QFile::encodeName(pathFolder) + ":/usr/bin:/bin");
+        QCOMPARE(CLIChatService::codexPath(), pathFolder + u"/codex"_s);
+
+        QVERIFY(QFile::remove(codex.toolPath()));
+        QVERIFY(QFile::link(QCoreApplication::applicationDirPath() + u"/fake_codex"_s, codex.toolPath()));
+        QCOMPARE(CLIChatService::codexPath(), codex.toolPath());
+        QCOMPARE(JexAI::availableName(), u"Codex CLI"_s);
+    }
+
+    void requestGoesOnStdinInAPrivateFolderThatIsRemoved()
+    {
+        FakeCodex codex;
+        AnswerCatcher<QString> answer;
+        JexAI::respond(u"A"_s, u"B"_s, this, answer.callback());
+        QTRY_VERIFY(answer.arrived());
+        QVERIFY2(answer.outcome->ok(), qPrintable(answer.outcome->error()));
+        QCOMPARE(answer.outcome->value(), u"Fake answer.\n"_s); // returned as written, not trimmed
+
+        const QList<QJsonObject> runs = codex.runs();
+        QCOMPARE(runs.size(), 1);
+        const QJsonObject run = runs.first();
+        QCOMPARE(run[u"stdin"_s].toString(), u"A\n\nB"_s);
+        const QJsonArray argv = run[u"argv"_s].toArray();
+        QCOMPARE(argv.size(), 9);
+        const QString folder = argv[5].toString();
+        QCOMPARE(argv[0].toString(), u"exec"_s);
+        QCOMPARE(argv[1].toString(), u"-s"_s);
+        QCOMPARE(argv[2].toString(), u"read-only"_s);
+        QCOMPARE(argv[3].toString(), u"--skip-git-repo-check"_s);
+        QCOMPARE(argv[4].toString(), u"-C"_s);
+        QCOMPARE(argv[6].toString(), u"--output-last-message"_s);
+        QCOMPARE(argv[8].toString(), u"-"_s);
+        QVERIFY(argv[7].toString().startsWith(folder + u"/pavonet-cli-draft-"_s));
+        QVERIFY(argv[7].toString().endsWith(u".txt"_s));
+        QVERIFY(folder.startsWith(qEnvironmentVariable("XDG_RUNTIME_DIR")));
+        QCOMPARE(run[u"cwd"_s].toString(), folder);
+        // Owner read, write and search only: the QFile permission bits of 0700, for owner and user.
+        QCOMPARE(run[u"folderMode"_s].toString(), u"7700"_s);
+        QTRY_VERIFY(!QFileInfo::exists(folder));
+    }
+
+    void scriptedModesEndAsTheyShould_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QString>("expected"); // the answer, or the failure text after "!"
+        QTest::newRow("answer on stdout only") << u"stdout"_s << u"!Codex CLI draft failed: exit 0"_s;
+        QTest::newRow("empty file") << u"empty"_s << u"!Codex CLI draft failed: exit 0"_s;
+        QTest::newRow("blank file") << u"blank"_s << u"!Codex CLI draft failed: exit 0"_s;
+        QTest::newRow("exit 2") << u"fail"_s << u"!Codex CLI draft failed: exit 2"_s;
+        QTest::newRow("long answer whole") << u"long"_s << QString(5000, u'x');
+    }
+
+    void scriptedModesEndAsTheyShould()
+    {
+        QFETCH(QString, mode);
+        QFETCH(QString, expected);
+        FakeCodex codex;
+        codex.setMode(mode);
+        if (mode == u"fail")
+            QTest::ignoreMessage(QtWarningMsg,
+                                 QRegularExpression(u"^\\[CLIChatService\\] codex exec exit 2: .*codex: boom"_s,
+                                                    QRegularExpression::DotMatchesEverythingOption));
+        AnswerCatcher<QString> answer;
+        CLIChatService::respond(u"I"_s, u"P"_s, this, answer.callback());
+        QTRY_VERIFY(answer.arrived());
+        if (expected.startsWith(u'!'))
+            QCOMPARE(answer.outcome->error(), expected.mid(1));
+        else
+            QCOMPARE(answer.outcome->valueOr(QString()), expected);
+        const QString folder = codex.runs().value(0)[u"argv"_s].toArray()[5].toString();
+        QTRY_VERIFY(!QFileInfo::exists(folder));
+    }
+
+    void onlyATailOfStandardErrorIsLogged()
+    {
+        FakeCodex codex;
+        codex.setMode(u"fail"_s);
+        QString logged;
+        const QtMessageHandler old = qInstallMessageHandler(nullptr);
+        static QString* sink = nullptr;
+        sink = &logged;
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& message) { *sink += message; });
+        AnswerCatcher<QString> answer;
+        // The request is echoed to stderr by many tools; a long one must not reach the log whole.
+        CLIChatService::respond(QString(5000, u's'), u"[[fake-codex:fail]]"_s, this, answer.callback());
+        QTRY_VERIFY(answer.arrived());
+        qInstallMessageHandler(old);
+        QVERIFY(logged.startsWith(u"[CLIChatService] codex exec exit 2: "_s));
+        QVERIFY(logged.trimmed().endsWith(u"codex: boom, the model could not be reached"_s));
+        QVERIFY(logged.size() <= 40 + CLIChatService::loggedStderrChars);
+        QVERIFY(!logged.contains(QString(500, u's')));
+    }
+
+    void timeLimitKillsTheToolAndItsHelpers()
+    {
+        FakeCodex codex;
+        codex.setMode(u"hang"_s);
+        QSettings().setValue(QLatin1String(CLIChatService::timeoutSettingKey), 1);
+        QTest::ignoreMessage(QtWarningMsg, "[CLIChatService] codex exec gave no answer within 1 s; stopped");
+        AnswerCatcher<QString> answer;
+        CLIChatService::respond(u"I"_s, u"P"_s, this, answer.callback());
+        QTRY_VERIFY_WITH_TIMEOUT(answer.arrived(), 10000);
+        QCOMPARE(answer.outcome->error(), u"Codex CLI draft failed: no answer within 1 s"_s);
+        const QJsonObject run = codex.runs().value(0);
+        QTRY_VERIFY(processGone(run[u"pid"_s].toInteger()));
+        QTRY_VERIFY(processGone(run[u"helpers"_s].toArray()[0].toInteger()));
+    }
+
+    void cancelKillsTheToolAndNeverReports()
+    {
+        FakeCodex codex;
+        codex.setMode(u"hang"_s);
+        AnswerCatcher<QString> answer;
+        const AssistantCall call = JexAI::respond(u"I"_s, u"P"_s, this, answer.callback());
+        QTRY_COMPARE(codex.runs().size(), 1);
+        const QJsonObject run = codex.runs().first();
+        call.cancel();
+        QTRY_VERIFY(processGone(run[u"pid"_s].toInteger()));
+        QTRY_VERIFY(processGone(run[u"helpers"_s].toArray()[0].toInteger()));
+        QTRY_VERIFY(!QFileInfo::exists(run[u"argv"_s].toArray()[5].toString()));
+        QTest::qWait(50);
+        QCOMPARE(answer.calls, 0);
+    }
+
+    void noBackEndFailsWithTheUnavailableText()
+    {
+        FakeCodex codex(false);
+        AnswerCatcher<QString> answer;
+        JexAI::respond(u"I"_s, u"P"_s, this, answer.callback());
+        QCOMPARE(answer.calls, 0); // never synchronously
+        QTRY_VERIFY(answer.arrived());
+        QCOMPARE(answer.outcome->error(), JexAI::unavailableText());
+        QVERIFY(JexAI::unavailableReason().has_value());
+    }
+
+    void readyOnDeviceModelAnswersAndItsFailureIsNotRetried()
+    {
+        FakeCodex codex;
+        FakeOnDeviceModel model;
+        JexAI::setOnDeviceModel(&model);
+        QCOMPARE(JexAI::availableName(), JexAI::onDeviceName());
+        QCOMPARE(JexAI::unavailableReason(), std::nullopt);
+        AnswerCatcher<QString> first;
+        JexAI::respond(u"I"_s, u"P"_s, this, first.callback());
+        QTRY_VERIFY(first.arrived());
+        QCOMPARE(first.outcome->valueOr(QString()), u"On-device answer."_s);
+
+        model.failure = u"model refused"_s;
+        AnswerCatcher<QString> second;
+        JexAI::respond(u"I"_s, u"P"_s, this, second.callback());
+        QTRY_VERIFY(second.arrived());
+        QCOMPARE(second.outcome->error(), u"model refused"_s);
+        QVERIFY(codex.runs().isEmpty());
+
+        // Not ready any more: the next call goes to the tool without a restart.
+        model.ready = false;
+        QCOMPARE(JexAI::availableName(), u"Codex CLI"_s);
+        QCOMPARE(JexAI::unavailableReason(), model.reason);
+        AnswerCatcher<QString> third;
+        JexAI::respond(u"I"_s, u"P"_s, this, third.callback());
+        QTRY_VERIFY(third.arrived());
+        QCOMPARE(codex.runs().size(), 1);
+        JexAI::setOnDeviceModel(nullptr);
+    }
+
+    void twoAnswersAtOnceAreIndependent()
+    {
+        FakeCodex codex;
+        codex.setMode(u"echo"_s);
+        AnswerCatcher<QString> a;
+        AnswerCatcher<QString> b;
+        JexAI::respond(u"one"_s, u"1"_s, this, a.callback());
+        JexAI::respond(u"two"_s, u"2"_s, this, b.callback());
+        QTRY_VERIFY(a.arrived() && b.arrived());
+        QCOMPARE(a.outcome->valueOr(QString()), u"one\n\n1"_s);
+        QCOMPARE(b.outcome->valueOr(QString()), u"two\n\n2"_s);
+    }
+};
+
+PAVONET_TEST_CLASS(TestJexAI)
+#include "TestJexAI.moc"

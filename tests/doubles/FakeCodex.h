@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+#include <QTemporaryDir>
+
+// Installs the fake `codex` where the application looks first ($HOME/.npm-global/bin/codex) under a temporary HOME,
+// with a PATH that holds no other codex, and records every run. Restores HOME, PATH and the fake's settings when it
+// goes. `installed` false leaves the tool missing.
+class FakeCodex final
+{
+public:
+    explicit FakeCodex(bool installed = true);
+    ~FakeCodex();
+    FakeCodex(const FakeCodex&) = delete;
+    FakeCodex& operator=(const FakeCodex&) = delete;
+
+    void setMode(const QString& mode);
+    void setAnswer(const QByteArray& answer);
+    void setDelayMs(int ms);
+    QString home() const { return m_home.path(); }
+    QString toolPath() const;
+    // One object per run: pid, argv, stdin, cwd, folderMode (hex), mode, helpers.
+    QList<QJsonObject> runs() const;
+
+private:
+    QTemporaryDir m_home;
+    QByteArray m_oldHome;
+    QByteArray m_oldPath;
+};
