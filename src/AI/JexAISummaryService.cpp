@@ -1,0 +1,106 @@
+#include "AI/JexAISummaryService.h"
+
+#include "AI/JexAI.h"
+#include "base/Graphemes.h"
+
+#include <QLocale>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QTimer>
+
+namespace {
+
+QString summaryExcerpt(const QString& body)
+{
+    static const QRegularExpression whitespaceRun(QStringLiteral("\\s+"));
+    QString text = body;
+    text.replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\t'), QLatin1Char(' '));
+    text.replace(whitespaceRun, QStringLiteral(" "));
+    text = text.trimmed();
+    if (Graphemes::count(text) >= 701)
+        return Graphemes::left(text, 697) + QStringLiteral("...");
+    return text;
+}
+
+QString citationDate(qint64 timestampMs)
+{
+    const QDateTime when = QDateTime::fromSecsSinceEpoch(timestampMs / 1000);
+    return QLocale().toString(when, QLocale::ShortFormat);
+}
+
+} // namespace
+
+QString JexAISummaryService::emptyThreadText()
+{
+    return QStringLiteral("There are no local text messages to summarize.");
+}
+
+QString JexAISummaryService::instructions()
+{
+    return QStringLiteral(
+        "You summarize private local inbox threads inside Pavonet. Use only the provided messages.\n"
+        "Do not invent facts, promises, dates, names, or tasks. If context is unclear, say what is unclear.\n"
+        "Cite the local message labels you used, like [M3]. Keep it compact and useful.");
+}
+
+QList<LocalAIMessageCitation> JexAISummaryService::citationMessages(const QList<UnifiedMsgRow>& messages)
+{
+    QList<const UnifiedMsgRow*> withText;
+    for (const UnifiedMsgRow& row : messages) {
+        if (!row.body.trimmed().isEmpty())
+            withText << &row;
+    }
+    const qsizetype first = std::max<qsizetype>(0, withText.size() - maxCitations);
+    QList<LocalAIMessageCitation> citations;
+    for (qsizetype i = first; i < withText.size(); ++i) {
+        const UnifiedMsgRow& row = *withText[i];
+        citations << LocalAIMessageCitation { row.id,       QStringLiteral("M%1").arg(i - first + 1),
+                                              row.platform, row.direction,
+                                              row.ts,       summaryExcerpt(row.body) };
+    }
+    return citations;
+}
+
+QString JexAISummaryService::summaryPrompt(const QString& contactName, const QList<LocalAIMessageCitation>& citations)
+{
+    QStringList lines { QStringLiteral("Summarize this local thread with ") + contactName + QLatin1Char('.'),
+                        QString(),
+                        QStringLiteral("Return exactly:"),
+                        QStringLiteral("- Situation: one sentence with citations."),
+                        QStringLiteral("- Key points: 2-4 bullets with citations."),
+                        QStringLiteral(
+                            "- Next action: one practical next step or \"No clear action\", with citations."),
+                        QString(),
+                        QStringLiteral("Local messages:") };
+    for (const LocalAIMessageCitation& c : citations) {
+        lines << QLatin1Char('[') + c.label + QStringLiteral("] ") + c.direction + QLatin1Char(' ') + c.platform
+                + QLatin1Char(' ') + citationDate(c.timestamp) + QStringLiteral(": ") + c.excerpt;
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+AssistantCall JexAISummaryService::summarizeThread(const QString& contactName, const QList<UnifiedMsgRow>& messages,
+                                                   QObject* context, SummaryDone done)
+{
+    const QList<LocalAIMessageCitation> citations = citationMessages(messages);
+    if (citations.isEmpty()) {
+        AssistantCall call;
+        QPointer<QObject> guard(context);
+        QTimer::singleShot(0, context, [guard, call, done] {
+            if (guard && !call.isCancelled())
+                done(Failure { emptyThreadText() });
+        });
+        return call;
+    }
+    return JexAI::respond(instructions(), summaryPrompt(contactName, citations), context,
+                          [contactName, citations, done](Result<QString> answer) {
+                              if (!answer.ok()) {
+                                  done(Failure { answer.error() });
+                                  return;
+                              }
+                              const LocalAIModelSpec model { JexAI::availableName().value_or(QStringLiteral("JexAI")) };
+                              done(LocalAIThreadSummary { QUuid::createUuid(), contactName, model,
+                                                          answer.value().trimmed(), citations,
+                                                          QDateTime::currentDateTime() });
+                          });
+}
