@@ -1,13 +1,18 @@
 #pragma once
 
+#include "AI/AssistantCall.h"
+#include "db/DraftRows.h"
+
+#include <QList>
 #include <QObject>
 #include <QTimer>
 
 class LocalDB;
 
-// Watches the assistant requests that engine-side tools post in the shared database. Each second it expires the
-// requests nobody answered in time and releases the claims of ended processes. Answering them comes with the
-// assistant back-end. The GUI thread only, on the connection it is given.
+// Answers the assistant requests that engine-side tools post in the shared database. Each second it expires the
+// requests nobody answered in time, releases the claims of ended processes, then claims the oldest waiting rows one
+// at a time and writes each answer or error back. Claims this process holds are never released as stale, so a slow
+// answer is not asked for twice. The GUI thread only, on the connection it is given.
 class AIRequestWatcher final : public QObject
 {
     Q_OBJECT
@@ -15,16 +20,32 @@ class AIRequestWatcher final : public QObject
 public:
     static constexpr int intervalMs = 1000;
     static constexpr qint64 staleAfterMs = 120'000;
+    static constexpr int rowsPerPass = 5;
 
     explicit AIRequestWatcher(LocalDB& db, QObject* parent = nullptr);
+    ~AIRequestWatcher() override;
 
-    // Runs a pass at once and then every second; a second call restarts the one timer.
+    // Expires stale rows, runs a pass at once and then every second; a second call restarts the one timer.
     void start();
     bool isActive() const { return m_timer.isActive(); }
+    // A pass is answering rows; ticks meanwhile do nothing.
+    bool isProcessing() const { return m_processing; }
+    QString claimOwner() const;
+    // One pass over the queue: up to five rows, answered one after another.
+    void processPending();
+
+    static QString noBackendText();
+
+signals:
+    // A pass has written its last row.
+    void passFinished();
 
 private:
-    void tick();
+    void answerNext();
 
     LocalDB& m_db;
     QTimer m_timer;
+    bool m_processing = false;
+    QList<AIRequest> m_queue;
+    AssistantCall m_current;
 };

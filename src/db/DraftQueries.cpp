@@ -231,6 +231,39 @@ QList<AIRequest> DraftQueries::fetchPendingAIRequests(int limit)
                        });
 }
 
+Result<bool> DraftQueries::claimAIRequest(const QString& id, const QString& owner)
+{
+    const LocalDB::WriteResult claimed = m_db.write(
+        QStringLiteral("UPDATE ai_requests\nSET status='processing', claimed_at=?, claimed_by=?, error=NULL\n"
+                       "WHERE id=? AND status='pending';"),
+        { m_db.nowMs(), owner, id });
+    if (!claimed.ok())
+        return m_db.failure(QStringLiteral("Claiming the assistant request"));
+    return claimed.changes == 1;
+}
+
+Result<bool> DraftQueries::completeAIRequest(const QString& id, const QString& response)
+{
+    const LocalDB::WriteResult done
+        = m_db.write(QStringLiteral("UPDATE ai_requests\nSET status='done', response=?, error=NULL, completed_at=?\n"
+                                    "WHERE id=? AND status='processing';"),
+                     { response, m_db.nowMs(), id });
+    if (!done.ok())
+        return m_db.failure(QStringLiteral("Storing the assistant answer"));
+    return done.changes > 0;
+}
+
+Result<bool> DraftQueries::failAIRequest(const QString& id, const QString& error)
+{
+    const LocalDB::WriteResult failed
+        = m_db.write(QStringLiteral("UPDATE ai_requests\nSET status='error', error=?, completed_at=?\n"
+                                    "WHERE id=? AND status='processing';"),
+                     { error, m_db.nowMs(), id });
+    if (!failed.ok())
+        return m_db.failure(QStringLiteral("Failing the assistant request"));
+    return failed.changes > 0;
+}
+
 Result<void> DraftQueries::storeDraftMetadata(const QString& contactId, const std::optional<QString>& conversationId,
                                               const DraftProvenance& result)
 {

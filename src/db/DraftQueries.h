@@ -51,6 +51,11 @@ public:
     Result<void> failStaleAIRequests(qint64 olderThanMs);
     // Pending requests of every workspace, oldest first.
     QList<AIRequest> fetchPendingAIRequests(int limit);
+    // 'pending' to 'processing' under the owner; true only when exactly this call took the row.
+    Result<bool> claimAIRequest(const QString& id, const QString& owner);
+    // 'processing' to 'done' with the answer, or to 'error' with the text; true when the row was still processing.
+    Result<bool> completeAIRequest(const QString& id, const QString& response);
+    Result<bool> failAIRequest(const QString& id, const QString& error);
     // Records where an assistant draft came from.
     Result<void> storeDraftMetadata(const QString& contactId, const std::optional<QString>& conversationId,
                                     const DraftProvenance& result);
