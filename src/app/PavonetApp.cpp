@@ -1,6 +1,9 @@
 #include "app/PavonetApp.h"
 
 #include "AI/CallRecorder.h"
+#include "AI/JexAI.h"
+#include "AI/JexDraftService.h"
+#include "AI/TranslationService.h"
 #include "app/AppData.h"
 #include "app/AppDelegate.h"
 #include "app/AutoStart.h"
@@ -26,6 +29,8 @@
 #include "platform/ProcProcessTable.h"
 #include "platform/SecretStore.h"
 #include "platform/SystemAppearance.h"
+#include "platform/UnavailableOnDeviceModel.h"
+#include "platform/UnavailableTranslator.h"
 #include "platform/VdirContactsBackend.h"
 #include "ui/AppFont.h"
 #include "ui/ComingSoon.h"
@@ -56,13 +61,23 @@ template<class T> T* made(std::unique_ptr<T>& slot)
 PavonetApp::PavonetApp(std::unique_ptr<SecretStore> secrets, QObject* parent)
     : QObject(parent)
     , m_secrets(std::move(secrets))
+    , m_onDeviceModel(std::make_unique<UnavailableOnDeviceModel>())
+    , m_translator(std::make_unique<UnavailableTranslator>())
     , m_keychain(std::make_unique<Keychain>(*m_secrets))
     , m_processes(std::make_unique<ProcProcessTable>())
     , m_delegate(std::make_unique<AppDelegate>())
 {
+    JexAI::setOnDeviceModel(m_onDeviceModel.get());
+    TranslationService::shared().setTranslator(m_translator.get());
 }
 
-PavonetApp::~PavonetApp() = default;
+PavonetApp::~PavonetApp()
+{
+    // The services outlive this object; they must not reach the connection or the model it owns.
+    JexDraftService::shared().setMemoryDB(nullptr);
+    JexAI::setOnDeviceModel(nullptr);
+    TranslationService::shared().setTranslator(nullptr);
+}
 
 AccountStore* PavonetApp::store()
 {
@@ -247,6 +262,7 @@ void PavonetApp::runStartupSequence()
     notifier()->bootstrap();
     engine->refreshUnreadBadge();
     approvals()->attach(engine, calls());
+    JexDraftService::shared().setMemoryDB(db);
     for (const Account& account : AutoStart::accountsToStart(store()->accounts()))
         engine->start(account);
 }

@@ -25,7 +25,9 @@ class MenuBarExtra;
 class Notifier;
 class ProcessTable;
 class ResourceMonitor;
+class OnDeviceModel;
 class SecretStore;
+class Translator;
 class SessionStore;
 class SyncClient;
 class SystemAppearance;
@@ -84,6 +86,8 @@ public:
 
 private:
     std::unique_ptr<SecretStore> m_secrets;
+    std::unique_ptr<OnDeviceModel> m_onDeviceModel;
+    std::unique_ptr<Translator> m_translator;
     std::unique_ptr<Keychain> m_keychain;
     // Declared before the stores that use them, so they outlive them.
     std::unique_ptr<SystemNotifier> m_systemNotifier;

@@ -1,11 +1,15 @@
 #include "inbox/thread/ThreadPane.h"
 
+#include "AI/TranslationService.h"
 #include "base/Scheduler.h"
 #include "inbox/thread/ComposerBar.h"
 #include "inbox/thread/DesktopFileOpener.h"
 #include "inbox/thread/MessageList.h"
 #include "inbox/thread/MessageListController.h"
+#include "inbox/thread/ThreadAssistantController.h"
+#include "inbox/thread/ThreadDraftPanel.h"
 #include "inbox/thread/ThreadPaneController.h"
+#include "inbox/thread/ThreadSummaryPanel.h"
 #include "ui/AppFont.h"
 #include "ui/ContactAvatar.h"
 #include "ui/GlassFrame.h"
@@ -17,6 +21,7 @@
 #include <QHBoxLayout>
 #include <QHideEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QPainter>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -61,6 +66,7 @@ ThreadPane* ThreadPane::forInbox(ThreadPaneController* controller, QWidget* pare
 ThreadPane::ThreadPane(ThreadPaneController* controller, FileOpener* opener, Scheduler& scheduler, QWidget* parent)
     : QWidget(parent)
     , m_controller(controller)
+    , m_assistant(new ThreadAssistantController(*controller, TranslationService::shared(), this))
 {
     setMinimumWidth(minimumWidth);
 
@@ -71,15 +77,58 @@ ThreadPane::ThreadPane(ThreadPaneController* controller, FileOpener* opener, Sch
     column->addWidget(divider());
     column->addWidget(buildAssistantRow());
     column->addWidget(divider());
+    m_summaryPanel = new ThreadSummaryPanel(m_assistant, this);
+    column->addWidget(m_summaryPanel);
     m_list = buildMessageList(opener, scheduler);
     column->addWidget(m_list, 1);
+    m_draftPanel = new ThreadDraftPanel(m_assistant, this);
+    column->addWidget(m_draftPanel);
     column->addWidget(divider());
     m_composer = new ComposerBar(m_controller, this);
     column->addWidget(m_composer);
+    buildRewriteMenu();
 
     connect(m_controller, &ThreadPaneController::contactChanged, this, &ThreadPane::refreshHeader);
-    refreshIcons();
+    connect(m_assistant, &ThreadAssistantController::summaryStateChanged, this, &ThreadPane::refreshAssistantControls);
+    connect(m_assistant, &ThreadAssistantController::draftStateChanged, this, &ThreadPane::refreshAssistantControls);
+    connect(m_assistant, &ThreadAssistantController::composerFocusRequested, m_controller,
+            &ThreadPaneController::focusComposerRequested);
+    refreshAssistantControls();
     refreshHeader();
+}
+
+void ThreadPane::buildRewriteMenu()
+{
+    QToolButton* button = m_composer->rewriteButton();
+    auto* menu = new QMenu(button);
+    ThreadAssistantController* assistant = m_assistant;
+    const auto add = [assistant](QMenu* into, const QString& title, JexDraftRewriteAction action,
+                                 const std::optional<QString>& target) {
+        QAction* item = into->addAction(title);
+        connect(item, &QAction::triggered, assistant,
+                [assistant, action, target] { assistant->rewriteComposer(action, target); });
+    };
+    add(menu, QStringLiteral("Shorten"), JexDraftRewriteAction::Shorten, std::nullopt);
+    add(menu, QStringLiteral("Make warmer"), JexDraftRewriteAction::Warmer, std::nullopt);
+    add(menu, QStringLiteral("Fix grammar"), JexDraftRewriteAction::Grammar, std::nullopt);
+    menu->addSeparator();
+    QMenu* translate = menu->addMenu(QStringLiteral("Translate"));
+    for (const QString& language : { QStringLiteral("English"), QStringLiteral("Bangla"), QStringLiteral("German"),
+                                     QStringLiteral("Indonesian") })
+        add(translate, QStringLiteral("To ") + language, JexDraftRewriteAction::Translate, language);
+    button->setMenu(menu);
+    button->setPopupMode(QToolButton::InstantPopup);
+    button->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
+}
+
+void ThreadPane::refreshAssistantControls()
+{
+    const bool enabled[] = { m_assistant->canSummarize(), m_assistant->canDraft(), m_assistant->canRewrite(),
+                             m_assistant->canRewrite() };
+    for (qsizetype i = 0; i < m_pills.size(); ++i)
+        m_pills.at(i)->setEnabled(enabled[i]);
+    m_composer->rewriteButton()->setEnabled(m_assistant->canRewrite());
+    refreshIcons();
 }
 
 QWidget* ThreadPane::buildHeader()
@@ -140,14 +189,18 @@ QWidget* ThreadPane::buildAssistantRow()
         button->setIconSize(QSize(11, 11));
         button->setFocusPolicy(Qt::NoFocus);
         button->setStyleSheet(QStringLiteral("QToolButton { border: none; padding: 0; background: transparent; }"));
-        // The assistant's panels are not built yet: each pill stands in its place, unavailable.
-        button->setEnabled(false);
         inner->addWidget(button);
         GlassFrame* pill = jexGlassPill(content);
         pill->setFixedHeight(pillHeight);
         row->addWidget(pill);
         m_pills << button;
     }
+    connect(m_pills[0], &QToolButton::clicked, m_assistant, &ThreadAssistantController::summarizeThread);
+    connect(m_pills[1], &QToolButton::clicked, m_assistant, &ThreadAssistantController::draftReply);
+    connect(m_pills[2], &QToolButton::clicked, m_assistant,
+            [this] { m_assistant->rewriteComposer(JexDraftRewriteAction::Grammar, std::nullopt); });
+    connect(m_pills[3], &QToolButton::clicked, m_assistant,
+            [this] { m_assistant->rewriteComposer(JexDraftRewriteAction::Translate, QStringLiteral("English")); });
     row->addStretch(1);
 
     m_markRead = plainIconButton(QStringLiteral("Mark this conversation read"), bar);

@@ -10,13 +10,16 @@ class MessageList;
 class QLabel;
 class QToolButton;
 class Scheduler;
+class ThreadAssistantController;
+class ThreadDraftPanel;
 class ThreadPaneController;
+class ThreadSummaryPanel;
 
 // The conversation pane in the middle of the inbox, top to bottom: the header (avatar, name and main channel, call
-// and inspector toggles), the assistant row (four pills, mark read, read aloud), the message list and the composer
-// bar, with dividers between them. It draws its controller, which owns the thread, and forwards the user's acts to
-// it. The assistant pills and the read-aloud button come with the assistant and speech services and stand disabled
-// until then.
+// and inspector toggles), the assistant row (four pills, mark read, read aloud), the summary strip, the message list,
+// the draft panel and the composer bar, with dividers between them. It draws its controller, which owns the thread,
+// and forwards the user's acts to it; the assistant's strips and pills are driven by its assistant controller. The
+// read-aloud button comes with the speech services and stands disabled until then.
 class ThreadPane final : public QWidget
 {
     Q_OBJECT
@@ -45,6 +48,9 @@ public:
     QToolButton* markReadButton() const { return m_markRead; }
     QToolButton* readAloudButton() const { return m_readAloud; }
     const QList<QToolButton*>& assistantPills() const { return m_pills; }
+    ThreadAssistantController* assistant() const { return m_assistant; }
+    ThreadSummaryPanel* summaryPanel() const { return m_summaryPanel; }
+    ThreadDraftPanel* draftPanel() const { return m_draftPanel; }
 
 protected:
     void changeEvent(QEvent* event) override;
@@ -58,6 +64,8 @@ private:
     QWidget* divider();
     void refreshHeader();
     void refreshIcons();
+    void refreshAssistantControls();
+    void buildRewriteMenu();
 
     ThreadPaneController* m_controller;
     ContactAvatar* m_avatar = nullptr;
@@ -70,4 +78,7 @@ private:
     QToolButton* m_readAloud = nullptr;
     MessageList* m_list = nullptr;
     ComposerBar* m_composer = nullptr;
+    ThreadAssistantController* m_assistant = nullptr;
+    ThreadSummaryPanel* m_summaryPanel = nullptr;
+    ThreadDraftPanel* m_draftPanel = nullptr;
 };

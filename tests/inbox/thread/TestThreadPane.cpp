@@ -105,14 +105,25 @@ private slots:
                  std::optional<QString>(QStringLiteral("0")));
         QCOMPARE(revisions.count(), 1);
 
-        // The assistant and speech controls stand in place, unavailable.
+        // The assistant's pills follow their rules: Summarize is on while no summary runs, Draft needs thread rows,
+        // Rewrite and Translate need composer text. The speech control stands in place, unavailable.
         QStringList titles;
         for (QToolButton* pill : rig.pane.assistantPills()) {
             titles << pill->text();
-            QVERIFY(!pill->isEnabled());
             QCOMPARE(pill->toolTip(), pill->text());
         }
         QCOMPARE(titles, (QStringList { "Summarize", "Draft", "Rewrite", "Translate" }));
+        const QList<QToolButton*>& pills = rig.pane.assistantPills();
+        QVERIFY(pills[0]->isEnabled());
+        QVERIFY(!pills[1]->isEnabled());
+        QVERIFY(!pills[2]->isEnabled());
+        QVERIFY(!pills[3]->isEnabled());
+        QVERIFY(!rig.pane.composerBar()->rewriteButton()->isEnabled());
+        controller->setComposer(QStringLiteral("hello"));
+        QVERIFY(pills[2]->isEnabled());
+        QVERIFY(pills[3]->isEnabled());
+        QVERIFY(rig.pane.composerBar()->rewriteButton()->isEnabled());
+        controller->setComposer(QString());
         QVERIFY(!rig.pane.readAloudButton()->isEnabled());
         QVERIFY(rig.pane.markReadButton()->isEnabled());
         rig.f.settle();

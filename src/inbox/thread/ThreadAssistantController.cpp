@@ -1,0 +1,399 @@
+#include "inbox/thread/ThreadAssistantController.h"
+
+#include "AI/AISchemaValidator.h"
+#include "AI/JexAI.h"
+#include "AI/JexDraftService.h"
+#include "AI/TranslationService.h"
+#include "base/AppNotifications.h"
+#include "db/CRMQueries.h"
+#include "db/ContactQueries.h"
+#include "db/DraftQueries.h"
+#include "engines/EngineManager.h"
+#include "inbox/thread/ThreadPaneController.h"
+
+namespace {
+
+bool hasText(const QList<UnifiedMsgRow>& rows)
+{
+    return std::any_of(rows.begin(), rows.end(),
+                       [](const UnifiedMsgRow& row) { return !row.body.trimmed().isEmpty(); });
+}
+
+QString backEndName()
+{
+    return JexAI::availableName().value_or(QStringLiteral("JexAI"));
+}
+
+QString fallbackWarning(const QString& translationError)
+{
+    return QStringLiteral("On-device translation was unavailable or failed mid-flight; JexAI fallback translated this "
+                          "draft. On-device translation error: ")
+        + translationError;
+}
+
+} // namespace
+
+ThreadAssistantController::ThreadAssistantController(ThreadPaneController& pane, TranslationService& translation,
+                                                     QObject* parent)
+    : QObject(parent)
+    , m_pane(pane)
+    , m_translation(translation)
+    , m_onDraftGenerated([this](const JexDraftResult& result) { recordDraft(result); })
+{
+    connect(&m_pane, &ThreadPaneController::contactReset, this, &ThreadAssistantController::resetForContact);
+    // The pills' enabled states follow the thread and the composer.
+    connect(&m_pane, &ThreadPaneController::itemsChanged, this, &ThreadAssistantController::draftStateChanged);
+    connect(&m_pane, &ThreadPaneController::composerChanged, this, &ThreadAssistantController::draftStateChanged);
+}
+
+ThreadAssistantController::~ThreadAssistantController()
+{
+    m_summaryCall.cancel();
+    m_draftCall.cancel();
+}
+
+QString ThreadAssistantController::summaryLoadingText()
+{
+    return QStringLiteral("Summarizing with ") + backEndName();
+}
+
+QString ThreadAssistantController::citationLine(const LocalAIThreadSummary& summary)
+{
+    QStringList labels;
+    for (const LocalAIMessageCitation& c : summary.citations)
+        labels << QLatin1Char('[') + c.label + QLatin1Char(']');
+    return QStringLiteral("Used %1 local messages: ").arg(summary.citations.size()) + labels.join(QLatin1Char(' '));
+}
+
+bool ThreadAssistantController::canSummarize() const
+{
+    return m_summary.phase != SummaryPhase::Loading;
+}
+
+bool ThreadAssistantController::canDraft() const
+{
+    return m_draft.phase != DraftPhase::Loading && !m_pane.threadMessages().isEmpty();
+}
+
+bool ThreadAssistantController::canRewrite() const
+{
+    return m_draft.phase != DraftPhase::Loading && !m_pane.composer().trimmed().isEmpty();
+}
+
+void ThreadAssistantController::setSummary(SummaryState state)
+{
+    m_summary = std::move(state);
+    emit summaryStateChanged();
+}
+
+void ThreadAssistantController::setDraft(DraftState state)
+{
+    m_draft = std::move(state);
+    emit draftStateChanged();
+}
+
+// ---- Summary ----
+
+void ThreadAssistantController::summarizeThread()
+{
+    const QList<UnifiedMsgRow> messages = m_pane.threadMessages();
+    if (!hasText(messages)) {
+        setSummary({ SummaryPhase::Empty, {}, {} });
+        return;
+    }
+    if (!JexAI::availableName()) {
+        setSummary({ SummaryPhase::MissingModel, {}, {} });
+        return;
+    }
+    m_summaryCall.cancel();
+    const quint64 run = ++m_summaryRun;
+    setSummary({ SummaryPhase::Loading, {}, {} });
+    m_summaryCall = JexAISummaryService::summarizeThread(
+        m_pane.contact().name, messages, this, [this, run](Result<LocalAIThreadSummary> summary) {
+            if (run != m_summaryRun)
+                return;
+            m_summaryCall = AssistantCall();
+            if (summary.ok())
+                setSummary({ SummaryPhase::Ready, summary.value(), {} });
+            else if (summary.error() == JexAISummaryService::emptyThreadText())
+                setSummary({ SummaryPhase::Empty, {}, {} });
+            else
+                setSummary({ SummaryPhase::Error, {}, summary.error() });
+        });
+}
+
+void ThreadAssistantController::cancelSummary()
+{
+    m_summaryCall.cancel();
+    ++m_summaryRun;
+    setSummary({});
+}
+
+void ThreadAssistantController::dismissSummary()
+{
+    setSummary({});
+}
+
+// ---- Drafts ----
+
+JexDraftCRMContext ThreadAssistantController::crmContext() const
+{
+    const ContactRow& contact = m_pane.contact();
+    QList<NoteRow> notes;
+    if (LocalDB* db = m_pane.engine().db())
+        notes = CRMQueries(*db).fetchNotes(contact.id);
+    return { contact.id, contact.name, contact.platforms, m_pane.identities(), notes };
+}
+
+void ThreadAssistantController::draftReply()
+{
+    const QList<UnifiedMsgRow> messages = m_pane.threadMessages();
+    if (!hasText(messages)) {
+        DraftState state;
+        state.phase = DraftPhase::Error;
+        state.error = JexDraftService::emptyThreadText();
+        setDraft(state);
+        return;
+    }
+    const JexDraftCRMContext context = crmContext();
+    runDraft(QStringLiteral("Drafting reply"), [context, messages](QObject* receiver, auto done) {
+        return JexDraftService::shared().draftReply(context, messages, defaultDraftStyle, { backEndName() }, receiver,
+                                                    std::move(done));
+    });
+}
+
+void ThreadAssistantController::runDraft(const QString& label, Operation operation)
+{
+    if (!JexAI::availableName()) {
+        DraftState state;
+        state.phase = DraftPhase::MissingModel;
+        state.missingModel = { QStringLiteral("JexAI") };
+        setDraft(state);
+        return;
+    }
+    m_draftCall.cancel();
+    const quint64 run = ++m_draftRun;
+    DraftState loading;
+    loading.phase = DraftPhase::Loading;
+    loading.label = label + QStringLiteral(" with ") + backEndName();
+    setDraft(loading);
+    m_draftCall = operation(this, [this, run](Result<JexDraftResult> result) {
+        if (run != m_draftRun)
+            return;
+        m_draftCall = AssistantCall();
+        if (result.ok()) {
+            showDraft(result.value());
+            return;
+        }
+        DraftState state;
+        state.phase = DraftPhase::Error;
+        state.error = result.error();
+        setDraft(state);
+    });
+}
+
+void ThreadAssistantController::showDraft(const JexDraftResult& result)
+{
+    if (m_onDraftGenerated)
+        m_onDraftGenerated(result);
+    DraftState state;
+    state.phase = DraftPhase::Ready;
+    state.result = result;
+    setDraft(state);
+}
+
+void ThreadAssistantController::rewriteComposer(JexDraftRewriteAction action,
+                                                const std::optional<QString>& targetLanguage)
+{
+    const QString text = m_pane.composer().trimmed();
+    if (text.isEmpty()) {
+        DraftState state;
+        state.phase = DraftPhase::Error;
+        state.error = JexDraftService::emptyInputText();
+        setDraft(state);
+        return;
+    }
+    if (action == JexDraftRewriteAction::Translate) {
+        translateComposer(text, targetLanguage.value_or(QStringLiteral("English")));
+        return;
+    }
+    const JexDraftCRMContext context = crmContext();
+    const QList<UnifiedMsgRow> messages = m_pane.threadMessages();
+    runDraft(JexDraftService::operationLabel(action),
+             [text, action, targetLanguage, context, messages](QObject* receiver, auto done) {
+                 return JexDraftService::shared().rewriteText(text, action, targetLanguage, context, messages,
+                                                              defaultDraftStyle, { backEndName() }, receiver,
+                                                              std::move(done));
+             });
+}
+
+void ThreadAssistantController::translateComposer(const QString& text, const QString& targetLanguage)
+{
+    m_draftCall.cancel();
+    const quint64 run = ++m_draftRun;
+    DraftState loading;
+    loading.phase = DraftPhase::Loading;
+    loading.label = QStringLiteral("Preparing translation for ") + targetLanguage + QStringLiteral("...");
+    setDraft(loading);
+    const JexDraftCRMContext context = crmContext();
+    const QList<UnifiedMsgRow> messages = m_pane.threadMessages();
+    m_draftCall = m_translation.translate(
+        text, targetLanguage, this,
+        [this, run](const QString& status) {
+            // Only the current run's progress may show; a cancelled one must not bring its spinner back.
+            if (run != m_draftRun || m_draft.phase != DraftPhase::Loading)
+                return;
+            DraftState state;
+            state.phase = DraftPhase::Loading;
+            state.label = status;
+            setDraft(state);
+        },
+        [this, run, text, targetLanguage, context, messages](Result<TranslationService::Output> output) {
+            if (run != m_draftRun)
+                return;
+            if (!output.ok()) {
+                translationFallback(run, text, targetLanguage, output.error());
+                return;
+            }
+            const JexDraftPrompt prompt = JexDraftService::makeRewritePrompt(
+                text, JexDraftRewriteAction::Translate, output->targetLanguage, context, messages, defaultDraftStyle);
+            const QString translated = output->text.trimmed();
+            if (translated.isEmpty()) {
+                translationFallback(run, text, targetLanguage, AISchemaValidator::emptyDraftText());
+                return;
+            }
+            for (const QString& fact : AISchemaValidator::quotedFacts(text)) {
+                if (!fact.isEmpty() && !translated.contains(fact)) {
+                    translationFallback(run, text, targetLanguage, AISchemaValidator::quotedFactChangedText(fact));
+                    return;
+                }
+            }
+            m_draftCall = AssistantCall();
+            const AIDraftResponseMetadata metadata { QStringLiteral("rewrite_text"),
+                                                     defaultDraftStyle,
+                                                     output->targetLanguage,
+                                                     0.9,
+                                                     {},
+                                                     {},
+                                                     output->warnings,
+                                                     false };
+            showDraft(JexDraftResult { QUuid::createUuid(),
+                                       QStringLiteral("rewrite_text"),
+                                       QStringLiteral("Translate"),
+                                       translated,
+                                       { output->modelName },
+                                       metadata,
+                                       prompt.citations,
+                                       prompt.promptFingerprint,
+                                       QDateTime::currentDateTime() });
+        });
+}
+
+void ThreadAssistantController::translationFallback(quint64 run, const QString& text, const QString& targetLanguage,
+                                                    const QString& translationError)
+{
+    DraftState loading;
+    loading.phase = DraftPhase::Loading;
+    loading.label = QStringLiteral("Falling back to JexAI translate...");
+    setDraft(loading);
+    if (!JexAI::availableName()) {
+        m_draftCall = AssistantCall();
+        DraftState state;
+        state.phase = DraftPhase::MissingModel;
+        state.missingModel = { QStringLiteral("JexAI") };
+        setDraft(state);
+        return;
+    }
+    m_draftCall = JexDraftService::shared().rewriteText(
+        text, JexDraftRewriteAction::Translate, targetLanguage, crmContext(), m_pane.threadMessages(),
+        defaultDraftStyle, { backEndName() }, this, [this, run, translationError](Result<JexDraftResult> result) {
+            if (run != m_draftRun)
+                return;
+            m_draftCall = AssistantCall();
+            if (result.ok()) {
+                showDraft(result.value().addingWarnings({ fallbackWarning(translationError) }));
+                return;
+            }
+            DraftState state;
+            state.phase = DraftPhase::Error;
+            state.error = result.error();
+            setDraft(state);
+        });
+}
+
+void ThreadAssistantController::cancelDraft()
+{
+    m_draftCall.cancel();
+    ++m_draftRun;
+    setDraft({});
+}
+
+void ThreadAssistantController::dismissDraft()
+{
+    setDraft({});
+}
+
+void ThreadAssistantController::applyDraft(bool replace)
+{
+    if (!m_draft.result)
+        return;
+    const QString current = m_pane.composer();
+    m_undoText = current;
+    if (!replace && !current.trimmed().isEmpty())
+        m_pane.setComposer(current + QStringLiteral("\n\n") + m_draft.result->draft);
+    else
+        m_pane.setComposer(m_draft.result->draft);
+    emit draftStateChanged();
+    emit composerFocusRequested();
+}
+
+void ThreadAssistantController::undoDraft()
+{
+    if (!m_undoText)
+        return;
+    m_pane.setComposer(*std::exchange(m_undoText, std::nullopt));
+    emit draftStateChanged();
+    emit composerFocusRequested();
+}
+
+void ThreadAssistantController::openSettings()
+{
+    AppNotifications::post(NotificationName::openSettings);
+}
+
+void ThreadAssistantController::setOnDraftGenerated(std::function<void(const JexDraftResult&)> callback)
+{
+    m_onDraftGenerated = std::move(callback);
+}
+
+void ThreadAssistantController::resetForContact()
+{
+    m_summaryCall.cancel();
+    ++m_summaryRun;
+    m_draftCall.cancel();
+    ++m_draftRun;
+    m_undoText.reset();
+    setSummary({});
+    setDraft({});
+}
+
+void ThreadAssistantController::recordDraft(const JexDraftResult& result)
+{
+    LocalDB* db = m_pane.engine().db();
+    if (!db || !m_pane.hasContact())
+        return;
+    const QString contactId = m_pane.contact().id;
+    QStringList citationIds;
+    for (const LocalAIMessageCitation& c : result.citations)
+        citationIds << c.id;
+    const DraftProvenance provenance { result.id,
+                                       result.intent,
+                                       result.model.displayName,
+                                       result.promptFingerprint,
+                                       citationIds,
+                                       result.responseMetadata.warnings };
+    DraftQueries(*db)
+        .storeDraftMetadata(contactId, ContactQueries(*db).latestConversationId(contactId), provenance)
+        .logIfFailed("ThreadAssistantController.recordDraft");
+    m_pane.engine().bumpInboxRevision();
+}
