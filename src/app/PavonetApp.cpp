@@ -3,6 +3,7 @@
 #include "AI/CallRecorder.h"
 #include "AI/JexAI.h"
 #include "AI/JexDraftService.h"
+#include "AI/PavonetIntents.h"
 #include "AI/TranslationService.h"
 #include "app/AppData.h"
 #include "app/AppDelegate.h"
@@ -42,6 +43,7 @@
 #include "web/WebSync.h"
 
 #include <QApplication>
+#include <QDBusConnection>
 #include <QUrl>
 
 namespace {
@@ -63,6 +65,7 @@ PavonetApp::PavonetApp(std::unique_ptr<SecretStore> secrets, QObject* parent)
     , m_secrets(std::move(secrets))
     , m_onDeviceModel(std::make_unique<UnavailableOnDeviceModel>())
     , m_translator(std::make_unique<UnavailableTranslator>())
+    , m_intents(std::make_unique<PavonetIntents>())
     , m_keychain(std::make_unique<Keychain>(*m_secrets))
     , m_processes(std::make_unique<ProcProcessTable>())
     , m_delegate(std::make_unique<AppDelegate>())
@@ -191,6 +194,7 @@ void PavonetApp::start()
     QApplication::setQuitOnLastWindowClosed(
         AppDelegate::applicationShouldTerminateAfterLastWindowClosed(trayAvailable));
     connect(qApp, &QCoreApplication::aboutToQuit, m_delegate.get(), &AppDelegate::applicationWillTerminate);
+    m_intents->registerOn(QDBusConnection::sessionBus(), QStringLiteral(PAVONET_APP_ID));
 
     const MainWindowStores stores = mainWindowStores();
     auto* content = new ContentView(

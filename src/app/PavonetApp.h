@@ -26,6 +26,7 @@ class Notifier;
 class ProcessTable;
 class ResourceMonitor;
 class OnDeviceModel;
+class PavonetIntents;
 class SecretStore;
 class Translator;
 class SessionStore;
@@ -88,6 +89,7 @@ private:
     std::unique_ptr<SecretStore> m_secrets;
     std::unique_ptr<OnDeviceModel> m_onDeviceModel;
     std::unique_ptr<Translator> m_translator;
+    std::unique_ptr<PavonetIntents> m_intents;
     std::unique_ptr<Keychain> m_keychain;
     // Declared before the stores that use them, so they outlive them.
     std::unique_ptr<SystemNotifier> m_systemNotifier;

@@ -1,3 +1,5 @@
+#include "AI/AskJexIntent.h"
+#include "AI/CLIChatService.h"
 #include "app/PavonetApp.h"
 #include "base/AppPaths.h"
 #include "platform/LibsecretSecretStore.h"
@@ -7,6 +9,8 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QIcon>
+
+#include <cstdio>
 
 int main(int argc, char** argv)
 {
@@ -24,8 +28,24 @@ int main(int argc, char** argv)
     parser.addHelpOption();
     parser.addVersionOption();
     parser.addPositionalArgument(QStringLiteral("url"), QStringLiteral("A qorv-companion: link to open."), "[url...]");
+    const QCommandLineOption askOption(QStringLiteral("ask"),
+                                       QStringLiteral("Ask the running Pavonet's assistant a question and print the "
+                                                      "answer."),
+                                       QStringLiteral("question"));
+    parser.addOption(askOption);
     parser.process(app);
     const QStringList urls = parser.positionalArguments();
+
+    if (parser.isSet(askOption)) {
+        // The running instance answers; this process only waits, a little longer than the assistant may take.
+        const int waitMs = (CLIChatService::timeoutSeconds() + 30) * 1000;
+        const Result<QString> answer = SingleInstance().ask(parser.value(askOption), waitMs);
+        const QByteArray text = (answer.ok() ? answer.value() : answer.error()).toUtf8();
+        std::fwrite(text.constData(), 1, size_t(text.size()), answer.ok() ? stdout : stderr);
+        if (!text.endsWith('\n'))
+            std::fputc('\n', answer.ok() ? stdout : stderr);
+        return answer.ok() ? 0 : 1;
+    }
 
     // The browser starts a new process for each sign-in callback; it hands its URL to the running instance.
     SingleInstance instance;
@@ -48,6 +68,9 @@ int main(int argc, char** argv)
     PavonetApp pavonet(std::make_unique<LibsecretSecretStore>());
     QObject::connect(&instance, &SingleInstance::urlReceived, &pavonet, &PavonetApp::openUrl);
     QObject::connect(&instance, &SingleInstance::activationRequested, &pavonet, &PavonetApp::showMainWindow);
+    instance.setAskHandler([&pavonet](const QString& question, SingleInstance::AskReply reply) {
+        AskJexIntent::perform(question, &pavonet, std::move(reply));
+    });
     pavonet.start();
     for (const QString& url : urls)
         pavonet.openUrl(url);

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QPointer>
 #include <QStandardPaths>
 #include <QStringDecoder>
 #include <QThread>
@@ -29,6 +30,10 @@ namespace {
 // with kAck once it has taken the URLs; a later start reports success only then.
 constexpr char kHeader[] = "pavonet-instance/2";
 constexpr char kAck[] = "ok\n";
+// A question from "pavonet --ask": this header line with the question's UTF-8 byte count, then the question. The
+// running instance answers "answer <bytes>" or "error <bytes>", a line feed and the text.
+constexpr char kAskHeader[] = "pavonet-ask/1";
+constexpr qsizetype kMaxQuestionBytes = 64 * 1024;
 constexpr qsizetype kMaxMessageBytes = 64 * 1024;
 constexpr int kMaxUrls = 16;
 
@@ -371,14 +376,36 @@ void SingleInstance::receive(QLocalSocket* socket)
         else
             connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
     };
-    const auto readAvailable = [socket, pending, drop, judge] {
+    const auto readAvailable = [this, socket, pending, drop, judge] {
         if (pending->done)
             return;
         pending->bytes += socket->read(kMaxMessageBytes + 1 - pending->bytes.size());
-        if (pending->bytes.size() > kMaxMessageBytes)
+        if (pending->bytes.size() > kMaxMessageBytes) {
             drop(QStringLiteral("larger than %1 bytes").arg(kMaxMessageBytes));
-        else if (looksComplete(pending->bytes))
+        } else if (pending->bytes.startsWith(QByteArray(kAskHeader) + ' ')) {
+            const qsizetype headerEnd = pending->bytes.indexOf('\n');
+            if (headerEnd < 0)
+                return;
+            bool isNumber = false;
+            const qsizetype size = pending->bytes.mid(sizeof(kAskHeader), headerEnd - qsizetype(sizeof(kAskHeader)))
+                                       .toLongLong(&isNumber);
+            if (!isNumber || size < 0 || size > kMaxQuestionBytes) {
+                drop(QStringLiteral("bad question size"));
+                return;
+            }
+            if (pending->bytes.size() - headerEnd - 1 < size)
+                return;
+            QStringDecoder toUtf16(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+            const QString question = toUtf16(pending->bytes.mid(headerEnd + 1, size));
+            if (toUtf16.hasError()) {
+                drop(QStringLiteral("a question that is not valid UTF-8"));
+                return;
+            }
+            pending->done = true;
+            answerAsk(socket, question);
+        } else if (looksComplete(pending->bytes)) {
             judge();
+        }
     };
     const auto finish = [pending, readAvailable, judge] {
         readAvailable();
@@ -400,4 +427,78 @@ void SingleInstance::receive(QLocalSocket* socket)
     readAvailable();
     if (socket->state() == QLocalSocket::UnconnectedState)
         finish();
+}
+
+void SingleInstance::setAskHandler(std::function<void(const QString&, AskReply)> handler)
+{
+    m_askHandler = std::move(handler);
+}
+
+void SingleInstance::answerAsk(QLocalSocket* socket, const QString& question)
+{
+    // The question is private text: it is never logged.
+    qInfo("SingleInstance.receive: a question from a later start");
+    QPointer<QLocalSocket> guard(socket);
+    auto replied = std::make_shared<bool>(false);
+    const AskReply reply = [guard, replied](Result<QString> outcome) {
+        if (*replied || !guard)
+            return;
+        *replied = true;
+        const QByteArray text = (outcome.ok() ? outcome.value() : outcome.error()).toUtf8();
+        guard->write(QByteArray(outcome.ok() ? "answer " : "error ") + QByteArray::number(text.size()) + '\n' + text);
+        guard->flush();
+        guard->disconnectFromServer();
+        if (guard->state() == QLocalSocket::UnconnectedState)
+            guard->deleteLater();
+        else
+            connect(guard, &QLocalSocket::disconnected, guard, &QObject::deleteLater);
+    };
+    connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+    if (!m_askHandler) {
+        reply(Failure { QStringLiteral("This Pavonet does not answer questions.") });
+        return;
+    }
+    m_askHandler(question, reply);
+}
+
+Result<QString> SingleInstance::ask(const QString& question, int timeoutMs)
+{
+    QLocalSocket socket;
+    socket.connectToServer(m_socketPath);
+    if (!socket.waitForConnected(kConnectTimeoutMs) || !peerIsCurrentUser(socket.socketDescriptor()))
+        return Failure { QStringLiteral("Asking Pavonet failed: it is not running.") };
+    const QByteArray bytes = question.toUtf8();
+    if (bytes.size() > kMaxQuestionBytes)
+        return Failure {
+            QStringLiteral("Asking Pavonet failed: the question is longer than %1 bytes.").arg(kMaxQuestionBytes)
+        };
+    socket.write(QByteArray(kAskHeader) + ' ' + QByteArray::number(bytes.size()) + '\n' + bytes);
+    while (socket.bytesToWrite() > 0) {
+        if (!socket.waitForBytesWritten(kWriteTimeoutMs))
+            return Failure { QStringLiteral("Asking Pavonet failed: ") + socket.errorString() };
+    }
+    QByteArray answer;
+    const QDeadlineTimer deadline(timeoutMs);
+    // The answer is complete once as many bytes as its header announces have come; the instance then closes.
+    for (;;) {
+        const qsizetype headerEnd = answer.indexOf('\n');
+        if (headerEnd >= 0) {
+            const QList<QByteArray> header = answer.left(headerEnd).split(' ');
+            bool isNumber = false;
+            const qsizetype size = header.size() == 2 ? header.at(1).toLongLong(&isNumber) : -1;
+            if (!isNumber || size < 0 || (header.at(0) != "answer" && header.at(0) != "error"))
+                return Failure { QStringLiteral("Asking Pavonet failed: the answer could not be read.") };
+            if (answer.size() - headerEnd - 1 >= size) {
+                const QString text = QString::fromUtf8(answer.mid(headerEnd + 1, size));
+                if (header.at(0) == "answer")
+                    return text;
+                return Failure { text };
+            }
+        }
+        if (socket.bytesAvailable() == 0 && !socket.waitForReadyRead(int(deadline.remainingTime()))) {
+            return Failure { deadline.hasExpired() ? QStringLiteral("Asking Pavonet failed: no answer in time.")
+                                                   : QStringLiteral("Asking Pavonet failed: ") + socket.errorString() };
+        }
+        answer += socket.readAll();
+    }
 }

@@ -1,8 +1,12 @@
 #pragma once
 
+#include "base/Result.h"
+
 #include <QObject>
 #include <QString>
 #include <QStringList>
+
+#include <functional>
 
 class QLocalServer;
 class QLocalSocket;
@@ -32,6 +36,14 @@ public:
     QString socketPath() const { return m_socketPath; }
     static QString defaultSocketPath();
 
+    // A later start's question for the running instance's assistant ("pavonet --ask"). Blocks until the answer or
+    // the failure comes back, or `timeoutMs` passes; fails at once when no instance of this user is running.
+    Result<QString> ask(const QString& question, int timeoutMs);
+    // The running instance's side: called on the GUI thread with each question; `reply` sends the answer or the
+    // failure back (at most once; dropped when the asker is gone). Without a handler questions are refused.
+    using AskReply = std::function<void(Result<QString>)>;
+    void setAskHandler(std::function<void(const QString& question, AskReply reply)> handler);
+
 signals:
     // Each URL that a later start forwarded, in the order given on its command line.
     void urlReceived(const QString& url);
@@ -48,9 +60,11 @@ private:
     bool listen();
     void acceptConnections();
     void receive(QLocalSocket* socket);
+    void answerAsk(QLocalSocket* socket, const QString& question);
 
     QString m_socketPath;
     QLocalServer* m_server = nullptr;
     // An exclusive lock on "<socket>.lock", held by the primary for its whole run; the kernel releases it on a crash.
     int m_lockFd = -1;
+    std::function<void(const QString&, AskReply)> m_askHandler;
 };

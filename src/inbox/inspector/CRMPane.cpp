@@ -1,7 +1,9 @@
 #include "inbox/inspector/CRMPane.h"
 
+#include "AI/AskJexController.h"
 #include "base/RelTime.h"
 #include "inbox/inspector/AddDealSheet.h"
+#include "inbox/inspector/AskJexSheet.h"
 #include "inbox/inspector/InspectorButton.h"
 #include "inbox/inspector/InspectorCard.h"
 #include "inbox/inspector/RoundedPanel.h"
@@ -368,8 +370,7 @@ QWidget* CRMPane::buildActions()
         return button;
     };
     m_askJex = quietAction(QStringLiteral("Ask Jex"), QStringLiteral("sparkles"));
-    // The assistant's sheet is not part of the application yet.
-    m_askJex->setEnabled(false);
+    connect(m_askJex, &QPushButton::clicked, this, &CRMPane::showAskJexSheet);
     m_message = quietAction(QStringLiteral("Message"), QStringLiteral("bubble.left"));
     row->addWidget(m_askJex, 1);
     row->addWidget(m_message, 1);
@@ -424,6 +425,17 @@ QWidget* CRMPane::buildTasksInput()
     connect(m_taskField, &QLineEdit::textEdited, m_controller, &CRMPaneController::setTaskDraft);
     connect(add, &QPushButton::clicked, m_controller, &CRMPaneController::addTask);
     return row;
+}
+
+void CRMPane::showAskJexSheet()
+{
+    if (m_askJexSheet)
+        return;
+    auto* controller = new AskJexController(m_controller->db(), m_controller->contact(), m_controller->notes());
+    auto* sheet = new AskJexSheet(controller, this);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    m_askJexSheet = sheet;
+    sheet->open();
 }
 
 void CRMPane::showAddDealSheet(bool show)

@@ -3,6 +3,7 @@
 #include "db/CRMRows.h"
 #include "db/InboxRows.h"
 #include "inbox/inspector/AddDealSheet.h"
+#include "inbox/inspector/AskJexSheet.h"
 #include "inbox/inspector/CRMPaneController.h"
 
 #include <QPointer>
@@ -39,6 +40,8 @@ public:
     InspectorCard* cardFor(InspectorSection section) const;
     // The add-deal sheet while it is shown.
     AddDealSheet* addDealSheet() const { return m_addDealSheet; }
+    // The ask-about-this-contact sheet while it is shown.
+    AskJexSheet* askJexSheet() const { return m_askJexSheet; }
     QLineEdit* noteField() const { return m_noteField; }
     QLineEdit* taskField() const { return m_taskField; }
     QPushButton* askJexButton() const { return m_askJex; }
@@ -65,6 +68,7 @@ private:
     void refreshActivity();
     void refreshTasks();
     void showAddDealSheet(bool show);
+    void showAskJexSheet();
 
     CRMPaneController* m_controller;
     QList<InspectorCard*> m_cards;
@@ -89,4 +93,5 @@ private:
     QPushButton* m_askJex = nullptr;
     QPushButton* m_message = nullptr;
     QPointer<AddDealSheet> m_addDealSheet;
+    QPointer<AskJexSheet> m_askJexSheet;
 };

@@ -84,6 +84,7 @@ public:
     // ---- Contact and header ----
 
     const ContactRow& contact() const { return m_contact; }
+    LocalDB& db() const { return m_engine.db(); }
     // Another contact reloads identity, details and memory; the typed note and task texts stay. The same contact
     // with changed fields only redraws the header.
     void setContact(const ContactRow& contact);

@@ -4,6 +4,8 @@
 #include "doubles/TempDatabase.h"
 #include "inbox/inspector/AddDealSheet.h"
 #include "inbox/inspector/CRMPane.h"
+
+#include "AI/AskJexController.h"
 #include "inbox/inspector/InspectorButton.h"
 #include "inbox/inspector/InspectorCard.h"
 #include "ui/MessageBar.h"
@@ -150,7 +152,12 @@ private slots:
     {
         TempDatabase t;
         CRMPane pane(InspectorEngine(t.db(), {}), contactRow("ct:a", "Anna"), {}, {});
-        QVERIFY(!pane.askJexButton()->isEnabled());
+        QVERIFY(pane.askJexButton()->isEnabled());
+        QTest::mouseClick(pane.askJexButton(), Qt::LeftButton);
+        QVERIFY(pane.askJexSheet());
+        QCOMPARE(pane.askJexSheet()->controller()->contact().id, QStringLiteral("ct:a"));
+        pane.askJexSheet()->close();
+        QTRY_VERIFY(!pane.askJexSheet());
         QSignalSpy posted(AppNotifications::instance(), &AppNotifications::posted);
         QTest::mouseClick(pane.messageButton(), Qt::LeftButton);
         QCOMPARE(posted.count(), 1);

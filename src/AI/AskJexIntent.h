@@ -1,0 +1,24 @@
+#pragma once
+
+#include "AI/AssistantCall.h"
+#include "base/Result.h"
+
+#include <QString>
+
+#include <functional>
+
+class QObject;
+
+// "Ask Jex" from outside the window (the session bus, "pavonet --ask"): the question alone goes to the assistant
+// under a fixed instruction, without any of the application's private data. GUI thread only.
+class AskJexIntent final
+{
+public:
+    AskJexIntent() = delete;
+
+    static QString instructions();
+    static QString emptyQuestionText();
+    // A blank question is answered with emptyQuestionText() without asking the model; a back-end failure is the
+    // failure. `done` runs later on the GUI thread.
+    static AssistantCall perform(const QString& question, QObject* context, std::function<void(Result<QString>)> done);
+};
