@@ -173,9 +173,12 @@ AssistantCall CLIChatService::respond(const QString& instructions, const QString
     QObject::connect(&process, &QProcess::errorOccurred, &process, [run](QProcess::ProcessError error) {
         if (error != QProcess::FailedToStart)
             return;
-        run->report(Failure { run->process.errorString() });
         run->ended = true;
-        QTimer::singleShot(0, [run] { delete run; });
+        // Reported from the event loop, never from inside respond(): callers store the call after it returns.
+        QTimer::singleShot(0, [run, message = run->process.errorString()] {
+            run->report(Failure { message });
+            delete run;
+        });
     });
     QObject::connect(&process, &QProcess::finished, &process, [run](int exitCode, QProcess::ExitStatus status) {
         run->ended = true;

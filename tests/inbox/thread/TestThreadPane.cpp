@@ -1,17 +1,22 @@
 #include "inbox/thread/ThreadPane.h"
 
 #include "TestRegistry.h"
+#include "doubles/FakeCodex.h"
 #include "inbox/InboxFixture.h"
 #include "inbox/thread/ComposerBar.h"
 #include "inbox/thread/MessageList.h"
 #include "inbox/thread/MessageTextViewer.h"
+#include "inbox/thread/ThreadDraftPanel.h"
 #include "inbox/thread/ThreadFixture.h"
 #include "inbox/thread/ThreadPaneController.h"
+#include "inbox/thread/ThreadSummaryPanel.h"
 #include "inbox/thread/UnifiedBubble.h"
 #include "ui/ContactAvatar.h"
 
 #include <QAbstractButton>
 #include <QLabel>
+#include <QMenu>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QToolButton>
 #include <QtTest>
@@ -203,6 +208,72 @@ private slots:
         QCOMPARE(list->textViewer()->text(), body);
         emit bubble->copyRequested();
         QTRY_COMPARE(rig.f.copied, QStringList { ThreadBuilder::collapseWhitespace(body) });
+        rig.f.settle();
+    }
+
+    void assistantPillsSummariseDraftAndRewriteIntoTheComposer()
+    {
+        Rig rig;
+        const QString chat = rig.f.addConversation(QStringLiteral("WHATSAPP"), QStringLiteral("sales"),
+                                                   QStringLiteral("ada"), QStringLiteral("Ada"), 2000);
+        rig.f.addMessage(chat, QStringLiteral("m1"), 1000, QStringLiteral("Can we meet Friday?"));
+        rig.f.open(QStringLiteral("ct:WHATSAPP:ada"));
+        FakeCodex codex; // after the fixture, whose engine double moves HOME
+        rig.pane.resize(700, 600);
+        rig.pane.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&rig.pane));
+        const QList<QToolButton*>& pills = rig.pane.assistantPills();
+        QVERIFY(!rig.pane.summaryPanel()->isVisible());
+
+        codex.setAnswer("Situation: Ada asks to meet Friday [M1].");
+        pills[0]->click();
+        QVERIFY(!pills[0]->isEnabled()); // one summary at a time
+        QTRY_COMPARE(rig.pane.summaryPanel()->titleLabel()->text(), QStringLiteral("Local summary"));
+        QCOMPARE(rig.pane.summaryPanel()->detailLabel()->text(),
+                 QStringLiteral("Situation: Ada asks to meet Friday [M1]."));
+        QCOMPARE(rig.pane.summaryPanel()->citationLabel()->text(), QStringLiteral("Used 1 local messages: [M1]"));
+
+        codex.setMode(QStringLiteral("prose"));
+        pills[1]->click();
+        QTRY_VERIFY(rig.pane.draftPanel()->acceptButton()->isVisible());
+        QCOMPARE(rig.pane.draftPanel()->textLabel()->text(), QStringLiteral("Sounds good, see you on Friday."));
+        QCOMPARE(rig.pane.controller()->composer(), QString()); // nothing moves without Accept
+        rig.pane.draftPanel()->acceptButton()->click();
+        QCOMPARE(rig.pane.controller()->composer(), QStringLiteral("Sounds good, see you on Friday."));
+
+        // The composer's rewrite menu: Shorten, shown as a preview that Replace puts in place.
+        codex.setMode(QStringLiteral("answer"));
+        codex.setAnswer("See you Friday.");
+        QMenu* menu = rig.pane.composerBar()->rewriteButton()->menu();
+        QVERIFY(rig.pane.composerBar()->rewriteButton()->isEnabled());
+        menu->actions().first()->trigger();
+        QTRY_COMPARE(rig.pane.draftPanel()->textLabel()->text(), QStringLiteral("See you Friday."));
+        rig.pane.draftPanel()->replaceButton()->click();
+        QCOMPARE(rig.pane.controller()->composer(), QStringLiteral("See you Friday."));
+        rig.pane.draftPanel()->undoButton()->click();
+        QCOMPARE(rig.pane.controller()->composer(), QStringLiteral("Sounds good, see you on Friday."));
+        rig.f.settle();
+    }
+
+    void busyDraftShowsItsProgressAndCancels()
+    {
+        Rig rig;
+        const QString chat = rig.f.addConversation(QStringLiteral("WHATSAPP"), QStringLiteral("sales"),
+                                                   QStringLiteral("ada"), QStringLiteral("Ada"), 2000);
+        rig.f.addMessage(chat, QStringLiteral("m1"), 1000, QStringLiteral("Hello?"));
+        rig.f.open(QStringLiteral("ct:WHATSAPP:ada"));
+        FakeCodex codex;
+        codex.setMode(QStringLiteral("hang"));
+        rig.pane.show();
+        rig.pane.assistantPills()[1]->click();
+        QVERIFY(rig.pane.draftPanel()->isVisible());
+        QCOMPARE(rig.pane.draftPanel()->titleLabel()->text(), QStringLiteral("Drafting reply with Codex CLI"));
+        QVERIFY(rig.pane.draftPanel()->cancelButton()->isVisible());
+        QVERIFY(!rig.pane.assistantPills()[1]->isEnabled());
+        QTRY_COMPARE(codex.runs().size(), 1);
+        rig.pane.draftPanel()->cancelButton()->click();
+        QVERIFY(!rig.pane.draftPanel()->isVisible());
+        QVERIFY(rig.pane.assistantPills()[1]->isEnabled());
         rig.f.settle();
     }
 
