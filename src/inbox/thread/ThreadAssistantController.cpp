@@ -72,7 +72,8 @@ bool ThreadAssistantController::canSummarize() const
 
 bool ThreadAssistantController::canDraft() const
 {
-    return m_draft.phase != DraftPhase::Loading && !m_pane.threadMessages().isEmpty();
+    // Asked at every keystroke of the composer: the loaded rows are the thread's messages, without building a list.
+    return m_draft.phase != DraftPhase::Loading && !m_pane.rows().isEmpty();
 }
 
 bool ThreadAssistantController::canRewrite() const
