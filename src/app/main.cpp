@@ -8,12 +8,54 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QCoreApplication>
 #include <QIcon>
 
 #include <cstdio>
 
+namespace {
+
+bool asksAQuestion(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray argument(argv[i]);
+        if (argument == "--ask" || argument.startsWith("--ask="))
+            return true;
+    }
+    return false;
+}
+
+// "pavonet --ask": no window and no display needed, so it also works from a shell without one. The running
+// instance answers; this process only waits, a little longer than the assistant may take.
+int ask(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("Pavonet"));
+    QCoreApplication::setApplicationName(QStringLiteral("Pavonet"));
+    QCommandLineParser parser;
+    parser.addHelpOption();
+    const QCommandLineOption askOption(QStringLiteral("ask"),
+                                       QStringLiteral("Ask the running Pavonet's assistant a question and print the "
+                                                      "answer."),
+                                       QStringLiteral("question"));
+    parser.addOption(askOption);
+    parser.process(app);
+    const int waitMs = (CLIChatService::timeoutSeconds() + 30) * 1000;
+    const Result<QString> answer = SingleInstance().ask(parser.value(askOption), waitMs);
+    const QByteArray text = (answer.ok() ? answer.value() : answer.error()).toUtf8();
+    std::fwrite(text.constData(), 1, size_t(text.size()), answer.ok() ? stdout : stderr);
+    if (!text.endsWith('\n'))
+        std::fputc('\n', answer.ok() ? stdout : stderr);
+    return answer.ok() ? 0 : 1;
+}
+
+} // namespace
+
 int main(int argc, char** argv)
 {
+    if (asksAQuestion(argc, argv))
+        return ask(argc, argv);
+
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Pavonet"));
     QApplication::setApplicationName(QStringLiteral("Pavonet"));
@@ -32,20 +74,9 @@ int main(int argc, char** argv)
                                        QStringLiteral("Ask the running Pavonet's assistant a question and print the "
                                                       "answer."),
                                        QStringLiteral("question"));
-    parser.addOption(askOption);
+    parser.addOption(askOption); // handled by ask() above; listed so that --help shows it
     parser.process(app);
     const QStringList urls = parser.positionalArguments();
-
-    if (parser.isSet(askOption)) {
-        // The running instance answers; this process only waits, a little longer than the assistant may take.
-        const int waitMs = (CLIChatService::timeoutSeconds() + 30) * 1000;
-        const Result<QString> answer = SingleInstance().ask(parser.value(askOption), waitMs);
-        const QByteArray text = (answer.ok() ? answer.value() : answer.error()).toUtf8();
-        std::fwrite(text.constData(), 1, size_t(text.size()), answer.ok() ? stdout : stderr);
-        if (!text.endsWith('\n'))
-            std::fputc('\n', answer.ok() ? stdout : stderr);
-        return answer.ok() ? 0 : 1;
-    }
 
     // The browser starts a new process for each sign-in callback; it hands its URL to the running instance.
     SingleInstance instance;
