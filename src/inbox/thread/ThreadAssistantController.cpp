@@ -362,6 +362,14 @@ void ThreadAssistantController::openSettings()
     AppNotifications::post(NotificationName::openSettings);
 }
 
+void ThreadAssistantController::paneHidden()
+{
+    if (m_summary.phase == SummaryPhase::Loading)
+        cancelSummary();
+    if (m_draft.phase == DraftPhase::Loading)
+        cancelDraft();
+}
+
 void ThreadAssistantController::setOnDraftGenerated(std::function<void(const JexDraftResult&)> callback)
 {
     m_onDraftGenerated = std::move(callback);

@@ -77,6 +77,9 @@ public:
     void applyDraft(bool replace);
     void undoDraft();
     void openSettings();
+    // The inbox stopped showing the pane: runs still going are cancelled (back to idle, so no spinner waits for a
+    // run that will never end); finished strips stay.
+    void paneHidden();
 
     // Told of every result that reaches the preview. Default: its provenance is stored for the open contact and
     // its latest conversation, and the inbox revision is raised.

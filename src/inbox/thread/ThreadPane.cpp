@@ -307,8 +307,10 @@ void ThreadPane::hideEvent(QHideEvent* event)
 {
     QWidget::hideEvent(event);
     // A minimised window is not the inbox putting the pane away.
-    if (!event->spontaneous())
+    if (!event->spontaneous()) {
         m_controller->paneHidden();
+        m_assistant->paneHidden();
+    }
 }
 
 void ThreadPane::paintEvent(QPaintEvent*)

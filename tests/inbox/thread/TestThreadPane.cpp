@@ -274,6 +274,14 @@ private slots:
         rig.pane.draftPanel()->cancelButton()->click();
         QVERIFY(!rig.pane.draftPanel()->isVisible());
         QVERIFY(rig.pane.assistantPills()[1]->isEnabled());
+
+        // Leaving the screen stops a run too; nothing is left waiting when the pane comes back.
+        rig.pane.assistantPills()[1]->click();
+        QTRY_COMPARE(codex.runs().size(), 2);
+        rig.pane.hide();
+        rig.pane.show();
+        QVERIFY(!rig.pane.draftPanel()->isVisible());
+        QVERIFY(rig.pane.assistantPills()[1]->isEnabled());
         rig.f.settle();
     }
 
