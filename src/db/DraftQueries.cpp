@@ -205,6 +205,13 @@ Result<void> DraftQueries::failStaleAIRequests(qint64 olderThanMs)
 {
     const qint64 now = m_db.nowMs();
     const qint64 cutOff = now - olderThanMs;
+    // Runs every second on the GUI thread: an UPDATE takes the write lock even when it matches nothing and would wait
+    // behind the ingestion worker, so a read, which never waits, decides whether anything is stale.
+    if (!m_db.scalar(QStringLiteral("SELECT 1 FROM ai_requests WHERE (status='pending' AND created_at < ?1)\n"
+                                    "  OR (status='processing' AND COALESCE(claimed_at, created_at) < ?1\n"
+                                    "      AND COALESCE(claimed_by,'') != ?2) LIMIT 1;"),
+                     { cutOff, aiRequestClaimOwner() }))
+        return {};
     const bool failedStale = m_db.run(
         QStringLiteral("UPDATE ai_requests\nSET status='error',\n"
                        "    error='JexAI request expired before the app could complete it. Retry the request.',\n"
