@@ -33,6 +33,7 @@
 #include "platform/UnavailableOnDeviceModel.h"
 #include "platform/UnavailableTranslator.h"
 #include "platform/VdirContactsBackend.h"
+#include "settings/SettingsView.h"
 #include "ui/AppFont.h"
 #include "ui/ComingSoon.h"
 #include "ui/QorvTheme.h"
@@ -177,8 +178,8 @@ ShellScreens PavonetApp::shellScreens()
             return InboxView::create(*engine(), *store(), parent);
         return new ComingSoon(navItemTitle(area), navItemIcon(area), parent);
     };
-    screens.settings = [](QWidget* parent) -> QWidget* {
-        return new ComingSoon(QStringLiteral("Settings"), QStringLiteral("gearshape"), parent);
+    screens.settings = [this](QWidget* parent) -> QWidget* {
+        return SettingsView::create(*store(), *engine(), *m_keychain, parent);
     };
     return screens;
 }

@@ -1,8 +1,8 @@
-#include "inbox/AddAccountSheet.h"
+#include "settings/AddAccountSheet.h"
 
+#include "settings/AddAccountController.h"
 #include "ui/AppFont.h"
 #include "ui/TextLabel.h"
-#include "inbox/AddAccountController.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>

@@ -1,8 +1,8 @@
-#include "inbox/AddAccountSheet.h"
+#include "settings/AddAccountSheet.h"
 
 #include "TestRegistry.h"
 #include "engines/AccountStore.h"
-#include "inbox/AddAccountController.h"
+#include "settings/AddAccountController.h"
 
 #include <QLineEdit>
 #include <QPushButton>

@@ -1,8 +1,8 @@
-#include "inbox/AddAccountController.h"
+#include "settings/AddAccountController.h"
 
+#include "base/Channel.h"
 #include "db/WAName.h"
 #include "engines/AccountStore.h"
-#include "base/Channel.h"
 
 AddAccountController::AddAccountController(AccountStore& store, QObject* parent)
     : QObject(parent)

@@ -1,8 +1,8 @@
-#include "inbox/AddAccountController.h"
+#include "settings/AddAccountController.h"
 
 #include "TestRegistry.h"
-#include "engines/AccountStore.h"
 #include "base/Channel.h"
+#include "engines/AccountStore.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>

@@ -1,0 +1,425 @@
+#include "settings/SettingsController.h"
+
+#include "db/ControlChatQueries.h"
+#include "db/DraftQueries.h"
+#include "db/LocalDB.h"
+#include "db/SyncQueries.h"
+#include "db/WorkQueries.h"
+#include "engines/AccountStore.h"
+#include "engines/EngineManager.h"
+#include "engines/Keychain.h"
+#include "engines/Notifier.h"
+#include "settings/AddAccountController.h"
+
+#include <QFutureWatcher>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSettings>
+#include <QTimer>
+#include <QtConcurrent>
+
+namespace {
+const QString inboxCursorTable = QStringLiteral("sync:inbox");
+
+struct SyncHealthRead
+{
+    QList<SyncHealthRow> rows;
+    std::optional<SyncStateCursorRow> inboxCursor;
+    std::optional<EngineInfoRow> engineInfo;
+};
+
+struct ApprovalsRead
+{
+    QList<WorkDecisionRecord> decisions;
+    QList<PendingDraft> drafts;
+};
+
+struct ControlChatRead
+{
+    QList<ApprovalControlChatRow> chats;
+    QString selectedId;
+};
+
+// A web pull that has run shows in any sync_health row with one of these statuses, whatever its source.
+bool pullFinished(const QList<SyncHealthRow>& rows)
+{
+    return std::any_of(rows.cbegin(), rows.cend(), [](const SyncHealthRow& row) {
+        return row.status == QLatin1String("ok") || row.status == QLatin1String("waiting_for_web")
+            || row.status == QLatin1String("error");
+    });
+}
+
+QString compactJson(const QJsonObject& object)
+{
+    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
+}
+} // namespace
+
+SettingsController::SettingsController(AccountStore& store, EngineManager& engine, Keychain& keychain, QObject* parent)
+    : QObject(parent)
+    , m_store(store)
+    , m_engine(engine)
+    , m_keychain(keychain)
+    , m_addAccount(new AddAccountController(store, this))
+    , m_tick(new QTimer(this))
+{
+    m_tick->setInterval(tickIntervalMs);
+    m_tick->setTimerType(Qt::PreciseTimer);
+    connect(m_tick, &QTimer::timeout, this, &SettingsController::tick);
+    connect(m_addAccount, &AddAccountController::accountAdded, this, &SettingsController::completeWhatsApp);
+    connect(m_addAccount, &AddAccountController::dismissRequested, this, &SettingsController::dismissAddSheet);
+}
+
+SettingsController::~SettingsController()
+{
+    // A read still running holds copies only; waiting keeps shutdown from racing it.
+    for (QFuture<void>& read : m_reads)
+        read.waitForFinished();
+}
+
+void SettingsController::setSelectedSection(SettingsSection section)
+{
+    if (section == m_selectedSection)
+        return;
+    m_selectedSection = section;
+    emit selectedSectionChanged();
+}
+
+// ---- Sheets ----
+
+void SettingsController::showPairing(const Account& account)
+{
+    setPairing(account);
+}
+
+void SettingsController::dismissAddSheet()
+{
+    setShowAdd(false);
+}
+
+void SettingsController::dismissConnectSheet()
+{
+    setConnectSheet(std::nullopt);
+}
+
+void SettingsController::dismissPairing()
+{
+    setPairing(std::nullopt);
+}
+
+void SettingsController::setShowAdd(bool shown)
+{
+    if (shown == m_showAdd)
+        return;
+    m_showAdd = shown;
+    emit sheetsChanged();
+}
+
+void SettingsController::setConnectSheet(std::optional<ConnectSheetKind> kind)
+{
+    if (kind == m_connectSheet)
+        return;
+    m_connectSheet = kind;
+    emit sheetsChanged();
+}
+
+void SettingsController::setPairing(const std::optional<Account>& account)
+{
+    if (account == m_pairing)
+        return;
+    m_pairing = account;
+    emit sheetsChanged();
+}
+
+void SettingsController::runCardAction(const ChannelCardSpec& card)
+{
+    switch (card.action) {
+    case ChannelCardAction::AddWhatsApp:
+        m_addAccount->setName(QString());
+        setShowAdd(true);
+        return;
+    case ChannelCardAction::DirectConnect:
+        directConnect(card.directName, card.channel);
+        return;
+    case ChannelCardAction::AddEmail:
+        setConnectSheet(ConnectSheetKind::Email);
+        return;
+    case ChannelCardAction::AddTelegram:
+        setConnectSheet(ConnectSheetKind::Telegram);
+        return;
+    case ChannelCardAction::AddDiscord:
+        setConnectSheet(ConnectSheetKind::Discord);
+        return;
+    case ChannelCardAction::AddSlack:
+        setConnectSheet(ConnectSheetKind::Slack);
+        return;
+    case ChannelCardAction::AddTwilio:
+        setConnectSheet(ConnectSheetKind::Twilio);
+        return;
+    }
+}
+
+void SettingsController::completeWhatsApp(const Account& account)
+{
+    // The add-account sheet has added the account and emptied the name; the engine must run before the pairing
+    // sheet can show its code.
+    m_engine.start(account);
+    setPairing(account);
+}
+
+Account SettingsController::directConnect(const QString& name, Channel channel)
+{
+    const Account account = m_store.add(name, channel);
+    m_engine.start(account);
+    return account;
+}
+
+Result<void> SettingsController::storeSecret(const Account& account, const QString& secret, const QString& what)
+{
+    if (m_keychain.set(secret, account.slug))
+        return {};
+    // The engine would start without its secret and the sheet would claim success: take the account back instead.
+    m_store.remove(account);
+    qWarning("SettingsController.connect: storing the secret of %s failed", qUtf8Printable(account.slug));
+    return Failure { QStringLiteral("Saving the %1 failed: the secret service did not store it. Check that it is "
+                                    "running and unlocked, then connect again.")
+                         .arg(what) };
+}
+
+Result<void> SettingsController::connectAccount(ConnectSheetKind kind, const QStringList& values)
+{
+    Account account;
+    QString secret;
+    QString what;
+    switch (kind) {
+    case ConnectSheetKind::Email:
+        account = m_store.add(values.value(0), Channel::Email);
+        account.email = values.value(0);
+        m_store.update(account);
+        secret = values.value(1);
+        what = QStringLiteral("app password");
+        break;
+    case ConnectSheetKind::Telegram:
+    case ConnectSheetKind::Discord: {
+        const bool telegram = kind == ConnectSheetKind::Telegram;
+        account = m_store.add(telegram ? QStringLiteral("Telegram bot") : QStringLiteral("Discord bot"),
+                              telegram ? Channel::Telegram : Channel::Discord);
+        secret = values.value(0);
+        what = QStringLiteral("bot token");
+        break;
+    }
+    case ConnectSheetKind::Slack:
+        account = m_store.add(QStringLiteral("Slack"), Channel::Slack);
+        secret
+            = compactJson({ { QStringLiteral("app"), values.value(0) }, { QStringLiteral("bot"), values.value(1) } });
+        what = QStringLiteral("Slack tokens");
+        break;
+    case ConnectSheetKind::Twilio:
+        account = m_store.add(QStringLiteral("SMS ") + values.value(2), Channel::Sms);
+        secret = compactJson({ { QStringLiteral("sid"), values.value(0) },
+                               { QStringLiteral("auth"), values.value(1) },
+                               { QStringLiteral("from"), values.value(2) } });
+        what = QStringLiteral("Twilio credentials");
+        break;
+    }
+    if (const Result<void> stored = storeSecret(account, secret, what); !stored.ok())
+        return stored;
+    // The engine reads the secret back (and the e-mail address from the account) when it starts.
+    m_engine.start(account);
+    return {};
+}
+
+// ---- Account rows ----
+
+void SettingsController::runAccountAction(const Account& account, AccountAction action)
+{
+    switch (action) {
+    case AccountAction::Start:
+    case AccountAction::Connect:
+    case AccountAction::ConnectLogIn:
+        m_engine.start(account);
+        return;
+    case AccountAction::Stop:
+        m_engine.stop(account);
+        return;
+    case AccountAction::Pause: {
+        m_engine.stop(account);
+        Account paused = account;
+        paused.paused = true;
+        m_store.update(paused);
+        return;
+    }
+    case AccountAction::Resume: {
+        Account resumed = account;
+        resumed.paused = false;
+        m_store.update(resumed);
+        m_engine.start(account);
+        return;
+    }
+    case AccountAction::RePair:
+        m_engine.resetAuth(account);
+        m_engine.start(account);
+        setPairing(account);
+        return;
+    case AccountAction::ReLogin:
+        m_engine.resetAuth(account);
+        m_engine.start(account);
+        return;
+    case AccountAction::SyncNow:
+        // A closed pipe is logged by the manager; the row shows nothing of it.
+        m_engine.writeCommand(account, QJsonObject { { QStringLiteral("cmd"), QStringLiteral("sync") } });
+        return;
+    case AccountAction::Remove:
+        removeAccount(account, ChannelCardModel::card(channelOf(account)).rowKind);
+        return;
+    }
+}
+
+void SettingsController::removeAccount(const Account& account, AccountRowKind kind)
+{
+    if (kind == AccountRowKind::WhatsApp || kind == AccountRowKind::BrowserSession) {
+        // The saved session is named by the slug; left behind, a later account with the same slug would be
+        // linked to the removed account's identity. Resetting stops the engine and removes only that folder.
+        m_engine.resetAuth(account);
+    } else {
+        m_engine.stop(account);
+        m_keychain.remove(account.slug);
+    }
+    m_store.remove(account);
+}
+
+// ---- Refresh ----
+
+void SettingsController::appeared()
+{
+    refreshSyncHealth();
+    refreshApprovals();
+    refreshApprovalControlChat(false);
+    m_tick->start();
+}
+
+void SettingsController::disappeared()
+{
+    m_tick->stop();
+}
+
+bool SettingsController::ticking() const
+{
+    return m_tick->isActive();
+}
+
+void SettingsController::tick()
+{
+    refreshSyncHealth();
+    refreshApprovals();
+    refreshApprovalControlChat(true);
+}
+
+template<class T, class Read, class Apply>
+void SettingsController::readInBackground(quint64& generation, Read read, Apply apply)
+{
+    const quint64 mine = ++generation;
+    const QString path = m_engine.db()->path();
+    auto* watcher = new QFutureWatcher<T>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, &generation, mine, apply] {
+        watcher->deleteLater();
+        if (mine == generation)
+            apply(watcher->result());
+    });
+    const QFuture<T> future = QtConcurrent::run([path, read] {
+        LocalDB reader(path, LocalDB::Schema::Skip);
+        return read(reader);
+    });
+    watcher->setFuture(future);
+    m_reads.removeIf([](const QFuture<void>& done) { return done.isFinished(); });
+    m_reads << QFuture<void>(future);
+}
+
+void SettingsController::refreshSyncHealth()
+{
+    readInBackground<SyncHealthRead>(
+        m_syncHealthGeneration,
+        [](LocalDB& db) {
+            return SyncHealthRead { WorkQueries(db).fetchSyncHealthRows(),
+                                    SyncQueries(db).fetchSyncStateCursor(inboxCursorTable),
+                                    SyncQueries(db).fetchEngineInfo() };
+        },
+        [this](const SyncHealthRead& read) {
+            m_syncHealthRows = read.rows;
+            m_inboxCursor = read.inboxCursor;
+            m_engineInfo = read.engineInfo;
+            if (pullFinished(m_syncHealthRows))
+                setQueuedPullSyncId(std::nullopt);
+            emit syncHealthChanged();
+        });
+}
+
+void SettingsController::refreshApprovals()
+{
+    readInBackground<ApprovalsRead>(
+        m_approvalsGeneration,
+        [](LocalDB& db) {
+            ApprovalsRead read;
+            read.decisions = WorkQueries(db).fetchPendingWorkDecisions(approvalsLimit);
+            read.drafts = DraftQueries(db).fetchDrafts({ QStringLiteral("failed"), QStringLiteral("pending"),
+                                                         QStringLiteral("sending"), QStringLiteral("placed") },
+                                                       approvalsLimit);
+            return read;
+        },
+        [this](const ApprovalsRead& read) {
+            m_pendingDecisions = read.decisions;
+            m_pendingDrafts = read.drafts;
+            emit approvalsChanged();
+        });
+}
+
+void SettingsController::refreshApprovalControlChat(bool preserveSearch)
+{
+    if (!preserveSearch)
+        setApprovalControlChatSearch(QString());
+    readInBackground<ControlChatRead>(
+        m_controlChatGeneration,
+        [](LocalDB& db) {
+            ControlChatRead read;
+            read.chats = ControlChatQueries(db).fetchApprovalControlChats(controlChatLimit);
+            read.selectedId = db.scalar(QStringLiteral("SELECT COALESCE(value,'') FROM engine_settings WHERE "
+                                                       "key='approvals.control_chat_id' LIMIT 1;"))
+                                  .value_or(QString());
+            return read;
+        },
+        [this](const ControlChatRead& read) {
+            m_approvalControlChats = read.chats;
+            m_selectedApprovalControlChatId = read.selectedId;
+            emit controlChatChanged();
+        });
+}
+
+void SettingsController::setApprovalControlChatSearch(const QString& search)
+{
+    if (search == m_approvalControlChatSearch)
+        return;
+    m_approvalControlChatSearch = search;
+    emit controlChatChanged();
+}
+
+void SettingsController::setQueuedPullSyncId(const std::optional<QString>& id)
+{
+    if (id == m_queuedPullSyncId)
+        return;
+    m_queuedPullSyncId = id;
+    emit queuedPullSyncIdChanged();
+}
+
+bool SettingsController::notifyOnNewMessage() const
+{
+    // The notifier reads the same key the same way, so the switch and the notifications agree.
+    return Notifier::enabled();
+}
+
+void SettingsController::setNotifyOnNewMessage(bool on)
+{
+    const bool changed = on != notifyOnNewMessage();
+    QSettings().setValue(Notifier::notifyOnNewMessageKey, on);
+    if (changed)
+        emit notifyOnNewMessageChanged();
+}

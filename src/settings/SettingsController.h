@@ -1,0 +1,146 @@
+#pragma once
+
+#include "base/Channel.h"
+#include "base/Result.h"
+#include "db/ControlChatRows.h"
+#include "db/DraftRows.h"
+#include "db/SyncRows.h"
+#include "db/WorkRows.h"
+#include "engines/Account.h"
+#include "settings/AccountRowModel.h"
+#include "settings/ConnectSheetController.h"
+#include "settings/SettingsSection.h"
+
+#include <QFuture>
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <optional>
+
+class AccountStore;
+class AddAccountController;
+class EngineManager;
+class Keychain;
+class QTimer;
+
+// The Settings screen's state and actions, made anew each time the screen is shown: the selected section, which
+// sheet is shown, the completions that add an account, store its secret and start its engine, the account rows'
+// actions, and the database-backed lists that refresh when the screen appears and every 5 s while it is shown. The
+// refresh reads run on a worker over a connection of their own. GUI thread.
+class SettingsController final : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr int tickIntervalMs = 5000;
+    static constexpr int approvalsLimit = 50;
+    static constexpr int controlChatLimit = 500;
+
+    SettingsController(AccountStore& store, EngineManager& engine, Keychain& keychain, QObject* parent = nullptr);
+    ~SettingsController() override;
+
+    AccountStore& store() const { return m_store; }
+    EngineManager& engine() const { return m_engine; }
+
+    // ---- Sections ----
+    SettingsSection selectedSection() const { return m_selectedSection; }
+    void setSelectedSection(SettingsSection section);
+
+    // ---- Sheets ----
+    // The add-account sheet (WhatsApp): its name survives Cancel until the card's button empties it.
+    AddAccountController* addAccount() const { return m_addAccount; }
+    bool showAdd() const { return m_showAdd; }
+    std::optional<ConnectSheetKind> connectSheet() const { return m_connectSheet; }
+    // The account whose pairing sheet is shown.
+    const std::optional<Account>& pairing() const { return m_pairing; }
+    // "Scan QR": the pairing sheet for an engine that already waits with a code.
+    void showPairing(const Account& account);
+    // A sheet closed by its own buttons or by the window.
+    void dismissAddSheet();
+    void dismissConnectSheet();
+    void dismissPairing();
+
+    // A channel card's add button: raises its sheet or adds and starts the account at once.
+    void runCardAction(const ChannelCardSpec& card);
+    // The credential sheets' completion: add the account, store its secret under its slug, start its engine. A
+    // secret that cannot be stored takes the account back out and fails, so the sheet stays open with the message.
+    Result<void> connectAccount(ConnectSheetKind kind, const QStringList& values);
+
+    // ---- Account rows ----
+    void runAccountAction(const Account& account, AccountAction action);
+
+    // ---- Refresh ----
+    // The screen came into view: one refresh (emptying the control-chat search), then a tick every 5 s.
+    void appeared();
+    // The screen left the window: the tick stops.
+    void disappeared();
+    bool ticking() const;
+    void refreshSyncHealth();
+    void refreshApprovals();
+    void refreshApprovalControlChat(bool preserveSearch);
+
+    const QList<SyncHealthRow>& syncHealthRows() const { return m_syncHealthRows; }
+    const std::optional<SyncStateCursorRow>& inboxCursor() const { return m_inboxCursor; }
+    const std::optional<EngineInfoRow>& engineInfo() const { return m_engineInfo; }
+    const QList<WorkDecisionRecord>& pendingDecisions() const { return m_pendingDecisions; }
+    const QList<PendingDraft>& pendingDrafts() const { return m_pendingDrafts; }
+    const QList<ApprovalControlChatRow>& approvalControlChats() const { return m_approvalControlChats; }
+    QString selectedApprovalControlChatId() const { return m_selectedApprovalControlChatId; }
+    QString approvalControlChatSearch() const { return m_approvalControlChatSearch; }
+    void setApprovalControlChatSearch(const QString& search);
+    // Set by the sync card once it queued a web pull; cleared by the first refresh that sees a finished pull.
+    const std::optional<QString>& queuedPullSyncId() const { return m_queuedPullSyncId; }
+    void setQueuedPullSyncId(const std::optional<QString>& id);
+
+    // The preference "notifyOnNewMessage", on while absent.
+    bool notifyOnNewMessage() const;
+    void setNotifyOnNewMessage(bool on);
+
+signals:
+    void selectedSectionChanged();
+    void sheetsChanged();
+    void syncHealthChanged();
+    void approvalsChanged();
+    void controlChatChanged();
+    void queuedPullSyncIdChanged();
+    void notifyOnNewMessageChanged();
+
+private:
+    void setShowAdd(bool shown);
+    void setConnectSheet(std::optional<ConnectSheetKind> kind);
+    void setPairing(const std::optional<Account>& account);
+    void completeWhatsApp(const Account& account);
+    Account directConnect(const QString& name, Channel channel);
+    Result<void> storeSecret(const Account& account, const QString& secret, const QString& what);
+    void removeAccount(const Account& account, AccountRowKind kind);
+    void tick();
+    template<class T, class Read, class Apply> void readInBackground(quint64& generation, Read read, Apply apply);
+
+    AccountStore& m_store;
+    EngineManager& m_engine;
+    Keychain& m_keychain;
+    AddAccountController* m_addAccount;
+    QTimer* m_tick;
+
+    SettingsSection m_selectedSection = SettingsSection::Account;
+    bool m_showAdd = false;
+    std::optional<ConnectSheetKind> m_connectSheet;
+    std::optional<Account> m_pairing;
+
+    QList<SyncHealthRow> m_syncHealthRows;
+    std::optional<SyncStateCursorRow> m_inboxCursor;
+    std::optional<EngineInfoRow> m_engineInfo;
+    QList<WorkDecisionRecord> m_pendingDecisions;
+    QList<PendingDraft> m_pendingDrafts;
+    QList<ApprovalControlChatRow> m_approvalControlChats;
+    QString m_selectedApprovalControlChatId;
+    QString m_approvalControlChatSearch;
+    std::optional<QString> m_queuedPullSyncId;
+
+    // A read overtaken by a newer one of the same kind is dropped.
+    quint64 m_syncHealthGeneration = 0;
+    quint64 m_approvalsGeneration = 0;
+    quint64 m_controlChatGeneration = 0;
+    QList<QFuture<void>> m_reads;
+};

@@ -1,0 +1,325 @@
+#include "settings/SettingsView.h"
+
+#include "engines/AccountStore.h"
+#include "engines/EngineManager.h"
+#include "settings/AddAccountSheet.h"
+#include "settings/ChannelCardView.h"
+#include "settings/ChannelsHealthCard.h"
+#include "settings/ConnectSheet.h"
+#include "settings/ConnectSheetController.h"
+#include "settings/GettingStartedHint.h"
+#include "settings/PairingController.h"
+#include "settings/PairingSheet.h"
+#include "settings/SettingsCard.h"
+#include "settings/SettingsController.h"
+#include "ui/AppFont.h"
+#include "ui/Icon.h"
+#include "ui/QorvTheme.h"
+#include "ui/TextLabel.h"
+
+#include <QAbstractButton>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollArea>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+constexpr int sidebarWidth = 200;
+constexpr int columnMaxWidth = 640;
+
+// One section in the sidebar: its symbol and title, highlighted while selected.
+class SidebarRow final : public QAbstractButton
+{
+public:
+    SidebarRow(SettingsSection section, bool selected, QWidget* parent)
+        : QAbstractButton(parent)
+        , m_info(settingsSectionInfo(section))
+        , m_selected(selected)
+    {
+        setText(m_info.title);
+        setFixedHeight(32);
+        setCursor(Qt::PointingHandCursor);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const Appearance appearance = QorvTheme::appearanceOf(this);
+        if (m_selected) {
+            QColor fill = QorvTheme::primary().resolve(appearance);
+            QColor edge = fill;
+            fill.setAlphaF(0.12f);
+            edge.setAlphaF(0.22f);
+            QPainterPath shape;
+            shape.addRoundedRect(QRectF(rect()).adjusted(0.25, 0.25, -0.25, -0.25), 8, 8);
+            painter.fillPath(shape, fill);
+            painter.setPen(QPen(edge, 0.5));
+            painter.drawPath(shape);
+        }
+        const QColor ink = (m_selected ? QorvTheme::foreground() : QorvTheme::muted()).resolve(appearance);
+        Icon::paint(painter, QRectF(12, 0, 16, height()), m_info.symbol, ink, 12);
+        painter.setPen(ink);
+        painter.setFont(AppFont::ui(12.5, QFont::Medium));
+        painter.drawText(QRectF(12 + 16 + 9, 0, width() - 12 - 16 - 9 - 12, height()), Qt::AlignVCenter | Qt::AlignLeft,
+                         m_info.title);
+    }
+
+private:
+    SettingsSectionInfo m_info;
+    bool m_selected;
+};
+
+QWidget* sectionHeader(SettingsSection section)
+{
+    const SettingsSectionInfo info = settingsSectionInfo(section);
+    auto* header = new QWidget;
+    auto* column = new QVBoxLayout(header);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(4);
+    column->addWidget(new TextLabel(info.title, AppFont::ui(28, QFont::DemiBold), TextLabel::Tone::Foreground));
+    auto* subtitle = new TextLabel(info.subtitle, AppFont::ui(13), TextLabel::Tone::Muted);
+    subtitle->setWordWrap(true);
+    column->addWidget(subtitle);
+    return header;
+}
+
+QString counted(qsizetype count, const QString& noun)
+{
+    return QString::number(count) + QLatin1Char(' ') + noun + (count == 1 ? QString() : QStringLiteral("s"));
+}
+} // namespace
+
+SettingsView::SettingsView(SettingsController* controller, QWidget* parent)
+    : QWidget(parent)
+    , m_controller(controller)
+    , m_rebuild(new QTimer(this))
+    , m_sheetSync(new QTimer(this))
+{
+    setMinimumSize(760, 520);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+
+    m_sidebar = new QWidget(this);
+    m_sidebar->setFixedWidth(sidebarWidth);
+    row->addWidget(m_sidebar);
+    auto* divider = new QWidget(this);
+    divider->setFixedWidth(1);
+    divider->setAutoFillBackground(true);
+    divider->setBackgroundRole(QPalette::Mid);
+    row->addWidget(divider);
+
+    auto* scroll = new QScrollArea(this);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    auto* page = new QWidget;
+    auto* centring = new QHBoxLayout(page);
+    centring->setContentsMargins(34, 30, 34, 30);
+    auto* column = new QWidget(page);
+    column->setMaximumWidth(columnMaxWidth);
+    m_column = new QVBoxLayout(column);
+    m_column->setContentsMargins(0, 0, 0, 0);
+    centring->addStretch(1);
+    centring->addWidget(column, 100);
+    centring->addStretch(1);
+    scroll->setWidget(page);
+    row->addWidget(scroll, 1);
+
+    // Bursts of store changes (an engine reporting several states at once) become one rebuild.
+    m_rebuild->setSingleShot(true);
+    m_rebuild->setInterval(0);
+    connect(m_rebuild, &QTimer::timeout, this, &SettingsView::rebuild);
+    const auto schedule = [this] { m_rebuild->start(); };
+    connect(m_controller, &SettingsController::selectedSectionChanged, this, schedule);
+    connect(m_controller, &SettingsController::syncHealthChanged, this, schedule);
+    connect(m_controller, &SettingsController::approvalsChanged, this, schedule);
+    connect(m_controller, &SettingsController::controlChatChanged, this, schedule);
+    connect(&m_controller->store(), &AccountStore::accountsChanged, this, schedule);
+    connect(&m_controller->engine(), &EngineManager::runtimeChanged, this, schedule);
+
+    // Sheets open and close after the action that asked for them has returned.
+    m_sheetSync->setSingleShot(true);
+    m_sheetSync->setInterval(0);
+    connect(m_sheetSync, &QTimer::timeout, this, &SettingsView::syncSheets);
+    connect(m_controller, &SettingsController::sheetsChanged, m_sheetSync, qOverload<>(&QTimer::start));
+    rebuild();
+}
+
+SettingsView* SettingsView::create(AccountStore& store, EngineManager& engine, Keychain& keychain, QWidget* parent)
+{
+    auto* controller = new SettingsController(store, engine, keychain);
+    auto* view = new SettingsView(controller, parent);
+    controller->setParent(view);
+    return view;
+}
+
+AddAccountSheet* SettingsView::addSheet() const
+{
+    return m_addSheet;
+}
+
+ConnectSheet* SettingsView::connectSheet() const
+{
+    return m_connectSheet;
+}
+
+PairingSheet* SettingsView::pairingSheet() const
+{
+    return m_pairingSheet;
+}
+
+void SettingsView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    m_controller->appeared();
+}
+
+void SettingsView::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    m_controller->disappeared();
+}
+
+QWidget* SettingsView::buildSidebar()
+{
+    auto* sidebar = new QWidget;
+    auto* column = new QVBoxLayout(sidebar);
+    column->setContentsMargins(14, 14, 14, 14);
+    column->setSpacing(6);
+    auto* heading
+        = new TextLabel(QStringLiteral("Settings"), AppFont::ui(12, QFont::DemiBold), TextLabel::Tone::Muted, sidebar);
+    heading->setContentsMargins(12, 0, 12, 8);
+    column->addWidget(heading);
+    for (const SettingsSection section : allSettingsSections()) {
+        auto* row = new SidebarRow(section, section == m_controller->selectedSection(), sidebar);
+        connect(row, &QAbstractButton::clicked, m_controller,
+                [controller = m_controller, section] { controller->setSelectedSection(section); });
+        column->addWidget(row);
+    }
+    column->addStretch(1);
+    return sidebar;
+}
+
+void SettingsView::rebuild()
+{
+    // The old widgets may be delivering the click that caused this; they go once it has returned.
+    if (QLayout* old = m_sidebar->layout()) {
+        while (QLayoutItem* item = old->takeAt(0)) {
+            if (QWidget* widget = item->widget()) {
+                widget->hide();
+                widget->deleteLater();
+            }
+            delete item;
+        }
+    } else {
+        new QVBoxLayout(m_sidebar);
+        m_sidebar->layout()->setContentsMargins(0, 0, 0, 0);
+    }
+    m_sidebar->layout()->addWidget(buildSidebar());
+
+    if (m_content) {
+        m_content->hide();
+        m_content->deleteLater();
+    }
+    m_content = buildSection();
+    m_column->addWidget(m_content);
+}
+
+QWidget* SettingsView::buildSection()
+{
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(18);
+    const SettingsSection section = m_controller->selectedSection();
+    column->addWidget(sectionHeader(section));
+
+    switch (section) {
+    case SettingsSection::Channels:
+        if (m_controller->store().accounts().isEmpty())
+            column->addWidget(new GettingStartedHint(content));
+        else
+            column->addWidget(new ChannelsHealthCard(m_controller, content));
+        for (const ChannelCardSpec& card : ChannelCardModel::cards())
+            column->addWidget(new ChannelCardView(m_controller, card, content));
+        break;
+    case SettingsSection::Sync: {
+        const qsizetype rows = m_controller->syncHealthRows().size();
+        column->addWidget(new SettingsCard(
+            QStringLiteral("wave.3.forward.circle.fill"), QorvTheme::primary(), QStringLiteral("sync_health"),
+            rows == 0 ? QStringLiteral("No sync rows yet") : counted(rows, QStringLiteral("LocalDB row")), nullptr,
+            content));
+        break;
+    }
+    case SettingsSection::Approvals: {
+        const bool chatSet = !m_controller->selectedApprovalControlChatId().isEmpty();
+        column->addWidget(
+            new SettingsCard(QStringLiteral("text.bubble.fill"), chatSet ? QorvTheme::primary() : QorvTheme::muted(),
+                             QStringLiteral("Approve from chat"),
+                             chatSet ? QStringLiteral("Control chat set") : QStringLiteral("Off"), nullptr, content));
+        const qsizetype pending = m_controller->pendingDecisions().size() + m_controller->pendingDrafts().size();
+        column->addWidget(new SettingsCard(
+            QStringLiteral("checkmark.seal.fill"), pending == 0 ? QorvTheme::muted() : QorvTheme::primary(),
+            QStringLiteral("Approval queue"),
+            pending == 0 ? QStringLiteral("No pending approvals")
+                         : counted(pending, QStringLiteral("pending item")) + QStringLiteral(" from LocalDB"),
+            nullptr, content));
+        break;
+    }
+    default:
+        // The cards of these sections are not part of this screen yet; the header says what the section holds.
+        break;
+    }
+    column->addSpacing(24);
+    column->addStretch(1);
+    return content;
+}
+
+void SettingsView::syncSheets()
+{
+    if (m_controller->showAdd() && !m_addSheet) {
+        m_addSheet = new AddAccountSheet(m_controller->addAccount(), this);
+        m_addSheet->setAttribute(Qt::WA_DeleteOnClose);
+        connect(m_addSheet, &QDialog::finished, m_controller, &SettingsController::dismissAddSheet);
+        m_addSheet->open();
+    } else if (!m_controller->showAdd() && m_addSheet) {
+        m_addSheet->close();
+    }
+
+    const std::optional<ConnectSheetKind> kind = m_controller->connectSheet();
+    if (kind && !m_connectSheet) {
+        auto* sheetController
+            = new ConnectSheetController(*kind, [controller = m_controller, kind = *kind](const QStringList& values) {
+                  return controller->connectAccount(kind, values);
+              });
+        m_connectSheet = new ConnectSheet(sheetController, this);
+        sheetController->setParent(m_connectSheet);
+        m_connectSheet->setAttribute(Qt::WA_DeleteOnClose);
+        connect(m_connectSheet, &QDialog::finished, m_controller, &SettingsController::dismissConnectSheet);
+        m_connectSheet->open();
+    } else if (!kind && m_connectSheet) {
+        m_connectSheet->close();
+    }
+
+    const std::optional<Account>& pairing = m_controller->pairing();
+    if (m_pairingSheet && (!pairing || m_pairingSheet->property("accountId").toUuid() != pairing->id)) {
+        // Closing is not a dismissal of the account the controller now holds.
+        disconnect(m_pairingSheet, &QDialog::finished, m_controller, nullptr);
+        m_pairingSheet->close();
+        m_pairingSheet = nullptr;
+    }
+    if (pairing && !m_pairingSheet) {
+        auto* pairingController = new PairingController(*pairing, m_controller->engine());
+        m_pairingSheet = new PairingSheet(pairingController, this);
+        pairingController->setParent(m_pairingSheet);
+        m_pairingSheet->setProperty("accountId", pairing->id);
+        m_pairingSheet->setAttribute(Qt::WA_DeleteOnClose);
+        connect(m_pairingSheet, &QDialog::finished, m_controller, &SettingsController::dismissPairing);
+        m_pairingSheet->open();
+    }
+}

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+class AccountStore;
+class AddAccountSheet;
+class ConnectSheet;
+class EngineManager;
+class Keychain;
+class PairingSheet;
+class QTimer;
+class QVBoxLayout;
+class SettingsController;
+
+// The Settings screen: the sidebar of sections, a divider, and the scrolling column with the section's header and
+// cards; it presents the add, connect and pairing sheets while the controller says so. Its content is built from
+// the controller and the stores and rebuilt once per burst of their changes.
+class SettingsView final : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit SettingsView(SettingsController* controller, QWidget* parent = nullptr);
+    // The screen with a controller of its own.
+    static SettingsView* create(AccountStore& store, EngineManager& engine, Keychain& keychain,
+                                QWidget* parent = nullptr);
+
+    SettingsController* controller() const { return m_controller; }
+    // The header and cards of the section shown.
+    QWidget* sectionContent() const { return m_content; }
+    AddAccountSheet* addSheet() const;
+    ConnectSheet* connectSheet() const;
+    PairingSheet* pairingSheet() const;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    QWidget* buildSidebar();
+    void rebuild();
+    QWidget* buildSection();
+    void syncSheets();
+
+    SettingsController* m_controller;
+    QWidget* m_sidebar = nullptr;
+    QVBoxLayout* m_column = nullptr;
+    QWidget* m_content = nullptr;
+    QTimer* m_rebuild;
+    QTimer* m_sheetSync;
+    QPointer<AddAccountSheet> m_addSheet;
+    QPointer<ConnectSheet> m_connectSheet;
+    QPointer<PairingSheet> m_pairingSheet;
+};

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "db/LocalDB.h"
+#include "doubles/FakeEngine.h"
+#include "doubles/FakeSecretStore.h"
+#include "doubles/ManualScheduler.h"
+#include "doubles/TempDatabase.h"
+#include "engines/AccountStore.h"
+#include "engines/EngineManager.h"
+#include "engines/Keychain.h"
+#include "platform/SecretStore.h"
+#include "settings/SettingsController.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+// The Settings screen's controller over real stores: the account file in a private folder, an engine manager whose
+// engines are the fake runtime (its home folder holds their saved sessions) on a fresh database, and the given
+// secret store (the in-memory fake unless a test brings the real one). Declared in this order so the manager goes
+// before the environment is restored.
+struct SettingsFixture
+{
+    explicit SettingsFixture(SecretStore* secretStore = nullptr)
+        : secrets(secretStore ? secretStore : &fakeSecrets)
+    {
+    }
+
+    FakeEngine fake;
+    TempDatabase database { LocalDB::Schema::Skip };
+    FakeSecretStore fakeSecrets;
+    SecretStore* secrets;
+    Keychain keychain { *secrets };
+    ManualScheduler scheduler;
+    QTemporaryDir folder;
+    AccountStore store { folder.filePath(QStringLiteral("accounts.json")) };
+    EngineManager engine { std::make_unique<LocalDB>(database.path()), keychain, scheduler, &store };
+    SettingsController controller { store, engine, keychain };
+
+    // The environment of the newest engine launch.
+    QJsonObject lastLaunchEnvironment() const
+    {
+        const QList<QJsonObject> launches = fake.launches();
+        return launches.isEmpty() ? QJsonObject() : launches.last().value(QStringLiteral("env")).toObject();
+    }
+    // Every argument of every launch: secrets must never be among them.
+    QStringList allArguments() const
+    {
+        QStringList arguments;
+        for (const QJsonObject& launch : fake.launches()) {
+            for (const QJsonValue& value : launch.value(QStringLiteral("argv")).toArray())
+                arguments << value.toString();
+        }
+        return arguments;
+    }
+};

@@ -1,0 +1,148 @@
+#include "settings/SettingsView.h"
+
+#include "SettingsFixture.h"
+#include "TestRegistry.h"
+#include "settings/AccountRowView.h"
+#include "settings/AddAccountSheet.h"
+#include "settings/ChannelCardView.h"
+#include "settings/ChannelsHealthCard.h"
+#include "settings/ConnectSheet.h"
+#include "settings/GettingStartedHint.h"
+#include "settings/PairingSheet.h"
+#include "settings/QRCodeView.h"
+#include "settings/SettingsCard.h"
+#include "ui/MessageBar.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QtTest>
+
+namespace {
+using namespace Qt::StringLiterals;
+
+QAbstractButton* sidebarRow(QWidget* view, const QString& title)
+{
+    for (QAbstractButton* button : view->findChildren<QAbstractButton*>()) {
+        if (button->text() == title && !qobject_cast<QPushButton*>(button))
+            return button;
+    }
+    return nullptr;
+}
+
+QStringList labelTexts(QWidget* root)
+{
+    QStringList texts;
+    for (const QLabel* label : root->findChildren<QLabel*>())
+        texts << label->text();
+    return texts;
+}
+
+ChannelCardView* cardTitled(SettingsView& view, const QString& title)
+{
+    for (ChannelCardView* card : view.sectionContent()->findChildren<ChannelCardView*>()) {
+        if (card->card()->title() == title)
+            return card;
+    }
+    return nullptr;
+}
+} // namespace
+
+class TestSettingsView final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void opensOnAccountAndTheSidebarSwitchesSections()
+    {
+        SettingsFixture f;
+        SettingsView view(&f.controller);
+        view.show();
+        QVERIFY(labelTexts(view.sectionContent()).contains(u"Session, sign-in, and this computer's Qorv identity."_s));
+
+        QAbstractButton* channels = sidebarRow(&view, u"Channels"_s);
+        QVERIFY(channels);
+        QTest::mouseClick(channels, Qt::LeftButton);
+        QTRY_VERIFY(view.sectionContent()->findChild<GettingStartedHint*>());
+        QVERIFY(!view.sectionContent()->findChild<ChannelsHealthCard*>());
+        QCOMPARE(view.sectionContent()->findChildren<ChannelCardView*>().size(), 10);
+        QVERIFY(cardTitled(view, u"iMessage & SMS"_s)->addButton());
+
+        // The first account replaces the hint by the overview card.
+        f.controller.runCardAction(ChannelCardModel::card(Channel::IMessage));
+        QTRY_VERIFY(view.sectionContent()->findChild<ChannelsHealthCard*>());
+        QVERIFY(!view.sectionContent()->findChild<GettingStartedHint*>());
+        ChannelCardView* imessage = cardTitled(view, u"iMessage & SMS"_s);
+        QCOMPARE(imessage->card()->subtitle(), u"Connected · your number"_s);
+        QVERIFY(!imessage->addButton());
+        QCOMPARE(imessage->rows().size(), 1);
+        QCOMPARE(view.sectionContent()->findChild<ChannelsHealthCard*>()->card()->subtitle(),
+                 u"1 account · 1 channel"_s);
+    }
+
+    void whatsAppIsAddedFromItsCardAndItsCodeShowsUntilConnected()
+    {
+        SettingsFixture f;
+        f.fake.setScriptScenario(u"src/main.ts"_s,
+                                 u"event {\"type\":\"qr\",\"qr\":\"2@first-code\"}\n"
+                                 "wait-command go\n"
+                                 "event {\"type\":\"status\",\"state\":\"open\",\"user\":\"Remy\"}\n"_s);
+        SettingsView view(&f.controller);
+        view.show();
+        f.controller.setSelectedSection(SettingsSection::Channels);
+        QTRY_VERIFY(cardTitled(view, u"WhatsApp"_s));
+        cardTitled(view, u"WhatsApp"_s)->addButton()->click();
+        QTRY_VERIFY(view.addSheet());
+        QTest::keyClicks(view.addSheet()->nameField(), u"Remy Phone"_s);
+        QTest::keyClick(view.addSheet()->nameField(), Qt::Key_Return);
+
+        QTRY_VERIFY(view.pairingSheet());
+        QTRY_VERIFY(!view.addSheet());
+        PairingSheet* pairing = view.pairingSheet();
+        QTRY_COMPARE(pairing->currentPage(), 1);
+        QCOMPARE(pairing->qrView()->payload(), u"2@first-code"_s);
+        QVERIFY(!pairing->qrView()->image().isNull());
+
+        // The row waits for the scan too.
+        const auto row = [&view] { return cardTitled(view, u"WhatsApp"_s)->rows().value(0); };
+        QTRY_COMPARE(row() ? row()->statusText() : QString(), u"Scan QR to link"_s);
+        QVERIFY(row()->scanQrButton());
+
+        const Account account = f.store.accounts().constFirst();
+        QVERIFY(f.engine.writeCommand(account, QJsonObject { { u"cmd"_s, u"go"_s } }));
+        QTRY_COMPARE(pairing->currentPage(), 0);
+        QTest::keyClick(pairing, Qt::Key_Return);
+        QTRY_VERIFY(!view.pairingSheet());
+        QVERIFY(!f.controller.pairing());
+    }
+
+    void connectSheetStartsDisabledAndShowsAFailedSecretWrite()
+    {
+        SettingsFixture f;
+        f.fakeSecrets.setFailing(true);
+        SettingsView view(&f.controller);
+        view.show();
+        f.controller.runCardAction(ChannelCardModel::card(Channel::Telegram));
+        QTRY_VERIFY(view.connectSheet());
+        ConnectSheet* sheet = view.connectSheet();
+        QVERIFY(!sheet->connectButton()->isEnabled());
+        QTest::keyClick(sheet->fields().constFirst(), Qt::Key_Return);
+        QVERIFY(sheet->isVisible());
+
+        QTest::keyClicks(sheet->fields().constFirst(), u" 123:abc "_s);
+        QVERIFY(sheet->connectButton()->isEnabled());
+        sheet->connectButton()->click();
+        QVERIFY(sheet->isVisible());
+        QVERIFY(sheet->errorBar()->text().startsWith(u"Saving the bot token failed"_s));
+        QVERIFY(f.store.accounts().isEmpty());
+
+        f.fakeSecrets.setFailing(false);
+        sheet->connectButton()->click();
+        QTRY_VERIFY(!view.connectSheet());
+        QCOMPARE(f.fakeSecrets.item(Keychain::service, u"telegram-bot"_s)->secret, u"123:abc"_s);
+    }
+};
+
+PAVONET_TEST_CLASS(TestSettingsView)
+#include "TestSettingsView.moc"
