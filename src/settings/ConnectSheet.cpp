@@ -35,8 +35,10 @@ ConnectSheet::ConnectSheet(ConnectSheetController* controller, QWidget* parent)
     const QList<ConnectField> fields = m_controller->fields();
     for (int i = 0; i < int(fields.size()); ++i) {
         const ConnectField& field = fields.at(i);
+        auto* group = new QVBoxLayout;
+        group->setSpacing(4);
         if (!field.label.isEmpty())
-            layout->addWidget(
+            group->addWidget(
                 new TextLabel(field.label, AppFont::ui(10.5, QFont::Medium), TextLabel::Tone::Muted, this));
         auto* edit = new QLineEdit(this);
         edit->setPlaceholderText(field.placeholder);
@@ -45,7 +47,8 @@ ConnectSheet::ConnectSheet(ConnectSheetController* controller, QWidget* parent)
         connect(edit, &QLineEdit::textEdited, m_controller,
                 [this, i](const QString& text) { m_controller->setValue(i, text); });
         m_fields << edit;
-        layout->addWidget(edit);
+        group->addWidget(edit);
+        layout->addLayout(group);
     }
     layout->addWidget(m_error);
 

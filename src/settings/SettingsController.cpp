@@ -292,6 +292,8 @@ void SettingsController::removeAccount(const Account& account, AccountRowKind ki
 
 void SettingsController::appeared()
 {
+    if (m_speechReadinessRefresh)
+        m_speechReadinessRefresh();
     refreshSyncHealth();
     refreshApprovals();
     refreshApprovalControlChat(false);

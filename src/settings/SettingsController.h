@@ -16,6 +16,7 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 class AccountStore;
@@ -71,6 +72,9 @@ public:
     void runAccountAction(const Account& account, AccountAction action);
 
     // ---- Refresh ----
+    // Brings the speech models' readiness up to date when the screen comes into view, before the database reads;
+    // the composition root hands it over once the speech store exists.
+    void setSpeechReadinessRefresh(std::function<void()> refresh) { m_speechReadinessRefresh = std::move(refresh); }
     // The screen came into view: one refresh (emptying the control-chat search), then a tick every 5 s.
     void appeared();
     // The screen left the window: the tick stops.
@@ -122,6 +126,7 @@ private:
     Keychain& m_keychain;
     AddAccountController* m_addAccount;
     QTimer* m_tick;
+    std::function<void()> m_speechReadinessRefresh;
 
     SettingsSection m_selectedSection = SettingsSection::Account;
     bool m_showAdd = false;

@@ -18,6 +18,7 @@
 #include "ui/TextLabel.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
@@ -28,6 +29,7 @@
 namespace {
 constexpr int sidebarWidth = 200;
 constexpr int columnMaxWidth = 640;
+constexpr int popupRetryMs = 250;
 
 // One section in the sidebar: its symbol and title, highlighted while selected.
 class SidebarRow final : public QAbstractButton
@@ -134,7 +136,7 @@ SettingsView::SettingsView(SettingsController* controller, QWidget* parent)
     m_rebuild->setSingleShot(true);
     m_rebuild->setInterval(0);
     connect(m_rebuild, &QTimer::timeout, this, &SettingsView::rebuild);
-    const auto schedule = [this] { m_rebuild->start(); };
+    const auto schedule = [this] { m_rebuild->start(0); };
     connect(m_controller, &SettingsController::selectedSectionChanged, this, schedule);
     connect(m_controller, &SettingsController::syncHealthChanged, this, schedule);
     connect(m_controller, &SettingsController::approvalsChanged, this, schedule);
@@ -207,6 +209,11 @@ QWidget* SettingsView::buildSidebar()
 
 void SettingsView::rebuild()
 {
+    // An open row menu would vanish under the user's pointer; its rows are rebuilt once it has closed.
+    if (QApplication::activePopupWidget()) {
+        m_rebuild->start(popupRetryMs);
+        return;
+    }
     // The old widgets may be delivering the click that caused this; they go once it has returned.
     if (QLayout* old = m_sidebar->layout()) {
         while (QLayoutItem* item = old->takeAt(0)) {

@@ -322,9 +322,15 @@ private slots:
     void appearanceEmptiesTheChatSearchAndTicksKeepIt()
     {
         SettingsFixture f;
+        int speechRefreshes = 0;
+        f.controller.setSpeechReadinessRefresh([&] {
+            QCOMPARE(f.controller.approvalControlChatSearch(), u"ops"_s); // before the refresh operations
+            ++speechRefreshes;
+        });
         f.controller.setApprovalControlChatSearch(u"ops"_s);
         QSignalSpy chats(&f.controller, &SettingsController::controlChatChanged);
         f.controller.appeared();
+        QCOMPARE(speechRefreshes, 1);
         QVERIFY(f.controller.ticking());
         QCOMPARE(f.controller.approvalControlChatSearch(), QString());
         QTRY_COMPARE(chats.size(), 2); // the search emptied, then the appearance's read
@@ -333,6 +339,7 @@ private slots:
         chats.clear();
         QVERIFY(chats.wait(SettingsController::tickIntervalMs + 5000)); // the first tick's read
         QCOMPARE(f.controller.approvalControlChatSearch(), u"ops"_s);
+        QCOMPARE(speechRefreshes, 1); // not on ticks
         f.controller.disappeared();
         QVERIFY(!f.controller.ticking());
     }

@@ -14,8 +14,10 @@
 #include "ui/MessageBar.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QtTest>
 
@@ -115,6 +117,31 @@ private slots:
         QTest::keyClick(pairing, Qt::Key_Return);
         QTRY_VERIFY(!view.pairingSheet());
         QVERIFY(!f.controller.pairing());
+    }
+
+    void rowMenuRunsTheChosenActionOnItsAccount()
+    {
+        SettingsFixture f;
+        const Account linkedin = f.store.add(u"Work"_s, Channel::LinkedIn);
+        const Account other = f.store.add(u"Other"_s, Channel::LinkedIn);
+        SettingsView view(&f.controller);
+        view.show();
+        f.controller.setSelectedSection(SettingsSection::Channels);
+        QTRY_VERIFY(cardTitled(view, u"LinkedIn"_s));
+        AccountRowView* row = cardTitled(view, u"LinkedIn"_s)->rows().constFirst();
+        QCOMPARE(row->statusText(), u"Stopped"_s);
+        QStringList texts;
+        QAction* connect = nullptr;
+        for (QAction* action : row->menu()->actions()) {
+            texts << (action->isSeparator() ? u"-"_s : action->text());
+            if (action->text() == u"Connect / Log in"_s)
+                connect = action;
+        }
+        QCOMPARE(texts, QStringList({ u"Connect / Log in"_s, u"Re-login (reset session)"_s, u"-"_s, u"Remove"_s }));
+        connect->trigger();
+        QTRY_VERIFY(f.engine.isRunning(linkedin));
+        QVERIFY(!f.engine.isRunning(other));
+        QTRY_COMPARE(cardTitled(view, u"LinkedIn"_s)->rows().constFirst()->statusText(), u"Opening Chrome…"_s);
     }
 
     void connectSheetStartsDisabledAndShowsAFailedSecretWrite()
