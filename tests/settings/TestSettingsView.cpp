@@ -79,8 +79,9 @@ private slots:
         QCOMPARE(imessage->card()->subtitle(), u"Connected · your number"_s);
         QVERIFY(!imessage->addButton());
         QCOMPARE(imessage->rows().size(), 1);
-        QCOMPARE(view.sectionContent()->findChild<ChannelsHealthCard*>()->card()->subtitle(),
-                 u"1 account · 1 channel"_s);
+        const auto health = [&view] { return view.sectionContent()->findChild<ChannelsHealthCard*>(); };
+        QCOMPARE(health()->card()->subtitle(), u"1 account · 1 channel"_s);
+        QTRY_COMPARE(health()->lines(), QStringList { u"iMessage: Starting…"_s });
     }
 
     void whatsAppIsAddedFromItsCardAndItsCodeShowsUntilConnected()
