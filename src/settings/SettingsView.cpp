@@ -11,6 +11,7 @@
 #include "settings/PairingController.h"
 #include "settings/PairingSheet.h"
 #include "settings/SettingsCard.h"
+#include "settings/SettingsCardHead.h"
 #include "settings/SettingsController.h"
 #include "ui/AppFont.h"
 #include "ui/Icon.h"
@@ -89,9 +90,11 @@ QWidget* sectionHeader(SettingsSection section)
     return header;
 }
 
-QString counted(qsizetype count, const QString& noun)
+// A card whose body is not part of this screen yet: its head alone.
+SettingsCard* headCard(const SettingsCardHead& head, QWidget* parent)
 {
-    return QString::number(count) + QLatin1Char(' ') + noun + (count == 1 ? QString() : QStringLiteral("s"));
+    return new SettingsCard(head.icon, head.muted ? QorvTheme::muted() : QorvTheme::primary(), head.title,
+                            head.subtitle, nullptr, parent);
 }
 } // namespace
 
@@ -143,6 +146,7 @@ SettingsView::SettingsView(SettingsController* controller, QWidget* parent)
     connect(m_controller, &SettingsController::controlChatChanged, this, schedule);
     connect(&m_controller->store(), &AccountStore::accountsChanged, this, schedule);
     connect(&m_controller->engine(), &EngineManager::runtimeChanged, this, schedule);
+    connect(&m_controller->engine(), &EngineManager::mcpRunningChanged, this, schedule);
 
     // Sheets open and close after the action that asked for them has returned.
     m_sheetSync->setSingleShot(true);
@@ -255,31 +259,24 @@ QWidget* SettingsView::buildSection()
         for (const ChannelCardSpec& card : ChannelCardModel::cards())
             column->addWidget(new ChannelCardView(m_controller, card, content));
         break;
-    case SettingsSection::Sync: {
-        const qsizetype rows = m_controller->syncHealthRows().size();
-        column->addWidget(new SettingsCard(
-            QStringLiteral("wave.3.forward.circle.fill"), QorvTheme::primary(), QStringLiteral("sync_health"),
-            rows == 0 ? QStringLiteral("No sync rows yet") : counted(rows, QStringLiteral("LocalDB row")), nullptr,
-            content));
+    case SettingsSection::Sync:
+        column->addWidget(headCard(SettingsCardHead::syncHealth(m_controller->syncHealthRows().size()), content));
         break;
-    }
-    case SettingsSection::Approvals: {
-        const bool chatSet = !m_controller->selectedApprovalControlChatId().isEmpty();
+    case SettingsSection::Approvals:
         column->addWidget(
-            new SettingsCard(QStringLiteral("text.bubble.fill"), chatSet ? QorvTheme::primary() : QorvTheme::muted(),
-                             QStringLiteral("Approve from chat"),
-                             chatSet ? QStringLiteral("Control chat set") : QStringLiteral("Off"), nullptr, content));
-        const qsizetype pending = m_controller->pendingDecisions().size() + m_controller->pendingDrafts().size();
-        column->addWidget(new SettingsCard(
-            QStringLiteral("checkmark.seal.fill"), pending == 0 ? QorvTheme::muted() : QorvTheme::primary(),
-            QStringLiteral("Approval queue"),
-            pending == 0 ? QStringLiteral("No pending approvals")
-                         : counted(pending, QStringLiteral("pending item")) + QStringLiteral(" from LocalDB"),
-            nullptr, content));
+            headCard(SettingsCardHead::approveFromChat(m_controller->selectedApprovalControlChatId()), content));
+        column->addWidget(headCard(SettingsCardHead::approvalQueue(m_controller->pendingDecisions().size()
+                                                                   + m_controller->pendingDrafts().size()),
+                                   content));
         break;
-    }
+    case SettingsSection::Advanced:
+        column->addWidget(headCard(SettingsCardHead::localAccess(), content));
+        column->addWidget(headCard(SettingsCardHead::mcp(m_controller->engine().mcpRunning()), content));
+        column->addWidget(headCard(SettingsCardHead::general(), content));
+        break;
     default:
-        // The cards of these sections are not part of this screen yet; the header says what the section holds.
+        // The cards of these sections are not part of this screen yet; the header says what the section holds and
+        // the heads above show what their state already tells.
         break;
     }
     column->addSpacing(24);

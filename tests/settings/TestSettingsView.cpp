@@ -120,6 +120,27 @@ private slots:
         QVERIFY(!f.controller.pairing());
     }
 
+    void approvalsHeadShowsWhatTheRefreshReadOnAppearance()
+    {
+        SettingsFixture f;
+        QVERIFY(f.database.engineExec(
+            u"INSERT INTO outbound_draft(id, workspace_id, conversation_id, channel, account_id, external_id, body, "
+            "status, source, created_at, updated_at) VALUES ('d1', 'local', 'c1', 'WHATSAPP', 'a', 'x', 'hi', "
+            "'failed', 'test', 1, 1)"_s));
+        SettingsView view(&f.controller);
+        f.controller.setSelectedSection(SettingsSection::Approvals);
+        view.show();
+        const auto subtitles = [&view] {
+            QStringList texts;
+            for (const SettingsCard* card : view.sectionContent()->findChildren<SettingsCard*>())
+                texts << card->subtitle();
+            return texts;
+        };
+        QTRY_COMPARE(subtitles(), QStringList({ u"Off"_s, u"1 pending item from LocalDB"_s }));
+        view.hide();
+        QVERIFY(!f.controller.ticking());
+    }
+
     void rowMenuRunsTheChosenActionOnItsAccount()
     {
         SettingsFixture f;
