@@ -8,6 +8,7 @@
 #include "app/MainWindow.h"
 #include "app/PavonetApp.h"
 #include "app/TopHubBar.h"
+#include "base/AppNotifications.h"
 #include "base/AppPaths.h"
 #include "db/LocalDB.h"
 #include "doubles/FakeEngine.h"
@@ -18,6 +19,12 @@
 #include "engines/EngineManager.h"
 #include "engines/EngineProcess.h"
 #include "engines/Keychain.h"
+#include "settings/AddAccountSheet.h"
+#include "settings/ChannelCardModel.h"
+#include "settings/PairingSheet.h"
+#include "settings/QRCodeView.h"
+#include "settings/SettingsController.h"
+#include "settings/SettingsView.h"
 #include "ui/QorvTheme.h"
 #include "web/LoginWallView.h"
 #include "web/SessionStore.h"
@@ -200,6 +207,32 @@ private slots:
 
         app.session()->setAuth(QStringLiteral("a.e30.c"), QStringLiteral("device"));
         QVERIFY(qobject_cast<AppShell*>(content->currentView()));
+    }
+
+    void settingsAddsAWhatsAppAccountAndShowsItsCode()
+    {
+        const QString accountsFile = AppPaths::dataFile(QStringLiteral("accounts.json"));
+        QFile::remove(accountsFile);
+        // The account added here must not start in the later start-up tests.
+        const auto removeAccounts = qScopeGuard([&accountsFile] { QFile::remove(accountsFile); });
+        FakeEngine fake;
+        fake.setScriptScenario(QStringLiteral("src/main.ts"),
+                               QStringLiteral("event {\"type\":\"qr\",\"qr\":\"2@from-settings\"}\n"));
+        PavonetApp app(secretsWithToken(QStringLiteral("a.e30.c")));
+        app.start();
+        auto* shell = qobject_cast<AppShell*>(app.mainWindow()->content()->currentView());
+        QVERIFY(shell);
+        AppNotifications::post(NotificationName::openSettings);
+        QTRY_VERIFY(shell->findChild<SettingsView*>());
+        SettingsView* settings = shell->findChild<SettingsView*>();
+
+        settings->controller()->runCardAction(ChannelCardModel::card(Channel::WhatsApp));
+        QTRY_VERIFY(settings->addSheet());
+        QTest::keyClicks(settings->addSheet()->nameField(), QStringLiteral("Phone"));
+        QTest::keyClick(settings->addSheet()->nameField(), Qt::Key_Return);
+        QTRY_VERIFY(settings->pairingSheet());
+        QTRY_COMPARE(settings->pairingSheet()->qrView()->payload(), QStringLiteral("2@from-settings"));
+        QCOMPARE(app.store()->accounts().constLast().slug, QStringLiteral("phone"));
     }
 
     void desktopAppearanceReachesTheTheme()
