@@ -325,8 +325,10 @@ void SettingsController::readInBackground(quint64& generation, Read read, Apply 
     auto* watcher = new QFutureWatcher<T>(this);
     connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, &generation, mine, apply] {
         watcher->deleteLater();
-        if (mine == generation)
-            apply(watcher->result());
+        if (mine != generation)
+            return;
+        apply(watcher->result());
+        emit refreshed();
     });
     const QFuture<T> future = QtConcurrent::run([path, read] {
         LocalDB reader(path, LocalDB::Schema::Skip);
@@ -347,11 +349,14 @@ void SettingsController::refreshSyncHealth()
                                     SyncQueries(db).fetchEngineInfo() };
         },
         [this](const SyncHealthRead& read) {
+            if (pullFinished(read.rows))
+                setQueuedPullSyncId(std::nullopt);
+            // A tick that finds what the last one found changes nothing on screen.
+            if (read.rows == m_syncHealthRows && read.inboxCursor == m_inboxCursor && read.engineInfo == m_engineInfo)
+                return;
             m_syncHealthRows = read.rows;
             m_inboxCursor = read.inboxCursor;
             m_engineInfo = read.engineInfo;
-            if (pullFinished(m_syncHealthRows))
-                setQueuedPullSyncId(std::nullopt);
             emit syncHealthChanged();
         });
 }
@@ -369,6 +374,8 @@ void SettingsController::refreshApprovals()
             return read;
         },
         [this](const ApprovalsRead& read) {
+            if (read.decisions == m_pendingDecisions && read.drafts == m_pendingDrafts)
+                return;
             m_pendingDecisions = read.decisions;
             m_pendingDrafts = read.drafts;
             emit approvalsChanged();
@@ -390,6 +397,8 @@ void SettingsController::refreshApprovalControlChat(bool preserveSearch)
             return read;
         },
         [this](const ControlChatRead& read) {
+            if (read.chats == m_approvalControlChats && read.selectedId == m_selectedApprovalControlChatId)
+                return;
             m_approvalControlChats = read.chats;
             m_selectedApprovalControlChatId = read.selectedId;
             emit controlChatChanged();

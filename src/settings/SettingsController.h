@@ -104,11 +104,14 @@ public:
 signals:
     void selectedSectionChanged();
     void sheetsChanged();
+    // Each emitted only when a refresh found something different.
     void syncHealthChanged();
     void approvalsChanged();
     void controlChatChanged();
     void queuedPullSyncIdChanged();
     void notifyOnNewMessageChanged();
+    // A refresh operation's read has been applied, whether or not it changed anything.
+    void refreshed();
 
 private:
     void setShowAdd(bool shown);

@@ -145,7 +145,17 @@ SettingsView::SettingsView(SettingsController* controller, QWidget* parent)
     connect(m_controller, &SettingsController::approvalsChanged, this, schedule);
     connect(m_controller, &SettingsController::controlChatChanged, this, schedule);
     connect(&m_controller->store(), &AccountStore::accountsChanged, this, schedule);
-    connect(&m_controller->engine(), &EngineManager::runtimeChanged, this, schedule);
+    // Compared once the engine manager has finished the change: a start reports its status before the process is
+    // recorded as running.
+    connect(&m_controller->engine(), &EngineManager::runtimeChanged, this, [this](const QUuid& accountId) {
+        QMetaObject::invokeMethod(
+            this,
+            [this, accountId] {
+                if (shownRuntime(accountId) != m_shownRuntime.value(accountId))
+                    m_rebuild->start(0);
+            },
+            Qt::QueuedConnection);
+    });
     connect(&m_controller->engine(), &EngineManager::mcpRunningChanged, this, schedule);
 
     // Sheets open and close after the action that asked for them has returned.
@@ -239,6 +249,9 @@ void SettingsView::rebuild()
     }
     m_content = buildSection();
     m_column->addWidget(m_content);
+    m_shownRuntime.clear();
+    for (const Account& account : m_controller->store().accounts())
+        m_shownRuntime.insert(account.id, shownRuntime(account.id));
 }
 
 QWidget* SettingsView::buildSection()
@@ -282,6 +295,16 @@ QWidget* SettingsView::buildSection()
     column->addSpacing(24);
     column->addStretch(1);
     return content;
+}
+
+QString SettingsView::shownRuntime(const QUuid& accountId) const
+{
+    const EngineManager& engine = m_controller->engine();
+    const RuntimeState state = engine.runtime(accountId);
+    const std::optional<Account> started = engine.startedAccount(accountId);
+    const bool running = started && engine.isRunning(*started);
+    return waStatusRawValue(state.status) + (running ? QStringLiteral("|running") : QStringLiteral("|stopped"))
+        + (state.userName ? QStringLiteral("|user:") + *state.userName : QString());
 }
 
 void SettingsView::syncSheets()

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QHash>
 #include <QPointer>
+#include <QUuid>
 #include <QWidget>
 
 class AccountStore;
@@ -42,6 +44,8 @@ private:
     void rebuild();
     QWidget* buildSection();
     void syncSheets();
+    // What the rows show of an account's engine; engines also report every log line, which shows nowhere here.
+    QString shownRuntime(const QUuid& accountId) const;
 
     SettingsController* m_controller;
     QWidget* m_sidebar = nullptr;
@@ -52,4 +56,6 @@ private:
     QPointer<AddAccountSheet> m_addSheet;
     QPointer<ConnectSheet> m_connectSheet;
     QPointer<PairingSheet> m_pairingSheet;
+    // What the last build showed of each account's engine.
+    QHash<QUuid, QString> m_shownRuntime;
 };

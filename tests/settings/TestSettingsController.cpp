@@ -312,11 +312,29 @@ private slots:
                 u"INSERT INTO sync_health(source, status, updated_at) VALUES ('s%1', '%2', 1)"_s.arg(i).arg(
                     statuses.at(i))));
         f.controller.setQueuedPullSyncId(u"sync:abc"_s);
-        QSignalSpy loaded(&f.controller, &SettingsController::syncHealthChanged);
+        QSignalSpy loaded(&f.controller, &SettingsController::refreshed);
         f.controller.refreshSyncHealth();
         QVERIFY(loaded.wait());
         QCOMPARE(f.controller.syncHealthRows().size(), statuses.size());
         QCOMPARE(f.controller.queuedPullSyncId().has_value(), !cleared);
+    }
+
+    void aRefreshThatFindsNothingNewAnnouncesNoChange()
+    {
+        SettingsFixture f;
+        QVERIFY(f.database.engineExec(u"INSERT INTO sync_health(source, status, updated_at) VALUES ('a', 'ok', 1)"_s));
+        QSignalSpy refreshed(&f.controller, &SettingsController::refreshed);
+        QSignalSpy changed(&f.controller, &SettingsController::syncHealthChanged);
+        f.controller.refreshSyncHealth();
+        QVERIFY(refreshed.wait());
+        QCOMPARE(changed.size(), 1);
+        f.controller.refreshSyncHealth();
+        QVERIFY(refreshed.wait());
+        QCOMPARE(changed.size(), 1);
+        QVERIFY(f.database.engineExec(u"UPDATE sync_health SET status = 'error'"_s));
+        f.controller.refreshSyncHealth();
+        QVERIFY(refreshed.wait());
+        QCOMPARE(changed.size(), 2);
     }
 
     void appearanceEmptiesTheChatSearchAndTicksKeepIt()
@@ -328,16 +346,16 @@ private slots:
             ++speechRefreshes;
         });
         f.controller.setApprovalControlChatSearch(u"ops"_s);
-        QSignalSpy chats(&f.controller, &SettingsController::controlChatChanged);
+        QSignalSpy refreshes(&f.controller, &SettingsController::refreshed);
         f.controller.appeared();
         QCOMPARE(speechRefreshes, 1);
         QVERIFY(f.controller.ticking());
         QCOMPARE(f.controller.approvalControlChatSearch(), QString());
-        QTRY_COMPARE(chats.size(), 2); // the search emptied, then the appearance's read
+        QTRY_COMPARE(refreshes.size(), 3); // the appearance's three reads
 
         f.controller.setApprovalControlChatSearch(u"ops"_s);
-        chats.clear();
-        QVERIFY(chats.wait(SettingsController::tickIntervalMs + 5000)); // the first tick's read
+        QVERIFY(refreshes.wait(SettingsController::tickIntervalMs + 5000)); // the first tick's reads
+        QTRY_COMPARE(refreshes.size(), 6);
         QCOMPARE(f.controller.approvalControlChatSearch(), u"ops"_s);
         QCOMPARE(speechRefreshes, 1); // not on ticks
         f.controller.disappeared();

@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QtTest>
 
@@ -164,6 +165,34 @@ private slots:
         QTRY_VERIFY(f.engine.isRunning(linkedin));
         QVERIFY(!f.engine.isRunning(other));
         QTRY_COMPARE(cardTitled(view, u"LinkedIn"_s)->rows().constFirst()->statusText(), u"Opening Chrome…"_s);
+    }
+
+    void engineLogLinesDoNotRebuildTheColumn()
+    {
+        SettingsFixture f;
+        f.fake.setScriptScenario(u"src/telegram-main.ts"_s,
+                                 u"wait-command log\n"
+                                 "event {\"type\":\"log\",\"msg\":\"polling\"}\n"
+                                 "wait-command open\n"
+                                 "event {\"type\":\"status\",\"state\":\"open\","
+                                 "\"user\":\"pavo_bot\"}\n"_s);
+        SettingsView view(&f.controller);
+        view.show();
+        f.controller.setSelectedSection(SettingsSection::Channels);
+        QVERIFY(f.controller.connectAccount(ConnectSheetKind::Telegram, { u"t"_s }).ok());
+        const Account bot = f.store.accounts().constFirst();
+        QTRY_VERIFY(f.engine.isRunning(bot));
+        QTRY_VERIFY(cardTitled(view, u"Telegram"_s) && !cardTitled(view, u"Telegram"_s)->rows().isEmpty());
+        QTest::qWait(50);
+        const QPointer<QWidget> shown = view.sectionContent();
+
+        QVERIFY(f.engine.writeCommand(bot, QJsonObject { { u"cmd"_s, u"log"_s } }));
+        QTRY_COMPARE(f.engine.runtime(bot.id).lastLog, u"polling"_s);
+        QTest::qWait(50);
+        QCOMPARE(view.sectionContent(), shown.data());
+
+        QVERIFY(f.engine.writeCommand(bot, QJsonObject { { u"cmd"_s, u"open"_s } }));
+        QTRY_COMPARE(cardTitled(view, u"Telegram"_s)->rows().value(0)->statusText(), u"pavo_bot"_s);
     }
 
     void connectSheetStartsDisabledAndShowsAFailedSecretWrite()
