@@ -9,9 +9,9 @@ QString counted(int count, const QString& noun)
 }
 } // namespace
 
-const QList<ChannelCardSpec>& ChannelCardModel::cards()
+const QList<ChannelCard>& ChannelCardModel::cards()
 {
-    static const QList<ChannelCardSpec> specs {
+    static const QList<ChannelCard> allCards {
         { Channel::WhatsApp, QStringLiteral("message.fill"), 0x25D366, QStringLiteral("WhatsApp"),
           QStringLiteral("account"), QString(), QStringLiteral("Add WhatsApp account"), ChannelCardAction::AddWhatsApp,
           AccountRowKind::WhatsApp, QString() },
@@ -46,14 +46,14 @@ const QList<ChannelCardSpec>& ChannelCardModel::cards()
           QStringLiteral("Connect a Twilio number (SID · token · from)"), QStringLiteral("Connect Twilio number"),
           ChannelCardAction::AddTwilio, AccountRowKind::Token, QString() },
     };
-    return specs;
+    return allCards;
 }
 
-const ChannelCardSpec& ChannelCardModel::card(Channel channel)
+const ChannelCard& ChannelCardModel::card(Channel channel)
 {
-    for (const ChannelCardSpec& spec : cards()) {
-        if (spec.channel == channel)
-            return spec;
+    for (const ChannelCard& entry : cards()) {
+        if (entry.channel == channel)
+            return entry;
     }
     Q_ASSERT(false);
     return cards().constFirst();
@@ -69,7 +69,7 @@ QList<Account> ChannelCardModel::accountsOf(const QList<Account>& accounts, Chan
     return result;
 }
 
-QString ChannelCardModel::subtitle(const ChannelCardSpec& card, int count)
+QString ChannelCardModel::subtitle(const ChannelCard& card, int count)
 {
     if (card.channel == Channel::IMessage)
         return count == 0 ? card.emptySubtitle : QStringLiteral("Connected · your number");
@@ -78,7 +78,7 @@ QString ChannelCardModel::subtitle(const ChannelCardSpec& card, int count)
     return counted(count, card.countNoun) + QStringLiteral(" connected");
 }
 
-bool ChannelCardModel::showsAddButton(const ChannelCardSpec& card, int count)
+bool ChannelCardModel::showsAddButton(const ChannelCard& card, int count)
 {
     return card.channel != Channel::IMessage || count == 0;
 }

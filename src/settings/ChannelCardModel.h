@@ -26,7 +26,7 @@ enum class ChannelCardAction {
 };
 
 // One of the ten channel cards of the Settings screen.
-struct ChannelCardSpec
+struct ChannelCard
 {
     Channel channel;
     QString symbol;
@@ -47,15 +47,15 @@ public:
     ChannelCardModel() = delete;
 
     // The ten cards in the order of the channels section.
-    static const QList<ChannelCardSpec>& cards();
-    static const ChannelCardSpec& card(Channel channel);
+    static const QList<ChannelCard>& cards();
+    static const ChannelCard& card(Channel channel);
 
     // The accounts of one channel in stored order; an absent or unrecognised channel code counts as WhatsApp.
     static QList<Account> accountsOf(const QList<Account>& accounts, Channel channel);
     // "0 accounts connected" and the like; the card's own text for an empty list where it has one.
-    static QString subtitle(const ChannelCardSpec& card, int count);
+    static QString subtitle(const ChannelCard& card, int count);
     // Only the iMessage card hides its button (and shows its hint) once it has an account.
-    static bool showsAddButton(const ChannelCardSpec& card, int count);
+    static bool showsAddButton(const ChannelCard& card, int count);
     static QString imessageHint();
 
     // "4 accounts · 2 channels" for the overview card.

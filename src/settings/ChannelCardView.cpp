@@ -13,7 +13,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-ChannelCardView::ChannelCardView(SettingsController* controller, const ChannelCardSpec& card, QWidget* parent)
+ChannelCardView::ChannelCardView(SettingsController* controller, const ChannelCard& card, QWidget* parent)
     : QWidget(parent)
 {
     const QList<Account> accounts = ChannelCardModel::accountsOf(controller->store().accounts(), card.channel);

@@ -17,7 +17,7 @@ class ChannelCardView final : public QWidget
     Q_OBJECT
 
 public:
-    ChannelCardView(SettingsController* controller, const ChannelCardSpec& card, QWidget* parent = nullptr);
+    ChannelCardView(SettingsController* controller, const ChannelCard& card, QWidget* parent = nullptr);
 
     SettingsCard* card() const { return m_card; }
     const QList<AccountRowView*>& rows() const { return m_rows; }

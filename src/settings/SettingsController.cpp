@@ -131,7 +131,7 @@ void SettingsController::setPairing(const std::optional<Account>& account)
     emit sheetsChanged();
 }
 
-void SettingsController::runCardAction(const ChannelCardSpec& card)
+void SettingsController::runCardAction(const ChannelCard& card)
 {
     switch (card.action) {
     case ChannelCardAction::AddWhatsApp:

@@ -63,7 +63,7 @@ public:
     void dismissPairing();
 
     // A channel card's add button: raises its sheet or adds and starts the account at once.
-    void runCardAction(const ChannelCardSpec& card);
+    void runCardAction(const ChannelCard& card);
     // The credential sheets' completion: add the account, store its secret under its slug, start its engine. A
     // secret that cannot be stored takes the account back out and fails, so the sheet stays open with the message.
     Result<void> connectAccount(ConnectSheetKind kind, const QStringList& values);

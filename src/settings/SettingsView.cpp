@@ -269,7 +269,7 @@ QWidget* SettingsView::buildSection()
             column->addWidget(new GettingStartedHint(content));
         else
             column->addWidget(new ChannelsHealthCard(m_controller, content));
-        for (const ChannelCardSpec& card : ChannelCardModel::cards())
+        for (const ChannelCard& card : ChannelCardModel::cards())
             column->addWidget(new ChannelCardView(m_controller, card, content));
         break;
     case SettingsSection::Sync:

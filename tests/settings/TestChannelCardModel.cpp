@@ -55,10 +55,10 @@ private slots:
         QFETCH(QString, card);
         const QList<Account> accounts { account(u"Other"_s, u"TELEGRAM"_s), account(u"Under test"_s, channelRaw) };
         QStringList holding;
-        for (const ChannelCardSpec& spec : ChannelCardModel::cards()) {
-            for (const Account& listed : ChannelCardModel::accountsOf(accounts, spec.channel)) {
+        for (const ChannelCard& entry : ChannelCardModel::cards()) {
+            for (const Account& listed : ChannelCardModel::accountsOf(accounts, entry.channel)) {
                 if (listed.name == u"Under test"_s)
-                    holding << spec.title;
+                    holding << entry.title;
             }
         }
         QCOMPARE(holding, QStringList { card });
@@ -67,8 +67,8 @@ private slots:
     void cardsComeInTheSectionsOrder()
     {
         QStringList titles;
-        for (const ChannelCardSpec& spec : ChannelCardModel::cards())
-            titles << spec.title;
+        for (const ChannelCard& entry : ChannelCardModel::cards())
+            titles << entry.title;
         QCOMPARE(titles,
                  QStringList({ u"WhatsApp"_s, u"LinkedIn"_s, u"Email"_s, u"Telegram"_s, u"Discord"_s, u"Slack"_s,
                                u"Instagram"_s, u"Messenger"_s, u"iMessage & SMS"_s, u"SMS"_s }));
@@ -104,7 +104,7 @@ private slots:
         QFETCH(int, count);
         QFETCH(QString, subtitle);
         QFETCH(bool, button);
-        const ChannelCardSpec& card = ChannelCardModel::card(channel);
+        const ChannelCard& card = ChannelCardModel::card(channel);
         QCOMPARE(ChannelCardModel::subtitle(card, count), subtitle);
         QCOMPARE(ChannelCardModel::showsAddButton(card, count), button);
     }

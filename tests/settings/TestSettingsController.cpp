@@ -21,7 +21,7 @@ QJsonObject jsonObject(const QString& text)
     return QJsonDocument::fromJson(text.toUtf8()).object();
 }
 
-const ChannelCardSpec& card(Channel channel)
+const ChannelCard& card(Channel channel)
 {
     return ChannelCardModel::card(channel);
 }
