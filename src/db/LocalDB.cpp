@@ -14,6 +14,10 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 namespace {
 // Collisions of the time-and-random ids are rare; a handful of draws rules them out in practice.
 constexpr int maxIdDraws = 8;
@@ -65,7 +69,7 @@ LocalDB::LocalDB(const QString& path, Schema schema)
     // Extended codes tell a primary-key conflict from other constraint failures.
     sqlite3_extended_result_codes(m_db, 1);
     exec(QStringLiteral("PRAGMA journal_mode=WAL;"));
-    exec(QStringLiteral("PRAGMA busy_timeout=5000;"));
+    sqlite3_busy_handler(m_db, &LocalDB::onBusy, this);
     exec(QStringLiteral("PRAGMA foreign_keys=ON;"));
     if (schema == Schema::Apply)
         applySchema();
@@ -171,10 +175,49 @@ void LocalDB::noteFailureCode(int code) const
     }
 }
 
+namespace {
+// When a connection of this process other than a bulk writer last found the write lock taken (steady clock, ms).
+std::atomic<qint64> s_writerBlockedAtMs { 0 };
+
+qint64 steadyMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+} // namespace
+
 void LocalDB::setBusyTimeout(int ms)
 {
-    if (m_db)
-        sqlite3_busy_timeout(m_db, ms);
+    m_busyTimeoutMs = ms;
+}
+
+void LocalDB::setBulkWriter(bool bulk)
+{
+    m_bulkWriter = bulk;
+}
+
+int LocalDB::onBusy(void* self, int attempt)
+{
+    auto* db = static_cast<LocalDB*>(self);
+    const qint64 now = steadyMs();
+    if (attempt == 0)
+        db->m_busySinceMs = now;
+    if (!db->m_bulkWriter)
+        s_writerBlockedAtMs.store(now);
+    if (now - db->m_busySinceMs >= db->m_busyTimeoutMs)
+        return 0;
+    // Short steps: the lock is free only for the moment between two transactions of another writer.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return 1;
+}
+
+void LocalDB::giveWayToBlockedWriters(int maxMs)
+{
+    // A waiting writer notes itself at every step of about a millisecond; a few quiet ones mean it got the lock.
+    constexpr qint64 quietMs = 20;
+    const qint64 start = steadyMs();
+    while (steadyMs() - s_writerBlockedAtMs.load() < quietMs && steadyMs() - start < maxMs)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 void LocalDB::setPageCacheKiB(int kib)

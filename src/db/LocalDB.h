@@ -50,6 +50,12 @@ public:
     const QString& path() const { return m_path; }
     // How long a statement waits for another connection's write lock before it fails as busy (5000 ms at open).
     void setBusyTimeout(int ms);
+    // A connection that writes in long back-to-back transactions (the ingestion worker) marks itself, and calls
+    // giveWayToBlockedWriters() before each transaction: SQLite's lock has no queue, so without a pause between
+    // them another connection of this process waiting for the lock would wait out its whole time-out.
+    void setBulkWriter(bool bulk);
+    // Waits, at most maxMs, while another connection of this process that is not a bulk writer waits for the lock.
+    static void giveWayToBlockedWriters(int maxMs);
     // Pages kept in memory by this connection; a writer of large transactions spills to the file without room.
     void setPageCacheKiB(int kib);
     // True while a transaction is open on the connection, ours or one SQLite has not ended after a failure.
@@ -301,7 +307,13 @@ private:
     // Counts a failure with that result code for TransientCheck when its cause may pass.
     void noteFailureCode(int code) const;
 
+    // Waits for a lock in short steps, noting for the bulk writer that a writer is waiting.
+    static int onBusy(void* self, int attempt);
+
     sqlite3* m_db = nullptr;
+    int m_busyTimeoutMs = 5000;
+    bool m_bulkWriter = false;
+    qint64 m_busySinceMs = 0;
     QString m_path;
     bool m_open = false;
     bool m_keepsSelection = false;

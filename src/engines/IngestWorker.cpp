@@ -56,6 +56,7 @@ LocalDB& IngestWorker::connection()
     if (!m_db) {
         m_db = std::make_unique<LocalDB>(m_path, LocalDB::Schema::Skip);
         m_db->setBusyTimeout(busyTimeoutMs);
+        m_db->setBulkWriter(true);
         // A transaction of a thousand messages with their search index outgrows the default 2 MB of pages.
         m_db->setPageCacheKiB(32 * 1024);
         m_writes = std::make_unique<IngestQueries>(*m_db);
@@ -149,6 +150,8 @@ void IngestWorker::drain()
 bool IngestWorker::store(const IngestJob& job, IngestOutcome& outcome)
 {
     LocalDB& db = connection();
+    // A write of the GUI thread (mark read, approve) goes first instead of waiting behind a whole flood.
+    LocalDB::giveWayToBlockedWriters(giveWayMs);
     // BEGIN IMMEDIATE: the write lock now, or busy now, rather than a failed upgrade halfway through the burst.
     LocalDB::Transaction transaction(db);
     if (!transaction.isActive())

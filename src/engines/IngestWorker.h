@@ -30,6 +30,8 @@ class IngestWorker final : public QObject
 public:
     // Short, so that one locked burst does not hold the thread: the retries do the waiting.
     static constexpr int busyTimeoutMs = 250;
+    // How long a transaction waits at most for a writer of the GUI thread that is waiting for the lock.
+    static constexpr int giveWayMs = 250;
     // The last try before the end waits longer for a writer that is about to let go.
     static constexpr int finalBusyTimeoutMs = 2000;
     static constexpr qint64 firstRetryDelayMs = 50;
