@@ -50,6 +50,7 @@ public:
     const QString& path() const { return m_path; }
     // How long a statement waits for another connection's write lock before it fails as busy (5000 ms at open).
     void setBusyTimeout(int ms);
+    int busyTimeout() const { return m_busyTimeoutMs; }
     // A connection that writes in long back-to-back transactions (the ingestion worker) marks itself, and calls
     // giveWayToBlockedWriters() before each transaction: SQLite's lock has no queue, so without a pause between
     // them another connection of this process waiting for the lock would wait out its whole time-out.

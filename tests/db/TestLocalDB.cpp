@@ -8,6 +8,9 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
+#include <thread>
+
 class TestLocalDB final : public QObject
 {
     Q_OBJECT
@@ -18,7 +21,29 @@ private slots:
         TempDatabase t(LocalDB::Schema::Skip);
         QCOMPARE(t.db().scalar(QStringLiteral("PRAGMA journal_mode;")), QStringLiteral("wal"));
         QCOMPARE(t.db().scalar(QStringLiteral("PRAGMA foreign_keys;")), QStringLiteral("1"));
-        QCOMPARE(t.db().scalar(QStringLiteral("PRAGMA busy_timeout;")), QStringLiteral("5000"));
+        QCOMPARE(t.db().busyTimeout(), 5000);
+    }
+
+    // Another process's write lock is waited for while it is held within the time-out, and a write fails as busy
+    // once the time-out has passed.
+    void writeWaitsForTheLockWithinItsTimeOut()
+    {
+        TempDatabase t(LocalDB::Schema::Skip);
+        QVERIFY(t.db().run(QStringLiteral("CREATE TABLE t(x INTEGER);")));
+        QVERIFY(t.engineExec(QStringLiteral("BEGIN IMMEDIATE;")));
+        std::thread release([&t] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(150));
+            sqlite3_exec(t.engine(), "COMMIT;", nullptr, nullptr, nullptr);
+        });
+        const bool written = t.db().run(QStringLiteral("INSERT INTO t VALUES(1);"));
+        release.join();
+        QVERIFY(written);
+
+        QVERIFY(t.engineExec(QStringLiteral("BEGIN IMMEDIATE;")));
+        t.db().setBusyTimeout(100);
+        QVERIFY(!t.db().run(QStringLiteral("INSERT INTO t VALUES(2);")));
+        QVERIFY(t.engineExec(QStringLiteral("COMMIT;")));
+        QCOMPARE(t.db().scalar(QStringLiteral("SELECT COUNT(*) FROM t;")), QStringLiteral("1"));
     }
 
     // The file holds every message: a new one, its -wal and -shm, and one an older run left readable by everyone
