@@ -1,0 +1,152 @@
+#include "speech/TranscriptionService.h"
+
+#include "platform/SpeechRecognizer.h"
+
+#include <QCollator>
+#include <QFileInfo>
+#include <QFutureWatcher>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QtConcurrent>
+
+#include <algorithm>
+
+namespace {
+
+const QString fallbackLocale = QStringLiteral("en_US");
+
+QString normalized(QString text)
+{
+    static const QRegularExpression runs(QStringLiteral("\\s+"));
+    return text.replace(runs, QStringLiteral(" ")).trimmed();
+}
+
+} // namespace
+
+TranscriptionService::TranscriptionService(SpeechRecognizer& recognizer, QObject* parent)
+    : QObject(parent)
+    , m_recognizer(recognizer)
+{
+}
+
+TranscriptionService::~TranscriptionService()
+{
+    for (const Job& job : std::as_const(m_jobs))
+        job.cancellation.cancel();
+    for (Job& job : m_jobs)
+        job.future.waitForFinished();
+}
+
+std::optional<QString> TranscriptionService::resolvedLocale(const std::optional<QLocale>& locale) const
+{
+    const QStringList installed = m_recognizer.installedLocales();
+    if (locale) {
+        if (installed.contains(locale->name()))
+            return locale->name();
+        return std::nullopt;
+    }
+    if (installed.contains(QLocale().name()))
+        return QLocale().name();
+    // The desktop's language has no model: US English stands in, as long as its model is there.
+    if (installed.contains(fallbackLocale))
+        return fallbackLocale;
+    return std::nullopt;
+}
+
+void TranscriptionService::transcribe(const QString& audioPath, const SpeechModelSpec& model,
+                                      const std::optional<QLocale>& locale, QObject* context, Done done,
+                                      Progress progress, SpeechCancellation cancellation)
+{
+    QPointer<QObject> receiver(context);
+    auto finish = [receiver, done](const SpeechOutcome& outcome) {
+        if (receiver && done)
+            done(outcome);
+    };
+    auto failLater = [this, finish](const SpeechTranscriberError& error) {
+        QMetaObject::invokeMethod(
+            this, [finish, error] { finish(error); }, Qt::QueuedConnection);
+    };
+
+    if (!QFileInfo(audioPath).isFile())
+        return failLater(SpeechTranscriberError::unavailable(SpeechTranscriberError::missingFileText));
+    const std::optional<QString> language = resolvedLocale(locale);
+    if (!language) {
+        return failLater(SpeechTranscriberError::unavailable(m_recognizer.installedLocales().isEmpty()
+                                                                 ? SpeechTranscriberError::unavailableHereText
+                                                                 : SpeechTranscriberError::languageUnavailableText));
+    }
+
+    auto flag = cancellation.flag();
+    SpeechRecognizer* recognizer = &m_recognizer;
+    auto report = [this, receiver, progress](double fraction) {
+        if (!progress)
+            return;
+        QMetaObject::invokeMethod(
+            this,
+            [receiver, progress, fraction] {
+                if (receiver)
+                    progress(fraction);
+            },
+            Qt::QueuedConnection);
+    };
+    QFuture<Result<QString>> future = QtConcurrent::run([recognizer, audioPath, language, flag, report] {
+        return recognizer->recognize(audioPath, *language, *flag, report);
+    });
+
+    auto* watcher = new QFutureWatcher<Result<QString>>(this);
+    connect(watcher, &QFutureWatcher<Result<QString>>::finished, this, [this, watcher, flag, model, finish] {
+        watcher->deleteLater();
+        m_jobs.removeIf([flag](const Job& job) { return job.cancellation.flag() == flag; });
+        const Result<QString> text = watcher->result();
+        if (flag->load())
+            return finish(SpeechTranscriberError::cancelled());
+        if (!text.ok())
+            return finish(SpeechTranscriberError::unavailable(text.error()));
+        const QString clean = normalized(text.value());
+        if (clean.isEmpty())
+            return finish(SpeechTranscriberError::emptyTranscript());
+        finish(SpeechTranscriptResult { clean, model });
+    });
+    watcher->setFuture(future);
+    m_jobs.append({ QFuture<void>(future), cancellation });
+}
+
+QList<DictationLocaleChoice> TranscriptionService::availableDictationLocales() const
+{
+    QList<QLocale> locales;
+    for (const QString& name : m_recognizer.installedLocales())
+        locales << QLocale(name);
+    QCollator collator;
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    std::stable_sort(locales.begin(), locales.end(), [&collator](const QLocale& a, const QLocale& b) {
+        const int order = collator.compare(localeName(a), localeName(b));
+        return order != 0 ? order < 0 : a.name() < b.name();
+    });
+
+    QList<DictationLocaleChoice> choices;
+    choices << DictationLocaleChoice { DictationLocaleChoice::systemId, std::nullopt, systemName(), true,
+                                       isDictationLocaleInstalled(std::nullopt) };
+    for (const QLocale& locale : std::as_const(locales))
+        choices << DictationLocaleChoice { locale.name(), locale, localeName(locale), false, true };
+    return choices;
+}
+
+bool TranscriptionService::isDictationLocaleInstalled(const std::optional<QLocale>& locale) const
+{
+    return resolvedLocale(locale).has_value();
+}
+
+QString TranscriptionService::localeName(const QLocale& locale)
+{
+    QString name = locale.nativeLanguageName();
+    if (!name.isEmpty() && locale.territory() != QLocale::AnyTerritory && !locale.nativeTerritoryName().isEmpty())
+        name += QStringLiteral(" (") + locale.nativeTerritoryName() + QLatin1Char(')');
+    if (name.isEmpty())
+        name = QLocale::languageToString(locale.language());
+    return name.isEmpty() ? locale.name() : name;
+}
+
+QString TranscriptionService::systemName()
+{
+    return QStringLiteral("System (") + localeName(QLocale()) + QLatin1Char(')');
+}

@@ -1,0 +1,143 @@
+#include "platform/PocketsphinxSpeechRecognizer.h"
+
+#include "SpokenAudio.h"
+#include "TestRegistry.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+bool ffmpeg(const QStringList& arguments)
+{
+    QProcess process;
+    process.start(QStringLiteral("ffmpeg"),
+                  QStringList { QStringLiteral("-nostdin"), QStringLiteral("-loglevel"), QStringLiteral("error"),
+                                QStringLiteral("-y") }
+                      + arguments);
+    return process.waitForFinished(30000) && process.exitCode() == 0;
+}
+
+} // namespace
+
+class TestPocketsphinxSpeechRecognizer final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        if (PocketsphinxSpeechRecognizer().installedLocales().isEmpty())
+            QSKIP("The pocketsphinx US English model is not installed (package pocketsphinx-en-us).");
+    }
+
+    void spokenSentenceComesBackAsItsWords_data()
+    {
+        QTest::addColumn<QString>("format");
+        // espeak-ng writes 22.05 kHz; the voice-note recorder writes AAC in MP4. Both must be converted first.
+        QTest::newRow("wav 22 kHz") << QString();
+        QTest::newRow("aac in mp4") << QStringLiteral("m4a");
+    }
+    void spokenSentenceComesBackAsItsWords()
+    {
+        QFETCH(QString, format);
+        if (!SpokenAudio::available())
+            QSKIP("espeak-ng is not installed, so there is no speech to recognise.");
+        QTemporaryDir dir;
+        QString path = dir.filePath(QStringLiteral("spoken.wav"));
+        QVERIFY(SpokenAudio::speak(QStringLiteral("Good morning. See you tomorrow morning."), path));
+        if (!format.isEmpty()) {
+            const QString converted = dir.filePath(QStringLiteral("spoken.") + format);
+            QVERIFY(ffmpeg({ QStringLiteral("-i"), path, QStringLiteral("-c:a"), QStringLiteral("aac"), converted }));
+            path = converted;
+        }
+
+        PocketsphinxSpeechRecognizer recognizer;
+        std::atomic<bool> cancelled { false };
+        QList<double> fractions;
+        const Result<QString> text = recognizer.recognize(path, QStringLiteral("en_US"), cancelled,
+                                                          [&fractions](double f) { fractions << f; });
+        QVERIFY2(text.ok(), qPrintable(text.error()));
+        const QStringList words = text->split(QLatin1Char(' '));
+        QVERIFY2(words.contains(QStringLiteral("tomorrow")) && words.contains(QStringLiteral("morning")),
+                 qPrintable(*text));
+        QCOMPARE(text->simplified(), *text);
+        QVERIFY(!fractions.isEmpty());
+        QCOMPARE(fractions.last(), 1.0);
+        QVERIFY(std::is_sorted(fractions.begin(), fractions.end()));
+    }
+
+    void silenceGivesEmptyText()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("silence.wav"));
+        QVERIFY(
+            ffmpeg({ QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                     QStringLiteral("anullsrc=r=44100:cl=stereo"), QStringLiteral("-t"), QStringLiteral("2"), path }));
+        std::atomic<bool> cancelled { false };
+        const Result<QString> text
+            = PocketsphinxSpeechRecognizer().recognize(path, QStringLiteral("en_US"), cancelled, {});
+        QVERIFY2(text.ok(), qPrintable(text.error()));
+        QCOMPARE(*text, QString());
+    }
+
+    void failuresSayWhy_data()
+    {
+        QTest::addColumn<QString>("model");
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<bool>("audio");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("not audio") << QString() << QStringLiteral("en_US") << false
+                                   << QStringLiteral("Converting the audio failed");
+        QTest::newRow("no model") << QStringLiteral("/nonexistent") << QStringLiteral("en_US") << true
+                                  << QStringLiteral("No speech model is installed for en_US");
+        QTest::newRow("other language") << QString() << QStringLiteral("de_DE") << true
+                                        << QStringLiteral("No speech model is installed for de_DE");
+    }
+    void failuresSayWhy()
+    {
+        QFETCH(QString, model);
+        QFETCH(QString, locale);
+        QFETCH(bool, audio);
+        QFETCH(QString, message);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("input.wav"));
+        if (audio) {
+            QVERIFY(ffmpeg({ QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                             QStringLiteral("sine=d=1"), path }));
+        } else {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("this is not a sound file");
+        }
+        PocketsphinxSpeechRecognizer recognizer(model.isEmpty() ? PocketsphinxSpeechRecognizer::defaultModelFolder()
+                                                                : model);
+        std::atomic<bool> cancelled { false };
+        const Result<QString> text = recognizer.recognize(path, locale, cancelled, {});
+        QVERIFY(!text.ok());
+        QVERIFY2(text.error().startsWith(message), qPrintable(text.error()));
+    }
+
+    void cancelledRecognitionStopsBeforeTheEnd()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("long.wav"));
+        QVERIFY(ffmpeg({ QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                         QStringLiteral("sine=d=60"), path }));
+        std::atomic<bool> cancelled { false };
+        QList<double> fractions;
+        const Result<QString> text
+            = PocketsphinxSpeechRecognizer().recognize(path, QStringLiteral("en_US"), cancelled, [&](double f) {
+                  fractions << f;
+                  if (f >= 0.1)
+                      cancelled = true;
+              });
+        Q_UNUSED(text);
+        QVERIFY(!fractions.isEmpty());
+        QVERIFY2(fractions.last() < 0.2, qPrintable(QString::number(fractions.last())));
+    }
+};
+
+PAVONET_TEST_CLASS(TestPocketsphinxSpeechRecognizer)
+#include "TestPocketsphinxSpeechRecognizer.moc"
