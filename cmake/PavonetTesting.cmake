@@ -47,14 +47,16 @@ foreach(kind core gui)
 endforeach()
 target_compile_definitions(pavonet_test_main_gui PRIVATE PAVONET_TEST_GUI)
 
-# pavonet_add_test_area(<area> SOURCES Test<A>.cpp ... [GUI] [LIBS ...] [BUS_CLASSES ...] [KEYRING_CLASSES ...])
+# pavonet_add_test_area(<area> SOURCES Test<A>.cpp ... [GUI] [LIBS ...] [BUS_CLASSES ...] [KEYRING_CLASSES ...]
+#                       [X11_CLASSES ...])
 #
 # Builds one executable per area from its test classes and the shared main, and registers each class in CTest as
 # <area>.<Class> (the file TestFoo.cpp holds the class TestFoo and is registered as <area>.Foo), so `ctest -j`
 # spreads the classes over the cores and a failure names its class. GUI areas get a QApplication. Classes listed in
-# BUS_CLASSES run on a private session bus; those in KEYRING_CLASSES also get a fresh unlocked keyring on it.
+# BUS_CLASSES run on a private session bus; those in KEYRING_CLASSES also get a fresh unlocked keyring on it. Those
+# in X11_CLASSES run on a private Xvfb display with Qt's X11 platform.
 function(pavonet_add_test_area area)
-    cmake_parse_arguments(ARG "GUI" "" "SOURCES;LIBS;BUS_CLASSES;KEYRING_CLASSES" ${ARGN})
+    cmake_parse_arguments(ARG "GUI" "" "SOURCES;LIBS;BUS_CLASSES;KEYRING_CLASSES;X11_CLASSES" ${ARGN})
     set(target test_${area})
     add_executable(${target} ${ARG_SOURCES})
     pavonet_setup_test_program(${target} EMPTY_MOCS)
@@ -81,6 +83,8 @@ function(pavonet_add_test_area area)
         if(class IN_LIST ARG_KEYRING_CLASSES)
             add_test(NAME ${name} COMMAND dbus-run-session --
                 ${PROJECT_SOURCE_DIR}/tests/doubles/with-keyring $<TARGET_FILE:${target}> ${class})
+        elseif(class IN_LIST ARG_X11_CLASSES)
+            add_test(NAME ${name} COMMAND ${PROJECT_SOURCE_DIR}/tests/doubles/with-xvfb $<TARGET_FILE:${target}> ${class})
         elseif(class IN_LIST ARG_BUS_CLASSES)
             add_test(NAME ${name} COMMAND dbus-run-session -- $<TARGET_FILE:${target}> ${class})
         else()

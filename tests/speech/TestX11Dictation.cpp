@@ -1,0 +1,150 @@
+#include "speech/DictationAnywhere.h"
+
+#include "base/Scheduler.h"
+#include "platform/MicrophonePermission.h"
+#include "platform/QtClipboard.h"
+#include "platform/X11GlobalHotKeys.h"
+#include "platform/X11KeyInjector.h"
+#include "speech/DictationPanel.h"
+#include "speech/SpeechModelManager.h"
+#include "speech/SpeechModelStore.h"
+#include "speech/TranscriptionService.h"
+
+#include "doubles/FakeAudioCapture.h"
+#include "doubles/FakeSpeechRecognizer.h"
+
+#include "TestRegistry.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QProcess>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+class GrantedMicrophone final : public MicrophonePermission
+{
+public:
+    void request(QObject* context, std::function<void(bool)> answer) override
+    {
+        QMetaObject::invokeMethod(
+            context, [answer] { answer(true); }, Qt::QueuedConnection);
+    }
+};
+
+bool xdotool(const QStringList& arguments)
+{
+    QProcess process;
+    process.start(QStringLiteral("xdotool"), arguments);
+    return process.waitForFinished(10000) && process.exitCode() == 0;
+}
+
+} // namespace
+
+// Dictation on a real X display (a private Xvfb the test launcher starts): the hot key is pressed with xdotool, the
+// text is pasted into a window by the XTest keystroke. The microphone and the recogniser are doubles.
+class TestX11Dictation final : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    FakeAudioCapture::Log m_captures;
+    GrantedMicrophone m_permission;
+    FakeSpeechRecognizer m_recognizer;
+    std::unique_ptr<X11GlobalHotKeys> m_hotKeys;
+    std::unique_ptr<X11KeyInjector> m_injector;
+    std::unique_ptr<QtClipboard> m_clipboard;
+    std::unique_ptr<SpeechModelStore> m_store;
+    std::unique_ptr<TranscriptionService> m_service;
+    std::unique_ptr<SpeechModelManager> m_speech;
+    std::unique_ptr<DictationAnywhere> m_dictation;
+    std::unique_ptr<DictationPanel> m_panel;
+
+private slots:
+    void initTestCase()
+    {
+        if (!qEnvironmentVariableIsEmpty("PAVONET_NO_XVFB"))
+            QSKIP(qPrintable(QStringLiteral("No X display for the dictation test: ")
+                             + qEnvironmentVariable("PAVONET_NO_XVFB")));
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            QSKIP("The dictation X11 test runs only under its Xvfb launcher (tests/doubles/with-xvfb).");
+        if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+            QSKIP("xdotool is not installed, so no hot key can be pressed.");
+        QSettings().clear();
+        m_recognizer.answer(QStringLiteral("hello from dictation"));
+        m_hotKeys = std::make_unique<X11GlobalHotKeys>();
+        m_injector = std::make_unique<X11KeyInjector>();
+        QVERIFY(m_injector->canInject());
+        m_clipboard = std::make_unique<QtClipboard>();
+        m_store = std::make_unique<SpeechModelStore>();
+        m_service = std::make_unique<TranscriptionService>(m_recognizer);
+        m_speech = std::make_unique<SpeechModelManager>(*m_store, *m_service, [] {
+            LocalAIProbes probes;
+            probes.physicalMemoryBytes = LocalAIAvailability::minimumMemoryBytes;
+            return LocalAIAvailability::decide(probes, true);
+        });
+        m_dictation = std::make_unique<DictationAnywhere>(
+            DictationAnywhere::Platform { *m_hotKeys, *m_injector, *m_clipboard, m_permission,
+                                          FakeAudioCapture::factory(m_captures) },
+            *m_speech, Scheduler::system(), m_dir.filePath(QStringLiteral("dictation")));
+        m_panel = std::make_unique<DictationPanel>(*m_dictation);
+        m_dictation->registerHotKey();
+        QVERIFY2(m_dictation->hotKeyRegistered(), qPrintable(m_hotKeys->errorString()));
+    }
+    void cleanupTestCase()
+    {
+        m_panel.reset();
+        m_dictation.reset();
+        m_speech.reset();
+        m_service.reset();
+    }
+
+    void hotKeyOpensThePanelWhateverLockIsOn_data()
+    {
+        QTest::addColumn<QString>("lock");
+        QTest::newRow("no lock") << QString();
+        QTest::newRow("Num Lock") << QStringLiteral("Num_Lock");
+        QTest::newRow("Caps Lock") << QStringLiteral("Caps_Lock");
+    }
+    void hotKeyOpensThePanelWhateverLockIsOn()
+    {
+        QFETCH(QString, lock);
+        if (!lock.isEmpty())
+            QVERIFY(xdotool({ QStringLiteral("key"), lock }));
+        QVERIFY(xdotool({ QStringLiteral("key"), QStringLiteral("ctrl+alt+d") }));
+        QTRY_COMPARE(m_dictation->state(), DictationAnywhere::State::Recording);
+        QTRY_VERIFY(m_panel->isVisible());
+        QVERIFY(m_panel->messageLines().join(QLatin1Char(' ')).startsWith(QStringLiteral("Listening (")));
+        m_dictation->stopWithoutProcessing(QStringLiteral("stopped by the test"));
+        if (!lock.isEmpty())
+            QVERIFY(xdotool({ QStringLiteral("key"), lock }));
+        QTRY_VERIFY(!m_panel->isVisible());
+    }
+
+    void transcriptIsPastedIntoTheWindowThatHadTheKeyboard()
+    {
+        QGuiApplication::clipboard()->setText(QStringLiteral("copied before"));
+        QLineEdit target;
+        target.setText(QStringLiteral("Dear Ana, "));
+        target.show();
+        target.activateWindow();
+        target.setFocus();
+        QVERIFY(QTest::qWaitForWindowActive(&target));
+        target.end(false);
+
+        QVERIFY(xdotool({ QStringLiteral("key"), QStringLiteral("ctrl+alt+d") }));
+        QTRY_COMPARE(m_dictation->state(), DictationAnywhere::State::Recording);
+        QVERIFY(xdotool({ QStringLiteral("key"), QStringLiteral("ctrl+alt+d") }));
+        QTRY_COMPARE(target.text(), QStringLiteral("Dear Ana, hello from dictation"));
+        QCOMPARE(m_dictation->state(), DictationAnywhere::State::Inserted);
+        QTRY_COMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("copied before"));
+        QTRY_COMPARE(m_dictation->state(), DictationAnywhere::State::Idle);
+        QVERIFY(!m_panel->isVisible());
+    }
+};
+
+PAVONET_TEST_CLASS(TestX11Dictation)
+#include "TestX11Dictation.moc"
