@@ -1,0 +1,82 @@
+#include "speech/SpeechReader.h"
+
+#include "platform/SpeechSynthesizer.h"
+
+#include <QRegularExpression>
+
+SpeechReader::SpeechReader(SpeechSynthesizer& synthesizer, QObject* parent)
+    : QObject(parent)
+    , m_synthesizer(synthesizer)
+{
+    connect(&synthesizer, &SpeechSynthesizer::finished, this, &SpeechReader::ended);
+    connect(&synthesizer, &SpeechSynthesizer::cancelled, this, &SpeechReader::ended);
+}
+
+bool SpeechReader::isSpeaking(const QString& id) const
+{
+    return m_speakingId == id && m_synthesizer.isSpeaking();
+}
+
+void SpeechReader::speak(const QString& id, const QString& text)
+{
+    static const QRegularExpression runs(QStringLiteral("\\s+"));
+    const QString clean = QString(text).replace(runs, QStringLiteral(" ")).trimmed();
+    if (clean.isEmpty())
+        return;
+    if (m_synthesizer.isSpeaking())
+        m_synthesizer.stop();
+    SpeechSynthesizer::Utterance utterance;
+    utterance.text = clean;
+    utterance.rate = 0.9;
+    utterance.voice = preferredVoice();
+    // The id is set before the utterance starts: a synthesizer that ends it at once still clears it.
+    setSpeakingId(id);
+    m_utterance = 0;
+    m_utterance = m_synthesizer.speak(utterance);
+}
+
+void SpeechReader::stop()
+{
+    m_synthesizer.stop();
+    m_utterance = 0;
+    setSpeakingId(std::nullopt);
+}
+
+void SpeechReader::toggle(const QString& id, const QString& text)
+{
+    if (isSpeaking(id))
+        stop();
+    else
+        speak(id, text);
+}
+
+QString SpeechReader::preferredVoice() const
+{
+    const QList<SpeechSynthesizer::Voice> voices = m_synthesizer.voices();
+    for (SpeechSynthesizer::Quality quality :
+         { SpeechSynthesizer::Quality::Premium, SpeechSynthesizer::Quality::Enhanced,
+           SpeechSynthesizer::Quality::Default }) {
+        for (const SpeechSynthesizer::Voice& voice : voices) {
+            if (voice.language == QLatin1String("en-US")
+                && (voice.quality == quality || quality == SpeechSynthesizer::Quality::Default))
+                return voice.name;
+        }
+    }
+    return {};
+}
+
+void SpeechReader::ended(quint64 utterance)
+{
+    if (utterance != m_utterance)
+        return;
+    m_utterance = 0;
+    setSpeakingId(std::nullopt);
+}
+
+void SpeechReader::setSpeakingId(const std::optional<QString>& id)
+{
+    if (id == m_speakingId)
+        return;
+    m_speakingId = id;
+    emit speakingIdChanged();
+}
