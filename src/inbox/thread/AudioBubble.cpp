@@ -1,11 +1,13 @@
 #include "inbox/thread/AudioBubble.h"
 
+#include "base/AppNotifications.h"
+#include "inbox/thread/BubbleAudio.h"
+#include "inbox/thread/BubbleFrame.h"
+#include "inbox/thread/ReadAloudButton.h"
+#include "inbox/thread/ThreadBuilder.h"
 #include "ui/AppFont.h"
 #include "ui/Icon.h"
 #include "ui/QorvTheme.h"
-#include "inbox/thread/BubbleAudio.h"
-#include "inbox/thread/BubbleFrame.h"
-#include "inbox/thread/ThreadBuilder.h"
 
 #include <QAbstractButton>
 #include <QHBoxLayout>
@@ -95,7 +97,7 @@ QToolButton* plainButton(const QString& symbol, const QString& text, const QColo
 } // namespace
 
 AudioBubble::AudioBubble(bool isOut, const std::optional<QString>& transcript, BubbleAudio* audio, int maxWidth,
-                         QWidget* parent)
+                         QWidget* parent, const Speech& speech)
     : QWidget(parent)
     , m_isOut(isOut)
     , m_audio(audio)
@@ -135,12 +137,12 @@ AudioBubble::AudioBubble(bool isOut, const std::optional<QString>& transcript, B
 
         auto* row = new QHBoxLayout;
         row->setSpacing(rowSpacing);
-        // Reading aloud comes with the speech services; the button is in place but does nothing yet.
         const QColor quiet = isOut ? BubbleFrame::white(0.78) : QorvTheme::muted().resolve(appearance);
-        QToolButton* readAloud
-            = plainButton(QStringLiteral("speaker.wave.2.fill"), QString(), quiet, readAloudSize, this);
+        const QString spoken = *clean;
+        auto* readAloud = new ReadAloudButton(
+            speech.reader, QStringLiteral("audio:") + speech.path, [spoken] { return spoken; }, quiet,
+            qRound(readAloudSize), QStringLiteral("Read transcript aloud"), this);
         readAloud->setObjectName(QStringLiteral("transcriptReadAloud"));
-        readAloud->setEnabled(false);
 
         auto* text = new QLabel(*clean, this);
         text->setObjectName(QStringLiteral("transcript"));
@@ -156,15 +158,91 @@ AudioBubble::AudioBubble(bool isOut, const std::optional<QString>& transcript, B
         row->addWidget(readAloud, 0, Qt::AlignTop);
         stack->addLayout(row);
     } else {
-        // Transcribing on the device comes with the speech services; the control is in place, disabled.
-        const QColor accent = isOut ? BubbleFrame::white(0.86) : QorvTheme::primary().resolve(appearance);
-        QToolButton* transcribe
-            = plainButton(QStringLiteral("text.bubble"), QStringLiteral("Transcribe"), accent, controlSize, this);
-        transcribe->setObjectName(QStringLiteral("transcribe"));
-        transcribe->setEnabled(false);
-        stack->addWidget(transcribe, 0, Qt::AlignLeft);
+        stack->addWidget(transcriptControl(speech, innerWidth), 0, Qt::AlignLeft);
     }
     setFixedWidth(width);
+}
+
+QWidget* AudioBubble::transcriptControl(const Speech& speech, int innerWidth)
+{
+    const Appearance appearance = QorvTheme::appearanceOf(parentWidget() ? parentWidget() : this);
+    const QColor primary = m_isOut ? BubbleFrame::white(0.86) : QorvTheme::primary().resolve(appearance);
+    const QColor muted = m_isOut ? BubbleFrame::white(0.78) : QorvTheme::muted().resolve(appearance);
+    auto* control = new QWidget(this);
+    control->setObjectName(QStringLiteral("transcriptControl"));
+    auto* row = new QHBoxLayout(control);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(6);
+    auto label = [control](const QString& text, const QColor& color, const QString& name) {
+        auto* l = new QLabel(text, control);
+        l->setObjectName(name);
+        l->setFont(AppFont::ui(controlSize));
+        l->setTextFormat(Qt::PlainText);
+        BubbleFrame::setTextColor(l, color);
+        return l;
+    };
+    auto action = [control](QToolButton* button, const std::function<void()>& run) {
+        if (run)
+            QObject::connect(button, &QToolButton::clicked, control, [run] { run(); });
+        button->setEnabled(bool(run));
+    };
+
+    switch (speech.state.kind) {
+    case AudioTranscriptionState::Kind::Idle: {
+        QToolButton* transcribe
+            = plainButton(QStringLiteral("text.bubble"), QStringLiteral("Transcribe"), primary, controlSize, control);
+        transcribe->setObjectName(QStringLiteral("transcribe"));
+        transcribe->setToolTip(QStringLiteral("Transcribe locally with on-device speech recognition"));
+        action(transcribe, speech.transcribe);
+        row->addWidget(transcribe);
+        break;
+    }
+    case AudioTranscriptionState::Kind::Loading: {
+        // A long recording takes a while: the share decoded so far, and a way out.
+        const int percent = qRound(speech.state.progress * 100);
+        row->addWidget(label(percent > 0 ? QStringLiteral("Transcribing locally... %1%").arg(percent)
+                                         : QStringLiteral("Transcribing locally..."),
+                             muted, QStringLiteral("transcribing")));
+        QToolButton* cancel
+            = plainButton(QStringLiteral("xmark"), QStringLiteral("Cancel"), primary, controlSize, control);
+        cancel->setObjectName(QStringLiteral("cancelTranscription"));
+        action(cancel, speech.cancel);
+        row->addWidget(cancel);
+        break;
+    }
+    case AudioTranscriptionState::Kind::MissingModel: {
+        QToolButton* drive
+            = plainButton(QStringLiteral("externaldrive.badge.plus"), QString(), muted, controlSize, control);
+        drive->setEnabled(false);
+        row->addWidget(drive);
+        row->addWidget(label(speech.state.spec.displayName + QStringLiteral(" unavailable"), muted,
+                             QStringLiteral("missingModel")));
+        auto* settings = plainButton(QString(), QStringLiteral("Settings"), primary, controlSize, control);
+        settings->setObjectName(QStringLiteral("openSettings"));
+        QObject::connect(settings, &QToolButton::clicked, control,
+                         [] { AppNotifications::post(QStringLiteral("qorv.openSettings")); });
+        row->addWidget(settings);
+        break;
+    }
+    case AudioTranscriptionState::Kind::Error: {
+        auto* column = new QVBoxLayout;
+        column->setSpacing(4);
+        QLabel* message = label(speech.state.message, m_isOut ? BubbleFrame::white(0.82) : QColor(0xFF, 0x3B, 0x30),
+                                QStringLiteral("transcriptionError"));
+        message->setWordWrap(true);
+        message->setMaximumWidth(innerWidth);
+        message->setMaximumHeight(QFontMetrics(message->font()).lineSpacing() * 2);
+        column->addWidget(message);
+        auto* retry = plainButton(QString(), QStringLiteral("Retry transcription"),
+                                  m_isOut ? BubbleFrame::white(1.0) : primary, controlSize, control);
+        retry->setObjectName(QStringLiteral("retryTranscription"));
+        action(retry, speech.transcribe);
+        column->addWidget(retry, 0, Qt::AlignLeft);
+        row->addLayout(column);
+        break;
+    }
+    }
+    return control;
 }
 
 std::optional<QString> AudioBubble::cleanTranscript(const std::optional<QString>& transcript)

@@ -1,12 +1,14 @@
 #include "inbox/thread/ComposerBar.h"
 
+#include "base/AppNotifications.h"
+#include "inbox/thread/ComposerDictation.h"
+#include "inbox/thread/ThreadPaneController.h"
+#include "inbox/thread/VoiceRecorder.h"
 #include "ui/AppFont.h"
 #include "ui/Icon.h"
 #include "ui/PlatformBadge.h"
 #include "ui/PlatformStyle.h"
 #include "ui/QorvTheme.h"
-#include "inbox/thread/ThreadPaneController.h"
-#include "inbox/thread/VoiceRecorder.h"
 
 #include <QAbstractButton>
 #include <QAbstractTextDocumentLayout>
@@ -175,11 +177,15 @@ ComposerBar::ComposerBar(ThreadPaneController* controller, QWidget* parent)
     connect(&m_controller->voice(), &VoiceRecorder::recordingChanged, this, &ComposerBar::refresh);
     connect(&m_controller->voice(), &VoiceRecorder::elapsedChanged, this, &ComposerBar::refreshRecordingTime);
     connect(m_controller, &ThreadPaneController::focusComposerRequested, this, &ComposerBar::focusField);
+    connect(&m_controller->composerDictation(), &ComposerDictation::stateChanged, this, &ComposerBar::refreshDictation);
+    connect(&m_controller->dictationRecorder(), &VoiceRecorder::elapsedChanged, this, &ComposerBar::refreshDictation);
+    connect(m_controller, &ThreadPaneController::speechChanged, this, &ComposerBar::refreshDictation);
 
     showComposerText();
     refreshChannelMenu();
     refreshIcons();
     refreshRecordingTime();
+    refreshDictation();
     refresh();
 }
 
@@ -212,6 +218,42 @@ QWidget* ComposerBar::buildEditor()
     connect(m_bannerClose, &QToolButton::clicked, m_controller, &ThreadPaneController::dismissSendError);
     bannerRow->addWidget(m_bannerClose, 0, Qt::AlignTop);
     column->addWidget(m_banner);
+
+    // Dictation status: what the hold-to-dictate button is doing, with the one action that state offers.
+    m_dictationStatus = new QWidget(editor);
+    m_dictationStatus->setObjectName(QStringLiteral("dictationStatus"));
+    auto* statusRow = new QHBoxLayout(m_dictationStatus);
+    statusRow->setContentsMargins(4, 0, 4, 0);
+    statusRow->setSpacing(7);
+    m_dictationIcon = new QLabel(m_dictationStatus);
+    m_dictationIcon->setFixedSize(14, 14);
+    statusRow->addWidget(m_dictationIcon);
+    m_dictationText = new QLabel(m_dictationStatus);
+    m_dictationText->setFont(AppFont::ui(11.5));
+    m_dictationText->setTextFormat(Qt::PlainText);
+    m_dictationText->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    statusRow->addWidget(m_dictationText, 1);
+    m_dictationAction = new QToolButton(m_dictationStatus);
+    m_dictationAction->setAutoRaise(true);
+    m_dictationAction->setFont(AppFont::ui(11, QFont::Medium));
+    connect(m_dictationAction, &QToolButton::clicked, m_controller, [this] {
+        ComposerDictation& dictation = m_controller->composerDictation();
+        switch (dictation.state().kind) {
+        case ComposerDictation::Kind::Recording:
+            dictation.cancelRecording();
+            break;
+        case ComposerDictation::Kind::MissingModel:
+            AppNotifications::post(QStringLiteral("qorv.openSettings"));
+            break;
+        case ComposerDictation::Kind::Error:
+            dictation.dismiss();
+            break;
+        default:
+            break;
+        }
+    });
+    statusRow->addWidget(m_dictationAction);
+    column->addWidget(m_dictationStatus);
 
     // Main row.
     auto* card = new Surface(QorvTheme::panelSecondary(), std::nullopt, 1.0, cardRadius, editor);
@@ -264,7 +306,11 @@ QWidget* ComposerBar::buildEditor()
 
     // Dictation comes with the speech services: the button stands in its place, unavailable.
     m_dictate = iconButton(QStringLiteral("Hold to dictate into composer"), card);
-    m_dictate->setEnabled(false);
+    m_dictate->setObjectName(QStringLiteral("dictate"));
+    // Held, not clicked: the press starts recording and the release transcribes.
+    connect(m_dictate, &QToolButton::pressed, m_controller,
+            [this] { m_controller->composerDictation().startIfNeeded(); });
+    connect(m_dictate, &QToolButton::released, m_controller, [this] { m_controller->composerDictation().finish(); });
     row->addWidget(m_dictate, 0, Qt::AlignBottom);
 
     column->addWidget(card);
@@ -389,9 +435,70 @@ void ComposerBar::refreshIcons()
     m_bannerText->setPalette(bannerPalette);
     m_rewrite->setIcon(Icon::icon(QStringLiteral("sparkles"), muted, 12));
     m_voiceNote->setIcon(Icon::icon(QStringLiteral("mic.fill"), muted, 15));
-    m_dictate->setIcon(Icon::icon(QStringLiteral("text.bubble"), muted, 15));
+    refreshDictation();
     m_waveform->setPixmap(Icon::pixmap(QStringLiteral("waveform"), 16, recordingRed, ratio));
     m_discard->setIcon(Icon::icon(QStringLiteral("trash"), muted, 15));
+}
+
+void ComposerBar::refreshDictation()
+{
+    const ComposerDictation& dictation = m_controller->composerDictation();
+    const ComposerDictation::State& state = dictation.state();
+    const Appearance appearance = QorvTheme::appearanceOf(this);
+    const QColor muted = QorvTheme::muted().resolve(appearance);
+    const QColor primary = QorvTheme::primary().resolve(appearance);
+    const qreal ratio = devicePixelRatioF();
+    QString symbol;
+    QColor symbolColor = muted;
+    QString text;
+    QString action;
+    switch (state.kind) {
+    case ComposerDictation::Kind::Idle:
+        break;
+    case ComposerDictation::Kind::Recording:
+        symbol = QStringLiteral("circle.fill");
+        symbolColor = recordingRed;
+        text = QStringLiteral("Dictating locally  ")
+            + ThreadPaneController::timeStr(m_controller->dictationRecorder().elapsed());
+        action = QStringLiteral("Cancel");
+        break;
+    case ComposerDictation::Kind::Transcribing:
+        symbol = QStringLiteral("ellipsis");
+        text = QStringLiteral("Transcribing with ") + dictation.preferredModel().displayName;
+        break;
+    case ComposerDictation::Kind::MissingModel:
+        symbol = QStringLiteral("externaldrive.badge.plus");
+        symbolColor = primary;
+        text = QStringLiteral("Download ") + state.spec.displayName
+            + QStringLiteral(" in Settings for local dictation.");
+        action = QStringLiteral("Settings");
+        break;
+    case ComposerDictation::Kind::Error:
+        symbol = QStringLiteral("exclamationmark.triangle");
+        symbolColor = QColor(0xFF, 0x3B, 0x30);
+        text = state.text;
+        action = QStringLiteral("Dismiss");
+        break;
+    case ComposerDictation::Kind::Inserted:
+        symbol = QStringLiteral("checkmark.circle.fill");
+        symbolColor = QColor(43, 182, 115);
+        text = QStringLiteral("Dictation inserted into composer.");
+        break;
+    }
+    m_dictationStatus->setVisible(state.kind != ComposerDictation::Kind::Idle);
+    m_dictationIcon->setPixmap(symbol.isEmpty() ? QPixmap() : Icon::pixmap(symbol, 12, symbolColor, ratio));
+    m_dictationText->setText(text);
+    QPalette palette = m_dictationText->palette();
+    palette.setColor(QPalette::WindowText,
+                     state.kind == ComposerDictation::Kind::Error ? QorvTheme::foreground().resolve(appearance)
+                                                                  : muted);
+    m_dictationText->setPalette(palette);
+    m_dictationAction->setText(action);
+    m_dictationAction->setVisible(!action.isEmpty());
+    const bool busy
+        = state.kind == ComposerDictation::Kind::Recording || state.kind == ComposerDictation::Kind::Transcribing;
+    m_dictate->setIcon(busy ? Icon::icon(QStringLiteral("waveform.circle.fill"), primary, 15)
+                            : Icon::icon(QStringLiteral("text.bubble"), muted, 15));
 }
 
 void ComposerBar::refreshRecordingTime()

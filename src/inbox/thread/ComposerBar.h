@@ -43,6 +43,10 @@ public:
     QToolButton* dictateButton() const { return m_dictate; }
     QToolButton* rewriteButton() const { return m_rewrite; }
     QLabel* recordingLabel() const { return m_recordingText; }
+    // The dictation status line above the composer row: its text and its one button (Cancel, Settings, Dismiss).
+    QWidget* dictationStatus() const { return m_dictationStatus; }
+    QLabel* dictationText() const { return m_dictationText; }
+    QToolButton* dictationAction() const { return m_dictationAction; }
     QToolButton* discardButton() const { return m_discard; }
     QAbstractButton* sendVoiceButton() const { return m_sendVoice; }
 
@@ -59,6 +63,7 @@ private:
     void refreshChannelMenu();
     void refreshIcons();
     void refreshRecordingTime();
+    void refreshDictation();
     void showComposerText();
     void updateFieldHeight();
     void focusField();
@@ -77,6 +82,10 @@ private:
     QAbstractButton* m_send = nullptr;
     QToolButton* m_voiceNote = nullptr;
     QToolButton* m_dictate = nullptr;
+    QWidget* m_dictationStatus = nullptr;
+    QLabel* m_dictationIcon = nullptr;
+    QLabel* m_dictationText = nullptr;
+    QToolButton* m_dictationAction = nullptr;
     QShortcut* m_sendShortcut = nullptr;
 
     QWidget* m_strip = nullptr;

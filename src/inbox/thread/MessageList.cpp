@@ -1,5 +1,6 @@
 #include "inbox/thread/MessageList.h"
 
+#include "inbox/thread/AudioTranscriptions.h"
 #include "inbox/thread/BubbleFrame.h"
 #include "inbox/thread/DateSeparator.h"
 #include "inbox/thread/MediaAudioPlayer.h"
@@ -7,6 +8,7 @@
 #include "inbox/thread/MessageListController.h"
 #include "inbox/thread/MessageTextViewer.h"
 #include "inbox/thread/UnifiedBubble.h"
+#include "speech/SpeechReader.h"
 #include "ui/AppFont.h"
 #include "ui/Icon.h"
 #include "ui/QorvTheme.h"
@@ -335,6 +337,8 @@ QWidget* MessageList::makeRow(int index)
     services.opener = m_opener;
     services.images = m_images;
     services.layouts = &m_textLayouts;
+    services.reader = m_reader;
+    services.transcriptions = m_transcriptions;
     const QString id = msg.row.id;
     services.audioFor = [this, id](const QString& path) { return m_controller->audioFor(id, path); };
 
@@ -446,6 +450,16 @@ void MessageList::openFullText(const QString& text)
         m_viewer->close();
     m_viewer = new MessageTextViewer(text, this);
     m_viewer->show();
+}
+
+void MessageList::setSpeech(AudioTranscriptions* transcriptions, SpeechReader* reader)
+{
+    if (m_transcriptions)
+        disconnect(m_transcriptions, nullptr, this, nullptr);
+    m_transcriptions = transcriptions;
+    m_reader = reader;
+    if (transcriptions)
+        connect(transcriptions, &AudioTranscriptions::stateChanged, this, &MessageList::refreshRow);
 }
 
 void MessageList::refreshRow(const QString& identity)

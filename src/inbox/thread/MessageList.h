@@ -16,6 +16,8 @@ class EngineManager;
 class FileOpener;
 class MediaImageCache;
 class MessageListController;
+class AudioTranscriptions;
+class SpeechReader;
 class MessageTextViewer;
 class QPropertyAnimation;
 class QLabel;
@@ -44,6 +46,8 @@ public:
     // (QtMultimedia unless set).
     void setImageCache(MediaImageCache* cache);
     void setAudioPlayerFactory(AudioPlayerFactory factory);
+    // The speech services the bubbles use: a row is made again when its voice message's transcription changes.
+    void setSpeech(AudioTranscriptions* transcriptions, SpeechReader* reader);
 
     // The row widget shown for an identity ("d:<label>", a message id, "thread-bottom"), when it is made now.
     QWidget* rowWidget(const QString& identity) const;
@@ -118,6 +122,8 @@ private:
 
     MessageListController* m_controller;
     FileOpener* m_opener;
+    QPointer<AudioTranscriptions> m_transcriptions;
+    QPointer<SpeechReader> m_reader;
     QPointer<MediaImageCache> m_images;
     QWidget* m_header;
     QToolButton* m_loadOlder;

@@ -10,6 +10,7 @@
 #include "inbox/thread/ThreadDraftPanel.h"
 #include "inbox/thread/ThreadPaneController.h"
 #include "inbox/thread/ThreadSummaryPanel.h"
+#include "speech/SpeechReader.h"
 #include "ui/AppFont.h"
 #include "ui/ContactAvatar.h"
 #include "ui/GlassFrame.h"
@@ -94,6 +95,8 @@ ThreadPane::ThreadPane(ThreadPaneController* controller, FileOpener* opener, Sch
     connect(m_assistant, &ThreadAssistantController::composerFocusRequested, m_controller,
             &ThreadPaneController::focusComposerRequested);
     refreshAssistantControls();
+    connect(m_controller, &ThreadPaneController::speechChanged, this, &ThreadPane::applySpeech);
+    applySpeech();
     refreshHeader();
 }
 
@@ -208,10 +211,10 @@ QWidget* ThreadPane::buildAssistantRow()
     connect(m_markRead, &QToolButton::clicked, m_controller, &ThreadPaneController::markRead);
     row->addWidget(m_markRead);
 
-    // Reading aloud comes with the speech services.
-    m_readAloud = plainIconButton(QString(), bar);
+    m_readAloud = plainIconButton(QStringLiteral("Read thread aloud"), bar);
+    m_readAloud->setObjectName(QStringLiteral("threadReadAloud"));
     m_readAloud->setIconSize(QSize(12, 12));
-    m_readAloud->setEnabled(false);
+    connect(m_readAloud, &QToolButton::clicked, m_controller, &ThreadPaneController::readThreadAloud);
     row->addWidget(m_readAloud);
     return bar;
 }
@@ -246,6 +249,15 @@ MessageList* ThreadPane::buildMessageList(FileOpener* opener, Scheduler& schedul
     return list;
 }
 
+void ThreadPane::applySpeech()
+{
+    disconnect(m_readerConnection);
+    m_list->setSpeech(&m_controller->transcriptions(), m_controller->reader());
+    if (SpeechReader* reader = m_controller->reader())
+        m_readerConnection = connect(reader, &SpeechReader::speakingIdChanged, this, &ThreadPane::refreshIcons);
+    refreshIcons();
+}
+
 QWidget* ThreadPane::divider()
 {
     auto* line = new QFrame(this);
@@ -276,7 +288,12 @@ void ThreadPane::refreshIcons()
     m_call->setIcon(Icon::icon(QStringLiteral("phone.fill"), muted, 14));
     m_toggle->setIcon(Icon::icon(QStringLiteral("sidebar.trailing"), muted, 14));
     m_markRead->setIcon(Icon::icon(QStringLiteral("checkmark.circle"), muted, 12));
-    m_readAloud->setIcon(Icon::icon(QStringLiteral("speaker.wave.2.fill"), faded, 12));
+    SpeechReader* reader = m_controller->reader();
+    const bool reading = reader && reader->isSpeaking(m_controller->threadReadingId());
+    m_readAloud->setEnabled(reader != nullptr);
+    m_readAloud->setIcon(Icon::icon(reading ? QStringLiteral("stop.fill") : QStringLiteral("speaker.wave.2.fill"),
+                                    reader ? muted : faded, 12));
+    m_readAloud->setToolTip(reading ? QStringLiteral("Stop reading") : QStringLiteral("Read thread aloud"));
 
     for (qsizetype i = 0; i < m_pills.size(); ++i) {
         QToolButton* pill = m_pills.at(i);

@@ -66,6 +66,7 @@ private:
     void refreshIcons();
     void refreshAssistantControls();
     void buildRewriteMenu();
+    void applySpeech();
 
     ThreadPaneController* m_controller;
     ContactAvatar* m_avatar = nullptr;
@@ -77,6 +78,7 @@ private:
     QToolButton* m_markRead = nullptr;
     QToolButton* m_readAloud = nullptr;
     MessageList* m_list = nullptr;
+    QMetaObject::Connection m_readerConnection;
     ComposerBar* m_composer = nullptr;
     ThreadAssistantController* m_assistant = nullptr;
     ThreadSummaryPanel* m_summaryPanel = nullptr;

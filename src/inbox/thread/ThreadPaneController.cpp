@@ -3,11 +3,15 @@
 #include "inbox/thread/ThreadPaneController.h"
 
 #include "base/AppNotifications.h"
+#include "base/Scheduler.h"
 #include "db/CRMQueries.h"
 #include "db/LocalDB.h"
 #include "db/MessageQueries.h"
 #include "engines/EngineManager.h"
+#include "inbox/thread/AudioTranscriptions.h"
+#include "inbox/thread/ComposerDictation.h"
 #include "inbox/thread/VoiceRecorder.h"
+#include "speech/SpeechReader.h"
 
 #include <QFutureWatcher>
 #include <QSettings>
@@ -22,8 +26,17 @@ ThreadPaneController::ThreadPaneController(EngineManager& engine, AccountStore& 
     , m_store(store)
     , m_voice(std::move(voice))
     , m_dictation(std::move(dictation))
+    , m_transcriptions(new AudioTranscriptions(this))
+    , m_composerDictation(new ComposerDictation(
+          *m_dictation, *m_voice, Scheduler::system(),
+          [this](const QString& text) {
+              setComposer(ComposerDictation::insertInto(m_composer, text));
+              emit focusComposerRequested();
+          },
+          this))
     , m_loadTimer(new QTimer(this))
 {
+    connect(m_transcriptions, &AudioTranscriptions::transcriptReady, this, &ThreadPaneController::storeTranscript);
     m_loadTimer->setSingleShot(true);
     m_loadTimer->setInterval(0);
     connect(m_loadTimer, &QTimer::timeout, this, &ThreadPaneController::load);
@@ -52,6 +65,19 @@ QString ThreadPaneController::channelLabel(const QString& channel) const
     return m_channelLabel ? m_channelLabel(channel) : channel;
 }
 
+void ThreadPaneController::setSpeech(SpeechModelManager* speech, SpeechReader* reader)
+{
+    m_transcriptions->setSpeech(speech);
+    m_composerDictation->setSpeech(speech);
+    m_reader = reader;
+    emit speechChanged();
+}
+
+SpeechReader* ThreadPaneController::reader() const
+{
+    return m_reader;
+}
+
 void ThreadPaneController::setUrlOpener(std::function<bool(const QUrl&)> opener)
 {
     m_urlOpener = std::move(opener);
@@ -75,7 +101,8 @@ void ThreadPaneController::setContact(const std::optional<ContactRow>& contact, 
     m_hasContact = contact.has_value();
     if ((opened || closed) && std::exchange(m_shownOnce, true)) {
         // Work started for the previous contact must not land in this one; the voice note keeps recording.
-        m_dictation->cancel();
+        m_composerDictation->reset();
+        m_transcriptions->clear();
         emit contactReset();
     }
     if (opened) {

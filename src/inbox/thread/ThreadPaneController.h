@@ -8,10 +8,12 @@
 #include "inbox/thread/IncrementalThreadBuilder.h"
 #include "inbox/thread/MessageBubbleModel.h"
 #include "inbox/thread/ThreadBuilder.h"
+#include "speech/SpeechModelSpec.h"
 
 #include <QFuture>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QUrl>
 
@@ -20,7 +22,11 @@
 #include <optional>
 
 class AccountStore;
+class AudioTranscriptions;
+class ComposerDictation;
 class EngineManager;
+class SpeechModelManager;
+class SpeechReader;
 class QTimer;
 class VoiceRecorder;
 
@@ -77,6 +83,14 @@ public:
     void setUrlOpener(std::function<bool(const QUrl& url)> opener);
     // Puts plain text on the clipboard (QClipboard in the GUI). Default: nothing.
     void setTextCopier(std::function<void(const QString& text)> copier);
+
+    // The speech services: transcription of voice messages and composer dictation, and reading aloud. Without them
+    // (the default) those features report the speech model as missing and read nothing. Both outlive the controller.
+    void setSpeech(SpeechModelManager* speech, SpeechReader* reader);
+    SpeechReader* reader() const;
+    // The voice messages' transcriptions and the composer's dictation, owned here.
+    AudioTranscriptions& transcriptions() const { return *m_transcriptions; }
+    ComposerDictation& composerDictation() const { return *m_composerDictation; }
 
     // The engine manager behind the thread; the message list reads media download states from it.
     EngineManager& engine() const { return m_engine; }
@@ -173,6 +187,8 @@ public:
     // desktop client's call menu, so the user starts the call from the chat. toggleCRM() asks for the inspector.
     void call();
     void toggleCRM();
+    // Assistant row: reads the thread aloud, or stops reading it.
+    void readThreadAloud();
     // Assistant row: marks the open contact read, then raises the inbox revision once.
     void markRead();
     // Clears the contact's unread count and tells its WhatsApp engine; raises no revision.
@@ -225,6 +241,8 @@ signals:
 
     // Another contact replaced the open one (not the first showing); transient panels go back to idle.
     void contactReset();
+    // setSpeech() handed in other speech services.
+    void speechChanged();
     // "qorv.focusComposer" arrived while the composer field is shown.
     void focusComposerRequested();
     // The pane's inspector toggle was pressed; the inbox owns whether the inspector shows.
@@ -243,6 +261,7 @@ private:
     void setRows(const QList<UnifiedMsgRow>& rows);
     void setIdentities(const QList<IdentityEntry>& identities);
     void voiceFinished(const QString& path, bool complete);
+    void storeTranscript(const UnifiedMsgRow& msg, const SpeechTranscriptResult& result);
     void sendVoice(const QString& path);
     void raiseRevision();
     void notAccountConnected(const QString& slug);
@@ -255,6 +274,9 @@ private:
     AccountStore& m_store;
     std::unique_ptr<VoiceRecorder> m_voice;
     std::unique_ptr<VoiceRecorder> m_dictation;
+    AudioTranscriptions* m_transcriptions;
+    ComposerDictation* m_composerDictation;
+    QPointer<SpeechReader> m_reader;
     std::function<QString(const QString&)> m_channelLabel;
     std::function<bool(const QUrl&)> m_urlOpener;
     std::function<void(const QString&)> m_textCopier;

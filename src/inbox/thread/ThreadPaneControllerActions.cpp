@@ -10,7 +10,9 @@
 #include "engines/AccountStore.h"
 #include "engines/EngineCommands.h"
 #include "engines/EngineManager.h"
+#include "inbox/thread/ComposerDictation.h"
 #include "inbox/thread/VoiceRecorder.h"
+#include "speech/SpeechReader.h"
 
 #include <QDebug>
 
@@ -250,7 +252,21 @@ void ThreadPaneController::reactToMessage(const QString& messageId, const QStrin
         raiseRevision();
 }
 
+void ThreadPaneController::readThreadAloud()
+{
+    if (m_reader)
+        m_reader->toggle(threadReadingId(), readableThreadText());
+}
+
+void ThreadPaneController::storeTranscript(const UnifiedMsgRow& msg, const SpeechTranscriptResult& result)
+{
+    const TranscriptModel model { result.model.repository, result.model.revision, result.model.variant };
+    if (report(MessageQueries(*m_engine.db()).storeAudioTranscript(msg.id, msg.mediaPath, result.text, model),
+               "ThreadPaneController.storeTranscript"))
+        raiseRevision();
+}
+
 void ThreadPaneController::paneHidden()
 {
-    m_dictation->cancel();
+    m_composerDictation->reset();
 }

@@ -2,11 +2,14 @@
 
 #include "base/RelTime.h"
 #include "inbox/thread/AudioBubble.h"
+#include "inbox/thread/AudioTranscriptions.h"
 #include "inbox/thread/BubbleFrame.h"
 #include "inbox/thread/FileOpener.h"
 #include "inbox/thread/MediaBubble.h"
 #include "inbox/thread/MediaImageCache.h"
+#include "inbox/thread/ReadAloudButton.h"
 #include "inbox/thread/TextLayoutCache.h"
+#include "speech/SpeechReader.h"
 #include "ui/AppFont.h"
 #include "ui/GlassFrame.h"
 #include "ui/Icon.h"
@@ -22,6 +25,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -206,7 +210,23 @@ QWidget* UnifiedBubble::makeContent(int columnWidth)
     switch (m_content.content) {
     case MessageBubbleModel::Content::Audio: {
         BubbleAudio* audio = m_services.audioFor ? m_services.audioFor(*m_content.path) : nullptr;
-        auto* bubble = new AudioBubble(out, msg.audioTranscript, audio, columnWidth, this);
+        AudioBubble::Speech speech;
+        speech.reader = m_services.reader;
+        speech.path = *m_content.path;
+        if (AudioTranscriptions* transcriptions = m_services.transcriptions) {
+            const UnifiedMsgRow row = msg;
+            QPointer<AudioTranscriptions> guard(transcriptions);
+            speech.state = transcriptions->state(msg.id);
+            speech.transcribe = [guard, row] {
+                if (guard)
+                    guard->transcribe(row);
+            };
+            speech.cancel = [guard, id = msg.id] {
+                if (guard)
+                    guard->cancel(id);
+            };
+        }
+        auto* bubble = new AudioBubble(out, msg.audioTranscript, audio, columnWidth, this, speech);
         bubble->setObjectName(QStringLiteral("audioBubble"));
         return bubble;
     }
@@ -325,14 +345,11 @@ QWidget* UnifiedBubble::makeTimeRow()
     }
 
     if (m_model.hasReadableText()) {
-        // Reading aloud comes with the speech services; the button is in place but does nothing yet.
-        auto* readAloud = new QToolButton(timeRow);
+        const MessageBubbleModel* model = &m_model;
+        auto* readAloud = new ReadAloudButton(
+            m_services.reader, m_model.msg().id, [model] { return model->readableText(); }, muted,
+            qRound(markSymbolSize), QStringLiteral("Read aloud"), timeRow);
         readAloud->setObjectName(QStringLiteral("readAloud"));
-        readAloud->setAutoRaise(true);
-        readAloud->setIcon(Icon::icon(QStringLiteral("speaker.wave.2.fill"), muted, qRound(markSymbolSize)));
-        readAloud->setIconSize(QSize(qRound(markSymbolSize), qRound(markSymbolSize)));
-        readAloud->setToolTip(QStringLiteral("Read aloud"));
-        readAloud->setEnabled(false);
         layout->addWidget(readAloud, 0, Qt::AlignVCenter);
     }
     return timeRow;
@@ -362,10 +379,14 @@ QMenu* UnifiedBubble::buildContextMenu(QWidget* parent)
         }
     }
     if (m_model.hasReadableText()) {
-        // Reading aloud comes with the speech services; the entry is in place, disabled.
         QAction* read
             = menu->addAction(Icon::icon(QStringLiteral("speaker.wave.2.fill"), ink), QStringLiteral("Read aloud"));
-        read->setEnabled(false);
+        read->setEnabled(m_services.reader != nullptr);
+        QPointer<SpeechReader> reader = m_services.reader;
+        connect(read, &QAction::triggered, this, [this, reader] {
+            if (reader)
+                reader->toggle(m_model.msg().id, m_model.readableText());
+        });
     }
     connect(menu->addAction(Icon::icon(QStringLiteral("doc.on.doc"), ink), QStringLiteral("Copy text")),
             &QAction::triggered, this, &UnifiedBubble::copyRequested);

@@ -9,7 +9,9 @@
 class BubbleAudio;
 class FileOpener;
 class MediaImageCache;
+class AudioTranscriptions;
 class QMenu;
+class SpeechReader;
 class TextLayoutCache;
 
 // One message of the thread, whatever its channel: the sender's name in group chats, the content (text, picture,
@@ -32,6 +34,9 @@ public:
         std::function<BubbleAudio*(const QString& path)> audioFor;
         // Sizes of wrapped texts already measured; without it every bubble measures its own.
         TextLayoutCache* layouts = nullptr;
+        // Reading aloud and the transcription of voice messages; without them both are unavailable.
+        SpeechReader* reader = nullptr;
+        AudioTranscriptions* transcriptions = nullptr;
     };
 
     static constexpr int pictureBox = 260;

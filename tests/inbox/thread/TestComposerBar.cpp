@@ -80,7 +80,7 @@ private slots:
         QCOMPARE(rig.bar->field()->toPlainText(), QStringLiteral("   "));
         rig.pane.setReplyPlatform(QStringLiteral("EMAIL"));
         QVERIFY(rig.bar->dictateButton()->isVisible());
-        QVERIFY(!rig.bar->dictateButton()->isEnabled());
+        QVERIFY(rig.bar->dictateButton()->isEnabled());
         QVERIFY(!rig.bar->sendButton()->isVisible());
         QVERIFY(!rig.bar->rewriteButton()->isEnabled());
     }

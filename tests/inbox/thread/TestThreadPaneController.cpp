@@ -1,7 +1,16 @@
 #include "inbox/thread/ThreadPaneController.h"
 
-#include "TestRegistry.h"
 #include "base/AppNotifications.h"
+#include "inbox/thread/AudioTranscriptions.h"
+#include "speech/SpeechModelManager.h"
+#include "speech/SpeechModelStore.h"
+#include "speech/SpeechReader.h"
+#include "speech/TranscriptionService.h"
+
+#include "doubles/FakeSpeechRecognizer.h"
+#include "doubles/FakeSpeechSynthesizer.h"
+
+#include "TestRegistry.h"
 #include "inbox/thread/ThreadFixture.h"
 
 #include <QSettings>
@@ -132,6 +141,46 @@ private slots:
         QCOMPARE(f.thread.threadMessages().size(), 31);
         QCOMPARE(f.thread.readableThreadText(), u"Ana: call me back\nYou: two words\nAna: hi"_s);
         QCOMPARE(f.thread.threadReadingId(), u"thread:ct:WHATSAPP:ana"_s);
+    }
+
+    void transcriptOfAVoiceNoteIsStoredAndReadAloudWithTheThread()
+    {
+        ThreadFixture f;
+        QTemporaryDir media;
+        const QString audio = media.filePath(u"note.ogg"_s);
+        QFile file(audio);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        const QString chat = f.addConversation(wa, u"a"_s, u"ana"_s, u"Ana"_s, 5000);
+        f.addMessage(chat, u"wa:msg:v"_s, 3, u"[Audio]"_s);
+        f.database.engineExec(
+            u"UPDATE unified_message SET media_type='audio', media_path='%1' WHERE id='wa:msg:v';"_s.arg(audio));
+        FakeSpeechRecognizer recognizer;
+        recognizer.answer(u"call me back"_s);
+        SpeechModelStore models;
+        TranscriptionService service(recognizer);
+        SpeechModelManager speech(models, service, [] {
+            LocalAIProbes probes;
+            probes.physicalMemoryBytes = LocalAIAvailability::minimumMemoryBytes;
+            return LocalAIAvailability::decide(probes, true);
+        });
+        FakeSpeechSynthesizer synthesizer;
+        SpeechReader reader(synthesizer);
+        f.thread.setSpeech(&speech, &reader);
+        f.open(u"ct:WHATSAPP:ana"_s);
+
+        f.thread.transcriptions().transcribe(f.thread.rows().first());
+        QTRY_COMPARE(f.thread.rows().first().audioTranscript, std::optional<QString>(u"call me back"_s));
+        QCOMPARE(f.database.engineScalar(u"SELECT model FROM audio_transcript WHERE message_id='wa:msg:v'"_s),
+                 std::optional<QString>(SpeechModelSpec::builtIn().transcriptLabel()));
+
+        f.thread.readThreadAloud();
+        QCOMPARE(synthesizer.spoken.last().text, u"Ana: call me back"_s);
+        QVERIFY(reader.isSpeaking(f.thread.threadReadingId()));
+        f.thread.readThreadAloud();
+        QCOMPARE(reader.speakingId(), std::nullopt);
+        f.thread.setSpeech(nullptr, nullptr);
+        f.settle();
     }
 
     // ---- Opening a contact ----
