@@ -11,6 +11,7 @@
 #include "app/ContentView.h"
 #include "app/MainWindow.h"
 #include "app/NavItem.h"
+#include "app/SpeechServices.h"
 #include "base/Scheduler.h"
 #include "calendar/CalendarStore.h"
 #include "calendar/MeetingAutoRecorder.h"
@@ -22,7 +23,9 @@
 #include "engines/Keychain.h"
 #include "engines/McpServerProcess.h"
 #include "engines/Notifier.h"
+#include "inbox/InboxController.h"
 #include "inbox/InboxView.h"
+#include "inbox/thread/ThreadPaneController.h"
 #include "menubar/MenuBarExtra.h"
 #include "menubar/ResourceMonitor.h"
 #include "platform/FreedesktopNotifier.h"
@@ -148,6 +151,10 @@ MeetingAutoRecorder* PavonetApp::autoRecorder()
 {
     return made(m_autoRecorder);
 }
+SpeechServices* PavonetApp::speech()
+{
+    return made(m_speech);
+}
 ApprovalsStore* PavonetApp::approvals()
 {
     return made(m_approvals, [this] { return std::make_unique<ApprovalsStore>(notifier(), Scheduler::system()); });
@@ -174,8 +181,11 @@ ShellScreens PavonetApp::shellScreens()
 {
     ShellScreens screens;
     screens.area = [this](NavItem area, QWidget* parent) -> QWidget* {
-        if (area == NavItem::Inbox)
-            return InboxView::create(*engine(), *store(), parent);
+        if (area == NavItem::Inbox) {
+            InboxView* inbox = InboxView::create(*engine(), *store(), parent);
+            inbox->controller()->thread()->setSpeech(speech()->models(), speech()->reader());
+            return inbox;
+        }
         return new ComingSoon(navItemTitle(area), navItemIcon(area), parent);
     };
     screens.settings = [this](QWidget* parent) -> QWidget* {
@@ -267,6 +277,7 @@ void PavonetApp::runStartupSequence()
     notifier()->bootstrap();
     engine->refreshUnreadBadge();
     approvals()->attach(engine, calls());
+    speech()->startDictation();
     JexDraftService::shared().setMemoryDB(db);
     for (const Account& account : AutoStart::accountsToStart(store()->accounts()))
         engine->start(account);

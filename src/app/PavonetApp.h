@@ -30,6 +30,7 @@ class PavonetIntents;
 class SecretStore;
 class Translator;
 class SessionStore;
+class SpeechServices;
 class SyncClient;
 class SystemAppearance;
 class SystemNotifier;
@@ -61,6 +62,8 @@ public:
     // The services the engine manager uses: the desktop's notifications and the address-book index.
     Notifier* notifier();
     ContactsBridge* contacts();
+    // Transcription, reading aloud and system-wide dictation.
+    SpeechServices* speech();
 
     MainWindowStores mainWindowStores();
     MenuBarPanelStores menuBarPanelStores();
@@ -111,6 +114,7 @@ private:
     std::unique_ptr<MeetingAutoRecorder> m_autoRecorder;
     std::unique_ptr<ApprovalsStore> m_approvals;
     std::unique_ptr<AppDelegate> m_delegate;
+    std::unique_ptr<SpeechServices> m_speech;
 
     // Declared after the stores, so windows go first at destruction.
     std::unique_ptr<SystemAppearance> m_appearance;

@@ -7,6 +7,7 @@
 #include "app/ContentView.h"
 #include "app/MainWindow.h"
 #include "app/PavonetApp.h"
+#include "app/SpeechServices.h"
 #include "app/TopHubBar.h"
 #include "base/AppNotifications.h"
 #include "base/AppPaths.h"
@@ -25,6 +26,7 @@
 #include "settings/QRCodeView.h"
 #include "settings/SettingsController.h"
 #include "settings/SettingsView.h"
+#include "speech/DictationAnywhere.h"
 #include "ui/QorvTheme.h"
 #include "web/LoginWallView.h"
 #include "web/SessionStore.h"
@@ -366,6 +368,22 @@ private slots:
         for (const QAction* entry : workspaces->actions())
             names << entry->text();
         QCOMPARE(names, (QStringList { "Demo Org \u00B7 Main", "Demo Org \u00B7 Sales" }));
+    }
+
+    // Dictation: its defaults are written, and a recording a failed dictation of an earlier run left is removed.
+    void startupPreparesDictationAndRemovesOldRecordings()
+    {
+        const QString folder = DictationAnywhere::defaultFolder();
+        QVERIFY(QDir().mkpath(folder));
+        const QString leftover = folder + QStringLiteral("/pavonet-dictation-OLD.m4a");
+        QFile file(leftover);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        PavonetApp app(std::make_unique<FakeSecretStore>());
+        app.runStartupSequence();
+        QVERIFY(!QFile::exists(leftover));
+        QCOMPARE(QSettings().value(DictationAnywhere::enabledKey), QVariant(true));
+        QVERIFY(app.speech()->models());
     }
 
     void startupStartsOneMcpServerAndTheAutoStartEnginesOnceHoweverOftenItRuns()
