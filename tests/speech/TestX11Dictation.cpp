@@ -124,6 +124,14 @@ private slots:
         QTRY_VERIFY(!m_panel->isVisible());
     }
 
+    void waylandSessionLeavesTheTextOnTheClipboard()
+    {
+        qputenv("XDG_SESSION_TYPE", "wayland");
+        QVERIFY(!X11KeyInjector().canInject());
+        qputenv("XDG_SESSION_TYPE", "x11");
+        QVERIFY(X11KeyInjector().canInject());
+    }
+
     void transcriptIsPastedIntoTheWindowThatHadTheKeyboard()
     {
         QGuiApplication::clipboard()->setText(QStringLiteral("copied before"));

@@ -96,6 +96,8 @@ ThreadPane::ThreadPane(ThreadPaneController* controller, FileOpener* opener, Sch
             &ThreadPaneController::focusComposerRequested);
     refreshAssistantControls();
     connect(m_controller, &ThreadPaneController::speechChanged, this, &ThreadPane::applySpeech);
+    // The thread's reading id names the contact: another contact's reading shows no stop control here.
+    connect(m_controller, &ThreadPaneController::contactChanged, this, &ThreadPane::refreshIcons);
     applySpeech();
     refreshHeader();
 }
