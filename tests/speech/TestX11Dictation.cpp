@@ -124,6 +124,26 @@ private slots:
         QTRY_VERIFY(!m_panel->isVisible());
     }
 
+    void keyHeldByAnotherClientIsRefusedWithAReason()
+    {
+        X11GlobalHotKeys other;
+        QVERIFY(!other.registerHotKey(7, Qt::Key_D, Qt::ControlModifier | Qt::AltModifier));
+        QCOMPARE(other.errorString(), QStringLiteral("Another application already uses this hot key."));
+        QVERIFY(!other.isRegistered(7));
+        QVERIFY(other.registerHotKey(7, Qt::Key_N, Qt::ControlModifier | Qt::AltModifier));
+    }
+
+    void holdingTheKeyTogglesOnce()
+    {
+        QVERIFY(xdotool({ QStringLiteral("keydown"), QStringLiteral("ctrl+alt+d") }));
+        QTest::qWait(1200); // longer than the server's repeat delay
+        QVERIFY(xdotool({ QStringLiteral("keyup"), QStringLiteral("ctrl+alt+d") }));
+        QTRY_COMPARE(m_dictation->state(), DictationAnywhere::State::Recording);
+        QTest::qWait(100);
+        QCOMPARE(m_dictation->state(), DictationAnywhere::State::Recording);
+        m_dictation->stopWithoutProcessing(QStringLiteral("stopped by the test"));
+    }
+
     void waylandSessionLeavesTheTextOnTheClipboard()
     {
         qputenv("XDG_SESSION_TYPE", "wayland");
