@@ -30,8 +30,9 @@ void AudioTranscriptions::transcribe(const UnifiedMsgRow& msg)
     const SpeechModelSpec spec = m_speech->preferredModel();
     if (!m_speech->store().installedModel(spec))
         return setState(id, { AudioTranscriptionState::Kind::MissingModel, {}, spec, 0 });
+    // Still running from before the thread was left and opened again: it reports here when it ends.
     if (m_running.contains(id))
-        return;
+        return setState(id, { AudioTranscriptionState::Kind::Loading, {}, {}, 0 });
 
     setState(id, { AudioTranscriptionState::Kind::Loading, {}, {}, 0 });
     SpeechCancellation cancellation;
