@@ -154,6 +154,8 @@ bool X11GlobalHotKeys::registerHotKey(int id, int key, Qt::KeyboardModifiers mod
     }
     d->grabs[id] = grab;
     m_error.clear();
+    // XSync may have moved events into Xlib's queue, where the socket no longer signals them.
+    QMetaObject::invokeMethod(this, &X11GlobalHotKeys::readEvents, Qt::QueuedConnection);
     return true;
 }
 
