@@ -35,6 +35,7 @@
 #include "platform/SystemAppearance.h"
 #include "platform/UnavailableOnDeviceModel.h"
 #include "platform/UnavailableTranslator.h"
+#include "platform/VdirCalendarBackend.h"
 #include "platform/VdirContactsBackend.h"
 #include "settings/SettingsView.h"
 #include "ui/AppFont.h"
@@ -122,7 +123,15 @@ AppData* PavonetApp::data()
 }
 CalendarStore* PavonetApp::calendar()
 {
-    return made(m_calendar);
+    return made(m_calendar, [this] {
+        // The signed-in user's address marks their own attendance in invitations.
+        QStringList ownAddresses;
+        if (const std::optional<QString>& email = session()->email())
+            ownAddresses << *email;
+        return std::make_unique<CalendarStore>(
+            std::make_unique<VdirCalendarBackend>(VdirCalendarBackend::defaultFolder(), ownAddresses),
+            Scheduler::system());
+    });
 }
 SessionStore* PavonetApp::session()
 {
@@ -265,6 +274,7 @@ void PavonetApp::runStartupSequence()
     data()->setLocal(LocalDataSource { db });
     calls()->setDb(db);
     calls()->refresh();
+    calendar()->bootstrap(db);
     webSync()->setSession(session());
     webSync()->setDb(db);
     webSync()->setWorkspaces(db->fetchWorkspaceRows());

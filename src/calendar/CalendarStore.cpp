@@ -1,6 +1,397 @@
 #include "calendar/CalendarStore.h"
 
-CalendarStore::CalendarStore(QObject* parent)
-    : QObject(parent)
+#include "base/MonthDayFormat.h"
+#include "base/Scheduler.h"
+#include "db/CalendarQueries.h"
+#include "db/LocalDB.h"
+#include "platform/CalendarBackend.h"
+#include "platform/VdirCalendarBackend.h"
+
+#include <QPointer>
+#include <QSet>
+#include <QSettings>
+#include <QUrl>
+#include <QUuid>
+#include <QtConcurrent>
+
+#include <algorithm>
+
+namespace {
+
+QSet<QString> excludedCalendars()
 {
+    const QStringList stored = QSettings().value(CalendarStore::excludedCalendarsKey).toStringList();
+    return QSet<QString>(stored.begin(), stored.end());
+}
+
+// Seconds from `from` to `target`, rounded up: 0.2 s ahead is 1, 0.5 s past is 0.
+qint64 ceilSeconds(const QDateTime& target, const QDateTime& from)
+{
+    const qint64 ms = target.toMSecsSinceEpoch() - from.toMSecsSinceEpoch();
+    return ms >= 0 ? (ms + 999) / 1000 : -((-ms) / 1000);
+}
+
+struct Span
+{
+    qint64 minutes; // started minutes count whole
+    qint64 hours;
+    qint64 restMinutes;
+    qint64 days; // started days, in whole hours, count whole
+};
+
+Span spanOf(qint64 seconds)
+{
+    Span span;
+    span.minutes = (seconds + 59) / 60;
+    span.hours = span.minutes / 60;
+    span.restMinutes = span.minutes - 60 * span.hours;
+    span.days = (span.hours + 23) / 24;
+    return span;
+}
+
+} // namespace
+
+CalendarStore::CalendarStore(std::unique_ptr<CalendarBackend> backend, Scheduler& scheduler, QObject* parent)
+    : QObject(parent)
+    , m_backend(std::move(backend))
+    , m_scheduler(scheduler)
+{
+}
+
+CalendarStore::CalendarStore(QObject* parent)
+    : CalendarStore(std::make_unique<VdirCalendarBackend>(VdirCalendarBackend::defaultFolder()), Scheduler::system(),
+                    parent)
+{
+}
+
+CalendarStore::~CalendarStore()
+{
+    // A read still running uses the back-end: it ends before the back-end goes.
+    for (QFuture<QList<CalendarEntry>>& read : m_reads)
+        read.waitForFinished();
+    if (m_commandTick)
+        m_scheduler.cancel(*m_commandTick);
+}
+
+void CalendarStore::bootstrap(LocalDB* db)
+{
+    m_db = db;
+    if (m_db) {
+        const QList<CalEvent> mirrored = CalendarQueries(*m_db).fetchMirroredCalendarEvents(mirrorReadLimit);
+        if (!mirrored.isEmpty())
+            setEvents(mirrored);
+    }
+    switch (m_backend->authorizationStatus()) {
+    case CalendarBackend::Authorization::FullAccess:
+        setAccess(Access::Granted);
+        setLastError(std::nullopt);
+        refresh();
+        startCommandWatch();
+        break;
+    case CalendarBackend::Authorization::WriteOnly:
+        setAccess(Access::Unknown);
+        setLastError(writeOnlyNotice);
+        break;
+    case CalendarBackend::Authorization::Denied:
+    case CalendarBackend::Authorization::Restricted:
+        setAccess(Access::Denied);
+        break;
+    case CalendarBackend::Authorization::NotDetermined:
+        setLastError(std::nullopt);
+        setAccess(Access::Unknown);
+        break;
+    }
+}
+
+void CalendarStore::refresh()
+{
+    if (m_access != Access::Granted)
+        return;
+    setLastError(std::nullopt);
+    const qint64 nowMs = m_scheduler.nowMs();
+    const QDateTime from = QDateTime::fromMSecsSinceEpoch(nowMs + pastWindowMs);
+    const QDateTime to = QDateTime::fromMSecsSinceEpoch(nowMs + futureWindowMs);
+    const quint64 generation = ++m_readGeneration;
+    const CalendarBackend* backend = m_backend.get();
+    QFuture<QList<CalendarEntry>> read = QtConcurrent::run([backend, from, to] { return backend->events(from, to); });
+    m_reads.removeIf([](const QFuture<QList<CalendarEntry>>& done) { return done.isFinished(); });
+    m_reads.append(read);
+    auto* watcher = new QFutureWatcher<QList<CalendarEntry>>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, nowMs, generation] {
+        watcher->deleteLater();
+        publishRead(watcher->result(), nowMs, generation);
+    });
+    watcher->setFuture(read);
+}
+
+void CalendarStore::publishRead(const QList<CalendarEntry>& entries, qint64 nowMs, quint64 generation)
+{
+    // A newer read was started meanwhile: its answer is the one to show.
+    if (generation != m_readGeneration)
+        return;
+    const QDateTime now = QDateTime::fromMSecsSinceEpoch(nowMs);
+    QList<CalEvent> events;
+    events.reserve(entries.size());
+    for (const CalendarEntry& entry : entries)
+        events.append(eventFromEntry(entry, now));
+    std::stable_sort(events.begin(), events.end(),
+                     [](const CalEvent& a, const CalEvent& b) { return a.start < b.start; });
+    // Published even when unchanged: a refresh is an answer the views may wait for.
+    m_events = events;
+    emit eventsChanged();
+    if (m_db)
+        CalendarQueries(*m_db).replaceCalendarEvents(events).logIfFailed("CalendarStore.refresh");
+}
+
+CalEvent CalendarStore::eventFromEntry(const CalendarEntry& entry, const QDateTime& now)
+{
+    CalEvent event;
+    event.id = entry.id.isEmpty() ? QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() : entry.id;
+    event.title = entry.title.isEmpty() ? QStringLiteral("(no title)") : entry.title;
+    event.start = entry.start.value_or(now);
+    event.end = entry.end.value_or(entry.start.value_or(now));
+    event.allDay = entry.allDay;
+    event.calendar = entry.calendarTitle.isEmpty() ? QStringLiteral("Calendar") : entry.calendarTitle;
+    event.location = entry.location;
+    event.notes = entry.notes;
+    for (const CalendarParticipant& participant : entry.participants) {
+        const QString name = participant.name.trimmed();
+        const QString address = email(participant.url);
+        if (name.isEmpty() && address.isEmpty())
+            continue;
+        event.attendeeDetails.append({ name, address, participant.isCurrentUser });
+    }
+    event.attendees = int(event.attendeeDetails.size());
+    return event;
+}
+
+QString CalendarStore::email(const QString& url)
+{
+    QString text = url;
+    const qsizetype colon = url.indexOf(QLatin1Char(':'));
+    if (colon > 0 && url.left(colon).compare(QLatin1String("mailto"), Qt::CaseInsensitive) == 0)
+        text.remove(QStringLiteral("mailto:"), Qt::CaseInsensitive);
+    const QStringList pieces = text.split(QLatin1Char('?'), Qt::SkipEmptyParts);
+    if (!pieces.isEmpty())
+        text = pieces.first();
+    text = QUrl::fromPercentEncoding(text.toUtf8());
+    return text.trimmed().toLower();
+}
+
+void CalendarStore::requestAccess()
+{
+    const CalendarBackend::AccessAnswer answer = m_backend->requestFullAccess();
+    // Applied later, as a system prompt's answer would be.
+    QPointer<CalendarStore> self(this);
+    QMetaObject::invokeMethod(
+        this,
+        [self, answer] {
+            if (self)
+                self->applyAccessAnswer(answer.granted, answer.error);
+        },
+        Qt::QueuedConnection);
+}
+
+void CalendarStore::applyAccessAnswer(bool granted, const QString& error)
+{
+    setAccess(granted ? Access::Granted : Access::Denied);
+    if (error.isEmpty()) {
+        if (!granted) {
+            setLastError(QStringLiteral("Calendar full access was not granted."));
+            return;
+        }
+        setLastError(std::nullopt);
+    } else {
+        setLastError(error);
+        if (!granted)
+            return;
+    }
+    refresh();
+    startCommandWatch();
+}
+
+QStringList CalendarStore::calendarNames() const
+{
+    QSet<QString> seen;
+    QStringList names;
+    for (const CalEvent& event : m_events) {
+        if (!event.calendar.isEmpty() && !seen.contains(event.calendar)) {
+            seen.insert(event.calendar);
+            names << event.calendar;
+        }
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+void CalendarStore::toggleCalendar(const QString& title)
+{
+    QSet<QString> excluded = excludedCalendars();
+    if (excluded.contains(title))
+        excluded.remove(title);
+    else
+        excluded.insert(title);
+    QStringList sorted(excluded.begin(), excluded.end());
+    std::sort(sorted.begin(), sorted.end());
+    QSettings().setValue(excludedCalendarsKey, sorted);
+    emit excludedCalendarsChanged();
+}
+
+bool CalendarStore::isCalendarIncluded(const QString& title) const
+{
+    return !excludedCalendars().contains(title);
+}
+
+QList<CalEvent> CalendarStore::visible(const QList<CalEvent>& events)
+{
+    const QSet<QString> excluded = excludedCalendars();
+    if (excluded.isEmpty())
+        return events;
+    QList<CalEvent> shown;
+    for (const CalEvent& event : events) {
+        if (!excluded.contains(event.calendar))
+            shown.append(event);
+    }
+    return shown;
+}
+
+void CalendarStore::startCommandWatch()
+{
+    if (m_commandTick)
+        m_scheduler.cancel(*m_commandTick);
+    m_commandTick.reset();
+    processPendingCommands();
+    scheduleCommandTick();
+}
+
+void CalendarStore::scheduleCommandTick()
+{
+    m_commandTick = m_scheduler.schedule(commandIntervalMs, this, [this] {
+        m_commandTick.reset();
+        processPendingCommands();
+        // A pass may have restarted the watch itself; then its timer is the one that runs.
+        if (!m_commandTick)
+            scheduleCommandTick();
+    });
+}
+
+void CalendarStore::processPendingCommands()
+{
+    if (m_access != Access::Granted || !m_db)
+        return;
+    CalendarQueries queries(*m_db);
+    if (const int stale = queries.failStaleCalendarCommands(staleCommandMs))
+        qWarning("CalendarStore.processPendingCommands: %d claimed commands never finished; marked failed", stale);
+    const QList<CalCommand> commands = queries.fetchPendingCalendarCommands(commandBatch);
+    if (commands.isEmpty())
+        return;
+    int carriedOut = 0;
+    for (const CalCommand& command : commands) {
+        // Another process (or a pass started meanwhile) may have taken it since the read.
+        if (!queries.claimCalendarCommand(command.id))
+            continue;
+        ++carriedOut;
+        std::optional<CalendarInfo> calendar;
+        if (!command.calendar.isEmpty()) {
+            for (const CalendarInfo& candidate : m_backend->calendars()) {
+                if (candidate.title == command.calendar && candidate.writable) {
+                    calendar = candidate;
+                    break;
+                }
+            }
+        }
+        const NewCalendarEvent event { command.title, QDateTime::fromMSecsSinceEpoch(command.startMs),
+                                       QDateTime::fromMSecsSinceEpoch(command.endMs), command.notes, command.location };
+        const Result<QString> saved = m_backend->saveEvent(event, calendar);
+        const Result<void> recorded = saved.ok()
+            ? queries.finishCalendarCommand(command.id, QStringLiteral("done"), saved.value(), QString())
+            : queries.finishCalendarCommand(command.id, QStringLiteral("failed"), QString(), saved.error());
+        recorded.logIfFailed("CalendarStore.processPendingCommands");
+    }
+    if (carriedOut > 0)
+        refresh();
+}
+
+std::optional<CalEvent> CalendarStore::nextMeetingCandidate(const QList<CalEvent>& events, const QDateTime& now)
+{
+    QList<CalEvent> upcoming;
+    for (const CalEvent& event : events) {
+        if (event.end >= now)
+            upcoming.append(event);
+    }
+    std::stable_sort(upcoming.begin(), upcoming.end(),
+                     [](const CalEvent& a, const CalEvent& b) { return a.start < b.start; });
+    for (const CalEvent& event : upcoming) {
+        if (event.isMeetingCandidate())
+            return event;
+    }
+    return std::nullopt;
+}
+
+QString CalendarStore::compactCountdown(const QDateTime& target, const QDateTime& from)
+{
+    const qint64 seconds = ceilSeconds(target, from);
+    if (seconds <= 60)
+        return QStringLiteral("Now");
+    const Span span = spanOf(seconds);
+    if (span.minutes <= 59)
+        return QStringLiteral("%1m").arg(span.minutes);
+    if (span.minutes < 600 && span.restMinutes > 0)
+        return QStringLiteral("%1h%2m").arg(span.hours).arg(span.restMinutes);
+    if (span.minutes < 1440)
+        return QStringLiteral("%1h").arg(span.hours);
+    return QStringLiteral("%1d").arg(span.days);
+}
+
+QString CalendarStore::relativeStart(const QDateTime& start, const QDateTime& from)
+{
+    const qint64 seconds = ceilSeconds(start, from);
+    if (seconds < -60)
+        return QStringLiteral("started");
+    if (seconds <= 60)
+        return QStringLiteral("now");
+    const Span span = spanOf(seconds);
+    if (span.minutes <= 59)
+        return QStringLiteral("in %1m").arg(span.minutes);
+    if (span.minutes < 720 && span.restMinutes > 0)
+        return QStringLiteral("in %1h %2m").arg(span.hours).arg(span.restMinutes);
+    if (span.minutes < 1440)
+        return QStringLiteral("in %1h").arg(span.hours);
+    if (span.minutes < 8700)
+        return QStringLiteral("in %1d").arg(span.days);
+    return QStringLiteral("on ") + MonthDayFormat::format(start);
+}
+
+QString CalendarStore::nextMeetingHeadline(const CalEvent& event, const QDateTime& now)
+{
+    const QString relative = relativeStart(event.start, now);
+    if (relative == QLatin1String("now"))
+        return QStringLiteral("Meeting starts now");
+    if (relative == QLatin1String("started"))
+        return QStringLiteral("Meeting already started");
+    return QStringLiteral("Next meeting ") + relative;
+}
+
+void CalendarStore::setEvents(const QList<CalEvent>& events)
+{
+    if (events == m_events)
+        return;
+    m_events = events;
+    emit eventsChanged();
+}
+
+void CalendarStore::setAccess(Access access)
+{
+    if (access == m_access)
+        return;
+    m_access = access;
+    emit accessChanged();
+}
+
+void CalendarStore::setLastError(const std::optional<QString>& error)
+{
+    if (error == m_lastError)
+        return;
+    m_lastError = error;
+    emit lastErrorChanged();
 }

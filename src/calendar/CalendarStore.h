@@ -1,12 +1,112 @@
 #pragma once
 
-#include <QObject>
+#include "db/CalEvent.h"
 
-// The mirrored calendar, its access state and its command queue.
+#include <QDateTime>
+#include <QFutureWatcher>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+
+class CalendarBackend;
+struct CalendarEntry;
+class LocalDB;
+class Scheduler;
+
+// The mirrored calendar, its access state and its command queue. Reads the user's calendars from one day back to
+// sixty days ahead, publishes them and keeps the database's calendar_event mirror of the active workspace in step;
+// carries out the calendar writes other processes queue in calendar_command. The GUI thread only; the calendar is
+// read on a worker and the newest read wins.
 class CalendarStore final : public QObject
 {
     Q_OBJECT
 
 public:
+    enum class Access {
+        Unknown,
+        Granted,
+        Denied,
+    };
+
+    static inline const QString excludedCalendarsKey = QStringLiteral("qorv.excludedCalendars");
+    static constexpr qint64 pastWindowMs = -86'400'000;
+    static constexpr qint64 futureWindowMs = 5'184'000'000;
+    static constexpr int mirrorReadLimit = 200;
+    static constexpr qint64 commandIntervalMs = 5000;
+    static constexpr int commandBatch = 20;
+    // A command claimed this long ago without an outcome is failed rather than carried out again.
+    static constexpr qint64 staleCommandMs = 10 * 60 * 1000;
+    static inline const QString writeOnlyNotice
+        = QStringLiteral("Pavonet has write-only Calendar access. Connect Calendar to grant full read access.");
+
+    CalendarStore(std::unique_ptr<CalendarBackend> backend, Scheduler& scheduler, QObject* parent = nullptr);
+    // Over the vdir folder of calendars in its default place, on the system clock.
     explicit CalendarStore(QObject* parent = nullptr);
+    ~CalendarStore() override;
+
+    const QList<CalEvent>& events() const { return m_events; }
+    Access access() const { return m_access; }
+    const std::optional<QString>& lastError() const { return m_lastError; }
+
+    // Shows the mirror at once, reads the access state and, with full access, refreshes and watches commands. The
+    // connection is the application's, not owned here. Safe to repeat.
+    void bootstrap(LocalDB* db);
+    // Reads the calendars again (on a worker), publishes them and replaces the mirror; nothing without access.
+    void refresh();
+    // Asks the calendar for full access; the answer is applied on a later turn of the event loop.
+    void requestAccess();
+
+    // Distinct non-empty calendar titles of the events, sorted.
+    QStringList calendarNames() const;
+    // Hides a shown calendar or shows a hidden one (display only: the mirror keeps every calendar).
+    void toggleCalendar(const QString& title);
+    bool isCalendarIncluded(const QString& title) const;
+    // The events without those of hidden calendars, order kept.
+    static QList<CalEvent> visible(const QList<CalEvent>& events);
+
+    // The command watch: one pass at once, then one every five seconds; a second start replaces the first.
+    void startCommandWatch();
+    void processPendingCommands();
+
+    // The first meeting candidate among the events that have not ended, by start (ties keep the list's order).
+    static std::optional<CalEvent> nextMeetingCandidate(const QList<CalEvent>& events, const QDateTime& now);
+    // "Now", "5m", "2h5m", "14h", "2d": the tray's countdown.
+    static QString compactCountdown(const QDateTime& target, const QDateTime& from);
+    // "started", "now", "in 5m", "in 1h 2m", "in 2d", or "on " and the month and day.
+    static QString relativeStart(const QDateTime& start, const QDateTime& from);
+    static QString nextMeetingHeadline(const CalEvent& event, const QDateTime& now);
+
+    // The event as the store publishes it: missing texts and times filled in, attendees read from their addresses.
+    static CalEvent eventFromEntry(const CalendarEntry& entry, const QDateTime& now);
+    // The bare lower-case address of a participant's calendar address ("mailto:Ann%40x.io?x" gives "ann@x.io").
+    static QString email(const QString& url);
+
+signals:
+    void eventsChanged();
+    void accessChanged();
+    void lastErrorChanged();
+    // The hidden calendars changed: views evaluate visible() and isCalendarIncluded() again.
+    void excludedCalendarsChanged();
+
+private:
+    void setEvents(const QList<CalEvent>& events);
+    void setAccess(Access access);
+    void setLastError(const std::optional<QString>& error);
+    void applyAccessAnswer(bool granted, const QString& error);
+    void publishRead(const QList<CalendarEntry>& entries, qint64 nowMs, quint64 generation);
+    void scheduleCommandTick();
+
+    std::unique_ptr<CalendarBackend> m_backend;
+    Scheduler& m_scheduler;
+    LocalDB* m_db = nullptr;
+    QList<CalEvent> m_events;
+    Access m_access = Access::Unknown;
+    std::optional<QString> m_lastError;
+    quint64 m_readGeneration = 0;
+    QList<QFuture<QList<CalendarEntry>>> m_reads;
+    std::optional<quint64> m_commandTick;
 };

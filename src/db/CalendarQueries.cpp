@@ -111,6 +111,35 @@ QList<CalCommand> CalendarQueries::fetchPendingCalendarCommands(int limit)
                        });
 }
 
+bool CalendarQueries::claimCalendarCommand(const QString& id)
+{
+    const LocalDB::WriteResult claimed
+        = m_db.write(QStringLiteral("UPDATE calendar_command SET status='processing', updated_at=?\n"
+                                    "WHERE id=? AND workspace_id=? AND status='pending';"),
+                     { m_db.nowMs(), id, m_db.activeWorkspaceId() });
+    return claimed.ok() && claimed.changes == 1;
+}
+
+Result<void> CalendarQueries::finishCalendarCommand(const QString& id, const QString& status, const QString& eventId,
+                                                    const QString& error)
+{
+    if (!m_db.run(QStringLiteral("UPDATE calendar_command SET status=?, event_id=?, error=?, updated_at=?\n"
+                                 "WHERE id=? AND status='processing';"),
+                  { status, eventId, error, m_db.nowMs(), id }))
+        return m_db.failure(QStringLiteral("Recording the calendar command's outcome"));
+    return {};
+}
+
+int CalendarQueries::failStaleCalendarCommands(qint64 olderThanMs)
+{
+    const LocalDB::WriteResult failed = m_db.write(
+        QStringLiteral("UPDATE calendar_command SET status='failed', event_id='', error=?, updated_at=?\n"
+                       "WHERE workspace_id=? AND status='processing' AND COALESCE(updated_at,0) < ?;"),
+        { QStringLiteral("Pavonet stopped while creating this event; check the calendar before asking again."),
+          m_db.nowMs(), m_db.activeWorkspaceId(), m_db.nowMs() - olderThanMs });
+    return failed.ok() ? failed.changes : 0;
+}
+
 CalendarContactMatch CalendarQueries::calendarContactMatch(const CalEvent& event)
 {
     QStringList names;

@@ -27,6 +27,15 @@ public:
     QList<CalEvent> fetchMirroredCalendarEvents(int limit);
     // The oldest pending calendar commands.
     QList<CalCommand> fetchPendingCalendarCommands(int limit);
+    // Takes a pending command for this process ("processing"); false when another reader took it first or it is no
+    // longer pending, so a command is carried out once even when two copies of the application watch the file.
+    bool claimCalendarCommand(const QString& id);
+    // Records the outcome ("done" or "failed") of a command this process claimed.
+    Result<void> finishCalendarCommand(const QString& id, const QString& status, const QString& eventId,
+                                       const QString& error);
+    // Commands claimed longer ago than `olderThanMs` whose outcome was never written (the claimer quit halfway)
+    // become "failed": running them again could create the event twice. Gives how many.
+    int failStaleCalendarCommands(qint64 olderThanMs);
     // Attendees as a compact JSON array of {"currentUser","email","name"} objects.
     static QString jsonString(const QList<CalAttendee>& attendees);
 

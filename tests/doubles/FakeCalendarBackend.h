@@ -1,0 +1,55 @@
+#pragma once
+
+#include "platform/CalendarBackend.h"
+
+#include <QList>
+
+#include <functional>
+
+// Calendars held in memory: the test sets the access state, the entries and the calendars, and sees every event
+// saved. saveEvent() can run a hook first, to let something else happen in the middle of a pass.
+class FakeCalendarBackend final : public CalendarBackend
+{
+public:
+    Authorization status = Authorization::FullAccess;
+    AccessAnswer answer { true, QString() };
+    QList<CalendarEntry> entries;
+    QList<CalendarInfo> calendarList { { QStringLiteral("work"), QStringLiteral("Work"), true } };
+    QList<std::pair<NewCalendarEvent, QString>> saved; // the event and the calendar id it went to
+    std::function<void()> beforeSave;
+    mutable int reads = 0;
+
+    Authorization authorizationStatus() const override { return status; }
+    AccessAnswer requestFullAccess() override
+    {
+        if (answer.granted)
+            status = Authorization::FullAccess;
+        return answer;
+    }
+    QList<CalendarEntry> events(const QDateTime&, const QDateTime&) const override
+    {
+        ++reads;
+        return entries;
+    }
+    QList<CalendarInfo> calendars() const override { return calendarList; }
+    std::optional<CalendarInfo> defaultCalendarForNewEvents() const override
+    {
+        for (const CalendarInfo& calendar : calendarList) {
+            if (calendar.writable)
+                return calendar;
+        }
+        return std::nullopt;
+    }
+    Result<QString> saveEvent(const NewCalendarEvent& event, const std::optional<CalendarInfo>& calendar) override
+    {
+        if (beforeSave)
+            beforeSave();
+        const std::optional<CalendarInfo> target = calendar ? calendar : defaultCalendarForNewEvents();
+        if (!target)
+            return Failure { QStringLiteral("No calendar has been set for saving the event.") };
+        if (event.end < event.start)
+            return Failure { QStringLiteral("The start date must be before the end date.") };
+        saved.append({ event, target->id });
+        return QStringLiteral("fake-%1").arg(saved.size());
+    }
+};
