@@ -1,6 +1,6 @@
 #include "app/AppDelegate.h"
 
-#include "AI/CallRecorder.h"
+#include "calendar/CallRecorder.h"
 #include "engines/EngineManager.h"
 
 #include <QScreen>

@@ -1,10 +1,10 @@
 #include "app/PavonetApp.h"
 
-#include "AI/CallRecorder.h"
 #include "AI/JexAI.h"
 #include "AI/JexDraftService.h"
 #include "AI/PavonetIntents.h"
 #include "AI/TranslationService.h"
+#include "calendar/CallRecorder.h"
 #include "app/AppData.h"
 #include "app/AppDelegate.h"
 #include "app/AutoStart.h"

@@ -33,6 +33,82 @@ const CallRecordingContext& CallRecordingContext::manual()
     return context;
 }
 
+Result<void> CallQueries::insertCallRecording(const NewCallRecording& r)
+{
+    const qint64 now = m_db.nowMs();
+    const CallRecordingContext& c = r.context;
+    if (!m_db.run(QStringLiteral(
+                      "INSERT INTO call_recording\n"
+                      "  (id, workspace_id, calendar_event_id, contact_id, conversation_id, title, source_app,\n"
+                      "   source_bundle_id, capture_backend, capture_mode, started_at, audio_path, mic_audio_path,\n"
+                      "   system_audio_path, consent_required, consent_granted, consent_note, disclosure_mode,\n"
+                      "   processing_status, created_at, updated_at)\n"
+                      "VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,'recording',?,?);"),
+                  { r.id,
+                    m_db.activeWorkspaceId(),
+                    c.calendarEventId,
+                    callLinkValue(c.contactId),
+                    callLinkValue(c.conversationId),
+                    r.title,
+                    c.sourceApp,
+                    c.sourceBundleId,
+                    r.captureBackend,
+                    r.captureMode,
+                    r.startedAt,
+                    r.audioPath,
+                    r.micAudioPath,
+                    r.systemAudioPath,
+                    c.consentRequired ? 1 : 0,
+                    c.consentGranted ? 1 : 0,
+                    c.consentNote,
+                    c.disclosureMode,
+                    now,
+                    now }))
+        return m_db.failure(QStringLiteral("Saving the recording"));
+    return {};
+}
+
+Result<void> CallQueries::finishCallRecording(const QString& id, qint64 endedAt, qint64 durationMs,
+                                              const QString& status)
+{
+    if (!m_db.run(
+            QStringLiteral("UPDATE call_recording\n"
+                           "SET ended_at=?, duration_ms=?, processing_status=?, updated_at=?, processing_error=NULL\n"
+                           "WHERE id=? AND workspace_id=?;"),
+            { endedAt, durationMs, status, m_db.nowMs(), id, m_db.activeWorkspaceId() }))
+        return m_db.failure(QStringLiteral("Recording the end of the call"));
+    return {};
+}
+
+Result<void> CallQueries::updateCallAudio(const QString& id, const QString& audioPath, const QString& mixedAudioPath)
+{
+    if (!m_db.run(QStringLiteral("UPDATE call_recording SET audio_path=?, mixed_audio_path=?, updated_at=?\n"
+                                 "WHERE id=? AND workspace_id=?;"),
+                  { audioPath, mixedAudioPath, m_db.nowMs(), id, m_db.activeWorkspaceId() }))
+        return m_db.failure(QStringLiteral("Recording the call's audio"));
+    return {};
+}
+
+Result<void> CallQueries::replaceCallTranscript(const CallTranscriptSegment& s)
+{
+    const QString action = QStringLiteral("Saving the call transcript");
+    const QString workspaceId = m_db.activeWorkspaceId();
+    const qint64 now = m_db.nowMs();
+    LocalDB::Transaction transaction(m_db);
+    if (!transaction.isActive()
+        || !m_db.run(QStringLiteral("DELETE FROM call_transcript WHERE call_id=? AND workspace_id=?;"),
+                     { s.callId, workspaceId })
+        || !m_db.run(QStringLiteral("INSERT INTO call_transcript\n"
+                                    "  (id, workspace_id, call_id, segment_index, speaker_label, speaker_kind, track,\n"
+                                    "   start_ms, end_ms, text, model, created_at, updated_at)\n"
+                                    "VALUES(?,?,?,0,?,?,?,0,0,?,?,?,?);"),
+                     { QStringLiteral("ctseg:") + s.callId + QStringLiteral(":0"), workspaceId, s.callId,
+                       s.speakerLabel, s.speakerKind, s.track, s.text, s.model, now, now })
+        || !transaction.commit())
+        return m_db.failure(action);
+    return {};
+}
+
 QList<CallRecordingRow> CallQueries::recentCallRecordings(int limit)
 {
     return m_db.select(

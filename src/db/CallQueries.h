@@ -21,6 +21,14 @@ public:
     {
     }
 
+    // The row of a recording that starts now ("recording"); a failure means the recording must not go on.
+    Result<void> insertCallRecording(const NewCallRecording& recording);
+    // The end of a recording: its end time, duration and status, with the error cleared.
+    Result<void> finishCallRecording(const QString& id, qint64 endedAt, qint64 durationMs, const QString& status);
+    // The file that will be transcribed, and the mix it was made from both inputs (empty when none).
+    Result<void> updateCallAudio(const QString& id, const QString& audioPath, const QString& mixedAudioPath);
+    // Makes the segment the call's whole transcript ("ctseg:<call>:0").
+    Result<void> replaceCallTranscript(const CallTranscriptSegment& segment);
     // Newest first, with each call's summary.
     QList<CallRecordingRow> recentCallRecordings(int limit);
     Result<void> updateCallProcessing(const QString& id, const QString& status, const std::optional<QString>& error);

@@ -43,6 +43,31 @@ struct CallRecordingContext
     bool operator==(const CallRecordingContext&) const = default;
 };
 
+// The row a recording gets when it starts.
+struct NewCallRecording
+{
+    QString id;
+    QString title;
+    CallRecordingContext context;
+    QString captureBackend;
+    QString captureMode;
+    qint64 startedAt = 0;
+    QString audioPath; // the file to be transcribed
+    QString micAudioPath;
+    QString systemAudioPath; // empty without system audio
+};
+
+// The one transcript segment of a call.
+struct CallTranscriptSegment
+{
+    QString callId;
+    QString speakerLabel;
+    QString speakerKind;
+    QString track;
+    QString text;
+    QString model;
+};
+
 // The value to bind for a recording's contact or conversation: NULL when there is none, because both columns
 // reference other rows and the connection enforces foreign keys, so empty text would fail the insert.
 inline DbValue callLinkValue(const QString& id)

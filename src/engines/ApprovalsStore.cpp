@@ -1,7 +1,7 @@
 #include "engines/ApprovalsStore.h"
 
-#include "AI/CallRecorder.h"
 #include "base/AppNotifications.h"
+#include "calendar/CallRecorder.h"
 #include "db/DraftQueries.h"
 #include "db/ProposalQueries.h"
 #include "db/WorkQueries.h"

@@ -1,7 +1,7 @@
 #include "menubar/ApprovalsTabController.h"
 
-#include "AI/CallRecorder.h"
 #include "base/Channel.h"
+#include "calendar/CallRecorder.h"
 #include "engines/ApprovalsStore.h"
 #include "engines/EngineManager.h"
 #include "menubar/MenuBarPanelState.h"

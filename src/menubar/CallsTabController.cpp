@@ -1,6 +1,6 @@
 #include "menubar/CallsTabController.h"
 
-#include "AI/CallRecorder.h"
+#include "calendar/CallRecorder.h"
 
 #include <QLocale>
 

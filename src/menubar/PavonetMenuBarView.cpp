@@ -1,6 +1,6 @@
 #include "menubar/PavonetMenuBarView.h"
 
-#include "AI/CallRecorder.h"
+#include "calendar/CallRecorder.h"
 #include "engines/EngineManager.h"
 #include "menubar/ApprovalsTab.h"
 #include "menubar/ApprovalsTabController.h"

@@ -1,6 +1,6 @@
 #include "menubar/ProposalController.h"
 
-#include "AI/CallRecorder.h"
+#include "calendar/CallRecorder.h"
 #include "db/LocalDB.h"
 #include "db/ProposalQueries.h"
 #include "menubar/MenuBarPanelState.h"

@@ -3,7 +3,7 @@
 #include <QObject>
 #include <QString>
 
-// One microphone recording into a file: mono AAC at 44.1 kHz in an MP4 container. An object records once; the
+// One recording into a file (AAC in an MP4 container; mono at 44.1 kHz for the microphone). An object records once; the
 // recorder makes a new one for every recording and keeps it until it has ended, because finishing the file takes a
 // moment after stop(). The GUI thread only.
 class AudioCapture : public QObject
@@ -24,6 +24,8 @@ public:
     virtual void abort() = 0;
 
 signals:
+    // The first sound reached the file: the input is really being recorded.
+    void recording();
     // The recording is over: `complete` when stop() finished the file, false when it failed or ended on its own.
     void ended(bool complete);
 };

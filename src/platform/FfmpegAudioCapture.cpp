@@ -17,9 +17,20 @@ QStringList FfmpegAudioCapture::pulseInput()
     return { QStringLiteral("-f"), QStringLiteral("pulse"), QStringLiteral("-i"), QStringLiteral("default") };
 }
 
+QStringList FfmpegAudioCapture::pulseMonitorInput()
+{
+    return { QStringLiteral("-f"), QStringLiteral("pulse"), QStringLiteral("-i"), QStringLiteral("@DEFAULT_MONITOR@") };
+}
+
 FfmpegAudioCapture::FfmpegAudioCapture(QStringList inputArguments, QString program, QObject* parent)
+    : FfmpegAudioCapture(std::move(inputArguments), Format(), std::move(program), parent)
+{
+}
+
+FfmpegAudioCapture::FfmpegAudioCapture(QStringList inputArguments, Format format, QString program, QObject* parent)
     : AudioCapture(parent)
     , m_input(std::move(inputArguments))
+    , m_format(format)
     , m_program(std::move(program))
 {
 }
@@ -37,9 +48,10 @@ QStringList FfmpegAudioCapture::arguments(const QString& path) const
                        QStringLiteral("-stats_period"), QStringLiteral("0.25") };
     args << m_input;
     // The caller made the file (owner-only); ffmpeg writes into it instead of asking whether to overwrite it.
-    args << QStringLiteral("-vn") << QStringLiteral("-ac") << QStringLiteral("1") << QStringLiteral("-ar")
-         << QStringLiteral("44100") << QStringLiteral("-c:a") << QStringLiteral("aac") << QStringLiteral("-b:a")
-         << QStringLiteral("128k") << QStringLiteral("-f") << QStringLiteral("mp4") << QStringLiteral("-y") << path;
+    args << QStringLiteral("-vn") << QStringLiteral("-ac") << QString::number(m_format.channels)
+         << QStringLiteral("-ar") << QString::number(m_format.sampleRate) << QStringLiteral("-c:a")
+         << QStringLiteral("aac") << QStringLiteral("-b:a") << QString::number(m_format.bitRate) << QStringLiteral("-f")
+         << QStringLiteral("mp4") << QStringLiteral("-y") << path;
     return args;
 }
 
@@ -79,8 +91,12 @@ void FfmpegAudioCapture::readProgress()
             continue;
         bool ok = false;
         const qint64 us = line.mid(int(qstrlen("out_time_us="))).toLongLong(&ok);
-        if (ok && us >= 0)
+        if (ok && us > 0) {
+            const bool first = m_recorded <= 0;
             m_recorded = double(us) / 1'000'000.0;
+            if (first)
+                emit recording();
+        }
     }
 }
 

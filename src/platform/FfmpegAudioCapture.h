@@ -18,11 +18,23 @@ public:
     static constexpr int stopGraceMs = 3000;
     static constexpr int terminateGraceMs = 2000;
 
+    // What the file holds: AAC at this many channels, samples a second and bits a second.
+    struct Format
+    {
+        int channels = 1;
+        int sampleRate = 44100;
+        int bitRate = 128000;
+    };
+
     // The default source of the sound server.
     static QStringList pulseInput();
+    // What the sound server plays: the monitor of its default output.
+    static QStringList pulseMonitorInput();
 
     explicit FfmpegAudioCapture(QStringList inputArguments = pulseInput(), QString program = QStringLiteral("ffmpeg"),
                                 QObject* parent = nullptr);
+    FfmpegAudioCapture(QStringList inputArguments, Format format, QString program = QStringLiteral("ffmpeg"),
+                       QObject* parent = nullptr);
     ~FfmpegAudioCapture() override;
 
     bool start(const QString& path) override;
@@ -40,6 +52,7 @@ private:
     void end(bool complete);
 
     QStringList m_input;
+    Format m_format;
     QString m_program;
     QProcess* m_process = nullptr;
     QByteArray m_progress;

@@ -1,6 +1,6 @@
 #include "TestRegistry.h"
 
-#include "AI/CallRecorder.h"
+#include "calendar/CallRecorder.h"
 #include "app/AppData.h"
 #include "app/AppDelegate.h"
 #include "app/AppShell.h"

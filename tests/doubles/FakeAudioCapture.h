@@ -42,6 +42,8 @@ public:
     void setCurrentTime(double seconds) { m_time = seconds; }
     // Ends the capture as the back-end would: after stop (complete or not), or on its own.
     void finish(bool complete);
+    // The first sound reached the file.
+    void announceRecording() { emit recording(); }
 
 private:
     Log& m_log;

@@ -2,10 +2,10 @@
 #include "db/DraftQueries.h"
 #include "engines/ApprovalsStore.h"
 
-#include "AI/CallRecorder.h"
 #include "EngineFixture.h"
 #include "TestRegistry.h"
 #include "base/AppNotifications.h"
+#include "calendar/CallRecorder.h"
 #include "db/DraftRows.h"
 
 #include <QSignalSpy>

@@ -1,8 +1,8 @@
 #include "menubar/ApprovalsTab.h"
 
-#include "AI/CallRecorder.h"
 #include "TestRegistry.h"
 #include "base/Scheduler.h"
+#include "calendar/CallRecorder.h"
 #include "db/ContactQueries.h"
 #include "db/DraftQueries.h"
 #include "engines/ApprovalsStore.h"

@@ -1,7 +1,7 @@
 #include "menubar/CallsTab.h"
 
-#include "AI/CallRecorder.h"
 #include "TestRegistry.h"
+#include "calendar/CallRecorder.h"
 #include "db/CallRuleQueries.h"
 #include "doubles/TempDatabase.h"
 #include "menubar/CallsTabController.h"

@@ -1,9 +1,8 @@
 #include "TestRegistry.h"
 
-#include "AI/CallRecorder.h"
-#include "ui/GlassFrame.h"
 #include "base/Scheduler.h"
 #include "calendar/CalendarStore.h"
+#include "calendar/CallRecorder.h"
 #include "calendar/MeetingAutoRecorder.h"
 #include "db/LocalDB.h"
 #include "doubles/FakeSecretStore.h"
@@ -13,6 +12,7 @@
 #include "menubar/MenuBarExtra.h"
 #include "menubar/PavonetMenuBarView.h"
 #include "menubar/ResourceMonitor.h"
+#include "ui/GlassFrame.h"
 
 #include <QtTest>
 

@@ -1,7 +1,7 @@
 #include "menubar/ProposalController.h"
 
-#include "AI/CallRecorder.h"
 #include "TestRegistry.h"
+#include "calendar/CallRecorder.h"
 #include "doubles/TempDatabase.h"
 #include "menubar/ContactLinkSheet.h"
 #include "menubar/MenuBarPanelState.h"
