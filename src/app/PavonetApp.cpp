@@ -14,6 +14,7 @@
 #include "app/SpeechServices.h"
 #include "base/Scheduler.h"
 #include "calendar/CalendarStore.h"
+#include "calendar/CallRecorder.h"
 #include "calendar/MeetingAutoRecorder.h"
 #include "db/LocalDB.h"
 #include "engines/AccountStore.h"
@@ -275,6 +276,7 @@ void PavonetApp::runStartupSequence()
     calls()->setDb(db);
     calls()->refresh();
     calendar()->bootstrap(db);
+    autoRecorder()->attach(db, calendar(), calls());
     webSync()->setSession(session());
     webSync()->setDb(db);
     webSync()->setWorkspaces(db->fetchWorkspaceRows());

@@ -72,3 +72,42 @@ std::optional<CallAutoRecordStateRow> CallRuleQueries::callAutoRecordState(const
                                             row.text(4), row.text(5), row.text(6), row.int64(7) };
         });
 }
+
+Result<void> CallRuleQueries::updateCallRecordingRule(const CallRecordingRuleRow& rule)
+{
+    if (!m_db.run(QStringLiteral("UPDATE call_recording_rule\n"
+                                 "SET enabled=?, start_lead_seconds=?, stop_grace_seconds=?, require_meeting_app=?,\n"
+                                 "    consent_required=?, disclosure_mode=?, updated_at=?\n"
+                                 "WHERE workspace_id=? AND id=?;"),
+                  { rule.enabled ? 1 : 0, rule.startLeadSeconds, rule.stopGraceSeconds, rule.requireMeetingApp ? 1 : 0,
+                    rule.consentRequired ? 1 : 0, rule.disclosureMode, m_db.nowMs(), m_db.activeWorkspaceId(true),
+                    rule.id }))
+        return m_db.failure(QStringLiteral("Saving the recording rule"));
+    return {};
+}
+
+Result<void> CallRuleQueries::writeAutoRecordState(const QString& eventId, const QString& title, const QString& status,
+                                                   const QString& callId, const QString& sourceApp,
+                                                   const QString& reason, std::optional<qint64> startedAt,
+                                                   std::optional<qint64> stoppedAt)
+{
+    auto optional = [](std::optional<qint64> value) { return value ? DbValue(*value) : DbValue(); };
+    if (!m_db.run(
+            QStringLiteral("INSERT INTO call_auto_record_state\n"
+                           "  (id, workspace_id, calendar_event_id, title, status, call_id, source_app, reason,\n"
+                           "   started_at, stopped_at, updated_at)\n"
+                           "VALUES(?,?,?,?,?,?,?,?,?,?,?)\n"
+                           "ON CONFLICT(workspace_id, calendar_event_id) DO UPDATE SET\n"
+                           "  title=excluded.title, status=excluded.status, reason=excluded.reason,\n"
+                           "  updated_at=excluded.updated_at,\n"
+                           "  call_id=CASE WHEN COALESCE(excluded.call_id,'')<>'' THEN excluded.call_id\n"
+                           "               ELSE call_auto_record_state.call_id END,\n"
+                           "  source_app=CASE WHEN COALESCE(excluded.source_app,'')<>'' THEN excluded.source_app\n"
+                           "                  ELSE call_auto_record_state.source_app END,\n"
+                           "  started_at=COALESCE(call_auto_record_state.started_at, excluded.started_at),\n"
+                           "  stopped_at=COALESCE(excluded.stopped_at, call_auto_record_state.stopped_at);"),
+            { QStringLiteral("auto:") + eventId, m_db.activeWorkspaceId(true), eventId, title, status, callId,
+              sourceApp, reason, optional(startedAt), optional(stoppedAt), m_db.nowMs() }))
+        return m_db.failure(QStringLiteral("Recording the auto-recorder's state"));
+    return {};
+}

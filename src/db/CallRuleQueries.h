@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/Result.h"
 #include "db/CallRuleRows.h"
 
 #include <QString>
@@ -25,6 +26,13 @@ public:
     CallRecordingRuleRow fetchCallRecordingRule();
     // What the auto-recorder did for the event in the active workspace; none when nothing yet.
     std::optional<CallAutoRecordStateRow> callAutoRecordState(const QString& eventId);
+    // Writes the rule's settings to the rule row of that id in the active workspace.
+    Result<void> updateCallRecordingRule(const CallRecordingRuleRow& rule);
+    // Records what the auto-recorder did for an event. An empty call id or source app keeps the stored one; the
+    // first start time is kept; a stop time, once set, is replaced only by a newer one.
+    Result<void> writeAutoRecordState(const QString& eventId, const QString& title, const QString& status,
+                                      const QString& callId, const QString& sourceApp, const QString& reason,
+                                      std::optional<qint64> startedAt, std::optional<qint64> stoppedAt);
 
 private:
     // Part of the read above: a rule that cannot be created is read as the disabled fallback.

@@ -1,6 +1,5 @@
 #include "TestRegistry.h"
 
-#include "calendar/CallRecorder.h"
 #include "app/AppData.h"
 #include "app/AppDelegate.h"
 #include "app/AppShell.h"
@@ -11,6 +10,9 @@
 #include "app/TopHubBar.h"
 #include "base/AppNotifications.h"
 #include "base/AppPaths.h"
+#include "calendar/CalendarStore.h"
+#include "calendar/CallRecorder.h"
+#include "calendar/MeetingAutoRecorder.h"
 #include "db/LocalDB.h"
 #include "doubles/FakeEngine.h"
 #include "doubles/FakeSecretStore.h"
@@ -384,6 +386,23 @@ private slots:
         QVERIFY(!QFile::exists(leftover));
         QCOMPARE(QSettings().value(DictationAnywhere::enabledKey), QVariant(true));
         QVERIFY(app.speech()->models());
+    }
+
+    // The calendar is bootstrapped over the connection and the auto-recorder attached to all three, with the
+    // workspace's rule created switched off.
+    void startupAttachesTheCalendarAndTheAutoRecorder()
+    {
+        PavonetApp app(std::make_unique<FakeSecretStore>());
+        QCOMPARE(app.autoRecorder()->statusText(), QStringLiteral("Auto-record is off."));
+        app.runStartupSequence();
+        LocalDB* db = app.engine()->db();
+        QCOMPARE(db->scalar(QStringLiteral("SELECT enabled FROM call_recording_rule WHERE id='calendar-default';")),
+                 std::optional<QString>(QStringLiteral("0")));
+        app.autoRecorder()->setEnabled(true);
+        // Attached: the store is no longer waiting; without a calendar folder there is no access yet.
+        QCOMPARE(app.autoRecorder()->statusText(),
+                 QStringLiteral("Connect Calendar before auto-record can watch meetings."));
+        QCOMPARE(app.calendar()->access(), CalendarStore::Access::Unknown);
     }
 
     void startupStartsOneMcpServerAndTheAutoStartEnginesOnceHoweverOftenItRuns()
