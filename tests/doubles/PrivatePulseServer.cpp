@@ -1,0 +1,77 @@
+#include "doubles/PrivatePulseServer.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcessEnvironment>
+#include <QStandardPaths>
+#include <QThread>
+
+PrivatePulseServer::PrivatePulseServer()
+{
+    m_hadServer = qEnvironmentVariableIsSet("PULSE_SERVER");
+    m_previousServer = qgetenv("PULSE_SERVER");
+    const QString program = QStandardPaths::findExecutable(QStringLiteral("pulseaudio"));
+    if (program.isEmpty() || QStandardPaths::findExecutable(QStringLiteral("pactl")).isEmpty()) {
+        m_failure = QStringLiteral("pulseaudio or pactl is not installed");
+        return;
+    }
+    const QString runtime = m_dir.filePath(QStringLiteral("run"));
+    QDir().mkpath(runtime);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), m_dir.path());
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    env.insert(QStringLiteral("PULSE_RUNTIME_PATH"), runtime + QStringLiteral("/pulse"));
+    env.remove(QStringLiteral("PULSE_SERVER"));
+    env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+    m_daemon.setProcessEnvironment(env);
+    m_daemon.setProcessChannelMode(QProcess::MergedChannels);
+    // -n: no default configuration (no sound cards, no autospawn of anything); root needs nothing more in user mode.
+    m_daemon.start(
+        program,
+        { QStringLiteral("-n"), QStringLiteral("--daemonize=no"), QStringLiteral("--exit-idle-time=-1"),
+          QStringLiteral("--disallow-exit"), QStringLiteral("--use-pid-file=no"), QStringLiteral("--log-target=stderr"),
+          QStringLiteral("--load=module-native-protocol-unix auth-anonymous=1"),
+          QStringLiteral("--load=module-null-sink sink_name=callsink"), QStringLiteral("--load=module-always-sink") });
+    if (!m_daemon.waitForStarted(5000)) {
+        m_failure = QStringLiteral("pulseaudio did not start: ") + m_daemon.errorString();
+        return;
+    }
+    qputenv("PULSE_SERVER", serverAddress().toUtf8());
+    const QDeadlineTimer deadline(10000);
+    while (!deadline.hasExpired()) {
+        if (m_daemon.state() != QProcess::Running)
+            break;
+        QProcess info;
+        info.start(QStringLiteral("pactl"), { QStringLiteral("info") });
+        if (info.waitForFinished(3000) && info.exitCode() == 0
+            && info.readAllStandardOutput().contains("Default Sink: callsink"))
+            return;
+        QThread::msleep(100);
+    }
+    m_failure = QStringLiteral("pulseaudio did not answer: ") + QString::fromLocal8Bit(m_daemon.readAll().right(500));
+}
+
+PrivatePulseServer::~PrivatePulseServer()
+{
+    if (m_daemon.state() != QProcess::NotRunning) {
+        m_daemon.kill();
+        m_daemon.waitForFinished(5000);
+    }
+    if (m_hadServer)
+        qputenv("PULSE_SERVER", m_previousServer);
+    else
+        qunsetenv("PULSE_SERVER");
+}
+
+QString PrivatePulseServer::serverAddress() const
+{
+    return QStringLiteral("unix:") + m_dir.filePath(QStringLiteral("run/pulse/native"));
+}
+
+bool PrivatePulseServer::play(const QString& file)
+{
+    QProcess player;
+    player.start(QStringLiteral("paplay"), { QStringLiteral("-d"), QStringLiteral("callsink"), file });
+    return player.waitForFinished(30000) && player.exitStatus() == QProcess::NormalExit && player.exitCode() == 0;
+}

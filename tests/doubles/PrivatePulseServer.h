@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QByteArray>
+#include <QProcess>
+#include <QString>
+#include <QTemporaryDir>
+
+// A PulseAudio daemon of the test's own, with no sound card: one null sink "callsink" that is the default output,
+// whose monitor is also the default input. Runs under a private runtime folder, does not autospawn, and is killed
+// with the object. While it lives, PULSE_SERVER points this process and its children at it.
+class PrivatePulseServer final
+{
+public:
+    PrivatePulseServer();
+    ~PrivatePulseServer();
+    PrivatePulseServer(const PrivatePulseServer&) = delete;
+    PrivatePulseServer& operator=(const PrivatePulseServer&) = delete;
+
+    // Empty when the daemon runs; else why it could not start (the test then skips).
+    const QString& failure() const { return m_failure; }
+    QString serverAddress() const;
+    // Plays a sound file into the sink and waits for it to finish; false when it could not be played.
+    bool play(const QString& file);
+
+private:
+    QTemporaryDir m_dir;
+    QProcess m_daemon;
+    QString m_failure;
+    QByteArray m_previousServer;
+    bool m_hadServer = false;
+};
