@@ -13,6 +13,7 @@
 #include "platform/FfmpegAudioCapture.h"
 #include "platform/FfmpegAudioMixer.h"
 #include "platform/MicrophonePermission.h"
+#include "speech/SpeechModelManager.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -141,6 +142,23 @@ void CallRecorder::setDb(LocalDB* db)
 void CallRecorder::setTranscriber(Transcriber transcriber)
 {
     m_services.transcriber = std::move(transcriber);
+}
+
+CallRecorder::Transcriber CallRecorder::speechTranscriber(SpeechModelManager* models)
+{
+    return [models = QPointer<SpeechModelManager>(models)](const QString& audioPath, QObject* context,
+                                                           std::function<void(Result<CallTranscript>)> done) {
+        if (!models) {
+            done(Failure { SpeechTranscriberError::unavailableHereText });
+            return;
+        }
+        models->transcribe(audioPath, std::nullopt, std::nullopt, context, [done](const SpeechOutcome& outcome) {
+            if (const auto* result = std::get_if<SpeechTranscriptResult>(&outcome))
+                done(CallTranscript { result->text, result->model.transcriptLabel() });
+            else
+                done(Failure { std::get<SpeechTranscriberError>(outcome).message });
+        });
+    };
 }
 
 QString CallRecorder::callDirectory(const QString& callId, qint64 startedAtMs) const

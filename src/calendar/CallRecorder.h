@@ -19,6 +19,7 @@ class AudioCapture;
 class LocalDB;
 class MicrophonePermission;
 class Scheduler;
+class SpeechModelManager;
 class SystemAudioCapture;
 
 // What the recognizer made of a call's audio.
@@ -117,6 +118,10 @@ public:
     void refresh();
     const QList<CallRecordingRow>& recentCalls() const { return m_recentCalls; }
     const QList<CRMUpdateProposalRow>& pendingProposals() const { return m_pendingProposals; }
+
+    // Transcription through the application's speech entry point (its readiness gate first), in the desktop's
+    // language with the preferred model.
+    static Transcriber speechTranscriber(SpeechModelManager* models);
 
     // The folder of a call: <calls folder>/<year>/<month, two digits>/<call id>, by the start's local date.
     QString callDirectory(const QString& callId, qint64 startedAtMs) const;

@@ -1,8 +1,14 @@
 #include "TestRegistry.h"
 
+#include "AI/LocalAIAvailability.h"
 #include "calendar/CallRecorder.h"
 #include "doubles/PrivatePulseServer.h"
 #include "doubles/TempDatabase.h"
+#include "platform/PocketsphinxSpeechRecognizer.h"
+#include "speech/SpeechModelManager.h"
+#include "speech/SpeechModelStore.h"
+#include "speech/SpokenAudio.h"
+#include "speech/TranscriptionService.h"
 
 #include <QProcess>
 #include <QRegularExpression>
@@ -32,38 +38,45 @@ std::optional<double> maxVolume(const QString& file)
 
 } // namespace
 
-// The recorder against a real sound server: a private PulseAudio daemon whose only output is a null sink, so what is
-// played into it is what a call's far side would be, and its monitor is the microphone too.
+// The recorder against a real sound server and the real recognizer: a private PulseAudio daemon whose output is a
+// null sink, so what is played into it is what a call's far side would be; the microphone is a second, quiet sink's
+// monitor. The call is transcribed through the speech entry point with pocketsphinx.
 class TestCallRecordingAudio : public QObject
 {
     Q_OBJECT
 
 private slots:
-    void recordsMicrophoneAndSystemAudioAndMixesThem()
+    void recordedCallIsTranscribedIntoTheDatabase()
     {
         for (const char* tool : { "ffmpeg", "espeak-ng", "paplay" }) {
             if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
                 QSKIP(qPrintable(QStringLiteral("%1 is not installed").arg(QString::fromLatin1(tool))));
         }
+        PocketsphinxSpeechRecognizer recognizer;
+        if (recognizer.installedLocales().isEmpty())
+            QSKIP("The pocketsphinx US English model is not installed (package pocketsphinx-en-us).");
         PrivatePulseServer pulse;
         if (!pulse.failure().isEmpty())
             QSKIP(qPrintable(QStringLiteral("no private sound server could be started: ") + pulse.failure()));
 
         QTemporaryDir folder;
         const QString speech = folder.filePath(QStringLiteral("speech.wav"));
-        QCOMPARE(QProcess::execute(QStringLiteral("espeak-ng"),
-                                   { QStringLiteral("-w"), speech, QStringLiteral("go forward ten meters") }),
-                 0);
+        QVERIFY(SpokenAudio::speak(QStringLiteral("Good morning. See you tomorrow morning."), speech));
+
+        SpeechModelStore store;
+        TranscriptionService service(recognizer);
+        // This machine's power and disk are not what the test is about.
+        SpeechModelManager models(store, service, [] {
+            LocalAIProbes probes;
+            probes.physicalMemoryBytes = LocalAIAvailability::minimumMemoryBytes;
+            probes.powerSource = LocalAIPowerSource::AcPower;
+            return LocalAIAvailability::decide(probes, true);
+        });
 
         TempDatabase t;
-        QStringList transcribed;
         CallRecorder::Services services;
         services.callsFolder = folder.filePath(QStringLiteral("calls"));
-        services.transcriber
-            = [&transcribed](const QString& path, QObject*, std::function<void(Result<CallTranscript>)> done) {
-                  transcribed << path;
-                  done(CallTranscript { QStringLiteral("go forward ten meters"), QStringLiteral("test") });
-              };
+        services.transcriber = CallRecorder::speechTranscriber(&models);
         services.assistant = [](const QString&, const QString&, QObject*, std::function<void(Result<QString>)> done) {
             done(QStringLiteral("Summary: a short test."));
         };
@@ -78,20 +91,29 @@ private slots:
         QVERIFY(pulse.play(speech));
         const double played = recorder.elapsed();
         QTRY_VERIFY_WITH_TIMEOUT(recorder.elapsed() > played + 0.5, 15000);
+        const QString callId = *recorder.activeCallId();
         recorder.stop();
 
-        QTRY_COMPARE_WITH_TIMEOUT(transcribed.size(), 1, 30000);
-        QVERIFY2(transcribed.first().endsWith(QStringLiteral("/mixed.m4a")), qPrintable(transcribed.first()));
-        const QString dir = QFileInfo(transcribed.first()).path();
-        for (const QString& name :
-             { QStringLiteral("mic.m4a"), QStringLiteral("system.m4a"), QStringLiteral("mixed.m4a") }) {
+        QTRY_VERIFY_WITH_TIMEOUT(t.engineScalar(QStringLiteral("SELECT processing_status FROM call_recording;"))
+                                     != QStringLiteral("transcribing"),
+                                 60000);
+        QCOMPARE(t.engineScalar(QStringLiteral("SELECT processing_status||'|'||audio_path FROM call_recording;"))
+                     ->section(QLatin1Char('|'), 0, 0),
+                 QStringLiteral("ready"));
+        const QString dir
+            = QFileInfo(*t.engineScalar(QStringLiteral("SELECT mic_audio_path FROM call_recording;"))).path();
+        for (const QString& name : { QStringLiteral("system.m4a"), QStringLiteral("mixed.m4a") }) {
             const std::optional<double> loudest = maxVolume(dir + QLatin1Char('/') + name);
             QVERIFY2(loudest && *loudest > -40, qPrintable(name));
         }
-        QTRY_COMPARE_WITH_TIMEOUT(t.engineScalar(QStringLiteral("SELECT processing_status FROM call_recording;")),
-                                  QStringLiteral("ready"), 10000);
-        QCOMPARE(t.engineScalar(QStringLiteral("SELECT text FROM call_transcript;")),
-                 QStringLiteral("go forward ten meters"));
+        QVERIFY(maxVolume(dir + QStringLiteral("/mic.m4a")).has_value());
+        const QString text = t.engineScalar(QStringLiteral("SELECT text FROM call_transcript WHERE call_id='%1' AND "
+                                                           "track='mixed';")
+                                                .arg(callId))
+                                 .value_or(QString());
+        const QStringList words = text.split(QLatin1Char(' '));
+        QVERIFY2(words.contains(QStringLiteral("tomorrow")) && words.contains(QStringLiteral("morning")),
+                 qPrintable(text));
     }
 };
 

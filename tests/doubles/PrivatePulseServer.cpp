@@ -42,10 +42,14 @@ PrivatePulseServer::PrivatePulseServer()
     while (!deadline.hasExpired()) {
         if (m_daemon.state() != QProcess::Running)
             break;
+        QProcess::execute(QStringLiteral("pactl"), { QStringLiteral("set-default-sink"), QStringLiteral("callsink") });
+        QProcess::execute(QStringLiteral("pactl"),
+                          { QStringLiteral("set-default-source"), QStringLiteral("micsink.monitor") });
         QProcess info;
         info.start(QStringLiteral("pactl"), { QStringLiteral("info") });
-        if (info.waitForFinished(3000) && info.exitCode() == 0
-            && info.readAllStandardOutput().contains("Default Sink: callsink"))
+        const bool answered = info.waitForFinished(3000) && info.exitCode() == 0;
+        const QByteArray out = info.readAllStandardOutput();
+        if (answered && out.contains("Default Sink: callsink") && out.contains("Default Source: micsink.monitor"))
             return;
         QThread::msleep(100);
     }
@@ -69,9 +73,9 @@ QString PrivatePulseServer::serverAddress() const
     return QStringLiteral("unix:") + m_dir.filePath(QStringLiteral("run/pulse/native"));
 }
 
-bool PrivatePulseServer::play(const QString& file)
+bool PrivatePulseServer::play(const QString& file, const QString& sink)
 {
     QProcess player;
-    player.start(QStringLiteral("paplay"), { QStringLiteral("-d"), QStringLiteral("callsink"), file });
+    player.start(QStringLiteral("paplay"), { QStringLiteral("-d"), sink, file });
     return player.waitForFinished(30000) && player.exitStatus() == QProcess::NormalExit && player.exitCode() == 0;
 }

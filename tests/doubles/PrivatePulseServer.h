@@ -5,9 +5,10 @@
 #include <QString>
 #include <QTemporaryDir>
 
-// A PulseAudio daemon of the test's own, with no sound card: one null sink "callsink" that is the default output,
-// whose monitor is also the default input. Runs under a private runtime folder, does not autospawn, and is killed
-// with the object. While it lives, PULSE_SERVER points this process and its children at it.
+// A PulseAudio daemon of the test's own, with no sound card: a null sink "callsink" that is the default output (the
+// far side of a call), and a null sink "micsink" whose monitor is the default input (the user's microphone). Runs
+// under a private runtime folder, does not autospawn, and is killed with the object. While it lives, PULSE_SERVER
+// points this process and its children at it.
 class PrivatePulseServer final
 {
 public:
@@ -19,8 +20,8 @@ public:
     // Empty when the daemon runs; else why it could not start (the test then skips).
     const QString& failure() const { return m_failure; }
     QString serverAddress() const;
-    // Plays a sound file into the sink and waits for it to finish; false when it could not be played.
-    bool play(const QString& file);
+    // Plays a sound file into a sink and waits for it to finish; false when it could not be played.
+    bool play(const QString& file, const QString& sink = QStringLiteral("callsink"));
 
 private:
     QTemporaryDir m_dir;
