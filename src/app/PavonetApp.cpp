@@ -4,7 +4,6 @@
 #include "AI/JexDraftService.h"
 #include "AI/PavonetIntents.h"
 #include "AI/TranslationService.h"
-#include "calendar/CallRecorder.h"
 #include "app/AppData.h"
 #include "app/AppDelegate.h"
 #include "app/AutoStart.h"
@@ -159,7 +158,12 @@ CallRecorder* PavonetApp::calls()
 }
 MeetingAutoRecorder* PavonetApp::autoRecorder()
 {
-    return made(m_autoRecorder);
+    return made(m_autoRecorder, [this] {
+        auto recorder = std::make_unique<MeetingAutoRecorder>();
+        notifier();
+        recorder->setNotifier(m_systemNotifier.get());
+        return recorder;
+    });
 }
 SpeechServices* PavonetApp::speech()
 {

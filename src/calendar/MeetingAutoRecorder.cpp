@@ -7,6 +7,7 @@
 #include "db/CallRuleQueries.h"
 #include "db/LocalDB.h"
 #include "platform/ProcProcessTable.h"
+#include "platform/SystemNotifier.h"
 
 #include <QFileInfo>
 #include <QFutureWatcher>
@@ -194,6 +195,38 @@ void MeetingAutoRecorder::confirmRecording(const QString& eventId)
     if (m_awaitingConfirmation == eventId)
         m_awaitingConfirmation.reset();
     evaluate();
+}
+
+void MeetingAutoRecorder::setNotifier(SystemNotifier* notifier)
+{
+    if (m_notifier)
+        m_notifier->disconnect(this);
+    m_notifier = notifier;
+    if (!notifier)
+        return;
+    const QString eventKey = QStringLiteral("autoRecordEventId");
+    connect(notifier, &SystemNotifier::responded, this,
+            [this, eventKey](const QString& actionId, const QVariantMap& userInfo) {
+                const QString eventId = userInfo.value(eventKey).toString();
+                if (eventId.isEmpty())
+                    return;
+                if (actionId == recordAction)
+                    confirmRecording(eventId);
+                else if (actionId == skipAction)
+                    skipRecording(eventId);
+            });
+    connect(
+        this, &MeetingAutoRecorder::confirmationRequested, notifier,
+        [notifier, eventKey](const QString& eventId, const QString& title) {
+            SystemNotifier::Request request;
+            request.identifier = QStringLiteral("auto-record:") + eventId;
+            request.title = QStringLiteral("Record %1?").arg(title);
+            request.body = QStringLiteral("The calendar rule would record this meeting now. Tell the participants "
+                                          "before you record.");
+            request.actions = { { recordAction, QStringLiteral("Record") }, { skipAction, QStringLiteral("Skip") } };
+            request.userInfo = { { eventKey, eventId } };
+            notifier->post(request);
+        });
 }
 
 void MeetingAutoRecorder::skipRecording(const QString& eventId)

@@ -16,6 +16,7 @@ class CallRecorder;
 struct CalEvent;
 class LocalDB;
 class Scheduler;
+class SystemNotifier;
 
 // A meeting application that runs now.
 struct MeetingAppCandidate
@@ -76,6 +77,11 @@ public:
     // The user allows the recording of the waiting event (the participants have been told), or declines it.
     void confirmRecording(const QString& eventId);
     void skipRecording(const QString& eventId);
+    // Also asks on the desktop, with Record and Skip buttons, so the question is seen without opening the tray.
+    // Not owned.
+    void setNotifier(SystemNotifier* notifier);
+    static inline const QString recordAction = QStringLiteral("auto-record.record");
+    static inline const QString skipAction = QStringLiteral("auto-record.skip");
 
 signals:
     void changed();
@@ -97,6 +103,7 @@ private:
     LocalDB* m_db = nullptr;
     QPointer<CalendarStore> m_calendar;
     QPointer<CallRecorder> m_calls;
+    QPointer<SystemNotifier> m_notifier;
     CallRecordingRuleRow m_rule = defaultRule();
     QString m_statusText = QStringLiteral("Auto-record is off.");
     QString m_matchedEventTitle;

@@ -6,6 +6,7 @@
 #include "db/CallRuleQueries.h"
 #include "doubles/FakeAudioCapture.h"
 #include "doubles/FakeCalendarBackend.h"
+#include "doubles/FakeSystemNotifier.h"
 #include "doubles/ManualMicrophonePermission.h"
 #include "doubles/ManualScheduler.h"
 #include "doubles/TempDatabase.h"
@@ -159,10 +160,15 @@ private slots:
         QVERIFY(f.state().startsWith(QStringLiteral("skipped|")));
         QCOMPARE(f.auto_->statusText(), QStringLiteral("Already handled Standup for this calendar event."));
 
+        // Asked on the desktop too; its Record button starts the recording.
         Fixture g(0, 30);
+        FakeSystemNotifier desktop;
+        g.auto_->setNotifier(&desktop);
         g.attach();
         g.auto_->setEnabled(true);
-        g.auto_->confirmRecording(QStringLiteral("work/standup"));
+        QCOMPARE(desktop.posted().size(), 1);
+        QCOMPARE(desktop.posted().first().title, QStringLiteral("Record Standup?"));
+        QVERIFY(desktop.respond(QStringLiteral("auto-record:work/standup"), MeetingAutoRecorder::recordAction));
         QCOMPARE(g.permission.pendingCount(), 1);
         QCOMPARE(g.auto_->statusText(), QStringLiteral("Starting auto-record for Standup."));
     }
