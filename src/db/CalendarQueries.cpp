@@ -132,11 +132,17 @@ Result<void> CalendarQueries::finishCalendarCommand(const QString& id, const QSt
 
 int CalendarQueries::failStaleCalendarCommands(qint64 olderThanMs)
 {
+    // Runs at every pass: a read first, so an empty queue costs no write lock on the shared file.
+    const QString workspaceId = m_db.activeWorkspaceId();
+    if (!m_db.scalar(QStringLiteral("SELECT 1 FROM calendar_command WHERE workspace_id=? AND status='processing' "
+                                    "AND COALESCE(updated_at,0) < ? LIMIT 1;"),
+                     { workspaceId, m_db.nowMs() - olderThanMs }))
+        return 0;
     const LocalDB::WriteResult failed = m_db.write(
         QStringLiteral("UPDATE calendar_command SET status='failed', event_id='', error=?, updated_at=?\n"
                        "WHERE workspace_id=? AND status='processing' AND COALESCE(updated_at,0) < ?;"),
         { QStringLiteral("Pavonet stopped while creating this event; check the calendar before asking again."),
-          m_db.nowMs(), m_db.activeWorkspaceId(), m_db.nowMs() - olderThanMs });
+          m_db.nowMs(), workspaceId, m_db.nowMs() - olderThanMs });
     return failed.ok() ? failed.changes : 0;
 }
 
