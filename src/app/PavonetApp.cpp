@@ -278,6 +278,7 @@ void PavonetApp::runStartupSequence()
     LocalDB* db = engine->db();
     data()->setLocal(LocalDataSource { db });
     calls()->setDb(db);
+    calls()->setTranscriber(CallRecorder::speechTranscriber(speech()->models()));
     calls()->refresh();
     calendar()->bootstrap(db);
     autoRecorder()->attach(db, calendar(), calls());
