@@ -203,7 +203,7 @@ ShellScreens PavonetApp::shellScreens()
         return new ComingSoon(navItemTitle(area), navItemIcon(area), parent);
     };
     screens.settings = [this](QWidget* parent) -> QWidget* {
-        return SettingsView::create(*store(), *engine(), *m_keychain, parent);
+        return SettingsView::create(*store(), *engine(), *m_keychain, { session(), webSync(), sync() }, parent);
     };
     return screens;
 }

@@ -34,3 +34,11 @@ Result<void> ControlChatQueries::setApprovalsControlChatId(const QString& id)
         return m_db.failure(QStringLiteral("Choosing the approvals chat"));
     return {};
 }
+
+QString ControlChatQueries::approvalsControlChatId()
+{
+    return m_db
+        .scalar(QStringLiteral("SELECT COALESCE(value,'') FROM engine_settings WHERE key=? LIMIT 1;"),
+                { approvalsControlChatKey })
+        .value_or(QString());
+}

@@ -26,6 +26,8 @@ public:
     QList<ApprovalControlChatRow> fetchApprovalControlChats(int limit);
     // Stores the chosen conversation id (trimmed; empty clears the choice) for the engines.
     Result<void> setApprovalsControlChatId(const QString& id);
+    // The stored chat id; empty when none is set or the setting cannot be read.
+    QString approvalsControlChatId();
 
 private:
     LocalDB& m_db;

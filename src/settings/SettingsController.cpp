@@ -8,8 +8,13 @@
 #include "engines/AccountStore.h"
 #include "engines/EngineManager.h"
 #include "engines/Keychain.h"
+#include "engines/McpServerProcess.h"
 #include "engines/Notifier.h"
+#include "platform/VdirContactsBackend.h"
 #include "settings/AddAccountController.h"
+#include "web/SessionStore.h"
+#include "web/SyncClient.h"
+#include "web/WebSync.h"
 
 #include <QFutureWatcher>
 #include <QJsonDocument>
@@ -62,6 +67,7 @@ SettingsController::SettingsController(AccountStore& store, EngineManager& engin
     , m_keychain(keychain)
     , m_addAccount(new AddAccountController(store, this))
     , m_tick(new QTimer(this))
+    , m_contactsFolder(VdirContactsBackend::defaultFolder())
 {
     m_tick->setInterval(tickIntervalMs);
     m_tick->setTimerType(Qt::PreciseTimer);
@@ -75,6 +81,28 @@ SettingsController::~SettingsController()
     // A read still running holds copies only; waiting keeps shutdown from racing it.
     for (QFuture<void>& read : m_reads)
         read.waitForFinished();
+}
+
+void SettingsController::setWebServices(SessionStore* session, WebSync* webSync, SyncClient* sync)
+{
+    m_session = session;
+    m_webSync = webSync;
+    m_sync = sync;
+    if (m_session)
+        connect(m_session, &SessionStore::changed, this, &SettingsController::webChanged);
+    if (m_webSync) {
+        connect(m_webSync, &WebSync::changed, this, &SettingsController::webChanged);
+        connect(m_webSync, &WebSync::workspacesChanged, this, &SettingsController::webChanged);
+        connect(m_webSync, &WebSync::selectedWorkspaceIdChanged, this, &SettingsController::webChanged);
+    }
+    if (m_sync)
+        connect(m_sync, &SyncClient::changed, this, &SettingsController::webChanged);
+    emit webChanged();
+}
+
+bool SettingsController::signedIn() const
+{
+    return m_session && m_session->token().has_value();
 }
 
 void SettingsController::setSelectedSection(SettingsSection section)
@@ -391,9 +419,7 @@ void SettingsController::refreshApprovalControlChat(bool preserveSearch)
         [](LocalDB& db) {
             ControlChatRead read;
             read.chats = ControlChatQueries(db).fetchApprovalControlChats(controlChatLimit);
-            read.selectedId = db.scalar(QStringLiteral("SELECT COALESCE(value,'') FROM engine_settings WHERE "
-                                                       "key='approvals.control_chat_id' LIMIT 1;"))
-                                  .value_or(QString());
+            read.selectedId = ControlChatQueries(db).approvalsControlChatId();
             return read;
         },
         [this](const ControlChatRead& read) {
@@ -410,7 +436,7 @@ void SettingsController::setApprovalControlChatSearch(const QString& search)
     if (search == m_approvalControlChatSearch)
         return;
     m_approvalControlChatSearch = search;
-    emit controlChatChanged();
+    emit controlChatSearchChanged();
 }
 
 void SettingsController::setQueuedPullSyncId(const std::optional<QString>& id)
@@ -419,6 +445,129 @@ void SettingsController::setQueuedPullSyncId(const std::optional<QString>& id)
         return;
     m_queuedPullSyncId = id;
     emit queuedPullSyncIdChanged();
+}
+
+// ---- Web workspace ----
+
+void SettingsController::signIn()
+{
+    if (m_session)
+        m_session->startSignIn();
+}
+
+void SettingsController::signOut()
+{
+    if (m_session)
+        m_session->signOut();
+}
+
+void SettingsController::refreshDirectory()
+{
+    if (m_webSync)
+        m_webSync->refresh();
+}
+
+void SettingsController::selectWorkspace(const QString& workspaceId)
+{
+    if (!m_webSync)
+        return;
+    m_webSync->selectWorkspace(workspaceId);
+    refreshSyncHealth();
+    m_engine.bumpInboxRevision();
+    m_engine.refreshUnreadBadge();
+}
+
+// ---- Sync ----
+
+void SettingsController::syncToWeb()
+{
+    if (m_sync && signedIn())
+        m_sync->syncNow();
+}
+
+void SettingsController::queueWebPull()
+{
+    m_engine.startUnifiedMCP(McpServerProcess::defaultPort);
+    const Result<QString> queued = DraftQueries(*m_engine.db()).queueWebPullSync(webPullSource);
+    // A refused insert is shown where the queued notice would be, never hidden behind it.
+    setQueuedPullSyncId(queued.ok() ? queued.value()
+                                    : QStringLiteral("Queueing the web pull failed: ") + queued.error());
+    refreshSyncHealth();
+}
+
+// ---- Approvals ----
+
+void SettingsController::chooseControlChat(const QString& chatId)
+{
+    const Result<void> stored = ControlChatQueries(*m_engine.db()).setApprovalsControlChatId(chatId);
+    const QString error = stored.ok() ? QString() : QStringLiteral("Saving the control chat failed: ") + stored.error();
+    if (error != m_controlChatError) {
+        m_controlChatError = error;
+        emit controlChatChanged();
+    }
+    if (stored.ok() && chatId != m_selectedApprovalControlChatId) {
+        m_selectedApprovalControlChatId = chatId;
+        emit controlChatChanged();
+    }
+    // The read-back shows what the database holds, whatever the write did.
+    refreshApprovalControlChat(true);
+}
+
+// ---- MCP ----
+
+void SettingsController::startOrRestartMcp()
+{
+    if (!m_engine.mcpRunning()) {
+        m_engine.startUnifiedMCP(McpServerProcess::defaultPort);
+        return;
+    }
+    m_engine.stopUnifiedMCP();
+    // A stop leaves the port as it was, so the server comes back where it ran.
+    m_engine.startUnifiedMCP(m_engine.mcpPort());
+}
+
+QString SettingsController::mcpCommand() const
+{
+    return QStringLiteral("claude mcp add -t http qorv ") + m_engine.mcpURL();
+}
+
+void SettingsController::noteMcpCommandCopied()
+{
+    if (!m_mcpCopied) {
+        m_mcpCopied = true;
+        emit mcpCopiedChanged();
+    }
+    QTimer::singleShot(mcpCopiedMs, this, [this] {
+        if (!m_mcpCopied)
+            return;
+        m_mcpCopied = false;
+        emit mcpCopiedChanged();
+    });
+}
+
+// ---- Local access ----
+
+void SettingsController::probeLocalApp(LocalAccessProbe::App app)
+{
+    auto* watcher = new QFutureWatcher<LocalAccessProbe::Outcome>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, app] {
+        watcher->deleteLater();
+        m_localAccess.insert(app, watcher->result());
+        emit localAccessChanged();
+    });
+    const QFuture<LocalAccessProbe::Outcome> future
+        = QtConcurrent::run([app, folder = m_contactsFolder] { return LocalAccessProbe::probe(app, folder); });
+    watcher->setFuture(future);
+    m_reads.removeIf([](const QFuture<void>& done) { return done.isFinished(); });
+    m_reads << QFuture<void>(future);
+}
+
+std::optional<LocalAccessProbe::Outcome> SettingsController::localAccess(LocalAccessProbe::App app) const
+{
+    const auto found = m_localAccess.constFind(app);
+    if (found == m_localAccess.cend())
+        return std::nullopt;
+    return *found;
 }
 
 bool SettingsController::notifyOnNewMessage() const

@@ -9,9 +9,11 @@
 #include "engines/Account.h"
 #include "settings/AccountRowModel.h"
 #include "settings/ConnectSheetController.h"
+#include "settings/LocalAccessProbe.h"
 #include "settings/SettingsSection.h"
 
 #include <QFuture>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -24,6 +26,9 @@ class AddAccountController;
 class EngineManager;
 class Keychain;
 class QTimer;
+class SessionStore;
+class SyncClient;
+class WebSync;
 
 // The Settings screen's state and actions, made anew each time the screen is shown: the selected section, which
 // sheet is shown, the completions that add an account, store its secret and start its engine, the account rows'
@@ -37,12 +42,22 @@ public:
     static constexpr int tickIntervalMs = 5000;
     static constexpr int approvalsLimit = 50;
     static constexpr int controlChatLimit = 500;
+    static constexpr int mcpCopiedMs = 1500;
+    static inline const QString webPullSource = QStringLiteral("settings");
 
     SettingsController(AccountStore& store, EngineManager& engine, Keychain& keychain, QObject* parent = nullptr);
     ~SettingsController() override;
 
     AccountStore& store() const { return m_store; }
     EngineManager& engine() const { return m_engine; }
+
+    // The web session, the workspace directory and the upload, handed over by the composition root; the account,
+    // workspace and sync cards show them. None is owned here; without them those cards show the signed-out state.
+    void setWebServices(SessionStore* session, WebSync* webSync, SyncClient* sync);
+    SessionStore* session() const { return m_session; }
+    WebSync* webSync() const { return m_webSync; }
+    SyncClient* syncClient() const { return m_sync; }
+    bool signedIn() const;
 
     // ---- Sections ----
     SettingsSection selectedSection() const { return m_selectedSection; }
@@ -97,6 +112,41 @@ public:
     const std::optional<QString>& queuedPullSyncId() const { return m_queuedPullSyncId; }
     void setQueuedPullSyncId(const std::optional<QString>& id);
 
+    // ---- Web workspace ----
+    void signIn();
+    void signOut();
+    // A directory refresh; a second one while the first waits is the directory's to handle.
+    void refreshDirectory();
+    // The database decides which workspace is active; then the screen, the inbox and the badge follow it.
+    void selectWorkspace(const QString& workspaceId);
+
+    // ---- Sync ----
+    // The upload of local conversations; only with a session.
+    void syncToWeb();
+    // Makes sure the MCP server runs, queues a web pull for it and reads the health rows again.
+    void queueWebPull();
+
+    // ---- Approvals ----
+    // Stores the chosen chat (empty: none) and reads the setting back, keeping the search.
+    void chooseControlChat(const QString& chatId);
+    // Why the last choice could not be stored; empty once one was.
+    QString controlChatError() const { return m_controlChatError; }
+
+    // ---- MCP ----
+    // Starts the MCP server on the default port, or restarts a running one on the port it uses.
+    void startOrRestartMcp();
+    // The command that registers the server with an external agent, for the current port.
+    QString mcpCommand() const;
+    bool mcpCopied() const { return m_mcpCopied; }
+    // The view has put the command on the clipboard: "Copied" shows for a moment, each copy timing its own reset.
+    void noteMcpCommandCopied();
+
+    // ---- Local access ----
+    void setContactsFolder(const QString& folder) { m_contactsFolder = folder; }
+    // Checks one row on a worker; the outcome replaces the row's last one. Nothing is stored beyond the screen.
+    void probeLocalApp(LocalAccessProbe::App app);
+    std::optional<LocalAccessProbe::Outcome> localAccess(LocalAccessProbe::App app) const;
+
     // The preference "notifyOnNewMessage", on while absent.
     bool notifyOnNewMessage() const;
     void setNotifyOnNewMessage(bool on);
@@ -108,8 +158,14 @@ signals:
     void syncHealthChanged();
     void approvalsChanged();
     void controlChatChanged();
+    // The picker filters in place: a rebuild would take the focus from the search field at each keystroke.
+    void controlChatSearchChanged();
     void queuedPullSyncIdChanged();
     void notifyOnNewMessageChanged();
+    // The session, the directory or the upload status changed.
+    void webChanged();
+    void mcpCopiedChanged();
+    void localAccessChanged();
     // A refresh operation's read has been applied, whether or not it changed anything.
     void refreshed();
 
@@ -130,6 +186,10 @@ private:
     AddAccountController* m_addAccount;
     QTimer* m_tick;
     std::function<void()> m_speechReadinessRefresh;
+    // The application's stores, which outlive every screen.
+    SessionStore* m_session = nullptr;
+    WebSync* m_webSync = nullptr;
+    SyncClient* m_sync = nullptr;
 
     SettingsSection m_selectedSection = SettingsSection::Account;
     bool m_showAdd = false;
@@ -145,6 +205,10 @@ private:
     QString m_selectedApprovalControlChatId;
     QString m_approvalControlChatSearch;
     std::optional<QString> m_queuedPullSyncId;
+    QString m_controlChatError;
+    bool m_mcpCopied = false;
+    QString m_contactsFolder;
+    QHash<LocalAccessProbe::App, LocalAccessProbe::Outcome> m_localAccess;
 
     // A read overtaken by a newer one of the same kind is dropped.
     quint64 m_syncHealthGeneration = 0;

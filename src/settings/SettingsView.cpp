@@ -3,6 +3,9 @@
 #include "engines/AccountStore.h"
 #include "engines/EngineManager.h"
 #include "settings/AddAccountSheet.h"
+#include "settings/AdvancedCards.h"
+#include "settings/ApprovalCards.h"
+#include "settings/AssistantCards.h"
 #include "settings/ChannelCardView.h"
 #include "settings/ChannelsHealthCard.h"
 #include "settings/ConnectSheet.h"
@@ -13,6 +16,8 @@
 #include "settings/SettingsCard.h"
 #include "settings/SettingsCardHead.h"
 #include "settings/SettingsController.h"
+#include "settings/SyncCards.h"
+#include "settings/WebCards.h"
 #include "ui/AppFont.h"
 #include "ui/Icon.h"
 #include "ui/QorvTheme.h"
@@ -90,12 +95,6 @@ QWidget* sectionHeader(SettingsSection section)
     return header;
 }
 
-// A card whose body is not part of this screen yet: its head alone.
-SettingsCard* headCard(const SettingsCardHead& head, QWidget* parent)
-{
-    return new SettingsCard(head.icon, head.muted ? QorvTheme::muted() : QorvTheme::primary(), head.title,
-                            head.subtitle, nullptr, parent);
-}
 } // namespace
 
 SettingsView::SettingsView(SettingsController* controller, QWidget* parent)
@@ -144,6 +143,11 @@ SettingsView::SettingsView(SettingsController* controller, QWidget* parent)
     connect(m_controller, &SettingsController::syncHealthChanged, this, schedule);
     connect(m_controller, &SettingsController::approvalsChanged, this, schedule);
     connect(m_controller, &SettingsController::controlChatChanged, this, schedule);
+    connect(m_controller, &SettingsController::queuedPullSyncIdChanged, this, schedule);
+    connect(m_controller, &SettingsController::webChanged, this, schedule);
+    connect(m_controller, &SettingsController::mcpCopiedChanged, this, schedule);
+    connect(m_controller, &SettingsController::localAccessChanged, this, schedule);
+    connect(&m_controller->engine(), &EngineManager::mcpPortChanged, this, schedule);
     connect(&m_controller->store(), &AccountStore::accountsChanged, this, schedule);
     // Compared once the engine manager has finished the change: a start reports its status before the process is
     // recorded as running.
@@ -166,9 +170,11 @@ SettingsView::SettingsView(SettingsController* controller, QWidget* parent)
     rebuild();
 }
 
-SettingsView* SettingsView::create(AccountStore& store, EngineManager& engine, Keychain& keychain, QWidget* parent)
+SettingsView* SettingsView::create(AccountStore& store, EngineManager& engine, Keychain& keychain,
+                                   const SettingsWebStores& web, QWidget* parent)
 {
     auto* controller = new SettingsController(store, engine, keychain);
+    controller->setWebServices(web.session, web.webSync, web.sync);
     auto* view = new SettingsView(controller, parent);
     controller->setParent(view);
     return view;
@@ -272,24 +278,30 @@ QWidget* SettingsView::buildSection()
         for (const ChannelCard& card : ChannelCardModel::cards())
             column->addWidget(new ChannelCardView(m_controller, card, content));
         break;
+    case SettingsSection::Account:
+        column->addWidget(WebCards::account(m_controller, content));
+        break;
+    case SettingsSection::Workspaces:
+        column->addWidget(WebCards::workspaces(m_controller, content));
+        column->addWidget(WebCards::webAccounts(m_controller, content));
+        break;
+    case SettingsSection::AI:
+        column->addWidget(AssistantCards::route(content));
+        break;
     case SettingsSection::Sync:
-        column->addWidget(headCard(SettingsCardHead::syncHealth(m_controller->syncHealthRows().size()), content));
+        column->addWidget(SyncCards::control(m_controller, content));
+        column->addWidget(SyncCards::health(m_controller, content));
         break;
     case SettingsSection::Approvals:
-        column->addWidget(
-            headCard(SettingsCardHead::approveFromChat(m_controller->selectedApprovalControlChatId()), content));
-        column->addWidget(headCard(SettingsCardHead::approvalQueue(m_controller->pendingDecisions().size()
-                                                                   + m_controller->pendingDrafts().size()),
-                                   content));
+        column->addWidget(ApprovalCards::approveFromChat(m_controller, content));
+        column->addWidget(ApprovalCards::queue(m_controller, content));
         break;
     case SettingsSection::Advanced:
-        column->addWidget(headCard(SettingsCardHead::localAccess(), content));
-        column->addWidget(headCard(SettingsCardHead::mcp(m_controller->engine().mcpRunning()), content));
-        column->addWidget(headCard(SettingsCardHead::general(), content));
+        column->addWidget(AdvancedCards::localAccess(m_controller, content));
+        column->addWidget(AdvancedCards::mcp(m_controller, content));
+        column->addWidget(AdvancedCards::general(m_controller, content));
         break;
     default:
-        // The cards of these sections are not part of this screen yet; the header says what the section holds and
-        // the heads above show what their state already tells.
         break;
     }
     column->addSpacing(24);

@@ -13,7 +13,18 @@ class Keychain;
 class PairingSheet;
 class QTimer;
 class QVBoxLayout;
+class SessionStore;
 class SettingsController;
+class SyncClient;
+class WebSync;
+
+// The web stores the account, workspace and sync cards show; any may be missing.
+struct SettingsWebStores
+{
+    SessionStore* session = nullptr;
+    WebSync* webSync = nullptr;
+    SyncClient* sync = nullptr;
+};
 
 // The Settings screen: the sidebar of sections, a divider, and the scrolling column with the section's header and
 // cards; it presents the add, connect and pairing sheets while the controller says so. Its content is built from
@@ -26,7 +37,7 @@ public:
     explicit SettingsView(SettingsController* controller, QWidget* parent = nullptr);
     // The screen with a controller of its own.
     static SettingsView* create(AccountStore& store, EngineManager& engine, Keychain& keychain,
-                                QWidget* parent = nullptr);
+                                const SettingsWebStores& web = {}, QWidget* parent = nullptr);
 
     SettingsController* controller() const { return m_controller; }
     // The header and cards of the section shown.

@@ -37,7 +37,7 @@ private slots:
         QFETCH(SettingsCardHead, head);
         QFETCH(bool, muted);
         QFETCH(QString, subtitle);
-        QCOMPARE(head.muted, muted);
+        QCOMPARE(head.tint == SettingsCardHead::Tint::Muted, muted);
         QCOMPARE(head.subtitle, subtitle);
     }
 };

@@ -1,0 +1,192 @@
+#include "settings/AdvancedCards.h"
+
+#include "engines/EngineManager.h"
+#include "settings/BridgeRow.h"
+#include "settings/CardWidgets.h"
+#include "settings/LocalAccessProbe.h"
+#include "settings/SettingsCard.h"
+#include "settings/SettingsCardHead.h"
+#include "settings/SettingsController.h"
+#include "settings/SettingsDivider.h"
+#include "settings/SettingsRow.h"
+#include "ui/AppFont.h"
+#include "ui/Icon.h"
+#include "ui/QorvTheme.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+class RunningDot final : public QWidget
+{
+public:
+    RunningDot(bool running, QWidget* parent)
+        : QWidget(parent)
+        , m_running(running)
+    {
+        setFixedSize(7, 7);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(
+            (m_running ? CardWidgets::systemGreen() : QorvTheme::muted()).resolve(QorvTheme::appearanceOf(this)));
+        painter.drawEllipse(rect());
+    }
+
+private:
+    bool m_running;
+};
+
+QLabel* mutedValue(const QString& text, QWidget* parent)
+{
+    return CardWidgets::label(text, AppFont::ui(12), QorvTheme::muted(), parent);
+}
+
+QLabel* localDbPill(QWidget* parent)
+{
+    QLabel* pill = CardWidgets::label(QStringLiteral("LocalDB"), AppFont::ui(11.5, QFont::DemiBold),
+                                      QorvTheme::primary(), parent);
+    const QColor primary = QorvTheme::primary().resolve(QorvTheme::appearanceOf(parent));
+    QColor fill = primary;
+    fill.setAlphaF(0.12f);
+    QColor edge = primary;
+    edge.setAlphaF(0.24f);
+    pill->setFixedHeight(26);
+    pill->setStyleSheet(QStringLiteral("QLabel { background: %1; border: 1px solid %2; border-radius: 13px; "
+                                       "padding: 0 9px; }")
+                            .arg(fill.name(QColor::HexArgb), edge.name(QColor::HexArgb)));
+    return pill;
+}
+} // namespace
+
+SettingsCard* AdvancedCards::localAccess(SettingsController* controller, QWidget* parent)
+{
+    QVBoxLayout* column = nullptr;
+    QWidget* content = CardWidgets::column(2, 6, &column);
+    for (const LocalAccessProbe::App app : LocalAccessProbe::apps()) {
+        // One divider above every row but the first; Messages sits below its own.
+        if (app != LocalAccessProbe::App::Mail)
+            column->addWidget(new SettingsDivider(0.4, content));
+        const std::optional<LocalAccessProbe::Outcome> outcome = controller->localAccess(app);
+        const bool connected = outcome && outcome->ok;
+        auto* row = new BridgeRow(LocalAccessProbe::name(app), LocalAccessProbe::sub(app), connected,
+                                  outcome ? outcome->detail : QString(), LocalAccessProbe::buttonTitle(app, connected),
+                                  content);
+        row->setObjectName(LocalAccessProbe::name(app));
+        QObject::connect(row->button(), &QPushButton::clicked, controller,
+                         [controller, app] { controller->probeLocalApp(app); });
+        column->addWidget(row);
+    }
+    column->addSpacing(4);
+    QLabel* footnote = CardWidgets::label(
+        QStringLiteral("Sends/drafts always stay manual — Pavonet never sends on its own (hard wall #1)."),
+        AppFont::ui(10), QorvTheme::muted(), content);
+    footnote->setWordWrap(true);
+    column->addWidget(footnote);
+    return CardWidgets::card(SettingsCardHead::localAccess(), content, parent);
+}
+
+SettingsCard* AdvancedCards::mcp(SettingsController* controller, QWidget* parent)
+{
+    const EngineManager& engine = controller->engine();
+    const bool running = engine.mcpRunning();
+    QVBoxLayout* column = nullptr;
+    QWidget* content = CardWidgets::column(12, 8, &column);
+
+    QLabel* intro = CardWidgets::label(
+        QStringLiteral("Give Claude Code, Codex, or any agent secure access to your inbox + CRM — 100% on this "
+                       "computer, loopback-only. Paste this in your terminal:"),
+        AppFont::ui(11.5), QorvTheme::muted(), content);
+    intro->setWordWrap(true);
+    column->addWidget(intro);
+
+    auto* commandRow = new QHBoxLayout;
+    commandRow->setSpacing(8);
+    auto* command = new QLineEdit(controller->mcpCommand(), content);
+    command->setObjectName(QStringLiteral("mcpCommand"));
+    command->setReadOnly(true);
+    QFont mono = AppFont::ui(11.5);
+    mono.setFamily(QStringLiteral("monospace"));
+    mono.setStyleHint(QFont::Monospace);
+    command->setFont(mono);
+    command->setCursorPosition(0);
+    command->setStyleSheet(QStringLiteral("QLineEdit { background: %1; border: none; border-radius: 7px; "
+                                          "padding: 7px 10px; }")
+                               .arg(QorvTheme::panelSecondary().resolve(QorvTheme::appearanceOf(parent)).name()));
+    commandRow->addWidget(command, 1);
+    const bool copied = controller->mcpCopied();
+    QPushButton* copy = CardWidgets::filledButton(copied ? QStringLiteral("Copied") : QStringLiteral("Copy"), content);
+    copy->setObjectName(QStringLiteral("mcpCopy"));
+    copy->setIcon(Icon::icon(copied ? QStringLiteral("checkmark") : QStringLiteral("doc.on.doc"), Qt::white, 12));
+    QObject::connect(copy, &QPushButton::clicked, controller, [controller] {
+        // The command is read at the click, so a port changed since the card was built is the one copied.
+        QClipboard* clipboard = QApplication::clipboard();
+        clipboard->clear();
+        clipboard->setText(controller->mcpCommand());
+        controller->noteMcpCommandCopied();
+    });
+    commandRow->addWidget(copy);
+    column->addLayout(commandRow);
+
+    column->addWidget(CardWidgets::label(
+        QStringLiteral("Tools: inbox_conversations · inbox_thread · crm_contacts · crm_companies · crm_deals"),
+        AppFont::ui(10.5), QorvTheme::muted(), content));
+
+    auto* status = new QHBoxLayout;
+    status->setSpacing(7);
+    status->addWidget(new RunningDot(running, content));
+    status->addWidget(
+        CardWidgets::label(running ? QStringLiteral("Listening on ") + engine.mcpURL() : QStringLiteral("Not running"),
+                           AppFont::ui(11), QorvTheme::muted(), content));
+    status->addStretch(1);
+    QPushButton* start = CardWidgets::plainButton(running ? QStringLiteral("Restart") : QStringLiteral("Start"),
+                                                  QorvTheme::primary(), content);
+    start->setObjectName(QStringLiteral("mcpStart"));
+    QObject::connect(start, &QPushButton::clicked, controller, &SettingsController::startOrRestartMcp);
+    status->addWidget(start);
+    column->addLayout(status);
+    return CardWidgets::card(SettingsCardHead::mcp(running), content, parent);
+}
+
+SettingsCard* AdvancedCards::general(SettingsController* controller, QWidget* parent)
+{
+    QVBoxLayout* column = nullptr;
+    QWidget* content = CardWidgets::column(8, 6, &column);
+    auto* notify = new QCheckBox(content);
+    notify->setObjectName(QStringLiteral("notifyOnNewMessage"));
+    notify->setChecked(controller->notifyOnNewMessage());
+    QObject::connect(notify, &QCheckBox::toggled, controller, &SettingsController::setNotifyOnNewMessage);
+
+    const QList<QWidget*> rows {
+        new SettingsRow(QStringLiteral("Appearance"), QString(),
+                        mutedValue(QStringLiteral("Follows the system"), content), content),
+        new SettingsRow(QStringLiteral("CRM data source"),
+                        QStringLiteral("Contacts, companies, deals, and tasks appear after local sync or MCP writes."),
+                        localDbPill(content), content),
+        new SettingsRow(QStringLiteral("Notifications on new messages"),
+                        QStringLiteral("Native desktop alerts for new inbound messages across every channel."), notify,
+                        content),
+        new SettingsRow(QStringLiteral("Storage"), QString(),
+                        mutedValue(QStringLiteral("Local-only · on this computer"), content), content),
+        new SettingsRow(QStringLiteral("Version"), QString(), mutedValue(QStringLiteral("Qorv Local 1.0"), content),
+                        content),
+    };
+    for (QWidget* row : rows) {
+        if (row != rows.constFirst())
+            column->addWidget(new SettingsDivider(0.5, content));
+        column->addWidget(row);
+    }
+    return CardWidgets::card(SettingsCardHead::general(), content, parent);
+}

@@ -1,0 +1,71 @@
+#include "settings/ApprovalsText.h"
+
+#include "base/Channel.h"
+#include "settings/CardText.h"
+
+namespace {
+const QString separator = QStringLiteral(" · ");
+} // namespace
+
+QString ApprovalsText::approvalLabel(const QString& status)
+{
+    const QString lower = status.toLower();
+    if (lower == QLatin1String("pending"))
+        return QStringLiteral("waiting approval");
+    if (lower == QLatin1String("failed"))
+        return QStringLiteral("failed");
+    if (lower == QLatin1String("sending"))
+        return QStringLiteral("sending");
+    if (lower == QLatin1String("placed"))
+        return QStringLiteral("Placed — awaiting LinkedIn confirmation");
+    return status;
+}
+
+QString ApprovalsText::draftTitle(const PendingDraft& draft)
+{
+    return draft.title.isEmpty() ? QStringLiteral("Outbound draft") : draft.title;
+}
+
+QString ApprovalsText::draftSubline(const PendingDraft& draft)
+{
+    return CardText::capitalised(draft.channel) + separator + approvalLabel(draft.status);
+}
+
+QString ApprovalsText::decisionSubline(const WorkDecisionRecord& decision)
+{
+    return decision.shortApprovalPrefix() + separator + decision.module.toUpper() + separator + decision.risk;
+}
+
+QList<ApprovalControlChatRow> ApprovalsText::filterControlChats(const QList<ApprovalControlChatRow>& chats,
+                                                                const QString& search)
+{
+    const QString query = search.trimmed().toLower();
+    if (query.isEmpty())
+        return chats;
+    QList<ApprovalControlChatRow> kept;
+    for (const ApprovalControlChatRow& chat : chats) {
+        const QString haystack
+            = chat.displayName + QLatin1Char(' ') + channelDisplayName(chat.channel) + QLatin1Char(' ') + chat.id;
+        if (haystack.toLower().contains(query))
+            kept << chat;
+    }
+    return kept;
+}
+
+std::optional<ApprovalControlChatRow> ApprovalsText::selectedChat(const QList<ApprovalControlChatRow>& chats,
+                                                                  const QString& selectedId)
+{
+    if (selectedId.isEmpty())
+        return std::nullopt;
+    for (const ApprovalControlChatRow& chat : chats) {
+        if (chat.id == selectedId)
+            return chat;
+    }
+    return std::nullopt;
+}
+
+QString ApprovalsText::controlChatLine(const ApprovalControlChatRow& chat)
+{
+    return QStringLiteral("Approvals can be approved from ") + chat.displayName
+        + QStringLiteral(" — commands: approve <id>, deny <id> [reason]");
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "db/ControlChatRows.h"
+#include "db/DraftRows.h"
+#include "db/WorkRows.h"
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+// The texts and choices of the approvals and approve-from-chat cards. Pure functions, any thread.
+struct ApprovalsText
+{
+    // The search field shows only from this many candidate chats on.
+    static constexpr int searchFieldThreshold = 13;
+
+    // A draft's status as the queue shows it, compared lower-cased; an unknown status unchanged.
+    static QString approvalLabel(const QString& status);
+    static QString draftTitle(const PendingDraft& draft);
+    static QString draftSubline(const PendingDraft& draft);
+    static QString decisionSubline(const WorkDecisionRecord& decision);
+    // The candidates whose name, channel name or id holds the trimmed, lower-cased query; all for an empty query.
+    static QList<ApprovalControlChatRow> filterControlChats(const QList<ApprovalControlChatRow>& chats,
+                                                            const QString& search);
+    // Looked up among all chats, not the filtered ones, so searching never hides the chosen chat's line.
+    static std::optional<ApprovalControlChatRow> selectedChat(const QList<ApprovalControlChatRow>& chats,
+                                                              const QString& selectedId);
+    static QString controlChatLine(const ApprovalControlChatRow& chat);
+};

@@ -1,0 +1,108 @@
+#include "settings/CardWidgets.h"
+
+#include "settings/SettingsCard.h"
+#include "ui/AppFont.h"
+#include "ui/QorvTheme.h"
+
+#include <QFontMetrics>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+QColor resolved(const ThemeColor& color, const QWidget* widget)
+{
+    return color.resolve(widget ? QorvTheme::appearanceOf(widget) : QorvTheme::systemAppearance());
+}
+} // namespace
+
+ThemeColor CardWidgets::tintColor(SettingsCardHead::Tint tint)
+{
+    switch (tint) {
+    case SettingsCardHead::Tint::Primary:
+        return QorvTheme::primary();
+    case SettingsCardHead::Tint::Muted:
+        return QorvTheme::muted();
+    case SettingsCardHead::Tint::Warning:
+        return systemOrange();
+    case SettingsCardHead::Tint::Success:
+        return successGreen();
+    }
+    return QorvTheme::primary();
+}
+
+SettingsCard* CardWidgets::card(const SettingsCardHead& head, QWidget* content, QWidget* parent)
+{
+    return new SettingsCard(head.icon, tintColor(head.tint), head.title, head.subtitle, content, parent);
+}
+
+QWidget* CardWidgets::column(int spacing, int verticalInset, QVBoxLayout** layout)
+{
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, verticalInset, 0, verticalInset);
+    column->setSpacing(spacing);
+    column->setAlignment(Qt::AlignTop);
+    *layout = column;
+    return content;
+}
+
+QPushButton* CardWidgets::filledButton(const QString& text, QWidget* parent, int radius)
+{
+    auto* button = new QPushButton(text, parent);
+    button->setFont(AppFont::ui(12, QFont::Medium));
+    button->setCursor(Qt::PointingHandCursor);
+    const QColor fill = resolved(QorvTheme::primaryBtn(), parent);
+    button->setStyleSheet(
+        QStringLiteral("QPushButton { color: white; background: %1; border: none; border-radius: %2px; "
+                       "padding: 5px 10px; font-weight: 500; }"
+                       "QPushButton:disabled { background: %3; }")
+            .arg(fill.name())
+            .arg(radius)
+            .arg(resolved(QorvTheme::muted(), parent).name()));
+    return button;
+}
+
+QPushButton* CardWidgets::plainButton(const QString& text, const ThemeColor& color, QWidget* parent)
+{
+    auto* button = new QPushButton(text, parent);
+    button->setFlat(true);
+    button->setFont(AppFont::ui(11.5, QFont::Medium));
+    button->setCursor(Qt::PointingHandCursor);
+    button->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; padding: 4px 6px; font-weight: 500; }")
+                              .arg(resolved(color, parent).name()));
+    return button;
+}
+
+QLabel* CardWidgets::label(const QString& text, const QFont& font, const ThemeColor& color, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(font);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, resolved(color, parent));
+    label->setPalette(palette);
+    return label;
+}
+
+QLabel* CardWidgets::clippedLabel(const QString& text, const QFont& font, const ThemeColor& color, int lines,
+                                  QWidget* parent)
+{
+    QLabel* clipped = label(text, font, color, parent);
+    clipped->setWordWrap(true);
+    clipped->setMaximumHeight(QFontMetrics(font).lineSpacing() * lines + 2);
+    clipped->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    return clipped;
+}
+
+QWidget* CardWidgets::spinner(QWidget* parent)
+{
+    // A busy bar stands in for the platform's small spinning wheel.
+    auto* busy = new QProgressBar(parent);
+    busy->setRange(0, 0);
+    busy->setTextVisible(false);
+    busy->setFixedSize(36, 6);
+    busy->setObjectName(QStringLiteral("busyIndicator"));
+    return busy;
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "settings/SettingsCardHead.h"
+#include "ui/ThemeColor.h"
+
+#include <QString>
+
+class QFont;
+class QLabel;
+class QPushButton;
+class QVBoxLayout;
+class QWidget;
+class SettingsCard;
+
+// The pieces the Settings cards are built from beyond the card kit: the card for a head, content columns, the
+// filled and quiet buttons, coloured texts and the fixed colours of the cards.
+class CardWidgets final
+{
+public:
+    CardWidgets() = delete;
+
+    // The green of a state that is ready, found, selected or connected.
+    static constexpr ThemeColor successGreen() { return ThemeColor::fixed(0x2BB673); }
+    static constexpr ThemeColor systemRed() { return ThemeColor::fixed(0xFF3B30); }
+    static constexpr ThemeColor systemOrange() { return ThemeColor::fixed(0xFF9500); }
+    static constexpr ThemeColor systemGreen() { return ThemeColor::fixed(0x34C759); }
+
+    static ThemeColor tintColor(SettingsCardHead::Tint tint);
+    static SettingsCard* card(const SettingsCardHead& head, QWidget* content, QWidget* parent);
+    // A content widget with a leading-aligned column of the given spacing and top and bottom inset.
+    static QWidget* column(int spacing, int verticalInset, QVBoxLayout** layout);
+    // White on the primary button colour.
+    static QPushButton* filledButton(const QString& text, QWidget* parent, int radius = 7);
+    // The label in the given colour, without a fill.
+    static QPushButton* plainButton(const QString& text, const ThemeColor& color, QWidget* parent);
+    static QLabel* label(const QString& text, const QFont& font, const ThemeColor& color, QWidget* parent);
+    // A label that wraps onto at most `lines` lines and is cut after them.
+    static QLabel* clippedLabel(const QString& text, const QFont& font, const ThemeColor& color, int lines,
+                                QWidget* parent);
+    // A small spinning indicator.
+    static QWidget* spinner(QWidget* parent);
+};
