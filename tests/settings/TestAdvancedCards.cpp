@@ -1,0 +1,168 @@
+#include "settings/AdvancedCards.h"
+
+#include "SettingsFixture.h"
+#include "TestRegistry.h"
+#include "settings/BridgeRow.h"
+#include "settings/SettingsCard.h"
+#include "settings/SettingsView.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTcpServer>
+#include <QtTest>
+
+namespace {
+using namespace Qt::StringLiterals;
+
+const QString fakeMcp = QStringLiteral(PAVONET_FAKE_MCP);
+
+int unusedPort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+SettingsCard* card(SettingsView& view, const QString& title)
+{
+    for (SettingsCard* card : view.sectionContent()->findChildren<SettingsCard*>()) {
+        if (card->title() == title)
+            return card;
+    }
+    return nullptr;
+}
+
+QPushButton* named(SettingsView& view, const QString& name)
+{
+    return view.sectionContent()->findChild<QPushButton*>(name);
+}
+
+// The Settings screen over an engine manager whose runtime is the fake MCP server, so "Start" launches a real
+// child that binds its loopback port. The settings fixture's fake engine has set the environment first; this one
+// is set after it and restored by it.
+struct McpFixture
+{
+    McpFixture()
+    {
+        QDir(engineDir.path()).mkpath(u"src"_s);
+        QFile script(engineDir.filePath(u"src/qorv-mcp.ts"_s));
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        qputenv("PAVONET_NODE", QFile::encodeName(fakeMcp));
+        qputenv("PAVONET_ENGINE_DIR", QFile::encodeName(engineDir.path()));
+        qputenv("FAKE_MCP_RECORD", QFile::encodeName(engineDir.filePath(u"launches.jsonl"_s)));
+        engine = std::make_unique<EngineManager>(std::make_unique<LocalDB>(f.database.path()), f.keychain, f.scheduler,
+                                                 &f.store);
+        controller = std::make_unique<SettingsController>(f.store, *engine, f.keychain);
+    }
+    ~McpFixture()
+    {
+        controller.reset();
+        engine.reset();
+        qunsetenv("FAKE_MCP_RECORD");
+    }
+    // The port of each launch, in order.
+    QStringList launchedPorts() const
+    {
+        QStringList ports;
+        QFile file(engineDir.filePath(u"launches.jsonl"_s));
+        if (!file.open(QIODevice::ReadOnly))
+            return ports;
+        for (const QByteArray& line : file.readAll().split('\n')) {
+            if (!line.isEmpty())
+                ports << QJsonDocument::fromJson(line)["env"]["QORV_MCP_PORT"].toString();
+        }
+        return ports;
+    }
+
+    SettingsFixture f;
+    QTemporaryDir engineDir;
+    std::unique_ptr<EngineManager> engine;
+    std::unique_ptr<SettingsController> controller;
+};
+} // namespace
+
+class TestAdvancedCards final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void mcpCardRestartsOnItsPortAndStartsOnTheDefault()
+    {
+        McpFixture m;
+        SettingsView view(m.controller.get());
+        view.show();
+        m.controller->setSelectedSection(SettingsSection::Advanced);
+        QTRY_VERIFY(card(view, u"Connect AI (MCP)"_s));
+        QCOMPARE(card(view, u"Connect AI (MCP)"_s)->subtitle(), u"Stopped"_s);
+        QCOMPARE(named(view, u"mcpStart"_s)->text(), u"Start"_s);
+        QCOMPARE(view.sectionContent()->findChild<QLineEdit*>(u"mcpCommand"_s)->text(),
+                 u"claude mcp add -t http qorv http://127.0.0.1:8765/mcp"_s);
+
+        // Started elsewhere on another port: the card follows, and Restart keeps that port.
+        const int port = unusedPort();
+        m.engine->startUnifiedMCP(port);
+        QTRY_COMPARE(card(view, u"Connect AI (MCP)"_s)->subtitle(), u"Running · loopback only"_s);
+        const QString url = u"http://127.0.0.1:%1/mcp"_s.arg(port);
+        QTRY_COMPARE(view.sectionContent()->findChild<QLineEdit*>(u"mcpCommand"_s)->text(),
+                     u"claude mcp add -t http qorv "_s + url);
+        QCOMPARE(named(view, u"mcpStart"_s)->text(), u"Restart"_s);
+        named(view, u"mcpStart"_s)->click();
+        QTRY_COMPARE(m.launchedPorts().size(), 2);
+        QCOMPARE(m.launchedPorts(), (QStringList { QString::number(port), QString::number(port) }));
+        QTRY_VERIFY(m.engine->mcpRunning());
+
+        // Copy puts the command of the moment on the clipboard and says so for a moment.
+        named(view, u"mcpCopy"_s)->click();
+        QCOMPARE(QApplication::clipboard()->text(), u"claude mcp add -t http qorv "_s + url);
+        QTRY_COMPARE(named(view, u"mcpCopy"_s)->text(), u"Copied"_s);
+        QTRY_COMPARE(named(view, u"mcpCopy"_s)->text(), u"Copy"_s);
+
+        // After a stop made elsewhere, Start uses the default port.
+        m.engine->stopUnifiedMCP();
+        QTRY_COMPARE(card(view, u"Connect AI (MCP)"_s)->subtitle(), u"Stopped"_s);
+        QTRY_COMPARE(named(view, u"mcpStart"_s)->text(), u"Start"_s);
+        named(view, u"mcpStart"_s)->click();
+        QCOMPARE(m.engine->mcpPort(), 8765);
+    }
+
+    void localAccessRowsProbeOnlyWhenPressed()
+    {
+        SettingsFixture f;
+        QTemporaryDir contacts;
+        QFile card1(contacts.filePath(u"a.vcf"_s));
+        QVERIFY(card1.open(QIODevice::WriteOnly));
+        f.controller.setContactsFolder(contacts.path());
+        SettingsView view(&f.controller);
+        view.show();
+        f.controller.setSelectedSection(SettingsSection::Advanced);
+        QTRY_VERIFY(view.sectionContent()->findChild<BridgeRow*>(u"Contacts"_s));
+        const auto row = [&view](const QString& name) { return view.sectionContent()->findChild<BridgeRow*>(name); };
+        QCOMPARE(view.sectionContent()->findChildren<BridgeRow*>().size(), 5);
+        QCOMPARE(row(u"Contacts"_s)->shownLine(), u"Search your address book (vCard folder)"_s);
+        QCOMPARE(row(u"Contacts"_s)->button()->text(), u"Connect"_s);
+
+        row(u"Contacts"_s)->button()->click();
+        QTRY_COMPARE(row(u"Contacts"_s)->button()->text(), u"Recheck"_s);
+        QVERIFY(row(u"Contacts"_s)->shownLine().startsWith(u"Connected · 1 vCard in "_s));
+
+        // A row without a bridge stays unconnected, and says why.
+        row(u"Mail"_s)->button()->click();
+        QTRY_VERIFY(f.controller.localAccess(LocalAccessProbe::App::Mail).has_value());
+        QTRY_COMPARE(row(u"Mail"_s)->button()->text(), u"Connect"_s);
+        QVERIFY(row(u"Mail"_s)->shownLine().startsWith(u"Not available on Linux"_s));
+        QCOMPARE(row(u"Messages"_s)->button()->text(), u"Open settings"_s);
+
+        // A folder that went away turns the row back.
+        f.controller.setContactsFolder(contacts.filePath(u"gone"_s));
+        row(u"Contacts"_s)->button()->click();
+        QTRY_COMPARE(row(u"Contacts"_s)->button()->text(), u"Connect"_s);
+        QVERIFY(row(u"Contacts"_s)->shownLine().startsWith(u"No address book at "_s));
+    }
+};
+
+PAVONET_TEST_CLASS(TestAdvancedCards)
+#include "TestAdvancedCards.moc"

@@ -1,0 +1,130 @@
+#include "settings/ApprovalCards.h"
+
+#include "SettingsFixture.h"
+#include "TestRegistry.h"
+#include "db/ControlChatQueries.h"
+#include "settings/ApprovalsText.h"
+#include "settings/SettingsCard.h"
+#include "settings/SettingsView.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QtTest>
+
+namespace {
+using namespace Qt::StringLiterals;
+
+SettingsCard* card(SettingsView& view, const QString& title)
+{
+    for (SettingsCard* card : view.sectionContent()->findChildren<SettingsCard*>()) {
+        if (card->title() == title)
+            return card;
+    }
+    return nullptr;
+}
+
+QStringList items(QComboBox* picker)
+{
+    QStringList all;
+    for (int i = 0; i < picker->count(); ++i)
+        all << picker->itemText(i);
+    return all;
+}
+
+void addChats(SettingsFixture& f, int count)
+{
+    for (int i = 1; i <= count; ++i)
+        QVERIFY(f.database.engineExec(
+            u"INSERT INTO unified_conversation(id, workspace_id, channel, account_id, external_id, title, last_ts) "
+            "VALUES('wa:%1', 'local', '%2', 'a', 'x%1', 'Chat %1', %1)"_s.arg(i)
+                .arg(i % 2 ? u"WHATSAPP"_s : u"TELEGRAM"_s)));
+}
+} // namespace
+
+class TestApprovalCards final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void controlChatChoiceIsWrittenAndReadBack()
+    {
+        SettingsFixture f;
+        addChats(f, ApprovalsText::searchFieldThreshold);
+        SettingsView view(&f.controller);
+        view.show();
+        f.controller.setSelectedSection(SettingsSection::Approvals);
+        QTRY_COMPARE(f.controller.approvalControlChats().size(), 13);
+        QTRY_VERIFY(view.sectionContent()->findChild<QLineEdit*>(u"controlChatSearch"_s));
+        QCOMPARE(card(view, u"Approve from chat"_s)->subtitle(), u"Off"_s);
+        auto* picker = view.sectionContent()->findChild<QComboBox*>(u"controlChatPicker"_s);
+        QCOMPARE(picker->count(), 14);
+        QCOMPARE(picker->currentIndex(), 0);
+
+        // Searching filters the picker in place and writes nothing.
+        auto* search = view.sectionContent()->findChild<QLineEdit*>(u"controlChatSearch"_s);
+        QTest::keyClicks(search, u"TELEGRAM"_s);
+        QCOMPARE(items(picker).size(), 1 + 6);
+        QCOMPARE(items(picker).first(), u"None (off)"_s);
+        QCOMPARE(ControlChatQueries(f.database.db()).approvalsControlChatId(), QString());
+
+        picker->activated(picker->findData(u"wa:4"_s));
+        QCOMPARE(ControlChatQueries(f.database.db()).approvalsControlChatId(), u"wa:4"_s);
+        QTRY_COMPARE(card(view, u"Approve from chat"_s)->subtitle(), u"Control chat set"_s);
+        QTRY_VERIFY(view.sectionContent()->findChild<QLabel*>(u"controlChatLine"_s));
+        QCOMPARE(view.sectionContent()->findChild<QLabel*>(u"controlChatLine"_s)->text(),
+                 u"Approvals can be approved from Chat 4 — commands: approve <id>, deny <id> [reason]"_s);
+        // The search survives the choice; a query that hides the chosen chat keeps its line.
+        QCOMPARE(f.controller.approvalControlChatSearch(), u"TELEGRAM"_s);
+        f.controller.setApprovalControlChatSearch(u"nobody"_s);
+        picker = view.sectionContent()->findChild<QComboBox*>(u"controlChatPicker"_s);
+        QCOMPARE(items(picker), QStringList { u"None (off)"_s });
+        QVERIFY(view.sectionContent()->findChild<QLabel*>(u"controlChatLine"_s));
+
+        picker->activated(0);
+        QCOMPARE(ControlChatQueries(f.database.db()).approvalsControlChatId(), QString());
+        QTRY_COMPARE(card(view, u"Approve from chat"_s)->subtitle(), u"Off"_s);
+        QTRY_VERIFY(!view.sectionContent()->findChild<QLabel*>(u"controlChatLine"_s));
+    }
+
+    void aChatStoredElsewhereIsReadAndTwelveChatsNeedNoSearch()
+    {
+        SettingsFixture f;
+        addChats(f, 12);
+        QVERIFY(ControlChatQueries(f.database.db()).setApprovalsControlChatId(u"gone"_s).ok());
+        SettingsView view(&f.controller);
+        view.show();
+        f.controller.setSelectedSection(SettingsSection::Approvals);
+        QTRY_COMPARE(f.controller.selectedApprovalControlChatId(), u"gone"_s);
+        QTRY_COMPARE(card(view, u"Approve from chat"_s)->subtitle(), u"Control chat set"_s);
+        QVERIFY(!view.sectionContent()->findChild<QLineEdit*>(u"controlChatSearch"_s));
+        QVERIFY(!view.sectionContent()->findChild<QLabel*>(u"controlChatLine"_s));
+        QCOMPARE(view.sectionContent()->findChild<QComboBox*>(u"controlChatPicker"_s)->currentIndex(), -1);
+    }
+
+    void queueShowsItsCountAndDraftLabels()
+    {
+        SettingsFixture f;
+        SettingsView view(&f.controller);
+        view.show();
+        f.controller.setSelectedSection(SettingsSection::Approvals);
+        f.controller.refreshApprovals();
+        QTRY_VERIFY(card(view, u"Approval queue"_s));
+        QCOMPARE(card(view, u"Approval queue"_s)->subtitle(), u"No pending approvals"_s);
+
+        QVERIFY(f.database.engineExec(
+            u"INSERT INTO outbound_draft(id, workspace_id, conversation_id, channel, account_id, external_id, title, "
+            "body, status, source, created_at, updated_at) VALUES ('d1', 'local', 'c1', 'WHATSAPP', 'a', 'x', '', "
+            "'hi', 'pending', 'test', 1, 1)"_s));
+        f.controller.refreshApprovals();
+        QTRY_COMPARE(card(view, u"Approval queue"_s)->subtitle(), u"1 pending item from LocalDB"_s);
+        QStringList shown;
+        for (const QLabel* label : card(view, u"Approval queue"_s)->findChildren<QLabel*>())
+            shown << label->text();
+        QVERIFY(shown.contains(u"Outbound draft"_s));
+        QVERIFY(shown.contains(u"Whatsapp · waiting approval"_s));
+    }
+};
+
+PAVONET_TEST_CLASS(TestApprovalCards)
+#include "TestApprovalCards.moc"
