@@ -12,6 +12,8 @@
 #include "engines/Notifier.h"
 #include "platform/VdirContactsBackend.h"
 #include "settings/AddAccountController.h"
+#include "settings/CalendarAccessSource.h"
+#include "settings/VoiceSource.h"
 #include "web/SessionStore.h"
 #include "web/SyncClient.h"
 #include "web/WebSync.h"
@@ -100,6 +102,22 @@ void SettingsController::setWebServices(SessionStore* session, WebSync* webSync,
     emit webChanged();
 }
 
+void SettingsController::setVoice(VoiceSource* voice)
+{
+    m_voice = voice;
+    if (m_voice)
+        connect(m_voice, &VoiceSource::changed, this, &SettingsController::voiceChanged);
+    emit voiceChanged();
+}
+
+void SettingsController::setCalendar(CalendarAccessSource* calendar)
+{
+    m_calendar = calendar;
+    if (m_calendar)
+        connect(m_calendar, &CalendarAccessSource::changed, this, &SettingsController::calendarChanged);
+    emit calendarChanged();
+}
+
 bool SettingsController::signedIn() const
 {
     return m_session && m_session->token().has_value();
@@ -111,6 +129,9 @@ void SettingsController::setSelectedSection(SettingsSection section)
         return;
     m_selectedSection = section;
     emit selectedSectionChanged();
+    // The voice card asks for the languages each time it comes into view.
+    if (section == SettingsSection::AI && m_voice && m_tick->isActive())
+        m_voice->refreshLanguages();
 }
 
 // ---- Sheets ----
@@ -325,6 +346,8 @@ void SettingsController::appeared()
     refreshSyncHealth();
     refreshApprovals();
     refreshApprovalControlChat(false);
+    if (m_selectedSection == SettingsSection::AI && m_voice)
+        m_voice->refreshLanguages();
     m_tick->start();
 }
 

@@ -23,11 +23,13 @@
 
 class AccountStore;
 class AddAccountController;
+class CalendarAccessSource;
 class EngineManager;
 class Keychain;
 class QTimer;
 class SessionStore;
 class SyncClient;
+class VoiceSource;
 class WebSync;
 
 // The Settings screen's state and actions, made anew each time the screen is shown: the selected section, which
@@ -58,6 +60,11 @@ public:
     WebSync* webSync() const { return m_webSync; }
     SyncClient* syncClient() const { return m_sync; }
     bool signedIn() const;
+    // The speech services and the calendar store as the voice and calendar cards see them; not owned.
+    void setVoice(VoiceSource* voice);
+    VoiceSource* voice() const { return m_voice; }
+    void setCalendar(CalendarAccessSource* calendar);
+    CalendarAccessSource* calendar() const { return m_calendar; }
 
     // ---- Sections ----
     SettingsSection selectedSection() const { return m_selectedSection; }
@@ -164,6 +171,9 @@ signals:
     void notifyOnNewMessageChanged();
     // The session, the directory or the upload status changed.
     void webChanged();
+    // The speech services or the calendar store changed what their cards show.
+    void voiceChanged();
+    void calendarChanged();
     void mcpCopiedChanged();
     void localAccessChanged();
     // A refresh operation's read has been applied, whether or not it changed anything.
@@ -190,6 +200,8 @@ private:
     SessionStore* m_session = nullptr;
     WebSync* m_webSync = nullptr;
     SyncClient* m_sync = nullptr;
+    VoiceSource* m_voice = nullptr;
+    CalendarAccessSource* m_calendar = nullptr;
 
     SettingsSection m_selectedSection = SettingsSection::Account;
     bool m_showAdd = false;

@@ -6,6 +6,7 @@
 #include "settings/AdvancedCards.h"
 #include "settings/ApprovalCards.h"
 #include "settings/AssistantCards.h"
+#include "settings/CalendarCards.h"
 #include "settings/ChannelCardView.h"
 #include "settings/ChannelsHealthCard.h"
 #include "settings/ConnectSheet.h"
@@ -17,6 +18,7 @@
 #include "settings/SettingsCardHead.h"
 #include "settings/SettingsController.h"
 #include "settings/SyncCards.h"
+#include "settings/VoiceCards.h"
 #include "settings/WebCards.h"
 #include "ui/AppFont.h"
 #include "ui/Icon.h"
@@ -147,6 +149,8 @@ SettingsView::SettingsView(SettingsController* controller, QWidget* parent)
     connect(m_controller, &SettingsController::webChanged, this, schedule);
     connect(m_controller, &SettingsController::mcpCopiedChanged, this, schedule);
     connect(m_controller, &SettingsController::localAccessChanged, this, schedule);
+    connect(m_controller, &SettingsController::voiceChanged, this, schedule);
+    connect(m_controller, &SettingsController::calendarChanged, this, schedule);
     connect(&m_controller->engine(), &EngineManager::mcpPortChanged, this, schedule);
     connect(&m_controller->store(), &AccountStore::accountsChanged, this, schedule);
     // Compared once the engine manager has finished the change: a start reports its status before the process is
@@ -287,6 +291,11 @@ QWidget* SettingsView::buildSection()
         break;
     case SettingsSection::AI:
         column->addWidget(AssistantCards::route(content));
+        column->addWidget(VoiceCards::voice(m_controller, content));
+        break;
+    case SettingsSection::Calendar:
+        column->addWidget(CalendarCards::access(m_controller, content));
+        column->addWidget(CalendarCards::filters(m_controller, content));
         break;
     case SettingsSection::Sync:
         column->addWidget(SyncCards::control(m_controller, content));

@@ -124,6 +124,19 @@ private slots:
         QVERIFY(shown.contains(u"Outbound draft"_s));
         QVERIFY(shown.contains(u"Whatsapp · waiting approval"_s));
     }
+
+    void failedWritesAreShownNotHidden()
+    {
+        SettingsFixture f;
+        QVERIFY(f.database.engineExec(u"DROP TABLE engine_settings"_s));
+        f.controller.chooseControlChat(u"wa:1"_s);
+        QVERIFY(f.controller.controlChatError().startsWith(u"Saving the control chat failed: "_s));
+        QCOMPARE(f.controller.selectedApprovalControlChatId(), QString());
+
+        QVERIFY(f.database.engineExec(u"DROP TABLE sync_command"_s));
+        f.controller.queueWebPull();
+        QVERIFY(f.controller.queuedPullSyncId()->startsWith(u"Queueing the web pull failed: "_s));
+    }
 };
 
 PAVONET_TEST_CLASS(TestApprovalCards)
