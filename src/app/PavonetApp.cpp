@@ -11,6 +11,7 @@
 #include "app/MainWindow.h"
 #include "app/NavItem.h"
 #include "app/SpeechServices.h"
+#include "app/SpeechVoiceSource.h"
 #include "base/Scheduler.h"
 #include "calendar/CalendarStore.h"
 #include "calendar/CallRecorder.h"
@@ -37,6 +38,7 @@
 #include "platform/UnavailableTranslator.h"
 #include "platform/VdirCalendarBackend.h"
 #include "platform/VdirContactsBackend.h"
+#include "settings/SettingsController.h"
 #include "settings/SettingsView.h"
 #include "ui/AppFont.h"
 #include "ui/ComingSoon.h"
@@ -203,7 +205,12 @@ ShellScreens PavonetApp::shellScreens()
         return new ComingSoon(navItemTitle(area), navItemIcon(area), parent);
     };
     screens.settings = [this](QWidget* parent) -> QWidget* {
-        return SettingsView::create(*store(), *engine(), *m_keychain, { session(), webSync(), sync() }, parent);
+        SettingsView* settings
+            = SettingsView::create(*store(), *engine(), *m_keychain, { session(), webSync(), sync() }, parent);
+        // The voice card's view of the speech services lives as long as the screen.
+        settings->controller()->setVoice(
+            new SpeechVoiceSource(*speech()->models(), *speech()->dictation(), settings->controller()));
+        return settings;
     };
     return screens;
 }
