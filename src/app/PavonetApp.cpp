@@ -7,6 +7,7 @@
 #include "app/AppData.h"
 #include "app/AppDelegate.h"
 #include "app/AutoStart.h"
+#include "app/CalendarStoreAccessSource.h"
 #include "app/ContentView.h"
 #include "app/MainWindow.h"
 #include "app/NavItem.h"
@@ -207,9 +208,10 @@ ShellScreens PavonetApp::shellScreens()
     screens.settings = [this](QWidget* parent) -> QWidget* {
         SettingsView* settings
             = SettingsView::create(*store(), *engine(), *m_keychain, { session(), webSync(), sync() }, parent);
-        // The voice card's view of the speech services lives as long as the screen.
+        // The voice and calendar cards' views of their stores live as long as the screen.
         settings->controller()->setVoice(
             new SpeechVoiceSource(*speech()->models(), *speech()->dictation(), settings->controller()));
+        settings->controller()->setCalendar(new CalendarStoreAccessSource(*calendar(), settings->controller()));
         return settings;
     };
     return screens;

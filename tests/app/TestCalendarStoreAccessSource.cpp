@@ -1,0 +1,72 @@
+#include "app/CalendarStoreAccessSource.h"
+
+#include "TestRegistry.h"
+#include "calendar/CalendarStore.h"
+#include "doubles/FakeCalendarBackend.h"
+#include "doubles/ManualScheduler.h"
+
+#include <QSettings>
+#include <QSignalSpy>
+#include <QtTest>
+
+namespace {
+using namespace Qt::StringLiterals;
+constexpr qint64 now = 1'700'000'000'000;
+
+CalendarEntry entry(const QString& id, const QString& calendar)
+{
+    CalendarEntry e;
+    e.id = id;
+    e.title = id;
+    e.start = QDateTime::fromMSecsSinceEpoch(now + 3'600'000);
+    e.end = QDateTime::fromMSecsSinceEpoch(now + 5'400'000);
+    e.calendarTitle = calendar;
+    return e;
+}
+} // namespace
+
+class TestCalendarStoreAccessSource final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void followsTheCalendarStoreThroughRefusalGrantAndToggle()
+    {
+        QSettings().remove(CalendarStore::excludedCalendarsKey);
+        ManualScheduler scheduler { now };
+        auto fake = std::make_unique<FakeCalendarBackend>();
+        FakeCalendarBackend* backend = fake.get();
+        backend->status = CalendarBackend::Authorization::NotDetermined;
+        backend->answer = { false, QString() };
+        backend->entries = { entry(u"a"_s, u"Work"_s), entry(u"b"_s, u"Work"_s), entry(u"c"_s, u"Work"_s),
+                             entry(u"d"_s, u"Home"_s) };
+        CalendarStore store(std::move(fake), scheduler);
+        CalendarStoreAccessSource source(store);
+        QSignalSpy changed(&source, &CalendarAccessSource::changed);
+        QCOMPARE(source.access(), CalendarAccessSource::Access::Unknown);
+
+        source.requestAccess();
+        QTRY_COMPARE(source.access(), CalendarAccessSource::Access::Denied);
+        QVERIFY(source.lastError().has_value());
+        QVERIFY(!changed.isEmpty());
+
+        backend->answer = { true, QString() };
+        source.requestAccess();
+        QTRY_COMPARE(source.access(), CalendarAccessSource::Access::Granted);
+        QTRY_COMPARE(source.eventCount(), 4);
+        QCOMPARE(source.lastError(), std::nullopt);
+        QCOMPARE(source.calendarNames(), (QStringList { u"Home"_s, u"Work"_s }));
+
+        changed.clear();
+        source.toggleCalendar(u"Work"_s);
+        QCOMPARE(changed.size(), 1);
+        QVERIFY(!source.isCalendarIncluded(u"Work"_s));
+        QVERIFY(source.isCalendarIncluded(u"Home"_s));
+        // Hidden calendars still count: the mirror keeps every calendar.
+        QCOMPARE(source.eventCount(), 4);
+        QVERIFY(!source.sourceDescription().isEmpty());
+    }
+};
+
+PAVONET_TEST_CLASS(TestCalendarStoreAccessSource)
+#include "TestCalendarStoreAccessSource.moc"
