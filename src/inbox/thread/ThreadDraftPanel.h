@@ -1,17 +1,15 @@
 #pragma once
 
-#include <QWidget>
+#include "inbox/thread/ThreadAssistantPanel.h"
 
 class QLabel;
-class QProgressBar;
 class QPushButton;
-class QToolButton;
 class ThreadAssistantController;
 
 // The draft panel above the composer: progress with Cancel, the missing back-end notice, the failure, and the
 // preview of a reply draft, rewrite or translation with Accept, Replace and Undo. Only those put text into the
 // composer; nothing here sends. Takes no space while idle.
-class ThreadDraftPanel final : public QWidget
+class ThreadDraftPanel final : public ThreadAssistantPanel
 {
     Q_OBJECT
 
@@ -19,7 +17,6 @@ public:
     explicit ThreadDraftPanel(ThreadAssistantController* assistant, QWidget* parent = nullptr);
 
     // For tests.
-    QLabel* titleLabel() const { return m_title; }
     QLabel* textLabel() const { return m_text; }
     QLabel* warningsLabel() const { return m_warnings; }
     QPushButton* cancelButton() const { return m_cancel; }
@@ -28,18 +25,9 @@ public:
     QPushButton* replaceButton() const { return m_replace; }
     QPushButton* undoButton() const { return m_undo; }
 
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
 private:
     void refresh();
 
-    ThreadAssistantController* m_assistant;
-    QLabel* m_icon = nullptr;
-    QProgressBar* m_busy = nullptr;
-    QLabel* m_title = nullptr;
-    QLabel* m_meta = nullptr;
-    QLabel* m_detail = nullptr;
     QLabel* m_text = nullptr;
     QLabel* m_warnings = nullptr;
     QWidget* m_actions = nullptr;
@@ -48,5 +36,4 @@ private:
     QPushButton* m_accept = nullptr;
     QPushButton* m_replace = nullptr;
     QPushButton* m_undo = nullptr;
-    QToolButton* m_dismiss = nullptr;
 };
