@@ -14,19 +14,6 @@ bool isBlank(const QString& text)
     return text.trimmed().isEmpty();
 }
 
-std::optional<QStringList> stringList(const QJsonValue& value)
-{
-    if (!value.isArray())
-        return std::nullopt;
-    QStringList list;
-    for (const QJsonValue& item : value.toArray()) {
-        if (!item.isString())
-            return std::nullopt;
-        list << item.toString();
-    }
-    return list;
-}
-
 std::optional<QString> string(const QJsonObject& object, const char* key)
 {
     const QJsonValue value = object.value(QLatin1String(key));
@@ -44,6 +31,19 @@ bool codePointLess(const QString& a, const QString& b)
 }
 
 } // namespace
+
+std::optional<QStringList> AISchemaValidator::stringList(const QJsonValue& value)
+{
+    if (!value.isArray())
+        return std::nullopt;
+    QStringList list;
+    for (const QJsonValue& item : value.toArray()) {
+        if (!item.isString())
+            return std::nullopt;
+        list << item.toString();
+    }
+    return list;
+}
 
 QString AISchemaValidator::emptyDraftText()
 {

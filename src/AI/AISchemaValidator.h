@@ -8,6 +8,8 @@
 
 #include <optional>
 
+class QJsonValue;
+
 // The gate every model draft passes before the user sees it: no empty draft, no claimed send, quoted client text
 // kept word for word. Also turns a raw model answer into the draft shape. Pure functions, any thread.
 class AISchemaValidator final
@@ -32,6 +34,8 @@ public:
     static QString stripCodeFence(const QString& answer);
     // The first balanced {...} of the text (braces inside strings ignored), not checked for being valid JSON.
     static std::optional<QString> extractJSONObject(const QString& text);
+    // The strings of a JSON array, or none when the value is not an array or holds anything but strings.
+    static std::optional<QStringList> stringList(const QJsonValue& value);
     // Every key required, with its exact type; extra keys ignored.
     static std::optional<AIStructuredDraftResponse> decodeDraftResponse(const QString& answer);
 };

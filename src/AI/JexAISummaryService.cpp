@@ -45,20 +45,7 @@ QString JexAISummaryService::instructions()
 
 QList<LocalAIMessageCitation> JexAISummaryService::citationMessages(const QList<UnifiedMsgRow>& messages)
 {
-    QList<const UnifiedMsgRow*> withText;
-    for (const UnifiedMsgRow& row : messages) {
-        if (!row.body.trimmed().isEmpty())
-            withText << &row;
-    }
-    const qsizetype first = std::max<qsizetype>(0, withText.size() - maxCitations);
-    QList<LocalAIMessageCitation> citations;
-    for (qsizetype i = first; i < withText.size(); ++i) {
-        const UnifiedMsgRow& row = *withText[i];
-        citations << LocalAIMessageCitation { row.id,       QStringLiteral("M%1").arg(i - first + 1),
-                                              row.platform, row.direction,
-                                              row.ts,       summaryExcerpt(row.body) };
-    }
-    return citations;
+    return LocalAIMessageCitation::latest(messages, maxCitations, summaryExcerpt);
 }
 
 QString JexAISummaryService::summaryPrompt(const QString& contactName, const QList<LocalAIMessageCitation>& citations)

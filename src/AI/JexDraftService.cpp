@@ -109,21 +109,12 @@ QJsonObject JexDraftService::guidedSchema()
 
 std::optional<JexGuidedDraftResult> JexDraftService::guidedFromContent(const QJsonObject& content)
 {
-    const auto strings = [](const QJsonValue& value) -> std::optional<QStringList> {
-        if (!value.isArray())
-            return std::nullopt;
-        QStringList list;
-        for (const QJsonValue& item : value.toArray()) {
-            if (!item.isString())
-                return std::nullopt;
-            list << item.toString();
-        }
-        return list;
-    };
     const QJsonValue body = content.value(QStringLiteral("body"));
     const QJsonValue intent = content.value(QStringLiteral("intent"));
-    const std::optional<QStringList> citations = strings(content.value(QStringLiteral("citations")));
-    const std::optional<QStringList> warnings = strings(content.value(QStringLiteral("warnings")));
+    const std::optional<QStringList> citations
+        = AISchemaValidator::stringList(content.value(QStringLiteral("citations")));
+    const std::optional<QStringList> warnings
+        = AISchemaValidator::stringList(content.value(QStringLiteral("warnings")));
     const QJsonValue send = content.value(QStringLiteral("send_side_effect"));
     if (!body.isString() || !intent.isString() || !citations || !warnings || !send.isBool())
         return std::nullopt;

@@ -33,20 +33,8 @@ QList<QString> JexDraftService::labels(const QList<LocalAIMessageCitation>& cita
 
 QList<LocalAIMessageCitation> JexDraftService::citationMessages(const QList<UnifiedMsgRow>& messages)
 {
-    QList<const UnifiedMsgRow*> withText;
-    for (const UnifiedMsgRow& row : messages) {
-        if (!row.body.trimmed().isEmpty())
-            withText << &row;
-    }
-    const qsizetype first = std::max<qsizetype>(0, withText.size() - maxCitations);
-    QList<LocalAIMessageCitation> citations;
-    for (qsizetype i = first; i < withText.size(); ++i) {
-        const UnifiedMsgRow& row = *withText[i];
-        citations << LocalAIMessageCitation { row.id,       QStringLiteral("M%1").arg(i - first + 1),
-                                              row.platform, row.direction,
-                                              row.ts,       oneLine(row.body, 700) };
-    }
-    return citations;
+    return LocalAIMessageCitation::latest(messages, maxCitations,
+                                          [](const QString& body) { return oneLine(body, 700); });
 }
 
 QString JexDraftService::renderThread(const QList<LocalAIMessageCitation>& citations)

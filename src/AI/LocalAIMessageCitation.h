@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QList>
 #include <QString>
+
+struct UnifiedMsgRow;
 
 // One thread message offered to the assistant, labelled M1 (oldest) upward, so that a citation such as [M3] can be
 // traced back to its message.
@@ -14,4 +17,9 @@ struct LocalAIMessageCitation
     QString excerpt;
 
     bool operator==(const LocalAIMessageCitation&) const = default;
+
+    // The last `limit` rows of `messages` (thread order) that have text, labelled M1 upward, each body cut down by
+    // `excerpt`.
+    static QList<LocalAIMessageCitation> latest(const QList<UnifiedMsgRow>& messages, int limit,
+                                                QString (*excerpt)(const QString& body));
 };
