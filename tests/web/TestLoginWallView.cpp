@@ -1,16 +1,15 @@
 #include "web/LoginWallView.h"
 
+#include "SignedOutWorkspace.h"
 #include "TestRegistry.h"
 #include "doubles/FakeSecretStore.h"
 #include "doubles/WorkspaceServer.h"
 #include "engines/Keychain.h"
 #include "web/SessionStore.h"
 
-#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSettings>
 #include <QtTest>
 
 namespace {
@@ -24,11 +23,8 @@ class TestLoginWallView : public QObject
 private slots:
     void init()
     {
-        QSettings().clear();
-        QFile::remove(SessionStore::tokenFilePath());
-        m_server = std::make_unique<WorkspaceServer>();
-        QVERIFY(m_server->start());
-        m_server->useAsBase();
+        m_server = SignedOutWorkspace::start();
+        QVERIFY(m_server);
         m_server->script("POST", loginPath, 401, { { "times", 0 } });
     }
     void cleanup() { m_server.reset(); }

@@ -1,5 +1,6 @@
 #include "web/SessionStore.h"
 
+#include "SignedOutWorkspace.h"
 #include "TestRegistry.h"
 #include "doubles/FakeSecretStore.h"
 #include "doubles/ManualScheduler.h"
@@ -94,11 +95,8 @@ class TestSessionStoreSignIn : public QObject
 private slots:
     void init()
     {
-        QSettings().clear();
-        QFile::remove(SessionStore::tokenFilePath());
-        m_server = std::make_unique<WorkspaceServer>();
-        QVERIFY(m_server->start());
-        m_server->useAsBase();
+        m_server = SignedOutWorkspace::start();
+        QVERIFY(m_server);
     }
     void cleanup() { m_server.reset(); }
 

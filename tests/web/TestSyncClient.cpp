@@ -1,5 +1,6 @@
 #include "web/SyncClient.h"
 
+#include "SignedOutWorkspace.h"
 #include "TestRegistry.h"
 #include "doubles/FakeSecretStore.h"
 #include "doubles/TempDatabase.h"
@@ -42,11 +43,8 @@ class TestSyncClient : public QObject
 private slots:
     void init()
     {
-        QSettings().clear();
-        QFile::remove(SessionStore::tokenFilePath());
-        m_server = std::make_unique<WorkspaceServer>();
-        QVERIFY(m_server->start());
-        m_server->useAsBase();
+        m_server = SignedOutWorkspace::start();
+        QVERIFY(m_server);
         m_f = std::make_unique<Fixture>();
     }
     void cleanup()
