@@ -12,6 +12,7 @@
 #include "doubles/ManualMicrophonePermission.h"
 #include "doubles/ManualScheduler.h"
 
+#include "SpeechStack.h"
 #include "TestRegistry.h"
 
 #include <QFileInfo>
@@ -36,9 +37,7 @@ class TestDictationAnywhere final : public QObject
     FakeAudioCapture::Log m_captures;
     ManualScheduler m_scheduler;
     FakeSpeechRecognizer m_recognizer;
-    std::unique_ptr<SpeechModelStore> m_store;
-    std::unique_ptr<TranscriptionService> m_service;
-    std::unique_ptr<SpeechModelManager> m_speech;
+    std::unique_ptr<SpeechStack> m_speech;
     std::unique_ptr<DictationAnywhere> m_dictation;
 
     void press() { m_hotKeys.press(DictationAnywhere::hotKeyId); }
@@ -71,25 +70,17 @@ private slots:
         m_captures.startSucceeds = true;
         m_captures.finishOnStop = true;
         m_recognizer.answer(QStringLiteral("hello world"));
-        m_store = std::make_unique<SpeechModelStore>();
-        m_service = std::make_unique<TranscriptionService>(m_recognizer);
-        m_speech = std::make_unique<SpeechModelManager>(*m_store, *m_service, [] {
-            LocalAIProbes probes;
-            probes.physicalMemoryBytes = LocalAIAvailability::minimumMemoryBytes;
-            return LocalAIAvailability::decide(probes, true);
-        });
+        m_speech = std::make_unique<SpeechStack>(m_recognizer);
         m_dictation = std::make_unique<DictationAnywhere>(
             DictationAnywhere::Platform { m_hotKeys, m_injector, m_clipboard, m_permission,
                                           FakeAudioCapture::factory(m_captures) },
-            *m_speech, m_scheduler, m_dir->filePath(QStringLiteral("dictation")));
+            m_speech->manager(), m_scheduler, m_dir->filePath(QStringLiteral("dictation")));
         m_dictation->registerHotKey();
     }
     void cleanup()
     {
         m_dictation.reset();
         m_speech.reset();
-        m_service.reset();
-        m_store.reset();
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     }
 

@@ -13,6 +13,7 @@
 #include "doubles/FakeAudioCapture.h"
 #include "doubles/FakeSpeechRecognizer.h"
 
+#include "SpeechStack.h"
 #include "TestRegistry.h"
 
 #include <QClipboard>
@@ -57,9 +58,7 @@ class TestX11Dictation final : public QObject
     std::unique_ptr<X11GlobalHotKeys> m_hotKeys;
     std::unique_ptr<X11KeyInjector> m_injector;
     std::unique_ptr<QtClipboard> m_clipboard;
-    std::unique_ptr<SpeechModelStore> m_store;
-    std::unique_ptr<TranscriptionService> m_service;
-    std::unique_ptr<SpeechModelManager> m_speech;
+    std::unique_ptr<SpeechStack> m_speech;
     std::unique_ptr<DictationAnywhere> m_dictation;
     std::unique_ptr<DictationPanel> m_panel;
 
@@ -79,17 +78,11 @@ private slots:
         m_injector = std::make_unique<X11KeyInjector>();
         QVERIFY(m_injector->canInject());
         m_clipboard = std::make_unique<QtClipboard>();
-        m_store = std::make_unique<SpeechModelStore>();
-        m_service = std::make_unique<TranscriptionService>(m_recognizer);
-        m_speech = std::make_unique<SpeechModelManager>(*m_store, *m_service, [] {
-            LocalAIProbes probes;
-            probes.physicalMemoryBytes = LocalAIAvailability::minimumMemoryBytes;
-            return LocalAIAvailability::decide(probes, true);
-        });
+        m_speech = std::make_unique<SpeechStack>(m_recognizer);
         m_dictation = std::make_unique<DictationAnywhere>(
             DictationAnywhere::Platform { *m_hotKeys, *m_injector, *m_clipboard, m_permission,
                                           FakeAudioCapture::factory(m_captures) },
-            *m_speech, Scheduler::system(), m_dir.filePath(QStringLiteral("dictation")));
+            m_speech->manager(), Scheduler::system(), m_dir.filePath(QStringLiteral("dictation")));
         m_panel = std::make_unique<DictationPanel>(*m_dictation);
         m_dictation->registerHotKey();
         QVERIFY2(m_dictation->hotKeyRegistered(), qPrintable(m_hotKeys->errorString()));
@@ -99,7 +92,6 @@ private slots:
         m_panel.reset();
         m_dictation.reset();
         m_speech.reset();
-        m_service.reset();
     }
 
     void hotKeyOpensThePanelWhateverLockIsOn_data()

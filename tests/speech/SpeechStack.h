@@ -1,0 +1,22 @@
+#pragma once
+
+#include "speech/SpeechModelManager.h"
+#include "speech/SpeechModelStore.h"
+#include "speech/TranscriptionService.h"
+
+class SpeechRecognizer;
+
+// The speech entry point as the application builds it, over a recogniser double: the model store, the transcription
+// service and the manager, on a machine with memory enough for the model.
+class SpeechStack final
+{
+public:
+    explicit SpeechStack(SpeechRecognizer& recognizer);
+
+    SpeechModelManager& manager() { return m_manager; }
+
+private:
+    SpeechModelStore m_store;
+    TranscriptionService m_service;
+    SpeechModelManager m_manager;
+};
