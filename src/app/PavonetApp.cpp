@@ -41,6 +41,7 @@
 #include "platform/VdirContactsBackend.h"
 #include "settings/SettingsController.h"
 #include "settings/SettingsView.h"
+#include "speech/SpeechModelManager.h"
 #include "ui/AppFont.h"
 #include "ui/ComingSoon.h"
 #include "ui/QorvTheme.h"
@@ -212,6 +213,9 @@ ShellScreens PavonetApp::shellScreens()
         settings->controller()->setVoice(
             new SpeechVoiceSource(*speech()->models(), *speech()->dictation(), settings->controller()));
         settings->controller()->setCalendar(new CalendarStoreAccessSource(*calendar(), settings->controller()));
+        // Each time the screen comes into view it reads the speech readiness and the preferred model afresh.
+        settings->controller()->setSpeechReadinessRefresh(
+            [models = speech()->models()] { models->refreshReadiness(); });
         return settings;
     };
     return screens;

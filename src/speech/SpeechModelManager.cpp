@@ -22,11 +22,16 @@ SpeechModelManager::SpeechModelManager(SpeechModelStore& store, TranscriptionSer
     refreshDictationLocales();
 }
 
-std::optional<LocalAIStopCondition> SpeechModelManager::stopConditionForSpeechWork()
+void SpeechModelManager::refreshReadiness()
 {
     m_store.refresh();
     setPreferredModel(m_store.preferredModel());
     setAvailability(m_gate());
+}
+
+std::optional<LocalAIStopCondition> SpeechModelManager::stopConditionForSpeechWork()
+{
+    refreshReadiness();
     return m_availability.stopCondition;
 }
 

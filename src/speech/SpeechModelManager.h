@@ -71,6 +71,8 @@ public:
 
     // Reloads the dictation languages.
     void refreshDictationLocales();
+    // Reads the registry's preferred model and the readiness snapshot afresh (the Settings screen on appearing).
+    void refreshReadiness();
 
     // "System (<desktop language>)" for none, else the language's own name.
     static QString localeDisplayName(const std::optional<QLocale>& locale);
