@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 
 #include <optional>
 
@@ -34,6 +35,18 @@ public:
     // Whether the desktop has a calendar application to open; its button is hidden otherwise.
     virtual bool canOpenCalendarApp() const = 0;
     virtual void openCalendarApp() = 0;
+
+    // The calendar's wording and meeting rules. The defaults are a plain stand-in used while no calendar store is
+    // attached; the store's adapter gives its own.
+    // The first event by start that has not ended and counts as a meeting.
+    virtual std::optional<CalEvent> nextMeetingCandidate(const QList<CalEvent>& events, const QDateTime& now) const;
+    // A short countdown such as "5m" or "2h5m".
+    virtual QString compactCountdown(const QDateTime& target, const QDateTime& from) const;
+    virtual QString nextMeetingHeadline(const CalEvent& event, const QDateTime& now) const;
+    virtual QString compactTitle(const CalEvent& event) const;
+    virtual std::optional<QUrl> meetingURL(const CalEvent& event) const;
+    // "started", "now", "in 5m", "in 1h 2m", "in 2h", "in 2d", or "on " and the month and day.
+    static QString relativeStart(const QDateTime& start, const QDateTime& from);
 
 signals:
     void changed();

@@ -1,5 +1,8 @@
 #include "menubar/MenuBarExtra.h"
 
+#include "engines/EngineManager.h"
+#include "menubar/IdleCallStatus.h"
+#include "menubar/MirrorCalendarSource.h"
 #include "menubar/PavonetMenuBarLabel.h"
 #include "menubar/PavonetMenuBarView.h"
 #include "ui/GlassFrame.h"
@@ -15,10 +18,13 @@ MenuBarExtra::MenuBarExtra(const MenuBarPanelStores& panelStores, const MenuBarL
                            QObject* parent)
     : QObject(parent)
     , m_panelStores(panelStores)
+    , m_sources { new MirrorCalendarSource(panelStores.engine ? panelStores.engine->db() : nullptr, this),
+                  new IdleCallStatus(panelStores.engine ? panelStores.engine->db() : nullptr, this), nullptr }
     , m_tray(new QSystemTrayIcon(this))
     , m_menu(new QMenu)
-    , m_label(new PavonetMenuBarLabel(labelStores, m_tray, this))
+    , m_label(new PavonetMenuBarLabel(labelStores, m_sources.calendar, m_sources.callStatus, m_tray, this))
 {
+    m_sources.callStatus->refresh();
     connect(m_menu->addAction(QStringLiteral("Open Pavonet")), &QAction::triggered, this,
             &MenuBarExtra::openMainWindowRequested);
     m_menu->addSeparator();
@@ -55,8 +61,15 @@ QWidget* MenuBarExtra::panel()
         m_panel->setObjectName(QStringLiteral("menuBarWindow"));
         auto* layout = new QVBoxLayout(m_panel);
         layout->setContentsMargins(0, 0, 0, 0);
-        auto* view = new PavonetMenuBarView(m_panelStores);
-        connect(view, &PavonetMenuBarView::openMainWindowRequested, this, &MenuBarExtra::openMainWindowRequested);
+        auto* view = new PavonetMenuBarView(m_panelStores, m_sources);
+        connect(view, &PavonetMenuBarView::openMainWindowRequested, this, [this] {
+            m_panel->hide();
+            emit openMainWindowRequested();
+        });
+        connect(view, &PavonetMenuBarView::quitRequested, this, [this] {
+            m_panel->hide();
+            emit quitRequested();
+        });
         layout->addWidget(jexGlassPopover(view, 18));
     }
     return m_panel;

@@ -5,6 +5,8 @@
 #include <QObject>
 #include <QPointer>
 
+class CalendarSource;
+class CallStatusSource;
 class PavonetMenuBarLabel;
 class PavonetMenuBarView;
 class QMenu;
@@ -37,6 +39,7 @@ private:
     void placePanel();
 
     MenuBarPanelStores m_panelStores;
+    MenuBarSources m_sources;
     QSystemTrayIcon* m_tray;
     QMenu* m_menu;
     PavonetMenuBarLabel* m_label;

@@ -1,6 +1,9 @@
 #pragma once
 
 class AccountStore;
+class CalendarSource;
+class CallStatusSource;
+class DictationSwitch;
 class ApprovalsStore;
 class CalendarStore;
 class CallRecorder;
@@ -31,4 +34,14 @@ struct MenuBarLabelStores
     CallRecorder* calls;
     MeetingAutoRecorder* autoRecorder;
     ApprovalsStore* approvals;
+};
+
+// What the tray reads of the calendar, the recorders and dictation through the menu bar's own interfaces; shared by
+// the label and the panel. Absent members are made by the panel (the database's mirror, the recorder at rest) or,
+// for dictation, leave the row switched off.
+struct MenuBarSources
+{
+    CalendarSource* calendar = nullptr;
+    CallStatusSource* callStatus = nullptr;
+    DictationSwitch* dictation = nullptr;
 };

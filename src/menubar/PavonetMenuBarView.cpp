@@ -1,6 +1,8 @@
 #include "menubar/PavonetMenuBarView.h"
 
 #include "calendar/CallRecorder.h"
+#include "engines/AccountStore.h"
+#include "engines/ApprovalsStore.h"
 #include "engines/EngineManager.h"
 #include "menubar/ApprovalsTab.h"
 #include "menubar/ApprovalsTabController.h"
@@ -8,26 +10,34 @@
 #include "menubar/CallsTab.h"
 #include "menubar/CallsTabController.h"
 #include "menubar/ContactLinkSheet.h"
+#include "menubar/DictationSwitch.h"
 #include "menubar/IdleCallStatus.h"
+#include "menubar/MeetingPrepController.h"
 #include "menubar/MenuBarPanelState.h"
+#include "menubar/MenuBarStatusReader.h"
 #include "menubar/MenuRows.h"
 #include "menubar/MirrorCalendarSource.h"
+#include "menubar/NowTab.h"
+#include "menubar/NowTabController.h"
 #include "menubar/ProposalController.h"
 #include "menubar/RamTab.h"
 #include "menubar/ResourceMonitor.h"
-#include "menubar/WorkConsoleShortcuts.h"
 #include "ui/AppFont.h"
 #include "ui/Icon.h"
 #include "ui/QorvTheme.h"
+#include "ui/SymbolLabel.h"
 
 #include <QButtonGroup>
-#include <QGridLayout>
+#include <QCheckBox>
+#include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -44,20 +54,56 @@ QScrollArea* scrolled(QWidget* content)
     return scroll;
 }
 
-struct ConsoleButton
+QToolButton* headerButton(const QString& symbol, const QString& tip, const QString& name)
 {
-    QString title;
-    QString icon;
-    QString area;
+    auto* button = new QToolButton;
+    button->setObjectName(name);
+    button->setAutoRaise(true);
+    button->setToolTip(tip);
+    button->setIcon(Icon::icon(symbol, QorvTheme::muted().resolve(QorvTheme::systemAppearance()), 16));
+    return button;
+}
+
+// The banner: one plain button over its whole rectangle.
+class BannerButton final : public QWidget
+{
+public:
+    explicit BannerButton(std::function<void()> action)
+        : m_action(std::move(action))
+    {
+        setCursor(Qt::PointingHandCursor);
+        setAttribute(Qt::WA_StyledBackground);
+    }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        if (rect().contains(event->position().toPoint()) && m_action)
+            m_action();
+    }
+
+private:
+    std::function<void()> m_action;
 };
 } // namespace
 
 PavonetMenuBarView::PavonetMenuBarView(const MenuBarPanelStores& stores, QWidget* parent)
+    : PavonetMenuBarView(stores, MenuBarSources {}, parent)
+{
+}
+
+PavonetMenuBarView::PavonetMenuBarView(const MenuBarPanelStores& stores, MenuBarSources sources, QWidget* parent)
     : QWidget(parent)
     , m_stores(stores)
     , m_state(new MenuBarPanelState(this))
-    , m_calendarSource(new MirrorCalendarSource(stores.engine ? stores.engine->db() : nullptr, this))
-    , m_callStatus(new IdleCallStatus(stores.engine ? stores.engine->db() : nullptr, this))
+    , m_sources(sources)
+    , m_calendarSource(sources.calendar ? sources.calendar
+                                        : new MirrorCalendarSource(stores.engine ? stores.engine->db() : nullptr, this))
+    , m_callStatus(sources.callStatus ? sources.callStatus
+                                      : new IdleCallStatus(stores.engine ? stores.engine->db() : nullptr, this))
+    , m_nowController(new NowTabController(stores.engine, stores.approvals, *m_state, MenuBarAssistant::system(), this))
+    , m_prep(new MeetingPrepController(stores.engine ? stores.engine->db() : nullptr, stores.approvals, *m_state,
+                                       MenuBarAssistant::system(), this))
     , m_approvals(new ApprovalsTabController(stores.engine, stores.calls, stores.approvals, *m_state, this))
     , m_proposals(new ProposalController(stores.calls, *m_state, this))
     , m_calendar(
@@ -71,7 +117,10 @@ PavonetMenuBarView::PavonetMenuBarView(const MenuBarPanelStores& stores, QWidget
     , m_terminateButton(new QPushButton)
     , m_contactSheet(new ContactLinkSheet(m_proposals, *m_state))
     , m_tick(new QTimer(this))
+    , m_chrome(new QTimer(this))
 {
+    m_sources.calendar = m_calendarSource;
+    m_sources.callStatus = m_callStatus;
     setObjectName(u"menuBarPanel"_s);
     setFixedWidth(panelWidth);
     auto* layout = new QVBoxLayout(this);
@@ -82,6 +131,16 @@ PavonetMenuBarView::PavonetMenuBarView(const MenuBarPanelStores& stores, QWidget
     auto* mainLayout = new QVBoxLayout(main);
     mainLayout->setContentsMargins(0, 0, 0, 0);
     mainLayout->setSpacing(0);
+    mainLayout->addWidget(header());
+    mainLayout->addWidget(tintedDivider(QorvTheme::border(), 1.0));
+    mainLayout->addWidget(dictationRow());
+    mainLayout->addWidget(tintedDivider(QorvTheme::border(), 1.0));
+    m_bannerSlot = new QWidget;
+    m_bannerSlot->setObjectName(u"bannerSlot"_s);
+    auto* bannerLayout = new QVBoxLayout(m_bannerSlot);
+    bannerLayout->setContentsMargins(0, 0, 0, 0);
+    bannerLayout->setSpacing(0);
+    mainLayout->addWidget(m_bannerSlot);
     auto* strip = new QWidget;
     strip->setObjectName(u"tabStrip"_s);
     auto* stripLayout = new QHBoxLayout(strip);
@@ -100,7 +159,9 @@ PavonetMenuBarView::PavonetMenuBarView(const MenuBarPanelStores& stores, QWidget
     mainLayout->addWidget(strip);
     mainLayout->addWidget(tintedDivider(QorvTheme::border(), 1.0));
 
-    m_tabs->addWidget(scrolled(nowPage()));
+    m_nowTab = new NowTab({ stores, m_sources, m_state, m_nowController, m_prep, m_proposals,
+                            [this] { emit openMainWindowRequested(); } });
+    m_tabs->addWidget(scrolled(m_nowTab));
     m_tabs->addWidget(scrolled(new ApprovalsTab(m_approvals, m_proposals, *m_state)));
     m_tabs->addWidget(scrolled(new RamTab(stores.resources, *m_state)));
     m_tabs->addWidget(scrolled(new CalendarTab(m_calendar, *m_state)));
@@ -143,8 +204,35 @@ PavonetMenuBarView::PavonetMenuBarView(const MenuBarPanelStores& stores, QWidget
     connect(m_state, &MenuBarPanelState::pendingTerminateChanged, this, &PavonetMenuBarView::showTerminateConfirmation);
     connect(m_state, &MenuBarPanelState::contactLinkChanged, this, &PavonetMenuBarView::showContactSheet);
     m_tick->setInterval(tickIntervalMs);
+    m_tick->setTimerType(Qt::PreciseTimer);
     connect(m_tick, &QTimer::timeout, this, [this] { m_state->setNow(QDateTime::currentDateTime()); });
+    m_calendar->setMeetingPrepRunner(
+        [this](const CalEvent& event, bool regenerate) { m_prep->run(event, regenerate); });
+
+    m_chrome->setSingleShot(true);
+    m_chrome->setInterval(0);
+    connect(m_chrome, &QTimer::timeout, this, &PavonetMenuBarView::refreshChrome);
+    connect(m_state, &MenuBarPanelState::nowChanged, this, &PavonetMenuBarView::scheduleChrome);
+    connect(m_state, &MenuBarPanelState::tabChanged, this, &PavonetMenuBarView::scheduleChrome);
+    connect(m_calendarSource, &CalendarSource::changed, this, &PavonetMenuBarView::scheduleChrome);
+    connect(m_callStatus, &CallStatusSource::changed, this, &PavonetMenuBarView::scheduleChrome);
+    if (m_sources.dictation)
+        connect(m_sources.dictation, &DictationSwitch::changed, this, &PavonetMenuBarView::scheduleChrome);
+    if (stores.engine) {
+        connect(stores.engine, &EngineManager::unreadTotalChanged, this, &PavonetMenuBarView::scheduleChrome);
+        connect(stores.engine, &EngineManager::pendingDraftsChanged, this, &PavonetMenuBarView::scheduleChrome);
+        connect(stores.engine, &EngineManager::runtimeChanged, this, &PavonetMenuBarView::scheduleChrome);
+    }
+    if (stores.store)
+        connect(stores.store, &AccountStore::accountsChanged, this, &PavonetMenuBarView::scheduleChrome);
+    if (stores.resources)
+        connect(stores.resources, &ResourceMonitor::snapshotChanged, this, &PavonetMenuBarView::scheduleChrome);
+    if (stores.calls)
+        connect(stores.calls, &CallRecorder::pendingProposalsChanged, this, &PavonetMenuBarView::scheduleChrome);
+    if (stores.approvals)
+        connect(stores.approvals, &ApprovalsStore::decisionsChanged, this, &PavonetMenuBarView::scheduleChrome);
     showTab();
+    refreshChrome();
 }
 
 PavonetMenuBarView::~PavonetMenuBarView() = default;
@@ -152,6 +240,153 @@ PavonetMenuBarView::~PavonetMenuBarView() = default;
 void PavonetMenuBarView::setMeetingPrepRunner(CalendarTabController::MeetingPrepRunner runner)
 {
     m_calendar->setMeetingPrepRunner(std::move(runner));
+}
+
+void PavonetMenuBarView::setQuickCapture(std::function<void()> toggle)
+{
+    m_quickCaptureToggle = std::move(toggle);
+    m_quickCapture->setVisible(bool(m_quickCaptureToggle));
+}
+
+QString PavonetMenuBarView::headerSubtitle() const
+{
+    return MenuBarStatusReader::read({ m_stores.engine, m_stores.resources, m_stores.calls, m_stores.approvals,
+                                       m_stores.store, m_calendarSource, m_callStatus },
+                                     m_state->now())
+        .headerSubtitle();
+}
+
+QWidget* PavonetMenuBarView::header()
+{
+    auto* row = new QWidget;
+    row->setObjectName(u"panelHeader"_s);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(14, 14, 14, 14);
+    layout->setSpacing(10);
+    layout->addWidget(new SymbolLabel(u"link.circle.fill"_s, QorvTheme::primary(), 24));
+    auto* titles = column(2);
+    titles->layout()->addWidget(colorText(u"Pavonet"_s, 14, QFont::DemiBold, QorvTheme::foreground(), 1));
+    m_subtitle = colorText(QString(), 11.5, QFont::Normal, QorvTheme::muted(), 1);
+    m_subtitle->setObjectName(u"headerSubtitle"_s);
+    titles->layout()->addWidget(m_subtitle);
+    layout->addWidget(titles, 1);
+    m_quickCapture = headerButton(u"bolt.fill"_s, u"Quick capture — task or note (Ctrl+Alt+N anywhere)"_s,
+                                  u"quickCaptureButton"_s);
+    m_quickCapture->hide();
+    connect(m_quickCapture, &QToolButton::clicked, this, [this] {
+        if (m_quickCaptureToggle)
+            m_quickCaptureToggle();
+    });
+    layout->addWidget(m_quickCapture);
+    QToolButton* open = headerButton(u"macwindow"_s, u"Open Pavonet"_s, u"openButton"_s);
+    connect(open, &QToolButton::clicked, this, &PavonetMenuBarView::openMainWindowRequested);
+    layout->addWidget(open);
+    QToolButton* quit = headerButton(u"power"_s, u"Quit Pavonet"_s, u"quitButton"_s);
+    connect(quit, &QToolButton::clicked, this, &PavonetMenuBarView::quitRequested);
+    layout->addWidget(quit);
+    return row;
+}
+
+QWidget* PavonetMenuBarView::dictationRow()
+{
+    auto* row = new QWidget;
+    row->setObjectName(u"dictationRow"_s);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(14, 9, 14, 9);
+    layout->setSpacing(10);
+    m_dictationIcon = new QWidget;
+    m_dictationIcon->setFixedWidth(18);
+    auto* iconLayout = new QHBoxLayout(m_dictationIcon);
+    iconLayout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_dictationIcon);
+    auto* texts = column(2);
+    texts->layout()->addWidget(colorText(u"Dictation Anywhere"_s, 12.5, QFont::DemiBold, QorvTheme::foreground(), 1));
+    m_dictationDetail = colorText(QString(), 10.5, QFont::Normal, QorvTheme::muted(), 1);
+    m_dictationDetail->setObjectName(u"dictationDetail"_s);
+    texts->layout()->addWidget(m_dictationDetail);
+    layout->addWidget(texts, 1);
+    m_dictationSwitch = new QCheckBox;
+    m_dictationSwitch->setObjectName(u"dictationSwitch"_s);
+    connect(m_dictationSwitch, &QCheckBox::clicked, this, [this](bool on) {
+        // The switch shows the published value: the click asks, the controller's change redraws.
+        m_dictationSwitch->setChecked(!on);
+        if (m_sources.dictation)
+            m_sources.dictation->setEnabled(on);
+    });
+    layout->addWidget(m_dictationSwitch);
+    return row;
+}
+
+void PavonetMenuBarView::scheduleChrome()
+{
+    if (!m_chrome->isActive())
+        m_chrome->start();
+}
+
+void PavonetMenuBarView::refreshChrome()
+{
+    m_subtitle->setText(headerSubtitle());
+
+    DictationSwitch* dictation = m_sources.dictation;
+    const bool enabled = dictation && dictation->isEnabled();
+    clearLayout(m_dictationIcon->layout());
+    m_dictationIcon->layout()->addWidget(
+        new SymbolLabel(u"mic.fill"_s, enabled ? QorvTheme::primary() : QorvTheme::muted(), 13));
+    QString detail = u"Hotkey Ctrl+Alt+D"_s;
+    if (dictation)
+        detail += u" · "_s + dictation->selectedLanguageShortName();
+    m_dictationDetail->setText(detail);
+    m_dictationSwitch->setChecked(enabled);
+    m_dictationSwitch->setEnabled(dictation != nullptr);
+
+    clearLayout(m_bannerSlot->layout());
+    const QDateTime now = m_state->now();
+    const std::optional<CalEvent> next = m_state->tab() == MenuTab::Now
+        ? std::nullopt
+        : m_calendarSource->nextMeetingCandidate(
+            CalendarTabController::upcomingEvents(m_calendarSource->events(), m_calendarSource->excludedCalendars(),
+                                                  now),
+            now);
+    m_bannerSlot->setVisible(bool(next));
+    if (!next)
+        return;
+    const std::optional<QUrl> url = m_calendarSource->meetingURL(*next);
+    auto* banner = new BannerButton([this, url] {
+        if (url)
+            QDesktopServices::openUrl(*url);
+        else
+            m_calendarSource->openCalendarApp();
+    });
+    banner->setObjectName(u"meetingBanner"_s);
+    QColor fill = QorvTheme::panelSecondary().resolve(QorvTheme::appearanceOf(this));
+    fill.setAlphaF(0.45);
+    banner->setStyleSheet(u"#meetingBanner{background:%1;}"_s.arg(fill.name(QColor::HexArgb)));
+    banner->setToolTip(url ? u"Join "_s + next->title : u"Open Calendar"_s);
+    auto* layout = new QHBoxLayout(banner);
+    layout->setContentsMargins(14, 10, 14, 10);
+    layout->setSpacing(10);
+    auto* icon = new SymbolLabel(url ? u"video.fill"_s : u"calendar.badge.clock"_s, QorvTheme::primary(), 17);
+    icon->setFixedWidth(22);
+    layout->addWidget(icon);
+    auto* texts = column(2);
+    texts->layout()->addWidget(colorText(m_calendarSource->nextMeetingHeadline(*next, now), 12.5, QFont::DemiBold,
+                                         QorvTheme::foreground(), 1));
+    QLabel* title = colorText(next->title + (url ? u" · click to join"_s : QString()), 11.5, QFont::Normal,
+                              QorvTheme::muted(), 1);
+    title->setObjectName(u"bannerTitle"_s);
+    texts->layout()->addWidget(title);
+    layout->addWidget(texts, 1);
+    auto* times = column(2);
+    QLabel* countdown
+        = colorText(m_calendarSource->compactCountdown(next->start, now), 13, QFont::Bold, QorvTheme::primary(), 1);
+    countdown->setAlignment(Qt::AlignRight);
+    times->layout()->addWidget(countdown);
+    QLabel* range = colorText(CalendarTabController::timeRange(*next, now), 10.5, QFont::Normal, QorvTheme::muted(), 1);
+    range->setAlignment(Qt::AlignRight);
+    times->layout()->addWidget(range);
+    layout->addWidget(times);
+    m_bannerSlot->layout()->addWidget(banner);
+    m_bannerSlot->layout()->addWidget(tintedDivider(QorvTheme::border(), 1.0));
 }
 
 void PavonetMenuBarView::opened()
@@ -178,37 +413,6 @@ void PavonetMenuBarView::hideEvent(QHideEvent* event)
     // Closing the panel dismisses the confirmation without signalling.
     m_state->setPendingTerminate(std::nullopt);
     QWidget::hideEvent(event);
-}
-
-QWidget* PavonetMenuBarView::nowPage()
-{
-    auto* page = column(12, 12);
-    page->setObjectName(u"nowTab"_s);
-    auto* grid = new QWidget;
-    auto* gridLayout = new QGridLayout(grid);
-    gridLayout->setContentsMargins(0, 0, 0, 0);
-    gridLayout->setSpacing(8);
-    const ConsoleButton buttons[] = {
-        { u"Jex"_s, u"sparkles"_s, u"jex"_s },   { u"DEV"_s, u"waveform.path.ecg"_s, u"dev"_s },
-        { u"GTM"_s, u"target"_s, u"gtm"_s },     { u"CX"_s, u"person.2"_s, u"cx"_s },
-        { u"Ops"_s, u"building.2"_s, u"ops"_s },
-    };
-    int index = 0;
-    for (const ConsoleButton& entry : buttons) {
-        auto* button = new QPushButton(entry.title);
-        button->setObjectName(u"consoleButton_"_s + entry.area);
-        button->setFont(AppFont::ui(12, QFont::DemiBold));
-        button->setIcon(Icon::icon(entry.icon, QorvTheme::foreground().resolve(QorvTheme::appearanceOf(this))));
-        button->setMinimumHeight(34);
-        connect(button, &QPushButton::clicked, this, [this, area = entry.area] {
-            WorkConsoleShortcuts::open(area, [this] { emit openMainWindowRequested(); });
-        });
-        gridLayout->addWidget(button, index / 2, index % 2);
-        ++index;
-    }
-    page->layout()->addWidget(menuCard(u"Work Console"_s, u"terminal + agents"_s, grid));
-    static_cast<QVBoxLayout*>(page->layout())->addStretch(1);
-    return page;
 }
 
 void PavonetMenuBarView::showTab()

@@ -5,7 +5,14 @@
 
 #include <QWidget>
 
+#include <functional>
+
 class ApprovalsTabController;
+class MeetingPrepController;
+class NowTab;
+class NowTabController;
+class QCheckBox;
+class QToolButton;
 class CallStatusSource;
 class CalendarSource;
 class CallsTabController;
@@ -18,9 +25,10 @@ class QPushButton;
 class QStackedWidget;
 class QTimer;
 
-// The content of the tray panel: the five-tab strip and the selected tab, the terminate confirmation and the
-// contact link sheet. Each time it is shown it sets its clock, starts the resource monitor and refreshes what the
-// tabs read; a 30 s tick moves its clock while it is shown.
+// The content of the tray panel: the header (quick capture, open, quit), the dictation row, the next-meeting banner
+// on every tab but Now, the five-tab strip and the selected tab, the terminate confirmation and the contact link
+// sheet. Each time it is shown it sets its clock, starts the resource monitor and refreshes what the tabs read; a
+// 30 s tick moves its clock while it is shown.
 class PavonetMenuBarView final : public QWidget
 {
     Q_OBJECT
@@ -31,6 +39,8 @@ public:
     static constexpr int contentMaxHeight = 560;
 
     explicit PavonetMenuBarView(const MenuBarPanelStores& stores, QWidget* parent = nullptr);
+    // With the calendar, recorder and dictation the label shares; absent ones are made here.
+    PavonetMenuBarView(const MenuBarPanelStores& stores, MenuBarSources sources, QWidget* parent = nullptr);
     ~PavonetMenuBarView() override;
 
     QSize sizeHint() const override { return { panelWidth, 600 }; }
@@ -40,25 +50,39 @@ public:
     void setMeetingPrepRunner(CalendarTabController::MeetingPrepRunner runner);
     // The panel's opening: the clock, the monitor and the stores the tabs read.
     void opened();
+    // The quick-capture panel's toggle; the header's button is hidden until one is given.
+    void setQuickCapture(std::function<void()> toggle);
+    // The header's second line: recording, memory pressure, or unread, to approve and running engines.
+    QString headerSubtitle() const;
+    NowTabController* nowController() const { return m_nowController; }
+    MeetingPrepController* meetingPrep() const { return m_prep; }
 
 signals:
-    // A work console button asks for the main window, raised and activated.
+    // A work console button, the header's Open button or a card asks for the main window, raised and activated.
     void openMainWindowRequested();
+    // The header's Quit button: the application's shutdown runs from here.
+    void quitRequested();
 
 protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
 private:
-    QWidget* nowPage();
+    QWidget* header();
+    QWidget* dictationRow();
+    void scheduleChrome();
+    void refreshChrome();
     void showTab();
     void showTerminateConfirmation();
     void showContactSheet();
 
     MenuBarPanelStores m_stores;
     MenuBarPanelState* m_state;
+    MenuBarSources m_sources;
     CalendarSource* m_calendarSource;
     CallStatusSource* m_callStatus;
+    NowTabController* m_nowController;
+    MeetingPrepController* m_prep;
     ApprovalsTabController* m_approvals;
     ProposalController* m_proposals;
     CalendarTabController* m_calendar;
@@ -71,4 +95,13 @@ private:
     QPushButton* m_terminateButton;
     ContactLinkSheet* m_contactSheet;
     QTimer* m_tick;
+    QTimer* m_chrome;
+    QLabel* m_subtitle = nullptr;
+    QToolButton* m_quickCapture = nullptr;
+    QCheckBox* m_dictationSwitch = nullptr;
+    QWidget* m_dictationIcon = nullptr;
+    QLabel* m_dictationDetail = nullptr;
+    QWidget* m_bannerSlot = nullptr;
+    NowTab* m_nowTab = nullptr;
+    std::function<void()> m_quickCaptureToggle;
 };

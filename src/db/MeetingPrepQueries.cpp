@@ -1,0 +1,90 @@
+#include "db/MeetingPrepQueries.h"
+
+#include "db/DigestQueries.h"
+#include "db/LocalDB.h"
+#include "db/WorkQueries.h"
+
+#include <QUuid>
+
+namespace {
+using namespace Qt::StringLiterals;
+} // namespace
+
+std::optional<MeetingPrepCacheRow>
+MeetingPrepQueries::storeMeetingPrepCache(const QString& eventId, const QString& title, const QString& rawBrief,
+                                          const QString& aiSummary, const QString& model, qint64 generatedAtMs)
+{
+    if (!m_db.tableExists(u"meeting_prep_cache"_s))
+        return std::nullopt;
+    const QString id = eventId.trimmed();
+    const QString trimmedTitle = title.trimmed();
+    if (id.isEmpty() || trimmedTitle.isEmpty())
+        return std::nullopt;
+    m_db.run(u"INSERT INTO meeting_prep_cache(event_id, workspace_id, title, raw_brief, ai_summary, model, "
+             "generated_at)\n"
+             "VALUES(?,?,?,?,?,?,?)\n"
+             "ON CONFLICT(event_id) DO UPDATE SET\n"
+             "  workspace_id=excluded.workspace_id,\n"
+             "  title=excluded.title,\n"
+             "  raw_brief=excluded.raw_brief,\n"
+             "  ai_summary=excluded.ai_summary,\n"
+             "  model=excluded.model,\n"
+             "  generated_at=excluded.generated_at;"_s,
+             { id, m_db.activeWorkspaceId(true), trimmedTitle, rawBrief, aiSummary, model, generatedAtMs });
+    return DigestQueries(m_db).fetchMeetingPrepCache(id);
+}
+
+std::optional<QString> MeetingPrepQueries::upsertMeetingContext(const QString& eventId, const QString& title,
+                                                                const QString& subtitle, const QString& nowISO)
+{
+    if (!m_db.tableExists(u"work_context"_s))
+        return std::nullopt;
+    const QString module = u"gtm"_s;
+    const QString slug = (u"meeting-"_s + eventId).toLower().trimmed();
+    const QString trimmedTitle = title.trimmed();
+    if (slug.isEmpty() || trimmedTitle.isEmpty())
+        return std::nullopt;
+    const QString id = u"ctx:"_s + module + u':' + slug;
+    m_db.run(u"INSERT INTO work_context(id, module, kind, slug, title, subtitle, status, owner, external_ref, "
+             "metadata_json, created_at, updated_at)\n"
+             "VALUES(?,?,?,?,?,?,?,?,?,?,?,?)\n"
+             "ON CONFLICT(module, slug) DO UPDATE SET\n"
+             "  kind=excluded.kind,\n"
+             "  title=excluded.title,\n"
+             "  subtitle=excluded.subtitle,\n"
+             "  status=excluded.status,\n"
+             "  owner=excluded.owner,\n"
+             "  external_ref=excluded.external_ref,\n"
+             "  metadata_json=excluded.metadata_json,\n"
+             "  updated_at=excluded.updated_at;"_s,
+             { id, module, u"meeting"_s, slug, trimmedTitle, subtitle, u"active"_s, u"Remy"_s, eventId, u"{}"_s, nowISO,
+               nowISO });
+    for (const WorkContextRow& row : WorkQueries(m_db).fetchWorkContexts(module, 500)) {
+        if (row.slug == slug)
+            return row.id;
+    }
+    return id;
+}
+
+std::optional<QString> MeetingPrepQueries::insertProposedDecision(const std::optional<QString>& contextId,
+                                                                  const QString& title, const QString& proposal,
+                                                                  const QString& rationale, const QString& nowISO)
+{
+    if (!m_db.tableExists(u"work_decision"_s))
+        return std::nullopt;
+    const QString trimmedTitle = title.trimmed();
+    if (trimmedTitle.isEmpty())
+        return std::nullopt;
+    const QString id = u"dec:pavonet:"_s + QUuid::createUuid().toString(QUuid::WithoutBraces).toLower();
+    const bool written = m_db.run(
+        u"INSERT INTO work_decision(id, context_id, module, title, status, proposal, rationale, risk, decided_by, "
+        "created_at, updated_at)\n"
+        "VALUES(?,?,?,?,?,?,?,?,?,?,?);"_s,
+        { id, contextId, u"gtm"_s, trimmedTitle, u"proposed"_s, proposal, rationale, u"external"_s, u""_s, nowISO,
+          nowISO });
+    if (contextId && m_db.tableExists(u"work_context"_s))
+        WorkQueries(m_db).touchWorkContext(contextId, nowISO).logIfFailed("MeetingPrepQueries.insertProposedDecision");
+    if (!written)
+        return std::nullopt;
+    return id;
+}

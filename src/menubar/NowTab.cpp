@@ -1,0 +1,932 @@
+#include "menubar/NowTab.h"
+
+#include "base/AppNotifications.h"
+#include "base/Channel.h"
+#include "calendar/CallRecorder.h"
+#include "db/DraftRows.h"
+#include "engines/AccountStore.h"
+#include "engines/ApprovalsStore.h"
+#include "engines/EngineManager.h"
+#include "menubar/CalendarSource.h"
+#include "menubar/CalendarTabController.h"
+#include "menubar/CallStatusSource.h"
+#include "menubar/CallsTabController.h"
+#include "menubar/MeetingPrepController.h"
+#include "menubar/MenuBarPanelState.h"
+#include "menubar/MenuBarStatusReader.h"
+#include "menubar/MenuRows.h"
+#include "menubar/NowTabController.h"
+#include "menubar/NowTabText.h"
+#include "menubar/ProposalRow.h"
+#include "menubar/WorkConsoleShortcuts.h"
+#include "ui/AppFont.h"
+#include "ui/Icon.h"
+#include "ui/PlatformStyle.h"
+#include "ui/QorvTheme.h"
+#include "ui/SymbolLabel.h"
+#include "web/SessionStore.h"
+
+#include <QCheckBox>
+#include <QDesktopServices>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSettings>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+using namespace Qt::StringLiterals;
+
+constexpr ThemeColor systemGreen = ThemeColor::fixed(0x34C759);
+constexpr ThemeColor systemGray = ThemeColor::fixed(0x8E8E93);
+const QString dot = u" \u00B7 "_s;
+
+// A row whose whole rectangle is one plain button.
+class ClickArea final : public QWidget
+{
+public:
+    explicit ClickArea(std::function<void()> action)
+        : m_action(std::move(action))
+    {
+        setCursor(Qt::PointingHandCursor);
+    }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        if (rect().contains(event->position().toPoint()) && m_action)
+            m_action();
+    }
+
+private:
+    std::function<void()> m_action;
+};
+
+QPushButton* button(const QString& title, const QString& name, const QString& symbol = {}, bool prominent = false)
+{
+    auto* button = new QPushButton(title);
+    button->setObjectName(name);
+    button->setFont(AppFont::ui(12));
+    if (!symbol.isEmpty())
+        button->setIcon(Icon::icon(symbol, QorvTheme::foreground().resolve(QorvTheme::systemAppearance()), 13));
+    button->setDefault(prominent);
+    return button;
+}
+
+QWidget* row(int spacing, std::initializer_list<QWidget*> widgets, bool stretch = true)
+{
+    auto* widget = new QWidget;
+    auto* layout = new QHBoxLayout(widget);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(spacing);
+    for (QWidget* child : widgets)
+        layout->addWidget(child);
+    if (stretch)
+        layout->addStretch(1);
+    return widget;
+}
+
+QWidget* circle(const ThemeColor& color, int size, qreal opacity = 1.0)
+{
+    auto* dotLabel = new QLabel;
+    dotLabel->setFixedSize(size, size);
+    QColor fill = color.resolve(QorvTheme::systemAppearance());
+    fill.setAlphaF(opacity);
+    dotLabel->setStyleSheet(u"background:%1;border-radius:%2px;"_s.arg(fill.name(QColor::HexArgb)).arg(size / 2));
+    return dotLabel;
+}
+
+QWidget* spinner()
+{
+    auto* bar = new QProgressBar;
+    bar->setObjectName(u"spinner"_s);
+    bar->setRange(0, 0);
+    bar->setTextVisible(false);
+    bar->setFixedSize(36, 8);
+    return bar;
+}
+
+QWidget* boxed(QWidget* content)
+{
+    content->setObjectName(content->objectName().isEmpty() ? u"briefBox"_s : content->objectName());
+    QColor fill = QorvTheme::panelSecondary().resolve(QorvTheme::systemAppearance());
+    fill.setAlphaF(0.45);
+    content->setAttribute(Qt::WA_StyledBackground);
+    content->setStyleSheet(
+        u"#%1{background:%2;border-radius:7px;}"_s.arg(content->objectName(), fill.name(QColor::HexArgb)));
+    content->layout()->setContentsMargins(8, 8, 8, 8);
+    return content;
+}
+
+struct EngineLook
+{
+    QString text;
+    ThemeColor color;
+};
+
+EngineLook engineLook(const std::optional<WAStatus>& status)
+{
+    switch (status.value_or(WAStatus::Stopped)) {
+    case WAStatus::Stopped:
+        return { u"Stopped"_s, systemGray };
+    case WAStatus::Starting:
+        return { u"Starting\u2026"_s, systemOrange };
+    case WAStatus::Connecting:
+        return { u"Connecting\u2026"_s, systemOrange };
+    case WAStatus::NeedsQR:
+        return { u"Scan QR to link"_s, systemBlue };
+    case WAStatus::Connected:
+        return { u"Connected"_s, systemGreen };
+    case WAStatus::LoggedOut:
+        return { u"Logged out \u2014 unlink & relink"_s, systemRed };
+    case WAStatus::Error:
+        return { u"Error"_s, systemRed };
+    }
+    return { u"Stopped"_s, systemGray };
+}
+} // namespace
+
+NowTab::NowTab(Parts parts, QWidget* parent)
+    : QWidget(parent)
+    , m_parts(std::move(parts))
+    , m_column(new QVBoxLayout(this))
+    , m_coalesce(new QTimer(this))
+{
+    setObjectName(u"nowTab"_s);
+    m_column->setContentsMargins(12, 12, 12, 12);
+    m_column->setSpacing(12);
+    m_coalesce->setSingleShot(true);
+    m_coalesce->setInterval(0);
+    connect(m_coalesce, &QTimer::timeout, this, &NowTab::refresh);
+
+    const MenuBarPanelStores& stores = m_parts.stores;
+    auto reload = [this] {
+        if (m_parts.controller)
+            m_parts.controller->refresh();
+    };
+    if (stores.engine) {
+        connect(stores.engine, &EngineManager::pendingDraftsChanged, this, &NowTab::scheduleRefresh);
+        connect(stores.engine, &EngineManager::unreadTotalChanged, this, &NowTab::scheduleRefresh);
+        connect(stores.engine, &EngineManager::runtimeChanged, this, &NowTab::scheduleRefresh);
+        connect(stores.engine, &EngineManager::inboxRevisionChanged, this, reload);
+    }
+    if (stores.store)
+        connect(stores.store, &AccountStore::accountsChanged, this, &NowTab::scheduleRefresh);
+    if (stores.calls)
+        connect(stores.calls, &CallRecorder::pendingProposalsChanged, this, &NowTab::scheduleRefresh);
+    if (stores.approvals)
+        connect(stores.approvals, &ApprovalsStore::decisionsChanged, this, &NowTab::scheduleRefresh);
+    if (stores.session)
+        connect(stores.session, &SessionStore::tokenChanged, this, &NowTab::scheduleRefresh);
+    if (m_parts.sources.calendar)
+        connect(m_parts.sources.calendar, &CalendarSource::changed, this, &NowTab::scheduleRefresh);
+    if (m_parts.sources.callStatus)
+        connect(m_parts.sources.callStatus, &CallStatusSource::changed, this, &NowTab::scheduleRefresh);
+    if (m_parts.controller) {
+        connect(m_parts.controller, &NowTabController::changed, this, &NowTab::scheduleRefresh);
+        connect(m_parts.controller, &NowTabController::glanceChanged, this, &NowTab::scheduleRefresh);
+    }
+    if (m_parts.prep) {
+        connect(m_parts.prep, &MeetingPrepController::loaded, this, &NowTab::scheduleRefresh);
+        connect(m_parts.prep, &MeetingPrepController::prepared, this, [this] {
+            m_loadedFor.reset();
+            scheduleRefresh();
+        });
+    }
+    if (m_parts.state) {
+        connect(m_parts.state, &MenuBarPanelState::nowChanged, this, [this, reload] {
+            // The tick: the digest and glance are read again while the tab is shown, the brief rows too.
+            if (isVisible()) {
+                reload();
+                m_loadedFor.reset();
+            }
+            scheduleRefresh();
+        });
+        connect(m_parts.state, &MenuBarPanelState::meetingPrepChanged, this, &NowTab::scheduleRefresh);
+    }
+    refresh();
+}
+
+void NowTab::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (m_parts.controller)
+        m_parts.controller->refresh();
+}
+
+void NowTab::scheduleRefresh()
+{
+    if (!m_coalesce->isActive())
+        m_coalesce->start();
+}
+
+QList<CalEvent> NowTab::upcomingEvents() const
+{
+    CalendarSource* calendar = m_parts.sources.calendar;
+    if (!calendar || !m_parts.state)
+        return {};
+    return CalendarTabController::upcomingEvents(calendar->events(), calendar->excludedCalendars(),
+                                                 m_parts.state->now());
+}
+
+std::optional<CalEvent> NowTab::nextMeeting() const
+{
+    CalendarSource* calendar = m_parts.sources.calendar;
+    if (!calendar || !m_parts.state)
+        return std::nullopt;
+    return calendar->nextMeetingCandidate(upcomingEvents(), m_parts.state->now());
+}
+
+void NowTab::joinOrOpen(const CalEvent& event)
+{
+    CalendarSource* calendar = m_parts.sources.calendar;
+    if (!calendar)
+        return;
+    if (const std::optional<QUrl> url = calendar->meetingURL(event))
+        QDesktopServices::openUrl(*url);
+    else
+        calendar->openCalendarApp();
+}
+
+void NowTab::toggleRecording(const QString& title)
+{
+    CallStatusSource* calls = m_parts.sources.callStatus;
+    if (!calls)
+        return;
+    if (calls->isRecording())
+        calls->stopRecording();
+    else
+        calls->startRecording(title);
+    m_parts.state->setTab(MenuTab::Calls);
+}
+
+void NowTab::refresh()
+{
+    clearLayout(m_column);
+    const std::optional<CalEvent> candidate = nextMeeting();
+    if (m_parts.prep && candidate != m_loadedFor) {
+        m_loadedFor = candidate;
+        m_parts.prep->load(candidate);
+    }
+    if (m_parts.stores.session && !m_parts.stores.session->token())
+        m_column->addWidget(signedOutCard());
+    m_column->addWidget(todayCard());
+    m_column->addWidget(nextMeetingCard(candidate));
+    m_column->addWidget(inboxCard());
+    m_column->addWidget(recordingCard(candidate));
+    m_column->addWidget(autoRecordCard());
+    m_column->addWidget(crmQueueCard());
+    m_column->addWidget(agentsAndSyncCard());
+    m_column->addWidget(workConsoleCard());
+    m_column->addWidget(engineCard());
+    m_column->addStretch(1);
+}
+
+QWidget* NowTab::signedOutCard()
+{
+    auto* content = column(8);
+    content->layout()->addWidget(colorText(u"Sign in to link this computer to your Qorv workspace and start syncing."_s,
+                                           11.5, QFont::Normal, QorvTheme::muted()));
+    QPushButton* signIn = button(u"Sign in to Qorv"_s, u"signInButton"_s, {}, true);
+    connect(signIn, &QPushButton::clicked, this, [this] {
+        if (m_parts.openMainWindow)
+            m_parts.openMainWindow();
+    });
+    content->layout()->addWidget(row(0, { signIn }));
+    QWidget* card = menuCard(u"Qorv Account"_s, u"signed out"_s, content);
+    card->setObjectName(u"signedOutCard"_s);
+    return card;
+}
+
+QWidget* NowTab::todayCard()
+{
+    const MenuBarStatus status
+        = MenuBarStatusReader::read({ m_parts.stores.engine, m_parts.stores.resources, m_parts.stores.calls,
+                                      m_parts.stores.approvals, m_parts.stores.store, nullptr, nullptr },
+                                    m_parts.state->now());
+    const TodayDigest digest = m_parts.controller ? m_parts.controller->digest() : TodayDigest {};
+    auto* content = column(7);
+    for (const DigestLine& line : NowTabText::digestLines(digest, status.approvalsPending(), status.unreadTotal)) {
+        const ThemeColor tint = line.tinted ? QorvTheme::primary() : QorvTheme::muted();
+        auto* icon = new SymbolLabel(line.symbol, tint, 11);
+        icon->setFixedWidth(16);
+        QLabel* text = colorText(line.text, 11.5, line.tinted ? QFont::Medium : QFont::Normal,
+                                 line.tinted ? QorvTheme::primary() : QorvTheme::foreground(), 1);
+        QWidget* lineRow = nullptr;
+        if (line.opensApprovals) {
+            auto* area = new ClickArea([this] { m_parts.state->setTab(MenuTab::Approvals); });
+            auto* layout = new QHBoxLayout(area);
+            layout->setContentsMargins(0, 0, 0, 0);
+            layout->setSpacing(8);
+            layout->addWidget(icon);
+            layout->addWidget(text, 1);
+            lineRow = area;
+            lineRow->setObjectName(u"approvalsLine"_s);
+        } else {
+            lineRow = row(8, { icon, text });
+            lineRow->setObjectName(u"digestLine"_s);
+        }
+        content->layout()->addWidget(lineRow);
+    }
+    QWidget* card = menuCard(u"Today"_s, NowTabText::dateAccessory(m_parts.state->now()), content);
+    card->setObjectName(u"todayCard"_s);
+    return card;
+}
+
+QWidget* NowTab::nextMeetingCard(const std::optional<CalEvent>& candidate)
+{
+    CalendarSource* calendar = m_parts.sources.calendar;
+    const CalendarSource::Access access = calendar ? calendar->access() : CalendarSource::Access::Unknown;
+    QWidget* content = nullptr;
+    if (!candidate && access == CalendarSource::Access::Unknown) {
+        content = column(10);
+        const QString error = calendar ? calendar->lastError().value_or(QString()) : QString();
+        content->layout()->addWidget(
+            colorText(error.isEmpty() ? u"Connect the calendar to show meetings here."_s : error, 12, QFont::Normal,
+                      QorvTheme::muted()));
+        QPushButton* connectButton = button(u"Connect Calendar"_s, u"connectCalendarButton"_s);
+        connect(connectButton, &QPushButton::clicked, this, [calendar] {
+            if (calendar)
+                calendar->requestAccess();
+        });
+        content->layout()->addWidget(row(0, { connectButton }));
+    } else if (!candidate && access == CalendarSource::Access::Denied) {
+        content = column(8);
+        content->layout()->addWidget(
+            colorText(u"Calendar access is denied."_s, 12, QFont::Medium, QorvTheme::foreground()));
+        content->layout()->addWidget(
+            colorText(u"Enable it in system settings to let Pavonet match meetings to CRM contacts."_s, 11.5,
+                      QFont::Normal, QorvTheme::muted()));
+    } else if (candidate) {
+        content = meetingDetails(*candidate);
+    } else {
+        content = emptyText(u"No upcoming meetings in the current mirror."_s);
+    }
+    const QString accessory
+        = candidate ? CalendarSource::relativeStart(candidate->start, m_parts.state->now()) : u"No event"_s;
+    QWidget* card = menuCard(u"Next Meeting"_s, accessory, content);
+    card->setObjectName(u"nextMeetingCard"_s);
+    return card;
+}
+
+QWidget* NowTab::meetingDetails(const CalEvent& event)
+{
+    CalendarSource* calendar = m_parts.sources.calendar;
+    CallStatusSource* calls = m_parts.sources.callStatus;
+    auto* content = column(8);
+    content->setObjectName(u"meetingDetails"_s);
+    auto* titles = column(2);
+    titles->layout()->addWidget(colorText(event.title, 13, QFont::DemiBold, QorvTheme::foreground(), 2));
+    titles->layout()->addWidget(
+        colorText(CalendarTabController::timeRange(event, m_parts.state->now()) + dot + event.calendar, 11.5,
+                  QFont::Normal, QorvTheme::muted()));
+    QLabel* chip = colorText(QString::number(event.attendees), 11, QFont::DemiBold, QorvTheme::foreground(), 1);
+    chip->setObjectName(u"attendeeChip"_s);
+    chip->setToolTip(u"Attendees"_s);
+    chip->setContentsMargins(7, 3, 7, 3);
+    auto* header = new QWidget;
+    auto* headerLayout = new QHBoxLayout(header);
+    headerLayout->setContentsMargins(0, 0, 0, 0);
+    headerLayout->addWidget(titles, 1);
+    headerLayout->addWidget(chip, 0, Qt::AlignTop);
+    content->layout()->addWidget(header);
+    if (!event.location.isEmpty()) {
+        auto* icon = new SymbolLabel(u"location"_s, QorvTheme::muted(), 11);
+        content->layout()->addWidget(
+            row(6, { icon, colorText(event.location, 11.5, QFont::Normal, QorvTheme::muted(), 2) }));
+    }
+    const QString people = CalendarTabController::attendeeSummary(event);
+    if (!people.isEmpty()) {
+        auto* icon = new SymbolLabel(u"person.2"_s, QorvTheme::muted(), 11);
+        QWidget* peopleRow = row(6, { icon, colorText(people, 11.5, QFont::Normal, QorvTheme::muted(), 2) });
+        peopleRow->setObjectName(u"attendeeSummary"_s);
+        content->layout()->addWidget(peopleRow);
+    }
+    if (QWidget* briefs = briefRows())
+        content->layout()->addWidget(briefs);
+    content->layout()->addWidget(preparedBrief(event));
+
+    const std::optional<QUrl> url = calendar ? calendar->meetingURL(event) : std::nullopt;
+    auto* actions = new QWidget;
+    auto* actionRow = new QHBoxLayout(actions);
+    actionRow->setContentsMargins(0, 0, 0, 0);
+    actionRow->setSpacing(8);
+    if (url) {
+        QPushButton* join = button(u"Join"_s, u"joinButton"_s, u"video.fill"_s, true);
+        connect(join, &QPushButton::clicked, this, [this, event] { joinOrOpen(event); });
+        actionRow->addWidget(join);
+    }
+    const bool recording = calls && calls->isRecording();
+    QPushButton* record = button(recording ? u"Stop"_s : u"Record"_s, u"meetingRecordButton"_s,
+                                 recording ? u"stop.circle"_s : u"record.circle"_s, !url);
+    record->setEnabled(calls && calls->canControl());
+    connect(record, &QPushButton::clicked, this, [this, title = event.title] { toggleRecording(title); });
+    actionRow->addWidget(record);
+    if (calendar && calendar->canOpenCalendarApp()) {
+        QPushButton* open = button(u"Open Calendar"_s, u"openCalendarButton"_s);
+        connect(open, &QPushButton::clicked, calendar, &CalendarSource::openCalendarApp);
+        actionRow->addWidget(open);
+    }
+    QPushButton* refreshButton = button(u"Refresh"_s, u"calendarRefreshButton"_s);
+    connect(refreshButton, &QPushButton::clicked, this, [calendar] {
+        if (calendar)
+            calendar->refresh();
+    });
+    actionRow->addWidget(refreshButton);
+    actionRow->addStretch(1);
+    content->layout()->addWidget(actions);
+    return content;
+}
+
+QWidget* NowTab::briefRows()
+{
+    if (!m_parts.prep || m_parts.prep->briefs().isEmpty())
+        return nullptr;
+    auto* box = column(6);
+    box->setObjectName(u"briefRows"_s);
+    for (const AttendeeBrief& brief : m_parts.prep->briefs()) {
+        auto* area = new ClickArea([this, contactId = brief.contactId] {
+            if (contactId.isEmpty())
+                return;
+            QSettings().setValue(u"qorv.selectedNav"_s, u"inbox"_s);
+            if (m_parts.openMainWindow)
+                m_parts.openMainWindow();
+            AppNotifications::post(NotificationName::openConversation, contactId);
+        });
+        area->setObjectName(u"briefRow"_s);
+        auto* lines = new QVBoxLayout(area);
+        lines->setContentsMargins(0, 0, 0, 0);
+        lines->setSpacing(2);
+        auto* first = new QHBoxLayout;
+        first->setSpacing(6);
+        first->addWidget(new SymbolLabel(brief.contactId.isEmpty() ? u"person.crop.circle.badge.questionmark"_s
+                                                                   : u"person.crop.circle"_s,
+                                         QorvTheme::primary(), 11));
+        first->addWidget(colorText(brief.name, 11.5, QFont::DemiBold, QorvTheme::foreground(), 1));
+        if (brief.deal) {
+            QLabel* deal = colorText(*brief.deal, 10, QFont::Medium, QorvTheme::foreground(), 1);
+            deal->setContentsMargins(5, 1, 5, 1);
+            first->addWidget(deal);
+        }
+        first->addStretch(1);
+        if (brief.lastTs >= 1)
+            first->addWidget(colorText(NowTabText::agoLabel(brief.lastTs, m_parts.state->now()), 10, QFont::Normal,
+                                       QorvTheme::muted(), 1));
+        lines->addLayout(first);
+        if (!brief.lastThreadPreview.isEmpty())
+            lines->addWidget(
+                colorText(u"Last: "_s + brief.lastThreadPreview, 10.5, QFont::Normal, QorvTheme::muted(), 1));
+        if (!brief.noteSnippet.isEmpty())
+            lines->addWidget(colorText(u"Note: "_s + brief.noteSnippet, 10.5, QFont::Normal, QorvTheme::muted(), 1));
+        box->layout()->addWidget(area);
+    }
+    return boxed(box);
+}
+
+QWidget* NowTab::preparedBrief(const CalEvent& event)
+{
+    MenuBarPanelState& state = *m_parts.state;
+    auto* box = column(7);
+    box->setObjectName(u"preparedBrief"_s);
+    if (const std::optional<QString>& notice = state.meetingPrepNotice()) {
+        QLabel* label = colorText(*notice, 11, QFont::Normal, systemOrange);
+        label->setObjectName(u"prepNotice"_s);
+        box->layout()->addWidget(label);
+    }
+    const std::optional<MeetingPrepCacheRow> cached
+        = m_parts.prep && m_parts.prep->cached() && m_parts.prep->cached()->eventId == event.id.trimmed()
+        ? m_parts.prep->cached()
+        : std::nullopt;
+    QPushButton* action = nullptr;
+    if (cached) {
+        QLabel* summary = colorText(cached->aiSummary, 11.5, QFont::Normal, QorvTheme::foreground());
+        summary->setObjectName(u"prepSummary"_s);
+        summary->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        box->layout()->addWidget(summary);
+        box->layout()->addWidget(colorText(u"Cached with "_s + cached->model, 10, QFont::Normal, QorvTheme::muted()));
+        action = button(u"Regenerate"_s, u"regenerateButton"_s, u"arrow.clockwise"_s);
+        connect(action, &QPushButton::clicked, this, [this, event] { m_parts.prep->prepare(event, true); });
+    } else {
+        box->layout()->addWidget(
+            colorText(u"No prepared brief yet \u2014 appears after Prepare reads LocalDB attendee history."_s, 11.5,
+                      QFont::Normal, QorvTheme::muted()));
+        action = button(u"Prepare"_s, u"prepareButton"_s, u"sparkles"_s, true);
+        connect(action, &QPushButton::clicked, this, [this, event] { m_parts.prep->prepare(event, false); });
+    }
+    action->setEnabled(m_parts.prep && !state.preparingMeetingId());
+    auto* actions = new QWidget;
+    auto* actionRow = new QHBoxLayout(actions);
+    actionRow->setContentsMargins(0, 0, 0, 0);
+    actionRow->setSpacing(8);
+    actionRow->addWidget(action);
+    if (state.preparingMeetingId() == event.id)
+        actionRow->addWidget(spinner());
+    actionRow->addStretch(1);
+    box->layout()->addWidget(actions);
+    return boxed(box);
+}
+
+QWidget* NowTab::inboxCard()
+{
+    const int unread = m_parts.stores.engine ? m_parts.stores.engine->unreadTotal() : 0;
+    const QList<InboxGlanceRow> rows = m_parts.controller ? m_parts.controller->glanceRows() : QList<InboxGlanceRow>();
+    QWidget* content = nullptr;
+    if (rows.isEmpty()) {
+        content = emptyText(u"No conversations in the local mirror yet."_s);
+    } else {
+        content = column(0);
+        if (const std::optional<QString>& notice = m_parts.controller->glanceNotice()) {
+            QLabel* label = colorText(*notice, 11, QFont::Normal, systemOrange);
+            label->setObjectName(u"glanceNotice"_s);
+            label->setContentsMargins(0, 0, 0, 7);
+            content->layout()->addWidget(label);
+        }
+        for (const InboxGlanceRow& glance : rows) {
+            QWidget* entry = glanceRow(glance);
+            entry->setContentsMargins(0, 6, 0, 6);
+            content->layout()->addWidget(entry);
+            if (glance.id != rows.last().id)
+                content->layout()->addWidget(tintedDivider(QorvTheme::border(), 0.6));
+        }
+    }
+    QWidget* card = menuCard(u"Inbox"_s, NowTabText::inboxAccessory(unread), content);
+    card->setObjectName(u"inboxCard"_s);
+    return card;
+}
+
+QWidget* NowTab::glanceRow(const InboxGlanceRow& glance)
+{
+    const bool unread = glance.unread >= 1;
+    auto* open
+        = new ClickArea([this, glance] { m_parts.controller->openGlanceConversation(glance, m_parts.openMainWindow); });
+    open->setObjectName(u"glanceOpen"_s);
+    auto* openLayout = new QHBoxLayout(open);
+    openLayout->setContentsMargins(0, 0, 0, 0);
+    openLayout->setSpacing(9);
+    auto* bubble = new SymbolLabel(u"bubble.left"_s, unread ? QorvTheme::primary() : QorvTheme::muted(), 13);
+    bubble->setFixedWidth(18);
+    openLayout->addWidget(bubble, 0, Qt::AlignTop);
+    auto* texts = column(2);
+    auto* titleLine = new QHBoxLayout;
+    titleLine->setSpacing(6);
+    QLabel* title = colorText(glance.title, 12.5, unread ? QFont::DemiBold : QFont::Medium, QorvTheme::foreground(), 1);
+    title->setObjectName(u"glanceTitle"_s);
+    titleLine->addWidget(title);
+    if (unread) {
+        QLabel* badge = colorText(QString::number(glance.unread), 10, QFont::DemiBold, QorvTheme::primary(), 1);
+        badge->setObjectName(u"unreadBadge"_s);
+        badge->setContentsMargins(5, 1, 5, 1);
+        titleLine->addWidget(badge);
+    }
+    titleLine->addStretch(1);
+    static_cast<QVBoxLayout*>(texts->layout())->addLayout(titleLine);
+    texts->layout()->addWidget(
+        colorText(NowTabText::glanceChannelLine(glance), 11, QFont::Normal, QorvTheme::muted(), 1));
+    openLayout->addWidget(texts, 1);
+
+    auto* entry = new QWidget;
+    entry->setObjectName(u"glanceRow"_s);
+    auto* layout = new QHBoxLayout(entry);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(9);
+    layout->addWidget(open, 1, Qt::AlignTop);
+    if (m_parts.controller->draftingGlanceId() == glance.id) {
+        layout->addWidget(spinner(), 0, Qt::AlignTop);
+    } else {
+        QPushButton* draft = button(u"Draft"_s, u"draftButton"_s, u"sparkles"_s);
+        draft->setToolTip(u"AI-draft a reply \u2014 it queues in Approvals, nothing sends without you"_s);
+        draft->setEnabled(!m_parts.controller->draftingGlanceId());
+        connect(draft, &QPushButton::clicked, this, [this, glance] { m_parts.controller->aiDraftReply(glance); });
+        layout->addWidget(draft, 0, Qt::AlignTop);
+    }
+    return entry;
+}
+
+QWidget* NowTab::recordingCard(const std::optional<CalEvent>& candidate)
+{
+    CallStatusSource* calls = m_parts.sources.callStatus;
+    const bool recording = calls && calls->isRecording();
+    const bool controllable = calls && calls->canControl();
+    auto* content = column(8);
+    content->layout()->addWidget(
+        statusRow(recording ? u"record.circle.fill"_s : u"waveform"_s,
+                  recording ? NowTabText::formatElapsed(calls->elapsed()) + dot + calls->activeTitle()
+                            : u"Manual mic recording"_s,
+                  calls ? calls->statusText() : QString(), recording ? systemRed : QorvTheme::primary()));
+    auto* systemAudio = new QCheckBox(u"Capture system audio"_s);
+    systemAudio->setObjectName(u"systemAudioSwitch"_s);
+    systemAudio->setFont(AppFont::ui(12));
+    systemAudio->setChecked(calls && calls->systemAudioEnabled());
+    systemAudio->setEnabled(controllable && !recording);
+    connect(systemAudio, &QCheckBox::toggled, this, [calls](bool on) {
+        if (calls)
+            calls->setSystemAudioEnabled(on);
+    });
+    content->layout()->addWidget(systemAudio);
+    const bool audioOn = calls && calls->systemAudioEnabled();
+    content->layout()->addWidget(statusRow(u"speaker.wave.2"_s, audioOn ? u"System audio on"_s : u"System audio off"_s,
+                                           calls ? calls->systemAudioStatus() : QString(),
+                                           audioOn ? systemBlue : QorvTheme::muted()));
+    auto* actions = new QWidget;
+    auto* actionRow = new QHBoxLayout(actions);
+    actionRow->setContentsMargins(0, 0, 0, 0);
+    actionRow->setSpacing(8);
+    QPushButton* main = button(recording ? u"Stop"_s : u"Record"_s, u"recordButton"_s,
+                               recording ? u"stop.fill"_s : u"record.circle"_s, true);
+    main->setEnabled(controllable);
+    const QString title = candidate ? candidate->title : u"Manual recording"_s;
+    connect(main, &QPushButton::clicked, this, [calls, recording, title] {
+        if (!calls)
+            return;
+        if (recording)
+            calls->stopRecording();
+        else
+            calls->startRecording(title);
+    });
+    actionRow->addWidget(main);
+    if (recording) {
+        QPushButton* cancel = button(u"Cancel"_s, u"cancelRecordingButton"_s);
+        connect(cancel, &QPushButton::clicked, this, [calls] { calls->cancelRecording(); });
+        actionRow->addWidget(cancel);
+    }
+    QPushButton* refreshButton = button(u"Refresh"_s, u"recordingRefreshButton"_s);
+    connect(refreshButton, &QPushButton::clicked, this, [this] {
+        if (m_parts.stores.calls)
+            m_parts.stores.calls->refresh();
+        if (m_parts.sources.callStatus)
+            m_parts.sources.callStatus->refresh();
+    });
+    actionRow->addWidget(refreshButton);
+    actionRow->addStretch(1);
+    content->layout()->addWidget(actions);
+    QWidget* card = menuCard(
+        u"Recording"_s, CallsTabController::phaseText(calls ? calls->phase() : CallStatusSource::Phase::Idle), content);
+    card->setObjectName(u"recordingCard"_s);
+    return card;
+}
+
+QWidget* NowTab::autoRecordCard()
+{
+    CallStatusSource* calls = m_parts.sources.callStatus;
+    const CallRecordingRuleRow rule = calls ? calls->autoRecordRule() : CallRecordingRuleRow {};
+    const bool controllable = calls && calls->canControl();
+    auto* content = column(10);
+    auto* enabled = new QCheckBox(u"Calendar meetings"_s);
+    enabled->setObjectName(u"autoRecordSwitch"_s);
+    enabled->setChecked(rule.enabled);
+    enabled->setEnabled(controllable);
+    connect(enabled, &QCheckBox::toggled, this, [calls](bool on) { calls->setAutoRecordEnabled(on); });
+    content->layout()->addWidget(enabled);
+    auto* requireApp = new QCheckBox(u"Require meeting app"_s);
+    requireApp->setObjectName(u"requireAppSwitch"_s);
+    requireApp->setChecked(rule.requireMeetingApp);
+    requireApp->setEnabled(controllable);
+    connect(requireApp, &QCheckBox::toggled, this, [calls](bool on) { calls->setRequireMeetingApp(on); });
+    content->layout()->addWidget(requireApp);
+
+    auto stepper
+        = [&](const QString& name, const QString& text, int value, int maximum, std::function<void(int)> apply) {
+              QLabel* label = colorText(text, 12, QFont::Normal, QorvTheme::foreground(), 1);
+              label->setObjectName(name + u"Label"_s);
+              QPushButton* down = button(u"\u2212"_s, name + u"Down"_s);
+              QPushButton* up = button(u"+"_s, name + u"Up"_s);
+              down->setEnabled(controllable && value > 0);
+              up->setEnabled(controllable && value < maximum);
+              connect(down, &QPushButton::clicked, this, [apply, value] { apply(qMax(0, value - 60)); });
+              connect(up, &QPushButton::clicked, this, [apply, value, maximum] { apply(qMin(maximum, value + 60)); });
+              content->layout()->addWidget(row(6, { label, down, up }));
+          };
+    stepper(u"lead"_s, u"Start "_s + NowTabText::formatRuleSeconds(rule.startLeadSeconds) + u" before"_s,
+            rule.startLeadSeconds, 600, [calls](int seconds) { calls->setStartLeadSeconds(seconds); });
+    stepper(u"grace"_s, u"Stop "_s + NowTabText::formatRuleSeconds(rule.stopGraceSeconds) + u" after"_s,
+            rule.stopGraceSeconds, 1800, [calls](int seconds) { calls->setStopGraceSeconds(seconds); });
+
+    const QString matched = calls ? calls->matchedEventTitle() : QString();
+    content->layout()->addWidget(statusRow(rule.enabled ? u"calendar.badge.clock"_s : u"calendar.badge.minus"_s,
+                                           matched.isEmpty() ? u"No matched meeting"_s : matched,
+                                           calls ? calls->autoRecordStatus() : QString(),
+                                           rule.enabled ? QorvTheme::primary() : QorvTheme::muted()));
+    const QStringList apps = calls ? calls->runningMeetingApps() : QStringList();
+    if (!apps.isEmpty()) {
+        QLabel* names = colorText(apps.join(dot), 11.5, QFont::Normal, QorvTheme::muted(), 2);
+        names->setObjectName(u"meetingApps"_s);
+        content->layout()->addWidget(names);
+    }
+    QPushButton* refreshButton = button(u"Refresh"_s, u"autoRecordRefreshButton"_s);
+    connect(refreshButton, &QPushButton::clicked, this, [calls] {
+        if (calls)
+            calls->refreshAutoRecorder();
+    });
+    content->layout()->addWidget(row(0, { refreshButton }));
+    QWidget* card = menuCard(u"Auto-Record"_s, rule.enabled ? u"On"_s : u"Off"_s, content);
+    card->setObjectName(u"autoRecordCard"_s);
+    return card;
+}
+
+QWidget* NowTab::crmQueueCard()
+{
+    const QList<PendingDraft> drafts
+        = m_parts.stores.engine ? m_parts.stores.engine->pendingDrafts() : QList<PendingDraft>();
+    const QList<CRMUpdateProposalRow> proposals
+        = m_parts.stores.calls ? m_parts.stores.calls->pendingProposals() : QList<CRMUpdateProposalRow>();
+    QWidget* content = nullptr;
+    if (drafts.isEmpty() && proposals.isEmpty()) {
+        content = emptyText(u"No pending CRM proposals or outbound drafts."_s);
+    } else {
+        content = column(10);
+        for (const CRMUpdateProposalRow& proposal : proposals.mid(0, 3))
+            content->layout()->addWidget(new ProposalRow(proposal, m_parts.proposals));
+        for (const PendingDraft& draft : drafts.mid(0, 2)) {
+            const QString status = draft.status.toLower();
+            const ThemeColor color = status == u"failed"_s ? systemRed
+                : status == u"sending"_s                   ? QorvTheme::muted()
+                                                           : QorvTheme::primary();
+            QWidget* draftRow = statusRow(u"paperplane"_s, draft.title.isEmpty() ? draft.externalId : draft.title,
+                                          draft.statusLabel() + u" - "_s + draft.body, color);
+            draftRow->setObjectName(u"draftRow"_s);
+            content->layout()->addWidget(draftRow);
+        }
+        QPushButton* review = button(u"Review all in Approvals"_s, u"reviewApprovalsButton"_s);
+        review->setFont(AppFont::ui(11.5));
+        connect(review, &QPushButton::clicked, this, [this] { m_parts.state->setTab(MenuTab::Approvals); });
+        content->layout()->addWidget(row(0, { review }));
+    }
+    QWidget* card = menuCard(u"CRM Queue"_s, NowTabText::draftQueueAccessory(drafts, int(proposals.size())), content);
+    card->setObjectName(u"crmQueueCard"_s);
+    return card;
+}
+
+QWidget* NowTab::agentsAndSyncCard()
+{
+    const QList<WorkAgentRecord> agents = m_parts.controller ? m_parts.controller->agents() : QList<WorkAgentRecord>();
+    const QList<SyncHealthRow> rows = m_parts.controller ? m_parts.controller->syncRows() : QList<SyncHealthRow>();
+    const QDateTime now = m_parts.state->now();
+    auto isLive
+        = [](const WorkAgentRecord& agent) { return agent.status == u"live"_s || agent.status == u"running"_s; };
+    const int live = int(std::count_if(agents.begin(), agents.end(), isLive));
+    auto* content = column(8);
+    if (m_parts.controller && m_parts.controller->sessionExpired()) {
+        auto* icon = new SymbolLabel(u"exclamationmark.triangle.fill"_s, systemOrange, 13);
+        icon->setFixedWidth(16);
+        auto* texts = column(1);
+        texts->layout()->addWidget(
+            colorText(u"Web session expired \u2014 sync is down"_s, 11.5, QFont::DemiBold, QorvTheme::foreground(), 1));
+        texts->layout()->addWidget(colorText(u"LinkedIn/web inbox can't mirror until you sign in again."_s, 10.5,
+                                             QFont::Normal, QorvTheme::muted()));
+        QPushButton* signIn = button(u"Sign In"_s, u"sessionSignInButton"_s);
+        connect(signIn, &QPushButton::clicked, this, [this] {
+            if (m_parts.openMainWindow)
+                m_parts.openMainWindow();
+            AppNotifications::post(NotificationName::openSettings);
+        });
+        auto* banner = new QWidget;
+        banner->setObjectName(u"sessionBanner"_s);
+        auto* bannerRow = new QHBoxLayout(banner);
+        bannerRow->setContentsMargins(0, 0, 0, 0);
+        bannerRow->setSpacing(8);
+        bannerRow->addWidget(icon);
+        bannerRow->addWidget(texts, 1);
+        bannerRow->addWidget(signIn);
+        content->layout()->addWidget(banner);
+        content->layout()->addWidget(tintedDivider(QorvTheme::border(), 0.6));
+    }
+    if (agents.isEmpty()) {
+        content->layout()->addWidget(emptyText(u"No registered agents yet."_s));
+    } else {
+        for (const WorkAgentRecord& agent : agents.mid(0, 4)) {
+            auto* texts = column(1);
+            texts->layout()->addWidget(
+                colorText(agent.name + dot + agent.module.toUpper(), 11.5, QFont::Medium, QorvTheme::foreground(), 1));
+            texts->layout()->addWidget(colorText(agent.currentTask.isEmpty() ? agent.status : agent.currentTask, 10.5,
+                                                 QFont::Normal, QorvTheme::muted(), 1));
+            auto* agentRow = new QWidget;
+            agentRow->setObjectName(u"agentRow"_s);
+            auto* layout = new QHBoxLayout(agentRow);
+            layout->setContentsMargins(0, 4, 0, 4);
+            layout->setSpacing(8);
+            layout->addWidget(isLive(agent) ? circle(systemGreen, 7) : circle(QorvTheme::muted(), 7, 0.5));
+            layout->addWidget(texts, 1);
+            layout->addWidget(
+                colorText(NowTabText::heartbeatAgo(agent.heartbeatAt, now), 10, QFont::Normal, QorvTheme::muted(), 1));
+            content->layout()->addWidget(agentRow);
+        }
+    }
+    if (!rows.isEmpty()) {
+        content->layout()->addWidget(tintedDivider(QorvTheme::border(), 0.6));
+        for (const SyncHealthRow& sync : rows) {
+            QString symbol = u"hourglass"_s;
+            ThemeColor color = QorvTheme::muted();
+            if (sync.status == u"ok"_s) {
+                symbol = u"checkmark.circle"_s;
+                color = systemGreen;
+            } else if (sync.status == u"error"_s) {
+                symbol = u"exclamationmark.triangle"_s;
+                color = systemOrange;
+            } else if (sync.status == u"running"_s) {
+                symbol = u"arrow.triangle.2.circlepath"_s;
+            }
+            auto* icon = new SymbolLabel(symbol, color, 10);
+            icon->setFixedWidth(14);
+            const QString when = sync.lastFinishedAt >= 1
+                ? u"synced "_s + NowTabText::agoLabel(sync.lastFinishedAt, now)
+                : sync.status;
+            QWidget* syncRow = row(6, { icon, colorText(sync.source, 11, QFont::Normal, QorvTheme::foreground(), 1) });
+            static_cast<QHBoxLayout*>(syncRow->layout())
+                ->addWidget(colorText(when, 10, QFont::Normal,
+                                      sync.status == u"error"_s ? systemOrange : QorvTheme::muted(), 1));
+            syncRow->setObjectName(u"syncRow"_s);
+            syncRow->setContentsMargins(0, 1, 0, 1);
+            syncRow->setToolTip(sync.lastError.isEmpty() ? sync.status : sync.lastError);
+            content->layout()->addWidget(syncRow);
+        }
+    }
+    QWidget* card = menuCard(u"Agents & Sync"_s, live >= 1 ? u"%1 live"_s.arg(live) : u"idle"_s, content);
+    card->setObjectName(u"agentsCard"_s);
+    return card;
+}
+
+QWidget* NowTab::workConsoleCard()
+{
+    struct Entry
+    {
+        QString title;
+        QString icon;
+        QString area;
+    };
+    const Entry entries[] = {
+        { u"Jex"_s, u"sparkles"_s, u"jex"_s },   { u"DEV"_s, u"waveform.path.ecg"_s, u"dev"_s },
+        { u"GTM"_s, u"target"_s, u"gtm"_s },     { u"CX"_s, u"person.2"_s, u"cx"_s },
+        { u"Ops"_s, u"building.2"_s, u"ops"_s },
+    };
+    auto* content = column(10);
+    auto* grid = new QWidget;
+    auto* gridLayout = new QGridLayout(grid);
+    gridLayout->setContentsMargins(0, 0, 0, 0);
+    gridLayout->setSpacing(8);
+    int index = 0;
+    for (const Entry& entry : entries) {
+        auto* consoleButton = new QPushButton(entry.title);
+        consoleButton->setObjectName(u"consoleButton_"_s + entry.area);
+        consoleButton->setFont(AppFont::ui(12, QFont::DemiBold));
+        consoleButton->setIcon(Icon::icon(entry.icon, QorvTheme::foreground().resolve(QorvTheme::appearanceOf(this))));
+        consoleButton->setMinimumHeight(34);
+        connect(consoleButton, &QPushButton::clicked, this,
+                [this, area = entry.area] { WorkConsoleShortcuts::open(area, m_parts.openMainWindow); });
+        gridLayout->addWidget(consoleButton, index / 2, index % 2);
+        ++index;
+    }
+    content->layout()->addWidget(grid);
+    content->layout()->addWidget(
+        colorText(u"Opens the relevant terminal/context console and remembers the last area."_s, 11.5, QFont::Normal,
+                  QorvTheme::muted()));
+    return menuCard(u"Work Console"_s, u"terminal + agents"_s, content);
+}
+
+QWidget* NowTab::engineCard()
+{
+    EngineManager* engine = m_parts.stores.engine;
+    const QList<Account> accounts = m_parts.stores.store ? m_parts.stores.store->accounts() : QList<Account>();
+    auto* content = column(8);
+    for (const Account& account : accounts.mid(0, 4)) {
+        const std::optional<WAStatus> status = engine && engine->runtimeStates().contains(account.id)
+            ? std::optional<WAStatus>(engine->runtimeStates().value(account.id).status)
+            : std::nullopt;
+        const EngineLook look = engineLook(status);
+        const Channel channel
+            = channelFromRawValue(account.channelRaw.value_or(u"WHATSAPP"_s)).value_or(Channel::WhatsApp);
+        auto* texts = column(1);
+        texts->layout()->addWidget(colorText(account.name, 12, QFont::Medium, QorvTheme::foreground(), 1));
+        texts->layout()->addWidget(colorText(PlatformStyle::fullName(channelRawValue(channel)) + dot + look.text, 11,
+                                             QFont::Normal, QorvTheme::muted(), 1));
+        const bool running = engine && engine->isRunning(account);
+        QPushButton* toggle = button(running ? u"Stop"_s : u"Start"_s, u"engineButton"_s);
+        connect(toggle, &QPushButton::clicked, this, [engine, account, running] {
+            if (!engine)
+                return;
+            if (running)
+                engine->stop(account);
+            else
+                engine->start(account);
+        });
+        auto* accountRow = new QWidget;
+        accountRow->setObjectName(u"engineRow"_s);
+        auto* layout = new QHBoxLayout(accountRow);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(8);
+        layout->addWidget(circle(look.color, 8));
+        layout->addWidget(texts, 1);
+        layout->addWidget(toggle);
+        content->layout()->addWidget(accountRow);
+    }
+    QWidget* card = menuCard(
+        u"Pavonet Engines"_s,
+        QString::number(MenuBarStatusReader::runningAccounts(m_parts.stores.store, engine)) + u" running"_s, content);
+    card->setObjectName(u"engineCard"_s);
+    return card;
+}

@@ -1,0 +1,194 @@
+#include "menubar/NowTabController.h"
+
+#include "base/AppNotifications.h"
+#include "db/CRMQueries.h"
+#include "db/DigestQueries.h"
+#include "db/DraftQueries.h"
+#include "db/LocalDB.h"
+#include "db/MessageQueries.h"
+#include "db/WorkQueries.h"
+#include "engines/ApprovalsStore.h"
+#include "engines/EngineManager.h"
+#include "menubar/MenuBarPanelState.h"
+#include "menubar/NowTabText.h"
+
+#include <QFutureWatcher>
+#include <QSettings>
+#include <QtConcurrent>
+
+namespace {
+using namespace Qt::StringLiterals;
+} // namespace
+
+struct NowTabController::Read
+{
+    quint64 generation = 0;
+    TodayDigest digest;
+    QList<WorkAgentRecord> agents;
+    QList<SyncHealthRow> syncRows;
+    QList<InboxGlanceRow> glanceRows;
+};
+
+struct NowTabController::ThreadRead
+{
+    QList<UnifiedMsgRow> messages;
+    QList<IdentityEntry> identities;
+    QList<NoteRow> notes;
+};
+
+NowTabController::NowTabController(EngineManager* engine, ApprovalsStore* approvals, MenuBarPanelState& state,
+                                   MenuBarAssistant assistant, QObject* parent)
+    : QObject(parent)
+    , m_engine(engine)
+    , m_approvals(approvals)
+    , m_state(state)
+    , m_assistant(std::move(assistant))
+    , m_path(engine && engine->db() ? engine->db()->path() : QString())
+{
+    m_coalesce.setSingleShot(true);
+    m_coalesce.setInterval(0);
+    connect(&m_coalesce, &QTimer::timeout, this, &NowTabController::startRead);
+}
+
+NowTabController::~NowTabController()
+{
+    for (QFuture<void>& work : m_work)
+        work.waitForFinished();
+}
+
+void NowTabController::refresh()
+{
+    if (!m_coalesce.isActive())
+        m_coalesce.start();
+}
+
+bool NowTabController::sessionExpired() const
+{
+    for (const SyncHealthRow& row : m_syncRows) {
+        if (row.lastError.contains(u"401"_s) || row.lastError.contains(u"session expired"_s, Qt::CaseInsensitive))
+            return true;
+    }
+    return false;
+}
+
+void NowTabController::startRead()
+{
+    if (m_path.isEmpty())
+        return;
+    const quint64 generation = ++m_generation;
+    m_work.removeIf([](const QFuture<void>& work) { return work.isFinished(); });
+    auto* watcher = new QFutureWatcher<Read>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
+        watcher->deleteLater();
+        const Read read = watcher->result();
+        if (read.generation != m_generation)
+            return;
+        const bool glance = read.glanceRows != m_glanceRows;
+        const bool other = read.digest != m_digest || read.agents != m_agents || read.syncRows != m_syncRows;
+        m_digest = read.digest;
+        m_agents = read.agents;
+        m_syncRows = read.syncRows;
+        m_glanceRows = read.glanceRows;
+        if (glance)
+            emit glanceChanged();
+        if (glance || other)
+            emit changed();
+    });
+    const DayBounds day = NowTabText::dayBounds(m_state.now().isValid() ? m_state.now() : QDateTime::currentDateTime());
+    const QFuture<Read> future = QtConcurrent::run([path = m_path, generation, day] {
+        LocalDB reader(path, LocalDB::Schema::Skip);
+        DigestQueries digests(reader);
+        WorkQueries work(reader);
+        return Read { generation, digests.todayDigest(day.startMs, day.endMs, day.startISO),
+                      work.fetchRosterAgents(agentLimit), work.fetchSyncHealthRows(),
+                      digests.fetchInboxGlance(glanceLimit) };
+    });
+    watcher->setFuture(future);
+    m_work << QFuture<void>(future);
+}
+
+void NowTabController::openGlanceConversation(const InboxGlanceRow& row, const std::function<void()>& openMainWindow)
+{
+    if (row.contactId.isEmpty())
+        return;
+    QSettings().setValue(u"qorv.selectedNav"_s, u"inbox"_s);
+    if (openMainWindow)
+        openMainWindow();
+    AppNotifications::post(NotificationName::openConversation, row.contactId);
+}
+
+void NowTabController::aiDraftReply(const InboxGlanceRow& row)
+{
+    if (m_draftingGlanceId)
+        return;
+    if (row.contactId.isEmpty()) {
+        m_glanceNotice = u"No CRM contact linked to this thread yet \u2014 open it and link first."_s;
+        emit glanceChanged();
+        return;
+    }
+    if (!m_assistant.availableName || !m_assistant.availableName()) {
+        m_glanceNotice = u"The on-device model or Codex CLI unavailable \u2014 enable the on-device model or install "
+                         "Codex CLI."_s;
+        emit glanceChanged();
+        return;
+    }
+    if (m_path.isEmpty())
+        return;
+    // The thread may hold a thousand messages: read on a worker, while the row already counts as drafting so a
+    // second click cannot start another draft.
+    m_draftingGlanceId = row.id;
+    m_glanceNotice.reset();
+    emit glanceChanged();
+    m_work.removeIf([](const QFuture<void>& work) { return work.isFinished(); });
+    auto* watcher = new QFutureWatcher<ThreadRead>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, row] {
+        watcher->deleteLater();
+        draftFromThread(row, watcher->result());
+    });
+    const QFuture<ThreadRead> future = QtConcurrent::run([path = m_path, contactId = row.contactId] {
+        LocalDB reader(path, LocalDB::Schema::Skip);
+        CRMQueries crm(reader);
+        return ThreadRead { MessageQueries(reader).fetchUnifiedThread(contactId, threadLimit),
+                            crm.identitiesFor(contactId), crm.fetchNotes(contactId) };
+    });
+    watcher->setFuture(future);
+    m_work << QFuture<void>(future);
+}
+
+void NowTabController::draftFromThread(const InboxGlanceRow& row, const ThreadRead& thread)
+{
+    const bool hasText = std::any_of(thread.messages.begin(), thread.messages.end(),
+                                     [](const UnifiedMsgRow& message) { return !message.body.trimmed().isEmpty(); });
+    if (!hasText) {
+        finishDraft(u"No text messages in this thread to reply to."_s);
+        return;
+    }
+    const JexDraftCRMContext context { row.contactId, row.title, { row.channel }, thread.identities, thread.notes };
+    m_assistant.draftReply(context, thread.messages, draftStyle, LocalAIModelSpec { u"JexAI"_s }, this,
+                           [this, row](Result<JexDraftResult> result) {
+                               if (!result.ok()) {
+                                   finishDraft(result.error());
+                                   return;
+                               }
+                               LocalDB* db = m_engine ? m_engine->db() : nullptr;
+                               const bool queued
+                                   = db && DraftQueries(*db).queueDraft(row.id, result.value().draft, draftSource).ok();
+                               if (!queued) {
+                                   finishDraft(u"Couldn't queue the draft for this conversation."_s);
+                                   return;
+                               }
+                               if (m_engine)
+                                   m_engine->refreshDrafts();
+                               if (m_approvals)
+                                   m_approvals->refresh();
+                               finishDraft(std::nullopt);
+                               m_state.setTab(MenuTab::Approvals);
+                           });
+}
+
+void NowTabController::finishDraft(const std::optional<QString>& notice)
+{
+    m_glanceNotice = notice;
+    m_draftingGlanceId.reset();
+    emit glanceChanged();
+}
