@@ -21,8 +21,8 @@ QString plural(int count, const QString& word)
 
 DayBounds NowTabText::dayBounds(const QDateTime& now)
 {
-    const QDateTime local = now.toLocalTime();
-    const QDateTime start = local.date().startOfDay();
+    // The day in the zone the clock was read in: the user's, for the panel's clock.
+    const QDateTime start = now.date().startOfDay(now.timeZone());
     QDateTime end = start.addDays(1);
     if (!end.isValid())
         end = start.addSecs(86400);

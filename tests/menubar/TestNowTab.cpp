@@ -1,0 +1,218 @@
+#include "menubar/NowTab.h"
+
+#include "TestRegistry.h"
+#include "menubar/CalendarSource.h"
+#include "menubar/CallStatusSource.h"
+#include "menubar/MenuBarPanelState.h"
+#include "menubar/PavonetMenuBarView.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QtTest>
+
+namespace {
+using namespace Qt::StringLiterals;
+
+// The calendar as the test sets it; a link makes the event joinable.
+class ScriptedCalendar final : public CalendarSource
+{
+public:
+    Access access() const override { return m_access; }
+    std::optional<QString> lastError() const override { return m_lastError; }
+    QList<CalEvent> events() const override { return m_events; }
+    QStringList excludedCalendars() const override { return {}; }
+    void toggleCalendar(const QString&) override { }
+    void refresh() override { }
+    void requestAccess() override { ++accessRequests; }
+    bool canOpenCalendarApp() const override { return false; }
+    void openCalendarApp() override { }
+    std::optional<QUrl> meetingURL(const CalEvent& event) const override
+    {
+        if (event.location.startsWith(u"https://"_s))
+            return QUrl(event.location);
+        return std::nullopt;
+    }
+
+    void set(Access access, std::optional<QString> lastError, QList<CalEvent> events)
+    {
+        m_access = access;
+        m_lastError = std::move(lastError);
+        m_events = std::move(events);
+        emit changed();
+    }
+
+    int accessRequests = 0;
+
+private:
+    Access m_access = Access::Unknown;
+    std::optional<QString> m_lastError;
+    QList<CalEvent> m_events;
+};
+
+// A recorder that can be controlled, recording or not as the test says.
+class ScriptedCalls final : public CallStatusSource
+{
+public:
+    Phase phase() const override { return recording ? Phase::Recording : Phase::Idle; }
+    QString statusText() const override { return u"Recording to disk."_s; }
+    bool systemAudioEnabled() const override { return false; }
+    QString systemAudioStatus() const override { return u"System audio capture is off."_s; }
+    bool autoRecordEnabled() const override { return false; }
+    QString autoRecordStatus() const override { return u"Auto-record is off."_s; }
+    void refresh() override { }
+    bool canControl() const override { return true; }
+    bool isRecording() const override { return recording; }
+    QString activeTitle() const override { return title; }
+    double elapsed() const override { return 75.4; }
+    void startRecording(const QString& name) override { started << name; }
+    void stopRecording() override { ++stops; }
+
+    bool recording = false;
+    QString title;
+    QStringList started;
+    int stops = 0;
+};
+
+CalEvent meeting(const QString& location = {})
+{
+    CalEvent event;
+    event.id = u"ev-1"_s;
+    event.title = u"Weekly sync"_s;
+    event.start = QDateTime::currentDateTime().addSecs(1800);
+    event.end = event.start.addSecs(1800);
+    event.calendar = u"Work"_s;
+    event.location = location;
+    event.attendees = 3;
+    event.attendeeDetails = { { u"Me"_s, u"me@x.io"_s, true }, { u""_s, u"ann@acme.com"_s, false } };
+    return event;
+}
+
+QStringList texts(QWidget* root)
+{
+    QStringList all;
+    for (QLabel* label : root->findChildren<QLabel*>())
+        all << label->text();
+    return all;
+}
+
+QWidget* card(QWidget* root, const QString& name)
+{
+    return root->findChild<QWidget*>(name);
+}
+} // namespace
+
+class TestNowTab final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void nextMeetingCardFollowsAccessThenTheMeeting()
+    {
+        ScriptedCalendar calendar;
+        ScriptedCalls calls;
+        PavonetMenuBarView view({ nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr },
+                                { &calendar, &calls, nullptr });
+        auto* now = view.findChild<NowTab*>();
+        now->refresh();
+        QVERIFY(texts(card(now, u"nextMeetingCard"_s)).contains(u"Connect the calendar to show meetings here."_s));
+        QVERIFY(texts(card(now, u"nextMeetingCard"_s)).contains(u"No event"_s));
+        now->findChild<QPushButton*>(u"connectCalendarButton"_s)->click();
+        QCOMPARE(calendar.accessRequests, 1);
+
+        calendar.set(CalendarSource::Access::Denied, std::nullopt, {});
+        now->refresh();
+        QVERIFY(texts(card(now, u"nextMeetingCard"_s)).contains(u"Calendar access is denied."_s));
+
+        // A mirrored meeting shows even while access is denied; without a link Record is the only prominent button.
+        calendar.set(CalendarSource::Access::Denied, std::nullopt, { meeting() });
+        now->refresh();
+        QWidget* details = now->findChild<QWidget*>(u"meetingDetails"_s);
+        QVERIFY(details);
+        QVERIFY(!now->findChild<QPushButton*>(u"joinButton"_s));
+        QVERIFY(texts(details).contains(u"ann@acme.com"_s));
+        QCOMPARE(now->findChild<QLabel*>(u"attendeeChip"_s)->text(), u"3"_s);
+        QPushButton* record = now->findChild<QPushButton*>(u"meetingRecordButton"_s);
+        QVERIFY(record->isDefault());
+        record->click();
+        QCOMPARE(calls.started, QStringList { u"Weekly sync"_s });
+        QCOMPARE(view.state().tab(), MenuTab::Calls);
+
+        calendar.set(CalendarSource::Access::Granted, std::nullopt, { meeting(u"https://meet.example/abc"_s) });
+        now->refresh();
+        QVERIFY(now->findChild<QPushButton*>(u"joinButton"_s));
+        QVERIFY(!now->findChild<QPushButton*>(u"meetingRecordButton"_s)->isDefault());
+    }
+
+    void bannerShowsOnEveryTabButNow()
+    {
+        ScriptedCalendar calendar;
+        ScriptedCalls calls;
+        PavonetMenuBarView view({ nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr },
+                                { &calendar, &calls, nullptr });
+        view.show();
+        calendar.set(CalendarSource::Access::Granted, std::nullopt, { meeting(u"https://meet.example/abc"_s) });
+        QTest::qWait(20);
+        QVERIFY(!view.findChild<QWidget*>(u"meetingBanner"_s));
+        view.state().setTab(MenuTab::Calendar);
+        QTRY_VERIFY(view.findChild<QWidget*>(u"meetingBanner"_s));
+        QWidget* banner = view.findChild<QWidget*>(u"meetingBanner"_s);
+        QCOMPARE(banner->toolTip(), u"Join Weekly sync"_s);
+        QCOMPARE(view.findChild<QLabel*>(u"bannerTitle"_s)->text(), u"Weekly sync \u00B7 click to join"_s);
+        view.state().setTab(MenuTab::Now);
+        QTRY_VERIFY(!view.findChild<QWidget*>(u"meetingBanner"_s));
+    }
+
+    void recordingCardShowsTheRunningCall()
+    {
+        ScriptedCalendar calendar;
+        ScriptedCalls calls;
+        calls.recording = true;
+        calls.title = u"Weekly sync"_s;
+        PavonetMenuBarView view({ nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr },
+                                { &calendar, &calls, nullptr });
+        auto* now = view.findChild<NowTab*>();
+        QWidget* recording = card(now, u"recordingCard"_s);
+        QVERIFY(texts(recording).contains(u"01:15 \u00B7 Weekly sync"_s));
+        QVERIFY(texts(recording).contains(u"Recording"_s));
+        QVERIFY(!recording->findChild<QCheckBox*>(u"systemAudioSwitch"_s)->isEnabled());
+        QVERIFY(recording->findChild<QPushButton*>(u"cancelRecordingButton"_s));
+        recording->findChild<QPushButton*>(u"recordButton"_s)->click();
+        QCOMPARE(calls.stops, 1);
+        // The card's own button leaves the tab alone.
+        QCOMPARE(view.state().tab(), MenuTab::Now);
+
+        calls.recording = false;
+        now->refresh();
+        recording = card(now, u"recordingCard"_s);
+        QVERIFY(texts(recording).contains(u"Manual mic recording"_s));
+        QVERIFY(!recording->findChild<QPushButton*>(u"cancelRecordingButton"_s));
+        recording->findChild<QPushButton*>(u"recordButton"_s)->click();
+        QCOMPARE(calls.started, QStringList { u"Manual recording"_s });
+        QVERIFY(texts(card(now, u"autoRecordCard"_s)).contains(u"Start 1m before"_s));
+        QVERIFY(texts(card(now, u"autoRecordCard"_s)).contains(u"Stop 2m after"_s));
+    }
+
+    void headerQuitsOpensAndHidesQuickCaptureWithoutOne()
+    {
+        PavonetMenuBarView view({ nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr });
+        QCOMPARE(view.findChild<QLabel*>(u"headerSubtitle"_s)->text(), u"0 engines running"_s);
+        QSignalSpy quit(&view, &PavonetMenuBarView::quitRequested);
+        QSignalSpy open(&view, &PavonetMenuBarView::openMainWindowRequested);
+        view.findChild<QAbstractButton*>(u"quitButton"_s)->click();
+        view.findChild<QAbstractButton*>(u"openButton"_s)->click();
+        QCOMPARE(quit.size(), 1);
+        QCOMPARE(open.size(), 1);
+        QWidget* quickCapture = view.findChild<QWidget*>(u"quickCaptureButton"_s);
+        QVERIFY(quickCapture->isHidden());
+        int toggles = 0;
+        view.setQuickCapture([&toggles] { ++toggles; });
+        QVERIFY(!quickCapture->isHidden());
+        view.findChild<QAbstractButton*>(u"quickCaptureButton"_s)->click();
+        QCOMPARE(toggles, 1);
+        QVERIFY(!view.findChild<QCheckBox*>(u"dictationSwitch"_s)->isEnabled());
+    }
+};
+
+PAVONET_TEST_CLASS(TestNowTab)
+#include "TestNowTab.moc"
