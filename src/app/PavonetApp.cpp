@@ -244,7 +244,8 @@ void PavonetApp::start()
     connect(content, &ContentView::appeared, this, &PavonetApp::runStartupSequence);
     connect(m_mainWindow.get(), &MainWindow::quitRequested, qApp, &QCoreApplication::quit);
 
-    m_menuBarExtra = std::make_unique<MenuBarExtra>(menuBarPanelStores(), menuBarLabelStores());
+    m_menuBarExtra
+        = std::make_unique<MenuBarExtra>(menuBarPanelStores(), menuBarLabelStores(), speech()->dictation());
     connect(m_menuBarExtra.get(), &MenuBarExtra::openMainWindowRequested, this, &PavonetApp::showMainWindow);
     connect(m_menuBarExtra.get(), &MenuBarExtra::quitRequested, qApp, &QCoreApplication::quit);
     if (trayAvailable)

@@ -1,6 +1,7 @@
 #include "menubar/MenuBarExtra.h"
 
 #include "engines/EngineManager.h"
+#include "menubar/DictationAnywhereSwitch.h"
 #include "menubar/IdleCallStatus.h"
 #include "menubar/MirrorCalendarSource.h"
 #include "menubar/PavonetMenuBarLabel.h"
@@ -15,11 +16,12 @@
 #include <QVBoxLayout>
 
 MenuBarExtra::MenuBarExtra(const MenuBarPanelStores& panelStores, const MenuBarLabelStores& labelStores,
-                           QObject* parent)
+                           DictationAnywhere* dictation, QObject* parent)
     : QObject(parent)
     , m_panelStores(panelStores)
     , m_sources { new MirrorCalendarSource(panelStores.engine ? panelStores.engine->db() : nullptr, this),
-                  new IdleCallStatus(panelStores.engine ? panelStores.engine->db() : nullptr, this), nullptr }
+                  new IdleCallStatus(panelStores.engine ? panelStores.engine->db() : nullptr, this),
+                  dictation ? new DictationAnywhereSwitch(dictation, this) : nullptr }
     , m_tray(new QSystemTrayIcon(this))
     , m_menu(new QMenu)
     , m_label(new PavonetMenuBarLabel(labelStores, m_sources.calendar, m_sources.callStatus, m_tray, this))

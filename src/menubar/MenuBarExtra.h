@@ -6,6 +6,7 @@
 #include <QPointer>
 
 class CalendarSource;
+class DictationAnywhere;
 class CallStatusSource;
 class PavonetMenuBarLabel;
 class PavonetMenuBarView;
@@ -20,8 +21,9 @@ class MenuBarExtra final : public QObject
     Q_OBJECT
 
 public:
+    // `dictation`, when given, is the application's system-wide dictation for the panel's dictation row.
     MenuBarExtra(const MenuBarPanelStores& panelStores, const MenuBarLabelStores& labelStores,
-                 QObject* parent = nullptr);
+                 DictationAnywhere* dictation = nullptr, QObject* parent = nullptr);
     ~MenuBarExtra() override;
 
     static bool isAvailable();
