@@ -1,6 +1,7 @@
 #include "menubar/CalendarSource.h"
 
 #include <QLocale>
+#include <QStandardPaths>
 
 #include <algorithm>
 #include <cmath>
@@ -72,4 +73,14 @@ QString CalendarSource::relativeStart(const QDateTime& start, const QDateTime& f
     if (t > 521999)
         return u"on "_s + QLocale().toString(start.toLocalTime().date(), u"MMM d"_s);
     return u"in %1d"_s.arg((h + 23) / 24);
+}
+
+QString CalendarSource::desktopCalendarApplication()
+{
+    for (const QString& program : { u"gnome-calendar"_s, u"korganizer"_s, u"evolution"_s }) {
+        const QString path = QStandardPaths::findExecutable(program);
+        if (!path.isEmpty())
+            return path;
+    }
+    return {};
 }

@@ -47,6 +47,8 @@ public:
     virtual std::optional<QUrl> meetingURL(const CalEvent& event) const;
     // "started", "now", "in 5m", "in 1h 2m", "in 2h", "in 2d", or "on " and the month and day.
     static QString relativeStart(const QDateTime& start, const QDateTime& from);
+    // The desktop's calendar application (the first of the common ones installed); empty when there is none.
+    static QString desktopCalendarApplication();
 
 signals:
     void changed();

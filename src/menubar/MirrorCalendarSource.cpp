@@ -6,7 +6,6 @@
 #include <QFutureWatcher>
 #include <QProcess>
 #include <QSettings>
-#include <QStandardPaths>
 #include <QtConcurrent>
 
 #include <algorithm>
@@ -14,16 +13,6 @@
 namespace {
 using namespace Qt::StringLiterals;
 
-// The calendar applications of the common desktops, in the order they are tried.
-QString calendarApplication()
-{
-    for (const QString& program : { u"gnome-calendar"_s, u"korganizer"_s, u"evolution"_s }) {
-        const QString path = QStandardPaths::findExecutable(program);
-        if (!path.isEmpty())
-            return path;
-    }
-    return {};
-}
 } // namespace
 
 MirrorCalendarSource::MirrorCalendarSource(LocalDB* db, QObject* parent)
@@ -77,12 +66,12 @@ void MirrorCalendarSource::refresh()
 
 bool MirrorCalendarSource::canOpenCalendarApp() const
 {
-    return !calendarApplication().isEmpty();
+    return !desktopCalendarApplication().isEmpty();
 }
 
 void MirrorCalendarSource::openCalendarApp()
 {
-    const QString program = calendarApplication();
+    const QString program = desktopCalendarApplication();
     if (!program.isEmpty())
         QProcess::startDetached(program, {});
 }
