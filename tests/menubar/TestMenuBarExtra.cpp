@@ -4,16 +4,21 @@
 #include "calendar/CalendarStore.h"
 #include "calendar/CallRecorder.h"
 #include "calendar/MeetingAutoRecorder.h"
+#include "db/ContactQueries.h"
+#include "db/DraftQueries.h"
 #include "db/LocalDB.h"
 #include "doubles/FakeSecretStore.h"
 #include "engines/ApprovalsStore.h"
+#include "engines/EngineFixture.h"
 #include "engines/EngineManager.h"
 #include "engines/Keychain.h"
 #include "menubar/MenuBarExtra.h"
+#include "menubar/PavonetMenuBarLabel.h"
 #include "menubar/PavonetMenuBarView.h"
 #include "menubar/ResourceMonitor.h"
 #include "ui/GlassFrame.h"
 
+#include <QSystemTrayIcon>
 #include <QtTest>
 
 class TestMenuBarExtra final : public QObject
@@ -47,6 +52,29 @@ private slots:
         QVERIFY(panel->isVisible());
         extra.togglePanel();
         QVERIFY(!panel->isVisible());
+    }
+
+    void trayIconCarriesTheCompactLineAndTheTooltipTheWholeOne()
+    {
+        EngineFixture f;
+        LocalDB& db = *f.manager.db();
+        const QString conversation = ContactQueries(db).ensureConversation(
+            QStringLiteral("WHATSAPP"), QStringLiteral("acct"), QStringLiteral("chat-1"), QStringLiteral("Ada"));
+        QVERIFY(DraftQueries(db).queueDraft(conversation, QStringLiteral("Hi"), QStringLiteral("test")).ok());
+        f.manager.refreshDrafts();
+        QSystemTrayIcon tray;
+        PavonetMenuBarLabel label({ nullptr, &f.manager, nullptr, nullptr, nullptr, nullptr }, nullptr, nullptr, &tray);
+        QTRY_COMPARE(tray.toolTip(),
+                     QStringLiteral("Pavonet  \u2713"
+                                    "1\nPavonet"));
+
+        const QColor red(0xFF, 0x3B, 0x30);
+        const QImage recording = PavonetMenuBarLabel::compactIcon({}, true, 3).pixmap(64, 64).toImage();
+        const QImage idle = PavonetMenuBarLabel::compactIcon({}, false, 0).pixmap(64, 64).toImage();
+        QCOMPARE(recording.pixelColor(14, 14), red);
+        QVERIFY(idle.pixelColor(14, 14) != red);
+        // The count's badge sits at the bottom right, in the accent colour behind the digits.
+        QVERIFY(recording.pixelColor(60, 48) != idle.pixelColor(60, 48));
     }
 };
 
