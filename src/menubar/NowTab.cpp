@@ -218,10 +218,19 @@ void NowTab::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     if (m_parts.controller)
         m_parts.controller->refresh();
+    if (m_stale) {
+        m_stale = false;
+        refresh();
+    }
 }
 
 void NowTab::scheduleRefresh()
 {
+    // A recording publishes several times a second: a hidden tab only notes that it must rebuild when shown.
+    if (!isVisible()) {
+        m_stale = true;
+        return;
+    }
     if (!m_coalesce->isActive())
         m_coalesce->start();
 }

@@ -68,4 +68,5 @@ private:
     QVBoxLayout* m_column;
     QTimer* m_coalesce;
     std::optional<CalEvent> m_loadedFor;
+    bool m_stale = false;
 };

@@ -319,7 +319,8 @@ QWidget* PavonetMenuBarView::dictationRow()
 
 void PavonetMenuBarView::scheduleChrome()
 {
-    if (!m_chrome->isActive())
+    // Opening the panel sets its clock, which redraws the chrome; while hidden nothing needs drawing.
+    if (isVisible() && !m_chrome->isActive())
         m_chrome->start();
 }
 
@@ -404,6 +405,7 @@ void PavonetMenuBarView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     opened();
+    scheduleChrome();
     m_tick->start();
 }
 
