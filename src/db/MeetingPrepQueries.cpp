@@ -59,11 +59,9 @@ std::optional<QString> MeetingPrepQueries::upsertMeetingContext(const QString& e
              "  updated_at=excluded.updated_at;"_s,
              { id, module, u"meeting"_s, slug, trimmedTitle, subtitle, u"active"_s, u"Remy"_s, eventId, u"{}"_s, nowISO,
                nowISO });
-    for (const WorkContextRow& row : WorkQueries(m_db).fetchWorkContexts(module, 500)) {
-        if (row.slug == slug)
-            return row.id;
-    }
-    return id;
+    // The row that holds the module and slug now, which keeps its own id when it was made elsewhere.
+    return m_db.scalar(u"SELECT id FROM work_context WHERE module=? AND slug=? LIMIT 1;"_s, { module, slug })
+        .value_or(id);
 }
 
 std::optional<QString> MeetingPrepQueries::insertProposedDecision(const std::optional<QString>& contextId,
