@@ -1,9 +1,7 @@
 #include "menubar/MenuBarExtra.h"
 
-#include "engines/EngineManager.h"
+#include "menubar/CallStatusSource.h"
 #include "menubar/DictationAnywhereSwitch.h"
-#include "menubar/IdleCallStatus.h"
-#include "menubar/MirrorCalendarSource.h"
 #include "menubar/PavonetMenuBarLabel.h"
 #include "menubar/PavonetMenuBarView.h"
 #include "ui/GlassFrame.h"
@@ -19,8 +17,8 @@ MenuBarExtra::MenuBarExtra(const MenuBarPanelStores& panelStores, const MenuBarL
                            DictationAnywhere* dictation, QObject* parent)
     : QObject(parent)
     , m_panelStores(panelStores)
-    , m_sources { new MirrorCalendarSource(panelStores.engine ? panelStores.engine->db() : nullptr, this),
-                  new IdleCallStatus(panelStores.engine ? panelStores.engine->db() : nullptr, this),
+    , m_sources { PavonetMenuBarView::makeCalendarSource(panelStores, this),
+                  PavonetMenuBarView::makeCallStatus(panelStores, this),
                   dictation ? new DictationAnywhereSwitch(dictation, this) : nullptr }
     , m_tray(new QSystemTrayIcon(this))
     , m_menu(new QMenu)

@@ -97,10 +97,8 @@ PavonetMenuBarView::PavonetMenuBarView(const MenuBarPanelStores& stores, MenuBar
     , m_stores(stores)
     , m_state(new MenuBarPanelState(this))
     , m_sources(sources)
-    , m_calendarSource(sources.calendar ? sources.calendar
-                                        : new MirrorCalendarSource(stores.engine ? stores.engine->db() : nullptr, this))
-    , m_callStatus(sources.callStatus ? sources.callStatus
-                                      : new IdleCallStatus(stores.engine ? stores.engine->db() : nullptr, this))
+    , m_calendarSource(sources.calendar ? sources.calendar : makeCalendarSource(stores, this))
+    , m_callStatus(sources.callStatus ? sources.callStatus : makeCallStatus(stores, this))
     , m_nowController(new NowTabController(stores.engine, stores.approvals, *m_state, MenuBarAssistant::system(), this))
     , m_prep(new MeetingPrepController(stores.engine ? stores.engine->db() : nullptr, stores.approvals, *m_state,
                                        MenuBarAssistant::system(), this))
@@ -236,6 +234,16 @@ PavonetMenuBarView::PavonetMenuBarView(const MenuBarPanelStores& stores, MenuBar
 }
 
 PavonetMenuBarView::~PavonetMenuBarView() = default;
+
+CalendarSource* PavonetMenuBarView::makeCalendarSource(const MenuBarPanelStores& stores, QObject* parent)
+{
+    return new MirrorCalendarSource(stores.engine ? stores.engine->db() : nullptr, parent);
+}
+
+CallStatusSource* PavonetMenuBarView::makeCallStatus(const MenuBarPanelStores& stores, QObject* parent)
+{
+    return new IdleCallStatus(stores.engine ? stores.engine->db() : nullptr, parent);
+}
 
 void PavonetMenuBarView::setMeetingPrepRunner(CalendarTabController::MeetingPrepRunner runner)
 {

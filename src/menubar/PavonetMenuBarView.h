@@ -45,6 +45,10 @@ public:
 
     QSize sizeHint() const override { return { panelWidth, 600 }; }
 
+    // The calendar and recorder sources over the given stores, made for a label and panel that share them.
+    static CalendarSource* makeCalendarSource(const MenuBarPanelStores& stores, QObject* parent);
+    static CallStatusSource* makeCallStatus(const MenuBarPanelStores& stores, QObject* parent);
+
     MenuBarPanelState& state() const { return *m_state; }
     // The panel that owns the meeting preparation hands it in; until then the brief buttons stay disabled.
     void setMeetingPrepRunner(CalendarTabController::MeetingPrepRunner runner);
