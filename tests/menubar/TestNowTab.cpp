@@ -1,9 +1,13 @@
 #include "menubar/NowTab.h"
 
 #include "TestRegistry.h"
+#include "db/ContactQueries.h"
+#include "db/DraftQueries.h"
+#include "engines/EngineFixture.h"
 #include "menubar/CalendarSource.h"
 #include "menubar/CallStatusSource.h"
 #include "menubar/MenuBarPanelState.h"
+#include "menubar/NowTabController.h"
 #include "menubar/PavonetMenuBarView.h"
 
 #include <QCheckBox>
@@ -191,6 +195,38 @@ private slots:
         QCOMPARE(calls.started, QStringList { u"Manual recording"_s });
         QVERIFY(texts(card(now, u"autoRecordCard"_s)).contains(u"Start 1m before"_s));
         QVERIFY(texts(card(now, u"autoRecordCard"_s)).contains(u"Stop 2m after"_s));
+    }
+
+    void todayAndInboxCardsShowWhatTheDatabaseHolds()
+    {
+        EngineFixture f;
+        f.database.engineExec(u"INSERT INTO unified_conversation(id, workspace_id, channel, account_id, title, "
+                              "external_id, unread, last_ts, muted) VALUES "
+                              "('c1', 'local', 'WHATSAPP', 'a', 'Ann', 'x1', 12, 30, 0),"
+                              "('c2', 'local', 'EMAIL', 'a', 'Bo', 'x2', 0, 20, 0),"
+                              "('c3', 'local', 'SLACK', 'a', 'Cy', 'x3', 0, 10, 0);"_s);
+        QVERIFY(DraftQueries(*f.manager.db()).queueDraft(u"c2"_s, u"Hello"_s, u"test"_s).ok());
+        f.manager.refreshDrafts();
+        PavonetMenuBarView view({ nullptr, &f.manager, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr });
+        auto* now = view.findChild<NowTab*>();
+        view.nowController()->refresh();
+        QTRY_COMPARE(view.nowController()->glanceRows().size(), 3);
+        now->refresh();
+
+        QWidget* inbox = card(now, u"inboxCard"_s);
+        QCOMPARE(inbox->findChildren<QWidget*>(u"glanceRow"_s).size(), 3);
+        QCOMPARE(inbox->findChildren<QLabel*>(u"unreadBadge"_s).size(), 1);
+        QCOMPARE(inbox->findChildren<QLabel*>(u"unreadBadge"_s).first()->text(), u"12"_s);
+        QVERIFY(texts(inbox).contains(u"Email \u00B7 No text yet"_s));
+        QCOMPARE(inbox->findChildren<QPushButton*>(u"draftButton"_s).size(), 3);
+
+        QWidget* today = card(now, u"todayCard"_s);
+        QVERIFY(texts(today).contains(u"No meetings today"_s));
+        QWidget* approvals = today->findChild<QWidget*>(u"approvalsLine"_s);
+        QVERIFY(texts(approvals).contains(u"1 waiting for your approval"_s));
+        QTest::mouseClick(approvals, Qt::LeftButton);
+        QCOMPARE(view.state().tab(), MenuTab::Approvals);
+        QVERIFY(texts(card(now, u"crmQueueCard"_s)).contains(u"1 pending"_s));
     }
 
     void headerQuitsOpensAndHidesQuickCaptureWithoutOne()
