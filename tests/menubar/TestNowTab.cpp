@@ -6,6 +6,7 @@
 #include "engines/EngineFixture.h"
 #include "menubar/CalendarSource.h"
 #include "menubar/CallStatusSource.h"
+#include "menubar/DictationSwitch.h"
 #include "menubar/MenuBarPanelState.h"
 #include "menubar/NowTabController.h"
 #include "menubar/PavonetMenuBarView.h"
@@ -76,6 +77,18 @@ public:
     QString title;
     QStringList started;
     int stops = 0;
+};
+
+// Dictation that publishes its switch only when told to, as the real one does after applying it.
+class ScriptedDictation final : public DictationSwitch
+{
+public:
+    bool isEnabled() const override { return enabled; }
+    QString selectedLanguageShortName() const override { return u"English"_s; }
+    void setEnabled(bool on) override { asked << on; }
+
+    bool enabled = false;
+    QList<bool> asked;
 };
 
 CalEvent meeting(const QString& location = {})
@@ -247,6 +260,24 @@ private slots:
         view.findChild<QAbstractButton*>(u"quickCaptureButton"_s)->click();
         QCOMPARE(toggles, 1);
         QVERIFY(!view.findChild<QCheckBox*>(u"dictationSwitch"_s)->isEnabled());
+    }
+
+    void dictationRowFollowsThePublishedSwitch()
+    {
+        ScriptedCalendar calendar;
+        ScriptedCalls calls;
+        ScriptedDictation dictation;
+        PavonetMenuBarView view({ nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr },
+                                { &calendar, &calls, &dictation });
+        view.show();
+        QCOMPARE(view.findChild<QLabel*>(u"dictationDetail"_s)->text(), u"Hotkey Ctrl+Alt+D \u00B7 English"_s);
+        auto* toggle = view.findChild<QCheckBox*>(u"dictationSwitch"_s);
+        toggle->click();
+        QCOMPARE(dictation.asked, QList<bool> { true });
+        QVERIFY(!toggle->isChecked());
+        dictation.enabled = true;
+        emit dictation.changed();
+        QTRY_VERIFY(toggle->isChecked());
     }
 };
 
