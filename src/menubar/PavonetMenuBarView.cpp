@@ -21,7 +21,9 @@
 #include "menubar/NowTabController.h"
 #include "menubar/ProposalController.h"
 #include "menubar/RamTab.h"
+#include "menubar/RecorderCallStatus.h"
 #include "menubar/ResourceMonitor.h"
+#include "menubar/StoreCalendarSource.h"
 #include "ui/AppFont.h"
 #include "ui/Icon.h"
 #include "ui/QorvTheme.h"
@@ -237,11 +239,16 @@ PavonetMenuBarView::~PavonetMenuBarView() = default;
 
 CalendarSource* PavonetMenuBarView::makeCalendarSource(const MenuBarPanelStores& stores, QObject* parent)
 {
-    return new MirrorCalendarSource(stores.engine ? stores.engine->db() : nullptr, parent);
+    LocalDB* db = stores.engine ? stores.engine->db() : nullptr;
+    if (stores.calendar)
+        return new StoreCalendarSource(stores.calendar, db, parent);
+    return new MirrorCalendarSource(db, parent);
 }
 
 CallStatusSource* PavonetMenuBarView::makeCallStatus(const MenuBarPanelStores& stores, QObject* parent)
 {
+    if (stores.calls && stores.autoRecorder)
+        return new RecorderCallStatus(stores.calls, stores.autoRecorder, parent);
     return new IdleCallStatus(stores.engine ? stores.engine->db() : nullptr, parent);
 }
 
