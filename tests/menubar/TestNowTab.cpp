@@ -1,15 +1,22 @@
 #include "menubar/NowTab.h"
 
 #include "TestRegistry.h"
+#include "calendar/CalendarStore.h"
+#include "calendar/CallRecorder.h"
+#include "calendar/MeetingAutoRecorder.h"
 #include "db/ContactQueries.h"
 #include "db/DraftQueries.h"
+#include "doubles/FakeCalendarBackend.h"
 #include "engines/EngineFixture.h"
 #include "menubar/CalendarSource.h"
 #include "menubar/CallStatusSource.h"
 #include "menubar/DictationSwitch.h"
 #include "menubar/MenuBarPanelState.h"
+#include "menubar/MenuBarStatusReader.h"
 #include "menubar/NowTabController.h"
 #include "menubar/PavonetMenuBarView.h"
+#include "menubar/RecorderCallStatus.h"
+#include "menubar/StoreCalendarSource.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -240,6 +247,48 @@ private slots:
         QTest::mouseClick(approvals, Qt::LeftButton);
         QCOMPARE(view.state().tab(), MenuTab::Approvals);
         QVERIFY(texts(card(now, u"crmQueueCard"_s)).contains(u"1 pending"_s));
+    }
+
+    void realStoresFeedTheLineTheBannerAndTheCards()
+    {
+        TempDatabase t;
+        ManualScheduler scheduler { QDateTime::currentMSecsSinceEpoch() };
+        auto backend = std::make_unique<FakeCalendarBackend>();
+        CalendarEntry entry;
+        entry.id = u"e1"_s;
+        entry.title = u"Acme sync"_s;
+        entry.start = QDateTime::currentDateTime().addSecs(1800);
+        entry.end = entry.start->addSecs(1800);
+        entry.calendarTitle = u"Work"_s;
+        entry.location = u"https://meet.example.com/acme"_s;
+        entry.participants = { { u"Ann"_s, u"mailto:ann@acme.com"_s, false } };
+        backend->entries = { entry };
+        CalendarStore store(std::move(backend), scheduler);
+        CallRecorder calls;
+        MeetingAutoRecorder autoRecorder;
+        StoreCalendarSource calendar(&store, &t.db());
+        RecorderCallStatus recorder(&calls, &autoRecorder);
+        calendar.refresh();
+        QTRY_COMPARE(calendar.events().size(), 1);
+        QCOMPARE(calendar.access(), CalendarSource::Access::Granted);
+
+        const MenuBarStatus status = MenuBarStatusReader::read(
+            { nullptr, nullptr, nullptr, nullptr, nullptr, &calendar, &recorder }, QDateTime::currentDateTime());
+        QVERIFY(status.nextMeeting);
+        QCOMPARE(status.nextMeeting->title, u"Acme sync"_s);
+        QVERIFY(status.labelText().endsWith(status.nextMeeting->compactTitle));
+
+        PavonetMenuBarView view({ nullptr, nullptr, &store, nullptr, &calls, &autoRecorder, nullptr, nullptr },
+                                { &calendar, &recorder, nullptr });
+        view.show();
+        view.state().setTab(MenuTab::Calls);
+        QTRY_VERIFY(view.findChild<QWidget*>(u"meetingBanner"_s));
+        QCOMPARE(view.findChild<QWidget*>(u"meetingBanner"_s)->toolTip(), u"Join Acme sync"_s);
+        auto* now = view.findChild<NowTab*>();
+        now->refresh();
+        QVERIFY(now->findChild<QPushButton*>(u"joinButton"_s));
+        QVERIFY(now->findChild<QPushButton*>(u"recordButton"_s)->isEnabled());
+        QVERIFY(texts(card(now, u"autoRecordCard"_s)).contains(u"Start 1m before"_s));
     }
 
     void headerQuitsOpensAndHidesQuickCaptureWithoutOne()
