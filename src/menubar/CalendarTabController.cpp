@@ -212,20 +212,13 @@ QList<CalEvent> CalendarTabController::upcomingEvents(const QList<CalEvent>& eve
     const QDateTime cutoff = now.addSecs(-endedGraceSeconds);
     QList<CalEvent> upcoming;
     for (const CalEvent& event : events) {
-        if (excluded.contains(event.calendar) || event.end < cutoff || isPlaceholderBlock(event.title))
+        if (excluded.contains(event.calendar) || event.end < cutoff || event.isPlaceholderBlock())
             continue;
         upcoming << event;
     }
     std::stable_sort(upcoming.begin(), upcoming.end(),
                      [](const CalEvent& a, const CalEvent& b) { return a.start < b.start; });
     return upcoming;
-}
-
-bool CalendarTabController::isPlaceholderBlock(const QString& title)
-{
-    const QString lower = title.toLower();
-    return lower.contains(u"no meeting"_s) || lower.contains(u"out of office"_s) || lower.contains(u"focus time"_s)
-        || lower.contains(u"focus block"_s);
 }
 
 QString CalendarTabController::timeRange(const CalEvent& event, const QDateTime& now)

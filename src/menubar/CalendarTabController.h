@@ -60,7 +60,6 @@ public:
     // Visible calendars, not ended more than an hour before `now`, no placeholder blocks, by start (stable).
     static QList<CalEvent> upcomingEvents(const QList<CalEvent>& events, const QStringList& excluded,
                                           const QDateTime& now);
-    static bool isPlaceholderBlock(const QString& title);
     // "<start>-<end>", the start's short date only when it is not on the day of `now`.
     static QString timeRange(const CalEvent& event, const QDateTime& now);
     // Up to three other attendees by name, else e-mail, joined by " · ".
