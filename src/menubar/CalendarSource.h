@@ -36,8 +36,7 @@ public:
     virtual bool canOpenCalendarApp() const = 0;
     virtual void openCalendarApp() = 0;
 
-    // The calendar's wording and meeting rules. The defaults are a plain stand-in used while no calendar store is
-    // attached; the store's adapter gives its own.
+    // The calendar's wording and meeting rules: the calendar store's, which a test source may replace.
     // The first event by start that has not ended and counts as a meeting.
     virtual std::optional<CalEvent> nextMeetingCandidate(const QList<CalEvent>& events, const QDateTime& now) const;
     // A short countdown such as "5m" or "2h5m".
@@ -45,8 +44,6 @@ public:
     virtual QString nextMeetingHeadline(const CalEvent& event, const QDateTime& now) const;
     virtual QString compactTitle(const CalEvent& event) const;
     virtual std::optional<QUrl> meetingURL(const CalEvent& event) const;
-    // "started", "now", "in 5m", "in 1h 2m", "in 2h", "in 2d", or "on " and the month and day.
-    static QString relativeStart(const QDateTime& start, const QDateTime& from);
     // The desktop's calendar application (the first of the common ones installed); empty when there is none.
     static QString desktopCalendarApplication();
 

@@ -2,6 +2,7 @@
 
 #include "base/AppNotifications.h"
 #include "base/Channel.h"
+#include "calendar/CalendarStore.h"
 #include "calendar/CallRecorder.h"
 #include "db/DraftRows.h"
 #include "engines/AccountStore.h"
@@ -378,7 +379,7 @@ QWidget* NowTab::nextMeetingCard(const std::optional<CalEvent>& candidate)
         content = emptyText(u"No upcoming meetings in the current mirror."_s);
     }
     const QString accessory
-        = candidate ? CalendarSource::relativeStart(candidate->start, m_parts.state->now()) : u"No event"_s;
+        = candidate ? CalendarStore::relativeStart(candidate->start, m_parts.state->now()) : u"No event"_s;
     QWidget* card = menuCard(u"Next Meeting"_s, accessory, content);
     card->setObjectName(u"nextMeetingCard"_s);
     return card;

@@ -82,29 +82,3 @@ void StoreCalendarSource::openCalendarApp()
     if (!program.isEmpty())
         QProcess::startDetached(program, {});
 }
-
-std::optional<CalEvent> StoreCalendarSource::nextMeetingCandidate(const QList<CalEvent>& events,
-                                                                  const QDateTime& now) const
-{
-    return CalendarStore::nextMeetingCandidate(events, now);
-}
-
-QString StoreCalendarSource::compactCountdown(const QDateTime& target, const QDateTime& from) const
-{
-    return CalendarStore::compactCountdown(target, from);
-}
-
-QString StoreCalendarSource::nextMeetingHeadline(const CalEvent& event, const QDateTime& now) const
-{
-    return CalendarStore::nextMeetingHeadline(event, now);
-}
-
-QString StoreCalendarSource::compactTitle(const CalEvent& event) const
-{
-    return event.compactTitle();
-}
-
-std::optional<QUrl> StoreCalendarSource::meetingURL(const CalEvent& event) const
-{
-    return event.meetingURL();
-}

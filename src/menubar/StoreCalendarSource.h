@@ -28,12 +28,6 @@ public:
     bool canOpenCalendarApp() const override;
     void openCalendarApp() override;
 
-    std::optional<CalEvent> nextMeetingCandidate(const QList<CalEvent>& events, const QDateTime& now) const override;
-    QString compactCountdown(const QDateTime& target, const QDateTime& from) const override;
-    QString nextMeetingHeadline(const CalEvent& event, const QDateTime& now) const override;
-    QString compactTitle(const CalEvent& event) const override;
-    std::optional<QUrl> meetingURL(const CalEvent& event) const override;
-
 private:
     QPointer<CalendarStore> m_store;
     LocalDB* m_db;
