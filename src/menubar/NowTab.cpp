@@ -12,6 +12,7 @@
 #include "menubar/CalendarTabController.h"
 #include "menubar/CallStatusSource.h"
 #include "menubar/CallsTabController.h"
+#include "menubar/ClickArea.h"
 #include "menubar/MeetingPrepController.h"
 #include "menubar/MenuBarPanelState.h"
 #include "menubar/MenuBarStatusReader.h"
@@ -47,27 +48,6 @@ using namespace Qt::StringLiterals;
 constexpr ThemeColor systemGreen = ThemeColor::fixed(0x34C759);
 constexpr ThemeColor systemGray = ThemeColor::fixed(0x8E8E93);
 const QString dot = u" \u00B7 "_s;
-
-// A row whose whole rectangle is one plain button.
-class ClickArea final : public QWidget
-{
-public:
-    explicit ClickArea(std::function<void()> action)
-        : m_action(std::move(action))
-    {
-        setCursor(Qt::PointingHandCursor);
-    }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent* event) override
-    {
-        if (rect().contains(event->position().toPoint()) && m_action)
-            m_action();
-    }
-
-private:
-    std::function<void()> m_action;
-};
 
 QPushButton* button(const QString& title, const QString& name, const QString& symbol = {}, bool prominent = false)
 {

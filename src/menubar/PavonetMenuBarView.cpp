@@ -9,6 +9,7 @@
 #include "menubar/CalendarTab.h"
 #include "menubar/CallsTab.h"
 #include "menubar/CallsTabController.h"
+#include "menubar/ClickArea.h"
 #include "menubar/ContactLinkSheet.h"
 #include "menubar/DictationSwitch.h"
 #include "menubar/IdleCallStatus.h"
@@ -67,26 +68,6 @@ QToolButton* headerButton(const QString& symbol, const QString& tip, const QStri
 }
 
 // The banner: one plain button over its whole rectangle.
-class BannerButton final : public QWidget
-{
-public:
-    explicit BannerButton(std::function<void()> action)
-        : m_action(std::move(action))
-    {
-        setCursor(Qt::PointingHandCursor);
-        setAttribute(Qt::WA_StyledBackground);
-    }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent* event) override
-    {
-        if (rect().contains(event->position().toPoint()) && m_action)
-            m_action();
-    }
-
-private:
-    std::function<void()> m_action;
-};
 } // namespace
 
 PavonetMenuBarView::PavonetMenuBarView(const MenuBarPanelStores& stores, QWidget* parent)
@@ -367,13 +348,14 @@ void PavonetMenuBarView::refreshChrome()
     if (!next)
         return;
     const std::optional<QUrl> url = m_calendarSource->meetingURL(*next);
-    auto* banner = new BannerButton([this, url] {
+    auto* banner = new ClickArea([this, url] {
         if (url)
             QDesktopServices::openUrl(*url);
         else
             m_calendarSource->openCalendarApp();
     });
     banner->setObjectName(u"meetingBanner"_s);
+    banner->setAttribute(Qt::WA_StyledBackground);
     QColor fill = QorvTheme::panelSecondary().resolve(QorvTheme::appearanceOf(this));
     fill.setAlphaF(0.45);
     banner->setStyleSheet(u"#meetingBanner{background:%1;}"_s.arg(fill.name(QColor::HexArgb)));
