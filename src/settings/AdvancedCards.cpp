@@ -9,6 +9,7 @@
 #include "settings/SettingsController.h"
 #include "settings/SettingsDivider.h"
 #include "settings/SettingsRow.h"
+#include "settings/StatusDot.h"
 #include "ui/AppFont.h"
 #include "ui/Icon.h"
 #include "ui/QorvTheme.h"
@@ -19,35 +20,10 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 namespace {
-class RunningDot final : public QWidget
-{
-public:
-    RunningDot(bool running, QWidget* parent)
-        : QWidget(parent)
-        , m_running(running)
-    {
-        setFixedSize(7, 7);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(
-            (m_running ? CardWidgets::systemGreen() : QorvTheme::muted()).resolve(QorvTheme::appearanceOf(this)));
-        painter.drawEllipse(rect());
-    }
-
-private:
-    bool m_running;
-};
 
 QLabel* mutedValue(const QString& text, QWidget* parent)
 {
@@ -146,7 +122,7 @@ SettingsCard* AdvancedCards::mcp(SettingsController* controller, QWidget* parent
 
     auto* status = new QHBoxLayout;
     status->setSpacing(7);
-    status->addWidget(new RunningDot(running, content));
+    status->addWidget(new StatusDot(running ? CardWidgets::systemGreen() : QorvTheme::muted(), 7, content));
     status->addWidget(
         CardWidgets::label(running ? QStringLiteral("Listening on ") + engine.mcpURL() : QStringLiteral("Not running"),
                            AppFont::ui(11), QorvTheme::muted(), content));

@@ -1,10 +1,21 @@
 #include "settings/StatusDot.h"
 
+#include "ui/QorvTheme.h"
+
 #include <QPainter>
 
 StatusDot::StatusDot(StatusTone tone, int diameter, QWidget* parent)
     : QWidget(parent)
     , m_tone(tone)
+    , m_color(ThemeColor::fixed(color(tone).rgb() & 0xFFFFFF))
+{
+    setFixedSize(diameter, diameter);
+}
+
+StatusDot::StatusDot(ThemeColor color, int diameter, QWidget* parent, qreal opacity)
+    : QWidget(parent)
+    , m_color(color)
+    , m_opacity(opacity)
 {
     setFixedSize(diameter, diameter);
 }
@@ -31,6 +42,8 @@ void StatusDot::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(color(m_tone));
+    QColor fill = m_color.resolve(QorvTheme::appearanceOf(this));
+    fill.setAlphaF(float(m_opacity));
+    painter.setBrush(fill);
     painter.drawEllipse(QRectF(rect()));
 }

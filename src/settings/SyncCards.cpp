@@ -7,6 +7,7 @@
 #include "settings/SettingsController.h"
 #include "settings/SettingsDivider.h"
 #include "settings/SettingsRow.h"
+#include "settings/StatusDot.h"
 #include "settings/SyncHealthText.h"
 #include "ui/AppFont.h"
 #include "ui/QorvTheme.h"
@@ -16,53 +17,32 @@
 #include <QDateTime>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 namespace {
-class HealthDot final : public QWidget
+// The dot of a sync run: green when it ended well, the accent while it runs, faint when quiet, red when it failed.
+StatusDot* healthDot(SyncHealthText::Tone tone, QWidget* parent)
 {
-public:
-    HealthDot(SyncHealthText::Tone tone, QWidget* parent)
-        : QWidget(parent)
-        , m_tone(tone)
-    {
-        setFixedSize(7, 7);
-        setObjectName(QStringLiteral("healthDot"));
-        setProperty("tone", int(tone));
+    StatusDot* dot = nullptr;
+    switch (tone) {
+    case SyncHealthText::Tone::Ok:
+        dot = new StatusDot(CardWidgets::successGreen(), 7, parent);
+        break;
+    case SyncHealthText::Tone::Running:
+        dot = new StatusDot(QorvTheme::primary(), 7, parent);
+        break;
+    case SyncHealthText::Tone::Quiet:
+        dot = new StatusDot(QorvTheme::muted(), 7, parent, 0.65);
+        break;
+    case SyncHealthText::Tone::Failed:
+        dot = new StatusDot(CardWidgets::systemRed(), 7, parent);
+        break;
     }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        const Appearance appearance = QorvTheme::appearanceOf(this);
-        QColor color;
-        switch (m_tone) {
-        case SyncHealthText::Tone::Ok:
-            color = CardWidgets::successGreen().resolve(appearance);
-            break;
-        case SyncHealthText::Tone::Running:
-            color = QorvTheme::primary().resolve(appearance);
-            break;
-        case SyncHealthText::Tone::Quiet:
-            color = QorvTheme::muted().resolve(appearance);
-            color.setAlphaF(0.65f);
-            break;
-        case SyncHealthText::Tone::Failed:
-            color = CardWidgets::systemRed().resolve(appearance);
-            break;
-        }
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(color);
-        painter.drawEllipse(rect());
-    }
-
-private:
-    SyncHealthText::Tone m_tone;
-};
+    dot->setObjectName(QStringLiteral("healthDot"));
+    dot->setProperty("tone", int(tone));
+    return dot;
+}
 
 // The engine and inbox cursor lines: a symbol, a title over a one-line detail, 34 high.
 QWidget* infoLine(const QString& symbol, const QString& title, const QString& detail, QWidget* parent)
@@ -92,7 +72,7 @@ QWidget* healthLine(const SyncHealthRow& health, QWidget* parent)
     auto* row = new QHBoxLayout(line);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
-    row->addWidget(new HealthDot(SyncHealthText::statusTone(health.status), line));
+    row->addWidget(healthDot(SyncHealthText::statusTone(health.status), line));
     auto* texts = new QVBoxLayout;
     texts->setSpacing(1);
     texts->addWidget(CardWidgets::label(SyncHealthText::sourceLabel(health.source), AppFont::ui(12, QFont::Medium),

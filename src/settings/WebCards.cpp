@@ -7,6 +7,7 @@
 #include "settings/SettingsController.h"
 #include "settings/SettingsDivider.h"
 #include "settings/SettingsRow.h"
+#include "settings/StatusDot.h"
 #include "ui/AppFont.h"
 #include "ui/QorvTheme.h"
 #include "ui/SymbolLabel.h"
@@ -17,7 +18,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
-#include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -41,32 +41,7 @@ QWidget* listLine(QWidget* leading, const QString& title, const QString& second,
     return line;
 }
 
-class Dot final : public QWidget
-{
-public:
-    Dot(const QColor& color, QWidget* parent)
-        : QWidget(parent)
-        , m_color(color)
-    {
-        setFixedSize(7, 7);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override;
-
-private:
-    QColor m_color;
-};
 } // namespace
-
-void Dot::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(m_color);
-    painter.drawEllipse(rect());
-}
 
 SettingsCard* WebCards::account(SettingsController* controller, QWidget* parent)
 {
@@ -196,15 +171,12 @@ SettingsCard* WebCards::webAccounts(SettingsController* controller, QWidget* par
     }
     for (const WebSync::WebIntegration& integration : shown) {
         const bool connected = integration.status.toUpper() == QLatin1String("CONNECTED");
-        const Appearance appearance = QorvTheme::appearanceOf(content);
-        QColor dot = (connected ? CardWidgets::successGreen() : QorvTheme::muted()).resolve(appearance);
-        if (!connected)
-            dot.setAlphaF(0.5f);
+        auto* dot = new StatusDot(connected ? CardWidgets::successGreen() : QorvTheme::muted(), 7, content,
+                                  connected ? 1.0 : 0.5);
         const QString name = integration.displayName.value_or(integration.username.value_or(integration.type));
         auto* status = CardWidgets::label(CardText::capitalised(integration.status), AppFont::ui(10.5),
                                           connected ? CardWidgets::successGreen() : QorvTheme::muted(), content);
-        column->addWidget(
-            listLine(new Dot(dot, content), name, CardText::capitalised(integration.type), status, content));
+        column->addWidget(listLine(dot, name, CardText::capitalised(integration.type), status, content));
     }
     return CardWidgets::card(SettingsCardHead::webAccounts(), content, parent);
 }
