@@ -32,3 +32,24 @@ std::optional<WAStatus> waStatusFromRawValue(const QString& raw)
     }
     return std::nullopt;
 }
+
+QString waStatusText(WAStatus status)
+{
+    switch (status) {
+    case WAStatus::Stopped:
+        return QStringLiteral("Stopped");
+    case WAStatus::Starting:
+        return QStringLiteral("Starting\u2026");
+    case WAStatus::Connecting:
+        return QStringLiteral("Connecting\u2026");
+    case WAStatus::NeedsQR:
+        return QStringLiteral("Scan QR to link");
+    case WAStatus::Connected:
+        return QStringLiteral("Connected");
+    case WAStatus::LoggedOut:
+        return QStringLiteral("Logged out \u2014 unlink & relink");
+    case WAStatus::Error:
+        return QStringLiteral("Error");
+    }
+    return QStringLiteral("Stopped");
+}

@@ -8,4 +8,6 @@
 enum class WAStatus { Stopped, Starting, Connecting, NeedsQR, Connected, LoggedOut, Error };
 
 QString waStatusRawValue(WAStatus status);
+// What the user reads for the state: "Scan QR to link", "Connected", ...
+QString waStatusText(WAStatus status);
 std::optional<WAStatus> waStatusFromRawValue(const QString& raw);

@@ -113,23 +113,22 @@ struct EngineLook
 
 EngineLook engineLook(const std::optional<WAStatus>& status)
 {
-    switch (status.value_or(WAStatus::Stopped)) {
+    const WAStatus shown = status.value_or(WAStatus::Stopped);
+    switch (shown) {
     case WAStatus::Stopped:
-        return { u"Stopped"_s, systemGray };
+        return { waStatusText(shown), systemGray };
     case WAStatus::Starting:
-        return { u"Starting\u2026"_s, systemOrange };
     case WAStatus::Connecting:
-        return { u"Connecting\u2026"_s, systemOrange };
+        return { waStatusText(shown), systemOrange };
     case WAStatus::NeedsQR:
-        return { u"Scan QR to link"_s, systemBlue };
+        return { waStatusText(shown), systemBlue };
     case WAStatus::Connected:
-        return { u"Connected"_s, systemGreen };
+        return { waStatusText(shown), systemGreen };
     case WAStatus::LoggedOut:
-        return { u"Logged out \u2014 unlink & relink"_s, systemRed };
     case WAStatus::Error:
-        return { u"Error"_s, systemRed };
+        return { waStatusText(shown), systemRed };
     }
-    return { u"Stopped"_s, systemGray };
+    return { waStatusText(WAStatus::Stopped), systemGray };
 }
 } // namespace
 

@@ -7,11 +7,6 @@ bool isPaused(const Account& account)
 {
     return account.paused.value_or(false);
 }
-
-QString starting()
-{
-    return QStringLiteral("Starting…");
-}
 } // namespace
 
 StatusTone AccountRowModel::tone(WAStatus status)
@@ -35,23 +30,7 @@ StatusTone AccountRowModel::tone(WAStatus status)
 
 QString AccountRowModel::overviewStatusText(WAStatus status)
 {
-    switch (status) {
-    case WAStatus::Stopped:
-        return QStringLiteral("Stopped");
-    case WAStatus::Starting:
-        return starting();
-    case WAStatus::Connecting:
-        return QStringLiteral("Connecting…");
-    case WAStatus::NeedsQR:
-        return QStringLiteral("Scan QR to link");
-    case WAStatus::Connected:
-        return QStringLiteral("Connected");
-    case WAStatus::LoggedOut:
-        return QStringLiteral("Logged out — unlink & relink");
-    case WAStatus::Error:
-        return QStringLiteral("Error");
-    }
-    return QString();
+    return waStatusText(status);
 }
 
 QString AccountRowModel::statusText(AccountRowKind kind, const Account& account, const RuntimeState& runtime)
