@@ -7,22 +7,31 @@
 namespace {
 const QString conversationUpsert
     = QStringLiteral("INSERT INTO unified_conversation(id, workspace_id, channel, account_id, external_id, title, "
-                     "last_ts, unread, updated_at)\n"
-                     "VALUES(?,?,?,?,?,?,?,0,?)\n"
+                     "last_ts, unread, contact_id, updated_at)\n"
+                     "VALUES(?,?,?,?,?,?,?,?,?,?)\n"
                      "ON CONFLICT(id) DO UPDATE SET\n"
                      "title=COALESCE(excluded.title, unified_conversation.title),\n"
                      "last_ts=MAX(unified_conversation.last_ts, excluded.last_ts),\n"
+                     "unread=unified_conversation.unread + excluded.unread,\n"
+                     "contact_id=excluded.contact_id,\n"
                      "updated_at=excluded.updated_at;");
 
-const QString messageUpsert
+const QString messageUpsertHead
     = QStringLiteral("INSERT INTO unified_message(id, workspace_id, conversation_id, direction, body, sender, ts, "
-                     "provider_msg_id, media_type, media_path, source, updated_at)\n"
-                     "VALUES(?,?,?,?,?,?,?,?,?,?,?,?)\n"
-                     "ON CONFLICT(id) DO UPDATE SET body=excluded.body,\n"
+                     "provider_msg_id, media_type, media_path, source, updated_at)\nVALUES");
+const QString messageUpsertRow = QStringLiteral("(?,?,?,?,?,?,?,?,?,?,?,?)");
+// Rows of one statement are stored one after the other: a message twice in it is updated by its second row.
+const QString messageUpsertTail
+    = QStringLiteral("\nON CONFLICT(id) DO UPDATE SET body=excluded.body,\n"
                      "media_type=COALESCE(excluded.media_type, unified_message.media_type),\n"
                      "media_path=COALESCE(excluded.media_path, unified_message.media_path),\n"
                      "source=COALESCE(unified_message.source, excluded.source),\n"
                      "updated_at=excluded.updated_at;");
+
+const QString countedHead = QStringLiteral("INSERT OR IGNORE INTO counted_message(message_id) VALUES");
+const QString countedRow = QStringLiteral("(?)");
+// An ignored row (marked before) is not returned.
+const QString countedTail = QStringLiteral(" RETURNING message_id;");
 } // namespace
 
 IngestQueries::IngestQueries(LocalDB& db)
@@ -44,53 +53,54 @@ Result<QString> IngestQueries::ensureContact(const QString& channel, const QStri
     return upsert.contactId;
 }
 
+const QString& IngestQueries::rowsSql(QHash<qsizetype, QString>& made, qsizetype rows, const QString& head,
+                                      const QString& row, const QString& tail)
+{
+    auto found = made.find(rows);
+    if (found == made.end()) {
+        QString sql = head;
+        for (qsizetype i = 0; i < rows; ++i)
+            sql += (i == 0 ? QString() : QStringLiteral(",")) + row;
+        found = made.insert(rows, sql + tail);
+    }
+    return *found;
+}
+
 Result<void> IngestQueries::upsertConversation(const IngestedConversation& c)
 {
     if (!m_statements
              ->write(conversationUpsert,
-                     { c.id, c.workspaceId, c.channel, c.accountId, c.externalId, c.title, c.lastTs, c.updatedAt })
+                     { c.id, c.workspaceId, c.channel, c.accountId, c.externalId, c.title, c.lastTs, c.newUnread,
+                       c.contactId, c.updatedAt })
              .ok())
         return m_db.failure(QStringLiteral("Storing the conversation"));
     return {};
 }
 
-Result<void> IngestQueries::linkConversation(const QString& conversationId, const QString& contactId)
+Result<QSet<QString>> IngestQueries::markCounted(std::span<const QString> messageIds)
 {
-    if (!m_statements
-             ->write(QStringLiteral("UPDATE unified_conversation SET contact_id=? WHERE id=?;"),
-                     { contactId, conversationId })
-             .ok())
-        return m_db.failure(QStringLiteral("Linking the conversation to its contact"));
-    return {};
-}
-
-Result<bool> IngestQueries::markCounted(const QString& messageId)
-{
-    const LocalDB::WriteResult result = m_statements->write(
-        QStringLiteral("INSERT OR IGNORE INTO counted_message(message_id) VALUES(?);"), { messageId });
-    if (!result.ok())
+    QList<DbValue> values;
+    values.reserve(qsizetype(messageIds.size()));
+    for (const QString& id : messageIds)
+        values.append(id);
+    QStringList marked;
+    const QString& sql = rowsSql(m_countedSql, qsizetype(messageIds.size()), countedHead, countedRow, countedTail);
+    if (!m_statements->write(sql, values, marked).ok())
         return m_db.failure(QStringLiteral("Counting the message"));
-    return result.changes > 0;
+    return QSet<QString>(marked.cbegin(), marked.cend());
 }
 
-Result<void> IngestQueries::upsertMessage(const IngestedMessage& m)
+Result<void> IngestQueries::upsertMessages(std::span<const IngestedMessage> messages)
 {
-    if (!m_statements
-             ->write(messageUpsert,
-                     { m.id, m.workspaceId, m.conversationId, m.direction, m.body, m.sender, m.ts, m.providerMsgId,
-                       m.mediaType, m.mediaPath, m.source, m.updatedAt })
-             .ok())
+    QList<DbValue> values;
+    values.reserve(qsizetype(messages.size()) * 12);
+    for (const IngestedMessage& m : messages)
+        values << m.id << m.workspaceId << m.conversationId << m.direction << m.body << m.sender << m.ts
+               << m.providerMsgId << m.mediaType << m.mediaPath << m.source << m.updatedAt;
+    const QString& sql
+        = rowsSql(m_messageSql, qsizetype(messages.size()), messageUpsertHead, messageUpsertRow, messageUpsertTail);
+    if (!m_statements->write(sql, values).ok())
         return m_db.failure(QStringLiteral("Storing the message"));
-    return {};
-}
-
-Result<void> IngestQueries::countUnread(const QString& conversationId)
-{
-    if (!m_statements
-             ->write(QStringLiteral("UPDATE unified_conversation SET unread = unread + 1 WHERE id=?;"),
-                     { conversationId })
-             .ok())
-        return m_db.failure(QStringLiteral("Counting the unread message"));
     return {};
 }
 

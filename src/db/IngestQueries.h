@@ -3,10 +3,13 @@
 #include "base/Result.h"
 #include "db/IngestRows.h"
 
+#include <QHash>
+#include <QSet>
 #include <QString>
 
 #include <memory>
 #include <optional>
+#include <span>
 
 class LocalDB;
 class PreparedStatements;
@@ -27,22 +30,27 @@ public:
     // The contact of a chat handle and its identity in the workspace (see ContactUpsert); gives the contact id.
     Result<QString> ensureContact(const QString& channel, const QString& handle, const std::optional<QString>& title,
                                   const QString& workspaceId, qint64 now);
-    // Keeps a stored title when none is reported, and the later of the two last times.
+    // Keeps a stored title when none is reported and the later of the two last times; links the contact and adds
+    // the new unread messages.
     Result<void> upsertConversation(const IngestedConversation& conversation);
-    Result<void> linkConversation(const QString& conversationId, const QString& contactId);
-    // Marks an inbound message as counted; true when it was not marked before. Engines report messages again
+    // Marks inbound messages as counted; gives those that were not marked before. Engines report messages again
     // (reconnects, history pages) and may store them before they report them, so only this mark tells news.
-    Result<bool> markCounted(const QString& messageId);
-    // A repeat replaces the body and keeps stored media it does not carry, and the first source.
-    Result<void> upsertMessage(const IngestedMessage& message);
-    // One more unread message in the conversation.
-    Result<void> countUnread(const QString& conversationId);
+    Result<QSet<QString>> markCounted(std::span<const QString> messageIds);
+    // A repeat replaces the body and keeps stored media it does not carry, and the first source. The rows go in one
+    // statement: the search index takes a savepoint per statement, which costs more than a row.
+    Result<void> upsertMessages(std::span<const IngestedMessage> messages);
     // True when any conversation of the contact is muted.
     bool isMuted(const QString& contactId);
     // A late, lower status never lowers the stored one.
     Result<void> raiseMessageStatus(const QString& providerMsgId, qint64 status);
 
 private:
+    // The text of a statement over `rows` rows, made once per count.
+    const QString& rowsSql(QHash<qsizetype, QString>& made, qsizetype rows, const QString& head,
+                           const QString& row, const QString& tail);
+
     LocalDB& m_db;
+    QHash<qsizetype, QString> m_messageSql;
+    QHash<qsizetype, QString> m_countedSql;
     std::unique_ptr<PreparedStatements> m_statements;
 };

@@ -4,7 +4,7 @@
 
 #include <optional>
 
-// A conversation as an engine reports it with one of its messages.
+// A conversation as an engine reports it with its messages.
 struct IngestedConversation
 {
     QString id;
@@ -15,6 +15,10 @@ struct IngestedConversation
     std::optional<QString> title;
     qint64 lastTs = 0;
     qint64 updatedAt = 0;
+    // The contact the conversation belongs to.
+    QString contactId;
+    // Messages that are news to the user, added to the stored count.
+    int newUnread = 0;
 };
 
 // A message as an engine reports it.

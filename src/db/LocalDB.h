@@ -61,6 +61,8 @@ public:
     void setPageCacheKiB(int kib);
     // True while a transaction is open on the connection, ours or one SQLite has not ended after a failure.
     bool inTransaction() const;
+    // Moves whenever another connection commits (never for this one's own commits); none when it cannot be read.
+    std::optional<qint64> othersVersion() const;
 
     // ---- Statement runner -----------------------------------------------------------------------------------------
 

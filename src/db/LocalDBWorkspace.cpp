@@ -101,14 +101,22 @@ QString LocalDB::activeWorkspaceId(bool repairIfNeeded)
     return active;
 }
 
-std::optional<LocalDB::FileState> LocalDB::fileState() const
+std::optional<qint64> LocalDB::othersVersion() const
 {
     if (!m_open)
         return std::nullopt;
     Statement statement(m_db, QStringLiteral("PRAGMA data_version;"));
     if (!statement.next())
         return std::nullopt;
-    return FileState { statement.int64(0), sqlite3_total_changes64(m_db) };
+    return statement.int64(0);
+}
+
+std::optional<LocalDB::FileState> LocalDB::fileState() const
+{
+    const std::optional<qint64> version = othersVersion();
+    if (!version)
+        return std::nullopt;
+    return FileState { *version, sqlite3_total_changes64(m_db) };
 }
 
 std::optional<QString> LocalDB::consumeWorkspaceSelectionNotice()

@@ -2,6 +2,8 @@
 
 #include "db/Statement.h"
 
+#include <sqlite3.h>
+
 PreparedStatements::PreparedStatements(LocalDB& db)
     : m_db(db)
 {
@@ -28,6 +30,23 @@ LocalDB::WriteResult PreparedStatements::write(const QString& sql, const QList<D
     statement->bind(values);
     const LocalDB::WriteResult result = m_db.step(*statement, sql);
     // Reset at once, so a kept statement holds no lock between events.
+    statement->reset();
+    return result;
+}
+
+LocalDB::WriteResult PreparedStatements::write(const QString& sql, const QList<DbValue>& values,
+                                               QStringList& returned)
+{
+    Statement* statement = prepared(sql);
+    if (!statement)
+        return m_db.write(sql, values);
+    statement->bind(values);
+    // The first step makes every change; the rows it returns follow one per step.
+    LocalDB::WriteResult result = m_db.step(*statement, sql);
+    while (result.code == SQLITE_ROW) {
+        returned.append(statement->text(0));
+        result = m_db.step(*statement, sql);
+    }
     statement->reset();
     return result;
 }

@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <optional>
@@ -23,6 +24,8 @@ public:
     PreparedStatements& operator=(const PreparedStatements&) = delete;
 
     LocalDB::WriteResult write(const QString& sql, const QList<DbValue>& values);
+    // A write with a RETURNING clause: the first column of each row it returns is appended to `returned`.
+    LocalDB::WriteResult write(const QString& sql, const QList<DbValue>& values, QStringList& returned);
     std::optional<QString> scalar(const QString& sql, const QList<DbValue>& values);
 
 private:

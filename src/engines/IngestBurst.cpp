@@ -12,6 +12,10 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <algorithm>
+#include <span>
+#include <utility>
+
 #include <variant>
 
 namespace {
@@ -31,10 +35,11 @@ bool isFileNameCharacter(QChar c)
 }
 } // namespace
 
-IngestBurst::IngestBurst(LocalDB& db, IngestQueries& writes, const IngestJob& job)
+IngestBurst::IngestBurst(LocalDB& db, IngestQueries& writes, const IngestJob& job, Memory& memory)
     : m_db(db)
     , m_job(job)
     , m_writes(writes)
+    , m_memory(memory)
 {
     m_outcome.accountId = job.accountId;
     m_outcome.bursts = job.bursts;
@@ -45,6 +50,9 @@ std::optional<IngestOutcome> IngestBurst::apply()
     const LocalDB::TransientCheck transient(m_db);
     m_workspaceId = m_db.activeWorkspaceId(true);
     for (const EngineEvent& event : m_job.events) {
+        // Messages gather until another kind of event comes, which then finds them stored, as it would alone.
+        if (!std::holds_alternative<MessageEvent>(event) && !m_pendingMessages.isEmpty() && !flush())
+            return std::nullopt;
         std::visit(Overloaded {
                        [&](const MessageEvent& e) { ingestMessage(e); },
                        [&](const AvatarEvent& e) {
@@ -68,7 +76,7 @@ std::optional<IngestOutcome> IngestBurst::apply()
                                return;
                            counted(ContactQueries(m_db).setContactName(contactIdFor(e.jid), e.name,
                                                                        ContactQueries::NameSource::ContactName));
-                           m_resolvedContacts.clear();
+                           m_memory.resolvedContacts.clear();
                            m_outcome.revisionChanged = true;
                        },
                        [&](const PhoneEvent& e) { ingestPhone(e); },
@@ -81,6 +89,8 @@ std::optional<IngestOutcome> IngestBurst::apply()
         if (transient.failed() || !m_db.inTransaction())
             return std::nullopt;
     }
+    if (!flush() || transient.failed() || !m_db.inTransaction())
+        return std::nullopt;
     return m_outcome;
 }
 
@@ -92,55 +102,133 @@ void IngestBurst::ingestMessage(const MessageEvent& e)
     const qint64 ts = e.ts.value_or(now);
     const std::optional<QString> mediaPath = e.mediaPath ? acceptedPath(*e.mediaPath, "message") : std::nullopt;
 
-    // The engines write the same file: both upserts accept a row that an engine stored first.
-    const bool conversationStored = counted(m_writes.upsertConversation(
-        { conversationId, m_workspaceId, m_job.channel, m_job.slug, e.convExternalId, e.convTitle, ts, now }));
-    if (conversationStored) {
-        const QString handleKey = m_job.channel + u'\n' + e.convExternalId;
-        auto resolved = m_resolvedContacts.find(handleKey);
-        if (resolved == m_resolvedContacts.end() || resolved->first != e.convTitle) {
-            const Result<QString> contact
-                = m_writes.ensureContact(m_job.channel, e.convExternalId, e.convTitle, m_workspaceId, now);
-            counted(contact);
-            // As before a failed write: the id is the contact's all the same, so the conversation still links.
-            resolved = m_resolvedContacts.insert(handleKey,
-                                                 { e.convTitle, contact.valueOr(contactIdFor(e.convExternalId)) });
-        }
-        const QString contactId = resolved->second;
-        if (m_linkedConversations.value(conversationId) != contactId) {
-            counted(m_writes.linkConversation(conversationId, contactId));
-            m_linkedConversations.insert(conversationId, contactId);
-        }
+    const QString handleKey = m_job.channel + u'\n' + e.convExternalId;
+    auto resolved = m_memory.resolvedContacts.find(handleKey);
+    if (resolved == m_memory.resolvedContacts.end() || resolved->first != e.convTitle) {
+        const Result<QString> contact
+            = m_writes.ensureContact(m_job.channel, e.convExternalId, e.convTitle, m_workspaceId, now);
+        counted(contact);
+        // As before a failed write: the id is the contact's all the same, so the conversation still links.
+        resolved = m_memory.resolvedContacts.insert(handleKey,
+                                                    { e.convTitle, contact.valueOr(contactIdFor(e.convExternalId)) });
     }
 
-    const bool stored
-        = counted(m_writes.upsertMessage({ messageId, m_workspaceId, conversationId, e.direction, e.body, e.sender, ts,
-                                           e.providerMsgId, e.mediaType, mediaPath, u"local"_s, now }));
+    // The engines write the same file: the upserts accept rows that an engine stored first.
+    auto place = m_conversationPlaces.constFind(conversationId);
+    if (place == m_conversationPlaces.cend()) {
+        place = m_conversationPlaces.insert(conversationId, m_pendingConversations.size());
+        m_pendingConversations.append(
+            { conversationId, m_workspaceId, m_job.channel, m_job.slug, e.convExternalId, e.convTitle, ts, now });
+    }
+    IngestedConversation& conversation = m_pendingConversations[*place];
+    if (e.convTitle)
+        conversation.title = e.convTitle;
+    conversation.lastTs = std::max(conversation.lastTs, ts);
+    conversation.updatedAt = now;
+    conversation.contactId = resolved->second;
+
+    m_pendingMessages.append({ { messageId, m_workspaceId, conversationId, e.direction, e.body, e.sender, ts,
+                                 e.providerMsgId, e.mediaType, mediaPath, u"local"_s, now },
+                               e.direction == u"IN"_s,
+                               e.historical,
+                               *place,
+                               contactIdFor(e.convExternalId),
+                               e.convTitle.value_or(e.sender.value_or(e.convExternalId)) });
     if (mediaPath)
         m_outcome.mediaChanges.append({ messageId, std::nullopt });
+    m_outcome.revisionChanged = true;
+}
 
-    // Historical messages are marked too, so that the same message reported live later is no news.
-    if (stored && e.direction == u"IN"_s) {
-        const Result<bool> first = m_writes.markCounted(messageId);
-        if (counted(first) && *first && !e.historical) {
-            counted(m_writes.countUnread(conversationId));
-            const QString contactId = contactIdFor(e.convExternalId);
-            if (!isMuted(contactId)) {
-                const QString name = e.convTitle.value_or(e.sender.value_or(e.convExternalId));
-                m_outcome.notifications.append({ contactId, name, m_job.channel, e.body });
+template<class Write> bool IngestBurst::inRuns(qsizetype total, Write write)
+{
+    const LocalDB::TransientCheck transient(m_db);
+    qsizetype from = 0;
+    for (const qsizetype run : { 64, 16, 4, 1 }) {
+        for (; total - from >= run; from += run) {
+            if (write(from, run))
+                continue;
+            if (transient.failed() || !m_db.inTransaction())
+                return false;
+            for (qsizetype i = from; run > 1 && i < from + run; ++i) {
+                if (!write(i, 1) && (transient.failed() || !m_db.inTransaction()))
+                    return false;
             }
         }
     }
-    m_outcome.revisionChanged = true;
+    return true;
+}
+
+bool IngestBurst::flush()
+{
+    const QList<PendingMessage> messages = std::exchange(m_pendingMessages, {});
+    QList<IngestedConversation> conversations = std::exchange(m_pendingConversations, {});
+    m_conversationPlaces.clear();
+    if (messages.isEmpty())
+        return true;
+
+    QList<IngestedMessage> rows;
+    rows.reserve(messages.size());
+    for (const PendingMessage& message : messages)
+        rows.append(message.row);
+    QList<bool> stored(messages.size(), false);
+    const bool messagesWritten = inRuns(rows.size(), [&](qsizetype from, qsizetype count) {
+        const Result<void> result = m_writes.upsertMessages(std::span(rows).subspan(from, count));
+        // A run that fails is written again one by one: only those count as failed writes.
+        if (count == 1)
+            counted(result);
+        std::fill_n(stored.begin() + from, count, result.ok());
+        return result.ok();
+    });
+    if (!messagesWritten)
+        return false;
+
+    // Historical messages are marked too, so that the same message reported live later is no news.
+    QList<qsizetype> inbound;
+    QStringList inboundIds;
+    for (qsizetype i = 0; i < messages.size(); ++i) {
+        if (stored.at(i) && messages.at(i).inbound) {
+            inbound.append(i);
+            inboundIds.append(messages.at(i).row.id);
+        }
+    }
+    QSet<QString> marked;
+    const bool countedWritten = inRuns(inboundIds.size(), [&](qsizetype from, qsizetype count) {
+        const Result<QSet<QString>> result = m_writes.markCounted(std::span(inboundIds).subspan(from, count));
+        if (count == 1)
+            counted(result);
+        if (result.ok())
+            marked.unite(*result);
+        return result.ok();
+    });
+    if (!countedWritten)
+        return false;
+
+    for (const qsizetype i : std::as_const(inbound)) {
+        const PendingMessage& message = messages.at(i);
+        // Marked now, and once: a message twice in the burst is news the first time only.
+        if (!marked.remove(message.row.id) || message.historical)
+            continue;
+        ++conversations[message.conversation].newUnread;
+        if (!isMuted(message.contactId))
+            m_outcome.notifications.append({ message.contactId, message.name, m_job.channel, message.row.body });
+    }
+
+    const LocalDB::TransientCheck transient(m_db);
+    for (const IngestedConversation& conversation : std::as_const(conversations)) {
+        counted(m_writes.upsertConversation(conversation));
+        if (transient.failed() || !m_db.inTransaction())
+            return false;
+    }
+    return true;
 }
 
 bool IngestBurst::isMuted(const QString& contactId)
 {
-    const auto known = m_muted.constFind(contactId);
-    if (known != m_muted.cend())
+    const auto known = m_memory.muted.constFind(contactId);
+    if (known != m_memory.muted.cend())
         return *known;
     const bool muted = m_writes.isMuted(contactId);
-    m_muted.insert(contactId, muted);
+    m_memory.muted.insert(contactId, muted);
     return muted;
 }
 
@@ -151,7 +239,7 @@ void IngestBurst::ingestPhone(const PhoneEvent& e)
         return;
     const QString contactId = contactIdFor(e.jid);
     counted(ContactQueries(m_db).setContactName(contactId, entry->name, ContactQueries::NameSource::AddressBook));
-    m_resolvedContacts.clear();
+    m_memory.resolvedContacts.clear();
     if (!entry->image.isEmpty()) {
         if (const std::optional<QString> path = writeAddressBookPhoto(e.jid, entry->image))
             counted(ContactQueries(m_db).setContactAvatar(contactId, *path));

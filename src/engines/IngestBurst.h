@@ -5,6 +5,7 @@
 #include "engines/IngestJob.h"
 
 #include <QHash>
+#include <QList>
 #include <QString>
 
 #include <optional>
@@ -19,8 +20,24 @@ class LocalDB;
 class IngestBurst final
 {
 public:
+    // What one burst learnt that spares the next one writes: which contact a chat handle resolved to under which
+    // title, and which contacts are muted. It holds while only the bursts write the file; the caller forgets it when
+    // another connection committed, a burst was rolled back, or it has grown old (a resolve also marks the contact as
+    // recently active).
+    struct Memory
+    {
+        // Channel and handle -> the title they were last resolved with and the contact that gave.
+        QHash<QString, std::pair<std::optional<QString>, QString>> resolvedContacts;
+        QHash<QString, bool> muted;
+        void forget()
+        {
+            resolvedContacts.clear();
+            muted.clear();
+        }
+    };
+
     // `writes` keeps its statements prepared over `db` from one burst to the next.
-    IngestBurst(LocalDB& db, IngestQueries& writes, const IngestJob& job);
+    IngestBurst(LocalDB& db, IngestQueries& writes, const IngestJob& job, Memory& memory);
 
     // Applies every event. A write that fails for good fails alone, as it would without the transaction; none
     // when a statement failed for a cause that may pass (a busy or full file, an I/O error) or the transaction
@@ -41,7 +58,25 @@ private:
         return result.ok();
     }
 
+    // A message waiting for the next flush with what its counting needs.
+    struct PendingMessage
+    {
+        IngestedMessage row;
+        bool inbound = false;
+        bool historical = false;
+        qsizetype conversation = 0; // its place in m_pendingConversations
+        QString contactId;
+        QString name;
+    };
+
     void ingestMessage(const MessageEvent& event);
+    // Writes the messages and conversations gathered since the last flush: messages in a few statements, then
+    // their counted marks, then each conversation once with its new unread messages. False when a statement failed
+    // for a cause that may pass.
+    bool flush();
+    // Runs `write(from, count)` over `total` items in runs of 64, 16, 4 and 1 (each run size one kept statement); a
+    // run that fails for good is written again item by item, so only the failing item fails.
+    template<class Write> bool inRuns(qsizetype total, Write write);
     void ingestPhone(const PhoneEvent& event);
     void ingestMedia(const MediaEvent& event);
     void ingestSendAck(const SendAckEvent& event);
@@ -54,14 +89,12 @@ private:
     LocalDB& m_db;
     const IngestJob& m_job;
     IngestQueries& m_writes;
+    Memory& m_memory;
     IngestOutcome m_outcome;
     QString m_workspaceId;
-    // Channel and handle -> the title they were last resolved with in this burst and the contact that gave.
-    // Resolving them again with the same title changes nothing, until a name event of the burst renames a contact.
-    QHash<QString, std::pair<std::optional<QString>, QString>> m_resolvedContacts;
-    // Conversation id -> the contact it was linked to in this burst.
-    QHash<QString, QString> m_linkedConversations;
-    // Nothing in a burst mutes or unmutes a contact.
-    QHash<QString, bool> m_muted;
+    QList<PendingMessage> m_pendingMessages;
+    QList<IngestedConversation> m_pendingConversations;
+    // Conversation id -> its place in m_pendingConversations.
+    QHash<QString, qsizetype> m_conversationPlaces;
     int m_failedWrites = 0;
 };

@@ -156,11 +156,19 @@ bool IngestWorker::store(const IngestJob& job, IngestOutcome& outcome)
     LocalDB::Transaction transaction(db);
     if (!transaction.isActive())
         return false;
-    IngestBurst burst(db, *m_writes, job);
+    // Under the write lock: nobody else writes while the burst runs.
+    const std::optional<qint64> version = db.othersVersion();
+    if (!version || version != m_memoryVersion || m_clock.elapsed() - m_memorySinceMs > memoryLifetimeMs) {
+        m_memory.forget();
+        m_memorySinceMs = m_clock.elapsed();
+    }
+    m_memoryVersion = std::nullopt;
+    IngestBurst burst(db, *m_writes, job, m_memory);
     std::optional<IngestOutcome> applied = burst.apply();
-    // Leaving the scope without a commit rolls back whatever of the burst was written.
+    // Leaving the scope without a commit rolls back whatever of the burst was written, and what it remembered.
     if (!applied || !transaction.commit())
         return false;
+    m_memoryVersion = version;
     if (burst.failedWrites() > 0)
         qWarning("IngestWorker.store: %d write(s) for the %d event(s) of %s failed", burst.failedWrites(),
                  int(job.events.size()), qUtf8Printable(job.slug));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engines/IngestBurst.h"
 #include "engines/IngestJob.h"
 
 #include <QElapsedTimer>
@@ -10,6 +11,7 @@
 #include <QUuid>
 
 #include <memory>
+#include <optional>
 
 class IngestQueries;
 class LocalDB;
@@ -38,6 +40,8 @@ public:
     static constexpr qint64 maxRetryDelayMs = 2000;
     // Events stored in one transaction at most: the engines write the same file and wait while it is held.
     static constexpr qsizetype maxEventsPerTransaction = 1000;
+    // What the bursts remember of each other is forgotten this often at least.
+    static constexpr qint64 memoryLifetimeMs = 1000;
 
     // `databasePath` is the application's file, whose schema is already in place. `home` is the thread that takes
     // the worker back at finish() and deletes it.
@@ -81,5 +85,9 @@ private:
     QHash<QUuid, Waiting> m_waiting;
     QTimer* m_retryTimer;
     bool m_drainPosted = false;
+    IngestBurst::Memory m_memory;
+    // Other connections' commits as of the last commit of ours, and when the memory was started.
+    std::optional<qint64> m_memoryVersion;
+    qint64 m_memorySinceMs = 0;
     QElapsedTimer m_clock;
 };

@@ -668,19 +668,71 @@ private slots:
         QCOMPARE(f.badge.counts(), QList<int>({ 100 }));
     }
 
+    void failingStatementFailsAloneInItsBurst_data()
+    {
+        QTest::addColumn<int>("messages");
+        QTest::addColumn<int>("bad");
+        QTest::newRow("three messages") << 3 << 1;
+        // Stored many rows to a statement: the statement that holds the refused row is written again row by row.
+        QTest::newRow("inside a run of many") << 90 << 40;
+    }
+
     void failingStatementFailsAloneInItsBurst()
     {
+        QFETCH(int, messages);
+        QFETCH(int, bad);
         EngineFixture f;
         const Account account = started(f);
         QVERIFY(f.database.engineExec(
             u"CREATE TRIGGER refuse BEFORE INSERT ON unified_message WHEN NEW.provider_msg_id='BAD' "
             "BEGIN SELECT RAISE(ABORT, 'refused'); END;"_s));
+        QList<QByteArray> burst;
+        for (int i = 0; i < messages; ++i)
+            burst << message(i == bad ? u"BAD"_s : u"M%1"_s.arg(i));
 
-        feed(f, account, { message(u"A"_s), message(u"BAD"_s), message(u"C"_s) });
+        feed(f, account, burst);
 
-        QCOMPARE(f.database.engineScalar(u"SELECT group_concat(provider_msg_id) FROM unified_message"_s), u"A,C"_s);
+        QCOMPARE(f.database.engineScalar(u"SELECT COUNT(*) FROM unified_message"_s), QString::number(messages - 1));
+        QCOMPARE(f.database.engineScalar(u"SELECT COUNT(*) FROM unified_message WHERE provider_msg_id='BAD'"_s),
+                 u"0"_s);
+        QCOMPARE(unread(f), QString::number(messages - 1));
+        QTRY_COMPARE(f.manager.unreadTotal(), messages - 1);
+    }
+
+    void messagesOfOneBurstCountOnceEach()
+    {
+        EngineFixture f;
+        const Account account = started(f);
+
+        feed(f, account,
+             { message(u"R1"_s), message(u"R1"_s, { { "body", "edited" } }),
+               message(u"R2"_s, { { "historical", true } }), message(u"R3"_s, { { "direction", "OUT" } }),
+               message(u"R4"_s, { { "convTitle", "Ada" } }), message(u"R5"_s) });
+
+        QCOMPARE(f.database.engineScalar(u"SELECT group_concat(provider_msg_id || ':' || body) FROM "
+                                         "(SELECT * FROM unified_message ORDER BY provider_msg_id)"_s),
+                 u"R1:edited,R2:hello,R3:hello,R4:hello,R5:hello"_s);
+        QCOMPARE(unread(f), u"3"_s);
+        QCOMPARE(f.database.engineScalar(u"SELECT COUNT(*) FROM counted_message"_s), u"4"_s);
+        // A later message without a title keeps the one an earlier message of the burst gave.
+        QCOMPARE(f.database.engineScalar(u"SELECT title || '|' || contact_id FROM unified_conversation"_s),
+                 u"Ada|"_s + contact);
+    }
+
+    void muteBetweenBurstsSilencesTheNextMessage()
+    {
+        EngineFixture f;
+        const Account account = started(f);
+        feed(f, account, { message(u"A"_s) });
+        QCOMPARE(f.desktop.posted().size(), 1);
+        f.scheduler.advance(Notifier::quietIntervalMs + 1000);
+
+        // Written by the application's connection while the worker remembers the contact as not muted.
+        QVERIFY(ContactQueries(*f.manager.db()).setMuted(contact, true).ok());
+        feed(f, account, { message(u"B"_s) });
+
+        QCOMPARE(f.desktop.posted().size(), 1);
         QCOMPARE(unread(f), u"2"_s);
-        QTRY_COMPARE(f.manager.unreadTotal(), 2);
     }
 
     void eventsOfAnAccountWithoutACopyUseItsIdAndWhatsApp()
