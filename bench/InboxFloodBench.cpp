@@ -97,6 +97,36 @@ bool lastMessageStored(LocalDB& reader)
         .has_value();
 }
 
+// A timer that records how late each of its ticks came: how long the GUI thread did not answer.
+class StallProbe
+{
+public:
+    StallProbe()
+    {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        m_timer.setInterval(probeMs);
+        QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [this] {
+            const qint64 now = m_clock.nsecsElapsed();
+            m_lateness << std::max(0.0, double(now - m_lastTick) / 1e6 - probeMs);
+            m_lastTick = now;
+        });
+    }
+    void start()
+    {
+        m_clock.start();
+        m_lastTick = 0;
+        m_timer.start();
+    }
+    void stop() { m_timer.stop(); }
+    const QList<double>& lateness() const { return m_lateness; }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    qint64 m_lastTick = 0;
+    QList<double> m_lateness;
+};
+
 struct FloodResult
 {
     double seconds = 0;
@@ -154,17 +184,7 @@ FloodResult flood(bool withInbox, bool sameNames)
                          [&result] { ++result.reloads; });
     }
 
-    QList<double> lateness;
-    QElapsedTimer probeClock;
-    QTimer probe;
-    probe.setTimerType(Qt::PreciseTimer);
-    probe.setInterval(probeMs);
-    qint64 lastTick = 0;
-    QObject::connect(&probe, &QTimer::timeout, &probe, [&] {
-        const qint64 now = probeClock.nsecsElapsed();
-        lateness << std::max(0.0, double(now - lastTick) / 1e6 - probeMs);
-        lastTick = now;
-    });
+    StallProbe probe;
 
     QEventLoop loop;
     QElapsedTimer clock;
@@ -174,8 +194,6 @@ FloodResult flood(bool withInbox, bool sameNames)
                      [&](const QUuid&, const QList<EngineEvent>& events) {
                          if (handed == 0) {
                              clock.start();
-                             probeClock.start();
-                             lastTick = 0;
                              probe.start();
                          }
                          for (const EngineEvent& event : events)
@@ -209,6 +227,7 @@ FloodResult flood(bool withInbox, bool sameNames)
         && reader.scalar(u"SELECT COUNT(*) FROM unified_message;"_s).value_or(QString()).toInt() == floodMessages;
     result.seconds = result.complete ? double(storedAt) / 1000 : 0;
     // The watch after the last message counts too: it holds the list's last reloads.
+    const QList<double>& lateness = probe.lateness();
     result.worstStallMs = lateness.isEmpty() ? 0 : *std::max_element(lateness.cbegin(), lateness.cend());
     result.p99StallMs = percentile(lateness, 0.99);
 
@@ -268,6 +287,24 @@ void floodWithoutScreen(benchmark::State& state)
         report(state, "flood with no screen", flood(false, false));
 }
 BENCHMARK(floodWithoutScreen)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+// What the machine itself adds: the same probe over an idle event loop, as long as a flood lasts. Its worst lateness
+// is the floor under the stalls measured above.
+void probeWithNothingRunning(benchmark::State& state)
+{
+    for (auto _ : state) {
+        StallProbe probe;
+        QEventLoop loop;
+        QTimer::singleShot(5000, &loop, &QEventLoop::quit);
+        probe.start();
+        loop.exec();
+        probe.stop();
+        const QList<double>& lateness = probe.lateness();
+        const double worst = lateness.isEmpty() ? 0 : *std::max_element(lateness.cbegin(), lateness.cend());
+        state.counters["worst_stall_ms"] = worst;
+        std::printf("idle event loop for 5 s: stall worst %.1f ms, p99 %.1f ms\n", worst, percentile(lateness, 0.99));
+    }
+}
+BENCHMARK(probeWithNothingRunning)->Iterations(1)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv)
