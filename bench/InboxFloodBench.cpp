@@ -23,6 +23,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
@@ -97,6 +98,58 @@ bool lastMessageStored(LocalDB& reader)
         .has_value();
 }
 
+// The application with a clock on every event the GUI thread handles: the longest one tells the stalls of our own
+// work from those of a machine that did not run the thread.
+class TimedApplication final : public QApplication
+{
+public:
+    using QApplication::QApplication;
+
+    bool notify(QObject* receiver, QEvent* event) override
+    {
+        if (!m_timing || QThread::currentThread() != thread())
+            return QApplication::notify(receiver, event);
+        QElapsedTimer clock;
+        clock.start();
+        // Nested events (a paint inside a layout) count within the outermost one.
+        ++m_depth;
+        // Named before it is handled: a handler may delete the receiver.
+        const char* type = receiver->metaObject()->className();
+        const char* owner = receiver->parent() ? receiver->parent()->metaObject()->className() : "none";
+        const int kind = event->type();
+        const bool handled = QApplication::notify(receiver, event);
+        if (--m_depth == 0 && clock.nsecsElapsed() > m_longestNs) {
+            m_longestNs = clock.nsecsElapsed();
+            m_longest = QStringLiteral("%1 in %2, event type %3").arg(QLatin1String(type), QLatin1String(owner)).arg(kind);
+        }
+        return handled;
+    }
+
+    void startTiming()
+    {
+        m_longestNs = 0;
+        m_timing = true;
+    }
+    double stopTiming()
+    {
+        m_timing = false;
+        return double(m_longestNs) / 1e6;
+    }
+    // The receiver of the longest event and its kind.
+    const QString& longest() const { return m_longest; }
+
+private:
+    bool m_timing = false;
+    int m_depth = 0;
+    qint64 m_longestNs = 0;
+    QString m_longest;
+};
+
+TimedApplication* timedApp()
+{
+    return static_cast<TimedApplication*>(QCoreApplication::instance());
+}
+
 // A timer that records how late each of its ticks came: how long the GUI thread did not answer.
 class StallProbe
 {
@@ -131,6 +184,8 @@ struct FloodResult
 {
     double seconds = 0;
     double worstStallMs = 0;
+    double longestEventMs = 0;
+    QString longestEvent;
     double p99StallMs = 0;
     double listCaughtUpMs = -1;
     int reloads = 0;
@@ -193,6 +248,7 @@ FloodResult flood(bool withInbox, bool sameNames)
     QObject::connect(manager.get(), &EngineManager::eventsReceived, &loop,
                      [&](const QUuid&, const QList<EngineEvent>& events) {
                          if (handed == 0) {
+                             timedApp()->startTiming();
                              clock.start();
                              probe.start();
                          }
@@ -222,6 +278,8 @@ FloodResult flood(bool withInbox, bool sameNames)
     manager->start(account);
     loop.exec();
     probe.stop();
+    result.longestEventMs = timedApp()->stopTiming();
+    result.longestEvent = timedApp()->longest();
 
     result.complete = storedAt >= 0
         && reader.scalar(u"SELECT COUNT(*) FROM unified_message;"_s).value_or(QString()).toInt() == floodMessages;
@@ -252,13 +310,15 @@ void report(benchmark::State& state, const char* what, const FloodResult& r)
     state.SetIterationTime(r.seconds);
     state.counters["msgs_per_s"] = rate;
     state.counters["worst_stall_ms"] = r.worstStallMs;
+    state.counters["longest_event_ms"] = r.longestEventMs;
     if (!r.complete) {
         state.SkipWithError("the flood did not reach the database within the time limit");
         return;
     }
     std::printf("%s: %d messages over %d chats in %.2f s = %.0f msgs/s (target >= 20000); GUI stall worst %.1f ms, "
-                "p99 %.1f ms (target < 100 ms)",
-                what, floodMessages, floodChats, r.seconds, rate, r.worstStallMs, r.p99StallMs);
+                "p99 %.1f ms (target < 100 ms), longest event handled %.1f ms (%s)",
+                what, floodMessages, floodChats, r.seconds, rate, r.worstStallMs, r.p99StallMs, r.longestEventMs,
+                qPrintable(r.longestEvent));
     if (r.listCaughtUpMs >= 0 || r.reloads > 0)
         std::printf("; list showed the last message %.0f ms after it was stored, %d list reloads applied, %d markRead "
                     "commands",
@@ -314,7 +374,7 @@ int main(int argc, char** argv)
     QTemporaryDir home;
     for (const char* variable : { "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR", "XDG_CACHE_HOME" })
         qputenv(variable, home.path().toUtf8());
-    QApplication app(argc, argv);
+    TimedApplication app(argc, argv);
     QApplication::setOrganizationName(u"Pavonet"_s);
     QApplication::setApplicationName(u"Pavonet"_s);
     return BenchRatio::runAndPrint(
