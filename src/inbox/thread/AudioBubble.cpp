@@ -215,7 +215,7 @@ QWidget* AudioBubble::transcriptControl(const Speech& speech, int innerWidth)
             = plainButton(QStringLiteral("externaldrive.badge.plus"), QString(), muted, controlSize, control);
         drive->setEnabled(false);
         row->addWidget(drive);
-        row->addWidget(label(speech.state.spec.displayName + QStringLiteral(" unavailable"), muted,
+        row->addWidget(label(speech.state.model.displayName + QStringLiteral(" unavailable"), muted,
                              QStringLiteral("missingModel")));
         auto* settings = plainButton(QString(), QStringLiteral("Settings"), primary, controlSize, control);
         settings->setObjectName(QStringLiteral("openSettings"));

@@ -27,9 +27,9 @@ void AudioTranscriptions::transcribe(const UnifiedMsgRow& msg)
         return setState(id, { AudioTranscriptionState::Kind::Error, missingFileText, {}, 0 });
     if (!m_speech)
         return setState(id, { AudioTranscriptionState::Kind::MissingModel, {}, SpeechModelSpec::builtIn(), 0 });
-    const SpeechModelSpec spec = m_speech->preferredModel();
-    if (!m_speech->store().installedModel(spec))
-        return setState(id, { AudioTranscriptionState::Kind::MissingModel, {}, spec, 0 });
+    const SpeechModelSpec model = m_speech->preferredModel();
+    if (!m_speech->store().installedModel(model))
+        return setState(id, { AudioTranscriptionState::Kind::MissingModel, {}, model, 0 });
     // Still running from before the thread was left and opened again: it reports here when it ends.
     if (m_running.contains(id))
         return setState(id, { AudioTranscriptionState::Kind::Loading, {}, {}, 0 });
@@ -38,7 +38,7 @@ void AudioTranscriptions::transcribe(const UnifiedMsgRow& msg)
     SpeechCancellation cancellation;
     m_running.insert(id, cancellation);
     m_speech->transcribe(
-        *msg.mediaPath, std::nullopt, spec, this,
+        *msg.mediaPath, std::nullopt, model, this,
         [this, msg, cancellation](const SpeechOutcome& outcome) {
             if (m_running.value(msg.id).flag() == cancellation.flag())
                 m_running.remove(msg.id);

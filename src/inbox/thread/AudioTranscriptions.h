@@ -20,7 +20,7 @@ struct AudioTranscriptionState
     // Error: the message to show.
     QString message;
     // Missing model: the model that is missing.
-    SpeechModelSpec spec;
+    SpeechModelSpec model;
     // Loading: the part of the file decoded so far, 0 to 1.
     double progress = 0;
 

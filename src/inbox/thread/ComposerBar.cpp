@@ -469,7 +469,7 @@ void ComposerBar::refreshDictation()
     case ComposerDictation::Kind::MissingModel:
         symbol = QStringLiteral("externaldrive.badge.plus");
         symbolColor = primary;
-        text = QStringLiteral("Download ") + state.spec.displayName
+        text = QStringLiteral("Download ") + state.model.displayName
             + QStringLiteral(" in Settings for local dictation.");
         action = QStringLiteral("Settings");
         break;

@@ -29,9 +29,9 @@ void ComposerDictation::fileFinished(const QString& path, bool complete)
     if (!complete)
         return setState({ Kind::Error, SpeechTranscriberError::emptyTranscript().message, {} });
     const SpeechCancellation task = *m_task;
-    const SpeechModelSpec spec = preferredModel();
+    const SpeechModelSpec model = preferredModel();
     m_speech->transcribe(
-        path, std::nullopt, spec, this,
+        path, std::nullopt, model, this,
         [this, task, path](const SpeechOutcome& outcome) {
             // A dropped task changes nothing: whoever dropped it has set the state already.
             if (task.isCancelled())
@@ -72,9 +72,9 @@ void ComposerDictation::startIfNeeded()
 {
     if (m_voice.recording() || m_state.kind == Kind::Recording || m_state.kind == Kind::Transcribing)
         return;
-    const SpeechModelSpec spec = preferredModel();
-    if (!m_speech || !m_speech->store().installedModel(spec))
-        return setState({ Kind::MissingModel, {}, spec });
+    const SpeechModelSpec model = preferredModel();
+    if (!m_speech || !m_speech->store().installedModel(model))
+        return setState({ Kind::MissingModel, {}, model });
     setState({ Kind::Recording, {}, {} });
     m_discardNextBegin = false;
     m_recordedThisPress = false;

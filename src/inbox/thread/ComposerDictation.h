@@ -31,7 +31,7 @@ public:
         Kind kind = Kind::Idle;
         // Inserted: the transcript; error: the message.
         QString text;
-        SpeechModelSpec spec;
+        SpeechModelSpec model;
         bool operator==(const State&) const = default;
     };
 

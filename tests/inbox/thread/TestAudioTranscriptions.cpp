@@ -113,7 +113,7 @@ private slots:
         transcriptions.setSpeech(nullptr);
         transcriptions.transcribe(voiceNote());
         QCOMPARE(transcriptions.state(QStringLiteral("wa:msg:1")).kind, Kind::MissingModel);
-        QCOMPARE(transcriptions.state(QStringLiteral("wa:msg:1")).spec, SpeechModelSpec::builtIn());
+        QCOMPARE(transcriptions.state(QStringLiteral("wa:msg:1")).model, SpeechModelSpec::builtIn());
         m_recognizer.answer(QStringLiteral("ok"));
     }
 };

@@ -152,7 +152,7 @@ private slots:
         rig.dictation.setSpeech(nullptr);
         rig.dictation.startIfNeeded();
         QCOMPARE(rig.dictation.state().kind, Kind::MissingModel);
-        QCOMPARE(rig.dictation.state().spec, SpeechModelSpec::builtIn());
+        QCOMPARE(rig.dictation.state().model, SpeechModelSpec::builtIn());
         QCOMPARE(rig.log.made.size(), captures);
         QCOMPARE(rig.permission.pendingCount(), 0);
     }
