@@ -42,15 +42,14 @@ IngestQueries::IngestQueries(LocalDB& db)
 
 IngestQueries::~IngestQueries() = default;
 
-Result<QString> IngestQueries::ensureContact(const QString& channel, const QString& handle,
-                                             const std::optional<QString>& title, const QString& workspaceId,
-                                             qint64 now)
+Result<void> IngestQueries::ensureContact(const QString& channel, const QString& handle,
+                                          const std::optional<QString>& title, const QString& workspaceId, qint64 now)
 {
     const ContactUpsert upsert = ContactUpsert::make(channel, handle, title, workspaceId, now);
     if (!m_statements->write(upsert.contact.sql, upsert.contact.values).ok()
         || !m_statements->write(upsert.identity.sql, upsert.identity.values).ok())
         return m_db.failure(QStringLiteral("Storing the contact"));
-    return upsert.contactId;
+    return {};
 }
 
 const QString& IngestQueries::rowsSql(QHash<qsizetype, QString>& made, qsizetype rows, const QString& head,

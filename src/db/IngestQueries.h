@@ -27,9 +27,9 @@ public:
     IngestQueries(const IngestQueries&) = delete;
     IngestQueries& operator=(const IngestQueries&) = delete;
 
-    // The contact of a chat handle and its identity in the workspace (see ContactUpsert); gives the contact id.
-    Result<QString> ensureContact(const QString& channel, const QString& handle, const std::optional<QString>& title,
-                                  const QString& workspaceId, qint64 now);
+    // The contact of a chat handle and its identity in the workspace (see ContactUpsert).
+    Result<void> ensureContact(const QString& channel, const QString& handle, const std::optional<QString>& title,
+                               const QString& workspaceId, qint64 now);
     // Keeps a stored title when none is reported and the later of the two last times; links the contact and adds
     // the new unread messages.
     Result<void> upsertConversation(const IngestedConversation& conversation);
@@ -46,8 +46,8 @@ public:
 
 private:
     // The text of a statement over `rows` rows, made once per count.
-    const QString& rowsSql(QHash<qsizetype, QString>& made, qsizetype rows, const QString& head,
-                           const QString& row, const QString& tail);
+    const QString& rowsSql(QHash<qsizetype, QString>& made, qsizetype rows, const QString& head, const QString& row,
+                           const QString& tail);
 
     LocalDB& m_db;
     QHash<qsizetype, QString> m_messageSql;

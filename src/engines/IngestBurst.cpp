@@ -103,14 +103,10 @@ void IngestBurst::ingestMessage(const MessageEvent& e)
     const std::optional<QString> mediaPath = e.mediaPath ? acceptedPath(*e.mediaPath, "message") : std::nullopt;
 
     const QString handleKey = m_job.channel + u'\n' + e.convExternalId;
-    auto resolved = m_memory.resolvedContacts.find(handleKey);
-    if (resolved == m_memory.resolvedContacts.end() || resolved->first != e.convTitle) {
-        const Result<QString> contact
-            = m_writes.ensureContact(m_job.channel, e.convExternalId, e.convTitle, m_workspaceId, now);
-        counted(contact);
-        // As before a failed write: the id is the contact's all the same, so the conversation still links.
-        resolved = m_memory.resolvedContacts.insert(handleKey,
-                                                    { e.convTitle, contact.valueOr(contactIdFor(e.convExternalId)) });
+    const auto resolved = m_memory.resolvedContacts.constFind(handleKey);
+    if (resolved == m_memory.resolvedContacts.cend() || *resolved != e.convTitle) {
+        counted(m_writes.ensureContact(m_job.channel, e.convExternalId, e.convTitle, m_workspaceId, now));
+        m_memory.resolvedContacts.insert(handleKey, e.convTitle);
     }
 
     // The engines write the same file: the upserts accept rows that an engine stored first.
@@ -125,14 +121,13 @@ void IngestBurst::ingestMessage(const MessageEvent& e)
         conversation.title = e.convTitle;
     conversation.lastTs = std::max(conversation.lastTs, ts);
     conversation.updatedAt = now;
-    conversation.contactId = resolved->second;
+    conversation.contactId = contactIdFor(e.convExternalId);
 
     m_pendingMessages.append({ { messageId, m_workspaceId, conversationId, e.direction, e.body, e.sender, ts,
                                  e.providerMsgId, e.mediaType, mediaPath, u"local"_s, now },
                                e.direction == u"IN"_s,
                                e.historical,
                                *place,
-                               contactIdFor(e.convExternalId),
                                e.convTitle.value_or(e.sender.value_or(e.convExternalId)) });
     if (mediaPath)
         m_outcome.mediaChanges.append({ messageId, std::nullopt });
@@ -208,9 +203,10 @@ bool IngestBurst::flush()
         // Marked now, and once: a message twice in the burst is news the first time only.
         if (!marked.remove(message.row.id) || message.historical)
             continue;
-        ++conversations[message.conversation].newUnread;
-        if (!isMuted(message.contactId))
-            m_outcome.notifications.append({ message.contactId, message.name, m_job.channel, message.row.body });
+        IngestedConversation& conversation = conversations[message.conversation];
+        ++conversation.newUnread;
+        if (!isMuted(conversation.contactId))
+            m_outcome.notifications.append({ conversation.contactId, message.name, m_job.channel, message.row.body });
     }
 
     const LocalDB::TransientCheck transient(m_db);

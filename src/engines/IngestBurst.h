@@ -9,7 +9,6 @@
 #include <QString>
 
 #include <optional>
-#include <utility>
 
 class LocalDB;
 
@@ -26,8 +25,8 @@ public:
     // recently active).
     struct Memory
     {
-        // Channel and handle -> the title they were last resolved with and the contact that gave.
-        QHash<QString, std::pair<std::optional<QString>, QString>> resolvedContacts;
+        // Channel and handle -> the title their contact was last written with.
+        QHash<QString, std::optional<QString>> resolvedContacts;
         QHash<QString, bool> muted;
         void forget()
         {
@@ -65,7 +64,6 @@ private:
         bool inbound = false;
         bool historical = false;
         qsizetype conversation = 0; // its place in m_pendingConversations
-        QString contactId;
         QString name;
     };
 
