@@ -199,10 +199,20 @@ QWidget* AudioBubble::transcriptControl(const Speech& speech, int innerWidth)
     }
     case AudioTranscriptionState::Kind::Loading: {
         // A long recording takes a while: the share decoded so far, and a way out.
-        const int percent = qRound(speech.state.progress * 100);
-        row->addWidget(label(percent > 0 ? QStringLiteral("Transcribing locally... %1%").arg(percent)
-                                         : QStringLiteral("Transcribing locally..."),
-                             muted, QStringLiteral("transcribing")));
+        auto text = [](double progress) {
+            const int percent = qRound(progress * 100);
+            return percent > 0 ? QStringLiteral("Transcribing locally... %1%").arg(percent)
+                               : QStringLiteral("Transcribing locally...");
+        };
+        QLabel* progress = label(text(speech.state.progress), muted, QStringLiteral("transcribing"));
+        if (speech.transcriptions) {
+            connect(speech.transcriptions, &AudioTranscriptions::progressChanged, progress,
+                    [progress, text, id = speech.messageId](const QString& messageId, double fraction) {
+                        if (messageId == id)
+                            progress->setText(text(fraction));
+                    });
+        }
+        row->addWidget(progress);
         QToolButton* cancel
             = plainButton(QStringLiteral("xmark"), QStringLiteral("Cancel"), primary, controlSize, control);
         cancel->setObjectName(QStringLiteral("cancelTranscription"));

@@ -23,6 +23,9 @@ struct AudioBubbleSpeech
     // The reading id's file part: the transcript is read as "audio:" plus the path.
     QString path;
     AudioTranscriptionState state;
+    // Where the running transcription of `messageId` reports its progress, which the label then follows.
+    const AudioTranscriptions* transcriptions = nullptr;
+    QString messageId;
     std::function<void()> transcribe;
     std::function<void()> cancel;
 };

@@ -57,8 +57,13 @@ void AudioTranscriptions::transcribe(const UnifiedMsgRow& msg)
             }
         },
         [this, id](double fraction) {
-            if (m_states.value(id).kind == AudioTranscriptionState::Kind::Loading)
-                setState(id, { AudioTranscriptionState::Kind::Loading, {}, {}, fraction });
+            // The bubble updates its label in place: rebuilding the row for every step could lose a click on Cancel.
+            const auto state = m_states.find(id);
+            if (state == m_states.end() || state->kind != AudioTranscriptionState::Kind::Loading
+                || state->progress == fraction)
+                return;
+            state->progress = fraction;
+            emit progressChanged(id, fraction);
         },
         cancellation);
 }

@@ -52,7 +52,10 @@ public:
     void clear();
 
 signals:
+    // The kind of state or its message or model changed; progress alone reports through progressChanged().
     void stateChanged(const QString& messageId);
+    // A running transcription decoded more of its file (0 to 1); its state's progress says the same.
+    void progressChanged(const QString& messageId, double fraction);
     // A transcript to store for the message, with the model that made it.
     void transcriptReady(const UnifiedMsgRow& msg, const SpeechTranscriptResult& result);
 

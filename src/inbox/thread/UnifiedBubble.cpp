@@ -217,6 +217,8 @@ QWidget* UnifiedBubble::makeContent(int columnWidth)
             const UnifiedMsgRow row = msg;
             QPointer<AudioTranscriptions> guard(transcriptions);
             speech.state = transcriptions->state(msg.id);
+            speech.transcriptions = transcriptions;
+            speech.messageId = msg.id;
             speech.transcribe = [guard, row] {
                 if (guard)
                     guard->transcribe(row);

@@ -90,8 +90,14 @@ private slots:
         AudioTranscriptions transcriptions;
         transcriptions.setSpeech(m_speech.get());
         QSignalSpy ready(&transcriptions, &AudioTranscriptions::transcriptReady);
+        QSignalSpy changed(&transcriptions, &AudioTranscriptions::stateChanged);
+        QSignalSpy progressed(&transcriptions, &AudioTranscriptions::progressChanged);
         transcriptions.transcribe(voiceNote());
         QTRY_COMPARE(transcriptions.state(QStringLiteral("wa:msg:1")).progress, 0.5);
+        // Progress has its own signal: the state changed once, to loading.
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(progressed.count(), 1);
+        QCOMPARE(progressed.first(), (QVariantList { QStringLiteral("wa:msg:1"), 0.5 }));
         transcriptions.cancel(QStringLiteral("wa:msg:1"));
         QTRY_COMPARE(transcriptions.state(QStringLiteral("wa:msg:1")).kind, Kind::Idle);
         QCOMPARE(ready.count(), 0);

@@ -5,12 +5,18 @@
 #include "doubles/TempDatabase.h"
 #include "engines/EngineManager.h"
 #include "engines/Keychain.h"
+#include "inbox/thread/AudioTranscriptions.h"
 #include "inbox/thread/MediaBubble.h"
 #include "inbox/thread/MediaStatusLine.h"
 #include "inbox/thread/MessageList.h"
 #include "inbox/thread/MessageListController.h"
 #include "inbox/thread/MessageTextViewer.h"
 #include "inbox/thread/UnifiedBubble.h"
+#include "speech/SpeechModelManager.h"
+#include "speech/SpeechModelStore.h"
+#include "speech/TranscriptionService.h"
+
+#include "doubles/FakeSpeechRecognizer.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -362,6 +368,60 @@ private slots:
         file.close();
         list.controller()->setItems(ThreadBuilder::build({ document }));
         QTRY_COMPARE(card()->actionButton()->text(), QStringLiteral("Open"));
+    }
+
+    void transcriptionProgressKeepsTheRowAndItsCancelButton()
+    {
+        QTemporaryDir dir;
+        FakeSpeechRecognizer recognizer;
+        SpeechModelStore store;
+        TranscriptionService service { recognizer };
+        SpeechModelManager speech { store, service, [] {
+                                       LocalAIProbes probes;
+                                       probes.physicalMemoryBytes = LocalAIAvailability::minimumMemoryBytes;
+                                       return LocalAIAvailability::decide(probes, true);
+                                   } };
+        AudioTranscriptions transcriptions;
+        transcriptions.setSpeech(&speech);
+        ManualScheduler scheduler;
+        MessageList list(nullptr, nullptr, scheduler);
+        list.setSpeech(&transcriptions, nullptr);
+        list.resize(420, 320);
+        list.controller()->setContact(contact());
+        UnifiedMsgRow note = message(1);
+        note.body = QStringLiteral("[Voice message]");
+        note.mediaType = QStringLiteral("audio");
+        note.mediaPath = dir.filePath(QStringLiteral("note.ogg"));
+        QFile file(*note.mediaPath);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        list.controller()->setItems(ThreadBuilder::build({ note }));
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        QTRY_VERIFY(list.rowWidget(QStringLiteral("m1")));
+
+        recognizer.hold();
+        QSignalSpy made(&list, &MessageList::rowMade);
+        transcriptions.transcribe(note);
+        auto label = [&list]() -> QString {
+            QWidget* row = list.rowWidget(QStringLiteral("m1"));
+            QLabel* shown = row ? row->findChild<QLabel*>(QStringLiteral("transcribing")) : nullptr;
+            return shown ? shown->text() : QString();
+        };
+        QTRY_COMPARE(label(), QStringLiteral("Transcribing locally... 50%"));
+        // Made once for the loading state; the progress changed only its label.
+        QCOMPARE(madeMessages(made), QStringList { "m1" });
+        QPointer<QWidget> row = list.rowWidget(QStringLiteral("m1"));
+        QPointer<QAbstractButton> cancel = row->findChild<QAbstractButton*>(QStringLiteral("cancelTranscription"));
+        QVERIFY(cancel);
+        emit transcriptions.progressChanged(QStringLiteral("m1"), 0.75);
+        emit transcriptions.progressChanged(QStringLiteral("m2"), 0.9);
+        QCOMPARE(label(), QStringLiteral("Transcribing locally... 75%"));
+        QCOMPARE(list.rowWidget(QStringLiteral("m1")), row.data());
+        cancel->click();
+        QTRY_VERIFY(row.isNull() && list.rowWidget(QStringLiteral("m1"))
+                    && list.rowWidget(QStringLiteral("m1"))->findChild<QAbstractButton*>(QStringLiteral("transcribe")));
+        recognizer.release();
     }
 
     void requestsOfTheBubblesReachTheController()
