@@ -31,12 +31,6 @@ QString ReadAloudButton::symbol() const
     return m_reader && m_reader->isSpeaking(m_id) ? QStringLiteral("stop.fill") : QStringLiteral("speaker.wave.2.fill");
 }
 
-void ReadAloudButton::setInk(const QColor& ink)
-{
-    m_ink = ink;
-    refresh();
-}
-
 void ReadAloudButton::refresh()
 {
     const bool speaking = m_reader && m_reader->isSpeaking(m_id);

@@ -18,7 +18,6 @@ public:
                     QString help, QWidget* parent = nullptr);
 
     QString symbol() const;
-    void setInk(const QColor& ink);
 
 private:
     void refresh();
@@ -26,7 +25,7 @@ private:
     QPointer<SpeechReader> m_reader;
     QString m_id;
     std::function<QString()> m_text;
-    QColor m_ink;
+    const QColor m_ink;
     int m_iconSize;
     QString m_help;
 };
