@@ -230,7 +230,7 @@ QWidget* AudioBubble::transcriptControl(const Speech& speech, int innerWidth)
         auto* settings = plainButton(QString(), QStringLiteral("Settings"), primary, controlSize, control);
         settings->setObjectName(QStringLiteral("openSettings"));
         QObject::connect(settings, &QToolButton::clicked, control,
-                         [] { AppNotifications::post(QStringLiteral("qorv.openSettings")); });
+                         [] { AppNotifications::post(NotificationName::openSettings); });
         row->addWidget(settings);
         break;
     }

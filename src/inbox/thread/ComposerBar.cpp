@@ -243,7 +243,7 @@ QWidget* ComposerBar::buildEditor()
             dictation.cancelRecording();
             break;
         case ComposerDictation::Kind::MissingModel:
-            AppNotifications::post(QStringLiteral("qorv.openSettings"));
+            AppNotifications::post(NotificationName::openSettings);
             break;
         case ComposerDictation::Kind::Error:
             dictation.dismiss();
@@ -304,7 +304,6 @@ QWidget* ComposerBar::buildEditor()
     connect(m_voiceNote, &QToolButton::clicked, m_controller, &ThreadPaneController::startVoiceNote);
     row->addWidget(m_voiceNote, 0, Qt::AlignBottom);
 
-    // Dictation comes with the speech services: the button stands in its place, unavailable.
     m_dictate = iconButton(QStringLiteral("Hold to dictate into composer"), card);
     m_dictate->setObjectName(QStringLiteral("dictate"));
     // Held, not clicked: the press starts recording and the release transcribes.
