@@ -178,14 +178,14 @@ ComposerBar::ComposerBar(ThreadPaneController* controller, QWidget* parent)
     connect(&m_controller->voice(), &VoiceRecorder::elapsedChanged, this, &ComposerBar::refreshRecordingTime);
     connect(m_controller, &ThreadPaneController::focusComposerRequested, this, &ComposerBar::focusField);
     connect(&m_controller->composerDictation(), &ComposerDictation::stateChanged, this, &ComposerBar::refreshDictation);
-    connect(&m_controller->dictationRecorder(), &VoiceRecorder::elapsedChanged, this, &ComposerBar::refreshDictation);
+    connect(&m_controller->dictationRecorder(), &VoiceRecorder::elapsedChanged, this,
+            &ComposerBar::refreshDictationTime);
     connect(m_controller, &ThreadPaneController::speechChanged, this, &ComposerBar::refreshDictation);
 
     showComposerText();
     refreshChannelMenu();
     refreshIcons();
     refreshRecordingTime();
-    refreshDictation();
     refresh();
 }
 
@@ -457,8 +457,7 @@ void ComposerBar::refreshDictation()
     case ComposerDictation::Kind::Recording:
         symbol = QStringLiteral("circle.fill");
         symbolColor = recordingRed;
-        text = QStringLiteral("Dictating locally  ")
-            + ThreadPaneController::timeStr(m_controller->dictationRecorder().elapsed());
+        text = dictationTimeText();
         action = QStringLiteral("Cancel");
         break;
     case ComposerDictation::Kind::Transcribing:
@@ -498,6 +497,19 @@ void ComposerBar::refreshDictation()
         = state.kind == ComposerDictation::Kind::Recording || state.kind == ComposerDictation::Kind::Transcribing;
     m_dictate->setIcon(busy ? Icon::icon(QStringLiteral("waveform.circle.fill"), primary, 15)
                             : Icon::icon(QStringLiteral("text.bubble"), muted, 15));
+}
+
+QString ComposerBar::dictationTimeText() const
+{
+    return QStringLiteral("Dictating locally  ")
+        + ThreadPaneController::timeStr(m_controller->dictationRecorder().elapsed());
+}
+
+void ComposerBar::refreshDictationTime()
+{
+    // The clock ticks several times a second: only the text follows it.
+    if (m_controller->composerDictation().state().kind == ComposerDictation::Kind::Recording)
+        m_dictationText->setText(dictationTimeText());
 }
 
 void ComposerBar::refreshRecordingTime()

@@ -64,6 +64,8 @@ private:
     void refreshIcons();
     void refreshRecordingTime();
     void refreshDictation();
+    void refreshDictationTime();
+    QString dictationTimeText() const;
     void showComposerText();
     void updateFieldHeight();
     void focusField();
