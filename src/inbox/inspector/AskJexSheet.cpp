@@ -43,7 +43,8 @@ AskJexSheet::AskJexSheet(AskJexController* controller, QWidget* parent)
     title->setTextFormat(Qt::PlainText);
     title->setFont(AppFont::ui(14, QFont::DemiBold));
     titles->addWidget(title);
-    m_subtitle = new QLabel(this);
+    // Naming the backend searches the PATH: once for the sheet, not at every keystroke.
+    m_subtitle = new QLabel(AskJexController::subtitle(), this);
     m_subtitle->setTextFormat(Qt::PlainText);
     m_subtitle->setFont(AppFont::ui(11));
     QPalette mutedPalette = palette();
@@ -115,7 +116,6 @@ AskJexSheet::AskJexSheet(AskJexController* controller, QWidget* parent)
 
 void AskJexSheet::refresh()
 {
-    m_subtitle->setText(AskJexController::subtitle());
     m_ask->setText(m_controller->busy() ? QStringLiteral("Thinking\u2026") : QStringLiteral("Ask"));
     m_ask->setEnabled(m_controller->canAsk());
     m_busy->setVisible(m_controller->busy());
