@@ -4,12 +4,12 @@
 #include "ui/AppFont.h"
 #include "ui/Icon.h"
 #include "ui/QorvTheme.h"
+#include "ui/TextLabel.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
@@ -24,6 +24,9 @@ AskJexSheet::AskJexSheet(AskJexController* controller, QWidget* parent)
     setModal(true);
     setWindowTitle(QStringLiteral("Ask Jex"));
     setFixedWidth(sheetWidth);
+    // The panel colour under the whole sheet, following the appearance through the palette's Base role.
+    setBackgroundRole(QPalette::Base);
+    setAutoFillBackground(true);
     const Appearance appearance = QorvTheme::appearanceOf(this);
     const QColor muted = QorvTheme::muted().resolve(appearance);
 
@@ -44,12 +47,7 @@ AskJexSheet::AskJexSheet(AskJexController* controller, QWidget* parent)
     title->setFont(AppFont::ui(14, QFont::DemiBold));
     titles->addWidget(title);
     // Naming the backend searches the PATH: once for the sheet, not at every keystroke.
-    m_subtitle = new QLabel(AskJexController::subtitle(), this);
-    m_subtitle->setTextFormat(Qt::PlainText);
-    m_subtitle->setFont(AppFont::ui(11));
-    QPalette mutedPalette = palette();
-    mutedPalette.setColor(QPalette::WindowText, muted);
-    m_subtitle->setPalette(mutedPalette);
+    m_subtitle = new TextLabel(AskJexController::subtitle(), AppFont::ui(11), TextLabel::Tone::Muted, this);
     titles->addWidget(m_subtitle);
     header->addLayout(titles, 1);
     auto* close = new QToolButton(this);
@@ -123,10 +121,4 @@ void AskJexSheet::refresh()
     m_error->setText(m_controller->error().value_or(QString()));
     m_answerArea->setVisible(m_controller->answer().has_value());
     m_answer->setText(m_controller->answer().value_or(QString()));
-}
-
-void AskJexSheet::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    painter.fillRect(rect(), QorvTheme::panel().resolve(QorvTheme::appearanceOf(this)));
 }

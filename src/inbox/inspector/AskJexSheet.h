@@ -29,9 +29,6 @@ public:
     QLabel* errorLabel() const { return m_error; }
     QLabel* answerLabel() const { return m_answer; }
 
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
 private:
     void refresh();
 
