@@ -42,8 +42,8 @@ ThreadAssistantController::ThreadAssistantController(ThreadPaneController& pane,
 {
     connect(&m_pane, &ThreadPaneController::contactReset, this, &ThreadAssistantController::resetForContact);
     // The pills' enabled states follow the thread and the composer.
-    connect(&m_pane, &ThreadPaneController::itemsChanged, this, &ThreadAssistantController::draftStateChanged);
-    connect(&m_pane, &ThreadPaneController::composerChanged, this, &ThreadAssistantController::draftStateChanged);
+    connect(&m_pane, &ThreadPaneController::itemsChanged, this, &ThreadAssistantController::availabilityChanged);
+    connect(&m_pane, &ThreadPaneController::composerChanged, this, &ThreadAssistantController::availabilityChanged);
 }
 
 ThreadAssistantController::~ThreadAssistantController()

@@ -88,6 +88,8 @@ public:
 signals:
     void summaryStateChanged();
     void draftStateChanged();
+    // The thread or the composer changed, so canDraft() and canRewrite() may have; sent at every keystroke.
+    void availabilityChanged();
     void composerFocusRequested();
 
 private:

@@ -92,6 +92,7 @@ ThreadPane::ThreadPane(ThreadPaneController* controller, FileOpener* opener, Sch
     connect(m_controller, &ThreadPaneController::contactChanged, this, &ThreadPane::refreshHeader);
     connect(m_assistant, &ThreadAssistantController::summaryStateChanged, this, &ThreadPane::refreshAssistantControls);
     connect(m_assistant, &ThreadAssistantController::draftStateChanged, this, &ThreadPane::refreshAssistantControls);
+    connect(m_assistant, &ThreadAssistantController::availabilityChanged, this, &ThreadPane::refreshAssistantControls);
     connect(m_assistant, &ThreadAssistantController::composerFocusRequested, m_controller,
             &ThreadPaneController::focusComposerRequested);
     refreshAssistantControls();
@@ -130,10 +131,33 @@ void ThreadPane::refreshAssistantControls()
 {
     const bool enabled[] = { m_assistant->canSummarize(), m_assistant->canDraft(), m_assistant->canRewrite(),
                              m_assistant->canRewrite() };
-    for (qsizetype i = 0; i < m_pills.size(); ++i)
+    // Runs at every keystroke: a pill's icon is drawn again only when the pill turns on or off.
+    for (qsizetype i = 0; i < m_pills.size(); ++i) {
+        if (m_pills.at(i)->isEnabled() == enabled[i])
+            continue;
         m_pills.at(i)->setEnabled(enabled[i]);
+        refreshPillIcon(i);
+    }
     m_composer->rewriteButton()->setEnabled(m_assistant->canRewrite());
-    refreshIcons();
+}
+
+void ThreadPane::refreshPillIcon(qsizetype index)
+{
+    const QColor muted = QorvTheme::muted().resolve(QorvTheme::appearanceOf(this));
+    QColor faded = muted;
+    faded.setAlphaF(float(disabledPillOpacity));
+    QToolButton* pill = m_pills.at(index);
+    QIcon icon;
+    const QPixmap pixmap = Icon::pixmap(QString::fromLatin1(assistantPillTable[index].symbol), 11,
+                                        pill->isEnabled() ? muted : faded, devicePixelRatioF());
+    icon.addPixmap(pixmap, QIcon::Normal);
+    icon.addPixmap(pixmap, QIcon::Disabled);
+    pill->setIcon(icon);
+    QPalette palette = pill->palette();
+    palette.setColor(QPalette::Active, QPalette::ButtonText, muted);
+    palette.setColor(QPalette::Inactive, QPalette::ButtonText, muted);
+    palette.setColor(QPalette::Disabled, QPalette::ButtonText, faded);
+    pill->setPalette(palette);
 }
 
 QWidget* ThreadPane::buildHeader()
@@ -297,22 +321,8 @@ void ThreadPane::refreshIcons()
                                     reader ? muted : faded, 12));
     m_readAloud->setToolTip(reading ? QStringLiteral("Stop reading") : QStringLiteral("Read thread aloud"));
 
-    for (qsizetype i = 0; i < m_pills.size(); ++i) {
-        QToolButton* pill = m_pills.at(i);
-        const bool enabled = pill->isEnabled();
-        const QColor color = enabled ? muted : faded;
-        QIcon icon;
-        const QPixmap pixmap
-            = Icon::pixmap(QString::fromLatin1(assistantPillTable[i].symbol), 11, color, devicePixelRatioF());
-        icon.addPixmap(pixmap, QIcon::Normal);
-        icon.addPixmap(pixmap, QIcon::Disabled);
-        pill->setIcon(icon);
-        QPalette palette = pill->palette();
-        palette.setColor(QPalette::Active, QPalette::ButtonText, muted);
-        palette.setColor(QPalette::Inactive, QPalette::ButtonText, muted);
-        palette.setColor(QPalette::Disabled, QPalette::ButtonText, faded);
-        pill->setPalette(palette);
-    }
+    for (qsizetype i = 0; i < m_pills.size(); ++i)
+        refreshPillIcon(i);
 }
 
 void ThreadPane::changeEvent(QEvent* event)

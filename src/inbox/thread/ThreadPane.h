@@ -65,6 +65,7 @@ private:
     void refreshHeader();
     void refreshIcons();
     void refreshAssistantControls();
+    void refreshPillIcon(qsizetype index);
     void buildRewriteMenu();
     void applySpeech();
 

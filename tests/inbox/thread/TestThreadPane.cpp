@@ -124,10 +124,18 @@ private slots:
         QVERIFY(!pills[2]->isEnabled());
         QVERIFY(!pills[3]->isEnabled());
         QVERIFY(!rig.pane.composerBar()->rewriteButton()->isEnabled());
+        const qint64 summarizeIcon = pills[0]->icon().cacheKey();
+        const qint64 rewriteOffIcon = pills[2]->icon().cacheKey();
         controller->setComposer(QStringLiteral("hello"));
         QVERIFY(pills[2]->isEnabled());
         QVERIFY(pills[3]->isEnabled());
         QVERIFY(rig.pane.composerBar()->rewriteButton()->isEnabled());
+        // Typing draws a pill's icon again only when the pill turns on or off.
+        QVERIFY(pills[2]->icon().cacheKey() != rewriteOffIcon);
+        const qint64 rewriteOnIcon = pills[2]->icon().cacheKey();
+        controller->setComposer(QStringLiteral("hello there"));
+        QCOMPARE(pills[0]->icon().cacheKey(), summarizeIcon);
+        QCOMPARE(pills[2]->icon().cacheKey(), rewriteOnIcon);
         controller->setComposer(QString());
         QVERIFY(!rig.pane.readAloudButton()->isEnabled());
         QVERIFY(rig.pane.markReadButton()->isEnabled());
