@@ -149,13 +149,8 @@ JexDraftCRMContext ThreadAssistantController::crmContext() const
 void ThreadAssistantController::draftReply()
 {
     const QList<UnifiedMsgRow> messages = m_pane.threadMessages();
-    if (!hasText(messages)) {
-        DraftState state;
-        state.phase = DraftPhase::Error;
-        state.error = JexDraftService::emptyThreadText();
-        setDraft(state);
-        return;
-    }
+    if (!hasText(messages))
+        return failDraft(JexDraftService::emptyThreadText());
     const JexDraftCRMContext context = crmContext();
     runDraft(QStringLiteral("Drafting reply"), [context, messages](QObject* receiver, auto done) {
         return JexDraftService::shared().draftReply(context, messages, defaultDraftStyle, { backEndName() }, receiver,
@@ -165,32 +160,44 @@ void ThreadAssistantController::draftReply()
 
 void ThreadAssistantController::runDraft(const QString& label, Operation operation)
 {
-    if (!JexAI::availableName()) {
-        DraftState state;
-        state.phase = DraftPhase::MissingModel;
-        state.missingModel = { QStringLiteral("JexAI") };
-        setDraft(state);
-        return;
-    }
+    if (!JexAI::availableName())
+        return missingDraftModel();
+    startDraft(label + QStringLiteral(" with ") + backEndName(), std::move(operation));
+}
+
+void ThreadAssistantController::startDraft(const QString& loadingLabel, Operation operation)
+{
     m_draftCall.cancel();
     const quint64 run = ++m_draftRun;
     DraftState loading;
     loading.phase = DraftPhase::Loading;
-    loading.label = label + QStringLiteral(" with ") + backEndName();
+    loading.label = loadingLabel;
     setDraft(loading);
     m_draftCall = operation(this, [this, run](Result<JexDraftResult> result) {
         if (run != m_draftRun)
             return;
         m_draftCall = AssistantCall();
-        if (result.ok()) {
+        if (result.ok())
             showDraft(result.value());
-            return;
-        }
-        DraftState state;
-        state.phase = DraftPhase::Error;
-        state.error = result.error();
-        setDraft(state);
+        else
+            failDraft(result.error());
     });
+}
+
+void ThreadAssistantController::failDraft(const QString& error)
+{
+    DraftState state;
+    state.phase = DraftPhase::Error;
+    state.error = error;
+    setDraft(state);
+}
+
+void ThreadAssistantController::missingDraftModel()
+{
+    DraftState state;
+    state.phase = DraftPhase::MissingModel;
+    state.missingModel = { QStringLiteral("JexAI") };
+    setDraft(state);
 }
 
 void ThreadAssistantController::showDraft(const JexDraftResult& result)
@@ -207,13 +214,8 @@ void ThreadAssistantController::rewriteComposer(JexDraftRewriteAction action,
                                                 const std::optional<QString>& targetLanguage)
 {
     const QString text = m_pane.composer().trimmed();
-    if (text.isEmpty()) {
-        DraftState state;
-        state.phase = DraftPhase::Error;
-        state.error = JexDraftService::emptyInputText();
-        setDraft(state);
-        return;
-    }
+    if (text.isEmpty())
+        return failDraft(JexDraftService::emptyInputText());
     if (action == JexDraftRewriteAction::Translate) {
         translateComposer(text, targetLanguage.value_or(QStringLiteral("English")));
         return;
@@ -253,19 +255,20 @@ void ThreadAssistantController::translateComposer(const QString& text, const QSt
             if (run != m_draftRun)
                 return;
             if (!output.ok()) {
-                translationFallback(run, text, targetLanguage, output.error());
+                translationFallback(text, targetLanguage, context, messages, output.error());
                 return;
             }
             const JexDraftPrompt prompt = JexDraftService::makeRewritePrompt(
                 text, JexDraftRewriteAction::Translate, output->targetLanguage, context, messages, defaultDraftStyle);
             const QString translated = output->text.trimmed();
             if (translated.isEmpty()) {
-                translationFallback(run, text, targetLanguage, AISchemaValidator::emptyDraftText());
+                translationFallback(text, targetLanguage, context, messages, AISchemaValidator::emptyDraftText());
                 return;
             }
             for (const QString& fact : AISchemaValidator::quotedFacts(text)) {
                 if (!fact.isEmpty() && !translated.contains(fact)) {
-                    translationFallback(run, text, targetLanguage, AISchemaValidator::quotedFactChangedText(fact));
+                    translationFallback(text, targetLanguage, context, messages,
+                                        AISchemaValidator::quotedFactChangedText(fact));
                     return;
                 }
             }
@@ -290,36 +293,28 @@ void ThreadAssistantController::translateComposer(const QString& text, const QSt
         });
 }
 
-void ThreadAssistantController::translationFallback(quint64 run, const QString& text, const QString& targetLanguage,
+void ThreadAssistantController::translationFallback(const QString& text, const QString& targetLanguage,
+                                                    const JexDraftCRMContext& context,
+                                                    const QList<UnifiedMsgRow>& messages,
                                                     const QString& translationError)
 {
-    DraftState loading;
-    loading.phase = DraftPhase::Loading;
-    loading.label = QStringLiteral("Falling back to JexAI translate...");
-    setDraft(loading);
     if (!JexAI::availableName()) {
         m_draftCall = AssistantCall();
-        DraftState state;
-        state.phase = DraftPhase::MissingModel;
-        state.missingModel = { QStringLiteral("JexAI") };
-        setDraft(state);
-        return;
+        return missingDraftModel();
     }
-    m_draftCall = JexDraftService::shared().rewriteText(
-        text, JexDraftRewriteAction::Translate, targetLanguage, crmContext(), m_pane.threadMessages(),
-        defaultDraftStyle, { backEndName() }, this, [this, run, translationError](Result<JexDraftResult> result) {
-            if (run != m_draftRun)
-                return;
-            m_draftCall = AssistantCall();
-            if (result.ok()) {
-                showDraft(result.value().addingWarnings({ fallbackWarning(translationError) }));
-                return;
-            }
-            DraftState state;
-            state.phase = DraftPhase::Error;
-            state.error = result.error();
-            setDraft(state);
-        });
+    startDraft(QStringLiteral("Falling back to JexAI translate..."),
+               [text, targetLanguage, context, messages, translationError](QObject* receiver, auto done) {
+                   return JexDraftService::shared().rewriteText(
+                       text, JexDraftRewriteAction::Translate, targetLanguage, context, messages, defaultDraftStyle,
+                       { backEndName() }, receiver,
+                       [done = std::move(done), translationError](Result<JexDraftResult> result) {
+                           // The draft says that the on-device translation failed, and why.
+                           if (result.ok())
+                               done(result.value().addingWarnings({ fallbackWarning(translationError) }));
+                           else
+                               done(std::move(result));
+                       });
+               });
 }
 
 void ThreadAssistantController::cancelDraft()

@@ -99,8 +99,12 @@ private:
     JexDraftCRMContext crmContext() const;
     void recordDraft(const JexDraftResult& result);
     void showDraft(const JexDraftResult& result);
-    void translationFallback(quint64 run, const QString& text, const QString& targetLanguage,
-                             const QString& translationError);
+    // Shows the loading label, then runs the operation as the one current draft run.
+    void startDraft(const QString& loadingLabel, Operation operation);
+    void failDraft(const QString& error);
+    void missingDraftModel();
+    void translationFallback(const QString& text, const QString& targetLanguage, const JexDraftCRMContext& context,
+                             const QList<UnifiedMsgRow>& messages, const QString& translationError);
 
     ThreadPaneController& m_pane;
     TranslationService& m_translation;
