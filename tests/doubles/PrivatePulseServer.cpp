@@ -32,7 +32,8 @@ PrivatePulseServer::PrivatePulseServer()
         { QStringLiteral("-n"), QStringLiteral("--daemonize=no"), QStringLiteral("--exit-idle-time=-1"),
           QStringLiteral("--disallow-exit"), QStringLiteral("--use-pid-file=no"), QStringLiteral("--log-target=stderr"),
           QStringLiteral("--load=module-native-protocol-unix auth-anonymous=1"),
-          QStringLiteral("--load=module-null-sink sink_name=callsink"), QStringLiteral("--load=module-always-sink") });
+          QStringLiteral("--load=module-null-sink sink_name=callsink"),
+          QStringLiteral("--load=module-null-sink sink_name=micsink"), QStringLiteral("--load=module-always-sink") });
     if (!m_daemon.waitForStarted(5000)) {
         m_failure = QStringLiteral("pulseaudio did not start: ") + m_daemon.errorString();
         return;
