@@ -5,6 +5,7 @@
 #include "TestRegistry.h"
 #include "doubles/FakeCodex.h"
 #include "doubles/FakeOnDeviceModel.h"
+#include "doubles/LogCapture.h"
 
 #include <QDir>
 #include <QFile>
@@ -134,15 +135,14 @@ private slots:
         FakeCodex codex;
         codex.setMode(u"fail"_s);
         QString logged;
-        const QtMessageHandler old = qInstallMessageHandler(nullptr);
-        static QString* sink = nullptr;
-        sink = &logged;
-        qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& message) { *sink += message; });
-        AnswerCatcher<QString> answer;
-        // The request is echoed to stderr by many tools; a long one must not reach the log whole.
-        CLIChatService::respond(QString(5000, u's'), u"[[fake-codex:fail]]"_s, this, answer.callback());
-        QTRY_VERIFY(answer.arrived());
-        qInstallMessageHandler(old);
+        {
+            const LogCapture log;
+            AnswerCatcher<QString> answer;
+            // The request is echoed to stderr by many tools; a long one must not reach the log whole.
+            CLIChatService::respond(QString(5000, u's'), u"[[fake-codex:fail]]"_s, this, answer.callback());
+            QTRY_VERIFY(answer.arrived());
+            logged = log.all();
+        }
         QVERIFY(logged.startsWith(u"[CLIChatService] codex exec exit 2: "_s));
         QVERIFY(logged.trimmed().endsWith(u"codex: boom, the model could not be reached"_s));
         QVERIFY(logged.size() <= 40 + CLIChatService::loggedStderrChars);

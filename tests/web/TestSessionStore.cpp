@@ -2,6 +2,7 @@
 
 #include "TestRegistry.h"
 #include "doubles/FakeSecretStore.h"
+#include "doubles/LogCapture.h"
 #include "engines/Keychain.h"
 
 #include <QDir>
@@ -58,23 +59,6 @@ QFileDevice::Permissions tokenFilePermissions()
 constexpr QFileDevice::Permissions ownerOnly
     = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser;
 
-// Collects the log lines of one test, so a test can check what was logged and that no secret was.
-class LogCapture
-{
-public:
-    LogCapture()
-    {
-        s_lines.clear();
-        m_previous = qInstallMessageHandler(
-            [](QtMsgType, const QMessageLogContext&, const QString& message) { s_lines.append(message); });
-    }
-    ~LogCapture() { qInstallMessageHandler(m_previous); }
-    const QStringList& lines() const { return s_lines; }
-
-private:
-    static inline QStringList s_lines;
-    QtMessageHandler m_previous;
-};
 } // namespace
 
 class TestSessionStore : public QObject

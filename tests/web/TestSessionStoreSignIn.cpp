@@ -3,6 +3,7 @@
 #include "SignedOutWorkspace.h"
 #include "TestRegistry.h"
 #include "doubles/FakeSecretStore.h"
+#include "doubles/LogCapture.h"
 #include "doubles/ManualScheduler.h"
 #include "doubles/WorkspaceServer.h"
 #include "engines/Keychain.h"
@@ -69,23 +70,6 @@ QString closedBase()
     probe.close();
     return QStringLiteral("http://127.0.0.1:%1").arg(port);
 }
-
-class LogCapture
-{
-public:
-    LogCapture()
-    {
-        s_lines.clear();
-        m_previous = qInstallMessageHandler(
-            [](QtMsgType, const QMessageLogContext&, const QString& message) { s_lines.append(message); });
-    }
-    ~LogCapture() { qInstallMessageHandler(m_previous); }
-    QString all() const { return s_lines.join(QLatin1Char('\n')); }
-
-private:
-    static inline QStringList s_lines;
-    QtMessageHandler m_previous;
-};
 } // namespace
 
 class TestSessionStoreSignIn : public QObject
