@@ -4,6 +4,7 @@
 
 #include "TestRegistry.h"
 
+#include <QSignalSpy>
 #include <QtTest>
 
 using Voice = SpeechSynthesizer::Voice;
@@ -39,9 +40,11 @@ private slots:
         FakeSpeechSynthesizer synthesizer;
         SpeechReader reader(synthesizer);
         reader.speak(QStringLiteral("a"), QStringLiteral("first"));
+        // The reader connected first, so it has handled a's cancellation by the time the spy sees it.
+        QSignalSpy cancelled(&synthesizer, &SpeechSynthesizer::cancelled);
         reader.speak(QStringLiteral("b"), QStringLiteral("second"));
         QCOMPARE(synthesizer.stops, 1);
-        QTest::qWait(10); // a's cancellation arrives now
+        QTRY_COMPARE(cancelled.size(), 1);
         QVERIFY(reader.isSpeaking(QStringLiteral("b")));
         QVERIFY(!reader.isSpeaking(QStringLiteral("a")));
 
