@@ -1,14 +1,11 @@
 #include "TestRegistry.h"
 
-#include "AI/LocalAIAvailability.h"
 #include "calendar/CallRecorder.h"
 #include "doubles/PrivatePulseServer.h"
+#include "doubles/SpeechStack.h"
 #include "doubles/TempDatabase.h"
 #include "platform/PocketsphinxSpeechRecognizer.h"
-#include "speech/SpeechModelManager.h"
-#include "speech/SpeechModelStore.h"
 #include "speech/SpokenAudio.h"
-#include "speech/TranscriptionService.h"
 
 #include <QProcess>
 #include <QRegularExpression>
@@ -63,20 +60,13 @@ private slots:
         const QString speech = folder.filePath(QStringLiteral("speech.wav"));
         QVERIFY(SpokenAudio::speak(QStringLiteral("Good morning. See you tomorrow morning."), speech));
 
-        SpeechModelStore store;
-        TranscriptionService service(recognizer);
         // This machine's power and disk are not what the test is about.
-        SpeechModelManager models(store, service, [] {
-            LocalAIProbes probes;
-            probes.physicalMemoryBytes = LocalAIAvailability::minimumMemoryBytes;
-            probes.powerSource = LocalAIPowerSource::AcPower;
-            return LocalAIAvailability::decide(probes, true);
-        });
+        SpeechStack models(recognizer, true);
 
         TempDatabase t;
         CallRecorder::Services services;
         services.callsFolder = folder.filePath(QStringLiteral("calls"));
-        services.transcriber = CallRecorder::speechTranscriber(&models);
+        services.transcriber = CallRecorder::speechTranscriber(&models.manager());
         services.assistant = [](const QString&, const QString&, QObject*, std::function<void(Result<QString>)> done) {
             done(QStringLiteral("Summary: a short test."));
         };

@@ -12,8 +12,8 @@
 #include "doubles/ManualMicrophonePermission.h"
 #include "doubles/ManualScheduler.h"
 
-#include "SpeechStack.h"
 #include "TestRegistry.h"
+#include "doubles/SpeechStack.h"
 
 #include <QFileInfo>
 #include <QSettings>

@@ -13,8 +13,8 @@
 #include "doubles/FakeAudioCapture.h"
 #include "doubles/FakeSpeechRecognizer.h"
 
-#include "SpeechStack.h"
 #include "TestRegistry.h"
+#include "doubles/SpeechStack.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

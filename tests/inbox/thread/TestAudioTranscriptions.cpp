@@ -1,10 +1,7 @@
 #include "inbox/thread/AudioTranscriptions.h"
 
-#include "speech/SpeechModelManager.h"
-#include "speech/SpeechModelStore.h"
-#include "speech/TranscriptionService.h"
-
 #include "doubles/FakeSpeechRecognizer.h"
+#include "doubles/SpeechStack.h"
 
 #include "TestRegistry.h"
 
@@ -20,9 +17,7 @@ class TestAudioTranscriptions final : public QObject
 
     QTemporaryDir m_dir;
     FakeSpeechRecognizer m_recognizer;
-    std::unique_ptr<SpeechModelStore> m_store;
-    std::unique_ptr<TranscriptionService> m_service;
-    std::unique_ptr<SpeechModelManager> m_speech;
+    std::unique_ptr<SpeechStack> m_speech;
 
     UnifiedMsgRow voiceNote(const QString& type = QStringLiteral("audio"), bool onDisk = true)
     {
@@ -38,19 +33,9 @@ private slots:
     {
         QFile file(m_dir.filePath(QStringLiteral("note.ogg")));
         QVERIFY(file.open(QIODevice::WriteOnly));
-        m_store = std::make_unique<SpeechModelStore>();
-        m_service = std::make_unique<TranscriptionService>(m_recognizer);
-        m_speech = std::make_unique<SpeechModelManager>(*m_store, *m_service, [] {
-            LocalAIProbes probes;
-            probes.physicalMemoryBytes = LocalAIAvailability::minimumMemoryBytes;
-            return LocalAIAvailability::decide(probes, true);
-        });
+        m_speech = std::make_unique<SpeechStack>(m_recognizer);
     }
-    void cleanupTestCase()
-    {
-        m_speech.reset();
-        m_service.reset();
-    }
+    void cleanupTestCase() { m_speech.reset(); }
 
     void onlyAVoiceNoteOnDiskIsTranscribed_data()
     {
@@ -65,7 +50,7 @@ private slots:
         QFETCH(QString, type);
         QFETCH(bool, onDisk);
         AudioTranscriptions transcriptions;
-        transcriptions.setSpeech(m_speech.get());
+        transcriptions.setSpeech(&m_speech->manager());
         transcriptions.transcribe(voiceNote(type, onDisk));
         QCOMPARE(transcriptions.state(QStringLiteral("wa:msg:1")),
                  (AudioTranscriptionState { Kind::Error, AudioTranscriptions::missingFileText, {}, 0 }));
@@ -75,7 +60,7 @@ private slots:
     {
         m_recognizer.answer(QStringLiteral("call me back"));
         AudioTranscriptions transcriptions;
-        transcriptions.setSpeech(m_speech.get());
+        transcriptions.setSpeech(&m_speech->manager());
         QSignalSpy ready(&transcriptions, &AudioTranscriptions::transcriptReady);
         transcriptions.transcribe(voiceNote());
         QCOMPARE(transcriptions.state(QStringLiteral("wa:msg:1")).kind, Kind::Loading);
@@ -88,7 +73,7 @@ private slots:
     {
         m_recognizer.hold();
         AudioTranscriptions transcriptions;
-        transcriptions.setSpeech(m_speech.get());
+        transcriptions.setSpeech(&m_speech->manager());
         QSignalSpy ready(&transcriptions, &AudioTranscriptions::transcriptReady);
         QSignalSpy changed(&transcriptions, &AudioTranscriptions::stateChanged);
         QSignalSpy progressed(&transcriptions, &AudioTranscriptions::progressChanged);
@@ -108,7 +93,7 @@ private slots:
     {
         m_recognizer.fail(QStringLiteral("Converting the audio failed: bad"));
         AudioTranscriptions transcriptions;
-        transcriptions.setSpeech(m_speech.get());
+        transcriptions.setSpeech(&m_speech->manager());
         transcriptions.transcribe(voiceNote());
         QTRY_COMPARE(transcriptions.state(QStringLiteral("wa:msg:1")).kind, Kind::Error);
         QCOMPARE(transcriptions.state(QStringLiteral("wa:msg:1")).message,

@@ -1,14 +1,12 @@
 #include "inbox/thread/ComposerDictation.h"
 
 #include "inbox/thread/VoiceRecorder.h"
-#include "speech/SpeechModelManager.h"
-#include "speech/SpeechModelStore.h"
-#include "speech/TranscriptionService.h"
 
 #include "doubles/FakeAudioCapture.h"
 #include "doubles/FakeSpeechRecognizer.h"
 #include "doubles/ManualMicrophonePermission.h"
 #include "doubles/ManualScheduler.h"
+#include "doubles/SpeechStack.h"
 
 #include "TestRegistry.h"
 
@@ -29,13 +27,7 @@ struct Rig
     VoiceRecorder recorder { FakeAudioCapture::factory(log), scheduler, permission, dir.filePath("dictation") };
     VoiceRecorder voice { FakeAudioCapture::factory(log), scheduler, permission, dir.filePath("voice") };
     FakeSpeechRecognizer recognizer;
-    SpeechModelStore store;
-    TranscriptionService service { recognizer };
-    SpeechModelManager speech { store, service, [] {
-                                   LocalAIProbes probes;
-                                   probes.physicalMemoryBytes = LocalAIAvailability::minimumMemoryBytes;
-                                   return LocalAIAvailability::decide(probes, true);
-                               } };
+    SpeechStack speech { recognizer };
     QString composer;
     int focused = 0;
     ComposerDictation dictation { recorder, voice, scheduler, [this](const QString& text) {
@@ -43,7 +35,7 @@ struct Rig
                                      ++focused;
                                  } };
 
-    Rig() { dictation.setSpeech(&speech); }
+    Rig() { dictation.setSpeech(&speech.manager()); }
 
     // Holds the button until the microphone answers.
     void press()

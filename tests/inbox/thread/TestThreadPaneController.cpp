@@ -2,13 +2,11 @@
 
 #include "base/AppNotifications.h"
 #include "inbox/thread/AudioTranscriptions.h"
-#include "speech/SpeechModelManager.h"
-#include "speech/SpeechModelStore.h"
 #include "speech/SpeechReader.h"
-#include "speech/TranscriptionService.h"
 
 #include "doubles/FakeSpeechRecognizer.h"
 #include "doubles/FakeSpeechSynthesizer.h"
+#include "doubles/SpeechStack.h"
 
 #include "TestRegistry.h"
 #include "inbox/thread/ThreadFixture.h"
@@ -157,16 +155,10 @@ private slots:
             u"UPDATE unified_message SET media_type='audio', media_path='%1' WHERE id='wa:msg:v';"_s.arg(audio));
         FakeSpeechRecognizer recognizer;
         recognizer.answer(u"call me back"_s);
-        SpeechModelStore models;
-        TranscriptionService service(recognizer);
-        SpeechModelManager speech(models, service, [] {
-            LocalAIProbes probes;
-            probes.physicalMemoryBytes = LocalAIAvailability::minimumMemoryBytes;
-            return LocalAIAvailability::decide(probes, true);
-        });
+        SpeechStack speech(recognizer);
         FakeSpeechSynthesizer synthesizer;
         SpeechReader reader(synthesizer);
-        f.thread.setSpeech(&speech, &reader);
+        f.thread.setSpeech(&speech.manager(), &reader);
         f.open(u"ct:WHATSAPP:ana"_s);
 
         f.thread.transcriptions().transcribe(f.thread.rows().first());
