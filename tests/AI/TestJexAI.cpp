@@ -13,23 +13,8 @@
 #include <QSettings>
 #include <QtTest>
 
-#include <csignal>
-
 namespace {
 using namespace Qt::StringLiterals;
-
-// Gone, or a zombie nobody reaped yet (the container's init may not reap orphans).
-bool processGone(qint64 pid)
-{
-    if (::kill(pid_t(pid), 0) != 0)
-        return true;
-    QFile stat(u"/proc/%1/stat"_s.arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return true;
-    const QByteArray line = stat.readAll();
-    const qsizetype close = line.lastIndexOf(')');
-    return close >= 0 && line.mid(close + 2, 1) == "Z";
-}
 } // namespace
 
 class TestJexAI final : public QObject
@@ -160,8 +145,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(answer.arrived(), 10000);
         QCOMPARE(answer.outcome->error(), u"Codex CLI draft failed: no answer within 1 s"_s);
         const QJsonObject run = codex.runs().value(0);
-        QTRY_VERIFY(processGone(run[u"pid"_s].toInteger()));
-        QTRY_VERIFY(processGone(run[u"helpers"_s].toArray()[0].toInteger()));
+        QTRY_VERIFY(FakeCodex::processGone(run[u"pid"_s].toInteger()));
+        QTRY_VERIFY(FakeCodex::processGone(run[u"helpers"_s].toArray()[0].toInteger()));
     }
 
     void cancelKillsTheToolAndNeverReports()
@@ -173,8 +158,8 @@ private slots:
         QTRY_COMPARE(codex.runs().size(), 1);
         const QJsonObject run = codex.runs().first();
         call.cancel();
-        QTRY_VERIFY(processGone(run[u"pid"_s].toInteger()));
-        QTRY_VERIFY(processGone(run[u"helpers"_s].toArray()[0].toInteger()));
+        QTRY_VERIFY(FakeCodex::processGone(run[u"pid"_s].toInteger()));
+        QTRY_VERIFY(FakeCodex::processGone(run[u"helpers"_s].toArray()[0].toInteger()));
         QTRY_VERIFY(!QFileInfo::exists(run[u"argv"_s].toArray()[5].toString()));
         QTest::qWait(50);
         QCOMPARE(answer.calls, 0);

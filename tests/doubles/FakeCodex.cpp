@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QJsonDocument>
 
+#include <csignal>
+
 FakeCodex::FakeCodex(bool installed)
     : m_oldHome(qgetenv("HOME"))
     , m_oldPath(qgetenv("PATH"))
@@ -15,7 +17,6 @@ FakeCodex::FakeCodex(bool installed)
     qputenv("FAKE_CODEX_RECORD", QFile::encodeName(m_home.filePath(QStringLiteral("runs.jsonl"))));
     qunsetenv("FAKE_CODEX_MODE");
     qunsetenv("FAKE_CODEX_ANSWER");
-    qunsetenv("FAKE_CODEX_DELAY_MS");
     if (installed) {
         QDir().mkpath(m_home.filePath(QStringLiteral(".npm-global/bin")));
         QFile::link(QCoreApplication::applicationDirPath() + QStringLiteral("/fake_codex"), toolPath());
@@ -29,7 +30,6 @@ FakeCodex::~FakeCodex()
     qunsetenv("FAKE_CODEX_RECORD");
     qunsetenv("FAKE_CODEX_MODE");
     qunsetenv("FAKE_CODEX_ANSWER");
-    qunsetenv("FAKE_CODEX_DELAY_MS");
 }
 
 void FakeCodex::setMode(const QString& mode)
@@ -40,11 +40,6 @@ void FakeCodex::setMode(const QString& mode)
 void FakeCodex::setAnswer(const QByteArray& answer)
 {
     qputenv("FAKE_CODEX_ANSWER", answer);
-}
-
-void FakeCodex::setDelayMs(int ms)
-{
-    qputenv("FAKE_CODEX_DELAY_MS", QByteArray::number(ms));
 }
 
 QString FakeCodex::toolPath() const
@@ -63,4 +58,16 @@ QList<QJsonObject> FakeCodex::runs() const
             result << QJsonDocument::fromJson(line).object();
     }
     return result;
+}
+
+bool FakeCodex::processGone(qint64 pid)
+{
+    if (::kill(pid_t(pid), 0) != 0)
+        return true;
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray line = stat.readAll();
+    const qsizetype close = line.lastIndexOf(')');
+    return close >= 0 && line.mid(close + 2, 1) == "Z";
 }

@@ -19,11 +19,12 @@ public:
 
     void setMode(const QString& mode);
     void setAnswer(const QByteArray& answer);
-    void setDelayMs(int ms);
     QString home() const { return m_home.path(); }
     QString toolPath() const;
     // One object per run: pid, argv, stdin, cwd, folderMode (hex), mode, helpers.
     QList<QJsonObject> runs() const;
+    // Gone, or a zombie nobody reaped yet (the container's init may not reap orphans).
+    static bool processGone(qint64 pid);
 
 private:
     QTemporaryDir m_home;

@@ -4,7 +4,6 @@
 //   FAKE_CODEX_RECORD=<file>   appends one JSON line per run: pid, argv, stdin, cwd, the mode of the -C folder
 //   FAKE_CODEX_MODE=<mode>     answer (default), stdout, empty, blank, fail, hang, fenced, prose, long, echo
 //   FAKE_CODEX_ANSWER=<text>   the text the answer mode writes (default "Fake answer.\n")
-//   FAKE_CODEX_DELAY_MS=<n>    waits n ms before answering
 // A request containing "[[fake-codex:<mode>]]" picks its mode itself, so one test can script several requests.
 // Modes: stdout prints the answer but writes no file; empty writes an empty file; blank writes white space only;
 // fail echoes the request and an error to stderr and exits 2; hang starts a helper in its own process group, records
@@ -19,7 +18,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
-#include <QThread>
 
 #include <cstdio>
 #include <iostream>
@@ -91,9 +89,6 @@ int main(int argc, char** argv)
             ::pause();
     }
     record(recordPath, input, mode, {});
-    const int delay = qEnvironmentVariableIntValue("FAKE_CODEX_DELAY_MS");
-    if (delay > 0)
-        QThread::msleep(delay);
 
     if (mode == QLatin1String("fail")) {
         // Like many tools, it echoes the request before the error.

@@ -30,13 +30,6 @@ public:
     void translate(const QString&, const QString&, OutputDone done) override { output = std::move(done); }
 };
 
-// Gone, or a zombie nobody reaped yet.
-bool processGone(qint64 pid)
-{
-    QFile stat(u"/proc/%1/stat"_s.arg(pid));
-    return !stat.open(QIODevice::ReadOnly) || stat.readAll().contains(") Z ");
-}
-
 QByteArray draftObject(const QString& draft)
 {
     return (u"{\"draft\": \""_s + draft
@@ -116,7 +109,7 @@ private slots:
         rig.assistant.cancelSummary();
         QCOMPARE(rig.assistant.summaryState().phase, SummaryPhase::Idle);
         const qint64 pid = codex.runs().first()[u"pid"_s].toInteger();
-        QTRY_VERIFY(processGone(pid));
+        QTRY_VERIFY(FakeCodex::processGone(pid));
 
         codex.setMode(u"answer"_s);
         rig.assistant.summarizeThread();
