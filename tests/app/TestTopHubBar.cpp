@@ -7,6 +7,7 @@
 #include "app/TopHubBar.h"
 #include "db/LocalDB.h"
 #include "doubles/FakeSecretStore.h"
+#include "doubles/SessionToken.h"
 #include "engines/EngineManager.h"
 #include "engines/Keychain.h"
 #include "web/SessionStore.h"
@@ -18,14 +19,6 @@
 #include <QtTest>
 
 namespace {
-QString tokenWithClaims(const QJsonObject& claims)
-{
-    const QByteArray payload = QJsonDocument(claims)
-                                   .toJson(QJsonDocument::Compact)
-                                   .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
-    return QStringLiteral("header.") + QString::fromLatin1(payload) + QStringLiteral(".signature");
-}
-
 QStringList actionTexts(const QMenu* menu)
 {
     QStringList texts;
@@ -45,7 +38,7 @@ struct Bar
     ShellController shell;
     TopHubBar bar { &shell, &engine, &session, &webSync };
 
-    Bar() { session.setAuth(tokenWithClaims({ { "name", "support" } }), QStringLiteral("device")); }
+    Bar() { session.setAuth(tokenWith({ { "name", "support" } }), QStringLiteral("device")); }
 };
 } // namespace
 

@@ -2,6 +2,7 @@
 
 #include "SettingsFixture.h"
 #include "TestRegistry.h"
+#include "doubles/SessionToken.h"
 #include "doubles/WorkspaceServer.h"
 #include "settings/SettingsCard.h"
 #include "settings/SettingsView.h"
@@ -22,9 +23,7 @@ using namespace Qt::StringLiterals;
 
 QString tokenFor(const QString& workspace)
 {
-    const QByteArray claims = QJsonDocument(QJsonObject { { "workspaceId", workspace }, { "email", "me@x.test" } })
-                                  .toJson(QJsonDocument::Compact);
-    return u"h."_s + QString::fromLatin1(claims.toBase64(QByteArray::Base64UrlEncoding)) + u".s"_s;
+    return tokenWith({ { "workspaceId", workspace }, { "email", "me@x.test" } });
 }
 
 SettingsCard* card(SettingsView& view, const QString& title)

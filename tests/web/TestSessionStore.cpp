@@ -3,6 +3,7 @@
 #include "TestRegistry.h"
 #include "doubles/FakeSecretStore.h"
 #include "doubles/LogCapture.h"
+#include "doubles/SessionToken.h"
 #include "engines/Keychain.h"
 
 #include <QDir>
@@ -34,13 +35,6 @@ const QString deviceAccount = QStringLiteral("companion.deviceId");
 QString payloadOf(const QByteArray& json)
 {
     return QString::fromLatin1(json.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
-}
-
-// A token as the web workspace issues it: header, base64url JSON payload without padding, signature.
-QString tokenWith(const QJsonObject& claims)
-{
-    return QStringLiteral("eyJhbGciOiJIUzI1NiJ9.") + payloadOf(QJsonDocument(claims).toJson(QJsonDocument::Compact))
-        + QStringLiteral(".c2lnbmF0dXJl");
 }
 
 QByteArray tokenFileContent()

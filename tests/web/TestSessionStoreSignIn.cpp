@@ -5,6 +5,7 @@
 #include "doubles/FakeSecretStore.h"
 #include "doubles/LogCapture.h"
 #include "doubles/ManualScheduler.h"
+#include "doubles/SessionToken.h"
 #include "doubles/WorkspaceServer.h"
 #include "engines/Keychain.h"
 #include "web/BrowserOpener.h"
@@ -35,8 +36,7 @@ public:
 // A session token as the exchange issues it, with a name claim to recognise it by.
 QString sessionToken(const QString& name)
 {
-    const QByteArray payload = QJsonDocument(QJsonObject { { "name", name } }).toJson(QJsonDocument::Compact);
-    return QStringLiteral("h.") + QString::fromLatin1(payload.toBase64(QByteArray::Base64UrlEncoding)) + ".s";
+    return tokenWith({ { "name", name } });
 }
 
 QJsonObject exchangeAnswer(const QString& name)

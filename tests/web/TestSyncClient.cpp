@@ -3,6 +3,7 @@
 #include "SignedOutWorkspace.h"
 #include "TestRegistry.h"
 #include "doubles/FakeSecretStore.h"
+#include "doubles/SessionToken.h"
 #include "doubles/TempDatabase.h"
 #include "doubles/WorkspaceServer.h"
 #include "engines/Keychain.h"
@@ -18,13 +19,6 @@
 namespace {
 const QString accountsPath = QStringLiteral("/pavonet/api/v1/accounts");
 const QString chatsPath = QStringLiteral("/pavonet/api/v1/chats");
-
-QString tokenFor(const QString& workspace)
-{
-    const QByteArray claims
-        = QJsonDocument(QJsonObject { { "workspaceId", workspace } }).toJson(QJsonDocument::Compact);
-    return QStringLiteral("h.") + QString::fromLatin1(claims.toBase64(QByteArray::Base64UrlEncoding)) + ".s";
-}
 
 struct HealthRow
 {
@@ -324,7 +318,7 @@ private slots:
 
         // Another web workspace knows the account under another id.
         m_f->session.signOut();
-        m_f->session.setAuth(tokenFor("ws-other"), "device");
+        m_f->session.setAuth(tokenWith({ { "workspaceId", "ws-other" } }), "device");
         m_server->script("POST", accountsPath, 200,
                          { { "json", QJsonObject { { "data", QJsonObject { { "id", "z" } } } } } });
         m_f->conversation("c1", "wa-main", "1@s.whatsapp.net", 7000, false);
