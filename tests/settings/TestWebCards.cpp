@@ -7,6 +7,7 @@
 #include "settings/SettingsCard.h"
 #include "settings/SettingsView.h"
 #include "web/SessionStore.h"
+#include "web/SignedOutWorkspace.h"
 #include "web/SyncClient.h"
 #include "web/WebSync.h"
 
@@ -89,11 +90,8 @@ private:
 private slots:
     void init()
     {
-        QSettings().clear();
-        QFile::remove(SessionStore::tokenFilePath());
-        m_server = std::make_unique<WorkspaceServer>();
-        QVERIFY(m_server->start());
-        m_server->useAsBase();
+        m_server = SignedOutWorkspace::start();
+        QVERIFY(m_server);
     }
 
     void cleanup() { m_server.reset(); }

@@ -1,5 +1,6 @@
 #include "web/WebSync.h"
 
+#include "SignedOutWorkspace.h"
 #include "TestRegistry.h"
 #include "doubles/FakeSecretStore.h"
 #include "doubles/TempDatabase.h"
@@ -68,12 +69,23 @@ class TestWebSync : public QObject
 {
     Q_OBJECT
 
+    std::unique_ptr<WorkspaceServer> m_server;
+
 private slots:
+    // One server for the class; each test starts signed out, with no scripted answers and the server as the base.
+    void initTestCase()
+    {
+        m_server = SignedOutWorkspace::start();
+        QVERIFY(m_server);
+    }
     void init()
     {
         QSettings().clear();
         QFile::remove(SessionStore::tokenFilePath());
+        m_server->reset();
+        m_server->useAsBase();
     }
+    void cleanupTestCase() { m_server.reset(); }
 
     void decodesEitherShapeStrictly_data()
     {
@@ -181,9 +193,7 @@ private slots:
     {
         QFETCH(QJsonValue, active);
         QFETCH(QString, selected);
-        WorkspaceServer server;
-        QVERIFY(server.start());
-        server.useAsBase();
+        WorkspaceServer& server = *m_server;
         const QJsonArray organisations { organisation("o1", { workspace("a1"), workspace("a2", true) }),
                                          organisation("o2", { workspace("b1"), workspace("b2") }) };
         server.script("GET", bootstrapPath, 200,
@@ -212,9 +222,7 @@ private slots:
 
     void currentWorkspaceStaysWhenListed()
     {
-        WorkspaceServer server;
-        QVERIFY(server.start());
-        server.useAsBase();
+        WorkspaceServer& server = *m_server;
         Fixture f;
         QCOMPARE(f.database.db().selectWorkspace("b2", QStringLiteral("o2")), QStringLiteral("b2"));
         server.script(
@@ -256,9 +264,7 @@ private slots:
         QFETCH(QJsonObject, answer);
         QFETCH(QString, error);
         QFETCH(bool, rejected);
-        WorkspaceServer server;
-        QVERIFY(server.start());
-        server.useAsBase();
+        WorkspaceServer& server = *m_server;
         server.script("GET", bootstrapPath, 200,
                       { { "json", directory({ organisation("o1", { workspace("a1", true) }) }) } });
         server.script("GET", bootstrapPath, status, answer);
@@ -285,10 +291,9 @@ private slots:
 
     void tokenNeverFollowsRedirectToAnotherOrigin()
     {
-        WorkspaceServer server;
+        WorkspaceServer& server = *m_server;
         WorkspaceServer elsewhere;
-        QVERIFY(server.start() && elsewhere.start());
-        server.useAsBase();
+        QVERIFY(elsewhere.start());
         const QString otherOrigin = QString(elsewhere.baseUrl()).replace("127.0.0.1", "localhost");
         server.script("GET", bootstrapPath, 302,
                       { { "headers", QJsonObject { { "Location", otherOrigin + bootstrapPath } } } });
@@ -311,8 +316,7 @@ private slots:
 
     void bootstrapPathAndBaseAreUsedAsText()
     {
-        WorkspaceServer server;
-        QVERIFY(server.start());
+        WorkspaceServer& server = *m_server;
         server.useAsBase(QStringLiteral("/prefix"));
         QSettings().setValue(WebSync::bootstrapPathKey, QStringLiteral("/custom/boot?scope=all"));
         server.script("GET", "/prefix/custom/boot", 200, { { "json", directory({}) } });
@@ -331,9 +335,7 @@ private slots:
 
     void overlappingRefreshesEachSendAndFinish()
     {
-        WorkspaceServer server;
-        QVERIFY(server.start());
-        server.useAsBase();
+        WorkspaceServer& server = *m_server;
         server.script(
             "GET", bootstrapPath, 200,
             { { "json", directory({ organisation("o1", { workspace("slow", true) }) }) }, { "delayMs", 400 } });
@@ -351,9 +353,7 @@ private slots:
 
     void emptyDirectoryKeepsDatabaseChoice()
     {
-        WorkspaceServer server;
-        QVERIFY(server.start());
-        server.useAsBase();
+        WorkspaceServer& server = *m_server;
         server.script("GET", bootstrapPath, 200, { { "json", QJsonObject { { "data", directory({}) } } } });
         Fixture f;
         const QString before = f.database.db().activeWorkspaceId(true);
