@@ -9,7 +9,9 @@
 #include "engines/EngineManager.h"
 #include "engines/Keychain.h"
 #include "platform/SecretStore.h"
+#include "settings/SettingsCard.h"
 #include "settings/SettingsController.h"
+#include "settings/SettingsView.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -54,3 +56,13 @@ struct SettingsFixture
         return arguments;
     }
 };
+
+// The card of the open section with this title, or none.
+inline SettingsCard* card(SettingsView& view, const QString& title)
+{
+    for (SettingsCard* card : view.sectionContent()->findChildren<SettingsCard*>()) {
+        if (card->title() == title)
+            return card;
+    }
+    return nullptr;
+}

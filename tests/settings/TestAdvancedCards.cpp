@@ -27,15 +27,6 @@ int unusedPort()
     return probe.serverPort();
 }
 
-SettingsCard* card(SettingsView& view, const QString& title)
-{
-    for (SettingsCard* card : view.sectionContent()->findChildren<SettingsCard*>()) {
-        if (card->title() == title)
-            return card;
-    }
-    return nullptr;
-}
-
 QPushButton* named(SettingsView& view, const QString& name)
 {
     return view.sectionContent()->findChild<QPushButton*>(name);

@@ -15,15 +15,6 @@
 namespace {
 using namespace Qt::StringLiterals;
 
-SettingsCard* card(SettingsView& view, const QString& title)
-{
-    for (SettingsCard* card : view.sectionContent()->findChildren<SettingsCard*>()) {
-        if (card->title() == title)
-            return card;
-    }
-    return nullptr;
-}
-
 QStringList items(QComboBox* picker)
 {
     QStringList all;

@@ -78,15 +78,6 @@ public:
     int requests = 0;
 };
 
-SettingsCard* card(SettingsView& view, const QString& title)
-{
-    for (SettingsCard* card : view.sectionContent()->findChildren<SettingsCard*>()) {
-        if (card->title() == title)
-            return card;
-    }
-    return nullptr;
-}
-
 QStringList texts(QWidget* root)
 {
     QStringList all;

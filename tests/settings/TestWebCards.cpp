@@ -27,15 +27,6 @@ QString tokenFor(const QString& workspace)
     return tokenWith({ { "workspaceId", workspace }, { "email", "me@x.test" } });
 }
 
-SettingsCard* card(SettingsView& view, const QString& title)
-{
-    for (SettingsCard* card : view.sectionContent()->findChildren<SettingsCard*>()) {
-        if (card->title() == title)
-            return card;
-    }
-    return nullptr;
-}
-
 QStringList texts(QWidget* root)
 {
     QStringList all;
