@@ -35,22 +35,24 @@ QString trimTrailing(QString link)
 
 } // namespace
 
-QList<QUrl> LinkDetector::links(const QString& text)
+QList<LinkDetector::Link> LinkDetector::links(const QString& text)
 {
-    QList<QUrl> found;
+    QList<Link> found;
     QRegularExpressionMatchIterator it = linkPattern().globalMatch(text);
     while (it.hasNext()) {
         const QRegularExpressionMatch match = it.next();
         QUrl url;
+        bool bareHost = false;
         if (match.capturedLength(u"scheme") > 0) {
             url = QUrl(trimTrailing(match.captured(u"scheme")), QUrl::TolerantMode);
         } else if (match.capturedLength(u"email") > 0) {
             url = QUrl(QStringLiteral("mailto:") + match.captured(u"email"));
         } else {
             url = QUrl(QStringLiteral("http://") + trimTrailing(match.captured(u"host")), QUrl::TolerantMode);
+            bareHost = true;
         }
         if (url.isValid())
-            found.append(url);
+            found.append({ url, bareHost });
     }
     return found;
 }

@@ -11,7 +11,14 @@ class QString;
 class LinkDetector final
 {
 public:
+    struct Link
+    {
+        QUrl url;
+        // Written without a scheme: "zoom.us/j/1", but also a file name such as "plan.docx".
+        bool bareHost = false;
+    };
+
     LinkDetector() = delete;
 
-    static QList<QUrl> links(const QString& text);
+    static QList<Link> links(const QString& text);
 };

@@ -91,15 +91,18 @@ bool CalEvent::isMeetingCandidate() const
 
 std::optional<QUrl> CalEvent::meetingURL() const
 {
-    const QList<QUrl> links = LinkDetector::links(location + QLatin1Char(' ') + notes);
-    for (const QUrl& link : links) {
-        const QString host = link.host().toLower();
+    const QList<LinkDetector::Link> links = LinkDetector::links(location + QLatin1Char(' ') + notes);
+    for (const LinkDetector::Link& link : links) {
+        const QString host = link.url.host().toLower();
         if (!host.isEmpty() && isMeetingHost(host))
-            return link;
+            return link.url;
     }
-    for (const QUrl& link : links) {
-        if (link.scheme().startsWith(QLatin1String("http")))
-            return link;
+    // A bare host is too often a file name ("Q3-plan.docx") to serve as a join link of its own.
+    for (const LinkDetector::Link& link : links) {
+        if (link.bareHost && !link.url.host().startsWith(QLatin1String("www."), Qt::CaseInsensitive))
+            continue;
+        if (link.url.scheme().startsWith(QLatin1String("http")))
+            return link.url;
     }
     return std::nullopt;
 }

@@ -100,6 +100,10 @@ private slots:
         QTest::newRow("host merely containing an entry") << QString() << QStringLiteral("https://myzoom.usgroup.org/x")
                                                          << QStringLiteral("https://myzoom.usgroup.org/x");
         QTest::newRow("e-mail address is no join link") << QStringLiteral("ask ann@zoom.us") << QString() << QString();
+        QTest::newRow("file names are no web links")
+            << QStringLiteral("Agenda attached: Q3-plan.docx") << QStringLiteral("see notes.txt, then www.example.com/doc")
+            << QStringLiteral("http://www.example.com/doc");
+        QTest::newRow("only a file name") << QStringLiteral("Agenda attached: Q3-plan.docx") << QString() << QString();
         QTest::newRow("no link") << QStringLiteral("Room 4") << QStringLiteral("bring slides") << QString();
         QTest::newRow("other scheme only") << QStringLiteral("zoommtg://zoom.us/join?confno=1") << QString()
                                            << QStringLiteral("zoommtg://zoom.us/join?confno=1");
