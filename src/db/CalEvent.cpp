@@ -7,8 +7,7 @@
 
 namespace {
 
-const QStringList placeholderPhrases { QStringLiteral("no meeting"), QStringLiteral("out of office"),
-                                       QStringLiteral("focus time"), QStringLiteral("focus block") };
+// In a title they mark a placeholder block; anywhere in an event they keep it from being a meeting.
 const QStringList blockingPhrases { QStringLiteral("out of office"), QStringLiteral("focus time"),
                                     QStringLiteral("focus block"), QStringLiteral("no meeting") };
 const QStringList blockingWords { QStringLiteral("ooo"),     QStringLiteral("birthday"), QStringLiteral("holiday"),
@@ -39,8 +38,8 @@ bool containsAny(const QString& text, const QStringList& needles)
 bool isMeetingHost(const QString& host)
 {
     for (const QString& entry : meetingHosts) {
-        // Equal, a sub-domain, or any host that holds the entry.
-        if (host == entry || host.endsWith(QLatin1Char('.') + entry) || host.contains(entry))
+        // Any host that holds the entry, so every sub-domain, but also "myzoom.usgroup.org".
+        if (host.contains(entry))
             return true;
     }
     return false;
@@ -63,7 +62,7 @@ QString trimSpacesAndTabs(const QString& text)
 
 bool CalEvent::isPlaceholderBlock() const
 {
-    return containsAny(title.toLower(), placeholderPhrases);
+    return containsAny(title.toLower(), blockingPhrases);
 }
 
 bool CalEvent::isMeetingCandidate() const

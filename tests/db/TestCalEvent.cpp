@@ -99,10 +99,13 @@ private slots:
                                            << QStringLiteral("http://meet.google.com/abc-defg-hij");
         QTest::newRow("host merely containing an entry") << QString() << QStringLiteral("https://myzoom.usgroup.org/x")
                                                          << QStringLiteral("https://myzoom.usgroup.org/x");
+        QTest::newRow("host merely containing an entry comes first")
+            << QStringLiteral("https://example.com/office") << QStringLiteral("https://zoom.us.example.org/x")
+            << QStringLiteral("https://zoom.us.example.org/x");
         QTest::newRow("e-mail address is no join link") << QStringLiteral("ask ann@zoom.us") << QString() << QString();
-        QTest::newRow("file names are no web links")
-            << QStringLiteral("Agenda attached: Q3-plan.docx") << QStringLiteral("see notes.txt, then www.example.com/doc")
-            << QStringLiteral("http://www.example.com/doc");
+        QTest::newRow("file names are no web links") << QStringLiteral("Agenda attached: Q3-plan.docx")
+                                                     << QStringLiteral("see notes.txt, then www.example.com/doc")
+                                                     << QStringLiteral("http://www.example.com/doc");
         QTest::newRow("only a file name") << QStringLiteral("Agenda attached: Q3-plan.docx") << QString() << QString();
         QTest::newRow("no link") << QStringLiteral("Room 4") << QStringLiteral("bring slides") << QString();
         QTest::newRow("other scheme only") << QStringLiteral("zoommtg://zoom.us/join?confno=1") << QString()
