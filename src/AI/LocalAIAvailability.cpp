@@ -1,6 +1,7 @@
 #include "AI/LocalAIAvailability.h"
 
 #include "base/AppPaths.h"
+#include "platform/ProcProcessTable.h"
 
 #include <QDir>
 #include <QFile>
@@ -180,17 +181,7 @@ bool LocalAIAvailability::lowPowerMode(const QString& root)
 
 quint64 LocalAIAvailability::physicalMemoryBytes(const QString& root)
 {
-    QFile meminfo(root + QStringLiteral("/proc/meminfo"));
-    if (!meminfo.open(QIODevice::ReadOnly))
-        return 0;
-    while (!meminfo.atEnd()) {
-        const QByteArray line = meminfo.readLine();
-        if (!line.startsWith("MemTotal:"))
-            continue;
-        const QList<QByteArray> fields = line.mid(9).simplified().split(' ');
-        return fields.value(0).toULongLong() * 1024ULL; // reported in kB
-    }
-    return 0;
+    return ProcProcessTable(root + QStringLiteral("/proc")).memory().totalBytes;
 }
 
 qint64 LocalAIAvailability::availableDiskBytes(const QString& folder)
