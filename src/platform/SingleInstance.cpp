@@ -14,6 +14,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -35,6 +36,9 @@ constexpr char kAck[] = "ok\n";
 constexpr char kAskHeader[] = "pavonet-ask/1";
 constexpr qsizetype kMaxQuestionBytes = 64 * 1024;
 constexpr qsizetype kMaxMessageBytes = 64 * 1024;
+// A question's header line (header, space, byte count, line feed) and the longest question ask() sends: what ask()
+// accepts, the receiver reads.
+constexpr qsizetype kMaxAskBytes = qsizetype(sizeof(kAskHeader)) + 8 + kMaxQuestionBytes;
 constexpr int kMaxUrls = 16;
 
 // How long a later start keeps trying while another start holds the lock but is not listening yet.
@@ -379,9 +383,11 @@ void SingleInstance::receive(QLocalSocket* socket)
     const auto readAvailable = [this, socket, pending, drop, judge] {
         if (pending->done)
             return;
-        pending->bytes += socket->read(kMaxMessageBytes + 1 - pending->bytes.size());
-        if (pending->bytes.size() > kMaxMessageBytes) {
-            drop(QStringLiteral("larger than %1 bytes").arg(kMaxMessageBytes));
+        pending->bytes += socket->read(std::max(kMaxMessageBytes, kMaxAskBytes) + 1 - pending->bytes.size());
+        const qsizetype limit
+            = pending->bytes.startsWith(QByteArray(kAskHeader) + ' ') ? kMaxAskBytes : kMaxMessageBytes;
+        if (pending->bytes.size() > limit) {
+            drop(QStringLiteral("larger than %1 bytes").arg(limit));
         } else if (pending->bytes.startsWith(QByteArray(kAskHeader) + ' ')) {
             const qsizetype headerEnd = pending->bytes.indexOf('\n');
             if (headerEnd < 0)

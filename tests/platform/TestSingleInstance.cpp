@@ -98,6 +98,7 @@ private slots:
     void startHoldingTheLockWithoutListeningIsNotReplaced();
     void busyInstanceStillReceivesAndConfirms();
     void startWithoutConfirmationFails();
+    void answersTheLongestQuestion();
     void dropsMalformedMessages_data();
     void dropsMalformedMessages();
     void socketFolderMustBePrivate_data();
@@ -267,6 +268,24 @@ void TestSingleInstance::startWithoutConfirmationFails()
         }
     });
     QCOMPARE(forwardFromClient(silent.fullServerName(), { kCallback }), kClientNotAcknowledged);
+}
+
+void TestSingleInstance::answersTheLongestQuestion()
+{
+    QTemporaryDir dir;
+    SingleInstance primary(socketIn(dir));
+    QCOMPARE(primary.claim({}), SingleInstance::Role::Primary);
+    primary.setAskHandler(
+        [](const QString& question, SingleInstance::AskReply reply) { reply(QString::number(question.size())); });
+    // The largest question the asking side lets through, header included, is read whole.
+    const QByteArray question(64 * 1024, 'q');
+    const auto raw
+        = sendRaw(primary.socketPath(), "pavonet-ask/1 " + QByteArray::number(question.size()) + '\n' + question);
+    QVERIFY(raw);
+    QByteArray answer;
+    QTRY_VERIFY((answer += raw->readAll()).size() >= 14 || raw->state() == QLocalSocket::UnconnectedState);
+    answer += raw->readAll();
+    QCOMPARE(answer, QByteArray("answer 5\n65536"));
 }
 
 void TestSingleInstance::dropsMalformedMessages_data()
