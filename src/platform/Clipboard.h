@@ -22,5 +22,4 @@ public:
     // Counts every change of the clipboard, ours and other applications', so a caller can tell whether anyone
     // touched it since it last looked.
     virtual quint64 changeCount() const = 0;
-    virtual QString text() const = 0;
 };

@@ -39,8 +39,3 @@ void QtClipboard::restore(const Contents& contents)
         data->setData(format, bytes);
     QGuiApplication::clipboard()->setMimeData(data);
 }
-
-QString QtClipboard::text() const
-{
-    return QGuiApplication::clipboard()->text();
-}

@@ -17,7 +17,6 @@ public:
     void setText(const QString& text) override;
     void restore(const Contents& contents) override;
     quint64 changeCount() const override { return m_changes; }
-    QString text() const override;
 
 private:
     quint64 m_changes = 0;

@@ -21,7 +21,8 @@ public:
         ++changes;
     }
     quint64 changeCount() const override { return changes; }
-    QString text() const override
+    // The plain text it holds, for checks.
+    QString text() const
     {
         for (const auto& [format, bytes] : held) {
             if (format == QLatin1String("text/plain"))
