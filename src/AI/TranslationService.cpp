@@ -1,5 +1,7 @@
 #include "AI/TranslationService.h"
 
+#include "platform/UnavailableTranslator.h"
+
 #include <QPointer>
 #include <QTimer>
 
@@ -71,8 +73,7 @@ AssistantCall TranslationService::translate(const QString& text, const QString& 
         return call;
     };
     if (!m_translator || !m_translator->isAvailable())
-        return failSoon(m_translator ? m_translator->unavailableReason()
-                                     : QStringLiteral("On-device translation is not available on this computer."));
+        return failSoon(m_translator ? m_translator->unavailableReason() : UnavailableTranslator().unavailableReason());
     const std::optional<QString> target = language(targetLanguage);
     if (!target)
         return failSoon(unsupportedText(targetLanguage));

@@ -1,6 +1,6 @@
 #include "platform/UnavailableOnDeviceModel.h"
 
-#include <QTimer>
+#include "platform/FailLater.h"
 
 QString UnavailableOnDeviceModel::unavailableReason() const
 {
@@ -9,10 +9,10 @@ QString UnavailableOnDeviceModel::unavailableReason() const
 
 void UnavailableOnDeviceModel::respond(const QString&, const QString&, TextDone done)
 {
-    QTimer::singleShot(0, [done = std::move(done), reason = unavailableReason()] { done(Failure { reason }); });
+    failLater(std::move(done), unavailableReason());
 }
 
 void UnavailableOnDeviceModel::respondGenerating(const QString&, const QString&, const QJsonObject&, ContentDone done)
 {
-    QTimer::singleShot(0, [done = std::move(done), reason = unavailableReason()] { done(Failure { reason }); });
+    failLater(std::move(done), unavailableReason());
 }

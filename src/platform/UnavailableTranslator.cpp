@@ -1,6 +1,6 @@
 #include "platform/UnavailableTranslator.h"
 
-#include <QTimer>
+#include "platform/FailLater.h"
 
 QString UnavailableTranslator::unavailableReason() const
 {
@@ -9,15 +9,15 @@ QString UnavailableTranslator::unavailableReason() const
 
 void UnavailableTranslator::pairStatus(const QString&, const QString&, StatusDone done)
 {
-    QTimer::singleShot(0, [done = std::move(done), reason = unavailableReason()] { done(Failure { reason }); });
+    failLater(std::move(done), unavailableReason());
 }
 
 void UnavailableTranslator::prepare(const QString&, ReadyDone done)
 {
-    QTimer::singleShot(0, [done = std::move(done), reason = unavailableReason()] { done(Failure { reason }); });
+    failLater(std::move(done), unavailableReason());
 }
 
 void UnavailableTranslator::translate(const QString&, const QString&, OutputDone done)
 {
-    QTimer::singleShot(0, [done = std::move(done), reason = unavailableReason()] { done(Failure { reason }); });
+    failLater(std::move(done), unavailableReason());
 }
