@@ -40,10 +40,11 @@ std::optional<QString> MeetingPrepQueries::upsertMeetingContext(const QString& e
     if (!m_db.tableExists(u"work_context"_s))
         return std::nullopt;
     const QString module = u"gtm"_s;
-    const QString slug = (u"meeting-"_s + eventId).toLower().trimmed();
     const QString trimmedTitle = title.trimmed();
-    if (slug.isEmpty() || trimmedTitle.isEmpty())
+    // The slug always holds its prefix: a blank event id is what leaves it without a meeting.
+    if (eventId.trimmed().isEmpty() || trimmedTitle.isEmpty())
         return std::nullopt;
+    const QString slug = (u"meeting-"_s + eventId).toLower().trimmed();
     const QString id = u"ctx:"_s + module + u':' + slug;
     m_db.run(u"INSERT INTO work_context(id, module, kind, slug, title, subtitle, status, owner, external_ref, "
              "metadata_json, created_at, updated_at)\n"
@@ -80,6 +81,7 @@ std::optional<QString> MeetingPrepQueries::insertProposedDecision(const std::opt
         "VALUES(?,?,?,?,?,?,?,?,?,?,?);"_s,
         { id, contextId, u"gtm"_s, trimmedTitle, u"proposed"_s, proposal, rationale, u"external"_s, u""_s, nowISO,
           nowISO });
+    // A failed insert is only logged: the preparation goes on, and the context is stamped all the same.
     if (contextId && m_db.tableExists(u"work_context"_s))
         WorkQueries(m_db).touchWorkContext(contextId, nowISO).logIfFailed("MeetingPrepQueries.insertProposedDecision");
     if (!written)

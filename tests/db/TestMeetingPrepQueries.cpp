@@ -1,0 +1,55 @@
+#include "TestRegistry.h"
+
+#include "db/LocalDB.h"
+#include "db/MeetingPrepQueries.h"
+#include "doubles/TempDatabase.h"
+
+#include <QRegularExpression>
+#include <QtTest>
+
+namespace {
+using namespace Qt::StringLiterals;
+const QString now = u"2025-03-05T12:00:00Z"_s;
+} // namespace
+
+class TestMeetingPrepQueries final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void blankEventOrTitleMakesNoContext_data()
+    {
+        QTest::addColumn<QString>("eventId");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("blank event id") << u" \n"_s << u"Sync"_s;
+        QTest::newRow("blank title") << u"ev1"_s << u"  "_s;
+    }
+
+    void blankEventOrTitleMakesNoContext()
+    {
+        QFETCH(QString, eventId);
+        QFETCH(QString, title);
+        TempDatabase t;
+        QVERIFY(!MeetingPrepQueries(t.db()).upsertMeetingContext(eventId, title, u"10:00"_s, now));
+        QCOMPARE(t.db().scalar(u"SELECT COUNT(*) FROM work_context;"_s), std::optional(u"0"_s));
+        QCOMPARE(MeetingPrepQueries(t.db()).upsertMeetingContext(u"EV1 "_s, u"Sync"_s, u"10:00"_s, now),
+                 std::optional(u"ctx:gtm:meeting-ev1"_s));
+    }
+
+    void failedDecisionStillStampsTheContext()
+    {
+        TempDatabase t;
+        MeetingPrepQueries queries(t.db());
+        const std::optional<QString> context = queries.upsertMeetingContext(u"ev1"_s, u"Sync"_s, u"10:00"_s, now);
+        QVERIFY(context);
+        t.engineExec(u"CREATE TRIGGER refuse BEFORE INSERT ON work_decision BEGIN SELECT RAISE(ABORT, 'no'); END;"_s);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"^LocalDB\\.run step failed"_s));
+        const QString later = u"2025-03-05T13:00:00Z"_s;
+        QVERIFY(!queries.insertProposedDecision(context, u"Review"_s, u"p"_s, u"r"_s, later));
+        QCOMPARE(t.db().scalar(u"SELECT updated_at FROM work_context WHERE id=?;"_s, { *context }),
+                 std::optional(later));
+    }
+};
+
+PAVONET_TEST_CLASS(TestMeetingPrepQueries)
+#include "TestMeetingPrepQueries.moc"
