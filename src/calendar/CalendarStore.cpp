@@ -81,13 +81,30 @@ void CalendarStore::bootstrap(LocalDB* db)
         if (!mirrored.isEmpty())
             setEvents(mirrored);
     }
+    if (readAuthorization()) {
+        refresh();
+        startCommandWatch();
+    }
+}
+
+void CalendarStore::recheckAccess()
+{
+    const bool granted = m_access == Access::Granted;
+    if (!readAuthorization())
+        return;
+    refresh();
+    // The watch already runs with access; it starts once access is granted.
+    if (!granted)
+        startCommandWatch();
+}
+
+bool CalendarStore::readAuthorization()
+{
     switch (m_backend->authorizationStatus()) {
     case CalendarBackend::Authorization::FullAccess:
         setAccess(Access::Granted);
         setLastError(std::nullopt);
-        refresh();
-        startCommandWatch();
-        break;
+        return true;
     case CalendarBackend::Authorization::WriteOnly:
         setAccess(Access::Unknown);
         setLastError(writeOnlyNotice);
@@ -101,6 +118,7 @@ void CalendarStore::bootstrap(LocalDB* db)
         setAccess(Access::Unknown);
         break;
     }
+    return false;
 }
 
 void CalendarStore::refresh()

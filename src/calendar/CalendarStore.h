@@ -55,6 +55,9 @@ public:
     // Shows the mirror at once, reads the access state and, with full access, refreshes and watches commands. The
     // connection is the application's, not owned here. Safe to repeat.
     void bootstrap(LocalDB* db);
+    // Reads the access state again and, with full access, refreshes; the command watch starts when access is new.
+    // The cheap check for each opening of a view, without the mirror read and the watch restart of bootstrap().
+    void recheckAccess();
     // Reads the calendars again (on a worker), publishes them and replaces the mirror; nothing without access.
     void refresh();
     // Asks the calendar for full access; the answer is applied on a later turn of the event loop.
@@ -93,6 +96,8 @@ signals:
     void excludedCalendarsChanged();
 
 private:
+    // Applies the back-end's access state; true with full access.
+    bool readAuthorization();
     void setEvents(const QList<CalEvent>& events);
     void setAccess(Access access);
     void setLastError(const std::optional<QString>& error);

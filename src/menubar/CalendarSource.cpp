@@ -2,6 +2,7 @@
 
 #include "calendar/CalendarStore.h"
 
+#include <QProcess>
 #include <QStandardPaths>
 
 namespace {
@@ -33,12 +34,27 @@ std::optional<QUrl> CalendarSource::meetingURL(const CalEvent& event) const
     return event.meetingURL();
 }
 
+bool CalendarSource::canOpenCalendarApp() const
+{
+    return !desktopCalendarApplication().isEmpty();
+}
+
+void CalendarSource::openCalendarApp()
+{
+    const QString program = desktopCalendarApplication();
+    if (!program.isEmpty())
+        QProcess::startDetached(program, {});
+}
+
 QString CalendarSource::desktopCalendarApplication()
 {
-    for (const QString& program : { u"gnome-calendar"_s, u"korganizer"_s, u"evolution"_s }) {
-        const QString path = QStandardPaths::findExecutable(program);
-        if (!path.isEmpty())
-            return path;
-    }
-    return {};
+    static const QString found = [] {
+        for (const QString& program : { u"gnome-calendar"_s, u"korganizer"_s, u"evolution"_s }) {
+            const QString path = QStandardPaths::findExecutable(program);
+            if (!path.isEmpty())
+                return path;
+        }
+        return QString();
+    }();
+    return found;
 }

@@ -32,9 +32,10 @@ public:
     virtual void toggleCalendar(const QString& name) = 0;
     virtual void refresh() = 0;
     virtual void requestAccess() = 0;
-    // Whether the desktop has a calendar application to open; its button is hidden otherwise.
-    virtual bool canOpenCalendarApp() const = 0;
-    virtual void openCalendarApp() = 0;
+    // Whether the desktop has a calendar application to open; its button is hidden otherwise. The desktop's
+    // application by default, which a test source may replace.
+    virtual bool canOpenCalendarApp() const;
+    virtual void openCalendarApp();
 
     // The calendar's wording and meeting rules: the calendar store's, which a test source may replace.
     // The first event by start that has not ended and counts as a meeting.
@@ -44,7 +45,8 @@ public:
     virtual QString nextMeetingHeadline(const CalEvent& event, const QDateTime& now) const;
     virtual QString compactTitle(const CalEvent& event) const;
     virtual std::optional<QUrl> meetingURL(const CalEvent& event) const;
-    // The desktop's calendar application (the first of the common ones installed); empty when there is none.
+    // The desktop's calendar application (the first of the common ones installed); empty when there is none. Looked
+    // up once: the tabs ask on every rebuild.
     static QString desktopCalendarApplication();
 
 signals:

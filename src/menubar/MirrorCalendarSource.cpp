@@ -4,7 +4,6 @@
 #include "db/LocalDB.h"
 
 #include <QFutureWatcher>
-#include <QProcess>
 #include <QSettings>
 #include <QtConcurrent>
 
@@ -62,16 +61,4 @@ void MirrorCalendarSource::refresh()
     });
     watcher->setFuture(future);
     m_read = QFuture<void>(future);
-}
-
-bool MirrorCalendarSource::canOpenCalendarApp() const
-{
-    return !desktopCalendarApplication().isEmpty();
-}
-
-void MirrorCalendarSource::openCalendarApp()
-{
-    const QString program = desktopCalendarApplication();
-    if (!program.isEmpty())
-        QProcess::startDetached(program, {});
 }

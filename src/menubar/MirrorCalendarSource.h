@@ -27,8 +27,6 @@ public:
     void toggleCalendar(const QString& name) override;
     void refresh() override;
     void requestAccess() override { }
-    bool canOpenCalendarApp() const override;
-    void openCalendarApp() override;
 
 private:
     QString m_path;

@@ -220,10 +220,9 @@ PavonetMenuBarView::~PavonetMenuBarView() = default;
 
 CalendarSource* PavonetMenuBarView::makeCalendarSource(const MenuBarPanelStores& stores, QObject* parent)
 {
-    LocalDB* db = stores.engine ? stores.engine->db() : nullptr;
     if (stores.calendar)
-        return new StoreCalendarSource(stores.calendar, db, parent);
-    return new MirrorCalendarSource(db, parent);
+        return new StoreCalendarSource(stores.calendar, parent);
+    return new MirrorCalendarSource(stores.engine ? stores.engine->db() : nullptr, parent);
 }
 
 CallStatusSource* PavonetMenuBarView::makeCallStatus(const MenuBarPanelStores& stores, QObject* parent)

@@ -2,13 +2,11 @@
 
 #include "calendar/CalendarStore.h"
 
-#include <QProcess>
 #include <QSettings>
 
-StoreCalendarSource::StoreCalendarSource(CalendarStore* store, LocalDB* db, QObject* parent)
+StoreCalendarSource::StoreCalendarSource(CalendarStore* store, QObject* parent)
     : CalendarSource(parent)
     , m_store(store)
-    , m_db(db)
 {
     if (store) {
         connect(store, &CalendarStore::eventsChanged, this, &CalendarSource::changed);
@@ -56,29 +54,14 @@ void StoreCalendarSource::toggleCalendar(const QString& name)
 
 void StoreCalendarSource::refresh()
 {
-    if (!m_store)
-        return;
-    // The bootstrap is safe to repeat: it publishes the mirror, reads the access state and refreshes with access.
-    if (m_db)
-        m_store->bootstrap(m_db);
-    else
-        m_store->refresh();
+    // The application bootstrapped the store once; a second bootstrap here would read the mirror on the GUI thread
+    // over the live events and restart the command watch on every opening.
+    if (m_store)
+        m_store->recheckAccess();
 }
 
 void StoreCalendarSource::requestAccess()
 {
     if (m_store)
         m_store->requestAccess();
-}
-
-bool StoreCalendarSource::canOpenCalendarApp() const
-{
-    return !desktopCalendarApplication().isEmpty();
-}
-
-void StoreCalendarSource::openCalendarApp()
-{
-    const QString program = desktopCalendarApplication();
-    if (!program.isEmpty())
-        QProcess::startDetached(program, {});
 }

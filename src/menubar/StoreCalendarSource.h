@@ -5,7 +5,6 @@
 #include <QPointer>
 
 class CalendarStore;
-class LocalDB;
 
 // The tray's calendar over the application's calendar store: its access, events, hidden calendars, wording and
 // meeting rules.
@@ -14,21 +13,18 @@ class StoreCalendarSource final : public CalendarSource
     Q_OBJECT
 
 public:
-    // `db` is the application's connection the store is bootstrapped with each time the tray refreshes.
-    StoreCalendarSource(CalendarStore* store, LocalDB* db, QObject* parent = nullptr);
+    // The store is bootstrapped by the application; the tray only reads it again.
+    explicit StoreCalendarSource(CalendarStore* store, QObject* parent = nullptr);
 
     Access access() const override;
     std::optional<QString> lastError() const override;
     QList<CalEvent> events() const override;
     QStringList excludedCalendars() const override;
     void toggleCalendar(const QString& name) override;
-    // Publishes the mirror and, with access, reads the calendars again.
+    // Checks the access state again and, with access, reads the calendars again.
     void refresh() override;
     void requestAccess() override;
-    bool canOpenCalendarApp() const override;
-    void openCalendarApp() override;
 
 private:
     QPointer<CalendarStore> m_store;
-    LocalDB* m_db;
 };

@@ -170,6 +170,35 @@ private slots:
         QCOMPARE(f.scheduler.pendingCount(), 1);
     }
 
+    void accessRecheckReadsTheCalendarNotTheMirror()
+    {
+        Fixture f;
+        f.backend->status = CalendarBackend::Authorization::NotDetermined;
+        f.store->bootstrap(&f.t.db());
+        QCOMPARE(f.scheduler.pendingCount(), 0);
+
+        // Access granted since: the recheck reads the calendar and starts the command watch.
+        f.backend->status = CalendarBackend::Authorization::FullAccess;
+        f.backend->entries = { entry(QStringLiteral("x"), now) };
+        f.store->recheckAccess();
+        QCOMPARE(f.store->access(), CalendarStore::Access::Granted);
+        QTRY_COMPARE(ids(f.store->events()), QStringList { QStringLiteral("x") });
+        QCOMPARE(f.scheduler.pendingCount(), 1);
+
+        // A mirror row written meanwhile never shows over the calendar's events.
+        QVERIFY(CalendarQueries(f.t.db())
+                    .replaceCalendarEvents(
+                        { CalendarStore::eventFromEntry(entry(QStringLiteral("stale"), now), QDateTime()) })
+                    .ok());
+        f.backend->entries = { entry(QStringLiteral("y"), now) };
+        QSignalSpy published(f.store.get(), &CalendarStore::eventsChanged);
+        f.store->recheckAccess();
+        QCOMPARE(ids(f.store->events()), QStringList { QStringLiteral("x") });
+        QTRY_COMPARE(ids(f.store->events()), QStringList { QStringLiteral("y") });
+        QCOMPARE(published.size(), 1);
+        QCOMPARE(f.scheduler.pendingCount(), 1);
+    }
+
     void entriesBecomeEvents()
     {
         const QDateTime at = QDateTime::fromMSecsSinceEpoch(now);

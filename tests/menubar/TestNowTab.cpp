@@ -251,7 +251,6 @@ private slots:
 
     void realStoresFeedTheLineTheBannerAndTheCards()
     {
-        TempDatabase t;
         ManualScheduler scheduler { QDateTime::currentMSecsSinceEpoch() };
         auto backend = std::make_unique<FakeCalendarBackend>();
         CalendarEntry entry;
@@ -266,7 +265,7 @@ private slots:
         CalendarStore store(std::move(backend), scheduler);
         CallRecorder calls;
         MeetingAutoRecorder autoRecorder;
-        StoreCalendarSource calendar(&store, &t.db());
+        StoreCalendarSource calendar(&store);
         RecorderCallStatus recorder(&calls, &autoRecorder);
         calendar.refresh();
         QTRY_COMPARE(calendar.events().size(), 1);
