@@ -46,22 +46,13 @@ protected:
     }
 };
 
-QPushButton* button(const QString& title, const QString& name, bool prominent = false)
-{
-    auto* button = new QPushButton(title);
-    button->setObjectName(name);
-    button->setFont(AppFont::ui(11.5));
-    button->setDefault(prominent);
-    return button;
-}
-
 ThemeColor riskColor(ApprovalsTabController::RiskTone tone)
 {
     switch (tone) {
     case ApprovalsTabController::RiskTone::Red:
-        return systemRed;
+        return QorvTheme::systemRed();
     case ApprovalsTabController::RiskTone::Orange:
-        return systemOrange;
+        return QorvTheme::systemOrange();
     case ApprovalsTabController::RiskTone::Primary:
         break;
     }
@@ -204,14 +195,14 @@ QWidget* ApprovalsTab::draftRow(const PendingDraft& draft)
 
     auto* header = new QHBoxLayout;
     header->setSpacing(8);
-    auto* icon = new SymbolLabel(u"paperplane"_s, failed ? systemOrange : QorvTheme::primary(), 15);
+    auto* icon = new SymbolLabel(u"paperplane"_s, failed ? QorvTheme::systemOrange() : QorvTheme::primary(), 15);
     icon->setFixedWidth(18);
     header->addWidget(icon, 0, Qt::AlignTop);
     auto* texts = column(2);
     texts->layout()->addWidget(
         colorText(ApprovalsTabController::draftTitle(draft), 12.5, QFont::DemiBold, QorvTheme::foreground(), 1));
     QLabel* status = colorText(ApprovalsTabController::draftStatusLine(draft), 11, QFont::Normal,
-                               failed ? systemOrange : QorvTheme::muted());
+                               failed ? QorvTheme::systemOrange() : QorvTheme::muted());
     status->setObjectName(u"draftStatus"_s);
     texts->layout()->addWidget(status);
     header->addWidget(texts, 1);
@@ -235,7 +226,7 @@ QWidget* ApprovalsTab::draftRow(const PendingDraft& draft)
         layout->addWidget(colorText(draft.body, 11.5, QFont::Normal, QorvTheme::muted(), 4));
     }
     if (!draft.error.isEmpty())
-        layout->addWidget(colorText(draft.error, 11, QFont::Normal, systemOrange, 2));
+        layout->addWidget(colorText(draft.error, 11, QFont::Normal, QorvTheme::systemOrange(), 2));
 
     auto* actions = new QHBoxLayout;
     actions->setSpacing(8);
@@ -243,17 +234,17 @@ QWidget* ApprovalsTab::draftRow(const PendingDraft& draft)
     switch (state) {
     case DraftState::Armed: {
         actions->addWidget(sendingLabel(QorvTheme::primary()));
-        QPushButton* undo = button(u"Undo"_s, u"undoButton"_s, true);
+        QPushButton* undo = menuButton(u"Undo"_s, u"undoButton"_s, true);
         connect(undo, &QPushButton::clicked, this, [this, id] { m_controller->undoDraft(id); });
         actions->addWidget(undo);
         break;
     }
     case DraftState::Editing: {
-        QPushButton* save = button(u"Save"_s, u"saveButton"_s, true);
+        QPushButton* save = menuButton(u"Save"_s, u"saveButton"_s, true);
         save->setEnabled(m_controller->canSave());
         connect(save, &QPushButton::clicked, this, [this, id] { m_controller->saveDraft(id); });
         actions->addWidget(save);
-        QPushButton* cancel = button(u"Cancel"_s, u"cancelButton"_s);
+        QPushButton* cancel = menuButton(u"Cancel"_s, u"cancelButton"_s);
         connect(cancel, &QPushButton::clicked, this, [this] { m_controller->cancelEdit(); });
         actions->addWidget(cancel);
         break;
@@ -262,13 +253,13 @@ QWidget* ApprovalsTab::draftRow(const PendingDraft& draft)
         actions->addWidget(sendingLabel(QorvTheme::muted()));
         break;
     case DraftState::Open: {
-        QPushButton* approve = button(failed ? u"Retry"_s : u"Approve"_s, u"approveButton"_s, true);
+        QPushButton* approve = menuButton(failed ? u"Retry"_s : u"Approve"_s, u"approveButton"_s, true);
         connect(approve, &QPushButton::clicked, this, [this, id] { m_controller->approveDraft(id); });
         actions->addWidget(approve);
-        QPushButton* edit = button(u"Edit"_s, u"editButton"_s);
+        QPushButton* edit = menuButton(u"Edit"_s, u"editButton"_s);
         connect(edit, &QPushButton::clicked, this, [this, draft] { m_controller->editDraft(draft); });
         actions->addWidget(edit);
-        QPushButton* reject = button(u"Reject"_s, u"rejectButton"_s);
+        QPushButton* reject = menuButton(u"Reject"_s, u"rejectButton"_s);
         connect(reject, &QPushButton::clicked, this, [this, id] { m_controller->rejectDraft(id); });
         actions->addWidget(reject);
         break;
@@ -306,10 +297,10 @@ QWidget* ApprovalsTab::decisionRow(const WorkDecisionRecord& decision)
     auto* actions = new QHBoxLayout;
     actions->setSpacing(8);
     const QString id = decision.id;
-    QPushButton* approve = button(u"Approve"_s, u"approveButton"_s, true);
+    QPushButton* approve = menuButton(u"Approve"_s, u"approveButton"_s, true);
     connect(approve, &QPushButton::clicked, this, [this, id] { m_controller->decide(id, true); });
     actions->addWidget(approve);
-    QPushButton* reject = button(u"Reject"_s, u"rejectButton"_s);
+    QPushButton* reject = menuButton(u"Reject"_s, u"rejectButton"_s);
     connect(reject, &QPushButton::clicked, this, [this, id] { m_controller->decide(id, false); });
     actions->addWidget(reject);
     actions->addStretch(1);

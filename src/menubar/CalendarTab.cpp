@@ -17,14 +17,6 @@
 namespace {
 using namespace Qt::StringLiterals;
 using Body = CalendarTabController::Body;
-
-QPushButton* button(const QString& title, const QString& name)
-{
-    auto* button = new QPushButton(title);
-    button->setObjectName(name);
-    button->setFont(AppFont::ui(11.5));
-    return button;
-}
 } // namespace
 
 CalendarTab::CalendarTab(CalendarTabController* controller, MenuBarPanelState& state, QWidget* parent)
@@ -60,17 +52,17 @@ void CalendarTab::refresh()
     auto* content = column(8);
 
     auto* header = new QHBoxLayout;
-    QPushButton* refresh = button(u"Refresh"_s, u"refreshButton"_s);
+    QPushButton* refresh = menuButton(u"Refresh"_s, u"refreshButton"_s);
     refresh->setEnabled(controller->isGranted());
     connect(refresh, &QPushButton::clicked, controller, &CalendarTabController::refresh);
     header->addWidget(refresh);
     if (!controller->isGranted()) {
-        QPushButton* connectButton = button(u"Connect"_s, u"connectButton"_s);
+        QPushButton* connectButton = menuButton(u"Connect"_s, u"connectButton"_s);
         connect(connectButton, &QPushButton::clicked, controller, &CalendarTabController::connectCalendar);
         header->addWidget(connectButton);
     }
     if (controller->canOpenCalendarApp()) {
-        QPushButton* open = button(u"Open Calendar"_s, u"openCalendarButton"_s);
+        QPushButton* open = menuButton(u"Open Calendar"_s, u"openCalendarButton"_s);
         connect(open, &QPushButton::clicked, controller, &CalendarTabController::openCalendarApp);
         header->addWidget(open);
     }
@@ -102,11 +94,11 @@ void CalendarTab::refresh()
         break;
     case Body::Denied:
         content->layout()->addWidget(statusRow(u"calendar.badge.exclamationmark"_s, u"Calendar access denied"_s,
-                                               controller->bodySubtitle(), systemOrange));
+                                               controller->bodySubtitle(), QorvTheme::systemOrange()));
         break;
     case Body::RefreshFailed:
         content->layout()->addWidget(statusRow(u"exclamationmark.triangle"_s, u"Calendar refresh failed"_s,
-                                               controller->bodySubtitle(), systemOrange));
+                                               controller->bodySubtitle(), QorvTheme::systemOrange()));
         break;
     case Body::Empty:
         content->layout()->addWidget(emptyText(controller->bodySubtitle()));
@@ -115,7 +107,7 @@ void CalendarTab::refresh()
         for (const CalEvent& event : controller->rows())
             content->layout()->addWidget(eventRow(event));
         if (const int more = controller->moreCount(); more > 0 && controller->canOpenCalendarApp()) {
-            QPushButton* showMore = button(u"Show %1 more in Calendar"_s.arg(more), u"showMoreButton"_s);
+            QPushButton* showMore = menuButton(u"Show %1 more in Calendar"_s.arg(more), u"showMoreButton"_s);
             connect(showMore, &QPushButton::clicked, controller, &CalendarTabController::openCalendarApp);
             content->layout()->addWidget(showMore);
         }
@@ -143,7 +135,7 @@ QWidget* CalendarTab::eventRow(const CalEvent& event)
         texts->layout()->addWidget(colorText(attendees, 11, QFont::Normal, QorvTheme::muted(), 1));
     layout->addWidget(texts, 1);
     const bool cached = m_controller->hasCachedBrief(event.id);
-    QPushButton* brief = button(cached ? u"Regenerate"_s : u"Prepare"_s, u"briefButton"_s);
+    QPushButton* brief = menuButton(cached ? u"Regenerate"_s : u"Prepare"_s, u"briefButton"_s);
     brief->setIcon(Icon::icon(cached ? u"arrow.clockwise"_s : u"sparkles"_s,
                               QorvTheme::primary().resolve(QorvTheme::appearanceOf(this))));
     brief->setEnabled(m_controller->canPrepare());

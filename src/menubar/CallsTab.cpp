@@ -62,9 +62,10 @@ void CallsTab::refresh()
     const bool systemAudio = status && status->systemAudioEnabled();
     states->layout()->addWidget(statusRow(u"speaker.wave.2"_s, u"System audio"_s,
                                           status ? status->systemAudioStatus() : QString(),
-                                          systemAudio ? systemBlue : QorvTheme::muted()));
+                                          systemAudio ? QorvTheme::systemBlue() : QorvTheme::muted()));
     states->layout()->addWidget(statusRow(u"checklist"_s, u"CRM proposals"_s,
-                                          pending + u" pending proposals ready for review."_s, systemOrange));
+                                          pending + u" pending proposals ready for review."_s,
+                                          QorvTheme::systemOrange()));
     layout()->addWidget(
         menuCard(u"Call Intelligence"_s,
                  CallsTabController::phaseText(status ? status->phase() : CallStatusSource::Phase::Idle), states));
@@ -113,6 +114,6 @@ QWidget* CallsTab::callEntry(const CallRecordingRow& call)
     if (!call.summary.isEmpty())
         entry->layout()->addWidget(colorText(call.summary, 11.5, QFont::Normal, QorvTheme::muted(), 3));
     else if (!call.processingError.isEmpty())
-        entry->layout()->addWidget(colorText(call.processingError, 11.5, QFont::Normal, systemOrange, 2));
+        entry->layout()->addWidget(colorText(call.processingError, 11.5, QFont::Normal, QorvTheme::systemOrange(), 2));
     return entry;
 }

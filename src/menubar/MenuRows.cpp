@@ -9,6 +9,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -167,9 +168,19 @@ QWidget* metricRow(const QString& label, const QString& value)
     return row;
 }
 
+QPushButton* menuButton(const QString& title, const QString& name, bool prominent)
+{
+    auto* button = new QPushButton(title);
+    button->setObjectName(name);
+    button->setFont(AppFont::ui(11.5));
+    button->setDefault(prominent);
+    return button;
+}
+
 QWidget* statusPill(const QString& text, PillTone tone)
 {
-    auto* label = colorText(text, 10.5, QFont::Medium, tone == PillTone::Alert ? systemRed : QorvTheme::muted(), 1);
+    auto* label = colorText(text, 10.5, QFont::Medium,
+                            tone == PillTone::Alert ? QorvTheme::systemRed() : QorvTheme::muted(), 1);
     label->setObjectName(tone == PillTone::Alert ? QStringLiteral("alertPill") : QStringLiteral("neutralPill"));
     label->setContentsMargins(7, 3, 7, 3);
     label->setAutoFillBackground(false);

@@ -6,6 +6,7 @@
 
 class QLabel;
 class QLayout;
+class QPushButton;
 class QWidget;
 
 // The builders every tab of the tray panel draws with: a titled card with an accessory pill, a status line, a
@@ -13,17 +14,14 @@ class QWidget;
 
 enum class PillTone { Neutral, Alert };
 
-// Fixed system colours the tabs use beside the palette.
-inline constexpr ThemeColor systemRed = ThemeColor::fixed(0xFF3B30);
-inline constexpr ThemeColor systemOrange = ThemeColor::fixed(0xFF9500);
-inline constexpr ThemeColor systemBlue = ThemeColor::fixed(0x0A84FF);
-
 // A glass card: header (title, accessory pill), hairline, then `content` full width at the leading edge.
 QWidget* menuCard(const QString& title, const QString& accessory, QWidget* content);
 QWidget* statusRow(const QString& symbol, const QString& title, const QString& subtitle, const ThemeColor& color);
 QWidget* metricRow(const QString& label, const QString& value);
 QWidget* statusPill(const QString& text, PillTone tone);
 QLabel* emptyText(const QString& text);
+// A named small push button; a prominent one is the row's default.
+QPushButton* menuButton(const QString& title, const QString& name, bool prominent = false);
 // A plain label in a palette or fixed colour, word-wrapped, cut after `maxLines` lines (0: no limit).
 QLabel* colorText(const QString& text, qreal size, int weight, const ThemeColor& color, int maxLines = 0);
 QWidget* tintedDivider(const ThemeColor& color, qreal opacity);

@@ -45,7 +45,6 @@
 namespace {
 using namespace Qt::StringLiterals;
 
-constexpr ThemeColor systemGreen = ThemeColor::fixed(0x34C759);
 constexpr ThemeColor systemGray = ThemeColor::fixed(0x8E8E93);
 const QString dot = u" \u00B7 "_s;
 
@@ -119,14 +118,14 @@ EngineLook engineLook(const std::optional<WAStatus>& status)
         return { waStatusText(shown), systemGray };
     case WAStatus::Starting:
     case WAStatus::Connecting:
-        return { waStatusText(shown), systemOrange };
+        return { waStatusText(shown), QorvTheme::systemOrange() };
     case WAStatus::NeedsQR:
-        return { waStatusText(shown), systemBlue };
+        return { waStatusText(shown), QorvTheme::systemBlue() };
     case WAStatus::Connected:
-        return { waStatusText(shown), systemGreen };
+        return { waStatusText(shown), QorvTheme::systemGreen() };
     case WAStatus::LoggedOut:
     case WAStatus::Error:
-        return { waStatusText(shown), systemRed };
+        return { waStatusText(shown), QorvTheme::systemRed() };
     }
     return { waStatusText(WAStatus::Stopped), systemGray };
 }
@@ -484,7 +483,7 @@ QWidget* NowTab::preparedBrief(const CalEvent& event)
     auto* box = column(7);
     box->setObjectName(u"preparedBrief"_s);
     if (const std::optional<QString>& notice = state.meetingPrepNotice()) {
-        QLabel* label = colorText(*notice, 11, QFont::Normal, systemOrange);
+        QLabel* label = colorText(*notice, 11, QFont::Normal, QorvTheme::systemOrange());
         label->setObjectName(u"prepNotice"_s);
         box->layout()->addWidget(label);
     }
@@ -531,7 +530,7 @@ QWidget* NowTab::inboxCard()
     } else {
         content = column(0);
         if (const std::optional<QString>& notice = m_parts.controller->glanceNotice()) {
-            QLabel* label = colorText(*notice, 11, QFont::Normal, systemOrange);
+            QLabel* label = colorText(*notice, 11, QFont::Normal, QorvTheme::systemOrange());
             label->setObjectName(u"glanceNotice"_s);
             label->setContentsMargins(0, 0, 0, 7);
             content->layout()->addWidget(label);
@@ -605,9 +604,9 @@ QWidget* NowTab::recordingCard(const std::optional<CalEvent>& candidate)
     auto* content = column(8);
     content->layout()->addWidget(
         statusRow(recording ? u"record.circle.fill"_s : u"waveform"_s,
-                  recording ? NowTabText::formatElapsed(calls->elapsed()) + dot + calls->activeTitle()
+                  recording ? CallsTabController::formatElapsed(calls->elapsed()) + dot + calls->activeTitle()
                             : u"Manual mic recording"_s,
-                  calls ? calls->statusText() : QString(), recording ? systemRed : QorvTheme::primary()));
+                  calls ? calls->statusText() : QString(), recording ? QorvTheme::systemRed() : QorvTheme::primary()));
     auto* systemAudio = new QCheckBox(u"Capture system audio"_s);
     systemAudio->setObjectName(u"systemAudioSwitch"_s);
     systemAudio->setFont(AppFont::ui(12));
@@ -621,7 +620,7 @@ QWidget* NowTab::recordingCard(const std::optional<CalEvent>& candidate)
     const bool audioOn = calls && calls->systemAudioEnabled();
     content->layout()->addWidget(statusRow(u"speaker.wave.2"_s, audioOn ? u"System audio on"_s : u"System audio off"_s,
                                            calls ? calls->systemAudioStatus() : QString(),
-                                           audioOn ? systemBlue : QorvTheme::muted()));
+                                           audioOn ? QorvTheme::systemBlue() : QorvTheme::muted()));
     auto* actions = new QWidget;
     auto* actionRow = new QHBoxLayout(actions);
     actionRow->setContentsMargins(0, 0, 0, 0);
@@ -733,7 +732,7 @@ QWidget* NowTab::crmQueueCard()
             content->layout()->addWidget(new ProposalRow(proposal, m_parts.proposals));
         for (const PendingDraft& draft : drafts.mid(0, 2)) {
             const QString status = draft.status.toLower();
-            const ThemeColor color = status == u"failed"_s ? systemRed
+            const ThemeColor color = status == u"failed"_s ? QorvTheme::systemRed()
                 : status == u"sending"_s                   ? QorvTheme::muted()
                                                            : QorvTheme::primary();
             QWidget* draftRow = statusRow(u"paperplane"_s, draft.title.isEmpty() ? draft.externalId : draft.title,
@@ -761,7 +760,7 @@ QWidget* NowTab::agentsAndSyncCard()
     const int live = int(std::count_if(agents.begin(), agents.end(), isLive));
     auto* content = column(8);
     if (m_parts.controller && m_parts.controller->sessionExpired()) {
-        auto* icon = new SymbolLabel(u"exclamationmark.triangle.fill"_s, systemOrange, 13);
+        auto* icon = new SymbolLabel(u"exclamationmark.triangle.fill"_s, QorvTheme::systemOrange(), 13);
         icon->setFixedWidth(16);
         auto* texts = column(1);
         texts->layout()->addWidget(
@@ -799,7 +798,7 @@ QWidget* NowTab::agentsAndSyncCard()
             auto* layout = new QHBoxLayout(agentRow);
             layout->setContentsMargins(0, 4, 0, 4);
             layout->setSpacing(8);
-            layout->addWidget(isLive(agent) ? circle(systemGreen, 7) : circle(QorvTheme::muted(), 7, 0.5));
+            layout->addWidget(isLive(agent) ? circle(QorvTheme::systemGreen(), 7) : circle(QorvTheme::muted(), 7, 0.5));
             layout->addWidget(texts, 1);
             layout->addWidget(
                 colorText(NowTabText::heartbeatAgo(agent.heartbeatAt, now), 10, QFont::Normal, QorvTheme::muted(), 1));
@@ -813,10 +812,10 @@ QWidget* NowTab::agentsAndSyncCard()
             ThemeColor color = QorvTheme::muted();
             if (sync.status == u"ok"_s) {
                 symbol = u"checkmark.circle"_s;
-                color = systemGreen;
+                color = QorvTheme::systemGreen();
             } else if (sync.status == u"error"_s) {
                 symbol = u"exclamationmark.triangle"_s;
-                color = systemOrange;
+                color = QorvTheme::systemOrange();
             } else if (sync.status == u"running"_s) {
                 symbol = u"arrow.triangle.2.circlepath"_s;
             }
@@ -828,7 +827,7 @@ QWidget* NowTab::agentsAndSyncCard()
             QWidget* syncRow = row(6, { icon, colorText(sync.source, 11, QFont::Normal, QorvTheme::foreground(), 1) });
             static_cast<QHBoxLayout*>(syncRow->layout())
                 ->addWidget(colorText(when, 10, QFont::Normal,
-                                      sync.status == u"error"_s ? systemOrange : QorvTheme::muted(), 1));
+                                      sync.status == u"error"_s ? QorvTheme::systemOrange() : QorvTheme::muted(), 1));
             syncRow->setObjectName(u"syncRow"_s);
             syncRow->setContentsMargins(0, 1, 0, 1);
             syncRow->setToolTip(sync.lastError.isEmpty() ? sync.status : sync.lastError);

@@ -70,15 +70,14 @@ QString PavonetMenuBarLabel::text() const
     return status().labelText();
 }
 
-QString PavonetMenuBarLabel::toolTip() const
+QString PavonetMenuBarLabel::toolTip(const MenuBarStatus& status)
 {
-    const MenuBarStatus current = status();
-    QString tip = current.labelText();
-    const QString help = current.labelHelp();
+    QString tip = status.labelText();
+    const QString help = status.labelHelp();
     if (!help.isEmpty() && help != tip)
         tip += u'\n' + help;
-    if (current.unreadTotal >= 1)
-        tip += u"\n%1 unread"_s.arg(current.unreadTotal);
+    if (status.unreadTotal >= 1)
+        tip += u"\n%1 unread"_s.arg(status.unreadTotal);
     return tip;
 }
 
@@ -97,7 +96,7 @@ QIcon PavonetMenuBarLabel::compactIcon(const QIcon& base, bool recording, int pe
     }
     if (recording) {
         painter.setPen(QPen(Qt::white, 3));
-        painter.setBrush(QColor(0xFF, 0x3B, 0x30));
+        painter.setBrush(QorvTheme::systemRed().resolve(QorvTheme::systemAppearance()));
         painter.drawEllipse(QRect(2, 2, 24, 24));
     }
     if (pending >= 1) {
@@ -131,5 +130,5 @@ void PavonetMenuBarLabel::refresh()
         m_drawn = drawn;
         m_tray->setIcon(compactIcon(QGuiApplication::windowIcon(), drawn.first, drawn.second));
     }
-    m_tray->setToolTip(toolTip());
+    m_tray->setToolTip(toolTip(current));
 }

@@ -29,7 +29,7 @@ public:
     QString text() const;
     // The line, its long form when that says more, and the unread count while there are unread messages: the
     // tray's half of the launcher badge, for desktops whose panels show no badge.
-    QString toolTip() const;
+    static QString toolTip(const MenuBarStatus& status);
     // The base icon with a recording dot at the top left and the pending count at the bottom right.
     static QIcon compactIcon(const QIcon& base, bool recording, int pending);
 

@@ -44,7 +44,8 @@ ProposalRow::ProposalRow(const CRMUpdateProposalRow& proposal, ProposalControlle
         colorText(ProposalController::preview(proposal), 11.5, QFont::Normal, QorvTheme::muted(), 3));
     const QString warning = ProposalController::warning(proposal);
     if (!warning.isEmpty()) {
-        QLabel* line = colorText(warning, 11.5, QFont::Normal, systemOrange, proposal.error.isEmpty() ? 1 : 2);
+        QLabel* line
+            = colorText(warning, 11.5, QFont::Normal, QorvTheme::systemOrange(), proposal.error.isEmpty() ? 1 : 2);
         line->setObjectName(u"proposalWarning"_s);
         texts->layout()->addWidget(line);
     }

@@ -92,8 +92,8 @@ void RamTab::refresh()
     pillRow->addStretch(1);
     memory->layout()->addWidget(pills);
     if (snapshot.isHighPressure()) {
-        QLabel* warning
-            = colorText(u"Builds should wait until swap drops below 800k pages."_s, 11.5, QFont::Normal, systemOrange);
+        QLabel* warning = colorText(u"Builds should wait until swap drops below 800k pages."_s, 11.5, QFont::Normal,
+                                    QorvTheme::systemOrange());
         warning->setObjectName(u"pressureWarning"_s);
         memory->layout()->addWidget(warning);
     }

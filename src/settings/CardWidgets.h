@@ -1,6 +1,7 @@
 #pragma once
 
 #include "settings/SettingsCardHead.h"
+#include "ui/QorvTheme.h"
 #include "ui/ThemeColor.h"
 
 #include <QString>
@@ -21,9 +22,9 @@ public:
 
     // The green of a state that is ready, found, selected or connected.
     static constexpr ThemeColor successGreen() { return ThemeColor::fixed(0x2BB673); }
-    static constexpr ThemeColor systemRed() { return ThemeColor::fixed(0xFF3B30); }
-    static constexpr ThemeColor systemOrange() { return ThemeColor::fixed(0xFF9500); }
-    static constexpr ThemeColor systemGreen() { return ThemeColor::fixed(0x34C759); }
+    static constexpr ThemeColor systemRed() { return QorvTheme::systemRed(); }
+    static constexpr ThemeColor systemOrange() { return QorvTheme::systemOrange(); }
+    static constexpr ThemeColor systemGreen() { return QorvTheme::systemGreen(); }
 
     static ThemeColor tintColor(SettingsCardHead::Tint tint);
     static SettingsCard* card(const SettingsCardHead& head, QWidget* content, QWidget* parent);

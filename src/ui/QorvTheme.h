@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ui/ThemeColor.h"
 #include "platform/Appearance.h"
+#include "ui/ThemeColor.h"
 
 #include <QPalette>
 
@@ -33,6 +33,11 @@ public:
     static constexpr ThemeColor bubbleOut() { return { 0x2E7D52, 0x2C7A4E }; }
     static constexpr ThemeColor warning() { return { 0xF2C166, 0x8A5A00 }; }
     static constexpr ThemeColor warningFill() { return { 0x3A2D15, 0xFFF4D8 }; }
+    // Fixed system colours beside the palette: failures and recording, attention, running, system audio.
+    static constexpr ThemeColor systemRed() { return ThemeColor::fixed(0xFF3B30); }
+    static constexpr ThemeColor systemOrange() { return ThemeColor::fixed(0xFF9500); }
+    static constexpr ThemeColor systemGreen() { return ThemeColor::fixed(0x34C759); }
+    static constexpr ThemeColor systemBlue() { return ThemeColor::fixed(0x0A84FF); }
 
     // The application-wide appearance, set from the desktop's preference.
     static Appearance systemAppearance();
