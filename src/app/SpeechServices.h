@@ -24,7 +24,6 @@ public:
     SpeechServices();
     ~SpeechServices();
 
-    SpeechModelStore* modelStore() const { return m_store.get(); }
     SpeechModelManager* models() const { return m_models.get(); }
     SpeechReader* reader() const { return m_reader.get(); }
     DictationAnywhere* dictation() const { return m_dictation.get(); }

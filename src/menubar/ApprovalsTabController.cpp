@@ -5,6 +5,7 @@
 #include "engines/ApprovalsStore.h"
 #include "engines/EngineManager.h"
 #include "menubar/MenuBarPanelState.h"
+#include "menubar/MenuBarStatus.h"
 
 namespace {
 using namespace Qt::StringLiterals;
@@ -49,12 +50,7 @@ QList<WorkDecisionRecord> ApprovalsTabController::decisions() const
 
 int ApprovalsTabController::actionableDraftCount() const
 {
-    int count = 0;
-    for (const PendingDraft& draft : drafts()) {
-        const QString status = draft.status.toLower();
-        count += status == u"pending"_s || status == u"failed"_s ? 1 : 0;
-    }
-    return count;
+    return MenuBarStatus::countWaitingDrafts(drafts());
 }
 
 bool ApprovalsTabController::allClear() const

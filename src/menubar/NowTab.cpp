@@ -36,7 +36,6 @@
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QSettings>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -153,7 +152,11 @@ NowTab::NowTab(Parts parts, QWidget* parent)
         connect(stores.engine, &EngineManager::pendingDraftsChanged, this, &NowTab::scheduleRefresh);
         connect(stores.engine, &EngineManager::unreadTotalChanged, this, &NowTab::scheduleRefresh);
         connect(stores.engine, &EngineManager::runtimeChanged, this, &NowTab::scheduleRefresh);
-        connect(stores.engine, &EngineManager::inboxRevisionChanged, this, reload);
+        // While hidden the opening's showEvent reads again; an ingest burst then costs no worker queries.
+        connect(stores.engine, &EngineManager::inboxRevisionChanged, this, [this, reload] {
+            if (isVisible())
+                reload();
+        });
     }
     if (stores.store)
         connect(stores.store, &AccountStore::accountsChanged, this, &NowTab::scheduleRefresh);
@@ -440,12 +443,7 @@ QWidget* NowTab::briefRows()
     box->setObjectName(u"briefRows"_s);
     for (const AttendeeBrief& brief : m_parts.prep->briefs()) {
         auto* area = new ClickArea([this, contactId = brief.contactId] {
-            if (contactId.isEmpty())
-                return;
-            QSettings().setValue(u"qorv.selectedNav"_s, u"inbox"_s);
-            if (m_parts.openMainWindow)
-                m_parts.openMainWindow();
-            AppNotifications::post(NotificationName::openConversation, contactId);
+            NowTabController::openConversation(contactId, m_parts.openMainWindow);
         });
         area->setObjectName(u"briefRow"_s);
         auto* lines = new QVBoxLayout(area);
@@ -551,8 +549,9 @@ QWidget* NowTab::inboxCard()
 QWidget* NowTab::glanceRow(const InboxGlanceRow& glance)
 {
     const bool unread = glance.unread >= 1;
-    auto* open
-        = new ClickArea([this, glance] { m_parts.controller->openGlanceConversation(glance, m_parts.openMainWindow); });
+    auto* open = new ClickArea([this, contactId = glance.contactId] {
+        NowTabController::openConversation(contactId, m_parts.openMainWindow);
+    });
     open->setObjectName(u"glanceOpen"_s);
     auto* openLayout = new QHBoxLayout(open);
     openLayout->setContentsMargins(0, 0, 0, 0);

@@ -13,7 +13,6 @@
 #include "menubar/NowTabText.h"
 
 #include <QFutureWatcher>
-#include <QSettings>
 #include <QtConcurrent>
 
 namespace {
@@ -107,14 +106,13 @@ void NowTabController::startRead()
     m_work << QFuture<void>(future);
 }
 
-void NowTabController::openGlanceConversation(const InboxGlanceRow& row, const std::function<void()>& openMainWindow)
+void NowTabController::openConversation(const QString& contactId, const std::function<void()>& openMainWindow)
 {
-    if (row.contactId.isEmpty())
+    if (contactId.isEmpty())
         return;
-    QSettings().setValue(u"qorv.selectedNav"_s, u"inbox"_s);
     if (openMainWindow)
         openMainWindow();
-    AppNotifications::post(NotificationName::openConversation, row.contactId);
+    AppNotifications::post(NotificationName::openConversation, contactId);
 }
 
 void NowTabController::aiDraftReply(const InboxGlanceRow& row)

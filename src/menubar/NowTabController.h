@@ -51,8 +51,9 @@ public:
     const std::optional<QString>& draftingGlanceId() const { return m_draftingGlanceId; }
     const std::optional<QString>& glanceNotice() const { return m_glanceNotice; }
 
-    // The main window on the inbox with the row's contact selected; nothing for a row without a contact.
-    void openGlanceConversation(const InboxGlanceRow& row, const std::function<void()>& openMainWindow);
+    // The main window on the inbox with the contact's conversation selected; nothing without a contact. The shell
+    // turns to the inbox on the notification, which also stores the choice.
+    static void openConversation(const QString& contactId, const std::function<void()>& openMainWindow);
     // Starts a reply draft for the row; returns at once. A queued draft switches the panel to Approvals.
     void aiDraftReply(const InboxGlanceRow& row);
 

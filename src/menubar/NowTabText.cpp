@@ -8,8 +8,6 @@
 #include <QRegularExpression>
 #include <QTimeZone>
 
-#include <cmath>
-
 namespace {
 using namespace Qt::StringLiterals;
 
@@ -83,12 +81,6 @@ QString NowTabText::heartbeatAgo(const QString& text, const QDateTime& now)
     if (!instant.isValid())
         return u"\u2014"_s;
     return agoLabel(instant.toMSecsSinceEpoch(), now);
-}
-
-QString NowTabText::formatElapsed(double seconds)
-{
-    const qint64 whole = seconds > 0 ? qint64(std::trunc(seconds)) : 0;
-    return QString::asprintf("%02lld:%02lld", whole / 60, whole % 60);
 }
 
 QString NowTabText::formatRuleSeconds(int seconds)

@@ -44,9 +44,6 @@ public:
     static QString agoLabel(qint64 ms, const QDateTime& now);
     // An ISO-8601 instant with or without fractional seconds as agoLabel; "—" for any other text.
     static QString heartbeatAgo(const QString& text, const QDateTime& now);
-
-    // "MM:SS" with the minutes not folded into hours (3725 s gives 62:05); a negative time counts as 0.
-    static QString formatElapsed(double seconds);
     // "0s", "<n>s" up to 59, else the whole minutes and "m".
     static QString formatRuleSeconds(int seconds);
 

@@ -79,17 +79,16 @@ PavonetMenuBarView::PavonetMenuBarView(const MenuBarPanelStores& stores, MenuBar
     : QWidget(parent)
     , m_stores(stores)
     , m_state(new MenuBarPanelState(this))
-    , m_sources(sources)
-    , m_calendarSource(sources.calendar ? sources.calendar : makeCalendarSource(stores, this))
-    , m_callStatus(sources.callStatus ? sources.callStatus : makeCallStatus(stores, this))
+    , m_sources { sources.calendar ? sources.calendar : makeCalendarSource(stores, this),
+                  sources.callStatus ? sources.callStatus : makeCallStatus(stores, this), sources.dictation }
     , m_nowController(new NowTabController(stores.engine, stores.approvals, *m_state, MenuBarAssistant::system(), this))
     , m_prep(new MeetingPrepController(stores.engine ? stores.engine->db() : nullptr, stores.approvals, *m_state,
                                        MenuBarAssistant::system(), this))
     , m_approvals(new ApprovalsTabController(stores.engine, stores.calls, stores.approvals, *m_state, this))
     , m_proposals(new ProposalController(stores.calls, *m_state, this))
     , m_calendar(
-          new CalendarTabController(m_calendarSource, stores.engine ? stores.engine->db() : nullptr, *m_state, this))
-    , m_calls(new CallsTabController(stores.calls, m_callStatus, this))
+          new CalendarTabController(m_sources.calendar, stores.engine ? stores.engine->db() : nullptr, *m_state, this))
+    , m_calls(new CallsTabController(stores.calls, m_sources.callStatus, this))
     , m_tabButtons(new QButtonGroup(this))
     , m_tabs(new QStackedWidget)
     , m_pages(new QStackedWidget)
@@ -100,8 +99,6 @@ PavonetMenuBarView::PavonetMenuBarView(const MenuBarPanelStores& stores, MenuBar
     , m_tick(new QTimer(this))
     , m_chrome(new QTimer(this))
 {
-    m_sources.calendar = m_calendarSource;
-    m_sources.callStatus = m_callStatus;
     setObjectName(u"menuBarPanel"_s);
     setFixedWidth(panelWidth);
     auto* layout = new QVBoxLayout(this);
@@ -140,9 +137,8 @@ PavonetMenuBarView::PavonetMenuBarView(const MenuBarPanelStores& stores, MenuBar
     mainLayout->addWidget(strip);
     mainLayout->addWidget(tintedDivider(QorvTheme::border(), 1.0));
 
-    m_nowTab = new NowTab({ stores, m_sources, m_state, m_nowController, m_prep, m_proposals,
-                            [this] { emit openMainWindowRequested(); } });
-    m_tabs->addWidget(scrolled(m_nowTab));
+    m_tabs->addWidget(scrolled(new NowTab({ stores, m_sources, m_state, m_nowController, m_prep, m_proposals,
+                                            [this] { emit openMainWindowRequested(); } })));
     m_tabs->addWidget(scrolled(new ApprovalsTab(m_approvals, m_proposals, *m_state)));
     m_tabs->addWidget(scrolled(new RamTab(stores.resources, *m_state)));
     m_tabs->addWidget(scrolled(new CalendarTab(m_calendar, *m_state)));
@@ -195,8 +191,8 @@ PavonetMenuBarView::PavonetMenuBarView(const MenuBarPanelStores& stores, MenuBar
     connect(m_chrome, &QTimer::timeout, this, &PavonetMenuBarView::refreshChrome);
     connect(m_state, &MenuBarPanelState::nowChanged, this, &PavonetMenuBarView::scheduleChrome);
     connect(m_state, &MenuBarPanelState::tabChanged, this, &PavonetMenuBarView::scheduleChrome);
-    connect(m_calendarSource, &CalendarSource::changed, this, &PavonetMenuBarView::scheduleChrome);
-    connect(m_callStatus, &CallStatusSource::changed, this, &PavonetMenuBarView::scheduleChrome);
+    connect(m_sources.calendar, &CalendarSource::changed, this, &PavonetMenuBarView::scheduleChrome);
+    connect(m_sources.callStatus, &CallStatusSource::changed, this, &PavonetMenuBarView::scheduleChrome);
     if (m_sources.dictation)
         connect(m_sources.dictation, &DictationSwitch::changed, this, &PavonetMenuBarView::scheduleChrome);
     if (stores.engine) {
@@ -232,11 +228,6 @@ CallStatusSource* PavonetMenuBarView::makeCallStatus(const MenuBarPanelStores& s
     return new IdleCallStatus(stores.engine ? stores.engine->db() : nullptr, parent);
 }
 
-void PavonetMenuBarView::setMeetingPrepRunner(CalendarTabController::MeetingPrepRunner runner)
-{
-    m_calendar->setMeetingPrepRunner(std::move(runner));
-}
-
 void PavonetMenuBarView::setQuickCapture(std::function<void()> toggle)
 {
     m_quickCaptureToggle = std::move(toggle);
@@ -246,7 +237,7 @@ void PavonetMenuBarView::setQuickCapture(std::function<void()> toggle)
 QString PavonetMenuBarView::headerSubtitle() const
 {
     return MenuBarStatusReader::read({ m_stores.engine, m_stores.resources, m_stores.calls, m_stores.approvals,
-                                       m_stores.store, m_calendarSource, m_callStatus },
+                                       m_stores.store, m_sources.calendar, m_sources.callStatus },
                                      m_state->now())
         .headerSubtitle();
 }
@@ -339,19 +330,19 @@ void PavonetMenuBarView::refreshChrome()
     const QDateTime now = m_state->now();
     const std::optional<CalEvent> next = m_state->tab() == MenuTab::Now
         ? std::nullopt
-        : m_calendarSource->nextMeetingCandidate(
-            CalendarTabController::upcomingEvents(m_calendarSource->events(), m_calendarSource->excludedCalendars(),
+        : m_sources.calendar->nextMeetingCandidate(
+            CalendarTabController::upcomingEvents(m_sources.calendar->events(), m_sources.calendar->excludedCalendars(),
                                                   now),
             now);
     m_bannerSlot->setVisible(bool(next));
     if (!next)
         return;
-    const std::optional<QUrl> url = m_calendarSource->meetingURL(*next);
+    const std::optional<QUrl> url = m_sources.calendar->meetingURL(*next);
     auto* banner = new ClickArea([this, url] {
         if (url)
             QDesktopServices::openUrl(*url);
         else
-            m_calendarSource->openCalendarApp();
+            m_sources.calendar->openCalendarApp();
     });
     banner->setObjectName(u"meetingBanner"_s);
     banner->setAttribute(Qt::WA_StyledBackground);
@@ -366,7 +357,7 @@ void PavonetMenuBarView::refreshChrome()
     icon->setFixedWidth(22);
     layout->addWidget(icon);
     auto* texts = column(2);
-    texts->layout()->addWidget(colorText(m_calendarSource->nextMeetingHeadline(*next, now), 12.5, QFont::DemiBold,
+    texts->layout()->addWidget(colorText(m_sources.calendar->nextMeetingHeadline(*next, now), 12.5, QFont::DemiBold,
                                          QorvTheme::foreground(), 1));
     QLabel* title = colorText(next->title + (url ? u" · click to join"_s : QString()), 11.5, QFont::Normal,
                               QorvTheme::muted(), 1);
@@ -375,7 +366,7 @@ void PavonetMenuBarView::refreshChrome()
     layout->addWidget(texts, 1);
     auto* times = column(2);
     QLabel* countdown
-        = colorText(m_calendarSource->compactCountdown(next->start, now), 13, QFont::Bold, QorvTheme::primary(), 1);
+        = colorText(m_sources.calendar->compactCountdown(next->start, now), 13, QFont::Bold, QorvTheme::primary(), 1);
     countdown->setAlignment(Qt::AlignRight);
     times->layout()->addWidget(countdown);
     QLabel* range = colorText(CalendarTabController::timeRange(*next, now), 10.5, QFont::Normal, QorvTheme::muted(), 1);
@@ -393,8 +384,8 @@ void PavonetMenuBarView::opened()
         m_stores.resources->start();
     if (m_stores.calls)
         m_stores.calls->refresh();
-    m_callStatus->refresh();
-    m_calendarSource->refresh();
+    m_sources.callStatus->refresh();
+    m_sources.calendar->refresh();
 }
 
 void PavonetMenuBarView::showEvent(QShowEvent* event)

@@ -9,7 +9,6 @@
 
 class ApprovalsTabController;
 class MeetingPrepController;
-class NowTab;
 class NowTabController;
 class QCheckBox;
 class QToolButton;
@@ -50,8 +49,6 @@ public:
     static CallStatusSource* makeCallStatus(const MenuBarPanelStores& stores, QObject* parent);
 
     MenuBarPanelState& state() const { return *m_state; }
-    // The panel that owns the meeting preparation hands it in; until then the brief buttons stay disabled.
-    void setMeetingPrepRunner(CalendarTabController::MeetingPrepRunner runner);
     // The panel's opening: the clock, the monitor and the stores the tabs read.
     void opened();
     // The quick-capture panel's toggle; the header's button is hidden until one is given.
@@ -59,7 +56,6 @@ public:
     // The header's second line: recording, memory pressure, or unread, to approve and running engines.
     QString headerSubtitle() const;
     NowTabController* nowController() const { return m_nowController; }
-    MeetingPrepController* meetingPrep() const { return m_prep; }
 
 signals:
     // A work console button, the header's Open button or a card asks for the main window, raised and activated.
@@ -83,8 +79,6 @@ private:
     MenuBarPanelStores m_stores;
     MenuBarPanelState* m_state;
     MenuBarSources m_sources;
-    CalendarSource* m_calendarSource;
-    CallStatusSource* m_callStatus;
     NowTabController* m_nowController;
     MeetingPrepController* m_prep;
     ApprovalsTabController* m_approvals;
@@ -106,6 +100,5 @@ private:
     QWidget* m_dictationIcon = nullptr;
     QLabel* m_dictationDetail = nullptr;
     QWidget* m_bannerSlot = nullptr;
-    NowTab* m_nowTab = nullptr;
     std::function<void()> m_quickCaptureToggle;
 };

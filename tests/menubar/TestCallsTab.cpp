@@ -14,6 +14,8 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <cmath>
+
 namespace {
 using namespace Qt::StringLiterals;
 
@@ -35,11 +37,15 @@ private slots:
     {
         QTest::addColumn<double>("seconds");
         QTest::addColumn<QString>("text");
+        QTest::newRow("zero") << 0.0 << u"00:00"_s;
         QTest::newRow("under a second") << 0.999 << u"00:00"_s;
+        QTest::newRow("75.9 s") << 75.9 << u"01:15"_s;
         QTest::newRow("3 min 7.4 s") << 187.4 << u"03:07"_s;
         QTest::newRow("an hour") << 3600.0 << u"60:00"_s;
         QTest::newRow("two hours") << 7200.0 << u"120:00"_s;
+        QTest::newRow("minutes not folded into hours") << 3725.0 << u"62:05"_s;
         QTest::newRow("negative") << -5.0 << u"00:00"_s;
+        QTest::newRow("not a number") << std::nan("") << u"00:00"_s;
     }
 
     void elapsedTimesAreWholeMinutesAndSeconds()

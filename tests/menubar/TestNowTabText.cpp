@@ -111,12 +111,8 @@ private slots:
             QCOMPARE(NowTabText::heartbeatAgo(bad, now), u"\u2014"_s);
     }
 
-    void elapsedAndRuleSeconds()
+    void ruleSeconds()
     {
-        QCOMPARE(NowTabText::formatElapsed(0), u"00:00"_s);
-        QCOMPARE(NowTabText::formatElapsed(75.9), u"01:15"_s);
-        QCOMPARE(NowTabText::formatElapsed(3725), u"62:05"_s);
-        QCOMPARE(NowTabText::formatElapsed(-3), u"00:00"_s);
         const QList<std::pair<int, QString>> rules { { 0, u"0s"_s },    { 45, u"45s"_s }, { 59, u"59s"_s },
                                                      { 60, u"1m"_s },   { 90, u"1m"_s },  { 600, u"10m"_s },
                                                      { 1800, u"30m"_s } };
