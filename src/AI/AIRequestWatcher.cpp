@@ -30,6 +30,8 @@ QString AIRequestWatcher::noBackendText()
 void AIRequestWatcher::start()
 {
     m_timer.stop();
+    // Not a repeat of the pass's own expiry: a claim of an earlier run released here is expired by the pass when it
+    // is too old, rather than claimed and answered.
     DraftQueries(m_db).failStaleAIRequests(staleAfterMs).logIfFailed("AIRequestWatcher.start");
     m_timer.start();
     QTimer::singleShot(0, this, &AIRequestWatcher::processPending);
@@ -39,20 +41,23 @@ void AIRequestWatcher::processPending()
 {
     if (m_processing)
         return;
-    DraftQueries queries(m_db);
-    queries.failStaleAIRequests(staleAfterMs).logIfFailed("AIRequestWatcher.processPending");
-    m_queue = queries.fetchPendingAIRequests(rowsPerPass);
-    if (m_queue.isEmpty())
-        return;
     m_processing = true;
+    m_rowsThisPass = 0;
     answerNext();
 }
 
 void AIRequestWatcher::answerNext()
 {
     DraftQueries queries(m_db);
-    while (!m_queue.isEmpty()) {
-        const AIRequest request = m_queue.takeFirst();
+    // Expiry runs before every claim, not once a pass: the answers before it can take minutes, and a row must not
+    // be claimed after it expired.
+    while (m_rowsThisPass < rowsPerPass) {
+        queries.failStaleAIRequests(staleAfterMs).logIfFailed("AIRequestWatcher.expire");
+        const QList<AIRequest> next = queries.fetchPendingAIRequests(1);
+        if (next.isEmpty())
+            break;
+        const AIRequest& request = next.first();
+        ++m_rowsThisPass;
         // Another consumer took or changed the row since it was read.
         const Result<bool> claimed = queries.claimAIRequest(request.id, claimOwner());
         if (!claimed.logIfFailed("AIRequestWatcher.claim") || !claimed.value())
@@ -73,5 +78,6 @@ void AIRequestWatcher::answerNext()
         return;
     }
     m_processing = false;
-    emit passFinished();
+    if (m_rowsThisPass > 0)
+        emit passFinished();
 }

@@ -1,9 +1,7 @@
 #pragma once
 
 #include "AI/AssistantCall.h"
-#include "db/DraftRows.h"
 
-#include <QList>
 #include <QObject>
 #include <QTimer>
 
@@ -11,8 +9,8 @@ class LocalDB;
 
 // Answers the assistant requests that engine-side tools post in the shared database. Each second it expires the
 // requests nobody answered in time, releases the claims of ended processes, then claims the oldest waiting rows one
-// at a time and writes each answer or error back. Claims this process holds are never released as stale, so a slow
-// answer is not asked for twice. The GUI thread only, on the connection it is given.
+// at a time, expiring again before each claim, and writes each answer or error back. Claims this process holds are
+// never released as stale, so a slow answer is not asked for twice. The GUI thread only, on the connection it is given.
 class AIRequestWatcher final : public QObject
 {
     Q_OBJECT
@@ -46,6 +44,6 @@ private:
     LocalDB& m_db;
     QTimer m_timer;
     bool m_processing = false;
-    QList<AIRequest> m_queue;
+    int m_rowsThisPass = 0;
     AssistantCall m_current;
 };

@@ -84,6 +84,29 @@ private slots:
         QCOMPARE(column(temp, u"r6"_s, u"status"_s), u"done"_s);
     }
 
+    void rowThatExpiresDuringAnEarlierAnswerIsNotClaimed()
+    {
+        FakeCodex codex;
+        codex.setMode(u"echo"_s);
+        TempDatabase temp;
+        qint64 clock = now();
+        temp.db().setClock([&clock] { return clock; });
+        request(temp, u"first"_s, u"one"_s, clock);
+        request(temp, u"second"_s, u"two"_s, clock + 1);
+        AIRequestWatcher watcher(temp.db());
+        QSignalSpy passes(&watcher, &AIRequestWatcher::passFinished);
+        watcher.processPending();
+        QCOMPARE(column(temp, u"first"_s, u"status"_s), u"processing"_s);
+        // The first answer takes longer than the second row may wait.
+        clock += AIRequestWatcher::staleAfterMs + 1000;
+        QTRY_COMPARE(passes.size(), 1);
+        QCOMPARE(column(temp, u"first"_s, u"status"_s), u"done"_s);
+        QCOMPARE(column(temp, u"second"_s, u"status"_s), u"error"_s);
+        QCOMPARE(column(temp, u"second"_s, u"error"_s),
+                 u"JexAI request expired before the app could complete it. Retry the request."_s);
+        QCOMPARE(codex.runs().size(), 1);
+    }
+
     void failuresEndInTheRowsError_data()
     {
         QTest::addColumn<bool>("installed");
