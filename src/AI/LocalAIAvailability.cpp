@@ -7,7 +7,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStorageInfo>
-#include <QSysInfo>
 
 #include <algorithm>
 
@@ -19,28 +18,6 @@ QString readTrimmed(const QString& path)
     if (!file.open(QIODevice::ReadOnly))
         return {};
     return QString::fromUtf8(file.read(4096)).trimmed();
-}
-
-LocalAIOSVersion kernelVersion()
-{
-    LocalAIOSVersion version;
-    const QStringList parts = QSysInfo::kernelVersion().split(QLatin1Char('.'));
-    const auto number = [&](int i) {
-        if (i >= parts.size())
-            return 0;
-        // "15-amd64" reads as 15.
-        QString digits;
-        for (const QChar c : parts[i]) {
-            if (!c.isDigit())
-                break;
-            digits += c;
-        }
-        return digits.toInt();
-    };
-    version.major = number(0);
-    version.minor = number(1);
-    version.patch = number(2);
-    return version;
 }
 
 // One power supply's state in the words of the decision: AC, battery, or nothing it can tell.
@@ -73,9 +50,8 @@ QString LocalAIAvailabilitySnapshot::statusText() const
                                  : QStringLiteral("On-device speech is supported.");
 }
 
-LocalAIAvailabilitySnapshot LocalAIAvailability::snapshot(bool installedDefaultModel, bool requireModel)
+LocalAIAvailabilitySnapshot LocalAIAvailability::snapshot(bool installedDefaultModel)
 {
-    Q_UNUSED(requireModel);
     return decide(probe(QStringLiteral("/"), AppPaths::dataFolder()), installedDefaultModel);
 }
 
@@ -83,7 +59,6 @@ LocalAIAvailabilitySnapshot LocalAIAvailability::decide(const LocalAIProbes& pro
 {
     LocalAIAvailabilitySnapshot snapshot;
     snapshot.isTranslated = probes.isTranslated;
-    snapshot.osVersion = probes.osVersion;
     snapshot.thermalState = probes.thermalState;
     snapshot.lowPowerMode = probes.lowPowerMode;
     snapshot.powerSource = probes.powerSource;
@@ -115,7 +90,6 @@ LocalAIAvailabilitySnapshot LocalAIAvailability::decide(const LocalAIProbes& pro
 LocalAIProbes LocalAIAvailability::probe(const QString& root, const QString& dataFolder)
 {
     LocalAIProbes probes;
-    probes.osVersion = kernelVersion();
     // A Linux process is never translated, and no kernel we run on is too old for local work.
     probes.isTranslated = false;
     probes.platformSupported = true;
@@ -223,19 +197,6 @@ std::optional<LocalAIStopCondition> LocalAIAvailability::stopConditionFromRawVal
             return condition;
     }
     return std::nullopt;
-}
-
-QString LocalAIAvailability::rawValue(LocalAIPowerSource source)
-{
-    switch (source) {
-    case LocalAIPowerSource::AcPower:
-        return QStringLiteral("acPower");
-    case LocalAIPowerSource::Battery:
-        return QStringLiteral("battery");
-    case LocalAIPowerSource::Unknown:
-        return QStringLiteral("unknown");
-    }
-    return {};
 }
 
 QString LocalAIAvailability::userText(LocalAIStopCondition condition)

@@ -28,22 +28,12 @@ enum class LocalAIPowerSource { AcPower, Battery, Unknown };
 // Ordered like the levels they stand for: nominal < fair < serious < critical.
 enum class LocalAIThermalState { Nominal = 0, Fair = 1, Serious = 2, Critical = 3 };
 
-struct LocalAIOSVersion
-{
-    int major = 0;
-    int minor = 0;
-    int patch = 0;
-
-    bool operator==(const LocalAIOSVersion&) const = default;
-};
-
 // What the machine probes report, before anything is decided.
 struct LocalAIProbes
 {
     bool isTranslated = false;
     // False on a system too old for local work; Linux has no such floor.
     bool platformSupported = true;
-    LocalAIOSVersion osVersion;
     LocalAIThermalState thermalState = LocalAIThermalState::Nominal;
     bool lowPowerMode = false;
     LocalAIPowerSource powerSource = LocalAIPowerSource::Unknown;
@@ -53,9 +43,7 @@ struct LocalAIProbes
 
 struct LocalAIAvailabilitySnapshot
 {
-    bool isAppleSilicon = true;
     bool isTranslated = false;
-    LocalAIOSVersion osVersion;
     bool supportsOnDeviceWork = true;
     LocalAIThermalState thermalState = LocalAIThermalState::Nominal;
     bool lowPowerMode = false;
@@ -81,8 +69,8 @@ public:
     static constexpr quint64 minimumMemoryBytes = 8'589'934'592ULL; // 8 GiB
     static constexpr qint64 minimumFreeDiskBytes = 2'147'483'648LL; // 2 GiB
 
-    // Probes this machine (/sys, /proc and the data folder's volume) and decides. `requireModel` has no effect.
-    static LocalAIAvailabilitySnapshot snapshot(bool installedDefaultModel, bool requireModel);
+    // Probes this machine (/sys, /proc and the data folder's volume) and decides.
+    static LocalAIAvailabilitySnapshot snapshot(bool installedDefaultModel);
     // The decision alone: the first stop condition that holds, in a fixed order.
     static LocalAIAvailabilitySnapshot decide(const LocalAIProbes& probes, bool installedDefaultModel);
 
@@ -97,6 +85,5 @@ public:
 
     static QString rawValue(LocalAIStopCondition condition);
     static std::optional<LocalAIStopCondition> stopConditionFromRawValue(const QString& raw);
-    static QString rawValue(LocalAIPowerSource source);
     static QString userText(LocalAIStopCondition condition);
 };

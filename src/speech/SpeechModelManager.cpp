@@ -7,7 +7,7 @@
 
 SpeechModelManager::Gate SpeechModelManager::machineGate()
 {
-    return [] { return LocalAIAvailability::snapshot(true, false); };
+    return [] { return LocalAIAvailability::snapshot(true); };
 }
 
 SpeechModelManager::SpeechModelManager(SpeechModelStore& store, TranscriptionService& service, Gate gate,
