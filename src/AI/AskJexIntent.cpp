@@ -2,9 +2,6 @@
 
 #include "AI/JexAI.h"
 
-#include <QPointer>
-#include <QTimer>
-
 QString AskJexIntent::instructions()
 {
     return QStringLiteral(
@@ -22,14 +19,7 @@ AssistantCall AskJexIntent::perform(const QString& question, QObject* context,
                                     std::function<void(Result<QString>)> done)
 {
     const QString trimmed = question.trimmed();
-    if (trimmed.isEmpty()) {
-        AssistantCall call;
-        QPointer<QObject> guard(context);
-        QTimer::singleShot(0, context, [guard, call, done] {
-            if (guard && !call.isCancelled())
-                done(emptyQuestionText());
-        });
-        return call;
-    }
+    if (trimmed.isEmpty())
+        return reportSoon<QString>(context, std::move(done), emptyQuestionText());
     return JexAI::respond(instructions(), trimmed, context, std::move(done));
 }

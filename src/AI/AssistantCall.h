@@ -1,7 +1,13 @@
 #pragma once
 
+#include "base/Result.h"
+
+#include <QPointer>
+#include <QTimer>
+
 #include <functional>
 #include <memory>
+#include <type_traits>
 
 // One running assistant answer, as its caller holds it. Cancelling stops the work (a child process is killed) and
 // guarantees that the caller's callback never runs; copies share the one call.
@@ -25,3 +31,25 @@ private:
     };
     std::shared_ptr<State> m_state;
 };
+
+// `done` wrapped so that it runs only while `context` lives and `call` is not cancelled.
+template<class T>
+std::function<void(Result<T>)> guarded(QObject* context, AssistantCall call, std::function<void(Result<T>)> done)
+{
+    QPointer<QObject> guard(context);
+    return [guard, call, done = std::move(done)](Result<T> outcome) {
+        if (guard && !call.isCancelled())
+            done(std::move(outcome));
+    };
+}
+
+// Hands `outcome` to `done` on the next event-loop turn, unless the returned call is cancelled first or `context` is
+// gone. Never from inside the caller: callers store the call after it returns.
+template<class T>
+AssistantCall reportSoon(QObject* context, std::function<void(Result<T>)> done, std::type_identity_t<Result<T>> outcome)
+{
+    AssistantCall call;
+    auto report = guarded<T>(context, call, std::move(done));
+    QTimer::singleShot(0, context, [report, outcome] { report(outcome); });
+    return call;
+}

@@ -1,5 +1,7 @@
 #include "AI/CLIChatService.h"
 
+#include "platform/ChildProcess.h"
+
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -13,7 +15,6 @@
 
 #include <csignal>
 #include <memory>
-#include <sys/prctl.h>
 #include <unistd.h>
 
 namespace {
@@ -122,20 +123,14 @@ AssistantCall CLIChatService::respond(const QString& instructions, const QString
 {
     AssistantCall call;
     const std::optional<QString> path = codexPath();
-    const auto failSoon = [&](const QString& message) {
-        QPointer<QObject> guard(context);
-        QTimer::singleShot(0, context, [guard, call, done, message] {
-            if (guard && !call.isCancelled())
-                done(Failure { message });
-        });
-        return call;
-    };
     if (!path)
-        return failSoon(unavailableText());
+        return reportSoon<QString>(context, std::move(done), Failure { unavailableText() });
 
     auto folder = std::make_unique<QTemporaryDir>(privateBase() + QStringLiteral("/pavonet-codex-XXXXXX"));
     if (!folder->isValid())
-        return failSoon(failedText(QStringLiteral("no private working folder: ") + folder->errorString()));
+        return reportSoon<QString>(
+            context, std::move(done),
+            Failure { failedText(QStringLiteral("no private working folder: ") + folder->errorString()) });
     QFile::setPermissions(folder->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
     auto* run = new CodexRun;
@@ -154,16 +149,8 @@ AssistantCall CLIChatService::respond(const QString& instructions, const QString
                            QStringLiteral("--output-last-message"), run->answerFile, QStringLiteral("-") });
     process.setWorkingDirectory(run->folder->path());
     process.setStandardOutputFile(QProcess::nullDevice());
-    const pid_t application = ::getpid();
-    process.setChildProcessModifier([application] {
-        // Between fork and exec: async-signal-safe calls only. Its own process group lets a time-out or a cancel
-        // kill the helpers the tool starts too; the death signal ends it with a crashed application.
-        ::setpgid(0, 0);
-        ::signal(SIGPIPE, SIG_DFL);
-        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-        if (::getppid() != application)
-            ::_exit(127);
-    });
+    // Its own process group lets a time-out or a cancel kill the helpers the tool starts too.
+    ChildProcess::tieToApplication(process, ChildProcess::Group::Own);
 
     QObject::connect(&process, &QProcess::readyReadStandardError, &process, [run] {
         run->stderrTail += run->process.readAllStandardError();

@@ -3,30 +3,9 @@
 #include "AI/CLIChatService.h"
 #include "platform/OnDeviceModel.h"
 
-#include <QPointer>
-#include <QTimer>
-
 namespace {
 
 OnDeviceModel* s_model = nullptr;
-
-template<class T>
-std::function<void(Result<T>)> guarded(QObject* context, AssistantCall call, std::function<void(Result<T>)> done)
-{
-    QPointer<QObject> guard(context);
-    return [guard, call, done = std::move(done)](Result<T> outcome) {
-        if (guard && !call.isCancelled())
-            done(std::move(outcome));
-    };
-}
-
-AssistantCall failSoon(QObject* context, std::function<void(Result<QString>)> done, const QString& message)
-{
-    AssistantCall call;
-    auto report = guarded<QString>(context, call, std::move(done));
-    QTimer::singleShot(0, context, [report, message] { report(Failure { message }); });
-    return call;
-}
 
 } // namespace
 
@@ -49,6 +28,11 @@ std::optional<QString> JexAI::availableName()
     return std::nullopt;
 }
 
+QString JexAI::answeringName()
+{
+    return availableName().value_or(QStringLiteral("JexAI"));
+}
+
 std::optional<QString> JexAI::unavailableReason()
 {
     if (!s_model)
@@ -67,19 +51,16 @@ AssistantCall JexAI::respond(const QString& instructions, const QString& prompt,
     }
     if (CLIChatService::codexPath())
         return CLIChatService::respond(instructions, prompt, context, std::move(done));
-    return failSoon(context, std::move(done), unavailableText());
+    return reportSoon<QString>(context, std::move(done), Failure { unavailableText() });
 }
 
 AssistantCall JexAI::respondGenerating(const QString& instructions, const QString& prompt, const QJsonObject& schema,
                                        QObject* context, ContentDone done)
 {
+    if (!onDeviceReady())
+        return reportSoon<QJsonObject>(context, std::move(done), Failure { unavailableText() });
     AssistantCall call;
-    auto report = guarded<QJsonObject>(context, call, std::move(done));
-    if (!onDeviceReady()) {
-        QTimer::singleShot(0, context, [report] { report(Failure { unavailableText() }); });
-        return call;
-    }
-    s_model->respondGenerating(instructions, prompt, schema, report);
+    s_model->respondGenerating(instructions, prompt, schema, guarded<QJsonObject>(context, call, std::move(done)));
     return call;
 }
 

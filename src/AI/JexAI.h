@@ -29,6 +29,8 @@ public:
 
     // The name of the back-end that would answer now, or nothing.
     static std::optional<QString> availableName();
+    // availableName(), or "JexAI" when none would. Read when a call starts, it names the back-end that answers it.
+    static QString answeringName();
     // Why the on-device model cannot be used, or nothing when it can.
     static std::optional<QString> unavailableReason();
 

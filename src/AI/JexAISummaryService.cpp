@@ -4,9 +4,7 @@
 #include "base/Graphemes.h"
 
 #include <QLocale>
-#include <QPointer>
 #include <QRegularExpression>
-#include <QTimer>
 
 namespace {
 
@@ -70,22 +68,15 @@ AssistantCall JexAISummaryService::summarizeThread(const QString& contactName, c
                                                    QObject* context, SummaryDone done)
 {
     const QList<LocalAIMessageCitation> citations = citationMessages(messages);
-    if (citations.isEmpty()) {
-        AssistantCall call;
-        QPointer<QObject> guard(context);
-        QTimer::singleShot(0, context, [guard, call, done] {
-            if (guard && !call.isCancelled())
-                done(Failure { emptyThreadText() });
-        });
-        return call;
-    }
+    if (citations.isEmpty())
+        return reportSoon<LocalAIThreadSummary>(context, std::move(done), Failure { emptyThreadText() });
+    const LocalAIModelSpec model { JexAI::answeringName() };
     return JexAI::respond(instructions(), summaryPrompt(contactName, citations), context,
-                          [contactName, citations, done](Result<QString> answer) {
+                          [contactName, citations, model, done](Result<QString> answer) {
                               if (!answer.ok()) {
                                   done(Failure { answer.error() });
                                   return;
                               }
-                              const LocalAIModelSpec model { JexAI::availableName().value_or(QStringLiteral("JexAI")) };
                               done(LocalAIThreadSummary { QUuid::createUuid(), contactName, model,
                                                           answer.value().trimmed(), citations,
                                                           QDateTime::currentDateTime() });

@@ -3,7 +3,6 @@
 #include "platform/UnavailableTranslator.h"
 
 #include <QPointer>
-#include <QTimer>
 
 TranslationService::TranslationService(QObject* parent)
     : QObject(parent)
@@ -64,14 +63,8 @@ AssistantCall TranslationService::translate(const QString& text, const QString& 
                                             StatusFn onStatus, Done done)
 {
     AssistantCall call;
-    const auto failSoon = [&](const QString& message) {
-        QPointer<QObject> guard(context);
-        QTimer::singleShot(0, this, [guard, call, done, message] {
-            if (guard && !call.isCancelled())
-                done(Failure { message });
-        });
-        return call;
-    };
+    const auto failSoon
+        = [&](const QString& message) { return reportSoon<Output>(context, std::move(done), Failure { message }); };
     if (!m_translator || !m_translator->isAvailable())
         return failSoon(m_translator ? m_translator->unavailableReason() : UnavailableTranslator().unavailableReason());
     const std::optional<QString> target = language(targetLanguage);
@@ -90,7 +83,7 @@ AssistantCall TranslationService::translate(const QString& text, const QString& 
         if (wasRunning)
             self->runFront();
     });
-    updateStatus(id, QStringLiteral("Preparing translation for ") + targetLanguage + QStringLiteral("..."));
+    updateStatus(id, statusMessage(Translator::PairStatus::Supported, targetLanguage));
     if (m_queue.size() == 1)
         runFront();
     return call;
@@ -156,7 +149,7 @@ void TranslationService::runFront()
                 self->finish(id, Failure { ready.error() });
                 return;
             }
-            self->updateStatus(id, QStringLiteral("Translating to ") + name + QStringLiteral("..."));
+            self->updateStatus(id, statusMessage(Translator::PairStatus::Installed, name));
             self->m_translator->translate(text, target, [self, id, name](Result<Translator::Output> output) {
                 if (!self || !self->find(id))
                     return;

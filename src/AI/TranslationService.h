@@ -6,6 +6,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -57,7 +58,7 @@ private:
         QString targetLanguage;
         QString target;
         AssistantCall call;
-        QObject* context = nullptr;
+        QPointer<QObject> context; // the caller gone, its callbacks no longer run
         StatusFn onStatus;
         Done done;
     };

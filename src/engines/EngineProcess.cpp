@@ -1,8 +1,6 @@
 #include "engines/EngineProcess.h"
 
-#include <csignal>
-#include <sys/prctl.h>
-#include <unistd.h>
+#include "platform/ChildProcess.h"
 
 EngineProcess::EngineProcess(const EngineLaunch& launch, QObject* parent)
     : QObject(parent)
@@ -13,16 +11,7 @@ EngineProcess::EngineProcess(const EngineLaunch& launch, QObject* parent)
     m_process.setProcessEnvironment(launch.environment);
     m_process.setStandardErrorFile(QProcess::nullDevice());
 
-    const pid_t application = ::getpid();
-    m_process.setChildProcessModifier([application] {
-        // Runs in the child between fork and exec, so only async-signal-safe calls. The application ignores SIGPIPE
-        // and the child would inherit that; the engine gets the default back. If the application dies, even by a
-        // crash, the kernel kills the engine; the ppid check closes the race with a parent that died before prctl.
-        ::signal(SIGPIPE, SIG_DFL);
-        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-        if (::getppid() != application)
-            ::_exit(127);
-    });
+    ChildProcess::tieToApplication(m_process);
 
     connect(&m_process, &QProcess::readyReadStandardOutput, this, &EngineProcess::readOutput);
     connect(&m_process, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {

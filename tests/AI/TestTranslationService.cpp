@@ -131,6 +131,26 @@ private slots:
         QCOMPARE(first.calls, 0);
         QVERIFY(service.hasActiveRequest());
     }
+
+    void receiverGoneMidRequestHearsNothingMore()
+    {
+        ManualTranslator manual;
+        TranslationService service;
+        service.setTranslator(&manual);
+        AnswerCatcher<TranslationService::Output> done;
+        int statuses = 0;
+        auto* receiver = new QObject;
+        service.translate(
+            u"one"_s, u"English"_s, receiver, [&](const QString&) { ++statuses; }, done.callback());
+        statuses = 0;
+        delete receiver;
+        manual.status(Translator::PairStatus::Supported);
+        manual.ready(Result<void>());
+        manual.output(Translator::Output { u"uno"_s, u"es"_s, u"en"_s, {} });
+        QCOMPARE(statuses, 0);
+        QCOMPARE(done.calls, 0);
+        QVERIFY(!service.hasActiveRequest());
+    }
 };
 
 PAVONET_TEST_CLASS(TestTranslationService)
