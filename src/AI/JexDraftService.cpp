@@ -6,25 +6,22 @@
 #include "db/CRMQueries.h"
 
 #include <QJsonArray>
-#include <QPointer>
-#include <QTimer>
 
 namespace {
 
-AssistantCall failSoon(QObject* receiver, JexDraftService::DraftDone done, const QString& message)
+// The validated answer as the caller's result. The back-end is named now, as the call starts: the one that answers.
+std::function<void(Result<AIStructuredDraftResponse>)> finisher(JexDraftService::DraftDone done, const QString& intent,
+                                                                const QString& label, const JexDraftPrompt& prompt)
 {
-    AssistantCall call;
-    QPointer<QObject> guard(receiver);
-    QTimer::singleShot(0, receiver, [guard, call, done = std::move(done), message] {
-        if (guard && !call.isCancelled())
-            done(Failure { message });
-    });
-    return call;
-}
-
-LocalAIModelSpec answeringModel()
-{
-    return { JexAI::availableName().value_or(QStringLiteral("JexAI")) };
+    const LocalAIModelSpec model { JexAI::answeringName() };
+    return [done = std::move(done), intent, label, prompt, model](Result<AIStructuredDraftResponse> response) {
+        if (!response.ok()) {
+            done(Failure { response.error() });
+            return;
+        }
+        done(JexDraftResult { QUuid::createUuid(), intent, label, response->draft, model, response->metadata,
+                              prompt.citations, prompt.promptFingerprint, QDateTime::currentDateTime() });
+    };
 }
 
 QJsonObject property(const char* type, const char* description)
@@ -122,25 +119,15 @@ std::optional<JexGuidedDraftResult> JexDraftService::guidedFromContent(const QJs
 }
 
 AssistantCall JexDraftService::draftReply(const JexDraftCRMContext& context, const QList<UnifiedMsgRow>& messages,
-                                          const QString& style, const LocalAIModelSpec& model, QObject* receiver,
-                                          DraftDone done) const
+                                          const QString& style, QObject* receiver, DraftDone done) const
 {
-    Q_UNUSED(model);
     JexDraftPrompt prompt = makeDraftReplyPrompt(context, messages, style);
     if (prompt.citations.isEmpty())
-        return failSoon(receiver, std::move(done), emptyThreadText());
+        return reportSoon<JexDraftResult>(receiver, std::move(done), Failure { emptyThreadText() });
     // The fingerprint names the request without the memory, so the same draft with or without memory matches.
     const QString instructions = prompt.instructions + memorySnapshot(context.contactId);
     const QStringList fallback = labels(prompt.citations);
-    const auto finish = [prompt, done](Result<AIStructuredDraftResponse> response) {
-        if (!response.ok()) {
-            done(Failure { response.error() });
-            return;
-        }
-        done(JexDraftResult { QUuid::createUuid(), QStringLiteral("draft_reply"), QStringLiteral("Draft reply"),
-                              response->draft, answeringModel(), response->metadata, prompt.citations,
-                              prompt.promptFingerprint, QDateTime::currentDateTime() });
-    };
+    const auto finish = finisher(std::move(done), QStringLiteral("draft_reply"), QStringLiteral("Draft reply"), prompt);
 
     if (JexAI::onDeviceReady()) {
         const QString guidedPrompt = prompt.prompt
@@ -184,33 +171,22 @@ AssistantCall JexDraftService::draftReply(const JexDraftCRMContext& context, con
 AssistantCall JexDraftService::rewriteText(const QString& text, JexDraftRewriteAction action,
                                            const std::optional<QString>& targetLanguage,
                                            const JexDraftCRMContext& context, const QList<UnifiedMsgRow>& messages,
-                                           const QString& style, const LocalAIModelSpec& model, QObject* receiver,
-                                           DraftDone done) const
+                                           const QString& style, QObject* receiver, DraftDone done) const
 {
-    Q_UNUSED(model);
     const QString trimmed = text.trimmed();
     if (trimmed.isEmpty())
-        return failSoon(receiver, std::move(done), emptyInputText());
+        return reportSoon<JexDraftResult>(receiver, std::move(done), Failure { emptyInputText() });
     const JexDraftPrompt prompt = makeRewritePrompt(trimmed, action, targetLanguage, context, messages, style);
     const QString instructions = prompt.instructions + memorySnapshot(context.contactId);
     const QStringList required = AISchemaValidator::quotedFacts(trimmed);
     const QStringList fallback = labels(prompt.citations);
-    const QString label = operationLabel(action);
+    const auto finish = finisher(std::move(done), QStringLiteral("rewrite_text"), operationLabel(action), prompt);
     return JexAI::respond(
-        instructions, prompt.prompt, receiver,
-        [prompt, style, required, fallback, label, done](Result<QString> answer) {
+        instructions, prompt.prompt, receiver, [style, required, fallback, finish](Result<QString> answer) {
             if (!answer.ok()) {
-                done(Failure { answer.error() });
+                finish(Failure { answer.error() });
                 return;
             }
-            const Result<AIStructuredDraftResponse> response
-                = responseFromText(answer.value(), QStringLiteral("rewrite_text"), style, fallback, required);
-            if (!response.ok()) {
-                done(Failure { response.error() });
-                return;
-            }
-            done(JexDraftResult { QUuid::createUuid(), QStringLiteral("rewrite_text"), label, response->draft,
-                                  answeringModel(), response->metadata, prompt.citations, prompt.promptFingerprint,
-                                  QDateTime::currentDateTime() });
+            finish(responseFromText(answer.value(), QStringLiteral("rewrite_text"), style, fallback, required));
         });
 }

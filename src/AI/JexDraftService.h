@@ -33,18 +33,16 @@ public:
 
     // The application's connection for the memory snapshot; null (the default, and after shutdown) means no memory.
     void setMemoryDB(LocalDB* db) { m_memoryDB = db; }
-    LocalDB* memoryDB() const { return m_memoryDB; }
 
     // Reply draft: fails with emptyThreadText() when no row has text, before reading memory or asking anyone.
-    // The model argument only names what the caller expected; the result names the back-end that answered.
+    // The result names the back-end that answered.
     AssistantCall draftReply(const JexDraftCRMContext& context, const QList<UnifiedMsgRow>& messages,
-                             const QString& style, const LocalAIModelSpec& model, QObject* receiver,
-                             DraftDone done) const;
+                             const QString& style, QObject* receiver, DraftDone done) const;
     // Rewrite of the composer text; every quoted segment must survive word for word.
     AssistantCall rewriteText(const QString& text, JexDraftRewriteAction action,
                               const std::optional<QString>& targetLanguage, const JexDraftCRMContext& context,
-                              const QList<UnifiedMsgRow>& messages, const QString& style, const LocalAIModelSpec& model,
-                              QObject* receiver, DraftDone done) const;
+                              const QList<UnifiedMsgRow>& messages, const QString& style, QObject* receiver,
+                              DraftDone done) const;
     // The memory block appended to the instructions (empty without a database).
     QString memorySnapshot(const QString& contactId) const;
 

@@ -10,9 +10,9 @@ MenuBarAssistant MenuBarAssistant::system()
         [](const QString& instructions, const QString& prompt, QObject* context, AnswerDone done) {
             return JexAI::respond(instructions, prompt, context, std::move(done));
         },
-        [](const JexDraftCRMContext& crm, const QList<UnifiedMsgRow>& messages, const QString& style,
-           const LocalAIModelSpec& model, QObject* receiver, DraftDone done) {
-            return JexDraftService::shared().draftReply(crm, messages, style, model, receiver, std::move(done));
+        [](const JexDraftCRMContext& crm, const QList<UnifiedMsgRow>& messages, const QString& style, QObject* receiver,
+           DraftDone done) {
+            return JexDraftService::shared().draftReply(crm, messages, style, receiver, std::move(done));
         },
     };
 }

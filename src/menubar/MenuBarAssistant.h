@@ -24,7 +24,7 @@ struct MenuBarAssistant
     std::function<AssistantCall(const QString& instructions, const QString& prompt, QObject* context, AnswerDone)>
         respond;
     std::function<AssistantCall(const JexDraftCRMContext& context, const QList<UnifiedMsgRow>& messages,
-                                const QString& style, const LocalAIModelSpec& model, QObject* receiver, DraftDone)>
+                                const QString& style, QObject* receiver, DraftDone)>
         draftReply;
 
     static MenuBarAssistant system();

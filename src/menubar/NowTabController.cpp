@@ -162,26 +162,24 @@ void NowTabController::draftFromThread(const InboxGlanceRow& row, const ThreadRe
         return;
     }
     const JexDraftCRMContext context { row.contactId, row.title, { row.channel }, thread.identities, thread.notes };
-    m_assistant.draftReply(context, thread.messages, draftStyle, LocalAIModelSpec { u"JexAI"_s }, this,
-                           [this, row](Result<JexDraftResult> result) {
-                               if (!result.ok()) {
-                                   finishDraft(result.error());
-                                   return;
-                               }
-                               LocalDB* db = m_engine ? m_engine->db() : nullptr;
-                               const bool queued
-                                   = db && DraftQueries(*db).queueDraft(row.id, result.value().draft, draftSource).ok();
-                               if (!queued) {
-                                   finishDraft(u"Couldn't queue the draft for this conversation."_s);
-                                   return;
-                               }
-                               if (m_engine)
-                                   m_engine->refreshDrafts();
-                               if (m_approvals)
-                                   m_approvals->refresh();
-                               finishDraft(std::nullopt);
-                               m_state.setTab(MenuTab::Approvals);
-                           });
+    m_assistant.draftReply(context, thread.messages, draftStyle, this, [this, row](Result<JexDraftResult> result) {
+        if (!result.ok()) {
+            finishDraft(result.error());
+            return;
+        }
+        LocalDB* db = m_engine ? m_engine->db() : nullptr;
+        const bool queued = db && DraftQueries(*db).queueDraft(row.id, result.value().draft, draftSource).ok();
+        if (!queued) {
+            finishDraft(u"Couldn't queue the draft for this conversation."_s);
+            return;
+        }
+        if (m_engine)
+            m_engine->refreshDrafts();
+        if (m_approvals)
+            m_approvals->refresh();
+        finishDraft(std::nullopt);
+        m_state.setTab(MenuTab::Approvals);
+    });
 }
 
 void NowTabController::finishDraft(const std::optional<QString>& notice)

@@ -160,8 +160,8 @@ private slots:
         FakeCodex codex;
         codex.setMode(mode);
         AnswerCatcher<JexDraftResult> done;
-        JexDraftService::shared().draftReply(context(), { row(u"m1"_s, u"Are we on?"_s) }, style, { u"ignored"_s },
-                                             this, done.callback());
+        JexDraftService::shared().draftReply(context(), { row(u"m1"_s, u"Are we on?"_s) }, style, this,
+                                             done.callback());
         QTRY_VERIFY(done.arrived());
         if (draft.startsWith(u'!')) {
             QCOMPARE(done.outcome->error(), draft.mid(1));
@@ -179,11 +179,34 @@ private slots:
         QCOMPARE(result.responseMetadata.usedMessageLabels, QStringList { u"M1"_s });
     }
 
+    void resultNamesTheBackEndThatAnsweredEvenWhenAnotherBecameReady()
+    {
+        FakeCodex codex;
+        codex.setMode(u"prose"_s);
+        FakeOnDeviceModel model;
+        model.ready = false;
+        JexAI::setOnDeviceModel(&model);
+        AnswerCatcher<JexDraftResult> drafted;
+        JexDraftService::shared().draftReply(context(), { row(u"m1"_s, u"Are we on?"_s) }, style, this,
+                                             drafted.callback());
+        AnswerCatcher<JexDraftResult> rewritten;
+        JexDraftService::shared().rewriteText(u"See you"_s, JexDraftRewriteAction::Shorten, std::nullopt, context(), {},
+                                              style, this, rewritten.callback());
+        // The on-device model is ready by the time the command-line answers arrive.
+        model.ready = true;
+        QTRY_VERIFY(drafted.arrived() && rewritten.arrived());
+        QVERIFY2(drafted.outcome->ok(), qPrintable(drafted.outcome->error()));
+        QCOMPARE(drafted.outcome->value().model.displayName, u"Codex CLI"_s);
+        QVERIFY2(rewritten.outcome->ok(), qPrintable(rewritten.outcome->error()));
+        QCOMPARE(rewritten.outcome->value().model.displayName, u"Codex CLI"_s);
+        QVERIFY(model.requests.isEmpty());
+    }
+
     void threadWithoutTextFailsBeforeReadingMemory()
     {
         FakeCodex codex;
         AnswerCatcher<JexDraftResult> done;
-        JexDraftService::shared().draftReply(context(), { row(u"v"_s, u" "_s) }, style, {}, this, done.callback());
+        JexDraftService::shared().draftReply(context(), { row(u"v"_s, u" "_s) }, style, this, done.callback());
         QTRY_VERIFY(done.arrived());
         QCOMPARE(done.outcome->error(), JexDraftService::emptyThreadText());
         QVERIFY(codex.runs().isEmpty());
@@ -198,11 +221,11 @@ private slots:
                                 "VALUES ('m1', 'contact:c1', 'Prefers mornings', 1);"_s));
         const QList<UnifiedMsgRow> thread { row(u"m1"_s, u"Are we on?"_s) };
         AnswerCatcher<JexDraftResult> without;
-        JexDraftService::shared().draftReply(context(), thread, style, {}, this, without.callback());
+        JexDraftService::shared().draftReply(context(), thread, style, this, without.callback());
         QTRY_VERIFY(without.arrived());
         JexDraftService::shared().setMemoryDB(&temp.db());
         AnswerCatcher<JexDraftResult> with;
-        JexDraftService::shared().draftReply(context(), thread, style, {}, this, with.callback());
+        JexDraftService::shared().draftReply(context(), thread, style, this, with.callback());
         QTRY_VERIFY(with.arrived());
         JexDraftService::shared().setMemoryDB(nullptr);
 
@@ -225,7 +248,7 @@ private slots:
                                       { u"send_side_effect"_s, false } };
         const QList<UnifiedMsgRow> thread { row(u"a"_s, u"one"_s), row(u"b"_s, u"two"_s) };
         AnswerCatcher<JexDraftResult> done;
-        JexDraftService::shared().draftReply(context(), thread, style, {}, this, done.callback());
+        JexDraftService::shared().draftReply(context(), thread, style, this, done.callback());
         QTRY_VERIFY(done.arrived());
         QVERIFY2(done.outcome->ok(), qPrintable(done.outcome->error()));
         const JexDraftResult& result = done.outcome->value();
@@ -243,7 +266,7 @@ private slots:
 
         model.content[u"send_side_effect"_s] = true;
         AnswerCatcher<JexDraftResult> sending;
-        JexDraftService::shared().draftReply(context(), thread, style, {}, this, sending.callback());
+        JexDraftService::shared().draftReply(context(), thread, style, this, sending.callback());
         QTRY_VERIFY(sending.arrived());
         QCOMPARE(sending.outcome->error(), AISchemaValidator::sendSideEffectText());
         QVERIFY(codex.runs().isEmpty()); // no text-path attempt follows
@@ -272,7 +295,7 @@ private slots:
         codex.setAnswer(answer.toUtf8());
         AnswerCatcher<JexDraftResult> done;
         JexDraftService::shared().rewriteText(u"  Could we do \"Friday 3pm\"?\n"_s, JexDraftRewriteAction::Warmer,
-                                              std::nullopt, context(), {}, style, {}, this, done.callback());
+                                              std::nullopt, context(), {}, style, this, done.callback());
         QTRY_VERIFY(done.arrived());
         if (expected.startsWith(u'!')) {
             QCOMPARE(done.outcome->error(), expected.mid(1));
@@ -292,7 +315,7 @@ private slots:
         FakeCodex codex;
         AnswerCatcher<JexDraftResult> done;
         JexDraftService::shared().rewriteText(u" \n "_s, JexDraftRewriteAction::Shorten, std::nullopt, context(), {},
-                                              style, {}, this, done.callback());
+                                              style, this, done.callback());
         QTRY_VERIFY(done.arrived());
         QCOMPARE(done.outcome->error(), u"There is no composer text to rewrite."_s);
         QVERIFY(codex.runs().isEmpty());

@@ -22,22 +22,21 @@ struct ScriptedDrafts
     {
         MenuBarAssistant assistant;
         assistant.availableName = [this] { return name; };
-        assistant.draftReply
-            = [this](const JexDraftCRMContext& context, const QList<UnifiedMsgRow>& messages, const QString&,
-                     const LocalAIModelSpec&, QObject* receiver, MenuBarAssistant::DraftDone done) {
-                  contexts << context;
-                  messageCounts << int(messages.size());
-                  QTimer::singleShot(0, receiver, [this, done] {
-                      if (error) {
-                          done(Failure { *error });
-                          return;
-                      }
-                      JexDraftResult result;
-                      result.draft = u"Thanks Ann, Tuesday works."_s;
-                      done(result);
-                  });
-                  return AssistantCall();
-              };
+        assistant.draftReply = [this](const JexDraftCRMContext& context, const QList<UnifiedMsgRow>& messages,
+                                      const QString&, QObject* receiver, MenuBarAssistant::DraftDone done) {
+            contexts << context;
+            messageCounts << int(messages.size());
+            QTimer::singleShot(0, receiver, [this, done] {
+                if (error) {
+                    done(Failure { *error });
+                    return;
+                }
+                JexDraftResult result;
+                result.draft = u"Thanks Ann, Tuesday works."_s;
+                done(result);
+            });
+            return AssistantCall();
+        };
         return assistant;
     }
 };

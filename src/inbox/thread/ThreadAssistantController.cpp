@@ -21,7 +21,7 @@ bool hasText(const QList<UnifiedMsgRow>& rows)
 
 QString backEndName()
 {
-    return JexAI::availableName().value_or(QStringLiteral("JexAI"));
+    return JexAI::answeringName();
 }
 
 QString fallbackWarning(const QString& translationError)
@@ -153,8 +153,7 @@ void ThreadAssistantController::draftReply()
         return failDraft(JexDraftService::emptyThreadText());
     const JexDraftCRMContext context = crmContext();
     runDraft(QStringLiteral("Drafting reply"), [context, messages](QObject* receiver, auto done) {
-        return JexDraftService::shared().draftReply(context, messages, defaultDraftStyle, { backEndName() }, receiver,
-                                                    std::move(done));
+        return JexDraftService::shared().draftReply(context, messages, defaultDraftStyle, receiver, std::move(done));
     });
 }
 
@@ -225,8 +224,7 @@ void ThreadAssistantController::rewriteComposer(JexDraftRewriteAction action,
     runDraft(JexDraftService::operationLabel(action),
              [text, action, targetLanguage, context, messages](QObject* receiver, auto done) {
                  return JexDraftService::shared().rewriteText(text, action, targetLanguage, context, messages,
-                                                              defaultDraftStyle, { backEndName() }, receiver,
-                                                              std::move(done));
+                                                              defaultDraftStyle, receiver, std::move(done));
              });
 }
 
@@ -306,8 +304,7 @@ void ThreadAssistantController::translationFallback(const QString& text, const Q
                [text, targetLanguage, context, messages, translationError](QObject* receiver, auto done) {
                    return JexDraftService::shared().rewriteText(
                        text, JexDraftRewriteAction::Translate, targetLanguage, context, messages, defaultDraftStyle,
-                       { backEndName() }, receiver,
-                       [done = std::move(done), translationError](Result<JexDraftResult> result) {
+                       receiver, [done = std::move(done), translationError](Result<JexDraftResult> result) {
                            // The draft says that the on-device translation failed, and why.
                            if (result.ok())
                                done(result.value().addingWarnings({ fallbackWarning(translationError) }));
