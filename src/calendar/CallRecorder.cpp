@@ -237,7 +237,10 @@ void CallRecorder::begin(const QString& title, const CallRecordingContext& conte
     active->micPath = QDir(folder).filePath(QStringLiteral("mic.m4a"));
     active->mic = m_services.microphone();
     AudioCapture* mic = active->mic.get();
-    connect(mic, &AudioCapture::ended, this, [this, mic](bool complete) { microphoneEnded(mic, complete); });
+    // The recording is known while it still starts: an end then fails the start instead of going unnoticed.
+    const std::weak_ptr<Active> recording = active;
+    connect(mic, &AudioCapture::ended, this,
+            [this, recording, mic](bool complete) { microphoneEnded(recording, mic, complete); });
     if (!PrivateFiles::createFile(active->micPath) || !mic->start(active->micPath)) {
         m_starting = false;
         fail(QStringLiteral("Could not start the microphone recorder."));
@@ -323,13 +326,13 @@ void CallRecorder::finishBegin(std::shared_ptr<Active> active, std::optional<QSt
     refresh();
 }
 
-void CallRecorder::microphoneEnded(AudioCapture* capture, bool complete)
+void CallRecorder::microphoneEnded(const std::weak_ptr<Active>& recording, AudioCapture* capture, bool complete)
 {
-    if (m_active && m_active->mic.get() == capture) {
-        m_active->micEnded = true;
-        m_active->micComplete = complete;
+    if (const std::shared_ptr<Active> active = recording.lock(); active && active->mic.get() == capture) {
+        active->micEnded = true;
+        active->micComplete = complete;
         // The microphone stopped on its own: the recording ends here and what was written is processed.
-        if (m_isRecording) {
+        if (active == m_active && m_isRecording) {
             qWarning("CallRecorder: the microphone recording ended on its own; stopping the call");
             stop();
         }

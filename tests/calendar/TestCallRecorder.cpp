@@ -217,6 +217,29 @@ private slots:
         QCOMPARE(f.row(QStringLiteral("capture_mode||'|'||processing_status")), QStringLiteral("mic_and_system|ready"));
     }
 
+    // The microphone dies while the system audio is still starting: the start fails instead of recording a call
+    // whose microphone never reports its end (a row left "transcribing" for good).
+    void microphoneEndingWhileSystemAudioStartsFailsTheStart()
+    {
+        Fixture f;
+        f.recorder->setSystemAudioEnabled(true);
+        f.record();
+        QVERIFY(!f.recorder->isRecording());
+        f.mic()->finish(false);
+        f.system()->announceRecording();
+        QVERIFY(!f.recorder->isRecording());
+        QCOMPARE(f.recorder->phase(), CallRecorderPhase::Failed);
+        QCOMPARE(f.recorder->statusText(), QStringLiteral("Could not start the microphone recorder."));
+        QCOMPARE(f.row(QStringLiteral("COUNT(*)")), QStringLiteral("0"));
+        QVERIFY(f.transcribed.isEmpty());
+
+        // The next start records normally.
+        f.scheduler.advance(1000);
+        f.record();
+        f.system()->announceRecording();
+        QVERIFY(f.recorder->isRecording());
+    }
+
     void processingOutcomes_data()
     {
         QTest::addColumn<bool>("transcribes");
