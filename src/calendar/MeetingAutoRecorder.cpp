@@ -336,6 +336,11 @@ void MeetingAutoRecorder::evaluate()
             return;
         }
     }
+    // The user's own recording holds the recorder: the meeting waits for it rather than being marked started.
+    if (calls.isRecording()) {
+        setStatus(QStringLiteral("A recording is already running."));
+        return;
+    }
     // Participants must be told before a meeting is recorded: the user confirms each automatic recording.
     if (m_rule.consentRequired && !m_confirmed.contains(event->id)) {
         if (m_awaitingConfirmation != event->id) {

@@ -219,6 +219,27 @@ private slots:
                  QStringLiteral("Google Chrome"));
     }
 
+    // A recording the user started holds the recorder: the meeting waits for it instead of being marked started
+    // (and then terminally stopped when the user's recording ends).
+    void aRunningRecordingDefersTheMeeting()
+    {
+        Fixture f(0, 30);
+        f.attach();
+        f.calls->start(QStringLiteral("Mine"), CallRecordingContext::manual());
+        f.permission.answer(true);
+        f.enableWithoutConfirmation();
+        QCOMPARE(f.auto_->statusText(), QStringLiteral("A recording is already running."));
+        f.scheduler.advance(MeetingAutoRecorder::intervalMs);
+        QCOMPARE(f.state(), QStringLiteral("<none>"));
+        QCOMPARE(f.calls->activeTitle(), QStringLiteral("Mine"));
+
+        f.calls->stop();
+        f.scheduler.advance(MeetingAutoRecorder::intervalMs);
+        QCOMPARE(f.auto_->statusText(), QStringLiteral("Starting auto-record for Standup."));
+        QVERIFY2(f.state().startsWith(QStringLiteral("started||")), qPrintable(f.state()));
+        QCOMPARE(f.permission.pendingCount(), 1);
+    }
+
     void userRecordingIsNeverStoppedAndAccessIsRequired()
     {
         Fixture f(5, 30);
