@@ -2,6 +2,7 @@
 
 #include "platform/SpeechSynthesizer.h"
 
+#include <QLocale>
 #include <QRegularExpression>
 
 SpeechReader::SpeechReader(SpeechSynthesizer& synthesizer, QObject* parent)
@@ -57,7 +58,8 @@ QString SpeechReader::preferredVoice() const
          { SpeechSynthesizer::Quality::Premium, SpeechSynthesizer::Quality::Enhanced,
            SpeechSynthesizer::Quality::Default }) {
         for (const SpeechSynthesizer::Voice& voice : voices) {
-            if (voice.language == QLatin1String("en-US")
+            // Engines name the language "en-US", "en_US" or, for the likeliest region, just "en".
+            if (QLocale(voice.language).name() == QLatin1String("en_US")
                 && (voice.quality == quality || quality == SpeechSynthesizer::Quality::Default))
                 return voice.name;
         }

@@ -69,6 +69,12 @@ private slots:
         QTest::newRow("premium first") << QList<Voice> { { "better", "en-US", Quality::Enhanced },
                                                          { "best", "en-US", Quality::Premium } }
                                        << QStringLiteral("best");
+        // The desktop's speech engine names American English by language alone, or with an underscore.
+        QTest::newRow("bare en") << QList<Voice> { { "british", "en-GB", Quality::Premium },
+                                                   { "desktop", "en", Quality::Default } }
+                                 << QStringLiteral("desktop");
+        QTest::newRow("underscore") << QList<Voice> { { "desktop", "en_US", Quality::Default } }
+                                    << QStringLiteral("desktop");
     }
     void voiceIsAmericanEnglishOfTheBestQuality()
     {
