@@ -7,11 +7,11 @@
 #include "platform/CalendarBackend.h"
 #include "platform/VdirCalendarBackend.h"
 
+#include <QCryptographicHash>
 #include <QPointer>
 #include <QSet>
 #include <QSettings>
 #include <QUrl>
-#include <QUuid>
 #include <QtConcurrent>
 
 #include <algorithm>
@@ -47,6 +47,15 @@ Span spanOf(qint64 seconds)
     span.restMinutes = span.minutes - 60 * span.hours;
     span.days = (span.hours + 23) / 24;
     return span;
+}
+
+// For an event its calendar gives no id: the same on every read, so its mirror row, consent and recording
+// state stay attached to it.
+QString stableId(const CalendarEntry& entry)
+{
+    const QString start = entry.start ? QString::number(entry.start->toMSecsSinceEpoch()) : QString();
+    const QByteArray key = (entry.calendarTitle + QChar(0) + start + QChar(0) + entry.title).toUtf8();
+    return QString::fromLatin1(QCryptographicHash::hash(key, QCryptographicHash::Sha256).toHex().left(32)).toUpper();
 }
 
 } // namespace
@@ -164,7 +173,7 @@ void CalendarStore::publishRead(const QList<CalendarEntry>& entries, qint64 nowM
 CalEvent CalendarStore::eventFromEntry(const CalendarEntry& entry, const QDateTime& now)
 {
     CalEvent event;
-    event.id = entry.id.isEmpty() ? QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() : entry.id;
+    event.id = entry.id.isEmpty() ? stableId(entry) : entry.id;
     event.title = entry.title.isEmpty() ? QStringLiteral("(no title)") : entry.title;
     event.start = entry.start.value_or(now);
     event.end = entry.end.value_or(entry.start.value_or(now));

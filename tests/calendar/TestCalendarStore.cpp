@@ -6,6 +6,7 @@
 #include "doubles/ManualScheduler.h"
 #include "doubles/TempDatabase.h"
 
+#include <QSet>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QtTest>
@@ -214,6 +215,19 @@ private slots:
         QCOMPARE(event.end, bare.start);
         QVERIFY(!event.id.isEmpty());
         QCOMPARE(event.id, event.id.toUpper());
+        // Without an id of its own an event keeps one id across reads; another start or title is another event.
+        QCOMPARE(CalendarStore::eventFromEntry(bare, at.addSecs(300)).id, event.id);
+        CalendarEntry moved = bare;
+        moved.start = at.addSecs(1200);
+        CalendarEntry renamed = bare;
+        renamed.title = QStringLiteral("Sync");
+        CalendarEntry elsewhere = bare;
+        elsewhere.calendarTitle = QStringLiteral("Home");
+        QCOMPARE((QSet<QString> { event.id, CalendarStore::eventFromEntry(moved, at).id,
+                                  CalendarStore::eventFromEntry(renamed, at).id,
+                                  CalendarStore::eventFromEntry(elsewhere, at).id })
+                     .size(),
+                 4);
         QCOMPARE(event.attendees, 2);
         QCOMPARE(event.attendeeDetails.at(0),
                  (CalAttendee { QStringLiteral("Ann"), QStringLiteral("ann.lee@example.com"), false }));
