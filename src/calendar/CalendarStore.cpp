@@ -313,6 +313,8 @@ void CalendarStore::processPendingCommands()
     if (commands.isEmpty())
         return;
     int carriedOut = 0;
+    // Read once per pass, and only when a command names a calendar: listing them reads the calendar folders.
+    std::optional<QList<CalendarInfo>> calendars;
     for (const CalCommand& command : commands) {
         // Another process (or a pass started meanwhile) may have taken it since the read.
         if (!queries.claimCalendarCommand(command.id))
@@ -320,7 +322,9 @@ void CalendarStore::processPendingCommands()
         ++carriedOut;
         std::optional<CalendarInfo> calendar;
         if (!command.calendar.isEmpty()) {
-            for (const CalendarInfo& candidate : m_backend->calendars()) {
+            if (!calendars)
+                calendars = m_backend->calendars();
+            for (const CalendarInfo& candidate : std::as_const(*calendars)) {
                 if (candidate.title == command.calendar && candidate.writable) {
                     calendar = candidate;
                     break;
