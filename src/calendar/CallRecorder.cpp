@@ -617,6 +617,11 @@ void CallRecorder::resetActiveIf(const QString& callId)
 {
     if (m_activeCallId != callId || m_isRecording)
         return;
+    clearActiveFields();
+}
+
+void CallRecorder::clearActiveFields()
+{
     m_activeCallId.reset();
     m_activeCalendarEventId.reset();
     m_activeStartMode = QStringLiteral("manual");
@@ -674,11 +679,7 @@ void CallRecorder::cancelActiveRecording()
     if (m_activeCallId)
         updateProcessing(*m_activeCallId, QStringLiteral("cancelled"),
                          QStringLiteral("User cancelled before processing."));
-    m_activeCallId.reset();
-    m_activeCalendarEventId.reset();
-    m_activeStartMode = QStringLiteral("manual");
-    m_activeCaptureMode = micOnly;
-    m_activeTitle.clear();
+    clearActiveFields();
     m_elapsed = 0;
     emit changed();
     refresh();

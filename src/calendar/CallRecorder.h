@@ -156,6 +156,7 @@ private:
     void summarizeSegments(std::shared_ptr<QStringList> segments, std::shared_ptr<QStringList> entries, int index,
                            std::function<void(QString)> done);
     void resetActiveIf(const QString& callId);
+    void clearActiveFields();
     void setPhase(CallRecorderPhase phase, const QString& message = QString());
     void updateProcessing(const QString& callId, const QString& status, const QString& error = QString());
 

@@ -231,14 +231,10 @@ void MeetingAutoRecorder::setNotifier(SystemNotifier* notifier)
 
 void MeetingAutoRecorder::skipRecording(const QString& eventId)
 {
-    if (m_db && m_calendar) {
-        for (const CalEvent& event : m_calendar->events()) {
-            if (event.id == eventId) {
-                writeState(eventId, event.title, QStringLiteral("skipped"), QString(), QString(),
-                           QStringLiteral("The user chose not to record this meeting."));
-                break;
-            }
-        }
+    if (m_db) {
+        if (const std::optional<CalEvent> event = eventById(eventId))
+            writeState(eventId, event->title, QStringLiteral("skipped"), QString(), QString(),
+                       QStringLiteral("The user chose not to record this meeting."));
     }
     if (m_awaitingConfirmation == eventId)
         m_awaitingConfirmation.reset();
@@ -251,6 +247,17 @@ void MeetingAutoRecorder::setStatus(const QString& text, std::optional<QString> 
     if (matchedTitle)
         m_matchedEventTitle = *matchedTitle;
     emit changed();
+}
+
+std::optional<CalEvent> MeetingAutoRecorder::eventById(const QString& eventId) const
+{
+    if (!m_calendar)
+        return std::nullopt;
+    for (const CalEvent& event : m_calendar->events()) {
+        if (event.id == eventId)
+            return event;
+    }
+    return std::nullopt;
 }
 
 std::optional<CalEvent> MeetingAutoRecorder::nextEligibleEvent(const QList<CalEvent>& events) const
@@ -293,13 +300,9 @@ void MeetingAutoRecorder::evaluate()
         return;
     }
     if (m_activeAutoEventId && !calls.isRecording()) {
-        for (const CalEvent& event : m_calendar->events()) {
-            if (event.id == *m_activeAutoEventId) {
-                writeState(event.id, event.title, QStringLiteral("stopped"), calls.activeCallId().value_or(QString()),
-                           QString(), QStringLiteral("Recording stopped before the scheduled auto-stop."));
-                break;
-            }
-        }
+        if (const std::optional<CalEvent> event = eventById(*m_activeAutoEventId))
+            writeState(event->id, event->title, QStringLiteral("stopped"), calls.activeCallId().value_or(QString()),
+                       QString(), QStringLiteral("Recording stopped before the scheduled auto-stop."));
         m_activeAutoEventId.reset();
     }
     if (!m_rule.enabled) {
@@ -377,13 +380,7 @@ void MeetingAutoRecorder::evaluate()
 void MeetingAutoRecorder::handleActiveRecording(const QString& eventId)
 {
     m_activeAutoEventId = eventId;
-    std::optional<CalEvent> event;
-    for (const CalEvent& candidate : m_calendar->events()) {
-        if (candidate.id == eventId) {
-            event = candidate;
-            break;
-        }
-    }
+    const std::optional<CalEvent> event = eventById(eventId);
     if (!event) {
         setStatus(QStringLiteral("Recording a calendar meeting that is no longer in the current mirror."));
         return;

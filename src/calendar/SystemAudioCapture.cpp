@@ -6,7 +6,15 @@
 #include <QFile>
 #include <QTimer>
 
-QString SystemAudioCapture::errorDescription(Error error, const QString& message)
+namespace {
+
+enum class Error {
+    WriterSetup,
+    StreamSetup,
+    CaptureFailed,
+};
+
+QString errorDescription(Error error, const QString& message)
 {
     switch (error) {
     case Error::WriterSetup:
@@ -15,13 +23,11 @@ QString SystemAudioCapture::errorDescription(Error error, const QString& message
         return QStringLiteral("Could not prepare system audio stream: ") + message;
     case Error::CaptureFailed:
         return QStringLiteral("System audio capture failed: ") + message;
-    case Error::ScreenCaptureUnavailable:
-        return QStringLiteral("System audio capture requires access to the sound server.");
-    case Error::NoDisplay:
-        return QStringLiteral("No sound output is available for system audio capture.");
     }
     return message;
 }
+
+} // namespace
 
 SystemAudioCapture::SystemAudioCapture(std::unique_ptr<AudioCapture> capture, QObject* parent)
     : QObject(parent)

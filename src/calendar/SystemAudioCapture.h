@@ -19,15 +19,6 @@ class SystemAudioCapture final : public QObject
     Q_OBJECT
 
 public:
-    enum class Error {
-        WriterSetup,
-        StreamSetup,
-        CaptureFailed,
-        ScreenCaptureUnavailable,
-        NoDisplay,
-    };
-    static QString errorDescription(Error error, const QString& message = QString());
-
     // How long the first sound may take before the start counts as failed.
     static constexpr int startTimeoutMs = 5000;
 
