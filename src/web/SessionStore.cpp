@@ -189,10 +189,11 @@ void SessionStore::signOut()
 
 void SessionStore::startSignIn()
 {
-    const auto before = publishedFields();
-    m_lastError.reset();
-    announceChanges(before);
     std::optional<QUrl> page = WebApi::httpUrl(WebApi::baseAddress());
+    const auto before = publishedFields();
+    // Told as the password sign-in tells it: a base that is no web address opens nothing.
+    m_lastError = page ? std::nullopt : std::optional(QStringLiteral("Bad API URL"));
+    announceChanges(before);
     if (!page)
         return;
     // The page lives at the host's root, whatever path the base address carries.

@@ -106,6 +106,7 @@ private slots:
         QSettings().setValue(WebApi::baseUrlKey, QStringLiteral("file:///etc"));
         store.startSignIn();
         QCOMPARE(browser.opened.size(), 1);
+        QCOMPARE(store.lastError(), QStringLiteral("Bad API URL"));
     }
 
     void callbackExchangesFirstCodeBelowTheBasePath_data()
