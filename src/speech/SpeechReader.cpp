@@ -3,7 +3,6 @@
 #include "platform/SpeechSynthesizer.h"
 
 #include <QLocale>
-#include <QRegularExpression>
 
 SpeechReader::SpeechReader(SpeechSynthesizer& synthesizer, QObject* parent)
     : QObject(parent)
@@ -20,8 +19,7 @@ bool SpeechReader::isSpeaking(const QString& id) const
 
 void SpeechReader::speak(const QString& id, const QString& text)
 {
-    static const QRegularExpression runs(QStringLiteral("\\s+"));
-    const QString clean = QString(text).replace(runs, QStringLiteral(" ")).trimmed();
+    const QString clean = text.simplified();
     if (clean.isEmpty())
         return;
     if (m_synthesizer.isSpeaking())

@@ -6,7 +6,6 @@
 #include <QFileInfo>
 #include <QFutureWatcher>
 #include <QPointer>
-#include <QRegularExpression>
 #include <QtConcurrent>
 
 #include <algorithm>
@@ -14,12 +13,6 @@
 namespace {
 
 const QString fallbackLocale = QStringLiteral("en_US");
-
-QString normalized(QString text)
-{
-    static const QRegularExpression runs(QStringLiteral("\\s+"));
-    return text.replace(runs, QStringLiteral(" ")).trimmed();
-}
 
 } // namespace
 
@@ -102,7 +95,7 @@ void TranscriptionService::transcribe(const QString& audioPath, const SpeechMode
             return finish(SpeechTranscriberError::cancelled());
         if (!text.ok())
             return finish(SpeechTranscriberError::unavailable(text.error()));
-        const QString clean = normalized(text.value());
+        const QString clean = text.value().simplified();
         if (clean.isEmpty())
             return finish(SpeechTranscriberError::emptyTranscript());
         finish(SpeechTranscriptResult { clean, model });

@@ -59,7 +59,9 @@ QString SyncClient::statusLine() const
     case State::Syncing:
         return QStringLiteral("Syncing\u2026");
     case State::Done:
-        return QStringLiteral("Synced %1 chat%2 to the web").arg(m_doneCount).arg(m_doneCount == 1 ? "" : "s");
+        return QStringLiteral("Synced %1 chat%2 to the web")
+            .arg(m_lastSyncedThreads)
+            .arg(m_lastSyncedThreads == 1 ? "" : "s");
     case State::WaitingForWeb:
         return m_stateText;
     case State::Error:
@@ -322,7 +324,7 @@ void SyncClient::refuse(int status, const QString& path, const QString& waitingT
 void SyncClient::end(State state, const QString& text, const QString& health, const QJsonObject& extra)
 {
     m_run.reset();
-    setState(state, text, m_lastSyncedThreads);
+    setState(state, text);
     recordHealth(health, state == State::Done ? QString() : text, extra);
     if (state == State::Done)
         qInfo("SyncClient.syncNow: %d chats and %d messages uploaded", m_lastSyncedThreads, m_lastSyncedMessages);
@@ -330,11 +332,10 @@ void SyncClient::end(State state, const QString& text, const QString& health, co
         qWarning().noquote() << "SyncClient.syncNow: stopped after" << m_lastSyncedThreads << "chats -" << text;
 }
 
-void SyncClient::setState(State state, const QString& text, int count)
+void SyncClient::setState(State state, const QString& text)
 {
     m_state = state;
     m_stateText = text;
-    m_doneCount = count;
     emit changed();
 }
 

@@ -88,7 +88,7 @@ private:
     // Ends the run with a refusal of the web side: 404 and 501 mean its ingest is not live yet.
     void refuse(int status, const QString& path, const QString& waitingText, const QString& errorText);
     void end(State state, const QString& text, const QString& health, const QJsonObject& extra);
-    void setState(State state, const QString& text = {}, int count = 0);
+    void setState(State state, const QString& text = {});
     void recordHealth(const QString& status, const QString& error, const QJsonObject& extra);
     QString pavonetBase() const;
 
@@ -98,7 +98,6 @@ private:
     WebApi* m_api;
     State m_state = State::Idle;
     QString m_stateText;
-    int m_doneCount = 0;
     int m_lastSyncedThreads = 0;
     int m_lastSyncedMessages = 0;
     std::optional<Run> m_run;

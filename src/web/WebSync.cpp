@@ -289,8 +289,7 @@ void WebSync::publish(const Directory& directory, const QPointer<SessionStore>& 
     const std::optional<QString> preferred = preferredWorkspace(directory);
     const QString activeId
         = m_db ? m_db->storeWorkspaceRows(directory.workspaces, preferred) : preferred.value_or(m_selectedWorkspaceId);
-    m_workspaces = directory.workspaces;
-    emit workspacesChanged();
+    setWorkspaces(directory.workspaces);
     setSelectedWorkspaceId(activeId);
     m_integrations = directory.integrations;
     m_lastSyncedAt = QDateTime::currentDateTimeUtc();
