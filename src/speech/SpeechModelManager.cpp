@@ -59,10 +59,8 @@ void SpeechModelManager::transcribe(const QString& audioPath, const std::optiona
         audioPath, spec, locale, this,
         [this, spec, finish](const SpeechOutcome& outcome) {
             if (const auto* result = std::get_if<SpeechTranscriptResult>(&outcome)) {
+                // The readiness was read as this transcription began; the next one reads it again.
                 m_store.markUsed(spec);
-                m_store.refresh();
-                setPreferredModel(m_store.preferredModel());
-                setAvailability(m_gate());
                 setLoadState({ SpeechModelLoadState::Kind::Loaded, spec.displayName, 1 });
                 finish(*result);
                 return;
