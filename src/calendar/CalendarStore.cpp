@@ -1,5 +1,6 @@
 #include "calendar/CalendarStore.h"
 
+#include "base/MailAddress.h"
 #include "base/MonthDayFormat.h"
 #include "base/Scheduler.h"
 #include "db/CalendarQueries.h"
@@ -11,7 +12,6 @@
 #include <QPointer>
 #include <QSet>
 #include <QSettings>
-#include <QUrl>
 #include <QtConcurrent>
 
 #include <algorithm>
@@ -183,26 +183,13 @@ CalEvent CalendarStore::eventFromEntry(const CalendarEntry& entry, const QDateTi
     event.notes = entry.notes;
     for (const CalendarParticipant& participant : entry.participants) {
         const QString name = participant.name.trimmed();
-        const QString address = email(participant.url);
+        const QString address = MailAddress::bare(participant.url);
         if (name.isEmpty() && address.isEmpty())
             continue;
         event.attendeeDetails.append({ name, address, participant.isCurrentUser });
     }
     event.attendees = int(event.attendeeDetails.size());
     return event;
-}
-
-QString CalendarStore::email(const QString& url)
-{
-    QString text = url;
-    const qsizetype colon = url.indexOf(QLatin1Char(':'));
-    if (colon > 0 && url.left(colon).compare(QLatin1String("mailto"), Qt::CaseInsensitive) == 0)
-        text.remove(QStringLiteral("mailto:"), Qt::CaseInsensitive);
-    const QStringList pieces = text.split(QLatin1Char('?'), Qt::SkipEmptyParts);
-    if (!pieces.isEmpty())
-        text = pieces.first();
-    text = QUrl::fromPercentEncoding(text.toUtf8());
-    return text.trimmed().toLower();
 }
 
 void CalendarStore::requestAccess()

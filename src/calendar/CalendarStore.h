@@ -85,8 +85,6 @@ public:
 
     // The event as the store publishes it: missing texts and times filled in, attendees read from their addresses.
     static CalEvent eventFromEntry(const CalendarEntry& entry, const QDateTime& now);
-    // The bare lower-case address of a participant's calendar address ("mailto:Ann%40x.io?x" gives "ann@x.io").
-    static QString email(const QString& url);
 
 signals:
     void eventsChanged();

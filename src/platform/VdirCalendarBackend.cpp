@@ -1,5 +1,6 @@
 #include "platform/VdirCalendarBackend.h"
 
+#include "base/MailAddress.h"
 #include "base/PrivateFiles.h"
 
 #include <QDir>
@@ -221,9 +222,7 @@ private:
             participant.url = text(icalproperty_get_attendee(attendee));
             if (icalparameter* cn = icalproperty_get_first_parameter(attendee, ICAL_CN_PARAMETER))
                 participant.name = text(icalparameter_get_cn(cn));
-            QString address = participant.url.trimmed().toLower();
-            if (address.startsWith(QLatin1String("mailto:")))
-                address.remove(0, 7);
+            const QString address = MailAddress::bare(participant.url);
             participant.isCurrentUser = !address.isEmpty() && m_own.contains(address);
             entry.participants.append(participant);
         }
