@@ -5,13 +5,13 @@
 #include "ui/GlassFrame.h"
 #include "ui/Icon.h"
 #include "ui/QorvTheme.h"
+#include "ui/Spinner.h"
 
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QScreen>
 #include <QTextLayout>
-#include <QTimer>
 #include <QVariantAnimation>
 
 namespace {
@@ -22,6 +22,7 @@ constexpr qreal iconDiameter = 24;
 constexpr qreal spacing = 10;
 constexpr qreal sidePadding = 13;
 constexpr qreal spinnerSize = 14;
+constexpr qreal spinnerPen = 2;
 
 QString symbolFor(DictationAnywhere::PanelMode mode)
 {
@@ -46,7 +47,7 @@ DictationPanel::DictationPanel(DictationAnywhere& dictation, QWidget* parent)
                   | Qt::X11BypassWindowManagerHint)
     , m_dictation(&dictation)
     , m_pulse(new QVariantAnimation(this))
-    , m_spin(new QTimer(this))
+    , m_spinner(new Spinner(QColor(), spinnerPen, int(spinnerSize + 2 * spinnerPen), this))
 {
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_TranslucentBackground);
@@ -59,11 +60,10 @@ DictationPanel::DictationPanel(DictationAnywhere& dictation, QWidget* parent)
     m_pulse->setEasingCurve(QEasingCurve::InOutSine);
     m_pulse->setLoopCount(-1);
     connect(m_pulse, &QVariantAnimation::valueChanged, this, [this] { update(); });
-    m_spin->setInterval(80);
-    connect(m_spin, &QTimer::timeout, this, [this] {
-        m_spinAngle = (m_spinAngle + 30) % 360;
-        update();
-    });
+    // Beside the icon, vertically centred; the widget's margin keeps the pen inside it.
+    m_spinner->move(int(sidePadding + iconDiameter + spacing - spinnerPen),
+                    int(panelHeight / 2.0 - spinnerSize / 2 - spinnerPen));
+    m_spinner->hide();
     connect(&dictation, &DictationAnywhere::panelChanged, this, &DictationPanel::refresh);
 }
 
@@ -83,7 +83,6 @@ void DictationPanel::refresh()
         return;
     if (!m_dictation->panelVisible()) {
         m_pulse->stop();
-        m_spin->stop();
         hide();
         return;
     }
@@ -135,10 +134,8 @@ void DictationPanel::refresh()
     } else {
         m_pulse->stop();
     }
-    if (spinnerShown())
-        m_spin->start();
-    else
-        m_spin->stop();
+    m_spinner->setColor(QorvTheme::muted().resolve(QorvTheme::appearanceOf(this)));
+    m_spinner->setVisible(spinnerShown());
     show();
     raise();
     update();
@@ -170,15 +167,8 @@ void DictationPanel::paintEvent(QPaintEvent*)
     Icon::paint(painter, QRectF(centre.x() - 6, centre.y() - 6, 12, 12), symbolFor(mode), color, 12);
     x += iconDiameter + spacing;
 
-    if (spinnerShown()) {
-        QPen pen(QorvTheme::muted().resolve(appearance), 2);
-        pen.setCapStyle(Qt::RoundCap);
-        painter.setPen(pen);
-        painter.setBrush(Qt::NoBrush);
-        const QRectF box(x, height() / 2.0 - spinnerSize / 2, spinnerSize, spinnerSize);
-        painter.drawArc(box, -m_spinAngle * 16, 270 * 16);
+    if (spinnerShown())
         x += spinnerSize + spacing;
-    }
 
     painter.setPen(QorvTheme::foreground().resolve(appearance));
     painter.setFont(font());

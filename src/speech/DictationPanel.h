@@ -5,7 +5,7 @@
 
 class DictationAnywhere;
 class QVariantAnimation;
-class QTimer;
+class Spinner;
 
 // The floating status panel of system-wide dictation: a small frameless window at the top right of the screen that
 // never takes the keyboard, so the dictated text lands where the user was typing. It draws the dictation's panel
@@ -36,6 +36,5 @@ private:
     QStringList m_lines;
     bool m_placed = false;
     QVariantAnimation* m_pulse;
-    QTimer* m_spin;
-    int m_spinAngle = 0;
+    Spinner* m_spinner;
 };

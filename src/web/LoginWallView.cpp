@@ -2,6 +2,7 @@
 
 #include "ui/AppFont.h"
 #include "ui/QorvTheme.h"
+#include "ui/Spinner.h"
 #include "ui/SymbolLabel.h"
 #include "ui/TextLabel.h"
 #include "web/SessionStore.h"
@@ -12,7 +13,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -39,38 +39,6 @@ protected:
         painter.setBrush(QorvTheme::panel().resolve(appearance));
         painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
     }
-};
-
-// A small turning arc in the button's text colour, shown while a sign-in runs.
-class Spinner final : public QWidget
-{
-public:
-    explicit Spinner(QWidget* parent)
-        : QWidget(parent)
-        , m_timer(new QTimer(this))
-    {
-        setFixedSize(14, 14);
-        m_timer->setInterval(80);
-        connect(m_timer, &QTimer::timeout, this, [this] {
-            m_angle = (m_angle + 30) % 360;
-            update();
-        });
-    }
-
-protected:
-    void showEvent(QShowEvent*) override { m_timer->start(); }
-    void hideEvent(QHideEvent*) override { m_timer->stop(); }
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(Qt::white, 2, Qt::SolidLine, Qt::RoundCap));
-        painter.drawArc(QRectF(rect()).adjusted(2, 2, -2, -2), -m_angle * 16, 270 * 16);
-    }
-
-private:
-    QTimer* m_timer;
-    int m_angle = 0;
 };
 } // namespace
 
@@ -120,7 +88,8 @@ LoginWallView::LoginWallView(SessionStore* session, QWidget* parent)
     buttonRow->setContentsMargins(8, 4, 8, 4);
     buttonRow->setSpacing(8);
     buttonRow->addStretch(1);
-    m_spinner = new Spinner(m_signIn);
+    // In the button's text colour, shown while a sign-in runs.
+    m_spinner = new Spinner(Qt::white, 2, 14, m_signIn);
     m_signInLabel = new QLabel(m_signIn);
     m_signInLabel->setFont(AppFont::ui(14, QFont::DemiBold));
     m_signInLabel->setAttribute(Qt::WA_TransparentForMouseEvents);

@@ -1,55 +1,17 @@
 #include "inbox/thread/MediaStatusLine.h"
 
+#include "inbox/thread/BubbleFrame.h"
 #include "ui/AppFont.h"
 #include "ui/QorvTheme.h"
-#include "inbox/thread/BubbleFrame.h"
+#include "ui/Spinner.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
-#include <QTimer>
 
 namespace {
 constexpr qreal textSize = 11;
 constexpr int spinnerSize = 11;
 constexpr int spinnerGap = 5;
-constexpr int spinnerStepMs = 80;
-
-// A small turning arc, drawn while the widget is shown.
-class Spinner final : public QWidget
-{
-public:
-    Spinner(const QColor& color, QWidget* parent)
-        : QWidget(parent)
-        , m_color(color)
-        , m_timer(new QTimer(this))
-    {
-        setFixedSize(spinnerSize, spinnerSize);
-        m_timer->setInterval(spinnerStepMs);
-        QObject::connect(m_timer, &QTimer::timeout, this, [this] {
-            m_angle = (m_angle + 30) % 360;
-            update();
-        });
-    }
-
-protected:
-    void showEvent(QShowEvent*) override { m_timer->start(); }
-    void hideEvent(QHideEvent*) override { m_timer->stop(); }
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPen pen(m_color, 1.6);
-        pen.setCapStyle(Qt::RoundCap);
-        painter.setPen(pen);
-        painter.drawArc(QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5), -m_angle * 16, 270 * 16);
-    }
-
-private:
-    QColor m_color;
-    QTimer* m_timer;
-    int m_angle = 0;
-};
 
 QColor statusColor(const MediaBubbleModel& card, Appearance appearance)
 {
@@ -75,7 +37,7 @@ MediaStatusLine::MediaStatusLine(const MediaBubbleModel& card, int maxWidth, QWi
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(spinnerGap);
     if (card.showsSpinner()) {
-        m_spinner = new Spinner(color, this);
+        m_spinner = new Spinner(color, 1.6, spinnerSize, this);
         row->addWidget(m_spinner, 0, Qt::AlignVCenter);
         maxWidth -= spinnerSize + spinnerGap;
     }
