@@ -7,20 +7,6 @@ namespace {
 const QString separator = QStringLiteral(" · ");
 } // namespace
 
-QString ApprovalsText::approvalLabel(const QString& status)
-{
-    const QString lower = status.toLower();
-    if (lower == QLatin1String("pending"))
-        return QStringLiteral("waiting approval");
-    if (lower == QLatin1String("failed"))
-        return QStringLiteral("failed");
-    if (lower == QLatin1String("sending"))
-        return QStringLiteral("sending");
-    if (lower == QLatin1String("placed"))
-        return QStringLiteral("Placed — awaiting LinkedIn confirmation");
-    return status;
-}
-
 QString ApprovalsText::draftTitle(const PendingDraft& draft)
 {
     return draft.title.isEmpty() ? QStringLiteral("Outbound draft") : draft.title;
@@ -28,7 +14,7 @@ QString ApprovalsText::draftTitle(const PendingDraft& draft)
 
 QString ApprovalsText::draftSubline(const PendingDraft& draft)
 {
-    return CardText::capitalised(draft.channel) + separator + approvalLabel(draft.status);
+    return CardText::capitalised(draft.channel) + separator + draft.statusLabel();
 }
 
 QString ApprovalsText::decisionSubline(const WorkDecisionRecord& decision)

@@ -15,8 +15,6 @@ struct ApprovalsText
     // The search field shows only from this many candidate chats on.
     static constexpr int searchFieldThreshold = 13;
 
-    // A draft's status as the queue shows it, compared lower-cased; an unknown status unchanged.
-    static QString approvalLabel(const QString& status);
     static QString draftTitle(const PendingDraft& draft);
     static QString draftSubline(const PendingDraft& draft);
     static QString decisionSubline(const WorkDecisionRecord& decision);

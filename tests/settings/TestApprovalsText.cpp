@@ -66,14 +66,18 @@ private slots:
         QTest::newRow("failed") << u"failed"_s << u"failed"_s;
         QTest::newRow("sending") << u"Sending"_s << u"sending"_s;
         QTest::newRow("placed") << u"placed"_s << u"Placed — awaiting LinkedIn confirmation"_s;
-        QTest::newRow("anything else unchanged") << u"Queued"_s << u"Queued"_s;
+        // The queue lists only the four above; any other status reads as the draft's own label has it.
+        QTest::newRow("a status the queue never lists") << u"Queued"_s << u"waiting approval"_s;
     }
 
     void draftStatusLabels()
     {
         QFETCH(QString, status);
         QFETCH(QString, label);
-        QCOMPARE(ApprovalsText::approvalLabel(status), label);
+        PendingDraft draft;
+        draft.channel = u"WHATSAPP"_s;
+        draft.status = status;
+        QCOMPARE(ApprovalsText::draftSubline(draft), u"Whatsapp · "_s + label);
     }
 
     void queueRowsNameDraftsAndDecisions()
