@@ -213,6 +213,7 @@ ShellScreens PavonetApp::shellScreens()
         settings->controller()->setVoice(
             new SpeechVoiceSource(*speech()->models(), *speech()->dictation(), settings->controller()));
         settings->controller()->setCalendar(new CalendarStoreAccessSource(*calendar(), settings->controller()));
+        settings->controller()->setApprovals(approvals());
         // Each time the screen comes into view it reads the speech readiness and the preferred model afresh.
         settings->controller()->setSpeechReadinessRefresh(
             [models = speech()->models()] { models->refreshReadiness(); });

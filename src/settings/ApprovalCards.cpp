@@ -1,5 +1,7 @@
 #include "settings/ApprovalCards.h"
 
+#include "engines/ApprovalsStore.h"
+#include "engines/EngineManager.h"
 #include "settings/ApprovalsText.h"
 #include "settings/CardWidgets.h"
 #include "settings/SettingsCard.h"
@@ -114,8 +116,9 @@ SettingsCard* ApprovalCards::approveFromChat(SettingsController* controller, QWi
 
 SettingsCard* ApprovalCards::queue(SettingsController* controller, QWidget* parent)
 {
-    const QList<PendingDraft>& drafts = controller->pendingDrafts();
-    const QList<WorkDecisionRecord>& decisions = controller->pendingDecisions();
+    const QList<PendingDraft>& drafts = controller->engine().pendingDrafts();
+    const QList<WorkDecisionRecord> decisions
+        = controller->approvals() ? controller->approvals()->decisions() : QList<WorkDecisionRecord>();
     const qsizetype count = drafts.size() + decisions.size();
     QVBoxLayout* column = nullptr;
     QWidget* content = CardWidgets::column(8, 8, &column);

@@ -6,6 +6,7 @@
 #include "db/SyncQueries.h"
 #include "db/WorkQueries.h"
 #include "engines/AccountStore.h"
+#include "engines/ApprovalsStore.h"
 #include "engines/EngineManager.h"
 #include "engines/Keychain.h"
 #include "engines/McpServerProcess.h"
@@ -33,12 +34,6 @@ struct SyncHealthRead
     QList<SyncHealthRow> rows;
     std::optional<SyncStateCursorRow> inboxCursor;
     std::optional<EngineInfoRow> engineInfo;
-};
-
-struct ApprovalsRead
-{
-    QList<WorkDecisionRecord> decisions;
-    QList<PendingDraft> drafts;
 };
 
 struct ControlChatRead
@@ -76,6 +71,7 @@ SettingsController::SettingsController(AccountStore& store, EngineManager& engin
     connect(m_tick, &QTimer::timeout, this, &SettingsController::tick);
     connect(m_addAccount, &AddAccountController::accountAdded, this, &SettingsController::completeWhatsApp);
     connect(m_addAccount, &AddAccountController::dismissRequested, this, &SettingsController::dismissAddSheet);
+    connect(&m_engine, &EngineManager::pendingDraftsChanged, this, &SettingsController::approvalsChanged);
 }
 
 SettingsController::~SettingsController()
@@ -116,6 +112,21 @@ void SettingsController::setCalendar(CalendarAccessSource* calendar)
     if (m_calendar)
         connect(m_calendar, &CalendarAccessSource::changed, this, &SettingsController::calendarChanged);
     emit calendarChanged();
+}
+
+void SettingsController::setApprovals(ApprovalsStore* approvals)
+{
+    if (m_approvals)
+        disconnect(m_approvals, nullptr, this, nullptr);
+    m_approvals = approvals;
+    if (m_approvals)
+        connect(m_approvals, &ApprovalsStore::decisionsChanged, this, &SettingsController::approvalsChanged);
+    emit approvalsChanged();
+}
+
+ApprovalsStore* SettingsController::approvals() const
+{
+    return m_approvals;
 }
 
 bool SettingsController::signedIn() const
@@ -344,7 +355,6 @@ void SettingsController::appeared()
     if (m_speechReadinessRefresh)
         m_speechReadinessRefresh();
     refreshSyncHealth();
-    refreshApprovals();
     refreshApprovalControlChat(false);
     if (m_selectedSection == SettingsSection::AI && m_voice)
         m_voice->refreshLanguages();
@@ -364,7 +374,6 @@ bool SettingsController::ticking() const
 void SettingsController::tick()
 {
     refreshSyncHealth();
-    refreshApprovals();
     refreshApprovalControlChat(true);
 }
 
@@ -414,23 +423,9 @@ void SettingsController::refreshSyncHealth()
 
 void SettingsController::refreshApprovals()
 {
-    readInBackground<ApprovalsRead>(
-        m_approvalsGeneration,
-        [](LocalDB& db) {
-            ApprovalsRead read;
-            read.decisions = WorkQueries(db).fetchPendingWorkDecisions(approvalsLimit);
-            read.drafts = DraftQueries(db).fetchDrafts({ QStringLiteral("failed"), QStringLiteral("pending"),
-                                                         QStringLiteral("sending"), QStringLiteral("placed") },
-                                                       approvalsLimit);
-            return read;
-        },
-        [this](const ApprovalsRead& read) {
-            if (read.decisions == m_pendingDecisions && read.drafts == m_pendingDrafts)
-                return;
-            m_pendingDecisions = read.decisions;
-            m_pendingDrafts = read.drafts;
-            emit approvalsChanged();
-        });
+    m_engine.refreshDrafts();
+    if (m_approvals)
+        m_approvals->refresh();
 }
 
 void SettingsController::refreshApprovalControlChat(bool preserveSearch)

@@ -3,7 +3,6 @@
 #include "base/Channel.h"
 #include "base/Result.h"
 #include "db/ControlChatRows.h"
-#include "db/DraftRows.h"
 #include "db/SyncRows.h"
 #include "db/WorkRows.h"
 #include "engines/Account.h"
@@ -16,6 +15,7 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
@@ -23,6 +23,7 @@
 
 class AccountStore;
 class AddAccountController;
+class ApprovalsStore;
 class CalendarAccessSource;
 class EngineManager;
 class Keychain;
@@ -42,7 +43,6 @@ class SettingsController final : public QObject
 
 public:
     static constexpr int tickIntervalMs = 5000;
-    static constexpr int approvalsLimit = 50;
     static constexpr int controlChatLimit = 500;
     static constexpr int mcpCopiedMs = 1500;
     static inline const QString webPullSource = QStringLiteral("settings");
@@ -65,6 +65,10 @@ public:
     VoiceSource* voice() const { return m_voice; }
     void setCalendar(CalendarAccessSource* calendar);
     CalendarAccessSource* calendar() const { return m_calendar; }
+    // The approval queue shows the engine manager's waiting drafts and this store's agent decisions, both kept
+    // current by their own watches; not owned. Without it the queue lists drafts only.
+    void setApprovals(ApprovalsStore* approvals);
+    ApprovalsStore* approvals() const;
 
     // ---- Sections ----
     SettingsSection selectedSection() const { return m_selectedSection; }
@@ -103,14 +107,13 @@ public:
     void disappeared();
     bool ticking() const;
     void refreshSyncHealth();
+    // The queue's Refresh: the draft watch and the approvals store read again at once.
     void refreshApprovals();
     void refreshApprovalControlChat(bool preserveSearch);
 
     const QList<SyncHealthRow>& syncHealthRows() const { return m_syncHealthRows; }
     const std::optional<SyncStateCursorRow>& inboxCursor() const { return m_inboxCursor; }
     const std::optional<EngineInfoRow>& engineInfo() const { return m_engineInfo; }
-    const QList<WorkDecisionRecord>& pendingDecisions() const { return m_pendingDecisions; }
-    const QList<PendingDraft>& pendingDrafts() const { return m_pendingDrafts; }
     const QList<ApprovalControlChatRow>& approvalControlChats() const { return m_approvalControlChats; }
     QString selectedApprovalControlChatId() const { return m_selectedApprovalControlChatId; }
     QString approvalControlChatSearch() const { return m_approvalControlChatSearch; }
@@ -163,6 +166,7 @@ signals:
     void sheetsChanged();
     // Each emitted only when a refresh found something different.
     void syncHealthChanged();
+    // The engine manager's waiting drafts or the approvals store's decisions changed.
     void approvalsChanged();
     void controlChatChanged();
     // The picker filters in place: a rebuild would take the focus from the search field at each keystroke.
@@ -202,6 +206,7 @@ private:
     SyncClient* m_sync = nullptr;
     VoiceSource* m_voice = nullptr;
     CalendarAccessSource* m_calendar = nullptr;
+    QPointer<ApprovalsStore> m_approvals;
 
     SettingsSection m_selectedSection = SettingsSection::Account;
     bool m_showAdd = false;
@@ -211,8 +216,6 @@ private:
     QList<SyncHealthRow> m_syncHealthRows;
     std::optional<SyncStateCursorRow> m_inboxCursor;
     std::optional<EngineInfoRow> m_engineInfo;
-    QList<WorkDecisionRecord> m_pendingDecisions;
-    QList<PendingDraft> m_pendingDrafts;
     QList<ApprovalControlChatRow> m_approvalControlChats;
     QString m_selectedApprovalControlChatId;
     QString m_approvalControlChatSearch;
@@ -224,7 +227,6 @@ private:
 
     // A read overtaken by a newer one of the same kind is dropped.
     quint64 m_syncHealthGeneration = 0;
-    quint64 m_approvalsGeneration = 0;
     quint64 m_controlChatGeneration = 0;
     QList<QFuture<void>> m_reads;
 };

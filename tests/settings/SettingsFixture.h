@@ -6,6 +6,7 @@
 #include "doubles/ManualScheduler.h"
 #include "doubles/TempDatabase.h"
 #include "engines/AccountStore.h"
+#include "engines/ApprovalsStore.h"
 #include "engines/EngineManager.h"
 #include "engines/Keychain.h"
 #include "platform/SecretStore.h"
@@ -26,6 +27,7 @@ struct SettingsFixture
     explicit SettingsFixture(SecretStore* secretStore = nullptr)
         : secrets(secretStore ? secretStore : &fakeSecrets)
     {
+        controller.setApprovals(&approvals);
     }
 
     FakeEngine fake;
@@ -37,6 +39,8 @@ struct SettingsFixture
     QTemporaryDir folder;
     AccountStore store { folder.filePath(QStringLiteral("accounts.json")) };
     EngineManager engine { std::make_unique<LocalDB>(database.path()), keychain, scheduler, &store };
+    // Not attached: a test that needs the agent decisions attaches it to the engine manager.
+    ApprovalsStore approvals;
     SettingsController controller { store, engine, keychain };
 
     // The environment of the newest engine launch.

@@ -116,6 +116,36 @@ private slots:
         QVERIFY(shown.contains(u"Whatsapp · waiting approval"_s));
     }
 
+    // The queue rebuilds when the draft watch or the approvals store reads something new, with no read of its own.
+    void queueFollowsTheDraftWatchAndTheApprovalsStore()
+    {
+        SettingsFixture f;
+        f.approvals.attach(&f.engine, nullptr);
+        SettingsView view(&f.controller);
+        view.show();
+        f.controller.setSelectedSection(SettingsSection::Approvals);
+        QTRY_VERIFY(card(view, u"Approval queue"_s));
+        QCOMPARE(card(view, u"Approval queue"_s)->subtitle(), u"No pending approvals"_s);
+
+        QVERIFY(f.database.engineExec(u"INSERT INTO work_decision(id, module, title, status, proposal, rationale, "
+                                      "risk, updated_at) VALUES('w1', 'ops', 'Pay invoice', 'proposed', 'Pay it', "
+                                      "'Due', 'money', '2025-01-01T00:00:00Z')"_s));
+        f.approvals.refresh();
+        QTRY_COMPARE(card(view, u"Approval queue"_s)->subtitle(), u"1 pending item from LocalDB"_s);
+
+        QVERIFY(f.database.engineExec(
+            u"INSERT INTO outbound_draft(id, workspace_id, conversation_id, channel, account_id, external_id, title, "
+            "body, status, source, created_at, updated_at) VALUES ('d1', 'local', 'c1', 'WHATSAPP', 'a', 'x', '', "
+            "'hi', 'pending', 'test', 1, 1)"_s));
+        f.engine.refreshDrafts();
+        QTRY_COMPARE(card(view, u"Approval queue"_s)->subtitle(), u"2 pending items from LocalDB"_s);
+        QStringList shown;
+        for (const QLabel* label : card(view, u"Approval queue"_s)->findChildren<QLabel*>())
+            shown << label->text();
+        QVERIFY(shown.contains(u"Pay invoice"_s));
+        QVERIFY(shown.contains(u"Outbound draft"_s));
+    }
+
     void failedWritesAreShownNotHidden()
     {
         SettingsFixture f;

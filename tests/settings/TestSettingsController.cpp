@@ -351,11 +351,11 @@ private slots:
         QCOMPARE(speechRefreshes, 1);
         QVERIFY(f.controller.ticking());
         QCOMPARE(f.controller.approvalControlChatSearch(), QString());
-        QTRY_COMPARE(refreshes.size(), 3); // the appearance's three reads
+        QTRY_COMPARE(refreshes.size(), 2); // the appearance's two reads
 
         f.controller.setApprovalControlChatSearch(u"ops"_s);
         QVERIFY(refreshes.wait(SettingsController::tickIntervalMs + 5000)); // the first tick's reads
-        QTRY_COMPARE(refreshes.size(), 6);
+        QTRY_COMPARE(refreshes.size(), 4);
         QCOMPARE(f.controller.approvalControlChatSearch(), u"ops"_s);
         QCOMPARE(speechRefreshes, 1); // not on ticks
         f.controller.disappeared();
@@ -370,11 +370,12 @@ private slots:
             u"INSERT INTO outbound_draft(id, workspace_id, conversation_id, channel, account_id, external_id, body, "
             "status, source, created_at, updated_at) VALUES ('d1', 'local', 'c1', 'WHATSAPP', 'a', 'x', 'hi', "
             "'pending', 'test', 1, 1)"_s));
+        f.approvals.attach(&f.engine, nullptr);
         QSignalSpy loaded(&f.controller, &SettingsController::approvalsChanged);
         f.controller.refreshApprovals();
-        QVERIFY(loaded.wait());
-        QVERIFY(f.controller.pendingDecisions().isEmpty());
-        QCOMPARE(f.controller.pendingDrafts().size(), 1);
+        QVERIFY(!loaded.isEmpty());
+        QVERIFY(f.approvals.decisions().isEmpty());
+        QCOMPARE(f.engine.pendingDrafts().size(), 1);
     }
 
     void notificationSwitchIsOnUntilTurnedOff()
