@@ -128,13 +128,27 @@ AppData* PavonetApp::data()
 CalendarStore* PavonetApp::calendar()
 {
     return made(m_calendar, [this] {
-        // The signed-in user's address marks their own attendance in invitations.
-        QStringList ownAddresses;
-        if (const std::optional<QString>& email = session()->email())
-            ownAddresses << *email;
-        return std::make_unique<CalendarStore>(
-            std::make_unique<VdirCalendarBackend>(VdirCalendarBackend::defaultFolder(), ownAddresses),
-            Scheduler::system());
+        auto backend = std::make_unique<VdirCalendarBackend>(VdirCalendarBackend::defaultFolder());
+        VdirCalendarBackend* vdir = backend.get();
+        auto store = std::make_unique<CalendarStore>(std::move(backend), Scheduler::system());
+        // The signed-in user's address marks their own attendance in invitations; a sign-in or sign-out during
+        // the run reads the calendar again with the new address.
+        SessionStore* session = this->session();
+        const auto ownAddresses = [session] {
+            const std::optional<QString>& email = session->email();
+            return email ? QStringList { *email } : QStringList();
+        };
+        vdir->setOwnAddresses(ownAddresses());
+        QObject::connect(session, &SessionStore::changed, store.get(),
+                         [vdir, calendar = store.get(), ownAddresses, current = ownAddresses()]() mutable {
+                             const QStringList addresses = ownAddresses();
+                             if (addresses == current)
+                                 return;
+                             current = addresses;
+                             vdir->setOwnAddresses(addresses);
+                             calendar->refresh();
+                         });
+        return store;
     });
 }
 SessionStore* PavonetApp::session()

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QMutexLocker>
 #include <QStandardPaths>
 #include <QTimeZone>
 #include <QUuid>
@@ -284,14 +285,22 @@ QByteArray icalTime(const QDateTime& moment)
 
 } // namespace
 
-VdirCalendarBackend::VdirCalendarBackend(QString folder, QStringList ownAddresses)
+VdirCalendarBackend::VdirCalendarBackend(QString folder, const QStringList& ownAddresses)
     : m_folder(std::move(folder))
 {
-    for (const QString& address : ownAddresses) {
-        const QString normalized = address.trimmed().toLower();
-        if (!normalized.isEmpty())
-            m_ownAddresses << normalized;
+    setOwnAddresses(ownAddresses);
+}
+
+void VdirCalendarBackend::setOwnAddresses(const QStringList& addresses)
+{
+    QStringList normalized;
+    for (const QString& address : addresses) {
+        const QString lower = address.trimmed().toLower();
+        if (!lower.isEmpty())
+            normalized << lower;
     }
+    const QMutexLocker lock(&m_ownAddressesMutex);
+    m_ownAddresses = normalized;
 }
 
 QString VdirCalendarBackend::defaultFolder()
@@ -325,6 +334,11 @@ CalendarBackend::AccessAnswer VdirCalendarBackend::requestFullAccess()
 
 QList<CalendarEntry> VdirCalendarBackend::events(const QDateTime& from, const QDateTime& to) const
 {
+    QStringList ownAddresses;
+    {
+        const QMutexLocker lock(&m_ownAddressesMutex);
+        ownAddresses = m_ownAddresses;
+    }
     QList<CalendarEntry> entries;
     for (const QFileInfo& folder : calendarFolders(m_folder)) {
         const QDir calendar(folder.filePath());
@@ -339,7 +353,7 @@ QList<CalendarEntry> VdirCalendarBackend::events(const QDateTime& from, const QD
             const Component root(icalparser_parse_string(ics.readAll().constData()));
             if (!root)
                 continue;
-            FileReader(folder.fileName(), title, m_ownAddresses, from, to, entries).read(root.get());
+            FileReader(folder.fileName(), title, ownAddresses, from, to, entries).read(root.get());
         }
     }
     return entries;

@@ -2,6 +2,7 @@
 
 #include "platform/CalendarBackend.h"
 
+#include <QMutex>
 #include <QStringList>
 
 // The calendars of a vdir folder: one subfolder per calendar holding one iCalendar (.ics) file per event, as
@@ -17,7 +18,11 @@
 class VdirCalendarBackend final : public CalendarBackend
 {
 public:
-    explicit VdirCalendarBackend(QString folder, QStringList ownAddresses = {});
+    explicit VdirCalendarBackend(QString folder, const QStringList& ownAddresses = {});
+
+    // Replaces the user's own addresses (a sign-in during the run brings them); the next read uses them. Any thread:
+    // reads run on a worker.
+    void setOwnAddresses(const QStringList& addresses);
 
     // $PAVONET_CALENDARS_DIR when set, otherwise "calendars" in the XDG data folder (~/.local/share/calendars).
     static QString defaultFolder();
@@ -31,5 +36,6 @@ public:
 
 private:
     QString m_folder;
+    mutable QMutex m_ownAddressesMutex;
     QStringList m_ownAddresses; // lower case
 };

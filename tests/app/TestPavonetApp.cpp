@@ -36,6 +36,7 @@
 #include "web/WebApi.h"
 #include "web/WebSync.h"
 
+#include <QDir>
 #include <QFile>
 #include <QJsonObject>
 #include <QLineEdit>
@@ -43,6 +44,7 @@
 #include <QScopeGuard>
 #include <QSettings>
 #include <QTcpServer>
+#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
@@ -333,6 +335,42 @@ private slots:
         QTRY_COMPARE(server.requests(WebSync::defaultBootstrapPath).size(), 3);
         QTest::qWait(100);
         QCOMPARE(server.requests(WebSync::defaultBootstrapPath).size(), 3);
+    }
+
+    // A sign-in after the calendar store exists makes the user's own attendance known: an event with only the user
+    // stops counting as a meeting without a restart.
+    void aSignInDuringTheRunMarksOwnAttendance()
+    {
+        const QVariant previousBase = QSettings().value(WebApi::baseUrlKey);
+        const auto restore = qScopeGuard([&] { QSettings().setValue(WebApi::baseUrlKey, previousBase); });
+        WorkspaceServer server;
+        QVERIFY(server.start());
+        server.useAsBase();
+        QTemporaryDir calendars;
+        QVERIFY(QDir().mkpath(calendars.filePath(QStringLiteral("work"))));
+        QFile ics(calendars.filePath(QStringLiteral("work/focus.ics")));
+        QVERIFY(ics.open(QIODevice::WriteOnly));
+        const QByteArray start
+            = QDateTime::currentDateTimeUtc().addSecs(7200).toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'")).toLatin1();
+        ics.write("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//test//EN\r\nBEGIN:VEVENT\r\nUID:focus\r\n"
+                  "SUMMARY:Focus\r\nDTSTART:"
+                  + start + "\r\nDURATION:PT1H\r\nATTENDEE;CN=Me:mailto:" + WorkspaceServer::demoEmail.toLatin1()
+                  + "\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
+        ics.close();
+        ScopedEnvironment environment;
+        environment.set("PAVONET_CALENDARS_DIR", calendars.path().toLocal8Bit());
+        PavonetApp app(std::make_unique<FakeSecretStore>());
+
+        CalendarStore* calendar = app.calendar();
+        calendar->bootstrap(app.engine()->db());
+        QTRY_COMPARE(calendar->events().size(), 1);
+        QVERIFY(!calendar->events().constFirst().attendeeDetails.constFirst().currentUser);
+        QVERIFY(calendar->events().constFirst().isMeetingCandidate());
+
+        app.session()->signIn(WorkspaceServer::demoEmail, WorkspaceServer::demoPassword);
+        QTRY_VERIFY(!calendar->events().isEmpty()
+                    && calendar->events().constFirst().attendeeDetails.constFirst().currentUser);
+        QVERIFY(!calendar->events().constFirst().isMeetingCandidate());
     }
 
     // From a fresh start: the wall's password form signs in, the shell appears, and its account menu lists the
