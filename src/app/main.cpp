@@ -25,6 +25,14 @@ bool asksAQuestion(int argc, char** argv)
     return false;
 }
 
+// Both parsers list it: the question process reads it, the application's --help shows it.
+QCommandLineOption askCommandOption()
+{
+    return QCommandLineOption(QStringLiteral("ask"),
+                              QStringLiteral("Ask the running Pavonet's assistant a question and print the answer."),
+                              QStringLiteral("question"));
+}
+
 // "pavonet --ask": no window and no display needed, so it also works from a shell without one. The running
 // instance answers; this process only waits, a little longer than the assistant may take.
 int ask(int argc, char** argv)
@@ -34,10 +42,7 @@ int ask(int argc, char** argv)
     QCoreApplication::setApplicationName(QStringLiteral("Pavonet"));
     QCommandLineParser parser;
     parser.addHelpOption();
-    const QCommandLineOption askOption(QStringLiteral("ask"),
-                                       QStringLiteral("Ask the running Pavonet's assistant a question and print the "
-                                                      "answer."),
-                                       QStringLiteral("question"));
+    const QCommandLineOption askOption = askCommandOption();
     parser.addOption(askOption);
     parser.process(app);
     const int waitMs = (CLIChatService::timeoutSeconds() + 30) * 1000;
@@ -70,10 +75,7 @@ int main(int argc, char** argv)
     parser.addHelpOption();
     parser.addVersionOption();
     parser.addPositionalArgument(QStringLiteral("url"), QStringLiteral("A qorv-companion: link to open."), "[url...]");
-    const QCommandLineOption askOption(QStringLiteral("ask"),
-                                       QStringLiteral("Ask the running Pavonet's assistant a question and print the "
-                                                      "answer."),
-                                       QStringLiteral("question"));
+    const QCommandLineOption askOption = askCommandOption();
     parser.addOption(askOption); // handled by ask() above; listed so that --help shows it
     parser.process(app);
     const QStringList urls = parser.positionalArguments();
