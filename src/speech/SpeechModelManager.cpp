@@ -39,7 +39,7 @@ void SpeechModelManager::transcribe(const QString& audioPath, const std::optiona
                                     const std::optional<SpeechModelSpec>& model, QObject* context, Done done,
                                     Progress progress, SpeechCancellation cancellation)
 {
-    const SpeechModelSpec spec = model.value_or(m_preferredModel);
+    const SpeechModelSpec chosen = model.value_or(m_preferredModel);
     QPointer<QObject> receiver(context);
     auto finish = [receiver, done](const SpeechOutcome& outcome) {
         if (receiver && done)
@@ -56,12 +56,12 @@ void SpeechModelManager::transcribe(const QString& audioPath, const std::optiona
 
     setLoadState({ SpeechModelLoadState::Kind::Transcribing, localeDisplayName(locale), 0 });
     m_service.transcribe(
-        audioPath, spec, locale, this,
-        [this, spec, finish](const SpeechOutcome& outcome) {
+        audioPath, chosen, locale, this,
+        [this, chosen, finish](const SpeechOutcome& outcome) {
             if (const auto* result = std::get_if<SpeechTranscriptResult>(&outcome)) {
                 // The readiness was read as this transcription began; the next one reads it again.
-                m_store.markUsed(spec);
-                setLoadState({ SpeechModelLoadState::Kind::Loaded, spec.displayName, 1 });
+                m_store.markUsed(chosen);
+                setLoadState({ SpeechModelLoadState::Kind::Loaded, chosen.displayName, 1 });
                 finish(*result);
                 return;
             }
@@ -106,10 +106,10 @@ void SpeechModelManager::setAvailability(const LocalAIAvailabilitySnapshot& snap
     emit availabilityChanged();
 }
 
-void SpeechModelManager::setPreferredModel(const SpeechModelSpec& spec)
+void SpeechModelManager::setPreferredModel(const SpeechModelSpec& model)
 {
-    if (spec == m_preferredModel)
+    if (model == m_preferredModel)
         return;
-    m_preferredModel = spec;
+    m_preferredModel = model;
     emit preferredModelChanged();
 }

@@ -87,7 +87,7 @@ private:
     std::optional<LocalAIStopCondition> stopConditionForSpeechWork();
     void setLoadState(SpeechModelLoadState state);
     void setAvailability(const LocalAIAvailabilitySnapshot& snapshot);
-    void setPreferredModel(const SpeechModelSpec& spec);
+    void setPreferredModel(const SpeechModelSpec& model);
 
     SpeechModelStore& m_store;
     TranscriptionService& m_service;

@@ -16,7 +16,7 @@ struct SpeechModelSpec
     bool isDefault = false;
     bool isSmoke = false;
 
-    // The same for every spec, whatever its fields hold: lists key the one model by it.
+    // The same for every model, whatever its fields hold: lists key the one model by it.
     static inline const QString modelId = QStringLiteral("pocketsphinx:en-us");
     QString id() const { return modelId; }
 

@@ -17,10 +17,10 @@ QString SpeechModelStore::defaultModelsRoot()
         + QStringLiteral("/Pavonet/Models/PocketSphinx/");
 }
 
-SpeechInstalledModel SpeechModelStore::freshEntry(const SpeechModelSpec& spec) const
+SpeechInstalledModel SpeechModelStore::freshEntry(const SpeechModelSpec& model) const
 {
     SpeechInstalledModel entry;
-    entry.spec = spec;
+    entry.spec = model;
     entry.cachePath = m_modelsRoot;
     entry.installedAt = QDateTime::fromMSecsSinceEpoch(0, Qt::UTC);
     return entry;
@@ -30,18 +30,18 @@ SpeechModelSpec SpeechModelStore::preferredModel() const
 {
     const QString stored = QSettings().value(preferredModelKey).toString();
     if (!stored.isEmpty()) {
-        for (const SpeechModelSpec& spec : SpeechModelSpec::installable()) {
-            if (spec.id() == stored)
-                return spec;
+        for (const SpeechModelSpec& model : SpeechModelSpec::installable()) {
+            if (model.id() == stored)
+                return model;
         }
     }
     return SpeechModelSpec::builtIn();
 }
 
-std::optional<SpeechInstalledModel> SpeechModelStore::installedModel(const SpeechModelSpec& spec) const
+std::optional<SpeechInstalledModel> SpeechModelStore::installedModel(const SpeechModelSpec& model) const
 {
     for (const SpeechInstalledModel& entry : m_installed) {
-        if (entry.id() == spec.id())
+        if (entry.id() == model.id())
             return entry;
     }
     return std::nullopt;
@@ -53,10 +53,10 @@ void SpeechModelStore::refresh()
     setInstalled({ entry ? *entry : freshEntry(SpeechModelSpec::builtIn()) });
 }
 
-void SpeechModelStore::markUsed(const SpeechModelSpec& spec)
+void SpeechModelStore::markUsed(const SpeechModelSpec& model)
 {
-    const std::optional<SpeechInstalledModel> previous = installedModel(spec);
-    SpeechInstalledModel entry = freshEntry(spec);
+    const std::optional<SpeechInstalledModel> previous = installedModel(model);
+    SpeechInstalledModel entry = freshEntry(model);
     if (previous)
         entry.installedAt = previous->installedAt;
     entry.lastUsedAt = QDateTime::currentDateTimeUtc();

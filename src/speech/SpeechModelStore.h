@@ -41,21 +41,21 @@ public:
     const QList<SpeechInstalledModel>& installed() const { return m_installed; }
     QString modelsRoot() const { return m_modelsRoot; }
 
-    // The installable spec whose id the preference names, else the built-in one: always the built-in spec. Reads the
+    // The installable model whose id the preference names, else the built-in one: always the built-in model. Reads the
     // preferences on every call; nothing here writes the key.
     SpeechModelSpec preferredModel() const;
-    // The first entry whose id equals the spec's: the one entry whatever else the spec holds.
-    std::optional<SpeechInstalledModel> installedModel(const SpeechModelSpec& spec) const;
-    // Rebuilds the list from the entry of the built-in spec, keeping its last use.
+    // The first entry whose id equals the model's: the one entry whatever else the model holds.
+    std::optional<SpeechInstalledModel> installedModel(const SpeechModelSpec& model) const;
+    // Rebuilds the list from the entry of the built-in model, keeping its last use.
     void refresh();
-    // Records a successful transcription: the one entry becomes this spec, used now, keeping its install time.
-    void markUsed(const SpeechModelSpec& spec);
+    // Records a successful transcription: the one entry becomes this model, used now, keeping its install time.
+    void markUsed(const SpeechModelSpec& model);
 
 signals:
     void installedChanged();
 
 private:
-    SpeechInstalledModel freshEntry(const SpeechModelSpec& spec) const;
+    SpeechInstalledModel freshEntry(const SpeechModelSpec& model) const;
     void setInstalled(QList<SpeechInstalledModel> installed);
 
     QString m_modelsRoot;

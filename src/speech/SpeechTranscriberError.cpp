@@ -5,9 +5,9 @@ SpeechTranscriberError SpeechTranscriberError::stopped(const QString& condition,
     return { Kind::Stopped, sentence, condition, {} };
 }
 
-SpeechTranscriberError SpeechTranscriberError::missingModel(const SpeechModelSpec& spec)
+SpeechTranscriberError SpeechTranscriberError::missingModel(const SpeechModelSpec& model)
 {
-    return { Kind::MissingModel, QStringLiteral("Transcription unavailable."), {}, spec };
+    return { Kind::MissingModel, QStringLiteral("Transcription unavailable."), {}, model };
 }
 
 SpeechTranscriberError SpeechTranscriberError::unavailable(const QString& message)

@@ -23,10 +23,10 @@ struct SpeechTranscriberError
     Kind kind = Kind::Unavailable;
     QString message;
     QString detail;
-    SpeechModelSpec spec;
+    SpeechModelSpec model;
 
     static SpeechTranscriberError stopped(const QString& condition, const QString& sentence);
-    static SpeechTranscriberError missingModel(const SpeechModelSpec& spec);
+    static SpeechTranscriberError missingModel(const SpeechModelSpec& model);
     static SpeechTranscriberError unavailable(const QString& message);
     static SpeechTranscriberError missingPermission();
     static SpeechTranscriberError emptyTranscript();

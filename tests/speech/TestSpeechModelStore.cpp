@@ -37,7 +37,7 @@ private slots:
         QVERIFY(!fresh.lastUsedAt);
         QVERIFY(!QDir(fresh.cachePath).exists());
 
-        // Any spec finds the one entry: every spec has the same id.
+        // Any model finds the one entry: every model has the same id.
         SpeechModelSpec other = SpeechModelSpec::builtIn();
         other.displayName = QStringLiteral("Other");
         other.revision = QStringLiteral("2");
@@ -70,9 +70,9 @@ private slots:
     {
         QFETCH(QString, revision);
         QFETCH(QString, label);
-        SpeechModelSpec spec = SpeechModelSpec::builtIn();
-        spec.revision = revision;
-        QCOMPARE(spec.transcriptLabel(), label);
+        SpeechModelSpec model = SpeechModelSpec::builtIn();
+        model.revision = revision;
+        QCOMPARE(model.transcriptLabel(), label);
     }
 };
 

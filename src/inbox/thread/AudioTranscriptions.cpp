@@ -49,7 +49,7 @@ void AudioTranscriptions::transcribe(const UnifiedMsgRow& msg)
             const auto& error = std::get<SpeechTranscriberError>(outcome);
             switch (error.kind) {
             case SpeechTranscriberError::Kind::MissingModel:
-                return setState(msg.id, { AudioTranscriptionState::Kind::MissingModel, {}, error.spec, 0 });
+                return setState(msg.id, { AudioTranscriptionState::Kind::MissingModel, {}, error.model, 0 });
             case SpeechTranscriberError::Kind::Cancelled:
                 return setState(msg.id, {});
             default:

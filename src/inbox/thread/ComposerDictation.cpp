@@ -49,7 +49,7 @@ void ComposerDictation::fileFinished(const QString& path, bool complete)
             }
             const auto& error = std::get<SpeechTranscriberError>(outcome);
             if (error.kind == SpeechTranscriberError::Kind::MissingModel)
-                setState({ Kind::MissingModel, {}, error.spec });
+                setState({ Kind::MissingModel, {}, error.model });
             else if (error.kind == SpeechTranscriberError::Kind::Cancelled)
                 setState({});
             else
