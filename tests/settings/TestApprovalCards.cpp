@@ -31,6 +31,22 @@ void addChats(SettingsFixture& f, int count)
             "VALUES('wa:%1', 'local', '%2', 'a', 'x%1', 'Chat %1', %1)"_s.arg(i)
                 .arg(i % 2 ? u"WHATSAPP"_s : u"TELEGRAM"_s)));
 }
+void addPendingDraft(SettingsFixture& f)
+{
+    QVERIFY(f.database.engineExec(
+        u"INSERT INTO outbound_draft(id, workspace_id, conversation_id, channel, account_id, external_id, title, "
+        "body, status, source, created_at, updated_at) VALUES ('d1', 'local', 'c1', 'WHATSAPP', 'a', 'x', '', "
+        "'hi', 'pending', 'test', 1, 1)"_s));
+}
+
+// Every text the approval queue's card shows.
+QStringList queueTexts(SettingsView& view)
+{
+    QStringList shown;
+    for (const QLabel* label : card(view, u"Approval queue"_s)->findChildren<QLabel*>())
+        shown << label->text();
+    return shown;
+}
 } // namespace
 
 class TestApprovalCards final : public QObject
@@ -103,15 +119,10 @@ private slots:
         QTRY_VERIFY(card(view, u"Approval queue"_s));
         QCOMPARE(card(view, u"Approval queue"_s)->subtitle(), u"No pending approvals"_s);
 
-        QVERIFY(f.database.engineExec(
-            u"INSERT INTO outbound_draft(id, workspace_id, conversation_id, channel, account_id, external_id, title, "
-            "body, status, source, created_at, updated_at) VALUES ('d1', 'local', 'c1', 'WHATSAPP', 'a', 'x', '', "
-            "'hi', 'pending', 'test', 1, 1)"_s));
+        addPendingDraft(f);
         f.controller.refreshApprovals();
         QTRY_COMPARE(card(view, u"Approval queue"_s)->subtitle(), u"1 pending item from LocalDB"_s);
-        QStringList shown;
-        for (const QLabel* label : card(view, u"Approval queue"_s)->findChildren<QLabel*>())
-            shown << label->text();
+        const QStringList shown = queueTexts(view);
         QVERIFY(shown.contains(u"Outbound draft"_s));
         QVERIFY(shown.contains(u"Whatsapp · waiting approval"_s));
     }
@@ -133,15 +144,10 @@ private slots:
         f.approvals.refresh();
         QTRY_COMPARE(card(view, u"Approval queue"_s)->subtitle(), u"1 pending item from LocalDB"_s);
 
-        QVERIFY(f.database.engineExec(
-            u"INSERT INTO outbound_draft(id, workspace_id, conversation_id, channel, account_id, external_id, title, "
-            "body, status, source, created_at, updated_at) VALUES ('d1', 'local', 'c1', 'WHATSAPP', 'a', 'x', '', "
-            "'hi', 'pending', 'test', 1, 1)"_s));
+        addPendingDraft(f);
         f.engine.refreshDrafts();
         QTRY_COMPARE(card(view, u"Approval queue"_s)->subtitle(), u"2 pending items from LocalDB"_s);
-        QStringList shown;
-        for (const QLabel* label : card(view, u"Approval queue"_s)->findChildren<QLabel*>())
-            shown << label->text();
+        const QStringList shown = queueTexts(view);
         QVERIFY(shown.contains(u"Pay invoice"_s));
         QVERIFY(shown.contains(u"Outbound draft"_s));
     }
