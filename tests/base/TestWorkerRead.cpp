@@ -1,0 +1,106 @@
+#include "base/WorkerRead.h"
+
+#include "TestRegistry.h"
+
+#include <QPointer>
+#include <QSemaphore>
+#include <QThread>
+#include <QtTest>
+
+#include <memory>
+
+class TestWorkerRead final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void deliversOnTheReceiversThread()
+    {
+        QObject receiver;
+        QThread* workerThread = nullptr;
+        QThread* deliveryThread = nullptr;
+        int value = 0;
+        runOnWorker(
+            &receiver,
+            [&workerThread] {
+                workerThread = QThread::currentThread();
+                return 42;
+            },
+            [&](int result) {
+                deliveryThread = QThread::currentThread();
+                value = result;
+            });
+        QTRY_COMPARE(value, 42);
+        QVERIFY(workerThread != QThread::currentThread());
+        QCOMPARE(deliveryThread, QThread::currentThread());
+    }
+
+    // The receiver goes away while its work runs: nothing waits, nothing is delivered, the work still finishes.
+    void abandonedWorkFinishesWithoutDelivering()
+    {
+        auto receiver = std::make_unique<QObject>();
+        auto release = std::make_shared<QSemaphore>();
+        auto finished = std::make_shared<QSemaphore>();
+        bool delivered = false;
+        runOnWorker(
+            receiver.get(),
+            [release, finished] {
+                release->acquire();
+                finished->release();
+                return std::make_unique<int>(7); // results may be move-only
+            },
+            [&delivered](std::unique_ptr<int>) { delivered = true; });
+        receiver.reset();
+        release->release();
+        QVERIFY(finished->tryAcquire(1, 5000));
+        QTest::qWait(50);
+        QVERIFY(!delivered);
+    }
+
+    // Two reads of one kind: the older one finishes last and is dropped; the newer one is what the receiver sees.
+    void newerReadWinsOverAnOlderOneThatFinishesLater()
+    {
+        QObject receiver;
+        WorkerRead read(&receiver);
+        auto holdFirst = std::make_shared<QSemaphore>();
+        QList<QString> delivered;
+        read.start(
+            [holdFirst] {
+                holdFirst->acquire();
+                return QStringLiteral("old");
+            },
+            [&delivered](const QString& value) { delivered << value; });
+        read.start([] { return QStringLiteral("new"); }, [&delivered](const QString& value) { delivered << value; });
+        QTRY_COMPARE(delivered, QList<QString>({ QStringLiteral("new") }));
+        QVERIFY(!read.running());
+        holdFirst->release();
+        QTest::qWait(50);
+        QCOMPARE(delivered, QList<QString>({ QStringLiteral("new") }));
+    }
+
+    void droppedReadDeliversNothing()
+    {
+        QObject receiver;
+        WorkerRead read(&receiver);
+        bool delivered = false;
+        read.start([] { return 1; }, [&delivered](int) { delivered = true; });
+        QVERIFY(read.running());
+        read.drop();
+        QVERIFY(!read.running());
+        waitForWorkers();
+        QTest::qWait(20);
+        QVERIFY(!delivered);
+    }
+
+    void voidWorkIsDelivered()
+    {
+        QObject receiver;
+        bool delivered = false;
+        runOnWorker(
+            &receiver, [] {}, [&delivered] { delivered = true; });
+        QTRY_VERIFY(delivered);
+    }
+};
+
+PAVONET_TEST_CLASS(TestWorkerRead)
+#include "TestWorkerRead.moc"
