@@ -139,7 +139,7 @@ void EngineManager::start(const Account& account)
         process->deleteLater();
     });
     connect(process, &EngineProcess::ended, this,
-            [this, process, account](int, QProcess::ExitStatus) { handleEnd(process, account); });
+            [this, process, account](int exitCode, QProcess::ExitStatus) { handleEnd(process, account, exitCode); });
 
     // Recorded before it starts: a launch failure may be reported while start() is still running.
     m_processes.insert(id, process);
@@ -223,7 +223,15 @@ void EngineManager::resetAuth(const Account& account)
     });
 }
 
-void EngineManager::handleEnd(EngineProcess* process, const Account& account)
+QString EngineManager::startFailureText(const QString& runtimeMessage, int exitCode)
+{
+    const QString why
+        = runtimeMessage.isEmpty() ? QStringLiteral("the runtime exited with %1").arg(exitCode) : runtimeMessage;
+    return QStringLiteral("Engine could not start: ") + why
+        + QStringLiteral(". Engines need Node.js 22.6 or newer: install it, or set PAVONET_NODE to one.");
+}
+
+void EngineManager::handleEnd(EngineProcess* process, const Account& account, int exitCode)
 {
     process->deleteLater();
     const QUuid id = account.id;
@@ -236,6 +244,17 @@ void EngineManager::handleEnd(EngineProcess* process, const Account& account)
         return;
     if (m_intentionalStops.contains(id)) {
         setStatus(id, WAStatus::Stopped);
+        return;
+    }
+    if (!process->wroteOutput()) {
+        // The runtime never ran the engine (too old for its options, no engine folder): a restart would end the same
+        // way, so it counts as a failed launch.
+        const QString reason = startFailureText(process->lastErrorLine(), exitCode);
+        qWarning("EngineManager.start: %s: %s", qUtf8Printable(account.slug), qUtf8Printable(reason));
+        updateRuntime(id, [&](RuntimeState& state) {
+            state.status = WAStatus::Error;
+            state.lastLog = reason;
+        });
         return;
     }
     const int attempt = m_restartAttempts.value(id) + 1;

@@ -102,6 +102,9 @@ public:
     // The engine folder: $PAVONET_ENGINE_DIR, else the installed one when it holds src/main.ts, else the folder
     // "engine" in the application's data folder.
     static QString engineDir();
+    // What the account row and the pairing sheet say of an engine whose runtime ended before it wrote anything: the
+    // runtime's own last line of errors (or its exit code) and what engines need.
+    static QString startFailureText(const QString& runtimeMessage, int exitCode);
     // The login-state folder of an account's engine under the home folder; nothing for a slug that could leave it.
     static std::optional<QString> loginStateFolder(const Account& account);
 
@@ -181,7 +184,7 @@ private:
     std::optional<Account> runningAccount(const QString& slug) const;
     // The engine crashed more often than the restart policy allows; only the user starts it again.
     bool hasGivenUp(const QUuid& accountId) const;
-    void handleEnd(EngineProcess* process, const Account& account);
+    void handleEnd(EngineProcess* process, const Account& account, int exitCode);
     void scheduleRestart(const Account& account, int attempt);
     void cancelRestart(const QUuid& accountId);
     void forgetRemovedAccounts();

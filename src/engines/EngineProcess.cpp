@@ -2,6 +2,11 @@
 
 #include "platform/ChildProcess.h"
 
+namespace {
+constexpr qsizetype errorTailBytes = 4096;
+constexpr qsizetype errorLineChars = 300;
+} // namespace
+
 EngineProcess::EngineProcess(const EngineLaunch& launch, QObject* parent)
     : QObject(parent)
 {
@@ -9,11 +14,10 @@ EngineProcess::EngineProcess(const EngineLaunch& launch, QObject* parent)
     m_process.setArguments(launch.arguments);
     m_process.setWorkingDirectory(launch.workingDirectory);
     m_process.setProcessEnvironment(launch.environment);
-    m_process.setStandardErrorFile(QProcess::nullDevice());
-
     ChildProcess::tieToApplication(m_process);
 
     connect(&m_process, &QProcess::readyReadStandardOutput, this, &EngineProcess::readOutput);
+    connect(&m_process, &QProcess::readyReadStandardError, this, &EngineProcess::readErrors);
     connect(&m_process, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
         if (error == QProcess::FailedToStart)
             emit failedToStart(m_process.errorString());
@@ -22,6 +26,7 @@ EngineProcess::EngineProcess(const EngineLaunch& launch, QObject* parent)
     });
     connect(&m_process, &QProcess::finished, this, [this](int exitCode, QProcess::ExitStatus exitStatus) {
         readOutput();
+        readErrors();
         emit ended(exitCode, exitStatus);
     });
 }
@@ -75,11 +80,27 @@ bool EngineProcess::waitForEnd(int msecs)
     return m_process.state() == QProcess::NotRunning || m_process.waitForFinished(msecs);
 }
 
+QString EngineProcess::lastErrorLine() const
+{
+    const QList<QByteArray> lines = m_errorTail.trimmed().split('\n');
+    const QString line = QString::fromUtf8(lines.last()).trimmed();
+    return line.size() > errorLineChars ? line.left(errorLineChars) + QStringLiteral("…") : line;
+}
+
+void EngineProcess::readErrors()
+{
+    // Read to the end however much comes, so that a chatty engine never blocks on a full pipe.
+    m_errorTail += m_process.readAllStandardError();
+    if (m_errorTail.size() > errorTailBytes)
+        m_errorTail = m_errorTail.right(errorTailBytes);
+}
+
 void EngineProcess::readOutput()
 {
     const QByteArray chunk = m_process.readAllStandardOutput();
     if (chunk.isEmpty())
         return;
+    m_wroteOutput = true;
     const QList<QByteArray> lines = m_lines.feed(chunk);
     const int dropped = m_lines.takeDroppedLines();
     if (!lines.isEmpty() || dropped > 0)

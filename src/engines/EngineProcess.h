@@ -17,7 +17,8 @@ struct EngineLaunch
 };
 
 // One launched engine child: its standard output cut into lines, its standard input written without blocking, and
-// its end. Standard error goes to the null device. The child is killed when the application dies, however it dies.
+// its end. Of its standard error only the last few kilobytes are kept, to say why a runtime could not start. The
+// child is killed when the application dies, however it dies.
 class EngineProcess final : public QObject
 {
     Q_OBJECT
@@ -38,6 +39,11 @@ public:
     // Blocks; only for the shutdown, when the event loop has ended.
     bool waitForEnd(int msecs);
 
+    // Whether the child ever wrote to its standard output: a runtime that rejects its command line never does.
+    bool wroteOutput() const { return m_wroteOutput; }
+    // The last line the child wrote to its standard error, shortened; empty when it wrote none.
+    QString lastErrorLine() const;
+
 signals:
     // The complete lines of one read, in order; droppedLines counts over-long lines that were thrown away.
     void outputRead(const QList<QByteArray>& lines, int droppedLines);
@@ -49,6 +55,10 @@ signals:
 private:
     void readOutput();
 
+    void readErrors();
+
     QProcess m_process;
     EngineLineSplitter m_lines;
+    bool m_wroteOutput = false;
+    QByteArray m_errorTail;
 };

@@ -36,6 +36,11 @@ QString AccountRowModel::overviewStatusText(WAStatus status)
 QString AccountRowModel::statusText(AccountRowKind kind, const Account& account, const RuntimeState& runtime)
 {
     const WAStatus status = runtime.status;
+    // An engine in error says why (a runtime that could not start, a crash loop): the word alone leaves the user
+    // guessing. A paused account says so first.
+    if (status == WAStatus::Error && !runtime.lastLog.isEmpty()
+        && !(kind == AccountRowKind::WhatsApp && isPaused(account)))
+        return runtime.lastLog;
     switch (kind) {
     case AccountRowKind::WhatsApp:
         if (isPaused(account))

@@ -34,7 +34,7 @@ public:
     static StatusTone tone(WAStatus status);
     // The overview card's text: the same for every channel.
     static QString overviewStatusText(WAStatus status);
-    // The row's second line; a paused WhatsApp account says so whatever its status.
+    // The row's second line; a paused WhatsApp account says so whatever its status; an engine in error says why.
     static QString statusText(AccountRowKind kind, const Account& account, const RuntimeState& runtime);
     // The row's first line: an e-mail row shows the address when there is one.
     static QString firstLine(AccountRowKind kind, const Account& account);

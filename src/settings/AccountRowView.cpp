@@ -34,6 +34,8 @@ AccountRowView::AccountRowView(SettingsController* controller, const Account& ac
                                 TextLabel::Tone::Foreground, this);
     m_status = new TextLabel(AccountRowModel::statusText(kind, account, runtime), AppFont::ui(11),
                              TextLabel::Tone::Muted, this);
+    // An engine's error can be a long sentence; it wraps rather than widening the card.
+    m_status->setWordWrap(true);
     texts->addWidget(m_firstLine);
     texts->addWidget(m_status);
     row->addLayout(texts, 1);

@@ -25,6 +25,9 @@ PairingController::View PairingController::viewFor(const RuntimeState& state)
         return View::Connected;
     if (state.qr)
         return View::Qr;
+    // An engine that could not start would otherwise leave "Starting…" up for good.
+    if (state.status == WAStatus::Error)
+        return View::Failed;
     return View::Starting;
 }
 

@@ -15,7 +15,7 @@ class PairingController final : public QObject
     Q_OBJECT
 
 public:
-    enum class View { Connected, Qr, Starting };
+    enum class View { Connected, Qr, Starting, Failed };
 
     PairingController(const Account& account, EngineManager& engine, QObject* parent = nullptr);
 
@@ -24,8 +24,11 @@ public:
     View view() const { return viewFor(m_state); }
     // The code to draw while the view is Qr.
     QString qrText() const { return m_state.qr.value_or(QString()); }
+    // Why the engine is in error, while the view is Failed.
+    QString failureText() const { return m_state.lastLog; }
 
-    // Connected wins over a code still held; any code (also an empty one) shows; else the spinner.
+    // Connected wins over a code still held; any code (also an empty one) shows; an engine in error says why; else
+    // the spinner.
     static View viewFor(const RuntimeState& state);
 
 public slots:

@@ -5,6 +5,8 @@
 #include "settings/StatusDot.h"
 #include "ui/AppFont.h"
 #include "ui/Icon.h"
+#include "ui/QorvTheme.h"
+#include "ui/SymbolLabel.h"
 #include "ui/TextLabel.h"
 
 #include <QHBoxLayout>
@@ -34,6 +36,7 @@ PairingSheet::PairingSheet(PairingController* controller, QWidget* parent)
     , m_controller(controller)
     , m_pages(new QStackedWidget(this))
     , m_qr(new QRCodeView(QString(), qrSize))
+    , m_failure(new TextLabel(QString(), AppFont::ui(11), TextLabel::Tone::Muted))
     , m_done(new QPushButton(QStringLiteral("Done"), this))
 {
     setWindowTitle(m_controller->heading());
@@ -66,6 +69,12 @@ PairingSheet::PairingSheet(PairingController* controller, QWidget* parent)
     spinner->setFixedWidth(120);
     m_pages->addWidget(
         centredPage(spinner, new TextLabel(QStringLiteral("Starting…"), AppFont::ui(11), TextLabel::Tone::Muted)));
+
+    m_failure->setWordWrap(true);
+    m_failure->setAlignment(Qt::AlignHCenter);
+    m_failure->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_pages->addWidget(centredPage(
+        new SymbolLabel(QStringLiteral("exclamationmark.triangle.fill"), QorvTheme::warning(), 44), m_failure));
     layout->addWidget(m_pages);
 
     auto* buttons = new QHBoxLayout;
@@ -85,6 +94,11 @@ int PairingSheet::currentPage() const
     return m_pages->currentIndex();
 }
 
+QString PairingSheet::failureText() const
+{
+    return m_failure->text();
+}
+
 void PairingSheet::reject()
 {
     m_controller->done();
@@ -102,6 +116,10 @@ void PairingSheet::refresh()
         break;
     case PairingController::View::Starting:
         m_pages->setCurrentIndex(2);
+        break;
+    case PairingController::View::Failed:
+        m_failure->setText(m_controller->failureText());
+        m_pages->setCurrentIndex(3);
         break;
     }
 }

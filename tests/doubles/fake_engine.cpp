@@ -5,6 +5,7 @@
 // FAKE_ENGINE_SCENARIO, or else the file "<script>.scenario" next to the script it was given, one step per line:
 //
 //   write <bytes>      one write(2) of the bytes, with \n \r \t \\ and \xHH escapes
+//   stderr <bytes>     the same on standard error, as a runtime that rejects its command line does
 //   event <json>       one write of "@@PAVONET@@" + json + "\n"
 //   pause <ms>         wait, still answering commands
 //   wait-command <cmd> wait until a command of that name has arrived
@@ -206,6 +207,10 @@ void runStep(const QByteArray& step)
     const QByteArray argument = space < 0 ? QByteArray() : step.mid(space + 1);
     if (verb == "write") {
         writeAll(unescape(argument));
+    } else if (verb == "stderr") {
+        const QByteArray bytes = unescape(argument);
+        if (::write(STDERR_FILENO, bytes.constData(), size_t(bytes.size())) < 0)
+            ::_exit(5);
     } else if (verb == "event") {
         writeAll("@@PAVONET@@" + argument + '\n');
     } else if (verb == "pause") {

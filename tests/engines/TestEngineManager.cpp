@@ -13,7 +13,10 @@
 #include <QtTest>
 
 namespace {
-const QString exitAtOnce = QStringLiteral("exit 3\n");
+using namespace Qt::StringLiterals;
+
+// An engine that ran (it wrote a line) and then crashed; one that never writes a line could not start at all.
+const QString crashAfterStart = QStringLiteral("write booting\\n\nexit 3\n");
 const QString pathExtension = QStringLiteral(":/usr/local/bin:/usr/bin:/bin");
 
 QString statusText(const EngineFixture& f, const Account& account)
@@ -195,7 +198,7 @@ private slots:
     void restartsAfter2To30SecondsThenGivesUp()
     {
         EngineFixture f;
-        f.fake.setScenario(exitAtOnce);
+        f.fake.setScenario(crashAfterStart);
         const Account account = EngineFixture::account(QStringLiteral("acct"));
         f.manager.start(account);
 
@@ -215,6 +218,37 @@ private slots:
         QCOMPARE(f.scheduler.pendingCount(), 0);
     }
 
+    void runtimeThatCannotStartIsAnErrorInItsOwnWords_data()
+    {
+        QTest::addColumn<QString>("scenario");
+        QTest::addColumn<QString>("lastLog");
+        // Debian 12's node 18 rejects an option the engines need.
+        QTest::newRow("runtime too old")
+            << u"stderr /usr/bin/node: bad option: --experimental-strip-types\\n\nexit 9\n"_s
+            << EngineManager::startFailureText(u"/usr/bin/node: bad option: --experimental-strip-types"_s, 9);
+        QTest::newRow("nothing said") << u"exit 3\n"_s << EngineManager::startFailureText(QString(), 3);
+        QTest::newRow("the last line of many")
+            << u"stderr warning: something\\nError: Cannot find module '/x/src/main.ts'\\n\nexit 1\n"_s
+            << EngineManager::startFailureText(u"Error: Cannot find module '/x/src/main.ts'"_s, 1);
+    }
+
+    void runtimeThatCannotStartIsAnErrorInItsOwnWords()
+    {
+        QFETCH(QString, scenario);
+        QFETCH(QString, lastLog);
+        EngineFixture f;
+        f.fake.setScenario(scenario);
+        const Account account = EngineFixture::account(QStringLiteral("acct"));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"^EngineManager.start: acct: Engine could not start"_s));
+        f.manager.start(account);
+        QTRY_COMPARE(statusText(f, account), QStringLiteral("error"));
+        QCOMPARE(f.manager.runtime(account.id).lastLog, lastLog);
+        QVERIFY(lastLog.endsWith(u"Engines need Node.js 22.6 or newer: install it, or set PAVONET_NODE to one."_s));
+        // Starting it again would fail the same way.
+        QCOMPARE(f.scheduler.pendingCount(), 0);
+        QCOMPARE(f.launchCount(), 1);
+    }
+
     void restartCounterResetsOnlyWhenTheEngineConnects()
     {
         EngineFixture f;
@@ -224,7 +258,7 @@ private slots:
         for (int i = 0; i < 3; ++i) {
             QTRY_COMPARE(f.scheduler.pendingDelays(), QList<qint64> { 2000 });
             if (i == 2)
-                f.fake.setScenario(exitAtOnce);
+                f.fake.setScenario(crashAfterStart);
             f.scheduler.advance(2000);
         }
         // Without "open" the count goes on, and a start by hand does not reset it either.
@@ -238,7 +272,7 @@ private slots:
     void stopDuringTheBackOffCancelsTheRestart()
     {
         EngineFixture f;
-        f.fake.setScenario(exitAtOnce);
+        f.fake.setScenario(crashAfterStart);
         const Account account = EngineFixture::account(QStringLiteral("acct"));
         f.manager.start(account);
         QTRY_COMPARE(f.scheduler.pendingCount(), 1);
@@ -256,7 +290,7 @@ private slots:
         QTemporaryDir dir;
         AccountStore accounts(dir.filePath(QStringLiteral("accounts.json")));
         FakeEngine fake;
-        fake.setScenario(exitAtOnce);
+        fake.setScenario(crashAfterStart);
         FakeSecretStore secrets;
         Keychain keychain(secrets);
         ManualScheduler scheduler;

@@ -221,7 +221,7 @@ private slots:
     void engineThatGaveUpIsNotRelaunchedForADraft()
     {
         EngineFixture f;
-        f.fake.setScenario(u"exit 1"_s);
+        f.fake.setScenario(u"write booting\\n\nexit 1"_s);
         const Account account = EngineFixture::account(u"acct"_s);
         f.manager.start(account);
         for (const qint64 delay : { 2000, 4000, 8000, 16000, 30000 }) {

@@ -159,7 +159,7 @@ private slots:
     void commandToAnEngineThatEndedFails()
     {
         EngineFixture f;
-        f.fake.setScenario(QStringLiteral("exit 3\n"));
+        f.fake.setScenario(QStringLiteral("write booting\\n\nexit 3\n"));
         const Account account = EngineFixture::account(QStringLiteral("work"));
         f.manager.start(account);
         QTRY_COMPARE(f.scheduler.pendingCount(), 1);

@@ -89,6 +89,12 @@ private slots:
                                               << u"Log in to Instagram in the Chrome window"_s;
         QTest::newRow("browser error") << K::BrowserSession << linkedin << state(WAStatus::Error)
                                        << u"Error — see logs"_s;
+        RuntimeState failed = state(WAStatus::Error);
+        failed.lastLog = u"Engine could not start: node: bad option."_s;
+        QTest::newRow("WhatsApp error says why") << K::WhatsApp << wa << failed << failed.lastLog;
+        QTest::newRow("browser error says why") << K::BrowserSession << linkedin << failed << failed.lastLog;
+        QTest::newRow("paused WhatsApp in error")
+            << K::WhatsApp << account(u"WHATSAPP"_s, true) << failed << u"Paused · engine stopped (frees RAM)"_s;
         QTest::newRow("bot with user") << K::Token << bot << state(WAStatus::Connected, u"pavo_bot"_s) << u"pavo_bot"_s;
         QTest::newRow("bot, empty user") << K::Token << bot << state(WAStatus::Connected, u""_s) << u""_s;
         QTest::newRow("bot, no user") << K::Token << bot << state(WAStatus::Connected) << u"Connected"_s;

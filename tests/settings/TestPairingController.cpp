@@ -31,7 +31,9 @@ private slots:
         QTest::newRow("an empty code still shows") << state(WAStatus::NeedsQR, u""_s) << View::Qr;
         QTest::newRow("connected wins over a code") << state(WAStatus::Connected, u"2@abc"_s) << View::Connected;
         QTest::newRow("logged out, code cleared") << state(WAStatus::LoggedOut, std::nullopt) << View::Starting;
-        QTest::newRow("failed launch") << state(WAStatus::Error, std::nullopt) << View::Starting;
+        // Says why instead of "Starting…" for good.
+        QTest::newRow("failed launch") << state(WAStatus::Error, std::nullopt) << View::Failed;
+        QTest::newRow("failed while a code is held") << state(WAStatus::Error, u"2@abc"_s) << View::Qr;
         QTest::newRow("reconnecting with a code") << state(WAStatus::Connecting, u"2@abc"_s) << View::Qr;
     }
 

@@ -121,6 +121,30 @@ private slots:
         QVERIFY(!f.controller.pairing());
     }
 
+    // A runtime that cannot start must not leave the sheet on "Starting…" for good.
+    void pairingSheetAndRowSayWhyTheEngineCouldNotStart()
+    {
+        SettingsFixture f;
+        f.fake.setScriptScenario(u"src/main.ts"_s,
+                                 u"stderr node: bad option: --experimental-strip-types\\n\nexit 9\n"_s);
+        SettingsView view(&f.controller);
+        view.show();
+        f.controller.setSelectedSection(SettingsSection::Channels);
+        QTRY_VERIFY(cardTitled(view, u"WhatsApp"_s));
+        cardTitled(view, u"WhatsApp"_s)->addButton()->click();
+        QTRY_VERIFY(view.addSheet());
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"^EngineManager.start: .*Engine could not start"_s));
+        QTest::keyClicks(view.addSheet()->nameField(), u"Remy Phone"_s);
+        QTest::keyClick(view.addSheet()->nameField(), Qt::Key_Return);
+
+        QTRY_VERIFY(view.pairingSheet());
+        const QString why = EngineManager::startFailureText(u"node: bad option: --experimental-strip-types"_s, 9);
+        QTRY_COMPARE(view.pairingSheet()->currentPage(), 3);
+        QCOMPARE(view.pairingSheet()->failureText(), why);
+        const auto row = [&view] { return cardTitled(view, u"WhatsApp"_s)->rows().value(0); };
+        QTRY_COMPARE(row() ? row()->statusText() : QString(), why);
+    }
+
     // The queue shows the draft watch's waiting drafts from the first build.
     void approvalsHeadShowsTheWaitingDraftsOnAppearance()
     {
