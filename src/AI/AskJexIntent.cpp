@@ -23,3 +23,11 @@ AssistantCall AskJexIntent::perform(const QString& question, QObject* context,
         return reportSoon<QString>(context, std::move(done), emptyQuestionText());
     return JexAI::respond(instructions(), trimmed, context, std::move(done));
 }
+
+SingleInstance::AskHandler AskJexIntent::socketHandler(QObject* context)
+{
+    return [context](const QString& question, SingleInstance::AskReply reply) -> SingleInstance::AskerGone {
+        const AssistantCall call = perform(question, context, std::move(reply));
+        return [call] { call.cancel(); };
+    };
+}

@@ -2,6 +2,7 @@
 
 #include "AI/AssistantCall.h"
 #include "base/Result.h"
+#include "platform/SingleInstance.h"
 
 #include <QString>
 
@@ -21,4 +22,7 @@ public:
     // A blank question is answered with emptyQuestionText() without asking the model; a back-end failure is the
     // failure. `done` runs later on the GUI thread.
     static AssistantCall perform(const QString& question, QObject* context, std::function<void(Result<QString>)> done);
+    // Answers the running instance's questions ("pavonet --ask") while `context` lives; a question whose asker went
+    // away is dropped and its tool stopped.
+    static SingleInstance::AskHandler socketHandler(QObject* context);
 };

@@ -1,5 +1,7 @@
 #include "AI/CLIChatService.h"
 
+#include "base/ScratchFolder.h"
+#include "base/WorkerRead.h"
 #include "platform/ChildProcess.h"
 
 #include <QDebug>
@@ -9,17 +11,19 @@
 #include <QPointer>
 #include <QProcess>
 #include <QSettings>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <QUuid>
 
+#include <algorithm>
+#include <chrono>
 #include <csignal>
+#include <deque>
 #include <memory>
-#include <unistd.h>
 
 namespace {
 
 constexpr qsizetype stderrKeptBytes = 8192;
+constexpr const char* folderPrefix = "pavonet-codex-";
 
 // Per-user and not world-writable: the runtime folder when the session has one, else the temporary folder (where
 // QTemporaryDir still makes the folder 0700 under an unpredictable name).
@@ -31,27 +35,51 @@ QString privateBase()
     return QDir::tempPath();
 }
 
-// One run of the tool. Owns the child, its private folder and its timer; deletes itself when the run is over.
+// The answer file as the tool left it, read on a worker. Its size is checked before it is read and the read is bounded
+// too, since a helper of the tool may still be writing to it.
+Result<QString> readAnswer(const QString& path)
+{
+    const QString noAnswer = CLIChatService::failedText(QStringLiteral("exit 0"));
+    const QString tooLarge = CLIChatService::failedText(QStringLiteral("answer too large"));
+    const QFileInfo info(path);
+    // Anything but a regular file (a pipe would block the read) counts as no answer.
+    if (!info.isFile())
+        return Failure { noAnswer };
+    if (info.size() > CLIChatService::maxAnswerBytes)
+        return Failure { tooLarge };
+    QFile answer(path);
+    if (!answer.open(QIODevice::ReadOnly))
+        return Failure { noAnswer };
+    const QByteArray bytes = answer.read(CLIChatService::maxAnswerBytes + 1);
+    if (bytes.size() > CLIChatService::maxAnswerBytes)
+        return Failure { tooLarge };
+    const QString text = QString::fromUtf8(bytes);
+    if (text.trimmed().isEmpty())
+        return Failure { noAnswer };
+    return text;
+}
+
+// One request for the tool, from the call until its outcome is handed over: it waits for a free place, then owns the
+// child, its private folder and its time limit, which counts from the call. Deletes itself when it is over.
 struct CodexRun
 {
     QProcess process;
-    std::unique_ptr<QTemporaryDir> folder;
+    std::unique_ptr<ScratchFolder> folder;
+    QString program;
+    QByteArray request;
     QString answerFile;
     QTimer deadline;
+    int seconds = 0;
     QByteArray stderrTail;
     QPointer<QObject> context;
     CLIChatService::AnswerDone done;
     AssistantCall call;
     bool reported = false;
+    bool holdsPlace = false;
     bool ended = false;
-
-    void killGroup()
-    {
-        const qint64 pid = process.processId();
-        if (pid > 0)
-            ::kill(-pid_t(pid), SIGKILL);
-        process.kill();
-    }
+    // The tool's process group, the tool's pid: its number stays reserved while a helper is left in the group, so it
+    // is killed even after the tool itself has been reaped.
+    pid_t groupId = 0;
 
     // Hands the outcome to the caller once, unless the call was cancelled or the caller is gone.
     void report(Result<QString> outcome)
@@ -66,15 +94,149 @@ struct CodexRun
         done(std::move(outcome));
     }
 
-    // The process object must outlive the child so that it is reaped; the run is deleted from the finished signal,
-    // or at once when the child never started.
-    void abandon()
+    // Nobody waits for the answer any more (time limit, cancel, caller gone): a waiting run leaves the queue, a
+    // running one has its tool stopped. The process object must outlive the child so that it is reaped; the run is
+    // deleted once the child has ended.
+    void stop();
+    void launch();
+    void killGroup()
     {
-        reported = true;
-        deadline.stop();
-        killGroup();
+        if (groupId > 0)
+            ::kill(-groupId, SIGKILL);
+        process.kill();
+    }
+    // The child is gone: its place goes to the next run that waits.
+    void end();
+};
+
+// The runs that wait for a place, in the order they were asked for, and how many places are taken.
+struct CodexQueue
+{
+    int running = 0;
+    std::deque<CodexRun*> waiting;
+
+    void startWaiting()
+    {
+        while (running < CLIChatService::maxConcurrentRuns && !waiting.empty()) {
+            CodexRun* run = waiting.front();
+            waiting.pop_front();
+            run->launch();
+        }
     }
 };
+
+// One queue for the whole process: the limit is on children of this process, whoever asks.
+CodexQueue& queue()
+{
+    static CodexQueue runs;
+    return runs;
+}
+
+void CodexRun::stop()
+{
+    if (ended)
+        return;
+    reported = true;
+    deadline.stop();
+    if (holdsPlace) {
+        killGroup();
+        return;
+    }
+    ended = true;
+    std::erase(queue().waiting, this);
+    QTimer::singleShot(0, [this] { delete this; });
+}
+
+void CodexRun::end()
+{
+    ended = true;
+    if (holdsPlace) {
+        holdsPlace = false;
+        --queue().running;
+        queue().startWaiting();
+    }
+}
+
+void CodexRun::launch()
+{
+    holdsPlace = true;
+    ++queue().running;
+    folder = std::make_unique<ScratchFolder>(privateBase(), QLatin1String(folderPrefix));
+    if (!folder->isValid()) {
+        // From the event loop: launch() may run inside respond(), whose caller stores the call after it returns.
+        QTimer::singleShot(0, [this] {
+            end();
+            report(Failure {
+                CLIChatService::failedText(QStringLiteral("no private working folder: ") + folder->errorString()) });
+            delete this;
+        });
+        return;
+    }
+    answerFile
+        = folder->filePath(QStringLiteral("pavonet-cli-draft-")
+                           + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + QStringLiteral(".txt"));
+    process.setProgram(program);
+    process.setArguments({ QStringLiteral("exec"), QStringLiteral("-s"), QStringLiteral("read-only"),
+                           QStringLiteral("--skip-git-repo-check"), QStringLiteral("-C"), folder->path(),
+                           QStringLiteral("--output-last-message"), answerFile, QStringLiteral("-") });
+    process.setWorkingDirectory(folder->path());
+    process.setStandardOutputFile(QProcess::nullDevice());
+    // Its own process group lets the helpers the tool starts be killed with it, whenever it ends.
+    ChildProcess::tieToApplication(process, ChildProcess::Group::Own);
+
+    QObject::connect(&process, &QProcess::readyReadStandardError, &process, [this] {
+        stderrTail += process.readAllStandardError();
+        if (stderrTail.size() > stderrKeptBytes)
+            stderrTail = stderrTail.right(stderrKeptBytes);
+    });
+    QObject::connect(&process, &QProcess::errorOccurred, &process, [this](QProcess::ProcessError error) {
+        if (error != QProcess::FailedToStart)
+            return;
+        // Reported from the event loop, never from inside respond(): callers store the call after it returns.
+        QTimer::singleShot(0, [this, message = process.errorString()] {
+            end();
+            report(Failure { message });
+            delete this;
+        });
+    });
+    QObject::connect(&process, &QProcess::finished, &process, [this](int exitCode, QProcess::ExitStatus status) {
+        // Helpers left in the tool's group end with it, also after an answer.
+        killGroup();
+        end();
+        stderrTail += process.readAllStandardError();
+        if (!reported) {
+            const QString reason = status == QProcess::CrashExit ? QStringLiteral("killed by a signal")
+                                                                 : QStringLiteral("exit %1").arg(exitCode);
+            if (status != QProcess::NormalExit || exitCode != 0) {
+                const QString tail = QString::fromUtf8(stderrTail).right(CLIChatService::loggedStderrChars);
+                qWarning().noquote()
+                    << QStringLiteral("[CLIChatService] codex exec exit %1: %2").arg(exitCode).arg(tail);
+                report(Failure { CLIChatService::failedText(reason) });
+            } else {
+                // The run, and with it the folder, stays until the worker has read the file.
+                deadline.stop();
+                runOnWorker(
+                    &process, [path = answerFile] { return readAnswer(path); },
+                    [this](Result<QString> answer) {
+                        report(std::move(answer));
+                        QTimer::singleShot(0, [this] { delete this; });
+                    });
+                return;
+            }
+        }
+        // Deleting the run removes the private folder with the answer file in it.
+        QTimer::singleShot(0, [this] { delete this; });
+    });
+
+    process.start(QIODevice::ReadWrite);
+    if (process.state() != QProcess::NotRunning) {
+        groupId = pid_t(process.processId());
+        // Written before the child reads it: QProcess keeps it until the pipe takes it, so a large request never
+        // blocks the GUI thread. Closing stdin tells the tool the request is complete.
+        process.write(request);
+        process.closeWriteChannel();
+    }
+}
 
 } // namespace
 
@@ -104,8 +266,16 @@ std::optional<QString> CLIChatService::codexPath()
 
 int CLIChatService::timeoutSeconds()
 {
-    const int seconds = QSettings().value(QLatin1String(timeoutSettingKey), defaultTimeoutSeconds).toInt();
-    return seconds > 0 ? seconds : defaultTimeoutSeconds;
+    bool isNumber = false;
+    const qint64 seconds = QSettings().value(QLatin1String(timeoutSettingKey)).toLongLong(&isNumber);
+    if (!isNumber || seconds <= 0)
+        return defaultTimeoutSeconds;
+    return int(std::min<qint64>(seconds, maxTimeoutSeconds));
+}
+
+void CLIChatService::removeStaleFolders()
+{
+    ScratchFolder::removeStale(privateBase(), QLatin1String(folderPrefix));
 }
 
 QString CLIChatService::unavailableText()
@@ -126,100 +296,29 @@ AssistantCall CLIChatService::respond(const QString& instructions, const QString
     if (!path)
         return reportSoon<QString>(context, std::move(done), Failure { unavailableText() });
 
-    auto folder = std::make_unique<QTemporaryDir>(privateBase() + QStringLiteral("/pavonet-codex-XXXXXX"));
-    if (!folder->isValid())
-        return reportSoon<QString>(
-            context, std::move(done),
-            Failure { failedText(QStringLiteral("no private working folder: ") + folder->errorString()) });
-    QFile::setPermissions(folder->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-
     auto* run = new CodexRun;
-    run->folder = std::move(folder);
-    run->answerFile = run->folder->filePath(QStringLiteral("pavonet-cli-draft-")
-                                            + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()
-                                            + QStringLiteral(".txt"));
+    run->program = *path;
+    run->request = (instructions + QStringLiteral("\n\n") + prompt).toUtf8();
     run->context = context;
     run->done = std::move(done);
     run->call = call;
-
-    QProcess& process = run->process;
-    process.setProgram(*path);
-    process.setArguments({ QStringLiteral("exec"), QStringLiteral("-s"), QStringLiteral("read-only"),
-                           QStringLiteral("--skip-git-repo-check"), QStringLiteral("-C"), run->folder->path(),
-                           QStringLiteral("--output-last-message"), run->answerFile, QStringLiteral("-") });
-    process.setWorkingDirectory(run->folder->path());
-    process.setStandardOutputFile(QProcess::nullDevice());
-    // Its own process group lets a time-out or a cancel kill the helpers the tool starts too.
-    ChildProcess::tieToApplication(process, ChildProcess::Group::Own);
-
-    QObject::connect(&process, &QProcess::readyReadStandardError, &process, [run] {
-        run->stderrTail += run->process.readAllStandardError();
-        if (run->stderrTail.size() > stderrKeptBytes)
-            run->stderrTail = run->stderrTail.right(stderrKeptBytes);
-    });
-    QObject::connect(&process, &QProcess::errorOccurred, &process, [run](QProcess::ProcessError error) {
-        if (error != QProcess::FailedToStart)
-            return;
-        run->ended = true;
-        // Reported from the event loop, never from inside respond(): callers store the call after it returns.
-        QTimer::singleShot(0, [run, message = run->process.errorString()] {
-            run->report(Failure { message });
-            delete run;
-        });
-    });
-    QObject::connect(&process, &QProcess::finished, &process, [run](int exitCode, QProcess::ExitStatus status) {
-        run->ended = true;
-        run->stderrTail += run->process.readAllStandardError();
-        if (!run->reported) {
-            const QString reason = status == QProcess::CrashExit ? QStringLiteral("killed by a signal")
-                                                                 : QStringLiteral("exit %1").arg(exitCode);
-            if (status != QProcess::NormalExit || exitCode != 0) {
-                const QString tail = QString::fromUtf8(run->stderrTail).right(loggedStderrChars);
-                qWarning().noquote()
-                    << QStringLiteral("[CLIChatService] codex exec exit %1: %2").arg(exitCode).arg(tail);
-                run->report(Failure { failedText(reason) });
-            } else {
-                QFile answer(run->answerFile);
-                QString text;
-                if (answer.open(QIODevice::ReadOnly))
-                    text = QString::fromUtf8(answer.readAll());
-                if (text.trimmed().isEmpty())
-                    run->report(Failure { failedText(reason) });
-                else
-                    run->report(text);
-            }
-        }
-        // Deleting the run removes the private folder with the answer file in it.
-        QTimer::singleShot(0, [run] { delete run; });
-    });
+    run->seconds = timeoutSeconds();
 
     run->deadline.setSingleShot(true);
-    const int seconds = timeoutSeconds();
-    QObject::connect(&run->deadline, &QTimer::timeout, &process, [run, seconds] {
+    QObject::connect(&run->deadline, &QTimer::timeout, &run->process, [run] {
         qWarning().noquote()
-            << QStringLiteral("[CLIChatService] codex exec gave no answer within %1 s; stopped").arg(seconds);
-        run->report(Failure { failedText(QStringLiteral("no answer within %1 s").arg(seconds)) });
-        run->killGroup();
+            << QStringLiteral("[CLIChatService] codex exec gave no answer within %1 s; stopped").arg(run->seconds);
+        run->report(Failure { failedText(QStringLiteral("no answer within %1 s").arg(run->seconds)) });
+        run->stop();
     });
-    call.setStopHook([run] {
-        if (!run->ended)
-            run->abandon();
-    });
+    call.setStopHook([run] { run->stop(); });
     if (context) {
         // Nobody is left to read the answer: stop working on it.
-        QObject::connect(context, &QObject::destroyed, &process, [run] {
-            if (!run->ended)
-                run->abandon();
-        });
+        QObject::connect(context, &QObject::destroyed, &run->process, [run] { run->stop(); });
     }
-
-    process.start(QIODevice::ReadWrite);
-    if (process.state() != QProcess::NotRunning || !run->ended) {
-        // Written before the child reads it: QProcess keeps it until the pipe takes it, so a large request never
-        // blocks the GUI thread. Closing stdin tells the tool the request is complete.
-        process.write((instructions + QStringLiteral("\n\n") + prompt).toUtf8());
-        process.closeWriteChannel();
-        run->deadline.start(seconds * 1000);
-    }
+    // The time limit covers the wait for a place too, so a caller never waits longer than the setting says.
+    run->deadline.start(std::chrono::seconds(run->seconds));
+    queue().waiting.push_back(run);
+    queue().startWaiting();
     return call;
 }

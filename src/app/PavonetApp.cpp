@@ -1,5 +1,6 @@
 #include "app/PavonetApp.h"
 
+#include "AI/CLIChatService.h"
 #include "AI/JexAI.h"
 #include "AI/JexDraftService.h"
 #include "AI/PavonetIntents.h"
@@ -14,6 +15,7 @@
 #include "app/SpeechServices.h"
 #include "app/SpeechVoiceSource.h"
 #include "base/Scheduler.h"
+#include "base/WorkerRead.h"
 #include "calendar/CalendarStore.h"
 #include "calendar/CallRecorder.h"
 #include "calendar/MeetingAutoRecorder.h"
@@ -32,6 +34,7 @@
 #include "menubar/ResourceMonitor.h"
 #include "platform/FreedesktopNotifier.h"
 #include "platform/LauncherBadgeSink.h"
+#include "platform/PocketsphinxSpeechRecognizer.h"
 #include "platform/ProcProcessTable.h"
 #include "platform/SecretStore.h"
 #include "platform/SystemAppearance.h"
@@ -238,6 +241,14 @@ ShellScreens PavonetApp::shellScreens()
 
 void PavonetApp::start()
 {
+    // What a killed run left behind: the assistant's private folders, converted audio of up to hundreds of MB.
+    runOnWorker(
+        this,
+        [] {
+            CLIChatService::removeStaleFolders();
+            PocketsphinxSpeechRecognizer::removeStaleFolders();
+        },
+        [] {});
     QApplication::setFont(AppFont::ui(13));
     m_appearance = std::make_unique<SystemAppearance>();
     connect(m_appearance.get(), &SystemAppearance::changed, this, &QorvTheme::setSystemAppearance);

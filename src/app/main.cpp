@@ -45,7 +45,7 @@ int ask(int argc, char** argv)
     const QCommandLineOption askOption = askCommandOption();
     parser.addOption(askOption);
     parser.process(app);
-    const int waitMs = (CLIChatService::timeoutSeconds() + 30) * 1000;
+    const qint64 waitMs = (qint64(CLIChatService::timeoutSeconds()) + 30) * 1000;
     const Result<QString> answer = SingleInstance().ask(parser.value(askOption), waitMs);
     const QByteArray text = (answer.ok() ? answer.value() : answer.error()).toUtf8();
     std::fwrite(text.constData(), 1, size_t(text.size()), answer.ok() ? stdout : stderr);
@@ -101,9 +101,7 @@ int main(int argc, char** argv)
     PavonetApp pavonet(std::make_unique<LibsecretSecretStore>());
     QObject::connect(&instance, &SingleInstance::urlReceived, &pavonet, &PavonetApp::openUrl);
     QObject::connect(&instance, &SingleInstance::activationRequested, &pavonet, &PavonetApp::showMainWindow);
-    instance.setAskHandler([&pavonet](const QString& question, SingleInstance::AskReply reply) {
-        AskJexIntent::perform(question, &pavonet, std::move(reply));
-    });
+    instance.setAskHandler(AskJexIntent::socketHandler(&pavonet));
     pavonet.start();
     for (const QString& url : urls)
         pavonet.openUrl(url);

@@ -1,11 +1,14 @@
 #include "platform/PocketsphinxSpeechRecognizer.h"
 
+#include "base/ScratchFolder.h"
+#include "platform/ChildProcess.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QTemporaryDir>
+#include <QStandardPaths>
 #include <QtEndian>
 
 #include <memory>
@@ -16,6 +19,7 @@
 namespace {
 
 constexpr int convertTimeoutMs = 10 * 60 * 1000;
+constexpr const char* scratchPrefix = "pavonet-speech-";
 constexpr int pollMs = 100;
 // 0.128 s of audio per block: cancellation and progress are seen at least this often.
 constexpr qint64 blockSamples = 2048;
@@ -71,6 +75,11 @@ PocketsphinxSpeechRecognizer::PocketsphinxSpeechRecognizer(QString modelFolder, 
 {
 }
 
+void PocketsphinxSpeechRecognizer::removeStaleFolders()
+{
+    ScratchFolder::removeStale(QDir::tempPath(), QLatin1String(scratchPrefix));
+}
+
 QStringList PocketsphinxSpeechRecognizer::installedLocales() const
 {
     const QDir folder(m_modelFolder);
@@ -83,10 +92,16 @@ QStringList PocketsphinxSpeechRecognizer::installedLocales() const
 Result<void> PocketsphinxSpeechRecognizer::convert(const QString& input, const QString& output,
                                                    const std::atomic<bool>& cancelled) const
 {
+    // A bare name is looked up here, so that a missing ffmpeg is named as such rather than by exec's error.
+    const QString program = m_ffmpeg.contains(QLatin1Char('/')) ? m_ffmpeg : QStandardPaths::findExecutable(m_ffmpeg);
+    if (program.isEmpty() || !QFileInfo(program).isExecutable())
+        return Failure { QStringLiteral("Converting the audio failed: ffmpeg is not installed.") };
     QProcess ffmpeg;
     ffmpeg.setStandardInputFile(QProcess::nullDevice());
     ffmpeg.setStandardOutputFile(QProcess::nullDevice());
-    ffmpeg.start(m_ffmpeg,
+    // Killed with the application, even one killed outright: an ffmpeg left blocked on a pipe ignores SIGTERM.
+    ChildProcess::tieToApplication(ffmpeg);
+    ffmpeg.start(program,
                  { QStringLiteral("-nostdin"), QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"),
                    QStringLiteral("error"), QStringLiteral("-i"), input, QStringLiteral("-vn"), QStringLiteral("-ac"),
                    QStringLiteral("1"), QStringLiteral("-ar"), QStringLiteral("16000"), QStringLiteral("-sample_fmt"),
@@ -118,7 +133,7 @@ Result<QString> PocketsphinxSpeechRecognizer::recognize(const QString& audioPath
         return Failure { QStringLiteral("No speech model is installed for ") + locale + QStringLiteral(".") };
 
     // mkdtemp makes the folder 0700, so the converted speech is never readable by other users of /tmp.
-    QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/pavonet-speech-XXXXXX"));
+    ScratchFolder folder(QDir::tempPath(), QLatin1String(scratchPrefix));
     if (!folder.isValid())
         return Failure { QStringLiteral("Converting the audio failed: ") + folder.errorString() };
     const QString wav = folder.filePath(QStringLiteral("audio.wav"));

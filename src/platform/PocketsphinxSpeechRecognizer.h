@@ -13,6 +13,8 @@ class PocketsphinxSpeechRecognizer final : public SpeechRecognizer
 public:
     static inline const QString englishLocale = QStringLiteral("en_US");
     static QString defaultModelFolder();
+    // Folders of converted audio left in the temporary folder by a run that was killed; run at start.
+    static void removeStaleFolders();
 
     explicit PocketsphinxSpeechRecognizer(QString modelFolder = defaultModelFolder(),
                                           QString ffmpeg = QStringLiteral("ffmpeg"));

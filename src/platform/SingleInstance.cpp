@@ -34,7 +34,7 @@ constexpr char kAck[] = "ok\n";
 // A question from "pavonet --ask": this header line with the question's UTF-8 byte count, then the question. The
 // running instance answers "answer <bytes>" or "error <bytes>", a line feed and the text.
 constexpr char kAskHeader[] = "pavonet-ask/1";
-constexpr qsizetype kMaxQuestionBytes = 64 * 1024;
+constexpr qsizetype kMaxQuestionBytes = SingleInstance::maxQuestionBytes;
 constexpr qsizetype kMaxMessageBytes = 64 * 1024;
 // A question's header line (header, space, byte count, line feed) and the longest question ask() sends: what ask()
 // accepts, the receiver reads.
@@ -435,7 +435,7 @@ void SingleInstance::receive(QLocalSocket* socket)
         finish();
 }
 
-void SingleInstance::setAskHandler(std::function<void(const QString&, AskReply)> handler)
+void SingleInstance::setAskHandler(AskHandler handler)
 {
     m_askHandler = std::move(handler);
 }
@@ -464,10 +464,24 @@ void SingleInstance::answerAsk(QLocalSocket* socket, const QString& question)
         reply(Failure { QStringLiteral("This Pavonet does not answer questions.") });
         return;
     }
-    m_askHandler(question, reply);
+    const AskerGone askerGone = m_askHandler(question, reply);
+    if (!askerGone)
+        return;
+    // Replying closes the connection too; only a close before the answer means the asker went away.
+    const auto dropped = [replied, askerGone] {
+        if (!*replied) {
+            *replied = true;
+            qInfo("SingleInstance.receive: the asker went away before its answer; dropped");
+            askerGone();
+        }
+    };
+    if (socket->state() == QLocalSocket::UnconnectedState)
+        dropped();
+    else
+        connect(socket, &QLocalSocket::disconnected, this, dropped);
 }
 
-Result<QString> SingleInstance::ask(const QString& question, int timeoutMs)
+Result<QString> SingleInstance::ask(const QString& question, qint64 timeoutMs)
 {
     QLocalSocket socket;
     socket.connectToServer(m_socketPath);
@@ -501,7 +515,9 @@ Result<QString> SingleInstance::ask(const QString& question, int timeoutMs)
                 return Failure { text };
             }
         }
-        if (socket.bytesAvailable() == 0 && !socket.waitForReadyRead(int(deadline.remainingTime()))) {
+        // At most a day per wait: a long time limit must not wrap around to a negative wait.
+        const int waitMs = int(std::min<qint64>(deadline.remainingTime(), 24 * 3600 * 1000));
+        if (socket.bytesAvailable() == 0 && !socket.waitForReadyRead(waitMs)) {
             return Failure { deadline.hasExpired() ? QStringLiteral("Asking Pavonet failed: no answer in time.")
                                                    : QStringLiteral("Asking Pavonet failed: ") + socket.errorString() };
         }

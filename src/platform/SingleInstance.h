@@ -38,11 +38,16 @@ public:
 
     // A later start's question for the running instance's assistant ("pavonet --ask"). Blocks until the answer or
     // the failure comes back, or `timeoutMs` passes; fails at once when no instance of this user is running.
-    Result<QString> ask(const QString& question, int timeoutMs);
+    Result<QString> ask(const QString& question, qint64 timeoutMs);
     // The running instance's side: called on the GUI thread with each question; `reply` sends the answer or the
-    // failure back (at most once; dropped when the asker is gone). Without a handler questions are refused.
+    // failure back (at most once; dropped when the asker is gone). The handler returns what to do when the asker goes
+    // away before its answer (killed, Ctrl+C): stop working on it. Without a handler questions are refused.
     using AskReply = std::function<void(Result<QString>)>;
-    void setAskHandler(std::function<void(const QString& question, AskReply reply)> handler);
+    using AskerGone = std::function<void()>;
+    using AskHandler = std::function<AskerGone(const QString& question, AskReply reply)>;
+    void setAskHandler(AskHandler handler);
+    // The longest question, in UTF-8 bytes, that is asked or answered; the same limit holds on the session bus.
+    static constexpr qsizetype maxQuestionBytes = 64 * 1024;
 
 signals:
     // Each URL that a later start forwarded, in the order given on its command line.
@@ -66,5 +71,5 @@ private:
     QLocalServer* m_server = nullptr;
     // An exclusive lock on "<socket>.lock", held by the primary for its whole run; the kernel releases it on a crash.
     int m_lockFd = -1;
-    std::function<void(const QString&, AskReply)> m_askHandler;
+    AskHandler m_askHandler;
 };

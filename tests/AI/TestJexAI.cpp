@@ -10,8 +10,12 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
+#include <QProcess>
 #include <QSettings>
 #include <QtTest>
+
+#include <csignal>
+#include <memory>
 
 namespace {
 using namespace Qt::StringLiterals;
@@ -92,6 +96,9 @@ private slots:
         QTest::newRow("blank file") << u"blank"_s << u"!Codex CLI draft failed: exit 0"_s;
         QTest::newRow("exit 2") << u"fail"_s << u"!Codex CLI draft failed: exit 2"_s;
         QTest::newRow("long answer whole") << u"long"_s << QString(5000, u'x');
+        QTest::newRow("answer at the size limit") << u"atlimit"_s << QString(1024 * 1024, u'x');
+        QTest::newRow("one byte over the limit") << u"overlimit"_s << u"!Codex CLI draft failed: answer too large"_s;
+        QTest::newRow("200 MB answer refused unread") << u"huge"_s << u"!Codex CLI draft failed: answer too large"_s;
     }
 
     void scriptedModesEndAsTheyShould()
@@ -113,6 +120,29 @@ private slots:
             QCOMPARE(answer.outcome->valueOr(QString()), expected);
         const QString folder = codex.runs().value(0)[u"argv"_s].toArray()[5].toString();
         QTRY_VERIFY(!QFileInfo::exists(folder));
+    }
+
+    void timeLimitSettingIsClampedToASaneRange_data()
+    {
+        QTest::addColumn<QVariant>("setting");
+        QTest::addColumn<int>("seconds");
+        QTest::newRow("missing") << QVariant() << CLIChatService::defaultTimeoutSeconds;
+        QTest::newRow("one second") << QVariant(1) << 1;
+        QTest::newRow("zero") << QVariant(0) << CLIChatService::defaultTimeoutSeconds;
+        QTest::newRow("negative") << QVariant(-5) << CLIChatService::defaultTimeoutSeconds;
+        QTest::newRow("not a number") << QVariant(u"soon"_s) << CLIChatService::defaultTimeoutSeconds;
+        // Times 1000 this no longer fits an int: it used to leave the tool without any timer.
+        QTest::newRow("milliseconds overflow an int") << QVariant(u"2147484"_s) << CLIChatService::maxTimeoutSeconds;
+        QTest::newRow("beyond 64 bits") << QVariant(u"99999999999999999999"_s) << CLIChatService::defaultTimeoutSeconds;
+    }
+
+    void timeLimitSettingIsClampedToASaneRange()
+    {
+        QFETCH(QVariant, setting);
+        QFETCH(int, seconds);
+        if (setting.isValid())
+            QSettings().setValue(QLatin1String(CLIChatService::timeoutSettingKey), setting);
+        QCOMPARE(CLIChatService::timeoutSeconds(), seconds);
     }
 
     void onlyATailOfStandardErrorIsLogged()
@@ -147,6 +177,104 @@ private slots:
         const QJsonObject run = codex.runs().value(0);
         QTRY_VERIFY(FakeCodex::processGone(run[u"pid"_s].toInteger()));
         QTRY_VERIFY(FakeCodex::processGone(run[u"helpers"_s].toArray()[0].toInteger()));
+    }
+
+    void helpersOfAToolThatAnsweredAreEnded()
+    {
+        FakeCodex codex;
+        codex.setMode(u"linger"_s);
+        AnswerCatcher<QString> answer;
+        CLIChatService::respond(u"I"_s, u"P"_s, this, answer.callback());
+        QTRY_VERIFY(answer.arrived());
+        QCOMPARE(answer.outcome->valueOr(QString()), u"Fake answer.\n"_s);
+        // The helper left in the tool's process group does not outlive it.
+        const QJsonArray helpers = codex.runs().value(0)[u"helpers"_s].toArray();
+        QTRY_VERIFY(FakeCodex::processGone(helpers[0].toInteger()));
+        // One that left the group with setsid escapes; it goes at the next start (below).
+        ::kill(pid_t(helpers[1].toInteger()), SIGKILL);
+    }
+
+    void killedApplicationLeavesNoHelperAndItsFolderGoesAtTheNextStart()
+    {
+        FakeCodex codex;
+        codex.setMode(u"stray"_s);
+        QProcess host;
+        host.start(QCoreApplication::applicationDirPath() + u"/child_host"_s, { u"codex"_s });
+        QTRY_COMPARE_WITH_TIMEOUT(codex.runs().size(), 1, 20000);
+        const QJsonObject run = codex.runs().first();
+        host.kill();
+        QVERIFY(host.waitForFinished(10000));
+        QTRY_VERIFY_WITH_TIMEOUT(FakeCodex::processGone(run[u"pid"_s].toInteger()), 10000);
+
+        // The next start ends the helpers still working in the folder, the one that left the group included.
+        const QString folder = run[u"argv"_s].toArray()[5].toString();
+        QVERIFY(QFileInfo::exists(folder));
+        CLIChatService::removeStaleFolders();
+        QVERIFY(!QFileInfo::exists(folder));
+        QTRY_VERIFY_WITH_TIMEOUT(FakeCodex::processGone(run[u"helpers"_s].toArray()[0].toInteger()), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(FakeCodex::processGone(run[u"helpers"_s].toArray()[1].toInteger()), 10000);
+    }
+
+    void atMostFourToolsRunAndTheRestWaitInOrder()
+    {
+        FakeCodex codex;
+        codex.setMode(u"gate"_s);
+        QList<std::shared_ptr<AnswerCatcher<QString>>> answers;
+        for (int i = 1; i <= 7; ++i) {
+            answers << std::make_shared<AnswerCatcher<QString>>();
+            CLIChatService::respond(u"I"_s, QString::number(i), this, answers.last()->callback());
+        }
+        // Each run is let go only once the one before it has ended, so the log shows the order of the starts.
+        for (int i = 1; i <= 7; ++i) {
+            QTRY_VERIFY_WITH_TIMEOUT(codex.runs().size() >= std::min(i + 3, 7), 20000);
+            codex.openGate(QString::number(i));
+            QTRY_VERIFY_WITH_TIMEOUT(answers[i - 1]->arrived(), 20000);
+            QCOMPARE(answers[i - 1]->outcome->valueOr(QString()), u"I\n\n"_s + QString::number(i));
+        }
+        int alive = 0;
+        int mostAlive = 0;
+        QStringList started;
+        for (const QJsonObject& entry : codex.log()) {
+            alive += entry.contains(u"done"_s) ? -1 : 1;
+            mostAlive = std::max(mostAlive, alive);
+            if (!entry.contains(u"done"_s))
+                started << entry[u"stdin"_s].toString().section(u'\n', -1);
+        }
+        QCOMPARE(mostAlive, CLIChatService::maxConcurrentRuns);
+        // The first four start together, in any order; the others in the order they were asked.
+        QStringList firstFour = started.mid(0, 4);
+        firstFour.sort();
+        QCOMPARE(firstFour, (QStringList { u"1"_s, u"2"_s, u"3"_s, u"4"_s }));
+        QCOMPARE(started.mid(4), (QStringList { u"5"_s, u"6"_s, u"7"_s }));
+    }
+
+    void waitingCallKeepsItsOwnTimeLimitAndCancelledOnesNeverStart()
+    {
+        FakeCodex codex;
+        codex.setMode(u"gate"_s);
+        QList<std::shared_ptr<AnswerCatcher<QString>>> running;
+        for (int i = 1; i <= CLIChatService::maxConcurrentRuns; ++i) {
+            running << std::make_shared<AnswerCatcher<QString>>();
+            CLIChatService::respond(u"I"_s, QString::number(i), this, running.last()->callback());
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(codex.runs().size(), CLIChatService::maxConcurrentRuns, 20000);
+
+        AnswerCatcher<QString> cancelled;
+        const AssistantCall call = CLIChatService::respond(u"I"_s, u"cancelled"_s, this, cancelled.callback());
+        call.cancel();
+        QSettings().setValue(QLatin1String(CLIChatService::timeoutSettingKey), 1);
+        QTest::ignoreMessage(QtWarningMsg, "[CLIChatService] codex exec gave no answer within 1 s; stopped");
+        AnswerCatcher<QString> waiting;
+        CLIChatService::respond(u"I"_s, u"waiting"_s, this, waiting.callback());
+        QTRY_VERIFY_WITH_TIMEOUT(waiting.arrived(), 10000);
+        QCOMPARE(waiting.outcome->error(), u"Codex CLI draft failed: no answer within 1 s"_s);
+
+        for (int i = 1; i <= CLIChatService::maxConcurrentRuns; ++i)
+            codex.openGate(QString::number(i));
+        for (const auto& answer : std::as_const(running))
+            QTRY_VERIFY_WITH_TIMEOUT(answer->arrived() && answer->outcome->ok(), 20000);
+        QCOMPARE(codex.runs().size(), CLIChatService::maxConcurrentRuns);
+        QCOMPARE(cancelled.calls, 0);
     }
 
     void cancelKillsTheToolAndNeverReports()

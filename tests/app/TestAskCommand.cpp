@@ -4,6 +4,8 @@
 #include "doubles/FakeCodex.h"
 #include "platform/SingleInstance.h"
 
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QtTest>
@@ -68,15 +70,31 @@ private slots:
         codex.setMode(mode);
         SingleInstance instance;
         QCOMPARE(instance.claim({}), SingleInstance::Role::Primary);
-        instance.setAskHandler([this](const QString& q, SingleInstance::AskReply reply) {
-            AskJexIntent::perform(q, this, std::move(reply));
-        });
+        instance.setAskHandler(AskJexIntent::socketHandler(this));
         if (mode == u"fail")
             QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"codex exec exit 2"_s));
         const Asked asked = ask(question);
         QCOMPARE(asked.exitCode, exitCode);
         QCOMPARE(asked.out, out);
         QVERIFY2(asked.err.endsWith(err), qPrintable(asked.err));
+    }
+
+    void askerThatWentAwayHasItsToolStopped()
+    {
+        FakeCodex codex;
+        codex.setMode(u"hang"_s);
+        SingleInstance instance;
+        QCOMPARE(instance.claim({}), SingleInstance::Role::Primary);
+        instance.setAskHandler(AskJexIntent::socketHandler(this));
+        QProcess asker;
+        asker.start(QStringLiteral(PAVONET_BIN), { u"--ask"_s, u"Anyone there?"_s });
+        QTRY_COMPARE_WITH_TIMEOUT(codex.runs().size(), 1, 20000);
+        const QJsonObject run = codex.runs().first();
+        // As Ctrl+C or a kill would end it.
+        asker.kill();
+        QVERIFY(asker.waitForFinished(10000));
+        QTRY_VERIFY_WITH_TIMEOUT(FakeCodex::processGone(run[u"pid"_s].toInteger()), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(FakeCodex::processGone(run[u"helpers"_s].toArray()[0].toInteger()), 10000);
     }
 
     void nothingRunningFails()

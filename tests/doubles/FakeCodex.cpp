@@ -47,7 +47,7 @@ QString FakeCodex::toolPath() const
     return m_home.filePath(QStringLiteral(".npm-global/bin/codex"));
 }
 
-QList<QJsonObject> FakeCodex::runs() const
+QList<QJsonObject> FakeCodex::log() const
 {
     QList<QJsonObject> result;
     QFile file(m_home.filePath(QStringLiteral("runs.jsonl")));
@@ -58,6 +58,20 @@ QList<QJsonObject> FakeCodex::runs() const
             result << QJsonDocument::fromJson(line).object();
     }
     return result;
+}
+
+QList<QJsonObject> FakeCodex::runs() const
+{
+    QList<QJsonObject> result = log();
+    result.removeIf([](const QJsonObject& entry) { return entry.contains(QLatin1String("done")); });
+    return result;
+}
+
+void FakeCodex::openGate(const QString& name) const
+{
+    QFile gate(m_home.filePath(QStringLiteral("gate-") + name));
+    if (!gate.open(QIODevice::WriteOnly))
+        qWarning("FakeCodex.openGate: cannot create %s", qUtf8Printable(gate.fileName()));
 }
 
 bool FakeCodex::processGone(qint64 pid)

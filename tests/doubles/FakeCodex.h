@@ -23,6 +23,10 @@ public:
     QString toolPath() const;
     // One object per run: pid, argv, stdin, cwd, folderMode (hex), mode, helpers.
     QList<QJsonObject> runs() const;
+    // The runs and, for runs in the gate mode, their ends ({"done": pid}), in the order they happened.
+    QList<QJsonObject> log() const;
+    // Lets the gate-mode run whose request ends in the line `name` answer.
+    void openGate(const QString& name) const;
     // Gone, or a zombie nobody reaped yet (the container's init may not reap orphans).
     static bool processGone(qint64 pid);
 

@@ -2,13 +2,18 @@
 // ("exec -s read-only --skip-git-repo-check -C <dir> --output-last-message <file> -"). It reads the request from
 // standard input to its end, records the run and answers in a scripted mode. Set by the environment:
 //   FAKE_CODEX_RECORD=<file>   appends one JSON line per run: pid, argv, stdin, cwd, the mode of the -C folder
-//   FAKE_CODEX_MODE=<mode>     answer (default), stdout, empty, blank, fail, hang, fenced, prose, long, echo
+//   FAKE_CODEX_MODE=<mode>     answer (default), stdout, empty, blank, fail, hang, fenced, prose, long, echo,
+//                              huge, atlimit, overlimit, stray, linger, gate
 //   FAKE_CODEX_ANSWER=<text>   the text the answer mode writes (default "Fake answer.\n")
 // A request containing "[[fake-codex:<mode>]]" picks its mode itself, so one test can script several requests.
 // Modes: stdout prints the answer but writes no file; empty writes an empty file; blank writes white space only;
-// fail echoes the request and an error to stderr and exits 2; hang starts a helper in its own process group, records
-// both pids and sleeps; fenced writes a draft object inside a json code fence; prose writes a plain sentence; long
-// writes 5,000 characters; echo writes the request back.
+// fail echoes the request and an error to stderr and exits 2; hang starts a helper in its process group, records both
+// pids and sleeps; stray does the same with a second helper that leaves the group with setsid; linger starts those
+// two helpers, answers and exits;
+// gate records its start, waits for the file "gate-<last line of the request>" beside the record, records
+// {"done": pid} and echoes the request; fenced writes a draft object inside a json code fence; prose writes a plain
+// sentence; long writes 5,000 characters; echo writes the request back; huge leaves a 200 MB answer (sparse, so it
+// costs no disk); atlimit writes exactly 1 MiB of "x", overlimit one byte more.
 
 #include <QCoreApplication>
 #include <QDir>
@@ -48,6 +53,29 @@ void record(const QString& path, const QByteArray& input, const QString& mode, c
         file.write(QJsonDocument(line).toJson(QJsonDocument::Compact) + '\n');
 }
 
+// Its end, for tests that follow how many runs are alive at once.
+void recordDone(const QString& path)
+{
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Append))
+        file.write(QJsonDocument(QJsonObject { { QStringLiteral("done"), qint64(QCoreApplication::applicationPid()) } })
+                       .toJson(QJsonDocument::Compact)
+                   + '\n');
+}
+
+// A helper that sleeps for ten minutes: in the tool's process group, or escaped from it into a session of its own.
+qint64 startHelper(bool ownSession)
+{
+    const pid_t helper = ::fork();
+    if (helper == 0) {
+        if (ownSession)
+            ::setsid();
+        ::execlp("sleep", "sleep", "600", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    return helper;
+}
+
 bool writeAnswer(const QString& path, const QByteArray& text)
 {
     QFile file(path);
@@ -78,15 +106,27 @@ int main(int argc, char** argv)
     const QByteArray answer
         = qEnvironmentVariableIsSet("FAKE_CODEX_ANSWER") ? qgetenv("FAKE_CODEX_ANSWER") : QByteArray("Fake answer.\n");
 
-    if (mode == QLatin1String("hang")) {
-        const pid_t helper = ::fork();
-        if (helper == 0) {
-            ::execlp("sleep", "sleep", "600", static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        record(recordPath, input, mode, QJsonArray { qint64(helper) });
+    if (mode == QLatin1String("hang") || mode == QLatin1String("linger") || mode == QLatin1String("stray")) {
+        QJsonArray helpers { startHelper(false) };
+        if (mode != QLatin1String("hang"))
+            helpers << startHelper(true);
+        record(recordPath, input, mode, helpers);
+        if (mode == QLatin1String("linger"))
+            return writeAnswer(answerFile, answer) ? 0 : 3;
         for (;;)
             ::pause();
+    }
+    if (mode == QLatin1String("gate")) {
+        // Opened by a file named after the request's last line, in the folder of the record.
+        record(recordPath, input, mode, {});
+        const QString gate = QFileInfo(recordPath)
+                                 .dir()
+                                 .filePath(QStringLiteral("gate-")
+                                           + QString::fromUtf8(input).section(QLatin1Char('\n'), -1).trimmed());
+        while (!QFileInfo::exists(gate))
+            ::usleep(20000);
+        recordDone(recordPath);
+        return writeAnswer(answerFile, input) ? 0 : 3;
     }
     record(recordPath, input, mode, {});
 
@@ -115,6 +155,14 @@ int main(int argc, char** argv)
         text = QByteArray(5000, 'x');
     else if (mode == QLatin1String("echo"))
         text = input;
+    if (mode == QLatin1String("huge")) {
+        QFile file(answerFile);
+        return file.open(QIODevice::WriteOnly) && file.resize(qint64(200) * 1024 * 1024) ? 0 : 3;
+    }
+    if (mode == QLatin1String("atlimit"))
+        text = QByteArray(1024 * 1024, 'x');
+    else if (mode == QLatin1String("overlimit"))
+        text = QByteArray(1024 * 1024 + 1, 'x');
     if (!writeAnswer(answerFile, text))
         return 3;
     return 0;

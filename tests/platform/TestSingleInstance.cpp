@@ -275,8 +275,10 @@ void TestSingleInstance::answersTheLongestQuestion()
     QTemporaryDir dir;
     SingleInstance primary(socketIn(dir));
     QCOMPARE(primary.claim({}), SingleInstance::Role::Primary);
-    primary.setAskHandler(
-        [](const QString& question, SingleInstance::AskReply reply) { reply(QString::number(question.size())); });
+    primary.setAskHandler([](const QString& question, SingleInstance::AskReply reply) {
+        reply(QString::number(question.size()));
+        return SingleInstance::AskerGone();
+    });
     // The largest question the asking side lets through, header included, is read whole.
     const QByteArray question(64 * 1024, 'q');
     const auto raw

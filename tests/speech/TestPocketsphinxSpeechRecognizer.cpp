@@ -2,12 +2,26 @@
 
 #include "SpokenAudio.h"
 #include "TestRegistry.h"
+#include "doubles/FakeCodex.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
+
+// A folder that holds the files the recogniser looks for, without a usable model in them.
+QString fakeModelFolder(const QTemporaryDir& dir)
+{
+    const QString folder = dir.filePath(QStringLiteral("model"));
+    QDir().mkpath(folder + QStringLiteral("/en-us"));
+    for (const char* name : { "en-us/mdef", "en-us.lm.bin", "cmudict-en-us.dict" }) {
+        QFile file(folder + QLatin1Char('/') + QLatin1String(name));
+        if (!file.open(QIODevice::WriteOnly))
+            return {};
+    }
+    return folder;
+}
 
 bool ffmpeg(const QStringList& arguments)
 {
@@ -28,8 +42,54 @@ class TestPocketsphinxSpeechRecognizer final : public QObject
 private slots:
     void init()
     {
+        // The ffmpeg child's own tests need no model: the conversion comes before the decoder is loaded.
+        if (QByteArray(QTest::currentTestFunction()).startsWith("ffmpeg"))
+            return;
         if (PocketsphinxSpeechRecognizer().installedLocales().isEmpty())
             QSKIP("The pocketsphinx US English model is not installed (package pocketsphinx-en-us).");
+    }
+
+    void ffmpegMissingIsNamed()
+    {
+        QTemporaryDir dir;
+        const QString model = fakeModelFolder(dir);
+        std::atomic<bool> cancelled { false };
+        const Result<QString> text = PocketsphinxSpeechRecognizer(model, QStringLiteral("pavonet-no-such-ffmpeg"))
+                                         .recognize(dir.filePath(QStringLiteral("any.m4a")),
+                                                    PocketsphinxSpeechRecognizer::englishLocale, cancelled, {});
+        QCOMPARE(text.error(), QStringLiteral("Converting the audio failed: ffmpeg is not installed."));
+    }
+
+    void ffmpegDiesWithTheApplicationAndItsAudioIsRemovedAtTheNextStart()
+    {
+        QTemporaryDir dir;
+        const QString pidFile = dir.filePath(QStringLiteral("ffmpeg.pid"));
+        QProcess host;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("FAKE_FFMPEG_PID"), pidFile);
+        host.setProcessEnvironment(env);
+        host.start(QStringLiteral(PAVONET_BINARY_DIR "/tests/child_host"),
+                   { QStringLiteral("convert"), fakeModelFolder(dir),
+                     QStringLiteral(PAVONET_SOURCE_DIR "/tests/doubles/fake_ffmpeg"),
+                     dir.filePath(QStringLiteral("call.m4a")) });
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(pidFile), 20000);
+        QFile file(pidFile);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QList<QByteArray> fields = file.readAll().trimmed().split(' ');
+        QCOMPARE(fields.size(), 2);
+        const qint64 pid = fields[0].toLongLong();
+        const QString scratch = QFileInfo(QString::fromLocal8Bit(fields[1])).path();
+        QVERIFY(QFileInfo::exists(scratch));
+
+        // Killed outright: nothing of the application runs any more, so only the kernel can end its ffmpeg, which
+        // ignores SIGTERM.
+        host.kill();
+        QVERIFY(host.waitForFinished(10000));
+        QTRY_VERIFY_WITH_TIMEOUT(FakeCodex::processGone(pid), 10000);
+
+        QVERIFY(QFileInfo::exists(scratch));
+        PocketsphinxSpeechRecognizer::removeStaleFolders();
+        QVERIFY(!QFileInfo::exists(scratch));
     }
 
     void spokenSentenceComesBackAsItsWords_data()
