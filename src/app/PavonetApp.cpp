@@ -55,7 +55,6 @@
 #include "web/WebSync.h"
 
 #include <QApplication>
-#include <QDBusConnection>
 #include <QUrl>
 
 namespace {
@@ -258,7 +257,7 @@ void PavonetApp::start()
     QApplication::setQuitOnLastWindowClosed(
         AppDelegate::applicationShouldTerminateAfterLastWindowClosed(trayAvailable));
     connect(qApp, &QCoreApplication::aboutToQuit, m_delegate.get(), &AppDelegate::applicationWillTerminate);
-    m_intents->registerOn(QDBusConnection::sessionBus(), QStringLiteral(PAVONET_APP_ID));
+    m_intents->start(QStringLiteral(PAVONET_APP_ID));
 
     const MainWindowStores stores = mainWindowStores();
     auto* content = new ContentView(

@@ -3,12 +3,14 @@
 #include "AI/AskJexIntent.h"
 #include "TestRegistry.h"
 #include "doubles/FakeCodex.h"
+#include "platform/SingleInstance.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QJsonObject>
+#include <QProcess>
 #include <QtTest>
 
 namespace {
@@ -39,7 +41,8 @@ private slots:
     void initTestCase()
     {
         m_intents = new PavonetIntents(this);
-        QVERIFY(m_intents->registerOn(QDBusConnection::sessionBus(), service));
+        // Checked often, so that a stalled connection is replaced within the test's waits.
+        QVERIFY(m_intents->start(service, 300, 10000));
     }
 
     void askReturnsTheAnswerOfTheTrimmedQuestion()
@@ -68,7 +71,45 @@ private slots:
         QVERIFY(reply.error().message().startsWith(u"The on-device model isn't available"_s));
     }
 
+    void questionOverTheSocketLimitIsRefused()
+    {
+        FakeCodex codex;
+        const QDBusPendingReply<QString> reply = call(QString(SingleInstance::maxQuestionBytes + 1, u'q'));
+        QVERIFY(reply.isError());
+        QCOMPARE(reply.error().message(), u"Asking Pavonet failed: the question is longer than 65536 bytes."_s);
+        QVERIFY(codex.runs().isEmpty());
+    }
+
+    void askStillAnswersAfterAHugeMessage()
+    {
+        FakeCodex codex;
+        codex.setMode(u"echo"_s);
+        // 120 MB to a method that does not exist: Qt's reading of the connection that gets it stalls for good.
+        QProcess flood;
+        QSignalSpy flooded(&flood, &QProcess::finished);
+        flood.start(QCoreApplication::applicationDirPath() + u"/dbus_flood"_s,
+                    { u"120"_s, service, QLatin1String(PavonetIntents::objectPath),
+                      QLatin1String(PavonetIntents::interfaceName), u"NoSuchMethod"_s });
+        QVERIFY(flooded.wait(120000));
+        QTRY_VERIFY_WITH_TIMEOUT(askAnswers(u"Still there?"_s), 60000);
+    }
+
 private:
+    // One question with a short wait, so that QTRY can ask again while a stalled connection is being replaced.
+    bool askAnswers(const QString& question)
+    {
+        QDBusConnection caller = QDBusConnection::connectToBus(QDBusConnection::SessionBus, u"caller"_s);
+        QDBusMessage message = QDBusMessage::createMethodCall(service, QLatin1String(PavonetIntents::objectPath),
+                                                              QLatin1String(PavonetIntents::interfaceName), u"Ask"_s);
+        message << question;
+        QDBusPendingReply<QString> reply = caller.asyncCall(message, 5000);
+        QDBusPendingCallWatcher watcher(reply);
+        QSignalSpy done(&watcher, &QDBusPendingCallWatcher::finished);
+        if (!reply.isFinished() && !done.wait(10000))
+            return false;
+        return !reply.isError() && reply.value().endsWith(question);
+    }
+
     PavonetIntents* m_intents = nullptr;
 };
 
