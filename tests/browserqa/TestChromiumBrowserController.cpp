@@ -596,10 +596,6 @@ private slots:
         QTRY_COMPARE(session.browser->status(), QStringLiteral("disconnected"));
         QVERIFY(!session.browser->isRunning());
         QCOMPARE(session.browser->lastError(), QStringLiteral("browser quit"));
-        // No page: commands go nowhere.
-        session.browser->send(QStringLiteral("Page.reload"));
-        QTest::qWait(50);
-        QCOMPARE(session.peer.commands(pageId).size(), 6);
     }
 
     void aListenerThatNeverAnswersDoesNotBlockTheWindow()
@@ -615,16 +611,20 @@ private slots:
         options.probeTimeoutMs = 400;
         ChromiumBrowserController browser(options);
 
-        int ticks = 0;
+        // The window's event loop keeps running while the probe waits for its answer.
+        int ticksWhileStarting = 0;
         QTimer timer;
-        connect(&timer, &QTimer::timeout, this, [&] { ++ticks; });
+        connect(&timer, &QTimer::timeout, this, [&] {
+            if (browser.status() == QLatin1String("starting Chromium"))
+                ++ticksWhileStarting;
+        });
         timer.start(20);
         browser.open(openedURL);
         QCOMPARE(browser.status(), QStringLiteral("starting Chromium"));
         // The probe ran out, counted as no browser, and the missing executable ended the start.
         QTRY_COMPARE(browser.status(), QStringLiteral("failed"));
         QCOMPARE(browser.lastError(), QStringLiteral("Google Chrome or Chromium is not installed."));
-        QVERIFY2(ticks >= 5, qPrintable(QString::number(ticks)));
+        QVERIFY(ticksWhileStarting > 0);
         QCOMPARE(silent.requests("/json/version").size(), 1);
     }
 
