@@ -56,3 +56,26 @@ QList<DevBrowserSessionRow> DevQueries::fetchDevBrowserSessions(const QString& p
                                           row.text(5), row.text(6), row.text(7), row.text(8), row.text(9) };
         });
 }
+
+Result<void> DevQueries::upsertDevBrowserSession(const DevBrowserSessionWrite& session)
+{
+    if (!m_db.tableExists(QStringLiteral("dev_browser_session")))
+        return {};
+    const QString now = m_db.isoNow();
+    if (!m_db.run(QStringLiteral("INSERT INTO dev_browser_session(id, project_id, title, url, engine, status, "
+                                 "last_capture_path, last_error, created_at, updated_at)\n"
+                                 "VALUES(?,?,?,?,?,?,?,?,?,?)\n"
+                                 "ON CONFLICT(id) DO UPDATE SET\n"
+                                 "  title=excluded.title,\n"
+                                 "  url=excluded.url,\n"
+                                 "  engine=excluded.engine,\n"
+                                 "  status=excluded.status,\n"
+                                 "  last_capture_path=CASE WHEN excluded.last_capture_path='' "
+                                 "THEN dev_browser_session.last_capture_path ELSE excluded.last_capture_path END,\n"
+                                 "  last_error=excluded.last_error,\n"
+                                 "  updated_at=excluded.updated_at;"),
+                  { QStringLiteral("browser:") + session.projectId, session.projectId, session.title, session.url,
+                    session.engine, session.status, session.lastCapturePath, session.lastError, now, now }))
+        return m_db.failure(QStringLiteral("Saving the browser session"));
+    return {};
+}

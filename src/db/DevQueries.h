@@ -26,6 +26,9 @@ public:
     Result<void> seedDevSRS(const OpsProjectRow& project);
     // The project's sessions, most recently updated first.
     QList<DevBrowserSessionRow> fetchDevBrowserSessions(const QString& projectId, int limit);
+    // Writes the project's one session row, created and updated now. An existing row keeps its project and creation
+    // time, and its capture path when the new one is empty. A missing table skips the write.
+    Result<void> upsertDevBrowserSession(const DevBrowserSessionWrite& session);
 
 private:
     LocalDB& m_db;

@@ -35,3 +35,15 @@ struct DevBrowserSessionRow
 
     bool operator==(const DevBrowserSessionRow&) const = default;
 };
+
+// What the browser QA tab records of a project's session; the row's id is "browser:" and the project id.
+struct DevBrowserSessionWrite
+{
+    QString projectId;
+    QString title;
+    QString url;
+    QString engine;
+    QString status;
+    QString lastCapturePath; // empty keeps the path stored before
+    QString lastError;
+};

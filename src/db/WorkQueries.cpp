@@ -279,6 +279,40 @@ std::optional<WorkMessageRecord> WorkQueries::insertWorkMessage(const QString& m
     return m_db.selectOne(messageColumns + QStringLiteral("WHERE id=?;"), { id }, readMessage);
 }
 
+Result<QString> WorkQueries::insertWorkItem(const NewWorkItem& item)
+{
+    const QString action = QStringLiteral("Creating the work item");
+    if (!m_db.tableExists(QStringLiteral("work_item")))
+        return Failure { action + QStringLiteral(" failed: the work_item table is missing") };
+    const QString id = QStringLiteral("item:swift:") + QUuid::createUuid().toString(QUuid::WithoutBraces).toLower();
+    const QString now = m_db.isoNow();
+    if (!m_db.run(QStringLiteral("INSERT INTO work_item(id, context_id, module, kind, title, status, priority, owner, "
+                                 "session_id, source, summary, due_at, metadata_json, created_at, updated_at) "
+                                 "VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?);"),
+                  { id, item.contextId, item.module, item.kind, item.title, item.status, item.priority, item.owner,
+                    item.sessionId, item.source, item.summary, item.dueAt, item.metadataJson, now, now }))
+        return m_db.failure(action);
+    touchWorkContext(item.contextId, now).logIfFailed("WorkQueries.insertWorkItem");
+    return id;
+}
+
+Result<QString> WorkQueries::insertWorkEvidence(const NewWorkEvidence& evidence)
+{
+    const QString action = QStringLiteral("Saving the evidence");
+    if (!m_db.tableExists(QStringLiteral("work_evidence")))
+        return Failure { action + QStringLiteral(" failed: the work_evidence table is missing") };
+    const QString id = QStringLiteral("ev:swift:") + QUuid::createUuid().toString(QUuid::WithoutBraces).toLower();
+    const QString now = m_db.isoNow();
+    if (!m_db.run(QStringLiteral("INSERT INTO work_evidence(id, context_id, module, item_id, session_id, kind, title, "
+                                 "source, uri, summary, metadata_json, created_at) "
+                                 "VALUES(?,?,?,?,?,?,?,?,?,?,?,?);"),
+                  { id, evidence.contextId, evidence.module, evidence.itemId, evidence.sessionId, evidence.kind,
+                    evidence.title, evidence.source, evidence.uri, evidence.summary, evidence.metadataJson, now }))
+        return m_db.failure(action);
+    touchWorkContext(evidence.contextId, now).logIfFailed("WorkQueries.insertWorkEvidence");
+    return id;
+}
+
 bool WorkQueries::updateWorkItemStatus(const QString& id, const QString& status)
 {
     if (!m_db.tableExists(QStringLiteral("work_item")))

@@ -55,6 +55,10 @@ public:
     std::optional<WorkMessageRecord> insertWorkMessage(const QString& module, const std::optional<QString>& contextId,
                                                        const QString& speaker, const QString& role, const QString& kind,
                                                        const QString& body);
+    // Adds the item, stamps its context and gives the new item's id. A missing table fails like the insert.
+    Result<QString> insertWorkItem(const NewWorkItem& item);
+    // Adds the evidence, stamps its context and gives the new row's id. A missing table fails like the insert.
+    Result<QString> insertWorkEvidence(const NewWorkEvidence& evidence);
     // Stores the trimmed status and stamps the owning context; true only when a row changed.
     bool updateWorkItemStatus(const QString& id, const QString& status);
     // The same; the entry counts as verified now exactly while its status is "approved".

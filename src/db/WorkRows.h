@@ -164,3 +164,35 @@ struct WorkAgentRegistration
     QString currentTask;
     std::optional<QString> sessionId;
 };
+
+// A work item to add; its id ("item:swift:" and a new lower-case UUID) and times are made when it is written.
+struct NewWorkItem
+{
+    std::optional<QString> contextId;
+    QString module;
+    QString kind;
+    QString title;
+    QString status;
+    QString priority;
+    QString owner;
+    std::optional<QString> sessionId;
+    QString source;
+    QString summary;
+    QString dueAt;
+    QString metadataJson = QStringLiteral("{}");
+};
+
+// A piece of evidence to add; its id ("ev:swift:" and a new lower-case UUID) and time are made when it is written.
+struct NewWorkEvidence
+{
+    std::optional<QString> contextId;
+    QString module;
+    std::optional<QString> itemId;
+    std::optional<QString> sessionId;
+    QString kind;
+    QString title;
+    QString source;
+    QString uri;
+    QString summary;
+    QString metadataJson = QStringLiteral("{}");
+};

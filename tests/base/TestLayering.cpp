@@ -203,12 +203,18 @@ GuiHeaders installedGuiHeaders(const QString& qtHeaders)
     return gui;
 }
 
+// QtGui's image files need no display and work under a QCoreApplication: browser QA decodes its screencast
+// frames and writes its screenshots with them in pavonet_core.
+const QSet<QString> displayFreeGuiHeaders = { u"QImage"_s, u"QImageReader"_s, u"QImageWriter"_s };
+
 // Every include in a pavonet_core file of a Qt GUI or widget header, or of one of our pavonet_gui files.
 QList<Violation> coreGuiViolations(const QList<Include>& includes, const TargetFiles& targets, const GuiHeaders& gui)
 {
     QList<Violation> violations;
     for (const Include& include : includes) {
         if (!targets.core.contains(include.file))
+            continue;
+        if (include.angled && displayFreeGuiHeaders.contains(include.path))
             continue;
         if (include.angled
             && (gui.modules.contains(include.path.section(u'/', 0, 0)) || gui.headers.contains(include.path)))
@@ -336,6 +342,10 @@ private slots:
         QTest::newRow("core includes a GUI header by module path")
             << u"src/db/Store.cpp"_s << u"#include <QtGui/qimage.h>\n#include <QtGui>\n#include <QPainter>\n"_s
             << QStringList { u"src/db/Store.cpp:1"_s, u"src/db/Store.cpp:2"_s, u"src/db/Store.cpp:3"_s };
+        QTest::newRow("core decodes and writes images but paints nothing")
+            << u"src/web/Sync.h"_s
+            << u"#pragma once\n#include <QImage>\n#include <QImageReader>\n#include <QImageWriter>\n#include <QPixmap>\n"_s
+            << QStringList { u"src/web/Sync.h:5"_s };
         QTest::newRow("core includes a file of pavonet_gui")
             << u"src/inbox/InboxController.h"_s << u"#pragma once\n#include \"inbox/thread/ThreadPane.h\"\n"_s
             << QStringList { u"src/inbox/InboxController.h:2"_s };

@@ -1,0 +1,134 @@
+#include "browserqa/BrowserTabActions.h"
+
+#include "browserqa/ChromiumBrowserController.h"
+#include "db/DevQueries.h"
+#include "db/DevRows.h"
+#include "db/WorkQueries.h"
+#include "db/WorkRows.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace {
+const QString devModule = QStringLiteral("dev");
+const QString cdpEngine = QStringLiteral("chrome-cdp");
+const QString fallbackEngine = QStringLiteral("playwright-chrome");
+const QString bareScheme = QStringLiteral("https://");
+} // namespace
+
+BrowserTabActions::BrowserTabActions(LocalDB& db, ChromiumBrowserController& browser)
+    : m_db(db)
+    , m_browser(browser)
+{
+}
+
+QString BrowserTabActions::chromiumStatusLabel() const
+{
+    if (m_browser.isRunning())
+        return QStringLiteral("live");
+    // No embedded Chromium runtime is bundled on Linux, so there is no "cef ready".
+    return m_browser.chromePath() ? QStringLiteral("chrome ready") : QStringLiteral("missing chrome");
+}
+
+QString BrowserTabActions::displayURL(const QString& currentURL, const QString& browserURL)
+{
+    const QString current = currentURL.trimmed();
+    if (!current.isEmpty() && current != QLatin1String("about:blank"))
+        return current;
+    const QString typed = browserURL.trimmed();
+    if (!typed.isEmpty() && typed != bareScheme)
+        return typed;
+    return QStringLiteral("not opened");
+}
+
+std::optional<QString> BrowserTabActions::scanArgument(const QString& projectSlug, const QString& browserURL)
+{
+    const QString url = browserURL.trimmed();
+    if (url.isEmpty() || url == bareScheme)
+        return std::nullopt;
+    const QJsonObject argument { { QStringLiteral("project_slug"), projectSlug },
+                                 { QStringLiteral("url"), url },
+                                 { QStringLiteral("wait_ms"), 5000 } };
+    return QString::fromUtf8(BrowserEvidence::jsonWithEscapedSlashes(QJsonDocument(argument), false));
+}
+
+Result<void> BrowserTabActions::writeSession(const BrowserQaProject& project, const QString& title, const QString& url,
+                                             const QString& engine, const QString& status, const QString& capturePath)
+{
+    return DevQueries(m_db).upsertDevBrowserSession(
+        { project.id, title, url, engine, status, capturePath, m_browser.lastError() });
+}
+
+Result<void> BrowserTabActions::saveBrowserSession(const BrowserQaProject& project, const QString& browserURL)
+{
+    const bool running = m_browser.isRunning();
+    return writeSession(project, QStringLiteral("Browser QA"), ChromiumBrowserController::normalizedURL(browserURL),
+                        running ? cdpEngine : fallbackEngine, running ? QStringLiteral("live") : chromiumStatusLabel(),
+                        QString());
+}
+
+BrowserCaptureResult BrowserTabActions::captureEvidence(const BrowserQaProject& project, const QString& browserURL,
+                                                        const QString& note)
+{
+    const QString url = ChromiumBrowserController::normalizedURL(browserURL);
+    BrowserCaptureResult result { m_browser.saveEvidence(project.slug, url, note.trimmed()), QString() };
+    if (!result.package)
+        return result;
+    result.sessionError
+        = writeSession(project, m_browser.title(), url, cdpEngine, QStringLiteral("captured"), result.package->jsonPath)
+              .error();
+    return result;
+}
+
+Result<BrowserBugFiled> BrowserTabActions::submitBrowserBug(const BrowserQaProject& project,
+                                                            const BrowserBugReport& report)
+{
+    const QString url = ChromiumBrowserController::normalizedURL(report.browserURL);
+    const QString note = report.note.trimmed();
+    const QString title = report.title.trimmed();
+    const QString owner = report.owner.trimmed().isEmpty() ? QStringLiteral("unassigned") : report.owner.trimmed();
+
+    const std::optional<BrowserEvidencePackage> capture = m_browser.saveEvidence(project.slug, url, note);
+    BrowserBugFiled filed { QString(), capture ? capture->jsonPath : QString(), {} };
+    // Counted after the capture, as the record has them.
+    const QString consoleCount = QString::number(m_browser.consoleEvents().size());
+    const QString networkCount = QString::number(m_browser.networkEvents().size());
+    const QString summary
+        = QStringList { QStringLiteral("Manual Browser bug report."),
+                        QStringLiteral("URL: ") + displayURL(m_browser.currentURL(), report.browserURL),
+                        QStringLiteral("Console warnings/errors: ") + consoleCount,
+                        QStringLiteral("Network failures/errors: ") + networkCount,
+                        QString(),
+                        note.isEmpty() ? QStringLiteral("No note supplied.") : note }
+              .join(QLatin1Char('\n'));
+
+    const Result<void> session = writeSession(
+        project, m_browser.title(), url, m_browser.isRunning() ? cdpEngine : fallbackEngine,
+        filed.capturePath.isEmpty() ? QStringLiteral("reported") : QStringLiteral("captured"), filed.capturePath);
+    if (!session.ok())
+        filed.warnings << session.error();
+
+    const Result<QString> item = WorkQueries(m_db).insertWorkItem(
+        { project.workContextId, devModule, QStringLiteral("bug"), title, QStringLiteral("open"), report.severity,
+          owner, std::nullopt, QStringLiteral("browser-manual"), summary, QString() });
+
+    // Tied to the item by the id just written; without an item the evidence still records the capture.
+    const Result<QString> evidence = WorkQueries(m_db).insertWorkEvidence(
+        { project.workContextId, devModule, item.ok() ? std::optional<QString>(*item) : std::nullopt, std::nullopt,
+          QStringLiteral("browser-capture"), QStringLiteral("Browser evidence for ") + title,
+          QStringLiteral("chromium"), filed.capturePath.isEmpty() ? url : filed.capturePath,
+          QStringList { QStringLiteral("URL: ") + url, QStringLiteral("Console warnings/errors: ") + consoleCount,
+                        QStringLiteral("Network failures/errors: ") + networkCount }
+              .join(QLatin1Char('\n')) });
+    if (!evidence.ok())
+        filed.warnings << evidence.error();
+
+    if (!item.ok()) {
+        qWarning().noquote() << "BrowserTabActions.submitBrowserBug:" << item.error();
+        return Failure { item.error() };
+    }
+    filed.workItemId = *item;
+    for (const QString& warning : std::as_const(filed.warnings))
+        qWarning().noquote() << "BrowserTabActions.submitBrowserBug:" << warning;
+    return filed;
+}

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "base/Result.h"
+#include "browserqa/BrowserEvidence.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+class ChromiumBrowserController;
+class LocalDB;
+
+// The selected project of the developer workspace, as the Browser tab's actions need it.
+struct BrowserQaProject
+{
+    QString id;
+    QString slug;
+    std::optional<QString> workContextId; // the project's dev work context, when it has one
+};
+
+// What the bug sheet holds when "Create Bug Task" is pressed.
+struct BrowserBugReport
+{
+    QString browserURL; // the URL field as typed
+    QString note;
+    QString title;
+    QString severity; // "high", "medium" or "low", written as it is
+    QString owner;
+};
+
+// A filed bug.
+struct BrowserBugFiled
+{
+    QString workItemId;
+    QString capturePath; // "evidence.json" (or the picture) of the capture; empty when the capture failed
+    // Writes besides the work item that did not happen (the session or evidence row), one line each.
+    QStringList warnings;
+};
+
+// A capture taken from the Browser tab.
+struct BrowserCaptureResult
+{
+    std::optional<BrowserEvidencePackage> package; // none: the capture failed; the controller's lastError says why
+    QString sessionError; // why the session row was not written; empty when it was
+};
+
+// What the Browser tab's buttons write: the project's one browser session row, a capture with its row, and a filed
+// bug (capture, session, work item, evidence). Runs on the GUI thread over the application's connection; each call
+// writes synchronously and reports what it could not write.
+class BrowserTabActions final
+{
+public:
+    BrowserTabActions(LocalDB& db, ChromiumBrowserController& browser);
+
+    // The readiness word of the status badge and of a saved session: "live" while the browser runs, "chrome ready"
+    // when one is installed, else "missing chrome".
+    QString chromiumStatusLabel() const;
+    // The address the tab shows: the page's own unless it is empty or about:blank, else the typed one unless it is
+    // empty or a bare "https://", else "not opened".
+    static QString displayURL(const QString& currentURL, const QString& browserURL);
+    // The one argument of the automated scan as compact JSON ("project_slug", "url" as typed, "wait_ms" 5000, every
+    // "/" written "\/"); none when the typed address is blank or a bare "https://". Quote it for the shell.
+    static std::optional<QString> scanArgument(const QString& projectSlug, const QString& browserURL);
+
+    // Save Session (also the first step of Open and Automated Scan): the row with the normalised typed address,
+    // "Browser QA", and the engine and status of the browser's state. The stored capture path is kept.
+    Result<void> saveBrowserSession(const BrowserQaProject& project, const QString& browserURL);
+    // Capture: an evidence folder with the note (trimmed), then the row "captured" with its path.
+    BrowserCaptureResult captureEvidence(const BrowserQaProject& project, const QString& browserURL,
+                                         const QString& note);
+    // Create Bug Task: a capture, the session row ("captured", or "reported" without a capture), a work item of kind
+    // "bug" and its evidence row tied to it by id. Fails, and the sheet should stay open with its text, when the work
+    // item is not written.
+    Result<BrowserBugFiled> submitBrowserBug(const BrowserQaProject& project, const BrowserBugReport& report);
+
+private:
+    Result<void> writeSession(const BrowserQaProject& project, const QString& title, const QString& url,
+                              const QString& engine, const QString& status, const QString& capturePath);
+
+    LocalDB& m_db;
+    ChromiumBrowserController& m_browser;
+};

@@ -1,0 +1,202 @@
+#pragma once
+
+#include "browserqa/BrowserEvents.h"
+#include "browserqa/BrowserEvidence.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QImage>
+#include <QJsonObject>
+#include <QList>
+#include <QNetworkAccessManager>
+#include <QObject>
+#include <QPointF>
+#include <QPointer>
+#include <QSizeF>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+class DevToolsSocket;
+class QProcess;
+class QUrl;
+
+// The browser QA tool's remote control of one page of a local Chromium (or Google Chrome) over the DevTools
+// protocol. open() launches a browser with a profile of its own, or reuses one that already answers on the debugging
+// port, waits for its HTTP endpoint, asks it for a page showing the address, connects the page's WebSocket and starts
+// a JPEG screencast. What arrives on the socket becomes the published state: the latest frame, the title, the page's
+// address, and the newest console and network problems. clickBrowser() forwards a click in the live view;
+// saveEvidence() writes a capture folder.
+//
+// Everything runs on the GUI thread and nothing blocks it: each readiness probe is an asynchronous request that gives
+// up after about a second. Commands are fire-and-forget; replies are handled by their shape, never awaited.
+//
+// Teardown: the controller closes its page socket and asks the browser it launched to end; a browser it merely reused
+// keeps running, with all its pages.
+class ChromiumBrowserController final : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QImage frameImage READ frameImage NOTIFY frameImageChanged)
+    Q_PROPERTY(QString status READ status NOTIFY statusChanged)
+    Q_PROPERTY(QString title READ title NOTIFY titleChanged)
+    Q_PROPERTY(QString currentURL READ currentURL NOTIFY currentURLChanged)
+    Q_PROPERTY(QString lastError READ lastError NOTIFY lastErrorChanged)
+    Q_PROPERTY(bool isRunning READ isRunning NOTIFY isRunningChanged)
+    Q_PROPERTY(bool isConnecting READ isConnecting NOTIFY isConnectingChanged)
+    Q_PROPERTY(QSizeF viewportSize READ viewportSize NOTIFY viewportSizeChanged)
+
+public:
+    static constexpr int defaultPort = 9335;
+    // Set to a browser executable, it is the only one looked for (tests point it at a double or a chosen build).
+    static inline const char* executableVariable = "PAVONET_CHROMIUM";
+
+    struct Options
+    {
+        int port = defaultPort;
+        // Looked for in this order; the first executable file launches.
+        QStringList executables = defaultExecutables();
+        // Added to the launch command line before the start page: tests and the benchmark run headless.
+        QStringList extraArguments;
+        // The application's data folder, which holds the profile and the evidence; empty for the usual one.
+        QString dataFolder;
+        int readinessTimeoutMs = 6000;
+        int pollIntervalMs = 250;
+        int probeTimeoutMs = 1000;
+        int pageTimeoutMs = 60000;
+        // Local now, for the capture folder names; empty for the system clock.
+        std::function<QDateTime()> clock;
+    };
+
+    // $PAVONET_CHROMIUM when set; otherwise Debian's Chromium, then Google Chrome, then other usual places.
+    static QStringList defaultExecutables();
+    // The address the user typed as the browser opens it: trimmed; empty or a bare "https://" gives the hosted web
+    // workspace; an address with "://" anywhere stays as it is; anything else gets "https://" in front.
+    static QString normalizedURL(const QString& text);
+
+    explicit ChromiumBrowserController(QObject* parent = nullptr);
+    explicit ChromiumBrowserController(Options options, QObject* parent = nullptr);
+    ~ChromiumBrowserController() override;
+
+    // ---- Published state ------------------------------------------------------------------------------------------
+
+    // The latest screencast frame; null until the first one arrives.
+    const QImage& frameImage() const { return m_frameImage; }
+    // "not started", "starting Chromium", "connected", "loaded", "failed" or "disconnected".
+    const QString& status() const { return m_status; }
+    const QString& title() const { return m_title; }
+    const QString& currentURL() const { return m_currentURL; }
+    // Why the latest start, the page socket or a capture failed; empty when nothing did.
+    const QString& lastError() const { return m_lastError; }
+    // From a successful start until a start fails or the page socket fails.
+    bool isRunning() const { return m_isRunning; }
+    // While a start is under way.
+    bool isConnecting() const { return m_isConnecting; }
+    // The page size the session emulates, in the page's pixels; frames report it.
+    QSizeF viewportSize() const { return m_viewportSize; }
+    // Console errors, warnings and assertions of the current page, newest first, at most 60.
+    const QList<BrowserConsoleEvent>& consoleEvents() const { return m_consoleEvents; }
+    // Failed requests and answers of HTTP 400 or more of the current page, newest first, at most 60.
+    const QList<BrowserNetworkEvent>& networkEvents() const { return m_networkEvents; }
+
+    // Screencast frames that arrived since the controller was made, shown or not (the benchmark compares them with
+    // the frames shown).
+    qint64 framesReceived() const { return m_framesReceived; }
+
+    // The executable a launch would use, looked for afresh on every call (a few file checks); none when no browser is
+    // installed.
+    std::optional<QString> chromePath() const;
+
+    // ---- Operations -----------------------------------------------------------------------------------------------
+
+    // Opens the address (normalised) in a new page: empties the page's problem lists and starts a session, at once.
+    // A start already under way is not cancelled; the page that connects last is the one driven.
+    void open(const QString& url);
+    // One command on the page socket, with the next id; "params" is left out when empty. Nothing without a page.
+    void send(const QString& method, const QJsonObject& params = {});
+    // A click at `point` of a view of `viewSize` that draws the frame aspect-fit and centred: mapped to the page and
+    // sent as a left press and release. Points beside the page, and views of 1 pixel or less, send nothing.
+    void clickBrowser(QPointF point, QSizeF viewSize);
+    // Writes a capture folder for the project: the latest frame as "chromium-screenshot.png" and "evidence.json"
+    // with the page's state, the requested address and the note. None when no folder could be created, or when
+    // neither file could be written; lastError then says why.
+    std::optional<BrowserEvidencePackage> saveEvidence(const QString& projectSlug, const QString& url,
+                                                       const QString& note);
+
+signals:
+    void frameImageChanged();
+    void statusChanged();
+    void titleChanged();
+    void currentURLChanged();
+    void lastErrorChanged();
+    void isRunningChanged();
+    void isConnectingChanged();
+    void viewportSizeChanged();
+    void consoleEventsChanged();
+    void networkEventsChanged();
+
+private:
+    struct Start;
+
+    // The session (ChromiumBrowserController.cpp).
+    QString dataFolder() const;
+    QString endpoint(const QString& path) const;
+    void launchIfNeeded(Start* start);
+    void launch(Start* start);
+    void pollUntilReady(Start* start);
+    void pollOnce(Start* start);
+    void probe(Start* start, std::function<void(bool answered)> done);
+    void createPage(Start* start);
+    void takeListedPage(Start* start);
+    void succeed(Start* start, const QUrl& pageSocket);
+    void fail(Start* start, const QString& message);
+    void connectTo(const QUrl& pageSocket);
+    void sendToEndpoint(const QUrl& socketUrl, const QString& method, const QJsonObject& params);
+    void pageSocketFailed(DevToolsSocket* socket, const QString& reason);
+    void endLaunchedBrowser();
+
+    // What arrives on the page socket (ChromiumBrowserControllerEvents.cpp).
+    void handleMessage(const QString& text);
+    void handleFrame(const QJsonObject& params);
+    void requestTitle();
+    void recordConsole(const QJsonObject& params);
+    void recordLogEntry(const QJsonObject& params);
+    void recordRequestURL(const QJsonObject& params);
+    void recordNetworkFailure(const QJsonObject& params);
+    void recordHTTPResponse(const QJsonObject& params);
+    void appendConsole(BrowserConsoleEvent event);
+    void appendNetwork(BrowserNetworkEvent event);
+
+    void setStatus(const QString& status);
+    void setTitle(const QString& title);
+    void setCurrentURL(const QString& url);
+    void setLastError(const QString& error);
+    void setRunning(bool running);
+    void setConnecting(bool connecting);
+    void setViewportSize(QSizeF size);
+
+    Options m_options;
+    QNetworkAccessManager m_network;
+
+    QImage m_frameImage;
+    QString m_status = QStringLiteral("not started");
+    QString m_title = QStringLiteral("Chromium");
+    QString m_currentURL = QStringLiteral("about:blank");
+    QString m_lastError;
+    bool m_isRunning = false;
+    bool m_isConnecting = false;
+    QSizeF m_viewportSize { 1280, 800 };
+    QList<BrowserConsoleEvent> m_consoleEvents;
+    QList<BrowserNetworkEvent> m_networkEvents;
+
+    // The browser this controller launched; never one it reused.
+    QPointer<QProcess> m_process;
+    // The socket of the page being driven.
+    QPointer<DevToolsSocket> m_socket;
+    // Ids of commands on the page socket, over the controller's whole life.
+    qint64 m_nextMessageId = 1;
+    qint64 m_framesReceived = 0;
+    // Request id to address, for naming the address of a failed request.
+    QHash<QString, QString> m_requestURLs;
+};

@@ -1,0 +1,278 @@
+// What the page socket delivers: screencast frames, load and navigation, the title, console and network problems;
+// and the one input path to the page, the forwarded click.
+#include "browserqa/ChromiumBrowserController.h"
+
+#include "browserqa/DevToolsSocket.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLocale>
+#include <QRectF>
+
+#include <cmath>
+
+namespace {
+// The title request's own id, outside the counter of page commands (which starts at 1 and counts up).
+constexpr qint64 titleRequestId = -100001;
+constexpr qsizetype maxProblems = 60;
+// The request map is cut back to this many entries whenever it grows past maxRequestURLs.
+constexpr qsizetype maxRequestURLs = 300;
+constexpr qsizetype keptRequestURLs = 160;
+
+// JSON numbers arrive as doubles: only a whole number within range counts as an integer.
+std::optional<qint64> integral(const QJsonValue& value)
+{
+    if (!value.isDouble())
+        return std::nullopt;
+    const double number = value.toDouble();
+    if (!std::isfinite(number) || std::trunc(number) != number || std::fabs(number) > 9007199254740992.0)
+        return std::nullopt;
+    return static_cast<qint64>(number);
+}
+
+// One console argument as text: a value as the JSON writer would print it (strings as they are), else its
+// description, else its type.
+QString argumentText(const QJsonObject& argument)
+{
+    if (argument.contains(QStringLiteral("value"))) {
+        const QJsonValue value = argument.value(QStringLiteral("value"));
+        switch (value.type()) {
+        case QJsonValue::String:
+            return value.toString();
+        case QJsonValue::Double:
+            return QString::number(value.toDouble(), 'g', QLocale::FloatingPointShortest);
+        case QJsonValue::Bool:
+            return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+        case QJsonValue::Null:
+            return QStringLiteral("null");
+        case QJsonValue::Array:
+            return QString::fromUtf8(QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact));
+        case QJsonValue::Object:
+            return QString::fromUtf8(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
+        case QJsonValue::Undefined:
+            break;
+        }
+    }
+    const QJsonValue description = argument.value(QStringLiteral("description"));
+    if (description.isString())
+        return description.toString();
+    const QJsonValue type = argument.value(QStringLiteral("type"));
+    if (type.isString())
+        return type.toString();
+    return QString();
+}
+
+QString textOr(const QJsonValue& value, const QString& fallback)
+{
+    return value.isString() ? value.toString() : fallback;
+}
+} // namespace
+
+void ChromiumBrowserController::handleMessage(const QString& text)
+{
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return;
+    const QJsonObject message = document.object();
+    const QJsonValue method = message.value(QStringLiteral("method"));
+    const QJsonValue params = message.value(QStringLiteral("params"));
+
+    if (method.toString() == QLatin1String("Page.screencastFrame") && params.isObject()) {
+        ++m_framesReceived;
+        handleFrame(params.toObject());
+    }
+
+    if (method.toString() == QLatin1String("Page.loadEventFired"))
+        setStatus(QStringLiteral("loaded"));
+
+    if (integral(message.value(QStringLiteral("id"))) == titleRequestId) {
+        const QJsonValue value = message.value(QStringLiteral("result"))
+                                     .toObject()
+                                     .value(QStringLiteral("result"))
+                                     .toObject()
+                                     .value(QStringLiteral("value"));
+        if (value.isString() && !value.toString().isEmpty())
+            setTitle(value.toString());
+    }
+
+    if (!method.isString() || !params.isObject())
+        return;
+    const QString name = method.toString();
+    const QJsonObject fields = params.toObject();
+    if (name == QLatin1String("Page.frameNavigated")) {
+        // Only the main frame moves the address: a child frame has a "parentId" key, whatever its value.
+        const QJsonValue frame = fields.value(QStringLiteral("frame"));
+        const QJsonValue url = frame.toObject().value(QStringLiteral("url"));
+        if (frame.isObject() && !frame.toObject().contains(QStringLiteral("parentId")) && url.isString()
+            && !url.toString().isEmpty())
+            setCurrentURL(url.toString());
+    } else if (name == QLatin1String("Runtime.consoleAPICalled")) {
+        recordConsole(fields);
+    } else if (name == QLatin1String("Log.entryAdded")) {
+        recordLogEntry(fields);
+    } else if (name == QLatin1String("Network.requestWillBeSent")) {
+        recordRequestURL(fields);
+    } else if (name == QLatin1String("Network.loadingFailed")) {
+        recordNetworkFailure(fields);
+    } else if (name == QLatin1String("Network.responseReceived")) {
+        recordHTTPResponse(fields);
+    }
+}
+
+void ChromiumBrowserController::handleFrame(const QJsonObject& params)
+{
+    // Acknowledged before decoding: the browser stops the screencast after three frames it has no answer for, so a
+    // frame that does not decode must not freeze the live view.
+    if (const std::optional<qint64> sessionId = integral(params.value(QStringLiteral("sessionId"))))
+        send(QStringLiteral("Page.screencastFrameAck"), { { QStringLiteral("sessionId"), *sessionId } });
+
+    const QJsonValue data = params.value(QStringLiteral("data"));
+    if (!data.isString())
+        return;
+    const QByteArray::FromBase64Result bytes
+        = QByteArray::fromBase64Encoding(data.toString().toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    if (!bytes)
+        return;
+    QImage image = QImage::fromData(*bytes);
+    if (image.isNull())
+        return;
+
+    const QJsonObject metadata = params.value(QStringLiteral("metadata")).toObject();
+    const QJsonValue width = metadata.value(QStringLiteral("deviceWidth"));
+    const QJsonValue height = metadata.value(QStringLiteral("deviceHeight"));
+    if (width.isDouble() && height.isDouble() && width.toDouble() > 0 && height.toDouble() > 0)
+        setViewportSize(QSizeF(width.toDouble(), height.toDouble()));
+    m_frameImage = std::move(image);
+    emit frameImageChanged();
+    requestTitle();
+}
+
+void ChromiumBrowserController::requestTitle()
+{
+    if (!m_socket)
+        return;
+    // Straight onto the socket with its own id: the page commands' counter does not move.
+    const QJsonObject request { { QStringLiteral("id"), titleRequestId },
+                                { QStringLiteral("method"), QStringLiteral("Runtime.evaluate") },
+                                { QStringLiteral("params"),
+                                  QJsonObject { { QStringLiteral("expression"), QStringLiteral("document.title") },
+                                                { QStringLiteral("returnByValue"), true } } } };
+    m_socket->sendText(QString::fromUtf8(QJsonDocument(request).toJson(QJsonDocument::Compact)));
+}
+
+void ChromiumBrowserController::recordConsole(const QJsonObject& params)
+{
+    const QString type = textOr(params.value(QStringLiteral("type")), QStringLiteral("log"));
+    const QString kept = type.toLower();
+    if (kept != QLatin1String("error") && kept != QLatin1String("warning") && kept != QLatin1String("assert"))
+        return;
+    QStringList pieces;
+    for (const QJsonValue& argument : params.value(QStringLiteral("args")).toArray()) {
+        const QString piece = argumentText(argument.toObject());
+        if (!piece.isEmpty())
+            pieces.append(piece);
+    }
+    const QString text = pieces.isEmpty() ? type : pieces.join(QLatin1Char(' '));
+    appendConsole({ QUuid::createUuid(), QDateTime::currentDateTimeUtc(), type, text, m_currentURL, 0 });
+}
+
+void ChromiumBrowserController::recordLogEntry(const QJsonObject& params)
+{
+    const QJsonValue entryValue = params.value(QStringLiteral("entry"));
+    if (!entryValue.isObject())
+        return;
+    const QJsonObject entry = entryValue.toObject();
+    const QString level = textOr(entry.value(QStringLiteral("level")), QStringLiteral("log"));
+    if (level.toLower() != QLatin1String("error") && level.toLower() != QLatin1String("warning"))
+        return;
+    const std::optional<qint64> line = integral(entry.value(QStringLiteral("lineNumber")));
+    appendConsole({ QUuid::createUuid(), QDateTime::currentDateTimeUtc(), level,
+                    textOr(entry.value(QStringLiteral("text")), level),
+                    textOr(entry.value(QStringLiteral("url")), m_currentURL), static_cast<int>(line.value_or(0)) });
+}
+
+void ChromiumBrowserController::recordRequestURL(const QJsonObject& params)
+{
+    const QJsonValue requestId = params.value(QStringLiteral("requestId"));
+    const QJsonValue url = params.value(QStringLiteral("request")).toObject().value(QStringLiteral("url"));
+    if (!requestId.isString() || !url.isString())
+        return;
+    // A redirect reuses the id: the newest address wins.
+    m_requestURLs.insert(requestId.toString(), url.toString());
+    if (m_requestURLs.size() <= maxRequestURLs)
+        return;
+    QHash<QString, QString> kept;
+    kept.reserve(keptRequestURLs);
+    for (auto it = m_requestURLs.cbegin(); it != m_requestURLs.cend() && kept.size() < keptRequestURLs; ++it)
+        kept.insert(it.key(), it.value());
+    m_requestURLs = std::move(kept);
+}
+
+void ChromiumBrowserController::recordNetworkFailure(const QJsonObject& params)
+{
+    const QJsonValue requestId = params.value(QStringLiteral("requestId"));
+    const QString url = requestId.isString() ? m_requestURLs.value(requestId.toString(), m_currentURL) : m_currentURL;
+    appendNetwork({ QUuid::createUuid(), QDateTime::currentDateTimeUtc(), QStringLiteral("failed"), url,
+                    textOr(params.value(QStringLiteral("errorText")), QStringLiteral("request failed")),
+                    std::nullopt });
+}
+
+void ChromiumBrowserController::recordHTTPResponse(const QJsonObject& params)
+{
+    const QJsonValue responseValue = params.value(QStringLiteral("response"));
+    if (!responseValue.isObject())
+        return;
+    const QJsonObject response = responseValue.toObject();
+    const std::optional<qint64> status = integral(response.value(QStringLiteral("status")));
+    if (!status || *status < 400 || *status > std::numeric_limits<int>::max())
+        return;
+    appendNetwork({ QUuid::createUuid(), QDateTime::currentDateTimeUtc(), QStringLiteral("http"),
+                    textOr(response.value(QStringLiteral("url")), m_currentURL),
+                    textOr(response.value(QStringLiteral("statusText")), QStringLiteral("HTTP %1").arg(*status)),
+                    static_cast<int>(*status) });
+}
+
+void ChromiumBrowserController::appendConsole(BrowserConsoleEvent event)
+{
+    m_consoleEvents.prepend(std::move(event));
+    if (m_consoleEvents.size() > maxProblems)
+        m_consoleEvents.resize(maxProblems);
+    emit consoleEventsChanged();
+}
+
+void ChromiumBrowserController::appendNetwork(BrowserNetworkEvent event)
+{
+    m_networkEvents.prepend(std::move(event));
+    if (m_networkEvents.size() > maxProblems)
+        m_networkEvents.resize(maxProblems);
+    emit networkEventsChanged();
+}
+
+void ChromiumBrowserController::clickBrowser(QPointF point, QSizeF viewSize)
+{
+    if (viewSize.width() <= 1 || viewSize.height() <= 1)
+        return;
+    const double pageWidth = m_viewportSize.width();
+    const double pageHeight = m_viewportSize.height();
+    // Where the page sits in the view: aspect-fit and centred, as the live view draws it.
+    QRectF page(QPointF(0, 0), viewSize);
+    if (pageWidth > 0 && pageHeight > 0) {
+        const double scale = std::min(viewSize.width() / pageWidth, viewSize.height() / pageHeight);
+        const QSizeF fitted(pageWidth * scale, pageHeight * scale);
+        page = QRectF(QPointF((viewSize.width() - fitted.width()) * 0.5, (viewSize.height() - fitted.height()) * 0.5),
+                      fitted);
+    }
+    // Left and top edges are inside, right and bottom outside.
+    if (point.x() < page.left() || point.y() < page.top() || point.x() >= page.right() || point.y() >= page.bottom())
+        return;
+    const double x = std::max(0.0, (point.x() - page.left()) / page.width() * pageWidth);
+    const double y = std::max(0.0, (point.y() - page.top()) / page.height() * pageHeight);
+    for (const QString& type : { QStringLiteral("mousePressed"), QStringLiteral("mouseReleased") })
+        send(QStringLiteral("Input.dispatchMouseEvent"),
+             { { QStringLiteral("type"), type },
+               { QStringLiteral("x"), x },
+               { QStringLiteral("y"), y },
+               { QStringLiteral("button"), QStringLiteral("left") },
+               { QStringLiteral("clickCount"), 1 } });
+}

@@ -1,0 +1,217 @@
+#include "TestRegistry.h"
+
+#include "browserqa/BrowserTabActions.h"
+#include "browserqa/ChromiumBrowserController.h"
+#include "db/DevQueries.h"
+#include "doubles/DevToolsPeer.h"
+#include "doubles/TempDatabase.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+const BrowserQaProject site { QStringLiteral("pj:1"), QStringLiteral("web/site"), QStringLiteral("ctx:dev:site") };
+
+void setNow(LocalDB& db, const QString& iso)
+{
+    const qint64 ms = QDateTime::fromString(iso, Qt::ISODate).toMSecsSinceEpoch();
+    db.setClock([ms] { return ms; });
+}
+
+ChromiumBrowserController::Options offline(const QString& dataFolder, const QStringList& executables = {})
+{
+    ChromiumBrowserController::Options options;
+    options.port = 1; // nothing answers there
+    options.executables = executables;
+    options.dataFolder = dataFolder;
+    return options;
+}
+
+QStringList row(TempDatabase& t, const QString& sql)
+{
+    const std::optional<QString> joined = t.engineScalar(sql);
+    return joined ? joined->split(QLatin1Char('|')) : QStringList();
+}
+
+QStringList sessionRow(TempDatabase& t)
+{
+    return row(t,
+               QStringLiteral("SELECT id||'|'||project_id||'|'||title||'|'||url||'|'||engine||'|'||status||'|'||"
+                              "last_capture_path||'|'||last_error||'|'||created_at||'|'||updated_at "
+                              "FROM dev_browser_session;"));
+}
+} // namespace
+
+class TestBrowserTabActions final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void displayAndScanAddresses_data()
+    {
+        QTest::addColumn<QString>("current");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("display");
+        QTest::addColumn<QString>("scan"); // "" when no scan runs
+        QTest::newRow("page address wins") << " http://x/now "
+                                           << "y.test"
+                                           << "http://x/now"
+                                           << R"({"project_slug":"web\/site","url":"y.test","wait_ms":5000})";
+        QTest::newRow("blank page: typed, trimmed")
+            << "about:blank"
+            << "  https://y.test/a b "
+            << "https://y.test/a b"
+            << R"({"project_slug":"web\/site","url":"https:\/\/y.test\/a b","wait_ms":5000})";
+        QTest::newRow("nothing yet") << "about:blank"
+                                     << " https:// "
+                                     << "not opened"
+                                     << "";
+        QTest::newRow("empty page address, blank field") << ""
+                                                         << "  "
+                                                         << "not opened"
+                                                         << "";
+    }
+
+    void displayAndScanAddresses()
+    {
+        QFETCH(QString, current);
+        QFETCH(QString, typed);
+        QFETCH(QString, display);
+        QFETCH(QString, scan);
+        QCOMPARE(BrowserTabActions::displayURL(current, typed), display);
+        QCOMPARE(BrowserTabActions::scanArgument("web/site", typed).value_or(QString()), scan);
+    }
+
+    void savedSessionsFollowTheBrowserState_data()
+    {
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<QStringList>("engineAndStatus");
+        QTest::newRow("no browser installed") << "missing" << QStringList { "playwright-chrome", "missing chrome" };
+        QTest::newRow("browser installed") << "installed" << QStringList { "playwright-chrome", "chrome ready" };
+        QTest::newRow("browser running, none installed") << "running" << QStringList { "chrome-cdp", "live" };
+    }
+
+    void savedSessionsFollowTheBrowserState()
+    {
+        QFETCH(QString, state);
+        QFETCH(QStringList, engineAndStatus);
+        TempDatabase t;
+        setNow(t.db(), QStringLiteral("2026-01-31T09:00:00Z"));
+        QTemporaryDir data;
+        DevToolsPeer peer;
+        ChromiumBrowserController::Options options
+            = offline(data.path(), state == "installed" ? QStringList { "/bin/true" } : QStringList {});
+        if (state == "running") {
+            QVERIFY(peer.start());
+            peer.answerNewPage("P1");
+            options.port = peer.port();
+        }
+        ChromiumBrowserController browser(options);
+        if (state == "running") {
+            browser.open("http://x");
+            QTRY_VERIFY(browser.isRunning());
+        }
+        BrowserTabActions actions(t.db(), browser);
+        QCOMPARE(actions.chromiumStatusLabel(), engineAndStatus.last());
+        QVERIFY(actions.saveBrowserSession(site, " 127.0.0.1:3000 ").ok());
+        QCOMPARE(sessionRow(t),
+                 (QStringList { "browser:pj:1", "pj:1", "Browser QA", "https://127.0.0.1:3000" } + engineAndStatus
+                  + QStringList { "", "", "2026-01-31T09:00:00Z", "2026-01-31T09:00:00Z" }));
+    }
+
+    void aCaptureReplacesTheStoredPathAndASaveKeepsIt()
+    {
+        TempDatabase t;
+        QTemporaryDir data;
+        ChromiumBrowserController browser(offline(data.path()));
+        BrowserTabActions actions(t.db(), browser);
+        setNow(t.db(), QStringLiteral("2026-01-31T09:00:00Z"));
+        QVERIFY(actions.saveBrowserSession(site, "https://").ok());
+
+        setNow(t.db(), QStringLiteral("2026-01-31T09:01:00Z"));
+        const BrowserCaptureResult capture = actions.captureEvidence(site, "x.test", "  seen it \n");
+        QVERIFY(capture.package);
+        QCOMPARE(capture.sessionError, QString());
+        QVERIFY(capture.package->jsonPath.startsWith(data.filePath("BrowserQA/web-site/manual-")));
+        QCOMPARE(sessionRow(t),
+                 (QStringList { "browser:pj:1", "pj:1", "Chromium", "https://x.test", "chrome-cdp", "captured",
+                                capture.package->jsonPath, "", "2026-01-31T09:00:00Z", "2026-01-31T09:01:00Z" }));
+        QFile record(capture.package->jsonPath);
+        QVERIFY(record.open(QIODevice::ReadOnly));
+        QCOMPARE(QJsonDocument::fromJson(record.readAll()).object().value("note").toString(), QString("seen it"));
+
+        setNow(t.db(), QStringLiteral("2026-01-31T09:02:00Z"));
+        QVERIFY(actions.saveBrowserSession(site, "x.test").ok());
+        QCOMPARE(sessionRow(t).at(6), capture.package->jsonPath);
+        QCOMPARE(sessionRow(t).at(5), QStringLiteral("missing chrome"));
+        QCOMPARE(sessionRow(t).at(8), QStringLiteral("2026-01-31T09:00:00Z"));
+    }
+
+    void aFiledBugWritesTheSessionItemAndEvidence()
+    {
+        TempDatabase t;
+        setNow(t.db(), QStringLiteral("2026-01-31T09:00:00Z"));
+        t.engineExec(QStringLiteral("INSERT INTO work_context(id, module, kind, slug, title, status, updated_at) "
+                                    "VALUES('ctx:dev:site', 'dev', 'project', 'site', 'Site', 'active', 'old');"));
+        QTemporaryDir data;
+        ChromiumBrowserController browser(offline(data.path()));
+        BrowserTabActions actions(t.db(), browser);
+
+        const Result<BrowserBugFiled> filed = actions.submitBrowserBug(
+            site, { " y.test/cart ", "  Cart is empty\nafter login ", "  Cart empty  ", " medium", "   " });
+        QVERIFY2(filed.ok(), qPrintable(filed.error()));
+        QVERIFY(filed->workItemId.startsWith("item:swift:"));
+        QCOMPARE(filed->workItemId, filed->workItemId.toLower());
+        QVERIFY(filed->capturePath.endsWith("/evidence.json"));
+        QCOMPARE(filed->warnings, QStringList());
+
+        QCOMPARE(sessionRow(t).mid(0, 7),
+                 (QStringList { "browser:pj:1", "pj:1", "Chromium", "https://y.test/cart", "playwright-chrome",
+                                "captured", filed->capturePath }));
+        QCOMPARE(row(t,
+                     "SELECT id||'|'||context_id||'|'||module||'|'||kind||'|'||title||'|'||status||'|'||priority||"
+                     "'|'||owner||'|'||COALESCE(session_id,'NULL')||'|'||source||'|'||due_at||'|'||metadata_json||"
+                     "'|'||created_at||'|'||updated_at FROM work_item;"),
+                 (QStringList { filed->workItemId, "ctx:dev:site", "dev", "bug", "Cart empty", "open", " medium",
+                                "unassigned", "NULL", "browser-manual", "", "{}", "2026-01-31T09:00:00Z",
+                                "2026-01-31T09:00:00Z" }));
+        QCOMPARE(t.engineScalar("SELECT summary FROM work_item;"),
+                 std::optional<QString>("Manual Browser bug report.\nURL: y.test/cart\nConsole warnings/errors: 0\n"
+                                        "Network failures/errors: 0\n\nCart is empty\nafter login"));
+        QCOMPARE(row(t,
+                     "SELECT context_id||'|'||module||'|'||item_id||'|'||COALESCE(session_id,'NULL')||'|'||kind||"
+                     "'|'||title||'|'||source||'|'||uri||'|'||metadata_json FROM work_evidence;"),
+                 (QStringList { "ctx:dev:site", "dev", filed->workItemId, "NULL", "browser-capture",
+                                "Browser evidence for Cart empty", "chromium", filed->capturePath, "{}" }));
+        QCOMPARE(t.engineScalar("SELECT summary FROM work_evidence;"),
+                 std::optional<QString>("URL: https://y.test/cart\nConsole warnings/errors: 0\n"
+                                        "Network failures/errors: 0"));
+        QVERIFY(t.engineScalar("SELECT id FROM work_evidence;")->startsWith("ev:swift:"));
+        QCOMPARE(t.engineScalar("SELECT updated_at FROM work_context;"),
+                 std::optional<QString>("2026-01-31T09:00:00Z"));
+    }
+
+    void aBugWhoseItemCannotBeWrittenFails()
+    {
+        TempDatabase t;
+        t.engineExec(QStringLiteral("DROP TABLE work_item;"));
+        QTemporaryDir data;
+        QFile blocker(data.filePath("BrowserQA")); // no capture either
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        ChromiumBrowserController browser(offline(data.path()));
+        BrowserTabActions actions(t.db(), browser);
+
+        const Result<BrowserBugFiled> filed
+            = actions.submitBrowserBug({ "pj:1", "site", std::nullopt }, { "", "", "Broken", "high", "me" });
+        QCOMPARE(filed.error(), QStringLiteral("Creating the work item failed: the work_item table is missing"));
+        // The session is recorded without a capture, and the evidence keeps the address, tied to no item.
+        QCOMPARE(sessionRow(t).mid(4, 3), (QStringList { "playwright-chrome", "reported", "" }));
+        QCOMPARE(row(t,
+                     "SELECT COALESCE(context_id,'NULL')||'|'||COALESCE(item_id,'NULL')||'|'||uri "
+                     "FROM work_evidence;"),
+                 (QStringList { "NULL", "NULL", "https://app.qorv.com" }));
+    }
+};
+
+PAVONET_TEST_CLASS(TestBrowserTabActions)
+#include "TestBrowserTabActions.moc"

@@ -1,0 +1,228 @@
+#include "TestRegistry.h"
+
+#include "browserqa/BrowserTabActions.h"
+#include "browserqa/ChromiumBrowserController.h"
+#include "doubles/PageServer.h"
+#include "doubles/TempDatabase.h"
+
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QtTest>
+
+// The controller driving Debian's real Chromium, headless, on pages this test serves on loopback. One browser serves
+// the whole class; the last test shows that none of its processes outlives the controller.
+namespace {
+// Chromium starts slowly on a loaded two-core machine; these only bound a wait that normally ends in a second.
+constexpr int slowMs = 60000;
+
+quint16 freePort()
+{
+    QTcpServer server;
+    server.listen(QHostAddress::LocalHost);
+    return server.serverPort();
+}
+
+QList<qint64> processesNaming(const QString& text)
+{
+    QList<qint64> found;
+    for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
+        if (pid.toLongLong() > 0 && cmdline.open(QIODevice::ReadOnly)
+            && QString::fromLocal8Bit(cmdline.readAll()).contains(text))
+            found.append(pid.toLongLong());
+    }
+    return found;
+}
+
+const QByteArray problemsPage
+    = "<!doctype html><html><head><title>Problems</title></head>\n"
+      "<body style=\"margin:0;background:#fff\">\n"
+      "<button style=\"position:absolute;left:0;top:0;width:1280px;height:800px;border:0\"\n"
+      "  onclick=\"document.title = 'Clicked ' + Math.floor(event.clientX) + ',' + Math.floor(event.clientY)\">"
+      "press</button>\n"
+      "<script>\n"
+      // Raised after the page's socket is listening: the first load's network events come before it.
+      "setTimeout(function () {\n"
+      "  console.error('boom', 42);\n"
+      "  console.warn('careful');\n"
+      "  console.log('chatter');\n"
+      "  var image = new Image();\n"
+      "  image.src = '/missing.png';\n"
+      "  document.body.appendChild(image);\n"
+      "  fetch('/broken').catch(function () {});\n"
+      "  fetch('http://127.0.0.1:CLOSED/nothing').catch(function () {});\n"
+      "}, 400);\n"
+      "</script></body></html>";
+} // namespace
+
+class TestChromiumSession final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        ChromiumBrowserController::Options options;
+        if (!ChromiumBrowserController(options).chromePath())
+            QSKIP("No Chromium or Chrome is installed: scripts/install-deps installs Debian's chromium");
+        QVERIFY(m_data.isValid());
+        QVERIFY(m_pages.listen());
+        m_pages.route("GET", "/child.html",
+                      { 200, "OK", "text/html",
+                        "<!doctype html><title>child</title><script>document.title = 'Q ' + "
+                        "decodeURIComponent(location.search.substring(1)) + location.hash;</script>" });
+        m_pages.route(
+            "GET", "/problems.html",
+            { 200, "OK", "text/html", QByteArray(problemsPage).replace("CLOSED", QByteArray::number(freePort())) });
+        m_pages.route("GET", "/broken", { 500, "Server Boom", "text/plain", "no" });
+
+        options.port = freePort();
+        options.dataFolder = m_data.path();
+        options.readinessTimeoutMs = slowMs;
+        // As root and without a display, as CI runs it; no connection leaves the machine.
+        options.extraArguments = { "--headless",
+                                   "--no-sandbox",
+                                   "--disable-gpu",
+                                   "--disable-background-networking",
+                                   "--disable-component-update",
+                                   "--disable-sync",
+                                   "--disable-quic" };
+        m_options = options;
+        m_browser = std::make_unique<ChromiumBrowserController>(options);
+    }
+
+    void aPageWithTwoQueryParametersOpensWhole()
+    {
+        const QString url = m_pages.url("/child.html?x=1&y=%C3%BC#end");
+        m_browser->open(url);
+        QTRY_COMPARE_WITH_TIMEOUT(m_browser->title(), QStringLiteral("Q x=1&y=ü#end"), slowMs);
+        QVERIFY2(m_browser->isRunning(), qPrintable(m_browser->lastError()));
+        QVERIFY(!m_browser->frameImage().isNull());
+        QCOMPARE(m_browser->viewportSize(), QSizeF(1280, 800));
+        // The main frame reports its address without the fragment.
+        QCOMPARE(m_browser->currentURL(), m_pages.url("/child.html?x=1&y=%C3%BC"));
+    }
+
+    void theConsoleErrorAndTheMissingImageAreKept()
+    {
+        m_browser->open(m_pages.url("/problems.html"));
+        auto hasNetwork = [this](const QString& kind, const QString& urlEnd) {
+            for (const BrowserNetworkEvent& event : m_browser->networkEvents()) {
+                if (event.kind == kind && event.url.endsWith(urlEnd))
+                    return true;
+            }
+            return false;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(hasNetwork("http", "/missing.png") && hasNetwork("http", "/broken")
+                                     && hasNetwork("failed", "/nothing"),
+                                 slowMs);
+        for (const BrowserNetworkEvent& event : m_browser->networkEvents()) {
+            if (event.url.endsWith("/broken"))
+                QCOMPARE((std::pair(event.detail, event.statusCode)),
+                         (std::pair(QString("Server Boom"), std::optional(500))));
+            if (event.url.endsWith("/missing.png"))
+                QCOMPARE(event.statusCode, std::optional(404));
+        }
+
+        QTRY_VERIFY_WITH_TIMEOUT(m_browser->consoleEvents().size() >= 3, slowMs);
+        QStringList console;
+        for (const BrowserConsoleEvent& event : m_browser->consoleEvents())
+            console << event.level + ": " + (event.url.endsWith("/missing.png") ? "missing image" : event.text);
+        QVERIFY2(console.contains("error: boom 42"), qPrintable(console.join('\n')));
+        QVERIFY2(console.contains("warning: careful"), qPrintable(console.join('\n')));
+        QVERIFY2(console.contains("error: missing image"), qPrintable(console.join('\n')));
+        QVERIFY(!console.contains("log: chatter"));
+    }
+
+    void aClickReachesThePage()
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(!m_browser->frameImage().isNull(), slowMs);
+        m_browser->clickBrowser(QPointF(200.5, 150.25), QSizeF(1280, 800));
+        QTRY_COMPARE_WITH_TIMEOUT(m_browser->title(), QStringLiteral("Clicked 200,150"), slowMs);
+    }
+
+    void aCaptureWritesThePictureAndTheRecord()
+    {
+        const std::optional<BrowserEvidencePackage> capture
+            = m_browser->saveEvidence("web/site", "https://typed.test/", "the note");
+        QVERIFY2(capture, qPrintable(m_browser->lastError()));
+        QVERIFY(capture->directoryPath.startsWith(m_data.filePath("BrowserQA/web-site/manual-")));
+        QCOMPARE(capture->screenshotPath, capture->directoryPath + "/chromium-screenshot.png");
+        QCOMPARE(QImage(capture->screenshotPath).size(), QSize(1280, 800));
+
+        QFile file(capture->jsonPath);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QJsonObject record = QJsonDocument::fromJson(file.readAll()).object();
+        QCOMPARE(record.value("title").toString(), m_browser->title());
+        QCOMPARE(record.value("url").toString(), m_pages.url("/problems.html"));
+        QCOMPARE(record.value("requestedURL").toString(), QStringLiteral("https://typed.test/"));
+        QCOMPARE(record.value("note").toString(), QStringLiteral("the note"));
+        QCOMPARE(record.value("status").toString(), m_browser->status());
+        QCOMPARE(record.value("screenshotPath").toString(), capture->screenshotPath);
+        const QJsonArray console = record.value("consoleEvents").toArray();
+        QCOMPARE(console.size(), m_browser->consoleEvents().size());
+        QCOMPARE(console.first().toObject().value("id").toString(),
+                 m_browser->consoleEvents().first().id.toString(QUuid::WithoutBraces).toUpper());
+        QCOMPARE(record.value("networkEvents").toArray().size(), m_browser->networkEvents().size());
+    }
+
+    void aFiledBugWritesTheSessionItemAndEvidence()
+    {
+        TempDatabase t;
+        BrowserTabActions actions(t.db(), *m_browser);
+        const Result<BrowserBugFiled> filed = actions.submitBrowserBug(
+            { "pj:1", "site", std::nullopt }, { m_pages.url("/problems.html"), "Broken", "Broken", "high", "" });
+        QVERIFY2(filed.ok(), qPrintable(filed.error()));
+        QCOMPARE(t.engineScalar("SELECT engine||' '||status||' '||last_capture_path FROM dev_browser_session;"),
+                 std::optional<QString>("chrome-cdp captured " + filed->capturePath));
+        QCOMPARE(t.engineScalar("SELECT item_id||' '||uri FROM work_evidence;"),
+                 std::optional<QString>(filed->workItemId + ' ' + filed->capturePath));
+        const QString summary = t.engineScalar("SELECT summary FROM work_item;").value_or(QString());
+        QVERIFY2(
+            summary.contains(QStringLiteral("Console warnings/errors: %1\n").arg(m_browser->consoleEvents().size())),
+            qPrintable(summary));
+        QVERIFY(QFileInfo::exists(QFileInfo(filed->capturePath).path() + "/chromium-screenshot.png"));
+    }
+
+    void noBrowserProcessOutlivesTheController()
+    {
+        const QString profile = m_data.filePath("BrowserQA/InteractiveProfile");
+        QVERIFY(!processesNaming(profile).isEmpty());
+
+        // A second controller on the port reuses the running browser, and leaves it running when it goes.
+        ChromiumBrowserController::Options reuse = m_options;
+        reuse.executables = {};
+        auto second = std::make_unique<ChromiumBrowserController>(reuse);
+        second->open(m_pages.url("/child.html?again"));
+        QTRY_COMPARE_WITH_TIMEOUT(second->status(), QStringLiteral("loaded"), slowMs);
+        second.reset();
+        m_browser->open(m_pages.url("/child.html?still"));
+        QTRY_COMPARE_WITH_TIMEOUT(m_browser->status(), QStringLiteral("loaded"), slowMs);
+        QCOMPARE(m_browser->currentURL(), m_pages.url("/child.html?still"));
+
+        m_browser.reset();
+        QTRY_VERIFY_WITH_TIMEOUT(processesNaming(profile).isEmpty(), slowMs);
+    }
+
+    void cleanupTestCase()
+    {
+        // A failed test above must not leave its browser behind either.
+        m_browser.reset();
+        if (m_data.isValid())
+            QTRY_VERIFY_WITH_TIMEOUT(processesNaming(m_data.filePath("BrowserQA/InteractiveProfile")).isEmpty(),
+                                     slowMs);
+    }
+
+private:
+    QTemporaryDir m_data;
+    PageServer m_pages;
+    ChromiumBrowserController::Options m_options;
+    std::unique_ptr<ChromiumBrowserController> m_browser;
+};
+
+PAVONET_TEST_CLASS(TestChromiumSession)
+#include "TestChromiumSession.moc"

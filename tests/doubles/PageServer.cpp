@@ -1,0 +1,62 @@
+#include "doubles/PageServer.h"
+
+#include <QTcpSocket>
+
+PageServer::PageServer(QObject* parent)
+    : QObject(parent)
+{
+    connect(&m_server, &QTcpServer::newConnection, this, [this] {
+        while (QTcpSocket* socket = m_server.nextPendingConnection()) {
+            socket->setParent(this);
+            connect(socket, &QTcpSocket::readyRead, this, [this, socket] { serve(socket); });
+            connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        }
+    });
+}
+
+bool PageServer::listen(quint16 port)
+{
+    return m_server.listen(QHostAddress::LocalHost, port);
+}
+
+QString PageServer::url(const QString& path) const
+{
+    return QStringLiteral("http://127.0.0.1:%1%2").arg(port()).arg(path);
+}
+
+void PageServer::route(const QByteArray& method, const QByteArray& path, const Answer& answer)
+{
+    m_routes.insert(method + ' ' + path, answer);
+}
+
+QList<PageServer::Request> PageServer::requests(const QByteArray& path) const
+{
+    QList<Request> found;
+    for (const Request& request : m_requests) {
+        if (request.target.split('?').first() == path)
+            found.append(request);
+    }
+    return found;
+}
+
+void PageServer::serve(QTcpSocket* socket)
+{
+    QByteArray buffered = socket->property("buffered").toByteArray() + socket->readAll();
+    socket->setProperty("buffered", buffered);
+    if (!buffered.contains("\r\n\r\n") || socket->property("answered").toBool())
+        return;
+    socket->setProperty("answered", true);
+    const QList<QByteArray> requestLine = buffered.left(buffered.indexOf("\r\n")).split(' ');
+    const Request request { requestLine.value(0), requestLine.value(1) };
+    m_requests.append(request);
+    if (m_silent)
+        return;
+    const Answer answer = m_routes.value(request.method + ' ' + request.target.split('?').first(),
+                                         Answer { 404, "Not Found", "text/plain", "missing" });
+    socket->write("HTTP/1.1 " + QByteArray::number(answer.status) + ' ' + answer.reason + "\r\n");
+    socket->write("Content-Type: " + answer.contentType + "\r\n");
+    socket->write("Content-Length: " + QByteArray::number(answer.body.size()) + "\r\n");
+    socket->write("Cache-Control: no-store\r\nConnection: close\r\n\r\n");
+    socket->write(answer.body);
+    socket->disconnectFromHost();
+}
