@@ -3,6 +3,7 @@
 #include "doubles/FakeAudioCapture.h"
 #include "doubles/ManualMicrophonePermission.h"
 #include "doubles/ManualScheduler.h"
+#include "doubles/RequiredTool.h"
 #include "inbox/thread/VoiceRecorder.h"
 #include "platform/FfmpegAudioCapture.h"
 #include "platform/MicrophonePermission.h"
@@ -305,7 +306,7 @@ private slots:
     void realFfmpegWritesAFinishedFile()
     {
         if (QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty())
-            QSKIP("ffmpeg is not installed: the recording child cannot be tried");
+            PAVONET_SKIP_WITHOUT_TOOL("ffmpeg is not installed: the recording child cannot be tried");
         QTemporaryDir dir;
         const QStringList tone { QStringLiteral("-re"), QStringLiteral("-f"), QStringLiteral("lavfi"),
                                  QStringLiteral("-i"), QStringLiteral("sine=frequency=440") };
@@ -348,7 +349,7 @@ private slots:
     void ffmpegThatCannotOpenItsInputEndsTheRecording()
     {
         if (QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty())
-            QSKIP("ffmpeg is not installed: the recording child cannot be tried");
+            PAVONET_SKIP_WITHOUT_TOOL("ffmpeg is not installed: the recording child cannot be tried");
         QTemporaryDir dir;
         const QStringList missing { QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
                                     QStringLiteral("no_such_source_filter") };
