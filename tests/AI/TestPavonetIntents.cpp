@@ -3,6 +3,7 @@
 #include "AI/AskJexIntent.h"
 #include "TestRegistry.h"
 #include "doubles/FakeCodex.h"
+#include "doubles/SessionBus.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -38,6 +39,7 @@ private:
 private slots:
     void initTestCase()
     {
+        PAVONET_SKIP_WITHOUT_SESSION_BUS();
         m_intents = new PavonetIntents(this);
         QVERIFY(m_intents->registerOn(QDBusConnection::sessionBus(), service));
     }
