@@ -47,24 +47,41 @@ foreach(kind core gui)
 endforeach()
 target_compile_definitions(pavonet_test_main_gui PRIVATE PAVONET_TEST_GUI)
 
-# pavonet_add_test_area(<area> SOURCES Test<A>.cpp ... [GUI] [LIBS ...] [BUS_CLASSES ...] [KEYRING_CLASSES ...]
-#                       [X11_CLASSES ...])
+# What the tests of a sanitizer build run with: stop at the first report, and the suppressions for reports from
+# the libraries that are not instrumented.
+set(PAVONET_SANITIZER_ENVIRONMENT)
+set(sanitizers ${PROJECT_SOURCE_DIR}/tests/sanitizers)
+if(PAVONET_SANITIZE STREQUAL "address")
+    list(APPEND PAVONET_SANITIZER_ENVIRONMENT
+        "ASAN_OPTIONS=detect_leaks=1:check_initialization_order=1:strict_init_order=1"
+        "LSAN_OPTIONS=suppressions=${sanitizers}/lsan.supp:print_suppressions=0"
+        "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:suppressions=${sanitizers}/ubsan.supp")
+elseif(PAVONET_SANITIZE STREQUAL "thread")
+    list(APPEND PAVONET_SANITIZER_ENVIRONMENT
+        "TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=${sanitizers}/tsan.supp")
+endif()
+
+# pavonet_add_test_area(<area> SOURCES Test<A>.cpp ... [GUI] [WIDGET_SOURCES ...] [LIBS ...] [BUS_CLASSES ...]
+#                       [KEYRING_CLASSES ...] [X11_CLASSES ...])
 #
 # Builds one executable per area from its test classes and the shared main, and registers each class in CTest as
 # <area>.<Class> (the file TestFoo.cpp holds the class TestFoo and is registered as <area>.Foo), so `ctest -j`
-# spreads the classes over the cores and a failure names its class. GUI areas get a QApplication. Classes listed in
-# BUS_CLASSES run on a private session bus; those in KEYRING_CLASSES also get a fresh unlocked keyring on it. Those
-# in X11_CLASSES run on a private Xvfb display with Qt's X11 platform.
+# spreads the classes over the cores and a failure names its class. GUI areas get a QApplication, and so do areas
+# with WIDGET_SOURCES, the few classes of a core area that show a widget. Classes listed in BUS_CLASSES run on a
+# private session bus; those in KEYRING_CLASSES also get a fresh unlocked keyring on it. Those in X11_CLASSES run on
+# a private Xvfb display with Qt's X11 platform. A sanitizer build has no widgets (tests/CMakeLists.txt leaves the GUI
+# areas out): it builds the other areas without their WIDGET_SOURCES.
 function(pavonet_add_test_area area)
-    cmake_parse_arguments(ARG "GUI" "" "SOURCES;LIBS;BUS_CLASSES;KEYRING_CLASSES;X11_CLASSES" ${ARGN})
+    cmake_parse_arguments(ARG "GUI" "" "SOURCES;WIDGET_SOURCES;LIBS;BUS_CLASSES;KEYRING_CLASSES;X11_CLASSES" ${ARGN})
+    set(kind core)
+    if(ARG_GUI OR (ARG_WIDGET_SOURCES AND NOT PAVONET_SANITIZE))
+        set(kind gui)
+        list(APPEND ARG_SOURCES ${ARG_WIDGET_SOURCES})
+    endif()
     set(target test_${area})
     add_executable(${target} ${ARG_SOURCES})
     pavonet_setup_test_program(${target} EMPTY_MOCS)
     target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
-    set(kind core)
-    if(ARG_GUI)
-        set(kind gui)
-    endif()
     target_link_libraries(${target} PRIVATE pavonet_test_main_${kind} pavonet_${kind} pavonet_test_support Qt6::Test
         ${ARG_LIBS})
     target_compile_definitions(${target} PRIVATE
@@ -90,8 +107,7 @@ function(pavonet_add_test_area area)
         else()
             add_test(NAME ${name} COMMAND ${target} ${class})
         endif()
-        set_tests_properties(${name} PROPERTIES
-            ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_LOGGING_RULES=qt.qpa.*=false"
-            TIMEOUT 300)
+        set(environment QT_QPA_PLATFORM=offscreen QT_LOGGING_RULES=qt.qpa.*=false ${PAVONET_SANITIZER_ENVIRONMENT})
+        set_tests_properties(${name} PROPERTIES ENVIRONMENT "${environment}" TIMEOUT 300)
     endforeach()
 endfunction()
