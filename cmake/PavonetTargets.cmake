@@ -15,8 +15,18 @@ elseif(NOT PAVONET_SANITIZE STREQUAL "")
     message(FATAL_ERROR "PAVONET_SANITIZE is address, thread or empty, not ${PAVONET_SANITIZE}")
 endif()
 
+# Warnings are errors in the project's own targets; Qt's and the system's headers come in as system headers and stay
+# quiet. Not in a sanitizer build: its instrumentation and optimisation level change what GCC warns about.
+if(PAVONET_SANITIZE)
+    option(PAVONET_WERROR "Treat warnings in the project's own code as errors" OFF)
+else()
+    option(PAVONET_WERROR "Treat warnings in the project's own code as errors" ON)
+endif()
 function(pavonet_setup_warnings target)
     target_compile_options(${target} PRIVATE -Wall -Wextra)
+    if(PAVONET_WERROR)
+        target_compile_options(${target} PRIVATE -Werror)
+    endif()
 endfunction()
 
 function(pavonet_setup_library target)
