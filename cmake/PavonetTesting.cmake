@@ -1,6 +1,9 @@
 # Test programs (the areas, their support library and the doubles) are compiled without optimisation: that is a
 # third to two fifths of their compile time, the code under test keeps the build type's optimisation, and a test
-# steps well in a debugger.
+# steps well in a debugger. Their debug information is line tables only (-g1): a backtrace still names file and
+# line, and the types and variables of full debug information, most of them Qt's templates, are the larger part of
+# an unoptimised object.
+set(PAVONET_TEST_COMPILE_OPTIONS -O0 -g1)
 #
 # They share one precompiled header, built once; one per area took longer to build than the tests themselves. It
 # holds the Qt headers the libraries precompile, all of QtCore and the Gui and Widgets headers that <QtTest> pulls
@@ -11,7 +14,7 @@ file(CONFIGURE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/pavonet_test_pch.cpp
     CONTENT "// Holds the tests' precompiled header.\n")
 add_library(pavonet_test_pch OBJECT ${CMAKE_CURRENT_BINARY_DIR}/pavonet_test_pch.cpp)
 set_target_properties(pavonet_test_pch PROPERTIES AUTOMOC OFF)
-target_compile_options(pavonet_test_pch PRIVATE -O0)
+target_compile_options(pavonet_test_pch PRIVATE ${PAVONET_TEST_COMPILE_OPTIONS})
 target_link_libraries(pavonet_test_pch PRIVATE Qt6::Core)
 target_include_directories(pavonet_test_pch SYSTEM PRIVATE
     $<TARGET_PROPERTY:Qt6::Gui,INTERFACE_INCLUDE_DIRECTORIES>
@@ -28,7 +31,7 @@ target_precompile_headers(pavonet_test_pch PRIVATE ${PAVONET_PCH_GUI} <QtCore>
 function(pavonet_setup_test_program target)
     cmake_parse_arguments(ARG "EMPTY_MOCS" "" "" ${ARGN})
     pavonet_setup_warnings(${target})
-    target_compile_options(${target} PRIVATE -O0)
+    target_compile_options(${target} PRIVATE ${PAVONET_TEST_COMPILE_OPTIONS})
     target_precompile_headers(${target} REUSE_FROM pavonet_test_pch)
     set_target_properties(${target} PROPERTIES AUTOGEN_ORIGIN_DEPENDS OFF)
     if(ARG_EMPTY_MOCS)
