@@ -41,6 +41,30 @@ function(pavonet_setup_test_program target)
     endif()
 endfunction()
 
+# pavonet_run_moc_alone(<target> <source>...): moc reads each test file of an area without the include paths. With
+# them it reads every header the file includes, Qt's more than six hundred, for two seconds a file: a sixth of a clean
+# build. What it writes for a test class does not depend on them, unless a conditional or a macro in a header changes
+# the class's members, or a signal or slot takes a type that a header declares as a metatype (moc then registers it
+# for queued calls): keep such a helper class in a header of the doubles, whose moc sees everything.
+function(pavonet_run_moc_alone target)
+    set_target_properties(${target} PROPERTIES AUTOMOC OFF)
+    set(moc_dir ${CMAKE_CURRENT_BINARY_DIR}/${target}_moc)
+    target_include_directories(${target} PRIVATE ${moc_dir})
+    foreach(source IN LISTS ARGN)
+        if(NOT source MATCHES "\\.cpp$")
+            continue()
+        endif()
+        get_filename_component(name ${source} NAME_WE)
+        get_filename_component(path ${source} ABSOLUTE)
+        add_custom_command(OUTPUT ${moc_dir}/${name}.moc
+            COMMAND Qt6::moc ${path} -o ${moc_dir}/${name}.moc
+            DEPENDS ${path} Qt6::moc
+            COMMENT "moc ${name}.cpp"
+            VERBATIM)
+        target_sources(${target} PRIVATE ${moc_dir}/${name}.moc)
+    endforeach()
+endfunction()
+
 # The shared main, compiled once for the core areas and once, with a QApplication, for the GUI areas.
 foreach(kind core gui)
     add_library(pavonet_test_main_${kind} OBJECT ${PROJECT_SOURCE_DIR}/tests/TestMain.cpp)
@@ -83,7 +107,8 @@ function(pavonet_add_test_area area)
     endif()
     set(target test_${area})
     add_executable(${target} ${ARG_SOURCES})
-    pavonet_setup_test_program(${target} EMPTY_MOCS)
+    pavonet_setup_test_program(${target})
+    pavonet_run_moc_alone(${target} ${ARG_SOURCES})
     target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
     target_link_libraries(${target} PRIVATE pavonet_test_main_${kind} pavonet_${kind} pavonet_test_support Qt6::Test
         ${ARG_LIBS})
