@@ -65,11 +65,13 @@ function(pavonet_run_moc_alone target)
     endforeach()
 endfunction()
 
-# An area built with UNITY compiles its test files in batches of eight, one compiler run for each: alone, every file
-# parses QtTest, the doubles and the fixtures again, which costs more than its own tests (eight files of the platform
-# area: a quarter of the CPU time). A batch is one translation unit, so the helpers in the anonymous namespaces of
-# the area's files need names of their own: a clash fails to compile, but a helper that overloads another file's
-# helper of the same name would be chosen silently.
+# An area compiles its test files in batches of eight, one compiler run for each: alone, every file parses QtTest,
+# the doubles and the fixtures again, which costs more than its own tests (eight files of the platform area: a quarter
+# of the CPU time). A batch is one translation unit, so two files of an area must not declare the same name at file
+# scope, not even in an anonymous namespace: a clash fails to compile, but a helper that overloads another file's
+# helper of the same name would be chosen silently. A file whose helpers share a name with another file's keeps
+# them, and its test class, in a namespace named after the file (TestFooFile); a data type used by several files is
+# declared a metatype once, in doubles/TestMetaTypes.h. CTest still runs and names each class on its own.
 function(pavonet_setup_unity_build target)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
 endfunction()
@@ -97,7 +99,7 @@ elseif(PAVONET_SANITIZE STREQUAL "thread")
         "TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=${sanitizers}/tsan.supp")
 endif()
 
-# pavonet_add_test_area(<area> SOURCES Test<A>.cpp ... [GUI] [UNITY] [WIDGET_SOURCES ...] [LIBS ...] [BUS_CLASSES ...]
+# pavonet_add_test_area(<area> SOURCES Test<A>.cpp ... [GUI] [WIDGET_SOURCES ...] [LIBS ...] [BUS_CLASSES ...]
 #                       [KEYRING_CLASSES ...] [X11_CLASSES ...])
 #
 # Builds one executable per area from its test classes and the shared main, and registers each class in CTest as
@@ -108,8 +110,7 @@ endif()
 # a private Xvfb display with Qt's X11 platform. A sanitizer build has no widgets (tests/CMakeLists.txt leaves the GUI
 # areas out): it builds the other areas without their WIDGET_SOURCES.
 function(pavonet_add_test_area area)
-    cmake_parse_arguments(ARG "GUI;UNITY" "" "SOURCES;WIDGET_SOURCES;LIBS;BUS_CLASSES;KEYRING_CLASSES;X11_CLASSES"
-        ${ARGN})
+    cmake_parse_arguments(ARG "GUI" "" "SOURCES;WIDGET_SOURCES;LIBS;BUS_CLASSES;KEYRING_CLASSES;X11_CLASSES" ${ARGN})
     set(kind core)
     if(ARG_GUI OR (ARG_WIDGET_SOURCES AND NOT PAVONET_SANITIZE))
         set(kind gui)
@@ -119,9 +120,7 @@ function(pavonet_add_test_area area)
     add_executable(${target} ${ARG_SOURCES})
     pavonet_setup_test_program(${target})
     pavonet_run_moc_alone(${target} ${ARG_SOURCES})
-    if(ARG_UNITY)
-        pavonet_setup_unity_build(${target})
-    endif()
+    pavonet_setup_unity_build(${target})
     target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
     target_link_libraries(${target} PRIVATE pavonet_test_main_${kind} pavonet_${kind} pavonet_test_support Qt6::Test
         ${ARG_LIBS})

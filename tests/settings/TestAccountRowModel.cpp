@@ -4,6 +4,7 @@
 
 #include <QtTest>
 
+namespace TestAccountRowModelFile {
 namespace {
 using namespace Qt::StringLiterals;
 
@@ -175,4 +176,5 @@ private slots:
 };
 
 PAVONET_TEST_CLASS(TestAccountRowModel)
+} // namespace TestAccountRowModelFile
 #include "TestAccountRowModel.moc"

@@ -4,6 +4,7 @@
 
 #include <QtTest>
 
+namespace TestPairingControllerFile {
 namespace {
 using namespace Qt::StringLiterals;
 
@@ -44,4 +45,5 @@ private slots:
 };
 
 PAVONET_TEST_CLASS(TestPairingController)
+} // namespace TestPairingControllerFile
 #include "TestPairingController.moc"

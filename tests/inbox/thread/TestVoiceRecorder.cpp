@@ -17,6 +17,7 @@
 
 #include <sys/stat.h>
 
+namespace TestVoiceRecorderFile {
 namespace {
 mode_t modeOf(const QString& path)
 {
@@ -365,4 +366,5 @@ private slots:
 };
 
 PAVONET_TEST_CLASS(TestVoiceRecorder)
+} // namespace TestVoiceRecorderFile
 #include "TestVoiceRecorder.moc"
