@@ -1,7 +1,32 @@
 # Shared target settings: warnings for our code, precompiled Qt headers and a fast linker, so a cold build stays short.
 
+# A sanitizer build goes to a build folder of its own (scripts/test --asan, --tsan) and holds the core library and the
+# test areas that need no widgets. "address" adds UndefinedBehaviorSanitizer, and both stop at the first report.
+# Qt, GLib and the other libraries are not instrumented: tests/sanitizers/ holds the suppressions for their reports.
+set(PAVONET_SANITIZE "" CACHE STRING "Sanitizer build: address (with undefined) or thread; empty for none")
+set_property(CACHE PAVONET_SANITIZE PROPERTY STRINGS "" address thread)
+if(PAVONET_SANITIZE STREQUAL "address")
+    add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=address,undefined)
+elseif(PAVONET_SANITIZE STREQUAL "thread")
+    add_compile_options(-fsanitize=thread)
+    add_link_options(-fsanitize=thread)
+elseif(NOT PAVONET_SANITIZE STREQUAL "")
+    message(FATAL_ERROR "PAVONET_SANITIZE is address, thread or empty, not ${PAVONET_SANITIZE}")
+endif()
+
+# Warnings are errors in the project's own targets; Qt's and the system's headers come in as system headers and stay
+# quiet. Not in a sanitizer build: its instrumentation and optimisation level change what GCC warns about.
+if(PAVONET_SANITIZE)
+    option(PAVONET_WERROR "Treat warnings in the project's own code as errors" OFF)
+else()
+    option(PAVONET_WERROR "Treat warnings in the project's own code as errors" ON)
+endif()
 function(pavonet_setup_warnings target)
     target_compile_options(${target} PRIVATE -Wall -Wextra)
+    if(PAVONET_WERROR)
+        target_compile_options(${target} PRIVATE -Werror)
+    endif()
 endfunction()
 
 function(pavonet_setup_library target)

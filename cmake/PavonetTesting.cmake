@@ -1,6 +1,9 @@
 # Test programs (the areas, their support library and the doubles) are compiled without optimisation: that is a
 # third to two fifths of their compile time, the code under test keeps the build type's optimisation, and a test
-# steps well in a debugger.
+# steps well in a debugger. Their debug information is line tables only (-g1): a backtrace still names file and
+# line, and the types and variables of full debug information, most of them Qt's templates, are the larger part of
+# an unoptimised object.
+set(PAVONET_TEST_COMPILE_OPTIONS -O0 -g1)
 #
 # They share one precompiled header, built once; one per area took longer to build than the tests themselves. It
 # holds the Qt headers the libraries precompile, all of QtCore and the Gui and Widgets headers that <QtTest> pulls
@@ -11,7 +14,7 @@ file(CONFIGURE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/pavonet_test_pch.cpp
     CONTENT "// Holds the tests' precompiled header.\n")
 add_library(pavonet_test_pch OBJECT ${CMAKE_CURRENT_BINARY_DIR}/pavonet_test_pch.cpp)
 set_target_properties(pavonet_test_pch PROPERTIES AUTOMOC OFF)
-target_compile_options(pavonet_test_pch PRIVATE -O0)
+target_compile_options(pavonet_test_pch PRIVATE ${PAVONET_TEST_COMPILE_OPTIONS})
 target_link_libraries(pavonet_test_pch PRIVATE Qt6::Core)
 target_include_directories(pavonet_test_pch SYSTEM PRIVATE
     $<TARGET_PROPERTY:Qt6::Gui,INTERFACE_INCLUDE_DIRECTORIES>
@@ -28,7 +31,7 @@ target_precompile_headers(pavonet_test_pch PRIVATE ${PAVONET_PCH_GUI} <QtCore>
 function(pavonet_setup_test_program target)
     cmake_parse_arguments(ARG "EMPTY_MOCS" "" "" ${ARGN})
     pavonet_setup_warnings(${target})
-    target_compile_options(${target} PRIVATE -O0)
+    target_compile_options(${target} PRIVATE ${PAVONET_TEST_COMPILE_OPTIONS})
     target_precompile_headers(${target} REUSE_FROM pavonet_test_pch)
     set_target_properties(${target} PROPERTIES AUTOGEN_ORIGIN_DEPENDS OFF)
     if(ARG_EMPTY_MOCS)
@@ -36,6 +39,41 @@ function(pavonet_setup_test_program target)
         set_source_files_properties(${binary_dir}/${target}_autogen/mocs_compilation.cpp
             TARGET_DIRECTORY ${target} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
     endif()
+endfunction()
+
+# pavonet_run_moc_alone(<target> <source>...): moc reads each test file of an area without the include paths. With
+# them it reads every header the file includes, Qt's more than six hundred, for two seconds a file: a sixth of a clean
+# build. What it writes for a test class does not depend on them, unless a conditional or a macro in a header changes
+# the class's members, or a signal or slot takes a type that a header declares as a metatype (moc then registers it
+# for queued calls): keep such a helper class in a header of the doubles, whose moc sees everything.
+function(pavonet_run_moc_alone target)
+    set_target_properties(${target} PROPERTIES AUTOMOC OFF)
+    set(moc_dir ${CMAKE_CURRENT_BINARY_DIR}/${target}_moc)
+    target_include_directories(${target} PRIVATE ${moc_dir})
+    foreach(source IN LISTS ARGN)
+        if(NOT source MATCHES "\\.cpp$")
+            continue()
+        endif()
+        get_filename_component(name ${source} NAME_WE)
+        get_filename_component(path ${source} ABSOLUTE)
+        add_custom_command(OUTPUT ${moc_dir}/${name}.moc
+            COMMAND Qt6::moc ${path} -o ${moc_dir}/${name}.moc
+            DEPENDS ${path} Qt6::moc
+            COMMENT "moc ${name}.cpp"
+            VERBATIM)
+        target_sources(${target} PRIVATE ${moc_dir}/${name}.moc)
+    endforeach()
+endfunction()
+
+# An area compiles its test files in batches of eight, one compiler run for each: alone, every file parses QtTest,
+# the doubles and the fixtures again, which costs more than its own tests (eight files of the platform area: a quarter
+# of the CPU time). A batch is one translation unit, so two files of an area must not declare the same name at file
+# scope, not even in an anonymous namespace: a clash fails to compile, but a helper that overloads another file's
+# helper of the same name would be chosen silently. A file whose helpers share a name with another file's keeps
+# them, and its test class, in a namespace named after the file (TestFooFile); a data type used by several files is
+# declared a metatype once, in doubles/TestMetaTypes.h. CTest still runs and names each class on its own.
+function(pavonet_setup_unity_build target)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
 endfunction()
 
 # The shared main, compiled once for the core areas and once, with a QApplication, for the GUI areas.
@@ -47,24 +85,43 @@ foreach(kind core gui)
 endforeach()
 target_compile_definitions(pavonet_test_main_gui PRIVATE PAVONET_TEST_GUI)
 
-# pavonet_add_test_area(<area> SOURCES Test<A>.cpp ... [GUI] [LIBS ...] [BUS_CLASSES ...] [KEYRING_CLASSES ...]
-#                       [X11_CLASSES ...])
+# What the tests of a sanitizer build run with: stop at the first report, and the suppressions for reports from
+# the libraries that are not instrumented.
+set(PAVONET_SANITIZER_ENVIRONMENT)
+set(sanitizers ${PROJECT_SOURCE_DIR}/tests/sanitizers)
+if(PAVONET_SANITIZE STREQUAL "address")
+    list(APPEND PAVONET_SANITIZER_ENVIRONMENT
+        "ASAN_OPTIONS=detect_leaks=1:check_initialization_order=1:strict_init_order=1"
+        "LSAN_OPTIONS=suppressions=${sanitizers}/lsan.supp:print_suppressions=0"
+        "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:suppressions=${sanitizers}/ubsan.supp")
+elseif(PAVONET_SANITIZE STREQUAL "thread")
+    list(APPEND PAVONET_SANITIZER_ENVIRONMENT
+        "TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=${sanitizers}/tsan.supp")
+endif()
+
+# pavonet_add_test_area(<area> SOURCES Test<A>.cpp ... [GUI] [WIDGET_SOURCES ...] [LIBS ...] [BUS_CLASSES ...]
+#                       [KEYRING_CLASSES ...] [X11_CLASSES ...])
 #
 # Builds one executable per area from its test classes and the shared main, and registers each class in CTest as
 # <area>.<Class> (the file TestFoo.cpp holds the class TestFoo and is registered as <area>.Foo), so `ctest -j`
-# spreads the classes over the cores and a failure names its class. GUI areas get a QApplication. Classes listed in
-# BUS_CLASSES run on a private session bus; those in KEYRING_CLASSES also get a fresh unlocked keyring on it. Those
-# in X11_CLASSES run on a private Xvfb display with Qt's X11 platform.
+# spreads the classes over the cores and a failure names its class. GUI areas get a QApplication, and so do areas
+# with WIDGET_SOURCES, the few classes of a core area that show a widget. Classes listed in BUS_CLASSES run on a
+# private session bus; those in KEYRING_CLASSES also get a fresh unlocked keyring on it. Those in X11_CLASSES run on
+# a private Xvfb display with Qt's X11 platform. A sanitizer build has no widgets (tests/CMakeLists.txt leaves the GUI
+# areas out): it builds the other areas without their WIDGET_SOURCES.
 function(pavonet_add_test_area area)
-    cmake_parse_arguments(ARG "GUI" "" "SOURCES;LIBS;BUS_CLASSES;KEYRING_CLASSES;X11_CLASSES" ${ARGN})
+    cmake_parse_arguments(ARG "GUI" "" "SOURCES;WIDGET_SOURCES;LIBS;BUS_CLASSES;KEYRING_CLASSES;X11_CLASSES" ${ARGN})
+    set(kind core)
+    if(ARG_GUI OR (ARG_WIDGET_SOURCES AND NOT PAVONET_SANITIZE))
+        set(kind gui)
+        list(APPEND ARG_SOURCES ${ARG_WIDGET_SOURCES})
+    endif()
     set(target test_${area})
     add_executable(${target} ${ARG_SOURCES})
-    pavonet_setup_test_program(${target} EMPTY_MOCS)
+    pavonet_setup_test_program(${target})
+    pavonet_run_moc_alone(${target} ${ARG_SOURCES})
+    pavonet_setup_unity_build(${target})
     target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
-    set(kind core)
-    if(ARG_GUI)
-        set(kind gui)
-    endif()
     target_link_libraries(${target} PRIVATE pavonet_test_main_${kind} pavonet_${kind} pavonet_test_support Qt6::Test
         ${ARG_LIBS})
     target_compile_definitions(${target} PRIVATE
@@ -90,8 +147,7 @@ function(pavonet_add_test_area area)
         else()
             add_test(NAME ${name} COMMAND ${target} ${class})
         endif()
-        set_tests_properties(${name} PROPERTIES
-            ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_LOGGING_RULES=qt.qpa.*=false"
-            TIMEOUT 300)
+        set(environment QT_QPA_PLATFORM=offscreen QT_LOGGING_RULES=qt.qpa.*=false ${PAVONET_SANITIZER_ENVIRONMENT})
+        set_tests_properties(${name} PROPERTIES ENVIRONMENT "${environment}" TIMEOUT 300)
     endforeach()
 endfunction()

@@ -113,8 +113,8 @@ void IngestBurst::ingestMessage(const MessageEvent& e)
     auto place = m_conversationPlaces.constFind(conversationId);
     if (place == m_conversationPlaces.cend()) {
         place = m_conversationPlaces.insert(conversationId, m_pendingConversations.size());
-        m_pendingConversations.append(
-            { conversationId, m_workspaceId, m_job.channel, m_job.slug, e.convExternalId, e.convTitle, ts, now });
+        m_pendingConversations.append({ conversationId, m_workspaceId, m_job.channel, m_job.slug, e.convExternalId,
+                                        e.convTitle, ts, now, QString(), 0 });
     }
     IngestedConversation& conversation = m_pendingConversations[*place];
     if (e.convTitle)

@@ -1,6 +1,7 @@
 #include "AI/AISchemaValidator.h"
 
 #include "TestRegistry.h"
+#include "doubles/TestMetaTypes.h"
 
 #include <QtTest>
 
@@ -17,7 +18,6 @@ const QString validObject = uR"({"draft": "Hi}", "metadata": {"intent": "draft_r
 } // namespace
 
 Q_DECLARE_METATYPE(AIStructuredDraftResponse)
-Q_DECLARE_METATYPE(std::optional<QString>)
 
 class TestAISchemaValidator final : public QObject
 {

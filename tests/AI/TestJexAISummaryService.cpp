@@ -7,6 +7,7 @@
 #include <QJsonObject>
 #include <QtTest>
 
+namespace TestJexAISummaryServiceFile {
 namespace {
 using namespace Qt::StringLiterals;
 
@@ -103,4 +104,5 @@ private slots:
 };
 
 PAVONET_TEST_CLASS(TestJexAISummaryService)
+} // namespace TestJexAISummaryServiceFile
 #include "TestJexAISummaryService.moc"

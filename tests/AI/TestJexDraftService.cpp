@@ -11,6 +11,7 @@
 #include <QJsonArray>
 #include <QtTest>
 
+namespace TestJexDraftServiceFile {
 namespace {
 using namespace Qt::StringLiterals;
 
@@ -335,4 +336,5 @@ private slots:
 };
 
 PAVONET_TEST_CLASS(TestJexDraftService)
+} // namespace TestJexDraftServiceFile
 #include "TestJexDraftService.moc"

@@ -4,6 +4,7 @@
 #include "TestRegistry.h"
 #include "doubles/FakeCodex.h"
 #include "platform/SingleInstance.h"
+#include "doubles/SessionBus.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -40,6 +41,7 @@ private:
 private slots:
     void initTestCase()
     {
+        PAVONET_SKIP_WITHOUT_SESSION_BUS();
         m_intents = new PavonetIntents(this);
         // Checked often, so that a stalled connection is replaced within the test's waits.
         QVERIFY(m_intents->start(service, 300, 10000));

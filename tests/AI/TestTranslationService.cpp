@@ -2,6 +2,7 @@
 
 #include "AI/AnswerCatcher.h"
 #include "TestRegistry.h"
+#include "doubles/TestMetaTypes.h"
 #include "platform/UnavailableTranslator.h"
 
 #include <QtTest>
@@ -28,8 +29,6 @@ public:
     void translate(const QString&, const QString&, OutputDone done) override { output = std::move(done); }
 };
 } // namespace
-
-Q_DECLARE_METATYPE(std::optional<QString>)
 
 class TestTranslationService final : public QObject
 {

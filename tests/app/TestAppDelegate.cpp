@@ -34,10 +34,19 @@ private slots:
         QCOMPARE(window.minimumSize(), QSize(1040, 660));
     }
 
+    // Without the main window, no other window (here the active one) is sized in its place.
     void launchSizingWithoutWindowDoesNothing()
     {
+        QWidget other;
+        other.resize(640, 480);
+        other.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&other));
+        other.activateWindow();
+        const QSize minimum = other.minimumSize();
         AppDelegate delegate;
         delegate.applicationDidFinishLaunching(nullptr);
+        QCOMPARE(other.size(), QSize(640, 480));
+        QCOMPARE(other.minimumSize(), minimum);
     }
 
     void lastWindowClosedQuitsOnlyWithoutTray()

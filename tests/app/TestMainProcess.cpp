@@ -14,6 +14,7 @@
 
 #include <sys/stat.h>
 
+namespace TestMainProcessFile {
 namespace {
 // A loopback port nobody listens on right now.
 quint16 freePort()
@@ -190,4 +191,5 @@ private slots:
 };
 
 PAVONET_TEST_CLASS(TestMainProcess)
+} // namespace TestMainProcessFile
 #include "TestMainProcess.moc"

@@ -47,6 +47,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+namespace TestPavonetAppFile {
 namespace {
 // Which view tree may reach which store: the main window never the approvals store; the tray never the data source
 // or the two sync stores; the tray's label never the accounts or the session.
@@ -524,4 +525,5 @@ private slots:
 };
 
 PAVONET_TEST_CLASS(TestPavonetApp)
+} // namespace TestPavonetAppFile
 #include "TestPavonetApp.moc"

@@ -1,6 +1,7 @@
 #include "platform/SystemAppearance.h"
 
 #include "TestRegistry.h"
+#include "doubles/SessionBus.h"
 
 #include <QDBusConnection>
 #include <QDBusContext>
@@ -125,6 +126,7 @@ private slots:
     void followsThePortalAndItsChanges()
     {
         QFETCH(bool, hasReadOne);
+        PAVONET_SKIP_WITHOUT_SESSION_BUS();
         QGuiApplication::setPalette(paletteOf(QColor(0xEFEFEF), QColor(0x202020)));
         QDBusConnection bus
             = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QString::fromLatin1(portalConnection));

@@ -11,6 +11,7 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+namespace TestCalendarStoreFile {
 namespace {
 
 constexpr qint64 now = 1'700'000'000'000;
@@ -440,4 +441,5 @@ private slots:
 };
 
 PAVONET_TEST_CLASS(TestCalendarStore)
+} // namespace TestCalendarStoreFile
 #include "TestCalendarStore.moc"

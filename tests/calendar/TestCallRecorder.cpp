@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+namespace TestCallRecorderFile {
 namespace {
 
 constexpr qint64 startMs = 1'760'000'000'000; // 2025-10-09
@@ -392,4 +393,5 @@ private slots:
 };
 
 PAVONET_TEST_CLASS(TestCallRecorder)
+} // namespace TestCallRecorderFile
 #include "TestCallRecorder.moc"

@@ -2,6 +2,7 @@
 
 #include "calendar/CallRecorder.h"
 #include "doubles/PrivatePulseServer.h"
+#include "doubles/RequiredTool.h"
 #include "doubles/SpeechStack.h"
 #include "doubles/TempDatabase.h"
 #include "platform/PocketsphinxSpeechRecognizer.h"
@@ -45,13 +46,15 @@ class TestCallRecordingAudio : public QObject
 private slots:
     void recordedCallIsTranscribedIntoTheDatabase()
     {
-        for (const char* tool : { "ffmpeg", "espeak-ng", "paplay" }) {
+        for (const char* tool : { "ffmpeg", "espeak-ng", "paplay", "pulseaudio", "pactl" }) {
             if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
-                QSKIP(qPrintable(QStringLiteral("%1 is not installed").arg(QString::fromLatin1(tool))));
+                PAVONET_SKIP_WITHOUT_TOOL(
+                    qPrintable(QStringLiteral("%1 is not installed").arg(QString::fromLatin1(tool))));
         }
         PocketsphinxSpeechRecognizer recognizer;
         if (recognizer.installedLocales().isEmpty())
-            QSKIP("The pocketsphinx US English model is not installed (package pocketsphinx-en-us).");
+            PAVONET_SKIP_WITHOUT_TOOL(
+                "The pocketsphinx US English model is not installed (package pocketsphinx-en-us).");
         PrivatePulseServer pulse;
         if (!pulse.failure().isEmpty())
             QSKIP(qPrintable(QStringLiteral("no private sound server could be started: ") + pulse.failure()));

@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+namespace TestMeetingAutoRecorderFile {
 namespace {
 
 constexpr qint64 now = 1'760'000'000'000;
@@ -262,4 +263,5 @@ private slots:
 };
 
 PAVONET_TEST_CLASS(TestMeetingAutoRecorder)
+} // namespace TestMeetingAutoRecorderFile
 #include "TestMeetingAutoRecorder.moc"

@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+namespace TestSystemAudioCaptureFile {
 namespace {
 
 struct Fixture
@@ -99,4 +100,5 @@ private slots:
 };
 
 PAVONET_TEST_CLASS(TestSystemAudioCapture)
+} // namespace TestSystemAudioCaptureFile
 #include "TestSystemAudioCapture.moc"

@@ -7,6 +7,7 @@
 
 #include <QtTest>
 
+namespace TestCRMQueriesFile {
 namespace {
 struct QueuedChange
 {
@@ -697,4 +698,5 @@ private slots:
 };
 
 PAVONET_TEST_CLASS(TestCRMQueries)
+} // namespace TestCRMQueriesFile
 #include "TestCRMQueries.moc"

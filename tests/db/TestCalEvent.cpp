@@ -4,6 +4,7 @@
 
 #include <QtTest>
 
+namespace TestCalEventFile {
 namespace {
 
 CalAttendee other(const QString& name = QStringLiteral("Sam Lee"))
@@ -160,4 +161,5 @@ private slots:
 };
 
 PAVONET_TEST_CLASS(TestCalEvent)
+} // namespace TestCalEventFile
 #include "TestCalEvent.moc"

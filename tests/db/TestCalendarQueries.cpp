@@ -12,6 +12,7 @@
 #include <QSettings>
 #include <QtTest>
 
+namespace TestCalendarQueriesFile {
 namespace {
 
 constexpr qint64 baseTime = 1700000000000;
@@ -357,4 +358,5 @@ private slots:
 };
 
 PAVONET_TEST_CLASS(TestCalendarQueries)
+} // namespace TestCalendarQueriesFile
 #include "TestCalendarQueries.moc"

@@ -10,6 +10,7 @@
 #include <QSettings>
 #include <QtTest>
 
+namespace TestCallQueriesFile {
 namespace {
 
 constexpr qint64 baseTime = 1700000000000;
@@ -208,4 +209,5 @@ private slots:
 };
 
 PAVONET_TEST_CLASS(TestCallQueries)
+} // namespace TestCallQueriesFile
 #include "TestCallQueries.moc"

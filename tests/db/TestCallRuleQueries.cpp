@@ -7,6 +7,7 @@
 #include <QSettings>
 #include <QtTest>
 
+namespace TestCallRuleQueriesFile {
 namespace {
 
 constexpr qint64 now = 1700000000000;
@@ -133,4 +134,5 @@ private slots:
 };
 
 PAVONET_TEST_CLASS(TestCallRuleQueries)
+} // namespace TestCallRuleQueriesFile
 #include "TestCallRuleQueries.moc"

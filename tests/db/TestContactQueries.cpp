@@ -6,6 +6,7 @@
 #include "db/LocalDB.h"
 #include "db/Statement.h"
 #include "doubles/TempDatabase.h"
+#include "doubles/TestMetaTypes.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -16,8 +17,8 @@
 #include <limits>
 
 Q_DECLARE_METATYPE(InboxFilter)
-Q_DECLARE_METATYPE(std::optional<QString>)
 
+namespace TestContactQueriesFile {
 namespace {
 
 constexpr qint64 baseTime = 1700000000000;
@@ -659,4 +660,5 @@ private slots:
 };
 
 PAVONET_TEST_CLASS(TestContactQueries)
+} // namespace TestContactQueriesFile
 #include "TestContactQueries.moc"

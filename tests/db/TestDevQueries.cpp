@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 #include <QtTest>
 
+namespace TestDevQueriesFile {
 namespace {
 const QString nowIso = QStringLiteral("2026-01-31T09:05:00Z");
 
@@ -121,4 +122,5 @@ private slots:
 };
 
 PAVONET_TEST_CLASS(TestDevQueries)
+} // namespace TestDevQueriesFile
 #include "TestDevQueries.moc"

@@ -7,6 +7,7 @@
 #include <QSettings>
 #include <QtTest>
 
+namespace TestDigestQueriesFile {
 namespace {
 
 constexpr qint64 dayStart = 1700000000000;
@@ -209,4 +210,5 @@ private slots:
 };
 
 PAVONET_TEST_CLASS(TestDigestQueries)
+} // namespace TestDigestQueriesFile
 #include "TestDigestQueries.moc"

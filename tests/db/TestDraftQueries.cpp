@@ -11,6 +11,7 @@
 
 #include <memory>
 
+namespace TestDraftQueriesFile {
 namespace {
 
 constexpr qint64 baseTime = 1700000000000;
@@ -483,4 +484,5 @@ private slots:
 };
 
 PAVONET_TEST_CLASS(TestDraftQueries)
+} // namespace TestDraftQueriesFile
 #include "TestDraftQueries.moc"

@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 #include <QtTest>
 
+namespace TestMeetingPrepQueriesFile {
 namespace {
 using namespace Qt::StringLiterals;
 const QString now = u"2025-03-05T12:00:00Z"_s;
@@ -52,4 +53,5 @@ private slots:
 };
 
 PAVONET_TEST_CLASS(TestMeetingPrepQueries)
+} // namespace TestMeetingPrepQueriesFile
 #include "TestMeetingPrepQueries.moc"

@@ -8,6 +8,7 @@
 #include <QSettings>
 #include <QtTest>
 
+namespace TestMessageQueriesFile {
 namespace {
 
 constexpr qint64 baseTime = 1700000000000;
@@ -476,4 +477,5 @@ private slots:
 };
 
 PAVONET_TEST_CLASS(TestMessageQueries)
+} // namespace TestMessageQueriesFile
 #include "TestMessageQueries.moc"

@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 #include <QtTest>
 
+namespace TestOpsQueriesFile {
 namespace {
 const QString nowIso = QStringLiteral("2026-01-31T09:05:00Z");
 
@@ -593,4 +594,5 @@ private slots:
 };
 
 PAVONET_TEST_CLASS(TestOpsQueries)
+} // namespace TestOpsQueriesFile
 #include "TestOpsQueries.moc"

@@ -10,6 +10,7 @@
 #include <QSettings>
 #include <QtTest>
 
+namespace TestProposalQueriesFile {
 namespace {
 
 constexpr qint64 baseTime = 1700000000000;
@@ -594,4 +595,5 @@ private slots:
 };
 
 PAVONET_TEST_CLASS(TestProposalQueries)
+} // namespace TestProposalQueriesFile
 #include "TestProposalQueries.moc"

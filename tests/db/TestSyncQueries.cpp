@@ -7,6 +7,7 @@
 #include <QSettings>
 #include <QtTest>
 
+namespace TestSyncQueriesFile {
 namespace {
 
 QStringList threadIds(const QList<CloudThread>& threads)
@@ -118,4 +119,5 @@ private slots:
 };
 
 PAVONET_TEST_CLASS(TestSyncQueries)
+} // namespace TestSyncQueriesFile
 #include "TestSyncQueries.moc"

@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 #include <QtTest>
 
+namespace TestWorkQueriesFile {
 namespace {
 template<class Row, class Field> QStringList column(const QList<Row>& rows, Field field)
 {
@@ -564,4 +565,5 @@ private slots:
 };
 
 PAVONET_TEST_CLASS(TestWorkQueries)
+} // namespace TestWorkQueriesFile
 #include "TestWorkQueries.moc"

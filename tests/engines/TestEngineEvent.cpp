@@ -5,6 +5,7 @@
 
 #include <QtTest>
 
+namespace TestEngineEventFile {
 namespace {
 // The expected outcome of a decode; wrapped so the test data table needs no ordering of events.
 struct Expected
@@ -263,4 +264,5 @@ private slots:
 };
 
 PAVONET_TEST_CLASS(TestEngineEvent)
+} // namespace TestEngineEventFile
 #include "TestEngineEvent.moc"

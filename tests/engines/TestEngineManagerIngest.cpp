@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <QtTest>
 
+namespace TestEngineManagerIngestFile {
 namespace {
 using namespace Qt::StringLiterals;
 
@@ -769,4 +770,5 @@ private slots:
 };
 
 PAVONET_TEST_CLASS(TestEngineManagerIngest)
+} // namespace TestEngineManagerIngestFile
 #include "TestEngineManagerIngest.moc"

@@ -20,6 +20,7 @@
 
 #include <csignal>
 
+namespace TestMcpServerProcessFile {
 namespace {
 const QString fakeMcp = QStringLiteral(PAVONET_FAKE_MCP);
 const QString pathSuffix = QStringLiteral(":/usr/local/bin:/usr/bin:/bin");
@@ -308,4 +309,5 @@ private slots:
 };
 
 PAVONET_TEST_CLASS(TestMcpServerProcess)
+} // namespace TestMcpServerProcessFile
 #include "TestMcpServerProcess.moc"

@@ -10,6 +10,7 @@
 #include <QUuid>
 #include <QtTest>
 
+namespace TestNotifierFile {
 namespace {
 const QString ana = QStringLiteral("ct:WHATSAPP:4915112345678");
 const QString ben = QStringLiteral("ct:WHATSAPP:4915187654321");
@@ -254,4 +255,5 @@ private slots:
 };
 
 PAVONET_TEST_CLASS(TestNotifier)
+} // namespace TestNotifierFile
 #include "TestNotifier.moc"

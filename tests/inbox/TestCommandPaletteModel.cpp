@@ -6,6 +6,7 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+namespace TestCommandPaletteModelFile {
 namespace {
 using namespace Qt::StringLiterals;
 
@@ -164,4 +165,5 @@ private slots:
 };
 
 PAVONET_TEST_CLASS(TestCommandPaletteModel)
+} // namespace TestCommandPaletteModelFile
 #include "TestCommandPaletteModel.moc"

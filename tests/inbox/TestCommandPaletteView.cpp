@@ -8,6 +8,7 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+namespace TestCommandPaletteViewFile {
 namespace {
 using namespace Qt::StringLiterals;
 
@@ -97,4 +98,5 @@ private slots:
 };
 
 PAVONET_TEST_CLASS(TestCommandPaletteView)
+} // namespace TestCommandPaletteViewFile
 #include "TestCommandPaletteView.moc"

@@ -9,6 +9,7 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+namespace TestContactListModelFile {
 namespace {
 using namespace Qt::StringLiterals;
 
@@ -212,4 +213,5 @@ private slots:
 };
 
 PAVONET_TEST_CLASS(TestContactListModel)
+} // namespace TestContactListModelFile
 #include "TestContactListModel.moc"

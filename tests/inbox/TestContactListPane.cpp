@@ -16,6 +16,7 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+namespace TestContactListPaneFile {
 namespace {
 using namespace Qt::StringLiterals;
 
@@ -209,4 +210,5 @@ private slots:
 };
 
 PAVONET_TEST_CLASS(TestContactListPane)
+} // namespace TestContactListPaneFile
 #include "TestContactListPane.moc"

@@ -14,6 +14,7 @@
 #include <QToolTip>
 #include <QtTest>
 
+namespace TestContactRowDelegateFile {
 namespace {
 using namespace Qt::StringLiterals;
 
@@ -171,4 +172,5 @@ private:
 };
 
 PAVONET_TEST_CLASS(TestContactRowDelegate)
+} // namespace TestContactRowDelegateFile
 #include "TestContactRowDelegate.moc"

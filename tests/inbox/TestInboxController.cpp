@@ -11,6 +11,7 @@
 #include <QThreadPool>
 #include <QtTest>
 
+namespace TestInboxControllerFile {
 namespace {
 using namespace Qt::StringLiterals;
 
@@ -658,4 +659,5 @@ private slots:
 };
 
 PAVONET_TEST_CLASS(TestInboxController)
+} // namespace TestInboxControllerFile
 #include "TestInboxController.moc"

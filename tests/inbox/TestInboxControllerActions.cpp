@@ -13,6 +13,7 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+namespace TestInboxControllerActionsFile {
 namespace {
 using namespace Qt::StringLiterals;
 
@@ -341,4 +342,5 @@ private slots:
 };
 
 PAVONET_TEST_CLASS(TestInboxControllerActions)
+} // namespace TestInboxControllerActionsFile
 #include "TestInboxControllerActions.moc"

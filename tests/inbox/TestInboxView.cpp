@@ -32,6 +32,7 @@
 #include <QToolButton>
 #include <QtTest>
 
+namespace TestInboxViewFile {
 namespace {
 using namespace Qt::StringLiterals;
 
@@ -489,4 +490,5 @@ private slots:
 };
 
 PAVONET_TEST_CLASS(TestInboxView)
+} // namespace TestInboxViewFile
 #include "TestInboxView.moc"

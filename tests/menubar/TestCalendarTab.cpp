@@ -13,6 +13,7 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+namespace TestCalendarTabFile {
 namespace {
 using namespace Qt::StringLiterals;
 using Body = CalendarTabController::Body;
@@ -246,4 +247,5 @@ private slots:
 };
 
 PAVONET_TEST_CLASS(TestCalendarTab)
+} // namespace TestCalendarTabFile
 #include "TestCalendarTab.moc"

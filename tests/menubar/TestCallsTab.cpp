@@ -16,6 +16,7 @@
 
 #include <cmath>
 
+namespace TestCallsTabFile {
 namespace {
 using namespace Qt::StringLiterals;
 
@@ -136,4 +137,5 @@ private slots:
 };
 
 PAVONET_TEST_CLASS(TestCallsTab)
+} // namespace TestCallsTabFile
 #include "TestCallsTab.moc"

@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <QtTest>
 
+namespace TestMeetingPrepControllerFile {
 namespace {
 using namespace Qt::StringLiterals;
 
@@ -271,4 +272,5 @@ private slots:
 };
 
 PAVONET_TEST_CLASS(TestMeetingPrepController)
+} // namespace TestMeetingPrepControllerFile
 #include "TestMeetingPrepController.moc"

@@ -23,6 +23,7 @@
 #include <QPushButton>
 #include <QtTest>
 
+namespace TestNowTabFile {
 namespace {
 using namespace Qt::StringLiterals;
 
@@ -330,4 +331,5 @@ private slots:
 };
 
 PAVONET_TEST_CLASS(TestNowTab)
+} // namespace TestNowTabFile
 #include "TestNowTab.moc"

@@ -7,6 +7,7 @@
 #include <QTimeZone>
 #include <QtTest>
 
+namespace TestNowTabTextFile {
 namespace {
 using namespace Qt::StringLiterals;
 
@@ -145,4 +146,5 @@ private slots:
 };
 
 PAVONET_TEST_CLASS(TestNowTabText)
+} // namespace TestNowTabTextFile
 #include "TestNowTabText.moc"

@@ -14,6 +14,7 @@
 
 #include <unistd.h>
 
+namespace TestRamTabFile {
 namespace {
 using namespace Qt::StringLiterals;
 
@@ -159,4 +160,5 @@ private slots:
 };
 
 PAVONET_TEST_CLASS(TestRamTab)
+} // namespace TestRamTabFile
 #include "TestRamTab.moc"

@@ -13,6 +13,7 @@
 
 #include <unistd.h>
 
+namespace TestResourceMonitorFile {
 namespace {
 using namespace Qt::StringLiterals;
 
@@ -291,4 +292,5 @@ private slots:
 };
 
 PAVONET_TEST_CLASS(TestResourceMonitor)
+} // namespace TestResourceMonitorFile
 #include "TestResourceMonitor.moc"

@@ -3,6 +3,7 @@
 #include "TestRegistry.h"
 #include "base/AppNotifications.h"
 #include "base/Scheduler.h"
+#include "doubles/SessionBus.h"
 #include "engines/Notifier.h"
 
 #include <QDBusConnection>
@@ -93,6 +94,8 @@ private:
     }
 
 private slots:
+    void initTestCase() { PAVONET_SKIP_WITHOUT_SESSION_BUS(); }
+
     void cleanup()
     {
         QDBusConnection bus(serverConnection);

@@ -1,6 +1,7 @@
 #include "platform/LauncherBadgeSink.h"
 
 #include "TestRegistry.h"
+#include "doubles/SessionBus.h"
 
 #include <QDBusConnection>
 #include <QtTest>
@@ -26,6 +27,8 @@ class TestLauncherBadgeSink : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase() { PAVONET_SKIP_WITHOUT_SESSION_BUS(); }
+
     void countReachesTheDockAndZeroHidesIt()
     {
         QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, listenerConnection);

@@ -4,6 +4,7 @@
 
 #include <QtTest>
 
+namespace TestAccountRowModelFile {
 namespace {
 using namespace Qt::StringLiterals;
 
@@ -181,4 +182,5 @@ private slots:
 };
 
 PAVONET_TEST_CLASS(TestAccountRowModel)
+} // namespace TestAccountRowModelFile
 #include "TestAccountRowModel.moc"

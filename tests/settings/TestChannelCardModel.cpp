@@ -4,6 +4,7 @@
 
 #include <QtTest>
 
+namespace TestChannelCardModelFile {
 namespace {
 using namespace Qt::StringLiterals;
 
@@ -139,4 +140,5 @@ private slots:
 };
 
 PAVONET_TEST_CLASS(TestChannelCardModel)
+} // namespace TestChannelCardModelFile
 #include "TestChannelCardModel.moc"

@@ -4,6 +4,7 @@
 
 #include <QtTest>
 
+namespace TestPairingControllerFile {
 namespace {
 using namespace Qt::StringLiterals;
 
@@ -46,4 +47,5 @@ private slots:
 };
 
 PAVONET_TEST_CLASS(TestPairingController)
+} // namespace TestPairingControllerFile
 #include "TestPairingController.moc"

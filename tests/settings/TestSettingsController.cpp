@@ -13,6 +13,7 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+namespace TestSettingsControllerFile {
 namespace {
 using namespace Qt::StringLiterals;
 
@@ -392,4 +393,5 @@ private slots:
 };
 
 PAVONET_TEST_CLASS(TestSettingsController)
+} // namespace TestSettingsControllerFile
 #include "TestSettingsController.moc"

@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QtTest>
 
+namespace TestVoiceAndCalendarCardsFile {
 namespace {
 using namespace Qt::StringLiterals;
 
@@ -186,4 +187,5 @@ private slots:
 };
 
 PAVONET_TEST_CLASS(TestVoiceAndCalendarCards)
+} // namespace TestVoiceAndCalendarCardsFile
 #include "TestVoiceAndCalendarCards.moc"

@@ -19,6 +19,7 @@
 #include <QSettings>
 #include <QtTest>
 
+namespace TestWebCardsFile {
 namespace {
 using namespace Qt::StringLiterals;
 
@@ -222,4 +223,5 @@ private slots:
 };
 
 PAVONET_TEST_CLASS(TestWebCards)
+} // namespace TestWebCardsFile
 #include "TestWebCards.moc"

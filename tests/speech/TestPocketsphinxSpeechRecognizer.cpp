@@ -3,6 +3,7 @@
 #include "SpokenAudio.h"
 #include "TestRegistry.h"
 #include "doubles/FakeCodex.h"
+#include "doubles/RequiredTool.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
@@ -46,7 +47,8 @@ private slots:
         if (QByteArray(QTest::currentTestFunction()).startsWith("ffmpeg"))
             return;
         if (PocketsphinxSpeechRecognizer().installedLocales().isEmpty())
-            QSKIP("The pocketsphinx US English model is not installed (package pocketsphinx-en-us).");
+            PAVONET_SKIP_WITHOUT_TOOL(
+                "The pocketsphinx US English model is not installed (package pocketsphinx-en-us).");
     }
 
     void ffmpegMissingIsNamed()
@@ -103,7 +105,7 @@ private slots:
     {
         QFETCH(QString, format);
         if (!SpokenAudio::available())
-            QSKIP("espeak-ng is not installed, so there is no speech to recognise.");
+            PAVONET_SKIP_WITHOUT_TOOL("espeak-ng is not installed, so there is no speech to recognise.");
         QTemporaryDir dir;
         QString path = dir.filePath(QStringLiteral("spoken.wav"));
         QVERIFY(SpokenAudio::speak(QStringLiteral("Good morning. See you tomorrow morning."), path));

@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+namespace TestAvatarCacheFile {
 namespace {
 using namespace Qt::StringLiterals;
 
@@ -166,4 +167,5 @@ private:
 };
 
 PAVONET_TEST_CLASS(TestAvatarCache)
+} // namespace TestAvatarCacheFile
 #include "TestAvatarCache.moc"

@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+namespace TestContactAvatarFile {
 namespace {
 using namespace Qt::StringLiterals;
 
@@ -83,4 +84,5 @@ private slots:
 };
 
 PAVONET_TEST_CLASS(TestContactAvatar)
+} // namespace TestContactAvatarFile
 #include "TestContactAvatar.moc"

@@ -11,6 +11,7 @@
 
 Q_DECLARE_METATYPE(GlassKind)
 
+namespace TestGlassFrameFile {
 namespace {
 const QRect canvas(0, 0, 160, 120);
 const QRectF shape(30, 30, 100, 50);
@@ -144,4 +145,5 @@ private slots:
 };
 
 PAVONET_TEST_CLASS(TestGlassFrame)
+} // namespace TestGlassFrameFile
 #include "TestGlassFrame.moc"

@@ -10,6 +10,7 @@
 #include <QTextLayout>
 #include <QtTest>
 
+namespace TestIconFile {
 namespace {
 // The glyphs that `text` shapes into with the icon font: one for a ligature the font knows, one per letter otherwise.
 QList<QGlyphRun> shape(const QString& text)
@@ -110,4 +111,5 @@ private slots:
 };
 
 PAVONET_TEST_CLASS(TestIcon)
+} // namespace TestIconFile
 #include "TestIcon.moc"

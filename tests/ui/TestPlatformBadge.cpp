@@ -1,6 +1,7 @@
 #include "ui/PlatformBadge.h"
 
 #include "TestRegistry.h"
+#include "doubles/TestMetaTypes.h"
 #include "ui/PlatformStyle.h"
 #include "ui/QorvTheme.h"
 
@@ -8,8 +9,7 @@
 #include <QResource>
 #include <QtTest>
 
-Q_DECLARE_METATYPE(Appearance)
-
+namespace TestPlatformBadgeFile {
 namespace {
 QImage render(QWidget& widget)
 {
@@ -155,4 +155,5 @@ private slots:
 };
 
 PAVONET_TEST_CLASS(TestPlatformBadge)
+} // namespace TestPlatformBadgeFile
 #include "TestPlatformBadge.moc"

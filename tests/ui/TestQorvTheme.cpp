@@ -1,12 +1,11 @@
 #include "ui/QorvTheme.h"
 
 #include "TestRegistry.h"
+#include "doubles/TestMetaTypes.h"
 
 #include <QApplication>
 #include <QWidget>
 #include <QtTest>
-
-Q_DECLARE_METATYPE(Appearance)
 
 class TestQorvTheme : public QObject
 {

@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QtTest>
 
+namespace TestLoginWallViewFile {
 namespace {
 const QString loginPath = QStringLiteral("/api/auth/login");
 }
@@ -150,4 +151,5 @@ private:
 };
 
 PAVONET_TEST_CLASS(TestLoginWallView)
+} // namespace TestLoginWallViewFile
 #include "TestLoginWallView.moc"

@@ -4,6 +4,7 @@
 #include "doubles/FakeSecretStore.h"
 #include "doubles/LogCapture.h"
 #include "doubles/SessionToken.h"
+#include "doubles/TestMetaTypes.h"
 #include "engines/Keychain.h"
 
 #include <QDir>
@@ -15,8 +16,6 @@
 #include <QtTest>
 
 #include <sys/stat.h>
-
-Q_DECLARE_METATYPE(std::optional<QString>)
 
 // Found by argument-dependent lookup, so failed comparisons of optional texts print their values.
 static char* toString(const std::optional<QString>& value)

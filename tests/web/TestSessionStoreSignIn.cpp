@@ -19,6 +19,7 @@
 #include <QUrlQuery>
 #include <QtTest>
 
+namespace TestSessionStoreSignInFile {
 namespace {
 const QString exchangePath = QStringLiteral("/api/auth/companion-exchange");
 const QString loginPath = QStringLiteral("/api/auth/login");
@@ -463,4 +464,5 @@ private:
 };
 
 PAVONET_TEST_CLASS(TestSessionStoreSignIn)
+} // namespace TestSessionStoreSignInFile
 #include "TestSessionStoreSignIn.moc"

@@ -18,6 +18,7 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+namespace TestCRMPaneFile {
 namespace {
 ContactRow contactRow(const QString& id, const QString& name, const QStringList& platforms = {})
 {
@@ -265,4 +266,5 @@ private slots:
 };
 
 PAVONET_TEST_CLASS(TestCRMPane)
+} // namespace TestCRMPaneFile
 #include "TestCRMPane.moc"

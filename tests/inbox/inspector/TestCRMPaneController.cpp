@@ -14,6 +14,7 @@
 #include <QThreadPool>
 #include <QtTest>
 
+namespace TestCRMPaneControllerFile {
 namespace {
 // A database with the inspector's outside world: the raises of the inbox revision are counted, and the database
 // clock moves one second per read so rows written one after another have distinct, ordered times.
@@ -654,4 +655,5 @@ private slots:
 };
 
 PAVONET_TEST_CLASS(TestCRMPaneController)
+} // namespace TestCRMPaneControllerFile
 #include "TestCRMPaneController.moc"

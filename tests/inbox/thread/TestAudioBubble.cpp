@@ -11,6 +11,7 @@
 #include <QToolButton>
 #include <QtTest>
 
+namespace TestAudioBubbleFile {
 using Kind = AudioTranscriptionState::Kind;
 
 class TestAudioBubble final : public QObject
@@ -93,4 +94,5 @@ private slots:
 };
 
 PAVONET_TEST_CLASS(TestAudioBubble)
+} // namespace TestAudioBubbleFile
 #include "TestAudioBubble.moc"

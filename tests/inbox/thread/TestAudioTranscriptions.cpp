@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+namespace TestAudioTranscriptionsFile {
 using Kind = AudioTranscriptionState::Kind;
 
 class TestAudioTranscriptions final : public QObject
@@ -110,4 +111,5 @@ private slots:
 };
 
 PAVONET_TEST_CLASS(TestAudioTranscriptions)
+} // namespace TestAudioTranscriptionsFile
 #include "TestAudioTranscriptions.moc"

@@ -14,6 +14,7 @@
 #include <QToolButton>
 #include <QtTest>
 
+namespace TestComposerBarFile {
 namespace {
 const QString chat = QStringLiteral("15550001111@s.whatsapp.net");
 
@@ -230,4 +231,5 @@ private slots:
 };
 
 PAVONET_TEST_CLASS(TestComposerBar)
+} // namespace TestComposerBarFile
 #include "TestComposerBar.moc"

@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+namespace TestComposerDictationFile {
 using Kind = ComposerDictation::Kind;
 
 namespace {
@@ -183,4 +184,5 @@ private slots:
 };
 
 PAVONET_TEST_CLASS(TestComposerDictation)
+} // namespace TestComposerDictationFile
 #include "TestComposerDictation.moc"

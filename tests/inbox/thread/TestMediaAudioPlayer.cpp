@@ -1,4 +1,5 @@
 #include "TestRegistry.h"
+#include "doubles/RequiredTool.h"
 #include "inbox/thread/MediaAudioPlayer.h"
 
 #include <QMediaPlayer>
@@ -18,7 +19,7 @@ private slots:
     {
         const QString ffmpeg = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
         if (ffmpeg.isEmpty())
-            QSKIP("ffmpeg is not installed: no Ogg/Opus file to play");
+            PAVONET_SKIP_WITHOUT_TOOL("ffmpeg is not installed: no Ogg/Opus file to play");
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("voice.ogg"));
         QProcess encode;
@@ -29,7 +30,7 @@ private slots:
                        QStringLiteral("libopus"), QStringLiteral("-b:a"), QStringLiteral("24k"), path });
         QVERIFY(encode.waitForFinished(30'000));
         if (encode.exitCode() != 0)
-            QSKIP("ffmpeg has no Opus encoder here");
+            PAVONET_SKIP_WITHOUT_TOOL("ffmpeg has no Opus encoder here");
 
         std::unique_ptr<AudioPlayer> player = MediaAudioPlayer::create(path);
         QVERIFY(player);

@@ -26,6 +26,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+namespace TestMessageListFile {
 namespace {
 constexpr qint64 baseTs = 1'772'700'000'000;
 
@@ -445,4 +446,5 @@ private slots:
 };
 
 PAVONET_TEST_CLASS(TestMessageList)
+} // namespace TestMessageListFile
 #include "TestMessageList.moc"

@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+namespace TestMessageListControllerFile {
 namespace {
 constexpr qint64 baseTs = 1'772'700'000'000;
 
@@ -313,4 +314,5 @@ private slots:
 };
 
 PAVONET_TEST_CLASS(TestMessageListController)
+} // namespace TestMessageListControllerFile
 #include "TestMessageListController.moc"

@@ -11,6 +11,7 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+namespace TestThreadAssistantControllerFile {
 namespace {
 using namespace Qt::StringLiterals;
 using Phase = ThreadAssistantController::DraftPhase;
@@ -282,4 +283,5 @@ private slots:
 };
 
 PAVONET_TEST_CLASS(TestThreadAssistantController)
+} // namespace TestThreadAssistantControllerFile
 #include "TestThreadAssistantController.moc"

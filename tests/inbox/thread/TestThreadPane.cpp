@@ -21,6 +21,7 @@
 #include <QToolButton>
 #include <QtTest>
 
+namespace TestThreadPaneFile {
 namespace {
 ContactRow contact(const QString& id, const QStringList& platforms)
 {
@@ -310,4 +311,5 @@ private slots:
 };
 
 PAVONET_TEST_CLASS(TestThreadPane)
+} // namespace TestThreadPaneFile
 #include "TestThreadPane.moc"

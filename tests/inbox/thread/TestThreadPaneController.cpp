@@ -15,6 +15,7 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+namespace TestThreadPaneControllerFile {
 namespace {
 using namespace Qt::StringLiterals;
 
@@ -621,4 +622,5 @@ private slots:
 };
 
 PAVONET_TEST_CLASS(TestThreadPaneController)
+} // namespace TestThreadPaneControllerFile
 #include "TestThreadPaneController.moc"

@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+namespace TestUnifiedBubbleFile {
 namespace {
 UnifiedBubbleFields textMessage(const QString& body)
 {
@@ -297,4 +298,5 @@ private slots:
 };
 
 PAVONET_TEST_CLASS(TestUnifiedBubble)
+} // namespace TestUnifiedBubbleFile
 #include "TestUnifiedBubble.moc"

@@ -3,6 +3,7 @@
 #include "doubles/FakeAudioCapture.h"
 #include "doubles/ManualMicrophonePermission.h"
 #include "doubles/ManualScheduler.h"
+#include "doubles/RequiredTool.h"
 #include "inbox/thread/VoiceRecorder.h"
 #include "platform/FfmpegAudioCapture.h"
 #include "platform/MicrophonePermission.h"
@@ -16,6 +17,7 @@
 
 #include <sys/stat.h>
 
+namespace TestVoiceRecorderFile {
 namespace {
 mode_t modeOf(const QString& path)
 {
@@ -305,7 +307,7 @@ private slots:
     void realFfmpegWritesAFinishedFile()
     {
         if (QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty())
-            QSKIP("ffmpeg is not installed: the recording child cannot be tried");
+            PAVONET_SKIP_WITHOUT_TOOL("ffmpeg is not installed: the recording child cannot be tried");
         QTemporaryDir dir;
         const QStringList tone { QStringLiteral("-re"), QStringLiteral("-f"), QStringLiteral("lavfi"),
                                  QStringLiteral("-i"), QStringLiteral("sine=frequency=440") };
@@ -348,7 +350,7 @@ private slots:
     void ffmpegThatCannotOpenItsInputEndsTheRecording()
     {
         if (QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty())
-            QSKIP("ffmpeg is not installed: the recording child cannot be tried");
+            PAVONET_SKIP_WITHOUT_TOOL("ffmpeg is not installed: the recording child cannot be tried");
         QTemporaryDir dir;
         const QStringList missing { QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
                                     QStringLiteral("no_such_source_filter") };
@@ -364,4 +366,5 @@ private slots:
 };
 
 PAVONET_TEST_CLASS(TestVoiceRecorder)
+} // namespace TestVoiceRecorderFile
 #include "TestVoiceRecorder.moc"
