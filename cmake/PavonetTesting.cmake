@@ -2,8 +2,9 @@
 # third to two fifths of their compile time, the code under test keeps the build type's optimisation, and a test
 # steps well in a debugger. Their debug information is line tables only (-g1): a backtrace still names file and
 # line, and the types and variables of full debug information, most of them Qt's templates, are the larger part of
-# an unoptimised object.
-set(PAVONET_TEST_COMPILE_OPTIONS -O0 -g1)
+# an unoptimised object. A test file's own types live in its anonymous namespace; in a batch it is an included
+# file, where GCC would warn of a test class using them.
+set(PAVONET_TEST_COMPILE_OPTIONS -O0 -g1 -Wno-subobject-linkage)
 #
 # They share one precompiled header, built once; one per area took longer to build than the tests themselves. It
 # holds the Qt headers the libraries precompile, all of QtCore and the Gui and Widgets headers that <QtTest> pulls

@@ -2,6 +2,8 @@
 
 #include "base/Graphemes.h"
 
+#include <QList>
+
 namespace {
 
 bool isBlank(QChar c)

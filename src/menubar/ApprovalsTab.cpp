@@ -11,6 +11,7 @@
 #include "ui/SymbolLabel.h"
 
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPlainTextEdit>

@@ -8,6 +8,7 @@
 #include "ui/QorvTheme.h"
 
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 #include <QTimer>

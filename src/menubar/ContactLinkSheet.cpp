@@ -9,6 +9,7 @@
 #include "ui/SymbolLabel.h"
 
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>

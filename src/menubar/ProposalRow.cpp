@@ -8,6 +8,7 @@
 #include "ui/SymbolLabel.h"
 
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>

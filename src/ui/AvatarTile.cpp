@@ -1,5 +1,6 @@
 #include "ui/AvatarTile.h"
 
+#include <QList>
 #include <QStringView>
 #include <QTextBoundaryFinder>
 

@@ -2,6 +2,7 @@
 
 #include "browserqa/ChromiumBrowserController.h"
 #include "doubles/DevToolsPeer.h"
+#include "doubles/Processes.h"
 
 #include <QElapsedTimer>
 #include <QJsonArray>
@@ -100,21 +101,6 @@ struct Session
     }
 };
 
-// The processes whose command line names `text`.
-QList<qint64> processesNaming(const QString& text)
-{
-    QList<qint64> found;
-    for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-        bool number = false;
-        const qint64 id = pid.toLongLong(&number);
-        if (!number)
-            continue;
-        QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
-        if (cmdline.open(QIODevice::ReadOnly) && QString::fromLocal8Bit(cmdline.readAll()).contains(text))
-            found.append(id);
-    }
-    return found;
-}
 } // namespace
 
 class TestChromiumBrowserController final : public QObject

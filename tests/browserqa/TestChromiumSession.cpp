@@ -3,6 +3,7 @@
 #include "browserqa/BrowserTabActions.h"
 #include "browserqa/ChromiumBrowserController.h"
 #include "doubles/PageServer.h"
+#include "doubles/Processes.h"
 #include "doubles/TempDatabase.h"
 
 #include <QImage>
@@ -24,18 +25,6 @@ quint16 freePort()
     QTcpServer server;
     server.listen(QHostAddress::LocalHost);
     return server.serverPort();
-}
-
-QList<qint64> processesNaming(const QString& text)
-{
-    QList<qint64> found;
-    for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-        QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
-        if (pid.toLongLong() > 0 && cmdline.open(QIODevice::ReadOnly)
-            && QString::fromLocal8Bit(cmdline.readAll()).contains(text))
-            found.append(pid.toLongLong());
-    }
-    return found;
 }
 
 const QByteArray problemsPage

@@ -117,7 +117,9 @@ private slots:
         QVERIFY(DevQueries(t.db()).seedDevSRS(project(QStringLiteral("pj:1"), QStringLiteral("Site"), QString())).ok());
         QVERIFY(!DevQueries(t.db()).fetchDevSRS(QStringLiteral("pj:1")));
         QVERIFY(DevQueries(t.db()).fetchDevBrowserSessions(QStringLiteral("pj:1"), 10).isEmpty());
-        QVERIFY(DevQueries(t.db()).upsertDevBrowserSession({ QStringLiteral("pj:1") }).ok());
+        DevBrowserSessionWrite session;
+        session.projectId = QStringLiteral("pj:1");
+        QVERIFY(DevQueries(t.db()).upsertDevBrowserSession(session).ok());
     }
 };
 
