@@ -49,8 +49,8 @@ private slots:
             if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
                 QSKIP(qPrintable(QStringLiteral("%1 is not installed").arg(QString::fromLatin1(tool))));
         }
-        PocketsphinxSpeechRecognizer recognizer;
-        if (recognizer.installedLocales().isEmpty())
+        auto recognizer = std::make_shared<PocketsphinxSpeechRecognizer>();
+        if (recognizer->installedLocales().isEmpty())
             QSKIP("The pocketsphinx US English model is not installed (package pocketsphinx-en-us).");
         PrivatePulseServer pulse;
         if (!pulse.failure().isEmpty())

@@ -373,7 +373,7 @@ private slots:
     void transcriptionProgressKeepsTheRowAndItsCancelButton()
     {
         QTemporaryDir dir;
-        FakeSpeechRecognizer recognizer;
+        auto recognizer = std::make_shared<FakeSpeechRecognizer>();
         SpeechModelStore store;
         TranscriptionService service { recognizer };
         SpeechModelManager speech { store, service, [] {
@@ -400,7 +400,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&list));
         QTRY_VERIFY(list.rowWidget(QStringLiteral("m1")));
 
-        recognizer.hold();
+        recognizer->hold();
         QSignalSpy made(&list, &MessageList::rowMade);
         transcriptions.transcribe(note);
         auto label = [&list]() -> QString {
@@ -421,7 +421,7 @@ private slots:
         cancel->click();
         QTRY_VERIFY(row.isNull() && list.rowWidget(QStringLiteral("m1"))
                     && list.rowWidget(QStringLiteral("m1"))->findChild<QAbstractButton*>(QStringLiteral("transcribe")));
-        recognizer.release();
+        recognizer->release();
     }
 
     void requestsOfTheBubblesReachTheController()
