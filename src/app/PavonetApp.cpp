@@ -87,6 +87,11 @@ PavonetApp::PavonetApp(std::unique_ptr<SecretStore> secrets, QObject* parent)
 
 PavonetApp::~PavonetApp()
 {
+    // Work that screens and stores abandoned still runs, some of it through what this object owns (the process
+    // table): it ends before any of that goes. Transcriptions are cancelled first, so the wait is short.
+    if (m_speech)
+        m_speech->stopForQuit();
+    waitForWorkers();
     // The services outlive this object; they must not reach the connection or the model it owns.
     JexDraftService::shared().setMemoryDB(nullptr);
     JexAI::setOnDeviceModel(nullptr);
@@ -269,8 +274,7 @@ void PavonetApp::start()
     connect(content, &ContentView::appeared, this, &PavonetApp::runStartupSequence);
     connect(m_mainWindow.get(), &MainWindow::quitRequested, qApp, &QCoreApplication::quit);
 
-    m_menuBarExtra
-        = std::make_unique<MenuBarExtra>(menuBarPanelStores(), menuBarLabelStores(), speech()->dictation());
+    m_menuBarExtra = std::make_unique<MenuBarExtra>(menuBarPanelStores(), menuBarLabelStores(), speech()->dictation());
     connect(m_menuBarExtra.get(), &MenuBarExtra::openMainWindowRequested, this, &PavonetApp::showMainWindow);
     connect(m_menuBarExtra.get(), &MenuBarExtra::quitRequested, qApp, &QCoreApplication::quit);
     if (trayAvailable)

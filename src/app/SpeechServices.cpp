@@ -16,8 +16,7 @@
 #include "speech/TranscriptionService.h"
 
 SpeechServices::SpeechServices()
-    : m_recognizer(std::make_unique<PocketsphinxSpeechRecognizer>())
-    , m_service(std::make_unique<TranscriptionService>(*m_recognizer))
+    : m_service(std::make_unique<TranscriptionService>(std::make_shared<PocketsphinxSpeechRecognizer>()))
     , m_store(std::make_unique<SpeechModelStore>())
     , m_models(std::make_unique<SpeechModelManager>(*m_store, *m_service))
     , m_synthesizer(std::make_unique<QtSpeechSynthesizer>())
@@ -42,4 +41,9 @@ void SpeechServices::startDictation()
         return;
     m_dictation->registerHotKey();
     m_dictation->prewarmSpeechAssets();
+}
+
+void SpeechServices::stopForQuit()
+{
+    m_service->cancelAll();
 }

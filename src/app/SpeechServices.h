@@ -10,7 +10,6 @@ class KeyInjector;
 class SpeechModelManager;
 class SpeechModelStore;
 class SpeechReader;
-class SpeechRecognizer;
 class SpeechSynthesizer;
 class TranscriptionService;
 
@@ -31,9 +30,10 @@ public:
     // Start-up: removes recordings an earlier run left after a failed dictation; when dictation is on, takes its hot
     // key and prepares the speech assets of its language.
     void startDictation();
+    // Shutdown: transcriptions still running end as cancelled, so the wait for workers is short.
+    void stopForQuit();
 
 private:
-    std::unique_ptr<SpeechRecognizer> m_recognizer;
     std::unique_ptr<TranscriptionService> m_service;
     std::unique_ptr<SpeechModelStore> m_store;
     std::unique_ptr<SpeechModelManager> m_models;

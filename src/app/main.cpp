@@ -106,5 +106,6 @@ int main(int argc, char** argv)
     for (const QString& url : urls)
         pavonet.openUrl(url);
 
+    // Leaving, the application object waits for the work its screens and stores left running.
     return app.exec();
 }

@@ -1,18 +1,20 @@
 #pragma once
 
+#include <QFutureInterface>
 #include <QFutureWatcher>
 #include <QObject>
-#include <QtConcurrentRun>
 
+#include <functional>
+#include <memory>
 #include <type_traits>
 #include <utility>
 
 // Work off the GUI thread whose result comes back to an object that may be gone by then.
 //
 // runOnWorker(receiver, work, deliver) runs `work` (a callable that takes copies of what it needs, touches no QObject
-// and opens its own database connection) on the shared worker pool and calls `deliver(result)` on the receiver's
-// thread, only while the receiver lives. A receiver that goes away abandons its running work: it finishes on its own
-// and its result goes nowhere. No destructor waits; waitForWorkers() at shutdown does, once, for everything.
+// and opens its own database connection) on a worker pool and calls `deliver(result)` on the receiver's thread, only
+// while the receiver lives. A receiver that goes away abandons its running work: it finishes on its own and its
+// result goes nowhere. No destructor waits; waitForWorkers() at shutdown does, once, for everything.
 //
 // WorkerRead adds "the newest read wins" for one kind of read of a receiver: a result is delivered only if no newer
 // read of the same kind started after it.
@@ -21,21 +23,31 @@
 // it, after the event loop has ended, so no worker outlives the objects it reads files for.
 void waitForWorkers();
 
+// Where work runs. Decoding has two threads of its own, so that a screenful of pictures to decode never holds back
+// the database reads queued on the shared pool.
+enum class WorkerLane {
+    Shared,
+    Decoding,
+};
+
 namespace WorkerDetail {
 template<class T, class Deliver> void deliverFrom(QFutureWatcher<T>* watcher, Deliver& deliver)
 {
     if constexpr (std::is_void_v<T>) {
         deliver();
     } else {
-        // A future without a result was cancelled with the pool; there is nothing to hand on.
         if (!watcher->future().isResultReadyAt(0))
             return;
         deliver(watcher->future().takeResult());
     }
 }
+
+// Hands the job to the pool; the job is held by a shared pointer because the pool copies what it runs.
+void start(WorkerLane lane, std::function<void()> job);
 } // namespace WorkerDetail
 
-template<class Work, class Deliver> void runOnWorker(QObject* receiver, Work&& work, Deliver&& deliver)
+template<class Work, class Deliver>
+void runOnWorker(QObject* receiver, Work&& work, Deliver&& deliver, WorkerLane lane = WorkerLane::Shared)
 {
     using T = std::invoke_result_t<std::decay_t<Work>>;
     Q_ASSERT(receiver);
@@ -46,7 +58,17 @@ template<class Work, class Deliver> void runOnWorker(QObject* receiver, Work&& w
                          watcher->deleteLater();
                          WorkerDetail::deliverFrom(watcher, deliver);
                      });
-    watcher->setFuture(QtConcurrent::run(std::forward<Work>(work)));
+    QFutureInterface<T> promise;
+    promise.reportStarted();
+    watcher->setFuture(promise.future());
+    auto job = std::make_shared<std::decay_t<Work>>(std::forward<Work>(work));
+    WorkerDetail::start(lane, [promise, job]() mutable {
+        if constexpr (std::is_void_v<T>)
+            (*job)();
+        else
+            promise.reportAndMoveResult((*job)());
+        promise.reportFinished();
+    });
 }
 
 // One kind of read of one receiver (the contact list, a thread, a snapshot): keep it as a member of the receiver and
@@ -62,18 +84,21 @@ public:
     WorkerRead& operator=(const WorkerRead&) = delete;
 
     // Starts `work` on a worker; `deliver(result)` runs only if this is still the newest read when it finishes.
-    template<class Work, class Deliver> void start(Work&& work, Deliver&& deliver)
+    template<class Work, class Deliver>
+    void start(Work&& work, Deliver&& deliver, WorkerLane lane = WorkerLane::Shared)
     {
         const quint64 generation = ++m_started;
         // `this` outlives the delivery: it is a member of the receiver, whose children (the watcher) deliver only
         // from the event loop while the receiver is whole.
-        runOnWorker(m_receiver, std::forward<Work>(work),
-                    [this, generation, deliver = std::forward<Deliver>(deliver)](auto&&... result) mutable {
-                        if (generation != m_started)
-                            return;
-                        m_finished = generation;
-                        deliver(std::forward<decltype(result)>(result)...);
-                    });
+        runOnWorker(
+            m_receiver, std::forward<Work>(work),
+            [this, generation, deliver = std::forward<Deliver>(deliver)](auto&&... result) mutable {
+                if (generation != m_started)
+                    return;
+                m_finished = generation;
+                deliver(std::forward<decltype(result)>(result)...);
+            },
+            lane);
     }
 
     // Results of the reads started so far go nowhere (the source changed, the screen was cleared).

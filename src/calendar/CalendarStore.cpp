@@ -12,7 +12,6 @@
 #include <QPointer>
 #include <QSet>
 #include <QSettings>
-#include <QtConcurrent>
 
 #include <algorithm>
 
@@ -75,9 +74,6 @@ CalendarStore::CalendarStore(QObject* parent)
 
 CalendarStore::~CalendarStore()
 {
-    // A read still running uses the back-end: it ends before the back-end goes.
-    for (QFuture<QList<CalendarEntry>>& read : m_reads)
-        read.waitForFinished();
     if (m_commandTick)
         m_scheduler.cancel(*m_commandTick);
 }
@@ -138,24 +134,13 @@ void CalendarStore::refresh()
     const qint64 nowMs = m_scheduler.nowMs();
     const QDateTime from = QDateTime::fromMSecsSinceEpoch(nowMs + pastWindowMs);
     const QDateTime to = QDateTime::fromMSecsSinceEpoch(nowMs + futureWindowMs);
-    const quint64 generation = ++m_readGeneration;
-    const CalendarBackend* backend = m_backend.get();
-    QFuture<QList<CalendarEntry>> read = QtConcurrent::run([backend, from, to] { return backend->events(from, to); });
-    m_reads.removeIf([](const QFuture<QList<CalendarEntry>>& done) { return done.isFinished(); });
-    m_reads.append(read);
-    auto* watcher = new QFutureWatcher<QList<CalendarEntry>>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, nowMs, generation] {
-        watcher->deleteLater();
-        publishRead(watcher->result(), nowMs, generation);
-    });
-    watcher->setFuture(read);
+    m_read.start(
+        [backend = std::shared_ptr<const CalendarBackend>(m_backend), from, to] { return backend->events(from, to); },
+        [this, nowMs](const QList<CalendarEntry>& entries) { publishRead(entries, nowMs); });
 }
 
-void CalendarStore::publishRead(const QList<CalendarEntry>& entries, qint64 nowMs, quint64 generation)
+void CalendarStore::publishRead(const QList<CalendarEntry>& entries, qint64 nowMs)
 {
-    // A newer read was started meanwhile: its answer is the one to show.
-    if (generation != m_readGeneration)
-        return;
     const QDateTime now = QDateTime::fromMSecsSinceEpoch(nowMs);
     QList<CalEvent> events;
     events.reserve(entries.size());

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "base/WorkerRead.h"
 #include "db/CalEvent.h"
 
 #include <QDateTime>
-#include <QFutureWatcher>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -100,16 +100,17 @@ private:
     void setAccess(Access access);
     void setLastError(const std::optional<QString>& error);
     void applyAccessAnswer(bool granted, const QString& error);
-    void publishRead(const QList<CalendarEntry>& entries, qint64 nowMs, quint64 generation);
+    void publishRead(const QList<CalendarEntry>& entries, qint64 nowMs);
     void scheduleCommandTick();
 
-    std::unique_ptr<CalendarBackend> m_backend;
+    // Shared with the reads still running through it, which may outlive this object.
+    std::shared_ptr<CalendarBackend> m_backend;
     Scheduler& m_scheduler;
     LocalDB* m_db = nullptr;
     QList<CalEvent> m_events;
     Access m_access = Access::Unknown;
     std::optional<QString> m_lastError;
-    quint64 m_readGeneration = 0;
-    QList<QFuture<QList<CalendarEntry>>> m_reads;
+    // A newer read started meanwhile: its answer is the one to show.
+    WorkerRead m_read { this };
     std::optional<quint64> m_commandTick;
 };

@@ -1,6 +1,7 @@
 #include "calendar/MeetingAutoRecorder.h"
 
 #include "base/Scheduler.h"
+#include "base/WorkerRead.h"
 #include "calendar/CalendarStore.h"
 #include "calendar/CallRecorder.h"
 #include "db/CalendarQueries.h"
@@ -10,8 +11,6 @@
 #include "platform/SystemNotifier.h"
 
 #include <QFileInfo>
-#include <QFutureWatcher>
-#include <QtConcurrent>
 
 #include <algorithm>
 
@@ -42,20 +41,18 @@ MeetingAutoRecorder::AppDetector processDetector()
 {
     return [](QObject* context, std::function<void(QList<MeetingAppCandidate>)> done) {
         // The process table is read on a worker: it grows with the number of processes.
-        auto* watcher = new QFutureWatcher<QList<MeetingAppCandidate>>(context);
-        QObject::connect(watcher, &QFutureWatcherBase::finished, context, [watcher, done] {
-            watcher->deleteLater();
-            done(watcher->result());
-        });
-        watcher->setFuture(QtConcurrent::run([] {
-            QStringList names;
-            for (const ProcessInfo& process : ProcProcessTable().processes()) {
-                names << process.name;
-                if (!process.executable.isEmpty())
-                    names << QFileInfo(process.executable).fileName();
-            }
-            return MeetingAutoRecorder::meetingApps(names);
-        }));
+        runOnWorker(
+            context,
+            [] {
+                QStringList names;
+                for (const ProcessInfo& process : ProcProcessTable().processes()) {
+                    names << process.name;
+                    if (!process.executable.isEmpty())
+                        names << QFileInfo(process.executable).fileName();
+                }
+                return MeetingAutoRecorder::meetingApps(names);
+            },
+            std::move(done));
     };
 }
 

@@ -2,9 +2,6 @@
 
 #include "platform/ContactsBackend.h"
 
-#include <QFutureWatcher>
-#include <QtConcurrentRun>
-
 namespace {
 using Index = QHash<QString, ContactsBridge::Entry>;
 
@@ -68,12 +65,6 @@ ContactsBridge::ContactsBridge(std::unique_ptr<ContactsBackend> backend, QObject
 {
 }
 
-ContactsBridge::~ContactsBridge()
-{
-    for (auto& build : m_builds)
-        build.waitForFinished();
-}
-
 QString ContactsBridge::normalize(const QString& text)
 {
     QList<char32_t> digits;
@@ -86,26 +77,19 @@ QString ContactsBridge::normalize(const QString& text)
 
 void ContactsBridge::load(std::function<void()> completion)
 {
-    const quint64 generation = ++m_generation;
-    const ContactsBackend* backend = m_backend.get();
-    auto* watcher = new QFutureWatcher<std::optional<Index>>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, generation, completion] {
-        watcher->deleteLater();
-        std::optional<Index> index = watcher->result();
-        if (generation == m_generation && index) {
-            m_index = std::move(*index);
-            qInfo("ContactsBridge.load: %lld numbers indexed", qint64(m_index.size()));
-            if (!m_ready) {
-                m_ready = true;
-                emit readyChanged(true);
-            }
-        }
-        if (completion)
-            completion();
-    });
-    m_builds.removeIf([](const auto& build) { return build.isFinished(); });
-    m_builds << QtConcurrent::run([backend] { return buildIndex(backend->fetch()); });
-    watcher->setFuture(m_builds.constLast());
+    m_build.start([backend = m_backend] { return buildIndex(backend->fetch()); },
+                  [this, completion](std::optional<Index> index) {
+                      if (index) {
+                          m_index = std::move(*index);
+                          qInfo("ContactsBridge.load: %lld numbers indexed", qint64(m_index.size()));
+                          if (!m_ready) {
+                              m_ready = true;
+                              emit readyChanged(true);
+                          }
+                      }
+                      if (completion)
+                          completion();
+                  });
 }
 
 std::optional<ContactsBridge::Entry> ContactsBridge::match(const QString& phone) const

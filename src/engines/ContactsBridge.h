@@ -1,7 +1,8 @@
 #pragma once
 
+#include "base/WorkerRead.h"
+
 #include <QByteArray>
-#include <QFuture>
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -31,11 +32,10 @@ public:
     static constexpr qsizetype minimumDigits = 7;
 
     explicit ContactsBridge(std::unique_ptr<ContactsBackend> backend, QObject* parent = nullptr);
-    // Waits for builds still reading the address book.
-    ~ContactsBridge() override;
 
     // Reads the address book off the GUI thread and installs the new index whole. `completion`, when given, runs
-    // once on the GUI thread at the end, also when access was denied (the index then stays as it was).
+    // once on the GUI thread at the end of the newest load, also when access was denied (the index then stays as it
+    // was).
     void load(std::function<void()> completion = {});
 
     // The entry of the number: by all its digits, else by its last nine digits against the keys' last nine.
@@ -51,10 +51,9 @@ signals:
     void readyChanged(bool ready);
 
 private:
-    std::unique_ptr<ContactsBackend> m_backend;
+    // Shared with the builds still reading through it, which may outlive this object.
+    std::shared_ptr<const ContactsBackend> m_backend;
     QHash<QString, Entry> m_index;
     bool m_ready = false;
-    quint64 m_generation = 0;
-    // Builds still reading through the backend; each must end before the backend goes.
-    QList<QFuture<std::optional<QHash<QString, Entry>>>> m_builds;
+    WorkerRead m_build { this };
 };

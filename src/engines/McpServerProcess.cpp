@@ -7,12 +7,10 @@
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
-#include <QFutureWatcher>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QSet>
 #include <QThread>
-#include <QtConcurrentRun>
 
 #include <algorithm>
 
@@ -106,7 +104,6 @@ McpServerProcess::McpServerProcess(QString nodePath, QString engineDir, const Pr
 McpServerProcess::~McpServerProcess()
 {
     cancelRestart();
-    m_portCheck.waitForFinished();
     // Servers still running die with this object, and their ends no longer concern it.
     for (QProcess* process : findChildren<QProcess*>(Qt::FindDirectChildrenOnly)) {
         process->disconnect(this);
@@ -140,16 +137,9 @@ void McpServerProcess::startUnifiedMCP(int port)
     setPort(port);
     m_intentionalStop = false;
 
-    const quint64 generation = ++m_generation;
-    auto* watcher = new QFutureWatcher<void>(this);
-    connect(watcher, &QFutureWatcher<void>::finished, this, [this, watcher, generation] {
-        watcher->deleteLater();
-        if (generation == m_generation)
-            launch();
-    });
     // The launch itself stays on this thread: the child's parent-death signal follows the thread that forked it.
-    m_portCheck = QtConcurrent::run(freePort, m_processes, port, scriptPath());
-    watcher->setFuture(m_portCheck);
+    m_portCheck.start([processes = m_processes, port, script = scriptPath()] { freePort(processes, port, script); },
+                      [this] { launch(); });
 }
 
 void McpServerProcess::launch()
@@ -251,7 +241,7 @@ void McpServerProcess::stopUnifiedMCP()
     m_intentionalStop = true;
     cancelRestart();
     // A port check still running launches nothing once it returns.
-    ++m_generation;
+    m_portCheck.drop();
     if (QProcess* process = std::exchange(m_process, nullptr))
         process->terminate();
     setStarting(false);

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "base/WorkerRead.h"
+
 #include <QObject>
 #include <QString>
-
-#include <QFuture>
 
 class ProcessTable;
 class QProcess;
@@ -26,10 +26,11 @@ public:
 
     // `nodePath` and `engineDir` are the runtime and the engine folder the engines use ("/usr/bin/env" runs "node"
     // from PATH). `processes` finds a stale server on the port before each launch; without it (tests) the port is
-    // not looked at. It must outlive this object.
+    // not looked at. It must outlive this object and a port check it may leave running (the application's shutdown
+    // waits for those).
     McpServerProcess(QString nodePath, QString engineDir, const ProcessTable* processes, Scheduler& scheduler,
                      QObject* parent = nullptr);
-    // Waits for a port check still running; a server still running is killed with its QProcess.
+    // A server still running is killed with its QProcess; a port check still running launches nothing.
     ~McpServerProcess() override;
 
     int mcpPort() const { return m_port; }
@@ -74,8 +75,7 @@ private:
     qint64 m_startedAtMs = 0;
     // The current server; stopped predecessors stay children of this object until they end.
     QProcess* m_process = nullptr;
-    // Bumped by every start and stop, so a port check that a stop overtook launches nothing.
-    quint64 m_generation = 0;
     quint64 m_restartTask = 0;
-    QFuture<void> m_portCheck;
+    // A stop drops the check, so a port check that a stop overtook launches nothing.
+    WorkerRead m_portCheck { this };
 };

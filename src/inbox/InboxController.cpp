@@ -13,6 +13,7 @@
 #include "db/MessageQueries.h"
 #include "db/WAName.h"
 #include "db/WorkQueries.h"
+#include "db/WorkerDbRead.h"
 #include "engines/AccountStore.h"
 #include "engines/EngineCommands.h"
 #include "engines/EngineManager.h"
@@ -23,9 +24,7 @@
 #include "inbox/thread/VoiceRecorder.h"
 
 #include <QDateTime>
-#include <QFutureWatcher>
 #include <QTimer>
-#include <QtConcurrentRun>
 
 #include <algorithm>
 #include <memory>
@@ -70,7 +69,6 @@ SyncVisibility readSyncVisibility(LocalDB& db)
 
 struct InboxController::ListResult
 {
-    quint64 generation = 0;
     InboxFilter filter {};
     QString search;
     QList<ContactRow> contacts;
@@ -124,13 +122,6 @@ InboxController::InboxController(EngineManager& engine, AccountStore& store, Sch
     connect(m_compose, &ComposeController::submitted, this, &InboxController::composeNew);
     connect(m_compose, &ComposeController::dismissRequested, this, [this] { setShowCompose(false); });
     connect(m_thread, &ThreadPaneController::inspectorToggleRequested, this, [this] { setShowCRM(!m_showCRM); });
-}
-
-InboxController::~InboxController()
-{
-    // The reads touch nothing of this object, but they hold the database file open: let them end first.
-    for (QFuture<void>& future : m_running)
-        future.waitForFinished();
 }
 
 void InboxController::setChannelLabel(std::function<QString(const QString&)> label)
@@ -608,14 +599,14 @@ void InboxController::onRevisionChanged()
 void InboxController::requestSelection(const QString& contactId)
 {
     // Reads already started when the request came may not list the contact yet (a conversation just created).
-    m_requestedSelection = SelectionRequest { contactId, m_listGeneration };
+    m_requestedSelection = SelectionRequest { contactId, m_listRead.running() };
 }
 
-bool InboxController::applySelectionRequest(quint64 generation)
+bool InboxController::applySelectionRequest(bool readStartedBeforeRequest)
 {
     if (!m_requestedSelection)
         return false;
-    if (generation <= m_requestedSelection->afterGeneration)
+    if (readStartedBeforeRequest)
         return true;
     const QString contactId = m_requestedSelection->contactId;
     // A filter chip that leaves the contact out gives way to the list of every contact, which is read next.
@@ -638,69 +629,54 @@ void InboxController::reload()
     startListRead();
 }
 
-void InboxController::track(const QFuture<void>& future)
-{
-    m_running.removeIf([](const QFuture<void>& f) { return f.isFinished(); });
-    m_running.append(future);
-}
-
 void InboxController::startListRead()
 {
     // One read at a time and at most one waiting: under a steady stream of revisions each finished read is shown,
     // instead of every read being overtaken by the next and the list staying frozen until the stream stops.
-    if (m_listReadRunning) {
+    if (m_listRead.running()) {
         m_listReadWaiting = true;
         return;
     }
-    m_listReadRunning = true;
     LocalDB& db = *m_engine.db();
     // A repair of the workspace choice happens here, on the application's connection, so the reader only reads.
     db.activeWorkspaceId(true);
 
-    const quint64 generation = ++m_listGeneration;
-    const QString path = db.path();
     const InboxFilter filter = m_filter;
     const QString search = m_search;
-
-    auto* watcher = new QFutureWatcher<ListResult>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
-        watcher->deleteLater();
-        const ListResult result = watcher->result();
-        m_listReadRunning = false;
-        // A read made for a filter or search since changed is not shown; the read waiting covers the new one.
-        if (result.generation > m_appliedListGeneration && result.filter == m_filter && result.search == m_search) {
-            m_appliedListGeneration = result.generation;
-            applyList(result);
-        }
-        if (std::exchange(m_listReadWaiting, false))
-            startListRead();
-    });
     // A connection per read: opening one costs a fraction of the read, and a connection kept on a pool thread would
     // keep a cached workspace that no notification can reach there.
-    const QFuture<ListResult> future = QtConcurrent::run([path, filter, search, generation] {
-        LocalDB reader(path, LocalDB::Schema::Skip);
-        ListResult result;
-        result.generation = generation;
-        result.filter = filter;
-        result.search = search;
-        result.contacts = ContactQueries(reader).fetchContacts(filter, std::nullopt, contactLimit);
-        const QString query = WAName::trimBlanks(search);
-        if (!query.isEmpty()) {
-            const QString needle = folded(query);
-            result.contacts.removeIf([&needle](const ContactRow& row) {
-                return !folded(row.name).contains(needle) && !folded(row.snippet).contains(needle);
-            });
-            result.hits = MessageQueries(reader).searchMessages(query, searchHitLimit);
-            result.searched = true;
-        }
-        result.sync = readSyncVisibility(reader);
-        return result;
-    });
-    watcher->setFuture(future);
-    track(QFuture<void>(future));
+    readOnWorker(
+        m_listRead, db.path(),
+        [filter, search](LocalDB& reader) {
+            ListResult result;
+            result.filter = filter;
+            result.search = search;
+            result.contacts = ContactQueries(reader).fetchContacts(filter, std::nullopt, contactLimit);
+            const QString query = WAName::trimBlanks(search);
+            if (!query.isEmpty()) {
+                const QString needle = folded(query);
+                result.contacts.removeIf([&needle](const ContactRow& row) {
+                    return !folded(row.name).contains(needle) && !folded(row.snippet).contains(needle);
+                });
+                result.hits = MessageQueries(reader).searchMessages(query, searchHitLimit);
+                result.searched = true;
+            }
+            result.sync = readSyncVisibility(reader);
+            return result;
+        },
+        [this](const ListResult& result) {
+            const bool startedBeforeRequest = m_requestedSelection && m_requestedSelection->skipsRunningRead;
+            if (m_requestedSelection)
+                m_requestedSelection->skipsRunningRead = false;
+            // A read made for a filter or search since changed is not shown; the read waiting covers the new one.
+            if (result.filter == m_filter && result.search == m_search)
+                applyList(result, startedBeforeRequest);
+            if (std::exchange(m_listReadWaiting, false))
+                startListRead();
+        });
 }
 
-void InboxController::applyList(const ListResult& result)
+void InboxController::applyList(const ListResult& result, bool readStartedBeforeRequest)
 {
     // The selected contact keeps the row it was last read with while a read does not list it (a search's), so the
     // thread and the inspector go on showing it.
@@ -720,7 +696,7 @@ void InboxController::applyList(const ListResult& result)
         emit syncVisibilityChanged();
     }
 
-    if (applySelectionRequest(result.generation)) {
+    if (applySelectionRequest(readStartedBeforeRequest)) {
         // The selection is about to change: no repair in between.
     } else if (!result.searched && !(m_selectedId && lists(*m_selectedId))) {
         // A search keeps the selection even when the selected contact is not among the matches. Otherwise the first
@@ -737,24 +713,17 @@ void InboxController::applyList(const ListResult& result)
 
 void InboxController::readPaletteFallback()
 {
-    const quint64 generation = ++m_paletteGeneration;
-    const QString path = m_engine.db()->path();
-    auto* watcher = new QFutureWatcher<QList<ContactRow>>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, generation] {
-        watcher->deleteLater();
-        if (generation != m_paletteGeneration)
-            return;
-        m_paletteFallback = watcher->result();
-        if (m_showPalette && m_contacts.isEmpty())
-            m_palette->setContacts(m_paletteFallback);
-        emit paletteContactsChanged();
-    });
-    const QFuture<QList<ContactRow>> future = QtConcurrent::run([path] {
-        LocalDB reader(path, LocalDB::Schema::Skip);
-        return ContactQueries(reader).fetchContacts(InboxFilter::all, std::nullopt, contactLimit);
-    });
-    watcher->setFuture(future);
-    track(QFuture<void>(future));
+    readOnWorker(
+        m_paletteRead, m_engine.db()->path(),
+        [](LocalDB& reader) {
+            return ContactQueries(reader).fetchContacts(InboxFilter::all, std::nullopt, contactLimit);
+        },
+        [this](const QList<ContactRow>& contacts) {
+            m_paletteFallback = contacts;
+            if (m_showPalette && m_contacts.isEmpty())
+                m_palette->setContacts(m_paletteFallback);
+            emit paletteContactsChanged();
+        });
 }
 
 void InboxController::loadNotes()

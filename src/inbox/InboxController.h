@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/Result.h"
+#include "base/WorkerRead.h"
 #include "db/CRMRows.h"
 #include "db/DraftRows.h"
 #include "db/InboxRows.h"
@@ -9,7 +10,6 @@
 #include "engines/Account.h"
 #include "inbox/PaletteAction.h"
 
-#include <QFuture>
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -114,7 +114,6 @@ public:
     // Both stores outlive the controller. The scheduler runs the search debounce and is its clock for "Today" and the
     // staleness cut-off (tests pass a manual one). The thread records voice notes and dictation from the microphone.
     InboxController(EngineManager& engine, AccountStore& store, Scheduler& scheduler, QObject* parent = nullptr);
-    ~InboxController() override;
 
     // ---- Seams for what only the GUI can do; each has a harmless default --------------------------------------------
 
@@ -323,20 +322,21 @@ private:
     struct SelectionRequest
     {
         QString contactId;
-        quint64 afterGeneration = 0;
+        // The list read running when the request came was started before it and may not list the contact yet.
+        bool skipsRunningRead = false;
     };
 
     void select(const std::optional<QString>& contactId, SelectedBy by);
     void requestSelection(const QString& contactId);
     // Applies a pending request once a read newer than it has been applied; true when one is still pending.
-    bool applySelectionRequest(quint64 generation);
+    bool applySelectionRequest(bool readStartedBeforeRequest);
     bool lists(const QString& contactId) const;
     void onSelect();
     void onRevisionChanged();
     void onNotification(const QString& name, const QVariant& object);
     void scheduleReload();
     void startListRead();
-    void applyList(const ListResult& result);
+    void applyList(const ListResult& result, bool readStartedBeforeRequest);
     void requestMissingAvatars();
     void loadNotes();
     void raiseRevision();
@@ -359,8 +359,6 @@ private:
     std::optional<Account> accountBySlug(const QString& slug) const;
     // Whether the draft is still in the status it was shown with, as the engine manager publishes it now.
     bool draftStillShownAs(const PendingDraft& draft);
-    // Keeps the future until it ends, so the destructor can wait for every read still running.
-    void track(const QFuture<void>& future);
 
     EngineManager& m_engine;
     AccountStore& m_store;
@@ -407,10 +405,7 @@ private:
     std::optional<ContactRow> m_selectedRow;
     // A selection to make once a newer read has been applied (it wins over the repair).
     std::optional<SelectionRequest> m_requestedSelection;
-    quint64 m_listGeneration = 0;
-    quint64 m_appliedListGeneration = 0;
-    bool m_listReadRunning = false;
+    WorkerRead m_listRead { this };
     bool m_listReadWaiting = false;
-    quint64 m_paletteGeneration = 0;
-    QList<QFuture<void>> m_running;
+    WorkerRead m_paletteRead { this };
 };

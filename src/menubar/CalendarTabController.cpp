@@ -2,23 +2,16 @@
 
 #include "db/DigestQueries.h"
 #include "db/LocalDB.h"
+#include "db/WorkerDbRead.h"
 #include "menubar/CalendarSource.h"
 #include "menubar/MenuBarPanelState.h"
 
-#include <QFutureWatcher>
 #include <QLocale>
-#include <QtConcurrent>
 
 #include <algorithm>
 
 namespace {
 using namespace Qt::StringLiterals;
-
-struct BriefRead
-{
-    quint64 generation = 0;
-    QSet<QString> cached;
-};
 } // namespace
 
 CalendarTabController::CalendarTabController(CalendarSource* source, LocalDB* db, MenuBarPanelState& state,
@@ -45,12 +38,6 @@ CalendarTabController::CalendarTabController(CalendarSource* source, LocalDB* db
         emit changed();
     });
     readCachedBriefs();
-}
-
-CalendarTabController::~CalendarTabController()
-{
-    for (QFuture<void>& read : m_reads)
-        read.waitForFinished();
 }
 
 void CalendarTabController::setMeetingPrepRunner(MeetingPrepRunner runner)
@@ -174,36 +161,31 @@ void CalendarTabController::prepare(const CalEvent& event, bool regenerate)
 
 void CalendarTabController::readCachedBriefs()
 {
-    const quint64 generation = ++m_generation;
     QStringList ids;
     for (const CalEvent& event : rows())
         ids << event.id;
     if (m_path.isEmpty() || ids.isEmpty()) {
+        m_briefRead.drop();
         m_cachedBriefs.clear();
         return;
     }
-    m_reads.removeIf([](const QFuture<void>& read) { return read.isFinished(); });
-    auto* watcher = new QFutureWatcher<BriefRead>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
-        watcher->deleteLater();
-        const BriefRead read = watcher->result();
-        if (read.generation != m_generation || read.cached == m_cachedBriefs)
-            return;
-        m_cachedBriefs = read.cached;
-        emit changed();
-    });
-    const QFuture<BriefRead> future = QtConcurrent::run([path = m_path, ids, generation] {
-        LocalDB reader(path, LocalDB::Schema::Skip);
-        DigestQueries digests(reader);
-        BriefRead read { generation, {} };
-        for (const QString& id : ids) {
-            if (digests.fetchMeetingPrepCache(id))
-                read.cached.insert(id);
-        }
-        return read;
-    });
-    watcher->setFuture(future);
-    m_reads << QFuture<void>(future);
+    readOnWorker(
+        m_briefRead, m_path,
+        [ids](LocalDB& reader) {
+            DigestQueries digests(reader);
+            QSet<QString> cached;
+            for (const QString& id : ids) {
+                if (digests.fetchMeetingPrepCache(id))
+                    cached.insert(id);
+            }
+            return cached;
+        },
+        [this](const QSet<QString>& cached) {
+            if (cached == m_cachedBriefs)
+                return;
+            m_cachedBriefs = cached;
+            emit changed();
+        });
 }
 
 QList<CalEvent> CalendarTabController::upcomingEvents(const QList<CalEvent>& events, const QStringList& excluded,

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "base/WorkerRead.h"
 #include "db/CalEvent.h"
 
 #include <QDateTime>
-#include <QFuture>
 #include <QObject>
 #include <QPointer>
 #include <QSet>
@@ -30,7 +30,6 @@ public:
     static constexpr qint64 endedGraceSeconds = 3600;
 
     CalendarTabController(CalendarSource* source, LocalDB* db, MenuBarPanelState& state, QObject* parent = nullptr);
-    ~CalendarTabController() override;
 
     // Without a runner the brief buttons are disabled.
     void setMeetingPrepRunner(MeetingPrepRunner runner);
@@ -76,6 +75,5 @@ private:
     MenuBarPanelState& m_state;
     MeetingPrepRunner m_runner;
     QSet<QString> m_cachedBriefs;
-    quint64 m_generation = 0;
-    QList<QFuture<void>> m_reads;
+    WorkerRead m_briefRead { this };
 };

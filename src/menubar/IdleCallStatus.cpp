@@ -2,20 +2,14 @@
 
 #include "db/CallRuleQueries.h"
 #include "db/LocalDB.h"
+#include "db/WorkerDbRead.h"
 
-#include <QFutureWatcher>
 #include <QSettings>
-#include <QtConcurrent>
 
 IdleCallStatus::IdleCallStatus(LocalDB* db, QObject* parent)
     : CallStatusSource(parent)
     , m_path(db ? db->path() : QString())
 {
-}
-
-IdleCallStatus::~IdleCallStatus()
-{
-    m_read.waitForFinished();
 }
 
 QString IdleCallStatus::statusText() const
@@ -44,23 +38,14 @@ QString IdleCallStatus::autoRecordStatus() const
 
 void IdleCallStatus::refresh()
 {
-    if (m_path.isEmpty() || m_reading)
+    if (m_path.isEmpty() || m_read.running())
         return;
-    m_reading = true;
-    auto* watcher = new QFutureWatcher<bool>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
-        watcher->deleteLater();
-        m_reading = false;
-        const bool enabled = watcher->result();
-        if (enabled == m_autoRecordEnabled)
-            return;
-        m_autoRecordEnabled = enabled;
-        emit changed();
-    });
-    const QFuture<bool> future = QtConcurrent::run([path = m_path] {
-        LocalDB reader(path, LocalDB::Schema::Skip);
-        return CallRuleQueries(reader).fetchCallRecordingRule().enabled;
-    });
-    watcher->setFuture(future);
-    m_read = QFuture<void>(future);
+    readOnWorker(
+        m_read, m_path, [](LocalDB& reader) { return CallRuleQueries(reader).fetchCallRecordingRule().enabled; },
+        [this](bool enabled) {
+            if (enabled == m_autoRecordEnabled)
+                return;
+            m_autoRecordEnabled = enabled;
+            emit changed();
+        });
 }

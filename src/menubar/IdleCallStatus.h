@@ -1,8 +1,7 @@
 #pragma once
 
+#include "base/WorkerRead.h"
 #include "menubar/CallStatusSource.h"
-
-#include <QFuture>
 
 class LocalDB;
 
@@ -16,7 +15,6 @@ public:
     static inline const QString systemAudioKey = QStringLiteral("qorv.calls.systemAudioEnabled");
 
     explicit IdleCallStatus(LocalDB* db, QObject* parent = nullptr);
-    ~IdleCallStatus() override;
 
     Phase phase() const override { return Phase::Idle; }
     QString statusText() const override;
@@ -29,6 +27,5 @@ public:
 private:
     QString m_path;
     bool m_autoRecordEnabled = false;
-    QFuture<void> m_read;
-    bool m_reading = false;
+    WorkerRead m_read { this };
 };

@@ -4,21 +4,19 @@
 #include "db/DigestQueries.h"
 #include "db/LocalDB.h"
 #include "db/MeetingPrepQueries.h"
+#include "db/WorkerDbRead.h"
 #include "engines/ApprovalsStore.h"
 #include "menubar/CalendarTabController.h"
 #include "menubar/MenuBarPanelState.h"
 #include "menubar/NowTabText.h"
 
-#include <QFutureWatcher>
 #include <QStringList>
-#include <QtConcurrent>
 
 namespace {
 using namespace Qt::StringLiterals;
 
 struct LoadResult
 {
-    quint64 generation = 0;
     QList<AttendeeBrief> briefs;
     std::optional<MeetingPrepCacheRow> cached;
 };
@@ -51,12 +49,6 @@ MeetingPrepController::MeetingPrepController(LocalDB* db, ApprovalsStore* approv
 {
 }
 
-MeetingPrepController::~MeetingPrepController()
-{
-    for (QFuture<void>& work : m_work)
-        work.waitForFinished();
-}
-
 void MeetingPrepController::prepare(const CalEvent& event, bool regenerate)
 {
     if (m_state.preparingMeetingId())
@@ -74,18 +66,10 @@ void MeetingPrepController::run(const CalEvent& event, bool regenerate)
         return;
     }
     // The packet reads two rows per attendee, and an event may list many: built on a worker.
-    m_work.removeIf([](const QFuture<void>& work) { return work.isFinished(); });
-    auto* watcher = new QFutureWatcher<QString>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, event, regenerate] {
-        watcher->deleteLater();
-        answerPacket(event, regenerate, watcher->result());
-    });
-    const QFuture<QString> future = QtConcurrent::run([path = m_path, event, now = m_state.now()] {
-        LocalDB reader(path, LocalDB::Schema::Skip);
-        return meetingPrepPacket(event, now, databaseLookup(reader));
-    });
-    watcher->setFuture(future);
-    m_work << QFuture<void>(future);
+    readOnWorker(
+        this, m_path,
+        [event, now = m_state.now()](LocalDB& reader) { return meetingPrepPacket(event, now, databaseLookup(reader)); },
+        [this, event, regenerate](const QString& packet) { answerPacket(event, regenerate, packet); });
 }
 
 void MeetingPrepController::answerPacket(const CalEvent& event, bool regenerate, const QString& packet)
@@ -131,8 +115,8 @@ void MeetingPrepController::finish(const CalEvent& event, bool regenerate, const
 
 void MeetingPrepController::load(const std::optional<CalEvent>& event)
 {
-    const quint64 generation = ++m_loadGeneration;
     if (!event || m_path.isEmpty()) {
+        m_load.drop();
         if (!m_briefs.isEmpty() || m_cached) {
             m_briefs.clear();
             m_cached.reset();
@@ -140,31 +124,24 @@ void MeetingPrepController::load(const std::optional<CalEvent>& event)
         }
         return;
     }
-    m_work.removeIf([](const QFuture<void>& work) { return work.isFinished(); });
-    auto* watcher = new QFutureWatcher<LoadResult>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
-        watcher->deleteLater();
-        const LoadResult result = watcher->result();
-        if (result.generation != m_loadGeneration)
-            return;
-        if (result.briefs == m_briefs && result.cached == m_cached)
-            return;
-        m_briefs = result.briefs;
-        m_cached = result.cached;
-        emit loaded();
-    });
-    const QFuture<LoadResult> future = QtConcurrent::run([path = m_path, event = *event, generation] {
-        LocalDB reader(path, LocalDB::Schema::Skip);
-        DigestQueries digests(reader);
-        LoadResult result { generation, {}, digests.fetchMeetingPrepCache(event.id) };
-        for (const CalAttendee& attendee : externalAttendees(event).mid(0, briefLimit)) {
-            if (const std::optional<AttendeeBrief> brief = digests.meetingBrief(attendee.email, attendee.name))
-                result.briefs << *brief;
-        }
-        return result;
-    });
-    watcher->setFuture(future);
-    m_work << QFuture<void>(future);
+    readOnWorker(
+        m_load, m_path,
+        [event = *event](LocalDB& reader) {
+            DigestQueries digests(reader);
+            LoadResult result { {}, digests.fetchMeetingPrepCache(event.id) };
+            for (const CalAttendee& attendee : externalAttendees(event).mid(0, briefLimit)) {
+                if (const std::optional<AttendeeBrief> brief = digests.meetingBrief(attendee.email, attendee.name))
+                    result.briefs << *brief;
+            }
+            return result;
+        },
+        [this](const LoadResult& result) {
+            if (result.briefs == m_briefs && result.cached == m_cached)
+                return;
+            m_briefs = result.briefs;
+            m_cached = result.cached;
+            emit loaded();
+        });
 }
 
 QList<CalAttendee> MeetingPrepController::externalAttendees(const CalEvent& event)

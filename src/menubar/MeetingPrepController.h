@@ -1,11 +1,11 @@
 #pragma once
 
+#include "base/WorkerRead.h"
 #include "db/CalEvent.h"
 #include "db/DigestRows.h"
 #include "menubar/MenuBarAssistant.h"
 
 #include <QDateTime>
-#include <QFuture>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -41,7 +41,6 @@ public:
 
     MeetingPrepController(LocalDB* db, ApprovalsStore* approvals, MenuBarPanelState& state,
                           MenuBarAssistant assistant = MenuBarAssistant::system(), QObject* parent = nullptr);
-    ~MeetingPrepController() override;
 
     // Starts preparing unless any preparation runs; returns at once.
     void prepare(const CalEvent& event, bool regenerate);
@@ -81,6 +80,5 @@ private:
     MenuBarAssistant m_assistant;
     QList<AttendeeBrief> m_briefs;
     std::optional<MeetingPrepCacheRow> m_cached;
-    quint64 m_loadGeneration = 0;
-    QList<QFuture<void>> m_work;
+    WorkerRead m_load { this };
 };

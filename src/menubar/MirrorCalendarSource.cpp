@@ -2,27 +2,16 @@
 
 #include "db/CalendarQueries.h"
 #include "db/LocalDB.h"
+#include "db/WorkerDbRead.h"
 
-#include <QFutureWatcher>
 #include <QSettings>
-#include <QtConcurrent>
 
 #include <algorithm>
-
-namespace {
-using namespace Qt::StringLiterals;
-
-} // namespace
 
 MirrorCalendarSource::MirrorCalendarSource(LocalDB* db, QObject* parent)
     : CalendarSource(parent)
     , m_path(db ? db->path() : QString())
 {
-}
-
-MirrorCalendarSource::~MirrorCalendarSource()
-{
-    m_read.waitForFinished();
 }
 
 QStringList MirrorCalendarSource::excludedCalendars() const
@@ -42,23 +31,14 @@ void MirrorCalendarSource::toggleCalendar(const QString& name)
 
 void MirrorCalendarSource::refresh()
 {
-    if (m_path.isEmpty() || m_reading)
+    if (m_path.isEmpty() || m_read.running())
         return;
-    m_reading = true;
-    auto* watcher = new QFutureWatcher<QList<CalEvent>>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
-        watcher->deleteLater();
-        m_reading = false;
-        const QList<CalEvent> events = watcher->result();
-        if (events == m_events)
-            return;
-        m_events = events;
-        emit changed();
-    });
-    const QFuture<QList<CalEvent>> future = QtConcurrent::run([path = m_path] {
-        LocalDB reader(path, LocalDB::Schema::Skip);
-        return CalendarQueries(reader).fetchMirroredCalendarEvents(eventLimit);
-    });
-    watcher->setFuture(future);
-    m_read = QFuture<void>(future);
+    readOnWorker(
+        m_read, m_path, [](LocalDB& reader) { return CalendarQueries(reader).fetchMirroredCalendarEvents(eventLimit); },
+        [this](const QList<CalEvent>& events) {
+            if (events == m_events)
+                return;
+            m_events = events;
+            emit changed();
+        });
 }

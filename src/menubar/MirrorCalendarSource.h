@@ -1,8 +1,7 @@
 #pragma once
 
+#include "base/WorkerRead.h"
 #include "menubar/CalendarSource.h"
-
-#include <QFuture>
 
 class LocalDB;
 
@@ -18,7 +17,6 @@ public:
 
     // `db` may be absent: no events.
     explicit MirrorCalendarSource(LocalDB* db, QObject* parent = nullptr);
-    ~MirrorCalendarSource() override;
 
     Access access() const override { return Access::Unknown; }
     std::optional<QString> lastError() const override { return std::nullopt; }
@@ -31,6 +29,5 @@ public:
 private:
     QString m_path;
     QList<CalEvent> m_events;
-    QFuture<void> m_read;
-    bool m_reading = false;
+    WorkerRead m_read { this };
 };

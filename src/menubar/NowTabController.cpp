@@ -7,13 +7,11 @@
 #include "db/LocalDB.h"
 #include "db/MessageQueries.h"
 #include "db/WorkQueries.h"
+#include "db/WorkerDbRead.h"
 #include "engines/ApprovalsStore.h"
 #include "engines/EngineManager.h"
 #include "menubar/MenuBarPanelState.h"
 #include "menubar/NowTabText.h"
-
-#include <QFutureWatcher>
-#include <QtConcurrent>
 
 namespace {
 using namespace Qt::StringLiterals;
@@ -21,7 +19,6 @@ using namespace Qt::StringLiterals;
 
 struct NowTabController::Read
 {
-    quint64 generation = 0;
     TodayDigest digest;
     QList<WorkAgentRecord> agents;
     QList<SyncHealthRow> syncRows;
@@ -49,12 +46,6 @@ NowTabController::NowTabController(EngineManager* engine, ApprovalsStore* approv
     connect(&m_coalesce, &QTimer::timeout, this, &NowTabController::startRead);
 }
 
-NowTabController::~NowTabController()
-{
-    for (QFuture<void>& work : m_work)
-        work.waitForFinished();
-}
-
 void NowTabController::refresh()
 {
     if (!m_coalesce.isActive())
@@ -74,36 +65,27 @@ void NowTabController::startRead()
 {
     if (m_path.isEmpty())
         return;
-    const quint64 generation = ++m_generation;
-    m_work.removeIf([](const QFuture<void>& work) { return work.isFinished(); });
-    auto* watcher = new QFutureWatcher<Read>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
-        watcher->deleteLater();
-        const Read read = watcher->result();
-        if (read.generation != m_generation)
-            return;
-        const bool glance = read.glanceRows != m_glanceRows;
-        const bool other = read.digest != m_digest || read.agents != m_agents || read.syncRows != m_syncRows;
-        m_digest = read.digest;
-        m_agents = read.agents;
-        m_syncRows = read.syncRows;
-        m_glanceRows = read.glanceRows;
-        if (glance)
-            emit glanceChanged();
-        if (glance || other)
-            emit changed();
-    });
     const DayBounds day = NowTabText::dayBounds(m_state.now().isValid() ? m_state.now() : QDateTime::currentDateTime());
-    const QFuture<Read> future = QtConcurrent::run([path = m_path, generation, day] {
-        LocalDB reader(path, LocalDB::Schema::Skip);
-        DigestQueries digests(reader);
-        WorkQueries work(reader);
-        return Read { generation, digests.todayDigest(day.startMs, day.endMs, day.startISO),
-                      work.fetchRosterAgents(agentLimit), work.fetchSyncHealthRows(),
-                      digests.fetchInboxGlance(glanceLimit) };
-    });
-    watcher->setFuture(future);
-    m_work << QFuture<void>(future);
+    readOnWorker(
+        m_read, m_path,
+        [day](LocalDB& reader) {
+            DigestQueries digests(reader);
+            WorkQueries work(reader);
+            return Read { digests.todayDigest(day.startMs, day.endMs, day.startISO), work.fetchRosterAgents(agentLimit),
+                          work.fetchSyncHealthRows(), digests.fetchInboxGlance(glanceLimit) };
+        },
+        [this](const Read& read) {
+            const bool glance = read.glanceRows != m_glanceRows;
+            const bool other = read.digest != m_digest || read.agents != m_agents || read.syncRows != m_syncRows;
+            m_digest = read.digest;
+            m_agents = read.agents;
+            m_syncRows = read.syncRows;
+            m_glanceRows = read.glanceRows;
+            if (glance)
+                emit glanceChanged();
+            if (glance || other)
+                emit changed();
+        });
 }
 
 void NowTabController::openConversation(const QString& contactId, const std::function<void()>& openMainWindow)
@@ -137,20 +119,14 @@ void NowTabController::aiDraftReply(const InboxGlanceRow& row)
     m_draftingGlanceId = row.id;
     m_glanceNotice.reset();
     emit glanceChanged();
-    m_work.removeIf([](const QFuture<void>& work) { return work.isFinished(); });
-    auto* watcher = new QFutureWatcher<ThreadRead>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, row] {
-        watcher->deleteLater();
-        draftFromThread(row, watcher->result());
-    });
-    const QFuture<ThreadRead> future = QtConcurrent::run([path = m_path, contactId = row.contactId] {
-        LocalDB reader(path, LocalDB::Schema::Skip);
-        CRMQueries crm(reader);
-        return ThreadRead { MessageQueries(reader).fetchUnifiedThread(contactId, threadLimit),
-                            crm.identitiesFor(contactId), crm.fetchNotes(contactId) };
-    });
-    watcher->setFuture(future);
-    m_work << QFuture<void>(future);
+    readOnWorker(
+        this, m_path,
+        [contactId = row.contactId](LocalDB& reader) {
+            CRMQueries crm(reader);
+            return ThreadRead { MessageQueries(reader).fetchUnifiedThread(contactId, threadLimit),
+                                crm.identitiesFor(contactId), crm.fetchNotes(contactId) };
+        },
+        [this, row](const ThreadRead& thread) { draftFromThread(row, thread); });
 }
 
 void NowTabController::draftFromThread(const InboxGlanceRow& row, const ThreadRead& thread)

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "base/WorkerRead.h"
 #include "db/DigestRows.h"
 #include "db/WorkRows.h"
 #include "menubar/MenuBarAssistant.h"
 
-#include <QFuture>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -36,7 +36,6 @@ public:
 
     NowTabController(EngineManager* engine, ApprovalsStore* approvals, MenuBarPanelState& state,
                      MenuBarAssistant assistant = MenuBarAssistant::system(), QObject* parent = nullptr);
-    ~NowTabController() override;
 
     // Asks for a read; coalesced with other asks of the same turn of the event loop.
     void refresh();
@@ -76,8 +75,7 @@ private:
     MenuBarAssistant m_assistant;
     QString m_path;
     QTimer m_coalesce;
-    quint64 m_generation = 0;
-    QList<QFuture<void>> m_work;
+    WorkerRead m_read { this };
     TodayDigest m_digest;
     QList<WorkAgentRecord> m_agents;
     QList<SyncHealthRow> m_syncRows;

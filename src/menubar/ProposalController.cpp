@@ -3,22 +3,14 @@
 #include "calendar/CallRecorder.h"
 #include "db/LocalDB.h"
 #include "db/ProposalQueries.h"
+#include "db/WorkerDbRead.h"
 #include "menubar/MenuBarPanelState.h"
-
-#include <QFutureWatcher>
-#include <QtConcurrent>
 
 #include <algorithm>
 #include <cmath>
 
 namespace {
 using namespace Qt::StringLiterals;
-
-struct SearchResult
-{
-    quint64 generation = 0;
-    QList<ContactLinkRow> contacts;
-};
 } // namespace
 
 ProposalController::ProposalController(CallRecorder* calls, MenuBarPanelState& state, QObject* parent)
@@ -31,12 +23,6 @@ ProposalController::ProposalController(CallRecorder* calls, MenuBarPanelState& s
         if (m_state.linkingProposal())
             searchContacts();
     });
-}
-
-ProposalController::~ProposalController()
-{
-    for (QFuture<void>& search : m_searches)
-        search.waitForFinished();
 }
 
 void ProposalController::apply(const QString& id)
@@ -91,35 +77,26 @@ QString ProposalController::contactsEmptyText() const
 
 void ProposalController::searchContacts()
 {
-    const quint64 generation = ++m_searchGeneration;
     LocalDB* db = m_calls ? m_calls->db() : nullptr;
     if (!db || !m_state.linkingProposal()) {
+        m_search.drop();
         if (!m_contacts.isEmpty()) {
             m_contacts.clear();
             emit contactsChanged();
         }
         return;
     }
-    m_searches.removeIf([](const QFuture<void>& search) { return search.isFinished(); });
-    auto* watcher = new QFutureWatcher<SearchResult>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
-        watcher->deleteLater();
-        const SearchResult result = watcher->result();
-        // A search overtaken by a newer keystroke is dropped.
-        if (result.generation != m_searchGeneration)
-            return;
-        m_contacts = result.contacts;
-        emit contactsChanged();
-    });
     // The query scans contacts and identities with LIKE, which grows with the data: off the GUI thread, on a
-    // connection of its own.
-    const QFuture<SearchResult> future
-        = QtConcurrent::run([path = db->path(), query = m_state.contactSearch(), generation] {
-              LocalDB reader(path, LocalDB::Schema::Skip);
-              return SearchResult { generation, ProposalQueries(reader).searchContactLinks(query, contactLimit) };
-          });
-    watcher->setFuture(future);
-    m_searches << QFuture<void>(future);
+    // connection of its own. A search overtaken by a newer keystroke is dropped.
+    readOnWorker(
+        m_search, db->path(),
+        [query = m_state.contactSearch()](LocalDB& reader) {
+            return ProposalQueries(reader).searchContactLinks(query, contactLimit);
+        },
+        [this](const QList<ContactLinkRow>& contacts) {
+            m_contacts = contacts;
+            emit contactsChanged();
+        });
 }
 
 bool ProposalController::showsLink(const CRMUpdateProposalRow& proposal)

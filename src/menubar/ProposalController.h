@@ -1,8 +1,8 @@
 #pragma once
 
+#include "base/WorkerRead.h"
 #include "db/ProposalRows.h"
 
-#include <QFuture>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -21,7 +21,6 @@ public:
     static constexpr int contactLimit = 30;
 
     ProposalController(CallRecorder* calls, MenuBarPanelState& state, QObject* parent = nullptr);
-    ~ProposalController() override;
 
     // Failures show in the row after the reload: the database keeps the reason in the proposal's error.
     void apply(const QString& id);
@@ -57,6 +56,5 @@ private:
     QPointer<CallRecorder> m_calls;
     MenuBarPanelState& m_state;
     QList<ContactLinkRow> m_contacts;
-    quint64 m_searchGeneration = 0;
-    QList<QFuture<void>> m_searches;
+    WorkerRead m_search { this };
 };

@@ -5,7 +5,6 @@
 
 #include <QSet>
 #include <QTimer>
-#include <QtConcurrent>
 
 #include <algorithm>
 #include <cerrno>
@@ -71,53 +70,43 @@ ResourceMonitor::ResourceMonitor(const ProcessTable& table, Scheduler& scheduler
     , m_table(table)
     , m_scheduler(scheduler)
     , m_timer(new QTimer(this))
-    , m_watcher(new QFutureWatcher<Result<ResourceSnapshot>>(this))
 {
     m_snapshot.physicalMemoryBytes = physicalMemoryFallback();
     m_timer->setInterval(refreshIntervalMs);
     connect(m_timer, &QTimer::timeout, this, &ResourceMonitor::refresh);
-    connect(m_watcher, &QFutureWatcherBase::finished, this, [this] {
-        // The flag and the published state change in the same step.
-        m_refreshing = false;
-        const Result<ResourceSnapshot> result = m_watcher->result();
-        if (!result.ok()) {
-            m_lastError = result.error();
-            qWarning().noquote() << "ResourceMonitor.refresh:" << result.error();
-            return;
-        }
-        m_lastError.reset();
-        m_snapshot = result.value();
-        emit snapshotChanged();
-    });
-}
-
-ResourceMonitor::~ResourceMonitor()
-{
-    // The capture reads the table, which may be ours.
-    m_watcher->waitForFinished();
 }
 
 void ResourceMonitor::start()
 {
-    if (!m_refreshing)
+    if (!m_capture.running())
         launchCapture();
     m_timer->start();
 }
 
 void ResourceMonitor::refresh()
 {
-    if (m_refreshing)
+    if (m_capture.running())
         return;
     launchCapture();
 }
 
 void ResourceMonitor::launchCapture()
 {
-    m_refreshing = true;
     const ProcessTable* table = &m_table;
     const qint64 ownPid = ::getpid();
     const uint ownUid = ::getuid();
-    m_watcher->setFuture(QtConcurrent::run([table, ownPid, ownUid] { return capture(*table, ownPid, ownUid); }));
+    // The running state and the published snapshot change in the same step.
+    m_capture.start([table, keepAlive = m_ownTable, ownPid, ownUid] { return capture(*table, ownPid, ownUid); },
+                    [this](const Result<ResourceSnapshot>& result) {
+                        if (!result.ok()) {
+                            m_lastError = result.error();
+                            qWarning().noquote() << "ResourceMonitor.refresh:" << result.error();
+                            return;
+                        }
+                        m_lastError.reset();
+                        m_snapshot = result.value();
+                        emit snapshotChanged();
+                    });
 }
 
 ResourceProcessRow ResourceMonitor::rowOf(const ProcessInfo& process, qint64 ownPid, uint ownUid)

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "base/Result.h"
+#include "base/WorkerRead.h"
 #include "menubar/ResourceSnapshot.h"
 
-#include <QFutureWatcher>
 #include <QObject>
 
 #include <memory>
@@ -28,15 +28,15 @@ public:
 
     // Watches this computer's /proc.
     explicit ResourceMonitor(QObject* parent = nullptr);
-    // `table` must outlive the monitor; the delayed refresh after a termination runs on `scheduler`.
+    // `table` must outlive the monitor and a capture it leaves running (the application's shutdown waits for
+    // those); the delayed refresh after a termination runs on `scheduler`.
     ResourceMonitor(const ProcessTable& table, Scheduler& scheduler, QObject* parent = nullptr);
-    ~ResourceMonitor() override;
 
     // Before the first capture: the installed memory, nothing else, and an invalid capture time.
     const ResourceSnapshot& snapshot() const { return m_snapshot; }
     // Why the last capture failed; none after a good one. Diagnostics only.
     const std::optional<QString>& lastError() const { return m_lastError; }
-    bool isRefreshing() const { return m_refreshing; }
+    bool isRefreshing() const { return m_capture.running(); }
 
     // A capture now (unless one runs) and the 8 s rhythm restarted from now; repeat calls keep one timer.
     void start();
@@ -62,12 +62,12 @@ private:
     ResourceMonitor(std::unique_ptr<ProcessTable> table, QObject* parent);
     void launchCapture();
 
-    std::unique_ptr<ProcessTable> m_ownTable;
+    // Shared with a capture still running, which may outlive the monitor.
+    std::shared_ptr<const ProcessTable> m_ownTable;
     const ProcessTable& m_table;
     Scheduler& m_scheduler;
     QTimer* m_timer;
-    QFutureWatcher<Result<ResourceSnapshot>>* m_watcher;
     ResourceSnapshot m_snapshot;
     std::optional<QString> m_lastError;
-    bool m_refreshing = false;
+    WorkerRead m_capture { this };
 };

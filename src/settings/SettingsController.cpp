@@ -5,6 +5,7 @@
 #include "db/LocalDB.h"
 #include "db/SyncQueries.h"
 #include "db/WorkQueries.h"
+#include "db/WorkerDbRead.h"
 #include "engines/AccountStore.h"
 #include "engines/ApprovalsStore.h"
 #include "engines/EngineManager.h"
@@ -19,12 +20,10 @@
 #include "web/SyncClient.h"
 #include "web/WebSync.h"
 
-#include <QFutureWatcher>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSettings>
 #include <QTimer>
-#include <QtConcurrent>
 
 namespace {
 const QString inboxCursorTable = QStringLiteral("sync:inbox");
@@ -72,13 +71,6 @@ SettingsController::SettingsController(AccountStore& store, EngineManager& engin
     connect(m_addAccount, &AddAccountController::accountAdded, this, &SettingsController::completeWhatsApp);
     connect(m_addAccount, &AddAccountController::dismissRequested, this, &SettingsController::dismissAddSheet);
     connect(&m_engine, &EngineManager::pendingDraftsChanged, this, &SettingsController::approvalsChanged);
-}
-
-SettingsController::~SettingsController()
-{
-    // A read still running holds copies only; waiting keeps shutdown from racing it.
-    for (QFuture<void>& read : m_reads)
-        read.waitForFinished();
 }
 
 void SettingsController::setWebServices(SessionStore* session, WebSync* webSync, SyncClient* sync)
@@ -377,32 +369,18 @@ void SettingsController::tick()
     refreshApprovalControlChat(true);
 }
 
-template<class T, class Read, class Apply>
-void SettingsController::readInBackground(quint64& generation, Read read, Apply apply)
+template<class Read, class Apply> void SettingsController::readInBackground(WorkerRead& slot, Read read, Apply apply)
 {
-    const quint64 mine = ++generation;
-    const QString path = m_engine.db()->path();
-    auto* watcher = new QFutureWatcher<T>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, &generation, mine, apply] {
-        watcher->deleteLater();
-        if (mine != generation)
-            return;
-        apply(watcher->result());
+    readOnWorker(slot, m_engine.db()->path(), std::move(read), [this, apply](const auto& result) {
+        apply(result);
         emit refreshed();
     });
-    const QFuture<T> future = QtConcurrent::run([path, read] {
-        LocalDB reader(path, LocalDB::Schema::Skip);
-        return read(reader);
-    });
-    watcher->setFuture(future);
-    m_reads.removeIf([](const QFuture<void>& done) { return done.isFinished(); });
-    m_reads << QFuture<void>(future);
 }
 
 void SettingsController::refreshSyncHealth()
 {
-    readInBackground<SyncHealthRead>(
-        m_syncHealthGeneration,
+    readInBackground(
+        m_syncHealthRead,
         [](LocalDB& db) {
             return SyncHealthRead { WorkQueries(db).fetchSyncHealthRows(),
                                     SyncQueries(db).fetchSyncStateCursor(inboxCursorTable),
@@ -432,8 +410,8 @@ void SettingsController::refreshApprovalControlChat(bool preserveSearch)
 {
     if (!preserveSearch)
         setApprovalControlChatSearch(QString());
-    readInBackground<ControlChatRead>(
-        m_controlChatGeneration,
+    readInBackground(
+        m_controlChatRead,
         [](LocalDB& db) {
             ControlChatRead read;
             read.chats = ControlChatQueries(db).fetchApprovalControlChats(controlChatLimit);
@@ -567,17 +545,12 @@ void SettingsController::noteMcpCommandCopied()
 
 void SettingsController::probeLocalApp(LocalAccessProbe::App app)
 {
-    auto* watcher = new QFutureWatcher<LocalAccessProbe::Outcome>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, app] {
-        watcher->deleteLater();
-        m_localAccess.insert(app, watcher->result());
-        emit localAccessChanged();
-    });
-    const QFuture<LocalAccessProbe::Outcome> future
-        = QtConcurrent::run([app, folder = m_contactsFolder] { return LocalAccessProbe::probe(app, folder); });
-    watcher->setFuture(future);
-    m_reads.removeIf([](const QFuture<void>& done) { return done.isFinished(); });
-    m_reads << QFuture<void>(future);
+    runOnWorker(
+        this, [app, folder = m_contactsFolder] { return LocalAccessProbe::probe(app, folder); },
+        [this, app](const LocalAccessProbe::Outcome& outcome) {
+            m_localAccess.insert(app, outcome);
+            emit localAccessChanged();
+        });
 }
 
 std::optional<LocalAccessProbe::Outcome> SettingsController::localAccess(LocalAccessProbe::App app) const

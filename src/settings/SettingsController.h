@@ -2,6 +2,7 @@
 
 #include "base/Channel.h"
 #include "base/Result.h"
+#include "base/WorkerRead.h"
 #include "db/ControlChatRows.h"
 #include "db/SyncRows.h"
 #include "db/WorkRows.h"
@@ -11,7 +12,6 @@
 #include "settings/LocalAccessProbe.h"
 #include "settings/SettingsSection.h"
 
-#include <QFuture>
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -48,7 +48,6 @@ public:
     static inline const QString webPullSource = QStringLiteral("settings");
 
     SettingsController(AccountStore& store, EngineManager& engine, Keychain& keychain, QObject* parent = nullptr);
-    ~SettingsController() override;
 
     AccountStore& store() const { return m_store; }
     EngineManager& engine() const { return m_engine; }
@@ -192,7 +191,7 @@ private:
     Result<void> storeSecret(const Account& account, const QString& secret, const QString& what);
     void removeAccount(const Account& account, AccountRowKind kind);
     void tick();
-    template<class T, class Read, class Apply> void readInBackground(quint64& generation, Read read, Apply apply);
+    template<class Read, class Apply> void readInBackground(WorkerRead& slot, Read read, Apply apply);
 
     AccountStore& m_store;
     EngineManager& m_engine;
@@ -226,7 +225,6 @@ private:
     QHash<LocalAccessProbe::App, LocalAccessProbe::Outcome> m_localAccess;
 
     // A read overtaken by a newer one of the same kind is dropped.
-    quint64 m_syncHealthGeneration = 0;
-    quint64 m_controlChatGeneration = 0;
-    QList<QFuture<void>> m_reads;
+    WorkerRead m_syncHealthRead { this };
+    WorkerRead m_controlChatRead { this };
 };

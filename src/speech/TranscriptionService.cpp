@@ -1,12 +1,12 @@
 #include "speech/TranscriptionService.h"
 
+#include "base/WorkerRead.h"
 #include "platform/SpeechRecognizer.h"
 
 #include <QCollator>
+#include <QCoreApplication>
 #include <QFileInfo>
-#include <QFutureWatcher>
 #include <QPointer>
-#include <QtConcurrent>
 
 #include <algorithm>
 
@@ -16,23 +16,26 @@ const QString fallbackLocale = QStringLiteral("en_US");
 
 } // namespace
 
-TranscriptionService::TranscriptionService(SpeechRecognizer& recognizer, QObject* parent)
+TranscriptionService::TranscriptionService(std::shared_ptr<SpeechRecognizer> recognizer, QObject* parent)
     : QObject(parent)
-    , m_recognizer(recognizer)
+    , m_recognizer(std::move(recognizer))
 {
 }
 
 TranscriptionService::~TranscriptionService()
 {
-    for (const Job& job : std::as_const(m_jobs))
-        job.cancellation.cancel();
-    for (Job& job : m_jobs)
-        job.future.waitForFinished();
+    cancelAll();
+}
+
+void TranscriptionService::cancelAll()
+{
+    for (const SpeechCancellation& cancellation : std::as_const(m_running))
+        cancellation.cancel();
 }
 
 std::optional<QString> TranscriptionService::resolvedLocale(const std::optional<QLocale>& locale) const
 {
-    const QStringList installed = m_recognizer.installedLocales();
+    const QStringList installed = m_recognizer->installedLocales();
     if (locale) {
         if (installed.contains(locale->name()))
             return locale->name();
@@ -64,50 +67,48 @@ void TranscriptionService::transcribe(const QString& audioPath, const SpeechMode
         return failLater(SpeechTranscriberError::unavailable(SpeechTranscriberError::missingFileText));
     const std::optional<QString> language = resolvedLocale(locale);
     if (!language) {
-        return failLater(SpeechTranscriberError::unavailable(m_recognizer.installedLocales().isEmpty()
+        return failLater(SpeechTranscriberError::unavailable(m_recognizer->installedLocales().isEmpty()
                                                                  ? SpeechTranscriberError::unavailableHereText
                                                                  : SpeechTranscriberError::languageUnavailableText));
     }
 
     auto flag = cancellation.flag();
-    SpeechRecognizer* recognizer = &m_recognizer;
-    auto report = [this, receiver, progress](double fraction) {
+    // Runs on the worker, which may outlive this service: it posts to the application object, which outlives every
+    // worker, and the service is looked at only on the GUI thread.
+    auto report = [self = QPointer<TranscriptionService>(this), receiver, progress](double fraction) {
         if (!progress)
             return;
         QMetaObject::invokeMethod(
-            this,
-            [receiver, progress, fraction] {
-                if (receiver)
+            QCoreApplication::instance(),
+            [self, receiver, progress, fraction] {
+                if (self && receiver)
                     progress(fraction);
             },
             Qt::QueuedConnection);
     };
-    QFuture<Result<QString>> future = QtConcurrent::run([recognizer, audioPath, language, flag, report] {
-        return recognizer->recognize(audioPath, *language, *flag, report);
-    });
-
-    auto* watcher = new QFutureWatcher<Result<QString>>(this);
-    connect(watcher, &QFutureWatcher<Result<QString>>::finished, this, [this, watcher, flag, model, finish] {
-        watcher->deleteLater();
-        m_jobs.removeIf([flag](const Job& job) { return job.cancellation.flag() == flag; });
-        const Result<QString> text = watcher->result();
-        if (flag->load())
-            return finish(SpeechTranscriberError::cancelled());
-        if (!text.ok())
-            return finish(SpeechTranscriberError::unavailable(text.error()));
-        const QString clean = text.value().simplified();
-        if (clean.isEmpty())
-            return finish(SpeechTranscriberError::emptyTranscript());
-        finish(SpeechTranscriptResult { clean, model });
-    });
-    watcher->setFuture(future);
-    m_jobs.append({ QFuture<void>(future), cancellation });
+    m_running.append(cancellation);
+    runOnWorker(
+        this,
+        [recognizer = m_recognizer, audioPath, language, flag, report] {
+            return recognizer->recognize(audioPath, *language, *flag, report);
+        },
+        [this, flag, model, finish](const Result<QString>& text) {
+            m_running.removeIf([flag](const SpeechCancellation& running) { return running.flag() == flag; });
+            if (flag->load())
+                return finish(SpeechTranscriberError::cancelled());
+            if (!text.ok())
+                return finish(SpeechTranscriberError::unavailable(text.error()));
+            const QString clean = text.value().simplified();
+            if (clean.isEmpty())
+                return finish(SpeechTranscriberError::emptyTranscript());
+            finish(SpeechTranscriptResult { clean, model });
+        });
 }
 
 QList<DictationLocaleChoice> TranscriptionService::availableDictationLocales() const
 {
     QList<QLocale> locales;
-    for (const QString& name : m_recognizer.installedLocales())
+    for (const QString& name : m_recognizer->installedLocales())
         locales << QLocale(name);
     QCollator collator;
     collator.setCaseSensitivity(Qt::CaseInsensitive);

@@ -4,7 +4,6 @@
 #include "speech/SpeechCancellation.h"
 #include "speech/SpeechTranscriberError.h"
 
-#include <QFuture>
 #include <QList>
 #include <QLocale>
 #include <QObject>
@@ -19,8 +18,8 @@ class SpeechRecognizer;
 // The one component that hands audio files to the speech recogniser: it checks the file, chooses the language, runs
 // the recogniser on a worker thread and turns its answer into a result or a speech error. It also lists the dictation
 // languages with their install state. Languages need no download here: a language is installed exactly when the
-// recogniser has its model, so preparing one does nothing. GUI thread only; the owner of the recogniser keeps it
-// alive longer than this object, whose destructor cancels and waits for every transcription still running.
+// recogniser has its model, so preparing one does nothing. GUI thread only. The recogniser is shared with the
+// transcriptions still running, which a destroyed service cancels and leaves to end on their own.
 class TranscriptionService final : public QObject
 {
     Q_OBJECT
@@ -29,8 +28,11 @@ public:
     using Done = std::function<void(const SpeechOutcome& outcome)>;
     using Progress = std::function<void(double fraction)>;
 
-    explicit TranscriptionService(SpeechRecognizer& recognizer, QObject* parent = nullptr);
+    explicit TranscriptionService(std::shared_ptr<SpeechRecognizer> recognizer, QObject* parent = nullptr);
     ~TranscriptionService() override;
+
+    // Ends every transcription still running with the cancelled error (the application quits).
+    void cancelAll();
 
     // Transcribes the file in the language (none: the desktop's language when a model has it, else US English).
     // `done` runs once, later, on the GUI thread, and only while `context` exists; `progress` runs as the decoding
@@ -52,12 +54,7 @@ public:
     static QString systemName();
 
 private:
-    struct Job
-    {
-        QFuture<void> future;
-        SpeechCancellation cancellation;
-    };
-
-    SpeechRecognizer& m_recognizer;
-    QList<Job> m_jobs;
+    std::shared_ptr<SpeechRecognizer> m_recognizer;
+    // The transcriptions that have not ended yet.
+    QList<SpeechCancellation> m_running;
 };

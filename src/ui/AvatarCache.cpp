@@ -1,19 +1,18 @@
 #include "ui/AvatarCache.h"
 
+#include "base/WorkerRead.h"
+
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QFutureWatcher>
 #include <QImageReader>
 #include <QLoggingCategory>
 #include <QPointer>
-#include <QtConcurrentRun>
 
 Q_LOGGING_CATEGORY(lcAvatarCache, "pavonet.inbox.avatars")
 
 namespace {
 // Contact pictures are small; a file that claims to be huge is not decoded.
 constexpr int allocationLimitMb = 64;
-constexpr int decodeThreads = 2;
 constexpr qint64 missingFile = -1;
 
 QImage decodeAvatar(const QString& path, int pixelSize)
@@ -57,12 +56,6 @@ size_t qHash(const AvatarCache::FailKey& key, size_t seed) noexcept
 AvatarCache::AvatarCache(QObject* parent)
     : QObject(parent)
 {
-    m_pool.setMaxThreadCount(decodeThreads);
-}
-
-AvatarCache::~AvatarCache()
-{
-    m_pool.waitForDone();
 }
 
 AvatarCache* AvatarCache::shared()
@@ -104,20 +97,12 @@ void AvatarCache::setByteBudget(qint64 bytes)
     trim();
 }
 
-void AvatarCache::waitForDecodes()
-{
-    m_pool.waitForDone();
-}
-
 void AvatarCache::startDecode(const Key& key)
 {
     m_pending.insert(key);
-    auto* watcher = new QFutureWatcher<QImage>(this);
-    connect(watcher, &QFutureWatcher<QImage>::finished, this, [this, watcher, key] {
-        watcher->deleteLater();
-        finishDecode(key, watcher->result());
-    });
-    watcher->setFuture(QtConcurrent::run(&m_pool, decodeAvatar, key.path, key.pixelSize));
+    runOnWorker(
+        this, [path = key.path, size = key.pixelSize] { return decodeAvatar(path, size); },
+        [this, key](const QImage& image) { finishDecode(key, image); }, WorkerLane::Decoding);
 }
 
 void AvatarCache::finishDecode(const Key& key, const QImage& image)

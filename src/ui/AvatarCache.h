@@ -5,7 +5,6 @@
 #include <QObject>
 #include <QSet>
 #include <QString>
-#include <QThreadPool>
 
 #include <list>
 
@@ -37,7 +36,6 @@ public:
     static constexpr qint64 defaultByteBudget = 48LL * 1024 * 1024;
 
     explicit AvatarCache(QObject* parent = nullptr);
-    ~AvatarCache() override;
 
     // The process-wide cache the avatars use unless they are given another one. GUI thread only; it lives as long as
     // the application object.
@@ -48,9 +46,6 @@ public:
     Lookup lookup(const QString& path, int pixelSize);
 
     void setByteBudget(qint64 bytes);
-    // Waits for the running decodes; their results are delivered by the event loop afterwards. For tests and shut
-    // down.
-    void waitForDecodes();
 
 signals:
     void imageReady(const QString& path, int pixelSize);
@@ -83,7 +78,6 @@ private:
     void touch(const Key& key);
     void trim();
 
-    QThreadPool m_pool;
     qint64 m_byteBudget = defaultByteBudget;
     qint64 m_bytes = 0;
     struct Entry

@@ -7,6 +7,7 @@
 #include <QThread>
 #include <QtTest>
 
+#include <atomic>
 #include <memory>
 
 class TestWorkerRead final : public QObject
@@ -90,6 +91,24 @@ private slots:
         waitForWorkers();
         QTest::qWait(20);
         QVERIFY(!delivered);
+    }
+
+    // Shutdown waits for both lanes: nothing still decoding outlives the objects it reads for.
+    void waitForWorkersWaitsForEveryLane()
+    {
+        QObject receiver;
+        auto finished = std::make_shared<std::atomic<int>>(0);
+        for (const WorkerLane lane : { WorkerLane::Shared, WorkerLane::Decoding }) {
+            runOnWorker(
+                &receiver,
+                [finished] {
+                    QThread::msleep(30);
+                    ++*finished;
+                },
+                [] {}, lane);
+        }
+        waitForWorkers();
+        QCOMPARE(finished->load(), 2);
     }
 
     void voidWorkIsDelivered()

@@ -51,8 +51,8 @@ private slots:
                 PAVONET_SKIP_WITHOUT_TOOL(
                     qPrintable(QStringLiteral("%1 is not installed").arg(QString::fromLatin1(tool))));
         }
-        PocketsphinxSpeechRecognizer recognizer;
-        if (recognizer.installedLocales().isEmpty())
+        auto recognizer = std::make_shared<PocketsphinxSpeechRecognizer>();
+        if (recognizer->installedLocales().isEmpty())
             PAVONET_SKIP_WITHOUT_TOOL(
                 "The pocketsphinx US English model is not installed (package pocketsphinx-en-us).");
         PrivatePulseServer pulse;

@@ -1,7 +1,7 @@
 #include "doubles/SpeechStack.h"
 
-SpeechStack::SpeechStack(SpeechRecognizer& recognizer, bool onAcPower)
-    : m_service(recognizer)
+SpeechStack::SpeechStack(std::shared_ptr<SpeechRecognizer> recognizer, bool onAcPower)
+    : m_service(std::move(recognizer))
     , m_manager(m_store, m_service, [onAcPower] {
         LocalAIProbes probes;
         probes.physicalMemoryBytes = LocalAIAvailability::minimumMemoryBytes;

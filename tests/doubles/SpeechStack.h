@@ -12,7 +12,7 @@ class SpeechRecognizer;
 class SpeechStack final
 {
 public:
-    explicit SpeechStack(SpeechRecognizer& recognizer, bool onAcPower = false);
+    explicit SpeechStack(std::shared_ptr<SpeechRecognizer> recognizer, bool onAcPower = false);
 
     SpeechModelManager& manager() { return m_manager; }
 

@@ -101,6 +101,9 @@ private slots:
         QTRY_COMPARE(view.sectionContent()->findChild<QLineEdit*>(u"mcpCommand"_s)->text(),
                      u"claude mcp add -t http qorv "_s + url);
         QCOMPARE(named(view, u"mcpStart"_s)->text(), u"Restart"_s);
+        // Running is reported once the child has started, before it has written its record: a restart now would end
+        // it before it does.
+        QTRY_COMPARE(m.launchedPorts().size(), 1);
         named(view, u"mcpStart"_s)->click();
         QTRY_COMPARE(m.launchedPorts().size(), 2);
         QCOMPARE(m.launchedPorts(), (QStringList { QString::number(port), QString::number(port) }));

@@ -36,7 +36,7 @@ class TestDictationAnywhere final : public QObject
     ManualMicrophonePermission m_permission;
     FakeAudioCapture::Log m_captures;
     ManualScheduler m_scheduler;
-    FakeSpeechRecognizer m_recognizer;
+    std::shared_ptr<FakeSpeechRecognizer> m_recognizer = std::make_shared<FakeSpeechRecognizer>();
     std::unique_ptr<SpeechStack> m_speech;
     std::unique_ptr<DictationAnywhere> m_dictation;
 
@@ -69,7 +69,7 @@ private slots:
         m_captures.made.clear();
         m_captures.startSucceeds = true;
         m_captures.finishOnStop = true;
-        m_recognizer.answer(QStringLiteral("hello world"));
+        m_recognizer->answer(QStringLiteral("hello world"));
         m_speech = std::make_unique<SpeechStack>(m_recognizer);
         m_dictation = std::make_unique<DictationAnywhere>(
             DictationAnywhere::Platform { m_hotKeys, m_injector, m_clipboard, m_permission,
@@ -179,7 +179,7 @@ private slots:
         QFETCH(QString, answer);
         QFETCH(bool, complete);
         QFETCH(QString, message);
-        m_recognizer.answer(answer);
+        m_recognizer->answer(answer);
         m_captures.finishOnStop = false;
         startRecording();
         press();
@@ -202,7 +202,7 @@ private slots:
 
     void switchingOffDiscardsTheRecordingAndFreesTheKey()
     {
-        const qsizetype calls = m_recognizer.calls().size();
+        const qsizetype calls = m_recognizer->calls().size();
         startRecording();
         m_dictation->setEnabled(false);
         QCOMPARE(m_dictation->state(), State::Idle);
@@ -211,7 +211,7 @@ private slots:
         expectPanel(QStringLiteral("Dictation is off."), Mode::Attention);
         QCOMPARE(QSettings().value(DictationAnywhere::enabledKey), QVariant(false));
         QTest::qWait(20);
-        QCOMPARE(m_recognizer.calls().size(), calls);
+        QCOMPARE(m_recognizer->calls().size(), calls);
 
         // A press that still arrives only says so; another feature's key does nothing at all.
         press();

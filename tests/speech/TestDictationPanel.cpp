@@ -34,7 +34,7 @@ private slots:
         ManualMicrophonePermission permission;
         FakeAudioCapture::Log captures;
         ManualScheduler scheduler;
-        FakeSpeechRecognizer recognizer;
+        auto recognizer = std::make_shared<FakeSpeechRecognizer>();
         SpeechModelStore store;
         TranscriptionService service(recognizer);
         SpeechModelManager speech(store, service, [] { return LocalAIAvailabilitySnapshot {}; });

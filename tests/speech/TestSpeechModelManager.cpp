@@ -28,7 +28,7 @@ class TestSpeechModelManager final : public QObject
 
     QTemporaryDir m_dir;
     QString m_audio;
-    FakeSpeechRecognizer m_recognizer;
+    std::shared_ptr<FakeSpeechRecognizer> m_recognizer = std::make_shared<FakeSpeechRecognizer>();
     std::unique_ptr<SpeechModelStore> m_store;
     std::unique_ptr<TranscriptionService> m_service;
     std::unique_ptr<SpeechModelManager> m_manager;
@@ -52,7 +52,7 @@ private slots:
     void init()
     {
         m_power = LocalAIPowerSource::AcPower;
-        m_recognizer.answer(QStringLiteral("hello world"));
+        m_recognizer->answer(QStringLiteral("hello world"));
         m_store = std::make_unique<SpeechModelStore>();
         m_service = std::make_unique<TranscriptionService>(m_recognizer);
         m_manager
@@ -88,7 +88,7 @@ private slots:
         QTRY_VERIFY(first->has_value());
         const SpeechModelLoadState loaded = m_manager->loadState();
 
-        const qsizetype calls = m_recognizer.calls().size();
+        const qsizetype calls = m_recognizer->calls().size();
         m_power = LocalAIPowerSource::Battery;
         QSignalSpy availability(m_manager.get(), &SpeechModelManager::availabilityChanged);
         auto refused = start(m_audio);
@@ -99,7 +99,7 @@ private slots:
         QCOMPARE(m_manager->loadState(), loaded);
         QCOMPARE(m_manager->availability().stopCondition, std::optional(LocalAIStopCondition::OnBattery));
         QCOMPARE(availability.count(), 1);
-        QCOMPARE(m_recognizer.calls().size(), calls);
+        QCOMPARE(m_recognizer->calls().size(), calls);
     }
 
     void failuresShowInTheLoadState_data()

@@ -1,5 +1,6 @@
 #include "speech/TranscriptionService.h"
 
+#include "base/WorkerRead.h"
 #include "doubles/FakeSpeechRecognizer.h"
 
 #include "TestRegistry.h"
@@ -49,8 +50,8 @@ private slots:
 
     void recognisedTextIsNormalisedAndCarriesTheModel()
     {
-        FakeSpeechRecognizer recognizer;
-        recognizer.answer(QStringLiteral("  hello   there \n  friend "));
+        auto recognizer = std::make_shared<FakeSpeechRecognizer>();
+        recognizer->answer(QStringLiteral("  hello   there \n  friend "));
         TranscriptionService service(recognizer);
         auto outcome = start(service);
         QVERIFY(!outcome->value); // never inside transcribe()
@@ -79,10 +80,10 @@ private slots:
         QFETCH(QString, failure);
         QFETCH(int, kind);
         QFETCH(QString, message);
-        FakeSpeechRecognizer recognizer;
-        recognizer.answer(answer);
+        auto recognizer = std::make_shared<FakeSpeechRecognizer>();
+        recognizer->answer(answer);
         if (!failure.isEmpty())
-            recognizer.fail(failure);
+            recognizer->fail(failure);
         TranscriptionService service(recognizer);
         auto outcome = start(service);
         QTRY_VERIFY(outcome->value);
@@ -92,13 +93,13 @@ private slots:
 
     void missingFileFailsBeforeTheRecogniserRuns()
     {
-        FakeSpeechRecognizer recognizer;
-        recognizer.locales.clear(); // the missing file is reported before the missing language
+        auto recognizer = std::make_shared<FakeSpeechRecognizer>();
+        recognizer->locales.clear(); // the missing file is reported before the missing language
         TranscriptionService service(recognizer);
         auto outcome = start(service, std::nullopt, {}, m_dir.filePath(QStringLiteral("gone.wav")));
         QTRY_VERIFY(outcome->value);
         QCOMPARE(errorOf(*outcome), SpeechTranscriberError::unavailable(SpeechTranscriberError::missingFileText));
-        QVERIFY(recognizer.calls().isEmpty());
+        QVERIFY(recognizer->calls().isEmpty());
     }
 
     void languageIsChosenFromTheModels_data()
@@ -121,7 +122,7 @@ private slots:
         QFETCH(QString, asked);
         QFETCH(QString, used);
         QLocale::setDefault(QLocale(desktop));
-        FakeSpeechRecognizer recognizer;
+        auto recognizer = std::make_shared<FakeSpeechRecognizer>();
         TranscriptionService service(recognizer);
         const std::optional<QLocale> locale = asked.isEmpty() ? std::nullopt : std::optional(QLocale(asked));
         auto outcome = start(service, locale);
@@ -130,16 +131,16 @@ private slots:
         if (used.isEmpty()) {
             QCOMPARE(errorOf(*outcome),
                      SpeechTranscriberError::unavailable(SpeechTranscriberError::languageUnavailableText));
-            QVERIFY(recognizer.calls().isEmpty());
+            QVERIFY(recognizer->calls().isEmpty());
         } else {
-            QCOMPARE(recognizer.calls(), QStringList { used });
+            QCOMPARE(recognizer->calls(), QStringList { used });
         }
     }
 
     void cancellingEndsWithTheCancelledError()
     {
-        FakeSpeechRecognizer recognizer;
-        recognizer.hold();
+        auto recognizer = std::make_shared<FakeSpeechRecognizer>();
+        recognizer->hold();
         TranscriptionService service(recognizer);
         SpeechCancellation cancellation;
         auto outcome = start(service, std::nullopt, cancellation);
@@ -149,33 +150,36 @@ private slots:
         QCOMPARE(errorOf(*outcome), SpeechTranscriberError::cancelled());
     }
 
-    void goneReceiverHearsNothingAndShutdownWaits()
+    void goneReceiverHearsNothingAndGoneServiceCancels()
     {
-        FakeSpeechRecognizer recognizer;
-        recognizer.hold();
+        auto recognizer = std::make_shared<FakeSpeechRecognizer>();
+        recognizer->hold();
         auto service = std::make_unique<TranscriptionService>(recognizer);
         auto outcome = std::make_shared<Outcome>();
         auto receiver = std::make_unique<QObject>();
         service->transcribe(m_audio, SpeechModelSpec::builtIn(), std::nullopt, receiver.get(),
                             [outcome](const SpeechOutcome& value) { outcome->value = value; });
-        QTRY_COMPARE(recognizer.calls().size(), 1);
+        QTRY_COMPARE(recognizer->calls().size(), 1);
         receiver.reset();
-        recognizer.release();
+        recognizer->release();
         QTest::qWait(50);
         QVERIFY(!outcome->value);
 
-        // A transcription still running when the service goes is cancelled and waited for.
+        // A transcription still running when the service goes ends on its own and reports nothing; the recogniser
+        // it uses stays alive with it.
         service->transcribe(m_audio, SpeechModelSpec::builtIn(), std::nullopt, this,
                             [outcome](const SpeechOutcome& value) { outcome->value = value; });
         service.reset();
+        waitForWorkers();
+        QCoreApplication::processEvents();
         QVERIFY(!outcome->value);
     }
 
     void languageListStartsWithTheSystemEntry()
     {
         QLocale::setDefault(QLocale(QStringLiteral("de_DE")));
-        FakeSpeechRecognizer recognizer;
-        recognizer.locales = { QStringLiteral("fr_FR"), QStringLiteral("en_US") };
+        auto recognizer = std::make_shared<FakeSpeechRecognizer>();
+        recognizer->locales = { QStringLiteral("fr_FR"), QStringLiteral("en_US") };
         TranscriptionService service(recognizer);
         const QList<DictationLocaleChoice> list = service.availableDictationLocales();
         QCOMPARE(list.size(), 3);
@@ -187,7 +191,7 @@ private slots:
         QCOMPARE(list.at(2).id, QStringLiteral("fr_FR"));
         QCOMPARE(list.at(2).displayName, QStringLiteral("français (France)"));
 
-        recognizer.locales.clear();
+        recognizer->locales.clear();
         QVERIFY(!service.availableDictationLocales().first().isInstalled);
     }
 };

@@ -55,7 +55,7 @@ class TestX11Dictation final : public QObject
     QTemporaryDir m_dir;
     FakeAudioCapture::Log m_captures;
     GrantedMicrophone m_permission;
-    FakeSpeechRecognizer m_recognizer;
+    std::shared_ptr<FakeSpeechRecognizer> m_recognizer = std::make_shared<FakeSpeechRecognizer>();
     std::unique_ptr<X11GlobalHotKeys> m_hotKeys;
     std::unique_ptr<X11KeyInjector> m_injector;
     std::unique_ptr<QtClipboard> m_clipboard;
@@ -74,7 +74,7 @@ private slots:
         if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
             PAVONET_SKIP_WITHOUT_TOOL("xdotool is not installed, so no hot key can be pressed.");
         QSettings().clear();
-        m_recognizer.answer(QStringLiteral("hello from dictation"));
+        m_recognizer->answer(QStringLiteral("hello from dictation"));
         m_hotKeys = std::make_unique<X11GlobalHotKeys>();
         m_injector = std::make_unique<X11KeyInjector>();
         QVERIFY(m_injector->canInject());

@@ -159,7 +159,6 @@ private slots:
         QVERIFY(!decoded(cache, second, 40).isNull());
         QCOMPARE(cache.lookup(second, 40).state, AvatarCache::State::Ready);
         QCOMPARE(cache.lookup(first, 40).state, AvatarCache::State::Pending);
-        cache.waitForDecodes();
     }
 
 private:

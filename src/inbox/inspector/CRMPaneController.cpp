@@ -6,10 +6,9 @@
 #include "db/ContactQueries.h"
 #include "db/LocalDB.h"
 #include "db/MergeQueries.h"
+#include "db/WorkerDbRead.h"
 
-#include <QFutureWatcher>
 #include <QSettings>
-#include <QtConcurrentRun>
 
 namespace {
 struct SectionInfo
@@ -42,7 +41,6 @@ const QString loadingFailed = QStringLiteral("Loading the contact's details");
 
 struct CRMPaneController::IdentityRead
 {
-    quint64 generation = 0;
     QList<MergeCandidateView> candidates;
     QList<MergeRecordView> merges;
     QString error;
@@ -59,13 +57,6 @@ CRMPaneController::CRMPaneController(InspectorEngine engine, const ContactRow& c
     reloadIdentity();
     reloadCRM();
     reloadMemories();
-}
-
-CRMPaneController::~CRMPaneController()
-{
-    // The reads touch nothing of this object, but they hold the database file open: let them end first.
-    for (QFuture<void>& future : m_running)
-        future.waitForFinished();
 }
 
 // ---- Sections -----------------------------------------------------------------------------------------------------
@@ -176,42 +167,28 @@ template<class T> bool CRMPaneController::report(const Result<T>& result)
 
 void CRMPaneController::reloadIdentity()
 {
-    const quint64 generation = ++m_identityGeneration;
-    const QString path = m_engine.db().path();
-    const QString contactId = m_contact.id;
-
-    auto* watcher = new QFutureWatcher<IdentityRead>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
-        watcher->deleteLater();
-        const IdentityRead read = watcher->result();
-        // A read for another contact, or from before a merge, was overtaken by the one started since.
-        if (read.generation == m_identityGeneration)
-            applyIdentity(read);
-    });
     // Names and the other side are read here rather than while the rows are drawn, so drawing never touches the
     // database; the lists are read again after every merge and unmerge anyway.
-    const QFuture<IdentityRead> future = QtConcurrent::run([path, contactId, generation] {
-        LocalDB reader(path, LocalDB::Schema::Skip);
-        const LocalDB::ReadCheck readCheck(reader);
-        IdentityRead read;
-        read.generation = generation;
-        ContactQueries contacts(reader);
-        MergeQueries merges(reader);
-        const QString effective = contacts.effectiveContactId(contactId);
-        for (const MergeCandidate& candidate : merges.suggestedMergesFor(effective, mergeSuggestionLimit)) {
-            const bool otherIsB = candidate.aId == effective;
-            read.candidates.append(MergeCandidateView { candidate, otherIsB ? candidate.bId : candidate.aId,
-                                                        otherIsB ? candidate.bName : candidate.aName });
-        }
-        for (const MergeRecord& record : merges.activeMerges(effective))
-            read.merges.append(MergeRecordView { record, contacts.displayName(record.mergedId) });
-        if (readCheck.failed())
-            read.error = reader.failure(loadingFailed).message;
-        return read;
-    });
-    watcher->setFuture(future);
-    m_running.removeIf([](const QFuture<void>& running) { return running.isFinished(); });
-    m_running.append(QFuture<void>(future));
+    readOnWorker(
+        m_identityRead, m_engine.db().path(),
+        [contactId = m_contact.id](LocalDB& reader) {
+            const LocalDB::ReadCheck readCheck(reader);
+            IdentityRead read;
+            ContactQueries contacts(reader);
+            MergeQueries merges(reader);
+            const QString effective = contacts.effectiveContactId(contactId);
+            for (const MergeCandidate& candidate : merges.suggestedMergesFor(effective, mergeSuggestionLimit)) {
+                const bool otherIsB = candidate.aId == effective;
+                read.candidates.append(MergeCandidateView { candidate, otherIsB ? candidate.bId : candidate.aId,
+                                                            otherIsB ? candidate.bName : candidate.aName });
+            }
+            for (const MergeRecord& record : merges.activeMerges(effective))
+                read.merges.append(MergeRecordView { record, contacts.displayName(record.mergedId) });
+            if (readCheck.failed())
+                read.error = reader.failure(loadingFailed).message;
+            return read;
+        },
+        [this](const IdentityRead& read) { applyIdentity(read); });
 }
 
 void CRMPaneController::applyIdentity(const IdentityRead& read)

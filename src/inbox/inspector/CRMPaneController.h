@@ -1,11 +1,11 @@
 #pragma once
 
 #include "base/Result.h"
+#include "base/WorkerRead.h"
 #include "db/CRMRows.h"
 #include "db/InboxRows.h"
 #include "inbox/inspector/InspectorEngine.h"
 
-#include <QFuture>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -68,7 +68,6 @@ public:
     // Loads every list for `contact` at once: the pane is built when it comes on screen.
     CRMPaneController(InspectorEngine engine, const ContactRow& contact, const QList<NoteRow>& notes, AddNote onAddNote,
                       QObject* parent = nullptr);
-    ~CRMPaneController() override;
 
     // ---- Sections ----
 
@@ -193,8 +192,8 @@ private:
     QString m_taskDraft;
     QList<MergeCandidateView> m_candidates;
     QList<MergeRecordView> m_merges;
-    quint64 m_identityGeneration = 0;
-    QList<QFuture<void>> m_running;
+    // A read for another contact, or from before a merge, is overtaken by the one started since.
+    WorkerRead m_identityRead { this };
     ContactInfoRow m_contactInfo;
     QList<CRMDealRow> m_deals;
     QList<CRMTaskRow> m_tasks;

@@ -1,15 +1,14 @@
 #include "inbox/thread/MediaImageCache.h"
 
+#include "base/WorkerRead.h"
+
 #include <QCoreApplication>
 #include <QDebug>
 #include <QFileInfo>
-#include <QFutureWatcher>
 #include <QImageReader>
 #include <QPointer>
-#include <QtConcurrentRun>
 
 namespace {
-constexpr int decodeThreads = 2;
 
 QImage decodeToFit(const QString& path, const QSize& box)
 {
@@ -49,12 +48,6 @@ MediaImageCache::MediaImageCache(QObject* parent)
     : QObject(parent)
     , m_images(defaultByteBudget)
 {
-    m_pool.setMaxThreadCount(decodeThreads);
-}
-
-MediaImageCache::~MediaImageCache()
-{
-    m_pool.waitForDone();
 }
 
 MediaImageCache* MediaImageCache::shared()
@@ -88,20 +81,12 @@ bool MediaImageCache::decodes(const QString& path, const QSize& box)
     return lookup(path, box).state != State::Unavailable;
 }
 
-void MediaImageCache::waitForDecodes()
-{
-    m_pool.waitForDone();
-}
-
 void MediaImageCache::startDecode(const Key& key)
 {
     m_pending.insert(key);
-    auto* watcher = new QFutureWatcher<QImage>(this);
-    connect(watcher, &QFutureWatcher<QImage>::finished, this, [this, watcher, key] {
-        watcher->deleteLater();
-        finishDecode(key, watcher->result());
-    });
-    watcher->setFuture(QtConcurrent::run(&m_pool, decodeToFit, key.file.path, key.box));
+    runOnWorker(
+        this, [path = key.file.path, size = key.box] { return decodeToFit(path, size); },
+        [this, key](const QImage& image) { finishDecode(key, image); }, WorkerLane::Decoding);
 }
 
 void MediaImageCache::finishDecode(const Key& key, const QImage& image)

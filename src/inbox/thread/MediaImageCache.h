@@ -7,7 +7,6 @@
 #include <QSet>
 #include <QSize>
 #include <QString>
-#include <QThreadPool>
 
 // Pictures and stickers of the thread, decoded at the size they are shown and away from the GUI thread. A lookup
 // never blocks: it gives the picture when it is ready, else starts decoding it and says so; imageReady or
@@ -37,7 +36,6 @@ public:
     static constexpr qint64 defaultByteBudget = 96LL * 1024 * 1024;
 
     explicit MediaImageCache(QObject* parent = nullptr);
-    ~MediaImageCache() override;
 
     // The process-wide cache the thread uses unless it is given another one; it lives as long as the application.
     static MediaImageCache* shared();
@@ -47,9 +45,6 @@ public:
     Lookup lookup(const QString& path, const QSize& box);
     // Whether the file at `path` decodes, as far as known: a picture still being decoded counts as decoding.
     bool decodes(const QString& path, const QSize& box);
-
-    // Waits for running decodes; their results are delivered by the event loop afterwards. Tests and shut down.
-    void waitForDecodes();
 
 signals:
     void imageReady(const QString& path);
@@ -76,7 +71,6 @@ private:
     void startDecode(const Key& key);
     void finishDecode(const Key& key, const QImage& image);
 
-    QThreadPool m_pool;
     QCache<Key, QImage> m_images;
     QSet<Key> m_pending;
     QSet<FileKey> m_failed;

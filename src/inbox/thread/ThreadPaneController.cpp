@@ -7,16 +7,15 @@
 #include "db/CRMQueries.h"
 #include "db/LocalDB.h"
 #include "db/MessageQueries.h"
+#include "db/WorkerDbRead.h"
 #include "engines/EngineManager.h"
 #include "inbox/thread/AudioTranscriptions.h"
 #include "inbox/thread/ComposerDictation.h"
 #include "inbox/thread/VoiceRecorder.h"
 #include "speech/SpeechReader.h"
 
-#include <QFutureWatcher>
 #include <QSettings>
 #include <QTimer>
-#include <QtConcurrentRun>
 
 ThreadPaneController::ThreadPaneController(EngineManager& engine, AccountStore& store,
                                            std::unique_ptr<VoiceRecorder> voice,
@@ -50,9 +49,6 @@ ThreadPaneController::ThreadPaneController(EngineManager& engine, AccountStore& 
 ThreadPaneController::~ThreadPaneController()
 {
     m_dictation->cancel();
-    // The reads touch nothing of this object, but they hold the database file open: let them end first.
-    for (QFuture<void>& future : m_running)
-        future.waitForFinished();
 }
 
 void ThreadPaneController::setChannelLabel(std::function<QString(const QString&)> label)
@@ -223,54 +219,32 @@ void ThreadPaneController::scheduleLoad()
         m_loadTimer->start();
 }
 
-void ThreadPaneController::track(const QFuture<void>& future)
-{
-    m_running.removeIf([](const QFuture<void>& f) { return f.isFinished(); });
-    m_running.append(future);
-}
-
 void ThreadPaneController::load()
 {
     m_loadTimer->stop();
-    const quint64 generation = ++m_generation;
     if (!m_hasContact) {
+        m_threadRead.drop();
         setRows({});
         emit threadLoaded();
         return;
     }
-    const QString path = m_engine.db()->path();
-    const QString contactId = m_contact.id;
-
-    auto* watcher = new QFutureWatcher<QList<UnifiedMsgRow>>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, generation] {
-        watcher->deleteLater();
-        if (generation != m_generation)
-            return;
-        setRows(watcher->result());
-        emit threadLoaded();
-    });
-    const QFuture<QList<UnifiedMsgRow>> future = QtConcurrent::run([path, contactId] {
-        LocalDB reader(path, LocalDB::Schema::Skip);
-        return MessageQueries(reader).fetchUnifiedThread(contactId, threadLimit, threadBodyLimit);
-    });
-    watcher->setFuture(future);
-    track(QFuture<void>(future));
+    readOnWorker(
+        m_threadRead, m_engine.db()->path(),
+        [contactId = m_contact.id](LocalDB& reader) {
+            return MessageQueries(reader).fetchUnifiedThread(contactId, threadLimit, threadBodyLimit);
+        },
+        [this](const QList<UnifiedMsgRow>& rows) {
+            setRows(rows);
+            emit threadLoaded();
+        });
 }
 
 void ThreadPaneController::readFullBody(const QString& messageId)
 {
-    const QString path = m_engine.db()->path();
-    auto* watcher = new QFutureWatcher<std::optional<QString>>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, messageId] {
-        watcher->deleteLater();
-        emit fullBodyRead(messageId, watcher->result());
-    });
-    const QFuture<std::optional<QString>> future = QtConcurrent::run([path, messageId] {
-        LocalDB reader(path, LocalDB::Schema::Skip);
-        return MessageQueries(reader).messageBody(messageId);
-    });
-    watcher->setFuture(future);
-    track(QFuture<void>(future));
+    readOnWorker(
+        this, m_engine.db()->path(),
+        [messageId](LocalDB& reader) { return MessageQueries(reader).messageBody(messageId); },
+        [this, messageId](const std::optional<QString>& body) { emit fullBodyRead(messageId, body); });
 }
 
 void ThreadPaneController::setRows(const QList<UnifiedMsgRow>& rows)

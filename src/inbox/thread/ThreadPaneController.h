@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/Result.h"
+#include "base/WorkerRead.h"
 #include "db/CRMRows.h"
 #include "db/InboxRows.h"
 #include "db/MessageRows.h"
@@ -10,7 +11,6 @@
 #include "inbox/thread/ThreadBuilder.h"
 #include "speech/SpeechModelSpec.h"
 
-#include <QFuture>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -267,8 +267,6 @@ private:
     void notAccountConnected(const QString& slug);
     // The store's first account with the slug.
     std::optional<Account> accountBySlug(const QString& slug) const;
-    // Keeps the future until it ends, so the destructor can wait for every read still running.
-    void track(const QFuture<void>& future);
 
     EngineManager& m_engine;
     AccountStore& m_store;
@@ -300,6 +298,5 @@ private:
 
     // Coalesces the revisions of one event-loop turn into one read.
     QTimer* m_loadTimer;
-    quint64 m_generation = 0;
-    QList<QFuture<void>> m_running;
+    WorkerRead m_threadRead { this };
 };

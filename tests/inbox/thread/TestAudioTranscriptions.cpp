@@ -17,7 +17,7 @@ class TestAudioTranscriptions final : public QObject
     Q_OBJECT
 
     QTemporaryDir m_dir;
-    FakeSpeechRecognizer m_recognizer;
+    std::shared_ptr<FakeSpeechRecognizer> m_recognizer = std::make_shared<FakeSpeechRecognizer>();
     std::unique_ptr<SpeechStack> m_speech;
 
     UnifiedMsgRow voiceNote(const QString& type = QStringLiteral("audio"), bool onDisk = true)
@@ -59,7 +59,7 @@ private slots:
 
     void transcriptIsHandedOnAndTheMessageGoesBackToIdle()
     {
-        m_recognizer.answer(QStringLiteral("call me back"));
+        m_recognizer->answer(QStringLiteral("call me back"));
         AudioTranscriptions transcriptions;
         transcriptions.setSpeech(&m_speech->manager());
         QSignalSpy ready(&transcriptions, &AudioTranscriptions::transcriptReady);
@@ -72,7 +72,7 @@ private slots:
 
     void longTranscriptionShowsProgressAndCanBeCancelled()
     {
-        m_recognizer.hold();
+        m_recognizer->hold();
         AudioTranscriptions transcriptions;
         transcriptions.setSpeech(&m_speech->manager());
         QSignalSpy ready(&transcriptions, &AudioTranscriptions::transcriptReady);
@@ -87,12 +87,12 @@ private slots:
         transcriptions.cancel(QStringLiteral("wa:msg:1"));
         QTRY_COMPARE(transcriptions.state(QStringLiteral("wa:msg:1")).kind, Kind::Idle);
         QCOMPARE(ready.count(), 0);
-        m_recognizer.release();
+        m_recognizer->release();
     }
 
     void failuresShowTheirMessageAndMissingSpeechTheModel()
     {
-        m_recognizer.fail(QStringLiteral("Converting the audio failed: bad"));
+        m_recognizer->fail(QStringLiteral("Converting the audio failed: bad"));
         AudioTranscriptions transcriptions;
         transcriptions.setSpeech(&m_speech->manager());
         transcriptions.transcribe(voiceNote());
@@ -106,7 +106,7 @@ private slots:
         transcriptions.transcribe(voiceNote());
         QCOMPARE(transcriptions.state(QStringLiteral("wa:msg:1")).kind, Kind::MissingModel);
         QCOMPARE(transcriptions.state(QStringLiteral("wa:msg:1")).model, SpeechModelSpec::builtIn());
-        m_recognizer.answer(QStringLiteral("ok"));
+        m_recognizer->answer(QStringLiteral("ok"));
     }
 };
 

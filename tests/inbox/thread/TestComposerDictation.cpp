@@ -27,7 +27,7 @@ struct Rig
     FakeAudioCapture::Log log;
     VoiceRecorder recorder { FakeAudioCapture::factory(log), scheduler, permission, dir.filePath("dictation") };
     VoiceRecorder voice { FakeAudioCapture::factory(log), scheduler, permission, dir.filePath("voice") };
-    FakeSpeechRecognizer recognizer;
+    std::shared_ptr<FakeSpeechRecognizer> recognizer = std::make_shared<FakeSpeechRecognizer>();
     SpeechStack speech { recognizer };
     QString composer;
     int focused = 0;
@@ -92,7 +92,7 @@ private slots:
     {
         Rig rig;
         rig.composer = QStringLiteral("Hi Ana");
-        rig.recognizer.answer(QStringLiteral("see you tomorrow"));
+        rig.recognizer->answer(QStringLiteral("see you tomorrow"));
         rig.press();
         QCOMPARE(rig.dictation.state().kind, Kind::Recording);
         rig.dictation.startIfNeeded(); // pointer moves while held: nothing more
@@ -111,7 +111,7 @@ private slots:
     void releaseBeforeTheMicrophoneAnswersUsesNoEarlierRecording()
     {
         Rig rig;
-        rig.recognizer.fail(QStringLiteral("Converting the audio failed: bad"));
+        rig.recognizer->fail(QStringLiteral("Converting the audio failed: bad"));
         rig.press();
         rig.dictation.finish();
         QTRY_COMPARE(rig.dictation.state().kind, Kind::Error);
@@ -119,7 +119,7 @@ private slots:
         QVERIFY(QFile::exists(failedFile)); // a failed dictation keeps its recording
 
         // The next press ends before the microphone answers: its old file is never transcribed again...
-        rig.recognizer.answer(QStringLiteral("old words"));
+        rig.recognizer->answer(QStringLiteral("old words"));
         rig.dictation.startIfNeeded();
         rig.dictation.finish();
         QCOMPARE(rig.dictation.state().kind, Kind::Idle);
@@ -170,13 +170,13 @@ private slots:
     void resetDuringTranscriptionInsertsNothing()
     {
         Rig rig;
-        rig.recognizer.hold();
+        rig.recognizer->hold();
         rig.press();
         rig.dictation.finish();
-        QTRY_COMPARE(rig.recognizer.calls().size(), 1);
+        QTRY_COMPARE(rig.recognizer->calls().size(), 1);
         rig.dictation.reset();
         QCOMPARE(rig.dictation.state().kind, Kind::Idle);
-        rig.recognizer.release();
+        rig.recognizer->release();
         QTest::qWait(30);
         QCOMPARE(rig.composer, QString());
         QCOMPARE(rig.dictation.state().kind, Kind::Idle);

@@ -1,4 +1,5 @@
 #include "TestRegistry.h"
+#include "base/WorkerRead.h"
 #include "inbox/thread/MediaImageCache.h"
 
 #include <QDateTime>
@@ -32,7 +33,7 @@ MediaImageCache::Lookup settled(MediaImageCache& cache, const QString& path, con
 {
     MediaImageCache::Lookup found = cache.lookup(path, box);
     for (int round = 0; round < 200 && found.state == MediaImageCache::State::Pending; ++round) {
-        cache.waitForDecodes();
+        waitForWorkers();
         QCoreApplication::processEvents();
         found = cache.lookup(path, box);
     }

@@ -374,7 +374,7 @@ private slots:
     void transcriptionProgressKeepsTheRowAndItsCancelButton()
     {
         QTemporaryDir dir;
-        FakeSpeechRecognizer recognizer;
+        auto recognizer = std::make_shared<FakeSpeechRecognizer>();
         SpeechModelStore store;
         TranscriptionService service { recognizer };
         SpeechModelManager speech { store, service, [] {
@@ -401,7 +401,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&list));
         QTRY_VERIFY(list.rowWidget(QStringLiteral("m1")));
 
-        recognizer.hold();
+        recognizer->hold();
         QSignalSpy made(&list, &MessageList::rowMade);
         transcriptions.transcribe(note);
         auto label = [&list]() -> QString {
@@ -422,7 +422,7 @@ private slots:
         cancel->click();
         QTRY_VERIFY(row.isNull() && list.rowWidget(QStringLiteral("m1"))
                     && list.rowWidget(QStringLiteral("m1"))->findChild<QAbstractButton*>(QStringLiteral("transcribe")));
-        recognizer.release();
+        recognizer->release();
     }
 
     void requestsOfTheBubblesReachTheController()

@@ -154,8 +154,8 @@ private slots:
         f.addMessage(chat, u"wa:msg:v"_s, 3, u"[Audio]"_s);
         f.database.engineExec(
             u"UPDATE unified_message SET media_type='audio', media_path='%1' WHERE id='wa:msg:v';"_s.arg(audio));
-        FakeSpeechRecognizer recognizer;
-        recognizer.answer(u"call me back"_s);
+        auto recognizer = std::make_shared<FakeSpeechRecognizer>();
+        recognizer->answer(u"call me back"_s);
         SpeechStack speech(recognizer);
         FakeSpeechSynthesizer synthesizer;
         SpeechReader reader(synthesizer);
