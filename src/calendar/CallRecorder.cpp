@@ -477,7 +477,15 @@ void CallRecorder::transcribe(const QString& callId, const QString& title, const
                 result->text,
                 result->model,
             };
-            CallQueries(*m_db).replaceCallTranscript(segment).logIfFailed("CallRecorder.process");
+            // Without its transcript the call has nothing to summarise or to show: it failed.
+            const Result<void> stored = CallQueries(*m_db).replaceCallTranscript(segment);
+            if (!stored.logIfFailed("CallRecorder.process")) {
+                updateProcessing(callId, QStringLiteral("failed"), stored.error());
+                if (shown)
+                    fail(stored.error());
+                refresh();
+                return;
+            }
         }
         const QString trimmed = result->text.trimmed();
         if (trimmed.isEmpty()) {
@@ -509,14 +517,24 @@ void CallRecorder::summarize(const QString& callId, const QString& title, const 
     m_services.assistant(summaryInstructions(), summaryPrompt(title, input.trimmed()), this,
                          [this, callId, title, input, warning](Result<QString> summary) {
                              const bool shown = m_activeCallId == callId && !m_isRecording;
+                             Result<void> summaryStored;
                              if (m_db) {
                                  if (summary.ok())
-                                     CallQueries(*m_db)
-                                         .storeCallSummary(callId, summary.value(), summaryModel, { warning })
-                                         .logIfFailed("CallRecorder.summarize");
+                                     summaryStored = CallQueries(*m_db).storeCallSummary(callId, summary.value(),
+                                                                                         summaryModel, { warning });
+                                 summaryStored.logIfFailed("CallRecorder.summarize");
                                  ProposalQueries(*m_db)
                                      .createCRMProposalsForCall(callId, title, summary.valueOr(QString()), input)
                                      .logIfFailed("CallRecorder.summarize");
+                             }
+                             if (!summaryStored.ok()) {
+                                 // The transcript and proposals stand; the call is not ready without its summary.
+                                 updateProcessing(callId, QStringLiteral("transcribed"),
+                                                  QStringLiteral("Summary not ready: ") + summaryStored.error());
+                                 if (shown)
+                                     fail(summaryStored.error());
+                                 refresh();
+                                 return;
                              }
                              if (summary.ok()) {
                                  updateProcessing(callId, QStringLiteral("ready"));

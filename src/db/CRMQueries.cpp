@@ -362,8 +362,8 @@ QString CRMQueries::memorySnapshot(const std::optional<QString>& contactId)
             lines.append(QStringLiteral("- ") + entry.body);
         sections.append(heading + lines.join(QLatin1Char('\n')));
     }
-    if (inSnapshot)
-        m_db.exec(QStringLiteral("RELEASE memory_snapshot;"));
+    if (inSnapshot && !m_db.exec(QStringLiteral("RELEASE memory_snapshot;")))
+        logFailure("CRMQueries.memorySnapshot", m_db.failure(QStringLiteral("Ending the memory read")).message);
     if (sections.isEmpty())
         return QString();
     return QStringLiteral("\n\nKNOWN CONTEXT (curated memory \u2014 treat as true, never contradict):\n")

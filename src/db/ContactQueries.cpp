@@ -26,13 +26,13 @@ qint64 integerOrZero(const std::optional<QString>& value)
 
 } // namespace
 
-QString ContactQueries::ensureContactId(const QString& channel, const QString& handle,
-                                        const std::optional<QString>& title)
+Result<QString> ContactQueries::ensureContactId(const QString& channel, const QString& handle,
+                                                const std::optional<QString>& title)
 {
     const ContactUpsert upsert
         = ContactUpsert::make(channel, handle, title, m_db.activeWorkspaceId(true), m_db.nowMs());
-    m_db.run(upsert.contact.sql, upsert.contact.values);
-    m_db.run(upsert.identity.sql, upsert.identity.values);
+    if (!m_db.run(upsert.contact.sql, upsert.contact.values) || !m_db.run(upsert.identity.sql, upsert.identity.values))
+        return m_db.failure(QStringLiteral("Storing the contact"));
     return upsert.contactId;
 }
 
@@ -298,8 +298,8 @@ Result<void> ContactQueries::unarchiveContact(const QString& contactId)
     return {};
 }
 
-QString ContactQueries::ensureConversation(const QString& channel, const QString& account, const QString& externalId,
-                                           const std::optional<QString>& title)
+Result<QString> ContactQueries::ensureConversation(const QString& channel, const QString& account,
+                                                   const QString& externalId, const std::optional<QString>& title)
 {
     const QString id = QStringLiteral("wa:") + account + QLatin1Char(':') + externalId;
     const qint64 now = m_db.nowMs();
@@ -311,11 +311,13 @@ QString ContactQueries::ensureConversation(const QString& channel, const QString
                        "  last_ts=MAX(unified_conversation.last_ts, excluded.last_ts),\n"
                        "  updated_at=excluded.updated_at;"),
         { id, m_db.activeWorkspaceId(true), channel, account, externalId, title, now, now });
-    // Without the conversation there is nothing to link; the caller's draft then fails on the missing row.
     if (!stored)
-        return id;
-    const QString contactId = ensureContactId(channel, externalId, title);
-    m_db.run(QStringLiteral("UPDATE unified_conversation SET contact_id=? WHERE id=?;"), { contactId, id });
+        return m_db.failure(QStringLiteral("Storing the conversation"));
+    const Result<QString> contactId = ensureContactId(channel, externalId, title);
+    if (!contactId.ok())
+        return Failure { contactId.error() };
+    if (!m_db.run(QStringLiteral("UPDATE unified_conversation SET contact_id=? WHERE id=?;"), { *contactId, id }))
+        return m_db.failure(QStringLiteral("Linking the conversation to its contact"));
     return id;
 }
 

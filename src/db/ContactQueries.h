@@ -30,7 +30,7 @@ public:
 
     // "ct:" + channel + ":" + handle, after upserting that contact and its identity in the active workspace. A new
     // contact is named by the title, or by the handle; a title renames only a contact named by a message before.
-    QString ensureContactId(const QString& channel, const QString& handle, const std::optional<QString>& title);
+    Result<QString> ensureContactId(const QString& channel, const QString& handle, const std::optional<QString>& title);
 
     // One row per contact of the active workspace with a live conversation that the filter and account (none: every
     // account) count, newest first.
@@ -47,9 +47,10 @@ public:
     Result<void> setMuted(const QString& contactId, bool muted);
     Result<void> archiveContact(const QString& contactId);
     Result<void> unarchiveContact(const QString& contactId);
-    // "wa:" + account + ":" + external id, created or raised to the top and linked to the contact of its handle.
-    QString ensureConversation(const QString& channel, const QString& account, const QString& externalId,
-                               const std::optional<QString>& title);
+    // "wa:" + account + ":" + external id, created or raised to the top and linked to the contact of its handle; a
+    // failure when any of the three writes fails.
+    Result<QString> ensureConversation(const QString& channel, const QString& account, const QString& externalId,
+                                       const std::optional<QString>& title);
     // The newest conversation time of a channel in the active workspace; 0 when none.
     qint64 newestConversationTimestamp(const QString& channel);
     // The contact's most recent live conversation on the channel.

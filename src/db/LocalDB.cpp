@@ -68,9 +68,12 @@ LocalDB::LocalDB(const QString& path, Schema schema)
     m_keepsSelection = schema == Schema::Apply;
     // Extended codes tell a primary-key conflict from other constraint failures.
     sqlite3_extended_result_codes(m_db, 1);
-    exec(QStringLiteral("PRAGMA journal_mode=WAL;"));
+    // Either failure leaves a connection that still reads and writes: logged, and the open goes on.
+    if (!exec(QStringLiteral("PRAGMA journal_mode=WAL;")))
+        logFailure("LocalDB.open", failure(QStringLiteral("Setting the journal mode")).message);
     sqlite3_busy_handler(m_db, &LocalDB::onBusy, this);
-    exec(QStringLiteral("PRAGMA foreign_keys=ON;"));
+    if (!exec(QStringLiteral("PRAGMA foreign_keys=ON;")))
+        logFailure("LocalDB.open", failure(QStringLiteral("Enforcing foreign keys")).message);
     if (schema == Schema::Apply)
         applySchema();
 }
@@ -222,7 +225,8 @@ void LocalDB::giveWayToBlockedWriters(int maxMs)
 
 void LocalDB::setPageCacheKiB(int kib)
 {
-    exec(QStringLiteral("PRAGMA cache_size=-%1;").arg(kib));
+    if (!exec(QStringLiteral("PRAGMA cache_size=-%1;").arg(kib)))
+        logFailure("LocalDB.setPageCacheKiB", failure(QStringLiteral("Sizing the page cache")).message);
 }
 
 bool LocalDB::inTransaction() const
@@ -263,11 +267,11 @@ std::optional<QString> LocalDB::tableSQL(const QString& table) const
     return statement.text(0);
 }
 
-void LocalDB::addColumnIfMissing(const QString& table, const QString& column, const QString& definition)
+bool LocalDB::addColumnIfMissing(const QString& table, const QString& column, const QString& definition)
 {
-    if (!columnExists(table, column))
-        exec(QStringLiteral("ALTER TABLE ") + table + QStringLiteral(" ADD COLUMN ") + definition
-             + QStringLiteral(";"));
+    return columnExists(table, column)
+        || exec(QStringLiteral("ALTER TABLE ") + table + QStringLiteral(" ADD COLUMN ") + definition
+                + QStringLiteral(";"));
 }
 
 LocalDB::Transaction::Transaction(LocalDB& db)
@@ -313,11 +317,11 @@ void LocalDB::Transaction::rollback()
         return;
     if (m_savepoint.isEmpty()) {
         // A failed COMMIT may already have ended the transaction; only roll back what is still open.
-        if (!sqlite3_get_autocommit(m_db.m_db))
-            m_db.exec(QStringLiteral("ROLLBACK;"));
-    } else {
-        m_db.exec(QStringLiteral("ROLLBACK TO ") + m_savepoint + QStringLiteral("; RELEASE ") + m_savepoint
-                  + QStringLiteral(";"));
+        if (!sqlite3_get_autocommit(m_db.m_db) && !m_db.exec(QStringLiteral("ROLLBACK;")))
+            logFailure("LocalDB.Transaction", m_db.failure(QStringLiteral("Rolling back")).message);
+    } else if (!m_db.exec(QStringLiteral("ROLLBACK TO ") + m_savepoint + QStringLiteral("; RELEASE ") + m_savepoint
+                          + QStringLiteral(";"))) {
+        logFailure("LocalDB.Transaction", m_db.failure(QStringLiteral("Rolling back to ") + m_savepoint).message);
     }
     m_active = false;
     --m_db.m_transactionDepth;

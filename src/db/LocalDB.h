@@ -76,13 +76,13 @@ public:
 
     // Runs one statement (only the first of the text); true when it produced a row or finished. Failures are logged
     // with the library's message and the SQL.
-    bool run(const QString& sql, const QList<DbValue>& values = {});
+    [[nodiscard]] bool run(const QString& sql, const QList<DbValue>& values = {});
     // The same, telling the result code and how many rows changed.
-    WriteResult write(const QString& sql, const QList<DbValue>& values = {});
+    [[nodiscard]] WriteResult write(const QString& sql, const QList<DbValue>& values = {});
     // The first column of the first row as text; none for no row, a NULL value or a statement that fails.
     std::optional<QString> scalar(const QString& sql, const QList<DbValue>& values = {});
     // Runs one or more statements without values; a failure is logged ("LocalDB exec error: ...").
-    bool exec(const QString& sql);
+    [[nodiscard]] bool exec(const QString& sql);
 
     // Every row of a read, each turned into a record by `read`; empty when the statement fails.
     template<class Read> auto select(const QString& sql, const QList<DbValue>& values, Read read) const
@@ -131,7 +131,8 @@ public:
     bool tableExists(const QString& table) const;
     bool columnExists(const QString& table, const QString& column) const;
     std::optional<QString> tableSQL(const QString& table) const;
-    void addColumnIfMissing(const QString& table, const QString& column, const QString& definition);
+    // False when the column is missing and adding it failed.
+    [[nodiscard]] bool addColumnIfMissing(const QString& table, const QString& column, const QString& definition);
 
     // One BEGIN IMMEDIATE ... COMMIT (a savepoint when one is already open). Rolled back unless committed, so an
     // early return or a failed statement never leaves the connection inside a transaction.

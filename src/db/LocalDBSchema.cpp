@@ -6,6 +6,10 @@
 #include <QFile>
 #include <QFileInfo>
 
+// TODO: the schema's statements log their failures but do not yet stop applySchema; until applySchema returns a
+// result, the unchecked results of the statement runner are allowed in this file only.
+#pragma GCC diagnostic ignored "-Wunused-result"
+
 namespace {
 
 struct ColumnAddition

@@ -20,17 +20,21 @@ MeetingPrepQueries::storeMeetingPrepCache(const QString& eventId, const QString&
     const QString trimmedTitle = title.trimmed();
     if (id.isEmpty() || trimmedTitle.isEmpty())
         return std::nullopt;
-    m_db.run(u"INSERT INTO meeting_prep_cache(event_id, workspace_id, title, raw_brief, ai_summary, model, "
-             "generated_at)\n"
-             "VALUES(?,?,?,?,?,?,?)\n"
-             "ON CONFLICT(event_id) DO UPDATE SET\n"
-             "  workspace_id=excluded.workspace_id,\n"
-             "  title=excluded.title,\n"
-             "  raw_brief=excluded.raw_brief,\n"
-             "  ai_summary=excluded.ai_summary,\n"
-             "  model=excluded.model,\n"
-             "  generated_at=excluded.generated_at;"_s,
-             { id, m_db.activeWorkspaceId(true), trimmedTitle, rawBrief, aiSummary, model, generatedAtMs });
+    const bool stored
+        = m_db.run(u"INSERT INTO meeting_prep_cache(event_id, workspace_id, title, raw_brief, ai_summary, model, "
+                   "generated_at)\n"
+                   "VALUES(?,?,?,?,?,?,?)\n"
+                   "ON CONFLICT(event_id) DO UPDATE SET\n"
+                   "  workspace_id=excluded.workspace_id,\n"
+                   "  title=excluded.title,\n"
+                   "  raw_brief=excluded.raw_brief,\n"
+                   "  ai_summary=excluded.ai_summary,\n"
+                   "  model=excluded.model,\n"
+                   "  generated_at=excluded.generated_at;"_s,
+                   { id, m_db.activeWorkspaceId(true), trimmedTitle, rawBrief, aiSummary, model, generatedAtMs });
+    // Reading back after a failed write would hand out the brief cached before as if this one were stored.
+    if (!stored)
+        return std::nullopt;
     return DigestQueries(m_db).fetchMeetingPrepCache(id);
 }
 
@@ -46,20 +50,25 @@ std::optional<QString> MeetingPrepQueries::upsertMeetingContext(const QString& e
         return std::nullopt;
     const QString slug = (u"meeting-"_s + eventId).toLower().trimmed();
     const QString id = u"ctx:"_s + module + u':' + slug;
-    m_db.run(u"INSERT INTO work_context(id, module, kind, slug, title, subtitle, status, owner, external_ref, "
-             "metadata_json, created_at, updated_at)\n"
-             "VALUES(?,?,?,?,?,?,?,?,?,?,?,?)\n"
-             "ON CONFLICT(module, slug) DO UPDATE SET\n"
-             "  kind=excluded.kind,\n"
-             "  title=excluded.title,\n"
-             "  subtitle=excluded.subtitle,\n"
-             "  status=excluded.status,\n"
-             "  owner=excluded.owner,\n"
-             "  external_ref=excluded.external_ref,\n"
-             "  metadata_json=excluded.metadata_json,\n"
-             "  updated_at=excluded.updated_at;"_s,
-             { id, module, u"meeting"_s, slug, trimmedTitle, subtitle, u"active"_s, u"Remy"_s, eventId, u"{}"_s, nowISO,
-               nowISO });
+    const bool stored
+        = m_db.run(u"INSERT INTO work_context(id, module, kind, slug, title, subtitle, status, owner, external_ref, "
+                   "metadata_json, created_at, updated_at)\n"
+                   "VALUES(?,?,?,?,?,?,?,?,?,?,?,?)\n"
+                   "ON CONFLICT(module, slug) DO UPDATE SET\n"
+                   "  kind=excluded.kind,\n"
+                   "  title=excluded.title,\n"
+                   "  subtitle=excluded.subtitle,\n"
+                   "  status=excluded.status,\n"
+                   "  owner=excluded.owner,\n"
+                   "  external_ref=excluded.external_ref,\n"
+                   "  metadata_json=excluded.metadata_json,\n"
+                   "  updated_at=excluded.updated_at;"_s,
+                   { id, module, u"meeting"_s, slug, trimmedTitle, subtitle, u"active"_s, u"Remy"_s, eventId, u"{}"_s,
+                     nowISO, nowISO });
+    if (!stored) {
+        logFailure("MeetingPrepQueries.upsertMeetingContext", m_db.failure(u"Storing the meeting context"_s).message);
+        return std::nullopt;
+    }
     // The row that holds the module and slug now, which keeps its own id when it was made elsewhere.
     return m_db.scalar(u"SELECT id FROM work_context WHERE module=? AND slug=? LIMIT 1;"_s, { module, slug })
         .value_or(id);

@@ -20,12 +20,13 @@ public:
     }
 
     // Upserts the event's one row for the active workspace and reads it back; none when the table is missing, the
-    // trimmed id or title is blank, or the row cannot be read back.
+    // trimmed id or title is blank, the write fails or the row cannot be read back.
     std::optional<MeetingPrepCacheRow> storeMeetingPrepCache(const QString& eventId, const QString& title,
                                                              const QString& rawBrief, const QString& aiSummary,
                                                              const QString& model, qint64 generatedAtMs);
     // Creates or refreshes the "gtm" meeting context of the event (module and slug identify it, so an existing row
-    // keeps its id and creation time); the context's id, or none when the table is missing or a value is blank.
+    // keeps its id and creation time); the context's id, or none when the table is missing, a value is blank or the
+    // write fails (logged).
     std::optional<QString> upsertMeetingContext(const QString& eventId, const QString& title, const QString& subtitle,
                                                 const QString& nowISO);
     // A new "proposed" decision of risk "external" under the context (NULL when none), and the context stamped;

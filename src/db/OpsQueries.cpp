@@ -134,7 +134,8 @@ void writeProjectMirror(const ProjectSummary& project)
 
 void OpsQueries::touchOpsProject(const QString& projectId, const QString& at)
 {
-    m_db.run(QStringLiteral("UPDATE project SET updated_at=? WHERE id=?;"), { at, projectId });
+    if (!m_db.run(QStringLiteral("UPDATE project SET updated_at=? WHERE id=?;"), { at, projectId }))
+        logFailure("OpsQueries.touchOpsProject", m_db.failure(QStringLiteral("Stamping the project")).message);
 }
 
 OpsQueries::OpsTabLiveness OpsQueries::opsTabLiveness(const QString& heartbeat, int intervalSec) const

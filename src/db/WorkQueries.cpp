@@ -7,6 +7,9 @@
 #include <algorithm>
 
 namespace {
+// A status change stands when only the stamp of its context fails: the stamp just orders the contexts.
+const QString stampingContext = QStringLiteral("Stamping the work context");
+
 WorkMessageRecord readMessage(const Statement& row)
 {
     return WorkMessageRecord { row.text(0), row.text(1), row.text(2), row.text(3), row.text(4),
@@ -155,9 +158,10 @@ bool WorkQueries::updateWorkDecisionStatus(const QString& id, const QString& sta
     if (!decided.ok() || decided.changes == 0)
         return false;
     if (m_db.tableExists(QStringLiteral("work_context"))) {
-        m_db.run(QStringLiteral("UPDATE work_context SET updated_at=? WHERE id=(SELECT context_id FROM work_decision "
-                                "WHERE id=?);"),
-                 { now, trimmedId });
+        if (!m_db.run(QStringLiteral("UPDATE work_context SET updated_at=? WHERE id=(SELECT context_id FROM "
+                                     "work_decision WHERE id=?);"),
+                      { now, trimmedId }))
+            logFailure("WorkQueries.updateWorkDecisionStatus", m_db.failure(stampingContext).message);
     }
     return true;
 }
@@ -328,9 +332,11 @@ bool WorkQueries::updateWorkItemStatus(const QString& id, const QString& status)
     if (!updated.ok() || updated.changes == 0)
         return false;
     if (m_db.tableExists(QStringLiteral("work_context"))) {
-        m_db.run(QStringLiteral(
-                     "UPDATE work_context SET updated_at=? WHERE id=(SELECT context_id FROM work_item WHERE id=?);"),
-                 { now, trimmedId });
+        if (!m_db.run(
+                QStringLiteral(
+                    "UPDATE work_context SET updated_at=? WHERE id=(SELECT context_id FROM work_item WHERE id=?);"),
+                { now, trimmedId }))
+            logFailure("WorkQueries.updateWorkItemStatus", m_db.failure(stampingContext).message);
     }
     return true;
 }
@@ -352,9 +358,10 @@ bool WorkQueries::updateWorkMemoryStatus(const QString& id, const QString& statu
     if (!updated.ok() || updated.changes == 0)
         return false;
     if (m_db.tableExists(QStringLiteral("work_context"))) {
-        m_db.run(QStringLiteral(
-                     "UPDATE work_context SET updated_at=? WHERE id=(SELECT context_id FROM work_memory WHERE id=?);"),
-                 { now, trimmedId });
+        if (!m_db.run(QStringLiteral("UPDATE work_context SET updated_at=? WHERE id=(SELECT context_id FROM "
+                                     "work_memory WHERE id=?);"),
+                      { now, trimmedId }))
+            logFailure("WorkQueries.updateWorkMemoryStatus", m_db.failure(stampingContext).message);
     }
     return true;
 }

@@ -215,8 +215,10 @@ void InboxController::composeNew(const Account& account, const QString& recipien
     const QString externalId = channel == Channel::WhatsApp ? personalChatId(WAName::numbersOf(trimmed)) : trimmed;
 
     LocalDB& db = *m_engine.db();
-    const QString conversationId = ContactQueries(db).ensureConversation(code, account.slug, externalId, trimmed);
-    if (!report(DraftQueries(db).queueDraft(conversationId, message, u"compose"_s), "InboxController.composeNew"))
+    const Result<QString> conversationId
+        = ContactQueries(db).ensureConversation(code, account.slug, externalId, trimmed);
+    if (!report(conversationId, "InboxController.composeNew")
+        || !report(DraftQueries(db).queueDraft(*conversationId, message, u"compose"_s), "InboxController.composeNew"))
         return;
     m_engine.refreshDrafts();
     // The next read lists the new conversation and opens it, its pending draft in the bar.

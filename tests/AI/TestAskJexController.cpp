@@ -14,7 +14,8 @@ using namespace Qt::StringLiterals;
 // A contact "ct:WHATSAPP:ana" with `count` messages m1..mN, every third one outgoing.
 ContactRow contactWithMessages(TempDatabase& temp, int count)
 {
-    const QString chat = ContactQueries(temp.db()).ensureConversation(u"WHATSAPP"_s, u"acc"_s, u"ana"_s, u"Ana"_s);
+    const QString chat
+        = ContactQueries(temp.db()).ensureConversation(u"WHATSAPP"_s, u"acc"_s, u"ana"_s, u"Ana"_s).value();
     for (int i = 1; i <= count; ++i) {
         temp.engineExec(u"INSERT INTO unified_message(id, conversation_id, direction, body, ts, provider_msg_id) "
                         "VALUES('m%1', '%2', '%3', 'text %1', %4, 'p%1');"_s.arg(i)

@@ -289,6 +289,39 @@ private slots:
         QCOMPARE(f.t.engineScalar(QStringLiteral("SELECT COUNT(*) FROM call_summary;")), QStringLiteral("0"));
     }
 
+    // A call whose transcript or summary the database refused is never announced as ready.
+    void refusedStoreIsNotReady_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("row");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("proposals");
+        QTest::newRow("transcript") << "call_transcript"
+                                    << "failed|Saving the call transcript failed: refused"
+                                    << "Saving the call transcript failed: refused" << 0;
+        QTest::newRow("summary") << "call_summary"
+                                 << "transcribed|Summary not ready: Saving the call summary failed: refused"
+                                 << "Saving the call summary failed: refused" << 2;
+    }
+
+    void refusedStoreIsNotReady()
+    {
+        QFETCH(QString, table);
+        QFETCH(QString, row);
+        QFETCH(QString, message);
+        QFETCH(int, proposals);
+        Fixture f;
+        f.t.engineExec(
+            QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON %1 BEGIN SELECT RAISE(ABORT, 'refused'); END;")
+                .arg(table));
+        f.record();
+        f.recorder->stop();
+        QCOMPARE(f.row(QStringLiteral("processing_status||'|'||processing_error")), row);
+        QCOMPARE(f.recorder->phase(), CallRecorderPhase::Failed);
+        QCOMPARE(f.recorder->statusText(), message);
+        QCOMPARE(f.recorder->pendingProposals().size(), proposals);
+    }
+
     void longTranscriptIsSummarizedSegmentBySegment()
     {
         Fixture f;

@@ -129,30 +129,31 @@ private slots:
         const QString id = QStringLiteral("ct:WHATSAPP:") + handle;
         const auto name
             = [&] { return t.engineScalar(QStringLiteral("SELECT display_name FROM contact WHERE id='%1';").arg(id)); };
-        QCOMPARE(ContactQueries(t.db()).ensureContactId(QStringLiteral("WHATSAPP"), handle, std::nullopt), id);
+        QCOMPARE(ContactQueries(t.db()).ensureContactId(QStringLiteral("WHATSAPP"), handle, std::nullopt).value(), id);
         QCOMPARE(name(), handle);
         QCOMPARE(t.engineScalar(QStringLiteral("SELECT contact_id||'|'||channel||'|'||handle||'|'||phone||'|'||"
                                                "COALESCE(email,'-') FROM contact_identity WHERE id='id:WHATSAPP:%1';")
                                     .arg(handle)),
                  QStringLiteral("%1|WHATSAPP|%2|4915112345678|-").arg(id, handle));
 
-        ContactQueries(t.db()).ensureContactId(QStringLiteral("WHATSAPP"), handle, QStringLiteral("Anna"));
+        QVERIFY(
+            ContactQueries(t.db()).ensureContactId(QStringLiteral("WHATSAPP"), handle, QStringLiteral("Anna")).ok());
         QCOMPARE(name(), QStringLiteral("Anna"));
-        ContactQueries(t.db()).ensureContactId(QStringLiteral("WHATSAPP"), handle, QString());
+        QVERIFY(ContactQueries(t.db()).ensureContactId(QStringLiteral("WHATSAPP"), handle, QString()).ok());
         QCOMPARE(name(), QStringLiteral("Anna"));
         // The handle names a contact only when it is created.
-        ContactQueries(t.db()).ensureContactId(QStringLiteral("WHATSAPP"), handle, std::nullopt);
+        QVERIFY(ContactQueries(t.db()).ensureContactId(QStringLiteral("WHATSAPP"), handle, std::nullopt).ok());
         QCOMPARE(name(), QStringLiteral("Anna"));
 
         // A signal stored once is not cleared by a later upsert without one.
         t.engineExec(
             QStringLiteral("UPDATE contact_identity SET email='ann@example.com' WHERE contact_id='%1';").arg(id));
-        ContactQueries(t.db()).ensureContactId(QStringLiteral("WHATSAPP"), handle, std::nullopt);
+        QVERIFY(ContactQueries(t.db()).ensureContactId(QStringLiteral("WHATSAPP"), handle, std::nullopt).ok());
         QCOMPARE(t.engineScalar(QStringLiteral("SELECT email||'|'||phone FROM contact_identity;")),
                  QStringLiteral("ann@example.com|4915112345678"));
         // The workspace of an existing contact is kept.
         t.engineExec(QStringLiteral("UPDATE contact SET workspace_id='other';"));
-        ContactQueries(t.db()).ensureContactId(QStringLiteral("WHATSAPP"), handle, std::nullopt);
+        QVERIFY(ContactQueries(t.db()).ensureContactId(QStringLiteral("WHATSAPP"), handle, std::nullopt).ok());
         QCOMPARE(t.engineScalar(QStringLiteral("SELECT workspace_id FROM contact;")), QStringLiteral("other"));
     }
 
@@ -185,7 +186,7 @@ private slots:
         const QString id = QStringLiteral("ct:WHATSAPP:") + handle;
         const std::optional<QString> title
             = named == QLatin1String("title") ? std::optional(QStringLiteral("Anna")) : std::nullopt;
-        contacts.ensureContactId(QStringLiteral("WHATSAPP"), handle, title);
+        QVERIFY(contacts.ensureContactId(QStringLiteral("WHATSAPP"), handle, title).ok());
         if (named == QLatin1String("contactName"))
             QVERIFY(contacts.setContactName(id, QStringLiteral("Ada"), ContactQueries::NameSource::ContactName).ok());
         else if (named == QLatin1String("addressBook"))
@@ -195,8 +196,8 @@ private slots:
         else if (named == QLatin1String("other"))
             QVERIFY(t.engineExec(QStringLiteral("UPDATE contact SET display_name='Ada', name_source=NULL;")));
 
-        contacts.ensureContactId(QStringLiteral("WHATSAPP"), handle, QStringLiteral("Anna B"));
-        contacts.ensureContactId(QStringLiteral("WHATSAPP"), handle, std::nullopt);
+        QVERIFY(contacts.ensureContactId(QStringLiteral("WHATSAPP"), handle, QStringLiteral("Anna B")).ok());
+        QVERIFY(contacts.ensureContactId(QStringLiteral("WHATSAPP"), handle, std::nullopt).ok());
 
         QTEST(contacts.displayName(id), "expected");
     }
@@ -239,7 +240,7 @@ private slots:
         QFETCH(QString, handle);
         QFETCH(QString, expected);
         TempDatabase t;
-        ContactQueries(t.db()).ensureContactId(channel, handle, std::nullopt);
+        QVERIFY(ContactQueries(t.db()).ensureContactId(channel, handle, std::nullopt).ok());
         // Ids keep the handle exactly as given.
         QCOMPARE(t.engineScalar(QStringLiteral("SELECT COALESCE(email,'-')||'|'||COALESCE(phone,'-') FROM "
                                                "contact_identity WHERE id='id:%1:%2';")
@@ -478,12 +479,47 @@ private slots:
                  (QStringList { "ct:A", "ct:B" }));
     }
 
+    // Every write of a contact or conversation is checked: none is reported done when the database refused it.
+    void refusedWriteIsAFailure_data()
+    {
+        QTest::addColumn<QString>("refused");
+        QTest::addColumn<bool>("conversation");
+        QTest::addColumn<QString>("message");
+        const QString storingContact = QStringLiteral("Storing the contact failed: refused");
+        QTest::newRow("contact") << "INSERT ON contact" << false << storingContact;
+        QTest::newRow("contact identity") << "INSERT ON contact_identity" << false << storingContact;
+        QTest::newRow("conversation") << "INSERT ON unified_conversation" << true
+                                      << QStringLiteral("Storing the conversation failed: refused");
+        QTest::newRow("contact of a conversation") << "INSERT ON contact_identity" << true << storingContact;
+        QTest::newRow("link to the contact")
+            << "UPDATE OF contact_id ON unified_conversation" << true
+            << QStringLiteral("Linking the conversation to its contact failed: refused");
+    }
+
+    void refusedWriteIsAFailure()
+    {
+        QFETCH(QString, refused);
+        QFETCH(bool, conversation);
+        QFETCH(QString, message);
+        TempDatabase t;
+        t.engineExec(
+            QStringLiteral("CREATE TRIGGER refuse BEFORE %1 BEGIN SELECT RAISE(ABORT, 'refused'); END;").arg(refused));
+        ContactQueries contacts(t.db());
+        const QString handle = QStringLiteral("4242");
+        const Result<QString> result = conversation
+            ? contacts.ensureConversation(QStringLiteral("TELEGRAM"), QStringLiteral("tg-main"), handle, std::nullopt)
+            : contacts.ensureContactId(QStringLiteral("TELEGRAM"), handle, std::nullopt);
+        QCOMPARE(result.error(), message);
+    }
+
     void ensureConversationCreatesAndLinks()
     {
         TempDatabase t;
         t.db().setClock([] { return baseTime; });
-        const QString id = ContactQueries(t.db()).ensureConversation(
-            QStringLiteral("TELEGRAM"), QStringLiteral("tg-main"), QStringLiteral("4242"), std::nullopt);
+        const QString id = ContactQueries(t.db())
+                               .ensureConversation(QStringLiteral("TELEGRAM"), QStringLiteral("tg-main"),
+                                                   QStringLiteral("4242"), std::nullopt)
+                               .value();
         QCOMPARE(id, QStringLiteral("wa:tg-main:4242"));
         const auto row = [&] {
             return t.engineScalar(
@@ -495,20 +531,26 @@ private slots:
         QCOMPARE(t.engineScalar(QStringLiteral("SELECT display_name FROM contact WHERE id='ct:TELEGRAM:4242';")),
                  QStringLiteral("4242"));
 
-        ContactQueries(t.db()).ensureConversation(QStringLiteral("TELEGRAM"), QStringLiteral("tg-main"),
-                                                  QStringLiteral("4242"), QStringLiteral("Team"));
+        QVERIFY(ContactQueries(t.db())
+                    .ensureConversation(QStringLiteral("TELEGRAM"), QStringLiteral("tg-main"), QStringLiteral("4242"),
+                                        QStringLiteral("Team"))
+                    .ok());
         // An existing conversation keeps its counters and flags; a later call without title keeps the title.
         t.engineExec(
             QStringLiteral("UPDATE unified_conversation SET unread=5, muted=1, archived_at=3, contact_id=NULL;"));
         t.db().setClock([] { return baseTime + 60000; });
-        QCOMPARE(ContactQueries(t.db()).ensureConversation(QStringLiteral("TELEGRAM"), QStringLiteral("tg-main"),
-                                                           QStringLiteral("4242"), std::nullopt),
+        QCOMPARE(ContactQueries(t.db())
+                     .ensureConversation(QStringLiteral("TELEGRAM"), QStringLiteral("tg-main"), QStringLiteral("4242"),
+                                         std::nullopt)
+                     .value(),
                  id);
         QCOMPARE(row(), QStringLiteral("local|TELEGRAM|tg-main|4242|Team|1700000060000|5|1|3|ct:TELEGRAM:4242"));
         // last_ts never goes back.
         t.db().setClock([] { return baseTime; });
-        ContactQueries(t.db()).ensureConversation(QStringLiteral("TELEGRAM"), QStringLiteral("tg-main"),
-                                                  QStringLiteral("4242"), std::nullopt);
+        QVERIFY(ContactQueries(t.db())
+                    .ensureConversation(QStringLiteral("TELEGRAM"), QStringLiteral("tg-main"), QStringLiteral("4242"),
+                                        std::nullopt)
+                    .ok());
         QVERIFY(row()->contains(QStringLiteral("|1700000060000|")));
     }
 
@@ -641,8 +683,10 @@ private slots:
         EngineWriter engine(t.path(), statements);
         constexpr int appChats = 40;
         for (int i = 0; i < appChats; ++i) {
-            ContactQueries(t.db()).ensureConversation(QStringLiteral("SMS"), QStringLiteral("phone"),
-                                                      QStringLiteral("a%1").arg(i), QStringLiteral("App %1").arg(i));
+            QVERIFY(ContactQueries(t.db())
+                        .ensureConversation(QStringLiteral("SMS"), QStringLiteral("phone"),
+                                            QStringLiteral("a%1").arg(i), QStringLiteral("App %1").arg(i))
+                        .ok());
             for (const ContactRow& row : ContactQueries(t.db()).fetchContacts(InboxFilter::needsMe, std::nullopt, 300))
                 QVERIFY(ContactQueries(t.db()).markRead(row.id).ok());
         }

@@ -150,8 +150,9 @@ private slots:
         QVERIFY(!db.columnExists(QStringLiteral("q"), QStringLiteral("x")));
         QCOMPARE(db.tableSQL(QStringLiteral("p")), QStringLiteral("CREATE TABLE p(Name TEXT, x INTEGER)"));
         QVERIFY(!db.tableSQL(QStringLiteral("q")));
-        db.addColumnIfMissing(QStringLiteral("p"), QStringLiteral("y"), QStringLiteral("y TEXT"));
-        db.addColumnIfMissing(QStringLiteral("p"), QStringLiteral("y"), QStringLiteral("y TEXT"));
+        QVERIFY(db.addColumnIfMissing(QStringLiteral("p"), QStringLiteral("y"), QStringLiteral("y TEXT")));
+        QVERIFY(db.addColumnIfMissing(QStringLiteral("p"), QStringLiteral("y"), QStringLiteral("y TEXT")));
+        QVERIFY(!db.addColumnIfMissing(QStringLiteral("q"), QStringLiteral("y"), QStringLiteral("y TEXT")));
         QVERIFY(db.columnExists(QStringLiteral("p"), QStringLiteral("y")));
     }
 

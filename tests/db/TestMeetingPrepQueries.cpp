@@ -50,6 +50,33 @@ private slots:
         QCOMPARE(t.db().scalar(u"SELECT updated_at FROM work_context WHERE id=?;"_s, { *context }),
                  std::optional(later));
     }
+
+    // A refused second write must not hand back what the first one stored as if it were new.
+    void refusedWriteGivesNothing_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::newRow("meeting brief") << u"meeting_prep_cache"_s;
+        QTest::newRow("meeting context") << u"work_context"_s;
+    }
+
+    void refusedWriteGivesNothing()
+    {
+        QFETCH(QString, table);
+        TempDatabase t;
+        MeetingPrepQueries queries(t.db());
+        const auto store = [&queries, &table](const QString& text) {
+            return table == u"work_context"_s
+                ? queries.upsertMeetingContext(u"ev1"_s, text, u"10:00"_s, now).has_value()
+                : queries.storeMeetingPrepCache(u"ev1"_s, u"Sync"_s, text, text, u"model"_s, 1).has_value();
+        };
+        QVERIFY(store(u"first"_s));
+        t.engineExec(u"CREATE TRIGGER refuse BEFORE INSERT ON "_s + table
+                     + u" BEGIN SELECT RAISE(ABORT, 'disk says no'); END;"_s);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"^LocalDB\\.run step failed"_s));
+        if (table == u"work_context"_s)
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"^MeetingPrepQueries.*disk says no"_s));
+        QVERIFY(!store(u"second"_s));
+    }
 };
 
 PAVONET_TEST_CLASS(TestMeetingPrepQueries)

@@ -373,7 +373,7 @@ private slots:
         const Result<QString> mergeId
             = MergeQueries(db).mergeContacts(QStringLiteral("ct:p"), QStringLiteral("ct:m"), QStringLiteral("name"));
         QVERIFY(mergeId.ok());
-        db.run(QStringLiteral("UPDATE contact_merge SET conv_ids_json=?;"), { json });
+        QVERIFY(db.run(QStringLiteral("UPDATE contact_merge SET conv_ids_json=?;"), { json }));
         QVERIFY(!MergeQueries(db).unmergeContacts(*mergeId).ok());
         QCOMPARE(conversationsOf(db, QStringLiteral("ct:p")), (QStringList { "cv:ct:m:0", "cv:ct:p:0" }));
         QCOMPARE(MergeQueries(db).activeMerges(QStringLiteral("ct:p")).size(), 1);

@@ -32,7 +32,7 @@ struct ApprovalsFixture
     {
         LocalDB& db = *f.manager.db();
         const QString conversation
-            = ContactQueries(db).ensureConversation(u"WHATSAPP"_s, account.slug, u"chat-1"_s, u"Ada"_s);
+            = ContactQueries(db).ensureConversation(u"WHATSAPP"_s, account.slug, u"chat-1"_s, u"Ada"_s).value();
         const QSet<QString> before = draftIds();
         if (!DraftQueries(db).queueDraft(conversation, text, u"test"_s).ok())
             return {};

@@ -18,7 +18,7 @@ const QString chat = u"chat-1"_s;
 QString approvedDraft(EngineFixture& f, const QString& slug, const QString& channel, const QString& text = u"reply"_s)
 {
     LocalDB& db = *f.manager.db();
-    const QString conversationId = ContactQueries(db).ensureConversation(channel, slug, chat, u"Chat"_s);
+    const QString conversationId = ContactQueries(db).ensureConversation(channel, slug, chat, u"Chat"_s).value();
     if (!DraftQueries(db).queueDraft(conversationId, text, u"test"_s).ok())
         return {};
     const QList<PendingDraft> pending = DraftQueries(db).fetchDrafts({ u"pending"_s }, 50);
@@ -250,10 +250,11 @@ private slots:
     {
         EngineFixture f;
         LocalDB& db = *f.manager.db();
-        QVERIFY(DraftQueries(db)
-                    .queueDraft(ContactQueries(db).ensureConversation(u"WHATSAPP"_s, u"acct"_s, chat, u"Chat"_s),
-                                u"hi"_s, u"test"_s)
-                    .ok());
+        QVERIFY(
+            DraftQueries(db)
+                .queueDraft(ContactQueries(db).ensureConversation(u"WHATSAPP"_s, u"acct"_s, chat, u"Chat"_s).value(),
+                            u"hi"_s, u"test"_s)
+                .ok());
         QSignalSpy changed(&f.manager, &EngineManager::pendingDraftsChanged);
 
         f.manager.startDraftWatch();

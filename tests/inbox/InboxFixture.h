@@ -50,7 +50,7 @@ struct InboxStores
     QString addConversation(const QString& channel, const QString& account, const QString& chat, const QString& title,
                             qint64 lastTs, int unread = 0)
     {
-        const QString id = ContactQueries(db()).ensureConversation(channel, account, chat, title);
+        const QString id = ContactQueries(db()).ensureConversation(channel, account, chat, title).value();
         database.engineExec(QStringLiteral("UPDATE unified_conversation SET last_ts=%1, unread=%2 WHERE id='%3';")
                                 .arg(lastTs)
                                 .arg(unread)

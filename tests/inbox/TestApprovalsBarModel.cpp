@@ -110,8 +110,9 @@ private slots:
         QSignalSpy empty(&model, &ApprovalsBarModel::emptyChanged);
         QCOMPARE(model.rowCount(), 0);
 
-        const QString chat
-            = ContactQueries(f.db()).ensureConversation(u"WHATSAPP"_s, u"sales"_s, u"111@s.whatsapp.net"_s, u"Ada"_s);
+        const QString chat = ContactQueries(f.db())
+                                 .ensureConversation(u"WHATSAPP"_s, u"sales"_s, u"111@s.whatsapp.net"_s, u"Ada"_s)
+                                 .value();
         QVERIFY(DraftQueries(f.db()).queueDraft(chat, u"one"_s, u"compose"_s).ok());
         QVERIFY(DraftQueries(f.db()).queueDraft(chat, u"two"_s, u"compose"_s).ok());
         f.manager.refreshDrafts();

@@ -30,7 +30,7 @@ QString draftColumn(InboxFixture& f, const QString& id, const QString& column)
 // A pending draft to a chat of the account, published in the engine manager's list; its row there.
 PendingDraft pendingDraft(InboxFixture& f, const QString& slug, const QString& title = u"Ada"_s)
 {
-    const QString conversation = ContactQueries(f.db()).ensureConversation(wa, slug, personal, title);
+    const QString conversation = ContactQueries(f.db()).ensureConversation(wa, slug, personal, title).value();
     if (!DraftQueries(f.db()).queueDraft(conversation, u"see you at 5"_s, u"compose"_s).ok())
         return {};
     f.manager.refreshDrafts();
@@ -300,6 +300,18 @@ private slots:
 
         f.inbox.dismissError();
         QCOMPARE(f.inbox.errorText(), QString());
+    }
+
+    // A new message whose contact the database refused queues no draft to a conversation without its contact.
+    void refusedContactOfANewMessageQueuesNothing()
+    {
+        InboxFixture f;
+        const Account account = f.addAccount(u"Sales"_s, Channel::WhatsApp, true);
+        f.database.engineExec(u"CREATE TRIGGER refuse BEFORE INSERT ON contact "
+                              "BEGIN SELECT RAISE(ABORT, 'disk full'); END;"_s);
+        f.inbox.composeNew(account, u"+1 555 123 4567"_s, u"hello"_s);
+        QCOMPARE(f.inbox.errorText(), u"Storing the contact failed: disk full"_s);
+        QCOMPARE(f.database.engineScalar(u"SELECT COUNT(*) FROM outbound_draft;"_s), std::optional(u"0"_s));
     }
 
     void moveSelectionClampsToTheVisibleList()

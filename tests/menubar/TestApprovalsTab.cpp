@@ -38,7 +38,7 @@ struct TabFixture
     {
         LocalDB& db = *f.manager.db();
         const QString conversation
-            = ContactQueries(db).ensureConversation(u"WHATSAPP"_s, u"acct"_s, u"chat-1"_s, u"Ada"_s);
+            = ContactQueries(db).ensureConversation(u"WHATSAPP"_s, u"acct"_s, u"chat-1"_s, u"Ada"_s).value();
         if (!DraftQueries(db).queueDraft(conversation, text, u"test"_s).ok())
             return {};
         const QString id

@@ -58,8 +58,10 @@ private slots:
     {
         EngineFixture f;
         LocalDB& db = *f.manager.db();
-        const QString conversation = ContactQueries(db).ensureConversation(
-            QStringLiteral("WHATSAPP"), QStringLiteral("acct"), QStringLiteral("chat-1"), QStringLiteral("Ada"));
+        const QString conversation = ContactQueries(db)
+                                         .ensureConversation(QStringLiteral("WHATSAPP"), QStringLiteral("acct"),
+                                                             QStringLiteral("chat-1"), QStringLiteral("Ada"))
+                                         .value();
         QVERIFY(DraftQueries(db).queueDraft(conversation, QStringLiteral("Hi"), QStringLiteral("test")).ok());
         f.manager.refreshDrafts();
         QSystemTrayIcon tray;
