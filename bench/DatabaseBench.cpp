@@ -113,9 +113,12 @@ BENCHMARK(searchRareWordByScan)->Unit(benchmark::kMillisecond);
 void searchIndexBuild(benchmark::State& state)
 {
     for (auto _ : state) {
-        s_db->exec(QStringLiteral("BEGIN IMMEDIATE;"));
-        s_db->exec(QStringLiteral("INSERT INTO %1(%1) VALUES('rebuild');").arg(LocalDB::messageSearchTable));
-        s_db->exec(QStringLiteral("ROLLBACK;"));
+        const bool rebuilt = s_db->exec(QStringLiteral("BEGIN IMMEDIATE;"))
+            && s_db->exec(QStringLiteral("INSERT INTO %1(%1) VALUES('rebuild');").arg(LocalDB::messageSearchTable));
+        if (!s_db->exec(QStringLiteral("ROLLBACK;")) || !rebuilt) {
+            state.SkipWithError(qPrintable(s_db->lastError()));
+            break;
+        }
     }
 }
 BENCHMARK(searchIndexBuild)->Unit(benchmark::kMillisecond)->Iterations(1);

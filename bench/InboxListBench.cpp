@@ -114,7 +114,10 @@ void revisionToListModel(benchmark::State& state)
         const QString id = u"wa:bench:%1"_s.arg(++conversation);
         const QString contact
             = db.scalar(u"SELECT contact_id FROM unified_conversation WHERE id=?;"_s, { id }).value_or(QString());
-        db.run(u"UPDATE unified_conversation SET last_ts=? WHERE id=?;"_s, { ++s_clock, id });
+        if (!db.run(u"UPDATE unified_conversation SET last_ts=? WHERE id=?;"_s, { ++s_clock, id })) {
+            state.SkipWithError(qPrintable(db.lastError()));
+            break;
+        }
         state.ResumeTiming();
 
         QEventLoop loop;

@@ -182,10 +182,12 @@ public:
         ++m_arrived;
         m_lastTs = screenNow + qint64(m_arrived) * 1000;
         m_snippet = QStringLiteral("arrival %1").arg(m_arrived);
-        m_writer->run(QStringLiteral("INSERT INTO unified_message(id, workspace_id, conversation_id, direction, body, "
-                                     "sender, ts, source) VALUES(?, 'local', ?, 'IN', ?, 'them', ?, 'local');"),
-                      { QStringLiteral("arrival-%1-%2").arg(largeKiB).arg(m_arrived),
-                        QStringLiteral("conv-%1").arg(largeKiB), m_snippet, m_lastTs });
+        if (!m_writer->run(
+                QStringLiteral("INSERT INTO unified_message(id, workspace_id, conversation_id, direction, body, "
+                               "sender, ts, source) VALUES(?, 'local', ?, 'IN', ?, 'them', ?, 'local');"),
+                { QStringLiteral("arrival-%1-%2").arg(largeKiB).arg(m_arrived), QStringLiteral("conv-%1").arg(largeKiB),
+                  m_snippet, m_lastTs }))
+            qFatal("ThreadBench: cannot write an arrival: %s", qPrintable(m_writer->lastError()));
     }
 
     // What follows a new message in the application: the engines raise the revision, the thread reads again, and the
@@ -221,28 +223,33 @@ private:
     {
         LocalDB db(path);
         LocalDB::Transaction transaction(db);
+        bool written = true;
         for (int size : sizes) {
             const QString contactId = screenContactId(size);
             const QString conversation = QStringLiteral("conv-%1").arg(size);
-            db.run(QStringLiteral("INSERT INTO contact(id, workspace_id, display_name) VALUES(?, 'local', ?);"),
-                   { contactId, QStringLiteral("Thread %1").arg(size) });
-            db.run(QStringLiteral("INSERT INTO unified_conversation(id, workspace_id, channel, account_id, "
-                                  "external_id, title, last_ts, unread, contact_id) "
-                                  "VALUES(?, 'local', 'WHATSAPP', 'bench', ?, 'Chat', ?, 0, ?);"),
-                   { conversation, conversation, screenNow, contactId });
+            written = written
+                && db.run(QStringLiteral("INSERT INTO contact(id, workspace_id, display_name) VALUES(?, 'local', ?);"),
+                          { contactId, QStringLiteral("Thread %1").arg(size) });
+            written = written
+                && db.run(QStringLiteral("INSERT INTO unified_conversation(id, workspace_id, channel, account_id, "
+                                         "external_id, title, last_ts, unread, contact_id) "
+                                         "VALUES(?, 'local', 'WHATSAPP', 'bench', ?, 'Chat', ?, 0, ?);"),
+                          { conversation, conversation, screenNow, contactId });
             for (int m = 0; m < screenMessages; ++m) {
                 const bool large = size > 0 && m == screenMessages - 1 - largeFromNewest;
                 const QString body = large
                     ? largeBody(size * 1024)
                     : QStringLiteral("message %1 of a long conversation, with a few words").arg(m);
-                db.run(QStringLiteral("INSERT INTO unified_message(id, workspace_id, conversation_id, direction, body, "
-                                      "sender, ts, source) VALUES(?, 'local', ?, ?, ?, 'them', ?, 'local');"),
-                       { QStringLiteral("m-%1-%2").arg(size).arg(m), conversation,
-                         m % 3 == 0 ? QStringLiteral("OUT") : QStringLiteral("IN"), body,
-                         screenNow - qint64(screenMessages - m) * 60'000 });
+                written = written
+                    && db.run(
+                        QStringLiteral("INSERT INTO unified_message(id, workspace_id, conversation_id, direction, "
+                                       "body, sender, ts, source) VALUES(?, 'local', ?, ?, ?, 'them', ?, 'local');"),
+                        { QStringLiteral("m-%1-%2").arg(size).arg(m), conversation,
+                          m % 3 == 0 ? QStringLiteral("OUT") : QStringLiteral("IN"), body,
+                          screenNow - qint64(screenMessages - m) * 60'000 });
             }
         }
-        if (!transaction.commit())
+        if (!written || !transaction.commit())
             qFatal("ThreadBench: cannot write the thread screen's file");
         m_snippet = QStringLiteral("message %1 of a long conversation, with a few words").arg(screenMessages - 1);
         m_lastTs = screenNow;
