@@ -57,12 +57,6 @@ constexpr qreal hitInsetY = 5;
 constexpr qreal hitLineGap = 1;
 constexpr qreal hitBadgeSize = 12;
 
-QColor withOpacity(QColor color, qreal opacity)
-{
-    color.setAlphaF(color.alphaF() * opacity);
-    return color;
-}
-
 qreal textWidth(const QFont& font, const QString& text)
 {
     return QFontMetricsF(font).horizontalAdvance(text);

@@ -27,12 +27,6 @@ constexpr qreal fillOpacity = 0.08;
 constexpr qreal hairlineHeight = 0.5;
 constexpr qreal hairlineOpacity = 0.6;
 
-QColor withOpacity(QColor color, qreal opacity)
-{
-    color.setAlphaF(color.alphaF() * opacity);
-    return color;
-}
-
 // One line of foreground text that first shrinks, then is cut off at the end.
 class ShrinkingLine final : public QWidget
 {

@@ -16,12 +16,6 @@ constexpr qreal symbolRatio = 0.5;
 constexpr qreal glyphOpacity = 0.78;
 constexpr qreal ringWidth = 1.5;
 
-QColor withOpacity(QColor color, qreal opacity)
-{
-    color.setAlphaF(color.alphaF() * opacity);
-    return color;
-}
-
 // The logo's alpha in one colour, fitted into a square of `side` device-independent pixels.
 QImage tinted(const QImage& mask, qreal side, qreal devicePixelRatio, const QColor& color)
 {

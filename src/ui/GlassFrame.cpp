@@ -152,12 +152,6 @@ void paintCardShadow(QPainter& painter, const QRectF& shapeRect, qreal radius)
     painter.restore();
 }
 
-QColor withOpacity(QColor color, qreal opacity)
-{
-    color.setAlphaF(color.alphaF() * opacity);
-    return color;
-}
-
 GlassFrame* wrap(GlassKind kind, QWidget* content, qreal radius)
 {
     auto* frame = new GlassFrame(kind, radius);

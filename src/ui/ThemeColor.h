@@ -29,3 +29,10 @@ private:
     unsigned m_dark;
     unsigned m_light;
 };
+
+// `color` with its alpha scaled by `opacity` (0 to 1), as a view's opacity fades what it draws.
+inline QColor withOpacity(QColor color, qreal opacity)
+{
+    color.setAlphaF(float(color.alphaF() * opacity));
+    return color;
+}

@@ -104,12 +104,6 @@ private:
     FileOpener* m_opener;
 };
 
-QColor withOpacity(QColor color, qreal opacity)
-{
-    color.setAlphaF(color.alphaF() * float(opacity));
-    return color;
-}
-
 // The message text, sized once from what was measured (or remembered) for its width. Layouts take that size rather
 // than asking the label, which lays its whole text out again for every size question it is asked.
 class BodyLabel final : public QLabel
