@@ -8,7 +8,6 @@
 #include "app/AppData.h"
 #include "app/AppDelegate.h"
 #include "app/AutoStart.h"
-#include "app/CalendarStoreAccessSource.h"
 #include "app/ContentView.h"
 #include "app/MainWindow.h"
 #include "app/NavItem.h"
@@ -19,6 +18,7 @@
 #include "calendar/CalendarStore.h"
 #include "calendar/CallRecorder.h"
 #include "calendar/MeetingAutoRecorder.h"
+#include "calendar/StoreCalendarSource.h"
 #include "db/LocalDB.h"
 #include "engines/AccountStore.h"
 #include "engines/ApprovalsStore.h"
@@ -31,7 +31,6 @@
 #include "inbox/InboxView.h"
 #include "inbox/thread/ThreadPaneController.h"
 #include "menubar/MenuBarExtra.h"
-#include "menubar/ResourceMonitor.h"
 #include "platform/FreedesktopNotifier.h"
 #include "platform/LauncherBadgeSink.h"
 #include "platform/PocketsphinxSpeechRecognizer.h"
@@ -45,6 +44,7 @@
 #include "settings/SettingsController.h"
 #include "settings/SettingsView.h"
 #include "speech/SpeechModelManager.h"
+#include "system/ResourceMonitor.h"
 #include "ui/AppFont.h"
 #include "ui/ComingSoon.h"
 #include "ui/QorvTheme.h"
@@ -233,7 +233,7 @@ ShellScreens PavonetApp::shellScreens()
         // The voice and calendar cards' views of their stores live as long as the screen.
         settings->controller()->setVoice(
             new SpeechVoiceSource(*speech()->models(), *speech()->dictation(), settings->controller()));
-        settings->controller()->setCalendar(new CalendarStoreAccessSource(*calendar(), settings->controller()));
+        settings->controller()->setCalendar(new StoreCalendarSource(calendar(), settings->controller()));
         settings->controller()->setApprovals(approvals());
         // Each time the screen comes into view it reads the speech readiness and the preferred model afresh.
         settings->controller()->setSpeechReadinessRefresh(
@@ -298,15 +298,6 @@ void PavonetApp::showMainWindow()
         m_mainWindow->bringForward();
 }
 
-int PavonetApp::mcpPort()
-{
-    bool ok = false;
-    const int port = qEnvironmentVariableIntValue(mcpPortVariable, &ok);
-    if (!ok || port < 1 || port > 65535)
-        return McpServerProcess::defaultPort;
-    return port;
-}
-
 void PavonetApp::runStartupSequence()
 {
     // Runs again each time the window's content appears: every callee below is safe to repeat (no second MCP
@@ -314,7 +305,7 @@ void PavonetApp::runStartupSequence()
     EngineManager* engine = this->engine();
     m_delegate->setEngine(engine);
     m_delegate->setCalls(calls());
-    engine->startUnifiedMCP(mcpPort());
+    engine->startUnifiedMCP(McpServerProcess::configuredPort());
     engine->startDraftWatch();
     engine->startAIRequestWatch();
     resources()->start();

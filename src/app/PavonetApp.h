@@ -81,10 +81,6 @@ public:
     // appears.
     void runStartupSequence();
 
-    // The MCP server's port: $PAVONET_MCP_PORT when it holds a number (tests), else 8765.
-    static constexpr const char* mcpPortVariable = "PAVONET_MCP_PORT";
-    static int mcpPort();
-
     // The screens of the shell's areas and of Settings.
     ShellScreens shellScreens();
 

@@ -114,6 +114,15 @@ McpServerProcess::~McpServerProcess()
     }
 }
 
+int McpServerProcess::configuredPort()
+{
+    bool ok = false;
+    const int port = qEnvironmentVariableIntValue(portVariable, &ok);
+    if (!ok || port < 1 || port > 65535)
+        return defaultPort;
+    return port;
+}
+
 QString McpServerProcess::mcpURL() const
 {
     return QStringLiteral("http://127.0.0.1:%1/mcp").arg(m_port);

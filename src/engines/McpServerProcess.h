@@ -21,6 +21,10 @@ class McpServerProcess final : public QObject
 
 public:
     static constexpr int defaultPort = 8765;
+    static constexpr const char* portVariable = "PAVONET_MCP_PORT";
+    // The port of every start that does not restart a running server: $PAVONET_MCP_PORT when it holds a port number
+    // (tests run their own), else defaultPort.
+    static int configuredPort();
     // An unrequested end after at least this much uptime starts the restart delays again from the shortest.
     static constexpr qint64 stableUptimeMs = 60'000;
 
@@ -67,7 +71,7 @@ private:
     const ProcessTable* m_processes;
     Scheduler& m_scheduler;
 
-    int m_port = defaultPort;
+    int m_port = configuredPort();
     bool m_running = false;
     bool m_starting = false;
     bool m_intentionalStop = false;

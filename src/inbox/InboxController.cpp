@@ -17,6 +17,7 @@
 #include "engines/AccountStore.h"
 #include "engines/EngineCommands.h"
 #include "engines/EngineManager.h"
+#include "engines/McpServerProcess.h"
 #include "inbox/ApprovalsBarModel.h"
 #include "inbox/CommandPaletteModel.h"
 #include "inbox/ComposeController.h"
@@ -788,7 +789,7 @@ void InboxController::raiseRevision()
 
 void InboxController::retryWebSync(const QString& channel)
 {
-    m_engine.startUnifiedMCP(retryMcpPort);
+    m_engine.startUnifiedMCP(McpServerProcess::configuredPort());
     report(DraftQueries(*m_engine.db()).queueWebPullSync(u"inbox:"_s + channel.toLower() + u":retry"_s),
            "InboxController.retryWebSync");
     const SyncVisibility sync = readSyncVisibility(*m_engine.db());

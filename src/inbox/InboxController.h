@@ -108,8 +108,6 @@ public:
     static constexpr int revisionReloadIntervalMs = 250;
     static constexpr int forwardTargetLimit = 12;
     static constexpr qint64 webStaleAfterMs = 7'200'000;
-    // The port of the MCP server a staleness retry starts.
-    static constexpr int retryMcpPort = 8765;
 
     // Both stores outlive the controller. The scheduler runs the search debounce and is its clock for "Today" and the
     // staleness cut-off (tests pass a manual one). The thread records voice notes and dictation from the microphone.

@@ -3,7 +3,7 @@
 #include "db/DigestQueries.h"
 #include "db/LocalDB.h"
 #include "db/WorkerDbRead.h"
-#include "menubar/CalendarSource.h"
+#include "calendar/CalendarSource.h"
 #include "menubar/MenuBarPanelState.h"
 
 #include <QLocale>

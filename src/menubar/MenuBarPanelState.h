@@ -2,7 +2,7 @@
 
 #include "db/ProposalRows.h"
 #include "menubar/MenuTab.h"
-#include "menubar/ResourceProcessRow.h"
+#include "system/ResourceProcessRow.h"
 
 #include <QDateTime>
 #include <QObject>

@@ -4,9 +4,9 @@
 #include "engines/AccountStore.h"
 #include "engines/ApprovalsStore.h"
 #include "engines/EngineManager.h"
-#include "menubar/CalendarSource.h"
+#include "calendar/CalendarSource.h"
 #include "menubar/CallStatusSource.h"
-#include "menubar/ResourceMonitor.h"
+#include "system/ResourceMonitor.h"
 
 MenuBarStatus MenuBarStatusReader::read(const Stores& stores, const QDateTime& now)
 {

@@ -8,7 +8,7 @@
 #include "engines/AccountStore.h"
 #include "engines/ApprovalsStore.h"
 #include "engines/EngineManager.h"
-#include "menubar/CalendarSource.h"
+#include "calendar/CalendarSource.h"
 #include "menubar/CalendarTabController.h"
 #include "menubar/CallStatusSource.h"
 #include "menubar/CallsTabController.h"

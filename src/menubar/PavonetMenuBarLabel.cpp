@@ -3,10 +3,10 @@
 #include "calendar/CallRecorder.h"
 #include "engines/ApprovalsStore.h"
 #include "engines/EngineManager.h"
-#include "menubar/CalendarSource.h"
+#include "calendar/CalendarSource.h"
 #include "menubar/CallStatusSource.h"
 #include "menubar/MenuBarStatusReader.h"
-#include "menubar/ResourceMonitor.h"
+#include "system/ResourceMonitor.h"
 #include "ui/QorvTheme.h"
 
 #include <QGuiApplication>

@@ -2,7 +2,7 @@
 
 #include "menubar/MenuBarPanelState.h"
 #include "menubar/MenuRows.h"
-#include "menubar/ResourceMonitor.h"
+#include "system/ResourceMonitor.h"
 #include "ui/AppFont.h"
 #include "ui/QorvTheme.h"
 #include "ui/SymbolLabel.h"

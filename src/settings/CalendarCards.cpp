@@ -1,7 +1,7 @@
 #include "settings/CalendarCards.h"
 
 #include "settings/BridgeRow.h"
-#include "settings/CalendarAccessSource.h"
+#include "calendar/CalendarSource.h"
 #include "settings/CardWidgets.h"
 #include "settings/SettingsCard.h"
 #include "settings/SettingsCardHead.h"
@@ -18,9 +18,9 @@
 
 SettingsCard* CalendarCards::access(SettingsController* controller, QWidget* parent)
 {
-    CalendarAccessSource* calendar = controller->calendar();
-    const CalendarAccessSource::Access access = calendar ? calendar->access() : CalendarAccessSource::Access::Unknown;
-    const bool granted = access == CalendarAccessSource::Access::Granted;
+    CalendarSource* calendar = controller->calendar();
+    const CalendarSource::Access access = calendar ? calendar->access() : CalendarSource::Access::Unknown;
+    const bool granted = access == CalendarSource::Access::Granted;
     QVBoxLayout* column = nullptr;
     QWidget* content = CardWidgets::column(8, 6, &column);
 
@@ -28,14 +28,14 @@ SettingsCard* CalendarCards::access(SettingsController* controller, QWidget* par
                               QStringLiteral("Read + create events in ")
                                   + (calendar ? calendar->sourceDescription() : QStringLiteral("your calendar folder")),
                               granted,
-                              access == CalendarAccessSource::Access::Denied
+                              access == CalendarSource::Access::Denied
                                   ? QStringLiteral("Denied — check that the calendar folder can be read")
                                   : QString(),
                               granted ? QStringLiteral("Recheck") : QStringLiteral("Connect"), content);
     row->setObjectName(QStringLiteral("Calendar"));
     row->button()->setEnabled(calendar != nullptr);
     if (calendar)
-        QObject::connect(row->button(), &QPushButton::clicked, calendar, &CalendarAccessSource::requestAccess);
+        QObject::connect(row->button(), &QPushButton::clicked, calendar, &CalendarSource::requestAccess);
     column->addWidget(row);
     if (calendar && calendar->lastError())
         column->addWidget(
@@ -46,12 +46,12 @@ SettingsCard* CalendarCards::access(SettingsController* controller, QWidget* par
 
 SettingsCard* CalendarCards::filters(SettingsController* controller, QWidget* parent)
 {
-    CalendarAccessSource* calendar = controller->calendar();
+    CalendarSource* calendar = controller->calendar();
     const QStringList names = calendar ? calendar->calendarNames() : QStringList();
     QVBoxLayout* column = nullptr;
     QWidget* content = CardWidgets::column(8, 8, &column);
     if (names.isEmpty()) {
-        const bool granted = calendar && calendar->access() == CalendarAccessSource::Access::Granted;
+        const bool granted = calendar && calendar->access() == CalendarSource::Access::Granted;
         QLabel* empty = CardWidgets::label(
             granted ? QStringLiteral("No calendars found yet — appears after the calendar folder returns events.")
                     : QStringLiteral("Connect Calendar first — include/exclude checkboxes appear after events are "

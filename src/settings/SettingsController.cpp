@@ -14,7 +14,7 @@
 #include "engines/Notifier.h"
 #include "platform/VdirContactsBackend.h"
 #include "settings/AddAccountController.h"
-#include "settings/CalendarAccessSource.h"
+#include "calendar/CalendarSource.h"
 #include "settings/VoiceSource.h"
 #include "web/SessionStore.h"
 #include "web/SyncClient.h"
@@ -98,11 +98,11 @@ void SettingsController::setVoice(VoiceSource* voice)
     emit voiceChanged();
 }
 
-void SettingsController::setCalendar(CalendarAccessSource* calendar)
+void SettingsController::setCalendar(CalendarSource* calendar)
 {
     m_calendar = calendar;
     if (m_calendar)
-        connect(m_calendar, &CalendarAccessSource::changed, this, &SettingsController::calendarChanged);
+        connect(m_calendar, &CalendarSource::changed, this, &SettingsController::calendarChanged);
     emit calendarChanged();
 }
 
@@ -483,7 +483,7 @@ void SettingsController::syncToWeb()
 
 void SettingsController::queueWebPull()
 {
-    m_engine.startUnifiedMCP(McpServerProcess::defaultPort);
+    m_engine.startUnifiedMCP(McpServerProcess::configuredPort());
     const Result<QString> queued = DraftQueries(*m_engine.db()).queueWebPullSync(webPullSource);
     // A refused insert is shown where the queued notice would be, never hidden behind it.
     setQueuedPullSyncId(queued.ok() ? queued.value()
@@ -514,7 +514,7 @@ void SettingsController::chooseControlChat(const QString& chatId)
 void SettingsController::startOrRestartMcp()
 {
     if (!m_engine.mcpRunning()) {
-        m_engine.startUnifiedMCP(McpServerProcess::defaultPort);
+        m_engine.startUnifiedMCP(McpServerProcess::configuredPort());
         return;
     }
     m_engine.stopUnifiedMCP();

@@ -24,7 +24,7 @@
 class AccountStore;
 class AddAccountController;
 class ApprovalsStore;
-class CalendarAccessSource;
+class CalendarSource;
 class EngineManager;
 class Keychain;
 class QTimer;
@@ -62,8 +62,8 @@ public:
     // The speech services and the calendar store as the voice and calendar cards see them; not owned.
     void setVoice(VoiceSource* voice);
     VoiceSource* voice() const { return m_voice; }
-    void setCalendar(CalendarAccessSource* calendar);
-    CalendarAccessSource* calendar() const { return m_calendar; }
+    void setCalendar(CalendarSource* calendar);
+    CalendarSource* calendar() const { return m_calendar; }
     // The approval queue shows the engine manager's waiting drafts and this store's agent decisions, both kept
     // current by their own watches; not owned. Without it the queue lists drafts only.
     void setApprovals(ApprovalsStore* approvals);
@@ -204,7 +204,7 @@ private:
     WebSync* m_webSync = nullptr;
     SyncClient* m_sync = nullptr;
     VoiceSource* m_voice = nullptr;
-    CalendarAccessSource* m_calendar = nullptr;
+    CalendarSource* m_calendar = nullptr;
     QPointer<ApprovalsStore> m_approvals;
 
     SettingsSection m_selectedSection = SettingsSection::Account;

@@ -22,6 +22,7 @@
 #include "engines/EngineManager.h"
 #include "engines/EngineProcess.h"
 #include "engines/Keychain.h"
+#include "engines/McpServerProcess.h"
 #include "settings/AddAccountSheet.h"
 #include "settings/ChannelCardModel.h"
 #include "settings/PairingSheet.h"
@@ -38,9 +39,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QScopeGuard>
 #include <QSettings>
 #include <QTcpServer>
@@ -136,7 +139,7 @@ private slots:
     void initTestCase()
     {
         // Every window shown here runs the start-up sequence; its MCP server stays off the real port.
-        qputenv(PavonetApp::mcpPortVariable, QByteArray::number(freePort()));
+        qputenv(McpServerProcess::portVariable, QByteArray::number(freePort()));
         // The directory refresh at start never reaches out of the machine.
         QSettings().setValue(WebApi::baseUrlKey, QStringLiteral("http://127.0.0.1:%1").arg(freePort()));
     }
@@ -464,7 +467,7 @@ private slots:
         QVERIFY(port != 0);
         ScopedEnvironment env;
         env.set("PAVONET_NODE", QFile::encodeName(runtime));
-        env.set(PavonetApp::mcpPortVariable, QByteArray::number(port));
+        env.set(McpServerProcess::portVariable, QByteArray::number(port));
         env.set("FAKE_MCP_RECORD", QFile::encodeName(dir.filePath(QStringLiteral("mcp.jsonl"))));
 
         const QString accountsFile = AppPaths::dataFile(QStringLiteral("accounts.json"));

@@ -13,6 +13,7 @@
 #include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -124,6 +125,32 @@ private slots:
         for (const char* name : { "FAKE_MCP_RECORD", "FAKE_MCP_EXIT_AFTER_MS", "FAKE_MCP_LINGER_MS" })
             qunsetenv(name);
         m_engineDir.reset();
+    }
+
+    void configuredPortHonoursTheEnvironment_data()
+    {
+        QTest::addColumn<QByteArray>("value");
+        QTest::addColumn<int>("port");
+        QTest::newRow("unset") << QByteArray() << McpServerProcess::defaultPort;
+        QTest::newRow("a port") << QByteArrayLiteral("18765") << 18765;
+        QTest::newRow("not a number") << QByteArrayLiteral("eighty") << McpServerProcess::defaultPort;
+        QTest::newRow("zero") << QByteArrayLiteral("0") << McpServerProcess::defaultPort;
+        QTest::newRow("above the port range") << QByteArrayLiteral("65536") << McpServerProcess::defaultPort;
+    }
+
+    void configuredPortHonoursTheEnvironment()
+    {
+        QFETCH(QByteArray, value);
+        QFETCH(int, port);
+        if (value.isNull())
+            qunsetenv(McpServerProcess::portVariable);
+        else
+            qputenv(McpServerProcess::portVariable, value);
+        const auto restore = qScopeGuard([] { qunsetenv(McpServerProcess::portVariable); });
+        QCOMPARE(McpServerProcess::configuredPort(), port);
+        ManualScheduler scheduler;
+        // A server not started yet already shows the port it will start on.
+        QCOMPARE(McpServerProcess(QString(), QString(), nullptr, scheduler).mcpPort(), port);
     }
 
     void launchesOneServerWithTheScriptCommandLine_data()

@@ -1,6 +1,7 @@
 #include "inbox/ContactListPane.h"
 
 #include "TestRegistry.h"
+#include "engines/McpServerProcess.h"
 #include "inbox/ContactListModel.h"
 #include "inbox/ContactRowDelegate.h"
 #include "inbox/InboxFixture.h"
@@ -12,6 +13,7 @@
 #include <QListView>
 #include <QLocale>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QtTest>
@@ -203,9 +205,14 @@ private slots:
         p.waitForReload();
         QCOMPARE(p.pane.banners().size(), 1);
         QCOMPARE(p.pane.banners().constFirst()->channel(), u"LINKEDIN"_s);
+        // The retry starts the MCP server on the configured port, as every other start does.
+        const int port = McpServerProcess::defaultPort + 11;
+        qputenv(McpServerProcess::portVariable, QByteArray::number(port));
+        const auto restore = qScopeGuard([] { qunsetenv(McpServerProcess::portVariable); });
         p.pane.banners().constFirst()->retryButton()->click();
         QCOMPARE(p.scalar(u"SELECT count(*) FROM sync_command WHERE source='inbox:linkedin:retry'"_s),
                  std::optional(u"1"_s));
+        QCOMPARE(p.f.manager.mcpPort(), port);
     }
 };
 

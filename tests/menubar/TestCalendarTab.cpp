@@ -3,10 +3,10 @@
 #include "TestRegistry.h"
 #include "db/CalendarQueries.h"
 #include "doubles/TempDatabase.h"
-#include "menubar/CalendarSource.h"
+#include "calendar/CalendarSource.h"
 #include "menubar/CalendarTabController.h"
 #include "menubar/MenuBarPanelState.h"
-#include "menubar/MirrorCalendarSource.h"
+#include "calendar/MirrorCalendarSource.h"
 
 #include <QLabel>
 #include <QPushButton>

@@ -15,7 +15,7 @@
 #include "menubar/MenuBarExtra.h"
 #include "menubar/PavonetMenuBarLabel.h"
 #include "menubar/PavonetMenuBarView.h"
-#include "menubar/ResourceMonitor.h"
+#include "system/ResourceMonitor.h"
 #include "ui/GlassFrame.h"
 
 #include <QSystemTrayIcon>

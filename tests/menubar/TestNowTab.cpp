@@ -8,7 +8,7 @@
 #include "db/DraftQueries.h"
 #include "doubles/FakeCalendarBackend.h"
 #include "engines/EngineFixture.h"
-#include "menubar/CalendarSource.h"
+#include "calendar/CalendarSource.h"
 #include "menubar/CallStatusSource.h"
 #include "menubar/DictationSwitch.h"
 #include "menubar/MenuBarPanelState.h"
@@ -16,7 +16,7 @@
 #include "menubar/NowTabController.h"
 #include "menubar/PavonetMenuBarView.h"
 #include "menubar/RecorderCallStatus.h"
-#include "menubar/StoreCalendarSource.h"
+#include "calendar/StoreCalendarSource.h"
 
 #include <QCheckBox>
 #include <QLabel>

@@ -4,7 +4,7 @@
 #include "doubles/ManualScheduler.h"
 #include "doubles/ProcFixture.h"
 #include "menubar/MenuBarPanelState.h"
-#include "menubar/ResourceMonitor.h"
+#include "system/ResourceMonitor.h"
 #include "platform/ProcProcessTable.h"
 
 #include <QLabel>

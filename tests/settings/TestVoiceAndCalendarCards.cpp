@@ -3,8 +3,8 @@
 
 #include "SettingsFixture.h"
 #include "TestRegistry.h"
+#include "calendar/CalendarSource.h"
 #include "settings/BridgeRow.h"
-#include "settings/CalendarAccessSource.h"
 #include "settings/SettingsCard.h"
 #include "settings/SettingsDivider.h"
 #include "settings/SettingsView.h"
@@ -54,14 +54,16 @@ public:
     QStringList chosen;
 };
 
-class FakeCalendar final : public CalendarAccessSource
+class FakeCalendar final : public CalendarSource
 {
 public:
     Access access() const override { return state; }
-    qsizetype eventCount() const override { return events; }
+    QList<CalEvent> events() const override { return {}; }
+    qsizetype eventCount() const override { return eventTotal; }
     std::optional<QString> lastError() const override { return error; }
     QStringList calendarNames() const override { return names; }
-    bool isCalendarIncluded(const QString& name) const override { return !excluded.contains(name); }
+    QStringList excludedCalendars() const override { return excluded; }
+    void refresh() override { }
     void toggleCalendar(const QString& name) override
     {
         if (!excluded.removeOne(name))
@@ -72,7 +74,7 @@ public:
     QString sourceDescription() const override { return u"~/.local/share/calendars"_s; }
 
     Access state = Access::Unknown;
-    qsizetype events = 0;
+    qsizetype eventTotal = 0;
     std::optional<QString> error;
     QStringList names;
     QStringList excluded;
@@ -143,7 +145,7 @@ private slots:
     {
         SettingsFixture f;
         FakeCalendar calendar;
-        calendar.events = 3;
+        calendar.eventTotal = 3;
         f.controller.setCalendar(&calendar);
         SettingsView view(&f.controller);
         view.show();
@@ -160,15 +162,15 @@ private slots:
             texts(view.sectionContent())
                 .contains(u"Connect Calendar first — include/exclude checkboxes appear after events are mirrored."_s));
 
-        calendar.state = CalendarAccessSource::Access::Denied;
+        calendar.state = CalendarSource::Access::Denied;
         calendar.error = u"Calendar full access was not granted."_s;
         emit calendar.changed();
         QTRY_VERIFY(texts(view.sectionContent()).contains(*calendar.error));
         QVERIFY(view.sectionContent()->findChild<BridgeRow*>(u"Calendar"_s)->shownLine().startsWith(u"Denied"_s));
 
-        calendar.state = CalendarAccessSource::Access::Granted;
+        calendar.state = CalendarSource::Access::Granted;
         calendar.error.reset();
-        calendar.events = 1;
+        calendar.eventTotal = 1;
         calendar.names = { u"Home"_s, u"Team"_s, u"Work"_s };
         emit calendar.changed();
         QTRY_COMPARE(card(view, u"Calendar access"_s)->subtitle(), u"1 mirrored event"_s);

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "base/WorkerRead.h"
-#include "menubar/CalendarSource.h"
+#include "calendar/CalendarSource.h"
 
 class LocalDB;
 

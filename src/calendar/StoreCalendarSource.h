@@ -1,19 +1,19 @@
 #pragma once
 
-#include "menubar/CalendarSource.h"
+#include "calendar/CalendarSource.h"
 
 #include <QPointer>
 
 class CalendarStore;
 
-// The tray's calendar over the application's calendar store: its access, events, hidden calendars, wording and
-// meeting rules.
+// The calendar store as the screens see it: its access, events, hidden calendars, wording and meeting rules. The
+// store is not owned; without one (or once it is gone) the calendar reads as unknown and empty.
 class StoreCalendarSource final : public CalendarSource
 {
     Q_OBJECT
 
 public:
-    // The store is bootstrapped by the application; the tray only reads it again.
+    // The store is bootstrapped by the application; the screens only read it again.
     explicit StoreCalendarSource(CalendarStore* store, QObject* parent = nullptr);
 
     Access access() const override;
@@ -24,6 +24,8 @@ public:
     // Checks the access state again and, with access, reads the calendars again.
     void refresh() override;
     void requestAccess() override;
+    QStringList calendarNames() const override;
+    bool isCalendarIncluded(const QString& name) const override;
 
 private:
     QPointer<CalendarStore> m_store;

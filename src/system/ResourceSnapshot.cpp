@@ -1,4 +1,4 @@
-#include "menubar/ResourceSnapshot.h"
+#include "system/ResourceSnapshot.h"
 
 quint64 ResourceSnapshot::trackedRSSBytes() const
 {

@@ -2,7 +2,7 @@
 
 #include "base/Result.h"
 #include "base/WorkerRead.h"
-#include "menubar/ResourceSnapshot.h"
+#include "system/ResourceSnapshot.h"
 
 #include <QObject>
 

@@ -1,4 +1,4 @@
-#include "menubar/ResourceProcessRow.h"
+#include "system/ResourceProcessRow.h"
 
 #include <QStringList>
 

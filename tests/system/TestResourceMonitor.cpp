@@ -1,4 +1,4 @@
-#include "menubar/ResourceMonitor.h"
+#include "system/ResourceMonitor.h"
 
 #include "TestRegistry.h"
 #include "doubles/ManualScheduler.h"

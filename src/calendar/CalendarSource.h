@@ -10,9 +10,9 @@
 
 #include <optional>
 
-// What the tray's Calendar tab needs of the calendar store: its access state, its events and its actions. The
-// calendar store implements it once it lands; until then MirrorCalendarSource serves the database's mirror. The GUI
-// thread only; `changed` follows every change of what it gives.
+// What the screens need of the calendar: its access state, its events, the calendars they hide, its actions and its
+// wording. StoreCalendarSource serves the calendar store; MirrorCalendarSource the database's mirror where no store
+// is attached. The GUI thread only; `changed` follows every change of what it gives.
 class CalendarSource : public QObject
 {
     Q_OBJECT
@@ -25,13 +25,23 @@ public:
     virtual Access access() const = 0;
     // The last access or refresh problem; none when there is none.
     virtual std::optional<QString> lastError() const = 0;
-    // Sorted by start.
+    // Sorted by start; hidden calendars included.
     virtual QList<CalEvent> events() const = 0;
     // Names hidden from the calendar views (display only).
     virtual QStringList excludedCalendars() const = 0;
     virtual void toggleCalendar(const QString& name) = 0;
     virtual void refresh() = 0;
+    // Asks for access again; the answer arrives later, with `changed`.
     virtual void requestAccess() = 0;
+
+    // Every event, hidden calendars included.
+    virtual qsizetype eventCount() const;
+    // Distinct non-empty calendar names of the events, sorted.
+    virtual QStringList calendarNames() const;
+    virtual bool isCalendarIncluded(const QString& name) const;
+    // Where the calendars are read from, as the user finds it (the calendar folder, "~" for the home folder).
+    virtual QString sourceDescription() const;
+
     // Whether the desktop has a calendar application to open; its button is hidden otherwise. The desktop's
     // application by default, which a test source may replace.
     virtual bool canOpenCalendarApp() const;

@@ -1,4 +1,4 @@
-#include "menubar/StoreCalendarSource.h"
+#include "calendar/StoreCalendarSource.h"
 
 #include "calendar/CalendarStore.h"
 
@@ -64,4 +64,14 @@ void StoreCalendarSource::requestAccess()
 {
     if (m_store)
         m_store->requestAccess();
+}
+
+QStringList StoreCalendarSource::calendarNames() const
+{
+    return m_store ? m_store->calendarNames() : QStringList();
+}
+
+bool StoreCalendarSource::isCalendarIncluded(const QString& name) const
+{
+    return m_store ? m_store->isCalendarIncluded(name) : CalendarSource::isCalendarIncluded(name);
 }

@@ -1,4 +1,4 @@
-#include "menubar/MirrorCalendarSource.h"
+#include "calendar/MirrorCalendarSource.h"
 
 #include "db/CalendarQueries.h"
 #include "db/LocalDB.h"

@@ -1,13 +1,50 @@
-#include "menubar/CalendarSource.h"
+#include "calendar/CalendarSource.h"
 
 #include "calendar/CalendarStore.h"
+#include "platform/VdirCalendarBackend.h"
 
+#include <QDir>
 #include <QProcess>
+#include <QSet>
 #include <QStandardPaths>
+
+#include <algorithm>
 
 namespace {
 using namespace Qt::StringLiterals;
 } // namespace
+
+qsizetype CalendarSource::eventCount() const
+{
+    return events().size();
+}
+
+QStringList CalendarSource::calendarNames() const
+{
+    QSet<QString> seen;
+    QStringList names;
+    for (const CalEvent& event : events()) {
+        if (!event.calendar.isEmpty() && !seen.contains(event.calendar)) {
+            seen.insert(event.calendar);
+            names << event.calendar;
+        }
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+bool CalendarSource::isCalendarIncluded(const QString& name) const
+{
+    return !excludedCalendars().contains(name);
+}
+
+QString CalendarSource::sourceDescription() const
+{
+    QString folder = QDir::cleanPath(VdirCalendarBackend::defaultFolder());
+    if (const QString home = QDir::homePath(); folder.startsWith(home + QLatin1Char('/')))
+        folder = QLatin1Char('~') + folder.mid(home.size());
+    return folder;
+}
 
 std::optional<CalEvent> CalendarSource::nextMeetingCandidate(const QList<CalEvent>& events, const QDateTime& now) const
 {

@@ -1,4 +1,4 @@
-#include "app/CalendarStoreAccessSource.h"
+#include "calendar/StoreCalendarSource.h"
 
 #include "TestRegistry.h"
 #include "calendar/CalendarStore.h"
@@ -9,6 +9,7 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+namespace TestStoreCalendarSourceFile {
 namespace {
 using namespace Qt::StringLiterals;
 constexpr qint64 now = 1'700'000'000'000;
@@ -25,7 +26,7 @@ CalendarEntry entry(const QString& id, const QString& calendar)
 }
 } // namespace
 
-class TestCalendarStoreAccessSource final : public QObject
+class TestStoreCalendarSource final : public QObject
 {
     Q_OBJECT
 
@@ -41,18 +42,18 @@ private slots:
         backend->entries = { entry(u"a"_s, u"Work"_s), entry(u"b"_s, u"Work"_s), entry(u"c"_s, u"Work"_s),
                              entry(u"d"_s, u"Home"_s) };
         CalendarStore store(std::move(fake), scheduler);
-        CalendarStoreAccessSource source(store);
-        QSignalSpy changed(&source, &CalendarAccessSource::changed);
-        QCOMPARE(source.access(), CalendarAccessSource::Access::Unknown);
+        StoreCalendarSource source(&store);
+        QSignalSpy changed(&source, &CalendarSource::changed);
+        QCOMPARE(source.access(), CalendarSource::Access::Unknown);
 
         source.requestAccess();
-        QTRY_COMPARE(source.access(), CalendarAccessSource::Access::Denied);
+        QTRY_COMPARE(source.access(), CalendarSource::Access::Denied);
         QVERIFY(source.lastError().has_value());
         QVERIFY(!changed.isEmpty());
 
         backend->answer = { true, QString() };
         source.requestAccess();
-        QTRY_COMPARE(source.access(), CalendarAccessSource::Access::Granted);
+        QTRY_COMPARE(source.access(), CalendarSource::Access::Granted);
         QTRY_COMPARE(source.eventCount(), 4);
         QCOMPARE(source.lastError(), std::nullopt);
         QCOMPARE(source.calendarNames(), (QStringList { u"Home"_s, u"Work"_s }));
@@ -68,5 +69,6 @@ private slots:
     }
 };
 
-PAVONET_TEST_CLASS(TestCalendarStoreAccessSource)
-#include "TestCalendarStoreAccessSource.moc"
+PAVONET_TEST_CLASS(TestStoreCalendarSource)
+} // namespace TestStoreCalendarSourceFile
+#include "TestStoreCalendarSource.moc"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "menubar/ResourceProcessRow.h"
+#include "system/ResourceProcessRow.h"
 
 #include <QDateTime>
 #include <QList>

@@ -1,4 +1,4 @@
-#include "menubar/ResourceMonitor.h"
+#include "system/ResourceMonitor.h"
 
 #include "base/Scheduler.h"
 #include "platform/ProcProcessTable.h"
