@@ -55,6 +55,7 @@
 #include "web/WebSync.h"
 
 #include <QApplication>
+#include <QMessageBox>
 #include <QUrl>
 
 namespace {
@@ -285,6 +286,20 @@ void PavonetApp::start()
     m_mainWindow->show();
     m_delegate->applicationDidFinishLaunching(m_mainWindow.get());
     qInfo("PavonetApp.start: main window shown");
+    // Without its database every screen stays empty: the user is told why, over the window.
+    if (const std::optional<QString>& error = engine()->db()->openError())
+        showDatabaseError(*error);
+}
+
+void PavonetApp::showDatabaseError(const QString& message)
+{
+    auto* box = new QMessageBox(QMessageBox::Critical, QStringLiteral("Pavonet"), message, QMessageBox::Close,
+                                m_mainWindow.get());
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::WindowModal);
+    box->setObjectName(QStringLiteral("databaseError"));
+    m_databaseError = box;
+    box->open();
 }
 
 void PavonetApp::openUrl(const QString& url)

@@ -3,6 +3,7 @@
 #include "app/AppShell.h"
 #include "app/StoreSets.h"
 
+#include <QMessageBox>
 #include <QObject>
 #include <QPointer>
 
@@ -73,6 +74,9 @@ public:
     void start();
     MainWindow* mainWindow() const { return m_mainWindow.get(); }
     MenuBarExtra* menuBarExtra() const { return m_menuBarExtra.get(); }
+    // The window that says why the database could not be opened or brought up to date; none when it could, or once
+    // the user closed it.
+    QMessageBox* databaseError() const { return m_databaseError; }
 
     // A URL opened with the application: it goes to the session store unchanged.
     void openUrl(const QString& url);
@@ -85,6 +89,8 @@ public:
     ShellScreens shellScreens();
 
 private:
+    void showDatabaseError(const QString& message);
+
     std::unique_ptr<SecretStore> m_secrets;
     std::unique_ptr<OnDeviceModel> m_onDeviceModel;
     std::unique_ptr<Translator> m_translator;
@@ -115,5 +121,6 @@ private:
     // Declared after the stores, so windows go first at destruction.
     std::unique_ptr<SystemAppearance> m_appearance;
     std::unique_ptr<MainWindow> m_mainWindow;
+    QPointer<QMessageBox> m_databaseError;
     std::unique_ptr<MenuBarExtra> m_menuBarExtra;
 };

@@ -2,6 +2,9 @@
 
 #include "base/AppPaths.h"
 #include "base/PrivateFiles.h"
+#include "db/LocalDBSchema.h"
+#include "db/WorkspaceRow.h"
+#include "db/WorkspaceSelection.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -60,22 +63,77 @@ LocalDB::LocalDB(const QString& path, Schema schema)
         for (const QString& file : { path, path + QStringLiteral("-wal"), path + QStringLiteral("-shm") })
             PrivateFiles::restrictFile(file);
     }
-    if (sqlite3_open(utf8.constData(), &m_db) != SQLITE_OK) {
+    const auto openFailure
+        = [&path](const QString& why) { return QStringLiteral("Opening the database %1 failed: %2").arg(path, why); };
+    if (const int code = sqlite3_open(utf8.constData(), &m_db); code != SQLITE_OK) {
         qWarning().noquote() << "LocalDB: failed to open" << path;
+        m_openError = openFailure(QString::fromUtf8(m_db ? sqlite3_errmsg(m_db) : sqlite3_errstr(code)));
+        m_workspaces = std::make_unique<WorkspaceSelection>(*this, false);
         return;
     }
     m_open = true;
-    m_keepsSelection = schema == Schema::Apply;
+    m_workspaces = std::make_unique<WorkspaceSelection>(*this, schema == Schema::Apply);
     // Extended codes tell a primary-key conflict from other constraint failures.
     sqlite3_extended_result_codes(m_db, 1);
-    // Either failure leaves a connection that still reads and writes: logged, and the open goes on.
+    // The first statement that reads the file: a file that is not a database fails here. The connection still
+    // answers every call afterwards, with what the file gives.
     if (!exec(QStringLiteral("PRAGMA journal_mode=WAL;")))
-        logFailure("LocalDB.open", failure(QStringLiteral("Setting the journal mode")).message);
+        m_openError = openFailure(m_lastError);
     sqlite3_busy_handler(m_db, &LocalDB::onBusy, this);
     if (!exec(QStringLiteral("PRAGMA foreign_keys=ON;")))
         logFailure("LocalDB.open", failure(QStringLiteral("Enforcing foreign keys")).message);
-    if (schema == Schema::Apply)
-        applySchema();
+    if (schema == Schema::Apply) {
+        const Result<void> applied = applySchema();
+        if (!applied.ok() && !m_openError)
+            m_openError = applied.error();
+    }
+    if (m_openError)
+        qWarning().noquote() << "LocalDB.open:" << *m_openError;
+}
+
+Result<void> LocalDB::applySchema()
+{
+    return LocalDBSchema(*this).apply();
+}
+
+std::optional<qint64> LocalDB::othersVersion() const
+{
+    if (!m_open)
+        return std::nullopt;
+    Statement statement(m_db, QStringLiteral("PRAGMA data_version;"));
+    if (!statement.next())
+        return std::nullopt;
+    return statement.int64(0);
+}
+
+qint64 LocalDB::totalChanges() const
+{
+    return m_db ? sqlite3_total_changes64(m_db) : 0;
+}
+
+QString LocalDB::activeWorkspaceId(bool repairIfNeeded)
+{
+    return m_workspaces->activeWorkspaceId(repairIfNeeded);
+}
+
+std::optional<QString> LocalDB::consumeWorkspaceSelectionNotice()
+{
+    return WorkspaceSelection::consumeWorkspaceSelectionNotice();
+}
+
+QList<WorkspaceRow> LocalDB::fetchWorkspaceRows() const
+{
+    return m_workspaces->fetchWorkspaceRows();
+}
+
+QString LocalDB::storeWorkspaceRows(const QList<WorkspaceRow>& rows, const std::optional<QString>& preferredWorkspaceId)
+{
+    return m_workspaces->storeWorkspaceRows(rows, preferredWorkspaceId);
+}
+
+QString LocalDB::selectWorkspace(const QString& workspaceId, const std::optional<QString>& orgId)
+{
+    return m_workspaces->selectWorkspace(workspaceId, orgId);
 }
 
 LocalDB::~LocalDB()

@@ -14,10 +14,12 @@
 #include <type_traits>
 
 struct sqlite3;
+class WorkspaceSelection;
 struct WorkspaceRow;
 
 // The application's one connection to the SQLite file it shares with the channel engines and the MCP worker: the
-// statement runner, transactions, the clock and random seams, the schema and the active workspace. The named queries
+// statement runner, transactions, the clock and random seams, the schema (LocalDBSchema) and the active workspace
+// (WorkspaceSelection). The named queries
 // and writes of each domain live in thin classes over it (DraftQueries, ContactQueries, ...), built where used:
 // `DraftQueries(db).queueDraft(...)`, so a change to one domain recompiles only what uses it. Used from the GUI
 // thread, one statement at a time; another thread that needs the database opens its own LocalDB (WAL lets readers
@@ -48,6 +50,10 @@ public:
 
     bool isOpen() const { return m_open; }
     const QString& path() const { return m_path; }
+    // Why the file could not be opened or brought up to date when this connection opened ("Opening the database
+    // <path> failed: file is not a database"); none when it could. The connection still answers every call, with
+    // empty results where the file fails.
+    const std::optional<QString>& openError() const { return m_openError; }
     // How long a statement waits for another connection's write lock before it fails as busy (5000 ms at open).
     void setBusyTimeout(int ms);
     int busyTimeout() const { return m_busyTimeoutMs; }
@@ -63,6 +69,8 @@ public:
     bool inTransaction() const;
     // Moves whenever another connection commits (never for this one's own commits); none when it cannot be read.
     std::optional<qint64> othersVersion() const;
+    // Rows changed by this connection's own statements since it opened.
+    qint64 totalChanges() const;
 
     // ---- Statement runner -----------------------------------------------------------------------------------------
 
@@ -222,24 +230,14 @@ public:
 
     // ---- Schema and migrations ------------------------------------------------------------------------------------
 
-    // Runs the two schema files, then creates and migrates the tables the application owns; safe to repeat.
-    void applySchema();
-    // The text of a schema file shipped with the application; with PAVONET_SCHEMA_DIR set to a folder, a file
-    // missing from the resources is read from there instead (a developer's working copy).
-    static std::optional<QString> schemaSQL(const QString& name);
+    // Runs the two schema files, then creates and migrates the tables the application owns; safe to repeat. Every
+    // step runs; the failure names the first that failed.
+    Result<void> applySchema();
 
     // The substring search tables over message bodies and transcripts, which the triggers keep in step.
     static inline const QString messageSearchTable = QStringLiteral("unified_message_fts");
     static inline const QString transcriptSearchTable = QStringLiteral("audio_transcript_fts");
 
-private:
-    void migrateAIRequestsSchemaIfNeeded();
-    void migrateNameSourceIfNeeded();
-    void migrateCountedMessagesIfNeeded();
-    void applyCallSchema();
-    void applySearchIndexes();
-
-public:
     // ---- Active workspace -----------------------------------------------------------------------------------------
 
     // Preference keys of the active workspace and of the one-time notice of a repaired choice.
@@ -263,42 +261,6 @@ public:
     QString selectWorkspace(const QString& workspaceId, const std::optional<QString>& orgId);
 
 private:
-    struct WorkspaceChoice
-    {
-        QString workspaceId;
-        std::optional<QString> orgId;
-        QString name;
-    };
-
-    // Writes the selection row and the preference and, when the id changed or rows moved into the workspace, posts
-    // "qorv.activeWorkspaceChanged" (queued). All in one transaction with the move of legacy rows; false, with
-    // nothing changed, on any failure.
-    bool persistActiveWorkspace(const QString& workspaceId, std::optional<QString> orgId, bool migrateLegacyRows);
-    // Must run inside an open transaction; false as soon as a statement fails.
-    bool migrateLegacyLocalRowsInOpenTransaction(const QString& workspaceId);
-    std::optional<WorkspaceChoice> workspaceWithDataWhenSelectedIsEmpty(const QString& selected);
-    bool workspaceHasLiveConversations(const QString& workspaceId);
-    std::optional<WorkspaceChoice> busiestOtherWorkspace(const QString& selected) const;
-
-    // Another connection's commit moves the data version; a write of this connection moves its change count.
-    struct FileState
-    {
-        qint64 dataVersion = 0;
-        qint64 ownChanges = 0;
-        bool operator==(const FileState&) const = default;
-    };
-    std::optional<FileState> fileState() const;
-
-    struct WorkspaceCache
-    {
-        FileState state;
-        QString candidate; // the answer without repair
-        std::optional<QString> repaired; // the answer with repair, once asked for
-    };
-    std::optional<WorkspaceCache> m_workspaceCache;
-    // The id this object last posted or handed out; a notification goes out only when the active id differs.
-    std::optional<QString> m_lastWorkspaceId;
-
     // The statements kept prepared through a burst of engine events run like write() and scalar().
     friend class PreparedStatements;
 
@@ -320,7 +282,8 @@ private:
     qint64 m_busySinceMs = 0;
     QString m_path;
     bool m_open = false;
-    bool m_keepsSelection = false;
+    std::optional<QString> m_openError;
+    std::unique_ptr<WorkspaceSelection> m_workspaces;
     int m_transactionDepth = 0;
     std::function<qint64()> m_clock;
     std::function<int()> m_random;

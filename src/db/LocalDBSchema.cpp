@@ -1,3 +1,5 @@
+#include "db/LocalDBSchema.h"
+
 #include "db/LocalDB.h"
 
 #include <QDebug>
@@ -5,10 +7,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-
-// TODO: the schema's statements log their failures but do not yet stop applySchema; until applySchema returns a
-// result, the unchecked results of the statement runner are allowed in this file only.
-#pragma GCC diagnostic ignored "-Wunused-result"
 
 namespace {
 
@@ -418,7 +416,7 @@ QString sql(const char* text)
 
 } // namespace
 
-std::optional<QString> LocalDB::schemaSQL(const QString& name)
+std::optional<QString> LocalDBSchema::schemaSQL(const QString& name)
 {
     QFile resource(QStringLiteral(":/local-schema/") + name);
     if (resource.open(QIODevice::ReadOnly))
@@ -434,8 +432,14 @@ std::optional<QString> LocalDB::schemaSQL(const QString& name)
     return QString::fromUtf8(file.readAll());
 }
 
-void LocalDB::applySchema()
+LocalDBSchema::LocalDBSchema(LocalDB& db)
+    : m_db(db)
 {
+}
+
+Result<void> LocalDBSchema::apply()
+{
+    m_firstFailure.reset();
     const auto addColumns = [this](const auto& additions) {
         for (const ColumnAddition& addition : additions)
             addColumnIfMissing(sql(addition.table), sql(addition.column), sql(addition.definition));
@@ -444,11 +448,13 @@ void LocalDB::applySchema()
     const std::optional<QString> core = schemaSQL(QStringLiteral("schema-v1.sql"));
     if (!core) {
         qWarning().noquote() << "LocalDB: schema file not found";
-        return;
+        return Failure { QStringLiteral("Updating the database %1 failed: the schema file is missing from the "
+                                        "installation")
+                             .arg(m_db.path()) };
     }
     // One transaction instead of one commit (and one sync to disk) per statement, which made every start slow. A
     // failing statement still fails alone and the steps after it still run, as without the transaction.
-    Transaction transaction(*this);
+    LocalDB::Transaction transaction(m_db);
     exec(*core);
 
     if (const std::optional<QString> ops = schemaSQL(QStringLiteral("schema-ops-v1.sql")))
@@ -471,7 +477,7 @@ void LocalDB::applySchema()
                         "undone_at);"));
     exec(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_contact_merge_primary ON contact_merge(primary_contact_id, "
                         "undone_at);"));
-    if (!tableExists(QStringLiteral("contact_name_key"))) {
+    if (!m_db.tableExists(QStringLiteral("contact_name_key"))) {
         // Every contact of an existing file starts with its key pending.
         exec(sql(contactNameKeyTable));
         exec(QStringLiteral(
@@ -524,23 +530,44 @@ void LocalDB::applySchema()
     migrateCountedMessagesIfNeeded();
 
     // WhatsApp status broadcasts are not conversations; hidden once, keeping the time they were first hidden.
-    run(QStringLiteral("UPDATE unified_conversation SET deleted_at=? WHERE external_id='status@broadcast' AND "
-                       "deleted_at IS NULL;"),
-        { nowMs() });
-    transaction.commit();
+    noteResult(m_db.run(QStringLiteral("UPDATE unified_conversation SET deleted_at=? WHERE "
+                                       "external_id='status@broadcast' AND deleted_at IS NULL;"),
+                        { m_db.nowMs() }));
+    if (transaction.isActive())
+        noteResult(transaction.commit());
+    if (m_firstFailure)
+        return Failure { QStringLiteral("Updating the database %1 failed: %2").arg(m_db.path(), *m_firstFailure) };
+    return {};
 }
 
-void LocalDB::applySearchIndexes()
+bool LocalDBSchema::exec(const QString& sql)
+{
+    return noteResult(m_db.exec(sql));
+}
+
+bool LocalDBSchema::noteResult(bool ok)
+{
+    if (!ok && !m_firstFailure)
+        m_firstFailure = m_db.lastError().isEmpty() ? QStringLiteral("unknown error") : m_db.lastError();
+    return ok;
+}
+
+void LocalDBSchema::addColumnIfMissing(const QString& table, const QString& column, const QString& definition)
+{
+    noteResult(m_db.addColumnIfMissing(table, column, definition));
+}
+
+void LocalDBSchema::applySearchIndexes()
 {
     const SearchIndex searchIndexes[] = {
-        { messageSearchTable, "unified_message", "body" },
-        { transcriptSearchTable, "audio_transcript", "transcript" },
+        { LocalDB::messageSearchTable, "unified_message", "body" },
+        { LocalDB::transcriptSearchTable, "audio_transcript", "transcript" },
     };
     for (const SearchIndex& search : searchIndexes) {
         const QString& index = search.index;
         const QString table = sql(search.table);
         const QString column = sql(search.column);
-        const bool existed = tableExists(index);
+        const bool existed = m_db.tableExists(index);
         // detail=none keeps no positions: the index finds the rows holding every trigram of the text, and LIKE then
         // decides on the text itself, which it reads in any case. A third of the size of the full index.
         if (!existed
@@ -561,7 +588,8 @@ void LocalDB::applySearchIndexes()
                             "END;")
                  .arg(index, table, column));
         // A file from before the index: built from every row in one statement, inside this start's transaction.
-        if (!existed && scalar(QStringLiteral("SELECT EXISTS(SELECT 1 FROM %1);").arg(table)) == QStringLiteral("1")) {
+        if (!existed
+            && m_db.scalar(QStringLiteral("SELECT EXISTS(SELECT 1 FROM %1);").arg(table)) == QStringLiteral("1")) {
             QElapsedTimer timer;
             timer.start();
             exec(QStringLiteral("INSERT INTO %1(%1) VALUES('rebuild');").arg(index));
@@ -572,10 +600,10 @@ void LocalDB::applySearchIndexes()
     }
 }
 
-void LocalDB::migrateAIRequestsSchemaIfNeeded()
+void LocalDBSchema::migrateAIRequestsSchemaIfNeeded()
 {
     const QString table = QStringLiteral("ai_requests");
-    const QString definition = tableSQL(table).value_or(QString());
+    const QString definition = m_db.tableSQL(table).value_or(QString());
     if (!definition.contains(QLatin1String("CHECK")) || definition.contains(QLatin1String("'processing'"))) {
         addColumnIfMissing(table, QStringLiteral("claimed_at"), QStringLiteral("claimed_at INTEGER"));
         addColumnIfMissing(table, QStringLiteral("claimed_by"), QStringLiteral("claimed_by TEXT"));
@@ -584,10 +612,10 @@ void LocalDB::migrateAIRequestsSchemaIfNeeded()
 
     // An older table whose status check refuses 'processing': rebuilt with its rows. In one transaction, so a copy
     // that fails leaves the old table and its rows as they were instead of an empty new table.
-    const QString claimedAt
-        = columnExists(table, QStringLiteral("claimed_at")) ? QStringLiteral("claimed_at") : QStringLiteral("NULL");
-    const QString claimedBy
-        = columnExists(table, QStringLiteral("claimed_by")) ? QStringLiteral("claimed_by") : QStringLiteral("NULL");
+    const QString claimedAt = m_db.columnExists(table, QStringLiteral("claimed_at")) ? QStringLiteral("claimed_at")
+                                                                                     : QStringLiteral("NULL");
+    const QString claimedBy = m_db.columnExists(table, QStringLiteral("claimed_by")) ? QStringLiteral("claimed_by")
+                                                                                     : QStringLiteral("NULL");
     const QString script = QStringLiteral("ALTER TABLE ai_requests RENAME TO ai_requests_legacy_status;\n")
         + QStringLiteral("CREATE TABLE ai_requests ") + sql(aiRequestsColumns) + QStringLiteral("\n")
         + QStringLiteral("INSERT INTO ai_requests(id, instructions, prompt, status, response, error, created_at, "
@@ -596,42 +624,42 @@ void LocalDB::migrateAIRequestsSchemaIfNeeded()
         + QStringLiteral(", ") + claimedBy + QStringLiteral(", completed_at\n")
         + QStringLiteral("FROM ai_requests_legacy_status;\n") + QStringLiteral("DROP TABLE ai_requests_legacy_status;");
 
-    Transaction transaction(*this);
-    if (!transaction.isActive() || !exec(script) || !transaction.commit())
+    LocalDB::Transaction transaction(m_db);
+    if (!noteResult(transaction.isActive() && exec(script) && transaction.commit()))
         qWarning().noquote() << "LocalDB.migrateAIRequestsSchemaIfNeeded: rebuild rolled back, old table kept";
 }
 
-void LocalDB::migrateNameSourceIfNeeded()
+void LocalDBSchema::migrateNameSourceIfNeeded()
 {
-    if (columnExists(QStringLiteral("contact"), QStringLiteral("name_source")))
+    if (m_db.columnExists(QStringLiteral("contact"), QStringLiteral("name_source")))
         return;
     // Names that one of their conversations' titles explains came from messages, which may rename them again; any
     // other name came from elsewhere and is kept.
-    Transaction transaction(*this);
-    if (!transaction.isActive() || !exec(QStringLiteral("ALTER TABLE contact ADD COLUMN name_source TEXT;"))
-        || !exec(
-            QStringLiteral("UPDATE contact SET name_source='message' WHERE id IN (\n"
-                           "  SELECT c.contact_id FROM unified_conversation c JOIN contact ct ON ct.id=c.contact_id\n"
-                           "  WHERE c.title=ct.display_name);"))
-        || !transaction.commit())
+    LocalDB::Transaction transaction(m_db);
+    if (!noteResult(transaction.isActive() && exec(QStringLiteral("ALTER TABLE contact ADD COLUMN name_source TEXT;"))
+                    && exec(QStringLiteral(
+                        "UPDATE contact SET name_source='message' WHERE id IN (\n"
+                        "  SELECT c.contact_id FROM unified_conversation c JOIN contact ct ON ct.id=c.contact_id\n"
+                        "  WHERE c.title=ct.display_name);"))
+                    && transaction.commit()))
         qWarning().noquote() << "LocalDB.migrateNameSourceIfNeeded: rolled back";
 }
 
-void LocalDB::migrateCountedMessagesIfNeeded()
+void LocalDBSchema::migrateCountedMessagesIfNeeded()
 {
-    if (tableExists(QStringLiteral("counted_message")))
+    if (m_db.tableExists(QStringLiteral("counted_message")))
         return;
     // Every inbound message stored before the table existed was counted then. Table and rows come together, or a
     // later start would count the whole history again.
-    Transaction transaction(*this);
-    if (!transaction.isActive() || !exec(sql(countedMessageTable))
-        || !exec(QStringLiteral("INSERT INTO counted_message(message_id)\n"
-                                "SELECT id FROM unified_message WHERE direction IS NOT 'OUT' ORDER BY id;"))
-        || !transaction.commit())
+    LocalDB::Transaction transaction(m_db);
+    if (!noteResult(transaction.isActive() && exec(sql(countedMessageTable))
+                    && exec(QStringLiteral("INSERT INTO counted_message(message_id)\n"
+                                           "SELECT id FROM unified_message WHERE direction IS NOT 'OUT' ORDER BY id;"))
+                    && transaction.commit()))
         qWarning().noquote() << "LocalDB.migrateCountedMessagesIfNeeded: rolled back";
 }
 
-void LocalDB::applyCallSchema()
+void LocalDBSchema::applyCallSchema()
 {
     exec(sql(callRecordingTable));
     addColumnIfMissing(QStringLiteral("call_recording"), QStringLiteral("calendar_event_id"),

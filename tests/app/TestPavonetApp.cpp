@@ -196,6 +196,30 @@ private slots:
         QCOMPARE(qobject_cast<LoginWallView*>(content->currentView()) != nullptr, !shell);
     }
 
+    void anUnusableDatabaseIsShownAtStart()
+    {
+        const QString path = LocalDB::defaultPath();
+        const auto removeFiles = [path] {
+            for (const QString& suffix : { QString(), QStringLiteral("-wal"), QStringLiteral("-shm") })
+                QFile::remove(path + suffix);
+        };
+        removeFiles();
+        // The next test starts on a fresh file.
+        const auto restore = qScopeGuard(removeFiles);
+        QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(1024, 'x'));
+        file.close();
+
+        PavonetApp app(std::make_unique<FakeSecretStore>());
+        app.start();
+        QVERIFY(app.databaseError());
+        QTRY_VERIFY(app.databaseError()->isVisible());
+        QCOMPARE(app.databaseError()->text(),
+                 QStringLiteral("Opening the database %1 failed: file is not a database").arg(path));
+    }
+
     void signInAndOutSwitchLiveAndBuildAfresh()
     {
         PavonetApp app(std::make_unique<FakeSecretStore>());

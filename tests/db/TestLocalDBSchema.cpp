@@ -1,7 +1,9 @@
 #include "TestRegistry.h"
 
+#include "db/LocalDBSchema.h"
 #include "doubles/TempDatabase.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -139,6 +141,7 @@ private slots:
         QTest::failOnWarning(QRegularExpression(QStringLiteral(".*")));
         TempDatabase t;
         LocalDB& db = t.db();
+        QCOMPARE(db.openError(), std::nullopt);
         for (const QString& table : fileTables + codeTables)
             QVERIFY2(db.tableExists(table), qPrintable(table));
         for (const QString& index : namedIndexes)
@@ -167,6 +170,40 @@ private slots:
                  QStringLiteral("1"));
         QCOMPARE(t.db().scalar(QStringLiteral("SELECT body FROM outbound_draft;")), QStringLiteral("hi"));
         QCOMPARE(t.db().scalar(QStringLiteral("SELECT prompt FROM ai_requests;")), QStringLiteral("p"));
+    }
+
+    void anUnusableFileIsReportedWithItsMessage_data()
+    {
+        // What another program did to the file first; none: the file holds text.
+        QTest::addColumn<QString>("engineSQL");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("not a database") << QString()
+                                        << QStringLiteral("Opening the database %1 failed: file is not a database");
+        QTest::newRow("a table holds the name of an index the update creates")
+            << QStringLiteral("CREATE TABLE idx_sync_command_status(x);")
+            << QStringLiteral(
+                   "Updating the database %1 failed: there is already a table named idx_sync_command_status");
+    }
+
+    void anUnusableFileIsReportedWithItsMessage()
+    {
+        QFETCH(QString, engineSQL);
+        QFETCH(QString, error);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("qorvlocal.db"));
+        if (engineSQL.isEmpty()) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(QByteArray(1024, 'x'));
+        } else {
+            LocalDB engine(path, LocalDB::Schema::Skip);
+            QVERIFY(engine.exec(engineSQL));
+        }
+        LocalDB db(path);
+        QCOMPARE(db.openError(), error.arg(path));
+        // The steps after the failed one still ran.
+        if (!engineSQL.isEmpty())
+            QVERIFY(db.tableExists(QStringLiteral("crm_mutation_queue")));
     }
 
     void olderCallRecordingGainsItsEventColumn()
@@ -203,6 +240,7 @@ private slots:
         QTest::failOnWarning(QRegularExpression(QStringLiteral(".*")));
         t.reopen();
         LocalDB& db = t.db();
+        QCOMPARE(db.openError(), std::nullopt);
         // Every inbound message already stored was counted when it came.
         QCOMPARE(db.scalar(QStringLiteral("SELECT group_concat(message_id) FROM "
                                           "(SELECT message_id FROM counted_message ORDER BY message_id);")),
@@ -521,8 +559,9 @@ private slots:
 
     void schemaTextComesFromTheResourcesOrANamedFolder()
     {
-        QVERIFY(LocalDB::schemaSQL(QStringLiteral("schema-v1.sql"))->contains(QLatin1String("unified_conversation")));
-        QVERIFY(LocalDB::schemaSQL(QStringLiteral("schema-ops-v1.sql"))->contains(QLatin1String("work_context")));
+        QVERIFY(
+            LocalDBSchema::schemaSQL(QStringLiteral("schema-v1.sql"))->contains(QLatin1String("unified_conversation")));
+        QVERIFY(LocalDBSchema::schemaSQL(QStringLiteral("schema-ops-v1.sql"))->contains(QLatin1String("work_context")));
 
         QTemporaryDir folder;
         QFile file(folder.filePath(QStringLiteral("extra.sql")));
@@ -532,18 +571,19 @@ private slots:
 
         // Outside the resources only a folder named by the environment is read.
         qunsetenv("PAVONET_SCHEMA_DIR");
-        QVERIFY(!LocalDB::schemaSQL(QStringLiteral("extra.sql")));
+        QVERIFY(!LocalDBSchema::schemaSQL(QStringLiteral("extra.sql")));
         qputenv("PAVONET_SCHEMA_DIR", QFile::encodeName(file.fileName()));
-        QVERIFY(!LocalDB::schemaSQL(QStringLiteral("extra.sql")));
+        QVERIFY(!LocalDBSchema::schemaSQL(QStringLiteral("extra.sql")));
         qputenv("PAVONET_SCHEMA_DIR", QFile::encodeName(folder.path()));
-        QCOMPARE(LocalDB::schemaSQL(QStringLiteral("extra.sql")), QStringLiteral("SELECT 1;"));
-        QVERIFY(!LocalDB::schemaSQL(QStringLiteral("missing.sql")));
+        QCOMPARE(LocalDBSchema::schemaSQL(QStringLiteral("extra.sql")), QStringLiteral("SELECT 1;"));
+        QVERIFY(!LocalDBSchema::schemaSQL(QStringLiteral("missing.sql")));
         // The shipped files win over the folder.
         QFile shadow(folder.filePath(QStringLiteral("schema-v1.sql")));
         QVERIFY(shadow.open(QIODevice::WriteOnly));
         shadow.write("DROP TABLE contact;");
         shadow.close();
-        QVERIFY(LocalDB::schemaSQL(QStringLiteral("schema-v1.sql"))->contains(QLatin1String("unified_conversation")));
+        QVERIFY(
+            LocalDBSchema::schemaSQL(QStringLiteral("schema-v1.sql"))->contains(QLatin1String("unified_conversation")));
         qunsetenv("PAVONET_SCHEMA_DIR");
     }
 };

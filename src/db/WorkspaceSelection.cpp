@@ -1,12 +1,11 @@
-#include "db/LocalDB.h"
+#include "db/WorkspaceSelection.h"
 
 #include "base/AppNotifications.h"
+#include "db/LocalDB.h"
 #include "db/WorkspaceRow.h"
 
 #include <QDebug>
 #include <QSettings>
-
-#include <sqlite3.h>
 
 namespace {
 
@@ -49,7 +48,13 @@ std::optional<QString> preference(const QString& key)
 
 } // namespace
 
-QString LocalDB::activeWorkspaceId(bool repairIfNeeded)
+WorkspaceSelection::WorkspaceSelection(LocalDB& db, bool keepsSelection)
+    : m_db(db)
+    , m_keepsSelection(keepsSelection)
+{
+}
+
+QString WorkspaceSelection::activeWorkspaceId(bool repairIfNeeded)
 {
     const std::optional<FileState> state = fileState();
     if (state && m_workspaceCache && m_workspaceCache->state == *state) {
@@ -60,15 +65,15 @@ QString LocalDB::activeWorkspaceId(bool repairIfNeeded)
     }
 
     const std::optional<QString> selected
-        = scalar(QStringLiteral("SELECT workspace_id FROM sync_workspace_selection WHERE key='active';"));
-    const std::optional<QString> stored = preference(activeWorkspaceIdKey);
+        = m_db.scalar(QStringLiteral("SELECT workspace_id FROM sync_workspace_selection WHERE key='active';"));
+    const std::optional<QString> stored = preference(LocalDB::activeWorkspaceIdKey);
     QString candidate = (selected ? *selected : stored ? *stored : localWorkspace).trimmed();
     if (candidate.isEmpty())
         candidate = localWorkspace;
 
     bool inStep = selected && *selected == candidate && stored && *stored == candidate;
     // A connection that is not open cannot keep the selection: persisting would only fail again at every call.
-    if (!inStep && m_keepsSelection && m_open)
+    if (!inStep && m_keepsSelection && m_db.isOpen())
         inStep = persistActiveWorkspace(candidate, std::nullopt, false);
 
     std::optional<QString> repaired;
@@ -80,7 +85,7 @@ QString LocalDB::activeWorkspaceId(bool repairIfNeeded)
                 repaired = other->workspaceId;
             } else if (persistActiveWorkspace(other->workspaceId, other->orgId, false)) {
                 QSettings settings;
-                settings.setValue(workspaceSelectionNoticeKey,
+                settings.setValue(LocalDB::workspaceSelectionNoticeKey,
                                   QStringLiteral("Workspace changed \u2014 showing ") + other->name);
                 settings.sync();
                 repaired = other->workspaceId;
@@ -101,71 +106,64 @@ QString LocalDB::activeWorkspaceId(bool repairIfNeeded)
     return active;
 }
 
-std::optional<qint64> LocalDB::othersVersion() const
+std::optional<WorkspaceSelection::FileState> WorkspaceSelection::fileState() const
 {
-    if (!m_open)
-        return std::nullopt;
-    Statement statement(m_db, QStringLiteral("PRAGMA data_version;"));
-    if (!statement.next())
-        return std::nullopt;
-    return statement.int64(0);
-}
-
-std::optional<LocalDB::FileState> LocalDB::fileState() const
-{
-    const std::optional<qint64> version = othersVersion();
+    const std::optional<qint64> version = m_db.othersVersion();
     if (!version)
         return std::nullopt;
-    return FileState { *version, sqlite3_total_changes64(m_db) };
+    return FileState { *version, m_db.totalChanges() };
 }
 
-std::optional<QString> LocalDB::consumeWorkspaceSelectionNotice()
+std::optional<QString> WorkspaceSelection::consumeWorkspaceSelectionNotice()
 {
     QSettings settings;
-    const QVariant value = settings.value(workspaceSelectionNoticeKey);
-    settings.remove(workspaceSelectionNoticeKey);
+    const QVariant value = settings.value(LocalDB::workspaceSelectionNoticeKey);
+    settings.remove(LocalDB::workspaceSelectionNoticeKey);
     settings.sync();
     if (!value.isValid())
         return std::nullopt;
     return value.toString();
 }
 
-QList<WorkspaceRow> LocalDB::fetchWorkspaceRows() const
+QList<WorkspaceRow> WorkspaceSelection::fetchWorkspaceRows() const
 {
-    return select(QStringLiteral("SELECT workspace_id, workspace_name, COALESCE(workspace_slug,''), org_id, org_name,\n"
-                                 "       COALESCE(org_slug,''), COALESCE(is_default,0)\n"
-                                 "FROM sync_workspace\n"
-                                 "ORDER BY org_name COLLATE NOCASE, is_default DESC, workspace_name COLLATE NOCASE;"),
-                  {}, [](const Statement& row) {
-                      return WorkspaceRow { row.text(0), row.text(1), row.text(2), row.text(3),
-                                            row.text(4), row.text(5), row.flag(6) };
-                  });
+    return m_db.select(
+        QStringLiteral("SELECT workspace_id, workspace_name, COALESCE(workspace_slug,''), org_id, org_name,\n"
+                       "       COALESCE(org_slug,''), COALESCE(is_default,0)\n"
+                       "FROM sync_workspace\n"
+                       "ORDER BY org_name COLLATE NOCASE, is_default DESC, workspace_name COLLATE NOCASE;"),
+        {}, [](const Statement& row) {
+            return WorkspaceRow { row.text(0), row.text(1), row.text(2), row.text(3),
+                                  row.text(4), row.text(5), row.flag(6) };
+        });
 }
 
-QString LocalDB::storeWorkspaceRows(const QList<WorkspaceRow>& rows, const std::optional<QString>& preferredWorkspaceId)
+QString WorkspaceSelection::storeWorkspaceRows(const QList<WorkspaceRow>& rows,
+                                               const std::optional<QString>& preferredWorkspaceId)
 {
-    const qint64 now = nowMs();
+    const qint64 now = m_db.nowMs();
     {
         // The whole directory or none of it: a half-stored directory would offer workspaces at random.
-        Transaction transaction(*this);
+        LocalDB::Transaction transaction(m_db);
         bool stored = transaction.isActive();
         for (const WorkspaceRow& row : rows) {
             if (!stored)
                 break;
-            stored = run(QStringLiteral("INSERT INTO sync_workspace\n"
-                                        "(workspace_id, workspace_name, workspace_slug, org_id, org_name, org_slug, "
-                                        "is_default, updated_at)\n"
-                                        "VALUES(?,?,?,?,?,?,?,?)\n"
-                                        "ON CONFLICT(workspace_id) DO UPDATE SET\n"
-                                        "workspace_name=excluded.workspace_name,\n"
-                                        "workspace_slug=excluded.workspace_slug,\n"
-                                        "org_id=excluded.org_id,\n"
-                                        "org_name=excluded.org_name,\n"
-                                        "org_slug=excluded.org_slug,\n"
-                                        "is_default=excluded.is_default,\n"
-                                        "updated_at=excluded.updated_at;"),
-                         { row.workspaceId, row.workspaceName, row.workspaceSlug, row.orgId, row.orgName, row.orgSlug,
-                           row.isDefault ? 1 : 0, now });
+            stored
+                = m_db.run(QStringLiteral("INSERT INTO sync_workspace\n"
+                                          "(workspace_id, workspace_name, workspace_slug, org_id, org_name, org_slug, "
+                                          "is_default, updated_at)\n"
+                                          "VALUES(?,?,?,?,?,?,?,?)\n"
+                                          "ON CONFLICT(workspace_id) DO UPDATE SET\n"
+                                          "workspace_name=excluded.workspace_name,\n"
+                                          "workspace_slug=excluded.workspace_slug,\n"
+                                          "org_id=excluded.org_id,\n"
+                                          "org_name=excluded.org_name,\n"
+                                          "org_slug=excluded.org_slug,\n"
+                                          "is_default=excluded.is_default,\n"
+                                          "updated_at=excluded.updated_at;"),
+                           { row.workspaceId, row.workspaceName, row.workspaceSlug, row.orgId, row.orgName, row.orgSlug,
+                             row.isDefault ? 1 : 0, now });
         }
         if (!(stored && transaction.commit())) {
             // Before asking for the workspace, which may persist: inside this transaction it would be undone too.
@@ -202,7 +200,7 @@ QString LocalDB::storeWorkspaceRows(const QList<WorkspaceRow>& rows, const std::
     return activeWorkspaceId(true);
 }
 
-QString LocalDB::selectWorkspace(const QString& workspaceId, const std::optional<QString>& orgId)
+QString WorkspaceSelection::selectWorkspace(const QString& workspaceId, const std::optional<QString>& orgId)
 {
     QString id = workspaceId.trimmed();
     if (id.isEmpty())
@@ -211,33 +209,34 @@ QString LocalDB::selectWorkspace(const QString& workspaceId, const std::optional
     return activeWorkspaceId(true);
 }
 
-bool LocalDB::persistActiveWorkspace(const QString& workspaceId, std::optional<QString> orgId, bool migrateLegacyRows)
+bool WorkspaceSelection::persistActiveWorkspace(const QString& workspaceId, std::optional<QString> orgId,
+                                                bool migrateLegacyRows)
 {
     m_workspaceCache.reset();
-    if (!m_open)
+    if (!m_db.isOpen())
         return false;
     if (!orgId)
-        orgId = scalar(QStringLiteral("SELECT org_id FROM sync_workspace WHERE workspace_id=?;"), { workspaceId });
-    const qint64 now = nowMs();
+        orgId = m_db.scalar(QStringLiteral("SELECT org_id FROM sync_workspace WHERE workspace_id=?;"), { workspaceId });
+    const qint64 now = m_db.nowMs();
 
     // Renamed ids and the rows that point at them are rewritten in one transaction; the foreign keys of the call
     // tables are checked at its end. SQLite turns the deferral off at every COMMIT or ROLLBACK, so it is set inside.
-    Transaction transaction(*this);
+    LocalDB::Transaction transaction(m_db);
     qint64 movedRows = 0;
     const auto migrate = [&] {
-        const qint64 before = sqlite3_total_changes64(m_db);
+        const qint64 before = m_db.totalChanges();
         const bool migrated = migrateLegacyLocalRowsInOpenTransaction(workspaceId);
-        movedRows = sqlite3_total_changes64(m_db) - before;
+        movedRows = m_db.totalChanges() - before;
         return migrated;
     };
-    const bool persisted = transaction.isActive() && exec(QStringLiteral("PRAGMA defer_foreign_keys=ON;"))
-        && run(QStringLiteral("INSERT INTO sync_workspace_selection(key, workspace_id, org_id, updated_at)\n"
-                              "VALUES('active', ?, ?, ?)\n"
-                              "ON CONFLICT(key) DO UPDATE SET\n"
-                              "  workspace_id=excluded.workspace_id,\n"
-                              "  org_id=excluded.org_id,\n"
-                              "  updated_at=excluded.updated_at;"),
-               { workspaceId, orgId, now })
+    const bool persisted = transaction.isActive() && m_db.exec(QStringLiteral("PRAGMA defer_foreign_keys=ON;"))
+        && m_db.run(QStringLiteral("INSERT INTO sync_workspace_selection(key, workspace_id, org_id, updated_at)\n"
+                                   "VALUES('active', ?, ?, ?)\n"
+                                   "ON CONFLICT(key) DO UPDATE SET\n"
+                                   "  workspace_id=excluded.workspace_id,\n"
+                                   "  org_id=excluded.org_id,\n"
+                                   "  updated_at=excluded.updated_at;"),
+                    { workspaceId, orgId, now })
         && (!migrateLegacyRows || migrate()) && transaction.commit();
     if (!persisted) {
         transaction.rollback();
@@ -246,7 +245,7 @@ bool LocalDB::persistActiveWorkspace(const QString& workspaceId, std::optional<Q
     }
 
     QSettings settings;
-    settings.setValue(activeWorkspaceIdKey, workspaceId);
+    settings.setValue(LocalDB::activeWorkspaceIdKey, workspaceId);
     settings.sync();
     // Observers reload on this notification and may ask for the workspace again: they hear only of a real change
     // (another workspace, or rows that moved into this one), and on the next turn of the event loop, never from
@@ -258,12 +257,12 @@ bool LocalDB::persistActiveWorkspace(const QString& workspaceId, std::optional<Q
     return true;
 }
 
-bool LocalDB::migrateLegacyLocalRowsInOpenTransaction(const QString& workspaceId)
+bool WorkspaceSelection::migrateLegacyLocalRowsInOpenTransaction(const QString& workspaceId)
 {
     if (workspaceId == localWorkspace)
         return true;
     const auto present = [this](const QString& table, const QString& column) {
-        return tableExists(table) && columnExists(table, column);
+        return m_db.tableExists(table) && m_db.columnExists(table, column);
     };
     const QString id = QStringLiteral("id");
 
@@ -272,22 +271,22 @@ bool LocalDB::migrateLegacyLocalRowsInOpenTransaction(const QString& workspaceId
                                                        "WHERE workspace_id='local' AND id = 'web:' || channel || ':' "
                                                        "|| external_id");
     if (present(QStringLiteral("call_recording"), QStringLiteral("conversation_id"))
-        && !run(QStringLiteral("UPDATE call_recording\n"
-                               "SET conversation_id='web:' || ? || ':' || substr(conversation_id, 5)\n"
-                               "WHERE conversation_id IN (\n")
-                    + legacyConversations + QStringLiteral("\n);"),
-                { workspaceId }))
+        && !m_db.run(QStringLiteral("UPDATE call_recording\n"
+                                    "SET conversation_id='web:' || ? || ':' || substr(conversation_id, 5)\n"
+                                    "WHERE conversation_id IN (\n")
+                         + legacyConversations + QStringLiteral("\n);"),
+                     { workspaceId }))
         return false;
-    if (!run(QStringLiteral("UPDATE unified_message\n"
-                            "SET conversation_id='web:' || ? || ':' || substr(conversation_id, 5)\n"
-                            "WHERE conversation_id IN (\n")
-                 + legacyConversations + QStringLiteral("\n);"),
-             { workspaceId }))
+    if (!m_db.run(QStringLiteral("UPDATE unified_message\n"
+                                 "SET conversation_id='web:' || ? || ':' || substr(conversation_id, 5)\n"
+                                 "WHERE conversation_id IN (\n")
+                      + legacyConversations + QStringLiteral("\n);"),
+                  { workspaceId }))
         return false;
-    if (!run(QStringLiteral("UPDATE unified_conversation\n"
-                            "SET id='web:' || ? || ':' || substr(id, 5)\n"
-                            "WHERE workspace_id='local' AND id = 'web:' || channel || ':' || external_id;"),
-             { workspaceId }))
+    if (!m_db.run(QStringLiteral("UPDATE unified_conversation\n"
+                                 "SET id='web:' || ? || ':' || substr(id, 5)\n"
+                                 "WHERE workspace_id='local' AND id = 'web:' || channel || ':' || external_id;"),
+                  { workspaceId }))
         return false;
 
     // Every row that names a contact about to be renamed follows it, so nothing keeps pointing at the old id.
@@ -307,10 +306,10 @@ bool LocalDB::migrateLegacyLocalRowsInOpenTransaction(const QString& workspaceId
         const QString reference = QString::fromLatin1(column);
         if (!present(name, reference))
             continue;
-        if (!run(QStringLiteral("UPDATE %1\nSET %2='web:' || ? || ':' || substr(%2, 5)\n"
-                                "WHERE workspace_id='local' AND %2 LIKE 'web:contact:%';")
-                     .arg(name, reference),
-                 { workspaceId }))
+        if (!m_db.run(QStringLiteral("UPDATE %1\nSET %2='web:' || ? || ':' || substr(%2, 5)\n"
+                                     "WHERE workspace_id='local' AND %2 LIKE 'web:contact:%';")
+                          .arg(name, reference),
+                      { workspaceId }))
             return false;
     }
 
@@ -331,12 +330,12 @@ bool LocalDB::migrateLegacyLocalRowsInOpenTransaction(const QString& workspaceId
         const QString table = QString::fromLatin1(reference.table);
         const QString column = QString::fromLatin1(reference.column);
         const QString parent = QString::fromLatin1(reference.parent);
-        if (!present(table, column) || !tableExists(parent))
+        if (!present(table, column) || !m_db.tableExists(parent))
             continue;
-        if (!run(QStringLiteral("UPDATE %1\nSET %2='web:' || ? || ':' || substr(%2, 5)\n"
-                                "WHERE %2 IN (SELECT id FROM %3 WHERE workspace_id='local' AND id LIKE ?);")
-                     .arg(table, column, parent),
-                 { workspaceId, QStringLiteral("web:%1:%").arg(QString::fromLatin1(reference.kind)) }))
+        if (!m_db.run(QStringLiteral("UPDATE %1\nSET %2='web:' || ? || ':' || substr(%2, 5)\n"
+                                     "WHERE %2 IN (SELECT id FROM %3 WHERE workspace_id='local' AND id LIKE ?);")
+                          .arg(table, column, parent),
+                      { workspaceId, QStringLiteral("web:%1:%").arg(QString::fromLatin1(reference.kind)) }))
             return false;
     }
 
@@ -344,59 +343,62 @@ bool LocalDB::migrateLegacyLocalRowsInOpenTransaction(const QString& workspaceId
         const QString name = QString::fromLatin1(table);
         if (!present(name, id))
             continue;
-        if (!run(QStringLiteral("UPDATE ") + name
-                     + QStringLiteral("\nSET id='web:' || ? || ':' || substr(id, 5)\n"
-                                      "WHERE workspace_id='local' AND id LIKE ?;"),
-                 { workspaceId, QStringLiteral("web:") + name + QStringLiteral(":%") }))
+        if (!m_db.run(QStringLiteral("UPDATE ") + name
+                          + QStringLiteral("\nSET id='web:' || ? || ':' || substr(id, 5)\n"
+                                           "WHERE workspace_id='local' AND id LIKE ?;"),
+                      { workspaceId, QStringLiteral("web:") + name + QStringLiteral(":%") }))
             return false;
     }
 
     // Last: the steps above find their rows by the 'local' mark.
     for (const char* table : legacyWorkspaceTables) {
         const QString name = QString::fromLatin1(table);
-        if (!columnExists(name, QStringLiteral("workspace_id")))
+        if (!m_db.columnExists(name, QStringLiteral("workspace_id")))
             continue;
         // At most one auto-record state per event and workspace: where the workspace has its own already, the
         // 'local' one stays behind rather than failing the whole switch.
         const QString update = name == QLatin1String("call_auto_record_state") ? QStringLiteral("UPDATE OR IGNORE ")
                                                                                : QStringLiteral("UPDATE ");
-        if (!run(update + name + QStringLiteral(" SET workspace_id=? WHERE workspace_id='local';"), { workspaceId }))
+        if (!m_db.run(update + name + QStringLiteral(" SET workspace_id=? WHERE workspace_id='local';"),
+                      { workspaceId }))
             return false;
     }
     return true;
 }
 
-std::optional<LocalDB::WorkspaceChoice> LocalDB::workspaceWithDataWhenSelectedIsEmpty(const QString& selected)
+std::optional<WorkspaceSelection::WorkspaceChoice>
+WorkspaceSelection::workspaceWithDataWhenSelectedIsEmpty(const QString& selected)
 {
     if (workspaceHasLiveConversations(selected))
         return std::nullopt;
     return busiestOtherWorkspace(selected);
 }
 
-bool LocalDB::workspaceHasLiveConversations(const QString& workspaceId)
+bool WorkspaceSelection::workspaceHasLiveConversations(const QString& workspaceId)
 {
     // One row of the index answers, where a count would read them all. An answer that cannot be read counts as
     // none, so the search for a workspace with data still runs.
-    return scalar(QStringLiteral("SELECT EXISTS(SELECT 1 FROM unified_conversation\n"
-                                 "WHERE workspace_id=? AND deleted_at IS NULL);"),
-                  { workspaceId })
+    return m_db.scalar(QStringLiteral("SELECT EXISTS(SELECT 1 FROM unified_conversation\n"
+                                      "WHERE workspace_id=? AND deleted_at IS NULL);"),
+                       { workspaceId })
         == QStringLiteral("1");
 }
 
-std::optional<LocalDB::WorkspaceChoice> LocalDB::busiestOtherWorkspace(const QString& selected) const
+std::optional<WorkspaceSelection::WorkspaceChoice>
+WorkspaceSelection::busiestOtherWorkspace(const QString& selected) const
 {
-    return selectOne(QStringLiteral("SELECT c.workspace_id, sw.org_id,\n"
-                                    "       COALESCE(NULLIF(sw.workspace_name,''), NULLIF(c.workspace_id,''), "
-                                    "'workspace') AS name,\n"
-                                    "       COUNT(*) AS n\n"
-                                    "FROM unified_conversation c\n"
-                                    "LEFT JOIN sync_workspace sw ON sw.workspace_id=c.workspace_id\n"
-                                    "WHERE c.deleted_at IS NULL AND c.workspace_id != ?\n"
-                                    "GROUP BY c.workspace_id\n"
-                                    "HAVING n > 0\n"
-                                    "ORDER BY n DESC, MAX(c.last_ts) DESC\n"
-                                    "LIMIT 1;"),
-                     { selected }, [](const Statement& row) {
-                         return WorkspaceChoice { row.text(0), row.optionalText(1), row.text(2) };
-                     });
+    return m_db.selectOne(QStringLiteral("SELECT c.workspace_id, sw.org_id,\n"
+                                         "       COALESCE(NULLIF(sw.workspace_name,''), NULLIF(c.workspace_id,''), "
+                                         "'workspace') AS name,\n"
+                                         "       COUNT(*) AS n\n"
+                                         "FROM unified_conversation c\n"
+                                         "LEFT JOIN sync_workspace sw ON sw.workspace_id=c.workspace_id\n"
+                                         "WHERE c.deleted_at IS NULL AND c.workspace_id != ?\n"
+                                         "GROUP BY c.workspace_id\n"
+                                         "HAVING n > 0\n"
+                                         "ORDER BY n DESC, MAX(c.last_ts) DESC\n"
+                                         "LIMIT 1;"),
+                          { selected }, [](const Statement& row) {
+                              return WorkspaceChoice { row.text(0), row.optionalText(1), row.text(2) };
+                          });
 }
