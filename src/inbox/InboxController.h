@@ -8,6 +8,7 @@
 #include "db/MessageRows.h"
 #include "db/WorkRows.h"
 #include "engines/Account.h"
+#include "inbox/InboxList.h"
 #include "inbox/PaletteAction.h"
 
 #include <QHash>
@@ -28,19 +29,19 @@ class QTimer;
 class Scheduler;
 class ThreadPaneController;
 
-// The inbox screen's state and the actions that change it: the filters, sort and search of the contact list, the
-// selection and its notes, the flags of the overlays and sheets, and every lasting act of the list, the inspector's
-// notes, the approvals bar, the palette and the compose sheet. The widgets draw what this holds and forward the
-// user's acts to its slots; it reads the database and talks to the engines. GUI thread only.
+// The inbox screen's state and the actions that change it: the contact list (its filters, sort, search and rows:
+// InboxList, a part owned here, whose state this forwards), the selection and its notes, the flags of the overlays and
+// sheets, and every lasting act of the list, the inspector's notes, the approvals bar, the palette and the compose
+// sheet. The widgets draw what this holds and forward the user's acts to its slots; it reads the database and talks to
+// the engines. GUI thread only.
 //
 // The open conversation is its thread's (see ThreadPaneController, a part owned here): the selection goes to the
 // thread one way, as the selected contact and the contacts to offer for forwarding, and the thread asks back only
 // to toggle the inspector.
 //
-// Lists whose cost grows with the data (contacts, search hits) are read on a worker thread over a connection of its
-// own; a read overtaken by a newer one of the same kind is dropped. Workspace switches arriving in one event-loop
-// turn cause one reload; so do the engines' revisions, which during a burst reload the list and the open thread at
-// most four times a second, the last of them always.
+// The list reads its rows on a worker thread (see InboxList). Workspace switches arriving in one event-loop turn
+// cause one reload; so do the engines' revisions, which during a burst reload the list and the open thread at most
+// four times a second, the last of them always. After each read the selection is repaired or a requested one made.
 //
 // Only a conversation the user opens is marked read (a click, the keys, a search hit, the palette, the compose sheet
 // or "qorv.openConversation"); the contact the inbox falls back to when the selected one leaves the list is opened
@@ -71,43 +72,26 @@ class InboxController final : public QObject
     Q_PROPERTY(QList<SyncHealthRow> syncHealthRows READ syncHealthRows NOTIFY syncVisibilityChanged)
 
 public:
-    // The Contacts | Messages toggle; only its own highlight reads it.
-    enum class ViewMode { contacts, messages };
-    Q_ENUM(ViewMode)
-    // The order of the visible list.
-    enum class SortMode { recent, unread };
-    Q_ENUM(SortMode)
+    using ViewMode = InboxList::ViewMode;
+    using SortMode = InboxList::SortMode;
+    using DateGroup = InboxList::DateGroup;
+    using WebStaleness = InboxList::WebStaleness;
 
-    // The raw values "recent" and "unread"; any other text names no sort mode.
-    static QString sortModeRawValue(SortMode mode);
-    static std::optional<SortMode> sortModeFromRawValue(const QString& raw);
-
-    // One labelled day of the visible list ("Today", "Yesterday", a medium date or "No date"), newest first.
-    struct DateGroup
+    static QString sortModeRawValue(SortMode mode) { return InboxList::sortModeRawValue(mode); }
+    static std::optional<SortMode> sortModeFromRawValue(const QString& raw)
     {
-        QString label;
-        QList<ContactRow> rows;
-
-        bool operator==(const DateGroup&) const = default;
-    };
-    // A web channel whose list may be out of date, with its newest conversation time (0: none).
-    struct WebStaleness
-    {
-        QString channel;
-        qint64 newest = 0;
-
-        bool operator==(const WebStaleness&) const = default;
-    };
+        return InboxList::sortModeFromRawValue(raw);
+    }
 
     // Limits of the reads.
-    static constexpr int contactLimit = 300;
-    static constexpr int searchHitLimit = 60;
-    static constexpr int searchDebounceMs = 250;
+    static constexpr int contactLimit = InboxList::contactLimit;
+    static constexpr int searchHitLimit = InboxList::searchHitLimit;
+    static constexpr int searchDebounceMs = InboxList::searchDebounceMs;
     // While the engines' revisions keep coming, the list and the open thread reload at most once per this many ms;
     // the first revision after a quiet spell reloads at once.
     static constexpr int revisionReloadIntervalMs = 250;
     static constexpr int forwardTargetLimit = 12;
-    static constexpr qint64 webStaleAfterMs = 7'200'000;
+    static constexpr qint64 webStaleAfterMs = InboxList::webStaleAfterMs;
 
     // Both stores outlive the controller. The scheduler runs the search debounce and is its clock for "Today" and the
     // staleness cut-off (tests pass a manual one). The thread records voice notes and dictation from the microphone.
@@ -121,6 +105,8 @@ public:
 
     // ---- Parts owned here -------------------------------------------------------------------------------------------
 
+    // The contact list; the state and derived values below that concern it are its own, forwarded.
+    InboxList* list() const { return m_list; }
     // The rows of the pending-approvals bar (the engine manager's pending drafts).
     ApprovalsBarModel* approvalsBar() const { return m_approvalsBar; }
     // The command palette's list; reset (empty query, first row) each time the palette is shown.
@@ -133,22 +119,22 @@ public:
     // ---- State -------------------------------------------------------------------------------------------------
 
     // The filter chip; a change reloads.
-    InboxFilter filter() const { return m_filter; }
-    void setFilter(InboxFilter filter);
-    ViewMode viewMode() const { return m_viewMode; }
-    void setViewMode(ViewMode mode);
+    InboxFilter filter() const { return m_list->filter(); }
+    void setFilter(InboxFilter filter) { m_list->setFilter(filter); }
+    ViewMode viewMode() const { return m_list->viewMode(); }
+    void setViewMode(ViewMode mode) { m_list->setViewMode(mode); }
     // Acts through visible(), without a reload.
-    SortMode sort() const { return m_sort; }
-    void setSort(SortMode sort);
+    SortMode sort() const { return m_list->sort(); }
+    void setSort(SortMode sort) { m_list->setSort(sort); }
     // The search text; a change reloads after a quiet 0.25 s (the last of a burst wins).
-    QString search() const { return m_search; }
-    void setSearch(const QString& search);
+    QString search() const { return m_list->search(); }
+    void setSearch(const QString& search) { m_list->setSearch(search); }
     // Whether the search, trimmed of white space and line breaks, is non-empty.
-    bool isSearching() const;
+    bool isSearching() const { return m_list->isSearching(); }
     // The contacts of the last reload, newest conversation first (at most 300).
-    const QList<ContactRow>& contacts() const { return m_contacts; }
+    const QList<ContactRow>& contacts() const { return m_list->contacts(); }
     // The message hits of the last reload; empty while not searching.
-    const QList<MessageHit>& messageHits() const { return m_messageHits; }
+    const QList<MessageHit>& messageHits() const { return m_list->messageHits(); }
     // The open conversation's contact id; every change reads its notes and tells the engines which contact is open,
     // and the thread shows it (see selected()), with its reply channel. Setting it is the user's choice: the
     // conversation is marked read, also when it is the one the inbox had opened on its own. A contact the list does
@@ -163,11 +149,11 @@ public:
     bool showCRM() const { return m_showCRM; }
     void setShowCRM(bool show);
     // The channel code picked from the channel icons; acts through visible().
-    const std::optional<QString>& channelFilter() const { return m_channelFilter; }
-    void setChannelFilter(const std::optional<QString>& channel);
+    const std::optional<QString>& channelFilter() const { return m_list->channelFilter(); }
+    void setChannelFilter(const std::optional<QString>& channel) { m_list->setChannelFilter(channel); }
     // The account slug picked in the account switcher; acts through visible().
-    const std::optional<QString>& accountFilter() const { return m_accountFilter; }
-    void setAccountFilter(const std::optional<QString>& slug);
+    const std::optional<QString>& accountFilter() const { return m_list->accountFilter(); }
+    void setAccountFilter(const std::optional<QString>& slug) { m_list->setAccountFilter(slug); }
     // The scope pill ("All", "GTM", "CX", "Ops"); nothing else reads it.
     QString scope() const { return m_scope; }
     void setScope(const QString& scope);
@@ -181,49 +167,49 @@ public:
     bool showWorkConsole() const { return m_showWorkConsole; }
     void setShowWorkConsole(bool show);
     // The one-time notice of an automatic workspace switch.
-    const std::optional<QString>& workspaceNotice() const { return m_workspaceNotice; }
+    const std::optional<QString>& workspaceNotice() const { return m_list->workspaceNotice(); }
     // Why the user's last list, approvals-bar, palette or compose action failed to be stored; empty when none. The
     // screen shows it until it is dismissed or another action fails.
     const QString& errorText() const { return m_errorText; }
     void dismissError();
     // The sync health rows and the newest conversation time of "LINKEDIN" and "EMAIL", refreshed by every reload.
-    const QList<SyncHealthRow>& syncHealthRows() const { return m_syncHealthRows; }
-    const QHash<QString, qint64>& newestWebChannelMessageAt() const { return m_newestWebChannelMessageAt; }
+    const QList<SyncHealthRow>& syncHealthRows() const { return m_list->syncHealthRows(); }
+    const QHash<QString, qint64>& newestWebChannelMessageAt() const { return m_list->newestWebChannelMessageAt(); }
     // WhatsApp user ids whose avatar was asked for while this screen lives.
-    const QSet<QString>& avatarRequested() const { return m_avatarRequested; }
+    const QSet<QString>& avatarRequested() const { return m_list->avatarRequested(); }
 
     // ---- Derived values, computed on each call -------------------------------------------------------------------
 
     // The store's WhatsApp accounts (no, an unknown or the WhatsApp channel code), in store order.
-    QList<Account> waAccounts() const;
+    QList<Account> waAccounts() const { return m_list->waAccounts(); }
     // The contacts the list shows: contacts() narrowed by the channel and account filters, in the chosen order.
-    QList<ContactRow> visible() const;
+    QList<ContactRow> visible() const { return m_list->visible(); }
     // visible() cut into days, the newest day first and "No date" last.
-    QList<DateGroup> visibleDateGroups() const;
+    QList<DateGroup> visibleDateGroups() const { return m_list->visibleDateGroups(); }
     // Whether the list draws visible() in date sections: while sorted by recency and not searching. Sorted by unread
     // it draws them in that order, unsectioned, so the sort shows.
-    bool showsDateGroups() const;
+    bool showsDateGroups() const { return m_list->showsDateGroups(); }
     // The contacts top to bottom as the list draws them; the keys move the selection along this order.
-    QList<ContactRow> shownOrder() const;
+    QList<ContactRow> shownOrder() const { return m_list->shownOrder(); }
     // The row of the selected contact: in contacts(), or else the row it was opened with while the list does not hold
     // it (a search hit, a contact no filter lists); none without a selection or once a reload let it go.
     std::optional<ContactRow> selected() const;
     // The web channels to warn about, LinkedIn before e-mail.
-    QList<WebStaleness> activeWebStaleness() const;
+    QList<WebStaleness> activeWebStaleness() const { return m_list->activeWebStaleness(); }
     // The contacts the palette offers: contacts(), or while that is empty the newest 300 of the All filter.
     QList<ContactRow> paletteContacts() const;
 
     // The account tag of a list row: its account slug upper-cased, only for WhatsApp contacts while no account is
     // picked and at least two WhatsApp accounts exist.
-    std::optional<QString> accountTag(const ContactRow& contact) const;
+    std::optional<QString> accountTag(const ContactRow& contact) const { return m_list->accountTag(contact); }
     // The account switcher is shown (two WhatsApp accounts or more), and its title: the picked account's name, else
     // "All accounts".
-    bool showsAccountSwitcher() const;
-    QString accountSwitcherTitle() const;
+    bool showsAccountSwitcher() const { return m_list->showsAccountSwitcher(); }
+    QString accountSwitcherTitle() const { return m_list->accountSwitcherTitle(); }
     // The empty list's title, its detail line and whether it offers "Clear filter".
-    QString emptyTitle() const;
-    std::optional<QString> emptyDetail() const;
-    bool emptyCanClear() const;
+    QString emptyTitle() const { return m_list->emptyTitle(); }
+    std::optional<QString> emptyDetail() const { return m_list->emptyDetail(); }
+    bool emptyCanClear() const { return m_list->emptyCanClear(); }
     // Plain J and K move the selection only while neither the palette is shown nor the thread's composer edited.
     bool plainKeysMoveSelection() const;
     // Up to 12 contacts of contacts() other than the given one, in order, offered as forward targets.
@@ -260,7 +246,7 @@ public slots:
 
     // Refills contacts, message hits, sync visibility and the workspace notice, and repairs the selection. The
     // screen calls it when it is shown. The thread is not read again unless the selected contact changes.
-    void reload();
+    void reload() { m_list->reload(); }
 
     // ---- Inspector -----------------------------------------------------------------------------------------------
 
@@ -281,7 +267,7 @@ public slots:
     // Opens a search hit: selects its contact, listed or not, then has the thread jump to the message.
     void openMessageHit(const MessageHit& hit);
     // "Clear filter" of the empty list.
-    void clearActiveEmptyFilter();
+    void clearActiveEmptyFilter() { m_list->clearActiveEmptyFilter(); }
     // The staleness banner's retry: starts the MCP server, queues a web pull and refreshes the sync visibility.
     void retryWebSync(const QString& channel);
     // Marks every conversation of the workspace read.
@@ -312,7 +298,6 @@ public slots:
     void composeNew(const Account& account, const QString& recipient, const QString& message);
 
 private:
-    struct ListResult;
     // Who made the selection: the user, or the inbox falling back to its first row.
     enum class SelectedBy { user, inbox };
     // A contact to open once a list read started after the request has been applied: one that lists it, else the
@@ -328,21 +313,17 @@ private:
     void requestSelection(const QString& contactId);
     // Applies a pending request once a read newer than it has been applied; true when one is still pending.
     bool applySelectionRequest(bool readStartedBeforeRequest);
-    bool lists(const QString& contactId) const;
     void onSelect();
     void onRevisionChanged();
     void onNotification(const QString& name, const QVariant& object);
-    void scheduleReload();
-    void startListRead();
-    void applyList(const ListResult& result, bool readStartedBeforeRequest);
-    void requestMissingAvatars();
+    void onReadDelivered();
+    void onReadApplied(bool searched);
+    void onContactsChanged();
     void loadNotes();
     void raiseRevision();
-    void setContacts(const QList<ContactRow>& contacts);
     // Tells the thread the selected contact, while it is listed, and the contacts to offer for forwarding.
     void handOverSelection();
     void setNotes(const QList<NoteRow>& notes);
-    void setWorkspaceNotice(const std::optional<QString>& notice);
     void setErrorText(const QString& text);
     // Logs a failed write under `where` and shows its message; ok() otherwise.
     template<class T> bool report(const Result<T>& result, const char* where)
@@ -362,37 +343,23 @@ private:
     AccountStore& m_store;
     Scheduler& m_scheduler;
 
+    InboxList* m_list;
     ApprovalsBarModel* m_approvalsBar;
     CommandPaletteModel* m_palette;
     ComposeController* m_compose;
     ThreadPaneController* m_thread;
 
-    InboxFilter m_filter;
-    ViewMode m_viewMode = ViewMode::contacts;
-    SortMode m_sort = SortMode::recent;
-    QString m_search;
-    std::optional<quint64> m_searchDebounce;
-    QList<ContactRow> m_contacts;
-    QList<MessageHit> m_messageHits;
     std::optional<QString> m_selectedId;
     QList<NoteRow> m_notes;
     std::optional<PendingDraft> m_confirmDraft;
     bool m_showCRM = true;
-    std::optional<QString> m_channelFilter;
-    std::optional<QString> m_accountFilter;
-    QSet<QString> m_avatarRequested;
     QString m_scope;
     bool m_showPalette = false;
     bool m_showCompose = false;
     bool m_showWorkConsole = false;
-    std::optional<QString> m_workspaceNotice;
     QString m_errorText;
-    QList<SyncHealthRow> m_syncHealthRows;
-    QHash<QString, qint64> m_newestWebChannelMessageAt;
     QList<ContactRow> m_paletteFallback;
 
-    // Coalesces the reload triggers of one event-loop turn.
-    QTimer* m_reloadTimer;
     // The scheduler task of a revision reload waiting for its interval, and when the last one was made.
     std::optional<quint64> m_revisionReload;
     std::optional<qint64> m_lastRevisionReloadAt;
@@ -403,7 +370,7 @@ private:
     std::optional<ContactRow> m_selectedRow;
     // A selection to make once a newer read has been applied (it wins over the repair).
     std::optional<SelectionRequest> m_requestedSelection;
-    WorkerRead m_listRead { this };
-    bool m_listReadWaiting = false;
+    // The read being applied was started before the selection request came.
+    bool m_readStartedBeforeRequest = false;
     WorkerRead m_paletteRead { this };
 };

@@ -62,7 +62,7 @@ void InboxController::markReadFromList(const ContactRow& contact)
 
 void InboxController::toggleArchived(const ContactRow& contact)
 {
-    if (m_filter == InboxFilter::archived) {
+    if (filter() == InboxFilter::archived) {
         report(ContactQueries(*m_engine.db()).unarchiveContact(contact.id), "InboxController.toggleArchived");
     } else {
         if (report(ContactQueries(*m_engine.db()).archiveContact(contact.id), "InboxController.toggleArchived")
@@ -82,17 +82,6 @@ void InboxController::openMessageHit(const MessageHit& hit)
 {
     setSelectedId(hit.contactId);
     m_thread->setJumpMsgId(hit.id);
-}
-
-void InboxController::clearActiveEmptyFilter()
-{
-    setChannelFilter(std::nullopt);
-    setAccountFilter(std::nullopt);
-    if (m_filter != InboxFilter::archived)
-        setFilter(InboxFilter::all);
-    if (!WAName::trimBlanks(m_search).isEmpty())
-        setSearch(QString());
-    reload();
 }
 
 void InboxController::markAllRead()
@@ -224,5 +213,5 @@ void InboxController::composeNew(const Account& account, const QString& recipien
     // The next read lists the new conversation and opens it, its pending draft in the bar.
     requestSelection(u"ct:"_s + code + u':' + externalId);
     raiseRevision();
-    scheduleReload();
+    m_list->scheduleReload();
 }
