@@ -5,10 +5,7 @@
 
 #include <QDir>
 #include <QProcess>
-#include <QSet>
 #include <QStandardPaths>
-
-#include <algorithm>
 
 namespace {
 using namespace Qt::StringLiterals;
@@ -21,16 +18,7 @@ qsizetype CalendarSource::eventCount() const
 
 QStringList CalendarSource::calendarNames() const
 {
-    QSet<QString> seen;
-    QStringList names;
-    for (const CalEvent& event : events()) {
-        if (!event.calendar.isEmpty() && !seen.contains(event.calendar)) {
-            seen.insert(event.calendar);
-            names << event.calendar;
-        }
-    }
-    std::sort(names.begin(), names.end());
-    return names;
+    return CalendarStore::calendarNamesOf(events());
 }
 
 bool CalendarSource::isCalendarIncluded(const QString& name) const

@@ -211,9 +211,14 @@ void CalendarStore::applyAccessAnswer(bool granted, const QString& error)
 
 QStringList CalendarStore::calendarNames() const
 {
+    return calendarNamesOf(m_events);
+}
+
+QStringList CalendarStore::calendarNamesOf(const QList<CalEvent>& events)
+{
     QSet<QString> seen;
     QStringList names;
-    for (const CalEvent& event : m_events) {
+    for (const CalEvent& event : events) {
         if (!event.calendar.isEmpty() && !seen.contains(event.calendar)) {
             seen.insert(event.calendar);
             names << event.calendar;

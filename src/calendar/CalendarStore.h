@@ -65,6 +65,8 @@ public:
 
     // Distinct non-empty calendar titles of the events, sorted.
     QStringList calendarNames() const;
+    // The same for any events.
+    static QStringList calendarNamesOf(const QList<CalEvent>& events);
     // Hides a shown calendar or shows a hidden one (display only: the mirror keeps every calendar).
     void toggleCalendar(const QString& title);
     bool isCalendarIncluded(const QString& title) const;
