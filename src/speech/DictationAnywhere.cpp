@@ -214,6 +214,8 @@ void DictationAnywhere::stopAndTranscribe()
     const QString path = *m_lastAudio;
     // The capture needs a moment after stop() to finish the file; it stays alive until it has.
     AudioCapture* capture = m_recorder.release();
+    // Owned by this object until it has finished, so that one still stopping when this object goes is not leaked.
+    capture->setParent(this);
     setState(State::Transcribing);
     showPanel(transcribingText, PanelMode::Busy);
     connect(capture, &AudioCapture::ended, this, [this, capture, path](bool complete) {

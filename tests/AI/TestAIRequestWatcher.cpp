@@ -72,7 +72,8 @@ private slots:
         QCOMPARE(column(temp, u"r1"_s, u"claimed_by"_s), watcher.claimOwner());
         QCOMPARE(column(temp, u"r2"_s, u"status"_s), u"pending"_s);
         watcher.processPending(); // a tick during the pass does nothing
-        QTRY_COMPARE(passes.size(), 1);
+        // Five tool runs one after another: slow under a sanitizer on a loaded machine.
+        QTRY_COMPARE_WITH_TIMEOUT(passes.size(), 1, 60000);
         for (int i = 1; i <= 5; ++i) {
             QCOMPARE(column(temp, u"r%1"_s.arg(i), u"status"_s), u"done"_s);
             QCOMPARE(column(temp, u"r%1"_s.arg(i), u"response"_s), u"Be brief.\n\nquestion %1"_s.arg(i));

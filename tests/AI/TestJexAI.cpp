@@ -168,15 +168,18 @@ private slots:
     {
         FakeCodex codex;
         codex.setMode(u"hang"_s);
-        QSettings().setValue(QLatin1String(CLIChatService::timeoutSettingKey), 1);
-        QTest::ignoreMessage(QtWarningMsg, "[CLIChatService] codex exec gave no answer within 1 s; stopped");
+        // Long enough for the tool to start its helper and record both, also on a loaded machine.
+        QSettings().setValue(QLatin1String(CLIChatService::timeoutSettingKey), 5);
+        QTest::ignoreMessage(QtWarningMsg, "[CLIChatService] codex exec gave no answer within 5 s; stopped");
         AnswerCatcher<QString> answer;
         CLIChatService::respond(u"I"_s, u"P"_s, this, answer.callback());
-        QTRY_VERIFY_WITH_TIMEOUT(answer.arrived(), 10000);
-        QCOMPARE(answer.outcome->error(), u"Codex CLI draft failed: no answer within 1 s"_s);
+        QTRY_VERIFY_WITH_TIMEOUT(answer.arrived(), 20000);
+        QCOMPARE(answer.outcome->error(), u"Codex CLI draft failed: no answer within 5 s"_s);
         const QJsonObject run = codex.runs().value(0);
-        QTRY_VERIFY(FakeCodex::processGone(run[u"pid"_s].toInteger()));
-        QTRY_VERIFY(FakeCodex::processGone(run[u"helpers"_s].toArray()[0].toInteger()));
+        const QJsonArray helpers = run.value(u"helpers"_s).toArray();
+        QVERIFY2(!helpers.isEmpty(), "the tool was stopped before it had started its helper");
+        QTRY_VERIFY(FakeCodex::processGone(run.value(u"pid"_s).toInteger()));
+        QTRY_VERIFY(FakeCodex::processGone(helpers.at(0).toInteger()));
     }
 
     void helpersOfAToolThatAnsweredAreEnded()
@@ -188,10 +191,11 @@ private slots:
         QTRY_VERIFY(answer.arrived());
         QCOMPARE(answer.outcome->valueOr(QString()), u"Fake answer.\n"_s);
         // The helper left in the tool's process group does not outlive it.
-        const QJsonArray helpers = codex.runs().value(0)[u"helpers"_s].toArray();
-        QTRY_VERIFY(FakeCodex::processGone(helpers[0].toInteger()));
+        const QJsonArray helpers = codex.runs().value(0).value(u"helpers"_s).toArray();
+        QCOMPARE(helpers.size(), 2);
+        QTRY_VERIFY(FakeCodex::processGone(helpers.at(0).toInteger()));
         // One that left the group with setsid escapes; it goes at the next start (below).
-        ::kill(pid_t(helpers[1].toInteger()), SIGKILL);
+        ::kill(pid_t(helpers.at(1).toInteger()), SIGKILL);
     }
 
     void killedApplicationLeavesNoHelperAndItsFolderGoesAtTheNextStart()
