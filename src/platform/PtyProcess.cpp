@@ -1,0 +1,379 @@
+#include "platform/PtyProcess.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QPointer>
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include <functional>
+#include <map>
+#include <vector>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+// A shell that ignores SIGHUP and SIGTERM gets this long before SIGKILL.
+constexpr int killGraceMs = 3000;
+// Without pidfds a child that ended is looked for this often.
+constexpr int pollIntervalMs = 100;
+constexpr qsizetype readChunk = 64 * 1024;
+// One wake-up of the read notifier reads at most this long (the receiver's work on each slice included), so a child
+// that floods its terminal leaves the event loop free for input, painting and the other terminals.
+constexpr qint64 readBudgetNs = 4'000'000;
+
+// Waits for the children of every PtyProcess, also for those whose object is gone: a pidfd tells when one ended, and
+// waitpid then takes its exit status, so no shell is left a zombie. Lives as a child of the application object, made
+// on first use; at the application's end it kills and reaps what still runs.
+class Reaper final : public QObject
+{
+public:
+    static Reaper* instance()
+    {
+        static QPointer<Reaper> reaper;
+        if (!reaper && QCoreApplication::instance())
+            reaper = new Reaper(QCoreApplication::instance());
+        return reaper;
+    }
+
+    ~Reaper() override
+    {
+        for (auto& [pid, entry] : m_entries) {
+            ::kill(pid, SIGKILL);
+            int status = 0;
+            while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+            }
+            if (entry.pidfd >= 0)
+                ::close(entry.pidfd);
+        }
+    }
+
+    // Calls `onExit(status)` once the child ended, while `context` lives.
+    void watch(pid_t pid, QObject* context, std::function<void(int)> onExit)
+    {
+        Entry& entry = m_entries[pid];
+        entry.context = context;
+        entry.onExit = std::move(onExit);
+        entry.pidfd = int(::syscall(SYS_pidfd_open, pid, 0));
+        if (entry.pidfd >= 0) {
+            entry.notifier = new QSocketNotifier(entry.pidfd, QSocketNotifier::Read, this);
+            connect(entry.notifier, &QSocketNotifier::activated, this, [this, pid] { reap(pid); });
+        } else {
+            entry.poll = new QTimer(this);
+            connect(entry.poll, &QTimer::timeout, this, [this, pid] { reap(pid); });
+            entry.poll->start(pollIntervalMs);
+        }
+        reap(pid); // it may have ended already
+    }
+
+    // SIGTERM now, SIGKILL if it still runs after the grace period.
+    void terminate(pid_t pid)
+    {
+        const auto it = m_entries.find(pid);
+        if (it == m_entries.end())
+            return;
+        ::kill(pid, SIGTERM);
+        if (it->second.killTimer)
+            return;
+        it->second.killTimer = new QTimer(this);
+        it->second.killTimer->setSingleShot(true);
+        connect(it->second.killTimer, &QTimer::timeout, this, [pid] {
+            qInfo("PtyProcess.terminate: pid %d did not end on SIGTERM; sending SIGKILL", int(pid));
+            ::kill(pid, SIGKILL);
+        });
+        it->second.killTimer->start(killGraceMs);
+    }
+
+private:
+    struct Entry
+    {
+        int pidfd = -1;
+        QSocketNotifier* notifier = nullptr;
+        QTimer* poll = nullptr;
+        QTimer* killTimer = nullptr;
+        QPointer<QObject> context;
+        std::function<void(int)> onExit;
+    };
+
+    explicit Reaper(QObject* parent)
+        : QObject(parent)
+    {
+    }
+
+    void reap(pid_t pid)
+    {
+        int status = 0;
+        pid_t done = 0;
+        do {
+            done = ::waitpid(pid, &status, WNOHANG);
+        } while (done < 0 && errno == EINTR);
+        if (done == 0)
+            return;
+        const auto it = m_entries.find(pid);
+        if (it == m_entries.end())
+            return;
+        Entry entry = std::move(it->second);
+        m_entries.erase(it);
+        delete entry.notifier;
+        delete entry.poll;
+        delete entry.killTimer;
+        if (entry.pidfd >= 0)
+            ::close(entry.pidfd);
+        if (entry.context && entry.onExit)
+            entry.onExit(done < 0 ? -1 : status);
+    }
+
+    std::map<pid_t, Entry> m_entries;
+};
+
+// What the child needs after fork, made before it: a multi-threaded parent's child may only make async-signal-safe
+// calls, so nothing is allocated there.
+struct ChildArgs
+{
+    std::vector<QByteArray> storage;
+    std::vector<char*> argv;
+    std::vector<char*> envp;
+    QByteArray program;
+    QByteArray directory;
+
+    explicit ChildArgs(const PtyProcess::Launch& launch)
+    {
+        program = QFile::encodeName(launch.program);
+        directory = QFile::encodeName(launch.workingDirectory);
+        storage.reserve(1 + launch.arguments.size() + launch.environment.size());
+        storage.push_back(program);
+        for (const QString& argument : launch.arguments)
+            storage.push_back(argument.toLocal8Bit());
+        const std::size_t argumentCount = storage.size();
+        for (const QString& variable : launch.environment)
+            storage.push_back(variable.toLocal8Bit());
+        for (std::size_t i = 0; i < storage.size(); ++i)
+            (i < argumentCount ? argv : envp).push_back(storage[i].data());
+        argv.push_back(nullptr);
+        envp.push_back(nullptr);
+    }
+};
+
+[[noreturn]] void runChild(int slave, const ChildArgs& args)
+{
+    // Ignored signals and the signal mask survive exec: the shell starts with the defaults.
+    sigset_t none;
+    ::sigemptyset(&none);
+    ::pthread_sigmask(SIG_SETMASK, &none, nullptr);
+    struct sigaction defaults = {};
+    defaults.sa_handler = SIG_DFL;
+    for (const int signal : { SIGPIPE, SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGCHLD, SIGTSTP, SIGTTIN, SIGTTOU })
+        ::sigaction(signal, &defaults, nullptr);
+    ::setsid();
+    ::ioctl(slave, TIOCSCTTY, 0);
+    ::dup2(slave, STDIN_FILENO);
+    ::dup2(slave, STDOUT_FILENO);
+    ::dup2(slave, STDERR_FILENO);
+    ::close_range(3, ~0U, 0);
+    if (!args.directory.isEmpty() && ::chdir(args.directory.constData()) != 0) {
+        static const char message[] = "pavonet: cannot enter the start folder\r\n";
+        [[maybe_unused]] const ssize_t ignored = ::write(STDERR_FILENO, message, sizeof message - 1);
+    }
+    ::execve(args.program.constData(), args.argv.data(), args.envp.data());
+    static const char message[] = "pavonet: cannot run the shell\r\n";
+    [[maybe_unused]] const ssize_t ignored = ::write(STDERR_FILENO, message, sizeof message - 1);
+    ::_exit(127);
+}
+} // namespace
+
+PtyProcess::PtyProcess(QObject* parent)
+    : QObject(parent)
+{
+}
+
+PtyProcess::~PtyProcess()
+{
+    terminate();
+}
+
+Result<void> PtyProcess::start(const Launch& launch)
+{
+    if (m_pid > 0)
+        return Failure { QStringLiteral("Starting the shell failed: a process was started already") };
+    // Every descriptor is close-on-exec from the start, so a child that another thread forks meanwhile cannot keep
+    // the master open (the shell would never see its hang-up).
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master < 0)
+        return Failure { QStringLiteral("Opening a terminal failed: %1").arg(QString::fromLocal8Bit(strerror(errno))) };
+    char slaveName[128] = {};
+    if (::grantpt(master) != 0 || ::unlockpt(master) != 0 || ::ptsname_r(master, slaveName, sizeof slaveName) != 0) {
+        const QString why = QString::fromLocal8Bit(strerror(errno));
+        ::close(master);
+        return Failure { QStringLiteral("Opening a terminal failed: %1").arg(why) };
+    }
+    const int slave = ::open(slaveName, O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (slave < 0) {
+        const QString why = QString::fromLocal8Bit(strerror(errno));
+        ::close(master);
+        return Failure { QStringLiteral("Opening a terminal failed: %1").arg(why) };
+    }
+    struct winsize size = {};
+    size.ws_row = static_cast<unsigned short>(qBound(1, launch.rows, 0xffff));
+    size.ws_col = static_cast<unsigned short>(qBound(1, launch.cols, 0xffff));
+    ::ioctl(master, TIOCSWINSZ, &size);
+
+    const ChildArgs args(launch);
+    const pid_t pid = ::fork();
+    if (pid == 0)
+        runChild(slave, args);
+    const int forkError = errno;
+    ::close(slave);
+    if (pid < 0) {
+        ::close(master);
+        return Failure {
+            QStringLiteral("Starting the shell failed: %1").arg(QString::fromLocal8Bit(strerror(forkError)))
+        };
+    }
+
+    ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
+    m_master = master;
+    m_pid = pid;
+    m_readNotifier = new QSocketNotifier(master, QSocketNotifier::Read, this);
+    connect(m_readNotifier, &QSocketNotifier::activated, this, &PtyProcess::readAvailable);
+    m_writeNotifier = new QSocketNotifier(master, QSocketNotifier::Write, this);
+    m_writeNotifier->setEnabled(false);
+    connect(m_writeNotifier, &QSocketNotifier::activated, this, &PtyProcess::flushWrites);
+    if (Reaper* reaper = Reaper::instance()) {
+        reaper->watch(pid, this, [this](int status) {
+            m_reaped = true;
+            emit finished(status);
+        });
+    }
+    return {};
+}
+
+void PtyProcess::write(const QByteArray& bytes)
+{
+    if (m_master < 0 || bytes.isEmpty())
+        return;
+    m_writeQueue.append(bytes);
+    m_pendingBytes += bytes.size();
+    if (m_writeQueue.size() == 1)
+        flushWrites();
+}
+
+void PtyProcess::flushWrites()
+{
+    while (m_master >= 0 && !m_writeQueue.isEmpty()) {
+        const QByteArray& front = m_writeQueue.first();
+        const ssize_t written = ::write(m_master, front.constData() + m_writeOffset, front.size() - m_writeOffset);
+        if (written > 0) {
+            m_writeOffset += written;
+            m_pendingBytes -= written;
+            if (m_writeOffset == front.size()) {
+                m_writeQueue.removeFirst();
+                m_writeOffset = 0;
+            }
+            continue;
+        }
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written < 0 && errno == EAGAIN) {
+            // The pty is full until the child reads: go on when it can take more.
+            m_writeNotifier->setEnabled(true);
+            return;
+        }
+        // Hung up: nobody will read it.
+        m_writeQueue.clear();
+        m_writeOffset = 0;
+        m_pendingBytes = 0;
+    }
+    if (m_writeNotifier)
+        m_writeNotifier->setEnabled(false);
+}
+
+void PtyProcess::readAvailable()
+{
+    const QPointer<PtyProcess> self(this);
+    QElapsedTimer slice;
+    slice.start();
+    while (self && m_master >= 0) {
+        QByteArray chunk(readChunk, Qt::Uninitialized);
+        const ssize_t count = ::read(m_master, chunk.data(), readChunk);
+        if (count > 0) {
+            chunk.truncate(count);
+            emit received(chunk);
+            if (slice.nsecsElapsed() > readBudgetNs)
+                return; // the notifier is level-triggered: the rest comes on the next wake-up
+            continue;
+        }
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0 && errno == EAGAIN)
+            return;
+        // EIO (or end of file): the last holder of the slave side closed it.
+        closeMaster();
+        emit hungUp();
+        return;
+    }
+}
+
+void PtyProcess::resize(int rows, int cols)
+{
+    if (m_master < 0)
+        return;
+    struct winsize size = {};
+    size.ws_row = static_cast<unsigned short>(qBound(1, rows, 0xffff));
+    size.ws_col = static_cast<unsigned short>(qBound(1, cols, 0xffff));
+    ::ioctl(m_master, TIOCSWINSZ, &size);
+}
+
+bool PtyProcess::inputHidden() const
+{
+    if (m_master < 0)
+        return false;
+    // On Linux the master reports the slave's settings. A line editor's raw mode is not canonical, so ordinary
+    // typing at a shell prompt does not count; a password prompt reads a canonical line without echo.
+    struct termios settings = {};
+    if (::tcgetattr(m_master, &settings) != 0)
+        return false;
+    return (settings.c_lflag & ICANON) && !(settings.c_lflag & ECHO);
+}
+
+void PtyProcess::terminate()
+{
+    const bool wasRunning = m_master >= 0;
+    closeMaster();
+    if (m_pid > 0 && !m_reaped) {
+        if (Reaper* reaper = Reaper::instance()) {
+            reaper->terminate(static_cast<pid_t>(m_pid));
+        } else {
+            // No application object to wait with: end it now.
+            ::kill(static_cast<pid_t>(m_pid), SIGKILL);
+            int status = 0;
+            ::waitpid(static_cast<pid_t>(m_pid), &status, 0);
+            m_reaped = true;
+        }
+    }
+    if (wasRunning)
+        qInfo("PtyProcess.terminate: pid %lld", m_pid);
+}
+
+void PtyProcess::closeMaster()
+{
+    if (m_master < 0)
+        return;
+    delete m_readNotifier;
+    m_readNotifier = nullptr;
+    delete m_writeNotifier;
+    m_writeNotifier = nullptr;
+    ::close(m_master);
+    m_master = -1;
+    m_writeQueue.clear();
+    m_writeOffset = 0;
+    m_pendingBytes = 0;
+}
