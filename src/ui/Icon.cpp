@@ -68,6 +68,7 @@ constexpr SymbolGlyph symbolTable[] = {
     { "checkmark.shield", "verified_user" },
     { "chevron.down", "expand_more" },
     { "chevron.right", "chevron_right" },
+    { "chevron.up", "expand_less" },
     { "circle", "radio_button_unchecked" },
     { "circle.fill", "circle" },
     { "clock", "schedule" },

@@ -25,18 +25,20 @@ const QList<LayerRow> layers = {
     { u"base"_s, { u"base"_s } },
     { u"platform"_s, { u"platform"_s } },
     { u"db"_s, { u"db"_s } },
-    { u"services"_s, { u"system"_s, u"engines"_s, u"AI"_s, u"speech"_s, u"calendar"_s, u"web"_s, u"browserqa"_s } },
+    { u"services"_s,
+      { u"system"_s, u"terminal"_s, u"engines"_s, u"AI"_s, u"speech"_s, u"calendar"_s, u"web"_s, u"browserqa"_s } },
     { u"ui"_s, { u"ui"_s } },
-    { u"screens"_s, { u"inbox"_s, u"settings"_s, u"menubar"_s, u"hub"_s, u"work"_s, u"terminal"_s } },
+    { u"screens"_s, { u"inbox"_s, u"settings"_s, u"menubar"_s, u"hub"_s, u"work"_s, u"dev"_s } },
     { u"app"_s, { u"app"_s } },
 };
 
-// The services build on each other in this order: this computer's processes and memory, the assistant answers and the
-// readiness gate, speech (which asks the gate), the calendar and call recording (transcripts and summaries), the
-// engines (assistant requests, call proposals among the approvals), the web workspace (its session secret in the
-// engines' keychain), browser QA. A service includes only services before its own.
+// The services build on each other in this order: this computer's processes and memory, the local terminal (which
+// needs only the platform), the assistant answers and the readiness gate, speech (which asks the gate), the calendar
+// and call recording (transcripts and summaries), the engines (assistant requests, call proposals among the
+// approvals), the web workspace (its session secret in the engines' keychain), browser QA. A service includes only
+// services before its own.
 const QStringList serviceOrder
-    = { u"system"_s, u"AI"_s, u"speech"_s, u"calendar"_s, u"engines"_s, u"web"_s, u"browserqa"_s };
+    = { u"system"_s, u"terminal"_s, u"AI"_s, u"speech"_s, u"calendar"_s, u"engines"_s, u"web"_s, u"browserqa"_s };
 
 // Includes that break the rules today and that work in progress removes: a file and the include it may keep for now.
 // Delete an entry when its include goes (the real-tree check warns about entries that no longer match).

@@ -20,3 +20,9 @@ inline QList<qint64> processesNaming(const QString& text)
     }
     return found;
 }
+
+// True once the process has ended and been reaped: a zombie still has its /proc entry.
+inline bool processGone(qint64 pid)
+{
+    return !QFile::exists(QStringLiteral("/proc/%1").arg(pid));
+}

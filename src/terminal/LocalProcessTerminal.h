@@ -1,0 +1,79 @@
+#pragma once
+
+#include "base/Result.h"
+#include "platform/Appearance.h"
+#include "platform/PtyProcess.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+class TerminalEmulator;
+class TerminalTranscriptBuffer;
+
+// A terminal that runs one local child process in a pseudo-terminal: the process, its emulated screen with the
+// scroll-back, and the recording of its traffic into a transcript when it has one. Every TerminalView that shows it
+// draws this object's state, so the terminal keeps its shell, screen and scroll-back whichever container (or none)
+// shows it.
+//
+// Contract: GUI thread. The child's output is fed to the screen on the GUI thread as the event loop reads it, in
+// bounded slices; screenChanged() says that the screen changed (views coalesce it into repaints). Bytes for the child
+// (keys, pastes, programmatic text, the terminal's answers) all pass through send(), which records them unless the
+// child reads a password, and then writes them in order. After terminate(), or once the child is gone, sends are
+// dropped. Destroying the terminal terminates its child.
+class LocalProcessTerminal final : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Rows and columns until a view gives it a size.
+    static constexpr int defaultRows = 24;
+    static constexpr int defaultCols = 100;
+
+    // `transcript`, when given, must outlive the terminal.
+    explicit LocalProcessTerminal(TerminalTranscriptBuffer* transcript = nullptr, QObject* parent = nullptr);
+    ~LocalProcessTerminal() override;
+
+    // Starts the child at the terminal's current size. Fails when no pty or process could be made; a program that
+    // cannot run shows why on the screen.
+    Result<void> startProcess(PtyProcess::Launch launch);
+    bool isRunning() const { return m_pty.isRunning(); }
+    qint64 pid() const { return m_pty.pid(); }
+    // The child reads a line with echo off (a password prompt); what is sent now is not recorded.
+    bool inputHidden() const { return m_pty.inputHidden(); }
+
+    // Bytes from the terminal to the child.
+    void send(const QByteArray& bytes);
+    // Text as if typed: its UTF-8 bytes go through send().
+    void sendText(const QString& text);
+    // Closes the pty and sends SIGTERM to the child; the screen keeps what it shows, and nothing more is recorded.
+    void terminate();
+
+    void resize(int rows, int cols);
+    TerminalEmulator& emulator() { return *m_emulator; }
+    const TerminalEmulator& emulator() const { return *m_emulator; }
+    QString title() const;
+
+    // The colours are chosen once, from the appearance the terminal is first shown in; later calls change nothing.
+    void chooseColors(Appearance appearance);
+    bool colorsChosen() const { return m_colorsChosen; }
+    static quint32 backgroundFor(Appearance appearance);
+    static quint32 foregroundFor(Appearance appearance);
+
+signals:
+    void screenChanged();
+    void titleChanged(const QString& title);
+    void bell();
+    // The child hung up its terminal (it exited or was terminated).
+    void processEnded();
+
+private:
+    void dataReceived(const QByteArray& bytes);
+
+    TerminalTranscriptBuffer* m_transcript;
+    PtyProcess m_pty;
+    std::unique_ptr<TerminalEmulator> m_emulator;
+    bool m_colorsChosen = false;
+};

@@ -1,0 +1,233 @@
+#include "terminal/TerminalEmulator.h"
+
+#include "TestRegistry.h"
+
+#include <QtTest>
+
+namespace {
+using namespace Qt::StringLiterals;
+
+// An emulator whose output (what it would send to the child) is collected.
+struct Terminal
+{
+    Terminal(int rows = 24, int cols = 80)
+        : emulator(rows, cols, { [this](const QByteArray& bytes) { sent += bytes; },
+                                 [this](const QString& title) { titles << title; }, {} })
+    {
+    }
+    QByteArray sent;
+    QStringList titles;
+    TerminalEmulator emulator;
+};
+
+TerminalCell cellAt(const TerminalEmulator& emulator, int row, int col)
+{
+    TerminalLine line;
+    emulator.readLine(emulator.scrollbackCount() + row, line);
+    return line.cells.value(col);
+}
+} // namespace
+
+class TestTerminalEmulator final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void colouredTextKeepsItsAttributes()
+    {
+        Terminal t;
+        t.emulator.feed("\x1b[1;31mred\x1b[0m \x1b[38;5;208mo\x1b[48;2;1;2;3mX\x1b[0m\x1b[4;7mu\x1b[0m");
+        QCOMPARE(t.emulator.lineText(0), u"red oXu"_s);
+        const TerminalCell red = cellAt(t.emulator, 0, 0);
+        QVERIFY(red.has(TerminalCell::Bold));
+        QVERIFY(!red.has(TerminalCell::DefaultFg));
+        QVERIFY(red.has(TerminalCell::DefaultBg));
+        QCOMPARE(cellAt(t.emulator, 0, 3).flags & (TerminalCell::DefaultFg | TerminalCell::DefaultBg),
+                 TerminalCell::DefaultFg | TerminalCell::DefaultBg);
+        const TerminalCell indexed = cellAt(t.emulator, 0, 4); // palette entry 208, an orange
+        QVERIFY(!indexed.has(TerminalCell::DefaultFg));
+        QVERIFY((indexed.fg >> 16) > (indexed.fg & 0xff));
+        QCOMPARE(cellAt(t.emulator, 0, 5).bg, 0x010203u);
+        const TerminalCell underlined = cellAt(t.emulator, 0, 6);
+        QVERIFY(underlined.has(TerminalCell::Underline) && underlined.has(TerminalCell::Reverse));
+    }
+
+    void wideAndCombiningCharactersTakeTheirCells()
+    {
+        Terminal t;
+        t.emulator.feed(u"日本e\u0301!"_s.toUtf8());
+        TerminalLine line;
+        t.emulator.readLine(0, line);
+        QCOMPARE(line.cells.at(0).width, 2);
+        QVERIFY(line.cells.at(1).has(TerminalCell::WideTail));
+        QCOMPARE(line.text(2), u"本"_s);
+        QCOMPARE(line.text(4), u"e\u0301"_s);
+        QCOMPARE(line.text(5), u"!"_s);
+        QCOMPARE(t.emulator.lineText(0), u"日本e\u0301!"_s);
+        QCOMPARE(t.emulator.cursor().col, 6);
+    }
+
+    void alternateScreenLeavesTheMainScreenAsItWas()
+    {
+        Terminal t(5, 20);
+        t.emulator.feed("main text\r\n$ ");
+        t.emulator.feed("\x1b[?1049h\x1b[H\x1b[2Jfull screen");
+        QVERIFY(t.emulator.altScreen());
+        QCOMPARE(t.emulator.lineText(0), u"full screen"_s);
+        t.emulator.feed("\x1b[?1049l");
+        QVERIFY(!t.emulator.altScreen());
+        QCOMPARE(t.emulator.lineText(0), u"main text"_s);
+        QCOMPARE(t.emulator.lineText(1), u"$"_s);
+    }
+
+    void linesLeavingTheTopGoToTheScrollback()
+    {
+        Terminal t(5, 20);
+        for (int i = 0; i < 12; ++i)
+            t.emulator.feed("line " + QByteArray::number(i) + "\r\n");
+        QCOMPARE(t.emulator.scrollbackCount(), 8);
+        QCOMPARE(t.emulator.lineText(0), u"line 0"_s);
+        QCOMPARE(t.emulator.lineText(11), u"line 11"_s);
+        QVERIFY(t.emulator.takeDamage().scrolled);
+        // A taller screen takes lines back from the scroll-back.
+        t.emulator.resize(8, 20);
+        QCOMPARE(t.emulator.scrollbackCount(), 5);
+        QCOMPARE(t.emulator.lineText(5), u"line 5"_s);
+    }
+
+    void scrollbackKeepsItsLimit()
+    {
+        Terminal t(2, 10);
+        QByteArray lines;
+        for (int i = 0; i < TerminalEmulator::scrollbackLimit + 50; ++i)
+            lines += QByteArray::number(i) + "\r\n";
+        t.emulator.feed(lines);
+        QCOMPARE(t.emulator.scrollbackCount(), TerminalEmulator::scrollbackLimit);
+        QCOMPARE(t.emulator.takeDroppedLines(), 49);
+        QCOMPARE(t.emulator.lineText(0), u"49"_s);
+    }
+
+    void scrollRegionMovesOnlyItsRows()
+    {
+        Terminal t(6, 10);
+        t.emulator.feed("a\r\nb\r\nc\r\nd\r\ne\r\nf");
+        // Rows 2-4 scroll up by one; the rest stays.
+        t.emulator.feed("\x1b[2;4r\x1b[4;1H\n");
+        QCOMPARE(t.emulator.screenText(), u"a\nc\nd\n\ne\nf"_s);
+        QCOMPARE(t.emulator.scrollbackCount(), 0);
+    }
+
+    void titleChangesAreReported()
+    {
+        Terminal t;
+        t.emulator.feed("\x1b]0;build: make\x07");
+        QCOMPARE(t.emulator.title(), u"build: make"_s);
+        QCOMPARE(t.titles, QStringList { u"build: make"_s });
+    }
+
+    void keysTypeWhatAShellExpects_data()
+    {
+        QTest::addColumn<QByteArray>("mode");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QByteArray>("sent");
+
+        const int none = Qt::NoModifier;
+        const int ctrl = Qt::ControlModifier;
+        const int alt = Qt::AltModifier;
+        QTest::newRow("letter") << QByteArray() << int(Qt::Key_A) << none << u"a"_s << QByteArray("a");
+        QTest::newRow("unicode") << QByteArray() << 0 << none << u"é"_s << QByteArray("\xc3\xa9");
+        QTest::newRow("enter") << QByteArray() << int(Qt::Key_Return) << none << u"\r"_s << QByteArray("\r");
+        QTest::newRow("backspace") << QByteArray() << int(Qt::Key_Backspace) << none << QString() << QByteArray("\x7f");
+        QTest::newRow("ctrl+c") << QByteArray() << int(Qt::Key_C) << ctrl << u"\x03"_s << QByteArray("\x03");
+        QTest::newRow("ctrl+[") << QByteArray() << int(Qt::Key_BracketLeft) << ctrl << QString() << QByteArray("\x1b");
+        QTest::newRow("ctrl+space") << QByteArray() << int(Qt::Key_Space) << ctrl << QString() << QByteArray(1, '\0');
+        QTest::newRow("alt as meta") << QByteArray() << int(Qt::Key_B) << alt << u"b"_s << QByteArray("\x1b" "b");
+        QTest::newRow("up") << QByteArray() << int(Qt::Key_Up) << none << QString() << QByteArray("\x1b[A");
+        QTest::newRow("up, application cursor keys")
+            << QByteArray("\x1b[?1h") << int(Qt::Key_Up) << none << QString() << QByteArray("\x1bOA");
+        QTest::newRow("ctrl+left") << QByteArray() << int(Qt::Key_Left) << ctrl << QString() << QByteArray("\x1b[1;5D");
+        QTest::newRow("shift+tab") << QByteArray() << int(Qt::Key_Backtab) << int(Qt::ShiftModifier) << QString()
+                                   << QByteArray("\x1b[Z");
+        QTest::newRow("f5") << QByteArray() << int(Qt::Key_F5) << none << QString() << QByteArray("\x1b[15~");
+    }
+
+    void keysTypeWhatAShellExpects()
+    {
+        QFETCH(QByteArray, mode);
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(QString, text);
+        QFETCH(QByteArray, sent);
+        Terminal t;
+        t.emulator.feed(mode);
+        QVERIFY(t.emulator.sendKey(key, Qt::KeyboardModifiers(modifiers), text));
+        QCOMPARE(t.sent, sent);
+    }
+
+    void pasteIsBracketedWhenAskedAndCannotCloseTheBracket()
+    {
+        Terminal t;
+        t.emulator.paste(u"ls\nrm x"_s);
+        QCOMPARE(t.sent, QByteArray("ls\rrm x"));
+        t.sent.clear();
+        t.emulator.feed("\x1b[?2004h");
+        t.emulator.paste(u"a\n\x1b[201~b\n"_s);
+        QCOMPARE(t.sent, QByteArray("\x1b[200~a\rb\r\x1b[201~"));
+    }
+
+    void mouseIsReportedInSgrFormOnceAsked()
+    {
+        Terminal t;
+        t.emulator.mouseButton(1, true, Qt::NoModifier);
+        t.emulator.mouseButton(1, false, Qt::NoModifier);
+        QVERIFY2(t.sent.isEmpty(), t.sent.toPercentEncoding().constData());
+        QVERIFY(!t.emulator.mouseReporting());
+        t.emulator.feed("\x1b[?1000h\x1b[?1006h");
+        QVERIFY(t.emulator.mouseReporting());
+        t.emulator.mouseMove(2, 3, Qt::NoModifier);
+        t.emulator.mouseButton(1, true, Qt::NoModifier);
+        t.emulator.mouseButton(1, false, Qt::NoModifier);
+        QCOMPARE(t.sent, QByteArray("\x1b[<0;4;3M\x1b[<0;4;3m"));
+    }
+
+    void answersQueriesThroughItsOutput()
+    {
+        Terminal t;
+        t.emulator.feed("ab\x1b[6n");
+        QCOMPARE(t.sent, QByteArray("\x1b[1;3R"));
+    }
+
+    void selectionByWordLineAndRange()
+    {
+        Terminal t(4, 40);
+        t.emulator.feed("ls /usr/share/doc  && echo done\r\nsecond line");
+        t.emulator.select({ 0, 6 }, { 0, 6 }, TerminalEmulator::SelectionMode::Word);
+        QCOMPARE(t.emulator.selectedText(), u"/usr/share/doc"_s);
+        t.emulator.select({ 1, 3 }, { 0, 28 }, TerminalEmulator::SelectionMode::Character);
+        QCOMPARE(t.emulator.selectedText(), u"one\nseco"_s);
+        t.emulator.select({ 1, 2 }, { 1, 2 }, TerminalEmulator::SelectionMode::Line);
+        QCOMPARE(t.emulator.selectedText(), u"second line"_s);
+    }
+
+    void findWalksMatchesAndWraps()
+    {
+        Terminal t(4, 30);
+        t.emulator.feed("Error one\r\nfine\r\nerror two");
+        const std::optional<TerminalRange> last = t.emulator.find(u"ERROR"_s, { 3, 0 }, true);
+        QVERIFY(last);
+        QCOMPARE(last->start, (TerminalPoint { 2, 0 }));
+        QCOMPARE(last->end, (TerminalPoint { 2, 4 }));
+        const std::optional<TerminalRange> first = t.emulator.find(u"error"_s, last->start, true);
+        QVERIFY(first);
+        QCOMPARE(first->start.line, 0);
+        // Going on wraps around to the newest match again.
+        QCOMPARE(t.emulator.find(u"error"_s, first->start, true)->start.line, 2);
+        QCOMPARE(t.emulator.find(u"error"_s, first->start, false)->start.line, 2);
+        QVERIFY(!t.emulator.find(u"missing"_s, { 0, 0 }, false));
+    }
+};
+
+PAVONET_TEST_CLASS(TestTerminalEmulator)
+#include "TestTerminalEmulator.moc"
