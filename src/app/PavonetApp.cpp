@@ -27,6 +27,7 @@
 #include "engines/Keychain.h"
 #include "engines/McpServerProcess.h"
 #include "engines/Notifier.h"
+#include "hub/JexHub.h"
 #include "inbox/InboxController.h"
 #include "inbox/InboxView.h"
 #include "inbox/thread/ThreadPaneController.h"
@@ -35,6 +36,7 @@
 #include "platform/LauncherBadgeSink.h"
 #include "platform/PocketsphinxSpeechRecognizer.h"
 #include "platform/ProcProcessTable.h"
+#include "platform/QtClipboard.h"
 #include "platform/SecretStore.h"
 #include "platform/SystemAppearance.h"
 #include "platform/UnavailableOnDeviceModel.h"
@@ -80,6 +82,7 @@ PavonetApp::PavonetApp(std::unique_ptr<SecretStore> secrets, QObject* parent)
     , m_intents(std::make_unique<PavonetIntents>())
     , m_keychain(std::make_unique<Keychain>(*m_secrets))
     , m_processes(std::make_unique<ProcProcessTable>())
+    , m_clipboard(std::make_unique<QtClipboard>())
     , m_delegate(std::make_unique<AppDelegate>())
 {
     JexAI::setOnDeviceModel(m_onDeviceModel.get());
@@ -225,6 +228,10 @@ ShellScreens PavonetApp::shellScreens()
             InboxView* inbox = InboxView::create(*engine(), *store(), parent);
             inbox->controller()->thread()->setSpeech(speech()->models(), speech()->reader());
             return inbox;
+        }
+        if (area == NavItem::Jex) {
+            LocalDB* db = engine()->db();
+            return new JexHub({ db, db->path(), engine(), m_clipboard.get(), {} }, parent);
         }
         return new ComingSoon(navItemTitle(area), navItemIcon(area), parent);
     };

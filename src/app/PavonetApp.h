@@ -17,6 +17,7 @@ class BadgeSink;
 class BrowserOpener;
 class CalendarStore;
 class CallRecorder;
+class Clipboard;
 class ContactsBridge;
 class EngineManager;
 class Keychain;
@@ -103,6 +104,8 @@ private:
     std::unique_ptr<BadgeSink> m_badge;
     std::unique_ptr<ProcessTable> m_processes;
     std::unique_ptr<BrowserOpener> m_browser;
+    // The desktop clipboard of the screens that copy text.
+    std::unique_ptr<Clipboard> m_clipboard;
 
     std::unique_ptr<AccountStore> m_store;
     std::unique_ptr<EngineManager> m_engine;

@@ -394,3 +394,11 @@ std::optional<QString> WorkQueries::upsertWorkAgent(const WorkAgentRegistration&
                        "AND name=? AND tool=? LIMIT 1;"),
         { module, agent.contextId, agent.name, agent.tool });
 }
+
+std::optional<QString> WorkQueries::latestWorkContextId(const QString& module)
+{
+    if (!m_db.tableExists(QStringLiteral("work_context")))
+        return std::nullopt;
+    return m_db.scalar(QStringLiteral("SELECT id FROM work_context WHERE module=? ORDER BY updated_at DESC LIMIT 1;"),
+                       { module.toLower() });
+}

@@ -45,6 +45,8 @@ public:
     // Decisions still "proposed", riskiest first.
     QList<WorkDecisionRecord> fetchPendingWorkDecisions(int limit);
     QList<SyncHealthRow> fetchSyncHealthRows();
+    // The id of the module's most recently updated context; none when it has none or the table is missing.
+    std::optional<QString> latestWorkContextId(const QString& module);
 
     // ---- Writers --------------------------------------------------------------------------------------------------
 

@@ -1,0 +1,94 @@
+#include "hub/AgentsScreen.h"
+
+#include "db/LocalDB.h"
+#include "db/WorkQueries.h"
+#include "db/WorkerDbRead.h"
+
+namespace {
+constexpr int agentLimit = 200;
+constexpr int contextLimit = 100;
+} // namespace
+
+AgentsScreen::AgentsScreen(LocalDB& db, const QString& dbPath, EngineManager* engine, QObject* parent)
+    : JexListScreenController(db, dbPath, engine, parent)
+{
+    refresh();
+}
+
+void AgentsScreen::startRead(WorkerRead& slot, const QString& path)
+{
+    readOnWorker(
+        slot, path,
+        [](LocalDB& db) {
+            WorkQueries queries(db);
+            return Rows { queries.fetchWorkAgents(module, std::nullopt, agentLimit),
+                          int(queries.fetchWorkContexts(module, contextLimit).size()) };
+        },
+        [this](Rows rows) {
+            m_rows = std::move(rows);
+            loadedRows();
+        });
+}
+
+QList<WorkAgentRecord> AgentsScreen::gridAgents() const
+{
+    const QString needle = query();
+    if (needle.isEmpty())
+        return m_rows.agents;
+    QList<WorkAgentRecord> found;
+    for (const WorkAgentRecord& agent : m_rows.agents) {
+        for (const QString& field : { agent.name, agent.tool, agent.role, agent.status, agent.currentTask }) {
+            if (field.toLower().contains(needle)) {
+                found << agent;
+                break;
+            }
+        }
+    }
+    return found;
+}
+
+QString AgentsScreen::gridEmptyText() const
+{
+    return searching() ? QStringLiteral("No Jex agents match this search.")
+                       : QStringLiteral("No Jex agents yet - appears when work_agent rows are registered for module "
+                                        "jex.");
+}
+
+JexListScreenController::Header AgentsScreen::header() const
+{
+    return { QStringLiteral("Agents"), QStringLiteral("%1 local agents").arg(gridAgents().size()),
+             QStringLiteral("Search agents"), QStringLiteral("Prepare Codex"), QStringLiteral("plus") };
+}
+
+QList<JexFigure> AgentsScreen::figures() const
+{
+    int live = 0;
+    for (const WorkAgentRecord& agent : m_rows.agents) {
+        if (agent.status == QStringLiteral("live") || agent.status == QStringLiteral("running"))
+            ++live;
+    }
+    return {
+        { QStringLiteral("Prepared"), QString::number(m_rows.agents.size()), QStringLiteral("cpu"),
+          QStringLiteral("work_agent") },
+        { QStringLiteral("Live"), QString::number(live), QStringLiteral("dot.radiowaves.left.and.right"),
+          QStringLiteral("heartbeat") },
+        { QStringLiteral("Contexts"), QString::number(m_rows.contexts), QStringLiteral("square.stack.3d.up"),
+          QStringLiteral("work_context") },
+    };
+}
+
+void AgentsScreen::create()
+{
+    WorkQueries queries(db());
+    WorkAgentRegistration agent;
+    agent.contextId = queries.latestWorkContextId(module);
+    agent.module = module;
+    agent.name = QStringLiteral("Jex Codex");
+    agent.tool = QStringLiteral("codex");
+    agent.role = QStringLiteral("local automation engineer");
+    agent.status = QStringLiteral("ready");
+    agent.currentTask = QStringLiteral("Prepare a scoped Jex task using LocalDB context and approval gates.");
+    const bool tableExists = db().tableExists(QStringLiteral("work_agent"));
+    const std::optional<QString> id = queries.upsertWorkAgent(agent);
+    finishCreate(tableExists && !id ? db().failure(QStringLiteral("Preparing the agent")).message : QString());
+}

@@ -1,0 +1,136 @@
+#include "hub/FlowsScreen.h"
+
+#include "db/LocalDB.h"
+#include "db/WorkQueries.h"
+#include "db/WorkerDbRead.h"
+
+namespace {
+constexpr int itemLimit = 200;
+constexpr int contextLimit = 100;
+} // namespace
+
+const QStringList& FlowsScreen::keywords()
+{
+    static const QStringList words = { QStringLiteral("flow"),    QStringLiteral("automation"),
+                                       QStringLiteral("automate"), QStringLiteral("workflow"),
+                                       QStringLiteral("trigger"), QStringLiteral("sync"),
+                                       QStringLiteral("ingest") };
+    return words;
+}
+
+bool FlowsScreen::isFlowItem(const WorkItemRecord& item)
+{
+    const QString text = (item.kind + QLatin1Char(' ') + item.title + QLatin1Char(' ') + item.summary).toLower();
+    for (const QString& keyword : keywords()) {
+        if (text.contains(keyword))
+            return true;
+    }
+    return false;
+}
+
+FlowsScreen::FlowsScreen(LocalDB& db, const QString& dbPath, EngineManager* engine, QObject* parent)
+    : JexListScreenController(db, dbPath, engine, parent)
+{
+    refresh();
+}
+
+void FlowsScreen::startRead(WorkerRead& slot, const QString& path)
+{
+    readOnWorker(
+        slot, path,
+        [](LocalDB& db) {
+            WorkQueries queries(db);
+            Rows rows;
+            for (const WorkItemRecord& item : queries.fetchWorkItems(module, std::nullopt, itemLimit)) {
+                if (isFlowItem(item))
+                    rows.flowItems << item;
+            }
+            rows.contexts = int(queries.fetchWorkContexts(module, contextLimit).size());
+            return rows;
+        },
+        [this](Rows rows) {
+            m_rows = std::move(rows);
+            loadedRows();
+        });
+}
+
+QList<WorkItemRecord> FlowsScreen::filteredItems() const
+{
+    const QString needle = query();
+    if (needle.isEmpty())
+        return m_rows.flowItems;
+    QList<WorkItemRecord> found;
+    for (const WorkItemRecord& item : m_rows.flowItems) {
+        for (const QString& field : { item.title, item.kind, item.status, item.priority, item.owner, item.summary }) {
+            if (field.toLower().contains(needle)) {
+                found << item;
+                break;
+            }
+        }
+    }
+    return found;
+}
+
+JexListScreenController::Header FlowsScreen::header() const
+{
+    return { QStringLiteral("Flows"), QStringLiteral("%1 local work items").arg(filteredItems().size()),
+             QStringLiteral("Search flows"), QStringLiteral("Create review"), QStringLiteral("plus") };
+}
+
+QList<JexFigure> FlowsScreen::figures() const
+{
+    int open = 0;
+    for (const WorkItemRecord& item : m_rows.flowItems) {
+        if (item.status != QStringLiteral("done"))
+            ++open;
+    }
+    return {
+        { QStringLiteral("Contexts"), QString::number(m_rows.contexts), QStringLiteral("square.stack.3d.up"),
+          QStringLiteral("work_context") },
+        { QStringLiteral("Flow items"), QString::number(m_rows.flowItems.size()),
+          QStringLiteral("arrow.triangle.branch"), QStringLiteral("work_item") },
+        { QStringLiteral("Open"), QString::number(open), QStringLiteral("checklist"), QStringLiteral("not done") },
+    };
+}
+
+QList<JexRecordListData> FlowsScreen::lists() const
+{
+    JexRecordListData list;
+    list.title = QStringLiteral("Flow Work");
+    list.emptyText = searching()
+        ? QStringLiteral("No Jex flow work items match this search.")
+        : QStringLiteral("No Jex flow work items yet - appears when local work_item rows mention flow, automation, "
+                         "workflow, trigger, sync, or ingest.");
+    for (const WorkItemRecord& item : filteredItems()) {
+        JexListRow row;
+        row.icon = QStringLiteral("arrow.triangle.branch");
+        row.title = item.title;
+        row.detail = item.summary.isEmpty() ? item.kind : item.summary;
+        row.status = item.status.isEmpty() ? QStringLiteral("open") : item.status;
+        row.footer = jexJoinedFooter({ item.kind, item.priority, item.owner });
+        list.rows << row;
+    }
+    return { list };
+}
+
+void FlowsScreen::create()
+{
+    // Without the table nothing is written and nothing is wrong: the list simply stays empty.
+    if (!db().tableExists(QStringLiteral("work_item"))) {
+        finishCreate(QString());
+        return;
+    }
+    WorkQueries queries(db());
+    NewWorkItem item;
+    item.contextId = queries.latestWorkContextId(module);
+    item.module = module;
+    item.kind = QStringLiteral("flow-review");
+    item.title = QStringLiteral("Review Jex automation flow");
+    item.status = QStringLiteral("open");
+    item.priority = QStringLiteral("normal");
+    item.owner = QStringLiteral("Remy");
+    item.source = QStringLiteral("jex-hub");
+    item.summary = QStringLiteral("Created from Jex Hub. Define the trigger, local data source, approval gate, and "
+                                  "evidence needed before wiring automation.");
+    finishCreate(queries.insertWorkItem(item).error());
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "hub/JexListScreenController.h"
+
+// The Flows module: the assistant's work items that concern automation flows, searchable, with three figures and
+// "Create review", which records a review item in the most recently updated context.
+class FlowsScreen final : public JexListScreenController
+{
+    Q_OBJECT
+
+public:
+    // An item is a flow item when its kind, title and summary, lower-cased, contain one of these.
+    static const QStringList& keywords();
+    static bool isFlowItem(const WorkItemRecord& item);
+
+    FlowsScreen(LocalDB& db, const QString& dbPath, EngineManager* engine, QObject* parent = nullptr);
+
+    Header header() const override;
+    QList<JexFigure> figures() const override;
+    QList<JexRecordListData> lists() const override;
+    void create() override;
+
+    // The flow items after the search.
+    QList<WorkItemRecord> filteredItems() const;
+
+protected:
+    void startRead(WorkerRead& slot, const QString& path) override;
+
+private:
+    struct Rows
+    {
+        QList<WorkItemRecord> flowItems;
+        int contexts = 0;
+    };
+    Rows m_rows;
+};

@@ -1,0 +1,47 @@
+#include "hub/JexAgentCard.h"
+
+#include "hub/JexIconTile.h"
+#include "hub/JexListRow.h"
+#include "hub/JexStatusPill.h"
+#include "ui/AppFont.h"
+#include "ui/GlassFrame.h"
+#include "ui/TextLabel.h"
+
+#include <QBoxLayout>
+
+JexAgentCard::JexAgentCard(const WorkAgentRecord& agent, QWidget* parent)
+    : QWidget(parent)
+{
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(14, 14, 14, 14);
+    column->setSpacing(8);
+
+    auto* top = new QHBoxLayout;
+    top->setSpacing(8);
+    top->addWidget(new JexIconTile(QStringLiteral("cpu"), 34, 16, 9, content), 0, Qt::AlignTop);
+    top->addStretch(1);
+    top->addWidget(new JexStatusPill(agent.status.isEmpty() ? QStringLiteral("ready") : agent.status, content), 0,
+                   Qt::AlignTop);
+    column->addLayout(top);
+
+    auto* name = new TextLabel(agent.name.isEmpty() ? QStringLiteral("Unnamed agent") : agent.name,
+                               AppFont::ui(13.5, QFont::DemiBold), TextLabel::Tone::Foreground, content);
+    name->setWordWrap(true);
+    column->addWidget(name);
+    auto* task = new TextLabel(agent.currentTask.isEmpty() ? agent.role : agent.currentTask, AppFont::ui(11.5),
+                               TextLabel::Tone::Muted, content);
+    task->setWordWrap(true);
+    task->setMaximumHeight(3 * task->fontMetrics().lineSpacing());
+    column->addWidget(task);
+    // Always there, blank when the agent has neither.
+    auto* footer = new TextLabel(jexJoinedFooter({ agent.tool, agent.role }), AppFont::ui(10.5),
+                                 TextLabel::Tone::Muted, content);
+    footer->setMinimumHeight(footer->fontMetrics().lineSpacing());
+    column->addWidget(footer);
+    column->addStretch(1);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(jexGlassCard(content, 12));
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+
+class Clipboard;
+class EngineManager;
+class JexHubController;
+class LocalDB;
+class QHBoxLayout;
+
+// What the assistant area needs: the database (its connection for writes, its path for reads on a worker), the
+// engine manager (MCP state, change notices), the clipboard, and the developer workspace in its assistant context,
+// which another screen builds (none: the module shows a placeholder).
+struct JexHubDependencies
+{
+    LocalDB* db = nullptr;
+    QString dbPath;
+    EngineManager* engine = nullptr;
+    Clipboard* clipboard = nullptr;
+    std::function<QWidget*(QWidget* parent)> workConsole;
+};
+
+// The assistant area of the main window: a rail of five module buttons and the chosen module's screen. Choosing
+// another module builds its screen afresh; the terminal panel's shell ends when the panel is left.
+class JexHub final : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit JexHub(JexHubDependencies dependencies, QWidget* parent = nullptr);
+
+    JexHubController* controller() const { return m_controller; }
+    QWidget* moduleScreen() const { return m_screen; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void showModule();
+    QWidget* makeModule(const QString& id);
+
+    JexHubDependencies m_dependencies;
+    JexHubController* m_controller;
+    QHBoxLayout* m_layout;
+    QList<QWidget*> m_railButtons;
+    QWidget* m_screen = nullptr;
+};

@@ -1,0 +1,77 @@
+#include "hub/JexListScreenController.h"
+
+#include "engines/EngineManager.h"
+
+QString jexJoinedFooter(const QStringList& parts)
+{
+    QStringList present;
+    for (const QString& part : parts) {
+        if (!part.isEmpty())
+            present << part;
+    }
+    return present.join(QStringLiteral(" · "));
+}
+
+JexListScreenController::JexListScreenController(LocalDB& db, QString dbPath, EngineManager* engine,
+                                                 QObject* parent)
+    : QObject(parent)
+    , m_db(db)
+    , m_dbPath(std::move(dbPath))
+{
+    if (engine) {
+        // A burst of engine changes becomes one read.
+        const auto schedule = [this] {
+            if (m_refreshScheduled)
+                return;
+            m_refreshScheduled = true;
+            QMetaObject::invokeMethod(this, &JexListScreenController::refresh, Qt::QueuedConnection);
+        };
+        connect(engine, &EngineManager::inboxRevisionChanged, this, schedule);
+        connect(engine, &EngineManager::pendingDraftsChanged, this, schedule);
+        connect(engine, &EngineManager::runtimeChanged, this, schedule);
+    }
+}
+
+void JexListScreenController::setSearch(const QString& search)
+{
+    if (search == m_search)
+        return;
+    m_search = search;
+    emit changed();
+}
+
+void JexListScreenController::dismissError()
+{
+    if (m_errorText.isEmpty())
+        return;
+    m_errorText.clear();
+    emit changed();
+}
+
+void JexListScreenController::refresh()
+{
+    m_refreshScheduled = false;
+    startRead(m_read, m_dbPath);
+}
+
+void JexListScreenController::loadedRows()
+{
+    m_loaded = true;
+    emit changed();
+}
+
+QString JexListScreenController::query() const
+{
+    return m_search.trimmed().toLower();
+}
+
+void JexListScreenController::finishCreate(const QString& error)
+{
+    if (!error.isEmpty()) {
+        qWarning("JexHub.create: %s", qPrintable(error));
+        m_errorText = error;
+        emit changed();
+    }
+    ++m_refreshToken;
+    refresh();
+}

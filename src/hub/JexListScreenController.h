@@ -1,0 +1,87 @@
+#pragma once
+
+#include "base/WorkerRead.h"
+#include "db/WorkRows.h"
+#include "hub/JexListRow.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+class EngineManager;
+class LocalDB;
+
+// What the hub's three list modules (Flows, Agents, Knowledge) share: the search text, the refresh token, reads of
+// the work tables on a worker (the newest read wins), a header, three figures, lists of rows or a grid of agents, and
+// one create action. A module reads again after its action and whenever the engine manager reports a change.
+//
+// Contract: GUI thread. Rows are read on a worker with a connection of its own, so nothing on the GUI thread grows
+// with the tables; search filters the rows already read. A create action is one keyed write on the application's
+// connection; a failed write is reported in errorText().
+class JexListScreenController : public QObject
+{
+    Q_OBJECT
+
+public:
+    struct Header
+    {
+        QString title;
+        QString count;
+        QString placeholder;
+        QString actionTitle;
+        QString actionIcon;
+    };
+
+    // The module every row of the hub belongs to.
+    static inline const QString module = QStringLiteral("jex");
+
+    const QString& search() const { return m_search; }
+    void setSearch(const QString& search);
+    int refreshToken() const { return m_refreshToken; }
+    // True once the first read arrived.
+    bool loaded() const { return m_loaded; }
+    const QString& errorText() const { return m_errorText; }
+    void dismissError();
+
+    virtual Header header() const = 0;
+    virtual QList<JexFigure> figures() const = 0;
+    virtual QList<JexRecordListData> lists() const { return {}; }
+    // The Agents module shows a grid of agent cards instead of lists.
+    virtual bool showsAgentGrid() const { return false; }
+    virtual QList<WorkAgentRecord> gridAgents() const { return {}; }
+    virtual QString gridEmptyText() const { return {}; }
+    // The header's action.
+    virtual void create() = 0;
+
+    // Reads the rows again.
+    void refresh();
+
+signals:
+    // Rows, search or error changed: the view redraws.
+    void changed();
+
+protected:
+    JexListScreenController(LocalDB& db, QString dbPath, EngineManager* engine, QObject* parent);
+
+    // Starts the module's read through readOnWorker(slot, path, ...), handing the result to its own member and
+    // calling loadedRows().
+    virtual void startRead(WorkerRead& slot, const QString& path) = 0;
+    void loadedRows();
+    // The search text trimmed and lower-cased; empty matches everything.
+    QString query() const;
+    // The search field holds any character at all, white space included.
+    bool searching() const { return !m_search.isEmpty(); }
+    LocalDB& db() { return m_db; }
+    // After every create action, whatever it wrote: counts the action and reads again.
+    void finishCreate(const QString& error = QString());
+
+private:
+    LocalDB& m_db;
+    QString m_dbPath;
+    WorkerRead m_read { this };
+    QString m_search;
+    QString m_errorText;
+    int m_refreshToken = 0;
+    bool m_loaded = false;
+    bool m_refreshScheduled = false;
+};

@@ -1,0 +1,72 @@
+#include "hub/JexRecordList.h"
+
+#include "hub/JexEmptyState.h"
+#include "hub/JexIconTile.h"
+#include "hub/JexStatusPill.h"
+#include "ui/AppFont.h"
+#include "ui/Divider.h"
+#include "ui/GlassFrame.h"
+#include "ui/TextLabel.h"
+
+#include <QBoxLayout>
+
+namespace {
+// One row: icon tile, title, detail and footer, then the status pill at the trailing edge.
+QWidget* rowLine(const JexListRow& row, QWidget* parent)
+{
+    auto* line = new QWidget(parent);
+    auto* layout = new QHBoxLayout(line);
+    layout->setContentsMargins(12, 10, 12, 10);
+    layout->setSpacing(10);
+    layout->addWidget(new JexIconTile(row.icon, 28, 14, 8, line), 0, Qt::AlignTop);
+
+    auto* column = new QVBoxLayout;
+    column->setSpacing(3);
+    auto* title = new TextLabel(row.title.isEmpty() ? QStringLiteral("Untitled") : row.title,
+                                AppFont::ui(12.5, QFont::DemiBold), TextLabel::Tone::Foreground, line);
+    title->setWordWrap(true);
+    column->addWidget(title);
+    const QString detailText = row.detail.isEmpty() ? QStringLiteral("No details") : row.detail;
+    auto* detail = new TextLabel(detailText, AppFont::ui(11), TextLabel::Tone::Muted, line);
+    detail->setWordWrap(true);
+    // At most two lines.
+    detail->setMaximumHeight(2 * detail->fontMetrics().lineSpacing());
+    detail->setToolTip(detailText);
+    column->addWidget(detail);
+    if (!row.footer.isEmpty()) {
+        auto* footer = new TextLabel(QString(), AppFont::ui(10.5), TextLabel::Tone::Muted, line);
+        footer->setText(footer->fontMetrics().elidedText(row.footer, Qt::ElideRight, 520));
+        footer->setToolTip(row.footer);
+        column->addWidget(footer);
+    }
+    layout->addLayout(column, 1);
+    layout->addSpacing(12);
+    layout->addWidget(new JexStatusPill(row.status.isEmpty() ? QStringLiteral("open") : row.status, line), 0,
+                      Qt::AlignTop);
+    return line;
+}
+} // namespace
+
+JexRecordList::JexRecordList(const JexRecordListData& list, QWidget* parent)
+    : QWidget(parent)
+{
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto* heading = new TextLabel(list.title, AppFont::ui(13, QFont::DemiBold), TextLabel::Tone::Foreground, content);
+    heading->setContentsMargins(12, 12, 12, 12);
+    column->addWidget(heading);
+    column->addWidget(new Divider(Qt::Horizontal, std::nullopt, 0.6, content));
+    if (list.rows.isEmpty()) {
+        column->addWidget(new JexEmptyState(list.emptyText, content));
+    } else {
+        for (const JexListRow& row : list.rows) {
+            column->addWidget(rowLine(row, content));
+            column->addWidget(new Divider(Qt::Horizontal, std::nullopt, 0.4, content));
+        }
+    }
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(jexGlassCard(content, 14));
+}

@@ -1,0 +1,118 @@
+#include "hub/KnowledgeScreen.h"
+
+#include "db/LocalDB.h"
+#include "db/WorkQueries.h"
+#include "db/WorkerDbRead.h"
+
+namespace {
+constexpr int evidenceLimit = 200;
+} // namespace
+
+KnowledgeScreen::KnowledgeScreen(LocalDB& db, const QString& dbPath, EngineManager* engine, QObject* parent)
+    : JexListScreenController(db, dbPath, engine, parent)
+{
+    refresh();
+}
+
+void KnowledgeScreen::startRead(WorkerRead& slot, const QString& path)
+{
+    readOnWorker(
+        slot, path,
+        [](LocalDB& db) {
+            WorkQueries queries(db);
+            return Rows { queries.fetchWorkEvidence(module, std::nullopt, evidenceLimit),
+                          queries.fetchSyncHealthRows() };
+        },
+        [this](Rows rows) {
+            m_rows = std::move(rows);
+            loadedRows();
+        });
+}
+
+QList<WorkEvidenceRecord> KnowledgeScreen::filteredEvidence() const
+{
+    const QString needle = query();
+    if (needle.isEmpty())
+        return m_rows.evidence;
+    QList<WorkEvidenceRecord> found;
+    for (const WorkEvidenceRecord& row : m_rows.evidence) {
+        for (const QString& field : { row.title, row.kind, row.source, row.uri, row.summary }) {
+            if (field.toLower().contains(needle)) {
+                found << row;
+                break;
+            }
+        }
+    }
+    return found;
+}
+
+JexListScreenController::Header KnowledgeScreen::header() const
+{
+    return { QStringLiteral("Knowledge"), QStringLiteral("%1 evidence rows").arg(filteredEvidence().size()),
+             QStringLiteral("Search evidence"), QStringLiteral("Attach note"), QStringLiteral("plus") };
+}
+
+QList<JexFigure> KnowledgeScreen::figures() const
+{
+    int errors = 0;
+    for (const SyncHealthRow& row : m_rows.syncHealth) {
+        if (!row.lastError.isEmpty())
+            ++errors;
+    }
+    return {
+        { QStringLiteral("Evidence"), QString::number(m_rows.evidence.size()), QStringLiteral("doc.viewfinder"),
+          QStringLiteral("work_evidence") },
+        { QStringLiteral("Sync rows"), QString::number(m_rows.syncHealth.size()), QStringLiteral("waveform.path.ecg"),
+          QStringLiteral("sync_health") },
+        { QStringLiteral("Sync errors"), QString::number(errors), QStringLiteral("exclamationmark.triangle"),
+          QStringLiteral("last_error") },
+    };
+}
+
+QList<JexRecordListData> KnowledgeScreen::lists() const
+{
+    JexRecordListData evidence;
+    evidence.title = QStringLiteral("Evidence");
+    evidence.emptyText = searching()
+        ? QStringLiteral("No Jex evidence matches this search.")
+        : QStringLiteral("No Jex evidence yet - appears when work_evidence rows are attached to module jex.");
+    for (const WorkEvidenceRecord& row : filteredEvidence()) {
+        JexListRow line;
+        line.icon = QStringLiteral("doc.text");
+        line.title = row.title;
+        line.detail = !row.summary.isEmpty() ? row.summary : !row.uri.isEmpty() ? row.uri : row.source;
+        line.status = row.kind.isEmpty() ? QStringLiteral("evidence") : row.kind;
+        line.footer = jexJoinedFooter({ row.source, row.createdAt });
+        evidence.rows << line;
+    }
+
+    JexRecordListData health;
+    health.title = QStringLiteral("Sync Health");
+    health.emptyText = QStringLiteral("No sync_health rows yet - appears after local sync jobs report status.");
+    for (const SyncHealthRow& row : m_rows.syncHealth) {
+        JexListRow line;
+        line.icon = QStringLiteral("waveform.path.ecg");
+        line.title = row.source;
+        line.detail = row.lastError.isEmpty() ? row.countsJson : row.lastError;
+        line.status = row.status;
+        line.footer = QStringLiteral("cursor ") + QString::number(row.cursor);
+        health.rows << line;
+    }
+    return { evidence, health };
+}
+
+void KnowledgeScreen::create()
+{
+    if (!db().tableExists(QStringLiteral("work_evidence"))) {
+        finishCreate(QString());
+        return;
+    }
+    NewWorkEvidence note;
+    note.module = module;
+    note.kind = QStringLiteral("note");
+    note.title = QStringLiteral("Jex knowledge note");
+    note.source = QStringLiteral("jex-hub");
+    note.summary = QStringLiteral("Created from Jex Hub. Replace with specific source evidence when a Jex task learns "
+                                  "something durable.");
+    finishCreate(WorkQueries(db()).insertWorkEvidence(note).error());
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "hub/JexListScreenController.h"
+
+// The Knowledge module: the assistant's evidence, searchable, and below it the health rows that local sync jobs
+// report; three figures and "Attach note", which adds a placeholder knowledge note to the evidence.
+class KnowledgeScreen final : public JexListScreenController
+{
+    Q_OBJECT
+
+public:
+    KnowledgeScreen(LocalDB& db, const QString& dbPath, EngineManager* engine, QObject* parent = nullptr);
+
+    Header header() const override;
+    QList<JexFigure> figures() const override;
+    QList<JexRecordListData> lists() const override;
+    void create() override;
+
+    QList<WorkEvidenceRecord> filteredEvidence() const;
+
+protected:
+    void startRead(WorkerRead& slot, const QString& path) override;
+
+private:
+    struct Rows
+    {
+        QList<WorkEvidenceRecord> evidence;
+        QList<SyncHealthRow> syncHealth;
+    };
+    Rows m_rows;
+};

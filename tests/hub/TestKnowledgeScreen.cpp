@@ -1,0 +1,61 @@
+#include "hub/KnowledgeScreen.h"
+
+#include "TestRegistry.h"
+#include "db/LocalDB.h"
+#include "doubles/TempDatabase.h"
+
+#include <QtTest>
+
+namespace {
+using namespace Qt::StringLiterals;
+} // namespace
+
+class TestKnowledgeScreen final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void attachNoteAddsEvidenceAndSearchLeavesSyncHealthAlone()
+    {
+        TempDatabase temp;
+        LocalDB& db = temp.db();
+        QVERIFY(db.exec(u"INSERT INTO sync_health(source, status, last_error, updated_at) VALUES('zeta','ok',NULL,1);"
+                        "INSERT INTO sync_health(source, status, last_error, updated_at) "
+                        "VALUES('inbox','failed','timeout',1);"
+                        "INSERT INTO sync_health(source, status, cursor, counts_json, updated_at) "
+                        "VALUES('bootstrap','ok',7,'{\"n\":1}',1);"_s));
+        QVERIFY(db.run(u"INSERT INTO work_evidence(id, module, kind, title, source, uri, summary, created_at) "
+                       "VALUES('e1','jex','','Plain row','','','','');"_s));
+        KnowledgeScreen screen(db, temp.path(), nullptr);
+        QTRY_VERIFY(screen.loaded());
+        screen.create();
+        screen.create();
+        QCOMPARE(db.scalar(u"SELECT COUNT(*) FROM work_evidence WHERE title='Jex knowledge note' AND kind='note' "
+                           "AND uri='' AND context_id IS NULL AND metadata_json='{}' AND id LIKE 'ev:swift:%';"_s),
+                 std::optional(u"2"_s));
+        QTRY_COMPARE(screen.figures().at(0).value, u"3"_s);
+        const QList<JexRecordListData> lists = screen.lists();
+        const JexListRow note = lists.at(0).rows.first();
+        QCOMPARE(note.status, u"note"_s);
+        QVERIFY(note.footer.startsWith(u"jex-hub · 20"_s));
+        const JexListRow plain = lists.at(0).rows.last();
+        QCOMPARE(plain.status, u"evidence"_s);
+        QCOMPARE(plain.footer, QString());
+
+        QStringList sources;
+        for (const JexListRow& row : lists.at(1).rows)
+            sources << row.title + u':' + row.detail + u':' + row.footer;
+        QCOMPARE(sources, (QStringList { u"bootstrap:{\"n\":1}:cursor 7"_s, u"inbox:timeout:cursor 0"_s,
+                                         u"zeta:{}:cursor 0"_s }));
+        QCOMPARE(screen.figures().at(2).value, u"1"_s);
+
+        screen.setSearch(u"nothing like it"_s);
+        QCOMPARE(screen.lists().at(0).rows.size(), 0);
+        QCOMPARE(screen.lists().at(0).emptyText, u"No Jex evidence matches this search."_s);
+        QCOMPARE(screen.lists().at(1).rows.size(), 3);
+        QCOMPARE(screen.figures().at(0).value, u"3"_s);
+    }
+};
+
+PAVONET_TEST_CLASS(TestKnowledgeScreen)
+#include "TestKnowledgeScreen.moc"
