@@ -40,6 +40,13 @@ public:
         return 0;
     }
 
+    // The time a benchmark reported in this run, in its unit; 0 when it did not run.
+    double time(const std::string& name) const
+    {
+        const auto found = m_times.find(name);
+        return found == m_times.end() ? 0 : found->second;
+    }
+
 private:
     std::map<std::string, double> m_times;
 };
