@@ -42,8 +42,9 @@ QTemporaryDir& folder()
 QByteArray floodText(qint64 size)
 {
     QRandomGenerator random(42);
-    static const char* const words[] = { "build",  "ok",   "error:",   "src/terminal/TerminalView.cpp:42", "warning",
-                                         "passed", "café", "0x7ffd21", "[100%]",                           "linking" };
+    static const char* const words[]
+        = { "build",    "ok",     "error:", "src/terminal/TerminalView.cpp:42", "warning", "passed", "café",
+            "0x7ffd21", "[100%]", "linking" };
     QByteArray text;
     text.reserve(size + 256);
     while (text.size() < size) {
@@ -141,8 +142,8 @@ double floodThroughTheTerminal(double& worstStallMs)
     loop.exec();
     const double seconds = clock.nsecsElapsed() / 1e9;
     worstStallMs = probe.worst();
-    const bool sawTheEnd = terminal->emulator().screenText().contains(u"build"_s)
-        || terminal->emulator().screenText().contains(u"ok"_s);
+    const bool sawTheEnd
+        = terminal->emulator().screenText().contains(u"build"_s) || terminal->emulator().screenText().contains(u"ok"_s);
     if (!sawTheEnd)
         std::printf("warning: the flood's end is not on the screen\n");
     delete view;
@@ -211,8 +212,8 @@ void keystrokeToEchoWhileAnotherFloods(benchmark::State& state)
             view->show();
         }
         QCoreApplication::processEvents();
-        if (!flooding.terminal()->startProcess(catLaunch({ u"-c"_s, u"while :; do cat \"$0\"; done"_s, file },
-                                                         u"/bin/sh"_s))
+        if (!flooding.terminal()
+                 ->startProcess(catLaunch({ u"-c"_s, u"while :; do cat \"$0\"; done"_s, file }, u"/bin/sh"_s))
                  .ok()
             || !typing.terminal()->startProcess(catLaunch({})).ok())
             return;

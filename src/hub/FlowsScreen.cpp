@@ -11,10 +11,10 @@ constexpr int contextLimit = 100;
 
 const QStringList& FlowsScreen::keywords()
 {
-    static const QStringList words = { QStringLiteral("flow"),    QStringLiteral("automation"),
-                                       QStringLiteral("automate"), QStringLiteral("workflow"),
-                                       QStringLiteral("trigger"), QStringLiteral("sync"),
-                                       QStringLiteral("ingest") };
+    static const QStringList words
+        = { QStringLiteral("flow"),     QStringLiteral("automation"), QStringLiteral("automate"),
+            QStringLiteral("workflow"), QStringLiteral("trigger"),    QStringLiteral("sync"),
+            QStringLiteral("ingest") };
     return words;
 }
 

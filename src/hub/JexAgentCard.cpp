@@ -35,8 +35,8 @@ JexAgentCard::JexAgentCard(const WorkAgentRecord& agent, QWidget* parent)
     task->setMaximumHeight(3 * task->fontMetrics().lineSpacing());
     column->addWidget(task);
     // Always there, blank when the agent has neither.
-    auto* footer = new TextLabel(jexJoinedFooter({ agent.tool, agent.role }), AppFont::ui(10.5),
-                                 TextLabel::Tone::Muted, content);
+    auto* footer = new TextLabel(jexJoinedFooter({ agent.tool, agent.role }), AppFont::ui(10.5), TextLabel::Tone::Muted,
+                                 content);
     footer->setMinimumHeight(footer->fontMetrics().lineSpacing());
     column->addWidget(footer);
     column->addStretch(1);

@@ -4,8 +4,8 @@
 #include "hub/FlowsScreen.h"
 #include "hub/JexHubController.h"
 #include "hub/JexListScreenView.h"
-#include "hub/KnowledgeScreen.h"
 #include "hub/JexTerminal.h"
+#include "hub/KnowledgeScreen.h"
 #include "ui/ComingSoon.h"
 #include "ui/Divider.h"
 #include "ui/Icon.h"
@@ -46,8 +46,8 @@ protected:
             painter.setBrush(fill);
             painter.drawRoundedRect(QRectF(rect()), 9, 9);
         }
-        Icon::paint(painter, QRectF(rect()), m_symbol,
-                    isChecked() ? accent : QorvTheme::muted().resolve(appearance), 15);
+        Icon::paint(painter, QRectF(rect()), m_symbol, isChecked() ? accent : QorvTheme::muted().resolve(appearance),
+                    15);
     }
 
 private:

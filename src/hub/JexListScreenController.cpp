@@ -12,8 +12,7 @@ QString jexJoinedFooter(const QStringList& parts)
     return present.join(QStringLiteral(" · "));
 }
 
-JexListScreenController::JexListScreenController(LocalDB& db, QString dbPath, EngineManager* engine,
-                                                 QObject* parent)
+JexListScreenController::JexListScreenController(LocalDB& db, QString dbPath, EngineManager* engine, QObject* parent)
     : QObject(parent)
     , m_db(db)
     , m_dbPath(std::move(dbPath))

@@ -71,10 +71,7 @@ protected:
         painter.drawText(QRect(x + iconSize.width() + 6, 0, textWidth + 2, height()), Qt::AlignVCenter, text());
     }
 
-    QSize sizeHint() const override
-    {
-        return { 20 + 12 + 6 + fontMetrics().horizontalAdvance(text()), 30 };
-    }
+    QSize sizeHint() const override { return { 20 + 12 + 6 + fontMetrics().horizontalAdvance(text()), 30 }; }
 };
 } // namespace
 

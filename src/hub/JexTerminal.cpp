@@ -75,9 +75,8 @@ JexTerminal::JexTerminal(EngineManager* engine, Clipboard* clipboard, QWidget* p
     row->setContentsMargins(14, 0, 14, 0);
     row->setSpacing(10);
     row->addWidget(new SymbolLabel(QStringLiteral("terminal"), QorvTheme::primary(), 15, header));
-    row->addWidget(
-        new TextLabel(QStringLiteral("Jex Terminal"), AppFont::ui(14, QFont::DemiBold), TextLabel::Tone::Foreground,
-                      header));
+    row->addWidget(new TextLabel(QStringLiteral("Jex Terminal"), AppFont::ui(14, QFont::DemiBold),
+                                 TextLabel::Tone::Foreground, header));
     auto* sub = new TextLabel(subtitle, AppFont::ui(11), TextLabel::Tone::Muted, header);
     sub->setMinimumWidth(40);
     sub->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -129,8 +128,7 @@ JexTerminal::JexTerminal(EngineManager* engine, Clipboard* clipboard, QWidget* p
 
 void JexTerminal::refreshMcpState()
 {
-    static_cast<Dot*>(m_mcpDot)->setColor(m_controller->mcpRunning() ? runningGreen
-                                                                     : QorvTheme::systemOrange().resolve(
-                                                                         QorvTheme::appearanceOf(this)));
+    static_cast<Dot*>(m_mcpDot)->setColor(
+        m_controller->mcpRunning() ? runningGreen : QorvTheme::systemOrange().resolve(QorvTheme::appearanceOf(this)));
     m_mcpText->setText(m_controller->mcpStateText());
 }

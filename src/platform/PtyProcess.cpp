@@ -50,8 +50,7 @@ public:
         for (auto& [pid, entry] : m_entries) {
             ::kill(pid, SIGKILL);
             int status = 0;
-            while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-            }
+            while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) { }
             if (entry.pidfd >= 0)
                 ::close(entry.pidfd);
         }

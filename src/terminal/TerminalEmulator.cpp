@@ -175,8 +175,8 @@ struct TerminalEmulator::Private
             break;
         case VTERM_PROP_CURSORSHAPE:
             emulator->m_cursorShape = value->number == VTERM_PROP_CURSORSHAPE_UNDERLINE ? CursorShape::Underline
-                : value->number == VTERM_PROP_CURSORSHAPE_BAR_LEFT                  ? CursorShape::Bar
-                                                                                    : CursorShape::Block;
+                : value->number == VTERM_PROP_CURSORSHAPE_BAR_LEFT                      ? CursorShape::Bar
+                                                                                        : CursorShape::Block;
             break;
         case VTERM_PROP_MOUSE:
             emulator->m_mouseMode = value->number;

@@ -50,10 +50,9 @@ void TerminalTranscriptBuffer::append(const QString& text)
     // The joint may merge two clusters into one (CR then LF, a letter then a combining mark).
     const qsizetype tailStart = m_text.isEmpty() ? 0 : startOfLast(m_text, 1);
     const QString joint = m_text.mid(tailStart) + text.left(8);
-    const qsizetype merged = m_text.isEmpty() ? 0
-        : Graphemes::count(joint) < Graphemes::count(m_text.mid(tailStart)) + Graphemes::count(text.left(8))
-        ? 1
-        : 0;
+    const qsizetype merged = m_text.isEmpty()                                                                ? 0
+        : Graphemes::count(joint) < Graphemes::count(m_text.mid(tailStart)) + Graphemes::count(text.left(8)) ? 1
+                                                                                                             : 0;
     m_text += text;
     m_count += Graphemes::count(text) - merged;
     if (m_count > maxCharacters) {

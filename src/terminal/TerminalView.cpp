@@ -263,8 +263,7 @@ void TerminalView::paintScreen(const QRect& clip)
         return;
     }
     const TerminalEmulator& emulator = m_terminal->emulator();
-    const quint32 background
-        = emulator.reverseVideo() ? emulator.defaultForeground() : emulator.defaultBackground();
+    const quint32 background = emulator.reverseVideo() ? emulator.defaultForeground() : emulator.defaultBackground();
     painter.fillRect(clip, rgb(background));
     const int top = topLine();
     const int firstRow = qMax(0, int(clip.top() / m_cell.height()));

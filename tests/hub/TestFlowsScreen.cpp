@@ -55,8 +55,8 @@ private slots:
                 u"ops"_s);
         FlowsScreen screen(db, temp.path(), nullptr);
         QTRY_VERIFY(screen.loaded());
-        QCOMPARE(titles(screen.lists().first().rows), (QStringList { u"Fix asynchronous reload"_s, u"Nightly"_s,
-                                                                     u"Done flow"_s }));
+        QCOMPARE(titles(screen.lists().first().rows),
+                 (QStringList { u"Fix asynchronous reload"_s, u"Nightly"_s, u"Done flow"_s }));
         const QList<JexFigure> figures = screen.figures();
         QCOMPARE(figures.at(1).value, u"3"_s);
         QCOMPARE(figures.at(2).value, u"2"_s); // "Done" with a capital D is still open
@@ -70,10 +70,8 @@ private slots:
         QTest::addColumn<QString>("emptyText");
         QTest::newRow("trimmed, any case") << u"  FLOW "_s << QStringList { u"Sync flow"_s } << QString();
         QTest::newRow("owner") << u"rem"_s << QStringList { u"Sync flow"_s, u"Automate intake"_s } << QString();
-        QTest::newRow("only spaces") << u"   "_s << QStringList { u"Sync flow"_s, u"Automate intake"_s }
-                                     << QString();
-        QTest::newRow("no match") << u"zzz"_s << QStringList()
-                                  << u"No Jex flow work items match this search."_s;
+        QTest::newRow("only spaces") << u"   "_s << QStringList { u"Sync flow"_s, u"Automate intake"_s } << QString();
+        QTest::newRow("no match") << u"zzz"_s << QStringList() << u"No Jex flow work items match this search."_s;
     }
 
     void searchFiltersWithoutReading()

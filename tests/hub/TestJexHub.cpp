@@ -44,8 +44,7 @@ private slots:
     {
         FakeSecretStore secrets;
         Keychain keychain(secrets);
-        EngineManager engine(std::make_unique<LocalDB>(m_home.filePath(u"local.db"_s)), keychain,
-                             Scheduler::system());
+        EngineManager engine(std::make_unique<LocalDB>(m_home.filePath(u"local.db"_s)), keychain, Scheduler::system());
         FakeClipboard clipboard;
         JexHub hub({ engine.db(), engine.db()->path(), &engine, &clipboard, {} });
         hub.resize(1100, 700);

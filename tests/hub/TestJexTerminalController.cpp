@@ -67,8 +67,7 @@ private slots:
         panel.controller.addInboxMcpToClaudeCode();
         panel.controller.launchClaudeCode();
         panel.controller.launchCodex();
-        const QString expected
-            = u"<claude mcp add -t http qorv http://127.0.0.1:8765/mcp>\n<claude>\n<codex>"_s;
+        const QString expected = u"<claude mcp add -t http qorv http://127.0.0.1:8765/mcp>\n<claude>\n<codex>"_s;
         QTRY_VERIFY(terminal->emulator().screenText().contains(expected));
         terminal.reset();
         QVERIFY(!panel.controller.handle()->term);

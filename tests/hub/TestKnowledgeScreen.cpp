@@ -45,8 +45,9 @@ private slots:
         QStringList sources;
         for (const JexListRow& row : lists.at(1).rows)
             sources << row.title + u':' + row.detail + u':' + row.footer;
-        QCOMPARE(sources, (QStringList { u"bootstrap:{\"n\":1}:cursor 7"_s, u"inbox:timeout:cursor 0"_s,
-                                         u"zeta:{}:cursor 0"_s }));
+        QCOMPARE(
+            sources,
+            (QStringList { u"bootstrap:{\"n\":1}:cursor 7"_s, u"inbox:timeout:cursor 0"_s, u"zeta:{}:cursor 0"_s }));
         QCOMPARE(screen.figures().at(2).value, u"1"_s);
 
         screen.setSearch(u"nothing like it"_s);

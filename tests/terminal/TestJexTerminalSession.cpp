@@ -29,8 +29,7 @@ private slots:
 
     void viewIsBuiltOnceAndTypesTheCommandOnce()
     {
-        JexTerminalSession session(u"local · shell 1"_s, std::nullopt, u"local"_s, u"~"_s,
-                                   u"printf 'x%sy\\n' 42"_s);
+        JexTerminalSession session(u"local · shell 1"_s, std::nullopt, u"local"_s, u"~"_s, u"printf 'x%sy\\n' 42"_s);
         QVERIFY(!session.handle().term);
         LocalProcessTerminal* terminal = session.view();
         QCOMPARE(session.view(), terminal);

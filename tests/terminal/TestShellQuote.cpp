@@ -22,8 +22,8 @@ QByteArray typedIntoShell(const QString& program, const QStringList& arguments, 
     PtyProcess::Launch launch;
     launch.program = program;
     launch.arguments = arguments;
-    launch.environment = { u"PATH=/usr/bin:/bin"_s, u"TERM=xterm-256color"_s, u"HOME="_s + home, u"PS1=$ "_s,
-                           u"LANG=C.UTF-8"_s };
+    launch.environment
+        = { u"PATH=/usr/bin:/bin"_s, u"TERM=xterm-256color"_s, u"HOME="_s + home, u"PS1=$ "_s, u"LANG=C.UTF-8"_s };
     launch.workingDirectory = home;
     if (!pty.start(launch).ok())
         return "start failed";
@@ -50,8 +50,8 @@ private slots:
         QTest::newRow("line feed and CR") << u"a\nb\rc"_s << u"a b c"_s << u"a\nb c"_s;
         QTest::newRow("C0 edits") << u"x\x03y\x15z\x17\x1b[A\t"_s << u"x y z  [A "_s << u"x y z  [A "_s;
         QTest::newRow("DEL and C1") << u"a\x7f\u0085\u009bb"_s << u"a   b"_s << u"a   b"_s;
-        QTest::newRow("other scripts stay") << u"Zoë 日本 \U0001F600"_s << u"Zoë 日本 \U0001F600"_s
-                                            << u"Zoë 日本 \U0001F600"_s;
+        QTest::newRow("other scripts stay")
+            << u"Zoë 日本 \U0001F600"_s << u"Zoë 日本 \U0001F600"_s << u"Zoë 日本 \U0001F600"_s;
     }
 
     void safeTextReplacesEveryControl()

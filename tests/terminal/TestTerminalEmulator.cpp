@@ -11,8 +11,10 @@ using namespace Qt::StringLiterals;
 struct Terminal
 {
     Terminal(int rows = 24, int cols = 80)
-        : emulator(rows, cols, { [this](const QByteArray& bytes) { sent += bytes; },
-                                 [this](const QString& title) { titles << title; }, {} })
+        : emulator(rows, cols,
+                   { [this](const QByteArray& bytes) { sent += bytes; },
+                     [this](const QString& title) { titles << title; },
+                     {} })
     {
     }
     QByteArray sent;
@@ -143,7 +145,9 @@ private slots:
         QTest::newRow("ctrl+c") << QByteArray() << int(Qt::Key_C) << ctrl << u"\x03"_s << QByteArray("\x03");
         QTest::newRow("ctrl+[") << QByteArray() << int(Qt::Key_BracketLeft) << ctrl << QString() << QByteArray("\x1b");
         QTest::newRow("ctrl+space") << QByteArray() << int(Qt::Key_Space) << ctrl << QString() << QByteArray(1, '\0');
-        QTest::newRow("alt as meta") << QByteArray() << int(Qt::Key_B) << alt << u"b"_s << QByteArray("\x1b" "b");
+        QTest::newRow("alt as meta") << QByteArray() << int(Qt::Key_B) << alt << u"b"_s
+                                     << QByteArray("\x1b"
+                                                   "b");
         QTest::newRow("up") << QByteArray() << int(Qt::Key_Up) << none << QString() << QByteArray("\x1b[A");
         QTest::newRow("up, application cursor keys")
             << QByteArray("\x1b[?1h") << int(Qt::Key_Up) << none << QString() << QByteArray("\x1bOA");
