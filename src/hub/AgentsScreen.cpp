@@ -21,8 +21,12 @@ void AgentsScreen::startRead(WorkerRead& slot, const QString& path)
         slot, path,
         [](LocalDB& db) {
             WorkQueries queries(db);
-            return Rows { queries.fetchWorkAgents(module, std::nullopt, agentLimit),
-                          int(queries.fetchWorkContexts(module, contextLimit).size()) };
+            Rows rows;
+            rows.agents = queries.fetchWorkAgents(module, std::nullopt, agentLimit);
+            for (const WorkAgentRecord& agent : std::as_const(rows.agents))
+                rows.haystacks << searchText({ agent.name, agent.tool, agent.role, agent.status, agent.currentTask });
+            rows.contexts = int(queries.fetchWorkContexts(module, contextLimit).size());
+            return rows;
         },
         [this](Rows rows) {
             m_rows = std::move(rows);
@@ -36,13 +40,9 @@ QList<WorkAgentRecord> AgentsScreen::gridAgents() const
     if (needle.isEmpty())
         return m_rows.agents;
     QList<WorkAgentRecord> found;
-    for (const WorkAgentRecord& agent : m_rows.agents) {
-        for (const QString& field : { agent.name, agent.tool, agent.role, agent.status, agent.currentTask }) {
-            if (field.toLower().contains(needle)) {
-                found << agent;
-                break;
-            }
-        }
+    for (qsizetype i = 0; i < m_rows.agents.size(); ++i) {
+        if (m_rows.haystacks.at(i).contains(needle))
+            found << m_rows.agents.at(i);
     }
     return found;
 }

@@ -25,6 +25,7 @@ private:
     struct Rows
     {
         QList<WorkAgentRecord> agents;
+        QStringList haystacks;
         int contexts = 0;
     };
     Rows m_rows;

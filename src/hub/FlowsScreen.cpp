@@ -42,8 +42,11 @@ void FlowsScreen::startRead(WorkerRead& slot, const QString& path)
             WorkQueries queries(db);
             Rows rows;
             for (const WorkItemRecord& item : queries.fetchWorkItems(module, std::nullopt, itemLimit)) {
-                if (isFlowItem(item))
-                    rows.flowItems << item;
+                if (!isFlowItem(item))
+                    continue;
+                rows.flowItems << item;
+                rows.haystacks << searchText(
+                    { item.title, item.kind, item.status, item.priority, item.owner, item.summary });
             }
             rows.contexts = int(queries.fetchWorkContexts(module, contextLimit).size());
             return rows;
@@ -60,13 +63,9 @@ QList<WorkItemRecord> FlowsScreen::filteredItems() const
     if (needle.isEmpty())
         return m_rows.flowItems;
     QList<WorkItemRecord> found;
-    for (const WorkItemRecord& item : m_rows.flowItems) {
-        for (const QString& field : { item.title, item.kind, item.status, item.priority, item.owner, item.summary }) {
-            if (field.toLower().contains(needle)) {
-                found << item;
-                break;
-            }
-        }
+    for (qsizetype i = 0; i < m_rows.flowItems.size(); ++i) {
+        if (m_rows.haystacks.at(i).contains(needle))
+            found << m_rows.flowItems.at(i);
     }
     return found;
 }

@@ -30,6 +30,7 @@ private:
     struct Rows
     {
         QList<WorkItemRecord> flowItems;
+        QStringList haystacks; // per item: its searched fields, lower-cased, one per line
         int contexts = 0;
     };
     Rows m_rows;

@@ -9,6 +9,11 @@
 
 #include <QBoxLayout>
 
+namespace {
+// A card shows a few lines: a multi-megabyte text from the shared tables is cut before it is laid out.
+constexpr qsizetype shownCharacters = 600;
+} // namespace
+
 JexAgentCard::JexAgentCard(const WorkAgentRecord& agent, QWidget* parent)
     : QWidget(parent)
 {
@@ -25,12 +30,13 @@ JexAgentCard::JexAgentCard(const WorkAgentRecord& agent, QWidget* parent)
                    Qt::AlignTop);
     column->addLayout(top);
 
-    auto* name = new TextLabel(agent.name.isEmpty() ? QStringLiteral("Unnamed agent") : agent.name,
-                               AppFont::ui(13.5, QFont::DemiBold), TextLabel::Tone::Foreground, content);
+    auto* name
+        = new TextLabel(agent.name.isEmpty() ? QStringLiteral("Unnamed agent") : agent.name.left(shownCharacters),
+                        AppFont::ui(13.5, QFont::DemiBold), TextLabel::Tone::Foreground, content);
     name->setWordWrap(true);
     column->addWidget(name);
-    auto* task = new TextLabel(agent.currentTask.isEmpty() ? agent.role : agent.currentTask, AppFont::ui(11.5),
-                               TextLabel::Tone::Muted, content);
+    auto* task = new TextLabel((agent.currentTask.isEmpty() ? agent.role : agent.currentTask).left(shownCharacters),
+                               AppFont::ui(11.5), TextLabel::Tone::Muted, content);
     task->setWordWrap(true);
     task->setMaximumHeight(3 * task->fontMetrics().lineSpacing());
     column->addWidget(task);

@@ -59,6 +59,11 @@ void JexListScreenController::loadedRows()
     emit changed();
 }
 
+QString JexListScreenController::searchText(const QStringList& fields)
+{
+    return fields.join(QLatin1Char('\n')).toLower();
+}
+
 QString JexListScreenController::query() const
 {
     return m_search.trimmed().toLower();

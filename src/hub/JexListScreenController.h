@@ -69,6 +69,9 @@ protected:
     void loadedRows();
     // The search text trimmed and lower-cased; empty matches everything.
     QString query() const;
+    // The searched fields of a row, lower-cased once on the worker and joined by line feeds (the search field holds
+    // one line, so no match spans two fields).
+    static QString searchText(const QStringList& fields);
     // The search field holds any character at all, white space included.
     bool searching() const { return !m_search.isEmpty(); }
     LocalDB& db() { return m_db; }

@@ -11,6 +11,10 @@
 #include <QBoxLayout>
 
 namespace {
+// Rows show at most two lines of detail and a few of title: a multi-megabyte text from the shared tables is cut
+// before it is laid out.
+constexpr qsizetype shownCharacters = 600;
+
 // One row: icon tile, title, detail and footer, then the status pill at the trailing edge.
 QWidget* rowLine(const JexListRow& row, QWidget* parent)
 {
@@ -22,11 +26,11 @@ QWidget* rowLine(const JexListRow& row, QWidget* parent)
 
     auto* column = new QVBoxLayout;
     column->setSpacing(3);
-    auto* title = new TextLabel(row.title.isEmpty() ? QStringLiteral("Untitled") : row.title,
+    auto* title = new TextLabel(row.title.isEmpty() ? QStringLiteral("Untitled") : row.title.left(shownCharacters),
                                 AppFont::ui(12.5, QFont::DemiBold), TextLabel::Tone::Foreground, line);
     title->setWordWrap(true);
     column->addWidget(title);
-    const QString detailText = row.detail.isEmpty() ? QStringLiteral("No details") : row.detail;
+    const QString detailText = row.detail.isEmpty() ? QStringLiteral("No details") : row.detail.left(shownCharacters);
     auto* detail = new TextLabel(detailText, AppFont::ui(11), TextLabel::Tone::Muted, line);
     detail->setWordWrap(true);
     // At most two lines.
@@ -35,8 +39,9 @@ QWidget* rowLine(const JexListRow& row, QWidget* parent)
     column->addWidget(detail);
     if (!row.footer.isEmpty()) {
         auto* footer = new TextLabel(QString(), AppFont::ui(10.5), TextLabel::Tone::Muted, line);
-        footer->setText(footer->fontMetrics().elidedText(row.footer, Qt::ElideRight, 520));
-        footer->setToolTip(row.footer);
+        const QString text = row.footer.left(shownCharacters);
+        footer->setText(footer->fontMetrics().elidedText(text, Qt::ElideRight, 520));
+        footer->setToolTip(text);
         column->addWidget(footer);
     }
     layout->addLayout(column, 1);

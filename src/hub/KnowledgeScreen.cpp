@@ -20,8 +20,12 @@ void KnowledgeScreen::startRead(WorkerRead& slot, const QString& path)
         slot, path,
         [](LocalDB& db) {
             WorkQueries queries(db);
-            return Rows { queries.fetchWorkEvidence(module, std::nullopt, evidenceLimit),
-                          queries.fetchSyncHealthRows() };
+            Rows rows;
+            rows.evidence = queries.fetchWorkEvidence(module, std::nullopt, evidenceLimit);
+            for (const WorkEvidenceRecord& row : std::as_const(rows.evidence))
+                rows.haystacks << searchText({ row.title, row.kind, row.source, row.uri, row.summary });
+            rows.syncHealth = queries.fetchSyncHealthRows();
+            return rows;
         },
         [this](Rows rows) {
             m_rows = std::move(rows);
@@ -35,13 +39,9 @@ QList<WorkEvidenceRecord> KnowledgeScreen::filteredEvidence() const
     if (needle.isEmpty())
         return m_rows.evidence;
     QList<WorkEvidenceRecord> found;
-    for (const WorkEvidenceRecord& row : m_rows.evidence) {
-        for (const QString& field : { row.title, row.kind, row.source, row.uri, row.summary }) {
-            if (field.toLower().contains(needle)) {
-                found << row;
-                break;
-            }
-        }
+    for (qsizetype i = 0; i < m_rows.evidence.size(); ++i) {
+        if (m_rows.haystacks.at(i).contains(needle))
+            found << m_rows.evidence.at(i);
     }
     return found;
 }

@@ -25,6 +25,7 @@ private:
     struct Rows
     {
         QList<WorkEvidenceRecord> evidence;
+        QStringList haystacks;
         QList<SyncHealthRow> syncHealth;
     };
     Rows m_rows;

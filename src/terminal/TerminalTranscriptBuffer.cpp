@@ -7,6 +7,9 @@
 #include <QTextBoundaryFinder>
 
 namespace {
+// A cluster is rarely more than a few code units: the last `keep` clusters of a text lie in its last `keep` * 8.
+constexpr qsizetype unitsPerCluster = 8;
+
 // The position in `text` after which its last `keep` clusters begin (0 when it has no more than that).
 qsizetype startOfLast(const QString& text, qsizetype keep)
 {
@@ -22,7 +25,7 @@ qsizetype startOfLast(const QString& text, qsizetype keep)
 // a flood of output costs the window, not the whole chunk; a cluster is rarely more than a few code units.
 QString lastClusters(const QString& text, qsizetype keep)
 {
-    const qsizetype window = keep * 8;
+    const qsizetype window = keep * unitsPerCluster;
     if (text.size() > window) {
         const QString tail = text.right(window);
         // The window's first cluster may be cut; with more than `keep` clusters in it, that one is not kept.
@@ -39,7 +42,9 @@ void TerminalTranscriptBuffer::record(const QByteArray& bytes)
     const QString text = decoder.decode(bytes);
     if (decoder.hasError())
         return;
-    append(clean(text));
+    // Of a chunk far larger than the transcript only its end can be kept: a flood is cleaned by the window.
+    const qsizetype window = qsizetype(maxCharacters) * unitsPerCluster;
+    append(clean(text.size() > window ? text.right(window) : text));
 }
 
 void TerminalTranscriptBuffer::append(const QString& text)
@@ -48,13 +53,12 @@ void TerminalTranscriptBuffer::append(const QString& text)
         return;
     QMutexLocker locker(&m_lock);
     // The joint may merge two clusters into one (CR then LF, a letter then a combining mark).
-    const qsizetype tailStart = m_text.isEmpty() ? 0 : startOfLast(m_text, 1);
-    const QString joint = m_text.mid(tailStart) + text.left(8);
-    const qsizetype merged = m_text.isEmpty()                                                                ? 0
-        : Graphemes::count(joint) < Graphemes::count(m_text.mid(tailStart)) + Graphemes::count(text.left(8)) ? 1
-                                                                                                             : 0;
+    const QString before = m_text.right(unitsPerCluster);
+    const QString after = text.left(unitsPerCluster);
+    const bool merged
+        = !before.isEmpty() && Graphemes::count(before + after) < Graphemes::count(before) + Graphemes::count(after);
     m_text += text;
-    m_count += Graphemes::count(text) - merged;
+    m_count += Graphemes::count(text) - (merged ? 1 : 0);
     if (m_count > maxCharacters) {
         m_text = lastClusters(m_text, maxCharacters);
         m_count = maxCharacters;

@@ -190,21 +190,22 @@ void TerminalView::syncScrollBar()
     TerminalEmulator& emulator = m_terminal->emulator();
     const int dropped = emulator.takeDroppedLines();
     const bool follow = m_follow;
-    const QSignalBlocker blocker(bar);
     const int oldValue = bar->value();
+    // The bar's signals stay on (the area shows and hides it by them); only the follow state waits for the end.
+    m_syncing = true;
     bar->setRange(0, emulator.scrollbackCount());
     bar->setPageStep(emulator.rows());
     bar->setSingleStep(1);
     // Reading the scroll-back stays on the same lines while output goes on below.
     bar->setValue(follow ? bar->maximum() : qMax(0, oldValue - dropped));
+    m_syncing = false;
     m_follow = bar->value() == bar->maximum();
-    if (bar->value() != oldValue)
-        viewport()->update();
 }
 
 void TerminalView::scrollContentsBy(int, int)
 {
-    m_follow = verticalScrollBar()->value() == verticalScrollBar()->maximum();
+    if (!m_syncing)
+        m_follow = verticalScrollBar()->value() == verticalScrollBar()->maximum();
     viewport()->update();
 }
 

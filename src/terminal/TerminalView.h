@@ -94,6 +94,7 @@ private:
     QSizeF m_cell;
     qreal m_ascent = 0;
     bool m_follow = true;
+    bool m_syncing = false; // the scroll bar is being set to the terminal's lines
     bool m_focused = false;
     // Selection by mouse.
     bool m_selecting = false;

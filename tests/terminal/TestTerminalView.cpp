@@ -192,6 +192,7 @@ private slots:
         QTRY_VERIFY(view->terminal()->emulator().scrollbackCount() > 250);
         QTRY_COMPARE(view->topLine(), view->verticalScrollBar()->maximum());
         QVERIFY(view->followsOutput());
+        QVERIFY(view->verticalScrollBar()->isVisible());
         QWheelEvent wheel(QPointF(50, 50), view->mapToGlobal(QPointF(50, 50)), QPoint(), QPoint(0, 120 * 5),
                           Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
         QCoreApplication::sendEvent(view->viewport(), &wheel);
