@@ -190,9 +190,11 @@ private slots:
         TerminalView* view = widget.terminalView();
         type(view, u"seq 1 300"_s);
         QTRY_VERIFY(view->terminal()->emulator().scrollbackCount() > 250);
+        // The bar follows the emulator at the next coalesced repaint, not at once.
+        QTRY_VERIFY(view->verticalScrollBar()->maximum() > 250);
         QTRY_COMPARE(view->topLine(), view->verticalScrollBar()->maximum());
         QVERIFY(view->followsOutput());
-        QVERIFY(view->verticalScrollBar()->isVisible());
+        QTRY_VERIFY(view->verticalScrollBar()->isVisible());
         QWheelEvent wheel(QPointF(50, 50), view->mapToGlobal(QPointF(50, 50)), QPoint(), QPoint(0, 120 * 5),
                           Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
         QCoreApplication::sendEvent(view->viewport(), &wheel);
