@@ -25,6 +25,8 @@ public:
     virtual Access access() const = 0;
     // The last access or refresh problem; none when there is none.
     virtual std::optional<QString> lastError() const = 0;
+    // Which calendar files the last read cut short; none when it kept everything.
+    virtual std::optional<QString> notice() const { return std::nullopt; }
     // Sorted by start; hidden calendars included.
     virtual QList<CalEvent> events() const = 0;
     // Names hidden from the calendar views (display only).

@@ -9,11 +9,14 @@
 #include "platform/VdirCalendarBackend.h"
 
 #include <QCryptographicHash>
+#include <QMutexLocker>
 #include <QPointer>
 #include <QSet>
 #include <QSettings>
 
 #include <algorithm>
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -132,27 +135,60 @@ void CalendarStore::refresh()
         return;
     setLastError(std::nullopt);
     const qint64 nowMs = m_scheduler.nowMs();
+    const QDateTime now = QDateTime::fromMSecsSinceEpoch(nowMs);
     const QDateTime from = QDateTime::fromMSecsSinceEpoch(nowMs + pastWindowMs);
     const QDateTime to = QDateTime::fromMSecsSinceEpoch(nowMs + futureWindowMs);
+    // Upcoming as the mirror's readers count it: none of them reads more than its limit of those.
+    const CalendarReadBound bound { QDateTime::fromMSecsSinceEpoch(nowMs - mirrorLookBackMs), mirrorReadLimit,
+                                    totalOccurrenceLimit };
+    // Converting, sorting and storing grow with the calendar: all on the worker, the mirror written by the newest
+    // read only (an older one still running skips its write).
+    const quint64 generation = ++m_mirror->started;
     m_read.start(
-        [backend = std::shared_ptr<const CalendarBackend>(m_backend), from, to] { return backend->events(from, to); },
-        [this, nowMs](const QList<CalendarEntry>& entries) { publishRead(entries, nowMs); });
+        [backend = std::shared_ptr<const CalendarBackend>(m_backend), mirror = m_mirror,
+         path = m_db ? m_db->path() : QString(), from, to, bound, now, generation] {
+            const CalendarRead read = backend->events(from, to, bound);
+            Published published;
+            published.cutShort = read.cutShort;
+            published.events.reserve(read.entries.size());
+            for (const CalendarEntry& entry : read.entries)
+                published.events.append(eventFromEntry(entry, now));
+            std::stable_sort(published.events.begin(), published.events.end(),
+                             [](const CalEvent& a, const CalEvent& b) { return a.start < b.start; });
+            if (!path.isEmpty()) {
+                const QMutexLocker lock(&mirror->writing);
+                if (generation == mirror->started) {
+                    LocalDB db(path, LocalDB::Schema::Skip);
+                    published.stored = CalendarQueries(db).replaceCalendarEvents(published.events);
+                }
+            }
+            return published;
+        },
+        [this](const Published& published) { publishRead(published); });
 }
 
-void CalendarStore::publishRead(const QList<CalendarEntry>& entries, qint64 nowMs)
+void CalendarStore::publishRead(const Published& published)
 {
-    const QDateTime now = QDateTime::fromMSecsSinceEpoch(nowMs);
-    QList<CalEvent> events;
-    events.reserve(entries.size());
-    for (const CalendarEntry& entry : entries)
-        events.append(eventFromEntry(entry, now));
-    std::stable_sort(events.begin(), events.end(),
-                     [](const CalEvent& a, const CalEvent& b) { return a.start < b.start; });
+    if (!published.cutShort.isEmpty())
+        qWarning("CalendarStore.refresh: %d calendar files repeat more often than is kept",
+                 int(published.cutShort.size()));
+    m_notice = published.cutShort.isEmpty() ? std::nullopt : std::optional(cutShortNotice(published.cutShort));
     // Published even when unchanged: a refresh is an answer the views may wait for.
-    m_events = events;
+    m_events = published.events;
     emit eventsChanged();
-    if (m_db)
-        CalendarQueries(*m_db).replaceCalendarEvents(events).logIfFailed("CalendarStore.refresh");
+    published.stored.logIfFailed("CalendarStore.refresh");
+}
+
+QString CalendarStore::cutShortNotice(const QStringList& files)
+{
+    constexpr int named = 3;
+    QStringList shown;
+    for (const QString& file : files.mid(0, named))
+        shown << u"\u201C"_s + file + u"\u201D"_s;
+    QString list = shown.join(u", "_s);
+    if (files.size() > named)
+        list += u" and %1 more"_s.arg(files.size() - named);
+    return u"Some occurrences were left out: %1 repeat too often to show them all."_s.arg(list);
 }
 
 CalEvent CalendarStore::eventFromEntry(const CalendarEntry& entry, const QDateTime& now)

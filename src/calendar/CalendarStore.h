@@ -1,14 +1,17 @@
 #pragma once
 
+#include "base/Result.h"
 #include "base/WorkerRead.h"
 #include "db/CalEvent.h"
 
 #include <QDateTime>
 #include <QList>
+#include <QMutex>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <memory>
 #include <optional>
 
@@ -20,7 +23,7 @@ class Scheduler;
 // The mirrored calendar, its access state and its command queue. Reads the user's calendars from one day back to
 // sixty days ahead, publishes them and keeps the database's calendar_event mirror of the active workspace in step;
 // carries out the calendar writes other processes queue in calendar_command. The GUI thread only; the calendar is
-// read on a worker and the newest read wins.
+// read, converted and mirrored on a worker and the newest read wins.
 class CalendarStore final : public QObject
 {
     Q_OBJECT
@@ -36,6 +39,10 @@ public:
     static constexpr qint64 pastWindowMs = -86'400'000;
     static constexpr qint64 futureWindowMs = 5'184'000'000;
     static constexpr int mirrorReadLimit = 200;
+    // The mirror's readers keep events that ended up to this long ago.
+    static constexpr qint64 mirrorLookBackMs = 3'600'000;
+    // Upcoming occurrences kept of one read in all, and as many earlier ones: ten times what a reader reads.
+    static constexpr int totalOccurrenceLimit = 10 * mirrorReadLimit;
     static constexpr qint64 commandIntervalMs = 5000;
     static constexpr int commandBatch = 20;
     // A command claimed this long ago without an outcome is failed rather than carried out again.
@@ -51,6 +58,8 @@ public:
     const QList<CalEvent>& events() const { return m_events; }
     Access access() const { return m_access; }
     const std::optional<QString>& lastError() const { return m_lastError; }
+    // Which calendar files the last read cut short; changes with eventsChanged.
+    const std::optional<QString>& notice() const { return m_notice; }
 
     // Shows the mirror at once, reads the access state and, with full access, refreshes and watches commands. The
     // connection is the application's, not owned here. Safe to repeat.
@@ -87,6 +96,8 @@ public:
 
     // The event as the store publishes it: missing texts and times filled in, attendees read from their addresses.
     static CalEvent eventFromEntry(const CalendarEntry& entry, const QDateTime& now);
+    // What the user is told when calendar files ("<calendar>/<file>") gave more occurrences than are kept.
+    static QString cutShortNotice(const QStringList& files);
 
 signals:
     void eventsChanged();
@@ -102,7 +113,19 @@ private:
     void setAccess(Access access);
     void setLastError(const std::optional<QString>& error);
     void applyAccessAnswer(bool granted, const QString& error);
-    void publishRead(const QList<CalendarEntry>& entries, qint64 nowMs);
+    struct Published
+    {
+        QList<CalEvent> events;
+        QStringList cutShort;
+        Result<void> stored;
+    };
+    // Shared with the reads on workers: the newest read's generation and the lock that orders their writes.
+    struct MirrorWrites
+    {
+        std::atomic<quint64> started = 0;
+        QMutex writing;
+    };
+    void publishRead(const Published& published);
     void scheduleCommandTick();
 
     // Shared with the reads still running through it, which may outlive this object.
@@ -112,7 +135,9 @@ private:
     QList<CalEvent> m_events;
     Access m_access = Access::Unknown;
     std::optional<QString> m_lastError;
+    std::optional<QString> m_notice;
     // A newer read started meanwhile: its answer is the one to show.
     WorkerRead m_read { this };
+    std::shared_ptr<MirrorWrites> m_mirror = std::make_shared<MirrorWrites>();
     std::optional<quint64> m_commandTick;
 };

@@ -36,6 +36,11 @@ std::optional<QString> StoreCalendarSource::lastError() const
     return m_store ? m_store->lastError() : std::nullopt;
 }
 
+std::optional<QString> StoreCalendarSource::notice() const
+{
+    return m_store ? m_store->notice() : std::nullopt;
+}
+
 QList<CalEvent> StoreCalendarSource::events() const
 {
     return m_store ? m_store->events() : QList<CalEvent>();

@@ -18,6 +18,7 @@ public:
 
     Access access() const override;
     std::optional<QString> lastError() const override;
+    std::optional<QString> notice() const override;
     QList<CalEvent> events() const override;
     QStringList excludedCalendars() const override;
     void toggleCalendar(const QString& name) override;

@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -48,6 +49,24 @@ struct NewCalendarEvent
     QString location;
 };
 
+// How much of a read is kept: a rule that repeats every minute would otherwise give tens of thousands of
+// occurrences in the window. Occurrences that end at or after `upcomingFrom` are upcoming; of each series the first
+// `perSeries` upcoming ones and the last `perSeries` earlier ones are kept, and of the whole read the first `total`
+// upcoming and the last `total` earlier ones.
+struct CalendarReadBound
+{
+    QDateTime upcomingFrom;
+    int perSeries = 200;
+    int total = 2000;
+};
+
+// The occurrences of a read and the calendar files whose occurrences were not all kept ("<calendar>/<file>").
+struct CalendarRead
+{
+    QList<CalendarEntry> entries;
+    QStringList cutShort;
+};
+
 // The user's calendars: access, the events of a time window and the creation of one event.
 //
 // Contract: events() blocks while it reads and is called on a worker thread; it touches no QObject and no state that
@@ -76,8 +95,8 @@ public:
     virtual Authorization authorizationStatus() const = 0;
     // Makes full access possible where it can (the user asked to connect the calendar).
     virtual AccessAnswer requestFullAccess() = 0;
-    // The occurrences that overlap [from, to], in no particular order.
-    virtual QList<CalendarEntry> events(const QDateTime& from, const QDateTime& to) const = 0;
+    // The occurrences that overlap [from, to], within the bound, in no particular order.
+    virtual CalendarRead events(const QDateTime& from, const QDateTime& to, const CalendarReadBound& bound) const = 0;
     virtual QList<CalendarInfo> calendars() const = 0;
     virtual std::optional<CalendarInfo> defaultCalendarForNewEvents() const = 0;
     // Stores the event in the calendar (the default one when none is given); gives the new event's identifier, or

@@ -8,20 +8,21 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QMutexLocker>
+#include <QSet>
 #include <QStandardPaths>
 #include <QTimeZone>
 #include <QUuid>
 
 #include <libical/ical.h>
 
+#include <algorithm>
 #include <memory>
+#include <utility>
 
 namespace {
 
 // A calendar file with attachments is a few MiB at most; anything bigger is not one event.
 constexpr qint64 maxFileSize = 16 * 1024 * 1024;
-// A series expanded this far without reaching the window's end is given up (a rule that never moves on).
-constexpr int maxOccurrences = 100000;
 
 struct ComponentDeleter
 {
@@ -43,12 +44,11 @@ struct Zone
     QTimeZone qt;
 };
 
-Zone zoneOf(icalcomponent* event, icalproperty* property)
+Zone zoneOf(icalcomponent* event, icalproperty* property, const icaltimetype& value)
 {
     Zone zone;
     if (!property)
         return zone;
-    const icaltimetype value = icalvalue_get_datetime(icalproperty_get_value(property));
     if (icaltime_is_utc(value)) {
         zone.utc = true;
         return zone;
@@ -89,6 +89,17 @@ QDateTime toDateTime(icaltimetype value, const Zone& zone)
     return QDateTime(date, time, Qt::LocalTime);
 }
 
+// The properties of one kind, listed before any is read: reading a component's other properties moves the one
+// cursor the library keeps per component.
+QList<icalproperty*> properties(icalcomponent* component, icalproperty_kind kind)
+{
+    QList<icalproperty*> list;
+    for (icalproperty* property = icalcomponent_get_first_property(component, kind); property;
+         property = icalcomponent_get_next_property(component, kind))
+        list.append(property);
+    return list;
+}
+
 QString occurrenceKey(const QDateTime& start)
 {
     return start.toUTC().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
@@ -110,21 +121,120 @@ QFileInfoList calendarFolders(const QString& root)
     return QDir(root).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
 }
 
+// Keeps what a bound allows of a list of occurrences: the first `limit` upcoming ones and the last `limit` earlier
+// ones, by start. Gives true when any was left out.
+template<class T, class EntryOf>
+bool keepNearest(QList<T>& items, const CalendarReadBound& bound, int limit, EntryOf entryOf)
+{
+    QList<T> upcoming;
+    QList<T> earlier;
+    for (T& item : items) {
+        const CalendarEntry& entry = entryOf(item);
+        // An entry without times is filed under "now" by the store: upcoming.
+        const bool isUpcoming = !entry.start || entry.end.value_or(*entry.start) >= bound.upcomingFrom;
+        (isUpcoming ? upcoming : earlier).append(std::move(item));
+    }
+    const auto byStart = [&entryOf](const T& a, const T& b) {
+        const CalendarEntry& x = entryOf(a);
+        const CalendarEntry& y = entryOf(b);
+        return x.start.value_or(QDateTime()) < y.start.value_or(QDateTime());
+    };
+    bool cut = false;
+    if (upcoming.size() > limit) {
+        std::stable_sort(upcoming.begin(), upcoming.end(), byStart);
+        upcoming.resize(limit);
+        cut = true;
+    }
+    if (earlier.size() > limit) {
+        std::stable_sort(earlier.begin(), earlier.end(), byStart);
+        earlier.remove(0, earlier.size() - limit);
+        cut = true;
+    }
+    items = std::move(earlier);
+    items.append(std::move(upcoming));
+    return cut;
+}
+
+// The start of a window in the terms of a series' DTSTART (its zone, or its floating wall time, or a day), so that a
+// recurrence iterator can be moved there.
+icaltimetype seriesTime(const QDateTime& moment, const icaltimetype& like, const Zone& zone)
+{
+    icaltimetype value = like;
+    if (icaltime_is_date(like)) {
+        const QDate day = moment.toLocalTime().date();
+        value.year = day.year();
+        value.month = day.month();
+        value.day = day.day();
+        return value;
+    }
+    if (zone.ical || zone.utc) {
+        value = icaltime_from_timet_with_zone(moment.toSecsSinceEpoch(), 0,
+                                              zone.ical ? zone.ical : icaltimezone_get_utc_timezone());
+        value.zone = like.zone;
+        return value;
+    }
+    const QDateTime wall = zone.qt.isValid() ? moment.toTimeZone(zone.qt) : moment.toLocalTime();
+    value.year = wall.date().year();
+    value.month = wall.date().month();
+    value.day = wall.date().day();
+    value.hour = wall.time().hour();
+    value.minute = wall.time().minute();
+    value.second = wall.time().second();
+    return value;
+}
+
+// An iterator for a rule that starts at the last occurrence that can reach `target`, so that a series started years
+// ago is not walked from its first occurrence. The library's own jump only lands on the rule's grid for daily and
+// longer rules; a shorter rule starts afresh one step before the window, on its grid (a first start that does not
+// match the rule's other parts then lies before the window). Rules with a COUNT cannot jump: they are walked.
+icalrecur_iterator* iteratorFrom(const icalrecurrencetype& rule, const icaltimetype& first, const icaltimetype& target)
+{
+    if (rule.count > 0 || icaltime_compare(target, first) <= 0)
+        return icalrecur_iterator_new(rule, first);
+    qint64 unit = 0;
+    if (rule.freq == ICAL_SECONDLY_RECURRENCE)
+        unit = 1;
+    else if (rule.freq == ICAL_MINUTELY_RECURRENCE)
+        unit = 60;
+    else if (rule.freq == ICAL_HOURLY_RECURRENCE)
+        unit = 3600;
+    if (unit == 0) {
+        icalrecur_iterator* it = icalrecur_iterator_new(rule, first);
+        if (it)
+            icalrecur_iterator_set_start(it, target);
+        return it;
+    }
+    // Both in wall time, as the iterator counts.
+    icaltimetype a = first;
+    icaltimetype b = target;
+    a.zone = b.zone = nullptr;
+    a.is_date = b.is_date = 0;
+    const qint64 step = unit * qMax<qint64>(1, rule.interval);
+    const qint64 steps = (qint64(icaltime_as_timet(b)) - qint64(icaltime_as_timet(a))) / step - 1;
+    if (steps <= 0)
+        return icalrecur_iterator_new(rule, first);
+    const qint64 seconds = steps * step;
+    icaltimetype start = first;
+    icaltime_adjust(&start, int(seconds / 86400), 0, 0, int(seconds % 86400));
+    return icalrecur_iterator_new(rule, start);
+}
+
 class FileReader
 {
 public:
     FileReader(const QString& calendarId, const QString& calendarTitle, const QStringList& ownAddresses,
-               const QDateTime& from, const QDateTime& to, QList<CalendarEntry>& out)
+               const QDateTime& from, const QDateTime& to, const CalendarReadBound& bound)
         : m_calendarId(calendarId)
         , m_calendarTitle(calendarTitle)
         , m_own(ownAddresses)
         , m_from(from)
         , m_to(to)
-        , m_out(out)
+        , m_bound(bound)
     {
     }
 
-    void read(icalcomponent* root)
+    // The file's occurrences in the window; true when a series had more than the bound keeps.
+    bool read(icalcomponent* root, QList<CalendarEntry>& out)
     {
         QList<icalcomponent*> events;
         collect(root, events);
@@ -134,21 +244,33 @@ public:
             icalproperty* recurrence = icalcomponent_get_first_property(event, ICAL_RECURRENCEID_PROPERTY);
             if (!recurrence)
                 continue;
-            const QDateTime original = toDateTime(icalproperty_get_recurrenceid(recurrence), zoneOf(event, recurrence));
+            const icaltimetype value = icalproperty_get_recurrenceid(recurrence);
+            const QDateTime original = toDateTime(value, zoneOf(event, recurrence, value));
             if (original.isValid())
                 overrides[text(icalcomponent_get_uid(event))].insert(occurrenceKey(original), event);
         }
+        bool cut = false;
         for (icalcomponent* event : events) {
             if (icalcomponent_get_first_property(event, ICAL_RECURRENCEID_PROPERTY))
                 continue;
-            if (icalcomponent_get_first_property(event, ICAL_RRULE_PROPERTY))
-                expand(event, overrides[text(icalcomponent_get_uid(event))]);
-            else
-                add(event, QString(), std::nullopt);
+            if (icalcomponent_get_first_property(event, ICAL_RRULE_PROPERTY)
+                || icalcomponent_get_first_property(event, ICAL_RDATE_PROPERTY)) {
+                QList<CalendarEntry> occurrences;
+                cut |= expand(event, overrides.value(text(icalcomponent_get_uid(event))), occurrences);
+                cut |= keepNearest(occurrences, m_bound, m_bound.perSeries,
+                                   [](const CalendarEntry& entry) -> const CalendarEntry& { return entry; });
+                out.append(occurrences);
+            } else if (std::optional<CalendarEntry> entry = entryOf(event, QString(), std::nullopt)) {
+                out.append(*entry);
+            }
         }
+        return cut;
     }
 
 private:
+    // A rule walked this far without reaching the window's end is given up (one that never moves on).
+    static constexpr int maxSteps = 100000;
+
     static void collect(icalcomponent* component, QList<icalcomponent*>& events)
     {
         if (icalcomponent_isa(component) == ICAL_VEVENT_COMPONENT) {
@@ -165,14 +287,16 @@ private:
         icalproperty* property = icalcomponent_get_first_property(event, ICAL_DTSTART_PROPERTY);
         if (!property)
             return std::nullopt;
-        const QDateTime start = toDateTime(icalproperty_get_dtstart(property), zoneOf(event, property));
+        const icaltimetype value = icalproperty_get_dtstart(property);
+        const QDateTime start = toDateTime(value, zoneOf(event, property, value));
         return start.isValid() ? std::optional(start) : std::nullopt;
     }
 
     std::optional<QDateTime> endOf(icalcomponent* event, const std::optional<QDateTime>& start) const
     {
         if (icalproperty* property = icalcomponent_get_first_property(event, ICAL_DTEND_PROPERTY)) {
-            const QDateTime end = toDateTime(icalproperty_get_dtend(property), zoneOf(event, property));
+            const icaltimetype value = icalproperty_get_dtend(property);
+            const QDateTime end = toDateTime(value, zoneOf(event, property, value));
             if (end.isValid())
                 return end;
         }
@@ -191,20 +315,25 @@ private:
         return *start <= m_to && end.value_or(*start) >= m_from;
     }
 
-    // One entry; `key` names the occurrence of a series, `startOverride` its start.
-    void add(icalcomponent* event, const QString& key, const std::optional<QDateTime>& occurrenceStart)
+    // The entry of an event when it overlaps the window; `key` names the occurrence of a series, which starts at
+    // `occurrenceStart` (and ends at `occurrenceEnd` when the occurrence gives its own end).
+    std::optional<CalendarEntry> entryOf(icalcomponent* event, const QString& key,
+                                         const std::optional<QDateTime>& occurrenceStart,
+                                         const std::optional<QDateTime>& occurrenceEnd = std::nullopt) const
     {
         std::optional<QDateTime> start = startOf(event);
         std::optional<QDateTime> end = endOf(event, start);
         if (occurrenceStart) {
-            if (start && end)
+            if (occurrenceEnd)
+                end = occurrenceEnd;
+            else if (start && end)
                 end = occurrenceStart->addSecs(start->secsTo(*end));
             else
                 end.reset();
             start = occurrenceStart;
         }
         if (!overlaps(start, end))
-            return;
+            return std::nullopt;
         CalendarEntry entry;
         const QString uid = text(icalcomponent_get_uid(event));
         if (!uid.isEmpty())
@@ -227,47 +356,109 @@ private:
             participant.isCurrentUser = !address.isEmpty() && m_own.contains(address);
             entry.participants.append(participant);
         }
-        m_out.append(entry);
+        return entry;
     }
 
-    void expand(icalcomponent* series, const QHash<QString, icalcomponent*>& overrides)
+    // The occurrences of a series from its rules and its extra dates, changed ones in place of those they name.
+    // A rule stops once it has given what the bound keeps; true when it had more.
+    bool expand(icalcomponent* series, const QHash<QString, icalcomponent*>& overrides, QList<CalendarEntry>& out)
     {
         icalproperty* dtstart = icalcomponent_get_first_property(series, ICAL_DTSTART_PROPERTY);
-        if (!dtstart)
-            return add(series, QString(), std::nullopt);
-        const Zone zone = zoneOf(series, dtstart);
-        const icaltimetype first = icalproperty_get_dtstart(dtstart);
-
-        QSet<QString> excluded;
-        for (icalproperty* exdate = icalcomponent_get_first_property(series, ICAL_EXDATE_PROPERTY); exdate;
-             exdate = icalcomponent_get_next_property(series, ICAL_EXDATE_PROPERTY)) {
-            const QDateTime when = toDateTime(icalproperty_get_exdate(exdate), zoneOf(series, exdate));
-            if (when.isValid())
-                excluded.insert(occurrenceKey(when));
+        if (!dtstart) {
+            if (std::optional<CalendarEntry> entry = entryOf(series, QString(), std::nullopt))
+                out.append(*entry);
+            return false;
         }
+        const icaltimetype first = icalproperty_get_dtstart(dtstart);
+        const Zone zone = zoneOf(series, dtstart, first);
+        const std::optional<QDateTime> seriesStart = startOf(series);
+        const std::optional<QDateTime> seriesEnd = endOf(series, seriesStart);
+        const qint64 length = seriesStart && seriesEnd ? qMax<qint64>(0, seriesStart->secsTo(*seriesEnd)) : 0;
 
-        for (icalproperty* rule = icalcomponent_get_first_property(series, ICAL_RRULE_PROPERTY); rule;
-             rule = icalcomponent_get_next_property(series, ICAL_RRULE_PROPERTY)) {
-            icalrecur_iterator* it = icalrecur_iterator_new(icalproperty_get_rrule(rule), first);
+        QSet<QString> done; // excluded dates, and occurrences given already
+        for (icalproperty* exdate : properties(series, ICAL_EXDATE_PROPERTY)) {
+            const icaltimetype value = icalproperty_get_exdate(exdate);
+            const QDateTime when = toDateTime(value, zoneOf(series, exdate, value));
+            if (when.isValid())
+                done.insert(occurrenceKey(when));
+        }
+        const auto occurrence = [&](const QDateTime& start, const std::optional<QDateTime>& end) {
+            const QString key = occurrenceKey(start);
+            if (done.contains(key))
+                return;
+            done.insert(key);
+            icalcomponent* changed = overrides.value(key);
+            if (std::optional<CalendarEntry> entry
+                = changed ? entryOf(changed, key, std::nullopt) : entryOf(series, key, start, end))
+                out.append(*entry);
+        };
+
+        bool cut = false;
+        const QList<icalproperty*> rules = properties(series, ICAL_RRULE_PROPERTY);
+        // A series of extra dates only: its own start is its first occurrence, as a rule's iterator gives it.
+        if (rules.isEmpty() && seriesStart)
+            occurrence(*seriesStart, std::nullopt);
+        for (icalproperty* rule : rules) {
+            const icalrecurrencetype recurrence = icalproperty_get_rrule(rule);
+            // An occurrence that starts before the window may still reach into it.
+            icalrecur_iterator* it = iteratorFrom(recurrence, first, seriesTime(m_from.addSecs(-length), first, zone));
             if (!it)
                 continue;
-            for (int n = 0; n < maxOccurrences; ++n) {
+            int upcoming = 0;
+            int steps = 0;
+            for (;;) {
+                if (++steps > maxSteps) {
+                    cut = true;
+                    break;
+                }
                 const icaltimetype next = icalrecur_iterator_next(it);
                 if (icaltime_is_null_time(next))
                     break;
                 const QDateTime start = toDateTime(next, zone);
                 if (!start.isValid() || start > m_to)
                     break;
-                const QString key = occurrenceKey(start);
-                if (excluded.contains(key))
+                if (start.addSecs(length) < m_from)
                     continue;
-                if (icalcomponent* changed = overrides.value(key))
-                    add(changed, key, std::nullopt);
-                else
-                    add(series, key, start);
+                // Past the first bound's worth of upcoming ones, the rest cannot be kept.
+                if (start.addSecs(length) >= m_bound.upcomingFrom && ++upcoming > m_bound.perSeries) {
+                    cut = true;
+                    break;
+                }
+                occurrence(start, std::nullopt);
+                // Earlier ones pile up until the window's upcoming part is reached: keep them few meanwhile.
+                if (out.size() > 2 * m_bound.perSeries)
+                    cut |= keepNearest(out, m_bound, m_bound.perSeries,
+                                       [](const CalendarEntry& entry) -> const CalendarEntry& { return entry; });
             }
             icalrecur_iterator_free(it);
         }
+
+        for (icalproperty* rdate : properties(series, ICAL_RDATE_PROPERTY)) {
+            const icaldatetimeperiodtype value = icalproperty_get_rdate(rdate);
+            if (!icaltime_is_null_time(value.time)) {
+                const QDateTime start = toDateTime(value.time, zoneOf(series, rdate, value.time));
+                if (start.isValid())
+                    occurrence(start, std::nullopt);
+                continue;
+            }
+            const Zone periodZone = zoneOf(series, rdate, value.period.start);
+            const QDateTime start = toDateTime(value.period.start, periodZone);
+            if (!start.isValid())
+                continue;
+            const QDateTime end = icaltime_is_null_time(value.period.end)
+                ? start.addSecs(icaldurationtype_as_int(value.period.duration))
+                : toDateTime(value.period.end, periodZone);
+            occurrence(start, end.isValid() ? std::optional(end) : std::nullopt);
+        }
+
+        // A changed occurrence moved into the window from a date the expansion did not reach.
+        for (auto changed = overrides.cbegin(); changed != overrides.cend(); ++changed) {
+            if (done.contains(changed.key()))
+                continue;
+            if (std::optional<CalendarEntry> entry = entryOf(changed.value(), changed.key(), std::nullopt))
+                out.append(*entry);
+        }
+        return cut;
     }
 
     QString m_calendarId;
@@ -275,7 +466,7 @@ private:
     const QStringList& m_own;
     QDateTime m_from;
     QDateTime m_to;
-    QList<CalendarEntry>& m_out;
+    CalendarReadBound m_bound;
 };
 
 QByteArray icalTime(const QDateTime& moment)
@@ -332,14 +523,34 @@ CalendarBackend::AccessAnswer VdirCalendarBackend::requestFullAccess()
     return { authorizationStatus() == Authorization::FullAccess, QString() };
 }
 
-QList<CalendarEntry> VdirCalendarBackend::events(const QDateTime& from, const QDateTime& to) const
+CalendarRead VdirCalendarBackend::events(const QDateTime& from, const QDateTime& to,
+                                         const CalendarReadBound& bound) const
 {
     QStringList ownAddresses;
     {
         const QMutexLocker lock(&m_ownAddressesMutex);
         ownAddresses = m_ownAddresses;
     }
-    QList<CalendarEntry> entries;
+    // Each entry remembers its file, so that the total's cut can name the files it cut.
+    using Held = std::pair<CalendarEntry, int>;
+    const auto entryOf = [](const Held& held) -> const CalendarEntry& { return held.first; };
+    QList<Held> held;
+    QStringList files;
+    QSet<int> cut;
+    // Keeps the total's worth; a file that holds fewer entries afterwards was cut.
+    const auto trim = [&] {
+        QHash<int, int> lost;
+        for (const Held& h : std::as_const(held))
+            ++lost[h.second];
+        if (!keepNearest(held, bound, bound.total, entryOf))
+            return;
+        for (const Held& h : std::as_const(held))
+            --lost[h.second];
+        for (auto it = lost.cbegin(); it != lost.cend(); ++it) {
+            if (it.value() > 0)
+                cut.insert(it.key());
+        }
+    };
     for (const QFileInfo& folder : calendarFolders(m_folder)) {
         const QDir calendar(folder.filePath());
         const QString title = titleOf(calendar);
@@ -353,10 +564,27 @@ QList<CalendarEntry> VdirCalendarBackend::events(const QDateTime& from, const QD
             const Component root(icalparser_parse_string(ics.readAll().constData()));
             if (!root)
                 continue;
-            FileReader(folder.fileName(), title, ownAddresses, from, to, entries).read(root.get());
+            const int index = int(files.size());
+            files << folder.fileName() + QLatin1Char('/') + file.fileName();
+            QList<CalendarEntry> entries;
+            if (FileReader(folder.fileName(), title, ownAddresses, from, to, bound).read(root.get(), entries))
+                cut.insert(index);
+            for (CalendarEntry& entry : entries)
+                held.append({ std::move(entry), index });
+            if (held.size() > 2 * qsizetype(bound.total))
+                trim();
         }
     }
-    return entries;
+    trim();
+    CalendarRead read;
+    read.entries.reserve(held.size());
+    for (Held& h : held)
+        read.entries.append(std::move(h.first));
+    QList<int> cutFiles(cut.begin(), cut.end());
+    std::sort(cutFiles.begin(), cutFiles.end());
+    for (int index : cutFiles)
+        read.cutShort << files.at(index);
+    return read;
 }
 
 QList<CalendarInfo> VdirCalendarBackend::calendars() const

@@ -29,7 +29,7 @@ public:
 
     Authorization authorizationStatus() const override;
     AccessAnswer requestFullAccess() override;
-    QList<CalendarEntry> events(const QDateTime& from, const QDateTime& to) const override;
+    CalendarRead events(const QDateTime& from, const QDateTime& to, const CalendarReadBound& bound) const override;
     QList<CalendarInfo> calendars() const override;
     std::optional<CalendarInfo> defaultCalendarForNewEvents() const override;
     Result<QString> saveEvent(const NewCalendarEvent& event, const std::optional<CalendarInfo>& calendar) override;

@@ -1,7 +1,7 @@
 #include "settings/CalendarCards.h"
 
-#include "settings/BridgeRow.h"
 #include "calendar/CalendarSource.h"
+#include "settings/BridgeRow.h"
 #include "settings/CardWidgets.h"
 #include "settings/SettingsCard.h"
 #include "settings/SettingsCardHead.h"
@@ -37,9 +37,11 @@ SettingsCard* CalendarCards::access(SettingsController* controller, QWidget* par
     if (calendar)
         QObject::connect(row->button(), &QPushButton::clicked, calendar, &CalendarSource::requestAccess);
     column->addWidget(row);
-    if (calendar && calendar->lastError())
-        column->addWidget(
-            CardWidgets::clippedLabel(*calendar->lastError(), AppFont::ui(10.5), CardWidgets::systemRed(), 2, content));
+    // The card's line for trouble also says which calendar files were cut short.
+    const std::optional<QString> trouble
+        = calendar ? (calendar->lastError() ? calendar->lastError() : calendar->notice()) : std::nullopt;
+    if (trouble)
+        column->addWidget(CardWidgets::clippedLabel(*trouble, AppFont::ui(10.5), CardWidgets::systemRed(), 2, content));
     return CardWidgets::card(SettingsCardHead::calendarAccess(granted, calendar ? calendar->eventCount() : 0), content,
                              parent);
 }

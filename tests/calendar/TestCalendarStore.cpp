@@ -201,6 +201,32 @@ private slots:
         QCOMPARE(f.scheduler.pendingCount(), 1);
     }
 
+    // The read is bounded to the upcoming events the mirror's readers keep; files cut short are named (the first
+    // three), and the next read that cuts nothing clears the notice. The access line stays free of it.
+    void cutShortFilesAreNamedUntilAReadCutsNothing()
+    {
+        Fixture f;
+        f.backend->entries = { entry(QStringLiteral("x"), now) };
+        f.backend->cutShort = { QStringLiteral("work/minutely.ics"), QStringLiteral("work/b.ics"),
+                                QStringLiteral("home/c.ics"), QStringLiteral("home/d.ics") };
+        QSignalSpy published(f.store.get(), &CalendarStore::eventsChanged);
+        f.store->bootstrap(&f.t.db());
+        QTRY_COMPARE(published.size(), 1);
+        QCOMPARE(f.backend->lastBound.upcomingFrom, QDateTime::fromMSecsSinceEpoch(now - 60 * minute));
+        QCOMPARE(f.backend->lastBound.perSeries, CalendarStore::mirrorReadLimit);
+        QCOMPARE(
+            f.store->notice().value_or(QString()),
+            QStringLiteral("Some occurrences were left out: \u201Cwork/minutely.ics\u201D, \u201Cwork/b.ics\u201D, "
+                           "\u201Chome/c.ics\u201D and 1 more repeat too often to show them all."));
+        QVERIFY(!f.store->lastError());
+        QCOMPARE(f.mirror(), QStringList { QStringLiteral("x") });
+
+        f.backend->cutShort.clear();
+        f.store->refresh();
+        QTRY_COMPARE(published.size(), 2);
+        QVERIFY(!f.store->notice());
+    }
+
     void entriesBecomeEvents()
     {
         const QDateTime at = QDateTime::fromMSecsSinceEpoch(now);

@@ -7,13 +7,16 @@
 #include <functional>
 
 // Calendars held in memory: the test sets the access state, the entries and the calendars, and sees every event
-// saved. saveEvent() can run a hook first, to let something else happen in the middle of a pass.
+// saved, and reads the bound of the last read. saveEvent() can run a hook first, to let something else happen in the
+// middle of a pass.
 class FakeCalendarBackend final : public CalendarBackend
 {
 public:
     Authorization status = Authorization::FullAccess;
     AccessAnswer answer { true, QString() };
     QList<CalendarEntry> entries;
+    QStringList cutShort; // reported with every read
+    mutable CalendarReadBound lastBound;
     QList<CalendarInfo> calendarList { { QStringLiteral("work"), QStringLiteral("Work"), true } };
     QList<std::pair<NewCalendarEvent, QString>> saved; // the event and the calendar id it went to
     std::function<void()> beforeSave;
@@ -26,10 +29,11 @@ public:
             status = Authorization::FullAccess;
         return answer;
     }
-    QList<CalendarEntry> events(const QDateTime&, const QDateTime&) const override
+    CalendarRead events(const QDateTime&, const QDateTime&, const CalendarReadBound& bound) const override
     {
         ++reads;
-        return entries;
+        lastBound = bound;
+        return { entries, cutShort };
     }
     QList<CalendarInfo> calendars() const override { return calendarList; }
     std::optional<CalendarInfo> defaultCalendarForNewEvents() const override
