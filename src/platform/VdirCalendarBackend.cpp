@@ -227,10 +227,12 @@ public:
         : m_calendarId(calendarId)
         , m_calendarTitle(calendarTitle)
         , m_own(ownAddresses)
-        , m_from(from)
-        , m_to(to)
+        , m_from(from.toUTC())
+        , m_to(to.toUTC())
         , m_bound(bound)
     {
+        // Compared with every occurrence: in UTC, a comparison with a local time would convert it each time.
+        m_bound.upcomingFrom = bound.upcomingFrom.toUTC();
     }
 
     // The file's occurrences in the window; true when a series had more than the bound keeps.
@@ -532,6 +534,8 @@ CalendarRead VdirCalendarBackend::events(const QDateTime& from, const QDateTime&
         ownAddresses = m_ownAddresses;
     }
     // Each entry remembers its file, so that the total's cut can name the files it cut.
+    CalendarReadBound utcBound = bound;
+    utcBound.upcomingFrom = bound.upcomingFrom.toUTC();
     using Held = std::pair<CalendarEntry, int>;
     const auto entryOf = [](const Held& held) -> const CalendarEntry& { return held.first; };
     QList<Held> held;
@@ -542,7 +546,7 @@ CalendarRead VdirCalendarBackend::events(const QDateTime& from, const QDateTime&
         QHash<int, int> lost;
         for (const Held& h : std::as_const(held))
             ++lost[h.second];
-        if (!keepNearest(held, bound, bound.total, entryOf))
+        if (!keepNearest(held, utcBound, bound.total, entryOf))
             return;
         for (const Held& h : std::as_const(held))
             --lost[h.second];
