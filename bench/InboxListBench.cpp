@@ -1,3 +1,4 @@
+#include "BenchHome.h"
 #include "BenchRatio.h"
 #include "InboxBenchData.h"
 
@@ -222,9 +223,7 @@ void countReloadsOfABurst()
 
 int main(int argc, char** argv)
 {
-    QTemporaryDir home;
-    for (const char* variable : { "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR" })
-        qputenv(variable, home.path().toUtf8());
+    BenchHome home;
     QCoreApplication app(argc, argv);
     QCoreApplication::setOrganizationName(u"Pavonet"_s);
     QCoreApplication::setApplicationName(u"Pavonet"_s);

@@ -1,3 +1,4 @@
+#include "BenchHome.h"
 #include "BenchRatio.h"
 
 #include "base/Scheduler.h"
@@ -229,9 +230,7 @@ BENCHMARK(bareUpserts)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv)
 {
-    QTemporaryDir home;
-    for (const char* variable : { "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR" })
-        qputenv(variable, home.path().toUtf8());
+    BenchHome home;
     QCoreApplication app(argc, argv);
     QCoreApplication::setOrganizationName(u"Pavonet"_s);
     QCoreApplication::setApplicationName(u"Pavonet"_s);

@@ -1,3 +1,4 @@
+#include "BenchHome.h"
 #include "BenchRatio.h"
 
 #include "app/PavonetApp.h"
@@ -43,11 +44,7 @@ BENCHMARK(emptyWindow)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    QTemporaryDir home;
-    for (const char* variable : { "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR" })
-        qputenv(variable, home.path().toUtf8());
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    BenchHome home;
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Pavonet"));
     QApplication::setApplicationName(QStringLiteral("Pavonet"));

@@ -1,3 +1,4 @@
+#include "BenchHome.h"
 #include "BenchRatio.h"
 #include "InboxBenchData.h"
 
@@ -338,11 +339,7 @@ BENCHMARK(newMessageWhileOpen)->Arg(0)->Arg(1024)->Arg(5120)->Unit(benchmark::kM
 
 int main(int argc, char** argv)
 {
-    QTemporaryDir home;
-    for (const char* variable : { "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR" })
-        qputenv(variable, home.path().toUtf8());
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    BenchHome home;
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Pavonet"));
     QApplication::setApplicationName(QStringLiteral("Pavonet"));

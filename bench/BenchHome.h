@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+#include <QTemporaryDir>
+
+// Where a benchmark runs: the XDG folders in a private temporary folder, so no file of the user's is read or
+// written, and Qt's offscreen platform unless another one is asked for. Made first in main, before the application.
+class BenchHome final
+{
+public:
+    BenchHome()
+    {
+        for (const char* variable : { "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR" })
+            qputenv(variable, m_home.path().toUtf8());
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+
+    QString filePath(const QString& name) const { return m_home.filePath(name); }
+
+private:
+    QTemporaryDir m_home;
+};
