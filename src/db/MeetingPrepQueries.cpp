@@ -49,29 +49,12 @@ std::optional<QString> MeetingPrepQueries::upsertMeetingContext(const QString& e
     if (eventId.trimmed().isEmpty() || trimmedTitle.isEmpty())
         return std::nullopt;
     const QString slug = (u"meeting-"_s + eventId).toLower().trimmed();
-    const QString id = u"ctx:"_s + module + u':' + slug;
-    const bool stored
-        = m_db.run(u"INSERT INTO work_context(id, module, kind, slug, title, subtitle, status, owner, external_ref, "
-                   "metadata_json, created_at, updated_at)\n"
-                   "VALUES(?,?,?,?,?,?,?,?,?,?,?,?)\n"
-                   "ON CONFLICT(module, slug) DO UPDATE SET\n"
-                   "  kind=excluded.kind,\n"
-                   "  title=excluded.title,\n"
-                   "  subtitle=excluded.subtitle,\n"
-                   "  status=excluded.status,\n"
-                   "  owner=excluded.owner,\n"
-                   "  external_ref=excluded.external_ref,\n"
-                   "  metadata_json=excluded.metadata_json,\n"
-                   "  updated_at=excluded.updated_at;"_s,
-                   { id, module, u"meeting"_s, slug, trimmedTitle, subtitle, u"active"_s, u"Remy"_s, eventId, u"{}"_s,
-                     nowISO, nowISO });
-    if (!stored) {
+    // The row that holds the module and slug now keeps its own id when it was made elsewhere.
+    const std::optional<QString> id = WorkQueries(m_db).upsertWorkContext(
+        { module, slug, u"meeting"_s, trimmedTitle, subtitle, u"Remy"_s, eventId }, nowISO);
+    if (!id)
         logFailure("MeetingPrepQueries.upsertMeetingContext", m_db.failure(u"Storing the meeting context"_s).message);
-        return std::nullopt;
-    }
-    // The row that holds the module and slug now, which keeps its own id when it was made elsewhere.
-    return m_db.scalar(u"SELECT id FROM work_context WHERE module=? AND slug=? LIMIT 1;"_s, { module, slug })
-        .value_or(id);
+    return id;
 }
 
 std::optional<QString> MeetingPrepQueries::insertProposedDecision(const std::optional<QString>& contextId,

@@ -20,6 +20,31 @@ const QString messageColumns
     = QStringLiteral("SELECT id, COALESCE(context_id,''), module, speaker, role, kind, body, status, created_at\n"
                      "FROM work_message\n");
 
+const QString itemColumns = QStringLiteral(
+    "SELECT id, COALESCE(context_id,''), module, kind, title, status, priority, owner, source, summary, updated_at\n"
+    "FROM work_item\n");
+
+WorkItemRecord readItem(const Statement& row)
+{
+    return WorkItemRecord { row.text(0), row.text(1), row.text(2), row.text(3), row.text(4), row.text(5),
+                            row.text(6), row.text(7), row.text(8), row.text(9), row.text(10) };
+}
+
+const QString evidenceColumns
+    = QStringLiteral("SELECT id, COALESCE(context_id,''), module, kind, title, source, uri, summary, created_at\n"
+                     "FROM work_evidence\n");
+
+WorkEvidenceRecord readEvidence(const Statement& row)
+{
+    return WorkEvidenceRecord { row.text(0), row.text(1), row.text(2), row.text(3), row.text(4),
+                                row.text(5), row.text(6), row.text(7), row.text(8) };
+}
+
+QString lowerUuid()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces).toLower();
+}
+
 WorkAgentRecord readAgent(const Statement& row)
 {
     return WorkAgentRecord { row.text(0), row.text(1), row.text(2), row.text(3), row.text(4),
@@ -66,18 +91,12 @@ QList<WorkItemRecord> WorkQueries::fetchWorkItems(const QString& module, const s
 {
     if (!m_db.tableExists(QStringLiteral("work_item")))
         return {};
-    return m_db.select(
-        QStringLiteral("SELECT id, COALESCE(context_id,''), module, kind, title, status, priority, owner, "
-                       "source, summary, updated_at\n"
-                       "FROM work_item\n"
-                       "WHERE module=? AND (? IS NULL OR context_id=?)\n"
-                       "ORDER BY CASE priority WHEN 'high' THEN 0 WHEN 'normal' THEN 1 ELSE 2 END, "
-                       "updated_at DESC\n"
-                       "LIMIT ?;"),
-        { module.toLower(), contextId, contextId, limit }, [](const Statement& row) {
-            return WorkItemRecord { row.text(0), row.text(1), row.text(2), row.text(3), row.text(4), row.text(5),
-                                    row.text(6), row.text(7), row.text(8), row.text(9), row.text(10) };
-        });
+    return m_db.select(itemColumns
+                           + QStringLiteral("WHERE module=? AND (? IS NULL OR context_id=?)\n"
+                                            "ORDER BY CASE priority WHEN 'high' THEN 0 WHEN 'normal' THEN 1 ELSE 2 "
+                                            "END, updated_at DESC\n"
+                                            "LIMIT ?;"),
+                       { module.toLower(), contextId, contextId, limit }, readItem);
 }
 
 QList<WorkAgentRecord> WorkQueries::fetchWorkAgents(const QString& module, const std::optional<QString>& contextId,
@@ -99,16 +118,11 @@ QList<WorkEvidenceRecord> WorkQueries::fetchWorkEvidence(const QString& module, 
 {
     if (!m_db.tableExists(QStringLiteral("work_evidence")))
         return {};
-    return m_db.select(QStringLiteral("SELECT id, COALESCE(context_id,''), module, kind, title, source, uri, summary, "
-                                      "created_at\n"
-                                      "FROM work_evidence\n"
-                                      "WHERE module=? AND (? IS NULL OR context_id=?)\n"
-                                      "ORDER BY created_at DESC\n"
-                                      "LIMIT ?;"),
-                       { module.toLower(), contextId, contextId, limit }, [](const Statement& row) {
-                           return WorkEvidenceRecord { row.text(0), row.text(1), row.text(2), row.text(3), row.text(4),
-                                                       row.text(5), row.text(6), row.text(7), row.text(8) };
-                       });
+    return m_db.select(evidenceColumns
+                           + QStringLiteral("WHERE module=? AND (? IS NULL OR context_id=?)\n"
+                                            "ORDER BY created_at DESC\n"
+                                            "LIMIT ?;"),
+                       { module.toLower(), contextId, contextId, limit }, readEvidence);
 }
 
 QList<WorkAgentRecord> WorkQueries::fetchRosterAgents(int limit)
@@ -271,7 +285,7 @@ std::optional<WorkMessageRecord> WorkQueries::insertWorkMessage(const QString& m
     const QString trimmedBody = body.trimmed();
     if (trimmedBody.isEmpty())
         return std::nullopt;
-    const QString id = QStringLiteral("msg:swift:") + QUuid::createUuid().toString(QUuid::WithoutBraces).toLower();
+    const QString id = QStringLiteral("msg:swift:") + lowerUuid();
     if (!m_db.run(
             QStringLiteral("INSERT INTO work_message(id, context_id, module, session_id, agent_id, speaker, role, "
                            "kind, body, status, metadata_json, created_at) "
@@ -288,7 +302,7 @@ Result<QString> WorkQueries::insertWorkItem(const NewWorkItem& item)
     const QString action = QStringLiteral("Creating the work item");
     if (!m_db.tableExists(QStringLiteral("work_item")))
         return Failure { action + QStringLiteral(" failed: the work_item table is missing") };
-    const QString id = QStringLiteral("item:swift:") + QUuid::createUuid().toString(QUuid::WithoutBraces).toLower();
+    const QString id = QStringLiteral("item:swift:") + lowerUuid();
     const QString now = m_db.isoNow();
     if (!m_db.run(QStringLiteral("INSERT INTO work_item(id, context_id, module, kind, title, status, priority, owner, "
                                  "session_id, source, summary, due_at, metadata_json, created_at, updated_at) "
@@ -305,7 +319,7 @@ Result<QString> WorkQueries::insertWorkEvidence(const NewWorkEvidence& evidence)
     const QString action = QStringLiteral("Saving the evidence");
     if (!m_db.tableExists(QStringLiteral("work_evidence")))
         return Failure { action + QStringLiteral(" failed: the work_evidence table is missing") };
-    const QString id = QStringLiteral("ev:swift:") + QUuid::createUuid().toString(QUuid::WithoutBraces).toLower();
+    const QString id = QStringLiteral("ev:swift:") + lowerUuid();
     const QString now = m_db.isoNow();
     if (!m_db.run(QStringLiteral("INSERT INTO work_evidence(id, context_id, module, item_id, session_id, kind, title, "
                                  "source, uri, summary, metadata_json, created_at) "
@@ -372,7 +386,7 @@ std::optional<QString> WorkQueries::upsertWorkAgent(const WorkAgentRegistration&
         return std::nullopt;
     const QString module = agent.module.toLower();
     const QString now = m_db.isoNow();
-    const QString newId = QStringLiteral("agent:swift:") + QUuid::createUuid().toString(QUuid::WithoutBraces).toLower();
+    const QString newId = QStringLiteral("agent:swift:") + lowerUuid();
     // The key counts a missing context as one value (NULLs never match each other in a plain unique key), so
     // registering an agent without a context twice refreshes one row instead of adding another.
     if (!m_db.run(
@@ -401,4 +415,44 @@ std::optional<QString> WorkQueries::latestWorkContextId(const QString& module)
         return std::nullopt;
     return m_db.scalar(QStringLiteral("SELECT id FROM work_context WHERE module=? ORDER BY updated_at DESC LIMIT 1;"),
                        { module.toLower() });
+}
+
+std::optional<QString> WorkQueries::upsertWorkContext(const WorkContextDraft& context, const QString& at)
+{
+    if (!m_db.tableExists(QStringLiteral("work_context")))
+        return std::nullopt;
+    const QString module = context.module.trimmed().toLower();
+    const QString slug = context.slug.trimmed().toLower();
+    const QString id = QStringLiteral("ctx:") + module + QLatin1Char(':') + slug;
+    if (!m_db.run(QStringLiteral("INSERT INTO work_context(id, module, kind, slug, title, subtitle, status, owner, "
+                                 "external_ref, metadata_json, created_at, updated_at)\n"
+                                 "VALUES(?,?,?,?,?,?,?,?,?,?,?,?)\n"
+                                 "ON CONFLICT(module, slug) DO UPDATE SET\n"
+                                 "  kind=excluded.kind,\n"
+                                 "  title=excluded.title,\n"
+                                 "  subtitle=excluded.subtitle,\n"
+                                 "  status=excluded.status,\n"
+                                 "  owner=excluded.owner,\n"
+                                 "  external_ref=excluded.external_ref,\n"
+                                 "  metadata_json=excluded.metadata_json,\n"
+                                 "  updated_at=excluded.updated_at;"),
+                  { id, module, context.kind, slug, context.title, context.subtitle, QStringLiteral("active"),
+                    context.owner, context.externalRef, QStringLiteral("{}"), at, at }))
+        return std::nullopt;
+    // The row of an earlier save keeps its id, which need not be the one computed here.
+    return m_db
+        .scalar(QStringLiteral("SELECT id FROM work_context WHERE module=? AND slug=? LIMIT 1;"), { module, slug })
+        .value_or(id);
+}
+
+bool WorkQueries::insertWorkDecision(const WorkDecisionProposal& decision, const QString& at)
+{
+    if (!m_db.tableExists(QStringLiteral("work_decision")))
+        return false;
+    return m_db.run(QStringLiteral("INSERT INTO work_decision(id, context_id, module, title, status, proposal, "
+                                   "rationale, risk, decided_by, created_at, updated_at)\n"
+                                   "VALUES(?,?,?,?,?,?,?,?,?,?,?);"),
+                    { QStringLiteral("dec:swift:") + lowerUuid(), decision.contextId, decision.module.toLower(),
+                      decision.title, QStringLiteral("proposed"), decision.proposal, decision.rationale, decision.risk,
+                      QString(), at, at });
 }

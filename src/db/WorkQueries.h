@@ -71,6 +71,13 @@ public:
     // Registers the agent, or refreshes the row of the same module, context (none is one value), name and tool,
     // which keeps its id and creation time. Gives the row's id; none when the table is missing or the write failed.
     std::optional<QString> upsertWorkAgent(const WorkAgentRegistration& agent);
+    // Saves the context of the draft's module and slug ("active", its id "ctx:<module>:<slug>" when new, both
+    // lower-cased), or updates the one there, which keeps its id and creation time. Gives the stored row's id; none
+    // when the table is missing or the write failed.
+    std::optional<QString> upsertWorkContext(const WorkContextDraft& context, const QString& at);
+    // Stores the decision as "proposed" with a new "dec:swift:" id; false when the table is missing or the write
+    // failed.
+    bool insertWorkDecision(const WorkDecisionProposal& decision, const QString& at);
 
 private:
     LocalDB& m_db;

@@ -196,3 +196,26 @@ struct NewWorkEvidence
     QString summary;
     QString metadataJson = QStringLiteral("{}");
 };
+
+// A context as a screen saves it; one row per module and slug.
+struct WorkContextDraft
+{
+    QString module;
+    QString slug;
+    QString kind;
+    QString title;
+    QString subtitle;
+    QString owner;
+    QString externalRef;
+};
+
+// A decision proposed for someone to approve before anything is done.
+struct WorkDecisionProposal
+{
+    std::optional<QString> contextId;
+    QString module;
+    QString title;
+    QString proposal;
+    QString rationale;
+    QString risk;
+};
