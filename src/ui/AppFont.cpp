@@ -29,3 +29,10 @@ QFont AppFont::serif(qreal size, QFont::Weight weight)
     font.setStyleHint(QFont::Serif);
     return sized(font, size, weight);
 }
+
+QFont AppFont::mono(qreal size, QFont::Weight weight)
+{
+    QFont font(QStringLiteral("monospace"));
+    font.setStyleHint(QFont::Monospace);
+    return sized(font, size, weight);
+}

@@ -13,5 +13,7 @@ public:
     static QFont ui(qreal size, QFont::Weight weight = QFont::Normal);
     // The serif design, for the few display titles that ask for it.
     static QFont serif(qreal size, QFont::Weight weight = QFont::Normal);
+    // The system's monospaced family, for label columns, counts and terminal lines.
+    static QFont mono(qreal size, QFont::Weight weight = QFont::Normal);
     static QString uiFamily();
 };
