@@ -55,9 +55,13 @@
 #include "web/SessionStore.h"
 #include "web/SyncClient.h"
 #include "web/WebSync.h"
+#include "work/WorkConsoleConfig.h"
+#include "work/WorkConsoleController.h"
+#include "work/WorkModuleShell.h"
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QSettings>
 #include <QUrl>
 
 namespace {
@@ -233,6 +237,14 @@ ShellScreens PavonetApp::shellScreens()
             LocalDB* db = engine()->db();
             return new JexHub({ db, db->path(), engine(), m_clipboard.get(), {} }, parent);
         }
+        if (area == NavItem::Ops) {
+            // The Ops area shows the work console until the Ops hub that opens it on one of its modules exists.
+            LocalDB& db = *engine()->db();
+            const WorkConsoleTab tab = opsConsoleTab(QSettings().value(QStringLiteral("qorv.ops.module")).toString());
+            auto* controller = new WorkConsoleController(WorkConsoleConfig::ops(tab), db, db.path(),
+                                                         Scheduler::system(), &JexAI::respond);
+            return new WorkModuleShell(controller, parent);
+        }
         return new ComingSoon(navItemTitle(area), navItemIcon(area), parent);
     };
     screens.settings = [this](QWidget* parent) -> QWidget* {
@@ -249,6 +261,21 @@ ShellScreens PavonetApp::shellScreens()
         return settings;
     };
     return screens;
+}
+
+WorkConsoleTab PavonetApp::opsConsoleTab(const QString& storedModule)
+{
+    static const std::pair<const char*, WorkConsoleTab> consoleModules[] = {
+        { "hiring", WorkConsoleTab::Hiring },
+        { "terminalChat", WorkConsoleTab::TerminalChat },
+        { "approvals", WorkConsoleTab::Approvals },
+        { "evidence", WorkConsoleTab::Evidence },
+    };
+    for (const auto& [module, tab] : consoleModules) {
+        if (storedModule == QLatin1String(module))
+            return tab;
+    }
+    return WorkConsoleTab::Processes;
 }
 
 void PavonetApp::start()

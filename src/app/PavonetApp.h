@@ -2,6 +2,7 @@
 
 #include "app/AppShell.h"
 #include "app/StoreSets.h"
+#include "work/WorkConsoleTab.h"
 
 #include <QMessageBox>
 #include <QObject>
@@ -88,6 +89,10 @@ public:
 
     // The screens of the shell's areas and of Settings.
     ShellScreens shellScreens();
+    // The tab the Ops area's work console opens on for the module stored under "qorv.ops.module": the module's own
+    // tab for hiring, terminal chat, approvals and evidence, else the processes tab, which the console replaces by
+    // the one that suits the selected context.
+    static WorkConsoleTab opsConsoleTab(const QString& storedModule);
 
 private:
     void showDatabaseError(const QString& message);

@@ -36,6 +36,8 @@
 #include "web/SyncClient.h"
 #include "web/WebApi.h"
 #include "web/WebSync.h"
+#include "work/WorkConsoleController.h"
+#include "work/WorkModuleShell.h"
 
 #include <QDir>
 #include <QFile>
@@ -174,6 +176,33 @@ private slots:
 
         QCOMPARE(app.engine(), main.engine);
         QCOMPARE(app.approvals(), panel.approvals);
+    }
+
+    void opsAreaOpensTheWorkConsoleOnTheStoredModule_data()
+    {
+        QTest::addColumn<QVariant>("stored");
+        QTest::addColumn<WorkConsoleTab>("tab");
+        QTest::newRow("hiring") << QVariant(QStringLiteral("hiring")) << WorkConsoleTab::Hiring;
+        QTest::newRow("terminal chat, as the tray writes it")
+            << QVariant(QStringLiteral("terminalChat")) << WorkConsoleTab::TerminalChat;
+        QTest::newRow("approvals") << QVariant(QStringLiteral("approvals")) << WorkConsoleTab::Approvals;
+        QTest::newRow("evidence") << QVariant(QStringLiteral("evidence")) << WorkConsoleTab::Evidence;
+        QTest::newRow("home") << QVariant(QStringLiteral("home")) << WorkConsoleTab::Processes;
+        QTest::newRow("other letter case") << QVariant(QStringLiteral("Approvals")) << WorkConsoleTab::Processes;
+        QTest::newRow("nothing stored") << QVariant() << WorkConsoleTab::Processes;
+    }
+    void opsAreaOpensTheWorkConsoleOnTheStoredModule()
+    {
+        QFETCH(QVariant, stored);
+        QFETCH(WorkConsoleTab, tab);
+        QSettings().setValue(QStringLiteral("qorv.ops.module"), stored);
+        PavonetApp app(std::make_unique<FakeSecretStore>());
+        QWidget parent;
+        auto* console = qobject_cast<WorkModuleShell*>(app.shellScreens().area(NavItem::Ops, &parent));
+        QVERIFY(console);
+        QCOMPARE(console->controller()->config().defaultTab, tab);
+        QCOMPARE(console->controller()->config().module, QStringLiteral("Ops"));
+        QSettings().remove(QStringLiteral("qorv.ops.module"));
     }
 
     void rootViewFollowsTheToken_data()

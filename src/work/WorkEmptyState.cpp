@@ -1,0 +1,42 @@
+#include "work/WorkEmptyState.h"
+
+#include "ui/AppFont.h"
+#include "ui/GlassFrame.h"
+#include "ui/QorvTheme.h"
+#include "ui/SymbolLabel.h"
+#include "work/WorkText.h"
+
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+WorkEmptyState::WorkEmptyState(const QString& title, const QString& subtitle, const QColor& accent, QWidget* parent)
+    : QWidget(parent)
+{
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(10, 10, 10, 10);
+    column->setSpacing(5);
+    auto* head = new QHBoxLayout;
+    head->setSpacing(7);
+    head->addWidget(new SymbolLabel(QStringLiteral("tray"), ThemeColor::fixed(accent.rgb() & 0xFFFFFF), 12, content));
+    m_title = new WorkText(title, AppFont::ui(12.5, QFont::DemiBold), QorvTheme::foreground(), 1, content);
+    head->addWidget(m_title, 1);
+    column->addLayout(head);
+    m_subtitle = new WorkText(subtitle, AppFont::ui(11.2), QorvTheme::muted(), 3, content);
+    column->addWidget(m_subtitle);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(jexGlassCard(content, 8));
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Maximum);
+}
+
+QString WorkEmptyState::title() const
+{
+    return m_title->text();
+}
+
+QString WorkEmptyState::subtitle() const
+{
+    return m_subtitle->text();
+}

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QBoxLayout>
+#include <QHash>
+#include <QList>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+
+// The rows of one list in a box layout, kept in step with a list of records by their ids: a record seen before keeps
+// its row (updated only when the record changed), a new one gets a new row, a row whose record is gone is deleted,
+// and the rows follow the records' order. A refresh that changes nothing touches no widget. `Row` has
+// `const Seed& seed() const` and `void setSeed(const Seed&)`; `Seed` has an `id`.
+//
+// Lists of rows this short (the console reads at most 100 of anything) are simpler as widgets than as an item view
+// with delegates that draw every kind of row by hand.
+template<class Seed, class Row> class WorkKeyedRows final
+{
+public:
+    using Make = std::function<Row*(const Seed&)>;
+
+    // The rows go into `layout` from position `first` on; `make` builds a row for a record.
+    WorkKeyedRows(QBoxLayout* layout, int first, Make make)
+        : m_layout(layout)
+        , m_first(first)
+        , m_make(std::move(make))
+    {
+    }
+
+    void sync(const QList<Seed>& seeds)
+    {
+        QHash<QString, Row*> kept;
+        QList<Row*> ordered;
+        ordered.reserve(seeds.size());
+        for (const Seed& seed : seeds) {
+            // An id is shown once; a repeat of it is left out.
+            if (kept.contains(seed.id))
+                continue;
+            Row* row = m_rows.value(seed.id);
+            if (row) {
+                if (!(row->seed() == seed))
+                    row->setSeed(seed);
+            } else {
+                row = m_make(seed);
+            }
+            kept.insert(seed.id, row);
+            ordered.append(row);
+        }
+        for (auto it = m_rows.cbegin(); it != m_rows.cend(); ++it) {
+            if (kept.value(it.key()) != it.value()) {
+                m_layout->removeWidget(it.value());
+                it.value()->hide();
+                it.value()->deleteLater();
+            }
+        }
+        for (int i = 0; i < ordered.size(); ++i) {
+            QLayoutItem* item = m_layout->itemAt(m_first + i);
+            if (!item || item->widget() != ordered.at(i)) {
+                m_layout->removeWidget(ordered.at(i));
+                m_layout->insertWidget(m_first + i, ordered.at(i));
+                ordered.at(i)->show();
+            }
+        }
+        m_rows = kept;
+        m_order = ordered;
+    }
+
+    const QList<Row*>& rows() const { return m_order; }
+
+private:
+    QBoxLayout* m_layout;
+    int m_first;
+    Make m_make;
+    QHash<QString, Row*> m_rows;
+    QList<Row*> m_order;
+};

@@ -1,0 +1,143 @@
+#include "work/WorkText.h"
+
+#include "ui/QorvTheme.h"
+
+#include <QEvent>
+#include <QFontMetrics>
+#include <QPainter>
+#include <QTextLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+// The widest a wrapping text asks for before it wraps.
+constexpr int preferredWrapWidth = 320;
+} // namespace
+
+WorkText::WorkText(const QString& text, const QFont& font, const ThemeColor& color, int maxLines, QWidget* parent)
+    : QWidget(parent)
+    , m_text(text)
+    , m_color(color)
+    , m_maxLines(maxLines)
+{
+    setFont(font);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    QSizePolicy policy(QSizePolicy::Preferred, maxLines == 1 ? QSizePolicy::Fixed : QSizePolicy::Preferred);
+    policy.setHeightForWidth(maxLines != 1);
+    setSizePolicy(policy);
+}
+
+void WorkText::setText(const QString& text)
+{
+    if (text == m_text)
+        return;
+    m_text = text;
+    m_cachedWidth = -1;
+    updateGeometry();
+    update();
+}
+
+void WorkText::setColor(const ThemeColor& color)
+{
+    if (color == m_color)
+        return;
+    m_color = color;
+    update();
+}
+
+QStringList WorkText::lines(int width) const
+{
+    if (width != m_cachedWidth) {
+        m_cachedLines = layOut(width);
+        m_cachedWidth = width;
+    }
+    return m_cachedLines;
+}
+
+QStringList WorkText::layOut(int width) const
+{
+    const QFontMetrics metrics(font());
+    if (m_maxLines == 1) {
+        QString flat = m_text;
+        flat.replace(QLatin1Char('\n'), QLatin1Char(' '));
+        return { metrics.elidedText(flat, Qt::ElideRight, width) };
+    }
+    QString text = m_text;
+    text.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    QTextLayout layout(text, font());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    QStringList result;
+    layout.beginLayout();
+    for (;;) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(width);
+        if (m_maxLines > 0 && result.size() == m_maxLines - 1) {
+            // The last line allowed holds the rest of the text, cut where it no longer fits.
+            QString rest = text.mid(line.textStart());
+            rest.replace(QChar::LineSeparator, QLatin1Char(' '));
+            result << metrics.elidedText(rest, Qt::ElideRight, width);
+            break;
+        }
+        QString piece = text.mid(line.textStart(), line.textLength());
+        piece.remove(QChar::LineSeparator);
+        result << piece;
+    }
+    layout.endLayout();
+    if (result.isEmpty())
+        result << QString();
+    return result;
+}
+
+QSize WorkText::sizeHint() const
+{
+    const QFontMetrics metrics(font());
+    QString flat = m_text;
+    flat.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    const int natural = metrics.horizontalAdvance(flat) + 1;
+    if (m_maxLines == 1)
+        return { natural, metrics.height() };
+    const int width = std::min(natural, preferredWrapWidth);
+    return { width, heightForWidth(width) };
+}
+
+QSize WorkText::minimumSizeHint() const
+{
+    return { 0, QFontMetrics(font()).height() };
+}
+
+bool WorkText::hasHeightForWidth() const
+{
+    return m_maxLines != 1;
+}
+
+int WorkText::heightForWidth(int width) const
+{
+    const QFontMetrics metrics(font());
+    const int count = m_maxLines == 1 ? 1 : int(lines(std::max(width, 1)).size());
+    return metrics.height() + (count - 1) * metrics.lineSpacing();
+}
+
+void WorkText::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::FontChange)
+        m_cachedWidth = -1;
+    QWidget::changeEvent(event);
+}
+
+void WorkText::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setFont(font());
+    painter.setPen(m_color.resolve(QorvTheme::appearanceOf(this)));
+    const QFontMetrics metrics(font());
+    int y = metrics.ascent();
+    for (const QString& line : lines(width())) {
+        painter.drawText(0, y, line);
+        y += metrics.lineSpacing();
+    }
+}

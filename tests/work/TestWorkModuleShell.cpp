@@ -1,0 +1,174 @@
+#include "TestRegistry.h"
+
+#include "AI/JexAI.h"
+#include "doubles/ManualScheduler.h"
+#include "doubles/TempDatabase.h"
+#include "ui/PillButton.h"
+#include "work/DashboardWorkSurface.h"
+#include "work/WorkConsoleController.h"
+#include "work/WorkContextButton.h"
+#include "work/WorkContextRail.h"
+#include "work/WorkCreateController.h"
+#include "work/WorkCreateSheet.h"
+#include "work/WorkHeader.h"
+#include "work/WorkItemsTableSurface.h"
+#include "work/WorkMetricCard.h"
+#include "work/WorkModuleShell.h"
+#include "work/WorkTabBar.h"
+#include "work/WorkTabContent.h"
+
+#include <QAbstractButton>
+#include <QLineEdit>
+#include <QtTest>
+
+namespace TestWorkModuleShellFile {
+namespace {
+using namespace Qt::StringLiterals;
+
+struct Fixture
+{
+    TempDatabase t;
+    ManualScheduler scheduler;
+    WorkModuleShell* shell = nullptr;
+    std::unique_ptr<QWidget> window = std::make_unique<QWidget>();
+
+    Fixture()
+    {
+        t.engineExec(u"INSERT INTO work_context(id, module, kind, slug, title, subtitle, status, updated_at) VALUES "
+                     "('ctx:ops:payroll', 'ops', 'payroll', 'payroll', 'Payroll', 'March run', 'active', "
+                     "'2025-01-03T00:00:00Z'),"
+                     "('ctx:ops:hire', 'ops', 'hiring', 'hire', 'Hiring', '', 'active', '2025-01-02T00:00:00Z'),"
+                     "('ctx:ops:bills', 'ops', 'finance', 'bills', 'Bills', '', 'active', '2025-01-01T00:00:00Z');"_s);
+        t.engineExec(u"INSERT INTO work_item(id, context_id, module, kind, title, status, priority, owner, summary, "
+                     "updated_at) VALUES ('i1', 'ctx:ops:payroll', 'ops', 'task', 'Check totals', 'open', 'high', '', "
+                     "'', '2025-01-01T00:00:00Z');"_s);
+        auto* controller = new WorkConsoleController(WorkConsoleConfig::ops(WorkConsoleTab::TerminalChat), t.db(),
+                                                     t.path(), scheduler, &JexAI::respond);
+        shell = new WorkModuleShell(controller, window.get());
+        shell->resize(1300, 800);
+        window->resize(1300, 800);
+        window->show();
+        QTRY_VERIFY(controller->loaded());
+    }
+
+    WorkConsoleController* console() const { return shell->controller(); }
+};
+} // namespace
+
+class TestWorkModuleShell final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void theInspectorShowsFromItsWidthOn()
+    {
+        Fixture f;
+        QVERIFY(f.shell->showsInspector());
+        f.shell->resize(WorkModuleShell::inspectorMinimumWidth - 1, 800);
+        QVERIFY(!f.shell->showsInspector());
+        f.shell->resize(WorkModuleShell::inspectorMinimumWidth, 800);
+        QVERIFY(f.shell->showsInspector());
+    }
+
+    void railGroupsContextsAndKeepsItsButtonsAcrossReads()
+    {
+        Fixture f;
+        WorkContextRail* rail = f.shell->rail();
+        QCOMPARE(rail->countText(), u"3 active"_s);
+        QCOMPARE(rail->sectionHeadings(),
+                 (QList<std::pair<QString, QString>> {
+                     { u"PAYROLL"_s, u"1"_s }, { u"HIRING"_s, u"1"_s }, { u"FINANCE"_s, u"1"_s } }));
+        QList<WorkContextButton*> buttons = rail->buttons();
+        QCOMPARE(buttons.size(), 3);
+        QVERIFY(buttons.at(0)->isSelected());
+        const QPointer<WorkContextButton> hire = buttons.at(1);
+
+        // A new read with one context changed updates that button in place.
+        f.t.engineExec(u"UPDATE work_context SET subtitle='Q2' WHERE id='ctx:ops:hire';"_s);
+        f.console()->refresh();
+        QTRY_COMPARE(hire->seed().subtitle, u"Q2"_s);
+        QCOMPARE(rail->buttons(), buttons);
+
+        hire->click();
+        QCOMPARE(f.console()->selectedTab(), WorkConsoleTab::Hiring);
+        QVERIFY(hire->isSelected());
+        QVERIFY(!buttons.at(0)->isSelected());
+        QCOMPARE(f.shell->header()->title(), u"Hiring"_s);
+        QCOMPARE(f.shell->tabBar()->shownTabs().first(), WorkConsoleTab::Hiring);
+    }
+
+    void financeTabShowsTheDashboardOfTheContext()
+    {
+        Fixture f;
+        f.console()->setSelectedTab(WorkConsoleTab::Finance);
+        auto* dashboard = qobject_cast<DashboardWorkSurface*>(f.shell->tabContent()->surface());
+        QVERIFY(dashboard);
+        QCOMPARE(dashboard->cards().size(), 4);
+        QCOMPARE(dashboard->cards().at(0)->seed().value, u"3"_s);
+        QCOMPARE(dashboard->table()->title(), u"Finance"_s);
+        // An empty owner shows the kind; an empty summary the priority.
+        QCOMPARE(dashboard->table()->rowTexts(),
+                 (QList<QStringList> { { u"Check totals"_s, u"task"_s, u"open"_s, u"high"_s } }));
+    }
+
+    void headerActionsOpenTheSheetFilledIn()
+    {
+        Fixture f;
+        WorkHeader* header = f.shell->header();
+        QCOMPARE(header->title(), u"Payroll"_s);
+        QCOMPARE(header->subtitle(), u"March run"_s);
+        QStringList titles;
+        for (PillButton* button : header->actionButtons())
+            titles << button->text();
+        QCOMPARE(titles, (QStringList { u"Invoice Check"_s, u"Approval Ask"_s, u"Runbook"_s }));
+
+        header->actionButtons().first()->click();
+        WorkCreateSheet* sheet = f.shell->createSheet();
+        QVERIFY(sheet);
+        QCOMPARE(sheet->flow(), WorkCreateFlow::Item);
+        QCOMPARE(sheet->heading(), u"Create Work Item"_s);
+        QCOMPARE(sheet->contextLine(), u"Ops \u00B7 Payroll"_s);
+        QCOMPARE(sheet->titleField()->text(), u"Invoice Check for Payroll"_s);
+        QCOMPARE(sheet->kindField()->text(), u"finance"_s);
+        QCOMPARE(sheet->selectedChips(), QStringList { u"high"_s });
+
+        // Cancel closes it and ends the flow.
+        sheet->cancelButton()->click();
+        QCOMPARE(f.console()->create()->flow(), std::nullopt);
+        QTRY_VERIFY(!f.shell->createSheet());
+    }
+
+    void sheetSavesOnlyWithATitleAndShowsItsError()
+    {
+        Fixture f;
+        WorkCreateController* create = f.console()->create();
+        create->beginCreate(WorkCreateFlow::Ask);
+        WorkCreateSheet* sheet = f.shell->createSheet();
+        QVERIFY(sheet);
+        QVERIFY(!sheet->kindField());
+        QCOMPARE(sheet->chips(u"priority"_s).size(), 0);
+        QCOMPARE(sheet->selectedChips(), (QStringList { u"JexAI"_s, u"normal"_s }));
+        QVERIFY(!sheet->saveButton()->isEnabled());
+        QTest::keyClicks(sheet->titleField(), u"  "_s);
+        QVERIFY(!sheet->saveButton()->isEnabled());
+        QTest::keyClicks(sheet->titleField(), u"x"_s);
+        QVERIFY(sheet->saveButton()->isEnabled());
+        QCOMPARE(create->form().title, u"  x"_s);
+
+        // A value none of the chips holds selects none; pressing one stores its value as listed.
+        create->setAskUrgency(u"High"_s);
+        QCOMPARE(sheet->selectedChips(), QStringList { u"JexAI"_s });
+        sheet->chips(u"urgency"_s).at(2)->click();
+        QCOMPARE(create->form().askUrgency, u"high"_s);
+
+        f.t.engineExec(u"DROP TABLE ask;"_s);
+        sheet->saveButton()->click();
+        QVERIFY(sheet->showsError());
+        QCOMPARE(sheet->errorText(), u"Could not save ops ask."_s);
+        QCOMPARE(f.shell->createSheet(), sheet);
+    }
+};
+
+PAVONET_TEST_CLASS(TestWorkModuleShell)
+} // namespace TestWorkModuleShellFile
+#include "TestWorkModuleShell.moc"
