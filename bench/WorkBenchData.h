@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+
+// A generated database of the shared work tables as a long-used install of the work console sees them: thousands of
+// contexts of module "ops", a hundred thousand items and tens of thousands of evidence rows, decisions, messages and
+// asks, with one busy context that holds a fifth of everything. Generated once per file and kept.
+struct WorkBenchData
+{
+    int contexts = 5'000;
+    int items = 100'000;
+    int evidence = 20'000;
+    int decisions = 10'000;
+    int messages = 50'000;
+    int asks = 2'000;
+
+    // The context that holds a fifth of the rows; also the most recently updated one.
+    static QString busyContextId() { return QStringLiteral("ctx:ops:bench-0"); }
+    // An ordinary context with a few rows of each kind.
+    static QString quietContextId() { return QStringLiteral("ctx:ops:bench-17"); }
+
+    // Creates the file (schema and rows) unless it already holds them. False on failure.
+    bool ensure(const QString& path) const;
+};

@@ -1,0 +1,210 @@
+#include "BenchHome.h"
+#include "BenchRatio.h"
+#include "WorkBenchData.h"
+
+#include "base/Scheduler.h"
+#include "db/LocalDB.h"
+#include "work/WorkConsoleController.h"
+#include "work/WorkConsoleReader.h"
+#include "work/WorkModuleShell.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+#include <sqlite3.h>
+
+#include <memory>
+
+namespace {
+using namespace Qt::StringLiterals;
+
+QString s_path;
+std::unique_ptr<LocalDB> s_db;
+
+// The statements of one refresh, run bare on a connection of their own: what any read of these rows costs.
+const char* const bareStatements[] = {
+    "SELECT c.id, c.module, c.kind, c.slug, c.title, c.subtitle, c.status, c.owner, c.external_ref, c.updated_at, "
+    "COALESCE((SELECT COUNT(*) FROM work_item i WHERE i.context_id=c.id AND i.status!='done'),0), "
+    "COALESCE((SELECT COUNT(*) FROM work_session s WHERE s.context_id=c.id AND s.status IN ('running','live')),0), "
+    "COALESCE((SELECT COUNT(*) FROM work_agent a WHERE a.context_id=c.id AND a.status IN ('running','live')),0) "
+    "FROM work_context c WHERE c.module='ops' ORDER BY c.updated_at DESC LIMIT 100;",
+    "SELECT id, COALESCE(context_id,''), module, purpose, owner, tool, status, heartbeat_at FROM work_session "
+    "WHERE module='ops' AND (?1 IS NULL OR context_id=?1) ORDER BY updated_at DESC LIMIT 50;",
+    "SELECT id, COALESCE(context_id,''), module, name, tool, role, status, current_task, heartbeat_at FROM work_agent "
+    "WHERE module='ops' AND (?1 IS NULL OR context_id=?1) ORDER BY updated_at DESC LIMIT 50;",
+    "SELECT id, COALESCE(context_id,''), module, kind, title, status, priority, owner, source, summary, updated_at "
+    "FROM work_item WHERE module='ops' AND (?1 IS NULL OR context_id=?1) ORDER BY CASE priority WHEN 'high' THEN 0 "
+    "WHEN 'normal' THEN 1 ELSE 2 END, updated_at DESC LIMIT 50;",
+    "SELECT id, COALESCE(context_id,''), module, kind, title, source, uri, summary, created_at FROM work_evidence "
+    "WHERE module='ops' AND (?1 IS NULL OR context_id=?1) ORDER BY created_at DESC LIMIT 50;",
+    "SELECT id, COALESCE(context_id,''), module, title, status, proposal, rationale, risk, decided_by, updated_at "
+    "FROM work_decision WHERE module='ops' AND (?1 IS NULL OR context_id=?1) ORDER BY CASE risk WHEN 'money' THEN 0 "
+    "WHEN 'credential' THEN 1 WHEN 'external' THEN 2 WHEN 'high' THEN 3 ELSE 4 END, updated_at DESC LIMIT 50;",
+    "SELECT id, COALESCE(context_id,''), module, kind, body, source, confidence, status, owner, updated_at FROM "
+    "work_memory WHERE module='ops' AND (?1 IS NULL OR context_id=?1) ORDER BY CASE status WHEN 'proposed' THEN 0 "
+    "WHEN 'approved' THEN 1 ELSE 2 END, updated_at DESC LIMIT 50;",
+    "SELECT id, COALESCE(context_id,''), module, speaker, role, kind, body, status, created_at FROM work_message "
+    "WHERE module='ops' AND (?1 IS NULL OR context_id=?1) ORDER BY created_at DESC, rowid DESC LIMIT 100;",
+    "SELECT a.id, COALESCE(a.project_id,''), COALESCE(p.slug,''), COALESCE(a.tab_id,''), a.ts, a.question, "
+    "a.urgency, a.status, COALESCE(a.answer,''), COALESCE(a.answered_by,''), COALESCE(a.answered_at,'') FROM ask a "
+    "LEFT JOIN project p ON p.id=a.project_id WHERE (NULL IS NULL OR a.project_id=NULL) AND (1=1 OR a.status='open') "
+    "ORDER BY CASE a.status WHEN 'open' THEN 0 ELSE 1 END, CASE a.urgency WHEN 'high' THEN 0 WHEN 'normal' THEN 1 "
+    "ELSE 2 END, COALESCE(a.answered_at, a.ts) DESC LIMIT 120;",
+};
+
+void bareRead(sqlite3* db, const QByteArray& contextId)
+{
+    for (const char* sql : bareStatements) {
+        sqlite3_stmt* statement = nullptr;
+        sqlite3_prepare_v2(db, sql, -1, &statement, nullptr);
+        if (sqlite3_bind_parameter_count(statement) > 0)
+            sqlite3_bind_text(statement, 1, contextId.constData(), int(contextId.size()), SQLITE_STATIC);
+        while (sqlite3_step(statement) == SQLITE_ROW) {
+            for (int c = 0; c < sqlite3_column_count(statement); ++c)
+                benchmark::DoNotOptimize(sqlite3_column_text(statement, c));
+        }
+        sqlite3_finalize(statement);
+    }
+}
+
+// A worker's part of one refresh: its own connection and every list of the console for one context.
+void consoleRead(benchmark::State& state, const QString& contextId)
+{
+    for (auto _ : state) {
+        LocalDB reader(s_path, LocalDB::Schema::Skip);
+        benchmark::DoNotOptimize(WorkConsoleReader::read(reader, u"ops"_s, contextId));
+    }
+}
+
+void bareReadOf(benchmark::State& state, const QString& contextId)
+{
+    for (auto _ : state) {
+        sqlite3* db = nullptr;
+        sqlite3_open_v2(QFile::encodeName(s_path).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+        bareRead(db, contextId.toUtf8());
+        sqlite3_close(db);
+    }
+}
+
+void tickRead(benchmark::State& state)
+{
+    consoleRead(state, WorkBenchData::quietContextId());
+}
+BENCHMARK(tickRead)->Unit(benchmark::kMillisecond);
+
+void bareReadOfTheTick(benchmark::State& state)
+{
+    bareReadOf(state, WorkBenchData::quietContextId());
+}
+BENCHMARK(bareReadOfTheTick)->Unit(benchmark::kMillisecond);
+
+void tickReadBusyContext(benchmark::State& state)
+{
+    consoleRead(state, WorkBenchData::busyContextId());
+}
+BENCHMARK(tickReadBusyContext)->Unit(benchmark::kMillisecond);
+
+void bareReadOfTheBusyTick(benchmark::State& state)
+{
+    bareReadOf(state, WorkBenchData::busyContextId());
+}
+BENCHMARK(bareReadOfTheBusyTick)->Unit(benchmark::kMillisecond);
+
+// The GUI thread's part of a tick: the controller takes a new snapshot and the screen updates what changed, here
+// one item's status and one context's subtitle, alternately set and reset.
+struct Screen
+{
+    std::unique_ptr<WorkModuleShell> shell;
+    WorkConsoleController* console = nullptr;
+
+    Screen()
+    {
+        console = new WorkConsoleController(WorkConsoleConfig::ops(WorkConsoleTab::Hiring), *s_db, s_path,
+                                            Scheduler::system(), {});
+        shell = std::make_unique<WorkModuleShell>(console);
+        shell->resize(1320, 820);
+        shell->show();
+    }
+
+    void waitLoaded() const
+    {
+        while (!console->loaded())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        QCoreApplication::processEvents();
+    }
+};
+
+void tickOnGuiThread(benchmark::State& state, WorkConsoleTab tab, bool change)
+{
+    Screen screen;
+    screen.waitLoaded();
+    screen.console->setSelectedTab(tab);
+    QCoreApplication::processEvents();
+    const WorkConsoleSnapshot first = screen.console->snapshot();
+    WorkConsoleSnapshot second = first;
+    if (change) {
+        if (!second.items.isEmpty())
+            second.items[0].status = u"changed"_s;
+        if (second.contexts.size() > 1)
+            second.contexts[1].subtitle = u"changed"_s;
+    }
+    bool flip = false;
+    for (auto _ : state) {
+        screen.console->showSnapshot(flip ? first : second);
+        flip = !flip;
+        // The repaint the change asks for is part of the tick's cost on the GUI thread.
+        screen.shell->repaint();
+    }
+}
+
+void tickGuiFinanceChanged(benchmark::State& state)
+{
+    tickOnGuiThread(state, WorkConsoleTab::Finance, true);
+}
+BENCHMARK(tickGuiFinanceChanged)->Unit(benchmark::kMillisecond);
+
+void tickGuiUnchanged(benchmark::State& state)
+{
+    tickOnGuiThread(state, WorkConsoleTab::Finance, false);
+}
+BENCHMARK(tickGuiUnchanged)->Unit(benchmark::kMillisecond);
+
+// From building the screen to its first complete picture.
+void consoleOpen(benchmark::State& state)
+{
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        Screen screen;
+        screen.waitLoaded();
+        screen.shell->repaint();
+        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+    }
+}
+BENCHMARK(consoleOpen)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
+} // namespace
+
+int main(int argc, char** argv)
+{
+    BenchHome home;
+    QApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(u"Pavonet"_s);
+    QCoreApplication::setApplicationName(u"Pavonet"_s);
+
+    const QString folder
+        = qEnvironmentVariable("PAVONET_BENCH_DATA", QDir::tempPath() + QStringLiteral("/pavonet-bench"));
+    QDir().mkpath(folder);
+    s_path = folder + QStringLiteral("/work.db");
+    if (!WorkBenchData().ensure(s_path)) {
+        qCritical("WorkConsoleBench: cannot generate %s", qPrintable(s_path));
+        return 1;
+    }
+    s_db = std::make_unique<LocalDB>(s_path);
+
+    const int status = BenchRatio::runAndPrint(
+        argc, argv, { { "tickRead", "bareReadOfTheTick" }, { "tickReadBusyContext", "bareReadOfTheBusyTick" } });
+    s_db.reset();
+    return status;
+}
