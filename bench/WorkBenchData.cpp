@@ -46,8 +46,8 @@ bool WorkBenchData::ensure(const QString& path) const
                                    "created_at, updated_at) VALUES(?, 'ops', ?, ?, ?, ?, 'active', 'Remy', ?, ?);");
             for (int n = 0; n < contexts && ok; ++n) {
                 const QByteArray slug = "bench-" + QByteArray::number(n);
-                ok = context.text(1, pick(kinds, n))
-                         .text(2, contextId(n))
+                ok = context.text(1, contextId(n))
+                         .text(2, pick(kinds, n))
                          .text(3, slug)
                          .text(4, "Process " + QByteArray::number(n))
                          .text(5, n % 3 ? QByteArray("Quarterly review of the books") : QByteArray())
