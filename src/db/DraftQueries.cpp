@@ -20,8 +20,9 @@ QStringList markableFrom(const QString& status)
 {
     if (status == approved || status == rejected)
         return { pending, failed };
+    // Only an approved draft is sent: one set back to pending after the dispatcher read it stays unsent.
     if (status == sending)
-        return { approved, pending };
+        return { approved };
     return {};
 }
 

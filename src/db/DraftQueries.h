@@ -25,7 +25,7 @@ public:
     // the row could not be stored.
     Result<void> queueDraft(const QString& conversationId, const QString& text, const QString& source);
     // The user's and the deliverer's moves: to "approved" or "rejected" from "pending" or "failed", to "sending" from
-    // "approved" or "pending". True when the draft was in a status it may leave that way; no other move is made here.
+    // "approved" only. True when the draft was in a status it may leave that way; no other move is made here.
     Result<bool> markDraft(const QString& id, const QString& status);
     // "sending" back to "approved" when the command could not be handed to the engine. Kept apart from markDraft so
     // that a late approval can never pull back a draft that is being sent.

@@ -134,8 +134,8 @@ void InboxController::approveDraft(const PendingDraft& draft)
         m_engine.refreshDrafts();
         return;
     }
-    // A failed draft goes back through "approved", the one status delivery may take it from besides "pending".
-    if (draft.status.toLower() == u"failed"_s) {
+    // The user's Send approves the draft first: delivery takes only approved drafts.
+    if (draft.status.toLower() == u"failed"_s || draft.status.toLower() == u"pending"_s) {
         const Result<bool> approved = drafts.markDraft(draft.id, u"approved"_s);
         if (!report(approved, "InboxController.approveDraft") || !approved.value()) {
             m_engine.refreshDrafts();

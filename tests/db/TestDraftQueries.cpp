@@ -162,7 +162,7 @@ private slots:
         const QList<Move> moves = {
             { "approve", "approved", { "pending", "failed" } },
             { "reject", "rejected", { "pending", "failed" } },
-            { "start sending", "sending", { "approved", "pending" } },
+            { "start sending", "sending", { "approved" } },
             { "requeue", "approved", { "sending" } },
             { "complete as sent", "sent", { "sending", "failed" } },
             { "complete as placed", "placed", { "sending", "failed" } },
