@@ -155,7 +155,24 @@ bool LocalAIAvailability::lowPowerMode(const QString& root)
 
 quint64 LocalAIAvailability::physicalMemoryBytes(const QString& root)
 {
-    return ProcProcessTable(root + QStringLiteral("/proc")).memory().totalBytes;
+    // MemTotal leaves out what the firmware and the kernel reserve, so an 8 GB computer reports some 7.7 GiB there.
+    // The online memory blocks count the installed memory; without them, MemTotal is rounded up to a whole GiB.
+    const QDir blocks(root + QStringLiteral("/sys/devices/system/memory"));
+    bool sizeOk = false;
+    const quint64 blockBytes
+        = readTrimmed(blocks.filePath(QStringLiteral("block_size_bytes"))).toULongLong(&sizeOk, 16);
+    if (sizeOk && blockBytes > 0) {
+        quint64 online = 0;
+        const QStringList names
+            = blocks.entryList({ QStringLiteral("memory*") }, QDir::Dirs | QDir::System | QDir::NoDotAndDotDot);
+        for (const QString& name : names)
+            online += readTrimmed(blocks.filePath(name + QStringLiteral("/online"))) == QLatin1String("1");
+        if (online > 0)
+            return online * blockBytes;
+    }
+    constexpr quint64 gib = 1ULL << 30;
+    const quint64 total = ProcProcessTable(root + QStringLiteral("/proc")).memory().totalBytes;
+    return (total + gib - 1) / gib * gib;
 }
 
 qint64 LocalAIAvailability::availableDiskBytes(const QString& folder)

@@ -79,6 +79,7 @@ public:
     static LocalAIPowerSource powerSource(const QString& root);
     static LocalAIThermalState thermalState(const QString& root);
     static bool lowPowerMode(const QString& root);
+    // The installed memory, which the kernel's MemTotal understates.
     static quint64 physicalMemoryBytes(const QString& root);
     // Free bytes on the volume of the folder; -1 when the folder is missing or its volume cannot be read.
     static qint64 availableDiskBytes(const QString& folder);

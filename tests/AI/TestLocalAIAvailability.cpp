@@ -177,6 +177,45 @@ private slots:
         QCOMPARE(LocalAIAvailability::thermalState(root.path()), LocalAIThermalState::Critical);
     }
 
+    void installedMemoryIsProbed_data()
+    {
+        QTest::addColumn<QByteArray>("meminfo");
+        QTest::addColumn<QStringList>("blocks"); // "online" or "offline", one per 128 MiB block
+        QTest::addColumn<quint64>("installed");
+        constexpr quint64 gib = 1ULL << 30;
+        const QStringList eightGib(64, u"online"_s);
+        // What 8 GB computers report: the kernel keeps its reserve out of MemTotal.
+        QTest::newRow("8 GB, blocks") << QByteArray("MemTotal:        8025452 kB\n") << eightGib << gib8;
+        QTest::newRow("8 GB, no blocks") << QByteArray("MemTotal:        7969212 kB\n") << QStringList() << gib8;
+        QTest::newRow("6 GB, no blocks") << QByteArray("MemTotal:        5995164 kB\n") << QStringList() << 6 * gib;
+        QStringList partlyOffline = eightGib;
+        partlyOffline.replace(3, u"offline"_s);
+        QTest::newRow("offline block") << QByteArray("MemTotal:        7900000 kB\n") << partlyOffline
+                                       << gib8 - (128ULL << 20);
+        QTest::newRow("no meminfo, no blocks") << QByteArray() << QStringList() << quint64(0);
+    }
+
+    void installedMemoryIsProbed()
+    {
+        QFETCH(QByteArray, meminfo);
+        QFETCH(QStringList, blocks);
+        QFETCH(quint64, installed);
+        QTemporaryDir root;
+        if (!meminfo.isEmpty())
+            writeFile(root.filePath(u"proc/meminfo"_qs), meminfo);
+        if (!blocks.isEmpty())
+            writeFile(root.filePath(u"sys/devices/system/memory/block_size_bytes"_qs), "8000000\n");
+        for (qsizetype i = 0; i < blocks.size(); ++i) {
+            writeFile(root.filePath(u"sys/devices/system/memory/memory%1/online"_s.arg(i)),
+                      blocks[i] == u"online" ? "1\n" : "0\n");
+        }
+        QCOMPARE(LocalAIAvailability::physicalMemoryBytes(root.path()), installed);
+        LocalAIProbes probes = healthy();
+        probes.physicalMemoryBytes = installed;
+        QCOMPARE(LocalAIAvailability::decide(probes, true).stopCondition == LocalAIStopCondition::InsufficientMemory,
+                 installed < gib8);
+    }
+
     void memoryLowPowerAndDiskProbes()
     {
         QTemporaryDir root;
