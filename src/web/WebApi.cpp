@@ -101,6 +101,10 @@ void WebApi::watch(QNetworkReply* reply, QObject* context, Handler done)
             answer.status = status.toInt();
             answer.body = reply->readAll();
             answer.headers = reply->rawHeaderPairs();
+        } else if (reply->error() == QNetworkReply::TimeoutError
+                   || reply->error() == QNetworkReply::OperationCanceledError) {
+            // Nothing here cancels a request: Qt ends one that passed its transfer time-out as "Operation canceled".
+            answer.transportError = timedOutText;
         } else if (reply->error() != QNetworkReply::NoError) {
             answer.transportError = reply->errorString();
         }

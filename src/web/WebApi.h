@@ -45,6 +45,8 @@ public:
     // The hosted web workspace, used while the preference holds nothing.
     static inline const QString hostedBaseUrl = QStringLiteral("https://app.qorv.com");
     static constexpr int defaultTimeoutMs = 60000;
+    // The transport error of a request that passed its time-out.
+    static inline const QString timedOutText = QStringLiteral("The request timed out.");
 
     using Handler = std::function<void(const WebReply&)>;
 

@@ -285,7 +285,7 @@ private slots:
         store.api().setTimeoutMs(200);
         store.exchange("code");
         QTRY_VERIFY(!store.busy());
-        QVERIFY(store.lastError() && !store.lastError()->isEmpty());
+        QCOMPARE(store.lastError(), WebApi::timedOutText);
         QVERIFY(!store.token());
 
         QSettings().setValue(WebApi::baseUrlKey, QStringLiteral("not a url"));

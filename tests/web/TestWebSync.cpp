@@ -351,6 +351,17 @@ private slots:
         QCOMPARE(server.requests().size(), 2);
     }
 
+    void timeOutIsReportedAsSuch()
+    {
+        m_server->script("GET", bootstrapPath, 200, { { "json", directory({}) }, { "delayMs", 1500 } });
+        Fixture f;
+        f.sync.api().setTimeoutMs(200);
+
+        f.sync.refresh();
+        QTRY_VERIFY(!f.sync.syncing());
+        QCOMPARE(f.sync.lastError(), WebApi::timedOutText);
+    }
+
     void emptyDirectoryKeepsDatabaseChoice()
     {
         WorkspaceServer& server = *m_server;
