@@ -155,7 +155,7 @@ QList<WorkDecisionRecord> WorkQueries::fetchPendingWorkDecisions(int limit)
         });
 }
 
-bool WorkQueries::updateWorkDecisionStatus(const QString& id, const QString& status, const QString& decidedBy)
+Result<bool> WorkQueries::updateWorkDecisionStatus(const QString& id, const QString& status, const QString& decidedBy)
 {
     if (!m_db.tableExists(QStringLiteral("work_decision")))
         return false;
@@ -169,7 +169,9 @@ bool WorkQueries::updateWorkDecisionStatus(const QString& id, const QString& sta
     const LocalDB::WriteResult decided
         = m_db.write(QStringLiteral("UPDATE work_decision SET status=?, decided_by=?, updated_at=? WHERE id=?;"),
                      { trimmedStatus, decidedBy, now, trimmedId });
-    if (!decided.ok() || decided.changes == 0)
+    if (!decided.ok())
+        return m_db.failure(QStringLiteral("Deciding the decision"));
+    if (decided.changes == 0)
         return false;
     if (m_db.tableExists(QStringLiteral("work_context"))) {
         if (!m_db.run(QStringLiteral("UPDATE work_context SET updated_at=? WHERE id=(SELECT context_id FROM "

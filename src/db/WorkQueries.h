@@ -65,9 +65,9 @@ public:
     bool updateWorkItemStatus(const QString& id, const QString& status);
     // The same; the entry counts as verified now exactly while its status is "approved".
     bool updateWorkMemoryStatus(const QString& id, const QString& status, const QString& owner);
-    // Writes the decision's status (again, if it was decided before) and stamps its context; true only when a
-    // decision of that id was written.
-    bool updateWorkDecisionStatus(const QString& id, const QString& status, const QString& decidedBy);
+    // Writes the decision's status (again, if it was decided before) and stamps its context; true when a decision
+    // of that id was written, false when there is none, a failure when the write failed.
+    Result<bool> updateWorkDecisionStatus(const QString& id, const QString& status, const QString& decidedBy);
     // Registers the agent, or refreshes the row of the same module, context (none is one value), name and tool,
     // which keeps its id and creation time. Gives the row's id; none when the table is missing or the write failed.
     std::optional<QString> upsertWorkAgent(const WorkAgentRegistration& agent);

@@ -14,7 +14,6 @@
 
 #include <algorithm>
 #include <array>
-#include <limits>
 #include <optional>
 
 namespace {
@@ -233,27 +232,15 @@ void ApprovalsStore::rejectDraft(const QString& id)
 
 void ApprovalsStore::setDecisionStatus(const QString& id, const QString& status, const QString& action)
 {
-    if (m_engine) {
-        if (WorkQueries(*m_engine->db()).updateWorkDecisionStatus(id, status, decider)) {
-            refresh();
-            return;
-        }
-        // Decided elsewhere meanwhile: the click is stale, not a failure.
-        if (!decisionWaits(id)) {
-            refresh();
-            return;
-        }
+    // A decision removed meanwhile makes the click stale, not a failure; a refused write is one.
+    if (m_engine
+        && WorkQueries(*m_engine->db())
+               .updateWorkDecisionStatus(id, status, decider)
+               .logIfFailed("ApprovalsStore.setDecisionStatus")) {
+        refresh();
+        return;
     }
     notifyActionFailure(action);
-}
-
-bool ApprovalsStore::decisionWaits(const QString& id) const
-{
-    const QString wanted = id.trimmed();
-    const QList<WorkDecisionRecord> waiting
-        = WorkQueries(*m_engine->db()).fetchPendingWorkDecisions(std::numeric_limits<int>::max());
-    return std::any_of(waiting.cbegin(), waiting.cend(),
-                       [&](const WorkDecisionRecord& decision) { return decision.id == wanted; });
 }
 
 void ApprovalsStore::saveDraftBody(const QString& id, const QString& body)

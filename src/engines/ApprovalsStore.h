@@ -81,7 +81,6 @@ private:
     void approveNow(const QString& id);
     // Ends the draft's undo window without approving; false when none was open.
     bool disarm(const QString& id);
-    bool decisionWaits(const QString& id) const;
     void notifyActionFailure(const QString& action);
 
     QPointer<Notifier> m_notifier;

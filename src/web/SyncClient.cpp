@@ -2,6 +2,7 @@
 
 #include "db/LocalDB.h"
 #include "db/SyncQueries.h"
+#include "db/WorkerDbRead.h"
 #include "web/SessionStore.h"
 #include "web/WebApi.h"
 
@@ -155,9 +156,22 @@ void SyncClient::syncNow()
     // The run keeps the token it started with, even if the user signs out meanwhile.
     Run run;
     run.token = *m_session->token();
-    if (m_db)
-        run.threads = SyncQueries(*m_db).cloudThreadsToSync(threadLimit);
     m_run = std::move(run);
+    if (!m_db) {
+        startRun();
+        return;
+    }
+    // Finding what changed scans the conversations: a worker does it over a connection of its own.
+    readOnWorker(
+        this, m_db->path(), [](LocalDB& db) { return SyncQueries(db).cloudThreadsToSync(threadLimit); },
+        [this](QList<CloudThread> threads) {
+            m_run->threads = std::move(threads);
+            startRun();
+        });
+}
+
+void SyncClient::startRun()
+{
     recordHealth(QStringLiteral("running"), {}, { { "localThreadsQueued", m_run->threads.size() } });
     qInfo("SyncClient.syncNow: %lld conversations to upload", static_cast<long long>(m_run->threads.size()));
     nextThread();
@@ -285,10 +299,15 @@ void SyncClient::finishThread()
     m_lastSyncedMessages += m_run->messages.size();
     const std::optional<QString> lastMessageId
         = m_run->messages.isEmpty() ? std::nullopt : std::optional(m_run->messages.last().id);
-    if (m_db)
-        SyncQueries(*m_db)
-            .upsertCloudCursor(thread.conversationId, m_run->chatId, m_run->newCursor, lastMessageId, m_db->nowMs())
-            .logIfFailed("SyncClient.syncNow");
+    if (m_db) {
+        // A cursor that did not move would upload the same messages again: the run stops as failed.
+        const Result<void> moved = SyncQueries(*m_db).upsertCloudCursor(thread.conversationId, m_run->chatId,
+                                                                        m_run->newCursor, lastMessageId, m_db->nowMs());
+        if (!moved.ok()) {
+            end(State::Error, moved.error(), QStringLiteral("error"), { { "localThreads", m_lastSyncedThreads } });
+            return;
+        }
+    }
     ++m_lastSyncedThreads;
     emit changed();
     ++m_run->index;

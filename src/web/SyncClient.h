@@ -79,6 +79,7 @@ private:
     };
     using Answer = std::function<void(int status, const QByteArray& body)>;
 
+    void startRun();
     void nextThread();
     void upsertThread();
     void pushMessages();

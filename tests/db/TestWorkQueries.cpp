@@ -200,7 +200,7 @@ private slots:
         seedWork(t);
         reseedDecisions(t);
         db.setClock([] { return qint64(1738314300000); }); // 2025-01-31T09:05:00Z
-        QCOMPARE(WorkQueries(db).updateWorkDecisionStatus(id, status, QStringLiteral("Remy")), decided);
+        QVERIFY(WorkQueries(db).updateWorkDecisionStatus(id, status, QStringLiteral("Remy")) == decided);
         QCOMPARE(db.scalar(QStringLiteral("SELECT status FROM work_decision WHERE id='d:high';")), storedStatus);
         QCOMPARE(db.scalar(QStringLiteral("SELECT status FROM work_decision WHERE id='d:done';")), doneStatus);
         if (decided) {
@@ -235,8 +235,9 @@ private slots:
         QVERIFY(WorkQueries(db).fetchWorkEvidence(QStringLiteral("ops"), std::nullopt, 10).isEmpty());
         QVERIFY(WorkQueries(db).fetchRosterAgents(10).isEmpty());
         QVERIFY(WorkQueries(db).fetchPendingWorkDecisions(10).isEmpty());
-        QVERIFY(!WorkQueries(db).updateWorkDecisionStatus(QStringLiteral("d:high"), QStringLiteral("approved"),
-                                                          QStringLiteral("Remy")));
+        QVERIFY(WorkQueries(db).updateWorkDecisionStatus(QStringLiteral("d:high"), QStringLiteral("approved"),
+                                                         QStringLiteral("Remy"))
+                == false);
     }
 
     void shortApprovalPrefix_data()

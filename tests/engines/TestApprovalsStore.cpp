@@ -421,6 +421,17 @@ private slots:
         a.click(u"decision"_s, u"d1"_s, u"reject"_s);
         QCOMPARE(a.f.database.engineScalar(u"SELECT status FROM work_decision"_s), u"rejected"_s);
         QCOMPARE(a.approvals(), QStringList());
+
+        // A click whose write the database refuses is a failure, also for a decision no longer waiting; a click on
+        // a decision removed meanwhile is only stale.
+        a.f.database.engineExec(u"CREATE TRIGGER refuse_decision BEFORE UPDATE ON work_decision "
+                                "BEGIN SELECT RAISE(ABORT, 'disk full'); END"_s);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"ApprovalsStore.setDecisionStatus: .*disk full"_s));
+        a.click(u"decision"_s, u"d1"_s, u"approve"_s);
+        QCOMPARE(a.f.database.engineScalar(u"SELECT status FROM work_decision"_s), u"rejected"_s);
+        QCOMPARE(a.approvals(), QStringList { u"approval_error"_s });
+        a.click(u"decision"_s, u"gone"_s, u"approve"_s);
+        QCOMPARE(a.approvals(), QStringList { u"approval_error"_s });
     }
 
     void proposalsAreAppliedOnceThroughTheCallRecorder()

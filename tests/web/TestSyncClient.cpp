@@ -70,6 +70,7 @@ private slots:
         // Each write of the health row reads the clock once, a second apart.
         m_f->database.db().setClock([tick = std::make_shared<qint64>(0)] { return *tick += 1000; });
         m_f->client.syncNow();
+        QTRY_VERIFY(!m_f->client.running());
 
         QCOMPARE(m_f->client.statusLine(), QStringLiteral("Synced 0 chats to the web"));
         const HealthRow row = health();
@@ -304,6 +305,37 @@ private slots:
         QCOMPARE(m_server->requests(chatsPath).size(), 1);
     }
 
+    void refusedCursorStopsTheRunAsFailed()
+    {
+        m_f->conversation("c1", "wa-main", "1@s.whatsapp.net", 5000, false);
+        m_f->message("m1", "c1", 1000, "out", "hello", std::nullopt, "", "");
+        m_f->conversation("c2", "wa-main", "2@s.whatsapp.net", 4000, false);
+        // Another writer's trigger stands for a full disk or a locked file: only the cursor write fails.
+        QVERIFY(m_f->database.engineExec("CREATE TRIGGER refuse_cursor BEFORE INSERT ON cloud_sync_cursor "
+                                         "BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
+
+        m_f->client.syncNow();
+        QTRY_VERIFY(!m_f->client.running());
+
+        QCOMPARE(m_f->client.state(), SyncClient::State::Error);
+        QVERIFY2(m_f->client.statusLine().contains(QLatin1String("disk full")), qPrintable(m_f->client.statusLine()));
+        QCOMPARE(health().status, QStringLiteral("error"));
+        // The run stops at the conversation whose cursor did not move.
+        QCOMPARE(m_server->requests(chatsPath).size(), 1);
+        QCOMPARE(cursor("c1"), QString());
+    }
+
+    void timeOutIsReportedAsSuch()
+    {
+        m_f->conversation("c1", "wa-main", "1@s.whatsapp.net", 5000, false);
+        m_server->script("POST", accountsPath, 200, { { "json", QJsonObject { { "id", "a" } } }, { "delayMs", 1500 } });
+        m_f->client.api().setTimeoutMs(200);
+
+        m_f->client.syncNow();
+        QTRY_VERIFY(!m_f->client.running());
+        QCOMPARE(m_f->client.statusLine(), QStringLiteral("Sync error: ") + WebApi::timedOutText);
+    }
+
     void accountIdCachedPerWebWorkspace()
     {
         m_f->conversation("c1", "wa-main", "1@s.whatsapp.net", 5000, false);
@@ -334,6 +366,7 @@ private slots:
         QSettings().setValue(WebApi::baseUrlKey, QStringLiteral("::nonsense"));
 
         m_f->client.syncNow();
+        QTRY_VERIFY(!m_f->client.running());
 
         QCOMPARE(m_f->client.statusLine(), QStringLiteral("Sync error: Bad URL /pavonet/api/v1/accounts"));
         QCOMPARE(health().counts.value("lastEndpoint").toString(), accountsPath);
