@@ -379,6 +379,9 @@ void PavonetApp::runStartupSequence()
     approvals()->attach(engine, calls());
     speech()->startDictation();
     JexDraftService::shared().setMemoryDB(db);
-    for (const Account& account : AutoStart::accountsToStart(store()->accounts()))
-        engine->start(account);
+    // A stop by the user holds through the window's next appearance, until the user starts the account again.
+    for (const Account& account : AutoStart::accountsToStart(store()->accounts())) {
+        if (!engine->stoppedOnRequest(account.id))
+            engine->start(account);
+    }
 }

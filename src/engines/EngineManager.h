@@ -86,6 +86,8 @@ public:
     // for at most the grace period and more; statuses stay as they are.
     void stopAll();
     bool isRunning(const Account& account) const;
+    // Stopped by stop() (the user, a removal, the quit) and not started since.
+    bool stoppedOnRequest(const QUuid& accountId) const { return m_intentionalStops.contains(accountId); }
     // Stops the engine and removes the login state it keeps under the home folder.
     void resetAuth(const Account& account);
 

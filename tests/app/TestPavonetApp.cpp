@@ -52,6 +52,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
+
 namespace TestPavonetAppFile {
 namespace {
 // Which view tree may reach which store: the main window never the approvals store; the tray never the data source
@@ -573,6 +575,16 @@ private slots:
                 return record.open(QIODevice::ReadOnly) ? record.readAll().count('\n') : 0;
             };
             QTRY_COMPARE(mcpStarts(), 1);
+
+            // Stopped by the user, an account stays stopped when the window appears again, until started by hand.
+            const QList<Account> all = app.store()->accounts();
+            const Account phone = *std::find_if(all.cbegin(), all.cend(),
+                                                [](const Account& a) { return a.name == QLatin1String("Phone"); });
+            engine->stop(phone);
+            app.runStartupSequence();
+            QVERIFY(!engine->isRunning(phone));
+            engine->start(phone);
+            QVERIFY(engine->isRunning(phone));
 
             engine->stopAll();
         }
