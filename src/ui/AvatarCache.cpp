@@ -56,6 +56,8 @@ size_t qHash(const AvatarCache::FailKey& key, size_t seed) noexcept
 AvatarCache::AvatarCache(QObject* parent)
     : QObject(parent)
 {
+    connect(&m_watcher, &QFileSystemWatcher::fileChanged, this, &AvatarCache::fileChanged);
+    connect(&m_watcher, &QFileSystemWatcher::directoryChanged, this, &AvatarCache::folderChanged);
 }
 
 AvatarCache* AvatarCache::shared()
@@ -70,24 +72,22 @@ AvatarCache::Lookup AvatarCache::lookup(const QString& path, int pixelSize)
 {
     if (path.isEmpty() || pixelSize < 1)
         return {};
-    const QFileInfo info(path);
-    const bool exists = info.isFile();
-    const FailKey file { path, exists ? info.lastModified().toMSecsSinceEpoch() : missingFile,
-                         exists ? info.size() : 0 };
+    m_sizes[path].insert(pixelSize);
+    const auto known = m_files.constFind(path);
+    if (known == m_files.constEnd()) {
+        startDecode(path, pixelSize);
+        return { State::Pending, {} };
+    }
+    const FailKey& file = *known;
     if (m_failed.contains(file))
         return {};
-    if (!exists) {
-        markUnavailable(file);
-        return {};
-    }
     const Key key { path, file.modified, file.fileSize, pixelSize };
     const auto found = m_images.constFind(key);
     if (found != m_images.constEnd()) {
         touch(key);
         return { State::Ready, found->image };
     }
-    if (!m_pending.contains(key))
-        startDecode(key);
+    startDecode(path, pixelSize);
     return { State::Pending, {} };
 }
 
@@ -97,26 +97,86 @@ void AvatarCache::setByteBudget(qint64 bytes)
     trim();
 }
 
-void AvatarCache::startDecode(const Key& key)
+void AvatarCache::startDecode(const QString& path, int pixelSize)
 {
-    m_pending.insert(key);
+    if (m_pending.contains({ path, pixelSize }))
+        return;
+    m_pending.insert({ path, pixelSize });
     runOnWorker(
-        this, [path = key.path, size = key.pixelSize] { return decodeAvatar(path, size); },
-        [this, key](const QImage& image) { finishDecode(key, image); }, WorkerLane::Decoding);
+        this,
+        [path, pixelSize] {
+            const QFileInfo info(path);
+            if (!info.isFile())
+                return Probe { missingFile, 0, {} };
+            return Probe { info.lastModified().toMSecsSinceEpoch(), info.size(), decodeAvatar(path, pixelSize) };
+        },
+        [this, path, pixelSize](const Probe& probe) { finishDecode(path, pixelSize, probe); }, WorkerLane::Decoding);
 }
 
-void AvatarCache::finishDecode(const Key& key, const QImage& image)
+void AvatarCache::finishDecode(const QString& path, int pixelSize, const Probe& probe)
 {
-    m_pending.remove(key);
-    if (image.isNull()) {
-        markUnavailable(FailKey { key.path, key.modified, key.fileSize });
+    m_pending.remove({ path, pixelSize });
+    if (m_readAgain.remove({ path, pixelSize }))
+        startDecode(path, pixelSize);
+    const bool exists = probe.modified != missingFile;
+    const FailKey file { path, probe.modified, probe.fileSize };
+    m_files.insert(path, file);
+    watch(path, exists);
+    if (probe.image.isNull()) {
+        markUnavailable(file);
         return;
     }
+    m_failed.remove(file);
+    const Key key { path, file.modified, file.fileSize, pixelSize };
+    if (m_images.contains(key))
+        return;
     m_order.push_back(key);
-    m_images.insert(key, Entry { image, std::prev(m_order.end()) });
-    m_bytes += image.sizeInBytes();
+    m_images.insert(key, Entry { probe.image, std::prev(m_order.end()) });
+    m_bytes += probe.image.sizeInBytes();
     trim();
     emit imageReady(key.path, key.pixelSize);
+}
+
+void AvatarCache::watch(const QString& path, bool exists)
+{
+    // The folder tells of a file that appears, or is replaced by a rename; the file itself of a rewrite in place.
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!m_watchedFolders.contains(folder) && m_watcher.addPath(folder))
+        m_watchedFolders.insert(folder);
+    if (exists && !m_watchedFiles.contains(path) && m_watcher.addPath(path))
+        m_watchedFiles.insert(path);
+}
+
+void AvatarCache::fileChanged(const QString& path)
+{
+    // A file removed or renamed over is no longer watched; the next read watches it again.
+    if (!m_watcher.files().contains(path))
+        m_watchedFiles.remove(path);
+    // The picture shown stays until the new one is read; imageReady then brings it.
+    if (!m_files.contains(path))
+        return;
+    for (const int pixelSize : m_sizes.value(path))
+        readAgain(path, pixelSize);
+}
+
+void AvatarCache::folderChanged(const QString& folder)
+{
+    // Files that exist have watches of their own: only the missing ones may have appeared.
+    for (auto it = m_files.cbegin(); it != m_files.cend(); ++it) {
+        if (it->modified == missingFile && QFileInfo(it.key()).absolutePath() == folder) {
+            for (const int pixelSize : m_sizes.value(it.key()))
+                readAgain(it.key(), pixelSize);
+        }
+    }
+}
+
+void AvatarCache::readAgain(const QString& path, int pixelSize)
+{
+    // A read under way may have seen the file before the change: it is read once more when it lands.
+    if (m_pending.contains({ path, pixelSize }))
+        m_readAgain.insert({ path, pixelSize });
+    else
+        startDecode(path, pixelSize);
 }
 
 void AvatarCache::markUnavailable(const FailKey& key)

@@ -1,18 +1,21 @@
 #pragma once
 
+#include <QFileSystemWatcher>
 #include <QHash>
 #include <QImage>
 #include <QObject>
+#include <QPair>
 #include <QSet>
 #include <QString>
 
 #include <list>
 
-// Contact pictures decoded at the size they are shown, away from the GUI thread. A lookup never blocks: it returns
-// the picture when it is ready, starts a decode when it is not, and signals imageReady when the decode lands so the
-// view can repaint. Entries are keyed by path, the file's modification time and length, and pixel size, so a
-// rewritten file is decoded again; a missing or undecodable file is remembered for its modification time and reported
-// once, so painting a list of contacts without pictures costs one file status check per avatar and nothing more.
+// Contact pictures decoded at the size they are shown, away from the GUI thread. A lookup never blocks and never
+// touches the disk: it returns the picture when it is ready, starts a decode when it is not, and signals imageReady
+// when the decode lands so the view can repaint. The file's status is read on the worker with the decode, and a
+// watcher on the file and its folder tells when to read it again; entries are keyed by path, the file's modification
+// time and length, and pixel size, so a rewritten file is decoded again and announced with imageReady. A missing or
+// undecodable file is remembered for its modification time and reported once.
 //
 // Lives on the GUI thread; only the decoding runs elsewhere. It uses no widgets.
 class AvatarCache final : public QObject
@@ -72,8 +75,21 @@ private:
     };
     friend size_t qHash(const FailKey& key, size_t seed) noexcept;
 
-    void startDecode(const Key& key);
-    void finishDecode(const Key& key, const QImage& image);
+    // What the worker read of one file: its status, and the picture when it exists and decodes.
+    struct Probe
+    {
+        qint64 modified = 0;
+        qint64 fileSize = 0;
+        QImage image;
+    };
+
+    void startDecode(const QString& path, int pixelSize);
+    void finishDecode(const QString& path, int pixelSize, const Probe& probe);
+    void watch(const QString& path, bool exists);
+    // The file or its folder changed: its status is read again, with the pictures of every size asked for.
+    void fileChanged(const QString& path);
+    void folderChanged(const QString& folder);
+    void readAgain(const QString& path, int pixelSize);
     void markUnavailable(const FailKey& key);
     void touch(const Key& key);
     void trim();
@@ -87,6 +103,13 @@ private:
     };
     QHash<Key, Entry> m_images;
     std::list<Key> m_order; // least recently used first
-    QSet<Key> m_pending;
+    // The last status read of each file; a path missing here is read on the worker by its next lookup.
+    QHash<QString, FailKey> m_files;
+    QHash<QString, QSet<int>> m_sizes; // the pixel sizes asked for, per path
+    QSet<QPair<QString, int>> m_pending;
+    QSet<QPair<QString, int>> m_readAgain;
     QSet<FailKey> m_failed;
+    QFileSystemWatcher m_watcher;
+    QSet<QString> m_watchedFiles;
+    QSet<QString> m_watchedFolders;
 };

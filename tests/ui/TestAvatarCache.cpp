@@ -58,6 +58,13 @@ bool near(QRgb pixel, const QColor& color)
         && qAbs(qBlue(pixel) - color.blue()) < 8;
 }
 
+// True when the cache holds the picture at `path` and its centre is `color`.
+bool shows(AvatarCache& cache, const QString& path, int pixelSize, const QColor& color)
+{
+    const AvatarCache::Lookup lookup = cache.lookup(path, pixelSize);
+    return lookup.state == AvatarCache::State::Ready && near(lookup.image.pixel(pixelSize / 2, pixelSize / 2), color);
+}
+
 const QDateTime firstWrite = QDateTime(QDate(2024, 1, 1), QTime(10, 0), Qt::UTC);
 } // namespace
 
@@ -93,9 +100,24 @@ private slots:
         QVERIFY(near(decoded(cache, path, 32).pixel(16, 16), Qt::red));
         QCOMPARE(cache.lookup(path, 32).state, AvatarCache::State::Ready);
 
+        // The watcher tells of the rewrite; the new picture is announced.
+        QSignalSpy ready(&cache, &AvatarCache::imageReady);
         writePicture(path, filled(Qt::blue), firstWrite.addSecs(60));
-        QCOMPARE(cache.lookup(path, 32).state, AvatarCache::State::Pending);
-        QVERIFY(near(decoded(cache, path, 32).pixel(16, 16), Qt::blue));
+        QTRY_VERIFY(shows(cache, path, 32, Qt::blue));
+        QVERIFY(!ready.isEmpty());
+    }
+
+    void lookupsOfAKnownFileReadNothingFromTheDisk()
+    {
+        const QString path = m_dir.filePath(u"gone.png"_s);
+        writePicture(path, filled(Qt::red), firstWrite);
+        AvatarCache cache;
+        QVERIFY(near(decoded(cache, path, 32).pixel(16, 16), Qt::red));
+
+        // Painting does not look at the file: the removal is seen when the watcher reports it.
+        QVERIFY(QFile::remove(path));
+        QVERIFY(shows(cache, path, 32, Qt::red));
+        QTRY_COMPARE(cache.lookup(path, 32).state, AvatarCache::State::Unavailable);
     }
 
     void missingFileIsReportedOnceAndNotDecoded()
@@ -104,16 +126,19 @@ private slots:
         AvatarCache cache;
         QSignalSpy unavailable(&cache, &AvatarCache::imageUnavailable);
         QSignalSpy ready(&cache, &AvatarCache::imageReady);
+        // Whether the file exists is read on the worker, not by the lookup.
+        QCOMPARE(cache.lookup(path, 40).state, AvatarCache::State::Pending);
+        QTRY_COMPARE(unavailable.count(), 1);
         for (int i = 0; i < 50; ++i)
             QCOMPARE(cache.lookup(path, 40).state, AvatarCache::State::Unavailable);
-        QTRY_COMPARE(unavailable.count(), 1);
         QCOMPARE(unavailable.at(0).at(0).toString(), path);
         QCoreApplication::processEvents();
         QCOMPARE(unavailable.count(), 1);
+        QCOMPARE(ready.count(), 0);
 
-        // The file appears later: it is picked up by the next lookup.
+        // The file appears later: the folder's watcher picks it up.
         writePicture(path, filled(Qt::green), firstWrite);
-        QVERIFY(near(decoded(cache, path, 40).pixel(20, 20), Qt::green));
+        QTRY_VERIFY(shows(cache, path, 40, Qt::green));
     }
 
     void undecodableFileIsNotRetriedUntilItChanges()
@@ -134,7 +159,7 @@ private slots:
         QCOMPARE(unavailable.count(), 1);
 
         writePicture(path, filled(Qt::red), firstWrite.addSecs(120));
-        QVERIFY(near(decoded(cache, path, 40).pixel(20, 20), Qt::red));
+        QTRY_VERIFY(shows(cache, path, 40, Qt::red));
     }
 
     void emptyPathIsUnavailableWithoutReport()
