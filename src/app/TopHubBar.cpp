@@ -1,15 +1,16 @@
 #include "app/TopHubBar.h"
 
-#include "ui/AppFont.h"
-#include "ui/GlassFrame.h"
-#include "base/Graphemes.h"
-#include "ui/Icon.h"
 #include "app/NavTab.h"
 #include "app/ProfileButton.h"
-#include "ui/QorvTheme.h"
 #include "app/ShellController.h"
-#include "ui/TextLabel.h"
+#include "app/WorkspaceMenu.h"
+#include "base/Graphemes.h"
 #include "engines/EngineManager.h"
+#include "ui/AppFont.h"
+#include "ui/GlassFrame.h"
+#include "ui/Icon.h"
+#include "ui/QorvTheme.h"
+#include "ui/TextLabel.h"
 #include "web/SessionStore.h"
 #include "web/WebSync.h"
 
@@ -146,21 +147,10 @@ void TopHubBar::rebuildAccountMenu()
     QAction* line = m_menu->addAction(m_session->displayLine());
     line->setEnabled(false);
 
-    const QList<WorkspaceRow>& workspaces = m_webSync->workspaces();
-    if (!workspaces.isEmpty()) {
+    if (!m_webSync->workspaces().isEmpty()) {
         m_menu->addSeparator();
-        m_workspaceMenu = new QMenu(QStringLiteral("Workspace"), m_menu);
+        m_workspaceMenu = new WorkspaceMenu(m_webSync, m_menu);
         m_menu->addMenu(m_workspaceMenu);
-        QMenu* submenu = m_workspaceMenu;
-        const QIcon check
-            = Icon::icon(QStringLiteral("checkmark"), QorvTheme::foreground().resolve(QorvTheme::appearanceOf(this)));
-        for (const WorkspaceRow& row : workspaces) {
-            QAction* entry = submenu->addAction(row.orgName + QStringLiteral(" \u00B7 ") + row.workspaceName);
-            if (row.workspaceId == m_webSync->selectedWorkspaceId())
-                entry->setIcon(check);
-            const QString id = row.workspaceId;
-            connect(entry, &QAction::triggered, m_webSync, [webSync = m_webSync, id] { webSync->selectWorkspace(id); });
-        }
     }
     m_menu->addSeparator();
     connect(m_menu->addAction(QStringLiteral("Open Settings")), &QAction::triggered, m_shell,

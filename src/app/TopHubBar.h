@@ -55,5 +55,5 @@ private:
     QToolButton* m_gear;
     ProfileButton* m_account;
     QMenu* m_menu;
-    QPointer<QMenu> m_workspaceMenu;
+    QPointer<class WorkspaceMenu> m_workspaceMenu;
 };

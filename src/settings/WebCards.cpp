@@ -15,13 +15,21 @@
 #include "web/WebSync.h"
 
 #include <QComboBox>
+#include <QCompleter>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
+#include <QStandardItemModel>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
+// Lines of the workspaces card; a longer directory is reached through its picker.
+constexpr qsizetype workspaceLinesShown = 40;
+
 // Icon, a column of a title over a muted second line, and room after it: one line of a card's list, 34 high.
 QWidget* listLine(QWidget* leading, const QString& title, const QString& second, QWidget* trailing, QWidget* parent)
 {
@@ -98,8 +106,25 @@ SettingsCard* WebCards::workspaces(SettingsController* controller, QWidget* pare
     if (!rows.isEmpty()) {
         auto* picker = new QComboBox(content);
         picker->setObjectName(QStringLiteral("workspacePicker"));
-        for (const WorkspaceRow& row : rows)
-            picker->addItem(row.displayName(), row.workspaceId);
+        // One model filled at once: adding the items one by one signals each of them.
+        auto* choices = new QStandardItemModel(picker);
+        QList<QStandardItem*> items;
+        items.reserve(rows.size());
+        for (const WorkspaceRow& row : rows) {
+            auto* item = new QStandardItem(row.displayName());
+            item->setData(row.workspaceId, Qt::UserRole);
+            items.append(item);
+        }
+        choices->appendColumn(items);
+        picker->setModel(choices);
+        if (rows.size() > workspaceLinesShown) {
+            // A long directory is searched by typing: the completer offers the names that contain the text.
+            picker->setEditable(true);
+            picker->setInsertPolicy(QComboBox::NoInsert);
+            picker->completer()->setFilterMode(Qt::MatchContains);
+            picker->completer()->setCompletionMode(QCompleter::PopupCompletion);
+            picker->lineEdit()->setPlaceholderText(QStringLiteral("Search workspaces"));
+        }
         // An active id that names no row (such as "local") leaves the picker without a choice.
         picker->setCurrentIndex(picker->findData(selected));
         QObject::connect(picker, &QComboBox::activated, controller, [controller, picker](int index) {
@@ -107,13 +132,17 @@ SettingsCard* WebCards::workspaces(SettingsController* controller, QWidget* pare
         });
         column->addWidget(new SettingsRow(QStringLiteral("Active workspace"), QString(), picker, content));
         column->addWidget(new SettingsDivider(0.45, content));
-        for (const WorkspaceRow& row : rows) {
+        // The lines are bounded; the picker above reaches every workspace.
+        for (const WorkspaceRow& row : rows.first(std::min<qsizetype>(rows.size(), workspaceLinesShown))) {
             const bool active = row.workspaceId == selected;
             auto* mark = active
                 ? new SymbolLabel(QStringLiteral("checkmark.circle.fill"), CardWidgets::successGreen(), 12, content)
                 : new SymbolLabel(QStringLiteral("circle"), QorvTheme::muted(), 12, content);
             column->addWidget(listLine(mark, row.workspaceName, row.orgName, nullptr, content));
         }
+        if (rows.size() > workspaceLinesShown)
+            column->addWidget(CardWidgets::label(QStringLiteral("and %L1 more").arg(rows.size() - workspaceLinesShown),
+                                                 AppFont::ui(10.5), QorvTheme::muted(), content));
     } else {
         auto* empty = CardWidgets::label(
             controller->signedIn()

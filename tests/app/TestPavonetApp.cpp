@@ -463,6 +463,7 @@ private slots:
                 workspaces = entry->menu();
         }
         QVERIFY(workspaces);
+        emit workspaces->aboutToShow();
         QStringList names;
         for (const QAction* entry : workspaces->actions())
             names << entry->text();

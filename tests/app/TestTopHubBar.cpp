@@ -2,9 +2,10 @@
 
 #include "app/NavTab.h"
 #include "app/ProfileButton.h"
-#include "base/Scheduler.h"
 #include "app/ShellController.h"
 #include "app/TopHubBar.h"
+#include "app/WorkspaceMenu.h"
+#include "base/Scheduler.h"
 #include "db/LocalDB.h"
 #include "doubles/FakeSecretStore.h"
 #include "doubles/SessionToken.h"
@@ -13,6 +14,7 @@
 #include "web/SessionStore.h"
 #include "web/WebSync.h"
 
+#include <QLineEdit>
 #include <QMenu>
 #include <QSettings>
 #include <QToolButton>
@@ -142,6 +144,9 @@ private slots:
                  (QStringList { "support", "---", "Workspace", "---", "Open Settings", "Sign Out" }));
         QMenu* workspaces = menu->actions().at(2)->menu();
         QVERIFY(workspaces);
+        // The entries are made when the submenu opens.
+        QVERIFY(workspaces->actions().isEmpty());
+        emit workspaces->aboutToShow();
         QCOMPARE(actionTexts(workspaces),
                  (QStringList { QStringLiteral("Acme \u00B7 Alpha"), QStringLiteral("Acme \u00B7 Beta") }));
         QVERIFY(!workspaces->actions().at(0)->icon().isNull());
@@ -152,8 +157,34 @@ private slots:
 
         // Rebuilt on every opening, so the check mark follows the selection.
         workspaces = b.bar.accountMenu()->actions().at(2)->menu();
+        emit workspaces->aboutToShow();
         QVERIFY(workspaces->actions().at(0)->icon().isNull());
         QVERIFY(!workspaces->actions().at(1)->icon().isNull());
+    }
+
+    void longWorkspaceListIsBoundedAndSearchable()
+    {
+        using namespace Qt::StringLiterals;
+        Bar b;
+        QList<WorkspaceRow> rows;
+        for (int i = 0; i < 100000; ++i)
+            rows.append({ u"ws-%1"_s.arg(i), u"Team %1"_s.arg(i), "", "org-1", "Acme", "", i == 0 });
+        b.webSync.setWorkspaces(rows);
+        auto* workspaces = qobject_cast<WorkspaceMenu*>(b.bar.accountMenu()->actions().at(2)->menu());
+        QVERIFY(workspaces);
+        emit workspaces->aboutToShow();
+        QVERIFY(workspaces->searchField());
+        QCOMPARE(workspaces->actions().size(), 1 + WorkspaceMenu::shownLimit);
+        QCOMPARE(workspaces->actions().at(1)->text(), u"Acme \u00B7 Team 0"_s);
+
+        workspaces->searchField()->setText(u"team 9999"_s);
+        QCOMPARE(actionTexts(workspaces).mid(1),
+                 (QStringList { u"Acme \u00B7 Team 9999"_s, u"Acme \u00B7 Team 99990"_s, u"Acme \u00B7 Team 99991"_s,
+                                u"Acme \u00B7 Team 99992"_s, u"Acme \u00B7 Team 99993"_s, u"Acme \u00B7 Team 99994"_s,
+                                u"Acme \u00B7 Team 99995"_s, u"Acme \u00B7 Team 99996"_s, u"Acme \u00B7 Team 99997"_s,
+                                u"Acme \u00B7 Team 99998"_s, u"Acme \u00B7 Team 99999"_s }));
+        workspaces->actions().at(1)->trigger();
+        QCOMPARE(b.webSync.selectedWorkspaceId(), u"ws-9999"_s);
     }
 
     void openSettingsFromTheMenuLeavesItOpen()

@@ -12,10 +12,12 @@
 #include "web/WebSync.h"
 
 #include <QComboBox>
+#include <QCompleter>
 #include <QFile>
 #include <QJsonDocument>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QtTest>
 
@@ -161,6 +163,25 @@ private slots:
         QVERIFY(!shown.contains(u"Demo phone"_s));
         QVERIFY(shown.contains(u"Demo team"_s));
         QVERIFY(shown.contains(u"Disconnected"_s));
+    }
+
+    void longDirectoryShowsBoundedLinesAndASearchablePicker()
+    {
+        WebFixture w;
+        QList<WorkspaceRow> rows;
+        for (int i = 0; i < 100000; ++i)
+            rows.append({ u"ws-%1"_s.arg(i), u"Team %1"_s.arg(i), "", "org-1", "Acme", "", i == 0 });
+        w.webSync.setWorkspaces(rows);
+        w.open(SettingsSection::Workspaces);
+        QTRY_VERIFY(card(w.view, u"Workspaces"_s));
+
+        QCOMPARE(texts(card(w.view, u"Workspaces"_s)).filter(QRegularExpression(u"^Team \\d+$"_s)).size(), 40);
+        auto* picker = w.view.sectionContent()->findChild<QComboBox*>(u"workspacePicker"_s);
+        QVERIFY(picker);
+        QCOMPARE(picker->count(), 100000);
+        QVERIFY(picker->isEditable());
+        QCOMPARE(picker->completer()->filterMode(), Qt::MatchContains);
+        QCOMPARE(picker->findData(u"ws-77777"_s), 77777);
     }
 
     void syncToWebRunsTheUploadOnlyWithASession()
