@@ -1,12 +1,13 @@
 #include "inbox/ApprovalsBarView.h"
 
+#include "base/Graphemes.h"
+#include "inbox/ApprovalsBarModel.h"
+#include "inbox/InboxViewButton.h"
+#include "inbox/InboxViewDivider.h"
 #include "ui/AppFont.h"
 #include "ui/QorvTheme.h"
 #include "ui/SymbolLabel.h"
 #include "ui/TextLabel.h"
-#include "inbox/ApprovalsBarModel.h"
-#include "inbox/InboxViewButton.h"
-#include "inbox/InboxViewDivider.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -163,8 +164,8 @@ QWidget* ApprovalsBarView::makeRow(int row)
                                  AppFont::ui(11.5, QFont::DemiBold), QorvTheme::foreground(), 1, widget);
     title->setObjectName(QStringLiteral("titleLine"));
     texts->addWidget(title);
-    auto* body = new LinesLabel(index.data(ApprovalsBarModel::BodyRole).toString(), AppFont::ui(11.5),
-                                QorvTheme::muted(), maxTextLines, widget);
+    auto* body = new LinesLabel(Graphemes::preview(index.data(ApprovalsBarModel::BodyRole).toString()),
+                                AppFont::ui(11.5), QorvTheme::muted(), maxTextLines, widget);
     body->setObjectName(QStringLiteral("body"));
     texts->addWidget(body);
     if (index.data(ApprovalsBarModel::IsFailedRole).toBool()) {

@@ -2,6 +2,7 @@
 
 #include "base/AppNotifications.h"
 #include "base/Channel.h"
+#include "base/Graphemes.h"
 #include "calendar/CalendarStore.h"
 #include "calendar/CallRecorder.h"
 #include "db/DraftRows.h"
@@ -735,7 +736,7 @@ QWidget* NowTab::crmQueueCard()
                 : status == u"sending"_s                   ? QorvTheme::muted()
                                                            : QorvTheme::primary();
             QWidget* draftRow = statusRow(u"paperplane"_s, draft.title.isEmpty() ? draft.externalId : draft.title,
-                                          draft.statusLabel() + u" - "_s + draft.body, color);
+                                          draft.statusLabel() + u" - "_s + Graphemes::preview(draft.body), color);
             draftRow->setObjectName(u"draftRow"_s);
             content->layout()->addWidget(draftRow);
         }

@@ -1,6 +1,7 @@
 #include "inbox/inspector/CRMPaneController.h"
 
 #include "base/AppNotifications.h"
+#include "base/Graphemes.h"
 #include "base/RelTime.h"
 #include "db/CRMQueries.h"
 #include "db/ContactQueries.h"
@@ -323,7 +324,7 @@ QString CRMPaneController::activityIcon(const QString& kind)
 
 QString CRMPaneController::activityDetail(const ContactActivityRow& item)
 {
-    return item.detail.isEmpty() ? relTime(item.ts) : item.detail;
+    return item.detail.isEmpty() ? relTime(item.ts) : Graphemes::preview(item.detail);
 }
 
 void CRMPaneController::setDraft(const QString& text)
