@@ -19,6 +19,8 @@ namespace {
 using namespace Qt::StringLiterals;
 
 const QString fakeMcp = QStringLiteral(PAVONET_FAKE_MCP);
+// A child process on a busy machine (several suites at once on two cores) takes seconds to start and write.
+constexpr int childMs = 30000;
 
 int unusedPort()
 {
@@ -96,18 +98,18 @@ private slots:
         // Started elsewhere on another port: the card follows, and Restart keeps that port.
         const int port = unusedPort();
         m.engine->startUnifiedMCP(port);
-        QTRY_COMPARE(card(view, u"Connect AI (MCP)"_s)->subtitle(), u"Running · loopback only"_s);
+        QTRY_COMPARE_WITH_TIMEOUT(card(view, u"Connect AI (MCP)"_s)->subtitle(), u"Running · loopback only"_s, childMs);
         const QString url = u"http://127.0.0.1:%1/mcp"_s.arg(port);
         QTRY_COMPARE(view.sectionContent()->findChild<QLineEdit*>(u"mcpCommand"_s)->text(),
                      u"claude mcp add -t http qorv "_s + url);
         QCOMPARE(named(view, u"mcpStart"_s)->text(), u"Restart"_s);
         // Running is reported once the child has started, before it has written its record: a restart now would end
         // it before it does.
-        QTRY_COMPARE(m.launchedPorts().size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(m.launchedPorts().size(), 1, childMs);
         named(view, u"mcpStart"_s)->click();
-        QTRY_COMPARE(m.launchedPorts().size(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(m.launchedPorts().size(), 2, childMs);
         QCOMPARE(m.launchedPorts(), (QStringList { QString::number(port), QString::number(port) }));
-        QTRY_VERIFY(m.engine->mcpRunning());
+        QTRY_VERIFY_WITH_TIMEOUT(m.engine->mcpRunning(), childMs);
 
         // Copy puts the command of the moment on the clipboard and says so for a moment.
         named(view, u"mcpCopy"_s)->click();
