@@ -120,7 +120,8 @@ public:
         const bool handled = QApplication::notify(receiver, event);
         if (--m_depth == 0 && clock.nsecsElapsed() > m_longestNs) {
             m_longestNs = clock.nsecsElapsed();
-            m_longest = QStringLiteral("%1 in %2, event type %3").arg(QLatin1String(type), QLatin1String(owner)).arg(kind);
+            m_longest
+                = QStringLiteral("%1 in %2, event type %3").arg(QLatin1String(type), QLatin1String(owner)).arg(kind);
         }
         return handled;
     }
@@ -224,12 +225,12 @@ FloodResult flood(bool withInbox, bool sameNames)
     Keychain keychain(secrets);
     AccountStore store(root.filePath(u"accounts.json"_s));
     const Account account = store.add(u"Flood"_s, Channel::WhatsApp);
-    auto manager
-        = std::make_unique<EngineManager>(std::make_unique<LocalDB>(dbPath), keychain, Scheduler::system(), &store);
+    LocalDB database(dbPath);
+    auto manager = std::make_unique<EngineManager>(database, keychain, Scheduler::system(), &store);
 
     std::unique_ptr<InboxView> view;
     if (withInbox) {
-        view.reset(InboxView::create(*manager, store));
+        view.reset(InboxView::create(database, *manager, store));
         view->resize(1320, 820);
         view->show();
         QEventLoop shown;

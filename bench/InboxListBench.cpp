@@ -46,13 +46,14 @@ public:
     bool remove(const QString&, const QString&) override { return true; }
 };
 
-// The inbox's list over a private copy of the generated database: the engine manager that owns the connection, the
-// screen's controller and the list pane's model.
+// The inbox's list over a private copy of the generated database: the application's connection, the engine manager,
+// the screen's controller and the list pane's model.
 struct Inbox
 {
     explicit Inbox(const QString& path)
-        : manager(std::make_unique<LocalDB>(path), keychain, Scheduler::system(), &store)
-        , controller(manager, store, Scheduler::system())
+        : database(path)
+        , manager(database, keychain, Scheduler::system(), &store)
+        , controller(database, manager, store, Scheduler::system())
         , model(&controller)
     {
     }
@@ -70,6 +71,7 @@ struct Inbox
     Keychain keychain { secrets };
     QTemporaryDir accountsDir;
     AccountStore store { accountsDir.filePath(u"accounts.json"_s) };
+    LocalDB database;
     EngineManager manager;
     InboxController controller;
     ContactListModel model;
@@ -104,7 +106,7 @@ QString firstContactOf(const ContactListModel& model)
 void revisionToListModel(benchmark::State& state)
 {
     Inbox& inbox = *s_inbox;
-    LocalDB& db = *inbox.manager.db();
+    LocalDB& db = inbox.database;
     QList<double> samples;
     int conversation = 1000;
     for (auto _ : state) {
@@ -145,7 +147,7 @@ BENCHMARK(revisionToListModel)->UseManualTime()->Iterations(40)->Unit(benchmark:
 // Baseline: the contact list read alone, on the application's connection, with nothing around it.
 void contactListRead(benchmark::State& state)
 {
-    LocalDB& db = *s_inbox->manager.db();
+    LocalDB& db = s_inbox->database;
     for (auto _ : state)
         benchmark::DoNotOptimize(
             ContactQueries(db).fetchContacts(InboxFilter::all, std::nullopt, InboxController::contactLimit));

@@ -71,14 +71,16 @@ void ingestMessageLines(benchmark::State& state)
     Keychain keychain(secrets);
     const QUuid account = QUuid::createUuid();
     std::unique_ptr<QTemporaryDir> dir;
+    std::unique_ptr<LocalDB> database;
     std::unique_ptr<EngineManager> manager;
     for (auto _ : state) {
         // Each run imports into a fresh file; making it (schema included) is not measured.
         state.PauseTiming();
         manager.reset();
+        database.reset();
         dir = std::make_unique<QTemporaryDir>();
-        manager = std::make_unique<EngineManager>(std::make_unique<LocalDB>(dir->filePath(u"qorvlocal.db"_s)), keychain,
-                                                  Scheduler::system());
+        database = std::make_unique<LocalDB>(dir->filePath(u"qorvlocal.db"_s));
+        manager = std::make_unique<EngineManager>(*database, keychain, Scheduler::system());
         EngineLineSplitter splitter;
         state.ResumeTiming();
 

@@ -119,10 +119,10 @@ public:
         , m_keychain(m_secrets)
     {
         generate(path);
-        m_engine = std::make_unique<EngineManager>(std::make_unique<LocalDB>(path), m_keychain, Scheduler::system(),
-                                                   &m_store);
+        m_database = std::make_unique<LocalDB>(path);
+        m_engine = std::make_unique<EngineManager>(*m_database, m_keychain, Scheduler::system(), &m_store);
         m_writer = std::make_unique<LocalDB>(path, LocalDB::Schema::Skip);
-        m_thread = std::make_unique<ThreadPaneController>(*m_engine, m_store,
+        m_thread = std::make_unique<ThreadPaneController>(*m_database, *m_engine, m_store,
                                                           VoiceRecorder::forMicrophone(Scheduler::system()),
                                                           VoiceRecorder::forMicrophone(Scheduler::system()));
         m_pane = std::unique_ptr<ThreadPane>(ThreadPane::forInbox(m_thread.get()));
@@ -261,6 +261,7 @@ private:
     NoSecrets m_secrets;
     AccountStore m_store;
     Keychain m_keychain;
+    std::unique_ptr<LocalDB> m_database;
     std::unique_ptr<EngineManager> m_engine;
     std::unique_ptr<LocalDB> m_writer;
     std::unique_ptr<ThreadPaneController> m_thread;

@@ -106,6 +106,10 @@ PavonetApp::~PavonetApp()
     TranslationService::shared().setTranslator(nullptr);
 }
 
+LocalDB* PavonetApp::database()
+{
+    return made(m_db, [] { return std::make_unique<LocalDB>(LocalDB::defaultPath()); });
+}
 AccountStore* PavonetApp::store()
 {
     return made(m_store);
@@ -115,9 +119,8 @@ EngineManager* PavonetApp::engine()
     return made(m_engine, [this] {
         if (!m_badge)
             m_badge = std::make_unique<LauncherBadgeSink>();
-        return std::make_unique<EngineManager>(std::make_unique<LocalDB>(LocalDB::defaultPath()), *m_keychain,
-                                               Scheduler::system(), store(), notifier(), contacts(), m_badge.get(),
-                                               m_processes.get());
+        return std::make_unique<EngineManager>(*database(), *m_keychain, Scheduler::system(), store(), notifier(),
+                                               contacts(), m_badge.get(), m_processes.get());
     });
 }
 Notifier* PavonetApp::notifier()
@@ -204,7 +207,8 @@ SpeechServices* PavonetApp::speech()
 }
 ApprovalsStore* PavonetApp::approvals()
 {
-    return made(m_approvals, [this] { return std::make_unique<ApprovalsStore>(notifier(), Scheduler::system()); });
+    return made(m_approvals,
+                [this] { return std::make_unique<ApprovalsStore>(*database(), notifier(), Scheduler::system()); });
 }
 
 MainWindowStores PavonetApp::mainWindowStores()
@@ -216,7 +220,7 @@ MainWindowStores PavonetApp::mainWindowStores()
 
 MenuBarPanelStores PavonetApp::menuBarPanelStores()
 {
-    return { store(), engine(), calendar(), resources(), calls(), autoRecorder(), approvals(), session() };
+    return { store(), engine(), calendar(), resources(), calls(), autoRecorder(), approvals(), session(), database() };
 }
 
 MenuBarLabelStores PavonetApp::menuBarLabelStores()
@@ -229,17 +233,17 @@ ShellScreens PavonetApp::shellScreens()
     ShellScreens screens;
     screens.area = [this](NavItem area, QWidget* parent) -> QWidget* {
         if (area == NavItem::Inbox) {
-            InboxView* inbox = InboxView::create(*engine(), *store(), parent);
+            InboxView* inbox = InboxView::create(*database(), *engine(), *store(), parent);
             inbox->controller()->thread()->setSpeech(speech()->models(), speech()->reader());
             return inbox;
         }
         if (area == NavItem::Jex) {
-            LocalDB* db = engine()->db();
+            LocalDB* db = database();
             return new JexHub({ db, db->path(), engine(), m_clipboard.get(), {} }, parent);
         }
         if (area == NavItem::Ops) {
             // The Ops area shows the work console until the Ops hub that opens it on one of its modules exists.
-            LocalDB& db = *engine()->db();
+            LocalDB& db = *database();
             const WorkConsoleTab tab = opsConsoleTab(QSettings().value(QStringLiteral("qorv.ops.module")).toString());
             auto* controller = new WorkConsoleController(WorkConsoleConfig::ops(tab), db, db.path(),
                                                          Scheduler::system(), &JexAI::respond);
@@ -248,8 +252,8 @@ ShellScreens PavonetApp::shellScreens()
         return new ComingSoon(navItemTitle(area), navItemIcon(area), parent);
     };
     screens.settings = [this](QWidget* parent) -> QWidget* {
-        SettingsView* settings
-            = SettingsView::create(*store(), *engine(), *m_keychain, { session(), webSync(), sync() }, parent);
+        SettingsView* settings = SettingsView::create(*database(), *store(), *engine(), *m_keychain,
+                                                      { session(), webSync(), sync() }, parent);
         // The voice and calendar cards' views of their stores live as long as the screen.
         settings->controller()->setVoice(
             new SpeechVoiceSource(*speech()->models(), *speech()->dictation(), settings->controller()));
@@ -321,7 +325,7 @@ void PavonetApp::start()
     m_delegate->applicationDidFinishLaunching(m_mainWindow.get());
     qInfo("PavonetApp.start: main window shown");
     // Without its database every screen stays empty: the user is told why, over the window.
-    if (const std::optional<QString>& error = engine()->db()->openError())
+    if (const std::optional<QString>& error = database()->openError())
         showDatabaseError(*error);
 }
 
@@ -358,7 +362,7 @@ void PavonetApp::runStartupSequence()
     engine->startDraftWatch();
     engine->startAIRequestWatch();
     resources()->start();
-    LocalDB* db = engine->db();
+    LocalDB* db = database();
     data()->setLocal(LocalDataSource { db });
     calls()->setDb(db);
     calls()->setTranscriber(CallRecorder::speechTranscriber(speech()->models()));

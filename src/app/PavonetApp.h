@@ -22,6 +22,7 @@ class Clipboard;
 class ContactsBridge;
 class EngineManager;
 class Keychain;
+class LocalDB;
 class MainWindow;
 class MeetingAutoRecorder;
 class MenuBarExtra;
@@ -50,6 +51,8 @@ public:
     explicit PavonetApp(std::unique_ptr<SecretStore> secrets, QObject* parent = nullptr);
     ~PavonetApp() override;
 
+    // The application's one connection to the local database, for the whole run.
+    LocalDB* database();
     AccountStore* store();
     EngineManager* engine();
     AppData* data();
@@ -111,6 +114,7 @@ private:
     std::unique_ptr<BrowserOpener> m_browser;
     // The desktop clipboard of the screens that copy text.
     std::unique_ptr<Clipboard> m_clipboard;
+    std::unique_ptr<LocalDB> m_db;
 
     std::unique_ptr<AccountStore> m_store;
     std::unique_ptr<EngineManager> m_engine;

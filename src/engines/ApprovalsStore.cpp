@@ -47,8 +47,9 @@ std::optional<std::array<QString, 3>> approvalAction(const QVariant& object)
 }
 } // namespace
 
-ApprovalsStore::ApprovalsStore(Notifier* notifier, Scheduler& scheduler, QObject* parent)
+ApprovalsStore::ApprovalsStore(LocalDB& db, Notifier* notifier, Scheduler& scheduler, QObject* parent)
     : QObject(parent)
+    , m_db(&db)
     , m_notifier(notifier)
     , m_scheduler(scheduler)
     , m_timer(new QTimer(this))
@@ -95,7 +96,7 @@ void ApprovalsStore::refresh()
 {
     if (!m_engine)
         return;
-    const QList<WorkDecisionRecord> decisions = WorkQueries(*m_engine->db()).fetchPendingWorkDecisions(decisionLimit);
+    const QList<WorkDecisionRecord> decisions = WorkQueries(*m_db).fetchPendingWorkDecisions(decisionLimit);
     if (decisions != m_decisions) {
         m_decisions = decisions;
         emit decisionsChanged();
@@ -109,8 +110,7 @@ QList<ApprovalsStore::ApprovalItem> ApprovalsStore::waitingItems() const
 {
     QList<ApprovalItem> items;
     const QList<PendingDraft> drafts
-        = DraftQueries(*m_engine->db())
-              .fetchDrafts({ u"failed"_s, u"pending"_s, u"sending"_s, u"placed"_s }, draftLimit);
+        = DraftQueries(*m_db).fetchDrafts({ u"failed"_s, u"pending"_s, u"sending"_s, u"placed"_s }, draftLimit);
     for (const PendingDraft& draft : drafts) {
         const QString status = draft.status.toLower();
         // A draft keeps its key whether pending or failed, so it is announced once, in the state first seen.
@@ -201,7 +201,7 @@ void ApprovalsStore::approveNow(const QString& id)
     }
     // Only a pending or failed draft becomes approved: a draft already sent, sending, rejected or discarded stays
     // as it is, and nothing is delivered again.
-    const Result<bool> approved = DraftQueries(*m_engine->db()).markDraft(id, u"approved"_s);
+    const Result<bool> approved = DraftQueries(*m_db).markDraft(id, u"approved"_s);
     if (!approved.logIfFailed("ApprovalsStore.approveNow")) {
         notifyActionFailure(actionApprove);
         return;
@@ -219,7 +219,7 @@ void ApprovalsStore::rejectDraft(const QString& id)
         notifyActionFailure(actionReject);
         return;
     }
-    const Result<bool> rejected = DraftQueries(*m_engine->db()).markDraft(id, u"rejected"_s);
+    const Result<bool> rejected = DraftQueries(*m_db).markDraft(id, u"rejected"_s);
     if (!rejected.logIfFailed("ApprovalsStore.rejectDraft")) {
         notifyActionFailure(actionReject);
         return;
@@ -234,7 +234,7 @@ void ApprovalsStore::setDecisionStatus(const QString& id, const QString& status,
 {
     // A decision removed meanwhile makes the click stale, not a failure; a refused write is one.
     if (m_engine
-        && WorkQueries(*m_engine->db())
+        && WorkQueries(*m_db)
                .updateWorkDecisionStatus(id, status, decider)
                .logIfFailed("ApprovalsStore.setDecisionStatus")) {
         refresh();
@@ -250,7 +250,7 @@ void ApprovalsStore::saveDraftBody(const QString& id, const QString& body)
     if (trimmed.isEmpty() || !m_engine)
         return;
     // The database takes the text only while the draft is pending or failed.
-    DraftQueries(*m_engine->db()).updateDraftBody(id, trimmed).logIfFailed("ApprovalsStore.saveDraftBody");
+    DraftQueries(*m_db).updateDraftBody(id, trimmed).logIfFailed("ApprovalsStore.saveDraftBody");
     m_engine->refreshDrafts();
 }
 

@@ -13,6 +13,7 @@
 
 class CallRecorder;
 class EngineManager;
+class LocalDB;
 class Notifier;
 class QTimer;
 
@@ -34,8 +35,9 @@ public:
     // Recorded as the decider of agent decisions.
     static inline const QString decider = QStringLiteral("Remy");
 
-    // `notifier` may be absent (tests): nothing is announced. The undo windows run on `scheduler`.
-    explicit ApprovalsStore(Notifier* notifier = nullptr, Scheduler& scheduler = Scheduler::system(),
+    // `db` is the application's connection. `notifier` may be absent (tests): nothing is announced. The undo
+    // windows run on `scheduler`.
+    explicit ApprovalsStore(LocalDB& db, Notifier* notifier = nullptr, Scheduler& scheduler = Scheduler::system(),
                             QObject* parent = nullptr);
 
     // Agent decisions waiting, as last read.
@@ -83,6 +85,7 @@ private:
     bool disarm(const QString& id);
     void notifyActionFailure(const QString& action);
 
+    LocalDB* m_db;
     QPointer<Notifier> m_notifier;
     Scheduler& m_scheduler;
     QPointer<EngineManager> m_engine;

@@ -34,14 +34,14 @@ qint64 restartDelayMs(int attempt)
 }
 } // namespace
 
-EngineManager::EngineManager(std::unique_ptr<LocalDB> db, Keychain& keychain, Scheduler& scheduler,
-                             AccountStore* accounts, Notifier* notifier, ContactsBridge* contacts, BadgeSink* badge,
+EngineManager::EngineManager(LocalDB& db, Keychain& keychain, Scheduler& scheduler, AccountStore* accounts,
+                             Notifier* notifier, ContactsBridge* contacts, BadgeSink* badge,
                              const ProcessTable* processes, QObject* parent)
     : QObject(parent)
     , m_keychain(keychain)
     , m_scheduler(scheduler)
     , m_accounts(accounts)
-    , m_db(std::move(db))
+    , m_db(&db)
     , m_notifier(notifier)
     , m_contacts(contacts)
     , m_badge(badge)
@@ -52,7 +52,6 @@ EngineManager::EngineManager(std::unique_ptr<LocalDB> db, Keychain& keychain, Sc
     , m_ingestWorker(std::make_unique<IngestWorker>(m_db->path(), thread()))
     , m_handOverTimer(new QTimer(this))
 {
-    Q_ASSERT(m_db);
     ignoreBrokenPipes();
     if (m_accounts)
         connect(m_accounts, &AccountStore::accountsChanged, this, &EngineManager::forgetRemovedAccounts);

@@ -37,9 +37,9 @@ struct UnifiedMsgRow;
 
 // The engine processes of the accounts and their runtime state. One engine child per account, started with the
 // command line and environment of its channel, restarted with growing delays after a crash, and spoken to through
-// its standard streams: events come in as lines, commands go out as lines. It owns the application's database
-// connection, from which approved drafts are delivered, the ingestion worker, which stores the engines' events over
-// a connection of its own, and the MCP server process. The GUI thread only.
+// its standard streams: events come in as lines, commands go out as lines. Approved drafts are delivered from the
+// application's database connection; it owns the ingestion worker, which stores the engines' events over a
+// connection of its own, and the MCP server process. The GUI thread only.
 class EngineManager final : public QObject
 {
     Q_OBJECT
@@ -57,16 +57,14 @@ public:
     static constexpr qint64 sendingTimeoutMs = 120'000;
     static constexpr int draftListLimit = 50;
 
-    // `db` is the application's one connection for the whole run. `accounts`, when given, is watched so that an
-    // account removed during a restart delay is not started again. `notifier`, `contacts`, `badge` and `processes`
+    // `db` is the application's one connection; it must outlive the manager. `accounts`, when given, is watched so that
+    // an account removed during a restart delay is not started again. `notifier`, `contacts`, `badge` and `processes`
     // may be absent (tests): no notifications, no address-book matches, no launcher badge, and no look for a stale
     // MCP server on its port.
-    EngineManager(std::unique_ptr<LocalDB> db, Keychain& keychain, Scheduler& scheduler,
-                  AccountStore* accounts = nullptr, Notifier* notifier = nullptr, ContactsBridge* contacts = nullptr,
-                  BadgeSink* badge = nullptr, const ProcessTable* processes = nullptr, QObject* parent = nullptr);
+    EngineManager(LocalDB& db, Keychain& keychain, Scheduler& scheduler, AccountStore* accounts = nullptr,
+                  Notifier* notifier = nullptr, ContactsBridge* contacts = nullptr, BadgeSink* badge = nullptr,
+                  const ProcessTable* processes = nullptr, QObject* parent = nullptr);
     ~EngineManager() override;
-
-    LocalDB* db() const { return m_db.get(); }
 
     // Unread messages of the active workspace, as of the last refreshUnreadBadge().
     int unreadTotal() const { return m_unreadTotal; }
@@ -210,8 +208,7 @@ private:
     QHash<QUuid, quint64> m_pendingRestarts;
     int m_unreadTotal = 0;
 
-    // Declared before the members that use it, so it outlives them.
-    std::unique_ptr<LocalDB> m_db;
+    LocalDB* m_db;
     Notifier* m_notifier;
     ContactsBridge* m_contacts;
     BadgeSink* m_badge;

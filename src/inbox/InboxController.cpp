@@ -22,16 +22,18 @@ namespace {
 using namespace Qt::StringLiterals;
 } // namespace
 
-InboxController::InboxController(EngineManager& engine, AccountStore& store, Scheduler& scheduler, QObject* parent)
+InboxController::InboxController(LocalDB& db, EngineManager& engine, AccountStore& store, Scheduler& scheduler,
+                                 QObject* parent)
     : QObject(parent)
+    , m_db(&db)
     , m_engine(engine)
     , m_store(store)
     , m_scheduler(scheduler)
-    , m_list(new InboxList(*engine.db(), engine, store, scheduler, this))
+    , m_list(new InboxList(db, engine, store, scheduler, this))
     , m_approvalsBar(new ApprovalsBarModel(engine, this))
     , m_palette(new CommandPaletteModel(this))
     , m_compose(new ComposeController(store, this))
-    , m_thread(new ThreadPaneController(engine, store, VoiceRecorder::forMicrophone(scheduler),
+    , m_thread(new ThreadPaneController(db, engine, store, VoiceRecorder::forMicrophone(scheduler),
                                         VoiceRecorder::forMicrophone(scheduler), this))
     , m_scope(u"All"_s)
 {
@@ -101,7 +103,7 @@ void InboxController::select(const std::optional<QString>& contactId, SelectedBy
     m_selectedRow.reset();
     // A keyed read of one contact: cheap enough for the GUI thread, and the thread needs the row now.
     if (contactId && !m_list->lists(*contactId))
-        m_selectedRow = ContactQueries(*m_engine.db()).fetchContact(*contactId);
+        m_selectedRow = ContactQueries(*m_db).fetchContact(*contactId);
     if (changed)
         emit selectedIdChanged();
     onSelect();
@@ -317,7 +319,7 @@ void InboxController::onReadApplied(bool searched)
 void InboxController::readPaletteFallback()
 {
     readOnWorker(
-        m_paletteRead, m_engine.db()->path(),
+        m_paletteRead, m_db->path(),
         [](LocalDB& reader) {
             return ContactQueries(reader).fetchContacts(InboxFilter::all, std::nullopt, contactLimit);
         },
@@ -331,7 +333,7 @@ void InboxController::readPaletteFallback()
 
 void InboxController::loadNotes()
 {
-    setNotes(m_selectedId ? CRMQueries(*m_engine.db()).fetchNotes(*m_selectedId) : QList<NoteRow>());
+    setNotes(m_selectedId ? CRMQueries(*m_db).fetchNotes(*m_selectedId) : QList<NoteRow>());
 }
 
 void InboxController::onSelect()
@@ -372,7 +374,7 @@ void InboxController::raiseRevision()
 void InboxController::retryWebSync(const QString& channel)
 {
     m_engine.startUnifiedMCP(McpServerProcess::configuredPort());
-    report(DraftQueries(*m_engine.db()).queueWebPullSync(u"inbox:"_s + channel.toLower() + u":retry"_s),
+    report(DraftQueries(*m_db).queueWebPullSync(u"inbox:"_s + channel.toLower() + u":retry"_s),
            "InboxController.retryWebSync");
     m_list->refreshSyncVisibility();
 }

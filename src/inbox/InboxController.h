@@ -25,6 +25,7 @@ class ApprovalsBarModel;
 class CommandPaletteModel;
 class ComposeController;
 class EngineManager;
+class LocalDB;
 class QTimer;
 class Scheduler;
 class ThreadPaneController;
@@ -93,9 +94,11 @@ public:
     static constexpr int forwardTargetLimit = 12;
     static constexpr qint64 webStaleAfterMs = InboxList::webStaleAfterMs;
 
-    // Both stores outlive the controller. The scheduler runs the search debounce and is its clock for "Today" and the
-    // staleness cut-off (tests pass a manual one). The thread records voice notes and dictation from the microphone.
-    InboxController(EngineManager& engine, AccountStore& store, Scheduler& scheduler, QObject* parent = nullptr);
+    // `db` (the application's connection) and both stores outlive the controller. The scheduler runs the search
+    // debounce and is its clock for "Today" and the staleness cut-off (tests pass a manual one). The thread records
+    // voice notes and dictation from the microphone.
+    InboxController(LocalDB& db, EngineManager& engine, AccountStore& store, Scheduler& scheduler,
+                    QObject* parent = nullptr);
 
     // ---- Seams for what only the GUI can do; each has a harmless default --------------------------------------------
 
@@ -339,6 +342,7 @@ private:
     // Whether the draft is still in the status it was shown with, as the engine manager publishes it now.
     bool draftStillShownAs(const PendingDraft& draft);
 
+    LocalDB* m_db;
     EngineManager& m_engine;
     AccountStore& m_store;
     Scheduler& m_scheduler;

@@ -30,7 +30,7 @@ Result<void> InboxController::addNote(const QString& text)
     if (!m_selectedId || WAName::trimBlanks(text).isEmpty())
         return {};
     // The inspector that asked shows a failure beside its note field, so it is only logged here.
-    const Result<void> added = CRMQueries(*m_engine.db()).addNote(*m_selectedId, text);
+    const Result<void> added = CRMQueries(*m_db).addNote(*m_selectedId, text);
     added.logIfFailed("InboxController.addNote");
     loadNotes();
     return added;
@@ -63,9 +63,9 @@ void InboxController::markReadFromList(const ContactRow& contact)
 void InboxController::toggleArchived(const ContactRow& contact)
 {
     if (filter() == InboxFilter::archived) {
-        report(ContactQueries(*m_engine.db()).unarchiveContact(contact.id), "InboxController.toggleArchived");
+        report(ContactQueries(*m_db).unarchiveContact(contact.id), "InboxController.toggleArchived");
     } else {
-        if (report(ContactQueries(*m_engine.db()).archiveContact(contact.id), "InboxController.toggleArchived")
+        if (report(ContactQueries(*m_db).archiveContact(contact.id), "InboxController.toggleArchived")
             && m_selectedId == contact.id)
             setSelectedId(std::nullopt);
     }
@@ -74,7 +74,7 @@ void InboxController::toggleArchived(const ContactRow& contact)
 
 void InboxController::toggleMuted(const ContactRow& contact)
 {
-    report(ContactQueries(*m_engine.db()).setMuted(contact.id, !contact.isMuted), "InboxController.toggleMuted");
+    report(ContactQueries(*m_db).setMuted(contact.id, !contact.isMuted), "InboxController.toggleMuted");
     raiseRevision();
 }
 
@@ -86,7 +86,7 @@ void InboxController::openMessageHit(const MessageHit& hit)
 
 void InboxController::markAllRead()
 {
-    report(ContactQueries(*m_engine.db()).markAllRead(), "InboxController.markAllRead");
+    report(ContactQueries(*m_db).markAllRead(), "InboxController.markAllRead");
     raiseRevision();
 }
 
@@ -126,7 +126,7 @@ void InboxController::approveDraft(const PendingDraft& draft)
 {
     if (!draftStillShownAs(draft))
         return;
-    DraftQueries drafts(*m_engine.db());
+    DraftQueries drafts(*m_db);
     const std::optional<Account> account = accountBySlug(draft.accountId);
     if (!account) {
         report(drafts.markDraftFailed(draft.id, u"Account "_s + draft.accountId + u" is no longer connected"_s),
@@ -150,7 +150,7 @@ void InboxController::discardDraft(const PendingDraft& draft)
 {
     if (!draftStillShownAs(draft))
         return;
-    report(DraftQueries(*m_engine.db()).markDraft(draft.id, u"rejected"_s), "InboxController.discardDraft");
+    report(DraftQueries(*m_db).markDraft(draft.id, u"rejected"_s), "InboxController.discardDraft");
     m_engine.refreshDrafts();
 }
 
@@ -170,15 +170,14 @@ void InboxController::runPaletteAction(PaletteAction action)
     switch (action) {
     case PaletteAction::archiveCurrent:
         if (const std::optional<ContactRow> contact = selected()) {
-            if (report(ContactQueries(*m_engine.db()).archiveContact(contact->id), "InboxController.runPaletteAction"))
+            if (report(ContactQueries(*m_db).archiveContact(contact->id), "InboxController.runPaletteAction"))
                 setSelectedId(std::nullopt);
             raiseRevision();
         }
         break;
     case PaletteAction::muteCurrent:
         if (const std::optional<ContactRow> contact = selected()) {
-            report(ContactQueries(*m_engine.db()).setMuted(contact->id, !contact->isMuted),
-                   "InboxController.runPaletteAction");
+            report(ContactQueries(*m_db).setMuted(contact->id, !contact->isMuted), "InboxController.runPaletteAction");
             raiseRevision();
         }
         break;
@@ -203,7 +202,7 @@ void InboxController::composeNew(const Account& account, const QString& recipien
     const QString code = channelRawValue(channel);
     const QString externalId = channel == Channel::WhatsApp ? personalChatId(WAName::numbersOf(trimmed)) : trimmed;
 
-    LocalDB& db = *m_engine.db();
+    LocalDB& db = *m_db;
     const Result<QString> conversationId
         = ContactQueries(db).ensureConversation(code, account.slug, externalId, trimmed);
     if (!report(conversationId, "InboxController.composeNew")

@@ -84,9 +84,11 @@ bool InboxView::inspectorShownFor(qreal panesWidth, bool showCRM, bool hasSelect
     return showCRM && hasSelection && panesWidth > inspectorThreshold;
 }
 
-InboxView::InboxView(InboxController* controller, EngineManager* engine, AccountStore* store, QWidget* parent)
+InboxView::InboxView(InboxController* controller, LocalDB* db, EngineManager* engine, AccountStore* store,
+                     QWidget* parent)
     : QWidget(parent)
     , m_controller(controller)
+    , m_db(db)
     , m_engine(engine)
     , m_store(store)
     , m_card(new QWidget(this))
@@ -175,13 +177,13 @@ InboxView::~InboxView()
     qApp->removeEventFilter(this);
 }
 
-InboxView* InboxView::create(EngineManager& engine, AccountStore& store, QWidget* parent)
+InboxView* InboxView::create(LocalDB& db, EngineManager& engine, AccountStore& store, QWidget* parent)
 {
-    auto controller = std::make_unique<InboxController>(engine, store, Scheduler::system());
+    auto controller = std::make_unique<InboxController>(db, engine, store, Scheduler::system());
     ThreadPaneController* thread = controller->thread();
     thread->setUrlOpener([](const QUrl& url) { return QDesktopServices::openUrl(url); });
     thread->setTextCopier([](const QString& text) { QGuiApplication::clipboard()->setText(text); });
-    auto* view = new InboxView(controller.get(), &engine, &store, parent);
+    auto* view = new InboxView(controller.get(), &db, &engine, &store, parent);
     // Made a child last, so the view's widgets go before the controller they draw.
     controller.release()->setParent(view);
     return view;
@@ -256,7 +258,7 @@ void InboxView::layoutSplit()
     if (inspector && !m_inspector) {
         InboxController* controller = m_controller;
         m_inspector = new CRMPane(
-            InspectorEngine(*m_engine), *contact, controller->notes(),
+            InspectorEngine(*m_db, *m_engine), *contact, controller->notes(),
             [controller](const QString& text) { return controller->addNote(text); }, m_inspectorSlot);
         m_inspectorSlot->layout()->addWidget(m_inspector);
     } else if (!inspector && m_inspector) {

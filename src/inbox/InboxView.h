@@ -16,6 +16,7 @@ class MessageBar;
 class CRMPane;
 class ContactListPane;
 class EngineManager;
+class LocalDB;
 class InboxController;
 class InboxTopBar;
 class QStackedWidget;
@@ -47,13 +48,14 @@ public:
     static qreal listWidthFor(qreal panesWidth);
     static bool inspectorShownFor(qreal panesWidth, bool showCRM, bool hasSelection);
 
-    // The controller and the stores outlive the view.
-    InboxView(InboxController* controller, EngineManager* engine, AccountStore* store, QWidget* parent = nullptr);
+    // The controller, the database connection and the stores outlive the view.
+    InboxView(InboxController* controller, LocalDB* db, EngineManager* engine, AccountStore* store,
+              QWidget* parent = nullptr);
     ~InboxView() override;
 
     // The application's inbox screen: a controller of its own, made the view's child so its state starts over with
     // every visit, whose thread opens links and copies text through the desktop.
-    static InboxView* create(EngineManager& engine, AccountStore& store, QWidget* parent = nullptr);
+    static InboxView* create(LocalDB& db, EngineManager& engine, AccountStore& store, QWidget* parent = nullptr);
 
     InboxController* controller() const { return m_controller; }
 
@@ -106,6 +108,7 @@ private:
     void refreshConfirmation();
 
     InboxController* m_controller;
+    LocalDB* m_db;
     EngineManager* m_engine;
     AccountStore* m_store;
     QWidget* m_card;

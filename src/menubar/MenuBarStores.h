@@ -8,6 +8,7 @@ class ApprovalsStore;
 class CalendarStore;
 class CallRecorder;
 class EngineManager;
+class LocalDB;
 class MeetingAutoRecorder;
 class ResourceMonitor;
 class SessionStore;
@@ -24,6 +25,8 @@ struct MenuBarPanelStores
     MeetingAutoRecorder* autoRecorder;
     ApprovalsStore* approvals;
     SessionStore* session;
+    // The application's database connection.
+    LocalDB* db;
 };
 
 struct MenuBarLabelStores

@@ -32,14 +32,15 @@ struct NowTabController::ThreadRead
     QList<NoteRow> notes;
 };
 
-NowTabController::NowTabController(EngineManager* engine, ApprovalsStore* approvals, MenuBarPanelState& state,
-                                   MenuBarAssistant assistant, QObject* parent)
+NowTabController::NowTabController(LocalDB* db, EngineManager* engine, ApprovalsStore* approvals,
+                                   MenuBarPanelState& state, MenuBarAssistant assistant, QObject* parent)
     : QObject(parent)
+    , m_db(db)
     , m_engine(engine)
     , m_approvals(approvals)
     , m_state(state)
     , m_assistant(std::move(assistant))
-    , m_path(engine && engine->db() ? engine->db()->path() : QString())
+    , m_path(db ? db->path() : QString())
 {
     m_coalesce.setSingleShot(true);
     m_coalesce.setInterval(0);
@@ -143,8 +144,7 @@ void NowTabController::draftFromThread(const InboxGlanceRow& row, const ThreadRe
             finishDraft(result.error());
             return;
         }
-        LocalDB* db = m_engine ? m_engine->db() : nullptr;
-        const bool queued = db && DraftQueries(*db).queueDraft(row.id, result.value().draft, draftSource).ok();
+        const bool queued = m_db && DraftQueries(*m_db).queueDraft(row.id, result.value().draft, draftSource).ok();
         if (!queued) {
             finishDraft(u"Couldn't queue the draft for this conversation."_s);
             return;

@@ -16,6 +16,7 @@
 
 class ApprovalsStore;
 class EngineManager;
+class LocalDB;
 class MenuBarPanelState;
 
 // The Now tab's database state and the inbox glance's actions. The today digest, the work agents, the sync rows and
@@ -34,7 +35,7 @@ public:
     static inline const QString draftSource = QStringLiteral("ai-menubar");
     static inline const QString draftStyle = QStringLiteral("Warm, concise, grounded, natural");
 
-    NowTabController(EngineManager* engine, ApprovalsStore* approvals, MenuBarPanelState& state,
+    NowTabController(LocalDB* db, EngineManager* engine, ApprovalsStore* approvals, MenuBarPanelState& state,
                      MenuBarAssistant assistant = MenuBarAssistant::system(), QObject* parent = nullptr);
 
     // Asks for a read; coalesced with other asks of the same turn of the event loop.
@@ -69,6 +70,7 @@ private:
     void draftFromThread(const InboxGlanceRow& row, const ThreadRead& thread);
     void finishDraft(const std::optional<QString>& notice);
 
+    LocalDB* m_db;
     QPointer<EngineManager> m_engine;
     QPointer<ApprovalsStore> m_approvals;
     MenuBarPanelState& m_state;

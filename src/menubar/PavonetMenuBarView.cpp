@@ -81,13 +81,12 @@ PavonetMenuBarView::PavonetMenuBarView(const MenuBarPanelStores& stores, MenuBar
     , m_state(new MenuBarPanelState(this))
     , m_sources { sources.calendar ? sources.calendar : makeCalendarSource(stores, this),
                   sources.callStatus ? sources.callStatus : makeCallStatus(stores, this), sources.dictation }
-    , m_nowController(new NowTabController(stores.engine, stores.approvals, *m_state, MenuBarAssistant::system(), this))
-    , m_prep(new MeetingPrepController(stores.engine ? stores.engine->db() : nullptr, stores.approvals, *m_state,
-                                       MenuBarAssistant::system(), this))
+    , m_nowController(
+          new NowTabController(stores.db, stores.engine, stores.approvals, *m_state, MenuBarAssistant::system(), this))
+    , m_prep(new MeetingPrepController(stores.db, stores.approvals, *m_state, MenuBarAssistant::system(), this))
     , m_approvals(new ApprovalsTabController(stores.engine, stores.calls, stores.approvals, *m_state, this))
     , m_proposals(new ProposalController(stores.calls, *m_state, this))
-    , m_calendar(
-          new CalendarTabController(m_sources.calendar, stores.engine ? stores.engine->db() : nullptr, *m_state, this))
+    , m_calendar(new CalendarTabController(m_sources.calendar, stores.db, *m_state, this))
     , m_calls(new CallsTabController(stores.calls, m_sources.callStatus, this))
     , m_tabButtons(new QButtonGroup(this))
     , m_tabs(new QStackedWidget)
@@ -218,14 +217,14 @@ CalendarSource* PavonetMenuBarView::makeCalendarSource(const MenuBarPanelStores&
 {
     if (stores.calendar)
         return new StoreCalendarSource(stores.calendar, parent);
-    return new MirrorCalendarSource(stores.engine ? stores.engine->db() : nullptr, parent);
+    return new MirrorCalendarSource(stores.db, parent);
 }
 
 CallStatusSource* PavonetMenuBarView::makeCallStatus(const MenuBarPanelStores& stores, QObject* parent)
 {
     if (stores.calls && stores.autoRecorder)
         return new RecorderCallStatus(stores.calls, stores.autoRecorder, parent);
-    return new IdleCallStatus(stores.engine ? stores.engine->db() : nullptr, parent);
+    return new IdleCallStatus(stores.db, parent);
 }
 
 void PavonetMenuBarView::setQuickCapture(std::function<void()> toggle)

@@ -56,8 +56,10 @@ QString compactJson(const QJsonObject& object)
 }
 } // namespace
 
-SettingsController::SettingsController(AccountStore& store, EngineManager& engine, Keychain& keychain, QObject* parent)
+SettingsController::SettingsController(LocalDB& db, AccountStore& store, EngineManager& engine, Keychain& keychain,
+                                       QObject* parent)
     : QObject(parent)
+    , m_db(&db)
     , m_store(store)
     , m_engine(engine)
     , m_keychain(keychain)
@@ -371,7 +373,7 @@ void SettingsController::tick()
 
 template<class Read, class Apply> void SettingsController::readInBackground(WorkerRead& slot, Read read, Apply apply)
 {
-    readOnWorker(slot, m_engine.db()->path(), std::move(read), [this, apply](const auto& result) {
+    readOnWorker(slot, m_db->path(), std::move(read), [this, apply](const auto& result) {
         apply(result);
         emit refreshed();
     });
@@ -484,7 +486,7 @@ void SettingsController::syncToWeb()
 void SettingsController::queueWebPull()
 {
     m_engine.startUnifiedMCP(McpServerProcess::configuredPort());
-    const Result<QString> queued = DraftQueries(*m_engine.db()).queueWebPullSync(webPullSource);
+    const Result<QString> queued = DraftQueries(*m_db).queueWebPullSync(webPullSource);
     // A refused insert is shown where the queued notice would be, never hidden behind it.
     setQueuedPullSyncId(queued.ok() ? queued.value()
                                     : QStringLiteral("Queueing the web pull failed: ") + queued.error());
@@ -495,7 +497,7 @@ void SettingsController::queueWebPull()
 
 void SettingsController::chooseControlChat(const QString& chatId)
 {
-    const Result<void> stored = ControlChatQueries(*m_engine.db()).setApprovalsControlChatId(chatId);
+    const Result<void> stored = ControlChatQueries(*m_db).setApprovalsControlChatId(chatId);
     const QString error = stored.ok() ? QString() : QStringLiteral("Saving the control chat failed: ") + stored.error();
     if (error != m_controlChatError) {
         m_controlChatError = error;

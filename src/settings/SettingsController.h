@@ -26,6 +26,7 @@ class AddAccountController;
 class ApprovalsStore;
 class CalendarSource;
 class EngineManager;
+class LocalDB;
 class Keychain;
 class QTimer;
 class SessionStore;
@@ -47,7 +48,9 @@ public:
     static constexpr int mcpCopiedMs = 1500;
     static inline const QString webPullSource = QStringLiteral("settings");
 
-    SettingsController(AccountStore& store, EngineManager& engine, Keychain& keychain, QObject* parent = nullptr);
+    // `db` is the application's connection; it and the stores outlive the controller.
+    SettingsController(LocalDB& db, AccountStore& store, EngineManager& engine, Keychain& keychain,
+                       QObject* parent = nullptr);
 
     AccountStore& store() const { return m_store; }
     EngineManager& engine() const { return m_engine; }
@@ -193,6 +196,7 @@ private:
     void tick();
     template<class Read, class Apply> void readInBackground(WorkerRead& slot, Read read, Apply apply);
 
+    LocalDB* m_db;
     AccountStore& m_store;
     EngineManager& m_engine;
     Keychain& m_keychain;

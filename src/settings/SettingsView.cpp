@@ -174,10 +174,10 @@ SettingsView::SettingsView(SettingsController* controller, QWidget* parent)
     rebuild();
 }
 
-SettingsView* SettingsView::create(AccountStore& store, EngineManager& engine, Keychain& keychain,
+SettingsView* SettingsView::create(LocalDB& db, AccountStore& store, EngineManager& engine, Keychain& keychain,
                                    const SettingsWebStores& web, QWidget* parent)
 {
-    auto* controller = new SettingsController(store, engine, keychain);
+    auto* controller = new SettingsController(db, store, engine, keychain);
     controller->setWebServices(web.session, web.webSync, web.sync);
     auto* view = new SettingsView(controller, parent);
     controller->setParent(view);

@@ -9,6 +9,7 @@ class AccountStore;
 class AddAccountSheet;
 class ConnectSheet;
 class EngineManager;
+class LocalDB;
 class Keychain;
 class PairingSheet;
 class QTimer;
@@ -36,7 +37,7 @@ class SettingsView final : public QWidget
 public:
     explicit SettingsView(SettingsController* controller, QWidget* parent = nullptr);
     // The screen with a controller of its own.
-    static SettingsView* create(AccountStore& store, EngineManager& engine, Keychain& keychain,
+    static SettingsView* create(LocalDB& db, AccountStore& store, EngineManager& engine, Keychain& keychain,
                                 const SettingsWebStores& web = {}, QWidget* parent = nullptr);
 
     SettingsController* controller() const { return m_controller; }

@@ -1,9 +1,9 @@
 #include "TestRegistry.h"
 
-#include "base/AppNotifications.h"
 #include "app/AppShell.h"
-#include "base/Scheduler.h"
 #include "app/ShellController.h"
+#include "base/AppNotifications.h"
+#include "base/Scheduler.h"
 #include "db/LocalDB.h"
 #include "doubles/FakeSecretStore.h"
 #include "engines/EngineManager.h"
@@ -22,7 +22,8 @@ struct Shell
     FakeSecretStore secrets;
     Keychain keychain { secrets };
     SessionStore session { keychain };
-    EngineManager engine { std::make_unique<LocalDB>(), keychain, Scheduler::system() };
+    LocalDB db;
+    EngineManager engine { db, keychain, Scheduler::system() };
     WebSync webSync;
     QStringList built;
     std::unique_ptr<AppShell> shell;

@@ -334,7 +334,7 @@ private slots:
     void startupHandsTheConnectionToTheStoresThatReadIt()
     {
         PavonetApp app(std::make_unique<FakeSecretStore>());
-        LocalDB* db = app.engine()->db();
+        LocalDB* db = app.database();
         QVERIFY(db->run(QStringLiteral("INSERT INTO sync_workspace(workspace_id, workspace_name, org_id, org_name, "
                                        "is_default, updated_at) VALUES ('ws-a','Sales','org','Acme',1,1),"
                                        "('ws-b','Support','org','Acme',0,1);")));
@@ -421,7 +421,7 @@ private slots:
         PavonetApp app(std::make_unique<FakeSecretStore>());
 
         CalendarStore* calendar = app.calendar();
-        calendar->bootstrap(app.engine()->db());
+        calendar->bootstrap(app.database());
         QTRY_COMPARE(calendar->events().size(), 1);
         QVERIFY(!calendar->events().constFirst().attendeeDetails.constFirst().currentUser);
         QVERIFY(calendar->events().constFirst().isMeetingCandidate());
@@ -493,7 +493,7 @@ private slots:
         PavonetApp app(std::make_unique<FakeSecretStore>());
         QCOMPARE(app.autoRecorder()->statusText(), QStringLiteral("Auto-record is off."));
         app.runStartupSequence();
-        LocalDB* db = app.engine()->db();
+        LocalDB* db = app.database();
         QCOMPARE(db->scalar(QStringLiteral("SELECT enabled FROM call_recording_rule WHERE id='calendar-default';")),
                  std::optional<QString>(QStringLiteral("0")));
         app.autoRecorder()->setEnabled(true);

@@ -35,7 +35,8 @@ struct Bar
     FakeSecretStore secrets;
     Keychain keychain { secrets };
     SessionStore session { keychain };
-    EngineManager engine { std::make_unique<LocalDB>(), keychain, Scheduler::system() };
+    LocalDB db;
+    EngineManager engine { db, keychain, Scheduler::system() };
     WebSync webSync;
     ShellController shell;
     TopHubBar bar { &shell, &engine, &session, &webSync };

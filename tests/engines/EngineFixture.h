@@ -27,8 +27,8 @@
 struct EngineFixture
 {
     FakeEngine fake;
-    // The manager's connection creates the schema.
-    TempDatabase database { LocalDB::Schema::Skip };
+    // The application's connection, which the manager uses, and the raw connection of an engine.
+    TempDatabase database;
     FakeSecretStore secrets;
     Keychain keychain { secrets };
     ManualScheduler scheduler;
@@ -37,9 +37,7 @@ struct EngineFixture
     RecordingBadgeSink badge;
     QTemporaryDir addressBook;
     ContactsBridge contacts { std::make_unique<VdirContactsBackend>(addressBook.path()) };
-    EngineManager manager {
-        std::make_unique<LocalDB>(database.path()), keychain, scheduler, nullptr, &notifier, &contacts, &badge
-    };
+    EngineManager manager { database.db(), keychain, scheduler, nullptr, &notifier, &contacts, &badge };
 
     static Account account(const QString& slug, std::optional<QString> channelRaw = std::nullopt)
     {

@@ -21,16 +21,16 @@ struct ApprovalsFixture
     EngineFixture f;
     Account account = EngineFixture::account(u"acct"_s);
     CallRecorder calls;
-    ApprovalsStore store { &f.notifier, f.scheduler };
+    ApprovalsStore store { f.database.db(), &f.notifier, f.scheduler };
 
-    ApprovalsFixture() { calls.setDb(f.manager.db()); }
+    ApprovalsFixture() { calls.setDb(&f.database.db()); }
 
     void startEngine() { f.manager.start(account); }
 
     // A pending draft for the account's chat; its id.
     QString queueDraft(const QString& text = u"reply"_s)
     {
-        LocalDB& db = *f.manager.db();
+        LocalDB& db = f.database.db();
         const QString conversation
             = ContactQueries(db).ensureConversation(u"WHATSAPP"_s, account.slug, u"chat-1"_s, u"Ada"_s).value();
         const QSet<QString> before = draftIds();
@@ -43,7 +43,7 @@ struct ApprovalsFixture
     QSet<QString> draftIds()
     {
         QSet<QString> ids;
-        for (const PendingDraft& draft : DraftQueries(*f.manager.db()).fetchDrafts({ u"pending"_s, u"failed"_s }, 100))
+        for (const PendingDraft& draft : DraftQueries(f.database.db()).fetchDrafts({ u"pending"_s, u"failed"_s }, 100))
             ids.insert(draft.id);
         return ids;
     }
@@ -100,7 +100,7 @@ struct ApprovalsFixture
     {
         f.database.engineExec(u"INSERT INTO crm_update_proposal(id, workspace_id, kind, title, payload_json, status, "
                               "created_at, updated_at) VALUES('%1', '%2', 'task', 'Create follow-up task', '%3', "
-                              "'pending', 1, 1);"_s.arg(id, f.manager.db()->activeWorkspaceId(), payload));
+                              "'pending', 1, 1);"_s.arg(id, f.database.db().activeWorkspaceId(), payload));
     }
 };
 } // namespace
@@ -130,14 +130,14 @@ private slots:
         QCOMPARE(posted->body, u"three"_s);
 
         // The same draft failing keeps its key: not announced again. Neither is an early one that fails.
-        QVERIFY(DraftQueries(*a.f.manager.db()).markDraftFailed(late, u"boom"_s) == true);
-        QVERIFY(DraftQueries(*a.f.manager.db()).markDraftFailed(early1, u"boom"_s) == true);
+        QVERIFY(DraftQueries(a.f.database.db()).markDraftFailed(late, u"boom"_s) == true);
+        QVERIFY(DraftQueries(a.f.database.db()).markDraftFailed(early1, u"boom"_s) == true);
         a.store.refresh();
         QCOMPARE(a.approvals().size(), 1);
 
         // A draft first seen failed is announced as such.
         const QString failedFirst = a.queueDraft(u"four"_s);
-        QVERIFY(DraftQueries(*a.f.manager.db()).markDraftFailed(failedFirst, u"boom"_s) == true);
+        QVERIFY(DraftQueries(a.f.database.db()).markDraftFailed(failedFirst, u"boom"_s) == true);
         a.store.refresh();
         QCOMPARE(a.approvals().constLast(), u"draft_failed:"_s + failedFirst);
         QCOMPARE(a.lastPosted()->subtitle, u"Outbound message failed — Approve retries"_s);
@@ -181,7 +181,7 @@ private slots:
                 u"INSERT INTO outbound_draft(id, workspace_id, conversation_id, channel, account_id, external_id, "
                 "title, body, status, source, created_at, updated_at) VALUES('od:1', '%1', 'wa:acct:c', 'WHATSAPP', "
                 "'acct', '491511@s.whatsapp.net', '', 'hello', 'pending', 'test', 1, 1);"_s.arg(
-                    a.f.manager.db()->activeWorkspaceId()));
+                    a.f.database.db().activeWorkspaceId()));
         } else if (item == u"proposal"_s) {
             a.insertProposal(u"p1"_s, uR"({"title":"Call Ada back"})"_s);
         } else if (item == u"bare proposal"_s) {
@@ -313,7 +313,7 @@ private slots:
         } else if (meanwhile == u"notification reject"_s) {
             a.click(u"draft"_s, id, u"reject"_s);
         } else if (meanwhile == u"discard"_s) {
-            QVERIFY(DraftQueries(*a.f.manager.db()).markDraft(id, u"rejected"_s) == true);
+            QVERIFY(DraftQueries(a.f.database.db()).markDraft(id, u"rejected"_s) == true);
         } else {
             a.click(u"draft"_s, id, u"approve"_s);
             QTRY_COMPARE(a.status(id), u"failed"_s);
@@ -349,8 +349,7 @@ private slots:
     void withTheEngineManagerGoneAnActionPostsOneFailureNotice()
     {
         ApprovalsFixture a;
-        auto engine = std::make_unique<EngineManager>(std::make_unique<LocalDB>(a.f.database.path()), a.f.keychain,
-                                                      a.f.scheduler);
+        auto engine = std::make_unique<EngineManager>(a.f.database.db(), a.f.keychain, a.f.scheduler);
         // Attached twice: the second attach replaces the observer, so each click is handled once.
         a.store.attach(engine.get(), &a.calls);
         a.store.attach(engine.get(), &a.calls);

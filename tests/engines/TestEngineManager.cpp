@@ -294,8 +294,8 @@ private slots:
         FakeSecretStore secrets;
         Keychain keychain(secrets);
         ManualScheduler scheduler;
-        EngineManager manager(std::make_unique<LocalDB>(dir.filePath(QStringLiteral("qorvlocal.db"))), keychain,
-                              scheduler, &accounts);
+        LocalDB db(dir.filePath(QStringLiteral("qorvlocal.db")));
+        EngineManager manager(db, keychain, scheduler, &accounts);
         const Account kept = accounts.add(QStringLiteral("Kept"), Channel::WhatsApp);
         const Account removed = accounts.add(QStringLiteral("Gone"), Channel::WhatsApp);
         manager.start(kept);

@@ -17,7 +17,7 @@ const QString chat = u"chat-1"_s;
 // A draft queued for the account's chat and approved by the user; its id.
 QString approvedDraft(EngineFixture& f, const QString& slug, const QString& channel, const QString& text = u"reply"_s)
 {
-    LocalDB& db = *f.manager.db();
+    LocalDB& db = f.database.db();
     const QString conversationId = ContactQueries(db).ensureConversation(channel, slug, chat, u"Chat"_s).value();
     if (!DraftQueries(db).queueDraft(conversationId, text, u"test"_s).ok())
         return {};
@@ -34,7 +34,7 @@ QString column(EngineFixture& f, const QString& id, const QString& name)
 
 std::optional<PendingDraft> draftRow(EngineFixture& f, const QString& id)
 {
-    for (const PendingDraft& draft : DraftQueries(*f.manager.db()).fetchDrafts({ u"approved"_s, u"sent"_s }, 50)) {
+    for (const PendingDraft& draft : DraftQueries(f.database.db()).fetchDrafts({ u"approved"_s, u"sent"_s }, 50)) {
         if (draft.id == id)
             return draft;
     }
@@ -155,7 +155,7 @@ private slots:
         QTRY_COMPARE(column(f, id, u"status"_s), u"sent"_s);
 
         // A late Approve, the next passes, and a surface that delivers the copy it still holds.
-        QVERIFY(DraftQueries(*f.manager.db()).markDraft(id, u"approved"_s) == false);
+        QVERIFY(DraftQueries(f.database.db()).markDraft(id, u"approved"_s) == false);
         f.manager.refreshDrafts();
         QVERIFY(!f.manager.deliver(*approvedCopy, account));
         f.manager.refreshDrafts();
@@ -168,7 +168,7 @@ private slots:
     {
         EngineFixture f;
         qint64 now = QDateTime::currentMSecsSinceEpoch();
-        f.manager.db()->setClock([&now] { return now; });
+        f.database.db().setClock([&now] { return now; });
         f.fake.setScenario(u"ack none"_s);
         const Account account = EngineFixture::account(u"acct"_s);
         f.manager.start(account);
@@ -249,7 +249,7 @@ private slots:
     void unchangedPassesPublishTheListOnce()
     {
         EngineFixture f;
-        LocalDB& db = *f.manager.db();
+        LocalDB& db = f.database.db();
         QVERIFY(
             DraftQueries(db)
                 .queueDraft(ContactQueries(db).ensureConversation(u"WHATSAPP"_s, u"acct"_s, chat, u"Chat"_s).value(),

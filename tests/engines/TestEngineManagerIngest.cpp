@@ -171,7 +171,7 @@ private slots:
         if (open)
             f.manager.setOpenContactId(contact);
         if (muted)
-            QVERIFY(ContactQueries(*f.manager.db()).setMuted(contact, true).ok());
+            QVERIFY(ContactQueries(f.database.db()).setMuted(contact, true).ok());
 
         feed(f, account, { message(u"NEW"_s, fields) });
 
@@ -729,7 +729,7 @@ private slots:
         f.scheduler.advance(Notifier::quietIntervalMs + 1000);
 
         // Written by the application's connection while the worker remembers the contact as not muted.
-        QVERIFY(ContactQueries(*f.manager.db()).setMuted(contact, true).ok());
+        QVERIFY(ContactQueries(f.database.db()).setMuted(contact, true).ok());
         feed(f, account, { message(u"B"_s) });
 
         QCOMPARE(f.desktop.posted().size(), 1);
@@ -756,7 +756,7 @@ private slots:
         QCOMPARE(f.badge.counts(), QList<int>({ 0 }));
         QVERIFY(f.database.engineExec(u"INSERT INTO unified_conversation(id, workspace_id, channel, account_id, "
                                       "external_id, last_ts, unread, updated_at) VALUES('c', '%1', 'WHATSAPP', 'a', "
-                                      "'e', 1, 120, 1);"_s.arg(f.manager.db()->activeWorkspaceId(false))));
+                                      "'e', 1, 120, 1);"_s.arg(f.database.db().activeWorkspaceId(false))));
         QSignalSpy totals(&f.manager, &EngineManager::unreadTotalChanged);
 
         f.manager.bumpInboxRevision();

@@ -44,9 +44,10 @@ private slots:
     {
         FakeSecretStore secrets;
         Keychain keychain(secrets);
-        EngineManager engine(std::make_unique<LocalDB>(m_home.filePath(u"local.db"_s)), keychain, Scheduler::system());
+        LocalDB db(m_home.filePath(u"local.db"_s));
+        EngineManager engine(db, keychain, Scheduler::system());
         FakeClipboard clipboard;
-        JexHub hub({ engine.db(), engine.db()->path(), &engine, &clipboard, {} });
+        JexHub hub({ &db, db.path(), &engine, &clipboard, {} });
         hub.resize(1100, 700);
         hub.show();
         QVERIFY(QTest::qWaitForWindowExposed(&hub));

@@ -22,7 +22,8 @@ struct Panel
     QTemporaryDir dir;
     FakeSecretStore secrets;
     Keychain keychain { secrets };
-    EngineManager engine { std::make_unique<LocalDB>(dir.filePath(u"local.db"_s)), keychain, Scheduler::system() };
+    LocalDB db { dir.filePath(u"local.db"_s) };
+    EngineManager engine { db, keychain, Scheduler::system() };
     FakeClipboard clipboard;
     JexTerminalController controller { &engine, &clipboard };
 };

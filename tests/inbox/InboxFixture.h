@@ -26,16 +26,16 @@
 struct InboxStores
 {
     FakeEngine fake;
-    // The manager's connection creates the schema; `database` also gives the raw connection of an engine.
-    TempDatabase database { LocalDB::Schema::Skip };
+    // The application's connection, which the manager and the controllers use, and the raw connection of an engine.
+    TempDatabase database;
     FakeSecretStore secrets;
     Keychain keychain { secrets };
     ManualScheduler scheduler { QDateTime(QDate(2026, 1, 15), QTime(12, 0)).toMSecsSinceEpoch() };
     QTemporaryDir accountsDir;
     AccountStore store { accountsDir.filePath(QStringLiteral("accounts.json")) };
-    EngineManager manager { std::make_unique<LocalDB>(database.path()), keychain, scheduler, &store };
+    EngineManager manager { database.db(), keychain, scheduler, &store };
 
-    LocalDB& db() { return *manager.db(); }
+    LocalDB& db() { return database.db(); }
 
     // An account in the store; with `start`, its fake engine runs.
     Account addAccount(const QString& name, Channel channel = Channel::WhatsApp, bool start = false)
@@ -120,7 +120,7 @@ struct InboxStores
 // An inbox screen's controller, with its thread, over the stores.
 struct InboxFixture : InboxStores
 {
-    InboxController inbox { manager, store, scheduler };
+    InboxController inbox { database.db(), manager, store, scheduler };
 
     InboxFixture() { inbox.setChannelLabel(&channelShortLabel); }
 

@@ -24,19 +24,19 @@ struct TabFixture
 {
     EngineFixture f;
     CallRecorder calls;
-    ApprovalsStore store { &f.notifier, f.scheduler };
+    ApprovalsStore store { f.database.db(), &f.notifier, f.scheduler };
     MenuBarPanelState state;
     ApprovalsTabController controller { &f.manager, &calls, &store, state };
 
     TabFixture()
     {
-        calls.setDb(f.manager.db());
+        calls.setDb(&f.database.db());
         store.attach(&f.manager, &calls);
     }
 
     QString queueDraft(const QString& text, const QString& status = u"pending"_s)
     {
-        LocalDB& db = *f.manager.db();
+        LocalDB& db = f.database.db();
         const QString conversation
             = ContactQueries(db).ensureConversation(u"WHATSAPP"_s, u"acct"_s, u"chat-1"_s, u"Ada"_s).value();
         if (!DraftQueries(db).queueDraft(conversation, text, u"test"_s).ok())
@@ -181,7 +181,7 @@ private slots:
         QVERIFY(t.store.armedDrafts().isEmpty());
 
         const QString other = t.queueDraft(u"again"_s);
-        ApprovalsStore detached { &t.f.notifier, t.f.scheduler };
+        ApprovalsStore detached { t.f.database.db(), &t.f.notifier, t.f.scheduler };
         ApprovalsTabController controller { &t.f.manager, &t.calls, &detached, t.state };
         controller.rejectDraft(other);
         QCOMPARE(t.column(other, u"status"_s), u"pending"_s);
@@ -205,7 +205,7 @@ private slots:
 
         // With no engine attached the click fails aloud and nothing is written.
         t.insertDecision(u"dec:2"_s, u"high"_s);
-        ApprovalsStore detached { &t.f.notifier, t.f.scheduler };
+        ApprovalsStore detached { t.f.database.db(), &t.f.notifier, t.f.scheduler };
         ApprovalsTabController controller { &t.f.manager, &t.calls, &detached, t.state };
         controller.decide(u"dec:2"_s, false);
         QCOMPARE(t.failureNotices(), 1);

@@ -30,13 +30,14 @@ private slots:
     {
         FakeSecretStore secrets;
         Keychain keychain { secrets };
-        EngineManager engine { std::make_unique<LocalDB>(), keychain, Scheduler::system() };
+        LocalDB db;
+        EngineManager engine { db, keychain, Scheduler::system() };
         CalendarStore calendar;
         ResourceMonitor resources;
         CallRecorder calls;
         MeetingAutoRecorder autoRecorder;
-        ApprovalsStore approvals;
-        MenuBarExtra extra({ nullptr, &engine, &calendar, &resources, &calls, &autoRecorder, &approvals, nullptr },
+        ApprovalsStore approvals { db };
+        MenuBarExtra extra({ nullptr, &engine, &calendar, &resources, &calls, &autoRecorder, &approvals, nullptr, &db },
                            { &calendar, &engine, &resources, &calls, &autoRecorder, &approvals });
 
         QWidget* panel = extra.panel();
@@ -57,7 +58,7 @@ private slots:
     void trayIconCarriesTheCompactLineAndTheTooltipTheWholeOne()
     {
         EngineFixture f;
-        LocalDB& db = *f.manager.db();
+        LocalDB& db = f.database.db();
         const QString conversation = ContactQueries(db)
                                          .ensureConversation(QStringLiteral("WHATSAPP"), QStringLiteral("acct"),
                                                              QStringLiteral("chat-1"), QStringLiteral("Ada"))

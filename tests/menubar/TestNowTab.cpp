@@ -136,7 +136,7 @@ private slots:
     {
         ScriptedCalendar calendar;
         ScriptedCalls calls;
-        PavonetMenuBarView view({ nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr },
+        PavonetMenuBarView view({ nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr },
                                 { &calendar, &calls, nullptr });
         auto* now = view.findChild<NowTab*>();
         now->refresh();
@@ -173,7 +173,7 @@ private slots:
     {
         ScriptedCalendar calendar;
         ScriptedCalls calls;
-        PavonetMenuBarView view({ nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr },
+        PavonetMenuBarView view({ nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr },
                                 { &calendar, &calls, nullptr });
         view.show();
         calendar.set(CalendarSource::Access::Granted, std::nullopt, { meeting(u"https://meet.example/abc"_s) });
@@ -194,7 +194,7 @@ private slots:
         ScriptedCalls calls;
         calls.recording = true;
         calls.title = u"Weekly sync"_s;
-        PavonetMenuBarView view({ nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr },
+        PavonetMenuBarView view({ nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr },
                                 { &calendar, &calls, nullptr });
         auto* now = view.findChild<NowTab*>();
         QWidget* recording = card(now, u"recordingCard"_s);
@@ -226,9 +226,10 @@ private slots:
                               "('c1', 'local', 'WHATSAPP', 'a', 'Ann', 'x1', 12, 30, 0),"
                               "('c2', 'local', 'EMAIL', 'a', 'Bo', 'x2', 0, 20, 0),"
                               "('c3', 'local', 'SLACK', 'a', 'Cy', 'x3', 0, 10, 0);"_s);
-        QVERIFY(DraftQueries(*f.manager.db()).queueDraft(u"c2"_s, u"Hello"_s, u"test"_s).ok());
+        QVERIFY(DraftQueries(f.database.db()).queueDraft(u"c2"_s, u"Hello"_s, u"test"_s).ok());
         f.manager.refreshDrafts();
-        PavonetMenuBarView view({ nullptr, &f.manager, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr });
+        PavonetMenuBarView view(
+            { nullptr, &f.manager, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &f.database.db() });
         auto* now = view.findChild<NowTab*>();
         view.nowController()->refresh();
         QTRY_COMPARE(view.nowController()->glanceRows().size(), 3);
@@ -278,7 +279,7 @@ private slots:
         QCOMPARE(status.nextMeeting->title, u"Acme sync"_s);
         QVERIFY(status.labelText().endsWith(status.nextMeeting->compactTitle));
 
-        PavonetMenuBarView view({ nullptr, nullptr, &store, nullptr, &calls, &autoRecorder, nullptr, nullptr },
+        PavonetMenuBarView view({ nullptr, nullptr, &store, nullptr, &calls, &autoRecorder, nullptr, nullptr, nullptr },
                                 { &calendar, &recorder, nullptr });
         view.show();
         view.state().setTab(MenuTab::Calls);
@@ -293,7 +294,7 @@ private slots:
 
     void headerQuitsOpensAndHidesQuickCaptureWithoutOne()
     {
-        PavonetMenuBarView view({ nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr });
+        PavonetMenuBarView view({ nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr });
         QCOMPARE(view.findChild<QLabel*>(u"headerSubtitle"_s)->text(), u"0 engines running"_s);
         QSignalSpy quit(&view, &PavonetMenuBarView::quitRequested);
         QSignalSpy open(&view, &PavonetMenuBarView::openMainWindowRequested);
@@ -316,7 +317,7 @@ private slots:
         ScriptedCalendar calendar;
         ScriptedCalls calls;
         ScriptedDictation dictation;
-        PavonetMenuBarView view({ nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr },
+        PavonetMenuBarView view({ nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr },
                                 { &calendar, &calls, &dictation });
         view.show();
         QCOMPARE(view.findChild<QLabel*>(u"dictationDetail"_s)->text(), u"Hotkey Ctrl+Alt+D \u00B7 English"_s);

@@ -46,7 +46,7 @@ struct GlanceFixture
     EngineFixture f;
     MenuBarPanelState state;
     ScriptedDrafts drafts;
-    NowTabController controller { &f.manager, nullptr, state, drafts.hooks() };
+    NowTabController controller { &f.database.db(), &f.manager, nullptr, state, drafts.hooks() };
 
     GlanceFixture()
     {

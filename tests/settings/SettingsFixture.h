@@ -31,17 +31,17 @@ struct SettingsFixture
     }
 
     FakeEngine fake;
-    TempDatabase database { LocalDB::Schema::Skip };
+    TempDatabase database;
     FakeSecretStore fakeSecrets;
     SecretStore* secrets;
     Keychain keychain { *secrets };
     ManualScheduler scheduler;
     QTemporaryDir folder;
     AccountStore store { folder.filePath(QStringLiteral("accounts.json")) };
-    EngineManager engine { std::make_unique<LocalDB>(database.path()), keychain, scheduler, &store };
+    EngineManager engine { database.db(), keychain, scheduler, &store };
     // Not attached: a test that needs the agent decisions attaches it to the engine manager.
-    ApprovalsStore approvals;
-    SettingsController controller { store, engine, keychain };
+    ApprovalsStore approvals { database.db() };
+    SettingsController controller { database.db(), store, engine, keychain };
 
     // The environment of the newest engine launch.
     QJsonObject lastLaunchEnvironment() const

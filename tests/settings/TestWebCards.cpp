@@ -54,8 +54,8 @@ struct WebFixture
     WebFixture()
     {
         webSync.setSession(&session);
-        webSync.setDb(f.engine.db());
-        sync.attach(&session, f.engine.db());
+        webSync.setDb(&f.database.db());
+        sync.attach(&session, &f.database.db());
         f.controller.setWebServices(&session, &webSync, &sync);
         view.show();
     }
@@ -156,7 +156,7 @@ private slots:
         const qint64 revision = w.f.engine.inboxRevision();
         picker->activated(picker->findData(u"ws_demo_sales"_s));
         QCOMPARE(w.webSync.selectedWorkspaceId(), u"ws_demo_sales"_s);
-        QCOMPARE(w.f.engine.db()->activeWorkspaceId(false), u"ws_demo_sales"_s);
+        QCOMPARE(w.f.database.db().activeWorkspaceId(false), u"ws_demo_sales"_s);
         QCOMPARE(w.f.engine.inboxRevision(), revision + 1);
         QTRY_VERIFY(texts(card(w.view, u"Web accounts"_s)).contains(u"sales@pavonet.test"_s));
         shown = texts(card(w.view, u"Web accounts"_s));
@@ -223,7 +223,7 @@ private slots:
         QTRY_VERIFY(texts(w.view.sectionContent()).contains(u"Web pull queued."_s));
         QCOMPARE(w.f.engine.mcpPort(), 8765);
         button(w.view.sectionContent(), u"Sync now"_s)->click();
-        const auto pulls = w.f.engine.db()->select(
+        const auto pulls = w.f.database.db().select(
             u"SELECT id FROM sync_command WHERE kind='web_pull' AND status='pending' AND source='settings'"_s, {},
             [](const Statement& row) { return row.text(0); });
         QCOMPARE(pulls.size(), 2);

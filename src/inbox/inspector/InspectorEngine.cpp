@@ -2,8 +2,8 @@
 
 #include "engines/EngineManager.h"
 
-InspectorEngine::InspectorEngine(EngineManager& engine)
-    : m_db(engine.db())
+InspectorEngine::InspectorEngine(LocalDB& db, EngineManager& engine)
+    : m_db(&db)
     , m_raiseInboxRevision([&engine] { engine.bumpInboxRevision(); })
 {
 }

@@ -5,13 +5,13 @@
 class EngineManager;
 class LocalDB;
 
-// What the contact inspector needs of the engine manager: the application's database connection, and the raise of
+// What the contact inspector works over: the application's database connection, and the engine manager's raise of
 // the inbox's change counter, which also refreshes the unread badge. Tests build it over a bare database and count
 // the raises. The GUI thread only.
 class InspectorEngine final
 {
 public:
-    explicit InspectorEngine(EngineManager& engine);
+    InspectorEngine(LocalDB& db, EngineManager& engine);
     InspectorEngine(LocalDB& db, std::function<void()> raiseInboxRevision);
 
     LocalDB& db() const { return *m_db; }

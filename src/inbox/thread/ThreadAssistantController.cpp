@@ -140,9 +140,7 @@ void ThreadAssistantController::dismissSummary()
 JexDraftCRMContext ThreadAssistantController::crmContext() const
 {
     const ContactRow& contact = m_pane.contact();
-    QList<NoteRow> notes;
-    if (LocalDB* db = m_pane.engine().db())
-        notes = CRMQueries(*db).fetchNotes(contact.id);
+    const QList<NoteRow> notes = CRMQueries(m_pane.db()).fetchNotes(contact.id);
     return { contact.id, contact.name, contact.platforms, m_pane.identities(), notes };
 }
 
@@ -380,9 +378,9 @@ void ThreadAssistantController::resetForContact()
 
 void ThreadAssistantController::recordDraft(const JexDraftResult& result)
 {
-    LocalDB* db = m_pane.engine().db();
-    if (!db || !m_pane.hasContact())
+    if (!m_pane.hasContact())
         return;
+    LocalDB* db = &m_pane.db();
     const QString contactId = m_pane.contact().id;
     QStringList citationIds;
     for (const LocalAIMessageCitation& c : result.citations)

@@ -17,10 +17,11 @@
 #include <QSettings>
 #include <QTimer>
 
-ThreadPaneController::ThreadPaneController(EngineManager& engine, AccountStore& store,
+ThreadPaneController::ThreadPaneController(LocalDB& db, EngineManager& engine, AccountStore& store,
                                            std::unique_ptr<VoiceRecorder> voice,
                                            std::unique_ptr<VoiceRecorder> dictation, QObject* parent)
     : QObject(parent)
+    , m_db(&db)
     , m_engine(engine)
     , m_store(store)
     , m_voice(std::move(voice))
@@ -106,7 +107,7 @@ void ThreadPaneController::setContact(const std::optional<ContactRow>& contact, 
         setReplyPlatform(preferredReplyPlatform(m_contact));
         if (opening == Opening::byUser)
             markContactRead(m_contact);
-        setIdentities(CRMQueries(*m_engine.db()).identitiesFor(m_contact.id));
+        setIdentities(CRMQueries(*m_db).identitiesFor(m_contact.id));
     } else if (closed) {
         setIdentities({});
     }
@@ -229,7 +230,7 @@ void ThreadPaneController::load()
         return;
     }
     readOnWorker(
-        m_threadRead, m_engine.db()->path(),
+        m_threadRead, m_db->path(),
         [contactId = m_contact.id](LocalDB& reader) {
             return MessageQueries(reader).fetchUnifiedThread(contactId, threadLimit, threadBodyLimit);
         },
@@ -242,8 +243,7 @@ void ThreadPaneController::load()
 void ThreadPaneController::readFullBody(const QString& messageId)
 {
     readOnWorker(
-        this, m_engine.db()->path(),
-        [messageId](LocalDB& reader) { return MessageQueries(reader).messageBody(messageId); },
+        this, m_db->path(), [messageId](LocalDB& reader) { return MessageQueries(reader).messageBody(messageId); },
         [this, messageId](const std::optional<QString>& body) { emit fullBodyRead(messageId, body); });
 }
 

@@ -25,6 +25,7 @@ class AccountStore;
 class AudioTranscriptions;
 class ComposerDictation;
 class EngineManager;
+class LocalDB;
 class SpeechModelManager;
 class SpeechReader;
 class QTimer;
@@ -69,8 +70,9 @@ public:
     // The preference key prefix of a contact's last reply channel; the contact id follows it.
     static inline const QString replyPlatformKeyPrefix = QStringLiteral("qorv.replyPlatform.");
 
-    // Both stores outlive the controller; `voice` and `dictation` are its two recorders, which it takes over.
-    ThreadPaneController(EngineManager& engine, AccountStore& store, std::unique_ptr<VoiceRecorder> voice,
+    // `db` (the application's connection) and both stores outlive the controller; `voice` and `dictation` are its two
+    // recorders, which it takes over.
+    ThreadPaneController(LocalDB& db, EngineManager& engine, AccountStore& store, std::unique_ptr<VoiceRecorder> voice,
                          std::unique_ptr<VoiceRecorder> dictation, QObject* parent = nullptr);
     ~ThreadPaneController() override;
 
@@ -94,6 +96,7 @@ public:
 
     // The engine manager behind the thread; the message list reads media download states from it.
     EngineManager& engine() const { return m_engine; }
+    LocalDB& db() const { return *m_db; }
 
     // ---- Inputs from the inbox ----
 
@@ -268,6 +271,7 @@ private:
     // The store's first account with the slug.
     std::optional<Account> accountBySlug(const QString& slug) const;
 
+    LocalDB* m_db;
     EngineManager& m_engine;
     AccountStore& m_store;
     std::unique_ptr<VoiceRecorder> m_voice;

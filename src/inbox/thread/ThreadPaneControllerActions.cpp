@@ -47,7 +47,7 @@ void ThreadPaneController::call()
 {
     if (!m_hasContact)
         return;
-    const std::optional<ReplyTarget> target = ContactQueries(*m_engine.db()).replyTarget(m_contact.id, whatsApp);
+    const std::optional<ReplyTarget> target = ContactQueries(*m_db).replyTarget(m_contact.id, whatsApp);
     const QString suffix = u'@' + WAName::userServer;
     if (!target || !target->chatId.endsWith(suffix))
         return;
@@ -75,10 +75,10 @@ void ThreadPaneController::markRead()
 
 void ThreadPaneController::markContactRead(const ContactRow& contact)
 {
-    report(ContactQueries(*m_engine.db()).markRead(contact.id), "ThreadPaneController.markRead");
+    report(ContactQueries(*m_db).markRead(contact.id), "ThreadPaneController.markRead");
     if (!contact.platforms.contains(whatsApp))
         return;
-    const std::optional<ReplyTarget> target = ContactQueries(*m_engine.db()).replyTarget(contact.id, whatsApp);
+    const std::optional<ReplyTarget> target = ContactQueries(*m_db).replyTarget(contact.id, whatsApp);
     if (!target)
         return;
     if (const std::optional<Account> account = accountBySlug(target->account))
@@ -92,7 +92,7 @@ void ThreadPaneController::send()
     const QString text = m_composer.trimmed();
     if (text.isEmpty() || !m_hasContact)
         return;
-    const std::optional<ReplyTarget> target = ContactQueries(*m_engine.db()).replyTarget(m_contact.id, m_replyPlatform);
+    const std::optional<ReplyTarget> target = ContactQueries(*m_db).replyTarget(m_contact.id, m_replyPlatform);
     if (!target) {
         setSendError(u"No "_s + channelLabel(m_replyPlatform) + u" conversation for this contact"_s);
         return;
@@ -169,7 +169,7 @@ void ThreadPaneController::sendVoice(const QString& path)
 {
     if (!m_hasContact)
         return;
-    const std::optional<ReplyTarget> target = ContactQueries(*m_engine.db()).replyTarget(m_contact.id, m_replyPlatform);
+    const std::optional<ReplyTarget> target = ContactQueries(*m_db).replyTarget(m_contact.id, m_replyPlatform);
     if (!target)
         return;
     const std::optional<Account> account = accountBySlug(target->account);
@@ -189,7 +189,7 @@ void ThreadPaneController::loadMore()
 {
     if (!m_hasContact)
         return;
-    const std::optional<ReplyTarget> target = ContactQueries(*m_engine.db()).replyTarget(m_contact.id, whatsApp);
+    const std::optional<ReplyTarget> target = ContactQueries(*m_db).replyTarget(m_contact.id, whatsApp);
     if (!target)
         return;
     const std::optional<Account> account = accountBySlug(target->account);
@@ -207,13 +207,13 @@ void ThreadPaneController::copyText(const QString& text)
 
 void ThreadPaneController::deleteMessage(const QString& messageId)
 {
-    if (report(MessageQueries(*m_engine.db()).deleteMessageLocal(messageId), "ThreadPaneController.deleteMessage"))
+    if (report(MessageQueries(*m_db).deleteMessageLocal(messageId), "ThreadPaneController.deleteMessage"))
         raiseRevision();
 }
 
 void ThreadPaneController::forwardMessage(const QString& targetContactId, const QString& text)
 {
-    LocalDB& db = *m_engine.db();
+    LocalDB& db = *m_db;
     const std::optional<QString> conversationId = ContactQueries(db).latestConversationId(targetContactId);
     if (!conversationId)
         return;
@@ -234,7 +234,7 @@ void ThreadPaneController::reactToMessage(const QString& messageId, const QStrin
     if (row != m_rows.cend() && !row->accountId.isEmpty() && !row->externalId.isEmpty())
         target = ReplyTarget { row->accountId, row->externalId };
     else
-        target = ContactQueries(*m_engine.db()).replyTarget(m_contact.id, channel);
+        target = ContactQueries(*m_db).replyTarget(m_contact.id, channel);
     if (!target)
         return;
     const std::optional<Account> account = accountBySlug(target->account);
@@ -248,7 +248,7 @@ void ThreadPaneController::reactToMessage(const QString& messageId, const QStrin
         return;
     }
     // The engine has it already; a reaction not stored here shows again once the engine reports it back.
-    if (report(MessageQueries(*m_engine.db()).setReaction(messageId, emoji), "ThreadPaneController.reactToMessage"))
+    if (report(MessageQueries(*m_db).setReaction(messageId, emoji), "ThreadPaneController.reactToMessage"))
         raiseRevision();
 }
 
@@ -261,7 +261,7 @@ void ThreadPaneController::readThreadAloud()
 void ThreadPaneController::storeTranscript(const UnifiedMsgRow& msg, const SpeechTranscriptResult& result)
 {
     const TranscriptModel model { result.model.repository, result.model.revision, result.model.variant };
-    if (report(MessageQueries(*m_engine.db()).storeAudioTranscript(msg.id, msg.mediaPath, result.text, model),
+    if (report(MessageQueries(*m_db).storeAudioTranscript(msg.id, msg.mediaPath, result.text, model),
                "ThreadPaneController.storeTranscript"))
         raiseRevision();
 }

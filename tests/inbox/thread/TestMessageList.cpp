@@ -335,11 +335,11 @@ private slots:
 
     void downloadGoesToTheEngineAndItsStateShows()
     {
-        TempDatabase database { LocalDB::Schema::Skip };
+        TempDatabase database;
         FakeSecretStore secrets;
         Keychain keychain { secrets };
         ManualScheduler scheduler;
-        EngineManager engine { std::make_unique<LocalDB>(database.path()), keychain, scheduler };
+        EngineManager engine { database.db(), keychain, scheduler };
 
         MessageList list(&engine, nullptr, scheduler);
         list.resize(420, 320);

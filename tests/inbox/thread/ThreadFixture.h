@@ -19,7 +19,7 @@ struct ThreadFixture : InboxStores
     QTemporaryDir recordings;
     ManualMicrophonePermission permission;
     FakeAudioCapture::Log log;
-    ThreadPaneController thread { manager, store, recorder(QStringLiteral("voice")),
+    ThreadPaneController thread { database.db(), manager, store, recorder(QStringLiteral("voice")),
                                   recorder(QStringLiteral("dictation")) };
     QList<QUrl> opened;
     QStringList copied;
