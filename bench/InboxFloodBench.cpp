@@ -5,6 +5,8 @@
 
 #include "BenchRatio.h"
 
+#include "AI/JexDraftService.h"
+#include "AI/TranslationService.h"
 #include "base/Scheduler.h"
 #include "db/LocalDB.h"
 #include "engines/AccountStore.h"
@@ -13,7 +15,9 @@
 #include "engines/Keychain.h"
 #include "inbox/InboxController.h"
 #include "inbox/InboxView.h"
+#include "inbox/thread/MediaImageCache.h"
 #include "platform/SecretStore.h"
+#include "ui/AvatarCache.h"
 
 #include <QApplication>
 #include <QDir>
@@ -226,11 +230,15 @@ FloodResult flood(bool withInbox, bool sameNames)
     AccountStore store(root.filePath(u"accounts.json"_s));
     const Account account = store.add(u"Flood"_s, Channel::WhatsApp);
     LocalDB database(dbPath);
+    JexDraftService drafts;
+    TranslationService translation;
+    AvatarCache avatars;
+    MediaImageCache images;
     auto manager = std::make_unique<EngineManager>(database, keychain, Scheduler::system(), &store);
 
     std::unique_ptr<InboxView> view;
     if (withInbox) {
-        view.reset(InboxView::create(database, *manager, store));
+        view.reset(InboxView::create(database, *manager, store, { drafts, translation, &avatars, &images }));
         view->resize(1320, 820);
         view->show();
         QEventLoop shown;

@@ -2,6 +2,8 @@
 #include "BenchRatio.h"
 #include "InboxBenchData.h"
 
+#include "AI/JexDraftService.h"
+#include "AI/TranslationService.h"
 #include "base/Scheduler.h"
 #include "db/LocalDB.h"
 #include "db/MessageQueries.h"
@@ -9,7 +11,9 @@
 #include "engines/AccountStore.h"
 #include "engines/EngineManager.h"
 #include "engines/Keychain.h"
+#include "inbox/InboxServices.h"
 #include "inbox/thread/IncrementalThreadBuilder.h"
+#include "inbox/thread/MediaImageCache.h"
 #include "inbox/thread/MessageList.h"
 #include "inbox/thread/TextLayoutCache.h"
 #include "inbox/thread/ThreadBuilder.h"
@@ -18,6 +22,7 @@
 #include "inbox/thread/UnifiedBubble.h"
 #include "inbox/thread/VoiceRecorder.h"
 #include "platform/SecretStore.h"
+#include "ui/AvatarCache.h"
 
 #include <QApplication>
 #include <QDir>
@@ -125,7 +130,8 @@ public:
         m_thread = std::make_unique<ThreadPaneController>(*m_database, *m_engine, m_store,
                                                           VoiceRecorder::forMicrophone(Scheduler::system()),
                                                           VoiceRecorder::forMicrophone(Scheduler::system()));
-        m_pane = std::unique_ptr<ThreadPane>(ThreadPane::forInbox(m_thread.get()));
+        m_pane = std::unique_ptr<ThreadPane>(
+            ThreadPane::forInbox(m_thread.get(), { m_drafts, m_translation, &m_avatars, &m_images }));
         m_pane->resize(560, 820);
         m_pane->show();
         settle();
@@ -261,6 +267,10 @@ private:
     NoSecrets m_secrets;
     AccountStore m_store;
     Keychain m_keychain;
+    JexDraftService m_drafts;
+    TranslationService m_translation;
+    AvatarCache m_avatars;
+    MediaImageCache m_images;
     std::unique_ptr<LocalDB> m_database;
     std::unique_ptr<EngineManager> m_engine;
     std::unique_ptr<LocalDB> m_writer;

@@ -35,12 +35,6 @@ QJsonObject property(const char* type, const char* description)
 
 } // namespace
 
-JexDraftService& JexDraftService::shared()
-{
-    static JexDraftService service;
-    return service;
-}
-
 QString JexDraftService::emptyThreadText()
 {
     return QStringLiteral("There are no local text messages to draft from.");

@@ -29,8 +29,6 @@ public:
     // A plain-text answer this long or longer is refused rather than put in the composer.
     static constexpr int repairLimit = 4000;
 
-    static JexDraftService& shared();
-
     // The application's connection for the memory snapshot; null (the default, and after shutdown) means no memory.
     void setMemoryDB(LocalDB* db) { m_memoryDB = db; }
 

@@ -11,12 +11,6 @@ TranslationService::TranslationService(QObject* parent)
 
 TranslationService::~TranslationService() = default;
 
-TranslationService& TranslationService::shared()
-{
-    static TranslationService service;
-    return service;
-}
-
 std::optional<QString> TranslationService::language(const QString& name)
 {
     static const QList<std::pair<QStringList, QString>> table {

@@ -35,7 +35,6 @@ public:
     explicit TranslationService(QObject* parent = nullptr);
     ~TranslationService() override;
 
-    static TranslationService& shared();
     // The application hands in the platform's translator once; without one every request is unavailable.
     void setTranslator(Translator* translator) { m_translator = translator; }
 

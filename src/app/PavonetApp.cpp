@@ -29,7 +29,9 @@
 #include "engines/Notifier.h"
 #include "hub/JexHub.h"
 #include "inbox/InboxController.h"
+#include "inbox/InboxServices.h"
 #include "inbox/InboxView.h"
+#include "inbox/thread/MediaImageCache.h"
 #include "inbox/thread/ThreadPaneController.h"
 #include "menubar/MenuBarExtra.h"
 #include "platform/FreedesktopNotifier.h"
@@ -48,6 +50,7 @@
 #include "speech/SpeechModelManager.h"
 #include "system/ResourceMonitor.h"
 #include "ui/AppFont.h"
+#include "ui/AvatarCache.h"
 #include "ui/ComingSoon.h"
 #include "ui/QorvTheme.h"
 #include "web/DesktopBrowserOpener.h"
@@ -83,6 +86,10 @@ PavonetApp::PavonetApp(std::unique_ptr<SecretStore> secrets, QObject* parent)
     , m_secrets(std::move(secrets))
     , m_onDeviceModel(std::make_unique<UnavailableOnDeviceModel>())
     , m_translator(std::make_unique<UnavailableTranslator>())
+    , m_translation(std::make_unique<TranslationService>())
+    , m_drafts(std::make_unique<JexDraftService>())
+    , m_avatars(std::make_unique<AvatarCache>())
+    , m_images(std::make_unique<MediaImageCache>())
     , m_intents(std::make_unique<PavonetIntents>())
     , m_keychain(std::make_unique<Keychain>(*m_secrets))
     , m_processes(std::make_unique<ProcProcessTable>())
@@ -90,7 +97,7 @@ PavonetApp::PavonetApp(std::unique_ptr<SecretStore> secrets, QObject* parent)
     , m_delegate(std::make_unique<AppDelegate>())
 {
     JexAI::setOnDeviceModel(m_onDeviceModel.get());
-    TranslationService::shared().setTranslator(m_translator.get());
+    m_translation->setTranslator(m_translator.get());
 }
 
 PavonetApp::~PavonetApp()
@@ -100,10 +107,8 @@ PavonetApp::~PavonetApp()
     if (m_speech)
         m_speech->stopForQuit();
     waitForWorkers();
-    // The services outlive this object; they must not reach the connection or the model it owns.
-    JexDraftService::shared().setMemoryDB(nullptr);
+    // The assistant outlives this object; it must not reach the model it owns.
     JexAI::setOnDeviceModel(nullptr);
-    TranslationService::shared().setTranslator(nullptr);
 }
 
 LocalDB* PavonetApp::database()
@@ -211,6 +216,11 @@ ApprovalsStore* PavonetApp::approvals()
                 [this] { return std::make_unique<ApprovalsStore>(*database(), notifier(), Scheduler::system()); });
 }
 
+InboxServices PavonetApp::inboxServices()
+{
+    return { *m_drafts, *m_translation, m_avatars.get(), m_images.get() };
+}
+
 MainWindowStores PavonetApp::mainWindowStores()
 {
     return {
@@ -220,7 +230,8 @@ MainWindowStores PavonetApp::mainWindowStores()
 
 MenuBarPanelStores PavonetApp::menuBarPanelStores()
 {
-    return { store(), engine(), calendar(), resources(), calls(), autoRecorder(), approvals(), session(), database() };
+    return { store(),        engine(),    calendar(), resources(), calls(),
+             autoRecorder(), approvals(), session(),  database(),  m_drafts.get() };
 }
 
 MenuBarLabelStores PavonetApp::menuBarLabelStores()
@@ -233,7 +244,7 @@ ShellScreens PavonetApp::shellScreens()
     ShellScreens screens;
     screens.area = [this](NavItem area, QWidget* parent) -> QWidget* {
         if (area == NavItem::Inbox) {
-            InboxView* inbox = InboxView::create(*database(), *engine(), *store(), parent);
+            InboxView* inbox = InboxView::create(*database(), *engine(), *store(), inboxServices(), parent);
             inbox->controller()->thread()->setSpeech(speech()->models(), speech()->reader());
             return inbox;
         }
@@ -382,7 +393,7 @@ void PavonetApp::runStartupSequence()
     engine->refreshUnreadBadge();
     approvals()->attach(engine, calls());
     speech()->startDictation();
-    JexDraftService::shared().setMemoryDB(db);
+    m_drafts->setMemoryDB(db);
     // A stop by the user holds through the window's next appearance, until the user starts the account again.
     for (const Account& account : AutoStart::accountsToStart(store()->accounts())) {
         if (!engine->stoppedOnRequest(account.id))

@@ -12,6 +12,8 @@
 
 class AccountStore;
 class AppData;
+class AvatarCache;
+struct InboxServices;
 class AppDelegate;
 class ApprovalsStore;
 class BadgeSink;
@@ -21,9 +23,11 @@ class CallRecorder;
 class Clipboard;
 class ContactsBridge;
 class EngineManager;
+class JexDraftService;
 class Keychain;
 class LocalDB;
 class MainWindow;
+class MediaImageCache;
 class MeetingAutoRecorder;
 class MenuBarExtra;
 class Notifier;
@@ -33,6 +37,7 @@ class OnDeviceModel;
 class PavonetIntents;
 class SecretStore;
 class Translator;
+class TranslationService;
 class SessionStore;
 class SpeechServices;
 class SyncClient;
@@ -96,6 +101,8 @@ public:
     // tab for hiring, terminal chat, approvals and evidence, else the processes tab, which the console replaces by
     // the one that suits the selected context.
     static WorkConsoleTab opsConsoleTab(const QString& storedModule);
+    // What every inbox screen shares with the rest of the run.
+    InboxServices inboxServices();
 
 private:
     void showDatabaseError(const QString& message);
@@ -103,6 +110,11 @@ private:
     std::unique_ptr<SecretStore> m_secrets;
     std::unique_ptr<OnDeviceModel> m_onDeviceModel;
     std::unique_ptr<Translator> m_translator;
+    std::unique_ptr<TranslationService> m_translation;
+    std::unique_ptr<JexDraftService> m_drafts;
+    // Decoded contact pictures and thread media, shared by every inbox screen of the run.
+    std::unique_ptr<AvatarCache> m_avatars;
+    std::unique_ptr<MediaImageCache> m_images;
     std::unique_ptr<PavonetIntents> m_intents;
     std::unique_ptr<Keychain> m_keychain;
     // Declared before the stores that use them, so they outlive them.

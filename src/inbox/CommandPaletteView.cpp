@@ -1,14 +1,14 @@
 #include "inbox/CommandPaletteView.h"
 
+#include "inbox/CommandPaletteModel.h"
+#include "inbox/InboxViewDivider.h"
 #include "ui/AppFont.h"
+#include "ui/ContactAvatar.h"
 #include "ui/GlassFrame.h"
 #include "ui/PlatformBadge.h"
 #include "ui/QorvTheme.h"
 #include "ui/SymbolLabel.h"
 #include "ui/TextLabel.h"
-#include "inbox/CommandPaletteModel.h"
-#include "ui/ContactAvatar.h"
-#include "inbox/InboxViewDivider.h"
 
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
@@ -31,7 +31,7 @@ constexpr qreal panelRadius = 14;
 class PaletteRow final : public QWidget
 {
 public:
-    PaletteRow(CommandPaletteModel* model, int row, QWidget* parent)
+    PaletteRow(CommandPaletteModel* model, int row, AvatarCache* avatars, QWidget* parent)
         : QWidget(parent)
         , m_model(model)
         , m_row(row)
@@ -46,8 +46,10 @@ public:
         const auto kind = CommandPaletteModel::ItemKind(index.data(CommandPaletteModel::KindRole).toInt());
         if (kind == CommandPaletteModel::ItemKind::contact) {
             const QString channel = index.data(CommandPaletteModel::ChannelRole).toString();
-            layout->addWidget(new ContactAvatar(title, 26, index.data(CommandPaletteModel::AvatarPathRole).toString(),
-                                                channel, this));
+            auto* avatar = new ContactAvatar(title, 26, index.data(CommandPaletteModel::AvatarPathRole).toString(),
+                                             channel, this);
+            avatar->setAvatarCache(avatars);
+            layout->addWidget(avatar);
             auto* name = new TextLabel(title, AppFont::ui(13), TextLabel::Tone::Foreground, this);
             name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
             layout->addWidget(name, 1);
@@ -98,9 +100,10 @@ private:
 };
 } // namespace
 
-CommandPaletteView::CommandPaletteView(CommandPaletteModel* model, QWidget* parent)
+CommandPaletteView::CommandPaletteView(CommandPaletteModel* model, AvatarCache* avatars, QWidget* parent)
     : QWidget(parent)
     , m_model(model)
+    , m_avatars(avatars)
     , m_panel(nullptr)
     , m_field(new QLineEdit)
     , m_scroll(new QScrollArea)
@@ -168,7 +171,7 @@ void CommandPaletteView::rebuild()
     while (QLayoutItem* item = m_listLayout->takeAt(0))
         delete item;
     for (int row = 0; row < m_model->rowCount(); ++row) {
-        auto* widget = new PaletteRow(m_model, row, m_listContent);
+        auto* widget = new PaletteRow(m_model, row, m_avatars, m_listContent);
         m_listLayout->addWidget(widget);
         m_rows << widget;
     }

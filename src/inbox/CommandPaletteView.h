@@ -3,6 +3,7 @@
 #include <QList>
 #include <QWidget>
 
+class AvatarCache;
 class CommandPaletteModel;
 class QLineEdit;
 class QScrollArea;
@@ -21,7 +22,8 @@ public:
     static constexpr int maxListHeight = 320;
 
     // The model outlives the view.
-    explicit CommandPaletteView(CommandPaletteModel* model, QWidget* parent = nullptr);
+    // Contacts' pictures come from `avatars`; without it their tiles are drawn.
+    explicit CommandPaletteView(CommandPaletteModel* model, AvatarCache* avatars = nullptr, QWidget* parent = nullptr);
 
     QLineEdit* searchField() const { return m_field; }
     QWidget* panel() const { return m_panel; }
@@ -41,6 +43,7 @@ private:
     void placePanel();
 
     CommandPaletteModel* m_model;
+    AvatarCache* m_avatars;
     QWidget* m_panel;
     QLineEdit* m_field;
     QScrollArea* m_scroll;

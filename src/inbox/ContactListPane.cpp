@@ -182,7 +182,8 @@ QLabel* centredLabel(QLabel* label)
 }
 } // namespace
 
-ContactListPane::ContactListPane(InboxController* controller, AccountStore* store, QWidget* parent)
+ContactListPane::ContactListPane(InboxController* controller, AccountStore* store, AvatarCache* avatars,
+                                 QWidget* parent)
     : QWidget(parent)
     , m_controller(controller)
     , m_store(store)
@@ -191,7 +192,7 @@ ContactListPane::ContactListPane(InboxController* controller, AccountStore* stor
     , m_search(new QLineEdit(this))
     , m_stack(new QStackedWidget(this))
     , m_list(new ListView(m_stack))
-    , m_rowDelegate(new ContactRowDelegate(m_list))
+    , m_rowDelegate(new ContactRowDelegate(m_list, avatars))
     , m_pinned(new PinnedHeader(m_list->viewport()))
     , m_empty(new QWidget(m_stack))
     , m_emptyTitle(centredLabel(new TextLabel(QString(), AppFont::ui(13), TextLabel::Tone::Muted, m_empty)))

@@ -8,6 +8,7 @@
 #include <QWidget>
 
 class AccountStore;
+class AvatarCache;
 class ContactListModel;
 class ContactRowDelegate;
 class InboxViewButton;
@@ -30,7 +31,9 @@ class ContactListPane final : public QWidget
 
 public:
     // The controller and the store outlive the pane.
-    ContactListPane(InboxController* controller, AccountStore* store, QWidget* parent = nullptr);
+    // Contacts' pictures come from `avatars`; without it their tiles are drawn.
+    ContactListPane(InboxController* controller, AccountStore* store, AvatarCache* avatars = nullptr,
+                    QWidget* parent = nullptr);
 
     ContactListModel* model() const { return m_model; }
     QListView* listView() const { return m_list; }

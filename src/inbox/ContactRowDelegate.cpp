@@ -92,7 +92,7 @@ bool isContact(const QModelIndex& index)
 ContactRowDelegate::ContactRowDelegate(QAbstractItemView* view, AvatarCache* cache)
     : QStyledItemDelegate(view)
     , m_view(view)
-    , m_cache(cache ? cache : AvatarCache::shared())
+    , m_cache(cache)
 {
     m_fonts.name = AppFont::ui(13, QFont::Medium);
     m_fonts.nameUnread = AppFont::ui(13, QFont::DemiBold);

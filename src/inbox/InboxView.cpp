@@ -85,12 +85,13 @@ bool InboxView::inspectorShownFor(qreal panesWidth, bool showCRM, bool hasSelect
 }
 
 InboxView::InboxView(InboxController* controller, LocalDB* db, EngineManager* engine, AccountStore* store,
-                     QWidget* parent)
+                     const InboxServices& services, QWidget* parent)
     : QWidget(parent)
     , m_controller(controller)
     , m_db(db)
     , m_engine(engine)
     , m_store(store)
+    , m_services(services)
     , m_card(new QWidget(this))
     , m_topBar(new InboxTopBar(controller, engine, store, m_card))
     , m_approvalsBar(new ApprovalsBarView(controller->approvalsBar(), m_card))
@@ -98,10 +99,10 @@ InboxView::InboxView(InboxController* controller, LocalDB* db, EngineManager* en
     , m_panes(new QStackedWidget(m_card))
     , m_welcome(new WelcomeOnboarding(WelcomeOnboarding::defaultChannels(), m_panes))
     , m_split(new QWidget(m_panes))
-    , m_listPane(new ContactListPane(controller, store, m_split))
+    , m_listPane(new ContactListPane(controller, store, services.avatars, m_split))
     , m_threadArea(new QStackedWidget(m_split))
     , m_placeholder(new Placeholder(m_threadArea))
-    , m_threadPane(ThreadPane::forInbox(controller->thread(), m_threadArea))
+    , m_threadPane(ThreadPane::forInbox(controller->thread(), services, m_threadArea))
     , m_inspectorDivider(new InboxViewDivider(Qt::Vertical, m_split))
     , m_inspectorSlot(new QWidget(m_split))
 {
@@ -177,13 +178,14 @@ InboxView::~InboxView()
     qApp->removeEventFilter(this);
 }
 
-InboxView* InboxView::create(LocalDB& db, EngineManager& engine, AccountStore& store, QWidget* parent)
+InboxView* InboxView::create(LocalDB& db, EngineManager& engine, AccountStore& store, const InboxServices& services,
+                             QWidget* parent)
 {
     auto controller = std::make_unique<InboxController>(db, engine, store, Scheduler::system());
     ThreadPaneController* thread = controller->thread();
     thread->setUrlOpener([](const QUrl& url) { return QDesktopServices::openUrl(url); });
     thread->setTextCopier([](const QString& text) { QGuiApplication::clipboard()->setText(text); });
-    auto* view = new InboxView(controller.get(), &db, &engine, &store, parent);
+    auto* view = new InboxView(controller.get(), &db, &engine, &store, services, parent);
     // Made a child last, so the view's widgets go before the controller they draw.
     controller.release()->setParent(view);
     return view;
@@ -259,7 +261,8 @@ void InboxView::layoutSplit()
         InboxController* controller = m_controller;
         m_inspector = new CRMPane(
             InspectorEngine(*m_db, *m_engine), *contact, controller->notes(),
-            [controller](const QString& text) { return controller->addNote(text); }, m_inspectorSlot);
+            [controller](const QString& text) { return controller->addNote(text); }, m_services.avatars,
+            m_inspectorSlot);
         m_inspectorSlot->layout()->addWidget(m_inspector);
     } else if (!inspector && m_inspector) {
         // Released later: the event that hid it may come from inside the pane.
@@ -289,7 +292,7 @@ void InboxView::refreshPalette()
 {
     const bool show = m_controller->showPalette();
     if (show && !m_palette) {
-        m_palette = new CommandPaletteView(m_controller->palette(), this);
+        m_palette = new CommandPaletteView(m_controller->palette(), m_services.avatars, this);
         m_palette->setGeometry(rect());
         m_palette->show();
         m_palette->raise();

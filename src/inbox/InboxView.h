@@ -2,6 +2,7 @@
 
 #include "inbox/CommandPaletteView.h"
 #include "inbox/ComposeSheet.h"
+#include "inbox/InboxServices.h"
 #include "inbox/WorkConsoleOverlay.h"
 
 #include <QMessageBox>
@@ -50,12 +51,13 @@ public:
 
     // The controller, the database connection and the stores outlive the view.
     InboxView(InboxController* controller, LocalDB* db, EngineManager* engine, AccountStore* store,
-              QWidget* parent = nullptr);
+              const InboxServices& services, QWidget* parent = nullptr);
     ~InboxView() override;
 
     // The application's inbox screen: a controller of its own, made the view's child so its state starts over with
     // every visit, whose thread opens links and copies text through the desktop.
-    static InboxView* create(LocalDB& db, EngineManager& engine, AccountStore& store, QWidget* parent = nullptr);
+    static InboxView* create(LocalDB& db, EngineManager& engine, AccountStore& store, const InboxServices& services,
+                             QWidget* parent = nullptr);
 
     InboxController* controller() const { return m_controller; }
 
@@ -111,6 +113,7 @@ private:
     LocalDB* m_db;
     EngineManager* m_engine;
     AccountStore* m_store;
+    InboxServices m_services;
     QWidget* m_card;
     InboxTopBar* m_topBar;
     ApprovalsBarView* m_approvalsBar;

@@ -39,8 +39,8 @@ public:
     static constexpr int briefLimit = 3;
     static inline const QString rawModel = QStringLiteral("Raw LocalDB brief");
 
-    MeetingPrepController(LocalDB* db, ApprovalsStore* approvals, MenuBarPanelState& state,
-                          MenuBarAssistant assistant = MenuBarAssistant::system(), QObject* parent = nullptr);
+    MeetingPrepController(LocalDB* db, ApprovalsStore* approvals, MenuBarPanelState& state, MenuBarAssistant assistant,
+                          QObject* parent = nullptr);
 
     // Starts preparing unless any preparation runs; returns at once.
     void prepare(const CalEvent& event, bool regenerate);

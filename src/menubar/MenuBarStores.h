@@ -8,6 +8,7 @@ class ApprovalsStore;
 class CalendarStore;
 class CallRecorder;
 class EngineManager;
+class JexDraftService;
 class LocalDB;
 class MeetingAutoRecorder;
 class ResourceMonitor;
@@ -27,6 +28,8 @@ struct MenuBarPanelStores
     SessionStore* session;
     // The application's database connection.
     LocalDB* db;
+    // The assistant's reply drafting.
+    JexDraftService* drafts;
 };
 
 struct MenuBarLabelStores

@@ -36,7 +36,7 @@ public:
     static inline const QString draftStyle = QStringLiteral("Warm, concise, grounded, natural");
 
     NowTabController(LocalDB* db, EngineManager* engine, ApprovalsStore* approvals, MenuBarPanelState& state,
-                     MenuBarAssistant assistant = MenuBarAssistant::system(), QObject* parent = nullptr);
+                     MenuBarAssistant assistant, QObject* parent = nullptr);
 
     // Asks for a read; coalesced with other asks of the same turn of the event loop.
     void refresh();

@@ -60,14 +60,6 @@ AvatarCache::AvatarCache(QObject* parent)
     connect(&m_watcher, &QFileSystemWatcher::directoryChanged, this, &AvatarCache::folderChanged);
 }
 
-AvatarCache* AvatarCache::shared()
-{
-    static QPointer<AvatarCache> cache;
-    if (!cache)
-        cache = new AvatarCache(QCoreApplication::instance());
-    return cache;
-}
-
 AvatarCache::Lookup AvatarCache::lookup(const QString& path, int pixelSize)
 {
     if (path.isEmpty() || pixelSize < 1)

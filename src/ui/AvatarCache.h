@@ -40,10 +40,6 @@ public:
 
     explicit AvatarCache(QObject* parent = nullptr);
 
-    // The process-wide cache the avatars use unless they are given another one. GUI thread only; it lives as long as
-    // the application object.
-    static AvatarCache* shared();
-
     // The picture at `path` as a circle-ready square of `pixelSize` device pixels: scaled to fill the square keeping
     // its aspect ratio, the overflow cut off evenly on both sides.
     Lookup lookup(const QString& path, int pixelSize);

@@ -1,9 +1,9 @@
 #include "ui/ContactAvatar.h"
 
 #include "ui/AppFont.h"
-#include "ui/QorvTheme.h"
 #include "ui/AvatarTile.h"
 #include "ui/ChannelMark.h"
+#include "ui/QorvTheme.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -28,7 +28,6 @@ ContactAvatar::ContactAvatar(const QString& name, qreal size, const QString& ava
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFixedSize(sizeHint());
-    setAvatarCache(AvatarCache::shared());
 }
 
 void ContactAvatar::setContact(const QString& name, const QString& avatarPath, const QString& channel)

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ui/AvatarCache.h"
 #include "platform/Appearance.h"
+#include "ui/AvatarCache.h"
 
 #include <QColor>
 #include <QImage>
@@ -22,7 +22,7 @@ struct AvatarContent
 
 // A circular contact avatar of a given diameter: the picture at avatarPath when it exists and decodes, otherwise the
 // name's initial in white on its tile colour; with a channel, a ChannelMark of 0.42 times the diameter over the
-// bottom-right corner, one unit right and down. Pictures come from an AvatarCache (the shared one unless another is
+// bottom-right corner, one unit right and down. Pictures come from the AvatarCache set (the tile alone while none is
 // set); the avatar repaints when its picture has been decoded.
 class ContactAvatar final : public QWidget
 {

@@ -43,6 +43,8 @@ class TestJexDraftService final : public QObject
 {
     Q_OBJECT
 
+    JexDraftService m_service;
+
 private slots:
     void cleanup() { JexAI::setOnDeviceModel(nullptr); }
 
@@ -161,8 +163,7 @@ private slots:
         FakeCodex codex;
         codex.setMode(mode);
         AnswerCatcher<JexDraftResult> done;
-        JexDraftService::shared().draftReply(context(), { row(u"m1"_s, u"Are we on?"_s) }, style, this,
-                                             done.callback());
+        m_service.draftReply(context(), { row(u"m1"_s, u"Are we on?"_s) }, style, this, done.callback());
         QTRY_VERIFY(done.arrived());
         if (draft.startsWith(u'!')) {
             QCOMPARE(done.outcome->error(), draft.mid(1));
@@ -188,11 +189,10 @@ private slots:
         model.ready = false;
         JexAI::setOnDeviceModel(&model);
         AnswerCatcher<JexDraftResult> drafted;
-        JexDraftService::shared().draftReply(context(), { row(u"m1"_s, u"Are we on?"_s) }, style, this,
-                                             drafted.callback());
+        m_service.draftReply(context(), { row(u"m1"_s, u"Are we on?"_s) }, style, this, drafted.callback());
         AnswerCatcher<JexDraftResult> rewritten;
-        JexDraftService::shared().rewriteText(u"See you"_s, JexDraftRewriteAction::Shorten, std::nullopt, context(), {},
-                                              style, this, rewritten.callback());
+        m_service.rewriteText(u"See you"_s, JexDraftRewriteAction::Shorten, std::nullopt, context(), {}, style, this,
+                              rewritten.callback());
         // The on-device model is ready by the time the command-line answers arrive.
         model.ready = true;
         QTRY_VERIFY(drafted.arrived() && rewritten.arrived());
@@ -207,7 +207,7 @@ private slots:
     {
         FakeCodex codex;
         AnswerCatcher<JexDraftResult> done;
-        JexDraftService::shared().draftReply(context(), { row(u"v"_s, u" "_s) }, style, this, done.callback());
+        m_service.draftReply(context(), { row(u"v"_s, u" "_s) }, style, this, done.callback());
         QTRY_VERIFY(done.arrived());
         QCOMPARE(done.outcome->error(), JexDraftService::emptyThreadText());
         QVERIFY(codex.runs().isEmpty());
@@ -222,13 +222,13 @@ private slots:
                                 "VALUES ('m1', 'contact:c1', 'Prefers mornings', 1);"_s));
         const QList<UnifiedMsgRow> thread { row(u"m1"_s, u"Are we on?"_s) };
         AnswerCatcher<JexDraftResult> without;
-        JexDraftService::shared().draftReply(context(), thread, style, this, without.callback());
+        m_service.draftReply(context(), thread, style, this, without.callback());
         QTRY_VERIFY(without.arrived());
-        JexDraftService::shared().setMemoryDB(&temp.db());
+        m_service.setMemoryDB(&temp.db());
         AnswerCatcher<JexDraftResult> with;
-        JexDraftService::shared().draftReply(context(), thread, style, this, with.callback());
+        m_service.draftReply(context(), thread, style, this, with.callback());
         QTRY_VERIFY(with.arrived());
-        JexDraftService::shared().setMemoryDB(nullptr);
+        m_service.setMemoryDB(nullptr);
 
         QCOMPARE(with.outcome->value().promptFingerprint, without.outcome->value().promptFingerprint);
         const QString sent = codex.runs().value(1)[u"stdin"_s].toString();
@@ -249,7 +249,7 @@ private slots:
                                       { u"send_side_effect"_s, false } };
         const QList<UnifiedMsgRow> thread { row(u"a"_s, u"one"_s), row(u"b"_s, u"two"_s) };
         AnswerCatcher<JexDraftResult> done;
-        JexDraftService::shared().draftReply(context(), thread, style, this, done.callback());
+        m_service.draftReply(context(), thread, style, this, done.callback());
         QTRY_VERIFY(done.arrived());
         QVERIFY2(done.outcome->ok(), qPrintable(done.outcome->error()));
         const JexDraftResult& result = done.outcome->value();
@@ -267,7 +267,7 @@ private slots:
 
         model.content[u"send_side_effect"_s] = true;
         AnswerCatcher<JexDraftResult> sending;
-        JexDraftService::shared().draftReply(context(), thread, style, this, sending.callback());
+        m_service.draftReply(context(), thread, style, this, sending.callback());
         QTRY_VERIFY(sending.arrived());
         QCOMPARE(sending.outcome->error(), AISchemaValidator::sendSideEffectText());
         QVERIFY(codex.runs().isEmpty()); // no text-path attempt follows
@@ -295,8 +295,8 @@ private slots:
         FakeCodex codex;
         codex.setAnswer(answer.toUtf8());
         AnswerCatcher<JexDraftResult> done;
-        JexDraftService::shared().rewriteText(u"  Could we do \"Friday 3pm\"?\n"_s, JexDraftRewriteAction::Warmer,
-                                              std::nullopt, context(), {}, style, this, done.callback());
+        m_service.rewriteText(u"  Could we do \"Friday 3pm\"?\n"_s, JexDraftRewriteAction::Warmer, std::nullopt,
+                              context(), {}, style, this, done.callback());
         QTRY_VERIFY(done.arrived());
         if (expected.startsWith(u'!')) {
             QCOMPARE(done.outcome->error(), expected.mid(1));
@@ -315,8 +315,8 @@ private slots:
     {
         FakeCodex codex;
         AnswerCatcher<JexDraftResult> done;
-        JexDraftService::shared().rewriteText(u" \n "_s, JexDraftRewriteAction::Shorten, std::nullopt, context(), {},
-                                              style, this, done.callback());
+        m_service.rewriteText(u" \n "_s, JexDraftRewriteAction::Shorten, std::nullopt, context(), {}, style, this,
+                              done.callback());
         QTRY_VERIFY(done.arrived());
         QCOMPARE(done.outcome->error(), u"There is no composer text to rewrite."_s);
         QVERIFY(codex.runs().isEmpty());

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "AI/JexDraftService.h"
+#include "AI/TranslationService.h"
 #include "base/Channel.h"
 #include "db/ContactQueries.h"
 #include "db/LocalDB.h"
@@ -11,6 +13,7 @@
 #include "engines/EngineManager.h"
 #include "engines/Keychain.h"
 #include "inbox/InboxController.h"
+#include "inbox/InboxServices.h"
 
 #include <QDateTime>
 #include <QJsonDocument>
@@ -34,8 +37,12 @@ struct InboxStores
     QTemporaryDir accountsDir;
     AccountStore store { accountsDir.filePath(QStringLiteral("accounts.json")) };
     EngineManager manager { database.db(), keychain, scheduler, &store };
+    // The assistant's drafting and translation as the screens get them; no translator, no picture caches.
+    JexDraftService drafts;
+    TranslationService translation;
 
     LocalDB& db() { return database.db(); }
+    InboxServices services() { return { drafts, translation }; }
 
     // An account in the store; with `start`, its fake engine runs.
     Account addAccount(const QString& name, Channel channel = Channel::WhatsApp, bool start = false)

@@ -78,7 +78,7 @@ struct Screen
 {
     InboxFixture f;
     Account account;
-    InboxView view { &f.inbox, &f.db(), &f.manager, &f.store };
+    InboxView view { &f.inbox, &f.db(), &f.manager, &f.store, f.services() };
 
     explicit Screen(bool withContacts = true)
     {
@@ -286,7 +286,7 @@ private slots:
     {
         InboxFixture f;
         f.addConversation(wa, u"old"_s, u"111"_s, u"Ann"_s, msAt(15, 11));
-        InboxView view(&f.inbox, &f.db(), &f.manager, &f.store);
+        InboxView view(&f.inbox, &f.db(), &f.manager, &f.store, f.services());
         view.resize(1000, 700);
         view.show();
         QVERIFY(view.showsWelcome());

@@ -136,8 +136,9 @@ private slots:
     {
         ScriptedCalendar calendar;
         ScriptedCalls calls;
-        PavonetMenuBarView view({ nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr },
-                                { &calendar, &calls, nullptr });
+        PavonetMenuBarView view(
+            { nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr },
+            { &calendar, &calls, nullptr });
         auto* now = view.findChild<NowTab*>();
         now->refresh();
         QVERIFY(texts(card(now, u"nextMeetingCard"_s)).contains(u"Connect the calendar to show meetings here."_s));
@@ -173,8 +174,9 @@ private slots:
     {
         ScriptedCalendar calendar;
         ScriptedCalls calls;
-        PavonetMenuBarView view({ nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr },
-                                { &calendar, &calls, nullptr });
+        PavonetMenuBarView view(
+            { nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr },
+            { &calendar, &calls, nullptr });
         view.show();
         calendar.set(CalendarSource::Access::Granted, std::nullopt, { meeting(u"https://meet.example/abc"_s) });
         QTest::qWait(20);
@@ -194,8 +196,9 @@ private slots:
         ScriptedCalls calls;
         calls.recording = true;
         calls.title = u"Weekly sync"_s;
-        PavonetMenuBarView view({ nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr },
-                                { &calendar, &calls, nullptr });
+        PavonetMenuBarView view(
+            { nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr },
+            { &calendar, &calls, nullptr });
         auto* now = view.findChild<NowTab*>();
         QWidget* recording = card(now, u"recordingCard"_s);
         QVERIFY(texts(recording).contains(u"01:15 \u00B7 Weekly sync"_s));
@@ -229,7 +232,7 @@ private slots:
         QVERIFY(DraftQueries(f.database.db()).queueDraft(u"c2"_s, u"Hello"_s, u"test"_s).ok());
         f.manager.refreshDrafts();
         PavonetMenuBarView view(
-            { nullptr, &f.manager, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &f.database.db() });
+            { nullptr, &f.manager, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &f.database.db(), nullptr });
         auto* now = view.findChild<NowTab*>();
         view.nowController()->refresh();
         QTRY_COMPARE(view.nowController()->glanceRows().size(), 3);
@@ -279,8 +282,9 @@ private slots:
         QCOMPARE(status.nextMeeting->title, u"Acme sync"_s);
         QVERIFY(status.labelText().endsWith(status.nextMeeting->compactTitle));
 
-        PavonetMenuBarView view({ nullptr, nullptr, &store, nullptr, &calls, &autoRecorder, nullptr, nullptr, nullptr },
-                                { &calendar, &recorder, nullptr });
+        PavonetMenuBarView view(
+            { nullptr, nullptr, &store, nullptr, &calls, &autoRecorder, nullptr, nullptr, nullptr, nullptr },
+            { &calendar, &recorder, nullptr });
         view.show();
         view.state().setTab(MenuTab::Calls);
         QTRY_VERIFY(view.findChild<QWidget*>(u"meetingBanner"_s));
@@ -294,7 +298,8 @@ private slots:
 
     void headerQuitsOpensAndHidesQuickCaptureWithoutOne()
     {
-        PavonetMenuBarView view({ nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr });
+        PavonetMenuBarView view(
+            { nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr });
         QCOMPARE(view.findChild<QLabel*>(u"headerSubtitle"_s)->text(), u"0 engines running"_s);
         QSignalSpy quit(&view, &PavonetMenuBarView::quitRequested);
         QSignalSpy open(&view, &PavonetMenuBarView::openMainWindowRequested);
@@ -317,8 +322,9 @@ private slots:
         ScriptedCalendar calendar;
         ScriptedCalls calls;
         ScriptedDictation dictation;
-        PavonetMenuBarView view({ nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr },
-                                { &calendar, &calls, &dictation });
+        PavonetMenuBarView view(
+            { nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr },
+            { &calendar, &calls, &dictation });
         view.show();
         QCOMPARE(view.findChild<QLabel*>(u"dictationDetail"_s)->text(), u"Hotkey Ctrl+Alt+D \u00B7 English"_s);
         auto* toggle = view.findChild<QCheckBox*>(u"dictationSwitch"_s);

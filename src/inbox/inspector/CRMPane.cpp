@@ -170,7 +170,7 @@ QVBoxLayout* sectionColumn(QWidget* content, int spacing)
 } // namespace
 
 CRMPane::CRMPane(InspectorEngine engine, const ContactRow& contact, const QList<NoteRow>& notes,
-                 CRMPaneController::AddNote onAddNote, QWidget* parent)
+                 CRMPaneController::AddNote onAddNote, AvatarCache* avatars, QWidget* parent)
     : QWidget(parent)
     , m_controller(new CRMPaneController(std::move(engine), contact, notes, std::move(onAddNote), this))
 {
@@ -193,7 +193,7 @@ CRMPane::CRMPane(InspectorEngine engine, const ContactRow& contact, const QList<
     // The scroll area fills its content with the window colour; the pane's own panel colour shows through instead.
     content->setAutoFillBackground(false);
 
-    buildHeader(column);
+    buildHeader(column, avatars);
     m_errorBar = new MessageBar(this);
     connect(m_errorBar, &MessageBar::dismissRequested, m_controller, &CRMPaneController::dismissError);
     column->addWidget(m_errorBar);
@@ -324,12 +324,13 @@ void CRMPane::paintEvent(QPaintEvent*)
 
 // ---- Header and actions -------------------------------------------------------------------------------------------
 
-void CRMPane::buildHeader(QVBoxLayout* column)
+void CRMPane::buildHeader(QVBoxLayout* column, AvatarCache* avatars)
 {
     const ContactRow& contact = m_controller->contact();
     auto* header = new QHBoxLayout();
     header->setSpacing(10);
     m_avatar = new ContactAvatar(contact.name, avatarSize, contact.avatarPath, QString(), this);
+    m_avatar->setAvatarCache(avatars);
     header->addWidget(m_avatar, 0, Qt::AlignVCenter);
     auto* titles = new QVBoxLayout();
     titles->setSpacing(2);

@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QWidget>
 
+class AvatarCache;
 class ContactAvatar;
 class InspectorCard;
 class MessageBar;
@@ -28,8 +29,9 @@ class CRMPane final : public QWidget
 public:
     static constexpr int paneWidth = 300;
 
+    // The contact's picture comes from `avatars`; without it the tile is drawn.
     CRMPane(InspectorEngine engine, const ContactRow& contact, const QList<NoteRow>& notes,
-            CRMPaneController::AddNote onAddNote, QWidget* parent = nullptr);
+            CRMPaneController::AddNote onAddNote, AvatarCache* avatars = nullptr, QWidget* parent = nullptr);
 
     CRMPaneController* controller() const { return m_controller; }
     void setContact(const ContactRow& contact);
@@ -53,7 +55,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    void buildHeader(QVBoxLayout* column);
+    void buildHeader(QVBoxLayout* column, AvatarCache* avatars);
     QWidget* buildActions();
     QWidget* buildNotesInput();
     QWidget* buildTasksInput();

@@ -50,14 +50,6 @@ MediaImageCache::MediaImageCache(QObject* parent)
 {
 }
 
-MediaImageCache* MediaImageCache::shared()
-{
-    static QPointer<MediaImageCache> cache;
-    if (!cache)
-        cache = new MediaImageCache(QCoreApplication::instance());
-    return cache;
-}
-
 MediaImageCache::Lookup MediaImageCache::lookup(const QString& path, const QSize& box)
 {
     if (path.isEmpty() || box.isEmpty())

@@ -37,9 +37,6 @@ public:
 
     explicit MediaImageCache(QObject* parent = nullptr);
 
-    // The process-wide cache the thread uses unless it is given another one; it lives as long as the application.
-    static MediaImageCache* shared();
-
     // The picture at `path`, scaled down (keeping its aspect ratio) to fit inside `box` device pixels; a smaller
     // picture keeps its size.
     Lookup lookup(const QString& path, const QSize& box);

@@ -57,7 +57,6 @@ MessageList::MessageList(EngineManager* engine, FileOpener* opener, Scheduler& s
     : QAbstractScrollArea(parent)
     , m_controller(new MessageListController(engine, scheduler, this))
     , m_opener(opener)
-    , m_images(MediaImageCache::shared())
     , m_header(new QWidget(viewport()))
     , m_loadOlder(new QToolButton(m_header))
     , m_empty(new QLabel(MessageListController::emptyText(), m_header))

@@ -42,7 +42,7 @@ public:
 
     MessageListController* controller() const { return m_controller; }
 
-    // Pictures come from this cache (the shared one unless set); voice messages play through players of this factory
+    // Pictures come from this cache (none until set); voice messages play through players of this factory
     // (QtMultimedia unless set).
     void setImageCache(MediaImageCache* cache);
     void setAudioPlayerFactory(AudioPlayerFactory factory);

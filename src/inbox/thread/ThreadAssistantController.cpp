@@ -33,10 +33,11 @@ QString fallbackWarning(const QString& translationError)
 
 } // namespace
 
-ThreadAssistantController::ThreadAssistantController(ThreadPaneController& pane, TranslationService& translation,
-                                                     QObject* parent)
+ThreadAssistantController::ThreadAssistantController(ThreadPaneController& pane, JexDraftService& drafts,
+                                                     TranslationService& translation, QObject* parent)
     : QObject(parent)
     , m_pane(pane)
+    , m_drafts(drafts)
     , m_translation(translation)
     , m_onDraftGenerated([this](const JexDraftResult& result) { recordDraft(result); })
 {
@@ -150,8 +151,8 @@ void ThreadAssistantController::draftReply()
     if (!hasText(messages))
         return failDraft(JexDraftService::emptyThreadText());
     const JexDraftCRMContext context = crmContext();
-    runDraft(QStringLiteral("Drafting reply"), [context, messages](QObject* receiver, auto done) {
-        return JexDraftService::shared().draftReply(context, messages, defaultDraftStyle, receiver, std::move(done));
+    runDraft(QStringLiteral("Drafting reply"), [this, context, messages](QObject* receiver, auto done) {
+        return m_drafts.draftReply(context, messages, defaultDraftStyle, receiver, std::move(done));
     });
 }
 
@@ -220,9 +221,9 @@ void ThreadAssistantController::rewriteComposer(JexDraftRewriteAction action,
     const JexDraftCRMContext context = crmContext();
     const QList<UnifiedMsgRow> messages = m_pane.threadMessages();
     runDraft(JexDraftService::operationLabel(action),
-             [text, action, targetLanguage, context, messages](QObject* receiver, auto done) {
-                 return JexDraftService::shared().rewriteText(text, action, targetLanguage, context, messages,
-                                                              defaultDraftStyle, receiver, std::move(done));
+             [this, text, action, targetLanguage, context, messages](QObject* receiver, auto done) {
+                 return m_drafts.rewriteText(text, action, targetLanguage, context, messages, defaultDraftStyle,
+                                             receiver, std::move(done));
              });
 }
 
@@ -299,8 +300,8 @@ void ThreadAssistantController::translationFallback(const QString& text, const Q
         return missingDraftModel();
     }
     startDraft(QStringLiteral("Falling back to JexAI translate..."),
-               [text, targetLanguage, context, messages, translationError](QObject* receiver, auto done) {
-                   return JexDraftService::shared().rewriteText(
+               [this, text, targetLanguage, context, messages, translationError](QObject* receiver, auto done) {
+                   return m_drafts.rewriteText(
                        text, JexDraftRewriteAction::Translate, targetLanguage, context, messages, defaultDraftStyle,
                        receiver, [done = std::move(done), translationError](Result<JexDraftResult> result) {
                            // The draft says that the on-device translation failed, and why.

@@ -12,6 +12,7 @@
 #include <optional>
 
 class ThreadPaneController;
+class JexDraftService;
 class TranslationService;
 
 // The thread pane's assistant strips: the cited summary of the open conversation and the draft panel that reply
@@ -45,7 +46,9 @@ public:
 
     static inline const QString defaultDraftStyle = QStringLiteral("Warm, concise, grounded, natural");
 
-    ThreadAssistantController(ThreadPaneController& pane, TranslationService& translation, QObject* parent = nullptr);
+    // The drafting and translation services outlive the controller.
+    ThreadAssistantController(ThreadPaneController& pane, JexDraftService& drafts, TranslationService& translation,
+                              QObject* parent = nullptr);
     ~ThreadAssistantController() override;
 
     const SummaryState& summaryState() const { return m_summary; }
@@ -107,6 +110,7 @@ private:
                              const QList<UnifiedMsgRow>& messages, const QString& translationError);
 
     ThreadPaneController& m_pane;
+    JexDraftService& m_drafts;
     TranslationService& m_translation;
     std::function<void(const JexDraftResult&)> m_onDraftGenerated;
 

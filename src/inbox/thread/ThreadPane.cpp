@@ -1,7 +1,7 @@
 #include "inbox/thread/ThreadPane.h"
 
-#include "AI/TranslationService.h"
 #include "base/Scheduler.h"
+#include "inbox/InboxServices.h"
 #include "inbox/thread/ComposerBar.h"
 #include "inbox/thread/DesktopFileOpener.h"
 #include "inbox/thread/MessageList.h"
@@ -57,30 +57,31 @@ QToolButton* plainIconButton(const QString& tooltip, QWidget* parent)
 }
 } // namespace
 
-ThreadPane* ThreadPane::forInbox(ThreadPaneController* controller, QWidget* parent)
+ThreadPane* ThreadPane::forInbox(ThreadPaneController* controller, const InboxServices& services, QWidget* parent)
 {
     // The opener keeps no state: one serves every pane.
     static DesktopFileOpener opener;
-    return new ThreadPane(controller, &opener, Scheduler::system(), parent);
+    return new ThreadPane(controller, &opener, Scheduler::system(), services, parent);
 }
 
-ThreadPane::ThreadPane(ThreadPaneController* controller, FileOpener* opener, Scheduler& scheduler, QWidget* parent)
+ThreadPane::ThreadPane(ThreadPaneController* controller, FileOpener* opener, Scheduler& scheduler,
+                       const InboxServices& services, QWidget* parent)
     : QWidget(parent)
     , m_controller(controller)
-    , m_assistant(new ThreadAssistantController(*controller, TranslationService::shared(), this))
+    , m_assistant(new ThreadAssistantController(*controller, services.drafts, services.translation, this))
 {
     setMinimumWidth(minimumWidth);
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    column->addWidget(buildHeader());
+    column->addWidget(buildHeader(services.avatars));
     column->addWidget(divider());
     column->addWidget(buildAssistantRow());
     column->addWidget(divider());
     m_summaryPanel = new ThreadSummaryPanel(m_assistant, this);
     column->addWidget(m_summaryPanel);
-    m_list = buildMessageList(opener, scheduler);
+    m_list = buildMessageList(opener, scheduler, services.images);
     column->addWidget(m_list, 1);
     m_draftPanel = new ThreadDraftPanel(m_assistant, this);
     column->addWidget(m_draftPanel);
@@ -160,7 +161,7 @@ void ThreadPane::refreshPillIcon(qsizetype index)
     pill->setPalette(palette);
 }
 
-QWidget* ThreadPane::buildHeader()
+QWidget* ThreadPane::buildHeader(AvatarCache* avatars)
 {
     auto* header = new QWidget(this);
     header->setFixedHeight(headerHeight);
@@ -169,6 +170,7 @@ QWidget* ThreadPane::buildHeader()
     row->setSpacing(10);
 
     m_avatar = new ContactAvatar(QString(), avatarSize, QString(), QString(), header);
+    m_avatar->setAvatarCache(avatars);
     row->addWidget(m_avatar);
 
     auto* names = new QVBoxLayout;
@@ -245,9 +247,10 @@ QWidget* ThreadPane::buildAssistantRow()
     return bar;
 }
 
-MessageList* ThreadPane::buildMessageList(FileOpener* opener, Scheduler& scheduler)
+MessageList* ThreadPane::buildMessageList(FileOpener* opener, Scheduler& scheduler, MediaImageCache* images)
 {
     auto* list = new MessageList(&m_controller->engine(), opener, scheduler, this);
+    list->setImageCache(images);
     MessageListController* rows = list->controller();
     ThreadPaneController* pane = m_controller;
 

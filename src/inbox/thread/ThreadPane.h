@@ -3,9 +3,12 @@
 #include <QList>
 #include <QWidget>
 
+class AvatarCache;
 class ComposerBar;
 class ContactAvatar;
 class FileOpener;
+struct InboxServices;
+class MediaImageCache;
 class MessageList;
 class QLabel;
 class QToolButton;
@@ -31,9 +34,11 @@ public:
     static constexpr int avatarSize = 34;
 
     // The controller outlives the pane; `opener` opens media files; the scheduler runs the list's delays.
-    ThreadPane(ThreadPaneController* controller, FileOpener* opener, Scheduler& scheduler, QWidget* parent = nullptr);
+    ThreadPane(ThreadPaneController* controller, FileOpener* opener, Scheduler& scheduler,
+               const InboxServices& services, QWidget* parent = nullptr);
     // The inbox's pane: media files open with the desktop, the list's delays run on the system clock.
-    static ThreadPane* forInbox(ThreadPaneController* controller, QWidget* parent = nullptr);
+    static ThreadPane* forInbox(ThreadPaneController* controller, const InboxServices& services,
+                                QWidget* parent = nullptr);
 
     ThreadPaneController* controller() const { return m_controller; }
     ComposerBar* composerBar() const { return m_composer; }
@@ -58,9 +63,9 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    QWidget* buildHeader();
+    QWidget* buildHeader(AvatarCache* avatars);
     QWidget* buildAssistantRow();
-    MessageList* buildMessageList(FileOpener* opener, Scheduler& scheduler);
+    MessageList* buildMessageList(FileOpener* opener, Scheduler& scheduler, MediaImageCache* images);
     QWidget* divider();
     void refreshHeader();
     void refreshIcons();

@@ -47,7 +47,7 @@ struct Rig
     UnavailableTranslator unavailable;
     ManualTranslator manual;
     TranslationService translation;
-    ThreadAssistantController assistant { f.thread, translation };
+    ThreadAssistantController assistant { f.thread, f.drafts, translation };
     QString chat;
 
     explicit Rig(bool manualTranslator = false)

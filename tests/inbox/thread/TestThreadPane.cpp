@@ -36,14 +36,14 @@ ContactRow contact(const QString& id, const QStringList& platforms)
 struct Rig
 {
     ThreadFixture f;
-    ThreadPane pane { &f.thread, nullptr, f.scheduler };
+    ThreadPane pane { &f.thread, nullptr, f.scheduler, f.services() };
 };
 
 // The pane of the inbox's own thread, which the inbox's list reloads hand the selected contact.
 struct InboxRig
 {
     InboxFixture f;
-    ThreadPane pane { f.inbox.thread(), nullptr, f.scheduler };
+    ThreadPane pane { f.inbox.thread(), nullptr, f.scheduler, f.services() };
 };
 
 // The message rows made since the spy started, in order.
