@@ -50,7 +50,7 @@ struct CRMPaneController::IdentityRead
 CRMPaneController::CRMPaneController(InspectorEngine engine, const ContactRow& contact, const QList<NoteRow>& notes,
                                      AddNote onAddNote, QObject* parent)
     : QObject(parent)
-    , m_engine(std::move(engine))
+    , m_inspector(std::move(engine))
     , m_contact(contact)
     , m_notes(notes)
     , m_onAddNote(std::move(onAddNote))
@@ -171,7 +171,7 @@ void CRMPaneController::reloadIdentity()
     // Names and the other side are read here rather than while the rows are drawn, so drawing never touches the
     // database; the lists are read again after every merge and unmerge anyway.
     readOnWorker(
-        m_identityRead, m_engine.db().path(),
+        m_identityRead, m_inspector.db().path(),
         [contactId = m_contact.id](LocalDB& reader) {
             const LocalDB::ReadCheck readCheck(reader);
             IdentityRead read;
@@ -204,7 +204,7 @@ void CRMPaneController::applyIdentity(const IdentityRead& read)
 void CRMPaneController::reloadMemories()
 {
     // The contact's own scope, never its effective contact's: a merged contact's facts stay with it.
-    LocalDB& db = m_engine.db();
+    LocalDB& db = m_inspector.db();
     const LocalDB::ReadCheck readCheck(db);
     m_memories = CRMQueries(db).fetchMemoryEntries(memoryScope(m_contact.id));
     if (readCheck.failed())
@@ -214,26 +214,26 @@ void CRMPaneController::reloadMemories()
 
 void CRMPaneController::merge(const MergeCandidate& candidate)
 {
-    LocalDB& db = m_engine.db();
+    LocalDB& db = m_inspector.db();
     // The inspected contact's effective contact keeps the conversations, whichever side of the pair it is on.
     const QString effective = ContactQueries(db).effectiveContactId(m_contact.id);
     const QString other = candidate.aId == effective ? candidate.bId : candidate.aId;
     report(MergeQueries(db).mergeContacts(effective, other, candidate.signal));
-    m_engine.raiseInboxRevision();
+    m_inspector.raiseInboxRevision();
     reloadIdentity();
 }
 
 void CRMPaneController::unmerge(const QString& mergeId)
 {
-    report(MergeQueries(m_engine.db()).unmergeContacts(mergeId));
-    m_engine.raiseInboxRevision();
+    report(MergeQueries(m_inspector.db()).unmergeContacts(mergeId));
+    m_inspector.raiseInboxRevision();
     reloadIdentity();
 }
 
 void CRMPaneController::forgetMemory(const QString& entryId)
 {
     // A missing table makes the delete fail; the reload shows what is stored.
-    report(CRMQueries(m_engine.db()).forgetMemoryEntry(entryId));
+    report(CRMQueries(m_inspector.db()).forgetMemoryEntry(entryId));
     reloadMemories();
 }
 
@@ -261,7 +261,7 @@ bool CRMPaneController::isWeakSignal(const QString& signal)
 void CRMPaneController::reloadCRM()
 {
     // The contact itself, not its effective contact: the database widens the details to the merge group on its own.
-    LocalDB& db = m_engine.db();
+    LocalDB& db = m_inspector.db();
     const LocalDB::ReadCheck readCheck(db);
     CRMQueries crm(db);
     m_contactInfo = crm.fetchContactInfo(m_contact.id);
@@ -355,7 +355,7 @@ void CRMPaneController::addNote()
 
 bool CRMPaneController::addTask()
 {
-    const Result<bool> stored = CRMQueries(m_engine.db()).insertCRMTask(m_contact.id, m_taskDraft);
+    const Result<bool> stored = CRMQueries(m_inspector.db()).insertCRMTask(m_contact.id, m_taskDraft);
     if (!report(stored) || !*stored)
         return false;
     setTaskDraft(QString());
@@ -365,11 +365,11 @@ bool CRMPaneController::addTask()
 
 bool CRMPaneController::completeTask(const QString& taskId)
 {
-    const Result<bool> completed = CRMQueries(m_engine.db()).completeCRMTask(taskId);
+    const Result<bool> completed = CRMQueries(m_inspector.db()).completeCRMTask(taskId);
     if (!report(completed) || !*completed)
         return false;
     reloadCRM();
-    m_engine.raiseInboxRevision();
+    m_inspector.raiseInboxRevision();
     return true;
 }
 
@@ -383,11 +383,11 @@ void CRMPaneController::setShowAddDeal(bool show)
 
 bool CRMPaneController::submitDeal(const QString& name, const QString& stage, const QString& value)
 {
-    const Result<bool> stored = CRMQueries(m_engine.db()).insertCRMDeal(m_contact.id, name, stage, value);
+    const Result<bool> stored = CRMQueries(m_inspector.db()).insertCRMDeal(m_contact.id, name, stage, value);
     if (!report(stored) || !*stored)
         return false;
     reloadCRM();
-    m_engine.raiseInboxRevision();
+    m_inspector.raiseInboxRevision();
     return true;
 }
 

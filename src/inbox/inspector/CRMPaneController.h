@@ -83,7 +83,7 @@ public:
     // ---- Contact and header ----
 
     const ContactRow& contact() const { return m_contact; }
-    LocalDB& db() const { return m_engine.db(); }
+    LocalDB& db() const { return m_inspector.db(); }
     // Another contact reloads identity, details and memory; the typed note and task texts stay. The same contact
     // with changed fields only redraws the header.
     void setContact(const ContactRow& contact);
@@ -182,7 +182,7 @@ private:
     // A write's outcome: its failure becomes the error text, a success clears an earlier one.
     template<class T> bool report(const Result<T>& result);
 
-    InspectorEngine m_engine;
+    InspectorEngine m_inspector;
     ContactRow m_contact;
     QList<NoteRow> m_notes;
     AddNote m_onAddNote;
