@@ -5,6 +5,7 @@
 
 #include "BenchRatio.h"
 
+#include "AI/JexAI.h"
 #include "AI/JexDraftService.h"
 #include "AI/TranslationService.h"
 #include "base/Scheduler.h"
@@ -230,7 +231,8 @@ FloodResult flood(bool withInbox, bool sameNames)
     AccountStore store(root.filePath(u"accounts.json"_s));
     const Account account = store.add(u"Flood"_s, Channel::WhatsApp);
     LocalDB database(dbPath);
-    JexDraftService drafts;
+    const JexAI ai;
+    JexDraftService drafts { ai };
     TranslationService translation;
     AvatarCache avatars;
     MediaImageCache images;
@@ -238,7 +240,7 @@ FloodResult flood(bool withInbox, bool sameNames)
 
     std::unique_ptr<InboxView> view;
     if (withInbox) {
-        view.reset(InboxView::create(database, *manager, store, { drafts, translation, &avatars, &images }));
+        view.reset(InboxView::create(database, *manager, store, { ai, drafts, translation, &avatars, &images }));
         view->resize(1320, 820);
         view->show();
         QEventLoop shown;

@@ -2,6 +2,7 @@
 #include "BenchRatio.h"
 #include "InboxBenchData.h"
 
+#include "AI/JexAI.h"
 #include "AI/JexDraftService.h"
 #include "AI/TranslationService.h"
 #include "base/Scheduler.h"
@@ -131,7 +132,7 @@ public:
                                                           VoiceRecorder::forMicrophone(Scheduler::system()),
                                                           VoiceRecorder::forMicrophone(Scheduler::system()));
         m_pane = std::unique_ptr<ThreadPane>(
-            ThreadPane::forInbox(m_thread.get(), { m_drafts, m_translation, &m_avatars, &m_images }));
+            ThreadPane::forInbox(m_thread.get(), { m_ai, m_drafts, m_translation, &m_avatars, &m_images }));
         m_pane->resize(560, 820);
         m_pane->show();
         settle();
@@ -267,7 +268,8 @@ private:
     NoSecrets m_secrets;
     AccountStore m_store;
     Keychain m_keychain;
-    JexDraftService m_drafts;
+    const JexAI m_ai;
+    JexDraftService m_drafts { m_ai };
     TranslationService m_translation;
     AvatarCache m_avatars;
     MediaImageCache m_images;

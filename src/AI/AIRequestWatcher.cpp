@@ -3,9 +3,10 @@
 #include "AI/JexAI.h"
 #include "db/DraftQueries.h"
 
-AIRequestWatcher::AIRequestWatcher(LocalDB& db, QObject* parent)
+AIRequestWatcher::AIRequestWatcher(LocalDB& db, const JexAI& ai, QObject* parent)
     : QObject(parent)
     , m_db(db)
+    , m_ai(ai)
 {
     m_timer.setInterval(intervalMs);
     connect(&m_timer, &QTimer::timeout, this, &AIRequestWatcher::processPending);
@@ -62,19 +63,19 @@ void AIRequestWatcher::answerNext()
         const Result<bool> claimed = queries.claimAIRequest(request.id, claimOwner());
         if (!claimed.logIfFailed("AIRequestWatcher.claim") || !claimed.value())
             continue;
-        if (!JexAI::availableName()) {
+        if (!m_ai.availableName()) {
             queries.failAIRequest(request.id, noBackendText()).logIfFailed("AIRequestWatcher.fail");
             continue;
         }
-        m_current = JexAI::respond(
-            request.instructions, request.prompt, this, [this, id = request.id](Result<QString> answer) {
-                DraftQueries rows(m_db);
-                if (answer.ok())
-                    rows.completeAIRequest(id, answer.value()).logIfFailed("AIRequestWatcher.complete");
-                else
-                    rows.failAIRequest(id, answer.error()).logIfFailed("AIRequestWatcher.fail");
-                answerNext();
-            });
+        m_current
+            = m_ai.respond(request.instructions, request.prompt, this, [this, id = request.id](Result<QString> answer) {
+                  DraftQueries rows(m_db);
+                  if (answer.ok())
+                      rows.completeAIRequest(id, answer.value()).logIfFailed("AIRequestWatcher.complete");
+                  else
+                      rows.failAIRequest(id, answer.error()).logIfFailed("AIRequestWatcher.fail");
+                  answerNext();
+              });
         return;
     }
     m_processing = false;

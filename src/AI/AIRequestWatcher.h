@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QTimer>
 
+class JexAI;
 class LocalDB;
 
 // Answers the assistant requests that engine-side tools post in the shared database. Each second it expires the
@@ -20,7 +21,8 @@ public:
     static constexpr qint64 staleAfterMs = 120'000;
     static constexpr int rowsPerPass = 5;
 
-    explicit AIRequestWatcher(LocalDB& db, QObject* parent = nullptr);
+    // The assistant outlives the watcher.
+    AIRequestWatcher(LocalDB& db, const JexAI& ai, QObject* parent = nullptr);
     ~AIRequestWatcher() override;
 
     // Expires stale rows, runs a pass at once and then every second; a second call restarts the one timer.
@@ -42,6 +44,7 @@ private:
     void answerNext();
 
     LocalDB& m_db;
+    const JexAI& m_ai;
     QTimer m_timer;
     bool m_processing = false;
     int m_rowsThisPass = 0;

@@ -4,8 +4,10 @@
 #include "db/CRMQueries.h"
 #include "db/MessageQueries.h"
 
-AskJexController::AskJexController(LocalDB& db, const ContactRow& contact, const QList<NoteRow>& notes, QObject* parent)
+AskJexController::AskJexController(const JexAI& ai, LocalDB& db, const ContactRow& contact, const QList<NoteRow>& notes,
+                                   QObject* parent)
     : QObject(parent)
+    , m_ai(ai)
     , m_db(db)
     , m_contact(contact)
     , m_notes(notes)
@@ -35,10 +37,10 @@ QString AskJexController::title() const
     return QStringLiteral("Ask Jex about ") + m_contact.name;
 }
 
-QString AskJexController::subtitle()
+QString AskJexController::subtitle() const
 {
     return QStringLiteral("Grounded in the local thread + notes \u00B7 ")
-        + JexAI::availableName().value_or(QStringLiteral("no AI backend"));
+        + m_ai.availableName().value_or(QStringLiteral("no AI backend"));
 }
 
 QString AskJexController::instructions()
@@ -86,7 +88,7 @@ void AskJexController::ask()
     const QList<UnifiedMsgRow> rows = MessageQueries(m_db).fetchUnifiedThread(m_contact.id, threadRows);
     const QString instructions = AskJexController::instructions() + CRMQueries(m_db).memorySnapshot(m_contact.id);
     const QString text = prompt(m_contact.name, notesText(m_notes), threadText(rows, m_contact.name), question);
-    m_call = JexAI::respond(instructions, text, this, [this](Result<QString> answer) {
+    m_call = m_ai.respond(instructions, text, this, [this](Result<QString> answer) {
         if (answer.ok())
             m_answer = answer.value();
         else

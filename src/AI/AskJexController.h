@@ -11,6 +11,7 @@
 
 #include <optional>
 
+class JexAI;
 class LocalDB;
 
 // The ask-about-a-contact sheet's state: one free-form question about one contact, answered only from its newest
@@ -24,7 +25,9 @@ public:
     static constexpr int threadRows = 40;
     static constexpr int noteCount = 6;
 
-    AskJexController(LocalDB& db, const ContactRow& contact, const QList<NoteRow>& notes, QObject* parent = nullptr);
+    // The assistant and the connection outlive the controller.
+    AskJexController(const JexAI& ai, LocalDB& db, const ContactRow& contact, const QList<NoteRow>& notes,
+                     QObject* parent = nullptr);
     ~AskJexController() override;
 
     const ContactRow& contact() const { return m_contact; }
@@ -37,7 +40,7 @@ public:
 
     QString title() const;
     // Names the back-end that would answer, read when drawn.
-    static QString subtitle();
+    QString subtitle() const;
     static QString instructions();
     // "Me" for outgoing rows, the contact's name for the others; empty bodies still give a line.
     static QString threadText(const QList<UnifiedMsgRow>& rows, const QString& contactName);
@@ -52,6 +55,7 @@ signals:
     void changed();
 
 private:
+    const JexAI& m_ai;
     LocalDB& m_db;
     ContactRow m_contact;
     QList<NoteRow> m_notes;

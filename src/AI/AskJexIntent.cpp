@@ -15,19 +15,19 @@ QString AskJexIntent::emptyQuestionText()
     return QStringLiteral("Ask Jex needs a question.");
 }
 
-AssistantCall AskJexIntent::perform(const QString& question, QObject* context,
+AssistantCall AskJexIntent::perform(const JexAI& ai, const QString& question, QObject* context,
                                     std::function<void(Result<QString>)> done)
 {
     const QString trimmed = question.trimmed();
     if (trimmed.isEmpty())
         return reportSoon<QString>(context, std::move(done), emptyQuestionText());
-    return JexAI::respond(instructions(), trimmed, context, std::move(done));
+    return ai.respond(instructions(), trimmed, context, std::move(done));
 }
 
-SingleInstance::AskHandler AskJexIntent::socketHandler(QObject* context)
+SingleInstance::AskHandler AskJexIntent::socketHandler(const JexAI& ai, QObject* context)
 {
-    return [context](const QString& question, SingleInstance::AskReply reply) -> SingleInstance::AskerGone {
-        const AssistantCall call = perform(question, context, std::move(reply));
+    return [&ai, context](const QString& question, SingleInstance::AskReply reply) -> SingleInstance::AskerGone {
+        const AssistantCall call = perform(ai, question, context, std::move(reply));
         return [call] { call.cancel(); };
     };
 }

@@ -3,23 +3,17 @@
 #include "AI/CLIChatService.h"
 #include "platform/OnDeviceModel.h"
 
-namespace {
-
-OnDeviceModel* s_model = nullptr;
-
-} // namespace
-
-void JexAI::setOnDeviceModel(OnDeviceModel* model)
+JexAI::JexAI(OnDeviceModel* model)
+    : m_model(model)
 {
-    s_model = model;
 }
 
-bool JexAI::onDeviceReady()
+bool JexAI::onDeviceReady() const
 {
-    return s_model && s_model->isReady();
+    return m_model && m_model->isReady();
 }
 
-std::optional<QString> JexAI::availableName()
+std::optional<QString> JexAI::availableName() const
 {
     if (onDeviceReady())
         return onDeviceName();
@@ -28,25 +22,26 @@ std::optional<QString> JexAI::availableName()
     return std::nullopt;
 }
 
-QString JexAI::answeringName()
+QString JexAI::answeringName() const
 {
     return availableName().value_or(QStringLiteral("JexAI"));
 }
 
-std::optional<QString> JexAI::unavailableReason()
+std::optional<QString> JexAI::unavailableReason() const
 {
-    if (!s_model)
+    if (!m_model)
         return QStringLiteral("This computer has no on-device language model.");
-    if (s_model->isReady())
+    if (m_model->isReady())
         return std::nullopt;
-    return s_model->unavailableReason();
+    return m_model->unavailableReason();
 }
 
-AssistantCall JexAI::respond(const QString& instructions, const QString& prompt, QObject* context, AnswerDone done)
+AssistantCall JexAI::respond(const QString& instructions, const QString& prompt, QObject* context,
+                             AnswerDone done) const
 {
     if (onDeviceReady()) {
         AssistantCall call;
-        s_model->respond(instructions, prompt, guarded<QString>(context, call, std::move(done)));
+        m_model->respond(instructions, prompt, guarded<QString>(context, call, std::move(done)));
         return call;
     }
     if (CLIChatService::codexPath())
@@ -55,12 +50,12 @@ AssistantCall JexAI::respond(const QString& instructions, const QString& prompt,
 }
 
 AssistantCall JexAI::respondGenerating(const QString& instructions, const QString& prompt, const QJsonObject& schema,
-                                       QObject* context, ContentDone done)
+                                       QObject* context, ContentDone done) const
 {
     if (!onDeviceReady())
         return reportSoon<QJsonObject>(context, std::move(done), Failure { unavailableText() });
     AssistantCall call;
-    s_model->respondGenerating(instructions, prompt, schema, guarded<QJsonObject>(context, call, std::move(done)));
+    m_model->respondGenerating(instructions, prompt, schema, guarded<QJsonObject>(context, call, std::move(done)));
     return call;
 }
 

@@ -64,21 +64,21 @@ QString JexAISummaryService::summaryPrompt(const QString& contactName, const QLi
     return lines.join(QLatin1Char('\n'));
 }
 
-AssistantCall JexAISummaryService::summarizeThread(const QString& contactName, const QList<UnifiedMsgRow>& messages,
-                                                   QObject* context, SummaryDone done)
+AssistantCall JexAISummaryService::summarizeThread(const JexAI& ai, const QString& contactName,
+                                                   const QList<UnifiedMsgRow>& messages, QObject* context,
+                                                   SummaryDone done)
 {
     const QList<LocalAIMessageCitation> citations = citationMessages(messages);
     if (citations.isEmpty())
         return reportSoon<LocalAIThreadSummary>(context, std::move(done), Failure { emptyThreadText() });
-    const LocalAIModelSpec model { JexAI::answeringName() };
-    return JexAI::respond(instructions(), summaryPrompt(contactName, citations), context,
-                          [contactName, citations, model, done](Result<QString> answer) {
-                              if (!answer.ok()) {
-                                  done(Failure { answer.error() });
-                                  return;
-                              }
-                              done(LocalAIThreadSummary { QUuid::createUuid(), contactName, model,
-                                                          answer.value().trimmed(), citations,
-                                                          QDateTime::currentDateTime() });
-                          });
+    const LocalAIModelSpec model { ai.answeringName() };
+    return ai.respond(instructions(), summaryPrompt(contactName, citations), context,
+                      [contactName, citations, model, done](Result<QString> answer) {
+                          if (!answer.ok()) {
+                              done(Failure { answer.error() });
+                              return;
+                          }
+                          done(LocalAIThreadSummary { QUuid::createUuid(), contactName, model, answer.value().trimmed(),
+                                                      citations, QDateTime::currentDateTime() });
+                      });
 }

@@ -25,6 +25,8 @@ struct LocalAIThreadSummary
     QDateTime generatedAt;
 };
 
+class JexAI;
+
 // A short summary of one conversation that cites the messages it rests on. Reads and stores nothing; GUI thread.
 class JexAISummaryService final
 {
@@ -40,8 +42,8 @@ public:
 
     // Summarises the recent text messages of `messages` (thread order). Fails with emptyThreadText() without
     // asking the back-end when no row has text. `done` runs once, later, unless the call is cancelled.
-    static AssistantCall summarizeThread(const QString& contactName, const QList<UnifiedMsgRow>& messages,
-                                         QObject* context, SummaryDone done);
+    static AssistantCall summarizeThread(const JexAI& ai, const QString& contactName,
+                                         const QList<UnifiedMsgRow>& messages, QObject* context, SummaryDone done);
 
     // The rows with text, the last 80, labelled M1 upward, their bodies collapsed to one line of at most 700.
     static QList<LocalAIMessageCitation> citationMessages(const QList<UnifiedMsgRow>& messages);

@@ -10,10 +10,11 @@
 namespace {
 
 // The validated answer as the caller's result. The back-end is named now, as the call starts: the one that answers.
-std::function<void(Result<AIStructuredDraftResponse>)> finisher(JexDraftService::DraftDone done, const QString& intent,
-                                                                const QString& label, const JexDraftPrompt& prompt)
+std::function<void(Result<AIStructuredDraftResponse>)> finisher(const JexAI& ai, JexDraftService::DraftDone done,
+                                                                const QString& intent, const QString& label,
+                                                                const JexDraftPrompt& prompt)
 {
-    const LocalAIModelSpec model { JexAI::answeringName() };
+    const LocalAIModelSpec model { ai.answeringName() };
     return [done = std::move(done), intent, label, prompt, model](Result<AIStructuredDraftResponse> response) {
         if (!response.ok()) {
             done(Failure { response.error() });
@@ -34,6 +35,11 @@ QJsonObject property(const char* type, const char* description)
 }
 
 } // namespace
+
+JexDraftService::JexDraftService(const JexAI& ai)
+    : m_ai(ai)
+{
+}
 
 QString JexDraftService::emptyThreadText()
 {
@@ -121,39 +127,40 @@ AssistantCall JexDraftService::draftReply(const JexDraftCRMContext& context, con
     // The fingerprint names the request without the memory, so the same draft with or without memory matches.
     const QString instructions = prompt.instructions + memorySnapshot(context.contactId);
     const QStringList fallback = labels(prompt.citations);
-    const auto finish = finisher(std::move(done), QStringLiteral("draft_reply"), QStringLiteral("Draft reply"), prompt);
+    const auto finish
+        = finisher(m_ai, std::move(done), QStringLiteral("draft_reply"), QStringLiteral("Draft reply"), prompt);
 
-    if (JexAI::onDeviceReady()) {
+    if (m_ai.onDeviceReady()) {
         const QString guidedPrompt = prompt.prompt
             + QStringLiteral("\nGuided draft schema:\n- body: composer-ready reply text.\n- intent: draft_reply.\n"
                              "- citations: local message labels used, for example [\"M1\"].\n"
                              "- warnings: uncertainty or missing-context notes only.\n- send_side_effect: false.");
-        return JexAI::respondGenerating(instructions, guidedPrompt, guidedSchema(), receiver,
-                                        [style, fallback, finish](Result<QJsonObject> content) {
-                                            if (!content.ok()) {
-                                                finish(Failure { content.error() });
-                                                return;
-                                            }
-                                            const std::optional<JexGuidedDraftResult> record
-                                                = guidedFromContent(content.value());
-                                            if (!record) {
-                                                finish(Failure { AISchemaValidator::malformedResponseText() });
-                                                return;
-                                            }
-                                            const AIStructuredDraftResponse response { record->body,
-                                                                                       { record->intent,
-                                                                                         style,
-                                                                                         QStringLiteral("unknown"),
-                                                                                         1.0,
-                                                                                         record->citations,
-                                                                                         {},
-                                                                                         record->warnings,
-                                                                                         record->sendSideEffect } };
-                                            finish(AISchemaValidator::validateDraftResponse(
-                                                response, QStringLiteral("draft_reply"), style, fallback, {}));
-                                        });
+        return m_ai.respondGenerating(instructions, guidedPrompt, guidedSchema(), receiver,
+                                      [style, fallback, finish](Result<QJsonObject> content) {
+                                          if (!content.ok()) {
+                                              finish(Failure { content.error() });
+                                              return;
+                                          }
+                                          const std::optional<JexGuidedDraftResult> record
+                                              = guidedFromContent(content.value());
+                                          if (!record) {
+                                              finish(Failure { AISchemaValidator::malformedResponseText() });
+                                              return;
+                                          }
+                                          const AIStructuredDraftResponse response { record->body,
+                                                                                     { record->intent,
+                                                                                       style,
+                                                                                       QStringLiteral("unknown"),
+                                                                                       1.0,
+                                                                                       record->citations,
+                                                                                       {},
+                                                                                       record->warnings,
+                                                                                       record->sendSideEffect } };
+                                          finish(AISchemaValidator::validateDraftResponse(
+                                              response, QStringLiteral("draft_reply"), style, fallback, {}));
+                                      });
     }
-    return JexAI::respond(instructions, prompt.prompt, receiver, [style, fallback, finish](Result<QString> answer) {
+    return m_ai.respond(instructions, prompt.prompt, receiver, [style, fallback, finish](Result<QString> answer) {
         if (!answer.ok()) {
             finish(Failure { answer.error() });
             return;
@@ -174,8 +181,8 @@ AssistantCall JexDraftService::rewriteText(const QString& text, JexDraftRewriteA
     const QString instructions = prompt.instructions + memorySnapshot(context.contactId);
     const QStringList required = AISchemaValidator::quotedFacts(trimmed);
     const QStringList fallback = labels(prompt.citations);
-    const auto finish = finisher(std::move(done), QStringLiteral("rewrite_text"), operationLabel(action), prompt);
-    return JexAI::respond(
+    const auto finish = finisher(m_ai, std::move(done), QStringLiteral("rewrite_text"), operationLabel(action), prompt);
+    return m_ai.respond(
         instructions, prompt.prompt, receiver, [style, required, fallback, finish](Result<QString> answer) {
             if (!answer.ok()) {
                 finish(Failure { answer.error() });

@@ -12,6 +12,7 @@
 #include <functional>
 #include <optional>
 
+class JexAI;
 class LocalDB;
 class QObject;
 
@@ -28,6 +29,9 @@ public:
     static constexpr int maxIdentities = 12;
     // A plain-text answer this long or longer is refused rather than put in the composer.
     static constexpr int repairLimit = 4000;
+
+    // The assistant that answers; it outlives the service.
+    explicit JexDraftService(const JexAI& ai);
 
     // The application's connection for the memory snapshot; null (the default, and after shutdown) means no memory.
     void setMemoryDB(LocalDB* db) { m_memoryDB = db; }
@@ -82,5 +86,6 @@ public:
 private:
     JexDraftService() = default;
 
+    const JexAI& m_ai;
     LocalDB* m_memoryDB = nullptr;
 };

@@ -9,8 +9,9 @@
 #include <QDBusServiceWatcher>
 #include <QDebug>
 
-PavonetIntents::PavonetIntents(QObject* parent)
+PavonetIntents::PavonetIntents(const JexAI& ai, QObject* parent)
     : QObject(parent)
+    , m_ai(ai)
 {
     connect(&m_check, &QTimer::timeout, this, &PavonetIntents::check);
 }
@@ -100,7 +101,7 @@ QString PavonetIntents::Ask(const QString& question, const QDBusMessage& message
     auto* asker = new QDBusServiceWatcher(message.service(), bus, QDBusServiceWatcher::WatchForUnregistration, this);
     connect(asker, &QDBusServiceWatcher::serviceUnregistered, this, [this, id] { finishAsk(id); });
     const AssistantCall call
-        = AskJexIntent::perform(question, asker, [this, bus, message, id](Result<QString> answer) mutable {
+        = AskJexIntent::perform(m_ai, question, asker, [this, bus, message, id](Result<QString> answer) mutable {
               bus.send(answer.ok() ? message.createReply(answer.value())
                                    : message.createErrorReply(QLatin1String(failedError), answer.error()));
               finishAsk(id);

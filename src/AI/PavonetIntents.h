@@ -9,6 +9,7 @@
 #include <QString>
 #include <QTimer>
 
+class JexAI;
 class QDBusServiceWatcher;
 
 // The application's "Ask Jex" action on the session bus, for desktop assistants, shortcuts and scripts:
@@ -30,7 +31,8 @@ public:
     static constexpr int defaultCheckIntervalMs = 30000;
     static constexpr int defaultPingTimeoutMs = 10000;
 
-    explicit PavonetIntents(QObject* parent = nullptr);
+    // Questions are answered by `ai`, which outlives the object.
+    explicit PavonetIntents(const JexAI& ai, QObject* parent = nullptr);
     ~PavonetIntents() override;
 
     // Connects, exports the object and takes the service name (or waits in line for it); false without a session
@@ -43,6 +45,7 @@ public slots:
     Q_SCRIPTABLE QString Ask(const QString& question, const QDBusMessage& message);
 
 private:
+    const JexAI& m_ai;
     bool connectBus();
     void disconnectBus();
     void check();

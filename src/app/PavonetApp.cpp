@@ -86,17 +86,17 @@ PavonetApp::PavonetApp(std::unique_ptr<SecretStore> secrets, QObject* parent)
     , m_secrets(std::move(secrets))
     , m_onDeviceModel(std::make_unique<UnavailableOnDeviceModel>())
     , m_translator(std::make_unique<UnavailableTranslator>())
+    , m_ai(std::make_unique<JexAI>(m_onDeviceModel.get()))
     , m_translation(std::make_unique<TranslationService>())
-    , m_drafts(std::make_unique<JexDraftService>())
+    , m_drafts(std::make_unique<JexDraftService>(*m_ai))
     , m_avatars(std::make_unique<AvatarCache>())
     , m_images(std::make_unique<MediaImageCache>())
-    , m_intents(std::make_unique<PavonetIntents>())
+    , m_intents(std::make_unique<PavonetIntents>(*m_ai))
     , m_keychain(std::make_unique<Keychain>(*m_secrets))
     , m_processes(std::make_unique<ProcProcessTable>())
     , m_clipboard(std::make_unique<QtClipboard>())
     , m_delegate(std::make_unique<AppDelegate>())
 {
-    JexAI::setOnDeviceModel(m_onDeviceModel.get());
     m_translation->setTranslator(m_translator.get());
 }
 
@@ -107,8 +107,6 @@ PavonetApp::~PavonetApp()
     if (m_speech)
         m_speech->stopForQuit();
     waitForWorkers();
-    // The assistant outlives this object; it must not reach the model it owns.
-    JexAI::setOnDeviceModel(nullptr);
 }
 
 LocalDB* PavonetApp::database()
@@ -195,7 +193,14 @@ ResourceMonitor* PavonetApp::resources()
 }
 CallRecorder* PavonetApp::calls()
 {
-    return made(m_calls);
+    return made(m_calls, [this] {
+        CallRecorder::Services services;
+        services.assistant = [ai = m_ai.get()](const QString& instructions, const QString& prompt, QObject* context,
+                                               std::function<void(Result<QString>)> done) {
+            ai->respond(instructions, prompt, context, std::move(done));
+        };
+        return std::make_unique<CallRecorder>(std::move(services));
+    });
 }
 MeetingAutoRecorder* PavonetApp::autoRecorder()
 {
@@ -218,7 +223,7 @@ ApprovalsStore* PavonetApp::approvals()
 
 InboxServices PavonetApp::inboxServices()
 {
-    return { *m_drafts, *m_translation, m_avatars.get(), m_images.get() };
+    return { *m_ai, *m_drafts, *m_translation, m_avatars.get(), m_images.get() };
 }
 
 MainWindowStores PavonetApp::mainWindowStores()
@@ -230,8 +235,8 @@ MainWindowStores PavonetApp::mainWindowStores()
 
 MenuBarPanelStores PavonetApp::menuBarPanelStores()
 {
-    return { store(),        engine(),    calendar(), resources(), calls(),
-             autoRecorder(), approvals(), session(),  database(),  m_drafts.get() };
+    return { store(),     engine(),  calendar(), resources(), calls(),       autoRecorder(),
+             approvals(), session(), database(), m_ai.get(),  m_drafts.get() };
 }
 
 MenuBarLabelStores PavonetApp::menuBarLabelStores()
@@ -256,14 +261,18 @@ ShellScreens PavonetApp::shellScreens()
             // The Ops area shows the work console until the Ops hub that opens it on one of its modules exists.
             LocalDB& db = *database();
             const WorkConsoleTab tab = opsConsoleTab(QSettings().value(QStringLiteral("qorv.ops.module")).toString());
-            auto* controller = new WorkConsoleController(WorkConsoleConfig::ops(tab), db, db.path(),
-                                                         Scheduler::system(), &JexAI::respond);
+            auto* controller
+                = new WorkConsoleController(WorkConsoleConfig::ops(tab), db, db.path(), Scheduler::system(),
+                                            [ai = m_ai.get()](const QString& instructions, const QString& prompt,
+                                                              QObject* context, JexAI::AnswerDone done) {
+                                                return ai->respond(instructions, prompt, context, std::move(done));
+                                            });
             return new WorkModuleShell(controller, parent);
         }
         return new ComingSoon(navItemTitle(area), navItemIcon(area), parent);
     };
     screens.settings = [this](QWidget* parent) -> QWidget* {
-        SettingsView* settings = SettingsView::create(*database(), *store(), *engine(), *m_keychain,
+        SettingsView* settings = SettingsView::create(*database(), *store(), *engine(), *m_keychain, *m_ai,
                                                       { session(), webSync(), sync() }, parent);
         // The voice and calendar cards' views of their stores live as long as the screen.
         settings->controller()->setVoice(
@@ -371,7 +380,7 @@ void PavonetApp::runStartupSequence()
     m_delegate->setCalls(calls());
     engine->startUnifiedMCP(McpServerProcess::configuredPort());
     engine->startDraftWatch();
-    engine->startAIRequestWatch();
+    engine->startAIRequestWatch(*m_ai);
     resources()->start();
     LocalDB* db = database();
     data()->setLocal(LocalDataSource { db });

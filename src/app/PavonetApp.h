@@ -23,6 +23,7 @@ class CallRecorder;
 class Clipboard;
 class ContactsBridge;
 class EngineManager;
+class JexAI;
 class JexDraftService;
 class Keychain;
 class LocalDB;
@@ -70,6 +71,8 @@ public:
     MeetingAutoRecorder* autoRecorder();
     ApprovalsStore* approvals();
     AppDelegate* delegate() const { return m_delegate.get(); }
+    // The assistant, for the questions a second process forwards.
+    const JexAI& assistant() const { return *m_ai; }
     // The services the engine manager uses: the desktop's notifications and the address-book index.
     Notifier* notifier();
     ContactsBridge* contacts();
@@ -110,6 +113,8 @@ private:
     std::unique_ptr<SecretStore> m_secrets;
     std::unique_ptr<OnDeviceModel> m_onDeviceModel;
     std::unique_ptr<Translator> m_translator;
+    // Every assistant feature answers through this one, over the platform's model.
+    std::unique_ptr<JexAI> m_ai;
     std::unique_ptr<TranslationService> m_translation;
     std::unique_ptr<JexDraftService> m_drafts;
     // Decoded contact pictures and thread media, shared by every inbox screen of the run.

@@ -101,7 +101,7 @@ int main(int argc, char** argv)
     PavonetApp pavonet(std::make_unique<LibsecretSecretStore>());
     QObject::connect(&instance, &SingleInstance::urlReceived, &pavonet, &PavonetApp::openUrl);
     QObject::connect(&instance, &SingleInstance::activationRequested, &pavonet, &PavonetApp::showMainWindow);
-    instance.setAskHandler(AskJexIntent::socketHandler(&pavonet));
+    instance.setAskHandler(AskJexIntent::socketHandler(pavonet.assistant(), &pavonet));
     pavonet.start();
     for (const QString& url : urls)
         pavonet.openUrl(url);

@@ -108,10 +108,11 @@ CallRecorder::CallRecorder(Services services, QObject* parent)
         };
     }
     if (!m_services.assistant) {
-        m_services.assistant = [](const QString& instructions, const QString& prompt, QObject* context,
-                                  std::function<void(Result<QString>)> done) {
-            JexAI::respond(instructions, prompt, context, std::move(done));
-        };
+        // The application hands in its assistant; without one no summary can be made.
+        m_services.assistant
+            = [](const QString&, const QString&, QObject* context, std::function<void(Result<QString>)> done) {
+                  reportSoon<QString>(context, std::move(done), Failure { JexAI::unavailableText() });
+              };
     }
     if (!m_services.transcriber) {
         m_services.transcriber
@@ -514,46 +515,46 @@ void CallRecorder::transcribe(const QString& callId, const QString& title, const
 
 void CallRecorder::summarize(const QString& callId, const QString& title, const QString& input, const QString& warning)
 {
-    m_services.assistant(summaryInstructions(), summaryPrompt(title, input.trimmed()), this,
-                         [this, callId, title, input, warning](Result<QString> summary) {
-                             const bool shown = m_activeCallId == callId && !m_isRecording;
-                             Result<void> summaryStored;
-                             if (m_db) {
-                                 if (summary.ok())
-                                     summaryStored = CallQueries(*m_db).storeCallSummary(callId, summary.value(),
-                                                                                         summaryModel, { warning });
-                                 summaryStored.logIfFailed("CallRecorder.summarize");
-                                 ProposalQueries(*m_db)
-                                     .createCRMProposalsForCall(callId, title, summary.valueOr(QString()), input)
-                                     .logIfFailed("CallRecorder.summarize");
-                             }
-                             if (!summaryStored.ok()) {
-                                 // The transcript and proposals stand; the call is not ready without its summary.
-                                 updateProcessing(callId, QStringLiteral("transcribed"),
-                                                  QStringLiteral("Summary not ready: ") + summaryStored.error());
-                                 if (shown)
-                                     fail(summaryStored.error());
-                                 refresh();
-                                 return;
-                             }
-                             if (summary.ok()) {
-                                 updateProcessing(callId, QStringLiteral("ready"));
-                             } else {
-                                 updateProcessing(callId, QStringLiteral("transcribed"),
-                                                  QStringLiteral("Summary not ready: ") + summary.error());
-                             }
-                             if (shown) {
-                                 m_phase = CallRecorderPhase::Ready;
-                                 m_statusText = summary.ok()
-                                     ? QStringLiteral("Call transcript, summary, and CRM proposals are ready.")
-                                     : QStringLiteral(
-                                         "Transcript ready. CRM proposals created from transcript. Summary needs the "
-                                         "on-device model or Codex CLI.");
-                                 resetActiveIf(callId);
-                                 emit changed();
-                             }
-                             refresh();
-                         });
+    m_services.assistant(
+        summaryInstructions(), summaryPrompt(title, input.trimmed()), this,
+        [this, callId, title, input, warning](Result<QString> summary) {
+            const bool shown = m_activeCallId == callId && !m_isRecording;
+            Result<void> summaryStored;
+            if (m_db) {
+                if (summary.ok())
+                    summaryStored
+                        = CallQueries(*m_db).storeCallSummary(callId, summary.value(), summaryModel, { warning });
+                summaryStored.logIfFailed("CallRecorder.summarize");
+                ProposalQueries(*m_db)
+                    .createCRMProposalsForCall(callId, title, summary.valueOr(QString()), input)
+                    .logIfFailed("CallRecorder.summarize");
+            }
+            if (!summaryStored.ok()) {
+                // The transcript and proposals stand; the call is not ready without its summary.
+                updateProcessing(callId, QStringLiteral("transcribed"),
+                                 QStringLiteral("Summary not ready: ") + summaryStored.error());
+                if (shown)
+                    fail(summaryStored.error());
+                refresh();
+                return;
+            }
+            if (summary.ok()) {
+                updateProcessing(callId, QStringLiteral("ready"));
+            } else {
+                updateProcessing(callId, QStringLiteral("transcribed"),
+                                 QStringLiteral("Summary not ready: ") + summary.error());
+            }
+            if (shown) {
+                m_phase = CallRecorderPhase::Ready;
+                m_statusText = summary.ok()
+                    ? QStringLiteral("Call transcript, summary, and CRM proposals are ready.")
+                    : QStringLiteral("Transcript ready. CRM proposals created from transcript. Summary needs the "
+                                     "on-device model or Codex CLI.");
+                resetActiveIf(callId);
+                emit changed();
+            }
+            refresh();
+        });
 }
 
 void CallRecorder::summaryInput(const QString& transcript, std::function<void(QString)> done)

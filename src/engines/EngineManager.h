@@ -24,6 +24,7 @@ class BadgeSink;
 class ContactsBridge;
 class EngineProcess;
 class IngestWorker;
+class JexAI;
 class Keychain;
 class LocalDB;
 class McpServerProcess;
@@ -142,8 +143,9 @@ public:
     // Marks the draft "sending" (only from a status that allows it) and writes its command to the account's engine;
     // true when the command was handed over. A failed write puts the draft back to "approved".
     bool deliver(const PendingDraft& draft, const Account& account);
-    // Starts the watch over the assistant requests that engine-side tools post; safe to call again.
-    void startAIRequestWatch();
+    // Starts the watch over the assistant requests that engine-side tools post, answered by `ai` (which outlives the
+    // manager); safe to call again, the first assistant stays.
+    void startAIRequestWatch(const JexAI& ai);
 
     // ---- MCP server ----
 

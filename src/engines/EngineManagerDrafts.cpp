@@ -75,9 +75,9 @@ bool EngineManager::hasGivenUp(const QUuid& accountId) const
     return m_restartAttempts.value(accountId) > maxRestartAttempts;
 }
 
-void EngineManager::startAIRequestWatch()
+void EngineManager::startAIRequestWatch(const JexAI& ai)
 {
     if (!m_aiRequestWatcher)
-        m_aiRequestWatcher = std::make_unique<AIRequestWatcher>(*m_db);
+        m_aiRequestWatcher = std::make_unique<AIRequestWatcher>(*m_db, ai);
     m_aiRequestWatcher->start();
 }

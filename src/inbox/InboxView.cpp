@@ -260,7 +260,7 @@ void InboxView::layoutSplit()
     if (inspector && !m_inspector) {
         InboxController* controller = m_controller;
         m_inspector = new CRMPane(
-            InspectorEngine(*m_db, *m_engine), *contact, controller->notes(),
+            m_services.ai, InspectorEngine(*m_db, *m_engine), *contact, controller->notes(),
             [controller](const QString& text) { return controller->addNote(text); }, m_services.avatars,
             m_inspectorSlot);
         m_inspectorSlot->layout()->addWidget(m_inspector);

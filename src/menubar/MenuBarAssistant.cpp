@@ -3,12 +3,14 @@
 #include "AI/JexAI.h"
 #include "AI/JexDraftService.h"
 
-MenuBarAssistant MenuBarAssistant::system(JexDraftService* drafts)
+MenuBarAssistant MenuBarAssistant::system(const JexAI* ai, JexDraftService* drafts)
 {
     return {
-        [] { return JexAI::availableName(); },
-        [](const QString& instructions, const QString& prompt, QObject* context, AnswerDone done) {
-            return JexAI::respond(instructions, prompt, context, std::move(done));
+        [ai]() -> std::optional<QString> { return ai ? ai->availableName() : std::nullopt; },
+        [ai](const QString& instructions, const QString& prompt, QObject* context, AnswerDone done) {
+            if (!ai)
+                return reportSoon<QString>(context, std::move(done), Failure { JexAI::unavailableText() });
+            return ai->respond(instructions, prompt, context, std::move(done));
         },
         [drafts](const JexDraftCRMContext& crm, const QList<UnifiedMsgRow>& messages, const QString& style,
                  QObject* receiver, DraftDone done) {

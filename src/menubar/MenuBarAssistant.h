@@ -11,12 +11,13 @@
 #include <functional>
 #include <optional>
 
+class JexAI;
 class JexDraftService;
 class QObject;
 
 // The assistant as the tray panel uses it: whether a back-end would answer, one answer, one reply draft. `system()`
-// is the real assistant, drafting through the application's service (none: every draft fails as unavailable);
-// tests hand in their own. Callbacks run later on the GUI thread while `context` exists.
+// is the application's assistant and its drafting (without them no back-end answers); tests hand in their own.
+// Callbacks run later on the GUI thread while `context` exists.
 struct MenuBarAssistant
 {
     using AnswerDone = std::function<void(Result<QString>)>;
@@ -29,5 +30,5 @@ struct MenuBarAssistant
                                 const QString& style, QObject* receiver, DraftDone)>
         draftReply;
 
-    static MenuBarAssistant system(JexDraftService* drafts);
+    static MenuBarAssistant system(const JexAI* ai, JexDraftService* drafts);
 };

@@ -8,6 +8,7 @@ class ApprovalsStore;
 class CalendarStore;
 class CallRecorder;
 class EngineManager;
+class JexAI;
 class JexDraftService;
 class LocalDB;
 class MeetingAutoRecorder;
@@ -28,7 +29,8 @@ struct MenuBarPanelStores
     SessionStore* session;
     // The application's database connection.
     LocalDB* db;
-    // The assistant's reply drafting.
+    // The assistant and its reply drafting.
+    const JexAI* ai;
     JexDraftService* drafts;
 };
 

@@ -82,9 +82,9 @@ PavonetMenuBarView::PavonetMenuBarView(const MenuBarPanelStores& stores, MenuBar
     , m_sources { sources.calendar ? sources.calendar : makeCalendarSource(stores, this),
                   sources.callStatus ? sources.callStatus : makeCallStatus(stores, this), sources.dictation }
     , m_nowController(new NowTabController(stores.db, stores.engine, stores.approvals, *m_state,
-                                           MenuBarAssistant::system(stores.drafts), this))
-    , m_prep(new MeetingPrepController(stores.db, stores.approvals, *m_state, MenuBarAssistant::system(stores.drafts),
-                                       this))
+                                           MenuBarAssistant::system(stores.ai, stores.drafts), this))
+    , m_prep(new MeetingPrepController(stores.db, stores.approvals, *m_state,
+                                       MenuBarAssistant::system(stores.ai, stores.drafts), this))
     , m_approvals(new ApprovalsTabController(stores.engine, stores.calls, stores.approvals, *m_state, this))
     , m_proposals(new ProposalController(stores.calls, *m_state, this))
     , m_calendar(new CalendarTabController(m_sources.calendar, stores.db, *m_state, this))

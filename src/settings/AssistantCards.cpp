@@ -13,9 +13,9 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-SettingsCard* AssistantCards::route(QWidget* parent)
+SettingsCard* AssistantCards::route(const JexAI& ai, QWidget* parent)
 {
-    const std::optional<QString> active = JexAI::availableName();
+    const std::optional<QString> active = ai.availableName();
     QVBoxLayout* column = nullptr;
     QWidget* content = CardWidgets::column(10, 8, &column);
 
@@ -36,9 +36,9 @@ SettingsCard* AssistantCards::route(QWidget* parent)
     column->addWidget(new SettingsRow(QStringLiteral("Generation route"), QString(), routeControl, content));
     column->addWidget(new SettingsDivider(0.45, content));
 
-    const bool ready = JexAI::onDeviceReady();
+    const bool ready = ai.onDeviceReady();
     QLabel* onDevice = CardWidgets::label(
-        ready ? QStringLiteral("Ready") : JexAI::unavailableReason().value_or(QStringLiteral("Unavailable")),
+        ready ? QStringLiteral("Ready") : ai.unavailableReason().value_or(QStringLiteral("Unavailable")),
         AppFont::ui(11.5), ready ? CardWidgets::successGreen() : QorvTheme::muted(), content);
     onDevice->setObjectName(QStringLiteral("onDeviceState"));
     onDevice->setWordWrap(true);

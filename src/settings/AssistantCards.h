@@ -1,5 +1,6 @@
 #pragma once
 
+class JexAI;
 class QWidget;
 class SettingsCard;
 class SettingsController;
@@ -11,5 +12,5 @@ public:
     AssistantCards() = delete;
 
     // Read-only; asks the back-ends at each build (a file test on a few paths, no process started).
-    static SettingsCard* route(QWidget* parent);
+    static SettingsCard* route(const JexAI& ai, QWidget* parent);
 };

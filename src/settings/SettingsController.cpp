@@ -57,12 +57,13 @@ QString compactJson(const QJsonObject& object)
 } // namespace
 
 SettingsController::SettingsController(LocalDB& db, AccountStore& store, EngineManager& engine, Keychain& keychain,
-                                       QObject* parent)
+                                       const JexAI& ai, QObject* parent)
     : QObject(parent)
     , m_db(&db)
     , m_store(store)
     , m_engine(engine)
     , m_keychain(keychain)
+    , m_ai(ai)
     , m_addAccount(new AddAccountController(store, this))
     , m_tick(new QTimer(this))
     , m_contactsFolder(VdirContactsBackend::defaultFolder())

@@ -26,6 +26,7 @@ class AddAccountController;
 class ApprovalsStore;
 class CalendarSource;
 class EngineManager;
+class JexAI;
 class LocalDB;
 class Keychain;
 class QTimer;
@@ -48,12 +49,14 @@ public:
     static constexpr int mcpCopiedMs = 1500;
     static inline const QString webPullSource = QStringLiteral("settings");
 
-    // `db` is the application's connection; it and the stores outlive the controller.
-    SettingsController(LocalDB& db, AccountStore& store, EngineManager& engine, Keychain& keychain,
+    // `db` is the application's connection; it, the stores and the assistant outlive the controller.
+    SettingsController(LocalDB& db, AccountStore& store, EngineManager& engine, Keychain& keychain, const JexAI& ai,
                        QObject* parent = nullptr);
 
     AccountStore& store() const { return m_store; }
     EngineManager& engine() const { return m_engine; }
+    // The assistant whose back-ends the AI section shows.
+    const JexAI& assistant() const { return m_ai; }
 
     // The web session, the workspace directory and the upload, handed over by the composition root; the account,
     // workspace and sync cards show them. None is owned here; without them those cards show the signed-out state.
@@ -200,6 +203,7 @@ private:
     AccountStore& m_store;
     EngineManager& m_engine;
     Keychain& m_keychain;
+    const JexAI& m_ai;
     AddAccountController* m_addAccount;
     QTimer* m_tick;
     std::function<void()> m_speechReadinessRefresh;

@@ -175,9 +175,9 @@ SettingsView::SettingsView(SettingsController* controller, QWidget* parent)
 }
 
 SettingsView* SettingsView::create(LocalDB& db, AccountStore& store, EngineManager& engine, Keychain& keychain,
-                                   const SettingsWebStores& web, QWidget* parent)
+                                   const JexAI& ai, const SettingsWebStores& web, QWidget* parent)
 {
-    auto* controller = new SettingsController(db, store, engine, keychain);
+    auto* controller = new SettingsController(db, store, engine, keychain, ai);
     controller->setWebServices(web.session, web.webSync, web.sync);
     auto* view = new SettingsView(controller, parent);
     controller->setParent(view);
@@ -290,7 +290,7 @@ QWidget* SettingsView::buildSection()
         column->addWidget(WebCards::webAccounts(m_controller, content));
         break;
     case SettingsSection::AI:
-        column->addWidget(AssistantCards::route(content));
+        column->addWidget(AssistantCards::route(m_controller->assistant(), content));
         column->addWidget(VoiceCards::voice(m_controller, content));
         break;
     case SettingsSection::Calendar:

@@ -9,6 +9,7 @@ class AccountStore;
 class AddAccountSheet;
 class ConnectSheet;
 class EngineManager;
+class JexAI;
 class LocalDB;
 class Keychain;
 class PairingSheet;
@@ -38,7 +39,7 @@ public:
     explicit SettingsView(SettingsController* controller, QWidget* parent = nullptr);
     // The screen with a controller of its own.
     static SettingsView* create(LocalDB& db, AccountStore& store, EngineManager& engine, Keychain& keychain,
-                                const SettingsWebStores& web = {}, QWidget* parent = nullptr);
+                                const JexAI& ai, const SettingsWebStores& web = {}, QWidget* parent = nullptr);
 
     SettingsController* controller() const { return m_controller; }
     // The header and cards of the section shown.

@@ -1,4 +1,5 @@
 #include "AI/AIRequestWatcher.h"
+#include "AI/JexAI.h"
 
 #include "AI/CLIChatService.h"
 #include "db/LocalDB.h"
@@ -26,6 +27,9 @@ class TestAIRequestWatcher final : public QObject
 {
     Q_OBJECT
 
+    // No on-device model: the command-line assistant answers when the test installs one.
+    const JexAI ai;
+
 private:
     // The requester's side: another process inserts a row on its own connection.
     void request(TempDatabase& temp, const QString& id, const QString& prompt, qint64 createdAt,
@@ -47,7 +51,7 @@ private slots:
         FakeCodex codex;
         TempDatabase temp;
         request(temp, u"old"_s, u"hello"_s, now() - 3 * minute);
-        AIRequestWatcher watcher(temp.db());
+        AIRequestWatcher watcher(temp.db(), ai);
         watcher.start();
         QCOMPARE(column(temp, u"old"_s, u"status"_s), u"error"_s);
         QCOMPARE(column(temp, u"old"_s, u"error"_s),
@@ -63,7 +67,7 @@ private slots:
         TempDatabase temp;
         for (int i = 1; i <= 6; ++i)
             request(temp, u"r%1"_s.arg(i), u"question %1"_s.arg(i), now() - 10'000 + i);
-        AIRequestWatcher watcher(temp.db());
+        AIRequestWatcher watcher(temp.db(), ai);
         QSignalSpy passes(&watcher, &AIRequestWatcher::passFinished);
         watcher.processPending();
         QVERIFY(watcher.isProcessing());
@@ -94,7 +98,7 @@ private slots:
         temp.db().setClock([&clock] { return clock; });
         request(temp, u"first"_s, u"one"_s, clock);
         request(temp, u"second"_s, u"two"_s, clock + 1);
-        AIRequestWatcher watcher(temp.db());
+        AIRequestWatcher watcher(temp.db(), ai);
         QSignalSpy passes(&watcher, &AIRequestWatcher::passFinished);
         watcher.processPending();
         QCOMPARE(column(temp, u"first"_s, u"status"_s), u"processing"_s);
@@ -126,7 +130,7 @@ private slots:
             QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"codex exec exit 2"_s));
         TempDatabase temp;
         request(temp, u"a"_s, u"hello"_s, now());
-        AIRequestWatcher watcher(temp.db());
+        AIRequestWatcher watcher(temp.db(), ai);
         QSignalSpy passes(&watcher, &AIRequestWatcher::passFinished);
         watcher.processPending();
         QTRY_COMPARE(passes.size(), 1);
@@ -141,7 +145,7 @@ private slots:
         TempDatabase temp;
         request(temp, u"crashed"_s, u"hello"_s, now() - 3 * minute,
                 u", 'processing', %1, 'Pavonet:1:EARLIER-RUN'"_s.arg(now() - 3 * minute));
-        AIRequestWatcher watcher(temp.db());
+        AIRequestWatcher watcher(temp.db(), ai);
         watcher.start();
         QTRY_COMPARE(column(temp, u"crashed"_s, u"status"_s), u"error"_s);
         QCOMPARE(column(temp, u"crashed"_s, u"claimed_by"_s), u"<null>"_s);
@@ -155,7 +159,7 @@ private slots:
         // Requested a minute ago; claimed long ago by a run that ended (claim times can come from another clock).
         request(temp, u"stuck"_s, u"hello"_s, now() - minute,
                 u", 'processing', %1, 'Pavonet:1:EARLIER-RUN'"_s.arg(now() - 3 * minute));
-        AIRequestWatcher watcher(temp.db());
+        AIRequestWatcher watcher(temp.db(), ai);
         QSignalSpy passes(&watcher, &AIRequestWatcher::passFinished);
         watcher.processPending();
         QTRY_COMPARE(passes.size(), 1);
@@ -167,7 +171,7 @@ private slots:
     {
         FakeCodex codex;
         TempDatabase temp;
-        AIRequestWatcher watcher(temp.db());
+        AIRequestWatcher watcher(temp.db(), ai);
         // A claim of this process older than the limit is an answer still in progress, not an abandoned one.
         request(temp, u"slow"_s, u"hello"_s, now() - minute,
                 u", 'processing', %1, '%2'"_s.arg(now() - 3 * minute).arg(watcher.claimOwner()));
@@ -185,8 +189,8 @@ private slots:
         for (int i = 1; i <= 4; ++i)
             request(temp, u"r%1"_s.arg(i), u"q%1"_s.arg(i), now() + i);
         LocalDB second(temp.path(), LocalDB::Schema::Skip);
-        AIRequestWatcher one(temp.db());
-        AIRequestWatcher two(second);
+        AIRequestWatcher one(temp.db(), ai);
+        AIRequestWatcher two(second, ai);
         one.processPending();
         two.processPending();
         QVERIFY(one.isProcessing() && two.isProcessing());

@@ -1,4 +1,5 @@
 #include "AI/AskJexController.h"
+#include "AI/JexAI.h"
 
 #include "TestRegistry.h"
 #include "db/ContactQueries.h"
@@ -33,6 +34,9 @@ class TestAskJexController final : public QObject
 {
     Q_OBJECT
 
+    // No on-device model: the command-line assistant answers when the test installs one.
+    const JexAI m_ai;
+
 private slots:
     void promptUsesTheNewestFortyMessagesAndFirstSixNotes()
     {
@@ -42,7 +46,7 @@ private slots:
         QList<NoteRow> notes;
         for (int i = 1; i <= 8; ++i)
             notes << NoteRow { u"n%1"_s.arg(i), u"note %1"_s.arg(i), 0 };
-        AskJexController ask(temp.db(), contact, notes);
+        AskJexController ask(m_ai, temp.db(), contact, notes);
         ask.setQuestion(u"  What next?\n"_s);
         ask.ask();
         QVERIFY(ask.busy());
@@ -68,7 +72,7 @@ private slots:
         ContactRow contact;
         contact.id = u"ct:none"_s;
         contact.name = u"Nobody"_s;
-        AskJexController ask(temp.db(), contact, {});
+        AskJexController ask(m_ai, temp.db(), contact, {});
         ask.setQuestion(u" \n "_s);
         QVERIFY(!ask.canAsk());
         ask.ask();
@@ -84,7 +88,7 @@ private slots:
     {
         FakeCodex codex;
         TempDatabase temp;
-        AskJexController ask(temp.db(), contactWithMessages(temp, 2), {});
+        AskJexController ask(m_ai, temp.db(), contactWithMessages(temp, 2), {});
         ask.setQuestion(u"First?"_s);
         ask.ask();
         ask.ask(); // while busy: nothing
@@ -102,8 +106,8 @@ private slots:
     {
         FakeCodex codex(false);
         TempDatabase temp;
-        AskJexController ask(temp.db(), contactWithMessages(temp, 1), {});
-        QVERIFY(AskJexController::subtitle().endsWith(u" \u00B7 no AI backend"_s));
+        AskJexController ask(m_ai, temp.db(), contactWithMessages(temp, 1), {});
+        QVERIFY(ask.subtitle().endsWith(u" \u00B7 no AI backend"_s));
         ask.setQuestion(u"Hi?"_s);
         ask.ask();
         QTRY_VERIFY(!ask.busy());

@@ -25,18 +25,17 @@ class TestJexAI final : public QObject
 {
     Q_OBJECT
 
+    // No on-device model: the command-line assistant answers when the test installs one.
+    const JexAI m_ai;
+
 private slots:
-    void init()
-    {
-        JexAI::setOnDeviceModel(nullptr);
-        QSettings().remove(QLatin1String(CLIChatService::timeoutSettingKey));
-    }
+    void init() { QSettings().remove(QLatin1String(CLIChatService::timeoutSettingKey)); }
 
     void toolIsFoundInCandidateOrderSkippingNonExecutables()
     {
         FakeCodex codex(false);
         QCOMPARE(CLIChatService::codexPath(), std::nullopt);
-        QCOMPARE(JexAI::availableName(), std::nullopt);
+        QCOMPARE(m_ai.availableName(), std::nullopt);
 
         // A non-executable file in the first place is passed over; PATH is searched after the fixed places.
         QDir().mkpath(codex.home() + u"/.npm-global/bin"_s);
@@ -52,14 +51,14 @@ private slots:
         QVERIFY(QFile::remove(codex.toolPath()));
         QVERIFY(QFile::link(QCoreApplication::applicationDirPath() + u"/fake_codex"_s, codex.toolPath()));
         QCOMPARE(CLIChatService::codexPath(), codex.toolPath());
-        QCOMPARE(JexAI::availableName(), u"Codex CLI"_s);
+        QCOMPARE(m_ai.availableName(), u"Codex CLI"_s);
     }
 
     void requestGoesOnStdinInAPrivateFolderThatIsRemoved()
     {
         FakeCodex codex;
         AnswerCatcher<QString> answer;
-        JexAI::respond(u"A"_s, u"B"_s, this, answer.callback());
+        m_ai.respond(u"A"_s, u"B"_s, this, answer.callback());
         QTRY_VERIFY(answer.arrived());
         QVERIFY2(answer.outcome->ok(), qPrintable(answer.outcome->error()));
         QCOMPARE(answer.outcome->value(), u"Fake answer.\n"_s); // returned as written, not trimmed
@@ -286,7 +285,7 @@ private slots:
         FakeCodex codex;
         codex.setMode(u"hang"_s);
         AnswerCatcher<QString> answer;
-        const AssistantCall call = JexAI::respond(u"I"_s, u"P"_s, this, answer.callback());
+        const AssistantCall call = m_ai.respond(u"I"_s, u"P"_s, this, answer.callback());
         QTRY_COMPARE(codex.runs().size(), 1);
         const QJsonObject run = codex.runs().first();
         call.cancel();
@@ -301,41 +300,40 @@ private slots:
     {
         FakeCodex codex(false);
         AnswerCatcher<QString> answer;
-        JexAI::respond(u"I"_s, u"P"_s, this, answer.callback());
+        m_ai.respond(u"I"_s, u"P"_s, this, answer.callback());
         QCOMPARE(answer.calls, 0); // never synchronously
         QTRY_VERIFY(answer.arrived());
         QCOMPARE(answer.outcome->error(), JexAI::unavailableText());
-        QVERIFY(JexAI::unavailableReason().has_value());
+        QVERIFY(m_ai.unavailableReason().has_value());
     }
 
     void readyOnDeviceModelAnswersAndItsFailureIsNotRetried()
     {
         FakeCodex codex;
         FakeOnDeviceModel model;
-        JexAI::setOnDeviceModel(&model);
-        QCOMPARE(JexAI::availableName(), JexAI::onDeviceName());
-        QCOMPARE(JexAI::unavailableReason(), std::nullopt);
+        const JexAI ai(&model);
+        QCOMPARE(ai.availableName(), JexAI::onDeviceName());
+        QCOMPARE(ai.unavailableReason(), std::nullopt);
         AnswerCatcher<QString> first;
-        JexAI::respond(u"I"_s, u"P"_s, this, first.callback());
+        ai.respond(u"I"_s, u"P"_s, this, first.callback());
         QTRY_VERIFY(first.arrived());
         QCOMPARE(first.outcome->valueOr(QString()), u"On-device answer."_s);
 
         model.failure = u"model refused"_s;
         AnswerCatcher<QString> second;
-        JexAI::respond(u"I"_s, u"P"_s, this, second.callback());
+        ai.respond(u"I"_s, u"P"_s, this, second.callback());
         QTRY_VERIFY(second.arrived());
         QCOMPARE(second.outcome->error(), u"model refused"_s);
         QVERIFY(codex.runs().isEmpty());
 
         // Not ready any more: the next call goes to the tool without a restart.
         model.ready = false;
-        QCOMPARE(JexAI::availableName(), u"Codex CLI"_s);
-        QCOMPARE(JexAI::unavailableReason(), model.reason);
+        QCOMPARE(ai.availableName(), u"Codex CLI"_s);
+        QCOMPARE(ai.unavailableReason(), model.reason);
         AnswerCatcher<QString> third;
-        JexAI::respond(u"I"_s, u"P"_s, this, third.callback());
+        ai.respond(u"I"_s, u"P"_s, this, third.callback());
         QTRY_VERIFY(third.arrived());
         QCOMPARE(codex.runs().size(), 1);
-        JexAI::setOnDeviceModel(nullptr);
     }
 
     void twoAnswersAtOnceAreIndependent()
@@ -344,8 +342,8 @@ private slots:
         codex.setMode(u"echo"_s);
         AnswerCatcher<QString> a;
         AnswerCatcher<QString> b;
-        JexAI::respond(u"one"_s, u"1"_s, this, a.callback());
-        JexAI::respond(u"two"_s, u"2"_s, this, b.callback());
+        m_ai.respond(u"one"_s, u"1"_s, this, a.callback());
+        m_ai.respond(u"two"_s, u"2"_s, this, b.callback());
         QTRY_VERIFY(a.arrived() && b.arrived());
         QCOMPARE(a.outcome->valueOr(QString()), u"one\n\n1"_s);
         QCOMPARE(b.outcome->valueOr(QString()), u"two\n\n2"_s);

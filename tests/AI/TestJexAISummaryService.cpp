@@ -1,3 +1,4 @@
+#include "AI/JexAI.h"
 #include "AI/JexAISummaryService.h"
 
 #include "AI/AnswerCatcher.h"
@@ -26,6 +27,9 @@ UnifiedMsgRow row(const QString& id, const QString& body, const QString& directi
 class TestJexAISummaryService final : public QObject
 {
     Q_OBJECT
+
+    // No on-device model: the command-line assistant answers.
+    const JexAI m_ai;
 
 private slots:
     void lastEightyTextRowsAreLabelledFromOne()
@@ -71,8 +75,8 @@ private slots:
         FakeCodex codex;
         codex.setAnswer("\n\nSituation: fine [M1].\n\n");
         AnswerCatcher<LocalAIThreadSummary> done;
-        JexAISummaryService::summarizeThread(u"Ana"_s, { row(u"a"_s, u"Hi there"_s), row(u"b"_s, u"Bye"_s, u"OUT"_s) },
-                                             this, done.callback());
+        JexAISummaryService::summarizeThread(
+            m_ai, u"Ana"_s, { row(u"a"_s, u"Hi there"_s), row(u"b"_s, u"Bye"_s, u"OUT"_s) }, this, done.callback());
         QTRY_VERIFY(done.arrived());
         QVERIFY2(done.outcome->ok(), qPrintable(done.outcome->error()));
         const LocalAIThreadSummary& summary = done.outcome->value();
@@ -96,7 +100,7 @@ private slots:
         UnifiedMsgRow voice = row(u"v"_s, QString());
         voice.audioTranscript = u"spoken words"_s;
         AnswerCatcher<LocalAIThreadSummary> done;
-        JexAISummaryService::summarizeThread(u"Ana"_s, { voice }, this, done.callback());
+        JexAISummaryService::summarizeThread(m_ai, u"Ana"_s, { voice }, this, done.callback());
         QTRY_VERIFY(done.arrived());
         QCOMPARE(done.outcome->error(), u"There are no local text messages to summarize."_s);
         QVERIFY(codex.runs().isEmpty());

@@ -43,11 +43,11 @@ class TestJexDraftService final : public QObject
 {
     Q_OBJECT
 
-    JexDraftService m_service;
+    // No on-device model: the command-line assistant answers when the test installs one.
+    const JexAI m_ai;
+    JexDraftService m_service { m_ai };
 
 private slots:
-    void cleanup() { JexAI::setOnDeviceModel(nullptr); }
-
     void replyPromptBlocks()
     {
         JexDraftCRMContext ctx = context();
@@ -187,12 +187,13 @@ private slots:
         codex.setMode(u"prose"_s);
         FakeOnDeviceModel model;
         model.ready = false;
-        JexAI::setOnDeviceModel(&model);
+        const JexAI ai(&model);
+        JexDraftService service(ai);
         AnswerCatcher<JexDraftResult> drafted;
-        m_service.draftReply(context(), { row(u"m1"_s, u"Are we on?"_s) }, style, this, drafted.callback());
+        service.draftReply(context(), { row(u"m1"_s, u"Are we on?"_s) }, style, this, drafted.callback());
         AnswerCatcher<JexDraftResult> rewritten;
-        m_service.rewriteText(u"See you"_s, JexDraftRewriteAction::Shorten, std::nullopt, context(), {}, style, this,
-                              rewritten.callback());
+        service.rewriteText(u"See you"_s, JexDraftRewriteAction::Shorten, std::nullopt, context(), {}, style, this,
+                            rewritten.callback());
         // The on-device model is ready by the time the command-line answers arrive.
         model.ready = true;
         QTRY_VERIFY(drafted.arrived() && rewritten.arrived());
@@ -241,7 +242,8 @@ private slots:
     {
         FakeCodex codex;
         FakeOnDeviceModel model;
-        JexAI::setOnDeviceModel(&model);
+        const JexAI ai(&model);
+        JexDraftService service(ai);
         model.content = QJsonObject { { u"body"_s, u" Guided reply "_s },
                                       { u"intent"_s, u"draft_reply"_s },
                                       { u"citations"_s, QJsonArray() },
@@ -249,7 +251,7 @@ private slots:
                                       { u"send_side_effect"_s, false } };
         const QList<UnifiedMsgRow> thread { row(u"a"_s, u"one"_s), row(u"b"_s, u"two"_s) };
         AnswerCatcher<JexDraftResult> done;
-        m_service.draftReply(context(), thread, style, this, done.callback());
+        service.draftReply(context(), thread, style, this, done.callback());
         QTRY_VERIFY(done.arrived());
         QVERIFY2(done.outcome->ok(), qPrintable(done.outcome->error()));
         const JexDraftResult& result = done.outcome->value();
@@ -267,7 +269,7 @@ private slots:
 
         model.content[u"send_side_effect"_s] = true;
         AnswerCatcher<JexDraftResult> sending;
-        m_service.draftReply(context(), thread, style, this, sending.callback());
+        service.draftReply(context(), thread, style, this, sending.callback());
         QTRY_VERIFY(sending.arrived());
         QCOMPARE(sending.outcome->error(), AISchemaValidator::sendSideEffectText());
         QVERIFY(codex.runs().isEmpty()); // no text-path attempt follows

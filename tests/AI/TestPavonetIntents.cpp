@@ -1,10 +1,11 @@
 #include "AI/PavonetIntents.h"
 
 #include "AI/AskJexIntent.h"
+#include "AI/JexAI.h"
 #include "TestRegistry.h"
 #include "doubles/FakeCodex.h"
-#include "platform/SingleInstance.h"
 #include "doubles/SessionBus.h"
+#include "platform/SingleInstance.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -24,6 +25,9 @@ class TestPavonetIntents final : public QObject
 {
     Q_OBJECT
 
+    // No on-device model: the command-line assistant answers.
+    const JexAI m_ai;
+
 private:
     QDBusPendingReply<QString> call(const QString& question)
     {
@@ -42,7 +46,7 @@ private slots:
     void initTestCase()
     {
         PAVONET_SKIP_WITHOUT_SESSION_BUS();
-        m_intents = new PavonetIntents(this);
+        m_intents = new PavonetIntents(m_ai, this);
         // Checked often, so that a stalled connection is replaced within the test's waits.
         QVERIFY(m_intents->start(service, 300, 10000));
     }

@@ -1,6 +1,7 @@
 #include "TestRegistry.h"
 
 #include "AI/AskJexIntent.h"
+#include "AI/JexAI.h"
 #include "doubles/FakeCodex.h"
 #include "platform/SingleInstance.h"
 
@@ -26,6 +27,9 @@ struct Asked
 class TestAskCommand final : public QObject
 {
     Q_OBJECT
+
+    // No on-device model: the command-line assistant answers.
+    const JexAI m_ai;
 
 private:
     Asked ask(const QString& question)
@@ -70,7 +74,7 @@ private slots:
         codex.setMode(mode);
         SingleInstance instance;
         QCOMPARE(instance.claim({}), SingleInstance::Role::Primary);
-        instance.setAskHandler(AskJexIntent::socketHandler(this));
+        instance.setAskHandler(AskJexIntent::socketHandler(m_ai, this));
         if (mode == u"fail")
             QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"codex exec exit 2"_s));
         const Asked asked = ask(question);
@@ -85,7 +89,7 @@ private slots:
         codex.setMode(u"hang"_s);
         SingleInstance instance;
         QCOMPARE(instance.claim({}), SingleInstance::Role::Primary);
-        instance.setAskHandler(AskJexIntent::socketHandler(this));
+        instance.setAskHandler(AskJexIntent::socketHandler(m_ai, this));
         QProcess asker;
         asker.start(QStringLiteral(PAVONET_BIN), { u"--ask"_s, u"Anyone there?"_s });
         QTRY_COMPARE_WITH_TIMEOUT(codex.runs().size(), 1, 20000);

@@ -1,3 +1,4 @@
+#include "AI/JexAI.h"
 #include "db/ContactQueries.h"
 #include "db/DraftQueries.h"
 #include "engines/EngineManager.h"
@@ -274,8 +275,9 @@ private slots:
                                       "('old', 'p', 'pending', %1), ('new', 'p', 'pending', %2);"_s.arg(now - 121'000)
                                           .arg(now - 1'000)));
 
-        f.manager.startAIRequestWatch();
-        f.manager.startAIRequestWatch();
+        const JexAI ai;
+        f.manager.startAIRequestWatch(ai);
+        f.manager.startAIRequestWatch(ai);
 
         QCOMPARE(f.database.engineScalar(u"SELECT group_concat(id || ':' || status) FROM (SELECT * FROM ai_requests "
                                          "ORDER BY id)"_s),

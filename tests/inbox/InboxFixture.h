@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AI/JexAI.h"
 #include "AI/JexDraftService.h"
 #include "AI/TranslationService.h"
 #include "base/Channel.h"
@@ -37,12 +38,14 @@ struct InboxStores
     QTemporaryDir accountsDir;
     AccountStore store { accountsDir.filePath(QStringLiteral("accounts.json")) };
     EngineManager manager { database.db(), keychain, scheduler, &store };
-    // The assistant's drafting and translation as the screens get them; no translator, no picture caches.
-    JexDraftService drafts;
+    // The assistant, its drafting and translation as the screens get them: no on-device model (the command-line
+    // assistant answers when a test installs one), no translator, no picture caches.
+    const JexAI ai;
+    JexDraftService drafts { ai };
     TranslationService translation;
 
     LocalDB& db() { return database.db(); }
-    InboxServices services() { return { drafts, translation }; }
+    InboxServices services() { return { ai, drafts, translation }; }
 
     // An account in the store; with `start`, its fake engine runs.
     Account addAccount(const QString& name, Channel channel = Channel::WhatsApp, bool start = false)

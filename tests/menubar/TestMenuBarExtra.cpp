@@ -37,9 +37,9 @@ private slots:
         CallRecorder calls;
         MeetingAutoRecorder autoRecorder;
         ApprovalsStore approvals { db };
-        MenuBarExtra extra(
-            { nullptr, &engine, &calendar, &resources, &calls, &autoRecorder, &approvals, nullptr, &db, nullptr },
-            { &calendar, &engine, &resources, &calls, &autoRecorder, &approvals });
+        MenuBarExtra extra({ nullptr, &engine, &calendar, &resources, &calls, &autoRecorder, &approvals, nullptr, &db,
+                             nullptr, nullptr },
+                           { &calendar, &engine, &resources, &calls, &autoRecorder, &approvals });
 
         QWidget* panel = extra.panel();
         QCOMPARE(extra.panel(), panel);

@@ -137,7 +137,7 @@ private slots:
         ScriptedCalendar calendar;
         ScriptedCalls calls;
         PavonetMenuBarView view(
-            { nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr },
+            { nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr },
             { &calendar, &calls, nullptr });
         auto* now = view.findChild<NowTab*>();
         now->refresh();
@@ -175,7 +175,7 @@ private slots:
         ScriptedCalendar calendar;
         ScriptedCalls calls;
         PavonetMenuBarView view(
-            { nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr },
+            { nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr },
             { &calendar, &calls, nullptr });
         view.show();
         calendar.set(CalendarSource::Access::Granted, std::nullopt, { meeting(u"https://meet.example/abc"_s) });
@@ -197,7 +197,7 @@ private slots:
         calls.recording = true;
         calls.title = u"Weekly sync"_s;
         PavonetMenuBarView view(
-            { nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr },
+            { nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr },
             { &calendar, &calls, nullptr });
         auto* now = view.findChild<NowTab*>();
         QWidget* recording = card(now, u"recordingCard"_s);
@@ -231,8 +231,8 @@ private slots:
                               "('c3', 'local', 'SLACK', 'a', 'Cy', 'x3', 0, 10, 0);"_s);
         QVERIFY(DraftQueries(f.database.db()).queueDraft(u"c2"_s, u"Hello"_s, u"test"_s).ok());
         f.manager.refreshDrafts();
-        PavonetMenuBarView view(
-            { nullptr, &f.manager, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &f.database.db(), nullptr });
+        PavonetMenuBarView view({ nullptr, &f.manager, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                  &f.database.db(), nullptr, nullptr });
         auto* now = view.findChild<NowTab*>();
         view.nowController()->refresh();
         QTRY_COMPARE(view.nowController()->glanceRows().size(), 3);
@@ -283,7 +283,7 @@ private slots:
         QVERIFY(status.labelText().endsWith(status.nextMeeting->compactTitle));
 
         PavonetMenuBarView view(
-            { nullptr, nullptr, &store, nullptr, &calls, &autoRecorder, nullptr, nullptr, nullptr, nullptr },
+            { nullptr, nullptr, &store, nullptr, &calls, &autoRecorder, nullptr, nullptr, nullptr, nullptr, nullptr },
             { &calendar, &recorder, nullptr });
         view.show();
         view.state().setTab(MenuTab::Calls);
@@ -299,7 +299,7 @@ private slots:
     void headerQuitsOpensAndHidesQuickCaptureWithoutOne()
     {
         PavonetMenuBarView view(
-            { nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr });
+            { nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr });
         QCOMPARE(view.findChild<QLabel*>(u"headerSubtitle"_s)->text(), u"0 engines running"_s);
         QSignalSpy quit(&view, &PavonetMenuBarView::quitRequested);
         QSignalSpy open(&view, &PavonetMenuBarView::openMainWindowRequested);
@@ -323,7 +323,7 @@ private slots:
         ScriptedCalls calls;
         ScriptedDictation dictation;
         PavonetMenuBarView view(
-            { nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr },
+            { nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr },
             { &calendar, &calls, &dictation });
         view.show();
         QCOMPARE(view.findChild<QLabel*>(u"dictationDetail"_s)->text(), u"Hotkey Ctrl+Alt+D \u00B7 English"_s);

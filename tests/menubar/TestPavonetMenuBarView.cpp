@@ -37,7 +37,7 @@ private slots:
     void panelStartsOnNowAndShowsEachTab()
     {
         PavonetMenuBarView view(
-            { nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr });
+            { nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr });
         QCOMPARE(view.state().tab(), MenuTab::Now);
         auto* tabs = view.findChildren<QStackedWidget*>().constFirst()->findChild<QStackedWidget*>();
         QVERIFY(tabs);
@@ -52,7 +52,7 @@ private slots:
     void confirmationAndContactSheetFollowThePanelState()
     {
         PavonetMenuBarView view(
-            { nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr });
+            { nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr });
         view.show();
         QWidget* confirmation = view.findChild<QWidget*>(u"terminateConfirmation"_s);
         QVERIFY(!confirmation->isVisible());
@@ -112,7 +112,7 @@ private slots:
 
         // The panel's button forwards the request for the main window.
         PavonetMenuBarView view(
-            { nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr });
+            { nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr });
         QSignalSpy requested(&view, &PavonetMenuBarView::openMainWindowRequested);
         view.findChild<QPushButton*>(u"consoleButton_gtm"_s)->click();
         QCOMPARE(requested.size(), 1);

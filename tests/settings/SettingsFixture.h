@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AI/JexAI.h"
 #include "db/LocalDB.h"
 #include "doubles/FakeEngine.h"
 #include "doubles/FakeSecretStore.h"
@@ -41,7 +42,9 @@ struct SettingsFixture
     EngineManager engine { database.db(), keychain, scheduler, &store };
     // Not attached: a test that needs the agent decisions attaches it to the engine manager.
     ApprovalsStore approvals { database.db() };
-    SettingsController controller { database.db(), store, engine, keychain };
+    // No on-device model: the command-line assistant answers when a test installs one.
+    const JexAI ai;
+    SettingsController controller { database.db(), store, engine, keychain, ai };
 
     // The environment of the newest engine launch.
     QJsonObject lastLaunchEnvironment() const

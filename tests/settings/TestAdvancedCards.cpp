@@ -48,7 +48,7 @@ struct McpFixture
         qputenv("PAVONET_ENGINE_DIR", QFile::encodeName(engineDir.path()));
         qputenv("FAKE_MCP_RECORD", QFile::encodeName(engineDir.filePath(u"launches.jsonl"_s)));
         engine = std::make_unique<EngineManager>(f.database.db(), f.keychain, f.scheduler, &f.store);
-        controller = std::make_unique<SettingsController>(f.database.db(), f.store, *engine, f.keychain);
+        controller = std::make_unique<SettingsController>(f.database.db(), f.store, *engine, f.keychain, f.ai);
     }
     ~McpFixture()
     {

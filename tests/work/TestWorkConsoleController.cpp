@@ -23,6 +23,8 @@ using namespace Qt::StringLiterals;
 struct Fixture
 {
     TempDatabase t;
+    // No on-device model: the command-line assistant answers when the test installs one.
+    const JexAI ai;
     ManualScheduler scheduler;
     std::unique_ptr<WorkConsoleController> console;
 
@@ -38,8 +40,11 @@ struct Fixture
     // The console opens: its first read starts.
     void start()
     {
-        console = std::make_unique<WorkConsoleController>(WorkConsoleConfig::ops(firstTab), t.db(), t.path(), scheduler,
-                                                          &JexAI::respond);
+        console = std::make_unique<WorkConsoleController>(
+            WorkConsoleConfig::ops(firstTab), t.db(), t.path(), scheduler,
+            [this](const QString& instructions, const QString& prompt, QObject* context, JexAI::AnswerDone done) {
+                return ai.respond(instructions, prompt, context, std::move(done));
+            });
     }
 
     void addContext(const QString& slug, const QString& kind, const QString& updatedAt)

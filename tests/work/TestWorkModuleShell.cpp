@@ -28,6 +28,8 @@ using namespace Qt::StringLiterals;
 struct Fixture
 {
     TempDatabase t;
+    // No on-device model: the command-line assistant answers when the test installs one.
+    const JexAI ai;
     ManualScheduler scheduler;
     WorkModuleShell* shell = nullptr;
     std::unique_ptr<QWidget> window = std::make_unique<QWidget>();
@@ -42,8 +44,11 @@ struct Fixture
         t.engineExec(u"INSERT INTO work_item(id, context_id, module, kind, title, status, priority, owner, summary, "
                      "updated_at) VALUES ('i1', 'ctx:ops:payroll', 'ops', 'task', 'Check totals', 'open', 'high', '', "
                      "'', '2025-01-01T00:00:00Z');"_s);
-        auto* controller = new WorkConsoleController(WorkConsoleConfig::ops(WorkConsoleTab::TerminalChat), t.db(),
-                                                     t.path(), scheduler, &JexAI::respond);
+        auto* controller = new WorkConsoleController(
+            WorkConsoleConfig::ops(WorkConsoleTab::TerminalChat), t.db(), t.path(), scheduler,
+            [this](const QString& instructions, const QString& prompt, QObject* context, JexAI::AnswerDone done) {
+                return ai.respond(instructions, prompt, context, std::move(done));
+            });
         shell = new WorkModuleShell(controller, window.get());
         shell->resize(1300, 800);
         window->resize(1300, 800);

@@ -21,6 +21,8 @@ struct Fixture
 {
     FakeCodex codex;
     TempDatabase t;
+    // No on-device model: the command-line assistant answers when the test installs one.
+    const JexAI ai;
     WorkContextRow context;
     std::unique_ptr<WorkTerminalChat> chat;
 
@@ -32,7 +34,11 @@ struct Fixture
                      "'Remy', '2025-01-01T00:00:00Z');"_s);
         context = { u"ctx:ops:pay"_s, u"ops"_s,    u"payroll"_s, u"pay"_s,  u"Payroll"_s,
                     QString(),        u"active"_s, u"Remy"_s,    QString(), u"2025-01-01T00:00:00Z"_s };
-        chat = std::make_unique<WorkTerminalChat>(t.db(), t.path(), u"Ops"_s, &JexAI::respond);
+        chat = std::make_unique<WorkTerminalChat>(
+            t.db(), t.path(), u"Ops"_s,
+            [this](const QString& instructions, const QString& prompt, QObject* context, JexAI::AnswerDone done) {
+                return ai.respond(instructions, prompt, context, std::move(done));
+            });
     }
 
     // speaker|role|kind|body of the context's messages, oldest first.

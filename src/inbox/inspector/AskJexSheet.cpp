@@ -47,7 +47,7 @@ AskJexSheet::AskJexSheet(AskJexController* controller, QWidget* parent)
     title->setFont(AppFont::ui(14, QFont::DemiBold));
     titles->addWidget(title);
     // Naming the backend searches the PATH: once for the sheet, not at every keystroke.
-    m_subtitle = new TextLabel(AskJexController::subtitle(), AppFont::ui(11), TextLabel::Tone::Muted, this);
+    m_subtitle = new TextLabel(m_controller->subtitle(), AppFont::ui(11), TextLabel::Tone::Muted, this);
     titles->addWidget(m_subtitle);
     header->addLayout(titles, 1);
     auto* close = new QToolButton(this);

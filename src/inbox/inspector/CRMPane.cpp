@@ -169,9 +169,10 @@ QVBoxLayout* sectionColumn(QWidget* content, int spacing)
 }
 } // namespace
 
-CRMPane::CRMPane(InspectorEngine engine, const ContactRow& contact, const QList<NoteRow>& notes,
+CRMPane::CRMPane(const JexAI& ai, InspectorEngine engine, const ContactRow& contact, const QList<NoteRow>& notes,
                  CRMPaneController::AddNote onAddNote, AvatarCache* avatars, QWidget* parent)
     : QWidget(parent)
+    , m_ai(ai)
     , m_controller(new CRMPaneController(std::move(engine), contact, notes, std::move(onAddNote), this))
 {
     setFixedWidth(paneWidth);
@@ -432,7 +433,7 @@ void CRMPane::showAskJexSheet()
 {
     if (m_askJexSheet)
         return;
-    auto* controller = new AskJexController(m_controller->db(), m_controller->contact(), m_controller->notes());
+    auto* controller = new AskJexController(m_ai, m_controller->db(), m_controller->contact(), m_controller->notes());
     auto* sheet = new AskJexSheet(controller, this);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     m_askJexSheet = sheet;

@@ -12,6 +12,7 @@
 class AvatarCache;
 class ContactAvatar;
 class InspectorCard;
+class JexAI;
 class MessageBar;
 class QLabel;
 class QLineEdit;
@@ -30,7 +31,8 @@ public:
     static constexpr int paneWidth = 300;
 
     // The contact's picture comes from `avatars`; without it the tile is drawn.
-    CRMPane(InspectorEngine engine, const ContactRow& contact, const QList<NoteRow>& notes,
+    // `ai` answers Ask Jex; it outlives the pane.
+    CRMPane(const JexAI& ai, InspectorEngine engine, const ContactRow& contact, const QList<NoteRow>& notes,
             CRMPaneController::AddNote onAddNote, AvatarCache* avatars = nullptr, QWidget* parent = nullptr);
 
     CRMPaneController* controller() const { return m_controller; }
@@ -55,6 +57,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    const JexAI& m_ai;
     void buildHeader(QVBoxLayout* column, AvatarCache* avatars);
     QWidget* buildActions();
     QWidget* buildNotesInput();

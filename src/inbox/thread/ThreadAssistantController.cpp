@@ -19,11 +19,6 @@ bool hasText(const QList<UnifiedMsgRow>& rows)
                        [](const UnifiedMsgRow& row) { return !row.body.trimmed().isEmpty(); });
 }
 
-QString backEndName()
-{
-    return JexAI::answeringName();
-}
-
 QString fallbackWarning(const QString& translationError)
 {
     return QStringLiteral("On-device translation was unavailable or failed mid-flight; JexAI fallback translated this "
@@ -33,10 +28,12 @@ QString fallbackWarning(const QString& translationError)
 
 } // namespace
 
-ThreadAssistantController::ThreadAssistantController(ThreadPaneController& pane, JexDraftService& drafts,
-                                                     TranslationService& translation, QObject* parent)
+ThreadAssistantController::ThreadAssistantController(ThreadPaneController& pane, const JexAI& ai,
+                                                     JexDraftService& drafts, TranslationService& translation,
+                                                     QObject* parent)
     : QObject(parent)
     , m_pane(pane)
+    , m_ai(ai)
     , m_drafts(drafts)
     , m_translation(translation)
     , m_onDraftGenerated([this](const JexDraftResult& result) { recordDraft(result); })
@@ -53,9 +50,9 @@ ThreadAssistantController::~ThreadAssistantController()
     m_draftCall.cancel();
 }
 
-QString ThreadAssistantController::summaryLoadingText()
+QString ThreadAssistantController::summaryLoadingText() const
 {
-    return QStringLiteral("Summarizing with ") + backEndName();
+    return QStringLiteral("Summarizing with ") + m_ai.answeringName();
 }
 
 QString ThreadAssistantController::citationLine(const LocalAIThreadSummary& summary)
@@ -103,7 +100,7 @@ void ThreadAssistantController::summarizeThread()
         setSummary({ SummaryPhase::Empty, {}, {} });
         return;
     }
-    if (!JexAI::availableName()) {
+    if (!m_ai.availableName()) {
         setSummary({ SummaryPhase::MissingModel, {}, {} });
         return;
     }
@@ -111,7 +108,7 @@ void ThreadAssistantController::summarizeThread()
     const quint64 run = ++m_summaryRun;
     setSummary({ SummaryPhase::Loading, {}, {} });
     m_summaryCall = JexAISummaryService::summarizeThread(
-        m_pane.contact().name, messages, this, [this, run](Result<LocalAIThreadSummary> summary) {
+        m_ai, m_pane.contact().name, messages, this, [this, run](Result<LocalAIThreadSummary> summary) {
             if (run != m_summaryRun)
                 return;
             m_summaryCall = AssistantCall();
@@ -158,9 +155,9 @@ void ThreadAssistantController::draftReply()
 
 void ThreadAssistantController::runDraft(const QString& label, Operation operation)
 {
-    if (!JexAI::availableName())
+    if (!m_ai.availableName())
         return missingDraftModel();
-    startDraft(label + QStringLiteral(" with ") + backEndName(), std::move(operation));
+    startDraft(label + QStringLiteral(" with ") + m_ai.answeringName(), std::move(operation));
 }
 
 void ThreadAssistantController::startDraft(const QString& loadingLabel, Operation operation)
@@ -295,7 +292,7 @@ void ThreadAssistantController::translationFallback(const QString& text, const Q
                                                     const QList<UnifiedMsgRow>& messages,
                                                     const QString& translationError)
 {
-    if (!JexAI::availableName()) {
+    if (!m_ai.availableName()) {
         m_draftCall = AssistantCall();
         return missingDraftModel();
     }

@@ -12,6 +12,7 @@
 #include <optional>
 
 class ThreadPaneController;
+class JexAI;
 class JexDraftService;
 class TranslationService;
 
@@ -46,9 +47,9 @@ public:
 
     static inline const QString defaultDraftStyle = QStringLiteral("Warm, concise, grounded, natural");
 
-    // The drafting and translation services outlive the controller.
-    ThreadAssistantController(ThreadPaneController& pane, JexDraftService& drafts, TranslationService& translation,
-                              QObject* parent = nullptr);
+    // The assistant, drafting and translation outlive the controller.
+    ThreadAssistantController(ThreadPaneController& pane, const JexAI& ai, JexDraftService& drafts,
+                              TranslationService& translation, QObject* parent = nullptr);
     ~ThreadAssistantController() override;
 
     const SummaryState& summaryState() const { return m_summary; }
@@ -56,7 +57,7 @@ public:
     bool canUndo() const { return m_undoText.has_value(); }
 
     // "Summarizing with <back-end>", read when drawn.
-    static QString summaryLoadingText();
+    QString summaryLoadingText() const;
     // "Used 3 local messages: [M1] [M2] [M3]".
     static QString citationLine(const LocalAIThreadSummary& summary);
 
@@ -110,6 +111,7 @@ private:
                              const QList<UnifiedMsgRow>& messages, const QString& translationError);
 
     ThreadPaneController& m_pane;
+    const JexAI& m_ai;
     JexDraftService& m_drafts;
     TranslationService& m_translation;
     std::function<void(const JexDraftResult&)> m_onDraftGenerated;

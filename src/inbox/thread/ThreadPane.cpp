@@ -68,7 +68,7 @@ ThreadPane::ThreadPane(ThreadPaneController* controller, FileOpener* opener, Sch
                        const InboxServices& services, QWidget* parent)
     : QWidget(parent)
     , m_controller(controller)
-    , m_assistant(new ThreadAssistantController(*controller, services.drafts, services.translation, this))
+    , m_assistant(new ThreadAssistantController(*controller, services.ai, services.drafts, services.translation, this))
 {
     setMinimumWidth(minimumWidth);
 

@@ -66,7 +66,7 @@ void ThreadSummaryPanel::refresh()
     case Phase::Idle:
         break;
     case Phase::Loading:
-        m_title->setText(ThreadAssistantController::summaryLoadingText());
+        m_title->setText(m_assistant->summaryLoadingText());
         m_detail->clear();
         m_detail->hide();
         m_action->setText(QStringLiteral("Cancel"));

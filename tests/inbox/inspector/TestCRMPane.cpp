@@ -1,5 +1,6 @@
 #include "TestRegistry.h"
 
+#include "AI/JexAI.h"
 #include "base/AppNotifications.h"
 #include "doubles/TempDatabase.h"
 #include "inbox/inspector/AddDealSheet.h"
@@ -86,6 +87,8 @@ class TestCRMPane final : public QObject
 {
     Q_OBJECT
 
+    const JexAI m_ai;
+
 private slots:
     void init()
     {
@@ -101,7 +104,8 @@ private slots:
         addContact(t, "ct:b", "Bob");
         int raises = 0;
 
-        CRMPane lonely(InspectorEngine(t.db(), [&] { ++raises; }), contactRow("ct:b", "Bob", { "WHATSAPP" }), {}, {});
+        CRMPane lonely(m_ai, InspectorEngine(t.db(), [&] { ++raises; }), contactRow("ct:b", "Bob", { "WHATSAPP" }), {},
+                       {});
         QVERIFY(identityArrived(lonely));
         QVERIFY(lonely.cardFor(InspectorSection::Identity)->isHidden());
         QVERIFY(!lonely.cardFor(InspectorSection::Memory)->isHidden());
@@ -110,7 +114,7 @@ private slots:
         QVERIFY(hasLabel(&lonely, "Nothing yet \u2014 agents save durable facts here as you work."));
 
         addContact(t, "ct:c", "Cleo", "a@x.org");
-        CRMPane pane(InspectorEngine(t.db(), [&] { ++raises; }),
+        CRMPane pane(m_ai, InspectorEngine(t.db(), [&] { ++raises; }),
                      contactRow("ct:a", "Anna", { "WHATSAPP", "EMAIL", "SMS" }), {}, {});
         QVERIFY(identityArrived(pane));
         QVERIFY(!pane.cardFor(InspectorSection::Identity)->isHidden());
@@ -132,7 +136,7 @@ private slots:
     {
         TempDatabase t;
         {
-            CRMPane pane(InspectorEngine(t.db(), {}), contactRow("ct:a", "Anna"), {}, {});
+            CRMPane pane(m_ai, InspectorEngine(t.db(), {}), contactRow("ct:a", "Anna"), {}, {});
             InspectorCard* deals = pane.cardFor(InspectorSection::Deals);
             QVERIFY(deals->isExpanded());
             QVERIFY(!deals->content()->isHidden());
@@ -143,7 +147,7 @@ private slots:
             pane.setContact(contactRow("ct:b", "Bob"));
             QVERIFY(!deals->isExpanded());
         }
-        CRMPane again(InspectorEngine(t.db(), {}), contactRow("ct:c", "Cleo"), {}, {});
+        CRMPane again(m_ai, InspectorEngine(t.db(), {}), contactRow("ct:c", "Cleo"), {}, {});
         QVERIFY(!again.cardFor(InspectorSection::Deals)->isExpanded());
         QVERIFY(again.cardFor(InspectorSection::Deals)->content()->isHidden());
         QVERIFY(again.cardFor(InspectorSection::Notes)->isExpanded());
@@ -152,7 +156,7 @@ private slots:
     void actions()
     {
         TempDatabase t;
-        CRMPane pane(InspectorEngine(t.db(), {}), contactRow("ct:a", "Anna"), {}, {});
+        CRMPane pane(m_ai, InspectorEngine(t.db(), {}), contactRow("ct:a", "Anna"), {}, {});
         QVERIFY(pane.askJexButton()->isEnabled());
         QTest::mouseClick(pane.askJexButton(), Qt::LeftButton);
         QVERIFY(pane.askJexSheet());
@@ -170,7 +174,7 @@ private slots:
         TempDatabase t;
         addContact(t, "ct:a", "Anna");
         int raises = 0;
-        CRMPane pane(InspectorEngine(t.db(), [&] { ++raises; }), contactRow("ct:a", "Anna"), {}, {});
+        CRMPane pane(m_ai, InspectorEngine(t.db(), [&] { ++raises; }), contactRow("ct:a", "Anna"), {}, {});
         pane.show();
         QVERIFY(hasLabel(&pane, "No deals yet \u2014 add one for this contact."));
 
@@ -214,7 +218,7 @@ private slots:
         TempDatabase t;
         addContact(t, "ct:a", "Anna");
         QStringList notes;
-        CRMPane pane(InspectorEngine(t.db(), {}), contactRow("ct:a", "Anna"), {},
+        CRMPane pane(m_ai, InspectorEngine(t.db(), {}), contactRow("ct:a", "Anna"), {},
                      [&](const QString& text) -> Result<void> {
                          notes.append(text);
                          return {};
@@ -247,7 +251,7 @@ private slots:
     {
         TempDatabase t;
         addContact(t, "ct:a", "Anna");
-        CRMPane pane(InspectorEngine(t.db(), {}), contactRow("ct:a", "Anna"), {}, {});
+        CRMPane pane(m_ai, InspectorEngine(t.db(), {}), contactRow("ct:a", "Anna"), {}, {});
         QVERIFY(!pane.errorBar()->isVisibleTo(&pane));
 
         t.engineExec("CREATE TRIGGER refuse_task BEFORE INSERT ON crm_task BEGIN SELECT RAISE(ABORT, 'refused'); END;");

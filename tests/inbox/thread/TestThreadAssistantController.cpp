@@ -47,7 +47,7 @@ struct Rig
     UnavailableTranslator unavailable;
     ManualTranslator manual;
     TranslationService translation;
-    ThreadAssistantController assistant { f.thread, f.drafts, translation };
+    ThreadAssistantController assistant { f.thread, f.ai, f.drafts, translation };
     QString chat;
 
     explicit Rig(bool manualTranslator = false)
@@ -75,7 +75,7 @@ private slots:
         rig.assistant.summarizeThread();
         QCOMPARE(rig.assistant.summaryState().phase, SummaryPhase::Loading);
         QVERIFY(!rig.assistant.canSummarize());
-        QCOMPARE(ThreadAssistantController::summaryLoadingText(), u"Summarizing with Codex CLI"_s);
+        QCOMPARE(rig.assistant.summaryLoadingText(), u"Summarizing with Codex CLI"_s);
         QTRY_COMPARE(rig.assistant.summaryState().phase, SummaryPhase::Ready);
         const LocalAIThreadSummary& summary = *rig.assistant.summaryState().summary;
         QCOMPARE(summary.text, u"Situation: meeting Friday [M1] [M2]."_s);
