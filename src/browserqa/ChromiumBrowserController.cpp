@@ -162,6 +162,7 @@ void ChromiumBrowserController::open(const QString& url)
         emit networkEventsChanged();
     }
     m_requestURLs.clear();
+    m_framesAtOpen = m_framesReceived;
 
     setConnecting(true);
     setStatus(QStringLiteral("starting Chromium"));

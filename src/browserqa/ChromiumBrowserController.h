@@ -159,7 +159,11 @@ private:
     // What arrives on the page socket (ChromiumBrowserControllerEvents.cpp).
     void handleMessage(const QString& text);
     void handleFrame(const QJsonObject& params);
+    void showFrame(const QString& base64, const QJsonObject& metadata);
     void requestTitle();
+    void requestLoadedState();
+    void requestPicture();
+    void sendWithOwnId(qint64 id, const QString& method, const QJsonObject& params);
     void recordConsole(const QJsonObject& params);
     void recordLogEntry(const QJsonObject& params);
     void recordRequestURL(const QJsonObject& params);
@@ -197,6 +201,9 @@ private:
     // Ids of commands on the page socket, over the controller's whole life.
     qint64 m_nextMessageId = 1;
     qint64 m_framesReceived = 0;
+    // Frame counts when the last page was opened and when it last loaded.
+    qint64 m_framesAtOpen = 0;
+    qint64 m_framesAtLoad = 0;
     // Request id to address, for naming the address of a failed request.
     QHash<QString, QString> m_requestURLs;
 };

@@ -14,6 +14,10 @@
 namespace {
 // The title request's own id, outside the counter of page commands (which starts at 1 and counts up).
 constexpr qint64 titleRequestId = -100001;
+// Asked for once a page has loaded: a page that was already there when the socket connected sends no navigation, and
+// one that paints only once may send no screencast frame (only every second frame is sent).
+constexpr qint64 frameTreeRequestId = -100002;
+constexpr qint64 screenshotRequestId = -100003;
 constexpr qsizetype maxProblems = 60;
 // The request map is cut back to this many entries whenever it grows past maxRequestURLs.
 constexpr qsizetype maxRequestURLs = 300;
@@ -83,10 +87,30 @@ void ChromiumBrowserController::handleMessage(const QString& text)
         handleFrame(params.toObject());
     }
 
-    if (method.toString() == QLatin1String("Page.loadEventFired"))
+    if (method.toString() == QLatin1String("Page.loadEventFired")) {
         setStatus(QStringLiteral("loaded"));
+        requestLoadedState();
+    }
 
-    if (integral(message.value(QStringLiteral("id"))) == titleRequestId) {
+    const std::optional<qint64> id = integral(message.value(QStringLiteral("id")));
+    if (id == frameTreeRequestId) {
+        const QJsonObject frame = message.value(QStringLiteral("result"))
+                                      .toObject()
+                                      .value(QStringLiteral("frameTree"))
+                                      .toObject()
+                                      .value(QStringLiteral("frame"))
+                                      .toObject();
+        const QJsonValue url = frame.value(QStringLiteral("url"));
+        if (url.isString() && !url.toString().isEmpty())
+            setCurrentURL(url.toString());
+    }
+    if (id == screenshotRequestId && m_framesReceived == m_framesAtLoad) {
+        const QJsonValue data = message.value(QStringLiteral("result")).toObject().value(QStringLiteral("data"));
+        if (data.isString())
+            showFrame(data.toString(), QJsonObject());
+    }
+
+    if (id == titleRequestId) {
         const QJsonValue value = message.value(QStringLiteral("result"))
                                      .toObject()
                                      .value(QStringLiteral("result"))
@@ -128,17 +152,20 @@ void ChromiumBrowserController::handleFrame(const QJsonObject& params)
         send(QStringLiteral("Page.screencastFrameAck"), { { QStringLiteral("sessionId"), *sessionId } });
 
     const QJsonValue data = params.value(QStringLiteral("data"));
-    if (!data.isString())
-        return;
+    if (data.isString())
+        showFrame(data.toString(), params.value(QStringLiteral("metadata")).toObject());
+}
+
+void ChromiumBrowserController::showFrame(const QString& base64, const QJsonObject& metadata)
+{
     const QByteArray::FromBase64Result bytes
-        = QByteArray::fromBase64Encoding(data.toString().toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+        = QByteArray::fromBase64Encoding(base64.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
     if (!bytes)
         return;
     QImage image = QImage::fromData(*bytes);
     if (image.isNull())
         return;
 
-    const QJsonObject metadata = params.value(QStringLiteral("metadata")).toObject();
     const QJsonValue width = metadata.value(QStringLiteral("deviceWidth"));
     const QJsonValue height = metadata.value(QStringLiteral("deviceHeight"));
     if (width.isDouble() && height.isDouble() && width.toDouble() > 0 && height.toDouble() > 0)
@@ -150,14 +177,36 @@ void ChromiumBrowserController::handleFrame(const QJsonObject& params)
 
 void ChromiumBrowserController::requestTitle()
 {
+    sendWithOwnId(titleRequestId, QStringLiteral("Runtime.evaluate"),
+                  { { QStringLiteral("expression"), QStringLiteral("document.title") },
+                    { QStringLiteral("returnByValue"), true } });
+}
+
+void ChromiumBrowserController::requestLoadedState()
+{
+    requestTitle();
+    sendWithOwnId(frameTreeRequestId, QStringLiteral("Page.getFrameTree"), {});
+    // Only when no frame came since the page was opened: one picture stands in for the screencast's first frame.
+    if (m_framesReceived == m_framesAtOpen)
+        requestPicture();
+}
+
+void ChromiumBrowserController::requestPicture()
+{
+    // Shown only if no screencast frame comes before it.
+    m_framesAtLoad = m_framesReceived;
+    sendWithOwnId(screenshotRequestId, QStringLiteral("Page.captureScreenshot"),
+                  { { QStringLiteral("format"), QStringLiteral("jpeg") }, { QStringLiteral("quality"), 72 } });
+}
+
+void ChromiumBrowserController::sendWithOwnId(qint64 id, const QString& method, const QJsonObject& params)
+{
     if (!m_socket)
         return;
     // Straight onto the socket with its own id: the page commands' counter does not move.
-    const QJsonObject request { { QStringLiteral("id"), titleRequestId },
-                                { QStringLiteral("method"), QStringLiteral("Runtime.evaluate") },
-                                { QStringLiteral("params"),
-                                  QJsonObject { { QStringLiteral("expression"), QStringLiteral("document.title") },
-                                                { QStringLiteral("returnByValue"), true } } } };
+    QJsonObject request { { QStringLiteral("id"), id }, { QStringLiteral("method"), method } };
+    if (!params.isEmpty())
+        request.insert(QStringLiteral("params"), params);
     m_socket->sendText(QString::fromUtf8(QJsonDocument(request).toJson(QJsonDocument::Compact)));
 }
 
@@ -275,4 +324,7 @@ void ChromiumBrowserController::clickBrowser(QPointF point, QSizeF viewSize)
                { QStringLiteral("y"), y },
                { QStringLiteral("button"), QStringLiteral("left") },
                { QStringLiteral("clickCount"), 1 } });
+    // A click that changes the page without repainting much sends no frame: its title and picture are asked for.
+    requestTitle();
+    requestPicture();
 }

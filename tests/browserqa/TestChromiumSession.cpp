@@ -90,10 +90,11 @@ private slots:
         m_browser->open(url);
         QTRY_COMPARE_WITH_TIMEOUT(m_browser->title(), QStringLiteral("Q x=1&y=ü#end"), slowMs);
         QVERIFY2(m_browser->isRunning(), qPrintable(m_browser->lastError()));
-        QVERIFY(!m_browser->frameImage().isNull());
+        // A page that paints once still shows: its first frame may come from the picture taken after it loaded.
+        QTRY_VERIFY_WITH_TIMEOUT(!m_browser->frameImage().isNull(), slowMs);
         QCOMPARE(m_browser->viewportSize(), QSizeF(1280, 800));
-        // The main frame reports its address without the fragment.
-        QCOMPARE(m_browser->currentURL(), m_pages.url("/child.html?x=1&y=%C3%BC"));
+        // The main frame reports its address without the fragment, also when it had loaded before the socket opened.
+        QTRY_COMPARE_WITH_TIMEOUT(m_browser->currentURL(), m_pages.url("/child.html?x=1&y=%C3%BC"), slowMs);
     }
 
     void theConsoleErrorAndTheMissingImageAreKept()
