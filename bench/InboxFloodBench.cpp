@@ -11,6 +11,7 @@
 #include "base/Scheduler.h"
 #include "db/LocalDB.h"
 #include "engines/AccountStore.h"
+#include "engines/DraftDispatcher.h"
 #include "engines/EngineEvent.h"
 #include "engines/EngineManager.h"
 #include "engines/Keychain.h"
@@ -237,10 +238,12 @@ FloodResult flood(bool withInbox, bool sameNames)
     AvatarCache avatars;
     MediaImageCache images;
     auto manager = std::make_unique<EngineManager>(database, keychain, Scheduler::system(), &store);
+    DraftDispatcher dispatcher(database, *manager);
 
     std::unique_ptr<InboxView> view;
     if (withInbox) {
-        view.reset(InboxView::create(database, *manager, store, { ai, drafts, translation, &avatars, &images }));
+        view.reset(
+            InboxView::create(database, *manager, dispatcher, store, { ai, drafts, translation, &avatars, &images }));
         view->resize(1320, 820);
         view->show();
         QEventLoop shown;

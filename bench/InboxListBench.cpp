@@ -6,6 +6,7 @@
 #include "db/ContactQueries.h"
 #include "db/LocalDB.h"
 #include "engines/AccountStore.h"
+#include "engines/DraftDispatcher.h"
 #include "engines/EngineEvent.h"
 #include "engines/EngineLineSplitter.h"
 #include "engines/EngineManager.h"
@@ -47,13 +48,14 @@ public:
 };
 
 // The inbox's list over a private copy of the generated database: the application's connection, the engine manager,
-// the screen's controller and the list pane's model.
+// its draft dispatcher, the screen's controller and the list pane's model.
 struct Inbox
 {
     explicit Inbox(const QString& path)
         : database(path)
         , manager(database, keychain, Scheduler::system(), &store)
-        , controller(database, manager, store, Scheduler::system())
+        , dispatcher(database, manager)
+        , controller(database, manager, dispatcher, store, Scheduler::system())
         , model(&controller)
     {
     }
@@ -73,6 +75,7 @@ struct Inbox
     AccountStore store { accountsDir.filePath(u"accounts.json"_s) };
     LocalDB database;
     EngineManager manager;
+    DraftDispatcher dispatcher;
     InboxController controller;
     ContactListModel model;
 };

@@ -10,6 +10,7 @@
 #include "db/MessageQueries.h"
 #include "db/MessageRows.h"
 #include "engines/AccountStore.h"
+#include "engines/DraftDispatcher.h"
 #include "engines/EngineManager.h"
 #include "engines/Keychain.h"
 #include "inbox/InboxServices.h"
@@ -127,8 +128,9 @@ public:
         generate(path);
         m_database = std::make_unique<LocalDB>(path);
         m_engine = std::make_unique<EngineManager>(*m_database, m_keychain, Scheduler::system(), &m_store);
+        m_dispatcher = std::make_unique<DraftDispatcher>(*m_database, *m_engine);
         m_writer = std::make_unique<LocalDB>(path, LocalDB::Schema::Skip);
-        m_thread = std::make_unique<ThreadPaneController>(*m_database, *m_engine, m_store,
+        m_thread = std::make_unique<ThreadPaneController>(*m_database, *m_engine, *m_dispatcher, m_store,
                                                           VoiceRecorder::forMicrophone(Scheduler::system()),
                                                           VoiceRecorder::forMicrophone(Scheduler::system()));
         m_pane = std::unique_ptr<ThreadPane>(
@@ -275,6 +277,7 @@ private:
     MediaImageCache m_images;
     std::unique_ptr<LocalDB> m_database;
     std::unique_ptr<EngineManager> m_engine;
+    std::unique_ptr<DraftDispatcher> m_dispatcher;
     std::unique_ptr<LocalDB> m_writer;
     std::unique_ptr<ThreadPaneController> m_thread;
     std::unique_ptr<ThreadPane> m_pane;

@@ -23,6 +23,7 @@
 #include "engines/AccountStore.h"
 #include "engines/ApprovalsStore.h"
 #include "engines/ContactsBridge.h"
+#include "engines/DraftDispatcher.h"
 #include "engines/EngineManager.h"
 #include "engines/Keychain.h"
 #include "engines/McpServerProcess.h"
@@ -125,6 +126,10 @@ EngineManager* PavonetApp::engine()
         return std::make_unique<EngineManager>(*database(), *m_keychain, Scheduler::system(), store(), notifier(),
                                                contacts(), m_badge.get(), m_processes.get());
     });
+}
+DraftDispatcher* PavonetApp::dispatcher()
+{
+    return made(m_dispatcher, [this] { return std::make_unique<DraftDispatcher>(*database(), *engine()); });
 }
 Notifier* PavonetApp::notifier()
 {
@@ -235,13 +240,13 @@ MainWindowStores PavonetApp::mainWindowStores()
 
 MenuBarPanelStores PavonetApp::menuBarPanelStores()
 {
-    return { store(),     engine(),  calendar(), resources(), calls(),       autoRecorder(),
-             approvals(), session(), database(), m_ai.get(),  m_drafts.get() };
+    return { store(),        engine(),    dispatcher(), calendar(), resources(), calls(),
+             autoRecorder(), approvals(), session(),    database(), m_ai.get(),  m_drafts.get() };
 }
 
 MenuBarLabelStores PavonetApp::menuBarLabelStores()
 {
-    return { calendar(), engine(), resources(), calls(), autoRecorder(), approvals() };
+    return { calendar(), engine(), dispatcher(), resources(), calls(), autoRecorder(), approvals() };
 }
 
 ShellScreens PavonetApp::shellScreens()
@@ -249,13 +254,14 @@ ShellScreens PavonetApp::shellScreens()
     ShellScreens screens;
     screens.area = [this](NavItem area, QWidget* parent) -> QWidget* {
         if (area == NavItem::Inbox) {
-            InboxView* inbox = InboxView::create(*database(), *engine(), *store(), inboxServices(), parent);
+            InboxView* inbox
+                = InboxView::create(*database(), *engine(), *dispatcher(), *store(), inboxServices(), parent);
             inbox->controller()->thread()->setSpeech(speech()->models(), speech()->reader());
             return inbox;
         }
         if (area == NavItem::Jex) {
             LocalDB* db = database();
-            return new JexHub({ db, db->path(), engine(), m_clipboard.get(), {} }, parent);
+            return new JexHub({ db, db->path(), engine(), dispatcher(), m_clipboard.get(), {} }, parent);
         }
         if (area == NavItem::Ops) {
             // The Ops area shows the work console until the Ops hub that opens it on one of its modules exists.
@@ -272,8 +278,8 @@ ShellScreens PavonetApp::shellScreens()
         return new ComingSoon(navItemTitle(area), navItemIcon(area), parent);
     };
     screens.settings = [this](QWidget* parent) -> QWidget* {
-        SettingsView* settings = SettingsView::create(*database(), *store(), *engine(), *m_keychain, *m_ai,
-                                                      { session(), webSync(), sync() }, parent);
+        SettingsView* settings = SettingsView::create(*database(), *store(), *engine(), *dispatcher(), *m_keychain,
+                                                      *m_ai, { session(), webSync(), sync() }, parent);
         // The voice and calendar cards' views of their stores live as long as the screen.
         settings->controller()->setVoice(
             new SpeechVoiceSource(*speech()->models(), *speech()->dictation(), settings->controller()));
@@ -379,7 +385,7 @@ void PavonetApp::runStartupSequence()
     m_delegate->setEngine(engine);
     m_delegate->setCalls(calls());
     engine->startUnifiedMCP(McpServerProcess::configuredPort());
-    engine->startDraftWatch();
+    dispatcher()->startDraftWatch();
     engine->startAIRequestWatch(*m_ai);
     resources()->start();
     LocalDB* db = database();
@@ -400,7 +406,7 @@ void PavonetApp::runStartupSequence()
     contacts()->load();
     notifier()->bootstrap();
     engine->refreshUnreadBadge();
-    approvals()->attach(engine, calls());
+    approvals()->attach(dispatcher(), calls());
     speech()->startDictation();
     m_drafts->setMemoryDB(db);
     // A stop by the user holds through the window's next appearance, until the user starts the account again.

@@ -22,6 +22,7 @@ class CalendarStore;
 class CallRecorder;
 class Clipboard;
 class ContactsBridge;
+class DraftDispatcher;
 class EngineManager;
 class JexAI;
 class JexDraftService;
@@ -46,7 +47,7 @@ class SystemAppearance;
 class SystemNotifier;
 class WebSync;
 
-// The composition root. It owns the eleven long-lived stores for the whole run (each made the first time it is
+// The composition root. It owns the twelve long-lived stores for the whole run (each made the first time it is
 // asked for, never replaced), the delegate, the main window and the tray, and hands each view tree only the stores
 // of its own set.
 class PavonetApp final : public QObject
@@ -61,6 +62,8 @@ public:
     LocalDB* database();
     AccountStore* store();
     EngineManager* engine();
+    // Delivers the approved drafts through the engine manager and publishes those that need attention.
+    DraftDispatcher* dispatcher();
     AppData* data();
     CalendarStore* calendar();
     SessionStore* session();
@@ -135,6 +138,7 @@ private:
 
     std::unique_ptr<AccountStore> m_store;
     std::unique_ptr<EngineManager> m_engine;
+    std::unique_ptr<DraftDispatcher> m_dispatcher;
     std::unique_ptr<AppData> m_data;
     std::unique_ptr<CalendarStore> m_calendar;
     std::unique_ptr<SessionStore> m_session;

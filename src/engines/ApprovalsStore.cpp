@@ -5,7 +5,7 @@
 #include "db/DraftQueries.h"
 #include "db/ProposalQueries.h"
 #include "db/WorkQueries.h"
-#include "engines/EngineManager.h"
+#include "engines/DraftDispatcher.h"
 #include "engines/Notifier.h"
 
 #include <QTimer>
@@ -66,9 +66,9 @@ QSet<QString> ApprovalsStore::armedDrafts() const
     return ids;
 }
 
-void ApprovalsStore::attach(EngineManager* engine, CallRecorder* calls)
+void ApprovalsStore::attach(DraftDispatcher* dispatcher, CallRecorder* calls)
 {
-    m_engine = engine;
+    m_dispatcher = dispatcher;
     m_calls = calls;
     refresh();
     // Restarting the one timer replaces the running refresh instead of adding a second.
@@ -94,7 +94,7 @@ void ApprovalsStore::attach(EngineManager* engine, CallRecorder* calls)
 
 void ApprovalsStore::refresh()
 {
-    if (!m_engine)
+    if (!m_dispatcher)
         return;
     const QList<WorkDecisionRecord> decisions = WorkQueries(*m_db).fetchPendingWorkDecisions(decisionLimit);
     if (decisions != m_decisions) {
@@ -140,7 +140,7 @@ QList<ApprovalsStore::ApprovalItem> ApprovalsStore::waitingItems() const
 
 void ApprovalsStore::notifyNewItems()
 {
-    if (!m_engine)
+    if (!m_dispatcher)
         return;
     const QList<ApprovalItem> items = waitingItems();
     if (!m_baselined) {
@@ -195,7 +195,7 @@ bool ApprovalsStore::disarm(const QString& id)
 
 void ApprovalsStore::approveNow(const QString& id)
 {
-    if (!m_engine) {
+    if (!m_dispatcher) {
         notifyActionFailure(actionApprove);
         return;
     }
@@ -208,14 +208,14 @@ void ApprovalsStore::approveNow(const QString& id)
     }
     if (!*approved)
         return;
-    m_engine->refreshDrafts();
+    m_dispatcher->refreshDrafts();
     refresh();
 }
 
 void ApprovalsStore::rejectDraft(const QString& id)
 {
     disarm(id);
-    if (!m_engine) {
+    if (!m_dispatcher) {
         notifyActionFailure(actionReject);
         return;
     }
@@ -226,14 +226,14 @@ void ApprovalsStore::rejectDraft(const QString& id)
     }
     if (!*rejected)
         return;
-    m_engine->refreshDrafts();
+    m_dispatcher->refreshDrafts();
     refresh();
 }
 
 void ApprovalsStore::setDecisionStatus(const QString& id, const QString& status, const QString& action)
 {
     // A decision removed meanwhile makes the click stale, not a failure; a refused write is one.
-    if (m_engine
+    if (m_dispatcher
         && WorkQueries(*m_db)
                .updateWorkDecisionStatus(id, status, decider)
                .logIfFailed("ApprovalsStore.setDecisionStatus")) {
@@ -247,11 +247,11 @@ void ApprovalsStore::saveDraftBody(const QString& id, const QString& body)
 {
     // QString::trimmed removes Unicode white space, line breaks included.
     const QString trimmed = body.trimmed();
-    if (trimmed.isEmpty() || !m_engine)
+    if (trimmed.isEmpty() || !m_dispatcher)
         return;
     // The database takes the text only while the draft is pending or failed.
     DraftQueries(*m_db).updateDraftBody(id, trimmed).logIfFailed("ApprovalsStore.saveDraftBody");
-    m_engine->refreshDrafts();
+    m_dispatcher->refreshDrafts();
 }
 
 void ApprovalsStore::applyProposal(const QString& id)

@@ -12,7 +12,7 @@
 #include <QString>
 
 class CallRecorder;
-class EngineManager;
+class DraftDispatcher;
 class LocalDB;
 class Notifier;
 class QTimer;
@@ -47,7 +47,7 @@ public:
 
     // Both are held weakly. Refreshes at once (items already waiting are never announced), then every five
     // seconds; a second call replaces the timer and the notification observer instead of adding more.
-    void attach(EngineManager* engine, CallRecorder* calls);
+    void attach(DraftDispatcher* dispatcher, CallRecorder* calls);
     void refresh();
 
     // Approves the draft once `undoWindowMs` has passed, unless the approval is cancelled or the draft rejected
@@ -88,7 +88,7 @@ private:
     LocalDB* m_db;
     QPointer<Notifier> m_notifier;
     Scheduler& m_scheduler;
-    QPointer<EngineManager> m_engine;
+    QPointer<DraftDispatcher> m_dispatcher;
     QPointer<CallRecorder> m_calls;
     QTimer* m_timer;
     QList<WorkDecisionRecord> m_decisions;

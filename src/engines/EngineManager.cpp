@@ -46,7 +46,6 @@ EngineManager::EngineManager(LocalDB& db, Keychain& keychain, Scheduler& schedul
     , m_contacts(contacts)
     , m_badge(badge)
     , m_mcp(std::make_unique<McpServerProcess>(nodePath(), engineDir(), processes, scheduler))
-    , m_draftTimer(new QTimer(this))
     , m_revisionTimer(new QTimer(this))
     , m_ingestThread(new QThread(this))
     , m_ingestWorker(std::make_unique<IngestWorker>(m_db->path(), thread()))
@@ -57,8 +56,6 @@ EngineManager::EngineManager(LocalDB& db, Keychain& keychain, Scheduler& schedul
         connect(m_accounts, &AccountStore::accountsChanged, this, &EngineManager::forgetRemovedAccounts);
     connect(this, &EngineManager::eventsReceived, this, &EngineManager::ingest);
 
-    m_draftTimer->setInterval(draftWatchIntervalMs);
-    connect(m_draftTimer, &QTimer::timeout, this, &EngineManager::refreshDrafts);
     m_revisionTimer->setSingleShot(true);
     m_revisionTimer->setInterval(0);
     connect(m_revisionTimer, &QTimer::timeout, this, &EngineManager::bumpInboxRevision);
@@ -201,6 +198,11 @@ bool EngineManager::isRunning(const Account& account) const
     return process && process->isRunning();
 }
 
+bool EngineManager::hasGivenUp(const QUuid& accountId) const
+{
+    return m_restartAttempts.value(accountId) > maxRestartAttempts;
+}
+
 void EngineManager::resetAuth(const Account& account)
 {
     stop(account);
@@ -325,6 +327,13 @@ void EngineManager::updateRuntime(const QUuid& accountId, const std::function<vo
 void EngineManager::setStatus(const QUuid& accountId, WAStatus status)
 {
     updateRuntime(accountId, [status](RuntimeState& state) { state.status = status; });
+}
+
+void EngineManager::startAIRequestWatch(const JexAI& ai)
+{
+    if (!m_aiRequestWatcher)
+        m_aiRequestWatcher = std::make_unique<AIRequestWatcher>(*m_db, ai);
+    m_aiRequestWatcher->start();
 }
 
 void EngineManager::startUnifiedMCP(int port)

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "db/DraftRows.h"
 #include "engines/Account.h"
 #include "engines/EngineEvent.h"
 #include "engines/IngestJob.h"
@@ -38,9 +37,8 @@ struct UnifiedMsgRow;
 
 // The engine processes of the accounts and their runtime state. One engine child per account, started with the
 // command line and environment of its channel, restarted with growing delays after a crash, and spoken to through
-// its standard streams: events come in as lines, commands go out as lines. Approved drafts are delivered from the
-// application's database connection; it owns the ingestion worker, which stores the engines' events over a
-// connection of its own, and the MCP server process. The GUI thread only.
+// its standard streams: events come in as lines, commands go out as lines. It owns the ingestion worker, which stores
+// the engines' events over a connection of its own, and the MCP server process. The GUI thread only.
 class EngineManager final : public QObject
 {
     Q_OBJECT
@@ -53,10 +51,6 @@ public:
     static constexpr int maxRestartAttempts = 5;
     // How long an engine gets to end after SIGTERM before it is killed.
     static constexpr int stopGraceMs = 2000;
-    static constexpr int draftWatchIntervalMs = 4000;
-    // A draft handed to an engine that has not acknowledged it after this long is failed.
-    static constexpr qint64 sendingTimeoutMs = 120'000;
-    static constexpr int draftListLimit = 50;
 
     // `db` is the application's one connection; it must outlive the manager. `accounts`, when given, is watched so that
     // an account removed during a restart delay is not started again. `notifier`, `contacts`, `badge` and `processes`
@@ -85,6 +79,10 @@ public:
     // for at most the grace period and more; statuses stay as they are.
     void stopAll();
     bool isRunning(const Account& account) const;
+    // The engine crashed more often than the restart policy allows; only the user starts it again.
+    bool hasGivenUp(const QUuid& accountId) const;
+    // The account started in this run under that slug, whether or not its engine runs now.
+    std::optional<Account> runningAccount(const QString& slug) const;
     // Stopped by stop() (the user, a removal, the quit) and not started since.
     bool stoppedOnRequest(const QUuid& accountId) const { return m_intentionalStops.contains(accountId); }
     // Stops the engine and removes the login state it keeps under the home folder.
@@ -131,18 +129,8 @@ public:
     // Bursts handed to the ingestion worker whose outcome has not come back yet.
     int pendingIngestBursts() const { return m_pendingIngestBursts; }
 
-    // ---- Draft delivery ----
+    // ---- Assistant requests ----
 
-    // Drafts that need the user's attention: failed, pending, sending or placed, at most 50.
-    const QList<PendingDraft>& pendingDrafts() const { return m_pendingDrafts; }
-    // One pass at once, then one every four seconds; a second call restarts the one timer.
-    void startDraftWatch();
-    // Fails drafts left unacknowledged, delivers the approved ones of accounts started in this run and publishes
-    // the drafts that need attention.
-    void refreshDrafts();
-    // Marks the draft "sending" (only from a status that allows it) and writes its command to the account's engine;
-    // true when the command was handed over. A failed write puts the draft back to "approved".
-    bool deliver(const PendingDraft& draft, const Account& account);
     // Starts the watch over the assistant requests that engine-side tools post, answered by `ai` (which outlives the
     // manager); safe to call again, the first assistant stays.
     void startAIRequestWatch(const JexAI& ai);
@@ -165,7 +153,8 @@ signals:
     void inboxRevisionChanged(qint64 inboxRevision);
     void openContactIdChanged();
     void mediaDownloadStatusChanged(const QString& messageId);
-    void pendingDraftsChanged();
+    // Ingestion committed a change of an outbound draft: an engine acknowledged, placed or failed one.
+    void draftsIngested();
     void mcpPortChanged(int port);
     void mcpRunningChanged(bool running);
 
@@ -176,16 +165,13 @@ private:
     // event-loop turn go over together.
     void ingest(const QUuid& accountId, const QList<EngineEvent>& events);
     void handOverBursts();
-    // The GUI side of committed bursts: media states, notifications, then one revision and one draft refresh.
+    // The GUI side of committed bursts: media states, notifications, then one revision and one drafts notice.
     void applyIngestOutcomes(const QList<IngestOutcome>& outcomes);
     // Raises the revision once at the end of this event-loop turn, however many bursts ask for it.
     void scheduleInboxRevision();
     void setMediaDownloadStatus(const QString& messageId, const std::optional<MediaDownloadStatus>& status);
     QString slugOf(const QUuid& accountId) const;
     QString channelCodeOf(const QUuid& accountId) const;
-    std::optional<Account> runningAccount(const QString& slug) const;
-    // The engine crashed more often than the restart policy allows; only the user starts it again.
-    bool hasGivenUp(const QUuid& accountId) const;
     void handleEnd(EngineProcess* process, const Account& account, int exitCode);
     void scheduleRestart(const Account& account, int attempt);
     void cancelRestart(const QUuid& accountId);
@@ -216,7 +202,6 @@ private:
     BadgeSink* m_badge;
     std::unique_ptr<McpServerProcess> m_mcp;
     std::unique_ptr<AIRequestWatcher> m_aiRequestWatcher;
-    QTimer* m_draftTimer;
     QTimer* m_revisionTimer;
     // Ingestion runs on its own thread and connection, so the GUI thread never waits for the file's write lock.
     QThread* m_ingestThread;
@@ -229,5 +214,4 @@ private:
     std::optional<int> m_badgeCount;
     std::optional<QString> m_openContactId;
     QHash<QString, MediaDownloadStatus> m_mediaDownloadStatus;
-    QList<PendingDraft> m_pendingDrafts;
 };

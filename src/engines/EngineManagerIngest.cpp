@@ -82,7 +82,7 @@ void EngineManager::applyIngestOutcomes(const QList<IngestOutcome>& outcomes)
     if (revisionChanged)
         scheduleInboxRevision();
     if (draftsChanged)
-        refreshDrafts();
+        emit draftsIngested();
 }
 
 void EngineManager::retryMediaDownload(const UnifiedMsgRow& row)

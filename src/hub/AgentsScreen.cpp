@@ -9,8 +9,9 @@ constexpr int agentLimit = 200;
 constexpr int contextLimit = 100;
 } // namespace
 
-AgentsScreen::AgentsScreen(LocalDB& db, const QString& dbPath, EngineManager* engine, QObject* parent)
-    : JexListScreenController(db, dbPath, engine, parent)
+AgentsScreen::AgentsScreen(LocalDB& db, const QString& dbPath, EngineManager* engine, DraftDispatcher* dispatcher,
+                           QObject* parent)
+    : JexListScreenController(db, dbPath, engine, dispatcher, parent)
 {
     refresh();
 }

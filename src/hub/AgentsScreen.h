@@ -9,7 +9,8 @@ class AgentsScreen final : public JexListScreenController
     Q_OBJECT
 
 public:
-    AgentsScreen(LocalDB& db, const QString& dbPath, EngineManager* engine, QObject* parent = nullptr);
+    AgentsScreen(LocalDB& db, const QString& dbPath, EngineManager* engine, DraftDispatcher* dispatcher = nullptr,
+                 QObject* parent = nullptr);
 
     Header header() const override;
     QList<JexFigure> figures() const override;

@@ -28,8 +28,9 @@ bool FlowsScreen::isFlowItem(const WorkItemRecord& item)
     return false;
 }
 
-FlowsScreen::FlowsScreen(LocalDB& db, const QString& dbPath, EngineManager* engine, QObject* parent)
-    : JexListScreenController(db, dbPath, engine, parent)
+FlowsScreen::FlowsScreen(LocalDB& db, const QString& dbPath, EngineManager* engine, DraftDispatcher* dispatcher,
+                         QObject* parent)
+    : JexListScreenController(db, dbPath, engine, dispatcher, parent)
 {
     refresh();
 }

@@ -13,7 +13,8 @@ public:
     static const QStringList& keywords();
     static bool isFlowItem(const WorkItemRecord& item);
 
-    FlowsScreen(LocalDB& db, const QString& dbPath, EngineManager* engine, QObject* parent = nullptr);
+    FlowsScreen(LocalDB& db, const QString& dbPath, EngineManager* engine, DraftDispatcher* dispatcher = nullptr,
+                QObject* parent = nullptr);
 
     Header header() const override;
     QList<JexFigure> figures() const override;

@@ -114,10 +114,10 @@ QWidget* JexHub::makeModule(const QString& id)
         return new ComingSoon(QStringLiteral("Work Console"), QStringLiteral("rectangle.3.group"), this);
     }
     if (id == QStringLiteral("flows"))
-        return new JexListScreenView(new FlowsScreen(*d.db, d.dbPath, d.engine), this);
+        return new JexListScreenView(new FlowsScreen(*d.db, d.dbPath, d.engine, d.dispatcher), this);
     if (id == QStringLiteral("agents"))
-        return new JexListScreenView(new AgentsScreen(*d.db, d.dbPath, d.engine), this);
-    return new JexListScreenView(new KnowledgeScreen(*d.db, d.dbPath, d.engine), this);
+        return new JexListScreenView(new AgentsScreen(*d.db, d.dbPath, d.engine, d.dispatcher), this);
+    return new JexListScreenView(new KnowledgeScreen(*d.db, d.dbPath, d.engine, d.dispatcher), this);
 }
 
 void JexHub::showModule()

@@ -6,19 +6,21 @@
 #include <functional>
 
 class Clipboard;
+class DraftDispatcher;
 class EngineManager;
 class JexHubController;
 class LocalDB;
 class QHBoxLayout;
 
 // What the assistant area needs: the database (its connection for writes, its path for reads on a worker), the
-// engine manager (MCP state, change notices), the clipboard, and the developer workspace in its assistant context,
-// which another screen builds (none: the module shows a placeholder).
+// engine manager (MCP state, change notices), the draft dispatcher (change notices), the clipboard, and the developer
+// workspace in its assistant context, which another screen builds (none: the module shows a placeholder).
 struct JexHubDependencies
 {
     LocalDB* db = nullptr;
     QString dbPath;
     EngineManager* engine = nullptr;
+    DraftDispatcher* dispatcher = nullptr;
     Clipboard* clipboard = nullptr;
     std::function<QWidget*(QWidget* parent)> workConsole;
 };

@@ -1,5 +1,6 @@
 #include "hub/JexListScreenController.h"
 
+#include "engines/DraftDispatcher.h"
 #include "engines/EngineManager.h"
 
 QString jexJoinedFooter(const QStringList& parts)
@@ -12,23 +13,25 @@ QString jexJoinedFooter(const QStringList& parts)
     return present.join(QStringLiteral(" · "));
 }
 
-JexListScreenController::JexListScreenController(LocalDB& db, QString dbPath, EngineManager* engine, QObject* parent)
+JexListScreenController::JexListScreenController(LocalDB& db, QString dbPath, EngineManager* engine,
+                                                 DraftDispatcher* dispatcher, QObject* parent)
     : QObject(parent)
     , m_db(db)
     , m_dbPath(std::move(dbPath))
 {
+    // A burst of engine changes becomes one read.
+    const auto schedule = [this] {
+        if (m_refreshScheduled)
+            return;
+        m_refreshScheduled = true;
+        QMetaObject::invokeMethod(this, &JexListScreenController::refresh, Qt::QueuedConnection);
+    };
     if (engine) {
-        // A burst of engine changes becomes one read.
-        const auto schedule = [this] {
-            if (m_refreshScheduled)
-                return;
-            m_refreshScheduled = true;
-            QMetaObject::invokeMethod(this, &JexListScreenController::refresh, Qt::QueuedConnection);
-        };
         connect(engine, &EngineManager::inboxRevisionChanged, this, schedule);
-        connect(engine, &EngineManager::pendingDraftsChanged, this, schedule);
         connect(engine, &EngineManager::runtimeChanged, this, schedule);
     }
+    if (dispatcher)
+        connect(dispatcher, &DraftDispatcher::pendingDraftsChanged, this, schedule);
 }
 
 void JexListScreenController::setSearch(const QString& search)

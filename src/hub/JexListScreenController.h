@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QString>
 
+class DraftDispatcher;
 class EngineManager;
 class LocalDB;
 
@@ -61,7 +62,8 @@ signals:
     void changed();
 
 protected:
-    JexListScreenController(LocalDB& db, QString dbPath, EngineManager* engine, QObject* parent);
+    JexListScreenController(LocalDB& db, QString dbPath, EngineManager* engine, DraftDispatcher* dispatcher,
+                            QObject* parent);
 
     // Starts the module's read through readOnWorker(slot, path, ...), handing the result to its own member and
     // calling loadedRows().

@@ -8,8 +8,9 @@ namespace {
 constexpr int evidenceLimit = 200;
 } // namespace
 
-KnowledgeScreen::KnowledgeScreen(LocalDB& db, const QString& dbPath, EngineManager* engine, QObject* parent)
-    : JexListScreenController(db, dbPath, engine, parent)
+KnowledgeScreen::KnowledgeScreen(LocalDB& db, const QString& dbPath, EngineManager* engine, DraftDispatcher* dispatcher,
+                                 QObject* parent)
+    : JexListScreenController(db, dbPath, engine, dispatcher, parent)
 {
     refresh();
 }

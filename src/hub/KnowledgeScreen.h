@@ -9,7 +9,8 @@ class KnowledgeScreen final : public JexListScreenController
     Q_OBJECT
 
 public:
-    KnowledgeScreen(LocalDB& db, const QString& dbPath, EngineManager* engine, QObject* parent = nullptr);
+    KnowledgeScreen(LocalDB& db, const QString& dbPath, EngineManager* engine, DraftDispatcher* dispatcher = nullptr,
+                    QObject* parent = nullptr);
 
     Header header() const override;
     QList<JexFigure> figures() const override;

@@ -1,6 +1,6 @@
 #include "inbox/ApprovalsBarModel.h"
 
-#include "engines/EngineManager.h"
+#include "engines/DraftDispatcher.h"
 
 namespace {
 using namespace Qt::StringLiterals;
@@ -19,12 +19,12 @@ bool fromWeb(const PendingDraft& draft)
 }
 } // namespace
 
-ApprovalsBarModel::ApprovalsBarModel(EngineManager& engine, QObject* parent)
+ApprovalsBarModel::ApprovalsBarModel(DraftDispatcher& dispatcher, QObject* parent)
     : QAbstractListModel(parent)
-    , m_engine(engine)
-    , m_drafts(engine.pendingDrafts())
+    , m_dispatcher(dispatcher)
+    , m_drafts(dispatcher.pendingDrafts())
 {
-    connect(&m_engine, &EngineManager::pendingDraftsChanged, this, &ApprovalsBarModel::refresh);
+    connect(&m_dispatcher, &DraftDispatcher::pendingDraftsChanged, this, &ApprovalsBarModel::refresh);
 }
 
 void ApprovalsBarModel::setChannelLabel(std::function<QString(const QString&)> label)
@@ -41,11 +41,11 @@ QString ApprovalsBarModel::label(const QString& channel) const
 
 void ApprovalsBarModel::refresh()
 {
-    const QList<PendingDraft>& drafts = m_engine.pendingDrafts();
+    const QList<PendingDraft>& drafts = m_dispatcher.pendingDrafts();
     if (drafts == m_drafts)
         return;
     const bool wasEmpty = m_drafts.isEmpty();
-    // The manager republishes the whole list; its rows keep no state of their own worth moving.
+    // The dispatcher republishes the whole list; its rows keep no state of their own worth moving.
     beginResetModel();
     m_drafts = drafts;
     endResetModel();

@@ -8,9 +8,9 @@
 
 #include <functional>
 
-class EngineManager;
+class DraftDispatcher;
 
-// The rows of the pending-approvals bar: the drafts the engine manager publishes as needing attention (failed first,
+// The rows of the pending-approvals bar: the drafts the draft dispatcher publishes as needing attention (failed first,
 // then pending, sending and placed), in its order, with the texts each row shows. Approving and discarding are the
 // inbox's (InboxController::requestConfirm, discardDraft). GUI thread only.
 class ApprovalsBarModel final : public QAbstractListModel
@@ -35,8 +35,8 @@ public:
         IsFailedRole, // bool
     };
 
-    // Follows the engine manager's published drafts; the manager outlives the model.
-    explicit ApprovalsBarModel(EngineManager& engine, QObject* parent = nullptr);
+    // Follows the dispatcher's published drafts; the dispatcher outlives the model.
+    explicit ApprovalsBarModel(DraftDispatcher& dispatcher, QObject* parent = nullptr);
 
     // The short channel label in the title lines ("WA"); the GUI passes PlatformStyle::label. Default: the code.
     void setChannelLabel(std::function<QString(const QString& channel)> label);
@@ -75,7 +75,7 @@ private:
     void refresh();
     QString label(const QString& channel) const;
 
-    EngineManager& m_engine;
+    DraftDispatcher& m_dispatcher;
     std::function<QString(const QString&)> m_channelLabel;
     QList<PendingDraft> m_drafts;
 };

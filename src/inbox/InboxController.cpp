@@ -10,6 +10,7 @@
 #include "db/LocalDB.h"
 #include "db/WorkerDbRead.h"
 #include "engines/AccountStore.h"
+#include "engines/DraftDispatcher.h"
 #include "engines/EngineManager.h"
 #include "engines/McpServerProcess.h"
 #include "inbox/ApprovalsBarModel.h"
@@ -22,18 +23,19 @@ namespace {
 using namespace Qt::StringLiterals;
 } // namespace
 
-InboxController::InboxController(LocalDB& db, EngineManager& engine, AccountStore& store, Scheduler& scheduler,
-                                 QObject* parent)
+InboxController::InboxController(LocalDB& db, EngineManager& engine, DraftDispatcher& dispatcher, AccountStore& store,
+                                 Scheduler& scheduler, QObject* parent)
     : QObject(parent)
     , m_db(&db)
     , m_engine(engine)
+    , m_dispatcher(dispatcher)
     , m_store(store)
     , m_scheduler(scheduler)
     , m_list(new InboxList(db, engine, store, scheduler, this))
-    , m_approvalsBar(new ApprovalsBarModel(engine, this))
+    , m_approvalsBar(new ApprovalsBarModel(dispatcher, this))
     , m_palette(new CommandPaletteModel(this))
     , m_compose(new ComposeController(store, this))
-    , m_thread(new ThreadPaneController(db, engine, store, VoiceRecorder::forMicrophone(scheduler),
+    , m_thread(new ThreadPaneController(db, engine, dispatcher, store, VoiceRecorder::forMicrophone(scheduler),
                                         VoiceRecorder::forMicrophone(scheduler), this))
     , m_scope(u"All"_s)
 {

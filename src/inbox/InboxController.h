@@ -24,6 +24,7 @@ class AccountStore;
 class ApprovalsBarModel;
 class CommandPaletteModel;
 class ComposeController;
+class DraftDispatcher;
 class EngineManager;
 class LocalDB;
 class QTimer;
@@ -94,11 +95,12 @@ public:
     static constexpr int forwardTargetLimit = 12;
     static constexpr qint64 webStaleAfterMs = InboxList::webStaleAfterMs;
 
-    // `db` (the application's connection) and both stores outlive the controller. The scheduler runs the search
+    // `db` (the application's connection), the engine manager, the draft dispatcher and the account store outlive the
+    // controller. The scheduler runs the search
     // debounce and is its clock for "Today" and the staleness cut-off (tests pass a manual one). The thread records
     // voice notes and dictation from the microphone.
-    InboxController(LocalDB& db, EngineManager& engine, AccountStore& store, Scheduler& scheduler,
-                    QObject* parent = nullptr);
+    InboxController(LocalDB& db, EngineManager& engine, DraftDispatcher& dispatcher, AccountStore& store,
+                    Scheduler& scheduler, QObject* parent = nullptr);
 
     // ---- Seams for what only the GUI can do; each has a harmless default --------------------------------------------
 
@@ -110,7 +112,7 @@ public:
 
     // The contact list; the state and derived values below that concern it are its own, forwarded.
     InboxList* list() const { return m_list; }
-    // The rows of the pending-approvals bar (the engine manager's pending drafts).
+    // The rows of the pending-approvals bar (the dispatcher's pending drafts).
     ApprovalsBarModel* approvalsBar() const { return m_approvalsBar; }
     // The command palette's list; reset (empty query, first row) each time the palette is shown.
     CommandPaletteModel* palette() const { return m_palette; }
@@ -339,11 +341,12 @@ private:
     void readPaletteFallback();
     // The store's first account with the slug.
     std::optional<Account> accountBySlug(const QString& slug) const;
-    // Whether the draft is still in the status it was shown with, as the engine manager publishes it now.
+    // Whether the draft is still in the status it was shown with, as the dispatcher publishes it now.
     bool draftStillShownAs(const PendingDraft& draft);
 
     LocalDB* m_db;
     EngineManager& m_engine;
+    DraftDispatcher& m_dispatcher;
     AccountStore& m_store;
     Scheduler& m_scheduler;
 

@@ -8,6 +8,7 @@
 #include "db/DraftQueries.h"
 #include "db/LocalDB.h"
 #include "db/WAName.h"
+#include "engines/DraftDispatcher.h"
 #include "engines/EngineManager.h"
 #include "inbox/thread/ThreadPaneController.h"
 
@@ -115,8 +116,8 @@ bool InboxController::draftStillShownAs(const PendingDraft& draft)
 {
     // The bar and its dialog show a copy that may be seconds old; the list republished now tells whether another
     // approval, a rejection or an acknowledgement came first. The moves below are guarded in the database too.
-    m_engine.refreshDrafts();
-    const QList<PendingDraft>& drafts = m_engine.pendingDrafts();
+    m_dispatcher.refreshDrafts();
+    const QList<PendingDraft>& drafts = m_dispatcher.pendingDrafts();
     const auto current
         = std::find_if(drafts.cbegin(), drafts.cend(), [&draft](const PendingDraft& d) { return d.id == draft.id; });
     return current != drafts.cend() && current->status.toLower() == draft.status.toLower();
@@ -131,19 +132,19 @@ void InboxController::approveDraft(const PendingDraft& draft)
     if (!account) {
         report(drafts.markDraftFailed(draft.id, u"Account "_s + draft.accountId + u" is no longer connected"_s),
                "InboxController.approveDraft");
-        m_engine.refreshDrafts();
+        m_dispatcher.refreshDrafts();
         return;
     }
     // The user's Send approves the draft first: delivery takes only approved drafts.
     if (draft.status.toLower() == u"failed"_s || draft.status.toLower() == u"pending"_s) {
         const Result<bool> approved = drafts.markDraft(draft.id, u"approved"_s);
         if (!report(approved, "InboxController.approveDraft") || !approved.value()) {
-            m_engine.refreshDrafts();
+            m_dispatcher.refreshDrafts();
             return;
         }
     }
-    m_engine.deliver(draft, *account);
-    m_engine.refreshDrafts();
+    m_dispatcher.deliver(draft, *account);
+    m_dispatcher.refreshDrafts();
 }
 
 void InboxController::discardDraft(const PendingDraft& draft)
@@ -151,7 +152,7 @@ void InboxController::discardDraft(const PendingDraft& draft)
     if (!draftStillShownAs(draft))
         return;
     report(DraftQueries(*m_db).markDraft(draft.id, u"rejected"_s), "InboxController.discardDraft");
-    m_engine.refreshDrafts();
+    m_dispatcher.refreshDrafts();
 }
 
 // ---- Palette and compose ------------------------------------------------------------------------------------------
@@ -208,7 +209,7 @@ void InboxController::composeNew(const Account& account, const QString& recipien
     if (!report(conversationId, "InboxController.composeNew")
         || !report(DraftQueries(db).queueDraft(*conversationId, message, u"compose"_s), "InboxController.composeNew"))
         return;
-    m_engine.refreshDrafts();
+    m_dispatcher.refreshDrafts();
     // The next read lists the new conversation and opens it, its pending draft in the bar.
     requestSelection(u"ct:"_s + code + u':' + externalId);
     raiseRevision();

@@ -178,10 +178,10 @@ InboxView::~InboxView()
     qApp->removeEventFilter(this);
 }
 
-InboxView* InboxView::create(LocalDB& db, EngineManager& engine, AccountStore& store, const InboxServices& services,
-                             QWidget* parent)
+InboxView* InboxView::create(LocalDB& db, EngineManager& engine, DraftDispatcher& dispatcher, AccountStore& store,
+                             const InboxServices& services, QWidget* parent)
 {
-    auto controller = std::make_unique<InboxController>(db, engine, store, Scheduler::system());
+    auto controller = std::make_unique<InboxController>(db, engine, dispatcher, store, Scheduler::system());
     ThreadPaneController* thread = controller->thread();
     thread->setUrlOpener([](const QUrl& url) { return QDesktopServices::openUrl(url); });
     thread->setTextCopier([](const QString& text) { QGuiApplication::clipboard()->setText(text); });

@@ -16,6 +16,7 @@ class ApprovalsBarView;
 class MessageBar;
 class CRMPane;
 class ContactListPane;
+class DraftDispatcher;
 class EngineManager;
 class LocalDB;
 class InboxController;
@@ -56,8 +57,8 @@ public:
 
     // The application's inbox screen: a controller of its own, made the view's child so its state starts over with
     // every visit, whose thread opens links and copies text through the desktop.
-    static InboxView* create(LocalDB& db, EngineManager& engine, AccountStore& store, const InboxServices& services,
-                             QWidget* parent = nullptr);
+    static InboxView* create(LocalDB& db, EngineManager& engine, DraftDispatcher& dispatcher, AccountStore& store,
+                             const InboxServices& services, QWidget* parent = nullptr);
 
     InboxController* controller() const { return m_controller; }
 

@@ -3,7 +3,7 @@
 #include "base/Channel.h"
 #include "calendar/CallRecorder.h"
 #include "engines/ApprovalsStore.h"
-#include "engines/EngineManager.h"
+#include "engines/DraftDispatcher.h"
 #include "menubar/MenuBarPanelState.h"
 #include "menubar/MenuBarStatus.h"
 
@@ -13,16 +13,16 @@ using namespace Qt::StringLiterals;
 const QString separator = u" \u00B7 "_s;
 } // namespace
 
-ApprovalsTabController::ApprovalsTabController(EngineManager* engine, CallRecorder* calls, ApprovalsStore* approvals,
-                                               MenuBarPanelState& state, QObject* parent)
+ApprovalsTabController::ApprovalsTabController(DraftDispatcher* dispatcher, CallRecorder* calls,
+                                               ApprovalsStore* approvals, MenuBarPanelState& state, QObject* parent)
     : QObject(parent)
-    , m_engine(engine)
+    , m_dispatcher(dispatcher)
     , m_calls(calls)
     , m_approvals(approvals)
     , m_state(state)
 {
-    if (engine)
-        connect(engine, &EngineManager::pendingDraftsChanged, this, &ApprovalsTabController::changed);
+    if (dispatcher)
+        connect(dispatcher, &DraftDispatcher::pendingDraftsChanged, this, &ApprovalsTabController::changed);
     if (calls)
         connect(calls, &CallRecorder::pendingProposalsChanged, this, &ApprovalsTabController::changed);
     if (approvals) {
@@ -35,7 +35,7 @@ ApprovalsTabController::ApprovalsTabController(EngineManager* engine, CallRecord
 
 QList<PendingDraft> ApprovalsTabController::drafts() const
 {
-    return m_engine ? m_engine->pendingDrafts() : QList<PendingDraft>();
+    return m_dispatcher ? m_dispatcher->pendingDrafts() : QList<PendingDraft>();
 }
 
 QList<CRMUpdateProposalRow> ApprovalsTabController::proposals() const

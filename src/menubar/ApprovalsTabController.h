@@ -10,7 +10,7 @@
 
 class ApprovalsStore;
 class CallRecorder;
-class EngineManager;
+class DraftDispatcher;
 class MenuBarPanelState;
 
 // The Approvals tab: what waits for the user's consent (outbound drafts, CRM proposals from calls, agent decisions)
@@ -35,7 +35,7 @@ public:
     static inline const QString decisionsKey = QStringLiteral("decisions");
 
     // Any store may be absent; the tab then lists nothing of it.
-    ApprovalsTabController(EngineManager* engine, CallRecorder* calls, ApprovalsStore* approvals,
+    ApprovalsTabController(DraftDispatcher* dispatcher, CallRecorder* calls, ApprovalsStore* approvals,
                            MenuBarPanelState& state, QObject* parent = nullptr);
 
     QList<PendingDraft> drafts() const;
@@ -75,7 +75,7 @@ signals:
     void changed();
 
 private:
-    QPointer<EngineManager> m_engine;
+    QPointer<DraftDispatcher> m_dispatcher;
     QPointer<CallRecorder> m_calls;
     QPointer<ApprovalsStore> m_approvals;
     MenuBarPanelState& m_state;

@@ -1,10 +1,11 @@
 #include "menubar/MenuBarStatusReader.h"
 
+#include "calendar/CalendarSource.h"
 #include "calendar/CallRecorder.h"
 #include "engines/AccountStore.h"
 #include "engines/ApprovalsStore.h"
+#include "engines/DraftDispatcher.h"
 #include "engines/EngineManager.h"
-#include "calendar/CalendarSource.h"
 #include "menubar/CallStatusSource.h"
 #include "system/ResourceMonitor.h"
 
@@ -30,10 +31,10 @@ MenuBarStatus MenuBarStatusReader::read(const Stores& stores, const QDateTime& n
         status.compressorPages = snapshot.compressorPages;
         status.compressorText = ResourceSnapshot::formatBytes(snapshot.compressorBytes);
     }
-    if (stores.engine) {
-        status.pendingDrafts = MenuBarStatus::countWaitingDrafts(stores.engine->pendingDrafts());
+    if (stores.dispatcher)
+        status.pendingDrafts = MenuBarStatus::countWaitingDrafts(stores.dispatcher->pendingDrafts());
+    if (stores.engine)
         status.unreadTotal = stores.engine->unreadTotal();
-    }
     if (stores.calls)
         status.proposals = int(stores.calls->pendingProposals().size());
     if (stores.approvals)

@@ -12,6 +12,7 @@ class ApprovalsStore;
 class CalendarSource;
 class CallRecorder;
 class CallStatusSource;
+class DraftDispatcher;
 class EngineManager;
 class ResourceMonitor;
 struct CalEvent;
@@ -26,6 +27,7 @@ public:
     struct Stores
     {
         EngineManager* engine = nullptr;
+        DraftDispatcher* dispatcher = nullptr;
         ResourceMonitor* resources = nullptr;
         CallRecorder* calls = nullptr;
         ApprovalsStore* approvals = nullptr;

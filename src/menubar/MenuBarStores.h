@@ -7,6 +7,7 @@ class DictationSwitch;
 class ApprovalsStore;
 class CalendarStore;
 class CallRecorder;
+class DraftDispatcher;
 class EngineManager;
 class JexAI;
 class JexDraftService;
@@ -21,6 +22,7 @@ struct MenuBarPanelStores
 {
     AccountStore* store;
     EngineManager* engine;
+    DraftDispatcher* dispatcher;
     CalendarStore* calendar;
     ResourceMonitor* resources;
     CallRecorder* calls;
@@ -38,6 +40,7 @@ struct MenuBarLabelStores
 {
     CalendarStore* calendar;
     EngineManager* engine;
+    DraftDispatcher* dispatcher;
     ResourceMonitor* resources;
     CallRecorder* calls;
     MeetingAutoRecorder* autoRecorder;

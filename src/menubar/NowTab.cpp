@@ -3,13 +3,14 @@
 #include "base/AppNotifications.h"
 #include "base/Channel.h"
 #include "base/Graphemes.h"
+#include "calendar/CalendarSource.h"
 #include "calendar/CalendarStore.h"
 #include "calendar/CallRecorder.h"
 #include "db/DraftRows.h"
 #include "engines/AccountStore.h"
 #include "engines/ApprovalsStore.h"
+#include "engines/DraftDispatcher.h"
 #include "engines/EngineManager.h"
-#include "calendar/CalendarSource.h"
 #include "menubar/CalendarTabController.h"
 #include "menubar/CallStatusSource.h"
 #include "menubar/CallsTabController.h"
@@ -149,8 +150,9 @@ NowTab::NowTab(Parts parts, QWidget* parent)
         if (m_parts.controller)
             m_parts.controller->refresh();
     };
+    if (stores.dispatcher)
+        connect(stores.dispatcher, &DraftDispatcher::pendingDraftsChanged, this, &NowTab::scheduleRefresh);
     if (stores.engine) {
-        connect(stores.engine, &EngineManager::pendingDraftsChanged, this, &NowTab::scheduleRefresh);
         connect(stores.engine, &EngineManager::unreadTotalChanged, this, &NowTab::scheduleRefresh);
         connect(stores.engine, &EngineManager::runtimeChanged, this, &NowTab::scheduleRefresh);
         // While hidden the opening's showEvent reads again; an ingest burst then costs no worker queries.
@@ -298,10 +300,10 @@ QWidget* NowTab::signedOutCard()
 
 QWidget* NowTab::todayCard()
 {
-    const MenuBarStatus status
-        = MenuBarStatusReader::read({ m_parts.stores.engine, m_parts.stores.resources, m_parts.stores.calls,
-                                      m_parts.stores.approvals, m_parts.stores.store, nullptr, nullptr },
-                                    m_parts.state->now());
+    const MenuBarStatus status = MenuBarStatusReader::read(
+        { m_parts.stores.engine, m_parts.stores.dispatcher, m_parts.stores.resources, m_parts.stores.calls,
+          m_parts.stores.approvals, m_parts.stores.store, nullptr, nullptr },
+        m_parts.state->now());
     const TodayDigest digest = m_parts.controller ? m_parts.controller->digest() : TodayDigest {};
     auto* content = column(7);
     for (const DigestLine& line : NowTabText::digestLines(digest, status.approvalsPending(), status.unreadTotal)) {
@@ -720,7 +722,7 @@ QWidget* NowTab::autoRecordCard()
 QWidget* NowTab::crmQueueCard()
 {
     const QList<PendingDraft> drafts
-        = m_parts.stores.engine ? m_parts.stores.engine->pendingDrafts() : QList<PendingDraft>();
+        = m_parts.stores.dispatcher ? m_parts.stores.dispatcher->pendingDrafts() : QList<PendingDraft>();
     const QList<CRMUpdateProposalRow> proposals
         = m_parts.stores.calls ? m_parts.stores.calls->pendingProposals() : QList<CRMUpdateProposalRow>();
     QWidget* content = nullptr;

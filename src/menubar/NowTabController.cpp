@@ -9,7 +9,7 @@
 #include "db/WorkQueries.h"
 #include "db/WorkerDbRead.h"
 #include "engines/ApprovalsStore.h"
-#include "engines/EngineManager.h"
+#include "engines/DraftDispatcher.h"
 #include "menubar/MenuBarPanelState.h"
 #include "menubar/NowTabText.h"
 
@@ -32,11 +32,11 @@ struct NowTabController::ThreadRead
     QList<NoteRow> notes;
 };
 
-NowTabController::NowTabController(LocalDB* db, EngineManager* engine, ApprovalsStore* approvals,
+NowTabController::NowTabController(LocalDB* db, DraftDispatcher* dispatcher, ApprovalsStore* approvals,
                                    MenuBarPanelState& state, MenuBarAssistant assistant, QObject* parent)
     : QObject(parent)
     , m_db(db)
-    , m_engine(engine)
+    , m_dispatcher(dispatcher)
     , m_approvals(approvals)
     , m_state(state)
     , m_assistant(std::move(assistant))
@@ -149,8 +149,8 @@ void NowTabController::draftFromThread(const InboxGlanceRow& row, const ThreadRe
             finishDraft(u"Couldn't queue the draft for this conversation."_s);
             return;
         }
-        if (m_engine)
-            m_engine->refreshDrafts();
+        if (m_dispatcher)
+            m_dispatcher->refreshDrafts();
         if (m_approvals)
             m_approvals->refresh();
         finishDraft(std::nullopt);

@@ -15,7 +15,7 @@
 #include <optional>
 
 class ApprovalsStore;
-class EngineManager;
+class DraftDispatcher;
 class LocalDB;
 class MenuBarPanelState;
 
@@ -35,7 +35,7 @@ public:
     static inline const QString draftSource = QStringLiteral("ai-menubar");
     static inline const QString draftStyle = QStringLiteral("Warm, concise, grounded, natural");
 
-    NowTabController(LocalDB* db, EngineManager* engine, ApprovalsStore* approvals, MenuBarPanelState& state,
+    NowTabController(LocalDB* db, DraftDispatcher* dispatcher, ApprovalsStore* approvals, MenuBarPanelState& state,
                      MenuBarAssistant assistant, QObject* parent = nullptr);
 
     // Asks for a read; coalesced with other asks of the same turn of the event loop.
@@ -71,7 +71,7 @@ private:
     void finishDraft(const std::optional<QString>& notice);
 
     LocalDB* m_db;
-    QPointer<EngineManager> m_engine;
+    QPointer<DraftDispatcher> m_dispatcher;
     QPointer<ApprovalsStore> m_approvals;
     MenuBarPanelState& m_state;
     MenuBarAssistant m_assistant;

@@ -1,9 +1,10 @@
 #include "menubar/PavonetMenuBarLabel.h"
 
+#include "calendar/CalendarSource.h"
 #include "calendar/CallRecorder.h"
 #include "engines/ApprovalsStore.h"
+#include "engines/DraftDispatcher.h"
 #include "engines/EngineManager.h"
-#include "calendar/CalendarSource.h"
 #include "menubar/CallStatusSource.h"
 #include "menubar/MenuBarStatusReader.h"
 #include "system/ResourceMonitor.h"
@@ -38,10 +39,11 @@ PavonetMenuBarLabel::PavonetMenuBarLabel(const MenuBarLabelStores& stores, Calen
         scheduleRefresh();
     });
     m_clock.start();
-    if (m_stores.engine) {
+    if (m_stores.engine)
         connect(m_stores.engine, &EngineManager::unreadTotalChanged, this, &PavonetMenuBarLabel::scheduleRefresh);
-        connect(m_stores.engine, &EngineManager::pendingDraftsChanged, this, &PavonetMenuBarLabel::scheduleRefresh);
-    }
+    if (m_stores.dispatcher)
+        connect(m_stores.dispatcher, &DraftDispatcher::pendingDraftsChanged, this,
+                &PavonetMenuBarLabel::scheduleRefresh);
     if (m_stores.resources)
         connect(m_stores.resources, &ResourceMonitor::snapshotChanged, this, &PavonetMenuBarLabel::scheduleRefresh);
     if (m_stores.calls)
@@ -60,9 +62,9 @@ PavonetMenuBarLabel::PavonetMenuBarLabel(const MenuBarLabelStores& stores, Calen
 
 MenuBarStatus PavonetMenuBarLabel::status() const
 {
-    return MenuBarStatusReader::read(
-        { m_stores.engine, m_stores.resources, m_stores.calls, m_stores.approvals, nullptr, m_calendar, m_callStatus },
-        m_now);
+    return MenuBarStatusReader::read({ m_stores.engine, m_stores.dispatcher, m_stores.resources, m_stores.calls,
+                                       m_stores.approvals, nullptr, m_calendar, m_callStatus },
+                                     m_now);
 }
 
 QString PavonetMenuBarLabel::text() const

@@ -1,8 +1,11 @@
 #include "menubar/PavonetMenuBarView.h"
 
 #include "calendar/CallRecorder.h"
+#include "calendar/MirrorCalendarSource.h"
+#include "calendar/StoreCalendarSource.h"
 #include "engines/AccountStore.h"
 #include "engines/ApprovalsStore.h"
+#include "engines/DraftDispatcher.h"
 #include "engines/EngineManager.h"
 #include "menubar/ApprovalsTab.h"
 #include "menubar/ApprovalsTabController.h"
@@ -17,14 +20,12 @@
 #include "menubar/MenuBarPanelState.h"
 #include "menubar/MenuBarStatusReader.h"
 #include "menubar/MenuRows.h"
-#include "calendar/MirrorCalendarSource.h"
 #include "menubar/NowTab.h"
 #include "menubar/NowTabController.h"
 #include "menubar/ProposalController.h"
 #include "menubar/RamTab.h"
 #include "menubar/RecorderCallStatus.h"
 #include "system/ResourceMonitor.h"
-#include "calendar/StoreCalendarSource.h"
 #include "ui/AppFont.h"
 #include "ui/Icon.h"
 #include "ui/QorvTheme.h"
@@ -81,11 +82,11 @@ PavonetMenuBarView::PavonetMenuBarView(const MenuBarPanelStores& stores, MenuBar
     , m_state(new MenuBarPanelState(this))
     , m_sources { sources.calendar ? sources.calendar : makeCalendarSource(stores, this),
                   sources.callStatus ? sources.callStatus : makeCallStatus(stores, this), sources.dictation }
-    , m_nowController(new NowTabController(stores.db, stores.engine, stores.approvals, *m_state,
+    , m_nowController(new NowTabController(stores.db, stores.dispatcher, stores.approvals, *m_state,
                                            MenuBarAssistant::system(stores.ai, stores.drafts), this))
     , m_prep(new MeetingPrepController(stores.db, stores.approvals, *m_state,
                                        MenuBarAssistant::system(stores.ai, stores.drafts), this))
-    , m_approvals(new ApprovalsTabController(stores.engine, stores.calls, stores.approvals, *m_state, this))
+    , m_approvals(new ApprovalsTabController(stores.dispatcher, stores.calls, stores.approvals, *m_state, this))
     , m_proposals(new ProposalController(stores.calls, *m_state, this))
     , m_calendar(new CalendarTabController(m_sources.calendar, stores.db, *m_state, this))
     , m_calls(new CallsTabController(stores.calls, m_sources.callStatus, this))
@@ -197,9 +198,10 @@ PavonetMenuBarView::PavonetMenuBarView(const MenuBarPanelStores& stores, MenuBar
         connect(m_sources.dictation, &DictationSwitch::changed, this, &PavonetMenuBarView::scheduleChrome);
     if (stores.engine) {
         connect(stores.engine, &EngineManager::unreadTotalChanged, this, &PavonetMenuBarView::scheduleChrome);
-        connect(stores.engine, &EngineManager::pendingDraftsChanged, this, &PavonetMenuBarView::scheduleChrome);
         connect(stores.engine, &EngineManager::runtimeChanged, this, &PavonetMenuBarView::scheduleChrome);
     }
+    if (stores.dispatcher)
+        connect(stores.dispatcher, &DraftDispatcher::pendingDraftsChanged, this, &PavonetMenuBarView::scheduleChrome);
     if (stores.store)
         connect(stores.store, &AccountStore::accountsChanged, this, &PavonetMenuBarView::scheduleChrome);
     if (stores.resources)
@@ -236,8 +238,8 @@ void PavonetMenuBarView::setQuickCapture(std::function<void()> toggle)
 
 QString PavonetMenuBarView::headerSubtitle() const
 {
-    return MenuBarStatusReader::read({ m_stores.engine, m_stores.resources, m_stores.calls, m_stores.approvals,
-                                       m_stores.store, m_sources.calendar, m_sources.callStatus },
+    return MenuBarStatusReader::read({ m_stores.engine, m_stores.dispatcher, m_stores.resources, m_stores.calls,
+                                       m_stores.approvals, m_stores.store, m_sources.calendar, m_sources.callStatus },
                                      m_state->now())
         .headerSubtitle();
 }

@@ -1,7 +1,7 @@
 #include "settings/ApprovalCards.h"
 
 #include "engines/ApprovalsStore.h"
-#include "engines/EngineManager.h"
+#include "engines/DraftDispatcher.h"
 #include "settings/ApprovalsText.h"
 #include "settings/CardWidgets.h"
 #include "settings/SettingsCard.h"
@@ -116,7 +116,7 @@ SettingsCard* ApprovalCards::approveFromChat(SettingsController* controller, QWi
 
 SettingsCard* ApprovalCards::queue(SettingsController* controller, QWidget* parent)
 {
-    const QList<PendingDraft>& drafts = controller->engine().pendingDrafts();
+    const QList<PendingDraft>& drafts = controller->dispatcher().pendingDrafts();
     const QList<WorkDecisionRecord> decisions
         = controller->approvals() ? controller->approvals()->decisions() : QList<WorkDecisionRecord>();
     const qsizetype count = drafts.size() + decisions.size();

@@ -1,5 +1,6 @@
 #include "settings/SettingsController.h"
 
+#include "calendar/CalendarSource.h"
 #include "db/ControlChatQueries.h"
 #include "db/DraftQueries.h"
 #include "db/LocalDB.h"
@@ -8,13 +9,13 @@
 #include "db/WorkerDbRead.h"
 #include "engines/AccountStore.h"
 #include "engines/ApprovalsStore.h"
+#include "engines/DraftDispatcher.h"
 #include "engines/EngineManager.h"
 #include "engines/Keychain.h"
 #include "engines/McpServerProcess.h"
 #include "engines/Notifier.h"
 #include "platform/VdirContactsBackend.h"
 #include "settings/AddAccountController.h"
-#include "calendar/CalendarSource.h"
 #include "settings/VoiceSource.h"
 #include "web/SessionStore.h"
 #include "web/SyncClient.h"
@@ -56,12 +57,14 @@ QString compactJson(const QJsonObject& object)
 }
 } // namespace
 
-SettingsController::SettingsController(LocalDB& db, AccountStore& store, EngineManager& engine, Keychain& keychain,
-                                       const JexAI& ai, QObject* parent)
+SettingsController::SettingsController(LocalDB& db, AccountStore& store, EngineManager& engine,
+                                       DraftDispatcher& dispatcher, Keychain& keychain, const JexAI& ai,
+                                       QObject* parent)
     : QObject(parent)
     , m_db(&db)
     , m_store(store)
     , m_engine(engine)
+    , m_dispatcher(dispatcher)
     , m_keychain(keychain)
     , m_ai(ai)
     , m_addAccount(new AddAccountController(store, this))
@@ -73,7 +76,7 @@ SettingsController::SettingsController(LocalDB& db, AccountStore& store, EngineM
     connect(m_tick, &QTimer::timeout, this, &SettingsController::tick);
     connect(m_addAccount, &AddAccountController::accountAdded, this, &SettingsController::completeWhatsApp);
     connect(m_addAccount, &AddAccountController::dismissRequested, this, &SettingsController::dismissAddSheet);
-    connect(&m_engine, &EngineManager::pendingDraftsChanged, this, &SettingsController::approvalsChanged);
+    connect(&m_dispatcher, &DraftDispatcher::pendingDraftsChanged, this, &SettingsController::approvalsChanged);
 }
 
 void SettingsController::setWebServices(SessionStore* session, WebSync* webSync, SyncClient* sync)
@@ -404,7 +407,7 @@ void SettingsController::refreshSyncHealth()
 
 void SettingsController::refreshApprovals()
 {
-    m_engine.refreshDrafts();
+    m_dispatcher.refreshDrafts();
     if (m_approvals)
         m_approvals->refresh();
 }

@@ -25,6 +25,7 @@ class AccountStore;
 class AddAccountController;
 class ApprovalsStore;
 class CalendarSource;
+class DraftDispatcher;
 class EngineManager;
 class JexAI;
 class LocalDB;
@@ -50,11 +51,12 @@ public:
     static inline const QString webPullSource = QStringLiteral("settings");
 
     // `db` is the application's connection; it, the stores and the assistant outlive the controller.
-    SettingsController(LocalDB& db, AccountStore& store, EngineManager& engine, Keychain& keychain, const JexAI& ai,
-                       QObject* parent = nullptr);
+    SettingsController(LocalDB& db, AccountStore& store, EngineManager& engine, DraftDispatcher& dispatcher,
+                       Keychain& keychain, const JexAI& ai, QObject* parent = nullptr);
 
     AccountStore& store() const { return m_store; }
     EngineManager& engine() const { return m_engine; }
+    DraftDispatcher& dispatcher() const { return m_dispatcher; }
     // The assistant whose back-ends the AI section shows.
     const JexAI& assistant() const { return m_ai; }
 
@@ -70,7 +72,7 @@ public:
     VoiceSource* voice() const { return m_voice; }
     void setCalendar(CalendarSource* calendar);
     CalendarSource* calendar() const { return m_calendar; }
-    // The approval queue shows the engine manager's waiting drafts and this store's agent decisions, both kept
+    // The approval queue shows the dispatcher's waiting drafts and this store's agent decisions, both kept
     // current by their own watches; not owned. Without it the queue lists drafts only.
     void setApprovals(ApprovalsStore* approvals);
     ApprovalsStore* approvals() const;
@@ -171,7 +173,7 @@ signals:
     void sheetsChanged();
     // Each emitted only when a refresh found something different.
     void syncHealthChanged();
-    // The engine manager's waiting drafts or the approvals store's decisions changed.
+    // The dispatcher's waiting drafts or the approvals store's decisions changed.
     void approvalsChanged();
     void controlChatChanged();
     // The picker filters in place: a rebuild would take the focus from the search field at each keystroke.
@@ -202,6 +204,7 @@ private:
     LocalDB* m_db;
     AccountStore& m_store;
     EngineManager& m_engine;
+    DraftDispatcher& m_dispatcher;
     Keychain& m_keychain;
     const JexAI& m_ai;
     AddAccountController* m_addAccount;

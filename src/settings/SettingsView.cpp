@@ -174,10 +174,10 @@ SettingsView::SettingsView(SettingsController* controller, QWidget* parent)
     rebuild();
 }
 
-SettingsView* SettingsView::create(LocalDB& db, AccountStore& store, EngineManager& engine, Keychain& keychain,
-                                   const JexAI& ai, const SettingsWebStores& web, QWidget* parent)
+SettingsView* SettingsView::create(LocalDB& db, AccountStore& store, EngineManager& engine, DraftDispatcher& dispatcher,
+                                   Keychain& keychain, const JexAI& ai, const SettingsWebStores& web, QWidget* parent)
 {
-    auto* controller = new SettingsController(db, store, engine, keychain, ai);
+    auto* controller = new SettingsController(db, store, engine, dispatcher, keychain, ai);
     controller->setWebServices(web.session, web.webSync, web.sync);
     auto* view = new SettingsView(controller, parent);
     controller->setParent(view);

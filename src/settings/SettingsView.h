@@ -8,6 +8,7 @@
 class AccountStore;
 class AddAccountSheet;
 class ConnectSheet;
+class DraftDispatcher;
 class EngineManager;
 class JexAI;
 class LocalDB;
@@ -38,8 +39,9 @@ class SettingsView final : public QWidget
 public:
     explicit SettingsView(SettingsController* controller, QWidget* parent = nullptr);
     // The screen with a controller of its own.
-    static SettingsView* create(LocalDB& db, AccountStore& store, EngineManager& engine, Keychain& keychain,
-                                const JexAI& ai, const SettingsWebStores& web = {}, QWidget* parent = nullptr);
+    static SettingsView* create(LocalDB& db, AccountStore& store, EngineManager& engine, DraftDispatcher& dispatcher,
+                                Keychain& keychain, const JexAI& ai, const SettingsWebStores& web = {},
+                                QWidget* parent = nullptr);
 
     SettingsController* controller() const { return m_controller; }
     // The header and cards of the section shown.

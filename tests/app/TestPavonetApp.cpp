@@ -170,6 +170,8 @@ private slots:
         QCOMPARE(panel.session, main.session);
         QVERIFY(panel.approvals);
         QCOMPARE(label.approvals, panel.approvals);
+        QVERIFY(panel.dispatcher);
+        QCOMPARE(label.dispatcher, panel.dispatcher);
         QCOMPARE(label.calendar, main.calendar);
         QCOMPARE(label.engine, main.engine);
         QCOMPARE(label.resources, main.resources);
@@ -178,6 +180,7 @@ private slots:
 
         QCOMPARE(app.engine(), main.engine);
         QCOMPARE(app.approvals(), panel.approvals);
+        QCOMPARE(app.dispatcher(), panel.dispatcher);
     }
 
     void opsAreaOpensTheWorkConsoleOnTheStoredModule_data()

@@ -9,6 +9,7 @@
 #include "doubles/TempDatabase.h"
 #include "engines/Account.h"
 #include "engines/ContactsBridge.h"
+#include "engines/DraftDispatcher.h"
 #include "engines/EngineManager.h"
 #include "engines/Keychain.h"
 #include "engines/Notifier.h"
@@ -20,10 +21,11 @@
 #include <QUuid>
 
 // An engine manager whose engines are the fake runtime, whose database is a fresh file and whose restart delays pass
-// only when the test says so. `database` reads the same file (its own connection, and one standing in for an
-// engine); notifications go through a real Notifier to a fake desktop, the badge is recorded, and the address book
-// is the vdir folder `addressBook` (empty until a test writes cards and loads `contacts`). Declared in this order so
-// the manager (and its children) go before the environment is restored.
+// only when the test says so, with the draft dispatcher over it. `database` reads the same file (its own connection,
+// and one standing in for an engine); notifications go through a real Notifier to a fake desktop, the badge is
+// recorded, and the address book is the vdir folder `addressBook` (empty until a test writes cards and loads
+// `contacts`). Declared in this order so the dispatcher and the manager (and its children) go before the environment
+// is restored.
 struct EngineFixture
 {
     FakeEngine fake;
@@ -38,6 +40,7 @@ struct EngineFixture
     QTemporaryDir addressBook;
     ContactsBridge contacts { std::make_unique<VdirContactsBackend>(addressBook.path()) };
     EngineManager manager { database.db(), keychain, scheduler, nullptr, &notifier, &contacts, &badge };
+    DraftDispatcher dispatcher { database.db(), manager };
 
     static Account account(const QString& slug, std::optional<QString> channelRaw = std::nullopt)
     {

@@ -14,8 +14,8 @@
 namespace {
 using namespace Qt::StringLiterals;
 
-// A store over a real engine manager whose WhatsApp account "acct" runs the fake engine, a call recorder on the
-// manager's connection, and the fixture's notifier in front of a fake desktop.
+// A store over a real draft dispatcher and engine manager, whose WhatsApp account "acct" runs the fake engine, a call
+// recorder on the manager's connection, and the fixture's notifier in front of a fake desktop.
 struct ApprovalsFixture
 {
     EngineFixture f;
@@ -115,7 +115,7 @@ private slots:
         ApprovalsFixture a;
         const QString early1 = a.queueDraft(u"one"_s);
         const QString early2 = a.queueDraft(u"two"_s);
-        a.store.attach(&a.f.manager, &a.calls);
+        a.store.attach(&a.f.dispatcher, &a.calls);
         QVERIFY(!early1.isEmpty() && !early2.isEmpty());
         QCOMPARE(a.approvals(), QStringList());
 
@@ -174,7 +174,7 @@ private slots:
     {
         QFETCH(QString, item);
         ApprovalsFixture a;
-        a.store.attach(&a.f.manager, &a.calls);
+        a.store.attach(&a.f.dispatcher, &a.calls);
 
         if (item == u"draft"_s) {
             a.f.database.engineExec(
@@ -203,7 +203,7 @@ private slots:
     {
         ApprovalsFixture a;
         a.startEngine();
-        a.store.attach(&a.f.manager, &a.calls);
+        a.store.attach(&a.f.dispatcher, &a.calls);
         const QString id = a.queueDraft();
         a.store.refresh();
 
@@ -245,7 +245,7 @@ private slots:
         QFETCH(QString, action);
         ApprovalsFixture a;
         a.startEngine();
-        a.store.attach(&a.f.manager, &a.calls);
+        a.store.attach(&a.f.dispatcher, &a.calls);
         const QString id = a.queueDraft();
         a.click(u"draft"_s, id, u"reject"_s);
         QCOMPARE(a.status(id), u"rejected"_s);
@@ -259,7 +259,7 @@ private slots:
     {
         ApprovalsFixture a;
         a.startEngine();
-        a.store.attach(&a.f.manager, &a.calls);
+        a.store.attach(&a.f.dispatcher, &a.calls);
         const QString id = a.queueDraft();
         QSignalSpy armed(&a.store, &ApprovalsStore::armedDraftsChanged);
 
@@ -302,7 +302,7 @@ private slots:
         ApprovalsFixture a;
         a.f.fake.setScenario(u"ack failed"_s);
         a.startEngine();
-        a.store.attach(&a.f.manager, &a.calls);
+        a.store.attach(&a.f.dispatcher, &a.calls);
         const QString id = a.queueDraft();
         a.store.approveDraft(id, ApprovalsStore::trayUndoWindowMs);
 
@@ -329,7 +329,7 @@ private slots:
     void undoThenApproveAgainGetsAWholeNewWindow()
     {
         ApprovalsFixture a;
-        a.store.attach(&a.f.manager, &a.calls);
+        a.store.attach(&a.f.dispatcher, &a.calls);
         const QString id = a.queueDraft();
 
         a.store.approveDraft(id, ApprovalsStore::trayUndoWindowMs);
@@ -346,15 +346,15 @@ private slots:
         QCOMPARE(a.status(id), u"approved"_s);
     }
 
-    void withTheEngineManagerGoneAnActionPostsOneFailureNotice()
+    void withTheDraftDispatcherGoneAnActionPostsOneFailureNotice()
     {
         ApprovalsFixture a;
-        auto engine = std::make_unique<EngineManager>(a.f.database.db(), a.f.keychain, a.f.scheduler);
+        auto dispatcher = std::make_unique<DraftDispatcher>(a.f.database.db(), a.f.manager);
         // Attached twice: the second attach replaces the observer, so each click is handled once.
-        a.store.attach(engine.get(), &a.calls);
-        a.store.attach(engine.get(), &a.calls);
+        a.store.attach(dispatcher.get(), &a.calls);
+        a.store.attach(dispatcher.get(), &a.calls);
         const QString id = a.queueDraft();
-        engine.reset();
+        dispatcher.reset();
 
         a.click(u"draft"_s, id, u"approve"_s);
         QCOMPARE(a.approvals(), QStringList { u"approval_error"_s });
@@ -389,7 +389,7 @@ private slots:
     {
         QFETCH(QVariant, payload);
         ApprovalsFixture a;
-        a.store.attach(&a.f.manager, &a.calls);
+        a.store.attach(&a.f.dispatcher, &a.calls);
         const QString id = a.queueDraft();
         QVariant object = payload;
         if (object.typeId() == QMetaType::QVariantMap) {
@@ -406,7 +406,7 @@ private slots:
     {
         ApprovalsFixture a;
         a.insertDecision(u"d1"_s, u"Pay"_s, u"Due"_s);
-        a.store.attach(&a.f.manager, &a.calls);
+        a.store.attach(&a.f.dispatcher, &a.calls);
         QCOMPARE(a.store.decisions().size(), 1);
         QSignalSpy changed(&a.store, &ApprovalsStore::decisionsChanged);
 
@@ -438,7 +438,7 @@ private slots:
         ApprovalsFixture a;
         a.insertProposal(u"p1"_s, uR"({"title":"Call Ada back"})"_s);
         a.insertProposal(u"p2"_s, uR"({"title":"Send the offer"})"_s);
-        a.store.attach(&a.f.manager, &a.calls);
+        a.store.attach(&a.f.dispatcher, &a.calls);
         QCOMPARE(a.calls.pendingProposals().size(), 2);
 
         a.click(u"proposal"_s, u"p1"_s, u"approve"_s);
@@ -476,7 +476,7 @@ private slots:
     {
         QFETCH(QString, typed);
         ApprovalsFixture a;
-        a.store.attach(&a.f.manager, &a.calls);
+        a.store.attach(&a.f.dispatcher, &a.calls);
         const QString id = a.queueDraft(u"reply"_s);
         a.store.saveDraftBody(id, typed);
         QTEST(a.f.database.engineScalar(u"SELECT body FROM outbound_draft WHERE id='%1'"_s.arg(id)).value_or(QString()),

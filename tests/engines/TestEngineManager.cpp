@@ -1,9 +1,11 @@
 #include "engines/EngineManager.h"
 
+#include "AI/JexAI.h"
 #include "EngineFixture.h"
 #include "TestRegistry.h"
 #include "engines/AccountStore.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -485,6 +487,23 @@ private slots:
 
         QVERIFY(!QFileInfo(link).isSymLink() && !QFileInfo::exists(link));
         QVERIFY(QFileInfo::exists(precious.fileName()));
+    }
+
+    void assistantRequestWatchExpiresStaleRequests()
+    {
+        EngineFixture f;
+        const qint64 now = QDateTime::currentMSecsSinceEpoch();
+        QVERIFY(f.database.engineExec(u"INSERT INTO ai_requests(id, prompt, status, created_at) VALUES"
+                                      "('old', 'p', 'pending', %1), ('new', 'p', 'pending', %2);"_s.arg(now - 121'000)
+                                          .arg(now - 1'000)));
+
+        const JexAI ai;
+        f.manager.startAIRequestWatch(ai);
+        f.manager.startAIRequestWatch(ai);
+
+        QCOMPARE(f.database.engineScalar(u"SELECT group_concat(id || ':' || status) FROM (SELECT * FROM ai_requests "
+                                         "ORDER BY id)"_s),
+                 u"new:pending,old:error"_s);
     }
 };
 

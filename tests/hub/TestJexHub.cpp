@@ -47,7 +47,7 @@ private slots:
         LocalDB db(m_home.filePath(u"local.db"_s));
         EngineManager engine(db, keychain, Scheduler::system());
         FakeClipboard clipboard;
-        JexHub hub({ &db, db.path(), &engine, &clipboard, {} });
+        JexHub hub({ &db, db.path(), &engine, nullptr, &clipboard, {} });
         hub.resize(1100, 700);
         hub.show();
         QVERIFY(QTest::qWaitForWindowExposed(&hub));

@@ -11,6 +11,7 @@
 #include "doubles/ManualScheduler.h"
 #include "doubles/TempDatabase.h"
 #include "engines/AccountStore.h"
+#include "engines/DraftDispatcher.h"
 #include "engines/EngineManager.h"
 #include "engines/Keychain.h"
 #include "inbox/InboxController.h"
@@ -23,10 +24,10 @@
 #include <QThreadPool>
 #include <QtTest>
 
-// What the inbox's controllers work over: a fresh database file and a real engine manager whose engines are the
-// fake runtime. The accounts file is private to the fixture; the scheduler's clock (the inbox's "now") moves only
-// when a test says so. Declared in this order so the manager goes before the environment is restored; fixtures
-// derived from it add their controllers, which go before all of it.
+// What the inbox's controllers work over: a fresh database file, a real engine manager whose engines are the fake
+// runtime, and the draft dispatcher over it. The accounts file is private to the fixture; the scheduler's clock (the
+// inbox's "now") moves only when a test says so. Declared in this order so the dispatcher and the manager go before
+// the environment is restored; fixtures derived from it add their controllers, which go before all of it.
 struct InboxStores
 {
     FakeEngine fake;
@@ -38,6 +39,7 @@ struct InboxStores
     QTemporaryDir accountsDir;
     AccountStore store { accountsDir.filePath(QStringLiteral("accounts.json")) };
     EngineManager manager { database.db(), keychain, scheduler, &store };
+    DraftDispatcher dispatcher { database.db(), manager };
     // The assistant, its drafting and translation as the screens get them: no on-device model (the command-line
     // assistant answers when a test installs one), no translator, no picture caches.
     const JexAI ai;
@@ -130,7 +132,7 @@ struct InboxStores
 // An inbox screen's controller, with its thread, over the stores.
 struct InboxFixture : InboxStores
 {
-    InboxController inbox { database.db(), manager, store, scheduler };
+    InboxController inbox { database.db(), manager, dispatcher, store, scheduler };
 
     InboxFixture() { inbox.setChannelLabel(&channelShortLabel); }
 

@@ -115,13 +115,13 @@ private slots:
                                  .value();
         QVERIFY(DraftQueries(f.db()).queueDraft(chat, u"one"_s, u"compose"_s).ok());
         QVERIFY(DraftQueries(f.db()).queueDraft(chat, u"two"_s, u"compose"_s).ok());
-        f.manager.refreshDrafts();
+        f.dispatcher.refreshDrafts();
         QCOMPARE(model.rowCount(), 2);
         QCOMPARE(empty.size(), 1);
 
         // A failed draft moves to the top, with its reason and both buttons.
         QVERIFY(DraftQueries(f.db()).markDraftFailed(model.draft(1).id, QString()) == true);
-        f.manager.refreshDrafts();
+        f.dispatcher.refreshDrafts();
         const QModelIndex top = model.index(0);
         QCOMPARE(model.data(top, ApprovalsBarModel::BodyRole).toString(), u"two"_s);
         QVERIFY(model.data(top, ApprovalsBarModel::IsFailedRole).toBool());

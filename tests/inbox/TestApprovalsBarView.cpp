@@ -51,10 +51,10 @@ private slots:
         QVERIFY(DraftQueries(f.db()).queueDraft(conversation, u"Hello"_s, u"compose"_s).ok());
         f.database.engineExec(u"UPDATE outbound_draft SET status='%1', error='   ', updated_at=%2;"_s.arg(status).arg(
             QDateTime::currentMSecsSinceEpoch()));
-        ApprovalsBarModel model(f.manager);
+        ApprovalsBarModel model(f.dispatcher);
         ApprovalsBarView view(&model);
         QVERIFY(view.isHidden());
-        f.manager.refreshDrafts();
+        f.dispatcher.refreshDrafts();
         QVERIFY(!view.isHidden());
         QCOMPARE(view.rows().size(), 1);
         QWidget* row = view.rows().constFirst();

@@ -33,8 +33,8 @@ PendingDraft pendingDraft(InboxFixture& f, const QString& slug, const QString& t
     const QString conversation = ContactQueries(f.db()).ensureConversation(wa, slug, personal, title).value();
     if (!DraftQueries(f.db()).queueDraft(conversation, u"see you at 5"_s, u"compose"_s).ok())
         return {};
-    f.manager.refreshDrafts();
-    return f.manager.pendingDrafts().value(0);
+    f.dispatcher.refreshDrafts();
+    return f.dispatcher.pendingDrafts().value(0);
 }
 } // namespace
 
@@ -70,7 +70,7 @@ private slots:
         if (meanwhile == u"approve"_s) {
             // The notification's Approve: the draft watch delivers it and the engine acknowledges.
             QVERIFY(DraftQueries(f.db()).markDraft(shown.id, u"approved"_s) == true);
-            f.manager.refreshDrafts();
+            f.dispatcher.refreshDrafts();
             QTRY_COMPARE(draftColumn(f, shown.id, u"status"_s), u"sent"_s);
         } else if (meanwhile == u"reject"_s) {
             QVERIFY(DraftQueries(f.db()).markDraft(shown.id, u"rejected"_s) == true);
@@ -105,8 +105,8 @@ private slots:
         const Account account = f.addAccount(u"Sales"_s, Channel::WhatsApp, true);
         PendingDraft draft = pendingDraft(f, account.slug);
         QVERIFY(DraftQueries(f.db()).markDraftFailed(draft.id, u"no signal"_s) == true);
-        f.manager.refreshDrafts();
-        draft = f.manager.pendingDrafts().constFirst();
+        f.dispatcher.refreshDrafts();
+        draft = f.dispatcher.pendingDrafts().constFirst();
         QCOMPARE(draft.status, u"failed"_s);
 
         f.inbox.requestConfirm(draft);
@@ -125,7 +125,7 @@ private slots:
 
         QCOMPARE(draftColumn(f, draft.id, u"status"_s), u"failed"_s);
         QCOMPARE(draftColumn(f, draft.id, u"error"_s), u"Account gone is no longer connected"_s);
-        QCOMPARE(f.manager.pendingDrafts().constFirst().status, u"failed"_s);
+        QCOMPARE(f.dispatcher.pendingDrafts().constFirst().status, u"failed"_s);
         QVERIFY(f.fake.launches().isEmpty());
     }
 
@@ -140,7 +140,7 @@ private slots:
 
         f.inbox.discardDraft(draft);
         QCOMPARE(draftColumn(f, draft.id, u"status"_s), u"rejected"_s);
-        QVERIFY(f.manager.pendingDrafts().isEmpty());
+        QVERIFY(f.dispatcher.pendingDrafts().isEmpty());
     }
 
     void composeQueuesADraftAndOpensTheNewConversation_data()
@@ -174,8 +174,8 @@ private slots:
 
         QVERIFY(reloads.wait());
         QCOMPARE(f.inbox.selectedId(), std::optional<QString>(contactId));
-        QCOMPARE(f.manager.pendingDrafts().size(), 1);
-        const PendingDraft draft = f.manager.pendingDrafts().constFirst();
+        QCOMPARE(f.dispatcher.pendingDrafts().size(), 1);
+        const PendingDraft draft = f.dispatcher.pendingDrafts().constFirst();
         QCOMPARE(u"ct:"_s + draft.channel + u':' + draft.externalId, contactId);
         QCOMPARE(draft.accountId, account.slug);
         QCOMPARE(draft.source, u"compose"_s);

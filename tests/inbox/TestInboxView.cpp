@@ -401,10 +401,10 @@ private slots:
         QVERIFY(DraftQueries(s.f.db()).queueDraft(conversation, u"See you at 5"_s, u"compose"_s).ok());
         s.show();
         QVERIFY(s.view.approvalsBar()->isHidden());
-        s.f.manager.refreshDrafts();
+        s.f.dispatcher.refreshDrafts();
         QVERIFY(!s.view.approvalsBar()->isHidden());
         QCOMPARE(s.view.approvalsBar()->rows().size(), 1);
-        const QString id = s.f.manager.pendingDrafts().constFirst().id;
+        const QString id = s.f.dispatcher.pendingDrafts().constFirst().id;
         const auto button = [&s](const char* name) {
             return s.view.approvalsBar()->rows().constFirst()->findChild<InboxViewButton*>(QLatin1String(name));
         };

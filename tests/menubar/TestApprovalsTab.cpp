@@ -26,12 +26,12 @@ struct TabFixture
     CallRecorder calls;
     ApprovalsStore store { f.database.db(), &f.notifier, f.scheduler };
     MenuBarPanelState state;
-    ApprovalsTabController controller { &f.manager, &calls, &store, state };
+    ApprovalsTabController controller { &f.dispatcher, &calls, &store, state };
 
     TabFixture()
     {
         calls.setDb(&f.database.db());
-        store.attach(&f.manager, &calls);
+        store.attach(&f.dispatcher, &calls);
     }
 
     QString queueDraft(const QString& text, const QString& status = u"pending"_s)
@@ -45,7 +45,7 @@ struct TabFixture
             = f.database.engineScalar(u"SELECT id FROM outbound_draft WHERE body='%1'"_s.arg(text)).value_or(QString());
         if (status != u"pending"_s)
             f.database.engineExec(u"UPDATE outbound_draft SET status='%1' WHERE id='%2'"_s.arg(status, id));
-        f.manager.refreshDrafts();
+        f.dispatcher.refreshDrafts();
         return id;
     }
 
@@ -182,7 +182,7 @@ private slots:
 
         const QString other = t.queueDraft(u"again"_s);
         ApprovalsStore detached { t.f.database.db(), &t.f.notifier, t.f.scheduler };
-        ApprovalsTabController controller { &t.f.manager, &t.calls, &detached, t.state };
+        ApprovalsTabController controller { &t.f.dispatcher, &t.calls, &detached, t.state };
         controller.rejectDraft(other);
         QCOMPARE(t.column(other, u"status"_s), u"pending"_s);
         QCOMPARE(t.failureNotices(), 1);
@@ -206,7 +206,7 @@ private slots:
         // With no engine attached the click fails aloud and nothing is written.
         t.insertDecision(u"dec:2"_s, u"high"_s);
         ApprovalsStore detached { t.f.database.db(), &t.f.notifier, t.f.scheduler };
-        ApprovalsTabController controller { &t.f.manager, &t.calls, &detached, t.state };
+        ApprovalsTabController controller { &t.f.dispatcher, &t.calls, &detached, t.state };
         controller.decide(u"dec:2"_s, false);
         QCOMPARE(t.failureNotices(), 1);
         QCOMPARE(t.f.database.engineScalar(u"SELECT status FROM work_decision WHERE id='dec:2'"_s),

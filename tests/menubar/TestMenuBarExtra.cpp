@@ -9,6 +9,7 @@
 #include "db/LocalDB.h"
 #include "doubles/FakeSecretStore.h"
 #include "engines/ApprovalsStore.h"
+#include "engines/DraftDispatcher.h"
 #include "engines/EngineFixture.h"
 #include "engines/EngineManager.h"
 #include "engines/Keychain.h"
@@ -32,14 +33,15 @@ private slots:
         Keychain keychain { secrets };
         LocalDB db;
         EngineManager engine { db, keychain, Scheduler::system() };
+        DraftDispatcher dispatcher { db, engine };
         CalendarStore calendar;
         ResourceMonitor resources;
         CallRecorder calls;
         MeetingAutoRecorder autoRecorder;
         ApprovalsStore approvals { db };
-        MenuBarExtra extra({ nullptr, &engine, &calendar, &resources, &calls, &autoRecorder, &approvals, nullptr, &db,
-                             nullptr, nullptr },
-                           { &calendar, &engine, &resources, &calls, &autoRecorder, &approvals });
+        MenuBarExtra extra({ nullptr, &engine, &dispatcher, &calendar, &resources, &calls, &autoRecorder, &approvals,
+                             nullptr, &db, nullptr, nullptr },
+                           { &calendar, &engine, &dispatcher, &resources, &calls, &autoRecorder, &approvals });
 
         QWidget* panel = extra.panel();
         QCOMPARE(extra.panel(), panel);
@@ -65,9 +67,10 @@ private slots:
                                                              QStringLiteral("chat-1"), QStringLiteral("Ada"))
                                          .value();
         QVERIFY(DraftQueries(db).queueDraft(conversation, QStringLiteral("Hi"), QStringLiteral("test")).ok());
-        f.manager.refreshDrafts();
+        f.dispatcher.refreshDrafts();
         QSystemTrayIcon tray;
-        PavonetMenuBarLabel label({ nullptr, &f.manager, nullptr, nullptr, nullptr, nullptr }, nullptr, nullptr, &tray);
+        PavonetMenuBarLabel label({ nullptr, &f.manager, &f.dispatcher, nullptr, nullptr, nullptr, nullptr }, nullptr,
+                                  nullptr, &tray);
         QTRY_COMPARE(tray.toolTip(),
                      QStringLiteral("Pavonet  \u2713"
                                     "1\nPavonet"));

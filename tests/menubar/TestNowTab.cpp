@@ -1,14 +1,15 @@
 #include "menubar/NowTab.h"
 
 #include "TestRegistry.h"
+#include "calendar/CalendarSource.h"
 #include "calendar/CalendarStore.h"
 #include "calendar/CallRecorder.h"
 #include "calendar/MeetingAutoRecorder.h"
+#include "calendar/StoreCalendarSource.h"
 #include "db/ContactQueries.h"
 #include "db/DraftQueries.h"
 #include "doubles/FakeCalendarBackend.h"
 #include "engines/EngineFixture.h"
-#include "calendar/CalendarSource.h"
 #include "menubar/CallStatusSource.h"
 #include "menubar/DictationSwitch.h"
 #include "menubar/MenuBarPanelState.h"
@@ -16,7 +17,6 @@
 #include "menubar/NowTabController.h"
 #include "menubar/PavonetMenuBarView.h"
 #include "menubar/RecorderCallStatus.h"
-#include "calendar/StoreCalendarSource.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -136,9 +136,9 @@ private slots:
     {
         ScriptedCalendar calendar;
         ScriptedCalls calls;
-        PavonetMenuBarView view(
-            { nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr },
-            { &calendar, &calls, nullptr });
+        PavonetMenuBarView view({ nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                  nullptr, nullptr, nullptr },
+                                { &calendar, &calls, nullptr });
         auto* now = view.findChild<NowTab*>();
         now->refresh();
         QVERIFY(texts(card(now, u"nextMeetingCard"_s)).contains(u"Connect the calendar to show meetings here."_s));
@@ -174,9 +174,9 @@ private slots:
     {
         ScriptedCalendar calendar;
         ScriptedCalls calls;
-        PavonetMenuBarView view(
-            { nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr },
-            { &calendar, &calls, nullptr });
+        PavonetMenuBarView view({ nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                  nullptr, nullptr, nullptr },
+                                { &calendar, &calls, nullptr });
         view.show();
         calendar.set(CalendarSource::Access::Granted, std::nullopt, { meeting(u"https://meet.example/abc"_s) });
         QTest::qWait(20);
@@ -196,9 +196,9 @@ private slots:
         ScriptedCalls calls;
         calls.recording = true;
         calls.title = u"Weekly sync"_s;
-        PavonetMenuBarView view(
-            { nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr },
-            { &calendar, &calls, nullptr });
+        PavonetMenuBarView view({ nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                  nullptr, nullptr, nullptr },
+                                { &calendar, &calls, nullptr });
         auto* now = view.findChild<NowTab*>();
         QWidget* recording = card(now, u"recordingCard"_s);
         QVERIFY(texts(recording).contains(u"01:15 \u00B7 Weekly sync"_s));
@@ -230,9 +230,9 @@ private slots:
                               "('c2', 'local', 'EMAIL', 'a', 'Bo', 'x2', 0, 20, 0),"
                               "('c3', 'local', 'SLACK', 'a', 'Cy', 'x3', 0, 10, 0);"_s);
         QVERIFY(DraftQueries(f.database.db()).queueDraft(u"c2"_s, u"Hello"_s, u"test"_s).ok());
-        f.manager.refreshDrafts();
-        PavonetMenuBarView view({ nullptr, &f.manager, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                                  &f.database.db(), nullptr, nullptr });
+        f.dispatcher.refreshDrafts();
+        PavonetMenuBarView view({ nullptr, &f.manager, &f.dispatcher, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                  nullptr, &f.database.db(), nullptr, nullptr });
         auto* now = view.findChild<NowTab*>();
         view.nowController()->refresh();
         QTRY_COMPARE(view.nowController()->glanceRows().size(), 3);
@@ -276,15 +276,16 @@ private slots:
         QTRY_COMPARE(calendar.events().size(), 1);
         QCOMPARE(calendar.access(), CalendarSource::Access::Granted);
 
-        const MenuBarStatus status = MenuBarStatusReader::read(
-            { nullptr, nullptr, nullptr, nullptr, nullptr, &calendar, &recorder }, QDateTime::currentDateTime());
+        const MenuBarStatus status
+            = MenuBarStatusReader::read({ nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &calendar, &recorder },
+                                        QDateTime::currentDateTime());
         QVERIFY(status.nextMeeting);
         QCOMPARE(status.nextMeeting->title, u"Acme sync"_s);
         QVERIFY(status.labelText().endsWith(status.nextMeeting->compactTitle));
 
-        PavonetMenuBarView view(
-            { nullptr, nullptr, &store, nullptr, &calls, &autoRecorder, nullptr, nullptr, nullptr, nullptr, nullptr },
-            { &calendar, &recorder, nullptr });
+        PavonetMenuBarView view({ nullptr, nullptr, nullptr, &store, nullptr, &calls, &autoRecorder, nullptr, nullptr,
+                                  nullptr, nullptr, nullptr },
+                                { &calendar, &recorder, nullptr });
         view.show();
         view.state().setTab(MenuTab::Calls);
         QTRY_VERIFY(view.findChild<QWidget*>(u"meetingBanner"_s));
@@ -298,8 +299,8 @@ private slots:
 
     void headerQuitsOpensAndHidesQuickCaptureWithoutOne()
     {
-        PavonetMenuBarView view(
-            { nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr });
+        PavonetMenuBarView view({ nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                  nullptr, nullptr, nullptr });
         QCOMPARE(view.findChild<QLabel*>(u"headerSubtitle"_s)->text(), u"0 engines running"_s);
         QSignalSpy quit(&view, &PavonetMenuBarView::quitRequested);
         QSignalSpy open(&view, &PavonetMenuBarView::openMainWindowRequested);
@@ -322,9 +323,9 @@ private slots:
         ScriptedCalendar calendar;
         ScriptedCalls calls;
         ScriptedDictation dictation;
-        PavonetMenuBarView view(
-            { nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr },
-            { &calendar, &calls, &dictation });
+        PavonetMenuBarView view({ nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                  nullptr, nullptr, nullptr },
+                                { &calendar, &calls, &dictation });
         view.show();
         QCOMPARE(view.findChild<QLabel*>(u"dictationDetail"_s)->text(), u"Hotkey Ctrl+Alt+D \u00B7 English"_s);
         auto* toggle = view.findChild<QCheckBox*>(u"dictationSwitch"_s);

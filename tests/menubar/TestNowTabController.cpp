@@ -46,7 +46,7 @@ struct GlanceFixture
     EngineFixture f;
     MenuBarPanelState state;
     ScriptedDrafts drafts;
-    NowTabController controller { &f.database.db(), &f.manager, nullptr, state, drafts.hooks() };
+    NowTabController controller { &f.database.db(), &f.dispatcher, nullptr, state, drafts.hooks() };
 
     GlanceFixture()
     {
@@ -139,7 +139,7 @@ private slots:
                  std::optional(u"Thanks Ann, Tuesday works."_s));
         QCOMPARE(t.state.tab(), MenuTab::Approvals);
         QVERIFY(!t.controller.glanceNotice());
-        QTRY_COMPARE(t.f.manager.pendingDrafts().size(), 1);
+        QTRY_COMPARE(t.f.dispatcher.pendingDrafts().size(), 1);
     }
 
     void guardsStopBeforeTheAssistantWithTheirNotice()

@@ -36,8 +36,8 @@ private slots:
 
     void panelStartsOnNowAndShowsEachTab()
     {
-        PavonetMenuBarView view(
-            { nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr });
+        PavonetMenuBarView view({ nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                  nullptr, nullptr, nullptr });
         QCOMPARE(view.state().tab(), MenuTab::Now);
         auto* tabs = view.findChildren<QStackedWidget*>().constFirst()->findChild<QStackedWidget*>();
         QVERIFY(tabs);
@@ -51,8 +51,8 @@ private slots:
 
     void confirmationAndContactSheetFollowThePanelState()
     {
-        PavonetMenuBarView view(
-            { nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr });
+        PavonetMenuBarView view({ nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                  nullptr, nullptr, nullptr });
         view.show();
         QWidget* confirmation = view.findChild<QWidget*>(u"terminateConfirmation"_s);
         QVERIFY(!confirmation->isVisible());
@@ -111,8 +111,8 @@ private slots:
         QVERIFY(!WorkConsoleShortcuts::moduleChoice(u"dev"_s));
 
         // The panel's button forwards the request for the main window.
-        PavonetMenuBarView view(
-            { nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr });
+        PavonetMenuBarView view({ nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                  nullptr, nullptr, nullptr });
         QSignalSpy requested(&view, &PavonetMenuBarView::openMainWindowRequested);
         view.findChild<QPushButton*>(u"consoleButton_gtm"_s)->click();
         QCOMPARE(requested.size(), 1);

@@ -8,6 +8,7 @@
 #include "doubles/TempDatabase.h"
 #include "engines/AccountStore.h"
 #include "engines/ApprovalsStore.h"
+#include "engines/DraftDispatcher.h"
 #include "engines/EngineManager.h"
 #include "engines/Keychain.h"
 #include "platform/SecretStore.h"
@@ -20,9 +21,9 @@
 #include <QTemporaryDir>
 
 // The Settings screen's controller over real stores: the account file in a private folder, an engine manager whose
-// engines are the fake runtime (its home folder holds their saved sessions) on a fresh database, and the given
-// secret store (the in-memory fake unless a test brings the real one). Declared in this order so the manager goes
-// before the environment is restored.
+// engines are the fake runtime (its home folder holds their saved sessions) with its draft dispatcher on a fresh
+// database, and the given secret store (the in-memory fake unless a test brings the real one). Declared in this order
+// so the dispatcher and the manager go before the environment is restored.
 struct SettingsFixture
 {
     explicit SettingsFixture(SecretStore* secretStore = nullptr)
@@ -40,11 +41,12 @@ struct SettingsFixture
     QTemporaryDir folder;
     AccountStore store { folder.filePath(QStringLiteral("accounts.json")) };
     EngineManager engine { database.db(), keychain, scheduler, &store };
-    // Not attached: a test that needs the agent decisions attaches it to the engine manager.
+    DraftDispatcher dispatcher { database.db(), engine };
+    // Not attached: a test that needs the agent decisions attaches it to the draft dispatcher.
     ApprovalsStore approvals { database.db() };
     // No on-device model: the command-line assistant answers when a test installs one.
     const JexAI ai;
-    SettingsController controller { database.db(), store, engine, keychain, ai };
+    SettingsController controller { database.db(), store, engine, dispatcher, keychain, ai };
 
     // The environment of the newest engine launch.
     QJsonObject lastLaunchEnvironment() const

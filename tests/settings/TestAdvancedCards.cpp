@@ -48,11 +48,14 @@ struct McpFixture
         qputenv("PAVONET_ENGINE_DIR", QFile::encodeName(engineDir.path()));
         qputenv("FAKE_MCP_RECORD", QFile::encodeName(engineDir.filePath(u"launches.jsonl"_s)));
         engine = std::make_unique<EngineManager>(f.database.db(), f.keychain, f.scheduler, &f.store);
-        controller = std::make_unique<SettingsController>(f.database.db(), f.store, *engine, f.keychain, f.ai);
+        dispatcher = std::make_unique<DraftDispatcher>(f.database.db(), *engine);
+        controller
+            = std::make_unique<SettingsController>(f.database.db(), f.store, *engine, *dispatcher, f.keychain, f.ai);
     }
     ~McpFixture()
     {
         controller.reset();
+        dispatcher.reset();
         engine.reset();
         qunsetenv("FAKE_MCP_RECORD");
     }
@@ -73,6 +76,7 @@ struct McpFixture
     SettingsFixture f;
     QTemporaryDir engineDir;
     std::unique_ptr<EngineManager> engine;
+    std::unique_ptr<DraftDispatcher> dispatcher;
     std::unique_ptr<SettingsController> controller;
 };
 } // namespace

@@ -131,7 +131,7 @@ private slots:
     void queueFollowsTheDraftWatchAndTheApprovalsStore()
     {
         SettingsFixture f;
-        f.approvals.attach(&f.engine, nullptr);
+        f.approvals.attach(&f.dispatcher, nullptr);
         SettingsView view(&f.controller);
         view.show();
         f.controller.setSelectedSection(SettingsSection::Approvals);
@@ -145,7 +145,7 @@ private slots:
         QTRY_COMPARE(card(view, u"Approval queue"_s)->subtitle(), u"1 pending item from LocalDB"_s);
 
         addPendingDraft(f);
-        f.engine.refreshDrafts();
+        f.dispatcher.refreshDrafts();
         QTRY_COMPARE(card(view, u"Approval queue"_s)->subtitle(), u"2 pending items from LocalDB"_s);
         const QStringList shown = queueTexts(view);
         QVERIFY(shown.contains(u"Pay invoice"_s));

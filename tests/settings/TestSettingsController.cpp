@@ -371,12 +371,12 @@ private slots:
             u"INSERT INTO outbound_draft(id, workspace_id, conversation_id, channel, account_id, external_id, body, "
             "status, source, created_at, updated_at) VALUES ('d1', 'local', 'c1', 'WHATSAPP', 'a', 'x', 'hi', "
             "'pending', 'test', 1, 1)"_s));
-        f.approvals.attach(&f.engine, nullptr);
+        f.approvals.attach(&f.dispatcher, nullptr);
         QSignalSpy loaded(&f.controller, &SettingsController::approvalsChanged);
         f.controller.refreshApprovals();
         QVERIFY(!loaded.isEmpty());
         QVERIFY(f.approvals.decisions().isEmpty());
-        QCOMPARE(f.engine.pendingDrafts().size(), 1);
+        QCOMPARE(f.dispatcher.pendingDrafts().size(), 1);
     }
 
     void notificationSwitchIsOnUntilTurnedOff()

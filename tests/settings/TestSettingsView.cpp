@@ -153,7 +153,7 @@ private slots:
             u"INSERT INTO outbound_draft(id, workspace_id, conversation_id, channel, account_id, external_id, body, "
             "status, source, created_at, updated_at) VALUES ('d1', 'local', 'c1', 'WHATSAPP', 'a', 'x', 'hi', "
             "'failed', 'test', 1, 1)"_s));
-        f.engine.refreshDrafts();
+        f.dispatcher.refreshDrafts();
         SettingsView view(&f.controller);
         f.controller.setSelectedSection(SettingsSection::Approvals);
         view.show();

@@ -17,12 +17,13 @@
 #include <QSettings>
 #include <QTimer>
 
-ThreadPaneController::ThreadPaneController(LocalDB& db, EngineManager& engine, AccountStore& store,
-                                           std::unique_ptr<VoiceRecorder> voice,
+ThreadPaneController::ThreadPaneController(LocalDB& db, EngineManager& engine, DraftDispatcher& dispatcher,
+                                           AccountStore& store, std::unique_ptr<VoiceRecorder> voice,
                                            std::unique_ptr<VoiceRecorder> dictation, QObject* parent)
     : QObject(parent)
     , m_db(&db)
     , m_engine(engine)
+    , m_dispatcher(dispatcher)
     , m_store(store)
     , m_voice(std::move(voice))
     , m_dictation(std::move(dictation))

@@ -24,6 +24,7 @@
 class AccountStore;
 class AudioTranscriptions;
 class ComposerDictation;
+class DraftDispatcher;
 class EngineManager;
 class LocalDB;
 class SpeechModelManager;
@@ -70,10 +71,11 @@ public:
     // The preference key prefix of a contact's last reply channel; the contact id follows it.
     static inline const QString replyPlatformKeyPrefix = QStringLiteral("qorv.replyPlatform.");
 
-    // `db` (the application's connection) and both stores outlive the controller; `voice` and `dictation` are its two
-    // recorders, which it takes over.
-    ThreadPaneController(LocalDB& db, EngineManager& engine, AccountStore& store, std::unique_ptr<VoiceRecorder> voice,
-                         std::unique_ptr<VoiceRecorder> dictation, QObject* parent = nullptr);
+    // `db` (the application's connection), the engine manager, the draft dispatcher and the account store outlive the
+    // controller; `voice` and `dictation` are its two recorders, which it takes over.
+    ThreadPaneController(LocalDB& db, EngineManager& engine, DraftDispatcher& dispatcher, AccountStore& store,
+                         std::unique_ptr<VoiceRecorder> voice, std::unique_ptr<VoiceRecorder> dictation,
+                         QObject* parent = nullptr);
     ~ThreadPaneController() override;
 
     // ---- Seams for what only the GUI can do; each has a harmless default ----
@@ -273,6 +275,7 @@ private:
 
     LocalDB* m_db;
     EngineManager& m_engine;
+    DraftDispatcher& m_dispatcher;
     AccountStore& m_store;
     std::unique_ptr<VoiceRecorder> m_voice;
     std::unique_ptr<VoiceRecorder> m_dictation;

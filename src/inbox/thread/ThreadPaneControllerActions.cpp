@@ -8,6 +8,7 @@
 #include "db/MessageQueries.h"
 #include "db/WAName.h"
 #include "engines/AccountStore.h"
+#include "engines/DraftDispatcher.h"
 #include "engines/EngineCommands.h"
 #include "engines/EngineManager.h"
 #include "inbox/thread/ComposerDictation.h"
@@ -218,7 +219,7 @@ void ThreadPaneController::forwardMessage(const QString& targetContactId, const 
     if (!conversationId)
         return;
     if (report(DraftQueries(db).queueDraft(*conversationId, text, u"forward"_s), "ThreadPaneController.forwardMessage"))
-        m_engine.refreshDrafts();
+        m_dispatcher.refreshDrafts();
 }
 
 void ThreadPaneController::reactToMessage(const QString& messageId, const QString& direction, const QString& channel,

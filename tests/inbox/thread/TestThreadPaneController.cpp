@@ -595,14 +595,14 @@ private slots:
             u"UPDATE unified_conversation SET contact_id='ct:WHATSAPP:old-chat' WHERE id='%1';"_s.arg(newest));
 
         f.thread.forwardMessage(u"ct:WHATSAPP:old-chat"_s, u"fwd text"_s);
-        QCOMPARE(f.manager.pendingDrafts().size(), 1);
-        const PendingDraft draft = f.manager.pendingDrafts().constFirst();
+        QCOMPARE(f.dispatcher.pendingDrafts().size(), 1);
+        const PendingDraft draft = f.dispatcher.pendingDrafts().constFirst();
         QCOMPARE(draft.conversationId, newest);
         QCOMPARE(draft.source, u"forward"_s);
         QCOMPARE(draft.body, u"fwd text"_s);
 
         f.thread.forwardMessage(u"ct:WHATSAPP:nobody"_s, u"lost"_s);
-        QCOMPARE(f.manager.pendingDrafts().size(), 1);
+        QCOMPARE(f.dispatcher.pendingDrafts().size(), 1);
     }
 
     void deletedMessageLeavesTheThread()

@@ -19,7 +19,11 @@ struct ThreadFixture : InboxStores
     QTemporaryDir recordings;
     ManualMicrophonePermission permission;
     FakeAudioCapture::Log log;
-    ThreadPaneController thread { database.db(), manager, store, recorder(QStringLiteral("voice")),
+    ThreadPaneController thread { database.db(),
+                                  manager,
+                                  dispatcher,
+                                  store,
+                                  recorder(QStringLiteral("voice")),
                                   recorder(QStringLiteral("dictation")) };
     QList<QUrl> opened;
     QStringList copied;

@@ -1,7 +1,6 @@
-#include "AI/JexAI.h"
 #include "db/ContactQueries.h"
 #include "db/DraftQueries.h"
-#include "engines/EngineManager.h"
+#include "engines/DraftDispatcher.h"
 
 #include "EngineFixture.h"
 #include "TestRegistry.h"
@@ -44,12 +43,12 @@ std::optional<PendingDraft> draftRow(EngineFixture& f, const QString& id)
 
 bool listed(const EngineFixture& f, const QString& id)
 {
-    const QList<PendingDraft>& drafts = f.manager.pendingDrafts();
+    const QList<PendingDraft>& drafts = f.dispatcher.pendingDrafts();
     return std::any_of(drafts.cbegin(), drafts.cend(), [&](const PendingDraft& d) { return d.id == id; });
 }
 } // namespace
 
-class TestEngineManagerDrafts final : public QObject
+class TestDraftDispatcher final : public QObject
 {
     Q_OBJECT
 
@@ -129,7 +128,7 @@ private slots:
         const QString id = approvedDraft(f, account.slug, channel);
         QVERIFY(!id.isEmpty());
 
-        f.manager.refreshDrafts();
+        f.dispatcher.refreshDrafts();
 
         QCOMPARE(column(f, id, u"status"_s), u"sending"_s);
         QTRY_COMPARE(f.fake.commands().size(), 1);
@@ -152,14 +151,14 @@ private slots:
         const QString id = approvedDraft(f, account.slug, u"WHATSAPP"_s);
         const std::optional<PendingDraft> approvedCopy = draftRow(f, id);
         QVERIFY(approvedCopy);
-        f.manager.refreshDrafts();
+        f.dispatcher.refreshDrafts();
         QTRY_COMPARE(column(f, id, u"status"_s), u"sent"_s);
 
         // A late Approve, the next passes, and a surface that delivers the copy it still holds.
         QVERIFY(DraftQueries(f.database.db()).markDraft(id, u"approved"_s) == false);
-        f.manager.refreshDrafts();
-        QVERIFY(!f.manager.deliver(*approvedCopy, account));
-        f.manager.refreshDrafts();
+        f.dispatcher.refreshDrafts();
+        QVERIFY(!f.dispatcher.deliver(*approvedCopy, account));
+        f.dispatcher.refreshDrafts();
 
         QCOMPARE(column(f, id, u"status"_s), u"sent"_s);
         QCOMPARE(f.fake.commands().size(), 1);
@@ -174,15 +173,15 @@ private slots:
         const Account account = EngineFixture::account(u"acct"_s);
         f.manager.start(account);
         const QString id = approvedDraft(f, account.slug, u"WHATSAPP"_s);
-        f.manager.refreshDrafts();
+        f.dispatcher.refreshDrafts();
         QTRY_COMPARE(f.fake.commands().size(), 1);
 
         now += 119'000;
-        f.manager.refreshDrafts();
+        f.dispatcher.refreshDrafts();
         QCOMPARE(column(f, id, u"status"_s), u"sending"_s);
 
         now += 2'000;
-        f.manager.refreshDrafts();
+        f.dispatcher.refreshDrafts();
         QCOMPARE(column(f, id, u"status"_s), u"failed"_s);
         QCOMPARE(column(f, id, u"error"_s), u"Engine never acknowledged the send — Retry to requeue."_s);
         QVERIFY(listed(f, id));
@@ -198,12 +197,12 @@ private slots:
         f.manager.stop(account);
         const QString id = approvedDraft(f, account.slug, u"WHATSAPP"_s);
 
-        f.manager.refreshDrafts();
+        f.dispatcher.refreshDrafts();
 
         QCOMPARE(column(f, id, u"status"_s), u"approved"_s);
         QTRY_COMPARE(f.launchCount(), 2);
         QVERIFY(f.manager.isRunning(account));
-        f.manager.refreshDrafts();
+        f.dispatcher.refreshDrafts();
         QTRY_COMPARE(column(f, id, u"status"_s), u"sent"_s);
         QCOMPARE(f.fake.commands().size(), 1);
     }
@@ -213,7 +212,7 @@ private slots:
         EngineFixture f;
         const QString id = approvedDraft(f, u"elsewhere"_s, u"WHATSAPP"_s);
 
-        f.manager.refreshDrafts();
+        f.dispatcher.refreshDrafts();
 
         QCOMPARE(column(f, id, u"status"_s), u"approved"_s);
         QCOMPARE(f.launchCount(), 0);
@@ -233,7 +232,7 @@ private slots:
         const QString id = approvedDraft(f, account.slug, u"WHATSAPP"_s);
 
         for (int pass = 0; pass < 3; ++pass)
-            f.manager.refreshDrafts();
+            f.dispatcher.refreshDrafts();
 
         QCOMPARE(column(f, id, u"status"_s), u"approved"_s);
         QCOMPARE(f.launchCount(), 6);
@@ -243,7 +242,7 @@ private slots:
         // Started again by the user, the engine takes the waiting draft.
         f.fake.setScenario(QString());
         f.manager.start(account);
-        f.manager.refreshDrafts();
+        f.dispatcher.refreshDrafts();
         QTRY_COMPARE(column(f, id, u"status"_s), u"sent"_s);
     }
 
@@ -256,34 +255,17 @@ private slots:
                 .queueDraft(ContactQueries(db).ensureConversation(u"WHATSAPP"_s, u"acct"_s, chat, u"Chat"_s).value(),
                             u"hi"_s, u"test"_s)
                 .ok());
-        QSignalSpy changed(&f.manager, &EngineManager::pendingDraftsChanged);
+        QSignalSpy changed(&f.dispatcher, &DraftDispatcher::pendingDraftsChanged);
 
-        f.manager.startDraftWatch();
-        f.manager.refreshDrafts();
-        f.manager.startDraftWatch();
+        f.dispatcher.startDraftWatch();
+        f.dispatcher.refreshDrafts();
+        f.dispatcher.startDraftWatch();
 
         QCOMPARE(changed.count(), 1);
-        QCOMPARE(f.manager.pendingDrafts().size(), 1);
-        QCOMPARE(f.manager.pendingDrafts().constFirst().status, u"pending"_s);
-    }
-
-    void assistantRequestWatchExpiresStaleRequests()
-    {
-        EngineFixture f;
-        const qint64 now = QDateTime::currentMSecsSinceEpoch();
-        QVERIFY(f.database.engineExec(u"INSERT INTO ai_requests(id, prompt, status, created_at) VALUES"
-                                      "('old', 'p', 'pending', %1), ('new', 'p', 'pending', %2);"_s.arg(now - 121'000)
-                                          .arg(now - 1'000)));
-
-        const JexAI ai;
-        f.manager.startAIRequestWatch(ai);
-        f.manager.startAIRequestWatch(ai);
-
-        QCOMPARE(f.database.engineScalar(u"SELECT group_concat(id || ':' || status) FROM (SELECT * FROM ai_requests "
-                                         "ORDER BY id)"_s),
-                 u"new:pending,old:error"_s);
+        QCOMPARE(f.dispatcher.pendingDrafts().size(), 1);
+        QCOMPARE(f.dispatcher.pendingDrafts().constFirst().status, u"pending"_s);
     }
 };
 
-PAVONET_TEST_CLASS(TestEngineManagerDrafts)
-#include "TestEngineManagerDrafts.moc"
+PAVONET_TEST_CLASS(TestDraftDispatcher)
+#include "TestDraftDispatcher.moc"
