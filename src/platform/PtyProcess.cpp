@@ -300,25 +300,41 @@ void PtyProcess::readAvailable()
     const QPointer<PtyProcess> self(this);
     QElapsedTimer slice;
     slice.start();
+    bool readSome = false;
     while (self && m_master >= 0) {
         QByteArray chunk(readChunk, Qt::Uninitialized);
         const ssize_t count = ::read(m_master, chunk.data(), readChunk);
         if (count > 0) {
+            readSome = true;
             chunk.truncate(count);
             emit received(chunk);
             if (slice.nsecsElapsed() > readBudgetNs)
-                return; // the notifier is level-triggered: the rest comes on the next wake-up
+                break; // the rest comes on a later turn of the event loop
             continue;
         }
         if (count < 0 && errno == EINTR)
             continue;
         if (count < 0 && errno == EAGAIN)
-            return;
+            break;
         // EIO (or end of file): the last holder of the slave side closed it.
         closeMaster();
         emit hungUp();
         return;
     }
+    if (!self || !readSome || !m_readNotifier)
+        return;
+    // Qt's GLib event loop runs timers at idle priority once they have fired, until it next delivers a posted event:
+    // a pty that is readable at every turn would keep every timer of the thread (repaints, other terminals, the
+    // application's refreshes) from firing for as long as the child floods. So the notifier rests until a posted
+    // event comes through, which also puts the timers back at normal priority.
+    m_readNotifier->setEnabled(false);
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (m_readNotifier)
+                m_readNotifier->setEnabled(true);
+        },
+        Qt::QueuedConnection);
 }
 
 void PtyProcess::resize(int rows, int cols)
