@@ -207,12 +207,25 @@ struct TerminalEmulator::Private
 
     static void output(const char* bytes, size_t length, void* user) { self(user)->emitOutput(bytes, length); }
 
+    // The last colour converted for the foreground and for the background: neighbouring cells mostly share them,
+    // and the conversion of a palette colour is a call into libvterm per cell.
+    struct ColourMemo
+    {
+        quint32 key = 0;
+        quint32 rgb = 0;
+        bool valid = false;
+    };
+    mutable ColourMemo fgMemo;
+    mutable ColourMemo bgMemo;
+
     // One libvterm cell as ours; a cluster's text goes to the line's list.
     void convert(const VTermScreenCell& source, TerminalCell& cell, QStringList& clusters) const
     {
-        cell = TerminalCell();
+        quint16 flags = 0;
+        cell.ch = source.chars[0];
         if (source.chars[0] == uint32_t(-1)) {
-            cell.flags |= TerminalCell::WideTail;
+            cell.ch = 0;
+            flags |= TerminalCell::WideTail;
         } else if (source.chars[0] != 0 && source.chars[1] != 0) {
             QString cluster;
             for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && source.chars[i]; ++i) {
@@ -220,40 +233,46 @@ struct TerminalEmulator::Private
                 cluster += QString::fromUcs4(&ch, 1);
             }
             cell.ch = char32_t(clusters.size());
-            cell.flags |= TerminalCell::Cluster;
+            flags |= TerminalCell::Cluster;
             clusters.append(cluster);
-        } else {
-            cell.ch = source.chars[0];
         }
         cell.width = quint8(source.width > 1 ? 2 : 1);
         if (source.attrs.bold)
-            cell.flags |= TerminalCell::Bold;
+            flags |= TerminalCell::Bold;
         if (source.attrs.italic)
-            cell.flags |= TerminalCell::Italic;
+            flags |= TerminalCell::Italic;
         if (source.attrs.underline == VTERM_UNDERLINE_DOUBLE)
-            cell.flags |= TerminalCell::DoubleUnderline;
+            flags |= TerminalCell::DoubleUnderline;
         else if (source.attrs.underline)
-            cell.flags |= TerminalCell::Underline;
+            flags |= TerminalCell::Underline;
         if (source.attrs.blink)
-            cell.flags |= TerminalCell::Blink;
+            flags |= TerminalCell::Blink;
         if (source.attrs.reverse)
-            cell.flags |= TerminalCell::Reverse;
+            flags |= TerminalCell::Reverse;
         if (source.attrs.strike)
-            cell.flags |= TerminalCell::Strike;
-        cell.flags &= ~(TerminalCell::DefaultFg | TerminalCell::DefaultBg);
-        cell.fg = colour(source.fg, TerminalCell::DefaultFg, cell.flags);
-        cell.bg = colour(source.bg, TerminalCell::DefaultBg, cell.flags);
+            flags |= TerminalCell::Strike;
+        cell.fg = colour(source.fg, TerminalCell::DefaultFg, flags, fgMemo);
+        cell.bg = colour(source.bg, TerminalCell::DefaultBg, flags, bgMemo);
+        cell.flags = flags;
     }
 
-    quint32 colour(VTermColor value, TerminalCell::Flag defaultFlag, quint16& flags) const
+    quint32 colour(VTermColor value, TerminalCell::Flag defaultFlag, quint16& flags, ColourMemo& memo) const
     {
         if ((defaultFlag == TerminalCell::DefaultFg && VTERM_COLOR_IS_DEFAULT_FG(&value))
             || (defaultFlag == TerminalCell::DefaultBg && VTERM_COLOR_IS_DEFAULT_BG(&value))) {
             flags |= defaultFlag;
             return 0;
         }
+        // Only the bytes the colour's kind uses: an indexed colour leaves the others unset.
+        const quint32 key = VTERM_COLOR_IS_INDEXED(&value)
+            ? (quint32(value.type) | quint32(value.indexed.idx) << 8)
+            : (quint32(value.type) | quint32(value.rgb.red) << 8 | quint32(value.rgb.green) << 16
+               | quint32(value.rgb.blue) << 24);
+        if (memo.valid && memo.key == key)
+            return memo.rgb;
         vterm_screen_convert_color_to_rgb(screen, &value);
-        return (quint32(value.rgb.red) << 16) | (quint32(value.rgb.green) << 8) | value.rgb.blue;
+        memo = { key, (quint32(value.rgb.red) << 16) | (quint32(value.rgb.green) << 8) | value.rgb.blue, true };
+        return memo.rgb;
     }
 };
 
@@ -362,6 +381,10 @@ void TerminalEmulator::pushScrollback(int cols, const void* cells)
         }
         line.clusters.clear();
     }
+    // A slot of the full ring is reused for every later line: sized once for the whole width, the lines that pass
+    // through it allocate nothing.
+    if (line.cells.capacity() < used)
+        line.cells.reserve(qMax(used, cols));
     line.cells.resize(used);
     TerminalCell* out = line.cells.data();
     for (int col = 0; col < used; ++col)
@@ -465,6 +488,8 @@ void TerminalEmulator::setDefaultColors(quint32 foreground, quint32 background)
     vterm_color_rgb(&fg, quint8(foreground >> 16), quint8(foreground >> 8), quint8(foreground));
     vterm_color_rgb(&bg, quint8(background >> 16), quint8(background >> 8), quint8(background));
     vterm_state_set_default_colors(d->state, &fg, &bg);
+    d->fgMemo.valid = false;
+    d->bgMemo.valid = false;
     damageRows(0, m_rows - 1);
 }
 
