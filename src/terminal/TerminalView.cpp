@@ -154,9 +154,9 @@ void TerminalView::scheduleFrame()
 {
     if (m_frameTimer->isActive())
         return;
-    // Painting takes at most a fifth of the thread: a view that paints slowly (a large window, a slow machine)
+    // Painting takes at most a tenth of the thread: a view that paints slowly (a large window, a slow machine)
     // repaints less often during a flood, so the output itself keeps its pace.
-    const qint64 interval = qMax<qint64>(frameIntervalMs, 4 * m_paintNs / 1'000'000);
+    const qint64 interval = qMax<qint64>(frameIntervalMs, 9 * m_paintNs / 1'000'000);
     const qint64 since = m_sinceFrame.isValid() ? m_sinceFrame.elapsed() : interval;
     m_frameTimer->start(int(qMax<qint64>(0, interval - since)));
 }
