@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 
 #include <vterm.h>
 
@@ -88,7 +89,17 @@ int colsOf(const QSize& size)
     return int(size.width() / QFontMetricsF(TerminalView::terminalFont()).horizontalAdvance(QLatin1Char('M')));
 }
 
-// Records how late each tick of a 5 ms timer comes: the GUI thread was busy for that long.
+// The GUI thread's own processor time, which does not count the time a loaded machine leaves it waiting for a core.
+qint64 threadCpuNs()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
+// Records how late each tick of a 5 ms timer comes: the GUI thread was busy for that long, or (on a shared machine)
+// was not given a core. The processor time the thread used between two ticks tells the two apart: it is the longest
+// stretch of work that held the event loop.
 class StallProbe final : public QObject
 {
 public:
@@ -98,20 +109,27 @@ public:
         m_timer.setTimerType(Qt::PreciseTimer);
         QObject::connect(&m_timer, &QTimer::timeout, this, [this] {
             const qint64 now = m_clock.nsecsElapsed();
+            const qint64 cpu = threadCpuNs();
             m_worst = std::max(m_worst, double(now - m_last) / 1e6 - probeMs);
+            m_worstBusy = std::max(m_worstBusy, double(cpu - m_lastCpu) / 1e6);
             m_last = now;
+            m_lastCpu = cpu;
         });
         m_clock.start();
         m_last = m_clock.nsecsElapsed();
+        m_lastCpu = threadCpuNs();
         m_timer.start();
     }
     double worst() const { return m_worst; }
+    double worstBusy() const { return m_worstBusy; }
 
 private:
     QTimer m_timer;
     QElapsedTimer m_clock;
     qint64 m_last = 0;
+    qint64 m_lastCpu = 0;
     double m_worst = 0;
+    double m_worstBusy = 0;
 };
 
 PtyProcess::Launch catLaunch(const QStringList& arguments, const QString& program = u"/bin/cat"_s)
@@ -124,7 +142,7 @@ PtyProcess::Launch catLaunch(const QStringList& arguments, const QString& progra
 }
 
 // The flood through the pty, the emulator and the widget; seconds.
-double floodThroughTheTerminal(double& worstStallMs)
+double floodThroughTheTerminal(double& worstStallMs, double& worstBusyMs)
 {
     const QString file = floodFile();
     auto* view = new TerminalView(std::make_unique<LocalProcessTerminal>());
@@ -142,6 +160,7 @@ double floodThroughTheTerminal(double& worstStallMs)
     loop.exec();
     const double seconds = clock.nsecsElapsed() / 1e9;
     worstStallMs = probe.worst();
+    worstBusyMs = probe.worstBusy();
     const bool sawTheEnd
         = terminal->emulator().screenText().contains(u"build"_s) || terminal->emulator().screenText().contains(u"ok"_s);
     if (!sawTheEnd)
@@ -178,13 +197,15 @@ void terminalFlood(benchmark::State& state)
 {
     for (auto _ : state) {
         double stall = 0;
-        const double seconds = floodThroughTheTerminal(stall);
+        double busy = 0;
+        const double seconds = floodThroughTheTerminal(stall, busy);
         state.SetIterationTime(seconds);
         state.counters["MB_per_s"] = floodBytes / 1e6 / seconds;
         state.counters["worst_stall_ms"] = stall;
+        state.counters["worst_busy_ms"] = busy;
         std::printf("flood through pty, emulator and widget: %.2f s, %.1f MB/s; GUI thread blocked at most %.1f ms "
-                    "(target <= 50)\n",
-                    seconds, floodBytes / 1e6 / seconds, stall);
+                    "(target <= 50), of which at most %.1f ms of its own work\n",
+                    seconds, floodBytes / 1e6 / seconds, stall, busy);
     }
 }
 BENCHMARK(terminalFlood)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
