@@ -284,7 +284,6 @@ void MessageList::rebuildRows()
         if (!reused.contains(i) && m_rows.at(i).widget)
             discard(m_rows.at(i).widget);
     }
-    const bool countChanged = rows.size() != m_rows.size();
     m_rows = rows;
     m_rowItems = items;
     m_index.clear();
@@ -292,9 +291,9 @@ void MessageList::rebuildRows()
     // A day label repeated by out-of-order messages names its first separator.
     for (int i = int(m_rows.size()) - 1; i >= 0; --i)
         m_index.insert(m_rows.at(i).identity, i);
-    // A change that does not add or remove rows keeps the view where it is.
-    if (!countChanged)
-        m_stickToBottom = false;
+    // A change that does not add or remove rows asks for no scroll; a view that follows the newest message keeps
+    // following it (a reload of the same count, another contact's thread of the same length), one the user scrolled
+    // keeps its anchor.
     refreshHeader(anchor);
 }
 
@@ -527,6 +526,14 @@ void MessageList::relayout(const std::optional<Anchor>& given)
             break;
         // Measuring moved rows: keep the same row in place in the next round.
         anchor = currentAnchor();
+        if (round == settleRounds - 1) {
+            // Out of rounds: place the rows by their measured heights now and settle the rest when the loop is back.
+            computeOffsets();
+            updateScrollRange();
+            if (m_stickToBottom && m_animation->state() != QAbstractAnimation::Running)
+                setScrollValue(verticalScrollBar()->maximum());
+            QTimer::singleShot(0, this, [this] { placeVisibleRows(); });
+        }
     }
     positionRows();
     m_inRelayout = false;

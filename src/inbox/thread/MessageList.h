@@ -146,8 +146,8 @@ private:
     bool m_inRelayout = false;
     bool m_programmaticScroll = false;
     bool m_shownOnce = false;
-    // The view follows the newest message after a scroll to the bottom, until the user scrolls or the content
-    // changes without adding or removing rows.
+    // The view follows the newest message after a scroll to the bottom (while rows are measured, panels beside the
+    // list open and messages arrive), until the user scrolls up or a jump centres a message.
     bool m_stickToBottom = true;
     // The row a running jump heads for.
     std::optional<QString> m_centerTarget;

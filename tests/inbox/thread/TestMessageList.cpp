@@ -74,6 +74,14 @@ UnifiedBubble* bubbleOf(const MessageList& list, const QString& id)
     return qobject_cast<UnifiedBubble*>(list.rowWidget(id));
 }
 
+// The message's bubble is made and lies whole inside the visible part.
+bool isWhollyShown(const MessageList& list, const QString& id)
+{
+    const QWidget* bubble = list.rowWidget(id);
+    return bubble && bubble->isVisible() && bubble->geometry().top() >= 0
+        && bubble->geometry().bottom() < list.viewport()->height();
+}
+
 ContactRow target(const QString& id, const QString& name)
 {
     ContactRow row;
@@ -155,6 +163,53 @@ private slots:
         list.controller()->setItems(ThreadBuilder::build(rows));
         QVERIFY(!list.isScrolling());
         QCOMPARE(list.rowTop(reading) - list.verticalScrollBar()->value(), onScreen);
+    }
+
+    void theNewestMessageStaysWholeAtTheEnd()
+    {
+        ManualScheduler scheduler;
+        MessageList list(nullptr, nullptr, scheduler);
+        list.resize(420, 320);
+        list.controller()->setContact(contact());
+        QList<UnifiedMsgRow> rows = messages(300);
+        list.controller()->setItems(ThreadBuilder::build(rows));
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        QTRY_VERIFY(!list.isScrolling() && isWhollyShown(list, QStringLiteral("m299")));
+
+        // A reload of the same number of messages whose newest grew (an edit, a longer text read in full).
+        rows.last().body = QStringLiteral("the newest message, now long enough to wrap over several lines of the "
+                                          "thread, ")
+                               .repeated(4);
+        list.controller()->setItems(ThreadBuilder::build(rows));
+        QTRY_VERIFY(!list.isScrolling() && isWhollyShown(list, QStringLiteral("m299")));
+
+        // A panel opens beside the list (the summary strip, a draft preview): the list gets shorter.
+        list.resize(420, 180);
+        QTRY_VERIFY(isWhollyShown(list, QStringLiteral("m299")));
+
+        // Another conversation of the same length, its messages arriving after the contact changed.
+        ContactRow other = contact();
+        other.id = QStringLiteral("c2");
+        list.controller()->setContact(other);
+        QCoreApplication::processEvents();
+        QList<UnifiedMsgRow> otherRows;
+        for (int i = 0; i < 300; ++i) {
+            UnifiedMsgRow row = message(i);
+            row.id = QStringLiteral("o%1").arg(i);
+            row.body = QStringLiteral("a reply that wraps onto a second line in this width, number %1").arg(i);
+            otherRows << row;
+        }
+        list.controller()->setItems(ThreadBuilder::build(otherRows));
+        QTRY_VERIFY(!list.isScrolling() && isWhollyShown(list, QStringLiteral("o299")));
+
+        // Scrolled up by the user, the view stays where it is while the newest message changes.
+        list.verticalScrollBar()->setValue(list.verticalScrollBar()->maximum() / 2);
+        const int scroll = list.verticalScrollBar()->value();
+        otherRows.last().reaction = QStringLiteral("\U0001F44D");
+        list.controller()->setItems(ThreadBuilder::build(otherRows));
+        QCoreApplication::processEvents();
+        QCOMPARE(list.verticalScrollBar()->value(), scroll);
     }
 
     void onlyNewAndChangedMessagesAreMadeAgain()
