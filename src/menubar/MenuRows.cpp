@@ -5,23 +5,36 @@
 #include "ui/QorvTheme.h"
 #include "ui/SymbolLabel.h"
 
+#include <QAbstractButton>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QStyle>
 #include <QVBoxLayout>
 
 namespace {
-// A label whose colour resolves where it is drawn, so it follows the appearance.
+// A label whose colour resolves where it is drawn, so it follows the appearance. It never asks for more width than
+// its card has: a one-line label keeps its whole text and is cut with an ellipsis at the width it gets, and a wrapped
+// one gives up the width of a long word (it wraps at the card's edge instead of widening the card).
 class ThemedLabel final : public QLabel
 {
 public:
-    ThemedLabel(const QString& text, const ThemeColor& color, QWidget* parent = nullptr)
+    ThemedLabel(const QString& text, const ThemeColor& color, bool oneLine, QWidget* parent = nullptr)
         : QLabel(text, parent)
         , m_color(color)
+        , m_oneLine(oneLine)
     {
         setTextFormat(Qt::PlainText);
+    }
+
+    QSize minimumSizeHint() const override
+    {
+        QSize size = QLabel::minimumSizeHint();
+        const QMargins margins = contentsMargins();
+        size.setWidth(qMin(size.width(), margins.left() + margins.right() + fontMetrics().averageCharWidth() * 3));
+        return size;
     }
 
 protected:
@@ -33,11 +46,19 @@ protected:
             palette.setColor(QPalette::WindowText, color);
             setPalette(palette);
         }
-        QLabel::paintEvent(event);
+        if (!m_oneLine) {
+            QLabel::paintEvent(event);
+            return;
+        }
+        QPainter painter(this);
+        const QRect area = contentsRect();
+        const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, area.width());
+        style()->drawItemText(&painter, area, int(alignment()), palette, isEnabled(), shown, foregroundRole());
     }
 
 private:
     ThemeColor m_color;
+    bool m_oneLine;
 };
 
 class Hairline final : public QWidget
@@ -70,13 +91,13 @@ private:
 
 QLabel* colorText(const QString& text, qreal size, int weight, const ThemeColor& color, int maxLines)
 {
-    auto* label = new ThemedLabel(text, color);
+    // The first lines of a huge text are all a card can show: the rest is never laid out.
+    constexpr qsizetype shownLimit = 2000;
+    auto* label = new ThemedLabel(text.left(shownLimit), color, maxLines == 1);
     label->setFont(AppFont::ui(size, QFont::Weight(weight)));
     label->setWordWrap(maxLines != 1);
     const QFontMetrics metrics(label->font());
-    if (maxLines == 1)
-        label->setText(metrics.elidedText(text, Qt::ElideRight, 360));
-    else if (maxLines > 1)
+    if (maxLines > 1)
         label->setMaximumHeight(metrics.lineSpacing() * maxLines + 1);
     return label;
 }
@@ -104,6 +125,52 @@ void clearLayout(QLayout* layout)
             clearLayout(inner);
         delete item;
     }
+}
+
+QString widgetSignature(const QWidget* root, bool withLabelTexts)
+{
+    QString signature;
+    const auto describe = [&](const QWidget* widget) {
+        // Whether the root is shown says where it is (a drawn tree is not shown yet), not what it shows.
+        const bool hidden = widget != root && widget->isHidden();
+        signature += QLatin1String(widget->metaObject()->className()) + QLatin1Char('|') + widget->objectName()
+            + QLatin1Char('|') + QString::number(int(hidden)) + QString::number(int(widget->isEnabled()))
+            + QLatin1Char('|') + widget->toolTip() + QLatin1Char('|') + widget->styleSheet() + QLatin1Char('|')
+            + widget->property("state").toString();
+        if (const auto* label = qobject_cast<const QLabel*>(widget)) {
+            if (withLabelTexts)
+                signature += QLatin1Char('|') + label->text();
+        } else if (const auto* button = qobject_cast<const QAbstractButton*>(widget)) {
+            signature += QLatin1Char('|') + button->text() + QString::number(int(button->isChecked()));
+            if (const auto* push = qobject_cast<const QPushButton*>(button))
+                signature += QString::number(int(push->isDefault()));
+        } else if (const auto* symbol = qobject_cast<const SymbolLabel*>(widget)) {
+            signature += QLatin1Char('|') + symbol->symbolName();
+        }
+        signature += QLatin1Char('\n');
+    };
+    describe(root);
+    for (const QWidget* child : root->findChildren<QWidget*>())
+        describe(child);
+    return signature;
+}
+
+void copyLabelTexts(const QWidget* from, QWidget* to)
+{
+    const QList<QLabel*> source = from->findChildren<QLabel*>();
+    const QList<QLabel*> target = to->findChildren<QLabel*>();
+    for (qsizetype i = 0; i < qMin(source.size(), target.size()); ++i) {
+        if (target.at(i)->text() != source.at(i)->text())
+            target.at(i)->setText(source.at(i)->text());
+    }
+}
+
+void discardWidget(QWidget* widget)
+{
+    // Out of the tree at once, so nothing finds the old widgets while they wait.
+    widget->hide();
+    widget->setParent(nullptr);
+    widget->deleteLater();
 }
 
 QWidget* menuCard(const QString& title, const QString& accessory, QWidget* content)

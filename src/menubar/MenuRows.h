@@ -29,3 +29,11 @@ QWidget* tintedDivider(const ThemeColor& color, qreal opacity);
 QWidget* column(int spacing, int margin = 0);
 // Removes and deletes everything a layout holds, for widgets rebuilt from state.
 void clearLayout(QLayout* layout);
+// What a drawn widget tree shows, in order: the kind, name, visibility, state and tip of every widget, the texts of
+// labels and buttons (`withLabelTexts` false leaves label texts out), and the "state" property a builder sets on a
+// control whose action holds values it does not show. Two trees with one signature look and act alike.
+QString widgetSignature(const QWidget* root, bool withLabelTexts);
+// Gives the labels of `to` the texts of the labels of `from`, in order; the trees have one signature without texts.
+void copyLabelTexts(const QWidget* from, QWidget* to);
+// Hides a widget now and deletes it when the event loop is back (it may be inside one of its own signals).
+void discardWidget(QWidget* widget);

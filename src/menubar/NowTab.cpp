@@ -111,6 +111,16 @@ struct EngineLook
     ThemeColor color;
 };
 
+// What an action on an event works with, for the "state" of its button.
+QString eventKey(const CalEvent& event)
+{
+    return QStringList {
+        event.id,       event.title,    event.start.toString(Qt::ISODate), event.end.toString(Qt::ISODate),
+        event.location, event.calendar, QString::number(event.attendees)
+    }
+        .join(u'\n');
+}
+
 EngineLook engineLook(const std::optional<WAStatus>& status)
 {
     const WAStatus shown = status.value_or(WAStatus::Stopped);
@@ -169,8 +179,14 @@ NowTab::NowTab(Parts parts, QWidget* parent)
         connect(stores.approvals, &ApprovalsStore::decisionsChanged, this, &NowTab::scheduleRefresh);
     if (stores.session)
         connect(stores.session, &SessionStore::tokenChanged, this, &NowTab::scheduleRefresh);
-    if (m_parts.sources.calendar)
-        connect(m_parts.sources.calendar, &CalendarSource::changed, this, &NowTab::scheduleRefresh);
+    if (m_parts.sources.calendar) {
+        // The calendar writes its mirror before it announces a change: the digest counts today's meetings from it.
+        connect(m_parts.sources.calendar, &CalendarSource::changed, this, [this, reload] {
+            if (isVisible())
+                reload();
+            scheduleRefresh();
+        });
+    }
     if (m_parts.sources.callStatus)
         connect(m_parts.sources.callStatus, &CallStatusSource::changed, this, &NowTab::scheduleRefresh);
     if (m_parts.controller) {
@@ -262,24 +278,67 @@ void NowTab::toggleRecording(const QString& title)
 
 void NowTab::refresh()
 {
-    clearLayout(m_column);
     const std::optional<CalEvent> candidate = nextMeeting();
     if (m_parts.prep && candidate != m_loadedFor) {
         m_loadedFor = candidate;
         m_parts.prep->load(candidate);
     }
+    QStringList keys;
+    int index = 0;
+    const auto add = [&](const QString& key, QWidget* drawn) {
+        keys << key;
+        place(index++, key, drawn);
+    };
     if (m_parts.stores.session && !m_parts.stores.session->token())
-        m_column->addWidget(signedOutCard());
-    m_column->addWidget(todayCard());
-    m_column->addWidget(nextMeetingCard(candidate));
-    m_column->addWidget(inboxCard());
-    m_column->addWidget(recordingCard(candidate));
-    m_column->addWidget(autoRecordCard());
-    m_column->addWidget(crmQueueCard());
-    m_column->addWidget(agentsAndSyncCard());
-    m_column->addWidget(workConsoleCard());
-    m_column->addWidget(engineCard());
-    m_column->addStretch(1);
+        add(u"signedOut"_s, signedOutCard());
+    add(u"today"_s, todayCard());
+    add(u"nextMeeting"_s, nextMeetingCard(candidate));
+    add(u"inbox"_s, inboxCard());
+    add(u"recording"_s, recordingCard(candidate));
+    add(u"autoRecord"_s, autoRecordCard());
+    add(u"crmQueue"_s, crmQueueCard());
+    add(u"agents"_s, agentsAndSyncCard());
+    add(u"workConsole"_s, workConsoleCard());
+    add(u"engines"_s, engineCard());
+    for (qsizetype i = m_slots.size() - 1; i >= 0; --i) {
+        if (keys.contains(m_slots.at(i).key))
+            continue;
+        m_column->removeWidget(m_slots.at(i).card);
+        discardWidget(m_slots.at(i).card);
+        m_slots.removeAt(i);
+    }
+    if (m_column->count() == m_slots.size())
+        m_column->addStretch(1);
+}
+
+void NowTab::place(int index, const QString& key, QWidget* drawn)
+{
+    const QString signature = widgetSignature(drawn, true);
+    const auto found = std::find_if(m_slots.begin(), m_slots.end(), [&](const Slot& slot) { return slot.key == key; });
+    if (found != m_slots.end()) {
+        Slot& slot = *found;
+        if (slot.signature == signature) {
+            delete drawn;
+            return;
+        }
+        // Only texts changed (the tick's times, a running call's clock): the card keeps its widgets. Every action
+        // that holds a value it does not show names it in its "state", so such a card acts as the drawn one would.
+        if (widgetSignature(slot.card, false) == widgetSignature(drawn, false)) {
+            copyLabelTexts(drawn, slot.card);
+            slot.signature = signature;
+            delete drawn;
+            return;
+        }
+        const int at = m_column->indexOf(slot.card);
+        m_column->removeWidget(slot.card);
+        discardWidget(slot.card);
+        slot.card = drawn;
+        slot.signature = signature;
+        m_column->insertWidget(at, drawn);
+        return;
+    }
+    m_column->insertWidget(index, drawn);
+    m_slots.insert(index, Slot { key, drawn, signature });
 }
 
 QWidget* NowTab::signedOutCard()
@@ -413,6 +472,7 @@ QWidget* NowTab::meetingDetails(const CalEvent& event)
     actionRow->setSpacing(8);
     if (url) {
         QPushButton* join = button(u"Join"_s, u"joinButton"_s, u"video.fill"_s, true);
+        join->setProperty("state", eventKey(event) + url->toString());
         connect(join, &QPushButton::clicked, this, [this, event] { joinOrOpen(event); });
         actionRow->addWidget(join);
     }
@@ -420,6 +480,7 @@ QWidget* NowTab::meetingDetails(const CalEvent& event)
     QPushButton* record = button(recording ? u"Stop"_s : u"Record"_s, u"meetingRecordButton"_s,
                                  recording ? u"stop.circle"_s : u"record.circle"_s, !url);
     record->setEnabled(calls && calls->canControl());
+    record->setProperty("state", event.title);
     connect(record, &QPushButton::clicked, this, [this, title = event.title] { toggleRecording(title); });
     actionRow->addWidget(record);
     if (calendar && calendar->canOpenCalendarApp()) {
@@ -449,6 +510,7 @@ QWidget* NowTab::briefRows()
             NowTabController::openConversation(contactId, m_parts.openMainWindow);
         });
         area->setObjectName(u"briefRow"_s);
+        area->setProperty("state", brief.contactId);
         auto* lines = new QVBoxLayout(area);
         lines->setContentsMargins(0, 0, 0, 0);
         lines->setSpacing(2);
@@ -500,12 +562,14 @@ QWidget* NowTab::preparedBrief(const CalEvent& event)
         box->layout()->addWidget(summary);
         box->layout()->addWidget(colorText(u"Cached with "_s + cached->model, 10, QFont::Normal, QorvTheme::muted()));
         action = button(u"Regenerate"_s, u"regenerateButton"_s, u"arrow.clockwise"_s);
+        action->setProperty("state", eventKey(event));
         connect(action, &QPushButton::clicked, this, [this, event] { m_parts.prep->prepare(event, true); });
     } else {
         box->layout()->addWidget(
             colorText(u"No prepared brief yet \u2014 appears after Prepare reads LocalDB attendee history."_s, 11.5,
                       QFont::Normal, QorvTheme::muted()));
         action = button(u"Prepare"_s, u"prepareButton"_s, u"sparkles"_s, true);
+        action->setProperty("state", eventKey(event));
         connect(action, &QPushButton::clicked, this, [this, event] { m_parts.prep->prepare(event, false); });
     }
     action->setEnabled(m_parts.prep && !state.preparingMeetingId());
@@ -556,6 +620,7 @@ QWidget* NowTab::glanceRow(const InboxGlanceRow& glance)
         NowTabController::openConversation(contactId, m_parts.openMainWindow);
     });
     open->setObjectName(u"glanceOpen"_s);
+    open->setProperty("state", glance.id + u' ' + glance.contactId);
     auto* openLayout = new QHBoxLayout(open);
     openLayout->setContentsMargins(0, 0, 0, 0);
     openLayout->setSpacing(9);
@@ -592,6 +657,8 @@ QWidget* NowTab::glanceRow(const InboxGlanceRow& glance)
         QPushButton* draft = button(u"Draft"_s, u"draftButton"_s, u"sparkles"_s);
         draft->setToolTip(u"AI-draft a reply \u2014 it queues in Approvals, nothing sends without you"_s);
         draft->setEnabled(!m_parts.controller->draftingGlanceId());
+        draft->setProperty("state",
+                           QStringList { glance.id, glance.contactId, glance.title, glance.channel }.join(u'\n'));
         connect(draft, &QPushButton::clicked, this, [this, glance] { m_parts.controller->aiDraftReply(glance); });
         layout->addWidget(draft, 0, Qt::AlignTop);
     }
@@ -631,6 +698,7 @@ QWidget* NowTab::recordingCard(const std::optional<CalEvent>& candidate)
                                recording ? u"stop.fill"_s : u"record.circle"_s, true);
     main->setEnabled(controllable);
     const QString title = candidate ? candidate->title : u"Manual recording"_s;
+    main->setProperty("state", title);
     connect(main, &QPushButton::clicked, this, [calls, recording, title] {
         if (!calls)
             return;
@@ -686,6 +754,8 @@ QWidget* NowTab::autoRecordCard()
               label->setObjectName(name + u"Label"_s);
               QPushButton* down = button(u"\u2212"_s, name + u"Down"_s);
               QPushButton* up = button(u"+"_s, name + u"Up"_s);
+              down->setProperty("state", value);
+              up->setProperty("state", value);
               down->setEnabled(controllable && value > 0);
               up->setEnabled(controllable && value < maximum);
               connect(down, &QPushButton::clicked, this, [apply, value] { apply(qMax(0, value - 60)); });
@@ -730,8 +800,11 @@ QWidget* NowTab::crmQueueCard()
         content = emptyText(u"No pending CRM proposals or outbound drafts."_s);
     } else {
         content = column(10);
-        for (const CRMUpdateProposalRow& proposal : proposals.mid(0, 3))
-            content->layout()->addWidget(new ProposalRow(proposal, m_parts.proposals));
+        for (const CRMUpdateProposalRow& proposal : proposals.mid(0, 3)) {
+            auto* proposalRow = new ProposalRow(proposal, m_parts.proposals);
+            proposalRow->setProperty("state", proposal.id);
+            content->layout()->addWidget(proposalRow);
+        }
         for (const PendingDraft& draft : drafts.mid(0, 2)) {
             const QString status = draft.status.toLower();
             const ThemeColor color = status == u"failed"_s ? QorvTheme::systemRed()
@@ -896,6 +969,7 @@ QWidget* NowTab::engineCard()
                                              QFont::Normal, QorvTheme::muted(), 1));
         const bool running = engine && engine->isRunning(account);
         QPushButton* toggle = button(running ? u"Stop"_s : u"Start"_s, u"engineButton"_s);
+        toggle->setProperty("state", account.id.toString());
         connect(toggle, &QPushButton::clicked, this, [engine, account, running] {
             if (!engine)
                 return;

@@ -16,8 +16,10 @@ class QTimer;
 class QVBoxLayout;
 struct InboxGlanceRow;
 
-// The Now tab of the tray panel: the cards that sum up the day, rebuilt from the stores and the tab's controllers
-// whenever one of them changes (bursts become one rebuild). It reads no database itself.
+// The Now tab of the tray panel: the cards that sum up the day, drawn from the stores and the tab's controllers
+// whenever one of them changes (bursts become one refresh). A card whose content did not change keeps its widgets;
+// one whose texts alone changed (the tick's times, a running call's clock) takes them into the labels it has, so its
+// buttons stay under the pointer; another changed card is replaced where it stands. It reads no database itself.
 class NowTab final : public QWidget
 {
     Q_OBJECT
@@ -64,8 +66,19 @@ private:
     QWidget* workConsoleCard();
     QWidget* engineCard();
 
+    struct Slot
+    {
+        QString key;
+        QWidget* card = nullptr;
+        QString signature;
+    };
+    // Puts a freshly drawn card in place: kept when it shows what the shown card shows, its label texts taken over
+    // when only they differ, else it replaces the shown card where it stands.
+    void place(int index, const QString& key, QWidget* drawn);
+
     Parts m_parts;
     QVBoxLayout* m_column;
+    QList<Slot> m_slots;
     QTimer* m_coalesce;
     std::optional<CalEvent> m_loadedFor;
     bool m_stale = false;

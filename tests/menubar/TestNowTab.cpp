@@ -6,6 +6,7 @@
 #include "calendar/CallRecorder.h"
 #include "calendar/MeetingAutoRecorder.h"
 #include "calendar/StoreCalendarSource.h"
+#include "db/CalendarQueries.h"
 #include "db/ContactQueries.h"
 #include "db/DraftQueries.h"
 #include "doubles/FakeCalendarBackend.h"
@@ -21,6 +22,8 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QtTest>
 
 namespace TestNowTabFile {
@@ -77,12 +80,13 @@ public:
     bool canControl() const override { return true; }
     bool isRecording() const override { return recording; }
     QString activeTitle() const override { return title; }
-    double elapsed() const override { return 75.4; }
+    double elapsed() const override { return seconds; }
     void startRecording(const QString& name) override { started << name; }
     void stopRecording() override { ++stops; }
 
     bool recording = false;
     QString title;
+    double seconds = 75.4;
     QStringList started;
     int stops = 0;
 };
@@ -124,6 +128,21 @@ QStringList texts(QWidget* root)
 QWidget* card(QWidget* root, const QString& name)
 {
     return root->findChild<QWidget*>(name);
+}
+
+QScrollArea* scrollAreaOf(QWidget* tab)
+{
+    QWidget* parent = tab->parentWidget();
+    while (parent && !qobject_cast<QScrollArea*>(parent))
+        parent = parent->parentWidget();
+    return qobject_cast<QScrollArea*>(parent);
+}
+
+// Lets the tab's coalesced refresh run.
+void settle()
+{
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
 }
 } // namespace
 
@@ -316,6 +335,103 @@ private slots:
         view.findChild<QAbstractButton*>(u"quickCaptureButton"_s)->click();
         QCOMPARE(toggles, 1);
         QVERIFY(!view.findChild<QCheckBox*>(u"dictationSwitch"_s)->isEnabled());
+    }
+
+    void cardsStayWhereTheyAreAcrossATickAndARunningCall()
+    {
+        ScriptedCalendar calendar;
+        ScriptedCalls calls;
+        PavonetMenuBarView view({ nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                  nullptr, nullptr, nullptr },
+                                { &calendar, &calls, nullptr });
+        calendar.set(CalendarSource::Access::Granted, std::nullopt, { meeting(u"https://meet.example/abc"_s) });
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        auto* now = view.findChild<NowTab*>();
+        QScrollBar* bar = scrollAreaOf(now)->verticalScrollBar();
+        QTRY_VERIFY(bar->maximum() > 0);
+        bar->setValue(bar->maximum() - 40);
+        const int position = bar->value();
+        QPointer<QWidget> today = card(now, u"todayCard"_s);
+        QPointer<QWidget> engines = card(now, u"engineCard"_s);
+
+        // The tick reads again and draws again: nothing changed, so nothing is made again and nothing moves.
+        view.state().setNow(QDateTime::currentDateTime().addSecs(30));
+        settle();
+        QVERIFY(today && engines);
+        QCOMPARE(bar->value(), position);
+
+        // A call starts: its card shows it; while it runs, its times arrive in the labels it has.
+        calls.recording = true;
+        calls.title = u"Weekly sync"_s;
+        emit calls.changed();
+        settle();
+        QPointer<QPushButton> stop = card(now, u"recordingCard"_s)->findChild<QPushButton*>(u"recordButton"_s);
+        QCOMPARE(stop->text(), u"Stop"_s);
+        QVERIFY(today && engines);
+        for (double seconds : { 75.7, 76.0, 76.3 }) {
+            calls.seconds = seconds;
+            emit calls.changed();
+            settle();
+        }
+        QVERIFY(stop);
+        QCOMPARE(card(now, u"recordingCard"_s)->findChild<QPushButton*>(u"recordButton"_s), stop.data());
+        QVERIFY(texts(card(now, u"recordingCard"_s)).contains(u"01:16 \u00B7 Weekly sync"_s));
+        stop->click();
+        QCOMPARE(calls.stops, 1);
+    }
+
+    void cardsFitThePanelWithLongTexts()
+    {
+        ScriptedCalendar calendar;
+        ScriptedCalls calls;
+        calls.recording = true;
+        calls.title = u"Quarterly planning with the whole extended leadership group and every regional lead"_s;
+        CalEvent long_ = meeting(u"https://meet.example/a-very-long-meeting-link-that-goes-on-and-on-and-on"_s);
+        long_.title = u"Quarterly planning with the whole extended leadership group, every regional lead and "
+                      "Supercalifragilisticexpialidocious-Consolidated-Holdings"_s;
+        long_.calendar = u"A calendar with a rather long name shared by the team"_s;
+        PavonetMenuBarView view({ nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                  nullptr, nullptr, nullptr },
+                                { &calendar, &calls, nullptr });
+        calendar.set(CalendarSource::Access::Granted, std::nullopt, { long_ });
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        auto* now = view.findChild<NowTab*>();
+        QScrollArea* area = scrollAreaOf(now);
+        settle();
+        QTRY_VERIFY(now->width() <= area->viewport()->width());
+        for (const QWidget* shown : now->findChildren<QWidget*>()) {
+            if (!shown->isVisibleTo(now) || shown->width() == 0)
+                continue;
+            const QRect inTab(shown->mapTo(now, QPoint(0, 0)), shown->size());
+            QVERIFY2(inTab.left() >= 0 && inTab.right() < now->width() - 6,
+                     qPrintable(shown->objectName() + u" "_s + QString::fromLatin1(shown->metaObject()->className())
+                                + u" reaches "_s + QString::number(inTab.right())));
+        }
+        // The whole title is kept; what is drawn is cut to the card.
+        QVERIFY(texts(card(now, u"recordingCard"_s)).contains(u"01:15 \u00B7 "_s + calls.title));
+    }
+
+    void todayCardCountsTheMeetingsTheCalendarBrings()
+    {
+        EngineFixture f;
+        ScriptedCalendar calendar;
+        ScriptedCalls calls;
+        PavonetMenuBarView view({ nullptr, &f.manager, &f.dispatcher, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                  nullptr, &f.database.db(), nullptr, nullptr },
+                                { &calendar, &calls, nullptr });
+        view.show();
+        auto* now = view.findChild<NowTab*>();
+        QTRY_VERIFY(texts(card(now, u"todayCard"_s)).contains(u"No meetings today"_s));
+
+        // The calendar writes its mirror, then says it changed.
+        CalEvent event = meeting();
+        event.start = QDateTime::currentDateTime();
+        event.end = event.start.addSecs(1800);
+        QVERIFY(CalendarQueries(f.database.db()).replaceCalendarEvents({ event }).ok());
+        calendar.set(CalendarSource::Access::Granted, std::nullopt, { event });
+        QTRY_VERIFY(!texts(card(now, u"todayCard"_s)).filter(QRegularExpression(u"^1 meeting( |$)"_s)).isEmpty());
     }
 
     void dictationRowFollowsThePublishedSwitch()
