@@ -112,6 +112,18 @@ void EngineManager::start(const Account& account)
     setStatus(id, WAStatus::Starting);
 
     const EngineLaunch launch = launchFor(account);
+    // Without the script the runtime would fail on the working folder or the module, in words that do not say
+    // that the engines are missing.
+    const QString folder = engineDir();
+    if (!QFileInfo(launch.arguments.last()).isFile()) {
+        const QString reason = missingEngineText(folder, QDir(folder).relativeFilePath(launch.arguments.last()));
+        qWarning("EngineManager.start: %s: %s", qUtf8Printable(account.slug), qUtf8Printable(reason));
+        updateRuntime(id, [&](RuntimeState& state) {
+            state.status = WAStatus::Error;
+            state.lastLog = reason;
+        });
+        return;
+    }
     auto* process = new EngineProcess(launch, this);
     connect(process, &EngineProcess::outputRead, this,
             [this, id, slug = account.slug](const QList<QByteArray>& lines, int droppedLines) {
@@ -230,6 +242,13 @@ QString EngineManager::startFailureText(const QString& runtimeMessage, int exitC
         = runtimeMessage.isEmpty() ? QStringLiteral("the runtime exited with %1").arg(exitCode) : runtimeMessage;
     return QStringLiteral("Engine could not start: ") + why
         + QStringLiteral(". Engines need Node.js 22.6 or newer: install it, or set PAVONET_NODE to one.");
+}
+
+QString EngineManager::missingEngineText(const QString& engineFolder, const QString& script)
+{
+    return QStringLiteral("Engine could not start: the engine is missing (%1 not found in %2). Install the engines "
+                          "there, or set PAVONET_ENGINE_DIR to the folder that holds them.")
+        .arg(script, engineFolder);
 }
 
 void EngineManager::handleEnd(EngineProcess* process, const Account& account, int exitCode)

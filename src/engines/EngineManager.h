@@ -104,6 +104,9 @@ public:
     // What the account row and the pairing sheet say of an engine whose runtime ended before it wrote anything: the
     // runtime's own last line of errors (or its exit code) and what engines need.
     static QString startFailureText(const QString& runtimeMessage, int exitCode);
+    // What they say when the engine's script is not in the engine folder (a new computer without engines): where
+    // it was looked for and how to point at the engines.
+    static QString missingEngineText(const QString& engineFolder, const QString& script);
     // The login-state folder of an account's engine under the home folder; nothing for a slug that could leave it.
     static std::optional<QString> loginStateFolder(const Account& account);
 

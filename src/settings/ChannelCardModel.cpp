@@ -69,13 +69,14 @@ QList<Account> ChannelCardModel::accountsOf(const QList<Account>& accounts, Chan
     return result;
 }
 
-QString ChannelCardModel::subtitle(const ChannelCard& card, int count)
+QString ChannelCardModel::subtitle(const ChannelCard& card, int count, int connected)
 {
     if (card.channel == Channel::IMessage)
         return count == 0 ? card.emptySubtitle : QStringLiteral("Connected · your number");
     if (count == 0 && !card.emptySubtitle.isEmpty())
         return card.emptySubtitle;
-    return counted(count, card.countNoun) + QStringLiteral(" connected");
+    // An account whose engine stopped, failed or waits for its code is listed, not connected.
+    return counted(connected, card.countNoun) + QStringLiteral(" connected");
 }
 
 bool ChannelCardModel::showsAddButton(const ChannelCard& card, int count)

@@ -52,8 +52,9 @@ public:
 
     // The accounts of one channel in stored order; an absent or unrecognised channel code counts as WhatsApp.
     static QList<Account> accountsOf(const QList<Account>& accounts, Channel channel);
-    // "0 accounts connected" and the like; the card's own text for an empty list where it has one.
-    static QString subtitle(const ChannelCard& card, int count);
+    // "0 accounts connected" and the like, counting the `connected` accounts of the `count` listed (an engine that
+    // runs and is linked); the card's own text for an empty list where it has one.
+    static QString subtitle(const ChannelCard& card, int count, int connected);
     // Only the iMessage card hides its button (and shows its hint) once it has an account.
     static bool showsAddButton(const ChannelCard& card, int count);
     static QString imessageHint();

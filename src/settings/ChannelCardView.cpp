@@ -1,6 +1,7 @@
 #include "settings/ChannelCardView.h"
 
 #include "engines/AccountStore.h"
+#include "engines/EngineManager.h"
 #include "settings/AccountRowView.h"
 #include "settings/SettingsCard.h"
 #include "settings/SettingsController.h"
@@ -13,11 +14,17 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 ChannelCardView::ChannelCardView(SettingsController* controller, const ChannelCard& card, QWidget* parent)
     : QWidget(parent)
 {
     const QList<Account> accounts = ChannelCardModel::accountsOf(controller->store().accounts(), card.channel);
     const int count = int(accounts.size());
+    const QHash<QUuid, RuntimeState>& runtime = controller->engine().runtimeStates();
+    const int connected = int(std::count_if(accounts.begin(), accounts.end(), [&](const Account& account) {
+        return controller->engine().isRunning(account) && runtime.value(account.id).status == WAStatus::Connected;
+    }));
 
     auto* content = new QWidget;
     auto* column = new QVBoxLayout(content);
@@ -50,7 +57,7 @@ ChannelCardView::ChannelCardView(SettingsController* controller, const ChannelCa
     }
 
     m_card = new SettingsCard(card.symbol, ThemeColor::fixed(card.tint), card.title,
-                              ChannelCardModel::subtitle(card, count), content, this);
+                              ChannelCardModel::subtitle(card, count, connected), content, this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_card);

@@ -31,6 +31,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -120,6 +121,7 @@ SettingsView::SettingsView(SettingsController* controller, QWidget* parent)
     row->addWidget(divider);
 
     auto* scroll = new QScrollArea(this);
+    m_scroll = scroll;
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -259,6 +261,10 @@ void SettingsView::rebuild()
     }
     m_content = buildSection();
     m_column->addWidget(m_content);
+    if (m_builtSection != m_controller->selectedSection()) {
+        m_builtSection = m_controller->selectedSection();
+        m_scroll->verticalScrollBar()->setValue(0);
+    }
     m_shownRuntime.clear();
     for (const Account& account : m_controller->store().accounts())
         m_shownRuntime.insert(account.id, shownRuntime(account.id));

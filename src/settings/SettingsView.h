@@ -1,9 +1,13 @@
 #pragma once
 
+#include "settings/SettingsSection.h"
+
 #include <QHash>
 #include <QPointer>
 #include <QUuid>
 #include <QWidget>
+
+#include <optional>
 
 class AccountStore;
 class AddAccountSheet;
@@ -14,6 +18,7 @@ class JexAI;
 class LocalDB;
 class Keychain;
 class PairingSheet;
+class QScrollArea;
 class QTimer;
 class QVBoxLayout;
 class SessionStore;
@@ -66,6 +71,9 @@ private:
     QWidget* m_sidebar = nullptr;
     QVBoxLayout* m_column = nullptr;
     QWidget* m_content = nullptr;
+    QScrollArea* m_scroll = nullptr;
+    // The section the content was built for: another one opens at its top.
+    std::optional<SettingsSection> m_builtSection;
     QTimer* m_rebuild;
     QTimer* m_sheetSync;
     QPointer<AddAccountSheet> m_addSheet;

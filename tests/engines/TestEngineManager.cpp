@@ -428,6 +428,24 @@ private slots:
         QCOMPARE(f.scheduler.pendingCount(), 0);
     }
 
+    void missingEngineSaysWhereItWasLookedFor()
+    {
+        EngineFixture f;
+        QTemporaryDir empty;
+        const QString folder = empty.filePath(QStringLiteral("no-engine"));
+        const ScopedEnv dir("PAVONET_ENGINE_DIR", QFile::encodeName(folder));
+        const Account account = EngineFixture::account(QStringLiteral("acct"));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"^EngineManager.start: acct: Engine could not start"_s));
+        f.manager.start(account);
+        QCOMPARE(statusText(f, account), QStringLiteral("error"));
+        const QString lastLog = f.manager.runtime(account.id).lastLog;
+        QCOMPARE(lastLog, EngineManager::missingEngineText(folder, QStringLiteral("src/main.ts")));
+        QVERIFY(lastLog.contains(folder) && lastLog.contains(u"PAVONET_ENGINE_DIR"_s));
+        QVERIFY(!f.manager.isRunning(account));
+        QCOMPARE(f.launchCount(), 0);
+        QCOMPARE(f.scheduler.pendingCount(), 0);
+    }
+
     void resetRemovesOnlyTheAccountsLoginState_data()
     {
         QTest::addColumn<QString>("slug");

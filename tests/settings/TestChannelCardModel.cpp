@@ -79,34 +79,40 @@ private slots:
     {
         QTest::addColumn<Channel>("channel");
         QTest::addColumn<int>("count");
+        QTest::addColumn<int>("connected");
         QTest::addColumn<QString>("subtitle");
         QTest::addColumn<bool>("button");
-        QTest::newRow("WhatsApp counts from zero") << Channel::WhatsApp << 0 << u"0 accounts connected"_s << true;
-        QTest::newRow("one WhatsApp") << Channel::WhatsApp << 1 << u"1 account connected"_s << true;
-        QTest::newRow("empty LinkedIn") << Channel::LinkedIn << 0 << u"Browser session · draft-only"_s << true;
-        QTest::newRow("two LinkedIn") << Channel::LinkedIn << 2 << u"2 accounts connected"_s << true;
-        QTest::newRow("empty e-mail") << Channel::Email << 0 << u"Gmail · Outlook · iCloud · any IMAP (app password)"_s
-                                      << true;
-        QTest::newRow("one bot") << Channel::Telegram << 1 << u"1 bot connected"_s << true;
-        QTest::newRow("empty Discord") << Channel::Discord << 0
+        QTest::newRow("WhatsApp counts from zero") << Channel::WhatsApp << 0 << 0 << u"0 accounts connected"_s << true;
+        QTest::newRow("one WhatsApp") << Channel::WhatsApp << 1 << 1 << u"1 account connected"_s << true;
+        QTest::newRow("empty LinkedIn") << Channel::LinkedIn << 0 << 0 << u"Browser session · draft-only"_s << true;
+        QTest::newRow("two LinkedIn") << Channel::LinkedIn << 2 << 2 << u"2 accounts connected"_s << true;
+        QTest::newRow("empty e-mail") << Channel::Email << 0 << 0
+                                      << u"Gmail · Outlook · iCloud · any IMAP (app password)"_s << true;
+        QTest::newRow("one bot") << Channel::Telegram << 1 << 1 << u"1 bot connected"_s << true;
+        QTest::newRow("empty Discord") << Channel::Discord << 0 << 0
                                        << u"Connect a bot (token from discord.com/developers)"_s << true;
-        QTest::newRow("one workspace") << Channel::Slack << 1 << u"1 workspace connected"_s << true;
-        QTest::newRow("empty Messenger") << Channel::Messenger << 0 << u"Browser session · draft-only (DMs)"_s << true;
-        QTest::newRow("one number") << Channel::Sms << 1 << u"1 number connected"_s << true;
-        QTest::newRow("three numbers") << Channel::Sms << 3 << u"3 numbers connected"_s << true;
-        QTest::newRow("no phone") << Channel::IMessage << 0 << u"Your own phone via the computer's Messages app"_s
+        QTest::newRow("one workspace") << Channel::Slack << 1 << 1 << u"1 workspace connected"_s << true;
+        QTest::newRow("empty Messenger") << Channel::Messenger << 0 << 0 << u"Browser session · draft-only (DMs)"_s
+                                         << true;
+        QTest::newRow("one number") << Channel::Sms << 1 << 1 << u"1 number connected"_s << true;
+        QTest::newRow("three numbers") << Channel::Sms << 3 << 3 << u"3 numbers connected"_s << true;
+        QTest::newRow("WhatsApp whose engine failed")
+            << Channel::WhatsApp << 1 << 0 << u"0 accounts connected"_s << true;
+        QTest::newRow("one of two bots linked") << Channel::Telegram << 2 << 1 << u"1 bot connected"_s << true;
+        QTest::newRow("no phone") << Channel::IMessage << 0 << 0 << u"Your own phone via the computer's Messages app"_s
                                   << true;
-        QTest::newRow("iMessage never counts") << Channel::IMessage << 2 << u"Connected · your number"_s << false;
+        QTest::newRow("iMessage never counts") << Channel::IMessage << 2 << 2 << u"Connected · your number"_s << false;
     }
 
     void subtitleCountsWithTheCardsNounOrShowsItsEmptyText()
     {
         QFETCH(Channel, channel);
         QFETCH(int, count);
+        QFETCH(int, connected);
         QFETCH(QString, subtitle);
         QFETCH(bool, button);
         const ChannelCard& card = ChannelCardModel::card(channel);
-        QCOMPARE(ChannelCardModel::subtitle(card, count), subtitle);
+        QCOMPARE(ChannelCardModel::subtitle(card, count, connected), subtitle);
         QCOMPARE(ChannelCardModel::showsAddButton(card, count), button);
     }
 

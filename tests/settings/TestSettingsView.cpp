@@ -20,6 +20,9 @@
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
@@ -67,6 +70,16 @@ private slots:
         QAbstractButton* channels = sidebarRow(&view, u"Channels"_s);
         QVERIFY(channels);
         QTest::mouseClick(channels, Qt::LeftButton);
+        QTRY_VERIFY(view.sectionContent()->findChild<GettingStartedHint*>());
+
+        // Another section opens at its top, wherever the last one was scrolled to.
+        QScrollBar* bar = view.findChild<QScrollArea*>()->verticalScrollBar();
+        QTRY_VERIFY(bar->maximum() > 0);
+        bar->setValue(bar->maximum());
+        f.controller.setSelectedSection(SettingsSection::Calendar);
+        QTRY_VERIFY(!view.sectionContent()->findChild<GettingStartedHint*>());
+        QCOMPARE(bar->value(), 0);
+        f.controller.setSelectedSection(SettingsSection::Channels);
         QTRY_VERIFY(view.sectionContent()->findChild<GettingStartedHint*>());
         QVERIFY(!view.sectionContent()->findChild<ChannelsHealthCard*>());
         QCOMPARE(view.sectionContent()->findChildren<ChannelCardView*>().size(), 10);
@@ -121,12 +134,24 @@ private slots:
         QVERIFY(!f.controller.pairing());
     }
 
-    // A runtime that cannot start must not leave the sheet on "Starting…" for good.
+    void pairingSheetAndRowSayWhyTheEngineCouldNotStart_data()
+    {
+        QTest::addColumn<bool>("engineFolder");
+        QTest::newRow("runtime too old") << true;
+        QTest::newRow("no engine folder") << false;
+    }
+
+    // A runtime that cannot start must not leave the sheet on "Starting…" for good, nor count as connected.
     void pairingSheetAndRowSayWhyTheEngineCouldNotStart()
     {
+        QFETCH(bool, engineFolder);
         SettingsFixture f;
         f.fake.setScriptScenario(u"src/main.ts"_s,
                                  u"stderr node: bad option: --experimental-strip-types\\n\nexit 9\n"_s);
+        QTemporaryDir empty;
+        const QString missing = empty.filePath(u"engine"_s);
+        if (!engineFolder)
+            qputenv("PAVONET_ENGINE_DIR", QFile::encodeName(missing));
         SettingsView view(&f.controller);
         view.show();
         f.controller.setSelectedSection(SettingsSection::Channels);
@@ -138,11 +163,14 @@ private slots:
         QTest::keyClick(view.addSheet()->nameField(), Qt::Key_Return);
 
         QTRY_VERIFY(view.pairingSheet());
-        const QString why = EngineManager::startFailureText(u"node: bad option: --experimental-strip-types"_s, 9);
+        const QString why = engineFolder
+            ? EngineManager::startFailureText(u"node: bad option: --experimental-strip-types"_s, 9)
+            : EngineManager::missingEngineText(missing, u"src/main.ts"_s);
         QTRY_COMPARE(view.pairingSheet()->currentPage(), 3);
         QCOMPARE(view.pairingSheet()->failureText(), why);
         const auto row = [&view] { return cardTitled(view, u"WhatsApp"_s)->rows().value(0); };
         QTRY_COMPARE(row() ? row()->statusText() : QString(), why);
+        QCOMPARE(cardTitled(view, u"WhatsApp"_s)->card()->subtitle(), u"0 accounts connected"_s);
     }
 
     // The queue shows the draft watch's waiting drafts from the first build.
