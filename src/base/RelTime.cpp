@@ -1,6 +1,7 @@
 #include "base/RelTime.h"
 
 #include <QLocale>
+#include <QRegularExpression>
 
 namespace {
 constexpr qint64 minute = 60;
@@ -19,9 +20,17 @@ QString relTime(qint64 ms, const QDateTime& now)
         return {};
     const QDateTime moment = QDateTime::fromMSecsSinceEpoch(ms).toLocalTime();
     const QLocale locale;
+    const QString time = locale.toString(moment.time(), shortTimeFormat(locale));
     if (moment.date() == now.toLocalTime().date())
-        return locale.toString(moment.time(), QLocale::ShortFormat);
-    return locale.toString(moment, QLocale::ShortFormat);
+        return time;
+    return locale.toString(moment.date(), QLocale::ShortFormat) + QLatin1Char(' ') + time;
+}
+
+QString shortTimeFormat(const QLocale& locale)
+{
+    // The seconds field and the separator before it ("HH:mm:ss" -> "HH:mm", "h.mm.ss a" -> "h.mm a").
+    static const QRegularExpression seconds(QStringLiteral("[^a-zA-Z0-9']?s+"));
+    return locale.timeFormat(QLocale::ShortFormat).remove(seconds).trimmed();
 }
 
 QString relativeAgeLabel(qint64 ms)

@@ -87,11 +87,30 @@ private slots:
         QFETCH(bool, timeOnly);
         const QDateTime localNow(QDate(2024, 3, 14), QTime(8, 0));
         const QLocale locale;
-        const QString expected = timeOnly ? locale.toString(moment.time(), QLocale::ShortFormat)
-                                          : locale.toString(moment, QLocale::ShortFormat);
+        const QString time = locale.toString(moment.time(), QLocale::ShortFormat);
+        const QString expected = timeOnly ? time : locale.toString(moment.date(), QLocale::ShortFormat) + u' ' + time;
         const QString label = relTime(moment.toMSecsSinceEpoch(), localNow);
         QCOMPARE(label, expected);
         QCOMPARE(label.contains(u"/"_s), !timeOnly);
+    }
+
+    void shortTimeCarriesNoSeconds_data()
+    {
+        QTest::addColumn<QLocale>("locale");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("C, a session without LANG") << QLocale::c() << u"23:43"_s;
+        QTest::newRow("US English") << QLocale(QLocale::English, QLocale::UnitedStates) << u"11:43\u202FPM"_s;
+        QTest::newRow("German") << QLocale(QLocale::German, QLocale::Germany) << u"23:43"_s;
+    }
+
+    void shortTimeCarriesNoSeconds()
+    {
+        QFETCH(QLocale, locale);
+        QFETCH(QString, expected);
+        QString shown = locale.toString(QTime(23, 43, 7), shortTimeFormat(locale));
+        // Locale data differ in the space before AM/PM.
+        shown.replace(u' ', u'\u202F');
+        QCOMPARE(shown, expected);
     }
 
     void timeStampBelowOneIsEmpty()
