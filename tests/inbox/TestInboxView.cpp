@@ -217,6 +217,34 @@ private slots:
         s.f.settle();
     }
 
+    void inspectorDoesNothingForAMessageItDoesNotShow()
+    {
+        Screen s;
+        s.show();
+        s.f.settle();
+        CRMPane* inspector = s.view.inspector();
+        QVERIFY(inspector);
+        QCOMPARE(inspector->controller()->contact().id, ann);
+        QSignalSpy contact(inspector->controller(), &CRMPaneController::contactChanged);
+        QSignalSpy crm(inspector->controller(), &CRMPaneController::crmChanged);
+        QSignalSpy identity(inspector->controller(), &CRMPaneController::identityChanged);
+
+        // A long message for the shown contact: the list's row changes, nothing the inspector draws does.
+        const QString conversation
+            = *s.f.database.engineScalar(u"SELECT id FROM unified_conversation WHERE contact_id='%1';"_s.arg(ann));
+        s.f.addMessage(conversation, u"m:new:1"_s, msAt(15, 12), QString(100'000, u'x'));
+        s.f.database.engineExec(
+            u"UPDATE unified_conversation SET last_ts=%1, unread=1 WHERE id='%2';"_s.arg(msAt(15, 12)).arg(conversation));
+        QSignalSpy reloaded(&s.f.inbox, &InboxController::reloadCompleted);
+        s.f.manager.bumpInboxRevision();
+        QVERIFY(s.f.waitForRevisionReload(reloaded));
+        s.f.settle();
+        QVERIFY(s.f.inbox.selected()->snippet.startsWith(u"xxx"_s));
+
+        QCOMPARE(s.view.inspector(), inspector);
+        QCOMPARE(contact.count() + crm.count() + identity.count(), 0);
+    }
+
     void unreadSortReordersTheListAndTheKeysFollowIt()
     {
         Screen s;

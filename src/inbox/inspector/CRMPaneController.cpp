@@ -109,10 +109,13 @@ void CRMPaneController::setSectionOpen(InspectorSection section, bool open)
 
 void CRMPaneController::setContact(const ContactRow& contact)
 {
-    if (contact == m_contact)
-        return;
     const bool another = contact.id != m_contact.id;
+    const bool redraw = another || contact.name != m_contact.name || contact.avatarPath != m_contact.avatarPath
+        || contact.platforms != m_contact.platforms;
+    // Kept even when nothing drawn changed: Ask Jex starts from the newest row.
     m_contact = contact;
+    if (!redraw)
+        return;
     emit contactChanged();
     if (!another)
         return;

@@ -85,7 +85,8 @@ public:
     const ContactRow& contact() const { return m_contact; }
     LocalDB& db() const { return m_inspector.db(); }
     // Another contact reloads identity, details and memory; the typed note and task texts stay. The same contact
-    // with changed fields only redraws the header.
+    // with another name, picture or channels only redraws the header; its newest message, time or unread count
+    // (every store tick brings them) draw nothing here and change nothing.
     void setContact(const ContactRow& contact);
     const QList<NoteRow>& notes() const { return m_notes; }
     void setNotes(const QList<NoteRow>& notes);

@@ -527,6 +527,60 @@ private slots:
         QCOMPARE(f.raises, 0);
     }
 
+    void storeTickRedrawsOnlyWhatTheHeaderShows_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<bool>("redraws");
+        QTest::newRow("newest message") << "snippet" << false;
+        QTest::newRow("time") << "lastTs" << false;
+        QTest::newRow("unread") << "unread" << false;
+        QTest::newRow("muted") << "isMuted" << false;
+        QTest::newRow("name") << "name" << true;
+        QTest::newRow("picture") << "avatarPath" << true;
+        QTest::newRow("channels") << "platforms" << true;
+    }
+
+    void storeTickRedrawsOnlyWhatTheHeaderShows()
+    {
+        QFETCH(QString, field);
+        QFETCH(bool, redraws);
+        Fixture f;
+        f.contacts({ "ct:a|Anna|1" });
+        ContactRow row = contactRow("ct:a", "Anna", { "WHATSAPP" });
+        CRMPaneController pane(f.engine(), row, {}, {});
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
+
+        QSignalSpy contact(&pane, &CRMPaneController::contactChanged);
+        QSignalSpy identity(&pane, &CRMPaneController::identityChanged);
+        QSignalSpy memories(&pane, &CRMPaneController::memoriesChanged);
+        QSignalSpy crm(&pane, &CRMPaneController::crmChanged);
+        // The same row again, then with the one field changed, as the inbox's reloads hand it over.
+        pane.setContact(row);
+        if (field == "snippet")
+            row.snippet = QString(2'000'000, QLatin1Char('x'));
+        else if (field == "lastTs")
+            row.lastTs += 60'000;
+        else if (field == "unread")
+            row.unread = 4;
+        else if (field == "isMuted")
+            row.isMuted = true;
+        else if (field == "name")
+            row.name = "Anna B.";
+        else if (field == "avatarPath")
+            row.avatarPath = "/pictures/anna.png";
+        else
+            row.platforms << "TELEGRAM";
+        pane.setContact(row);
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
+
+        QCOMPARE(contact.count(), redraws ? 1 : 0);
+        QCOMPARE(identity.count() + memories.count() + crm.count(), 0);
+        // The newest row is kept for what starts from it later.
+        QCOMPARE(pane.contact(), row);
+    }
+
     void openStatesArePreferences_data()
     {
         QTest::addColumn<QString>("title");
