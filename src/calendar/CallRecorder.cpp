@@ -91,10 +91,7 @@ CallRecorder::CallRecorder(Services services, QObject* parent)
     if (!m_services.microphone)
         m_services.microphone = [] { return std::make_unique<FfmpegAudioCapture>(FfmpegAudioCapture::pulseInput()); };
     if (!m_services.systemAudio) {
-        m_services.systemAudio = [] {
-            return std::make_unique<FfmpegAudioCapture>(FfmpegAudioCapture::pulseMonitorInput(),
-                                                        FfmpegAudioCapture::Format { 2, 48000, 128000 });
-        };
+        m_services.systemAudio = &CallRecorder::systemAudioCapture;
     }
     if (!m_services.mixer) {
         m_services.mixer = [](const QStringList& inputs, const QString& output, QObject* context,
@@ -134,6 +131,12 @@ CallRecorder::CallRecorder(Services services, QObject* parent)
 }
 
 CallRecorder::~CallRecorder() = default;
+
+std::unique_ptr<AudioCapture> CallRecorder::systemAudioCapture()
+{
+    return std::make_unique<FfmpegAudioCapture>(FfmpegAudioCapture::pulseMonitorInput(),
+                                                FfmpegAudioCapture::Format { 2, 48000, 128000 });
+}
 
 void CallRecorder::setDb(LocalDB* db)
 {

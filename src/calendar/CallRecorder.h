@@ -85,6 +85,8 @@ public:
     explicit CallRecorder(QObject* parent = nullptr);
     CallRecorder(Services services, QObject* parent = nullptr);
     ~CallRecorder() override;
+    // What the sound server plays, in stereo at 48 kHz, as a call's system track records it by default.
+    static std::unique_ptr<AudioCapture> systemAudioCapture();
 
     // The application's connection, not owned; none until start-up hands it over.
     LocalDB* db() const { return m_db; }

@@ -29,9 +29,10 @@ QString errorDescription(Error error, const QString& message)
 
 } // namespace
 
-SystemAudioCapture::SystemAudioCapture(std::unique_ptr<AudioCapture> capture, QObject* parent)
+SystemAudioCapture::SystemAudioCapture(std::unique_ptr<AudioCapture> capture, QObject* parent, int firstSoundTimeoutMs)
     : QObject(parent)
     , m_capture(std::move(capture))
+    , m_firstSoundTimeoutMs(firstSoundTimeoutMs)
 {
     connect(m_capture.get(), &AudioCapture::recording, this, [this] {
         if (auto done = std::exchange(m_startDone, nullptr))
@@ -59,7 +60,7 @@ void SystemAudioCapture::start(const QString& path, std::function<void(Result<vo
     }
     m_running = true;
     m_startDone = std::move(done);
-    QTimer::singleShot(startTimeoutMs, this, [this] {
+    QTimer::singleShot(m_firstSoundTimeoutMs, this, [this] {
         if (auto pending = std::exchange(m_startDone, nullptr)) {
             cancel();
             pending(Failure {

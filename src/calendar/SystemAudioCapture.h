@@ -19,10 +19,12 @@ class SystemAudioCapture final : public QObject
     Q_OBJECT
 
 public:
-    // How long the first sound may take before the start counts as failed.
-    static constexpr int startTimeoutMs = 5000;
+    // How long the first sound may take before the start counts as failed. The encoder child takes seconds to load
+    // and connect on a busy computer; the microphone records meanwhile, so a generous wait loses nothing.
+    static constexpr int startTimeoutMs = 20000;
 
-    explicit SystemAudioCapture(std::unique_ptr<AudioCapture> capture, QObject* parent = nullptr);
+    explicit SystemAudioCapture(std::unique_ptr<AudioCapture> capture, QObject* parent = nullptr,
+                                int firstSoundTimeoutMs = startTimeoutMs);
     ~SystemAudioCapture() override;
 
     // Replaces any file at `path` (made owner-only) and starts recording into it; `done` follows once.
@@ -42,4 +44,5 @@ private:
     std::function<void(Result<QString>)> m_stopDone;
     bool m_running = false;
     bool m_endedEarly = false;
+    int m_firstSoundTimeoutMs;
 };

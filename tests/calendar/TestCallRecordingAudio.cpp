@@ -1,13 +1,17 @@
 #include "TestRegistry.h"
 
 #include "calendar/CallRecorder.h"
+#include "calendar/SystemAudioCapture.h"
 #include "doubles/PrivatePulseServer.h"
 #include "doubles/RequiredTool.h"
 #include "doubles/SpeechStack.h"
 #include "doubles/TempDatabase.h"
+#include "platform/AudioCapture.h"
 #include "platform/PocketsphinxSpeechRecognizer.h"
 #include "speech/SpokenAudio.h"
 
+#include <QElapsedTimer>
+#include <QPointer>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSettings>
@@ -69,6 +73,15 @@ private slots:
         TempDatabase t;
         CallRecorder::Services services;
         services.callsFolder = folder.filePath(QStringLiteral("calls"));
+        // The system track as the recorder makes it, watched for how far it has recorded.
+        QPointer<AudioCapture> system;
+        QElapsedTimer systemSince;
+        services.systemAudio = [&system, &systemSince] {
+            std::unique_ptr<AudioCapture> capture = CallRecorder::systemAudioCapture();
+            system = capture.get();
+            systemSince.start();
+            return capture;
+        };
         services.transcriber = CallRecorder::speechTranscriber(&models.manager());
         services.assistant = [](const QString&, const QString&, QObject*, std::function<void(Result<QString>)> done) {
             done(QStringLiteral("Summary: a short test."));
@@ -77,13 +90,18 @@ private slots:
         recorder.setDb(&t.db());
         recorder.setSystemAudioEnabled(true);
         recorder.start(QStringLiteral("Audio check"), CallRecordingContext::manual());
-        QTRY_VERIFY_WITH_TIMEOUT(recorder.isRecording(), 15000);
-        QCOMPARE(recorder.activeCaptureMode(), QStringLiteral("mic_and_system"));
+        // The system track waits for the encoder's first sound, which takes seconds on a busy computer.
+        QTRY_VERIFY_WITH_TIMEOUT(recorder.isRecording(), SystemAudioCapture::startTimeoutMs + 10000);
+        QVERIFY2(recorder.activeCaptureMode() == QStringLiteral("mic_and_system"),
+                 qPrintable(recorder.systemAudioStatus()));
         // Both children are writing before the speech starts, so its beginning is not lost.
         QTRY_VERIFY_WITH_TIMEOUT(recorder.elapsed() > 0.5, 15000);
         QVERIFY(pulse.play(speech));
-        const double played = recorder.elapsed();
-        QTRY_VERIFY_WITH_TIMEOUT(recorder.elapsed() > played + 0.5, 15000);
+        // The speech has played; it ends in the system track at most this far in (the track starts when ffmpeg
+        // connects, after it was made). A starved ffmpeg reads the server's buffer later: stopping before it has
+        // would cut the last words.
+        const double speechEnd = systemSince.elapsed() / 1000.0;
+        QTRY_VERIFY_WITH_TIMEOUT(system && system->currentTime() > speechEnd + 0.5, 60000);
         const QString callId = *recorder.activeCallId();
         recorder.stop();
 

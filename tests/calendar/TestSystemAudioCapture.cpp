@@ -18,10 +18,10 @@ struct Fixture
     std::optional<Result<void>> started;
     std::optional<Result<QString>> stopped;
 
-    Fixture()
+    explicit Fixture(int firstSoundTimeoutMs = SystemAudioCapture::startTimeoutMs)
     {
         log.finishOnStop = false;
-        capture = std::make_unique<SystemAudioCapture>(FakeAudioCapture::factory(log)());
+        capture = std::make_unique<SystemAudioCapture>(FakeAudioCapture::factory(log)(), nullptr, firstSoundTimeoutMs);
     }
     QString path() const { return dir.filePath(QStringLiteral("system.m4a")); }
     FakeAudioCapture* fake() { return log.made.first().data(); }
@@ -70,9 +70,9 @@ private slots:
                  QStringLiteral("Could not prepare system audio stream: the sound server's "
                                 "output could not be recorded."));
 
-        Fixture silent;
+        Fixture silent(200);
         silent.start();
-        QTRY_VERIFY_WITH_TIMEOUT(silent.started.has_value(), SystemAudioCapture::startTimeoutMs + 2000);
+        QTRY_VERIFY(silent.started.has_value());
         QCOMPARE(silent.started->error(),
                  QStringLiteral("System audio capture failed: no sound arrived from the sound server."));
         QVERIFY(silent.fake()->aborted());

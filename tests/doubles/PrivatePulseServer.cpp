@@ -7,6 +7,8 @@
 #include <QStandardPaths>
 #include <QThread>
 
+#include <optional>
+
 PrivatePulseServer::PrivatePulseServer()
 {
     m_hadServer = qEnvironmentVariableIsSet("PULSE_SERVER");
@@ -74,9 +76,36 @@ QString PrivatePulseServer::serverAddress() const
     return QStringLiteral("unix:") + m_dir.filePath(QStringLiteral("run/pulse/native"));
 }
 
+namespace {
+// Runs pactl against the private server; its standard output, or none when it failed.
+std::optional<QByteArray> pactl(const QStringList& arguments)
+{
+    QProcess tool;
+    tool.start(QStringLiteral("pactl"), arguments);
+    if (!tool.waitForFinished(30000) || tool.exitStatus() != QProcess::NormalExit || tool.exitCode() != 0)
+        return std::nullopt;
+    return tool.readAllStandardOutput();
+}
+} // namespace
+
 bool PrivatePulseServer::play(const QString& file, const QString& sink)
 {
-    QProcess player;
-    player.start(QStringLiteral("paplay"), { QStringLiteral("-d"), sink, file });
-    return player.waitForFinished(30000) && player.exitStatus() == QProcess::NormalExit && player.exitCode() == 0;
+    // From the server's sample cache the whole sound is in the server before it starts; it plays on the sink's own
+    // clock, which a late wake-up of the server makes up for by mixing more at once.
+    const QString sample = QStringLiteral("played-%1").arg(++m_samples);
+    if (!pactl({ QStringLiteral("upload-sample"), file, sample })
+        || !pactl({ QStringLiteral("play-sample"), sample, sink }))
+        return false;
+    // A sample plays as an input of the sink, which goes once the sample has played.
+    const QDeadlineTimer deadline(60000);
+    while (!deadline.hasExpired()) {
+        const std::optional<QByteArray> inputs
+            = pactl({ QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("sink-inputs") });
+        if (!inputs)
+            return false;
+        if (inputs->trimmed().isEmpty())
+            return true;
+        QThread::msleep(50);
+    }
+    return false;
 }

@@ -20,7 +20,8 @@ public:
     // Empty when the daemon runs; else why it could not start (the test then skips).
     const QString& failure() const { return m_failure; }
     QString serverAddress() const;
-    // Plays a sound file into a sink and waits for it to finish; false when it could not be played.
+    // Plays a sound file into a sink and waits for it to finish; false when it could not be played. The server
+    // plays its own copy of the file: a player starved on a busy machine would leave gaps in what the sink plays.
     bool play(const QString& file, const QString& sink = QStringLiteral("callsink"));
 
 private:
@@ -29,4 +30,5 @@ private:
     QString m_failure;
     QByteArray m_previousServer;
     bool m_hadServer = false;
+    int m_samples = 0;
 };
