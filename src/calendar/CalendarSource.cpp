@@ -18,7 +18,7 @@ qsizetype CalendarSource::eventCount() const
 
 QStringList CalendarSource::calendarNames() const
 {
-    return CalendarStore::calendarNamesOf(events());
+    return upcoming()->calendarNames();
 }
 
 bool CalendarSource::isCalendarIncluded(const QString& name) const
@@ -34,9 +34,9 @@ QString CalendarSource::sourceDescription() const
     return folder;
 }
 
-std::optional<CalEvent> CalendarSource::nextMeetingCandidate(const QList<CalEvent>& events, const QDateTime& now) const
+std::optional<CalEvent> CalendarSource::nextMeeting(const QDateTime& now) const
 {
-    return CalendarStore::nextMeetingCandidate(events, now);
+    return upcoming()->nextMeeting(excludedCalendars(), now);
 }
 
 QString CalendarSource::compactCountdown(const QDateTime& target, const QDateTime& from) const

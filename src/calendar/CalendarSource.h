@@ -1,5 +1,6 @@
 #pragma once
 
+#include "calendar/UpcomingEvents.h"
 #include "db/CalEvent.h"
 
 #include <QList>
@@ -8,6 +9,7 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <memory>
 #include <optional>
 
 // What the screens need of the calendar: its access state, its events, the calendars they hide, its actions and its
@@ -27,8 +29,10 @@ public:
     virtual std::optional<QString> lastError() const = 0;
     // Which calendar files the last read cut short; none when it kept everything.
     virtual std::optional<QString> notice() const { return std::nullopt; }
-    // Sorted by start; hidden calendars included.
-    virtual QList<CalEvent> events() const = 0;
+    // The events sorted by start, hidden calendars included, as every view shares them: made once per change of
+    // the calendar, never per reader.
+    virtual std::shared_ptr<const UpcomingEvents> upcoming() const = 0;
+    QList<CalEvent> events() const { return upcoming()->events(); }
     // Names hidden from the calendar views (display only).
     virtual QStringList excludedCalendars() const = 0;
     virtual void toggleCalendar(const QString& name) = 0;
@@ -49,9 +53,10 @@ public:
     virtual bool canOpenCalendarApp() const;
     virtual void openCalendarApp();
 
+    // The first event by start of a calendar not hidden that has not ended and counts as a meeting.
+    std::optional<CalEvent> nextMeeting(const QDateTime& now) const;
+
     // The calendar's wording and meeting rules: the calendar store's, which a test source may replace.
-    // The first event by start that has not ended and counts as a meeting.
-    virtual std::optional<CalEvent> nextMeetingCandidate(const QList<CalEvent>& events, const QDateTime& now) const;
     // A short countdown such as "5m" or "2h5m".
     virtual QString compactCountdown(const QDateTime& target, const QDateTime& from) const;
     virtual QString nextMeetingHeadline(const CalEvent& event, const QDateTime& now) const;

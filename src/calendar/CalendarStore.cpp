@@ -85,9 +85,10 @@ void CalendarStore::bootstrap(LocalDB* db)
 {
     m_db = db;
     if (m_db) {
+        // Bounded by the read's limit, so shown at once rather than after a worker's turn.
         const QList<CalEvent> mirrored = CalendarQueries(*m_db).fetchMirroredCalendarEvents(mirrorReadLimit);
-        if (!mirrored.isEmpty())
-            setEvents(mirrored);
+        if (!mirrored.isEmpty() && mirrored != events())
+            setUpcoming(UpcomingEvents::make(mirrored));
     }
     if (readAuthorization()) {
         refresh();
@@ -150,16 +151,17 @@ void CalendarStore::refresh()
             const CalendarRead read = backend->events(from, to, bound);
             Published published;
             published.cutShort = read.cutShort;
-            published.events.reserve(read.entries.size());
+            QList<CalEvent> events;
+            events.reserve(read.entries.size());
             for (const CalendarEntry& entry : read.entries)
-                published.events.append(eventFromEntry(entry, now));
-            std::stable_sort(published.events.begin(), published.events.end(),
-                             [](const CalEvent& a, const CalEvent& b) { return a.start < b.start; });
+                events.append(eventFromEntry(entry, now));
+            // Sorted and judged here, once: the tab, the tray and the auto-recorder share this list.
+            published.upcoming = UpcomingEvents::make(std::move(events));
             if (!path.isEmpty()) {
                 const QMutexLocker lock(&mirror->writing);
                 if (generation == mirror->started) {
                     LocalDB db(path, LocalDB::Schema::Skip);
-                    published.stored = CalendarQueries(db).replaceCalendarEvents(published.events);
+                    published.stored = CalendarQueries(db).replaceCalendarEvents(published.upcoming->events());
                 }
             }
             return published;
@@ -174,7 +176,7 @@ void CalendarStore::publishRead(const Published& published)
                  int(published.cutShort.size()));
     m_notice = published.cutShort.isEmpty() ? std::nullopt : std::optional(cutShortNotice(published.cutShort));
     // Published even when unchanged: a refresh is an answer the views may wait for.
-    m_events = published.events;
+    m_upcoming = published.upcoming;
     emit eventsChanged();
     published.stored.logIfFailed("CalendarStore.refresh");
 }
@@ -243,25 +245,6 @@ void CalendarStore::applyAccessAnswer(bool granted, const QString& error)
     }
     refresh();
     startCommandWatch();
-}
-
-QStringList CalendarStore::calendarNames() const
-{
-    return calendarNamesOf(m_events);
-}
-
-QStringList CalendarStore::calendarNamesOf(const QList<CalEvent>& events)
-{
-    QSet<QString> seen;
-    QStringList names;
-    for (const CalEvent& event : events) {
-        if (!event.calendar.isEmpty() && !seen.contains(event.calendar)) {
-            seen.insert(event.calendar);
-            names << event.calendar;
-        }
-    }
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 void CalendarStore::toggleCalendar(const QString& title)
@@ -356,22 +339,6 @@ void CalendarStore::processPendingCommands()
         refresh();
 }
 
-std::optional<CalEvent> CalendarStore::nextMeetingCandidate(const QList<CalEvent>& events, const QDateTime& now)
-{
-    QList<CalEvent> upcoming;
-    for (const CalEvent& event : events) {
-        if (event.end >= now)
-            upcoming.append(event);
-    }
-    std::stable_sort(upcoming.begin(), upcoming.end(),
-                     [](const CalEvent& a, const CalEvent& b) { return a.start < b.start; });
-    for (const CalEvent& event : upcoming) {
-        if (event.isMeetingCandidate())
-            return event;
-    }
-    return std::nullopt;
-}
-
 QString CalendarStore::compactCountdown(const QDateTime& target, const QDateTime& from)
 {
     const qint64 seconds = ceilSeconds(target, from);
@@ -416,11 +383,9 @@ QString CalendarStore::nextMeetingHeadline(const CalEvent& event, const QDateTim
     return QStringLiteral("Next meeting ") + relative;
 }
 
-void CalendarStore::setEvents(const QList<CalEvent>& events)
+void CalendarStore::setUpcoming(std::shared_ptr<const UpcomingEvents> upcoming)
 {
-    if (events == m_events)
-        return;
-    m_events = events;
+    m_upcoming = std::move(upcoming);
     emit eventsChanged();
 }
 

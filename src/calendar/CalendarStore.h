@@ -2,6 +2,7 @@
 
 #include "base/Result.h"
 #include "base/WorkerRead.h"
+#include "calendar/UpcomingEvents.h"
 #include "db/CalEvent.h"
 
 #include <QDateTime>
@@ -55,7 +56,9 @@ public:
     explicit CalendarStore(QObject* parent = nullptr);
     ~CalendarStore() override;
 
-    const QList<CalEvent>& events() const { return m_events; }
+    const QList<CalEvent>& events() const { return m_upcoming->events(); }
+    // The events as every reader of the coming meetings shares them; a new list with each eventsChanged.
+    const std::shared_ptr<const UpcomingEvents>& upcoming() const { return m_upcoming; }
     Access access() const { return m_access; }
     const std::optional<QString>& lastError() const { return m_lastError; }
     // Which calendar files the last read cut short; changes with eventsChanged.
@@ -73,9 +76,7 @@ public:
     void requestAccess();
 
     // Distinct non-empty calendar titles of the events, sorted.
-    QStringList calendarNames() const;
-    // The same for any events.
-    static QStringList calendarNamesOf(const QList<CalEvent>& events);
+    const QStringList& calendarNames() const { return m_upcoming->calendarNames(); }
     // Hides a shown calendar or shows a hidden one (display only: the mirror keeps every calendar).
     void toggleCalendar(const QString& title);
     bool isCalendarIncluded(const QString& title) const;
@@ -86,8 +87,6 @@ public:
     void startCommandWatch();
     void processPendingCommands();
 
-    // The first meeting candidate among the events that have not ended, by start (ties keep the list's order).
-    static std::optional<CalEvent> nextMeetingCandidate(const QList<CalEvent>& events, const QDateTime& now);
     // "Now", "5m", "2h5m", "14h", "2d": the tray's countdown.
     static QString compactCountdown(const QDateTime& target, const QDateTime& from);
     // "started", "now", "in 5m", "in 1h 2m", "in 2d", or "on " and the month and day.
@@ -109,13 +108,13 @@ signals:
 private:
     // Applies the back-end's access state; true with full access.
     bool readAuthorization();
-    void setEvents(const QList<CalEvent>& events);
+    void setUpcoming(std::shared_ptr<const UpcomingEvents> upcoming);
     void setAccess(Access access);
     void setLastError(const std::optional<QString>& error);
     void applyAccessAnswer(bool granted, const QString& error);
     struct Published
     {
-        QList<CalEvent> events;
+        std::shared_ptr<const UpcomingEvents> upcoming;
         QStringList cutShort;
         Result<void> stored;
     };
@@ -132,7 +131,7 @@ private:
     std::shared_ptr<CalendarBackend> m_backend;
     Scheduler& m_scheduler;
     LocalDB* m_db = nullptr;
-    QList<CalEvent> m_events;
+    std::shared_ptr<const UpcomingEvents> m_upcoming = UpcomingEvents::none();
     Access m_access = Access::Unknown;
     std::optional<QString> m_lastError;
     std::optional<QString> m_notice;

@@ -250,27 +250,14 @@ std::optional<CalEvent> MeetingAutoRecorder::eventById(const QString& eventId) c
 {
     if (!m_calendar)
         return std::nullopt;
-    for (const CalEvent& event : m_calendar->events()) {
-        if (event.id == eventId)
-            return event;
-    }
-    return std::nullopt;
+    return m_calendar->upcoming()->find(eventId);
 }
 
-std::optional<CalEvent> MeetingAutoRecorder::nextEligibleEvent(const QList<CalEvent>& events) const
+std::optional<CalEvent> MeetingAutoRecorder::nextEligibleEvent() const
 {
+    // Timed meetings only: the calendar's shared list judged them when it was made.
     const QDateTime now = QDateTime::fromMSecsSinceEpoch(m_scheduler.nowMs());
-    const QDateTime horizon = now.addSecs(m_rule.startLeadSeconds);
-    QList<CalEvent> eligible;
-    for (const CalEvent& event : events) {
-        if (!event.allDay && event.start <= horizon && event.end > now && event.isMeetingCandidate())
-            eligible.append(event);
-    }
-    std::stable_sort(eligible.begin(), eligible.end(),
-                     [](const CalEvent& a, const CalEvent& b) { return a.start < b.start; });
-    if (eligible.isEmpty())
-        return std::nullopt;
-    return eligible.first();
+    return m_calendar->upcoming()->firstMeetingStartingBy(now.addSecs(m_rule.startLeadSeconds), now);
 }
 
 void MeetingAutoRecorder::writeState(const QString& eventId, const QString& title, const QString& status,
@@ -311,7 +298,7 @@ void MeetingAutoRecorder::evaluate()
         setStatus(QStringLiteral("Connect Calendar before auto-record can watch meetings."), QString());
         return;
     }
-    const std::optional<CalEvent> event = nextEligibleEvent(m_calendar->events());
+    const std::optional<CalEvent> event = nextEligibleEvent();
     if (!event) {
         m_awaitingConfirmation.reset();
         setStatus(QStringLiteral("Watching calendar for eligible meetings."), QString());

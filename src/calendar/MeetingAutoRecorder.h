@@ -92,7 +92,7 @@ private:
     void evaluate();
     void setRule(const std::function<void(CallRecordingRuleRow&)>& change);
     std::optional<CalEvent> eventById(const QString& eventId) const;
-    std::optional<CalEvent> nextEligibleEvent(const QList<CalEvent>& events) const;
+    std::optional<CalEvent> nextEligibleEvent() const;
     void handleActiveRecording(const QString& eventId);
     void writeState(const QString& eventId, const QString& title, const QString& status, const QString& callId,
                     const QString& sourceApp, const QString& reason);

@@ -34,11 +34,14 @@ void MirrorCalendarSource::refresh()
     if (m_path.isEmpty() || m_read.running())
         return;
     readOnWorker(
-        m_read, m_path, [](LocalDB& reader) { return CalendarQueries(reader).fetchMirroredCalendarEvents(eventLimit); },
-        [this](const QList<CalEvent>& events) {
-            if (events == m_events)
+        m_read, m_path,
+        [](LocalDB& reader) {
+            return UpcomingEvents::make(CalendarQueries(reader).fetchMirroredCalendarEvents(eventLimit));
+        },
+        [this](const std::shared_ptr<const UpcomingEvents>& upcoming) {
+            if (upcoming->events() == m_upcoming->events())
                 return;
-            m_events = events;
+            m_upcoming = upcoming;
             emit changed();
         });
 }

@@ -20,7 +20,7 @@ public:
 
     Access access() const override { return Access::Unknown; }
     std::optional<QString> lastError() const override { return std::nullopt; }
-    QList<CalEvent> events() const override { return m_events; }
+    std::shared_ptr<const UpcomingEvents> upcoming() const override { return m_upcoming; }
     QStringList excludedCalendars() const override;
     void toggleCalendar(const QString& name) override;
     void refresh() override;
@@ -28,6 +28,6 @@ public:
 
 private:
     QString m_path;
-    QList<CalEvent> m_events;
+    std::shared_ptr<const UpcomingEvents> m_upcoming = UpcomingEvents::none();
     WorkerRead m_read { this };
 };

@@ -41,9 +41,9 @@ std::optional<QString> StoreCalendarSource::notice() const
     return m_store ? m_store->notice() : std::nullopt;
 }
 
-QList<CalEvent> StoreCalendarSource::events() const
+std::shared_ptr<const UpcomingEvents> StoreCalendarSource::upcoming() const
 {
-    return m_store ? m_store->events() : QList<CalEvent>();
+    return m_store ? m_store->upcoming() : UpcomingEvents::none();
 }
 
 QStringList StoreCalendarSource::excludedCalendars() const
@@ -69,11 +69,6 @@ void StoreCalendarSource::requestAccess()
 {
     if (m_store)
         m_store->requestAccess();
-}
-
-QStringList StoreCalendarSource::calendarNames() const
-{
-    return m_store ? m_store->calendarNames() : QStringList();
 }
 
 bool StoreCalendarSource::isCalendarIncluded(const QString& name) const

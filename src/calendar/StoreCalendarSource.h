@@ -19,13 +19,12 @@ public:
     Access access() const override;
     std::optional<QString> lastError() const override;
     std::optional<QString> notice() const override;
-    QList<CalEvent> events() const override;
+    std::shared_ptr<const UpcomingEvents> upcoming() const override;
     QStringList excludedCalendars() const override;
     void toggleCalendar(const QString& name) override;
     // Checks the access state again and, with access, reads the calendars again.
     void refresh() override;
     void requestAccess() override;
-    QStringList calendarNames() const override;
     bool isCalendarIncluded(const QString& name) const override;
 
 private:

@@ -115,7 +115,7 @@ void CalendarTab::refresh()
         break;
     }
     layout()->addWidget(
-        menuCard(u"Calendar"_s, QString::number(controller->upcomingEvents().size()) + u" upcoming"_s, content));
+        menuCard(u"Calendar"_s, QString::number(controller->upcomingCount()) + u" upcoming"_s, content));
     static_cast<QVBoxLayout*>(layout())->addStretch(1);
 }
 

@@ -1,14 +1,12 @@
 #include "menubar/CalendarTabController.h"
 
+#include "calendar/CalendarSource.h"
 #include "db/DigestQueries.h"
 #include "db/LocalDB.h"
 #include "db/WorkerDbRead.h"
-#include "calendar/CalendarSource.h"
 #include "menubar/MenuBarPanelState.h"
 
 #include <QLocale>
-
-#include <algorithm>
 
 namespace {
 using namespace Qt::StringLiterals;
@@ -23,11 +21,13 @@ CalendarTabController::CalendarTabController(CalendarSource* source, LocalDB* db
 {
     if (source) {
         connect(source, &CalendarSource::changed, this, [this] {
+            takeRows();
             readCachedBriefs();
             emit changed();
         });
     }
     connect(&state, &MenuBarPanelState::nowChanged, this, [this] {
+        takeRows();
         readCachedBriefs();
         emit changed();
     });
@@ -37,7 +37,14 @@ CalendarTabController::CalendarTabController(CalendarSource* source, LocalDB* db
             readCachedBriefs();
         emit changed();
     });
+    takeRows();
     readCachedBriefs();
+}
+
+void CalendarTabController::takeRows()
+{
+    m_shown = m_source ? m_source->upcoming()->shown(m_source->excludedCalendars(), m_state.now(), rowLimit)
+                       : UpcomingEvents::Shown();
 }
 
 void CalendarTabController::setMeetingPrepRunner(MeetingPrepRunner runner)
@@ -60,7 +67,7 @@ CalendarTabController::Body CalendarTabController::body() const
         return Body::Denied;
     if (!m_source->lastError().value_or(QString()).isEmpty())
         return Body::RefreshFailed;
-    return upcomingEvents().isEmpty() ? Body::Empty : Body::Events;
+    return m_shown.total == 0 ? Body::Empty : Body::Events;
 }
 
 QString CalendarTabController::bodySubtitle() const
@@ -81,34 +88,14 @@ QString CalendarTabController::bodySubtitle() const
     return {};
 }
 
-QList<CalEvent> CalendarTabController::upcomingEvents() const
-{
-    if (!m_source)
-        return {};
-    return upcomingEvents(m_source->events(), m_source->excludedCalendars(), m_state.now());
-}
-
-QList<CalEvent> CalendarTabController::rows() const
-{
-    return upcomingEvents().mid(0, rowLimit);
-}
-
 int CalendarTabController::moreCount() const
 {
-    return qMax(0, int(upcomingEvents().size()) - rowLimit);
+    return qMax(0, m_shown.total - rowLimit);
 }
 
 QStringList CalendarTabController::calendarNames() const
 {
-    QStringList names;
-    if (m_source) {
-        for (const CalEvent& event : m_source->events()) {
-            if (!event.calendar.isEmpty() && !names.contains(event.calendar))
-                names << event.calendar;
-        }
-    }
-    std::sort(names.begin(), names.end());
-    return names;
+    return m_source ? m_source->calendarNames() : QStringList();
 }
 
 bool CalendarTabController::isIncluded(const QString& calendar) const
@@ -186,21 +173,6 @@ void CalendarTabController::readCachedBriefs()
             m_cachedBriefs = cached;
             emit changed();
         });
-}
-
-QList<CalEvent> CalendarTabController::upcomingEvents(const QList<CalEvent>& events, const QStringList& excluded,
-                                                      const QDateTime& now)
-{
-    const QDateTime cutoff = now.addSecs(-endedGraceSeconds);
-    QList<CalEvent> upcoming;
-    for (const CalEvent& event : events) {
-        if (excluded.contains(event.calendar) || event.end < cutoff || event.isPlaceholderBlock())
-            continue;
-        upcoming << event;
-    }
-    std::stable_sort(upcoming.begin(), upcoming.end(),
-                     [](const CalEvent& a, const CalEvent& b) { return a.start < b.start; });
-    return upcoming;
 }
 
 QString CalendarTabController::timeRange(const CalEvent& event, const QDateTime& now)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/WorkerRead.h"
+#include "calendar/UpcomingEvents.h"
 #include "db/CalEvent.h"
 
 #include <QDateTime>
@@ -16,7 +17,8 @@ class LocalDB;
 class MenuBarPanelState;
 
 // The Calendar tab: the access state, the next events with their attendees, the calendar filter and the brief
-// button of each event. Which events have a cached brief is read on a worker with its own connection.
+// button of each event. The rows are taken from the calendar's shared list once per change of the calendar or of
+// the panel's clock. Which events have a cached brief is read on a worker with its own connection.
 class CalendarTabController final : public QObject
 {
     Q_OBJECT
@@ -27,7 +29,6 @@ public:
     using MeetingPrepRunner = std::function<void(const CalEvent& event, bool regenerate)>;
 
     static constexpr int rowLimit = 8;
-    static constexpr qint64 endedGraceSeconds = 3600;
 
     CalendarTabController(CalendarSource* source, LocalDB* db, MenuBarPanelState& state, QObject* parent = nullptr);
 
@@ -38,9 +39,9 @@ public:
     Body body() const;
     // The subtitle of the status line shown instead of the events.
     QString bodySubtitle() const;
-    QList<CalEvent> upcomingEvents() const;
-    // The first eight of them.
-    QList<CalEvent> rows() const;
+    // Visible calendars, not ended more than an hour ago, no placeholder blocks: how many, and the first eight.
+    int upcomingCount() const { return m_shown.total; }
+    const QList<CalEvent>& rows() const { return m_shown.first; }
     // How many more the Calendar application would show.
     int moreCount() const;
     QStringList calendarNames() const;
@@ -56,9 +57,6 @@ public:
     // One brief at a time for the whole panel.
     void prepare(const CalEvent& event, bool regenerate);
 
-    // Visible calendars, not ended more than an hour before `now`, no placeholder blocks, by start (stable).
-    static QList<CalEvent> upcomingEvents(const QList<CalEvent>& events, const QStringList& excluded,
-                                          const QDateTime& now);
     // "<start>-<end>", the start's short date only when it is not on the day of `now`.
     static QString timeRange(const CalEvent& event, const QDateTime& now);
     // Up to three other attendees by name, else e-mail, joined by " · ".
@@ -68,12 +66,14 @@ signals:
     void changed();
 
 private:
+    void takeRows();
     void readCachedBriefs();
 
     QPointer<CalendarSource> m_source;
     QString m_path;
     MenuBarPanelState& m_state;
     MeetingPrepRunner m_runner;
+    UpcomingEvents::Shown m_shown;
     QSet<QString> m_cachedBriefs;
     WorkerRead m_briefRead { this };
 };

@@ -19,8 +19,7 @@ MenuBarStatus MenuBarStatusReader::read(const Stores& stores, const QDateTime& n
         status.autoRecordStatus = stores.callStatus->autoRecordStatus();
     }
     if (stores.calendar) {
-        if (const std::optional<CalEvent> next
-            = stores.calendar->nextMeetingCandidate(visibleEvents(stores.calendar), now)) {
+        if (const std::optional<CalEvent> next = stores.calendar->nextMeeting(now)) {
             status.nextMeeting = MenuBarNextMeeting { stores.calendar->compactCountdown(next->start, now),
                                                       stores.calendar->compactTitle(*next),
                                                       stores.calendar->nextMeetingHeadline(*next, now), next->title };
@@ -41,19 +40,6 @@ MenuBarStatus MenuBarStatusReader::read(const Stores& stores, const QDateTime& n
         status.decisions = int(stores.approvals->decisions().size());
     status.runningEngines = runningAccounts(stores.accounts, stores.engine);
     return status;
-}
-
-QList<CalEvent> MenuBarStatusReader::visibleEvents(const CalendarSource* calendar)
-{
-    if (!calendar)
-        return {};
-    const QStringList excluded = calendar->excludedCalendars();
-    QList<CalEvent> events;
-    for (const CalEvent& event : calendar->events()) {
-        if (!excluded.contains(event.calendar))
-            events << event;
-    }
-    return events;
 }
 
 int MenuBarStatusReader::runningAccounts(const AccountStore* accounts, const EngineManager* engine)

@@ -15,7 +15,6 @@ class CallStatusSource;
 class DraftDispatcher;
 class EngineManager;
 class ResourceMonitor;
-struct CalEvent;
 
 // Fills a MenuBarStatus from the stores' published values: in-memory reads only, cheap enough for every change of
 // a store. Any store may be absent. The GUI thread only.
@@ -37,8 +36,6 @@ public:
     };
 
     static MenuBarStatus read(const Stores& stores, const QDateTime& now);
-    // The events of the calendars the user has not hidden.
-    static QList<CalEvent> visibleEvents(const CalendarSource* calendar);
     // Accounts whose engine process exists and runs.
     static int runningAccounts(const AccountStore* accounts, const EngineManager* engine);
 };

@@ -236,21 +236,12 @@ void NowTab::scheduleRefresh()
         m_coalesce->start();
 }
 
-QList<CalEvent> NowTab::upcomingEvents() const
-{
-    CalendarSource* calendar = m_parts.sources.calendar;
-    if (!calendar || !m_parts.state)
-        return {};
-    return CalendarTabController::upcomingEvents(calendar->events(), calendar->excludedCalendars(),
-                                                 m_parts.state->now());
-}
-
 std::optional<CalEvent> NowTab::nextMeeting() const
 {
     CalendarSource* calendar = m_parts.sources.calendar;
     if (!calendar || !m_parts.state)
         return std::nullopt;
-    return calendar->nextMeetingCandidate(upcomingEvents(), m_parts.state->now());
+    return calendar->nextMeeting(m_parts.state->now());
 }
 
 void NowTab::joinOrOpen(const CalEvent& event)

@@ -46,7 +46,6 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    QList<CalEvent> upcomingEvents() const;
     std::optional<CalEvent> nextMeeting() const;
     void joinOrOpen(const CalEvent& event);
     void toggleRecording(const QString& title);

@@ -332,10 +332,7 @@ void PavonetMenuBarView::refreshChrome()
     const QDateTime now = m_state->now();
     const std::optional<CalEvent> next = m_state->tab() == MenuTab::Now
         ? std::nullopt
-        : m_sources.calendar->nextMeetingCandidate(
-            CalendarTabController::upcomingEvents(m_sources.calendar->events(), m_sources.calendar->excludedCalendars(),
-                                                  now),
-            now);
+        : m_sources.calendar->nextMeeting(now);
     m_bannerSlot->setVisible(bool(next));
     if (!next)
         return;

@@ -373,27 +373,6 @@ private slots:
         QCOMPARE(f.backend->saved.size(), 0);
     }
 
-    void nextMeetingCandidate()
-    {
-        const QDateTime at = QDateTime::fromMSecsSinceEpoch(now);
-        auto make = [&](const QString& id, const QString& title, qint64 startMin, qint64 endMin) {
-            CalEvent e;
-            e.id = id;
-            e.title = title;
-            e.start = at.addSecs(startMin * 60);
-            e.end = at.addSecs(endMin * 60);
-            return e;
-        };
-        CalEvent endedJustNow = make(QStringLiteral("ended"), QStringLiteral("Call"), -30, 0);
-        endedJustNow.end = at.addSecs(-1);
-        const QList<CalEvent> events { make(QStringLiteral("later"), QStringLiteral("Demo"), 60, 90), endedJustNow,
-                                       make(QStringLiteral("focus"), QStringLiteral("Focus block call"), 5, 30),
-                                       make(QStringLiteral("running"), QStringLiteral("Standup"), -5, 10) };
-        QCOMPARE(CalendarStore::nextMeetingCandidate(events, at)->id, QStringLiteral("running"));
-        QCOMPARE(CalendarStore::nextMeetingCandidate(events.mid(0, 3), at)->id, QStringLiteral("later"));
-        QVERIFY(!CalendarStore::nextMeetingCandidate({ endedJustNow }, at));
-    }
-
     void countdownTexts_data()
     {
         QTest::addColumn<qint64>("aheadMs");

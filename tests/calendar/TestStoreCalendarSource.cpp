@@ -57,6 +57,12 @@ private slots:
         QTRY_COMPARE(source.eventCount(), 4);
         QCOMPARE(source.lastError(), std::nullopt);
         QCOMPARE(source.calendarNames(), (QStringList { u"Home"_s, u"Work"_s }));
+        // One list per read of the calendar, the store's, for every reader: none sorts the events again.
+        const std::shared_ptr<const UpcomingEvents> list = store.upcoming();
+        QCOMPARE(source.upcoming().get(), list.get());
+        store.refresh();
+        QTRY_VERIFY(source.upcoming().get() != list.get());
+        QCOMPARE(source.upcoming()->events(), list->events());
 
         changed.clear();
         source.toggleCalendar(u"Work"_s);

@@ -24,7 +24,7 @@ class ScriptedCalendar final : public CalendarSource
 public:
     Access access() const override { return m_access; }
     std::optional<QString> lastError() const override { return m_lastError; }
-    QList<CalEvent> events() const override { return m_events; }
+    std::shared_ptr<const UpcomingEvents> upcoming() const override { return m_upcoming; }
     QStringList excludedCalendars() const override { return m_excluded; }
     void toggleCalendar(const QString& name) override
     {
@@ -41,7 +41,7 @@ public:
     {
         m_access = access;
         m_lastError = std::move(lastError);
-        m_events = std::move(events);
+        m_upcoming = UpcomingEvents::make(std::move(events));
         emit changed();
     }
 
@@ -51,7 +51,7 @@ public:
 private:
     Access m_access = Access::Unknown;
     std::optional<QString> m_lastError;
-    QList<CalEvent> m_events;
+    std::shared_ptr<const UpcomingEvents> m_upcoming = UpcomingEvents::none();
     QStringList m_excluded;
 };
 
@@ -83,22 +83,6 @@ class TestCalendarTab final : public QObject
     Q_OBJECT
 
 private slots:
-    void upcomingKeepsRecentVisibleRealEventsInStartOrder()
-    {
-        const QList<CalEvent> events {
-            makeEvent(u"ended59"_s, u"Standup"_s, -90, -59),
-            makeEvent(u"ended61"_s, u"Old"_s, -120, -61),
-            makeEvent(u"focus"_s, u"Focus Time"_s, 10, 60),
-            makeEvent(u"ooo"_s, u"OUT OF OFFICE until Monday"_s, 10, 60),
-            makeEvent(u"lunch"_s, u"Lunch"_s, 60, 120),
-            makeEvent(u"hidden"_s, u"Private"_s, 5, 20, u"Home"_s),
-            makeEvent(u"tieA"_s, u"Tie A"_s, 30, 40),
-            makeEvent(u"tieB"_s, u"Tie B"_s, 30, 45),
-        };
-        QCOMPARE(ids(CalendarTabController::upcomingEvents(events, { u"Home"_s }, now)),
-                 (QStringList { u"ended59"_s, u"tieA"_s, u"tieB"_s, u"lunch"_s }));
-    }
-
     void bodyFollowsAccessErrorsAndEvents()
     {
         ScriptedCalendar calendar;
@@ -118,7 +102,7 @@ private slots:
         QCOMPARE(controller.bodySubtitle(), writeOnly);
         calendar.set(CalendarSource::Access::Denied, std::nullopt, twenty);
         QCOMPARE(controller.body(), Body::Denied);
-        QCOMPARE(controller.upcomingEvents().size(), 20);
+        QCOMPARE(controller.upcomingCount(), 20);
         calendar.set(CalendarSource::Access::Granted, u"boom"_s, twenty);
         QCOMPARE(controller.body(), Body::RefreshFailed);
         calendar.set(CalendarSource::Access::Granted, QString(), twenty);
@@ -151,11 +135,11 @@ private slots:
                        makeEvent(u"c"_s, u"C"_s, 10, 20, QString()) });
         QCOMPARE(controller.calendarNames(), (QStringList { u"Home"_s, u"Work"_s }));
         controller.toggleCalendar(u"Home"_s);
-        QCOMPARE(ids(controller.upcomingEvents()), (QStringList { u"a"_s, u"c"_s }));
+        QCOMPARE(ids(controller.rows()), (QStringList { u"a"_s, u"c"_s }));
         QVERIFY(!controller.isIncluded(u"Home"_s));
         QCOMPARE(controller.calendarNames(), (QStringList { u"Home"_s, u"Work"_s }));
         controller.toggleCalendar(u"Home"_s);
-        QCOMPARE(controller.upcomingEvents().size(), 3);
+        QCOMPARE(controller.upcomingCount(), 3);
     }
 
     void excludedCalendarsPersistAsAPreference()

@@ -36,7 +36,7 @@ class ScriptedCalendar final : public CalendarSource
 public:
     Access access() const override { return m_access; }
     std::optional<QString> lastError() const override { return m_lastError; }
-    QList<CalEvent> events() const override { return m_events; }
+    std::shared_ptr<const UpcomingEvents> upcoming() const override { return m_upcoming; }
     QStringList excludedCalendars() const override { return {}; }
     void toggleCalendar(const QString&) override { }
     void refresh() override { }
@@ -54,7 +54,7 @@ public:
     {
         m_access = access;
         m_lastError = std::move(lastError);
-        m_events = std::move(events);
+        m_upcoming = UpcomingEvents::make(std::move(events));
         emit changed();
     }
 
@@ -63,7 +63,7 @@ public:
 private:
     Access m_access = Access::Unknown;
     std::optional<QString> m_lastError;
-    QList<CalEvent> m_events;
+    std::shared_ptr<const UpcomingEvents> m_upcoming = UpcomingEvents::none();
 };
 
 // A recorder that can be controlled, recording or not as the test says.

@@ -58,7 +58,7 @@ class FakeCalendar final : public CalendarSource
 {
 public:
     Access access() const override { return state; }
-    QList<CalEvent> events() const override { return {}; }
+    std::shared_ptr<const UpcomingEvents> upcoming() const override { return UpcomingEvents::none(); }
     qsizetype eventCount() const override { return eventTotal; }
     std::optional<QString> lastError() const override { return error; }
     QStringList calendarNames() const override { return names; }
