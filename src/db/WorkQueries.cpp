@@ -382,6 +382,22 @@ bool WorkQueries::updateWorkMemoryStatus(const QString& id, const QString& statu
     return true;
 }
 
+std::optional<QString> WorkQueries::insertReadyWorkSession(const NewWorkSession& session)
+{
+    if (!m_db.tableExists(QStringLiteral("work_session")))
+        return std::nullopt;
+    const QString id = QStringLiteral("sess:swift:") + lowerUuid();
+    const QString now = m_db.isoNow();
+    if (!m_db.run(QStringLiteral("INSERT INTO work_session(id, context_id, module, purpose, owner, tool, status, pid, "
+                                 "cwd, endpoint, current_item_id, heartbeat_at, metadata_json, created_at, "
+                                 "updated_at)\n"
+                                 "VALUES(?,?,?,?,?,?,?,NULL,'',?,NULL,?,?,?,?);"),
+                  { id, session.contextId, session.module.toLower(), session.purpose, session.owner, session.tool,
+                    QStringLiteral("ready"), session.endpoint, now, QStringLiteral("{}"), now, now }))
+        return std::nullopt;
+    return id;
+}
+
 std::optional<QString> WorkQueries::upsertWorkAgent(const WorkAgentRegistration& agent)
 {
     if (!m_db.tableExists(QStringLiteral("work_agent")))

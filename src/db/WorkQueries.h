@@ -68,6 +68,9 @@ public:
     // Writes the decision's status (again, if it was decided before) and stamps its context; true when a decision
     // of that id was written, false when there is none, a failure when the write failed.
     Result<bool> updateWorkDecisionStatus(const QString& id, const QString& status, const QString& decidedBy);
+    // Records a "ready" session prepared for an agent (not started: no pid, no folder); gives its new "sess:swift:"
+    // id, or none when the table is missing or the write failed.
+    std::optional<QString> insertReadyWorkSession(const NewWorkSession& session);
     // Registers the agent, or refreshes the row of the same module, context (none is one value), name and tool,
     // which keeps its id and creation time. Gives the row's id; none when the table is missing or the write failed.
     std::optional<QString> upsertWorkAgent(const WorkAgentRegistration& agent);

@@ -165,6 +165,17 @@ struct WorkAgentRegistration
     std::optional<QString> sessionId;
 };
 
+// A session prepared for an agent; its id and times are made when it is written.
+struct NewWorkSession
+{
+    std::optional<QString> contextId;
+    QString module;
+    QString purpose;
+    QString owner;
+    QString tool;
+    QString endpoint;
+};
+
 // A work item to add; its id ("item:swift:" and a new lower-case UUID) and times are made when it is written.
 struct NewWorkItem
 {

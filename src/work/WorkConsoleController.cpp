@@ -3,10 +3,15 @@
 #include "base/Scheduler.h"
 #include "db/LocalDB.h"
 #include "db/WorkerDbRead.h"
+#include "terminal/JexTerminalSession.h"
+#include "terminal/ShellQuote.h"
+#include "work/WorkAgentLaunch.h"
 #include "work/WorkConsoleReader.h"
 #include "work/WorkConsoleRules.h"
 #include "work/WorkCreateController.h"
 #include "work/WorkDisplayLists.h"
+
+#include <QDir>
 
 namespace {
 using namespace Qt::StringLiterals;
@@ -32,6 +37,7 @@ WorkConsoleController::WorkConsoleController(WorkConsoleConfig config, LocalDB& 
           this))
     , m_chat(new WorkTerminalChat(db, dbPath, m_config.moduleKey(), std::move(assistant), this))
 {
+    m_home = QDir::homePath();
     connect(m_create, &WorkCreateController::contextSaved, this, [this](const QString& id) {
         setSelectedContextId(id);
         refresh();
@@ -129,6 +135,98 @@ void WorkConsoleController::answerAskWithJexAI(const OpsAskRow& ask)
 void WorkConsoleController::askTerminalChat(const QString& question)
 {
     m_chat->ask(question, selectedPersistentContext());
+}
+
+void WorkConsoleController::setWorkDecisionStatus(const WorkDecisionSeed& decision, const QString& status)
+{
+    WorkReviewActions actions(m_db, m_config.moduleKey(), selectedPersistentContextId());
+    finishReview(actions.setDecisionStatus(decision, status), u"the decision \u201C"_s + decision.title + u"\u201D"_s);
+}
+
+void WorkConsoleController::markWorkItemDone(const WorkItemSeed& item)
+{
+    WorkReviewActions actions(m_db, m_config.moduleKey(), selectedPersistentContextId());
+    finishReview(actions.markItemDone(item), u"the work item \u201C"_s + item.title + u"\u201D"_s);
+}
+
+void WorkConsoleController::setWorkMemoryStatus(const WorkMemorySeed& memory, const QString& status)
+{
+    WorkReviewActions actions(m_db, m_config.moduleKey(), selectedPersistentContextId());
+    finishReview(actions.setMemoryStatus(memory, status), u"the memory proposal \u201C"_s + memory.body + u"\u201D"_s);
+}
+
+void WorkConsoleController::finishReview(const Result<WorkReviewOutcome>& outcome, const QString& what)
+{
+    if (!outcome.ok()) {
+        setReviewNotice(u"Nothing was changed: "_s + outcome.error());
+    } else if (*outcome == WorkReviewOutcome::AlreadyThere) {
+        return;
+    } else if (*outcome == WorkReviewOutcome::NotFound) {
+        setReviewNotice(u"Nothing was changed: "_s + what + u" is no longer stored."_s);
+    } else {
+        setReviewNotice(QString());
+    }
+    // Also after nothing changed: the row on screen is stale.
+    refresh();
+}
+
+void WorkConsoleController::setReviewNotice(const QString& notice)
+{
+    if (notice == m_reviewNotice)
+        return;
+    m_reviewNotice = notice;
+    emit reviewNoticeChanged();
+}
+
+void WorkConsoleController::prepareWorkAgentLaunch(const std::optional<WorkAgentSeed>& agent)
+{
+    const std::optional<WorkContextRow> stored = selectedPersistentContext();
+    const WorkContextSeed shown = selectedContext();
+    const QString contextKey = stored ? stored->slug : shown.id;
+    const QString module = m_config.moduleKey();
+    const WorkAgentPlan plan = WorkAgentLaunch::plan(module, agent, contextKey, shown.title);
+    (void)WorkAgentLaunch::record(m_db, module, selectedPersistentContextId(), shown.title, plan);
+    const QString command = WorkAgentLaunch::command(module, contextKey, plan);
+    openLocalSession(u"Launch "_s + plan.name, contextKey, WorkAgentLaunch::launchDirectory(m_home),
+                     WorkAgentLaunch::banner(module, contextKey, plan.name, command));
+    setSelectedTab(WorkConsoleTab::TerminalChat);
+    refresh();
+}
+
+void WorkConsoleController::createLocalShell()
+{
+    const WorkContextSeed shown = selectedContext();
+    openLocalSession(shown.title, shown.id, WorkAgentLaunch::shellDirectory(m_home),
+                     WorkAgentLaunch::newShellBanner(m_config.module, shown.title));
+}
+
+void WorkConsoleController::openLocalSession(const QString& title, const QString& projectSlug, const QString& directory,
+                                             const QString& banner)
+{
+    // The banner is printed with a fixed format, so nothing in a title is read as a printf directive or typed as a
+    // key; the shell runs nothing else.
+    auto* session
+        = new JexTerminalSession(title, std::nullopt, projectSlug, directory, ShellQuote::printCommand(banner), this);
+    m_localSessions.append(session);
+    m_selectedLocalSessionId = session->id();
+    emit localSessionsChanged();
+}
+
+JexTerminalSession* WorkConsoleController::selectedLocalSession() const
+{
+    for (JexTerminalSession* session : m_localSessions) {
+        if (session->id() == m_selectedLocalSessionId)
+            return session;
+    }
+    return m_localSessions.isEmpty() ? nullptr : m_localSessions.first();
+}
+
+void WorkConsoleController::selectLocalSession(const QString& id)
+{
+    if (id == m_selectedLocalSessionId)
+        return;
+    m_selectedLocalSessionId = id;
+    emit localSessionsChanged();
 }
 
 void WorkConsoleController::scheduleTick()

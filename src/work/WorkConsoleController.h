@@ -5,6 +5,7 @@
 #include "work/WorkConsoleSnapshot.h"
 #include "work/WorkConsoleTab.h"
 #include "work/WorkInspectorTab.h"
+#include "work/WorkReviewActions.h"
 #include "work/WorkTerminalChat.h"
 
 #include <QObject>
@@ -13,6 +14,7 @@
 #include <functional>
 #include <optional>
 
+class JexTerminalSession;
 class LocalDB;
 class Scheduler;
 class WorkCreateController;
@@ -68,6 +70,27 @@ public:
     void answerAskWithJexAI(const OpsAskRow& ask);
     // A question of the terminal chat about the selected context.
     void askTerminalChat(const QString& question);
+    // The review actions of the approvals and evidence tabs. A change posts its status message and reads the lists
+    // again; a record that already has the status is left alone; a row that is gone, or a write the database
+    // refused, leaves everything as it was and says so in reviewNotice.
+    void setWorkDecisionStatus(const WorkDecisionSeed& decision, const QString& status);
+    void markWorkItemDone(const WorkItemSeed& item);
+    void setWorkMemoryStatus(const WorkMemorySeed& memory, const QString& status);
+    // Why the last review action changed nothing; empty when it did, or once dismissed.
+    const QString& reviewNotice() const { return m_reviewNotice; }
+    void dismissReviewNotice() { setReviewNotice(QString()); }
+    // Records a ready session and agent for the selected context, posts the message, and opens a local shell that
+    // prints the agent's launch command (without running it); the Terminal Chat tab then shows that shell.
+    void prepareWorkAgentLaunch(const std::optional<WorkAgentSeed>& agent);
+    // Opens a local shell that prints the selected context and the approval reminder, and selects it.
+    void createLocalShell();
+    // The console's local shells, oldest first; each ends with the console.
+    const QList<JexTerminalSession*>& localSessions() const { return m_localSessions; }
+    // The one whose id was selected last, else the first; none without shells.
+    JexTerminalSession* selectedLocalSession() const;
+    void selectLocalSession(const QString& id);
+    // Where new shells start; the home folder unless a test says otherwise.
+    void setHomeDirectory(const QString& home) { m_home = home; }
     // Takes a snapshot read for the current selection: the worker's, or a benchmark's. Runs the tab rule and tells
     // the views only when something changed.
     void showSnapshot(WorkConsoleSnapshot snapshot);
@@ -79,12 +102,20 @@ signals:
     void selectedContextChanged();
     void inspectorTabChanged(WorkInspectorTab tab);
     void loadedChanged();
+    void reviewNoticeChanged();
+    // A shell was opened or another one selected.
+    void localSessionsChanged();
 
 private:
     void scheduleTick();
     void tick();
     void startRead();
     void setSelectedContextId(const QString& id);
+    void setReviewNotice(const QString& notice);
+    void openLocalSession(const QString& title, const QString& projectSlug, const QString& directory,
+                          const QString& banner);
+    // Reads the lists again after a change; explains a review action that changed nothing.
+    void finishReview(const Result<WorkReviewOutcome>& outcome, const QString& what);
     // The tab rule: a tab the selected context does not offer becomes the context's default tab.
     void syncSelectedTabWithContext();
 
@@ -96,6 +127,10 @@ private:
     QString m_selectedContextId;
     WorkInspectorTab m_inspectorTab = WorkInspectorTab::Team;
     WorkConsoleSnapshot m_snapshot;
+    QString m_reviewNotice;
+    QList<JexTerminalSession*> m_localSessions;
+    QString m_selectedLocalSessionId;
+    QString m_home;
     bool m_loaded = false;
     int m_refreshToken = 0;
     quint64 m_tickId = 0;

@@ -1,7 +1,7 @@
 #include "work/WorkModuleShell.h"
 
-#include "ui/ComingSoon.h"
 #include "ui/QorvTheme.h"
+#include "work/WorkBottomSessionBar.h"
 #include "work/WorkBox.h"
 #include "work/WorkConsoleController.h"
 #include "work/WorkContextRail.h"
@@ -9,6 +9,7 @@
 #include "work/WorkCreateSheet.h"
 #include "work/WorkDivider.h"
 #include "work/WorkHeader.h"
+#include "work/WorkInspector.h"
 #include "work/WorkTabBar.h"
 #include "work/WorkTabContent.h"
 
@@ -51,6 +52,9 @@ WorkModuleShell::WorkModuleShell(WorkConsoleController* controller, QWidget* par
     mainColumn->addWidget(new WorkDivider(Qt::Horizontal, QorvTheme::border(), 1.0, main));
     m_content = new WorkTabContent(controller, main);
     mainColumn->addWidget(m_content, 1);
+    mainColumn->addWidget(new WorkDivider(Qt::Horizontal, QorvTheme::border(), 1.0, main));
+    m_sessionBar = new WorkBottomSessionBar(controller, main);
+    mainColumn->addWidget(m_sessionBar);
     row->addWidget(main, 1);
 
     m_inspectorDivider = new WorkDivider(Qt::Vertical, QorvTheme::border(), 1.0, this);
@@ -59,8 +63,8 @@ WorkModuleShell::WorkModuleShell(WorkConsoleController* controller, QWidget* par
     m_inspector->setFixedWidth(inspectorWidth);
     auto* inspectorLayout = new QVBoxLayout(m_inspector);
     inspectorLayout->setContentsMargins(0, 0, 0, 0);
-    inspectorLayout->addWidget(
-        new ComingSoon(controller->config().inspectorTitle, QStringLiteral("sidebar.right"), m_inspector));
+    m_inspectorContent = new WorkInspector(controller, m_inspector);
+    inspectorLayout->addWidget(m_inspectorContent);
     row->addWidget(m_inspector);
 
     // Nothing is drawn over the columns until the first read has arrived, so the tab rule has run.

@@ -5,16 +5,18 @@
 #include <QPointer>
 #include <QWidget>
 
+class WorkBottomSessionBar;
 class WorkConsoleController;
 class WorkContextRail;
 class WorkCreateSheet;
 class WorkHeader;
+class WorkInspector;
 class WorkTabBar;
 class WorkTabContent;
 
-// The work console screen: the context rail, the main area (header, tab bar and the selected tab's surface) and,
-// from 1120 px of width, the inspector column. It presents the create sheet while the create flow is open. The
-// screen keeps no data: it draws its controller, which it owns.
+// The work console screen: the context rail, the main area (header, tab bar, the selected tab's surface and the bar
+// of recorded sessions) and, from 1120 px of width, the inspector column. It presents the create sheet while the create
+// flow is open. The screen keeps no data: it draws its controller, which it owns.
 class WorkModuleShell final : public QWidget
 {
     Q_OBJECT
@@ -30,6 +32,8 @@ public:
     WorkHeader* header() const { return m_header; }
     WorkTabBar* tabBar() const { return m_tabBar; }
     WorkTabContent* tabContent() const { return m_content; }
+    WorkInspector* inspector() const { return m_inspectorContent; }
+    WorkBottomSessionBar* sessionBar() const { return m_sessionBar; }
     bool showsInspector() const;
     WorkCreateSheet* createSheet() const;
 
@@ -48,5 +52,7 @@ private:
     WorkTabContent* m_content;
     QWidget* m_inspectorDivider;
     QWidget* m_inspector;
+    WorkInspector* m_inspectorContent;
+    WorkBottomSessionBar* m_sessionBar;
     QPointer<WorkCreateSheet> m_sheet;
 };

@@ -1,9 +1,17 @@
 #include "work/WorkTabContent.h"
 
 #include "ui/ComingSoon.h"
+#include "ui/MessageBar.h"
 #include "work/DashboardWorkSurface.h"
+#include "work/WorkAgentsSurface.h"
+#include "work/WorkApprovalsSurface.h"
+#include "work/WorkBoardSurface.h"
 #include "work/WorkConsoleController.h"
+#include "work/WorkConsoleRules.h"
+#include "work/WorkCreateController.h"
 #include "work/WorkDisplayLists.h"
+#include "work/WorkEvidenceSurface.h"
+#include "work/WorkInboxSurface.h"
 #include "work/WorkItemsTableSurface.h"
 #include "work/WorkTerminalChatSurface.h"
 
@@ -25,6 +33,11 @@ WorkTabContent::WorkTabContent(WorkConsoleController* controller, QWidget* paren
 {
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(0);
+    m_notice = new MessageBar(this);
+    m_layout->addWidget(m_notice);
+    connect(m_notice, &MessageBar::dismissRequested, controller, &WorkConsoleController::dismissReviewNotice);
+    connect(controller, &WorkConsoleController::reviewNoticeChanged, m_notice,
+            [this] { m_notice->setText(m_controller->reviewNotice()); });
     connect(controller, &WorkConsoleController::selectedTabChanged, this, &WorkTabContent::showTab);
     connect(controller, &WorkConsoleController::snapshotChanged, this, &WorkTabContent::updateSurface);
     showTab();
@@ -42,6 +55,7 @@ void WorkTabContent::showTab()
         m_surface->deleteLater();
     }
     const WorkConsoleConfig& config = m_controller->config();
+    const QColor accent = QColor::fromRgb(config.accent);
     if (isDashboard(tab)) {
         m_surface = new DashboardWorkSurface(config, workConsoleTabRawValue(tab), this);
     } else if (tab == WorkConsoleTab::Handoffs) {
@@ -50,9 +64,43 @@ void WorkTabContent::showTab()
         layout->setContentsMargins(14, 14, 14, 14);
         layout->addWidget(new WorkItemsTableSurface(u"Handoffs"_s, u"No handoffs yet"_s,
                                                     u"Handoffs appear when created via work_item kind handoff."_s,
-                                                    QColor::fromRgb(config.accent), padded));
+                                                    accent, padded));
         layout->addStretch(1);
         m_surface = padded;
+    } else if (tab == WorkConsoleTab::Processes) {
+        m_surface = new WorkBoardSurface(
+            accent, u"No processes yet"_s,
+            u"Processes appear here when an agent or you creates work_item rows for this context."_s, this);
+    } else if (tab == WorkConsoleTab::Hiring) {
+        m_surface = new WorkBoardSurface(accent, u"No hiring work yet"_s,
+                                         u"Hiring rows appear when work_item kind is hiring or screen."_s, this);
+    } else if (tab == WorkConsoleTab::Tickets) {
+        m_surface = new WorkBoardSurface(
+            accent, u"No tickets yet"_s,
+            u"Tickets appear here when created via work_item with kind ticket, bug, support, or repro."_s, this);
+    } else if (tab == WorkConsoleTab::Approvals) {
+        auto* approvals = new WorkApprovalsSurface(accent, this);
+        connect(approvals, &WorkApprovalsSurface::decisionStatusRequested, m_controller,
+                &WorkConsoleController::setWorkDecisionStatus);
+        connect(approvals, &WorkApprovalsSurface::itemDoneRequested, m_controller,
+                &WorkConsoleController::markWorkItemDone);
+        m_surface = approvals;
+    } else if (tab == WorkConsoleTab::Evidence) {
+        auto* evidence = new WorkEvidenceSurface(accent, this);
+        connect(evidence, &WorkEvidenceSurface::memoryStatusRequested, m_controller,
+                &WorkConsoleController::setWorkMemoryStatus);
+        m_surface = evidence;
+    } else if (tab == WorkConsoleTab::Inbox) {
+        auto* inbox = new WorkInboxSurface(accent, this);
+        connect(inbox, &WorkInboxSurface::queueDraftRequested, m_controller, [create = m_controller->create()] {
+            create->beginQuickAction(u"Draft Reply"_s, u"approval-gated draft"_s);
+        });
+        m_surface = inbox;
+    } else if (tab == WorkConsoleTab::Agents) {
+        auto* agents = new WorkAgentsSurface(accent, this);
+        connect(agents, &WorkAgentsSurface::prepareRequested, m_controller,
+                [controller = m_controller](const WorkAgentSeed& agent) { controller->prepareWorkAgentLaunch(agent); });
+        m_surface = agents;
     } else if (tab == WorkConsoleTab::TerminalChat) {
         m_surface = new WorkTerminalChatSurface(m_controller, this);
     } else {
@@ -69,6 +117,28 @@ void WorkTabContent::updateSurface()
     const WorkConsoleSnapshot& snapshot = m_controller->snapshot();
     if (auto* dashboard = qobject_cast<DashboardWorkSurface*>(m_surface)) {
         dashboard->setData(WorkDisplayLists::dashboardMetrics(snapshot), WorkDisplayLists::taskItems(snapshot.items));
+    } else if (auto* board = qobject_cast<WorkBoardSurface*>(m_surface)) {
+        const WorkConsoleConfig& config = m_controller->config();
+        if (*m_tab == WorkConsoleTab::Tickets) {
+            board->setData({ u"Open"_s, u"Repro"_s, u"Waiting"_s, u"Done"_s },
+                           WorkDisplayLists::ticketItems(snapshot.items));
+        } else {
+            const QStringList lanes
+                = WorkConsoleRules::processBoardLanes(config, m_controller->selectedPersistentContext());
+            board->setData(lanes,
+                           *m_tab == WorkConsoleTab::Hiring ? WorkDisplayLists::hiringItems(snapshot.items)
+                                                            : WorkDisplayLists::taskItems(snapshot.items));
+        }
+    } else if (auto* approvals = qobject_cast<WorkApprovalsSurface*>(m_surface)) {
+        approvals->setData(snapshot.items, snapshot.asks, snapshot.decisions);
+    } else if (auto* evidence = qobject_cast<WorkEvidenceSurface*>(m_surface)) {
+        evidence->setData(snapshot.evidence, snapshot.memory);
+    } else if (auto* inbox = qobject_cast<WorkInboxSurface*>(m_surface)) {
+        // The messages of the context the snapshot was read for, once it is the selected one.
+        const bool current = snapshot.contextFilter == m_controller->selectedPersistentContextId();
+        inbox->setMessages(current ? snapshot.chat : QList<WorkChatSeed>());
+    } else if (auto* agents = qobject_cast<WorkAgentsSurface*>(m_surface)) {
+        agents->setAgents(snapshot.agents);
     } else if (*m_tab == WorkConsoleTab::Handoffs) {
         if (auto* table = m_surface->findChild<WorkItemsTableSurface*>())
             table->setItems(WorkDisplayLists::handoffItems(snapshot.items));

@@ -1,11 +1,14 @@
 #include "work/WorkTerminalChatSurface.h"
 
+#include "terminal/JexTerminalSessionView.h"
+#include "terminal/TerminalView.h"
 #include "ui/AppFont.h"
 #include "ui/PillButton.h"
 #include "work/WorkBox.h"
 #include "work/WorkConsoleController.h"
 #include "work/WorkCreateController.h"
 #include "work/WorkDisplayLists.h"
+#include "work/WorkSessionStrip.h"
 #include "work/WorkTerminalChat.h"
 #include "work/WorkTerminalChatPane.h"
 #include "work/WorkTerminalLine.h"
@@ -14,6 +17,7 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QScrollArea>
+#include <QStackedWidget>
 #include <QVBoxLayout>
 
 namespace {
@@ -59,6 +63,18 @@ WorkTerminalChatSurface::WorkTerminalChatSurface(WorkConsoleController* controll
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
 
+    auto* terminalColumn = new QWidget(this);
+    auto* terminalLayout = new QVBoxLayout(terminalColumn);
+    terminalLayout->setContentsMargins(0, 0, 0, 0);
+    terminalLayout->setSpacing(0);
+    m_strip = new WorkSessionStrip(controller, terminalColumn);
+    terminalLayout->addWidget(m_strip);
+    auto* stripRule = new WorkBox(WorkPaint { .fill = ThemeColor::fixed(0xFFFFFF), .fillOpacity = 0.12 }, this);
+    stripRule->setFixedHeight(1);
+    terminalLayout->addWidget(stripRule);
+    m_terminalStack = new QStackedWidget(terminalColumn);
+    terminalLayout->addWidget(m_terminalStack, 1);
+
     auto* scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -78,7 +94,10 @@ WorkTerminalChatSurface::WorkTerminalChatSurface(WorkConsoleController* controll
     scroll->setWidget(transcript);
     transcript->setAutoFillBackground(false);
     scroll->viewport()->setAutoFillBackground(false);
-    row->addWidget(scroll, 1);
+    m_terminalStack->addWidget(scroll);
+    m_session = new JexTerminalSessionView(nullptr, m_terminalStack);
+    m_terminalStack->addWidget(m_session);
+    row->addWidget(terminalColumn, 1);
 
     auto* divider = new WorkBox(WorkPaint { .fill = ThemeColor::fixed(0xFFFFFF), .fillOpacity = 0.12 }, this);
     divider->setFixedWidth(1);
@@ -91,7 +110,9 @@ WorkTerminalChatSurface::WorkTerminalChatSurface(WorkConsoleController* controll
     connect(controller, &WorkConsoleController::selectedContextChanged, this, &WorkTerminalChatSurface::refresh);
     connect(controller->chat(), &WorkTerminalChat::busyChanged, this, &WorkTerminalChatSurface::refresh);
     connect(controller->chat(), &WorkTerminalChat::errorChanged, this, &WorkTerminalChatSurface::refresh);
+    connect(controller, &WorkConsoleController::localSessionsChanged, this, &WorkTerminalChatSurface::showSession);
     refresh();
+    showSession();
 }
 
 QStringList WorkTerminalChatSurface::transcriptLines() const
@@ -119,6 +140,19 @@ void WorkTerminalChatSurface::refresh()
     const WorkTerminalChat* chat = m_controller->chat();
     m_pane->setState(current ? snapshot.chat : QList<WorkChatSeed>(),
                      m_controller->selectedPersistentContextId().has_value(), chat->busy(), chat->error());
+}
+
+void WorkTerminalChatSurface::showSession()
+{
+    // The shell of a session starts when it is first shown here; it goes on running while another one is shown.
+    JexTerminalSession* session = m_controller->selectedLocalSession();
+    m_session->setSession(session);
+    m_terminalStack->setCurrentIndex(session ? 1 : 0);
+}
+
+JexTerminalSession* WorkTerminalChatSurface::shownSession() const
+{
+    return m_terminalStack->currentIndex() == 1 ? m_session->session() : nullptr;
 }
 
 void WorkTerminalChatSurface::paintEvent(QPaintEvent*)

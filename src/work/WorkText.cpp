@@ -46,6 +46,17 @@ void WorkText::setColor(const ThemeColor& color)
     update();
 }
 
+void WorkText::setMaxLines(int maxLines)
+{
+    Q_ASSERT(maxLines != 1 && m_maxLines != 1);
+    if (maxLines == m_maxLines)
+        return;
+    m_maxLines = maxLines;
+    m_cachedWidth = -1;
+    updateGeometry();
+    update();
+}
+
 QStringList WorkText::lines(int width) const
 {
     if (width != m_cachedWidth) {

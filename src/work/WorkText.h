@@ -19,6 +19,8 @@ public:
     QString text() const { return m_text; }
     void setText(const QString& text);
     void setColor(const ThemeColor& color);
+    // Only between limits above one: the size policy of a one-line text stays as made.
+    void setMaxLines(int maxLines);
     // The lines as drawn at `width`, the last one cut with an ellipsis where the text goes on.
     QStringList lines(int width) const;
 

@@ -1,38 +1,14 @@
 #include "terminal/ShellQuote.h"
 
 #include "TestRegistry.h"
-#include "platform/PtyProcess.h"
+#include "doubles/ShellTyping.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
 using namespace Qt::StringLiterals;
-
-// Types `line` into an interactive shell on a pty, as the screens do, and gives what the shell printed between two
-// markers (the markers are printed in two pieces, so the echo of the typed line never holds them).
-QByteArray typedIntoShell(const QString& program, const QStringList& arguments, const QString& line,
-                          const QString& home)
-{
-    PtyProcess pty;
-    QByteArray output;
-    QObject::connect(&pty, &PtyProcess::received, &pty, [&output](const QByteArray& bytes) { output += bytes; });
-    PtyProcess::Launch launch;
-    launch.program = program;
-    launch.arguments = arguments;
-    launch.environment
-        = { u"PATH=/usr/bin:/bin"_s, u"TERM=xterm-256color"_s, u"HOME="_s + home, u"PS1=$ "_s, u"LANG=C.UTF-8"_s };
-    launch.workingDirectory = home;
-    if (!pty.start(launch).ok())
-        return "start failed";
-    pty.write((u"stty -onlcr; printf '%s%s' BEG IN; "_s + line + u"; printf '%s%s' EN D\n"_s).toUtf8());
-    if (!QTest::qWaitFor([&] { return output.contains("END"); }, 20000))
-        return "no answer: " + output;
-    const qsizetype begin = output.lastIndexOf("BEGIN") + 5;
-    return output.mid(begin, output.lastIndexOf("END") - begin);
-}
 } // namespace
 
 class TestShellQuote final : public QObject
@@ -78,14 +54,7 @@ private slots:
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QString>("title");
 
-        const QList<std::pair<QString, QStringList>> shells = {
-            { u"/bin/sh"_s, { u"-i"_s } },
-            { u"/bin/bash"_s, { u"--norc"_s, u"--noprofile"_s, u"-i"_s } },
-            { u"/usr/bin/zsh"_s, { u"-f"_s, u"-i"_s } },
-        };
-        for (const auto& [program, arguments] : shells) {
-            if (!QFileInfo(program).isExecutable())
-                continue;
+        for (const auto& [program, arguments] : interactiveShells()) {
             QTest::addRow("%s, quotes and scripts", qPrintable(program))
                 << program << arguments << u"it's \"50%\" done \\c $HOME `id` Zoë 日本"_s;
             // Ctrl+C, Ctrl+U, ESC, tab and line breaks in a title from the shared database.

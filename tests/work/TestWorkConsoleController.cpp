@@ -4,6 +4,7 @@
 #include "doubles/FakeCodex.h"
 #include "doubles/ManualScheduler.h"
 #include "doubles/TempDatabase.h"
+#include "terminal/JexTerminalSession.h"
 #include "work/WorkConsoleController.h"
 #include "work/WorkConsoleReader.h"
 #include "work/WorkCreateController.h"
@@ -13,6 +14,7 @@
 #include <QSemaphore>
 #include <QSet>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
 
@@ -230,6 +232,70 @@ private slots:
         QTRY_COMPARE(create->flow(), std::nullopt);
         QVERIFY(!create->busy());
         QCOMPARE(f.t.engineScalar(u"SELECT answer FROM ask WHERE question='Who approves now?';"_s), u"Fake answer."_s);
+    }
+
+    // A review action that changed a row reads the lists again; one whose row is gone says so and posts nothing.
+    void reviewActionsRefreshOrExplain()
+    {
+        Fixture f(WorkConsoleTab::Approvals, false);
+        f.addContext(u"pay"_s, u"payroll"_s, u"2025-01-01T00:00:00Z"_s);
+        f.t.engineExec(u"INSERT INTO work_decision(id, context_id, module, title, status, risk, updated_at) VALUES"
+                       "('dec:1', 'ctx:ops:pay', 'ops', 'Pay Kim', 'proposed', 'money', 'x');"_s);
+        f.start();
+        QTRY_COMPARE(f.console->snapshot().decisions.size(), 1);
+        const WorkDecisionSeed decision = f.console->snapshot().decisions.first();
+
+        f.console->setWorkDecisionStatus(decision, u"approved"_s);
+        QTRY_COMPARE(f.console->snapshot().decisions.first().status, u"approved"_s);
+        QCOMPARE(f.console->reviewNotice(), QString());
+        QTRY_COMPARE(f.console->snapshot().chat.size(), 1);
+
+        f.console->setWorkDecisionStatus({ u"dec:gone"_s, u"Old"_s, u"proposed"_s, {}, {} }, u"rejected"_s);
+        QCOMPARE(f.console->reviewNotice(),
+                 u"Nothing was changed: the decision \u201COld\u201D is no longer stored."_s);
+        QCOMPARE(f.t.engineScalar(u"SELECT count(*) FROM work_message"_s).value_or(QString()), u"1"_s);
+        f.console->dismissReviewNotice();
+        QCOMPARE(f.console->reviewNotice(), QString());
+    }
+
+    // The launch shell and the plain shell: one more local session each, the newest selected, the banner printed
+    // with a fixed format; preparing an agent also shows the Terminal Chat tab.
+    void shellsAreOpenedAndSelected()
+    {
+        Fixture f(WorkConsoleTab::Approvals, false);
+        f.addContext(u"q3-invoice"_s, u"payroll"_s, u"2025-01-01T00:00:00Z"_s);
+        f.start();
+        QTemporaryDir home;
+        f.console->setHomeDirectory(home.path());
+        QTRY_VERIFY(f.console->selectedPersistentContextId().has_value());
+
+        f.console->createLocalShell();
+        f.console->createLocalShell();
+        QCOMPARE(f.console->localSessions().size(), 2);
+        QCOMPARE(f.console->selectedLocalSession(), f.console->localSessions().at(1));
+        const JexTerminalSession* shell = f.console->localSessions().first();
+        QCOMPARE(shell->title(), u"Title q3-invoice"_s);
+        QCOMPARE(shell->projectSlug(), u"ctx:ops:q3-invoice"_s);
+        QCOMPARE(shell->currentDirectory(), home.path());
+        QCOMPARE(shell->initialCommand(),
+                 u"printf '%s' '\n# Ops context: Title q3-invoice\n# Risky actions require approval.\n\n'"_s);
+        QCOMPARE(shell->id(), shell->id().toUpper());
+        f.console->selectLocalSession(shell->id());
+        QCOMPARE(f.console->selectedLocalSession(), shell);
+
+        f.console->prepareWorkAgentLaunch(std::nullopt);
+        QCOMPARE(f.console->localSessions().size(), 3);
+        const JexTerminalSession* launch = f.console->selectedLocalSession();
+        QCOMPARE(launch, f.console->localSessions().last());
+        QCOMPARE(launch->title(), u"Launch Ops Agent"_s);
+        QCOMPARE(launch->projectSlug(), u"q3-invoice"_s);
+        // The banner is one quoted word of printf '%s', so the command's own quotes are escaped inside it.
+        QVERIFY(launch->initialCommand()->startsWith(u"printf '%s' '\n# Prepared Pavonet work agent\n# Module: ops\n"
+                                                     "# Context: q3-invoice\n# Agent: Ops Agent\n"_s));
+        QVERIFY(launch->initialCommand()->contains(u"'\"'\"'finance'\"'\"'"_s));
+        QCOMPARE(f.console->selectedTab(), WorkConsoleTab::TerminalChat);
+        QTRY_COMPARE(f.console->snapshot().sessions.size(), 1);
+        QTRY_COMPARE(f.console->snapshot().agents.size(), 1);
     }
 };
 

@@ -3,22 +3,29 @@
 #include "AI/JexAI.h"
 #include "doubles/ManualScheduler.h"
 #include "doubles/TempDatabase.h"
+#include "terminal/JexTermFactory.h"
+#include "terminal/JexTerminalSession.h"
 #include "ui/PillButton.h"
 #include "work/DashboardWorkSurface.h"
+#include "work/WorkChipButton.h"
 #include "work/WorkConsoleController.h"
 #include "work/WorkContextButton.h"
 #include "work/WorkContextRail.h"
 #include "work/WorkCreateController.h"
 #include "work/WorkCreateSheet.h"
 #include "work/WorkHeader.h"
+#include "work/WorkInspector.h"
 #include "work/WorkItemsTableSurface.h"
 #include "work/WorkMetricCard.h"
 #include "work/WorkModuleShell.h"
+#include "work/WorkSessionStrip.h"
 #include "work/WorkTabBar.h"
 #include "work/WorkTabContent.h"
+#include "work/WorkTerminalChatSurface.h"
 
 #include <QAbstractButton>
 #include <QLineEdit>
+#include <QTemporaryDir>
 #include <QtTest>
 
 namespace TestWorkModuleShellFile {
@@ -171,6 +178,49 @@ private slots:
         QVERIFY(sheet->showsError());
         QCOMPARE(sheet->errorText(), u"Could not save ops ask."_s);
         QCOMPARE(f.shell->createSheet(), sheet);
+    }
+
+    // The Terminal Chat tab shows the summary until a shell is opened, then the selected shell; its chip is active.
+    void newShellsShowInTheTerminalColumn()
+    {
+        qputenv(JexTermFactory::shellVariable, "/bin/sh");
+        Fixture f;
+        QTemporaryDir home;
+        f.console()->setHomeDirectory(home.path());
+        auto* surface = qobject_cast<WorkTerminalChatSurface*>(f.shell->tabContent()->surface());
+        QVERIFY(surface);
+        QCOMPARE(surface->shownSession(), nullptr);
+        WorkSessionStrip* strip = surface->strip();
+        QVERIFY(!strip->prepareButton()->isEnabled());
+
+        strip->newShellButton()->click();
+        strip->newShellButton()->click();
+        QCOMPARE(strip->localChips().size(), 2);
+        QCOMPARE(surface->shownSession(), f.console()->localSessions().at(1));
+        QVERIFY(surface->shownSession()->view());
+        strip->localChips().at(0)->click();
+        QCOMPARE(surface->shownSession(), f.console()->localSessions().at(0));
+        QCOMPARE(strip->localChips().at(0)->chipStyle().font.weight(), QFont::DemiBold);
+        QCOMPARE(strip->localChips().at(1)->chipStyle().font.weight(), QFont::Normal);
+        qunsetenv(JexTermFactory::shellVariable);
+    }
+
+    void inspectorTabsShowTheirSections()
+    {
+        Fixture f;
+        WorkInspector* inspector = f.shell->inspector();
+        QCOMPARE(inspector->sectionTitles(), (QStringList { u"AGENTS"_s, u"TIMELINE"_s, u"QUICK ACTIONS"_s }));
+        // Payroll is a finance context: Invoice Check, Approval Ask and Runbook.
+        QCOMPARE(inspector->quickActionTiles().size(), 3);
+        inspector->quickActionTiles().first()->click();
+        QVERIFY(f.console()->create()->flow().has_value());
+        f.console()->create()->cancel();
+
+        inspector->tabButtons().at(1)->click();
+        QCOMPARE(f.console()->inspectorTab(), WorkInspectorTab::Tasks);
+        QCOMPARE(inspector->sectionTitles(), QStringList { u"OPEN WORK"_s });
+        inspector->tabButtons().at(3)->click();
+        QCOMPARE(inspector->sectionTitles(), QStringList { u"SAFETY"_s });
     }
 };
 

@@ -1,0 +1,82 @@
+#include "work/WorkReviewActions.h"
+
+#include "db/LocalDB.h"
+#include "db/WorkQueries.h"
+
+namespace {
+using namespace Qt::StringLiterals;
+
+QString verdict(const QString& status)
+{
+    return status == u"approved"_s ? u"Approved"_s : u"Rejected"_s;
+}
+
+// Only the stored status is lower-cased: the target comes from the console's own buttons.
+bool alreadyThere(const QString& current, const QString& target)
+{
+    return current.toLower() == target;
+}
+} // namespace
+
+WorkReviewActions::WorkReviewActions(LocalDB& db, const QString& moduleKey, const std::optional<QString>& contextId)
+    : m_db(db)
+    , m_module(moduleKey)
+    , m_contextId(contextId)
+{
+}
+
+QString WorkReviewActions::decisionMessage(const QString& title, const QString& status)
+{
+    return verdict(status) + u" decision locally: "_s + title + u". No external action was executed."_s;
+}
+
+QString WorkReviewActions::itemDoneMessage(const QString& title)
+{
+    return u"Marked work item done locally: "_s + title + u"."_s;
+}
+
+QString WorkReviewActions::memoryMessage(const QString& body, const QString& status)
+{
+    return verdict(status) + u" memory proposal locally: "_s + body + u"."_s;
+}
+
+Result<WorkReviewOutcome> WorkReviewActions::setDecisionStatus(const WorkDecisionSeed& decision, const QString& status)
+{
+    if (alreadyThere(decision.status, status))
+        return WorkReviewOutcome::AlreadyThere;
+    const Result<bool> written
+        = WorkQueries(m_db).updateWorkDecisionStatus(decision.id, status, QString::fromLatin1(owner));
+    if (!written.ok())
+        return Failure { written.error() };
+    if (!*written)
+        return WorkReviewOutcome::NotFound;
+    postStatus(decisionMessage(decision.title, status));
+    return WorkReviewOutcome::Changed;
+}
+
+Result<WorkReviewOutcome> WorkReviewActions::markItemDone(const WorkItemSeed& item)
+{
+    const QString done = u"done"_s;
+    if (alreadyThere(item.status, done))
+        return WorkReviewOutcome::AlreadyThere;
+    if (!WorkQueries(m_db).updateWorkItemStatus(item.id, done))
+        return WorkReviewOutcome::NotFound;
+    postStatus(itemDoneMessage(item.title));
+    return WorkReviewOutcome::Changed;
+}
+
+Result<WorkReviewOutcome> WorkReviewActions::setMemoryStatus(const WorkMemorySeed& memory, const QString& status)
+{
+    if (alreadyThere(memory.status, status))
+        return WorkReviewOutcome::AlreadyThere;
+    if (!WorkQueries(m_db).updateWorkMemoryStatus(memory.id, status, QString::fromLatin1(owner)))
+        return WorkReviewOutcome::NotFound;
+    postStatus(memoryMessage(memory.body, status));
+    return WorkReviewOutcome::Changed;
+}
+
+void WorkReviewActions::postStatus(const QString& body)
+{
+    // The verdict is recorded; a chat without its table only misses the note.
+    (void)WorkQueries(m_db).insertWorkMessage(m_module, m_contextId, u"Pavonet"_s, u"system"_s, u"status"_s, body);
+}

@@ -1,0 +1,107 @@
+#include "work/WorkSessionStrip.h"
+
+#include "terminal/JexTerminalSession.h"
+#include "ui/AppFont.h"
+#include "work/WorkChipButton.h"
+#include "work/WorkConsoleController.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+
+namespace {
+using namespace Qt::StringLiterals;
+
+const QColor light = QColor::fromRgb(232, 225, 215);
+const QColor dim = QColor::fromRgb(145, 139, 130);
+
+QColor white(qreal opacity)
+{
+    return QColor::fromRgbF(1, 1, 1, float(opacity));
+}
+
+WorkChipStyle chip(bool active)
+{
+    return { AppFont::ui(11.5, active ? QFont::DemiBold : QFont::Normal),
+             active ? light : dim,
+             white(0.04),
+             white(active ? 0.24 : 0.12),
+             active ? QColor::fromRgb(143, 211, 156) : dim,
+             {},
+             28,
+             9 };
+}
+
+WorkChipStyle stripButton()
+{
+    return { AppFont::ui(11.5, QFont::DemiBold), light, white(0.05), white(0.14), std::nullopt, {}, 28, 9 };
+}
+} // namespace
+
+WorkSessionStrip::WorkSessionStrip(WorkConsoleController* controller, QWidget* parent)
+    : QWidget(parent)
+    , m_controller(controller)
+    , m_row(new QHBoxLayout(this))
+    , m_prepare(new WorkChipButton(u"Prepare Agent"_s, stripButton(), this))
+    , m_newShell(new WorkChipButton(u"+ New Shell"_s, stripButton(), this))
+{
+    setFixedHeight(42);
+    m_row->setContentsMargins(9, 0, 9, 0);
+    m_row->setSpacing(7);
+    m_row->addStretch(1);
+    m_row->addWidget(m_prepare);
+    m_row->addWidget(m_newShell);
+    connect(m_prepare, &QAbstractButton::clicked, controller, [controller] {
+        const QList<WorkAgentSeed>& agents = controller->snapshot().agents;
+        if (!agents.isEmpty())
+            controller->prepareWorkAgentLaunch(agents.first());
+    });
+    connect(m_newShell, &QAbstractButton::clicked, controller, &WorkConsoleController::createLocalShell);
+    connect(controller, &WorkConsoleController::snapshotChanged, this, &WorkSessionStrip::refresh);
+    connect(controller, &WorkConsoleController::localSessionsChanged, this, &WorkSessionStrip::refresh);
+    refresh();
+}
+
+void WorkSessionStrip::refresh()
+{
+    const QList<WorkSessionSeed>& sessions = m_controller->snapshot().sessions;
+    if (sessions != m_shownSessions || m_recorded.size() != sessions.size()) {
+        qDeleteAll(m_recorded);
+        m_recorded.clear();
+        for (qsizetype i = 0; i < sessions.size(); ++i) {
+            const WorkSessionSeed& session = sessions.at(i);
+            // The first recorded session is drawn active whatever is shown; none of them reacts.
+            auto* chipButton = new WorkChipButton(session.title + u" \u00B7 "_s + session.tool, chip(i == 0), this);
+            chipButton->setAttribute(Qt::WA_TransparentForMouseEvents);
+            chipButton->setFocusPolicy(Qt::NoFocus);
+            m_row->insertWidget(int(i), chipButton);
+            m_recorded.append(chipButton);
+        }
+        m_shownSessions = sessions;
+    }
+
+    const QList<JexTerminalSession*>& locals = m_controller->localSessions();
+    const JexTerminalSession* selected = m_controller->selectedLocalSession();
+    while (m_local.size() > locals.size())
+        delete m_local.takeLast();
+    for (qsizetype i = 0; i < locals.size(); ++i) {
+        JexTerminalSession* session = locals.at(i);
+        const QString title = session->title() + u" \u00B7 shell"_s;
+        if (i == m_local.size()) {
+            auto* chipButton = new WorkChipButton(title, chip(false), this);
+            m_row->insertWidget(int(m_recorded.size() + i), chipButton);
+            m_local.append(chipButton);
+        }
+        WorkChipButton* chipButton = m_local.at(i);
+        chipButton->setText(title);
+        chipButton->setChipStyle(chip(session == selected));
+        chipButton->disconnect(this);
+        connect(chipButton, &QAbstractButton::clicked, this,
+                [controller = m_controller, id = session->id()] { controller->selectLocalSession(id); });
+    }
+    m_prepare->setEnabled(!m_controller->snapshot().agents.isEmpty());
+}
+
+void WorkSessionStrip::paintEvent(QPaintEvent*)
+{
+    QPainter(this).fillRect(rect(), QColor::fromRgb(30, 29, 27));
+}

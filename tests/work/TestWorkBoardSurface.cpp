@@ -1,0 +1,54 @@
+#include "TestRegistry.h"
+
+#include "work/WorkBoardSurface.h"
+
+#include <QGridLayout>
+#include <QtTest>
+
+namespace TestWorkBoardSurfaceFile {
+namespace {
+using namespace Qt::StringLiterals;
+
+WorkItemSeed item(const QString& id, const QString& status, const QString& kind = u"task"_s)
+{
+    return { id, kind, u"Item "_s + id, status, u"normal"_s, u"Remy"_s, {}, {} };
+}
+} // namespace
+
+class TestWorkBoardSurface final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void itemsStandInTheirLanesAndLanesFollowTheContext()
+    {
+        WorkBoardSurface board(QColor::fromRgb(0x765FA3), u"No processes yet"_s, u"Why"_s);
+        const QList<WorkItemSeed> items { item(u"1"_s, u"in_progress"_s), item(u"2"_s, u"proposed"_s),
+                                          item(u"3"_s, u"blocked"_s), item(u"4"_s, u"cancelled"_s),
+                                          item(u"5"_s, u"open"_s) };
+        board.setData({ u"Open"_s, u"Review"_s, u"Waiting"_s, u"Done"_s }, items);
+        QCOMPARE(board.laneItemIds(), (QList<QStringList> { { u"1"_s, u"5"_s }, { u"2"_s }, { u"3"_s }, {} }));
+        QCOMPARE(board.laneCounts(), (QStringList { u"2"_s, u"1"_s, u"1"_s, u"0"_s }));
+
+        // A finance context: other lanes over the same items, in_progress now under Check.
+        board.setData({ u"Queued"_s, u"Check"_s, u"Approval"_s, u"Done"_s }, items);
+        QCOMPARE(board.laneItemIds(), (QList<QStringList> { { u"5"_s }, { u"1"_s }, { u"2"_s }, {} }));
+    }
+
+    void aFifthLaneStartsASecondRow()
+    {
+        WorkBoardSurface board(QColor::fromRgb(0x765FA3), u"Empty"_s, u"Why"_s);
+        board.setData({ u"Open"_s, u"Review"_s, u"Waiting"_s, u"Done"_s, u"Backlog"_s },
+                      { item(u"1"_s, u"Backlog"_s) });
+        const auto* grid = board.widget()->findChild<QGridLayout*>();
+        int row = -1, column = -1, rowSpan = 0, columnSpan = 0;
+        grid->getItemPosition(grid->indexOf(board.laneColumns().last()), &row, &column, &rowSpan, &columnSpan);
+        QCOMPARE(row, 1);
+        QCOMPARE(column, 0);
+        QCOMPARE(board.laneItemIds().last(), QStringList { u"1"_s });
+    }
+};
+
+PAVONET_TEST_CLASS(TestWorkBoardSurface)
+} // namespace TestWorkBoardSurfaceFile
+#include "TestWorkBoardSurface.moc"

@@ -1,0 +1,63 @@
+#include "TestRegistry.h"
+
+#include "work/WorkAgentsSurface.h"
+#include "work/WorkInboxSurface.h"
+
+#include <QAbstractButton>
+#include <QSignalSpy>
+#include <QtTest>
+
+namespace TestWorkInboxSurfaceFile {
+namespace {
+using namespace Qt::StringLiterals;
+} // namespace
+
+// The two surfaces that only hand a press on: the inbox's Queue Draft and the agent cards' Prepare.
+class TestWorkInboxSurface final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void queueDraftAsksEveryTimeEvenWhenEmpty()
+    {
+        WorkInboxSurface inbox(QColor::fromRgb(0x765FA3));
+        inbox.setMessages({});
+        QVERIFY(inbox.showsEmptyList());
+        QVERIFY(inbox.showsEmptyThread());
+        QCOMPARE(inbox.threadTitle(), u"Thread"_s);
+        QCOMPARE(inbox.countText(), u"0"_s);
+        QSignalSpy queued(&inbox, &WorkInboxSurface::queueDraftRequested);
+        inbox.queueDraftButton()->click();
+        inbox.queueDraftButton()->click();
+        QCOMPARE(queued.size(), 2);
+
+        inbox.setMessages({ { u"m1"_s, QString(), u"Hello"_s, false }, { u"m2"_s, u"Remy"_s, u"Hi"_s, true } });
+        QVERIFY(!inbox.showsEmptyList());
+        QVERIFY(!inbox.showsEmptyThread());
+        // The first message's speaker, even when empty.
+        QCOMPARE(inbox.threadTitle(), QString());
+        QCOMPARE(inbox.countText(), u"2"_s);
+        QCOMPARE(inbox.listRows().size(), 2);
+        QCOMPARE(inbox.bubbles().size(), 2);
+    }
+
+    void prepareNamesItsOwnCard()
+    {
+        WorkAgentsSurface agents(QColor::fromRgb(0x765FA3));
+        agents.resize(700, 600);
+        agents.setAgents({});
+        QVERIFY(agents.showsEmptyState());
+        const WorkAgentSeed second { u"a2"_s, u"Reviewer"_s, u"codex"_s, u"running"_s };
+        agents.setAgents({ { u"a1"_s, u"Writer"_s, u"claude"_s, u"draft"_s }, second });
+        QVERIFY(!agents.showsEmptyState());
+        QSignalSpy prepared(&agents, &WorkAgentsSurface::prepareRequested);
+        agents.prepareButtons().at(1)->click();
+        agents.prepareButtons().at(1)->click();
+        QCOMPARE(prepared.size(), 2);
+        QCOMPARE(prepared.at(0).at(0).value<WorkAgentSeed>(), second);
+    }
+};
+
+PAVONET_TEST_CLASS(TestWorkInboxSurface)
+} // namespace TestWorkInboxSurfaceFile
+#include "TestWorkInboxSurface.moc"
