@@ -280,7 +280,8 @@ private slots:
         mcp.stopUnifiedMCP();
         mcp.startUnifiedMCP(mcp.mcpPort());
         QTRY_VERIFY(mcp.mcpRunning());
-        QVERIFY(firstEnded.wait(10000));
+        // On a slow machine the first may already have ended while its successor started.
+        QTRY_COMPARE_WITH_TIMEOUT(firstEnded.size(), 1, 10000);
 
         QVERIFY(mcp.mcpRunning());
         QCOMPARE(scheduler.pendingCount(), 0);
