@@ -96,8 +96,13 @@ if(PAVONET_SANITIZE STREQUAL "address")
         "LSAN_OPTIONS=suppressions=${sanitizers}/lsan.supp:print_suppressions=0"
         "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:suppressions=${sanitizers}/ubsan.supp")
 elseif(PAVONET_SANITIZE STREQUAL "thread")
+    # Memory that Qt, GLib and libc touch themselves (through memcpy, free, the pthread calls inside QWaitCondition)
+    # is not checked: their locking is not instrumented, so every such report would be a false one. Our own code,
+    # Qt's inline templates included, is. QProcess starts children with clone(CLONE_VM | CLONE_VFORK): until exec the
+    # child runs on the parent's memory, where ThreadSanitizer's note that a fork happened then stops the parent from
+    # starting threads, unless die_after_fork is off.
     list(APPEND PAVONET_SANITIZER_ENVIRONMENT
-        "TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=${sanitizers}/tsan.supp")
+        "TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:ignore_noninstrumented_modules=1:die_after_fork=0:suppressions=${sanitizers}/tsan.supp")
 endif()
 
 # pavonet_add_test_area(<area> SOURCES Test<A>.cpp ... [GUI] [WIDGET_SOURCES ...] [LIBS ...] [BUS_CLASSES ...]
