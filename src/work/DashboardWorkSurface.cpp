@@ -2,6 +2,7 @@
 
 #include "work/WorkItemsTableSurface.h"
 #include "work/WorkMetricCard.h"
+#include "work/WorkScroll.h"
 
 #include <QGridLayout>
 #include <QVBoxLayout>
@@ -15,11 +16,7 @@ DashboardWorkSurface::DashboardWorkSurface(const WorkConsoleConfig& config, cons
     , m_accent(QColor::fromRgb(config.accent))
     , m_grid(new QGridLayout)
 {
-    setWidgetResizable(true);
-    setFrameShape(QFrame::NoFrame);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto* content = new QWidget;
-    content->setAutoFillBackground(false);
+    QWidget* content = workScrollContent(this);
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(14, 14, 14, 14);
     column->setSpacing(10);
@@ -33,8 +30,6 @@ DashboardWorkSurface::DashboardWorkSurface(const WorkConsoleConfig& config, cons
                                         content);
     column->addWidget(m_table);
     column->addStretch(1);
-    setWidget(content);
-    viewport()->setAutoFillBackground(false);
 }
 
 void DashboardWorkSurface::setData(const QList<WorkMetricSeed>& metrics, const QList<WorkItemSeed>& items)

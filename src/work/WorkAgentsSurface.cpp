@@ -8,6 +8,7 @@
 #include "work/WorkBox.h"
 #include "work/WorkChipButton.h"
 #include "work/WorkEmptyState.h"
+#include "work/WorkScroll.h"
 #include "work/WorkText.h"
 
 #include <QGridLayout>
@@ -28,10 +29,7 @@ WorkAgentsSurface::WorkAgentsSurface(const QColor& accent, QWidget* parent)
     , m_accent(accent)
     , m_grid(new QGridLayout)
 {
-    setWidgetResizable(true);
-    setFrameShape(QFrame::NoFrame);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto* content = new QWidget;
+    QWidget* content = workScrollContent(this);
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(margin, margin, margin, margin);
     m_empty = new WorkEmptyState(u"No agents yet"_s, u"Agents appear when created via work_agent."_s, accent, content);
@@ -39,9 +37,6 @@ WorkAgentsSurface::WorkAgentsSurface(const QColor& accent, QWidget* parent)
     m_grid->setSpacing(spacing);
     column->addLayout(m_grid);
     column->addStretch(1);
-    setWidget(content);
-    content->setAutoFillBackground(false);
-    viewport()->setAutoFillBackground(false);
 }
 
 void WorkAgentsSurface::setAgents(const QList<WorkAgentSeed>& agents)

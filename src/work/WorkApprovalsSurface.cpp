@@ -5,10 +5,10 @@
 #include "work/WorkQueueCard.h"
 #include "work/WorkReviewRows.h"
 #include "work/WorkSafetyPanel.h"
+#include "work/WorkScroll.h"
 #include "work/WorkSurfaceRules.h"
 
 #include <QGridLayout>
-#include <QVBoxLayout>
 
 namespace {
 using namespace Qt::StringLiterals;
@@ -18,15 +18,8 @@ WorkApprovalsSurface::WorkApprovalsSurface(const QColor& accent, QWidget* parent
     : QScrollArea(parent)
     , m_accent(accent)
 {
-    setWidgetResizable(true);
-    setFrameShape(QFrame::NoFrame);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto* content = new QWidget;
-    auto* grid = new QGridLayout(content);
-    grid->setContentsMargins(14, 14, 14, 14);
-    grid->setSpacing(10);
-    grid->setColumnStretch(0, 1);
-    grid->setColumnStretch(1, 1);
+    QWidget* content = workScrollContent(this);
+    QGridLayout* grid = workTwoColumnGrid(content);
 
     m_asks = new WorkQueueCard(
         u"Ask Queue"_s,
@@ -52,9 +45,6 @@ WorkApprovalsSurface::WorkApprovalsSurface(const QColor& accent, QWidget* parent
     grid->addWidget(m_items, 1, 0, Qt::AlignTop);
     grid->addWidget(m_safety, 1, 1, Qt::AlignTop);
     grid->setRowStretch(2, 1);
-    setWidget(content);
-    content->setAutoFillBackground(false);
-    viewport()->setAutoFillBackground(false);
 
     m_askRows = std::make_unique<WorkKeyedRows<OpsAskRow, WorkAskRow>>(
         m_asks->rows(), 0, [this](const OpsAskRow& ask) { return new WorkAskRow(ask, m_accent, m_asks); });

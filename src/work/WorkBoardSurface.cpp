@@ -9,6 +9,7 @@
 #include "work/WorkDivider.h"
 #include "work/WorkEmptyState.h"
 #include "work/WorkKeyedRows.h"
+#include "work/WorkScroll.h"
 #include "work/WorkSurfaceRules.h"
 #include "work/WorkText.h"
 
@@ -138,18 +139,11 @@ WorkBoardSurface::WorkBoardSurface(const QColor& accent, const QString& emptyTit
     , m_emptySubtitle(emptySubtitle)
     , m_grid(new QGridLayout)
 {
-    setWidgetResizable(true);
-    setFrameShape(QFrame::NoFrame);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto* content = new QWidget;
-    auto* column = new QVBoxLayout(content);
+    auto* column = new QVBoxLayout(workScrollContent(this));
     column->setContentsMargins(14, 14, 14, 14);
     m_grid->setSpacing(10);
     column->addLayout(m_grid);
     column->addStretch(1);
-    setWidget(content);
-    content->setAutoFillBackground(false);
-    viewport()->setAutoFillBackground(false);
 }
 
 WorkBoardSurface::~WorkBoardSurface() = default;

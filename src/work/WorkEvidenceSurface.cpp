@@ -4,6 +4,7 @@
 #include "work/WorkEvidenceRow.h"
 #include "work/WorkQueueCard.h"
 #include "work/WorkReviewRows.h"
+#include "work/WorkScroll.h"
 
 #include <QGridLayout>
 
@@ -15,15 +16,8 @@ WorkEvidenceSurface::WorkEvidenceSurface(const QColor& accent, QWidget* parent)
     : QScrollArea(parent)
     , m_accent(accent)
 {
-    setWidgetResizable(true);
-    setFrameShape(QFrame::NoFrame);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto* content = new QWidget;
-    auto* grid = new QGridLayout(content);
-    grid->setContentsMargins(14, 14, 14, 14);
-    grid->setSpacing(10);
-    grid->setColumnStretch(0, 1);
-    grid->setColumnStretch(1, 1);
+    QWidget* content = workScrollContent(this);
+    QGridLayout* grid = workTwoColumnGrid(content);
     m_evidence
         = new WorkQueueCard(u"Evidence"_s,
                             WorkQueueCard::paddedEmptyState(
@@ -38,9 +32,6 @@ WorkEvidenceSurface::WorkEvidenceSurface(const QColor& accent, QWidget* parent)
     grid->addWidget(m_evidence, 0, 0, Qt::AlignTop);
     grid->addWidget(m_memory, 0, 1, Qt::AlignTop);
     grid->setRowStretch(1, 1);
-    setWidget(content);
-    content->setAutoFillBackground(false);
-    viewport()->setAutoFillBackground(false);
 
     m_evidenceRows = std::make_unique<WorkKeyedRows<WorkEvidenceSeed, WorkEvidenceRow>>(
         m_evidence->rows(), 0,

@@ -1,54 +1,10 @@
 #pragma once
 
 #include "db/OpsRows.h"
-#include "work/WorkBox.h"
+#include "work/WorkReviewRow.h"
 #include "work/WorkSeeds.h"
 
 #include <QColor>
-
-#include <tuple>
-
-class QHBoxLayout;
-class WorkBadge;
-class WorkRowIconButton;
-class WorkText;
-
-// The frame of a review row: a 74 px monospaced label column, two lines of text and, at the right, a badge or review
-// buttons; 10 px around and a rule along the bottom. The rows below fill it from one record each and keep it for
-// WorkKeyedRows.
-class WorkReviewRow : public WorkBox
-{
-    Q_OBJECT
-
-public:
-    QString label() const;
-    QString line1() const;
-    QString line2() const;
-    // The badge's text while the row shows a badge; empty while it shows buttons.
-    QString badgeText() const;
-    QColor badgeColor() const;
-    // The buttons shown, by symbol name ("checkmark", "xmark", "checkmark.circle").
-    QList<WorkRowIconButton*> buttons() const;
-
-protected:
-    WorkReviewRow(int line1Lines, int line2Lines, int spacing, QWidget* parent);
-
-    void setTexts(const QString& label, const QString& line1, const QString& line2);
-    void setLine2Lines(int lines);
-    void showBadge(const QString& text, const QColor& color);
-    // Removes any badge and buttons, then adds a button per (symbol, colour, help).
-    QList<WorkRowIconButton*> showButtons(const QList<std::tuple<QString, QColor, QString>>& buttons);
-
-private:
-    void clearTrailing();
-
-    WorkText* m_label;
-    WorkText* m_line1;
-    WorkText* m_line2;
-    QHBoxLayout* m_trailing;
-    WorkBadge* m_badge = nullptr;
-    QList<WorkRowIconButton*> m_buttons;
-};
 
 // An ops ask: its urgency, the question, and where it waits or how it was answered; an "open" or "answered" badge.
 class WorkAskRow final : public WorkReviewRow

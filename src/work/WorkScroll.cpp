@@ -1,0 +1,26 @@
+#include "work/WorkScroll.h"
+
+#include <QGridLayout>
+#include <QScrollArea>
+
+QWidget* workScrollContent(QScrollArea* area)
+{
+    area->setWidgetResizable(true);
+    area->setFrameShape(QFrame::NoFrame);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* content = new QWidget;
+    content->setAutoFillBackground(false);
+    area->setWidget(content);
+    area->viewport()->setAutoFillBackground(false);
+    return content;
+}
+
+QGridLayout* workTwoColumnGrid(QWidget* content)
+{
+    auto* grid = new QGridLayout(content);
+    grid->setContentsMargins(14, 14, 14, 14);
+    grid->setSpacing(10);
+    grid->setColumnStretch(0, 1);
+    grid->setColumnStretch(1, 1);
+    return grid;
+}
