@@ -19,6 +19,9 @@
 #include "calendar/CallRecorder.h"
 #include "calendar/MeetingAutoRecorder.h"
 #include "calendar/StoreCalendarSource.h"
+#include "dev/DevWorkspaceController.h"
+#include "dev/DevWorkspaceView.h"
+#include "dev/WorkConsoleContext.h"
 #include "db/LocalDB.h"
 #include "engines/AccountStore.h"
 #include "engines/ApprovalsStore.h"
@@ -257,11 +260,15 @@ ShellScreens PavonetApp::shellScreens()
             InboxView* inbox
                 = InboxView::create(*database(), *engine(), *dispatcher(), *store(), inboxServices(), parent);
             inbox->controller()->thread()->setSpeech(speech()->models(), speech()->reader());
+            inbox->setWorkConsoleFactory(
+                [this](QWidget* parent) { return devWorkspace(WorkConsoleContext::inbox(), parent); });
             return inbox;
         }
         if (area == NavItem::Jex) {
             LocalDB* db = database();
-            return new JexHub({ db, db->path(), engine(), dispatcher(), m_clipboard.get(), {} }, parent);
+            return new JexHub({ db, db->path(), engine(), dispatcher(), m_clipboard.get(),
+                                [this](QWidget* parent) { return devWorkspace(WorkConsoleContext::jex(), parent); } },
+                              parent);
         }
         if (area == NavItem::Ops) {
             // The Ops area shows the work console until the Ops hub that opens it on one of its modules exists.
@@ -275,6 +282,8 @@ ShellScreens PavonetApp::shellScreens()
                                             });
             return new WorkModuleShell(controller, parent);
         }
+        if (area == NavItem::Dev)
+            return devWorkspace(WorkConsoleContext::dev(), parent);
         return new ComingSoon(navItemTitle(area), navItemIcon(area), parent);
     };
     screens.settings = [this](QWidget* parent) -> QWidget* {
@@ -291,6 +300,15 @@ ShellScreens PavonetApp::shellScreens()
         return settings;
     };
     return screens;
+}
+
+QWidget* PavonetApp::devWorkspace(const WorkConsoleContext& context, QWidget* parent)
+{
+    LocalDB* db = database();
+    // The session store makes the desktop's opener, which also shows project folders.
+    session();
+    DevWorkspaceDependencies dependencies { db, db->path(), engine(), store(), webSync(), m_browser.get() };
+    return new DevWorkspaceView(new DevWorkspaceController(context, dependencies), parent);
 }
 
 WorkConsoleTab PavonetApp::opsConsoleTab(const QString& storedModule)

@@ -46,6 +46,7 @@ class SyncClient;
 class SystemAppearance;
 class SystemNotifier;
 class WebSync;
+struct WorkConsoleContext;
 
 // The composition root. It owns the twelve long-lived stores for the whole run (each made the first time it is
 // asked for, never replaced), the delegate, the main window and the tray, and hands each view tree only the stores
@@ -107,6 +108,8 @@ public:
     // tab for hiring, terminal chat, approvals and evidence, else the processes tab, which the console replaces by
     // the one that suits the selected context.
     static WorkConsoleTab opsConsoleTab(const QString& storedModule);
+    // A developer workspace for the place `context` names, with a state of its own.
+    QWidget* devWorkspace(const WorkConsoleContext& context, QWidget* parent);
     // What every inbox screen shares with the rest of the run.
     InboxServices inboxServices();
 

@@ -78,6 +78,11 @@ public:
     // lower-cased), or updates the one there, which keeps its id and creation time. Gives the stored row's id; none
     // when the table is missing or the write failed.
     std::optional<QString> upsertWorkContext(const WorkContextDraft& context, const QString& at);
+    // Keeps a project's context of the draft's module and slug in step with the project: inserted when missing (owner
+    // and metadata "{}" then), else only kind, title, subtitle, status and external reference are written, and only
+    // when one of them differs, so owner and metadata that others wrote stay and the last change does not move
+    // while nothing changed. Gives the stored row's id; none when the table is missing or the write failed.
+    std::optional<QString> syncProjectContext(const WorkContextDraft& context, const QString& status, const QString& at);
     // Stores the decision as "proposed" with a new "dec:swift:" id; false when the table is missing or the write
     // failed.
     bool insertWorkDecision(const WorkDecisionProposal& decision, const QString& at);

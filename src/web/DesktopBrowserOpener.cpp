@@ -6,5 +6,5 @@
 void DesktopBrowserOpener::open(const QUrl& url)
 {
     if (!QDesktopServices::openUrl(url))
-        qWarning("DesktopBrowserOpener.open: the desktop found no browser for the sign-in page");
+        qWarning("DesktopBrowserOpener.open: the desktop found no program that opens the address");
 }

@@ -1,0 +1,124 @@
+#include "dev/DevWorkspaceContent.h"
+
+#include "dev/DevInspectorPlaceholder.h"
+#include "dev/DevPanelFrame.h"
+#include "dev/DevPlaceholderPanel.h"
+#include "dev/DevTerminalTab.h"
+#include "dev/DevWorkspaceController.h"
+
+QString DevWorkspaceContent::panelTitle(DevWorkspaceTab tab, WorkConsoleArea area)
+{
+    switch (tab) {
+    case DevWorkspaceTab::Terminal:
+        return {};
+    case DevWorkspaceTab::Assistant:
+        return workConsoleAreaLabel(area) + QStringLiteral(" Assistant");
+    case DevWorkspaceTab::Browser:
+        return QStringLiteral("Browser");
+    case DevWorkspaceTab::Srs:
+        return QStringLiteral("Living SRS");
+    case DevWorkspaceTab::Tasks:
+        return QStringLiteral("Tasks");
+    case DevWorkspaceTab::Team:
+        return QStringLiteral("Team");
+    case DevWorkspaceTab::Memory:
+        return QStringLiteral("Memory");
+    case DevWorkspaceTab::Server:
+        return QStringLiteral("Server Agents");
+    case DevWorkspaceTab::Health:
+        break;
+    }
+    return QStringLiteral("Health And Usage");
+}
+
+QString DevWorkspaceContent::panelSubtitle(DevWorkspaceTab tab)
+{
+    switch (tab) {
+    case DevWorkspaceTab::Terminal:
+        return {};
+    case DevWorkspaceTab::Assistant:
+        return QStringLiteral("Project-aware AI conversation launcher");
+    case DevWorkspaceTab::Browser:
+        return QStringLiteral("Chromium QA, evidence capture, and bug filing for the selected project");
+    case DevWorkspaceTab::Srs:
+        return QStringLiteral("Project requirements, modules, flows, and acceptance criteria");
+    case DevWorkspaceTab::Tasks:
+        return QStringLiteral("Dev work board fed by terminal evidence, browser QA, asks, and agents");
+    case DevWorkspaceTab::Team:
+        return QStringLiteral("Qorv workspace members, project terminals, agents, and handoffs");
+    case DevWorkspaceTab::Memory:
+        return QStringLiteral("Shared project knowledge for humans and coding agents");
+    case DevWorkspaceTab::Server:
+        return QStringLiteral("Bounded parallel workers through the local allowlisted relay");
+    case DevWorkspaceTab::Health:
+        break;
+    }
+    return QStringLiteral("Processes, accounts, server signals, and safety rules");
+}
+
+QWidget* DevWorkspaceContent::makePanel(DevWorkspaceTab tab, DevWorkspaceController* controller, QWidget* parent)
+{
+    // Each tab's panel is returned here once it is part of the application.
+    Q_UNUSED(tab);
+    Q_UNUSED(controller);
+    Q_UNUSED(parent);
+    return nullptr;
+}
+
+QWidget* DevWorkspaceContent::makeTab(DevWorkspaceTab tab, DevWorkspaceController* controller, QWidget* parent)
+{
+    if (tab == DevWorkspaceTab::Terminal)
+        return new DevTerminalTab(controller, parent);
+    const QString title = panelTitle(tab, controller->context().area);
+    QWidget* panel = makePanel(tab, controller, parent);
+    if (!panel)
+        panel = new DevPlaceholderPanel(title, parent);
+    return new DevPanelFrame(controller, title, panelSubtitle(tab), panel, parent);
+}
+
+QWidget* DevWorkspaceContent::makeInspector(DevWorkspaceController* controller, QWidget* parent)
+{
+    // The inspector's panels come with the inspector itself; until then its tabs and folding work over a placeholder.
+    return new DevInspectorPlaceholder(controller, false, parent);
+}
+
+QWidget* DevWorkspaceContent::makeCollapsedInspector(DevWorkspaceController* controller, QWidget* parent)
+{
+    return new DevInspectorPlaceholder(controller, true, parent);
+}
+
+int DevWorkspaceContent::sheetWidth(DevWorkspaceSheet sheet)
+{
+    switch (sheet) {
+    case DevWorkspaceSheet::BrowserBug:
+        return 620;
+    case DevWorkspaceSheet::ProjectEditor:
+        return 560;
+    case DevWorkspaceSheet::OpsAsk:
+    case DevWorkspaceSheet::OpsOrder:
+        break;
+    }
+    return 520;
+}
+
+QString DevWorkspaceContent::sheetTitle(DevWorkspaceSheet sheet)
+{
+    switch (sheet) {
+    case DevWorkspaceSheet::BrowserBug:
+        return QStringLiteral("Submit Browser Bug");
+    case DevWorkspaceSheet::ProjectEditor:
+        return QStringLiteral("Project");
+    case DevWorkspaceSheet::OpsAsk:
+        return QStringLiteral("Create Ask");
+    case DevWorkspaceSheet::OpsOrder:
+        break;
+    }
+    return QStringLiteral("Create Order");
+}
+
+QWidget* DevWorkspaceContent::makeSheet(DevWorkspaceSheet sheet, DevWorkspaceController* controller, QWidget* parent)
+{
+    // Each sheet's form is returned here once it is part of the application.
+    Q_UNUSED(controller);
+    return new DevPlaceholderPanel(sheetTitle(sheet), parent);
+}

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "db/DevRows.h"
+#include "db/OpsRows.h"
+#include "db/WorkRows.h"
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+class LocalDB;
+
+// The rows that depend on one project: its dev work context and what hangs under it.
+struct DevProjectRows
+{
+    std::optional<QString> workContextId;
+    std::optional<DevSRSRow> srs;
+    QList<WorkItemRecord> workItems;
+    QList<WorkMemoryRecord> memory;
+    QList<WorkAgentRecord> agents;
+    QList<WorkDecisionRecord> decisions;
+    QList<DevBrowserSessionRow> browserSessions;
+
+    bool operator==(const DevProjectRows&) const = default;
+};
+
+// One refresh's read: the ops relay lists and the dev rows of the project the selection will land on.
+struct DevWorkspaceSnapshot
+{
+    QList<OpsProjectRow> projects;
+    QList<OpsTabRow> tabs;
+    QList<OpsUpdateRow> updates;
+    QList<OpsAskRow> asks;
+    // The project the dev rows belong to; none without projects.
+    std::optional<QString> devProjectId;
+    DevProjectRows devRows;
+};
+
+// What a workspace refresh reads, on a worker with a connection of its own.
+class DevWorkspaceReader final
+{
+public:
+    DevWorkspaceReader() = delete;
+
+    static constexpr int updatesLimit = 60;
+    static constexpr int asksLimit = 80;
+    static constexpr int workItemsLimit = 80;
+    static constexpr int memoryLimit = 60;
+    static constexpr int agentsLimit = 40;
+    static constexpr int decisionsLimit = 40;
+    static constexpr int browserSessionsLimit = 10;
+
+    // The four relay lists, then the dev rows of the project that `selectedProjectId` names when it is kept and
+    // still exists, else of the first project.
+    static DevWorkspaceSnapshot read(LocalDB& db, bool keepSelection, const std::optional<QString>& selectedProjectId);
+    // Makes sure the project has its "dev" work context (see WorkQueries::syncProjectContext), then reads its rows.
+    // Without a context (no table, a project without slug or name) the work lists hold module "dev" of every
+    // context, as their filter does for none.
+    static DevProjectRows readProjectRows(LocalDB& db, const OpsProjectRow& project);
+};

@@ -1,0 +1,134 @@
+#include "dev/DevWorkspaceView.h"
+
+#include "TestRegistry.h"
+#include "dev/DevButton.h"
+#include "dev/DevPanelFrame.h"
+#include "dev/DevProjectListModel.h"
+#include "dev/DevProjectRail.h"
+#include "dev/DevTerminalTab.h"
+#include "dev/DevWorkspaceController.h"
+#include "dev/DevWorkspaceTabBar.h"
+#include "doubles/TempDatabase.h"
+#include "terminal/JexTermFactory.h"
+#include "terminal/JexTerminalSession.h"
+#include "terminal/JexTerminalSessionView.h"
+#include "terminal/LocalProcessTerminal.h"
+#include "terminal/TerminalEmulator.h"
+#include "terminal/TerminalView.h"
+
+#include <QDialog>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace Qt::StringLiterals;
+
+class TestDevWorkspaceView final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_home.isValid());
+        qputenv("HOME", QFile::encodeName(m_home.path()));
+        qputenv(JexTermFactory::shellVariable, "/bin/bash");
+        QVERIFY(QDir(m_home.path()).mkpath(u"repos/alpha"_s));
+    }
+
+    void newShellRunsInTheFirstProjectsFolder()
+    {
+        TempDatabase t;
+        t.engineExec(u"INSERT INTO project(id, slug, name, priority, repo_path, exec_host, updated_at) VALUES"
+                     "('p1', 'alpha', 'Alpha', 1, '~/repos/alpha', 'mac', '2026-01-01T00:00:00Z'),"
+                     "('p2', 'beta', 'Beta', 2, '', '', '2026-01-01T00:00:00Z');"_s);
+        t.engineExec(u"INSERT INTO ask(id, project_id, ts, question, urgency, status) VALUES"
+                     "('a1', 'p2', '2026-01-01T00:00:00Z', 'Q', 'high', 'Open');"_s);
+        auto* controller = new DevWorkspaceController(WorkConsoleContext::dev(), { &t.db(), t.path() });
+        DevWorkspaceView view(controller);
+        view.resize(1200, 760);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QTRY_COMPARE(controller->state().selectedProjectId, u"p1"_s);
+        QCOMPARE(view.rail()->model()->projectCount(), 2);
+        QCOMPARE(view.rail()->countLabel()->text(), u"2"_s);
+        QVERIFY(view.tabBar()->asksChip()->isVisible());
+        QVERIFY(!view.tabBar()->liveChip()->isVisible());
+
+        auto* tab = qobject_cast<DevTerminalTab*>(view.tabContent());
+        QVERIFY(tab);
+        QCOMPARE(tab->summaryTitle(), u"Open shell in Alpha"_s);
+        QTest::keyClick(&view, Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(controller->state().localSessions.size(), 1);
+        QCOMPARE(controller->selectedLocalSession()->title(), u"alpha-shell-1"_s);
+        QVERIFY(view.tabBar()->liveChip()->isVisible());
+        QCOMPARE(tab->chips().size(), 1);
+        QCOMPARE(tab->folderLabel(), u"~/repos/alpha"_s);
+        TerminalView* terminal = tab->sessionView()->terminalView();
+        QVERIFY(terminal);
+        QTest::keyClicks(terminal, u"echo \"in:$(pwd)\""_s);
+        QTest::keyClick(terminal, Qt::Key_Return);
+        QTRY_VERIFY(
+            terminal->terminal()->emulator().screenText().contains(u"in:"_s + m_home.path() + u"/repos/alpha"_s));
+
+        // The shortcut reaches the workspace while the terminal has the focus.
+        QTest::keyClick(terminal, Qt::Key_2, Qt::ControlModifier);
+        QCOMPARE(controller->state().inspectorTab, DevInspectorTab::Tasks);
+        QTest::keyClick(terminal, Qt::Key_K, Qt::ControlModifier | Qt::ShiftModifier);
+        QTRY_VERIFY(view.rail()->searchField()->hasFocus());
+
+        // Another project's shells are not shown; closing the last one shows the card again.
+        controller->selectProject(u"p2"_s);
+        QCOMPARE(tab->chips().size(), 0);
+        QCOMPARE(tab->summaryTitle(), u"Open shell in Beta"_s);
+        controller->selectProject(u"p1"_s);
+        tab->closeButton()->click();
+        QVERIFY(controller->state().localSessions.isEmpty());
+        QCOMPARE(tab->summaryTitle(), u"Open shell in Alpha"_s);
+    }
+
+    void tabsInspectorAndSheetsFollowTheState()
+    {
+        TempDatabase t;
+        auto* controller = new DevWorkspaceController(WorkConsoleContext::jex(), { &t.db(), t.path() });
+        DevWorkspaceView view(controller);
+        view.resize(1100, 700);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+
+        view.tabBar()->tabButton(DevWorkspaceTab::Assistant)->click();
+        auto* frame = qobject_cast<DevPanelFrame*>(view.tabContent());
+        QVERIFY(frame);
+        QCOMPARE(frame->badgeText(), u"No project"_s);
+        const QList<QLabel*> labels = frame->findChildren<QLabel*>();
+        QVERIFY(std::any_of(labels.begin(), labels.end(), [](QLabel* l) { return l->text() == u"Jex Assistant"_s; }));
+        QCOMPARE(view.tabBar()->tabButton(DevWorkspaceTab::Assistant)->text(), u"Assistant"_s);
+        QVERIFY(view.tabBar()->tabButton(DevWorkspaceTab::Terminal)->text().isEmpty());
+
+        controller->setWorkspaceTab(DevWorkspaceTab::Memory);
+        QCOMPARE(view.tabBar()->moreButton()->text(), u"Memory"_s);
+
+        controller->setInspectorCollapsed(true);
+        QCOMPARE(view.inspectorColumn()->width(), DevWorkspaceView::collapsedInspectorWidth);
+        QTest::keyClick(&view, Qt::Key_3, Qt::ControlModifier);
+        QCOMPARE(controller->state().inspectorTab, DevInspectorTab::Activity);
+        QVERIFY(controller->state().inspectorCollapsed);
+
+        view.rail()->addButton()->click();
+        QDialog* sheet = view.sheet(DevWorkspaceSheet::ProjectEditor);
+        QVERIFY(sheet);
+        QTRY_VERIFY(sheet->isVisible());
+        QCOMPARE(sheet->width(), 560);
+        sheet->reject();
+        QTRY_VERIFY(!controller->state().projectSheetPresented);
+    }
+
+private:
+    QTemporaryDir m_home;
+};
+
+PAVONET_TEST_CLASS(TestDevWorkspaceView)
+#include "TestDevWorkspaceView.moc"
