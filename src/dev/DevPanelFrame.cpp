@@ -59,5 +59,5 @@ QString DevPanelFrame::badgeText() const
 void DevPanelFrame::refreshBadge()
 {
     const OpsProjectRow* project = m_controller->selectedProject();
-    m_badge->setText(project ? project->name : QStringLiteral("No project"));
+    m_badge->setText(project ? project->name.left(80) : QStringLiteral("No project"));
 }

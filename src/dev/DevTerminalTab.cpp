@@ -242,6 +242,8 @@ QWidget* DevTerminalTab::makeSummary()
     titles->setSpacing(5);
     m_summaryTitle = fixedLabel(QString(), AppFont::ui(14.5, QFont::DemiBold), QColor(232, 225, 215), strip);
     m_summaryFolder = fixedLabel(QString(), AppFont::mono(11.3), QColor(145, 139, 130), strip);
+    for (QLabel* label : { m_summaryTitle, m_summaryFolder })
+        label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     titles->addWidget(m_summaryTitle);
     titles->addWidget(m_summaryFolder);
     row->addLayout(titles, 1);
@@ -267,6 +269,7 @@ QWidget* DevTerminalTab::makeSummary()
                               QStringLiteral("when this repo has a dev server"), body));
     m_goal = fixedLabel(QString(), AppFont::mono(12), QColor(145, 139, 130), body);
     m_goal->setWordWrap(true);
+    m_goal->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_goal->setMaximumHeight(QFontMetrics(m_goal->font()).lineSpacing() * 2 + 8);
     m_goal->setContentsMargins(0, 8, 0, 0);
     lines->addWidget(m_goal);
@@ -285,7 +288,9 @@ void DevTerminalTab::refresh()
     m_chips.clear();
     for (JexTerminalSession* session : sessions) {
         auto* chip = new DevButton(chipLook(session == selected), m_chipRow->parentWidget());
-        chip->setText(session->title());
+        // A slug from the shared table can be of any length: the chip keeps its end, the number.
+        chip->setText(QFontMetrics(chipLook(false).font).elidedText(session->title().left(400), Qt::ElideMiddle, 260));
+        chip->setToolTip(session->title().left(400));
         connect(chip, &QAbstractButton::clicked, m_controller,
                 [controller = m_controller, id = session->id()] { controller->selectLocalSession(id); });
         m_chipRow->insertWidget(m_chipRow->count() - 1, chip);
@@ -304,10 +309,11 @@ void DevTerminalTab::refresh()
     }
     m_sessionView->setSession(nullptr);
     m_summaryTitle->setText(QStringLiteral("Open shell in ")
-                            + (project ? project->name : QStringLiteral("local workspace")));
+                            + (project ? project->name.left(200) : QStringLiteral("local workspace")));
     m_summaryFolder->setText(DevText::compactPathLabel(DevSelections::shellDirectory(project)));
     const bool hasGoal = project && !project->goal.isEmpty();
-    m_goal->setText(hasGoal ? QStringLiteral("# ") + project->goal : QString());
+    // Two lines show at most; a goal of megabytes is not laid out whole.
+    m_goal->setText(hasGoal ? QStringLiteral("# ") + project->goal.left(600) : QString());
     m_goal->setVisible(hasGoal);
     m_stack->setCurrentWidget(m_summary);
 }

@@ -5,6 +5,8 @@
 #include "dev/DevText.h"
 #include "terminal/JexTerminalSession.h"
 #include "web/BrowserOpener.h"
+#include "web/SessionStore.h"
+#include "web/WebSync.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -17,29 +19,36 @@ DevWorkspaceController::DevWorkspaceController(WorkConsoleContext context, DevWo
     : QObject(parent)
     , m_context(std::move(context))
     , m_dependencies(std::move(dependencies))
+    , m_browser(new ChromiumBrowserController(this))
 {
     m_timer.setInterval(refreshIntervalMs);
     connect(&m_timer, &QTimer::timeout, this, [this] { refresh(true); });
 }
 
-DevWorkspaceController::~DevWorkspaceController()
-{
-    // The shells end with the workspace.
-    for (JexTerminalSession* session : std::as_const(m_state.localSessions))
-        session->terminate();
-}
+// The sessions are children: their shells end with the workspace.
+DevWorkspaceController::~DevWorkspaceController() = default;
 
 QList<OpsProjectRow> DevWorkspaceController::filteredProjects() const
 {
     return DevSelections::filteredProjects(m_state, m_context.projectTokens);
 }
 
+std::optional<WorkspaceRow> DevWorkspaceController::selectedWorkspaceRow() const
+{
+    if (!m_dependencies.webSync)
+        return std::nullopt;
+    const QString selected = m_dependencies.webSync->selectedWorkspaceId();
+    for (const WorkspaceRow& row : m_dependencies.webSync->workspaces()) {
+        if (row.workspaceId == selected)
+            return row;
+    }
+    return std::nullopt;
+}
+
 // ---- Refresh ----------------------------------------------------------------------------------------------------
 
 void DevWorkspaceController::appeared()
 {
-    if (!m_browser)
-        m_browser = new ChromiumBrowserController(this);
     refresh(false);
     m_timer.start();
 }

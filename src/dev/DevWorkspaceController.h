@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/WorkerRead.h"
+#include "db/WorkspaceRow.h"
 #include "dev/DevSelections.h"
 #include "dev/DevWorkspaceReader.h"
 #include "dev/DevWorkspaceState.h"
@@ -52,7 +53,7 @@ public:
     const WorkConsoleContext& context() const { return m_context; }
     const DevWorkspaceDependencies& dependencies() const { return m_dependencies; }
     const DevWorkspaceState& state() const { return m_state; }
-    // The browser the Browser tab drives, made when the workspace first comes on screen; none before.
+    // The browser the Browser tab drives; it starts nothing until a page is opened.
     ChromiumBrowserController* browser() const { return m_browser; }
 
     // ---- Derived values (see DevSelections) -----------------------------------------------------------------------
@@ -60,11 +61,13 @@ public:
     JexTerminalSession* selectedLocalSession() const { return DevSelections::selectedLocalSession(m_state); }
     QList<JexTerminalSession*> projectLocalSessions() const { return DevSelections::projectLocalSessions(m_state); }
     QList<OpsProjectRow> filteredProjects() const;
+    // The web workspace row of the active workspace, for the member lists; none without one.
+    std::optional<WorkspaceRow> selectedWorkspaceRow() const;
 
     // ---- Refresh --------------------------------------------------------------------------------------------------
 
-    // The workspace came on screen: the browser is made the first time, the selection goes back to the first
-    // project with a fresh load, and the 5 s refresh runs from now on.
+    // The workspace came on screen: the selection goes back to the first project with a fresh load, and the 5 s
+    // refresh runs from now on.
     void appeared();
     // Reloads the lists and the selected project's rows; without `keepSelection` the first project is selected.
     void refresh(bool keepSelection);
@@ -133,7 +136,7 @@ private:
     WorkConsoleContext m_context;
     DevWorkspaceDependencies m_dependencies;
     DevWorkspaceState m_state;
-    ChromiumBrowserController* m_browser = nullptr;
+    ChromiumBrowserController* m_browser;
     QTimer m_timer;
     WorkerRead m_read { this };
     // The refresh of an appearance resets the selection even when a newer keeping read overtook its read.

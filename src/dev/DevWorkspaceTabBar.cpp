@@ -1,5 +1,6 @@
 #include "dev/DevWorkspaceTabBar.h"
 
+#include "browserqa/ChromiumBrowserController.h"
 #include "dev/DevButton.h"
 #include "dev/DevSelections.h"
 #include "dev/DevWorkspaceController.h"
@@ -116,8 +117,7 @@ const QList<DevWorkspaceTab>& DevWorkspaceTabBar::menuTabs()
     return tabs;
 }
 
-DevWorkspaceTabBar::DevWorkspaceTabBar(DevWorkspaceController* controller, std::optional<QString> chromiumPath,
-                                       QWidget* parent)
+DevWorkspaceTabBar::DevWorkspaceTabBar(DevWorkspaceController* controller, QWidget* parent)
     : QWidget(parent)
     , m_controller(controller)
 {
@@ -155,7 +155,6 @@ DevWorkspaceTabBar::DevWorkspaceTabBar(DevWorkspaceController* controller, std::
     m_chromium = new DevButton(chromiumLook(), this);
     m_chromium->setText(QStringLiteral("Chromium"));
     m_chromium->setToolTip(QStringLiteral("Chromium runtime is not bundled yet"));
-    m_chromium->setVisible(!chromiumPath);
     connect(m_chromium, &QAbstractButton::clicked, controller,
             [controller] { controller->setWorkspaceTab(DevWorkspaceTab::Browser); });
     row->addWidget(m_chromium);
@@ -202,6 +201,7 @@ void DevWorkspaceTabBar::refresh()
     showCount(m_live, DevSelections::liveSessionCount(state));
     showCount(m_asks, DevSelections::openAskCount(state));
     showCount(m_bugs, DevSelections::activeBugCount(state));
+    m_chromium->setVisible(!m_controller->browser()->chromePath());
 }
 
 void DevWorkspaceTabBar::showMoreMenu()

@@ -4,15 +4,13 @@
 
 #include <QWidget>
 
-#include <optional>
-
 class DevButton;
 class DevWorkspaceController;
 class QHBoxLayout;
 
 // The workbench's top row: the strip of five tabs with the "More tools" menu of the other four, the live, asks and
-// bugs counts (each only while above zero), the Chromium warning while no browser is installed, and the attach and
-// new-terminal buttons.
+// bugs counts (each only while above zero), the Chromium warning while no browser is installed (looked for at each
+// refresh), and the attach and new-terminal buttons.
 class DevWorkspaceTabBar final : public QWidget
 {
     Q_OBJECT
@@ -22,9 +20,7 @@ public:
     static const QList<DevWorkspaceTab>& stripTabs();
     static const QList<DevWorkspaceTab>& menuTabs();
 
-    // `chromiumPath` says where a browser was found: none shows the warning chip.
-    DevWorkspaceTabBar(DevWorkspaceController* controller, std::optional<QString> chromiumPath,
-                       QWidget* parent = nullptr);
+    explicit DevWorkspaceTabBar(DevWorkspaceController* controller, QWidget* parent = nullptr);
 
     DevButton* tabButton(DevWorkspaceTab tab) const;
     DevButton* moreButton() const { return m_more; }

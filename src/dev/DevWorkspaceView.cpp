@@ -1,6 +1,5 @@
 #include "dev/DevWorkspaceView.h"
 
-#include "browserqa/ChromiumBrowserController.h"
 #include "dev/DevProjectRail.h"
 #include "dev/DevWorkspaceContent.h"
 #include "dev/DevWorkspaceController.h"
@@ -9,7 +8,6 @@
 #include "ui/QorvTheme.h"
 
 #include <QDialog>
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QShortcut>
@@ -17,17 +15,6 @@
 #include <QVBoxLayout>
 
 namespace DevWorkspaceViewParts {
-// A browser for the Browser tab: the first executable the browser controller would launch.
-std::optional<QString> chromiumPath()
-{
-    for (const QString& path : ChromiumBrowserController::defaultExecutables()) {
-        const QFileInfo file(path);
-        if (file.isFile() && file.isExecutable())
-            return path;
-    }
-    return std::nullopt;
-}
-
 class Workbench final : public QWidget
 {
 public:
@@ -57,7 +44,7 @@ DevWorkspaceView::DevWorkspaceView(DevWorkspaceController* controller, QWidget* 
     m_workbench = new QVBoxLayout(workbench);
     m_workbench->setContentsMargins(0, 0, 0, 0);
     m_workbench->setSpacing(0);
-    m_tabBar = new DevWorkspaceTabBar(controller, chromiumPath(), workbench);
+    m_tabBar = new DevWorkspaceTabBar(controller, workbench);
     m_workbench->addWidget(m_tabBar);
     m_workbench->addWidget(new Divider(Qt::Horizontal, QorvTheme::border(), 1.0, workbench));
     m_columns->addWidget(workbench, 1);

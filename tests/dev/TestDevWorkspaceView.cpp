@@ -1,6 +1,7 @@
 #include "dev/DevWorkspaceView.h"
 
 #include "TestRegistry.h"
+#include "browserqa/ChromiumBrowserController.h"
 #include "dev/DevButton.h"
 #include "dev/DevPanelFrame.h"
 #include "dev/DevProjectListModel.h"
@@ -47,6 +48,8 @@ private slots:
                      "('p2', 'beta', 'Beta', 2, '', '', '2026-01-01T00:00:00Z');"_s);
         t.engineExec(u"INSERT INTO ask(id, project_id, ts, question, urgency, status) VALUES"
                      "('a1', 'p2', '2026-01-01T00:00:00Z', 'Q', 'high', 'Open');"_s);
+        // Any executable file stands for an installed browser.
+        qputenv(ChromiumBrowserController::executableVariable, "/bin/sh");
         auto* controller = new DevWorkspaceController(WorkConsoleContext::dev(), { &t.db(), t.path() });
         DevWorkspaceView view(controller);
         view.resize(1200, 760);
@@ -57,6 +60,7 @@ private slots:
         QCOMPARE(view.rail()->countLabel()->text(), u"2"_s);
         QVERIFY(view.tabBar()->asksChip()->isVisible());
         QVERIFY(!view.tabBar()->liveChip()->isVisible());
+        QVERIFY(!view.tabBar()->chromiumChip()->isVisible());
 
         auto* tab = qobject_cast<DevTerminalTab*>(view.tabContent());
         QVERIFY(tab);
@@ -93,11 +97,15 @@ private slots:
     void tabsInspectorAndSheetsFollowTheState()
     {
         TempDatabase t;
+        qputenv(ChromiumBrowserController::executableVariable, QFile::encodeName(m_home.filePath(u"no-browser"_s)));
         auto* controller = new DevWorkspaceController(WorkConsoleContext::jex(), { &t.db(), t.path() });
         DevWorkspaceView view(controller);
         view.resize(1100, 700);
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QVERIFY(view.tabBar()->chromiumChip()->isVisible());
+        view.tabBar()->chromiumChip()->click();
+        QCOMPARE(controller->state().workspaceTab, DevWorkspaceTab::Browser);
 
         view.tabBar()->tabButton(DevWorkspaceTab::Assistant)->click();
         auto* frame = qobject_cast<DevPanelFrame*>(view.tabContent());
@@ -125,6 +133,8 @@ private slots:
         sheet->reject();
         QTRY_VERIFY(!controller->state().projectSheetPresented);
     }
+
+    void cleanup() { qunsetenv(ChromiumBrowserController::executableVariable); }
 
 private:
     QTemporaryDir m_home;

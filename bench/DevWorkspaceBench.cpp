@@ -1,0 +1,216 @@
+#include "BenchHome.h"
+#include "BenchRatio.h"
+#include "BenchSql.h"
+
+#include "db/LocalDB.h"
+#include "dev/DevWorkspaceController.h"
+#include "dev/DevWorkspaceReader.h"
+#include "dev/DevWorkspaceView.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
+
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+using namespace Qt::StringLiterals;
+
+QString s_path;
+std::unique_ptr<LocalDB> s_db;
+
+constexpr int projects = 2'000;
+constexpr int tabs = 400;
+constexpr int updates = 20'000;
+constexpr int asks = 2'000;
+constexpr int items = 100'000;
+
+QByteArray iso(qint64 secondsAgo)
+{
+    return QDateTime::fromSecsSinceEpoch(1'765'600'000 - secondsAgo, Qt::UTC).toString(Qt::ISODate).toLatin1();
+}
+
+QByteArray number(int n)
+{
+    return QByteArray::number(n);
+}
+
+// Two thousand ops projects with their tabs, updates and asks, and a hundred thousand dev work items spread over
+// the projects' dev contexts, a fifth of them in the first project's.
+bool generate(const QString& path)
+{
+    return benchGenerate(path, u"SELECT COUNT(*) FROM work_item;"_s, items, [](sqlite3* db) {
+        bool ok = true;
+        BenchStatement project(db,
+                               "INSERT INTO project(id, slug, name, goal, status, priority, category, control_dir, "
+                               "repo_path, exec_host, created_at, updated_at) VALUES(?,?,?,?,'active',?,?,?,?,?,?,?);");
+        BenchStatement context(db,
+                               "INSERT INTO work_context(id, module, kind, slug, title, subtitle, status, owner, "
+                               "external_ref, metadata_json, created_at, updated_at) "
+                               "VALUES(?, 'dev', 'project', ?, ?, ?, 'active', 'Remy', ?, '{}', ?, ?);");
+        for (int n = 0; n < projects && ok; ++n) {
+            const QByteArray slug = "project-" + number(n);
+            const QByteArray name = "Project " + number(n);
+            const QByteArray goal = "Ship release " + number(n);
+            ok = project.text(1, "pj:" + number(n))
+                     .text(2, slug)
+                     .text(3, name)
+                     .text(4, goal)
+                     .integer(5, 1 + n % 5)
+                     .text(6, n % 3 ? QByteArray("Clients") : QByteArray())
+                     .text(7, "~/qorv/state/projects/" + slug)
+                     .text(8, "/srv/repos/" + slug)
+                     .text(9, n % 2 ? "mac" : "box")
+                     .text(10, iso(n))
+                     .text(11, iso(n))
+                     .step()
+                && context.text(1, "ctx:dev:" + slug)
+                       .text(2, slug)
+                       .text(3, name)
+                       .text(4, goal)
+                       .text(5, "pj:" + number(n))
+                       .text(6, iso(n))
+                       .text(7, iso(n))
+                       .step();
+        }
+        BenchStatement tab(db,
+                           "INSERT INTO tab(id, current_project_id, name, status, interval_sec, heartbeat_at, "
+                           "created_at) VALUES(?,?,?,'live',60,?,?);");
+        for (int n = 0; n < tabs && ok; ++n)
+            ok = tab.text(1, "tab-" + number(n))
+                     .text(2, "pj:" + number(n % projects))
+                     .text(3, "agent " + number(n))
+                     .text(4, iso(n * 30))
+                     .text(5, iso(n))
+                     .step();
+        BenchStatement update(db, "INSERT INTO \"update\"(id, project_id, ts, kind, body) VALUES(?,?,?,'note',?);");
+        for (int n = 0; n < updates && ok; ++n)
+            ok = update.text(1, "up-" + number(n))
+                     .text(2, "pj:" + number(n % projects))
+                     .text(3, iso(n))
+                     .text(4, "Progress note " + number(n))
+                     .step();
+        BenchStatement ask(db, "INSERT INTO ask(id, project_id, ts, question, urgency, status) VALUES(?,?,?,?,?,?);");
+        for (int n = 0; n < asks && ok; ++n)
+            ok = ask.text(1, "ask-" + number(n))
+                     .text(2, "pj:" + number(n % projects))
+                     .text(3, iso(n))
+                     .text(4, "Question " + number(n))
+                     .text(5, n % 3 ? "normal" : "high")
+                     .text(6, n % 4 ? "answered" : "open")
+                     .step();
+        BenchStatement item(db,
+                            "INSERT INTO work_item(id, context_id, module, kind, title, status, priority, owner, "
+                            "source, summary, created_at, updated_at) VALUES(?,?,'dev',?,?,?,?,'Remy',?,?,?,?);");
+        for (int n = 0; n < items && ok; ++n) {
+            const int owner = n % 5 == 0 ? 0 : (n * 7919) % projects;
+            ok = item.text(1, "item-" + number(n))
+                     .text(2, "ctx:dev:project-" + number(owner))
+                     .text(3, n % 4 ? "task" : "bug")
+                     .text(4, "Work " + number(n))
+                     .text(5, n % 3 ? "open" : "done")
+                     .text(6, n % 7 ? "normal" : "high")
+                     .text(7, n % 2 ? "terminal" : "browser")
+                     .text(8, "Summary of work " + number(n))
+                     .text(9, iso(n))
+                     .text(10, iso(n))
+                     .step();
+        }
+        return ok;
+    });
+}
+
+// A refresh on its worker: its own connection, the relay lists and the first project's dev rows.
+void refreshRead(benchmark::State& state)
+{
+    for (auto _ : state) {
+        LocalDB reader(s_path, LocalDB::Schema::Skip);
+        benchmark::DoNotOptimize(DevWorkspaceReader::read(reader, false, std::nullopt));
+    }
+}
+BENCHMARK(refreshRead)->Unit(benchmark::kMillisecond);
+
+// The same rows read bare: every project, the newest updates and asks, and the first project's items.
+void bareRead(benchmark::State& state)
+{
+    const char* const statements[] = {
+        "SELECT id, slug, name, goal, status, priority, category, control_dir, repo_path, exec_host, updated_at "
+        "FROM project ORDER BY COALESCE(priority,3), updated_at DESC;",
+        "SELECT id, current_project_id, name, status, heartbeat_at FROM tab ORDER BY created_at DESC;",
+        "SELECT u.id, p.slug, u.ts, u.kind, u.body FROM \"update\" u JOIN project p ON p.id=u.project_id "
+        "ORDER BY u.ts DESC LIMIT 60;",
+        "SELECT id, project_id, ts, question, urgency, status FROM ask ORDER BY ts DESC LIMIT 80;",
+        "SELECT id, title, status FROM work_item WHERE module='dev' AND context_id='ctx:dev:project-0' "
+        "ORDER BY updated_at DESC LIMIT 80;",
+    };
+    for (auto _ : state) {
+        sqlite3* db = nullptr;
+        sqlite3_open_v2(QFile::encodeName(s_path).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+        for (const char* sql : statements) {
+            sqlite3_stmt* statement = nullptr;
+            sqlite3_prepare_v2(db, sql, -1, &statement, nullptr);
+            while (sqlite3_step(statement) == SQLITE_ROW) {
+                for (int c = 0; c < sqlite3_column_count(statement); ++c)
+                    benchmark::DoNotOptimize(sqlite3_column_text(statement, c));
+            }
+            sqlite3_finalize(statement);
+        }
+        sqlite3_close(db);
+    }
+}
+BENCHMARK(bareRead)->Unit(benchmark::kMillisecond);
+
+// The GUI thread's part of an idle tick: a read that equals what is shown changes nothing.
+void idleTickOnGuiThread(benchmark::State& state)
+{
+    DevWorkspaceController controller(WorkConsoleContext::dev(), { s_db.get(), s_path });
+    DevWorkspaceSnapshot snapshot = DevWorkspaceReader::read(*s_db, false, std::nullopt);
+    controller.applySnapshot(snapshot, false);
+    for (auto _ : state)
+        controller.applySnapshot(snapshot, true);
+}
+BENCHMARK(idleTickOnGuiThread)->Unit(benchmark::kMillisecond);
+
+// From building the DEV area to its first picture with the projects and the first project's rows.
+void workspaceOpen(benchmark::State& state)
+{
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        auto* controller = new DevWorkspaceController(WorkConsoleContext::dev(), { s_db.get(), s_path });
+        DevWorkspaceView view(controller);
+        view.resize(1320, 820);
+        view.show();
+        while (!controller->state().selectedWorkContextId)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        QCoreApplication::processEvents();
+        view.repaint();
+        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+    }
+}
+BENCHMARK(workspaceOpen)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+} // namespace
+
+int main(int argc, char** argv)
+{
+    BenchHome home;
+    QApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(u"Pavonet"_s);
+    QCoreApplication::setApplicationName(u"Pavonet"_s);
+
+    const QString folder = qEnvironmentVariable("PAVONET_BENCH_DATA", QDir::tempPath() + u"/pavonet-bench"_s);
+    QDir().mkpath(folder);
+    s_path = folder + u"/dev-workspace.db"_s;
+    if (!generate(s_path)) {
+        qCritical("DevWorkspaceBench: cannot generate %s", qPrintable(s_path));
+        return 1;
+    }
+    s_db = std::make_unique<LocalDB>(s_path);
+    BenchRatio::runAndPrint(argc, argv, { { "refreshRead", "bareRead" } });
+    s_db.reset();
+    return 0;
+}
