@@ -18,18 +18,18 @@ DevProjectListModel::DevProjectListModel(DevWorkspaceController* controller, QOb
     rebuild();
 }
 
-QRgb DevProjectListModel::projectColor(const OpsProjectRow& project, int localShells)
+unsigned DevProjectListModel::projectColor(const OpsProjectRow& project, int localShells)
 {
-    const QRgb green = qRgb(47, 125, 76);
+    const unsigned green = 0x2F7D4C;
     if (localShells > 0)
         return green;
     if (project.downTabs > 0 && project.liveTabs == 0)
-        return qRgb(159, 59, 53);
+        return 0x9F3B35;
     if (project.liveTabs > 0)
         return green;
     if (project.openAsks > 0)
-        return qRgb(155, 107, 32);
-    return qRgb(69, 111, 145);
+        return 0x9B6B20;
+    return 0x456F91;
 }
 
 int DevProjectListModel::rowCount(const QModelIndex& parent) const

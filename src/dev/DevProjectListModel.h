@@ -4,7 +4,6 @@
 
 #include <QAbstractListModel>
 #include <QList>
-#include <QRgb>
 
 class DevWorkspaceController;
 
@@ -18,7 +17,7 @@ struct DevRailRow
     int terminals = 0; // the group's total, or the project's live agent tabs plus its local shells
     OpsProjectRow project;
     bool selected = false;
-    QRgb dot = 0;
+    unsigned dot = 0; // 0xRRGGBB
 
     bool operator==(const DevRailRow&) const = default;
 };
@@ -37,7 +36,7 @@ public:
 
     // The colour of a project's dot: green with a local shell, red with only tabs that are down, green with a live
     // tab, amber with open asks, else blue.
-    static QRgb projectColor(const OpsProjectRow& project, int localShells);
+    static unsigned projectColor(const OpsProjectRow& project, int localShells);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
