@@ -130,7 +130,7 @@ private slots:
         QTest::addColumn<QString>("group");
         QTest::newRow("stored group trimmed") << u"x"_s << u"X"_s << u"  GTM "_s << u"GTM"_s;
         QTest::newRow("unlisted group as stored") << u"x"_s << u"X"_s << u"gtm"_s << u"gtm"_s;
-        QTest::newRow("slug with pe") << u"spec-tool"_s << u"Tool"_s << QString() << u"Ventures"_s;
+        QTest::newRow("slug with pe") << u"open-tool"_s << u"Tool"_s << QString() << u"Ventures"_s;
         QTest::newRow("name with prospect") << u"x"_s << u"Prospects"_s << QString() << u"Ventures"_s;
         QTest::newRow("qorv words in the slug") << u"outreach-bot"_s << u"Bot"_s << QString() << u"Qorv"_s;
         QTest::newRow("client code in the slug") << u"acm-site"_s << u"Site"_s << QString() << u"Clients"_s;
