@@ -81,3 +81,10 @@ std::optional<QString> AppPaths::insideDataFolder(const QString& path)
         return std::nullopt;
     return file;
 }
+
+QString AppPaths::expandHome(const QString& path)
+{
+    if (path == QStringLiteral("~") || path.startsWith(QStringLiteral("~/")))
+        return QDir::homePath() + path.mid(1);
+    return path;
+}

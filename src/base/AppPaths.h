@@ -22,4 +22,6 @@ public:
     // inside the data folder; nothing for an empty or relative path, one with control characters, one that leads
     // out (through ".." or a link) or one through a link that points nowhere. The file itself need not exist yet.
     static std::optional<QString> insideDataFolder(const QString& path);
+    // The path with a leading "~" or "~/" turned into the home folder; anything else as it stands.
+    static QString expandHome(const QString& path);
 };

@@ -1,4 +1,5 @@
 #include "db/OpsQueries.h"
+#include "base/AppPaths.h"
 
 #include "db/LocalDB.h"
 
@@ -51,21 +52,12 @@ QString trimLineBreaks(const QString& text)
     return text.mid(start, end - start);
 }
 
-QString expandHome(const QString& path)
-{
-    if (path == QStringLiteral("~"))
-        return QDir::homePath();
-    if (path.startsWith(QStringLiteral("~/")))
-        return QDir::homePath() + path.mid(1);
-    return path;
-}
-
 // The folder that holds PROJECT.md. Only an explicit control folder, the user's own choice, may point anywhere; a
 // slug (typed, or written by an agent) must name a single folder below the projects folder.
 std::optional<QString> mirrorFolder(const QString& controlDir, const QString& slug)
 {
     if (!controlDir.isEmpty())
-        return expandHome(controlDir);
+        return AppPaths::expandHome(controlDir);
     if (slug.contains(QLatin1Char('/')) || slug.contains(QChar(0)) || slug == QStringLiteral(".")
         || slug == QStringLiteral(".."))
         return std::nullopt;

@@ -1,4 +1,5 @@
 #include "dev/DevSelections.h"
+#include "base/AppPaths.h"
 
 #include "terminal/JexTermFactory.h"
 #include "terminal/JexTerminalSession.h"
@@ -158,11 +159,9 @@ std::optional<QString> DevSelections::existingDirectory(const std::optional<QStr
 {
     if (!path)
         return std::nullopt;
-    QString trimmed = path->trimmed();
+    const QString trimmed = AppPaths::expandHome(path->trimmed());
     if (trimmed.isEmpty())
         return std::nullopt;
-    if (trimmed == QStringLiteral("~") || trimmed.startsWith(QStringLiteral("~/")))
-        trimmed = QDir::homePath() + trimmed.mid(1);
     if (!QFileInfo(trimmed).isDir())
         return std::nullopt;
     return trimmed;

@@ -1,4 +1,5 @@
 #include "dev/DevText.h"
+#include "base/AppPaths.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -36,16 +37,9 @@ QString DevText::normalizedProjectSlug(const QString& text)
     return normalizedProjectSlug(text, QDateTime::currentSecsSinceEpoch());
 }
 
-QString DevText::expandTilde(const QString& path)
-{
-    if (path == QStringLiteral("~") || path.startsWith(QStringLiteral("~/")))
-        return QDir::homePath() + path.mid(1);
-    return path;
-}
-
 QString DevText::compactPathLabel(const QString& path)
 {
-    const QString expanded = expandTilde(path);
+    const QString expanded = AppPaths::expandHome(path);
     const QString home = QDir::homePath();
     const QString display = expanded.startsWith(home) ? QStringLiteral("~") + expanded.mid(home.size()) : expanded;
     const QStringList parts = display.split(QLatin1Char('/'), Qt::SkipEmptyParts);

@@ -17,6 +17,4 @@ public:
     static QString compactPathLabel(const QString& path);
     // The title of a new shell: "<prefix>-<label lower-cased, spaces as '-'>-<number>".
     static QString sessionTitle(const QString& prefix, const QString& label, int number);
-    // The path with a leading "~" or "~/" turned into the home folder; anything else as it stands.
-    static QString expandTilde(const QString& path);
 };

@@ -1,4 +1,5 @@
 #include "dev/DevWorkspaceController.h"
+#include "base/AppPaths.h"
 
 #include "browserqa/ChromiumBrowserController.h"
 #include "db/WorkerDbRead.h"
@@ -287,7 +288,7 @@ std::optional<QString> DevWorkspaceController::projectFolder(const OpsProjectRow
 {
     QString folder = DevSelections::existingDirectory(project.repoPath)
                          .value_or(DevSelections::existingDirectory(project.controlDir)
-                                       .value_or(DevText::expandTilde(project.controlDir)));
+                                       .value_or(AppPaths::expandHome(project.controlDir)));
     // The control folder comes from a shared table: only an absolute path is made and opened, never one relative
     // to wherever the application runs.
     if (folder.isEmpty() || !QDir::isAbsolutePath(folder))

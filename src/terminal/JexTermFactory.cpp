@@ -1,4 +1,5 @@
 #include "terminal/JexTermFactory.h"
+#include "base/AppPaths.h"
 
 #include "terminal/LocalProcessTerminal.h"
 
@@ -26,11 +27,7 @@ QString JexTermFactory::resolvedDirectory(const std::optional<QString>& path)
 {
     const QString home = QDir::homePath();
     if (path && !path->isEmpty()) {
-        QString expanded = *path;
-        if (expanded == QStringLiteral("~"))
-            expanded = home;
-        else if (expanded.startsWith(QStringLiteral("~/")))
-            expanded = home + expanded.mid(1);
+        const QString expanded = AppPaths::expandHome(*path);
         if (QFileInfo(expanded).isDir())
             return expanded;
     }
