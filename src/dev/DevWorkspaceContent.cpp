@@ -1,5 +1,7 @@
 #include "dev/DevWorkspaceContent.h"
 
+#include "dev/DevBrowserBugSheet.h"
+#include "dev/DevBrowserPanel.h"
 #include "dev/DevInspectorPlaceholder.h"
 #include "dev/DevPanelFrame.h"
 #include "dev/DevPlaceholderPanel.h"
@@ -59,10 +61,12 @@ QString DevWorkspaceContent::panelSubtitle(DevWorkspaceTab tab)
 QWidget* DevWorkspaceContent::makePanel(DevWorkspaceTab tab, DevWorkspaceController* controller, QWidget* parent)
 {
     // Each tab's panel is returned here once it is part of the application.
-    Q_UNUSED(tab);
-    Q_UNUSED(controller);
-    Q_UNUSED(parent);
-    return nullptr;
+    switch (tab) {
+    case DevWorkspaceTab::Browser:
+        return new DevBrowserPanel(controller, parent);
+    default:
+        return nullptr;
+    }
 }
 
 QWidget* DevWorkspaceContent::makeTab(DevWorkspaceTab tab, DevWorkspaceController* controller, QWidget* parent)
@@ -119,6 +123,7 @@ QString DevWorkspaceContent::sheetTitle(DevWorkspaceSheet sheet)
 QWidget* DevWorkspaceContent::makeSheet(DevWorkspaceSheet sheet, DevWorkspaceController* controller, QWidget* parent)
 {
     // Each sheet's form is returned here once it is part of the application.
-    Q_UNUSED(controller);
+    if (sheet == DevWorkspaceSheet::BrowserBug)
+        return new DevBrowserBugSheet(controller, parent);
     return new DevPlaceholderPanel(sheetTitle(sheet), parent);
 }
