@@ -11,6 +11,7 @@
 #include "ui/TextLabel.h"
 
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QVBoxLayout>
 
 namespace DevBrowserEvidencePreviewParts {
@@ -63,7 +64,9 @@ DevBrowserEvidencePreview::DevBrowserEvidencePreview(DevWorkspaceController* con
     header->addWidget(new TextLabel(QStringLiteral("Evidence"), AppFont::ui(12, QFont::DemiBold),
                                     TextLabel::Tone::Foreground, box));
     header->addStretch(1);
-    m_readiness = new TextLabel(QString(), AppFont::ui(10.5, QFont::DemiBold), TextLabel::Tone::Muted, box);
+    // A plain label: its colour follows the readiness with each refresh.
+    m_readiness = new QLabel(box);
+    m_readiness->setFont(AppFont::ui(10.5, QFont::DemiBold));
     header->addWidget(m_readiness);
     column->addLayout(header);
 

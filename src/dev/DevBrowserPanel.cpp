@@ -15,6 +15,7 @@
 #include "ui/TextLabel.h"
 
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -201,7 +202,9 @@ DevBrowserPanel::DevBrowserPanel(DevWorkspaceController* controller, QWidget* pa
         actionRow->addWidget(button);
     }
     actionRow->addStretch(1);
-    m_badge = new TextLabel(QString(), AppFont::ui(10, QFont::DemiBold), TextLabel::Tone::Primary, this);
+    // A plain label: its colour is set with each refresh.
+    m_badge = new QLabel(this);
+    m_badge->setFont(AppFont::ui(10, QFont::DemiBold));
     actionRow->addWidget(m_badge);
     column->addLayout(actionRow);
 
