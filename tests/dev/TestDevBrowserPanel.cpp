@@ -18,14 +18,20 @@ using namespace Qt::StringLiterals;
 namespace TestDevBrowserPanelFixtures {
 // A workspace whose browser finds no executable, over a database with `projects` projects and `sessions` browser
 // sessions of the first.
+struct NoChromium
+{
+    NoChromium() { qputenv(ChromiumBrowserController::executableVariable, "/nonexistent/chromium"); }
+    ~NoChromium() { qunsetenv(ChromiumBrowserController::executableVariable); }
+};
+
 struct PanelWorkspace
 {
+    NoChromium noChromium; // before the controller, which makes its browser
     TempDatabase t;
     DevWorkspaceController controller { WorkConsoleContext::dev(), { &t.db(), t.path() } };
 
     PanelWorkspace(int projects, int sessions)
     {
-        qputenv(ChromiumBrowserController::executableVariable, "/nonexistent/chromium");
         for (int i = 1; i <= projects; ++i)
             QVERIFY(t.engineExec(u"INSERT INTO project(id, slug, name, priority, updated_at) VALUES"
                                  "('p%1', 'proj%1', 'Project %1', 1, '2026-01-01T00:00:00Z');"_s.arg(i)));
@@ -35,7 +41,6 @@ struct PanelWorkspace
         controller.appeared();
         QTRY_VERIFY(!controller.refreshRunning());
     }
-    ~PanelWorkspace() { qunsetenv(ChromiumBrowserController::executableVariable); }
 };
 } // namespace TestDevBrowserPanelFixtures
 
