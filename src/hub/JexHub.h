@@ -9,6 +9,7 @@ class Clipboard;
 class DraftDispatcher;
 class EngineManager;
 class JexHubController;
+class ModuleRail;
 class LocalDB;
 class QHBoxLayout;
 
@@ -47,6 +48,6 @@ private:
     JexHubDependencies m_dependencies;
     JexHubController* m_controller;
     QHBoxLayout* m_layout;
-    QList<QWidget*> m_railButtons;
+    ModuleRail* m_rail = nullptr;
     QWidget* m_screen = nullptr;
 };
