@@ -86,6 +86,12 @@ void PavonetIntents::check()
     });
 }
 
+void PavonetIntents::QuickCapture()
+{
+    if (m_quickCapture)
+        m_quickCapture();
+}
+
 QString PavonetIntents::Ask(const QString& question, const QDBusMessage& message)
 {
     QDBusConnection bus(m_connectionName);

@@ -9,6 +9,8 @@
 #include <QString>
 #include <QTimer>
 
+#include <functional>
+
 class JexAI;
 class QDBusServiceWatcher;
 
@@ -41,11 +43,17 @@ public:
     bool start(const QString& serviceName, int checkIntervalMs = defaultCheckIntervalMs,
                int pingTimeoutMs = defaultPingTimeoutMs);
 
+    // What com.qorv.pavonet.Intents.QuickCapture() runs: the quick-capture toggle, for desktops whose shortcut
+    // settings bind a key to it where no global key can be taken (Wayland). Without one the call does nothing.
+    void setQuickCapture(std::function<void()> toggle) { m_quickCapture = std::move(toggle); }
+
 public slots:
     Q_SCRIPTABLE QString Ask(const QString& question, const QDBusMessage& message);
+    Q_SCRIPTABLE void QuickCapture();
 
 private:
     const JexAI& m_ai;
+    std::function<void()> m_quickCapture;
     bool connectBus();
     void disconnectBus();
     void check();

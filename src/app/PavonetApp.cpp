@@ -65,6 +65,11 @@
 #include "work/WorkConsoleConfig.h"
 #include "work/WorkConsoleController.h"
 #include "work/WorkModuleShell.h"
+#include "work/lens/WorkLensController.h"
+#include "work/lens/WorkLensSurface.h"
+#include "work/ops/OpsHub.h"
+#include "work/ops/QuickCapture.h"
+#include "work/ops/QuickCapturePanel.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -223,6 +228,10 @@ SpeechServices* PavonetApp::speech()
 {
     return made(m_speech);
 }
+QuickCapture* PavonetApp::quickCapture()
+{
+    return made(m_quickCapture, [this] { return std::make_unique<QuickCapture>(*speech()->hotKeys()); });
+}
 ApprovalsStore* PavonetApp::approvals()
 {
     return made(m_approvals,
@@ -271,16 +280,24 @@ ShellScreens PavonetApp::shellScreens()
                               parent);
         }
         if (area == NavItem::Ops) {
-            // The Ops area shows the work console until the Ops hub that opens it on one of its modules exists.
-            LocalDB& db = *database();
-            const WorkConsoleTab tab = opsConsoleTab(QSettings().value(QStringLiteral("qorv.ops.module")).toString());
-            auto* controller
-                = new WorkConsoleController(WorkConsoleConfig::ops(tab), db, db.path(), Scheduler::system(),
-                                            [ai = m_ai.get()](const QString& instructions, const QString& prompt,
-                                                              QObject* context, JexAI::AnswerDone done) {
-                                                return ai->respond(instructions, prompt, context, std::move(done));
-                                            });
-            return new WorkModuleShell(controller, parent);
+            LocalDB* db = database();
+            return new OpsHub({ db, db->path(),
+                                [this, db](WorkConsoleTab tab, QWidget* parent) -> QWidget* {
+                                    auto* controller = new WorkConsoleController(
+                                        WorkConsoleConfig::ops(tab), *db, db->path(), Scheduler::system(),
+                                        [ai = m_ai.get()](const QString& instructions, const QString& prompt,
+                                                          QObject* context, JexAI::AnswerDone done) {
+                                            return ai->respond(instructions, prompt, context, std::move(done));
+                                        });
+                                    return new WorkModuleShell(controller, parent);
+                                } },
+                              parent);
+        }
+        if (area == NavItem::Cx || area == NavItem::Gtm) {
+            LocalDB* db = database();
+            const WorkLens lens = area == NavItem::Cx ? WorkLens::Cx : WorkLens::Gtm;
+            return new WorkLensSurface(new WorkLensController(lens, *db, db->path(), engine(), Scheduler::system()),
+                                       parent);
         }
         if (area == NavItem::Dev)
             return devWorkspace(WorkConsoleContext::dev(), parent);
@@ -309,21 +326,6 @@ QWidget* PavonetApp::devWorkspace(const WorkConsoleContext& context, QWidget* pa
     session();
     DevWorkspaceDependencies dependencies { db, db->path(), engine(), store(), webSync(), m_browser.get() };
     return new DevWorkspaceView(new DevWorkspaceController(context, dependencies), parent);
-}
-
-WorkConsoleTab PavonetApp::opsConsoleTab(const QString& storedModule)
-{
-    static const std::pair<const char*, WorkConsoleTab> consoleModules[] = {
-        { "hiring", WorkConsoleTab::Hiring },
-        { "terminalChat", WorkConsoleTab::TerminalChat },
-        { "approvals", WorkConsoleTab::Approvals },
-        { "evidence", WorkConsoleTab::Evidence },
-    };
-    for (const auto& [module, tab] : consoleModules) {
-        if (storedModule == QLatin1String(module))
-            return tab;
-    }
-    return WorkConsoleTab::Processes;
 }
 
 void PavonetApp::start()
@@ -357,7 +359,10 @@ void PavonetApp::start()
     connect(content, &ContentView::appeared, this, &PavonetApp::runStartupSequence);
     connect(m_mainWindow.get(), &MainWindow::quitRequested, qApp, &QCoreApplication::quit);
 
+    m_quickCapturePanel = std::make_unique<QuickCapturePanel>(*quickCapture());
     m_menuBarExtra = std::make_unique<MenuBarExtra>(menuBarPanelStores(), menuBarLabelStores(), speech()->dictation());
+    m_menuBarExtra->setQuickCapture([capture = quickCapture()] { capture->toggle(); });
+    m_intents->setQuickCapture([capture = quickCapture()] { capture->toggle(); });
     connect(m_menuBarExtra.get(), &MenuBarExtra::openMainWindowRequested, this, &PavonetApp::showMainWindow);
     connect(m_menuBarExtra.get(), &MenuBarExtra::quitRequested, qApp, &QCoreApplication::quit);
     if (trayAvailable)
@@ -425,6 +430,7 @@ void PavonetApp::runStartupSequence()
     notifier()->bootstrap();
     engine->refreshUnreadBadge();
     approvals()->attach(dispatcher(), calls());
+    quickCapture()->attach(db);
     speech()->startDictation();
     m_drafts->setMemoryDB(db);
     // A stop by the user holds through the window's next appearance, until the user starts the account again.

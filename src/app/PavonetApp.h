@@ -2,7 +2,6 @@
 
 #include "app/AppShell.h"
 #include "app/StoreSets.h"
-#include "work/WorkConsoleTab.h"
 
 #include <QMessageBox>
 #include <QObject>
@@ -37,6 +36,8 @@ class ProcessTable;
 class ResourceMonitor;
 class OnDeviceModel;
 class PavonetIntents;
+class QuickCapture;
+class QuickCapturePanel;
 class SecretStore;
 class Translator;
 class TranslationService;
@@ -82,6 +83,8 @@ public:
     ContactsBridge* contacts();
     // Transcription, reading aloud and system-wide dictation.
     SpeechServices* speech();
+    // The quick-capture panel's state, on the hot keys dictation shares; its panel is made by start().
+    QuickCapture* quickCapture();
 
     MainWindowStores mainWindowStores();
     MenuBarPanelStores menuBarPanelStores();
@@ -104,10 +107,6 @@ public:
 
     // The screens of the shell's areas and of Settings.
     ShellScreens shellScreens();
-    // The tab the Ops area's work console opens on for the module stored under "qorv.ops.module": the module's own
-    // tab for hiring, terminal chat, approvals and evidence, else the processes tab, which the console replaces by
-    // the one that suits the selected context.
-    static WorkConsoleTab opsConsoleTab(const QString& storedModule);
     // A developer workspace for the place `context` names, with a state of its own.
     QWidget* devWorkspace(const WorkConsoleContext& context, QWidget* parent);
     // What every inbox screen shares with the rest of the run.
@@ -153,10 +152,12 @@ private:
     std::unique_ptr<ApprovalsStore> m_approvals;
     std::unique_ptr<AppDelegate> m_delegate;
     std::unique_ptr<SpeechServices> m_speech;
+    std::unique_ptr<QuickCapture> m_quickCapture;
 
     // Declared after the stores, so windows go first at destruction.
     std::unique_ptr<SystemAppearance> m_appearance;
     std::unique_ptr<MainWindow> m_mainWindow;
     QPointer<QMessageBox> m_databaseError;
     std::unique_ptr<MenuBarExtra> m_menuBarExtra;
+    std::unique_ptr<QuickCapturePanel> m_quickCapturePanel;
 };

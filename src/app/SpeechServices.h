@@ -26,6 +26,8 @@ public:
     SpeechModelManager* models() const { return m_models.get(); }
     SpeechReader* reader() const { return m_reader.get(); }
     DictationAnywhere* dictation() const { return m_dictation.get(); }
+    // The desktop's global hot keys; quick capture takes its key through the same dispatcher.
+    GlobalHotKeys* hotKeys() const { return m_hotKeys.get(); }
 
     // Start-up: removes recordings an earlier run left after a failed dictation; when dictation is on, takes its hot
     // key and prepares the speech assets of its language.

@@ -1,5 +1,6 @@
 #include "AI/AskJexIntent.h"
 #include "AI/CLIChatService.h"
+#include "AI/PavonetIntents.h"
 #include "app/PavonetApp.h"
 #include "base/AppPaths.h"
 #include "platform/LibsecretSecretStore.h"
@@ -9,6 +10,8 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
 #include <QIcon>
 
 #include <cstdio>
@@ -23,6 +26,35 @@ bool asksAQuestion(int argc, char** argv)
             return true;
     }
     return false;
+}
+
+bool togglesQuickCapture(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        if (QByteArray(argv[i]) == "--quick-capture")
+            return true;
+    }
+    return false;
+}
+
+QCommandLineOption quickCaptureCommandOption()
+{
+    return QCommandLineOption(QStringLiteral("quick-capture"),
+                              QStringLiteral("Open or close the running Pavonet's quick-capture panel (for a desktop "
+                                             "shortcut where Ctrl+Alt+N cannot be taken)."));
+}
+
+// "pavonet --quick-capture": the running instance toggles its panel through its action on the session bus.
+int quickCapture(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const QDBusMessage reply = QDBusConnection::sessionBus().call(QDBusMessage::createMethodCall(
+        QStringLiteral(PAVONET_APP_ID), QString::fromLatin1(PavonetIntents::objectPath),
+        QString::fromLatin1(PavonetIntents::interfaceName), QStringLiteral("QuickCapture")));
+    if (reply.type() == QDBusMessage::ReplyMessage)
+        return 0;
+    std::fprintf(stderr, "Pavonet is not running, or it did not answer: %s\n", qPrintable(reply.errorMessage()));
+    return 1;
 }
 
 // Both parsers list it: the question process reads it, the application's --help shows it.
@@ -60,6 +92,8 @@ int main(int argc, char** argv)
 {
     if (asksAQuestion(argc, argv))
         return ask(argc, argv);
+    if (togglesQuickCapture(argc, argv))
+        return quickCapture(argc, argv);
 
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Pavonet"));
@@ -77,6 +111,7 @@ int main(int argc, char** argv)
     parser.addPositionalArgument(QStringLiteral("url"), QStringLiteral("A qorv-companion: link to open."), "[url...]");
     const QCommandLineOption askOption = askCommandOption();
     parser.addOption(askOption); // handled by ask() above; listed so that --help shows it
+    parser.addOption(quickCaptureCommandOption()); // handled by quickCapture() above
     parser.process(app);
     const QStringList urls = parser.positionalArguments();
 

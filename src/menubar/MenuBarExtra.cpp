@@ -70,9 +70,21 @@ QWidget* MenuBarExtra::panel()
             m_panel->hide();
             emit quitRequested();
         });
+        if (m_quickCapture) {
+            // The popup goes first, so the capture panel gets the keyboard.
+            view->setQuickCapture([this] {
+                m_panel->hide();
+                m_quickCapture();
+            });
+        }
         layout->addWidget(jexGlassPopover(view, 18));
     }
     return m_panel;
+}
+
+void MenuBarExtra::setQuickCapture(std::function<void()> toggle)
+{
+    m_quickCapture = std::move(toggle);
 }
 
 void MenuBarExtra::togglePanel()

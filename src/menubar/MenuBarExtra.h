@@ -5,6 +5,8 @@
 #include <QObject>
 #include <QPointer>
 
+#include <functional>
+
 class CalendarSource;
 class DictationAnywhere;
 class CallStatusSource;
@@ -32,6 +34,8 @@ public:
     // The panel window; built on first use.
     QWidget* panel();
     void togglePanel();
+    // The quick-capture toggle behind the panel header's bolt button, which stays hidden without one.
+    void setQuickCapture(std::function<void()> toggle);
 
 signals:
     void openMainWindowRequested();
@@ -46,4 +50,5 @@ private:
     QMenu* m_menu;
     PavonetMenuBarLabel* m_label;
     QPointer<QWidget> m_panel;
+    std::function<void()> m_quickCapture;
 };

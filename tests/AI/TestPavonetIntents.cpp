@@ -60,6 +60,19 @@ private slots:
         QCOMPARE(reply.value(), AskJexIntent::instructions() + u"\n\nWhen is the meeting?"_s);
     }
 
+    void quickCaptureCallTogglesThePanel()
+    {
+        int toggles = 0;
+        m_intents->setQuickCapture([&toggles] { ++toggles; });
+        QDBusConnection caller = QDBusConnection::connectToBus(QDBusConnection::SessionBus, u"caller"_s);
+        const QDBusMessage reply = caller.call(QDBusMessage::createMethodCall(
+            service, QLatin1String(PavonetIntents::objectPath), QLatin1String(PavonetIntents::interfaceName),
+            u"QuickCapture"_s), QDBus::BlockWithGui);
+        QCOMPARE(reply.type(), QDBusMessage::ReplyMessage);
+        QCOMPARE(toggles, 1);
+        m_intents->setQuickCapture({});
+    }
+
     void blankQuestionIsAnsweredWithoutTheModel()
     {
         FakeCodex codex;

@@ -38,6 +38,10 @@
 #include "web/WebSync.h"
 #include "work/WorkConsoleController.h"
 #include "work/WorkModuleShell.h"
+#include "work/lens/WorkLensController.h"
+#include "work/lens/WorkLensSurface.h"
+#include "work/ops/OpsHomeScreen.h"
+#include "work/ops/OpsHub.h"
 
 #include <QDir>
 #include <QFile>
@@ -183,31 +187,49 @@ private slots:
         QCOMPARE(app.dispatcher(), panel.dispatcher);
     }
 
-    void opsAreaOpensTheWorkConsoleOnTheStoredModule_data()
+    void opsAreaOpensTheStoredModule_data()
     {
         QTest::addColumn<QVariant>("stored");
-        QTest::addColumn<WorkConsoleTab>("tab");
-        QTest::newRow("hiring") << QVariant(QStringLiteral("hiring")) << WorkConsoleTab::Hiring;
+        QTest::addColumn<std::optional<WorkConsoleTab>>("tab");
+        QTest::newRow("hiring") << QVariant(QStringLiteral("hiring")) << std::optional(WorkConsoleTab::Hiring);
         QTest::newRow("terminal chat, as the tray writes it")
-            << QVariant(QStringLiteral("terminalChat")) << WorkConsoleTab::TerminalChat;
-        QTest::newRow("approvals") << QVariant(QStringLiteral("approvals")) << WorkConsoleTab::Approvals;
-        QTest::newRow("evidence") << QVariant(QStringLiteral("evidence")) << WorkConsoleTab::Evidence;
-        QTest::newRow("home") << QVariant(QStringLiteral("home")) << WorkConsoleTab::Processes;
-        QTest::newRow("other letter case") << QVariant(QStringLiteral("Approvals")) << WorkConsoleTab::Processes;
-        QTest::newRow("nothing stored") << QVariant() << WorkConsoleTab::Processes;
+            << QVariant(QStringLiteral("terminalChat")) << std::optional(WorkConsoleTab::TerminalChat);
+        QTest::newRow("approvals") << QVariant(QStringLiteral("approvals")) << std::optional(WorkConsoleTab::Approvals);
+        QTest::newRow("evidence") << QVariant(QStringLiteral("evidence")) << std::optional(WorkConsoleTab::Evidence);
+        QTest::newRow("home") << QVariant(QStringLiteral("home")) << std::optional<WorkConsoleTab>();
+        QTest::newRow("other letter case") << QVariant(QStringLiteral("Approvals")) << std::optional<WorkConsoleTab>();
+        QTest::newRow("nothing stored") << QVariant() << std::optional<WorkConsoleTab>();
     }
-    void opsAreaOpensTheWorkConsoleOnTheStoredModule()
+    void opsAreaOpensTheStoredModule()
     {
         QFETCH(QVariant, stored);
-        QFETCH(WorkConsoleTab, tab);
+        QFETCH(std::optional<WorkConsoleTab>, tab);
         QSettings().setValue(QStringLiteral("qorv.ops.module"), stored);
         PavonetApp app(std::make_unique<FakeSecretStore>());
         QWidget parent;
-        auto* console = qobject_cast<WorkModuleShell*>(app.shellScreens().area(NavItem::Ops, &parent));
-        QVERIFY(console);
-        QCOMPARE(console->controller()->config().defaultTab, tab);
-        QCOMPARE(console->controller()->config().module, QStringLiteral("Ops"));
+        auto* hub = qobject_cast<OpsHub*>(app.shellScreens().area(NavItem::Ops, &parent));
+        QVERIFY(hub);
+        auto* console = qobject_cast<WorkModuleShell*>(hub->currentScreen());
+        QCOMPARE(console != nullptr, tab.has_value());
+        if (console) {
+            QCOMPARE(console->controller()->config().defaultTab, *tab);
+            QCOMPARE(console->controller()->config().module, QStringLiteral("Ops"));
+        } else {
+            QVERIFY(qobject_cast<OpsHomeScreen*>(hub->currentScreen()));
+        }
         QSettings().remove(QStringLiteral("qorv.ops.module"));
+    }
+
+    void cxAndGtmAreasShowTheirWorkLenses()
+    {
+        PavonetApp app(std::make_unique<FakeSecretStore>());
+        QWidget parent;
+        for (const auto& [area, lens] :
+             { std::pair { NavItem::Cx, WorkLens::Cx }, std::pair { NavItem::Gtm, WorkLens::Gtm } }) {
+            auto* surface = qobject_cast<WorkLensSurface*>(app.shellScreens().area(area, &parent));
+            QVERIFY(surface);
+            QCOMPARE(surface->controller()->lens(), lens);
+        }
     }
 
     void rootViewFollowsTheToken_data()

@@ -1,0 +1,223 @@
+#include "work/lens/WorkLensController.h"
+
+#include "base/AppNotifications.h"
+#include "base/Scheduler.h"
+#include "db/CRMQueries.h"
+#include "db/DigestQueries.h"
+#include "db/LocalDB.h"
+#include "db/WorkQueries.h"
+#include "db/WorkerDbRead.h"
+#include "engines/EngineManager.h"
+#include "work/lens/WorkLensRules.h"
+#include "work/ops/OpsRules.h"
+
+#include <QDateTime>
+#include <QLocale>
+#include <QSettings>
+
+#include <algorithm>
+
+namespace {
+using namespace Qt::StringLiterals;
+
+const QString unassigned = u"unassigned"_s;
+} // namespace
+
+WorkLensController::WorkLensController(WorkLens lens, LocalDB& db, const QString& dbPath, EngineManager* engine,
+                                       Scheduler& scheduler, QObject* parent)
+    : QObject(parent)
+    , m_lens(lens)
+    , m_db(db)
+    , m_dbPath(dbPath)
+    , m_engine(engine)
+    , m_scheduler(scheduler)
+{
+    if (m_engine) {
+        connect(m_engine, &EngineManager::inboxRevisionChanged, this, &WorkLensController::refresh);
+        connect(m_engine, &EngineManager::pendingDraftsChanged, this, &WorkLensController::changed);
+    }
+    refresh();
+    scheduleTick();
+}
+
+WorkLensController::~WorkLensController()
+{
+    m_scheduler.cancel(m_tickId);
+}
+
+WorkLensSnapshot WorkLensController::read(LocalDB& db, WorkLens lens)
+{
+    const QString module = workLensModule(lens);
+    WorkLensSnapshot snapshot;
+    WorkQueries work(db);
+    for (WorkItemRecord& item : work.fetchWorkItems(module, std::nullopt, itemLimit)) {
+        if (!OpsRules::isClosedWorkStatus(item.status))
+            snapshot.openItems << std::move(item);
+    }
+    for (InboxGlanceRow& row : DigestQueries(db).fetchInboxGlance(glanceLimit)) {
+        if (WorkLensRules::belongsToLens(lens, row))
+            snapshot.conversations << std::move(row);
+    }
+    snapshot.contexts = work.fetchWorkContexts(module, contextLimit);
+    if (lens == WorkLens::Gtm)
+        snapshot.stageKPIs = WorkLensRules::gtmStageKPIs(CRMQueries(db).fetchCRMDeals());
+    return snapshot;
+}
+
+void WorkLensController::scheduleTick()
+{
+    m_tickId = m_scheduler.schedule(refreshIntervalMs, this, [this] { tick(); });
+}
+
+void WorkLensController::tick()
+{
+    scheduleTick();
+    ++m_refreshToken;
+    refresh();
+}
+
+void WorkLensController::refresh()
+{
+    // A read slower than the ticks is not overtaken (or none would ever arrive): one more read follows it.
+    if (m_read.running()) {
+        m_readAgain = true;
+        return;
+    }
+    startRead();
+}
+
+void WorkLensController::startRead()
+{
+    m_readAgain = false;
+    readOnWorker(
+        m_read, m_dbPath, [lens = m_lens](LocalDB& db) { return read(db, lens); },
+        [this](WorkLensSnapshot snapshot) {
+            m_snapshot = std::move(snapshot);
+            m_contextTitles.clear();
+            for (const WorkContextRow& context : std::as_const(m_snapshot.contexts))
+                m_contextTitles.insert(context.id, context.title);
+            m_loaded = true;
+            emit changed();
+            if (m_readAgain)
+                startRead();
+        });
+}
+
+void WorkLensController::setSearch(const QString& search)
+{
+    if (search == m_search)
+        return;
+    m_search = search;
+    emit changed();
+}
+
+QList<WorkItemRecord> WorkLensController::workItems() const
+{
+    QList<WorkItemRecord> items;
+    for (const WorkItemRecord& item : m_snapshot.openItems) {
+        if (WorkLensRules::matches(m_search,
+                                   { item.title, item.kind, item.status, item.priority, item.owner, item.summary }))
+            items << item;
+    }
+    return items;
+}
+
+QList<InboxGlanceRow> WorkLensController::conversations() const
+{
+    QList<InboxGlanceRow> rows;
+    for (const InboxGlanceRow& row : m_snapshot.conversations) {
+        if (WorkLensRules::matches(m_search, { row.title, row.channel, row.preview }))
+            rows << row;
+    }
+    return rows;
+}
+
+QList<WorkLensMetric> WorkLensController::metrics() const
+{
+    QList<WorkLensMetric> metrics;
+    if (m_lens == WorkLens::Gtm) {
+        for (const auto& [stage, count] : m_snapshot.stageKPIs)
+            metrics << WorkLensMetric { stage, QString::number(count), u"chart.bar"_s };
+        const qsizetype drafts = m_engine ? m_engine->pendingDrafts().size() : 0;
+        metrics << WorkLensMetric { u"Draft Approvals"_s, QString::number(drafts), u"checkmark.seal"_s };
+        return metrics;
+    }
+    metrics << WorkLensMetric { u"Open Delivery"_s, QString::number(workItems().size()), u"checklist"_s };
+    metrics << WorkLensMetric { u"Clients"_s, QString::number(m_snapshot.contexts.size()), u"person.2"_s };
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    for (const WorkContextRow& context : m_snapshot.contexts.mid(0, 2))
+        metrics << WorkLensMetric { context.title, WorkLensRules::relativeISO(context.updatedAt, now, QLocale()),
+                                    u"clock"_s };
+    return metrics;
+}
+
+QString WorkLensController::titleForContext(const QString& key) const
+{
+    if (key == unassigned)
+        return u"Unassigned"_s;
+    return m_contextTitles.value(key, key);
+}
+
+QStringList WorkLensController::groupedWorkKeys() const
+{
+    QStringList keys;
+    for (const WorkItemRecord& item : workItems()) {
+        const QString key = item.contextId.isEmpty() ? unassigned : item.contextId;
+        if (!keys.contains(key))
+            keys << key;
+    }
+    // Equal titles are ordered by key, so groups keep their places from one read to the next.
+    std::sort(keys.begin(), keys.end(), [this](const QString& a, const QString& b) {
+        if ((a == unassigned) != (b == unassigned))
+            return b == unassigned;
+        const QString titleA = titleForContext(a);
+        const QString titleB = titleForContext(b);
+        if (titleA != titleB)
+            return titleA < titleB;
+        return a < b;
+    });
+    return keys;
+}
+
+QList<WorkItemRecord> WorkLensController::groupItems(const QString& key) const
+{
+    QList<WorkItemRecord> items;
+    for (const WorkItemRecord& item : workItems()) {
+        if ((item.contextId.isEmpty() ? unassigned : item.contextId) == key)
+            items << item;
+    }
+    return items;
+}
+
+void WorkLensController::openConversation(const InboxGlanceRow& row) const
+{
+    // The inbox selects contacts: a conversation id would select nothing.
+    if (row.contactId.isEmpty())
+        return;
+    // The first post switches the shell to the inbox, which builds its screen on the next turn of the loop; the
+    // queued second one reaches that screen, so the contact ends up selected.
+    AppNotifications::post(NotificationName::openConversation, row.contactId);
+    AppNotifications::postQueued(NotificationName::openConversation, row.contactId);
+}
+
+void WorkLensController::openConsole(const QString& module, const QString& preferenceKey, const QString& value)
+{
+    QSettings().setValue(preferenceKey, value);
+    AppNotifications::post(NotificationName::openWorkConsole, module);
+}
+
+void WorkLensController::openWorkItem(const WorkItemRecord& item) const
+{
+    openConsole(item.module, u"qorv."_s + item.module + u".module"_s, u"terminalChat"_s);
+}
+
+void WorkLensController::openModuleWorkConsole() const
+{
+    const QString module = workLensModule(m_lens);
+    openConsole(module, u"qorv."_s + module + u".module"_s, u"terminalChat"_s);
+}
+
+void WorkLensController::openApprovals() const
+{
+    openConsole(u"ops"_s, u"qorv.ops.module"_s, u"approvals"_s);
+}

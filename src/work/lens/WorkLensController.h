@@ -1,0 +1,105 @@
+#pragma once
+
+#include "base/WorkerRead.h"
+#include "db/DigestRows.h"
+#include "db/WorkRows.h"
+#include "work/lens/WorkLens.h"
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPair>
+#include <QString>
+
+class EngineManager;
+class LocalDB;
+class Scheduler;
+
+// What one work lens shows, read in one go on a worker.
+struct WorkLensSnapshot
+{
+    // The module's open items (closed statuses left out), by priority, newest first.
+    QList<WorkItemRecord> openItems;
+    // The inbox's live conversations that belong to the lens, unread first, then newest.
+    QList<InboxGlanceRow> conversations;
+    // The module's contexts, most recently updated first.
+    QList<WorkContextRow> contexts;
+    // GTM only: up to three (stage, open deals) pairs.
+    QList<QPair<QString, int>> stageKPIs;
+};
+
+// One key figure of the lens.
+struct WorkLensMetric
+{
+    QString label;
+    QString value;
+    QString icon;
+};
+
+// The CX or GTM work lens: a snapshot of the module's open work, the lens's conversations and key figures, read on
+// a worker every 3 s and when the inbox changes (the newest read winning, a read still running followed by one more),
+// the filter over the loaded rows, and the hand-overs to the inbox, the console and the Ops approvals. It writes no
+// rows: each hand-over writes at most one preference and posts one notification. GUI thread only.
+class WorkLensController final : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr qint64 refreshIntervalMs = 3000;
+    static constexpr int itemLimit = 300;
+    static constexpr int glanceLimit = 100;
+    static constexpr int contextLimit = 200;
+
+    // `engine` (may be null in tests) gives the inbox revision and the pending drafts.
+    WorkLensController(WorkLens lens, LocalDB& db, const QString& dbPath, EngineManager* engine, Scheduler& scheduler,
+                       QObject* parent = nullptr);
+    ~WorkLensController() override;
+
+    WorkLens lens() const { return m_lens; }
+    static WorkLensSnapshot read(LocalDB& db, WorkLens lens);
+    void refresh();
+    bool loaded() const { return m_loaded; }
+    const WorkLensSnapshot& snapshot() const { return m_snapshot; }
+    // Raised by the 3 s timer.
+    int refreshToken() const { return m_refreshToken; }
+
+    QString search() const { return m_search; }
+    void setSearch(const QString& search);
+    QList<WorkItemRecord> workItems() const;
+    QList<InboxGlanceRow> conversations() const;
+    QList<WorkLensMetric> metrics() const;
+    // The group keys of the filtered items: context ids by the title of their context, "unassigned" last.
+    QStringList groupedWorkKeys() const;
+    // "Unassigned", the context's title, or the key itself for a context the lens did not read.
+    QString titleForContext(const QString& key) const;
+    QList<WorkItemRecord> groupItems(const QString& key) const;
+
+    // Selects the inbox and then, once it is on screen, the conversation's contact; nothing without a contact.
+    void openConversation(const InboxGlanceRow& row) const;
+    void openWorkItem(const WorkItemRecord& item) const;
+    void openModuleWorkConsole() const;
+    void openApprovals() const;
+
+signals:
+    void changed();
+
+private:
+    void scheduleTick();
+    void tick();
+    void startRead();
+    static void openConsole(const QString& module, const QString& preferenceKey, const QString& value);
+
+    WorkLens m_lens;
+    LocalDB& m_db;
+    QString m_dbPath;
+    EngineManager* m_engine;
+    Scheduler& m_scheduler;
+    quint64 m_tickId = 0;
+    bool m_readAgain = false;
+    WorkerRead m_read { this };
+    WorkLensSnapshot m_snapshot;
+    QHash<QString, QString> m_contextTitles;
+    bool m_loaded = false;
+    int m_refreshToken = 0;
+    QString m_search;
+};

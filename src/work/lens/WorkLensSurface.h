@@ -1,0 +1,51 @@
+#pragma once
+
+#include "db/DigestRows.h"
+#include "db/WorkRows.h"
+#include "work/lens/WorkLensController.h"
+
+#include <QWidget>
+
+class QGridLayout;
+class QLineEdit;
+class QVBoxLayout;
+
+// The CX or GTM area: on the left the lens header, the filter, the key figures and the lens's conversations; on the
+// right its open work grouped by context, with "Open Work Console" and "Approvals". A click on a conversation opens
+// it in the inbox, a click on a work item the module's console. Drawn from the controller; it runs no SQL, and
+// rebuilds a list only when what it shows changed.
+class WorkLensSurface final : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // Takes ownership of `controller`.
+    explicit WorkLensSurface(WorkLensController* controller, QWidget* parent = nullptr);
+
+    WorkLensController* controller() const { return m_controller; }
+    QLineEdit* searchField() const { return m_search; }
+    // What the lists show now: the conversations' titles, the work groups' headings (upper case) and the metrics.
+    QStringList conversationTitles() const;
+    QStringList groupHeadings() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void refresh();
+    void fillMetrics();
+    void fillConversations();
+    void fillWork();
+
+    WorkLensController* m_controller;
+    QLineEdit* m_search;
+    QGridLayout* m_metrics;
+    QWidget* m_conversationHeader;
+    QVBoxLayout* m_conversations;
+    QVBoxLayout* m_work;
+    QList<InboxGlanceRow> m_shownConversations;
+    QList<WorkItemRecord> m_shownItems;
+    QStringList m_shownGroups;
+    QList<QStringList> m_shownMetrics;
+    bool m_filled = false;
+};

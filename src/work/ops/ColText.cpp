@@ -1,0 +1,54 @@
+#include "work/ops/ColText.h"
+
+#include "ui/AppFont.h"
+#include "ui/QorvTheme.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+
+#include <cmath>
+
+namespace {
+constexpr int trailingGap = 16;
+} // namespace
+
+ColText::ColText(const QString& text, qreal width, Qt::Alignment align, bool header, bool muted, bool bold,
+                 QWidget* parent)
+    : QWidget(parent)
+    , m_text(text)
+    , m_width(width)
+    , m_align(align)
+    , m_header(header)
+    , m_muted(muted)
+    , m_bold(bold)
+{
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    setFixedWidth(sizeHint().width());
+    setAccessibleName(text);
+}
+
+QFont ColText::cellFont() const
+{
+    return AppFont::ui(m_header ? 11 : 12.5, m_header || m_bold ? QFont::DemiBold : QFont::Normal);
+}
+
+QSize ColText::sizeHint() const
+{
+    const bool trailing = m_align == (Qt::AlignRight | Qt::AlignVCenter);
+    return QSize(int(std::ceil(m_width)) + (trailing ? trailingGap : 0),
+                 int(std::ceil(QFontMetricsF(cellFont()).height())));
+}
+
+QString ColText::drawnText() const
+{
+    return QFontMetricsF(cellFont()).elidedText(QString(m_text).replace(u'\n', u' '), Qt::ElideRight, m_width);
+}
+
+void ColText::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    const Appearance appearance = QorvTheme::appearanceOf(this);
+    painter.setFont(cellFont());
+    painter.setPen((drawsMuted() ? QorvTheme::muted() : QorvTheme::foreground()).resolve(appearance));
+    painter.drawText(QRectF(0, 0, m_width, height()), int(m_align), drawnText());
+}

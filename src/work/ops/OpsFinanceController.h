@@ -1,0 +1,67 @@
+#pragma once
+
+#include "base/WorkerRead.h"
+#include "db/WorkRows.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+class LocalDB;
+
+// The Ops work rows that speak of money matters, read in one go on a worker. Each list is the first rows of the
+// module in its query's order, with the rows that fail the finance keyword test dropped afterwards.
+struct OpsFinanceSnapshot
+{
+    QList<WorkContextRow> contexts;
+    QList<WorkItemRecord> items;
+    QList<WorkDecisionRecord> decisions;
+    QList<WorkEvidenceRecord> evidence;
+};
+
+// The Ops finance screen's state: the finance snapshot (read when the screen opens and after each approval
+// proposal, the newest read winning), the search over the loaded items and the "Approval" action. GUI thread only.
+class OpsFinanceController final : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr int contextLimit = 100;
+    static constexpr int rowLimit = 200;
+    static constexpr int linesShown = 6;
+
+    OpsFinanceController(LocalDB& db, const QString& dbPath, QObject* parent = nullptr);
+
+    static OpsFinanceSnapshot read(LocalDB& db);
+    void refresh();
+    bool loaded() const { return m_loaded; }
+    const OpsFinanceSnapshot& snapshot() const { return m_snapshot; }
+    int refreshToken() const { return m_refreshToken; }
+
+    QString search() const { return m_search; }
+    void setSearch(const QString& search);
+    // The finance items the search lets through (all of them for a blank search).
+    QList<WorkItemRecord> filteredItems() const;
+    // Items whose status is not exactly "done"; the search does not apply.
+    int openWorkCount() const;
+    // Decisions whose status is exactly "proposed".
+    int pendingApprovalCount() const;
+
+    // Records a proposed money decision asking the owner to approve any finance action first, on the most recently
+    // updated finance context; without the decision table nothing is written. Reads again either way.
+    void proposeFinanceApproval();
+
+signals:
+    void snapshotChanged();
+    void searchChanged();
+    void errorOccurred(const QString& message);
+
+private:
+    LocalDB& m_db;
+    QString m_dbPath;
+    WorkerRead m_read { this };
+    OpsFinanceSnapshot m_snapshot;
+    bool m_loaded = false;
+    int m_refreshToken = 0;
+    QString m_search;
+};

@@ -1,0 +1,285 @@
+#include "work/ops/OpsHomeController.h"
+
+#include "db/LocalDB.h"
+#include "db/OpsQueries.h"
+#include "db/PipelineQueries.h"
+#include "db/WorkQueries.h"
+#include "db/WorkerDbRead.h"
+#include "work/ops/OpsRules.h"
+
+#include <algorithm>
+
+namespace {
+using namespace Qt::StringLiterals;
+
+const QString unassigned = u"unassigned"_s;
+const QString opsModule = u"ops"_s;
+} // namespace
+
+OpsHomeController::OpsHomeController(LocalDB& db, const QString& dbPath, QObject* parent)
+    : QObject(parent)
+    , m_db(db)
+    , m_dbPath(dbPath)
+{
+    refresh();
+}
+
+OpsHomeSnapshot OpsHomeController::read(LocalDB& db)
+{
+    OpsHomeSnapshot snapshot;
+    WorkQueries work(db);
+    for (WorkDecisionRecord& decision : work.fetchWorkDecisions(opsModule, std::nullopt, decisionLimit)) {
+        if (decision.status == u"proposed"_s)
+            snapshot.pendingDecisions << std::move(decision);
+    }
+    snapshot.openAsks = OpsQueries(db).fetchOpsAsks(std::nullopt, false, askLimit);
+    for (WorkItemRecord& item : work.fetchWorkItems(opsModule, std::nullopt, itemLimit)) {
+        if (!OpsRules::isClosedWorkStatus(item.status))
+            snapshot.openItems << std::move(item);
+    }
+    snapshot.contexts = work.fetchWorkContexts(opsModule, contextLimit);
+    snapshot.pipeline = PipelineQueries(db).fetchCRMPipelineStageSummaries();
+    return snapshot;
+}
+
+void OpsHomeController::refresh()
+{
+    readOnWorker(
+        m_read, m_dbPath, [](LocalDB& db) { return read(db); },
+        [this](OpsHomeSnapshot snapshot) {
+            m_snapshot = std::move(snapshot);
+            m_contextIndex.clear();
+            for (int i = 0; i < m_snapshot.contexts.size(); ++i)
+                m_contextIndex.insert(m_snapshot.contexts[i].id, i);
+            m_loaded = true;
+            emit snapshotChanged();
+        });
+}
+
+void OpsHomeController::wrote()
+{
+    ++m_refreshToken;
+    refresh();
+}
+
+int OpsHomeController::needsDecisionCount() const
+{
+    return int(m_snapshot.pendingDecisions.size() + m_snapshot.openAsks.size());
+}
+
+QString OpsHomeController::groupTitle(const QString& key) const
+{
+    if (key == unassigned)
+        return u"No process"_s;
+    const auto found = m_contextIndex.constFind(key);
+    if (found == m_contextIndex.constEnd())
+        return u"Unknown process"_s;
+    return m_snapshot.contexts[*found].title;
+}
+
+QList<OpsHomeController::WorkGroup> OpsHomeController::workGroups() const
+{
+    QList<WorkGroup> groups;
+    QHash<QString, int> byKey;
+    for (const WorkItemRecord& item : m_snapshot.openItems) {
+        const QString key = item.contextId.isEmpty() ? unassigned : item.contextId;
+        auto found = byKey.constFind(key);
+        if (found == byKey.constEnd()) {
+            found = byKey.insert(key, int(groups.size()));
+            groups << WorkGroup { key, groupTitle(key), {} };
+        }
+        groups[*found].items << item;
+    }
+    // Equal titles are ordered by their ids, so the groups do not swap places between reads.
+    std::sort(groups.begin(), groups.end(), [](const WorkGroup& a, const WorkGroup& b) {
+        const bool aLast = a.key == unassigned;
+        const bool bLast = b.key == unassigned;
+        if (aLast != bLast)
+            return bLast;
+        if (a.title != b.title)
+            return a.title < b.title;
+        return a.key < b.key;
+    });
+    return groups;
+}
+
+int OpsHomeController::pipelineDeals() const
+{
+    int deals = 0;
+    for (const CRMPipelineStageSummary& summary : m_snapshot.pipeline)
+        deals += summary.dealCount;
+    return deals;
+}
+
+qint64 OpsHomeController::pipelineValue() const
+{
+    qint64 value = 0;
+    for (const CRMPipelineStageSummary& summary : m_snapshot.pipeline)
+        value += summary.totalValue;
+    return value;
+}
+
+void OpsHomeController::decide(const QString& decisionId, bool approve)
+{
+    const Result<bool> decided
+        = WorkQueries(m_db).updateWorkDecisionStatus(decisionId, approve ? u"approved"_s : u"rejected"_s, owner);
+    if (!decided.ok()) {
+        emit errorOccurred(decided.error());
+        return;
+    }
+    if (decided.value())
+        wrote();
+}
+
+void OpsHomeController::advance(const WorkItemRecord& item)
+{
+    if (WorkQueries(m_db).updateWorkItemStatus(item.id, OpsRules::nextStatus(item.status)))
+        wrote();
+}
+
+QString OpsHomeController::sheetTitle(OpsHomeCreateFlow flow)
+{
+    switch (flow) {
+    case OpsHomeCreateFlow::Process:
+        return u"New Process"_s;
+    case OpsHomeCreateFlow::Item:
+        return u"New Work Item"_s;
+    case OpsHomeCreateFlow::Ask:
+        break;
+    }
+    return u"New Ask"_s;
+}
+
+void OpsHomeController::beginCreate(OpsHomeCreateFlow flow)
+{
+    m_form = CreateForm {};
+    m_form.kind = flow == OpsHomeCreateFlow::Process ? u"ops"_s
+        : flow == OpsHomeCreateFlow::Item            ? u"task"_s
+                                                     : u"ask"_s;
+    m_form.priority = u"normal"_s;
+    m_form.urgency = u"normal"_s;
+    m_form.contextId = m_snapshot.contexts.isEmpty() ? QString() : m_snapshot.contexts.first().id;
+    m_createFlow = flow;
+    emit createChanged();
+}
+
+void OpsHomeController::cancelCreate()
+{
+    if (!m_createFlow)
+        return;
+    m_createFlow.reset();
+    emit createChanged();
+}
+
+bool OpsHomeController::saveCreate()
+{
+    if (!m_createFlow)
+        return false;
+    m_form.error.reset();
+    const QString title = m_form.title.trimmed();
+    const QString summary = m_form.summary.trimmed();
+    QString kind = m_form.kind.trimmed();
+    if (kind.isEmpty())
+        kind = u"ops"_s;
+    std::optional<QString> error;
+    switch (*m_createFlow) {
+    case OpsHomeCreateFlow::Process:
+        error = saveProcess(title, summary, kind);
+        break;
+    case OpsHomeCreateFlow::Item:
+        error = saveItem(title, summary, kind);
+        break;
+    case OpsHomeCreateFlow::Ask:
+        error = saveAsk(title, summary);
+        break;
+    }
+    if (error) {
+        m_form.error = error;
+        emit createChanged();
+        return false;
+    }
+    m_createFlow.reset();
+    emit createChanged();
+    wrote();
+    return true;
+}
+
+std::optional<QString> OpsHomeController::saveProcess(const QString& title, const QString& summary, const QString& kind)
+{
+    if (title.isEmpty())
+        return u"Title is required."_s;
+    const QString slug = OpsRules::normalizedSlug(title, m_db.nowMs() / 1000);
+    // A refused upsert keeps the sheet open: the process was not stored.
+    const std::optional<QString> id = WorkQueries(m_db).upsertWorkContext(
+        WorkContextDraft { opsModule, slug, kind, title, summary, owner, QString() }, m_db.isoNow());
+    if (!id)
+        return u"Could not save work_context."_s;
+    return std::nullopt;
+}
+
+std::optional<QString> OpsHomeController::saveItem(const QString& title, const QString& summary, const QString& kind)
+{
+    if (title.isEmpty())
+        return u"Title is required."_s;
+    NewWorkItem item;
+    if (!m_form.contextId.isEmpty())
+        item.contextId = m_form.contextId;
+    item.module = opsModule;
+    item.kind = kind;
+    item.title = title;
+    item.status = u"open"_s;
+    item.priority = m_form.priority;
+    item.owner = owner;
+    item.source = u"ops-home"_s;
+    item.summary = summary;
+    item.dueAt = u""_s;
+    // Judged by the insert itself: a read-back among the first rows of a busy list could miss a stored item.
+    const Result<QString> stored = WorkQueries(m_db).insertWorkItem(item);
+    if (!stored.ok()) {
+        qWarning("OpsHomeController.saveItem: %s", qPrintable(stored.error()));
+        return u"Could not save work_item."_s;
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> OpsHomeController::saveAsk(const QString& title, const QString& summary)
+{
+    const QString question = title.isEmpty() ? summary : title;
+    if (question.isEmpty())
+        return u"Question is required."_s;
+    QString projectSlug;
+    if (const auto found = m_contextIndex.constFind(m_form.contextId);
+        !m_form.contextId.isEmpty() && found != m_contextIndex.constEnd())
+        projectSlug = m_snapshot.contexts[*found].slug;
+    if (!OpsQueries(m_db).createOpsAsk(std::nullopt, std::nullopt, projectSlug, question, m_form.urgency))
+        return u"Could not save ask."_s;
+    return std::nullopt;
+}
+
+void OpsHomeController::beginAnswer(const OpsAskRow& ask)
+{
+    m_answerText = ask.answer;
+    m_answeringAsk = ask;
+    emit answerChanged();
+}
+
+void OpsHomeController::cancelAnswer()
+{
+    if (!m_answeringAsk)
+        return;
+    m_answeringAsk.reset();
+    emit answerChanged();
+}
+
+bool OpsHomeController::saveAnswer()
+{
+    if (!m_answeringAsk)
+        return false;
+    if (!OpsQueries(m_db).answerOpsAsk(m_answeringAsk->id, m_answerText, owner))
+        return false;
+    m_answeringAsk.reset();
+    m_answerText.clear();
+    emit answerChanged();
+    wrote();
+    return true;
+}

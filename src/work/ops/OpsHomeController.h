@@ -1,0 +1,136 @@
+#pragma once
+
+#include "base/WorkerRead.h"
+#include "db/OpsRows.h"
+#include "db/PipelineRows.h"
+#include "db/WorkRows.h"
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <optional>
+
+class LocalDB;
+
+// What the Ops home shows, read in one go on a worker.
+struct OpsHomeSnapshot
+{
+    // Ops decisions whose status is exactly "proposed", riskiest first.
+    QList<WorkDecisionRecord> pendingDecisions;
+    // Open asks of every project, most urgent first.
+    QList<OpsAskRow> openAsks;
+    // Ops work items whose status is not closed, by priority, newest first.
+    QList<WorkItemRecord> openItems;
+    // Ops contexts (the processes), most recently updated first.
+    QList<WorkContextRow> contexts;
+    QList<CRMPipelineStageSummary> pipeline;
+};
+
+// The three ways to start a create sheet of the Ops home.
+enum class OpsHomeCreateFlow { Process, Item, Ask };
+
+// The Ops home screen's state: the snapshot of decisions, asks, open work, processes and pipeline (read on a worker
+// when the screen opens and after each of its writes, the newest read winning), the decision, advance, create and
+// answer actions, and the fields of the create and answer sheets. GUI thread only.
+class OpsHomeController final : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr int decisionLimit = 200;
+    static constexpr int askLimit = 200;
+    static constexpr int itemLimit = 300;
+    static constexpr int contextLimit = 200;
+    static constexpr int rowsShown = 8;
+    static inline const QString owner = QStringLiteral("Remy");
+
+    // Open work of one process; `key` is the context id, or "unassigned" for the items without one.
+    struct WorkGroup
+    {
+        QString key;
+        QString title;
+        QList<WorkItemRecord> items;
+    };
+
+    // The create sheet's fields; `error` is the line under them.
+    struct CreateForm
+    {
+        QString title;
+        QString summary;
+        QString kind;
+        QString priority;
+        QString contextId;
+        QString urgency;
+        std::optional<QString> error;
+    };
+
+    // `dbPath` is the file of `db`; reads run on workers over connections of their own.
+    OpsHomeController(LocalDB& db, const QString& dbPath, QObject* parent = nullptr);
+
+    // Reads the snapshot again.
+    void refresh();
+    static OpsHomeSnapshot read(LocalDB& db);
+    bool loaded() const { return m_loaded; }
+    const OpsHomeSnapshot& snapshot() const { return m_snapshot; }
+    // Raised by one after every successful write; each raise reads the snapshot again.
+    int refreshToken() const { return m_refreshToken; }
+
+    // Needs Decision: the decisions and asks, counted in full.
+    int needsDecisionCount() const;
+    // Active Work grouped by process: titled groups by title (then id), "No process" last.
+    QList<WorkGroup> workGroups() const;
+    // The heading of a group: "No process", the context's title, or "Unknown process".
+    QString groupTitle(const QString& key) const;
+    int pipelineDeals() const;
+    qint64 pipelineValue() const;
+
+    // Approve or reject a proposed decision; a failed write is reported through errorOccurred.
+    void decide(const QString& decisionId, bool approve);
+    // Moves the item one step along the status ladder.
+    void advance(const WorkItemRecord& item);
+
+    std::optional<OpsHomeCreateFlow> createFlow() const { return m_createFlow; }
+    CreateForm& form() { return m_form; }
+    const CreateForm& form() const { return m_form; }
+    // Resets the fields to the flow's defaults (the most recently updated process chosen) and opens its sheet.
+    void beginCreate(OpsHomeCreateFlow flow);
+    void cancelCreate();
+    // Checks and writes the open flow's row; true when it was stored and the sheet closed, else the error is set.
+    bool saveCreate();
+    static QString sheetTitle(OpsHomeCreateFlow flow);
+
+    const std::optional<OpsAskRow>& answeringAsk() const { return m_answeringAsk; }
+    QString answerText() const { return m_answerText; }
+    void setAnswerText(const QString& text) { m_answerText = text; }
+    // Opens the answer sheet with the ask's stored answer.
+    void beginAnswer(const OpsAskRow& ask);
+    void cancelAnswer();
+    // Stores the answer; false (sheet left open as it was) when nothing came back.
+    bool saveAnswer();
+
+signals:
+    void snapshotChanged();
+    void createChanged();
+    void answerChanged();
+    void errorOccurred(const QString& message);
+
+private:
+    void wrote();
+    std::optional<QString> saveProcess(const QString& title, const QString& summary, const QString& kind);
+    std::optional<QString> saveItem(const QString& title, const QString& summary, const QString& kind);
+    std::optional<QString> saveAsk(const QString& title, const QString& summary);
+
+    LocalDB& m_db;
+    QString m_dbPath;
+    WorkerRead m_read { this };
+    OpsHomeSnapshot m_snapshot;
+    QHash<QString, int> m_contextIndex;
+    bool m_loaded = false;
+    int m_refreshToken = 0;
+    std::optional<OpsHomeCreateFlow> m_createFlow;
+    CreateForm m_form;
+    std::optional<OpsAskRow> m_answeringAsk;
+    QString m_answerText;
+};

@@ -1,0 +1,410 @@
+#include "work/ops/OpsHomeScreen.h"
+
+#include "ui/AppFont.h"
+#include "ui/Divider.h"
+#include "ui/GlassFrame.h"
+#include "ui/MessageBar.h"
+#include "ui/PillButton.h"
+#include "ui/QorvTheme.h"
+#include "ui/SymbolLabel.h"
+#include "work/WorkText.h"
+#include "work/ops/OpsAskAnswerSheet.h"
+#include "work/ops/OpsHomeController.h"
+#include "work/ops/OpsHomeCreateSheet.h"
+#include "work/ops/OpsRules.h"
+#include "work/ops/StatusPill.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace {
+using namespace Qt::StringLiterals;
+
+void clearLayout(QLayout* layout)
+{
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        if (QWidget* widget = item->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        } else if (QLayout* inner = item->layout()) {
+            clearLayout(inner);
+        }
+        delete item;
+    }
+}
+
+QWidget* sectionHeader(const QString& title, const QString& detail, QWidget* parent)
+{
+    auto* row = new QWidget(parent);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(12, 12, 12, 12);
+    layout->addWidget(new WorkText(title.toUpper(), AppFont::ui(12.5, QFont::DemiBold), QorvTheme::muted(), 1, row), 1);
+    layout->addWidget(new WorkText(detail, AppFont::ui(11), QorvTheme::muted(), 1, row), 0, Qt::AlignRight);
+    return row;
+}
+
+QWidget* emptyState(const QString& title, const QString& detail, QWidget* parent)
+{
+    auto* box = new QWidget(parent);
+    auto* layout = new QVBoxLayout(box);
+    layout->setContentsMargins(14, 14, 14, 14);
+    layout->setSpacing(4);
+    layout->addWidget(new WorkText(title, AppFont::ui(12.5, QFont::DemiBold), QorvTheme::foreground(), 1, box));
+    layout->addWidget(new WorkText(detail, AppFont::ui(11.5), QorvTheme::muted(), 0, box));
+    return box;
+}
+
+PillButton* rowButton(const QString& title, bool primary, QWidget* parent)
+{
+    auto* button = new PillButton(title, primary ? PillButton::primaryColors() : PillButton::secondaryColors(), parent);
+    button->setHeight(26);
+    button->setObjectName(title);
+    return button;
+}
+
+// A list row: an optional symbol, title and detail, then the trailing widgets; a faint divider under it.
+QWidget* listRow(const QString& symbol, const ThemeColor& accent, const QString& title, const QString& detail,
+                 int detailLines, const QList<QWidget*>& trailing, QWidget* parent)
+{
+    auto* row = new QWidget(parent);
+    auto* outer = new QVBoxLayout(row);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    auto* layout = new QHBoxLayout;
+    layout->setContentsMargins(12, 9, 12, 9);
+    layout->setSpacing(10);
+    if (!symbol.isEmpty()) {
+        auto* icon = new SymbolLabel(symbol, accent, 15, row);
+        icon->setFixedWidth(22);
+        layout->addWidget(icon);
+    }
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(3);
+    texts->addWidget(new WorkText(title, AppFont::ui(12.5, QFont::DemiBold), QorvTheme::foreground(), 2, row));
+    texts->addWidget(new WorkText(detail, AppFont::ui(11), QorvTheme::muted(), detailLines, row));
+    layout->addLayout(texts, 1);
+    for (QWidget* widget : trailing) {
+        widget->setParent(row);
+        layout->addWidget(widget, 0, Qt::AlignVCenter);
+    }
+    outer->addLayout(layout);
+    outer->addWidget(new Divider(Qt::Horizontal, QorvTheme::border(), 0.5, row));
+    return row;
+}
+
+// A card panel whose rows are replaced on every refresh.
+QWidget* panel(QWidget* parent, QVBoxLayout*& rows)
+{
+    auto* content = new QWidget;
+    rows = new QVBoxLayout(content);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(0);
+    GlassFrame* card = jexGlassCard(content, 14);
+    card->setParent(parent);
+    return card;
+}
+
+QVBoxLayout* rowsOf(QWidget* card)
+{
+    return card->findChild<QVBoxLayout*>(u"rows"_s);
+}
+
+// The pipeline's cells in as many columns of at least 170 px as fit, 10 px apart.
+class AdaptiveGrid final : public QWidget
+{
+public:
+    explicit AdaptiveGrid(QWidget* parent)
+        : QWidget(parent)
+        , m_grid(new QGridLayout(this))
+    {
+        m_grid->setContentsMargins(12, 12, 12, 12);
+        m_grid->setSpacing(10);
+    }
+
+    void addCell(QWidget* cell)
+    {
+        cell->setParent(this);
+        m_cells << cell;
+        relayOut();
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QWidget::resizeEvent(event);
+        relayOut();
+    }
+
+private:
+    void relayOut()
+    {
+        const int columns = std::max(1, (width() - 24 + 10) / (170 + 10));
+        if (columns == m_columns && m_laidOut == m_cells.size())
+            return;
+        m_columns = columns;
+        m_laidOut = int(m_cells.size());
+        for (QWidget* cell : std::as_const(m_cells))
+            m_grid->removeWidget(cell);
+        for (int i = 0; i < m_cells.size(); ++i)
+            m_grid->addWidget(m_cells[i], i / columns, i % columns);
+        for (int c = 0; c < 8; ++c)
+            m_grid->setColumnStretch(c, c < columns ? 1 : 0);
+    }
+
+    QGridLayout* m_grid;
+    QList<QWidget*> m_cells;
+    int m_columns = 0;
+    int m_laidOut = 0;
+};
+
+class PipelineCell final : public QWidget
+{
+public:
+    PipelineCell(const CRMPipelineStageSummary& summary, QWidget* parent)
+        : QWidget(parent)
+    {
+        setMinimumWidth(170);
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(12, 12, 12, 12);
+        layout->setSpacing(8);
+        auto* top = new QHBoxLayout;
+        top->addWidget(new WorkText(summary.stage, AppFont::ui(12, QFont::DemiBold), QorvTheme::foreground(), 1, this),
+                       1);
+        top->addWidget(new WorkText(QString::number(summary.dealCount), AppFont::ui(11, QFont::DemiBold),
+                                    QorvTheme::muted(), 1, this));
+        layout->addLayout(top);
+        layout->addWidget(new WorkText(OpsRules::money(summary.totalValue), AppFont::ui(18, QFont::DemiBold),
+                                       QorvTheme::foreground(), 1, this));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const Appearance appearance = QorvTheme::appearanceOf(this);
+        painter.setPen(QPen(QorvTheme::border().resolve(appearance), 0.5));
+        painter.setBrush(QorvTheme::panelSecondary().resolve(appearance));
+        painter.drawRoundedRect(QRectF(rect()).adjusted(0.25, 0.25, -0.25, -0.25), 8, 8);
+    }
+};
+} // namespace
+
+OpsHomeScreen::OpsHomeScreen(OpsHomeController* controller, const ThemeColor& accent, QWidget* parent)
+    : QWidget(parent)
+    , m_controller(controller)
+    , m_accent(accent)
+{
+    controller->setParent(this);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    outer->addWidget(scroll);
+    auto* page = new QWidget(scroll);
+    page->setAutoFillBackground(false);
+    scroll->setWidget(page);
+    scroll->viewport()->setAutoFillBackground(false);
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(28, 28, 28, 28);
+    layout->setSpacing(16);
+
+    auto* header = new QHBoxLayout;
+    header->setSpacing(12);
+    auto* titles = new QVBoxLayout;
+    titles->setSpacing(4);
+    titles->addWidget(new WorkText(u"Ops"_s, AppFont::serif(28, QFont::DemiBold), QorvTheme::foreground(), 1, page));
+    titles->addWidget(new WorkText(u"Real local decisions, work, asks, and synced pipeline."_s, AppFont::ui(13),
+                                   QorvTheme::muted(), 1, page));
+    header->addLayout(titles, 1);
+    for (const auto& [title, symbol, flow] :
+         { std::tuple { u"Process"_s, u"square.stack.3d.up"_s, OpsHomeCreateFlow::Process },
+           std::tuple { u"Work Item"_s, u"checklist"_s, OpsHomeCreateFlow::Item },
+           std::tuple { u"Ask"_s, u"questionmark.bubble"_s, OpsHomeCreateFlow::Ask } }) {
+        auto* button = new PillButton(
+            title, flow == OpsHomeCreateFlow::Process ? PillButton::primaryColors() : PillButton::secondaryColors(),
+            page);
+        button->setObjectName(title);
+        button->setSymbol(symbol);
+        button->setHeight(30);
+        connect(button, &QAbstractButton::clicked, m_controller, [this, flow] { m_controller->beginCreate(flow); });
+        header->addWidget(button);
+    }
+    layout->addLayout(header);
+
+    m_message = new MessageBar(page);
+    connect(m_message, &MessageBar::dismissRequested, m_message, [this] { m_message->setText({}); });
+    connect(m_controller, &OpsHomeController::errorOccurred, m_message, &MessageBar::setText);
+    layout->addWidget(m_message);
+
+    QVBoxLayout* rows = nullptr;
+    for (QWidget** card : { &m_decisions, &m_work, &m_pipeline }) {
+        *card = panel(page, rows);
+        rows->setObjectName(u"rows"_s);
+        layout->addWidget(*card);
+    }
+    m_decisions->setObjectName(u"needsDecision"_s);
+    m_work->setObjectName(u"activeWork"_s);
+    m_pipeline->setObjectName(u"pipeline"_s);
+    layout->addStretch(1);
+
+    connect(m_controller, &OpsHomeController::snapshotChanged, this, &OpsHomeScreen::refresh);
+    connect(m_controller, &OpsHomeController::createChanged, this, &OpsHomeScreen::syncSheets);
+    connect(m_controller, &OpsHomeController::answerChanged, this, &OpsHomeScreen::syncSheets);
+    refresh();
+}
+
+OpsHomeCreateSheet* OpsHomeScreen::createSheet() const
+{
+    return m_createSheet;
+}
+
+OpsAskAnswerSheet* OpsHomeScreen::answerSheet() const
+{
+    return m_answerSheet;
+}
+
+void OpsHomeScreen::refresh()
+{
+    fillDecisions();
+    fillWork();
+    fillPipeline();
+}
+
+void OpsHomeScreen::fillDecisions()
+{
+    QVBoxLayout* rows = rowsOf(m_decisions);
+    clearLayout(rows);
+    QWidget* card = rows->parentWidget();
+    const OpsHomeSnapshot& snapshot = m_controller->snapshot();
+    rows->addWidget(
+        sectionHeader(u"Needs Decision"_s, QString::number(m_controller->needsDecisionCount()) + u" open"_s, card));
+    rows->addWidget(new Divider(Qt::Horizontal, QorvTheme::border(), 1.0, card));
+    if (snapshot.pendingDecisions.isEmpty() && snapshot.openAsks.isEmpty()) {
+        rows->addWidget(emptyState(u"No decisions yet"_s,
+                                   u"Decisions appear when an agent proposes one. Asks appear when ops_ask creates an "
+                                   u"open question."_s,
+                                   card));
+        return;
+    }
+    for (const WorkDecisionRecord& decision : snapshot.pendingDecisions.mid(0, OpsHomeController::rowsShown)) {
+        const QString detail = !decision.proposal.isEmpty() ? decision.proposal
+            : !decision.rationale.isEmpty()                 ? decision.rationale
+                                                            : u"Awaiting approval."_s;
+        PillButton* approve = rowButton(u"Approve"_s, true, nullptr);
+        PillButton* reject = rowButton(u"Reject"_s, false, nullptr);
+        connect(approve, &QAbstractButton::clicked, m_controller,
+                [this, id = decision.id] { m_controller->decide(id, true); });
+        connect(reject, &QAbstractButton::clicked, m_controller,
+                [this, id = decision.id] { m_controller->decide(id, false); });
+        QWidget* row
+            = listRow(u"checkmark.seal"_s, m_accent, decision.title, detail, 2,
+                      { statusPill(decision.risk.isEmpty() ? u"normal"_s : decision.risk), approve, reject }, card);
+        row->setObjectName(decision.id);
+        rows->addWidget(row);
+    }
+    for (const OpsAskRow& ask : snapshot.openAsks.mid(0, OpsHomeController::rowsShown)) {
+        PillButton* answer = rowButton(u"Answer"_s, true, nullptr);
+        connect(answer, &QAbstractButton::clicked, m_controller, [this, ask] { m_controller->beginAnswer(ask); });
+        QWidget* row = listRow(u"questionmark.bubble"_s, m_accent, ask.question,
+                               ask.projectSlug.isEmpty() ? u"ops ask"_s : ask.projectSlug, 1,
+                               { statusPill(ask.urgency.isEmpty() ? u"normal"_s : ask.urgency), answer }, card);
+        row->setObjectName(ask.id);
+        rows->addWidget(row);
+    }
+}
+
+void OpsHomeScreen::fillWork()
+{
+    QVBoxLayout* rows = rowsOf(m_work);
+    clearLayout(rows);
+    QWidget* card = rows->parentWidget();
+    const OpsHomeSnapshot& snapshot = m_controller->snapshot();
+    rows->addWidget(sectionHeader(u"Active Work"_s, QString::number(snapshot.openItems.size()) + u" open"_s, card));
+    rows->addWidget(new Divider(Qt::Horizontal, QorvTheme::border(), 1.0, card));
+    if (snapshot.openItems.isEmpty()) {
+        rows->addWidget(emptyState(u"No active ops work"_s,
+                                   u"Work appears when an agent or the New Work Item flow creates a work_item row."_s,
+                                   card));
+        return;
+    }
+    for (const OpsHomeController::WorkGroup& group : m_controller->workGroups()) {
+        auto* heading = new QWidget(card);
+        heading->setObjectName(u"group:"_s + group.key);
+        auto* headingLayout = new QHBoxLayout(heading);
+        headingLayout->setContentsMargins(12, 12, 12, 0);
+        headingLayout->addWidget(
+            new WorkText(group.title.toUpper(), AppFont::ui(11, QFont::DemiBold), QorvTheme::muted(), 1, heading), 1);
+        if (group.key != u"unassigned"_s) {
+            PillButton* open = rowButton(u"Open"_s, false, heading);
+            connect(open, &QAbstractButton::clicked, this, [this] { emit moduleRequested(u"terminalChat"_s); });
+            headingLayout->addWidget(open);
+        }
+        rows->addWidget(heading);
+        for (const WorkItemRecord& item : group.items.mid(0, OpsHomeController::rowsShown)) {
+            const QString next = OpsRules::nextStatus(item.status);
+            PillButton* advance = rowButton(OpsRules::advanceLabel(next), next == u"done"_s, nullptr);
+            connect(advance, &QAbstractButton::clicked, m_controller, [this, item] { m_controller->advance(item); });
+            const QString detail = !item.summary.isEmpty() ? item.summary : item.kind + u" - "_s + item.priority;
+            QWidget* row = listRow({}, m_accent, item.title, detail, 2,
+                                   { statusPill(item.status.isEmpty() ? u"open"_s : item.status), advance }, card);
+            row->setObjectName(item.id);
+            rows->addWidget(row);
+        }
+    }
+}
+
+void OpsHomeScreen::fillPipeline()
+{
+    QVBoxLayout* rows = rowsOf(m_pipeline);
+    clearLayout(rows);
+    QWidget* card = rows->parentWidget();
+    const QList<CRMPipelineStageSummary>& pipeline = m_controller->snapshot().pipeline;
+    rows->addWidget(sectionHeader(u"Pipeline Snapshot"_s,
+                                  QString::number(m_controller->pipelineDeals()) + u" deals - "_s
+                                      + OpsRules::money(m_controller->pipelineValue()),
+                                  card));
+    rows->addWidget(new Divider(Qt::Horizontal, QorvTheme::border(), 1.0, card));
+    if (pipeline.isEmpty()) {
+        rows->addWidget(emptyState(u"No local pipeline yet"_s,
+                                   u"Deals appear when CRM sync writes crm_deal rows with stage and value."_s, card));
+        return;
+    }
+    auto* grid = new AdaptiveGrid(card);
+    for (const CRMPipelineStageSummary& summary : pipeline)
+        grid->addCell(new PipelineCell(summary, grid));
+    rows->addWidget(grid);
+}
+
+void OpsHomeScreen::syncSheets()
+{
+    const std::optional<OpsHomeCreateFlow> flow = m_controller->createFlow();
+    if (m_createSheet && (!flow || m_createSheet->flow() != *flow)) {
+        // The sheet may be inside its own button's signal: let it finish before it goes.
+        m_createSheet->hide();
+        m_createSheet->deleteLater();
+        m_createSheet = nullptr;
+    }
+    if (flow && !m_createSheet) {
+        m_createSheet = new OpsHomeCreateSheet(*flow, m_controller, this);
+        m_createSheet->open();
+    }
+    if (m_answerSheet && !m_controller->answeringAsk()) {
+        m_answerSheet->hide();
+        m_answerSheet->deleteLater();
+        m_answerSheet = nullptr;
+    }
+    if (m_controller->answeringAsk() && !m_answerSheet) {
+        m_answerSheet = new OpsAskAnswerSheet(m_controller, this);
+        m_answerSheet->open();
+    }
+}
+
+void OpsHomeScreen::paintEvent(QPaintEvent*)
+{
+    QPainter(this).fillRect(rect(), QorvTheme::background().resolve(QorvTheme::appearanceOf(this)));
+}

@@ -1,0 +1,161 @@
+#include "work/ops/QuickCapturePanel.h"
+
+#include "ui/AppFont.h"
+#include "ui/QorvTheme.h"
+#include "ui/SymbolLabel.h"
+#include "work/WorkText.h"
+#include "work/ops/QuickCapture.h"
+
+#include <QButtonGroup>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QScreen>
+#include <QVBoxLayout>
+
+namespace {
+using namespace Qt::StringLiterals;
+} // namespace
+
+QuickCapturePanel::QuickCapturePanel(QuickCapture& capture, QWidget* parent)
+    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
+    , m_capture(&capture)
+{
+    setObjectName(u"quickCapture"_s);
+    setWindowTitle(u"Quick Capture"_s);
+    setAttribute(Qt::WA_TranslucentBackground);
+    setFixedWidth(QuickCapture::panelWidth);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(14, 14, 14, 14);
+    layout->setSpacing(10);
+    auto* header = new QHBoxLayout;
+    header->addWidget(new SymbolLabel(u"bolt.fill"_s, QorvTheme::primary(), 12, this));
+    header->addWidget(
+        new WorkText(u"Quick Capture"_s, AppFont::ui(12.5, QFont::DemiBold), QorvTheme::foreground(), 1, this));
+    header->addStretch(1);
+    auto* kinds = new QWidget(this);
+    kinds->setFixedWidth(150);
+    auto* kindsLayout = new QHBoxLayout(kinds);
+    kindsLayout->setContentsMargins(0, 0, 0, 0);
+    kindsLayout->setSpacing(0);
+    auto* group = new QButtonGroup(kinds);
+    m_task = new QPushButton(u"Task"_s, kinds);
+    m_note = new QPushButton(u"Note"_s, kinds);
+    for (QAbstractButton* button : { m_task, m_note }) {
+        button->setCheckable(true);
+        button->setFocusPolicy(Qt::NoFocus);
+        group->addButton(button);
+        kindsLayout->addWidget(button, 1);
+    }
+    m_task->setChecked(true);
+    connect(m_task, &QAbstractButton::clicked, this, [this] { setKind(u"task"_s); });
+    connect(m_note, &QAbstractButton::clicked, this, [this] { setKind(u"note"_s); });
+    header->addWidget(kinds);
+    layout->addLayout(header);
+
+    m_field = new QLineEdit(this);
+    m_field->setFont(AppFont::ui(13));
+    m_field->setPlaceholderText(u"What's on your mind?  ⏎ saves · esc closes"_s);
+    connect(m_field, &QLineEdit::returnPressed, this, &QuickCapturePanel::submit);
+    layout->addWidget(m_field);
+    m_caption = new WorkText({}, AppFont::ui(10.5), QorvTheme::muted(), 1, this);
+    layout->addWidget(m_caption);
+    m_error = new WorkText({}, AppFont::ui(10.5), QorvTheme::systemRed(), 2, this);
+    m_error->hide();
+    layout->addWidget(m_error);
+    setKind(u"task"_s);
+
+    connect(&capture, &QuickCapture::openChanged, this, &QuickCapturePanel::sync);
+    sync(capture.isOpen());
+}
+
+void QuickCapturePanel::setKind(const QString& kind)
+{
+    m_kind = kind;
+    (kind == u"note"_s ? m_note : m_task)->setChecked(true);
+    m_caption->setText(u"Saves as an Ops "_s + kind + u" — review anytime in the Work Console."_s);
+}
+
+QString QuickCapturePanel::caption() const
+{
+    return m_caption->text();
+}
+
+QString QuickCapturePanel::errorText() const
+{
+    return m_error->isHidden() ? QString() : m_error->text();
+}
+
+QAbstractButton* QuickCapturePanel::kindButton(const QString& kind) const
+{
+    return kind == u"note"_s ? m_note : m_task;
+}
+
+void QuickCapturePanel::sync(bool open)
+{
+    if (!open) {
+        m_wasActive = false;
+        hide();
+        // Every opening gets a new native window: the toolkit may still count the old one as focused, and would
+        // then not take the keyboard for it again.
+        destroy();
+        return;
+    }
+    // A fresh panel at every opening: nothing typed survives a close.
+    m_field->clear();
+    m_error->hide();
+    setKind(u"task"_s);
+    adjustSize();
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        move(QuickCapture::panelOrigin(screen->availableGeometry(), size()));
+    show();
+    raise();
+    activateWindow();
+    m_field->setFocus();
+}
+
+void QuickCapturePanel::submit()
+{
+    if (!m_capture)
+        return;
+    const Result<void> saved = m_capture->save(m_field->text(), m_kind);
+    if (saved.ok())
+        return;
+    m_error->setText(saved.error());
+    m_error->show();
+    adjustSize();
+}
+
+void QuickCapturePanel::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && m_capture) {
+        m_capture->close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+bool QuickCapturePanel::event(QEvent* event)
+{
+    if (event->type() == QEvent::WindowActivate) {
+        m_wasActive = true;
+    } else if (event->type() == QEvent::WindowDeactivate && m_wasActive && m_capture) {
+        // Like a panel of the desktop: it goes when the user turns to another window.
+        m_capture->close();
+    }
+    return QWidget::event(event);
+}
+
+void QuickCapturePanel::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const Appearance appearance = QorvTheme::appearanceOf(this);
+    painter.setPen(QPen(QorvTheme::border().resolve(appearance), 1));
+    painter.setBrush(QorvTheme::panel().resolve(appearance));
+    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
+}

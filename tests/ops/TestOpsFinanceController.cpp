@@ -1,0 +1,111 @@
+#include "TestRegistry.h"
+
+#include "doubles/TempDatabase.h"
+#include "work/ops/OpsFinanceController.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+
+namespace TestOpsFinanceControllerFile {
+namespace {
+using namespace Qt::StringLiterals;
+
+struct Fixture
+{
+    TempDatabase t;
+    std::unique_ptr<OpsFinanceController> finance;
+
+    OpsFinanceController& open()
+    {
+        finance = std::make_unique<OpsFinanceController>(t.db(), t.path());
+        reload();
+        return *finance;
+    }
+    void reload()
+    {
+        QSignalSpy read(finance.get(), &OpsFinanceController::snapshotChanged);
+        QVERIFY(read.wait(30000));
+    }
+    void addItem(const QString& id, const QString& title, const QString& status, const QString& priority,
+                 const QString& source = u"agent"_s)
+    {
+        t.engineExec(u"INSERT INTO work_item(id, module, kind, title, status, priority, owner, source, summary, "
+                     "updated_at) VALUES('%1', 'ops', 'task', '%2', '%3', '%4', 'Remy', '%5', '', "
+                     "'2024-01-01T00:00:00Z');"_s.arg(id, title, status, priority, source));
+    }
+};
+
+QStringList titlesOf(const QList<WorkItemRecord>& items)
+{
+    QStringList titles;
+    for (const WorkItemRecord& item : items)
+        titles << item.title;
+    return titles;
+}
+} // namespace
+
+class TestOpsFinanceController final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void onlyRowsThatMentionMoneyAreShownAndSearched()
+    {
+        Fixture f;
+        f.addItem(u"a"_s, u"Monthly INVOICE"_s, u"open"_s, u"high"_s);
+        f.addItem(u"b"_s, u"Payroll"_s, u"Done"_s, u"normal"_s);
+        f.addItem(u"c"_s, u"Hire designer"_s, u"open"_s, u"high"_s, u"invoice-bot"_s);
+        f.addItem(u"d"_s, u"Vendor call"_s, u"done"_s, u"low"_s);
+        OpsFinanceController& finance = f.open();
+        // The source is not one of the tested fields.
+        QCOMPARE(titlesOf(finance.filteredItems()),
+                 (QStringList { u"Monthly INVOICE"_s, u"Payroll"_s, u"Vendor call"_s }));
+        // Only a status of exactly "done" is finished work here.
+        QCOMPARE(finance.openWorkCount(), 2);
+        finance.setSearch(u"  HIGH "_s);
+        QCOMPARE(titlesOf(finance.filteredItems()), QStringList { u"Monthly INVOICE"_s });
+        QCOMPARE(finance.openWorkCount(), 2);
+        finance.setSearch(u"   "_s);
+        QCOMPARE(finance.filteredItems().size(), 3);
+    }
+
+    void approvalRecordsAMoneyProposalOnTheNewestFinanceContext()
+    {
+        Fixture f;
+        f.t.engineExec(u"INSERT INTO work_context(id, module, kind, slug, title, status, updated_at) VALUES "
+                       "('ctx:ops:billing', 'ops', 'ops', 'billing', 'Billing', 'active', '2024-01-01T00:00:00Z'),"
+                       "('ctx:ops:hiring', 'ops', 'ops', 'hiring', 'Hiring', 'active', '2024-03-01T00:00:00Z');"_s);
+        OpsFinanceController& finance = f.open();
+        finance.proposeFinanceApproval();
+        f.reload();
+        finance.proposeFinanceApproval();
+        f.reload();
+        QCOMPARE(finance.pendingApprovalCount(), 2);
+        QCOMPARE(finance.refreshToken(), 2);
+        QCOMPARE(f.t.engineScalar(u"SELECT count(DISTINCT id) || '|' || min(context_id) || '|' || min(risk) || '|' || "
+                                  "min(status) || '|' || quote(min(decided_by)) FROM work_decision;"_s),
+                 u"2|ctx:ops:billing|money|proposed|''"_s);
+        QCOMPARE(f.t.engineScalar(u"SELECT updated_at = (SELECT max(created_at) FROM work_decision) FROM work_context "
+                                  "WHERE id='ctx:ops:billing';"_s),
+                 u"1"_s);
+    }
+
+    void approvalWithoutTheDecisionTableWritesNothingAndReadsAgain()
+    {
+        Fixture f;
+        f.t.engineExec(u"DROP TABLE work_decision;"_s);
+        OpsFinanceController& finance = f.open();
+        QSignalSpy errors(&finance, &OpsFinanceController::errorOccurred);
+        finance.proposeFinanceApproval();
+        f.reload();
+        QCOMPARE(finance.refreshToken(), 1);
+        QCOMPARE(errors.count(), 0);
+        QCOMPARE(finance.pendingApprovalCount(), 0);
+    }
+};
+
+} // namespace TestOpsFinanceControllerFile
+
+using TestOpsFinanceControllerFile::TestOpsFinanceController;
+PAVONET_TEST_CLASS(TestOpsFinanceController)
+#include "TestOpsFinanceController.moc"

@@ -1,0 +1,288 @@
+#include "TestRegistry.h"
+
+#include "doubles/TempDatabase.h"
+#include "work/ops/OpsHomeController.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+
+namespace TestOpsHomeControllerFile {
+namespace {
+using namespace Qt::StringLiterals;
+
+struct Fixture
+{
+    TempDatabase t;
+    std::unique_ptr<OpsHomeController> home;
+
+    Fixture()
+    {
+        t.db().setClock([] { return qint64(1'700'000'000'000); });
+    }
+
+    OpsHomeController& open()
+    {
+        home = std::make_unique<OpsHomeController>(t.db(), t.path());
+        reload();
+        return *home;
+    }
+    void reload()
+    {
+        QSignalSpy read(home.get(), &OpsHomeController::snapshotChanged);
+        home->refresh();
+        QVERIFY(read.wait(30000));
+    }
+    void addContext(const QString& id, const QString& title, const QString& updatedAt, const QString& slug = {})
+    {
+        t.engineExec(u"INSERT INTO work_context(id, module, kind, slug, title, status, created_at, updated_at) "
+                     "VALUES('%1', 'ops', 'ops', '%4', '%2', 'active', '%3', '%3');"_s.arg(id, title, updatedAt,
+                                                                                           slug.isEmpty() ? id : slug));
+    }
+    void addItem(const QString& id, const QString& contextId, const QString& status,
+                 const QString& priority = u"normal"_s)
+    {
+        t.engineExec(u"INSERT INTO work_item(id, context_id, module, kind, title, status, priority, updated_at) "
+                     "VALUES('%1', %2, 'ops', 'task', 'Item %1', '%3', '%4', '2024-01-01T00:00:00Z');"_s.arg(
+                         id, contextId.isEmpty() ? u"NULL"_s : u"'"_s + contextId + u"'"_s, status, priority));
+    }
+    void addDecision(const QString& id, const QString& status)
+    {
+        t.engineExec(u"INSERT INTO work_decision(id, module, title, status, proposal, rationale, risk, decided_by, "
+                     "created_at, updated_at) VALUES('%1', 'ops', 'Decide %1', '%2', '', '', '', '', "
+                     "'2024-01-01T00:00:00Z', '2024-01-01T00:00:00Z');"_s.arg(id, status));
+    }
+    QString scalar(const QString& sql) { return t.engineScalar(sql).value_or(u"<none>"_s); }
+};
+} // namespace
+
+class TestOpsHomeController final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void needsDecisionListsOnlyExactlyProposedDecisionsAndOpenAsks()
+    {
+        Fixture f;
+        for (int i = 0; i < 12; ++i)
+            f.addDecision(u"dec:%1"_s.arg(i), u"proposed"_s);
+        f.addDecision(u"dec:case"_s, u"Proposed"_s);
+        f.addDecision(u"dec:blank"_s, u" proposed"_s);
+        for (int i = 0; i < 3; ++i)
+            f.t.engineExec(u"INSERT INTO ask(id, ts, question, urgency, status) "
+                           "VALUES('ask:%1', '2024-01-01T00:00:00Z', 'Q%1', 'normal', 'open');"_s.arg(i));
+        OpsHomeController& home = f.open();
+        QCOMPARE(home.snapshot().pendingDecisions.size(), 12);
+        QCOMPARE(home.needsDecisionCount(), 15);
+    }
+
+    void approvingWritesTheDecisionAndItLeavesTheList()
+    {
+        Fixture f;
+        f.addDecision(u"dec:a"_s, u"proposed"_s);
+        OpsHomeController& home = f.open();
+        QSignalSpy read(&home, &OpsHomeController::snapshotChanged);
+        home.decide(u"dec:a"_s, true);
+        QCOMPARE(home.refreshToken(), 1);
+        QVERIFY(read.wait(30000));
+        QCOMPARE(home.snapshot().pendingDecisions.size(), 0);
+        QCOMPARE(f.scalar(u"SELECT status || '/' || decided_by FROM work_decision WHERE id='dec:a';"_s),
+                 u"approved/Remy"_s);
+        // An unknown decision changes nothing.
+        home.decide(u"dec:none"_s, false);
+        QCOMPARE(home.refreshToken(), 1);
+    }
+
+    void activeWorkGroupsByProcessTitleWithNoProcessLast()
+    {
+        Fixture f;
+        f.addContext(u"ctx:ops:vendors"_s, u"Vendors"_s, u"2024-01-02T00:00:00Z"_s);
+        f.addContext(u"ctx:ops:audit"_s, u"Audit"_s, u"2024-01-01T00:00:00Z"_s);
+        f.addItem(u"i1"_s, u"ctx:ops:vendors"_s, u"open"_s);
+        f.addItem(u"i2"_s, {}, u"todo"_s);
+        f.addItem(u"i3"_s, u"ctx:ops:audit"_s, u"review"_s);
+        f.addItem(u"i4"_s, u"ctx:gone"_s, u"open"_s);
+        f.addItem(u"i5"_s, {}, u"Completed"_s);
+        f.addItem(u"i6"_s, {}, u"CANCELED"_s);
+        OpsHomeController& home = f.open();
+        QStringList titles;
+        for (const OpsHomeController::WorkGroup& group : home.workGroups())
+            titles << group.title;
+        QCOMPARE(titles, (QStringList { u"Audit"_s, u"Unknown process"_s, u"Vendors"_s, u"No process"_s }));
+        QCOMPARE(home.snapshot().openItems.size(), 4);
+    }
+
+    void advancingWalksTheLadderUntilTheItemLeaves()
+    {
+        Fixture f;
+        f.addItem(u"i1"_s, {}, u"open"_s);
+        OpsHomeController& home = f.open();
+        for (const QString& expected : { u"in_progress"_s, u"review"_s, u"done"_s }) {
+            home.advance(home.snapshot().openItems.first());
+            QCOMPARE(f.scalar(u"SELECT status FROM work_item WHERE id='i1';"_s), expected);
+            f.reload();
+        }
+        QVERIFY(home.snapshot().openItems.isEmpty());
+        QCOMPARE(home.refreshToken(), 3);
+    }
+
+    void processIsUpsertedByModuleAndSlug()
+    {
+        Fixture f;
+        OpsHomeController& home = f.open();
+        home.beginCreate(OpsHomeCreateFlow::Process);
+        QCOMPARE(home.form().kind, u"ops"_s);
+        home.form().title = u"  Vendor Renewal Q3!  "_s;
+        home.form().summary = u"Renewals"_s;
+        QVERIFY(home.saveCreate());
+        QVERIFY(!home.createFlow());
+        QCOMPARE(
+            f.scalar(u"SELECT id || '|' || slug || '|' || title || '|' || subtitle || '|' || owner || '|' || "
+                     "created_at FROM work_context;"_s),
+            u"ctx:ops:vendor-renewal-q3|vendor-renewal-q3|Vendor Renewal Q3!|Renewals|Remy|2023-11-14T22:13:20Z"_s);
+
+        f.t.db().setClock([] { return qint64(1'700'000'100'000); });
+        home.beginCreate(OpsHomeCreateFlow::Process);
+        home.form().title = u"vendor renewal q3"_s;
+        home.form().kind = u"   "_s;
+        QVERIFY(home.saveCreate());
+        QCOMPARE(f.scalar(u"SELECT count(*) || '|' || title || '|' || kind || '|' || created_at || '|' || updated_at "
+                          "FROM work_context;"_s),
+                 u"1|vendor renewal q3|ops|2023-11-14T22:13:20Z|2023-11-14T22:15:00Z"_s);
+    }
+
+    void failedSavesKeepTheSheetWithTheirMessage_data()
+    {
+        QTest::addColumn<int>("flow");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("dropTable");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("process without title")
+            << int(OpsHomeCreateFlow::Process) << u"  \n "_s << QString() << u"Title is required."_s;
+        QTest::newRow("item without title")
+            << int(OpsHomeCreateFlow::Item) << QString() << QString() << u"Title is required."_s;
+        QTest::newRow("ask without question")
+            << int(OpsHomeCreateFlow::Ask) << u" "_s << QString() << u"Question is required."_s;
+        QTest::newRow("no work_context") << int(OpsHomeCreateFlow::Process) << u"P"_s << u"work_context"_s
+                                         << u"Could not save work_context."_s;
+        QTest::newRow("no work_item") << int(OpsHomeCreateFlow::Item) << u"I"_s << u"work_item"_s
+                                      << u"Could not save work_item."_s;
+        QTest::newRow("no ask") << int(OpsHomeCreateFlow::Ask) << u"Q"_s << u"ask"_s << u"Could not save ask."_s;
+    }
+    void failedSavesKeepTheSheetWithTheirMessage()
+    {
+        QFETCH(int, flow);
+        QFETCH(QString, title);
+        QFETCH(QString, dropTable);
+        QFETCH(QString, message);
+        Fixture f;
+        if (!dropTable.isEmpty())
+            f.t.engineExec(u"DROP TABLE %1;"_s.arg(dropTable));
+        OpsHomeController& home = f.open();
+        home.beginCreate(OpsHomeCreateFlow(flow));
+        home.form().title = title;
+        QVERIFY(!home.saveCreate());
+        QCOMPARE(home.createFlow(), OpsHomeCreateFlow(flow));
+        QCOMPARE(home.form().error, message);
+        QCOMPARE(home.form().title, title);
+        QCOMPARE(home.refreshToken(), 0);
+        // Opening the flow again starts afresh.
+        home.beginCreate(OpsHomeCreateFlow(flow));
+        QCOMPARE(home.form().error, std::nullopt);
+        QCOMPARE(home.form().title, QString());
+    }
+
+    void workItemIsStoredUnderTheChosenProcessAndTouchesIt()
+    {
+        Fixture f;
+        f.addContext(u"ctx:ops:old"_s, u"Old"_s, u"2024-01-01T00:00:00Z"_s);
+        f.addContext(u"ctx:ops:new"_s, u"New"_s, u"2024-02-01T00:00:00Z"_s);
+        OpsHomeController& home = f.open();
+        home.beginCreate(OpsHomeCreateFlow::Item);
+        // The most recently updated process is chosen first.
+        QCOMPARE(home.form().contextId, u"ctx:ops:new"_s);
+        home.form().title = u" Pay invoice "_s;
+        home.form().priority = u"high"_s;
+        QVERIFY(home.saveCreate());
+        QCOMPARE(f.scalar(u"SELECT context_id || '|' || kind || '|' || title || '|' || status || '|' || priority || "
+                          "'|' || source || '|' || owner || '|' || (session_id IS NULL) || '|' || quote(due_at) || "
+                          "'|' || metadata_json || '|' || (created_at = updated_at) FROM work_item;"_s),
+                 u"ctx:ops:new|task|Pay invoice|open|high|ops-home|Remy|1|''|{}|1"_s);
+        QVERIFY(f.scalar(u"SELECT id FROM work_item;"_s).startsWith(u"item:swift:"_s));
+        QCOMPARE(f.scalar(u"SELECT updated_at FROM work_context WHERE id='ctx:ops:new';"_s),
+                 f.scalar(u"SELECT created_at FROM work_item;"_s));
+
+        home.beginCreate(OpsHomeCreateFlow::Item);
+        home.form().contextId.clear();
+        home.form().kind.clear();
+        home.form().title = u"Loose"_s;
+        QVERIFY(home.saveCreate());
+        QCOMPARE(f.scalar(u"SELECT (context_id IS NULL) || kind || priority FROM work_item WHERE title='Loose';"_s),
+                 u"1opsnormal"_s);
+    }
+
+    void itemIsSavedBehindMoreThanTwoHundredHigherRankedItems()
+    {
+        Fixture f;
+        f.t.engineExec(u"WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i+1 FROM n WHERE i < 249) "
+                       "INSERT INTO work_item(id, module, kind, title, status, priority, updated_at) "
+                       "SELECT 'busy:' || i, 'ops', 'task', 'Busy', 'open', 'high', '2099-01-01T00:00:00Z' FROM n;"_s);
+        OpsHomeController& home = f.open();
+        home.beginCreate(OpsHomeCreateFlow::Item);
+        home.form().title = u"Low one"_s;
+        home.form().priority = u"low"_s;
+        QVERIFY(home.saveCreate());
+        QCOMPARE(f.scalar(u"SELECT count(*) FROM work_item WHERE title='Low one';"_s), u"1"_s);
+    }
+
+    void askTakesTheEditorTextAndTheProcessSlugsProject()
+    {
+        Fixture f;
+        f.t.engineExec(u"INSERT INTO project(id, slug, name, status, updated_at) "
+                       "VALUES('pj:1', 'vendors', 'Vendors', 'active', '2024-01-01T00:00:00Z');"_s);
+        f.addContext(u"ctx:ops:vendors"_s, u"Vendors"_s, u"2024-02-01T00:00:00Z"_s, u"vendors"_s);
+        f.addContext(u"ctx:ops:other"_s, u"Other"_s, u"2024-01-01T00:00:00Z"_s, u"other"_s);
+        OpsHomeController& home = f.open();
+        home.beginCreate(OpsHomeCreateFlow::Ask);
+        home.form().summary = u"  Which vendor?  "_s;
+        QVERIFY(home.saveCreate());
+        QCOMPARE(f.scalar(u"SELECT question || '|' || project_id || '|' || urgency || '|' || (tab_id IS NULL) "
+                          "FROM ask;"_s),
+                 u"Which vendor?|pj:1|normal|1"_s);
+
+        home.beginCreate(OpsHomeCreateFlow::Ask);
+        home.form().contextId = u"ctx:ops:other"_s;
+        home.form().title = u"Who signs?"_s;
+        home.form().summary = u"not stored"_s;
+        home.form().urgency = u"high"_s;
+        QVERIFY(home.saveCreate());
+        QCOMPARE(f.scalar(u"SELECT (project_id IS NULL) || urgency FROM ask WHERE question='Who signs?';"_s),
+                 u"1high"_s);
+        QCOMPARE(f.scalar(u"SELECT count(*) FROM ask WHERE question LIKE '%not stored%';"_s), u"0"_s);
+    }
+
+    void answerIsStoredTrimmedAndABlankOneKeepsTheSheet()
+    {
+        Fixture f;
+        f.t.engineExec(u"INSERT INTO ask(id, ts, question, urgency, status) "
+                       "VALUES('ask:1', '2024-01-01T00:00:00Z', 'Q', 'normal', 'open');"_s);
+        OpsHomeController& home = f.open();
+        const OpsAskRow ask = home.snapshot().openAsks.first();
+        home.beginAnswer(ask);
+        QCOMPARE(home.answerText(), QString());
+        home.setAnswerText(u"  \n "_s);
+        QVERIFY(!home.saveAnswer());
+        QVERIFY(home.answeringAsk());
+        home.setAnswerText(u"  Yes, go.  "_s);
+        QVERIFY(home.saveAnswer());
+        QVERIFY(!home.answeringAsk());
+        QCOMPARE(home.answerText(), QString());
+        QCOMPARE(f.scalar(u"SELECT status || '|' || answer || '|' || answered_by FROM ask;"_s),
+                 u"answered|Yes, go.|Remy"_s);
+    }
+};
+
+} // namespace TestOpsHomeControllerFile
+
+using TestOpsHomeControllerFile::TestOpsHomeController;
+PAVONET_TEST_CLASS(TestOpsHomeController)
+#include "TestOpsHomeController.moc"

@@ -1,0 +1,127 @@
+#include "TestRegistry.h"
+
+#include "doubles/TempDatabase.h"
+#include "ui/ModuleRail.h"
+#include "ui/PillButton.h"
+#include "work/ops/OpsFinanceScreen.h"
+#include "work/ops/OpsHomeController.h"
+#include "work/ops/OpsHomeCreateSheet.h"
+#include "work/ops/OpsHomeScreen.h"
+#include "work/ops/OpsHub.h"
+#include "work/ops/OpsHubController.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QtTest>
+
+namespace TestOpsHubFile {
+namespace {
+using namespace Qt::StringLiterals;
+
+struct Fixture
+{
+    TempDatabase t;
+    QList<WorkConsoleTab> consoles;
+
+    OpsHubDependencies dependencies()
+    {
+        return { &t.db(), t.path(), [this](WorkConsoleTab tab, QWidget* parent) -> QWidget* {
+                    consoles << tab;
+                    auto* console = new QLabel(u"console"_s, parent);
+                    console->setObjectName(u"console"_s);
+                    return console;
+                } };
+    }
+};
+} // namespace
+
+class TestOpsHub final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { QSettings().remove(OpsHubController::moduleKey); }
+
+    void storedConsoleModuleOpensTheConsoleOnItsTab()
+    {
+        Fixture f;
+        QSettings().setValue(OpsHubController::moduleKey, u"evidence"_s);
+        OpsHub hub(f.dependencies());
+        QCOMPARE(f.consoles, QList<WorkConsoleTab> { WorkConsoleTab::Evidence });
+        QCOMPARE(hub.currentScreen()->objectName(), u"console"_s);
+        QVERIFY(hub.rail()->findChild<QAbstractButton*>(u"evidence"_s)->isChecked());
+        QVERIFY(!hub.rail()->findChild<QAbstractButton*>(u"home"_s)->isChecked());
+    }
+
+    void railSwapsModulesAndEachConsoleStartsOnItsOwnTab()
+    {
+        Fixture f;
+        OpsHub hub(f.dependencies());
+        QVERIFY(qobject_cast<OpsHomeScreen*>(hub.currentScreen()));
+        hub.rail()->findChild<QAbstractButton*>(u"finance"_s)->click();
+        QVERIFY(qobject_cast<OpsFinanceScreen*>(hub.currentScreen()));
+        hub.rail()->findChild<QAbstractButton*>(u"hiring"_s)->click();
+        hub.rail()->findChild<QAbstractButton*>(u"evidence"_s)->click();
+        QCOMPARE(f.consoles, (QList<WorkConsoleTab> { WorkConsoleTab::Hiring, WorkConsoleTab::Evidence }));
+        // The module already shown stays checked and builds nothing.
+        hub.rail()->findChild<QAbstractButton*>(u"evidence"_s)->click();
+        QCOMPARE(f.consoles.size(), 2);
+        QVERIFY(hub.rail()->findChild<QAbstractButton*>(u"evidence"_s)->isChecked());
+        QCOMPARE(QSettings().value(OpsHubController::moduleKey).toString(), u"evidence"_s);
+    }
+
+    void homeGroupOpenShowsTheTerminalChat()
+    {
+        Fixture f;
+        f.t.engineExec(u"INSERT INTO work_context(id, module, kind, slug, title, status, updated_at) "
+                       "VALUES('ctx:ops:p', 'ops', 'ops', 'p', 'Payroll', 'active', '2024-01-01T00:00:00Z');"
+                       "INSERT INTO work_item(id, context_id, module, kind, title, status, priority, updated_at) "
+                       "VALUES('i1', 'ctx:ops:p', 'ops', 'task', 'Run payroll', 'open', 'normal', "
+                       "'2024-01-01T00:00:00Z');"_s);
+        OpsHub hub(f.dependencies());
+        auto* home = qobject_cast<OpsHomeScreen*>(hub.currentScreen());
+        QVERIFY(home);
+        QTRY_VERIFY_WITH_TIMEOUT(home->activeWorkPanel()->findChild<QWidget*>(u"group:ctx:ops:p"_s), 30000);
+        home->activeWorkPanel()
+            ->findChild<QWidget*>(u"group:ctx:ops:p"_s)
+            ->findChild<QAbstractButton*>(u"Open"_s)
+            ->click();
+        QCOMPARE(hub.controller()->module(), u"terminalChat"_s);
+        QCOMPARE(f.consoles, QList<WorkConsoleTab> { WorkConsoleTab::TerminalChat });
+    }
+
+    void createSheetShowsItsErrorAndKeepsWhatWasTyped()
+    {
+        Fixture f;
+        OpsHub hub(f.dependencies());
+        auto* home = qobject_cast<OpsHomeScreen*>(hub.currentScreen());
+        QTRY_VERIFY_WITH_TIMEOUT(home->controller()->loaded(), 30000);
+        home->findChild<QAbstractButton*>(u"Work Item"_s)->click();
+        OpsHomeCreateSheet* sheet = home->createSheet();
+        QVERIFY(sheet);
+        QCOMPARE(sheet->titleField()->placeholderText(), u"Title"_s);
+        QCOMPARE(sheet->choices().size(), 3);
+        QVERIFY(sheet->processPicker());
+        QCOMPARE(sheet->processPicker()->count(), 1);
+        sheet->kindField()->setText(u"chore"_s);
+        QVERIFY(!sheet->showsError());
+        sheet->saveButton()->click();
+        QVERIFY(sheet->showsError());
+        QCOMPARE(sheet->errorText(), u"Title is required."_s);
+        QCOMPARE(sheet->kindField()->text(), u"chore"_s);
+        sheet->titleField()->setText(u"Sweep"_s);
+        sheet->saveButton()->click();
+        QVERIFY(!home->controller()->createFlow());
+        QTRY_VERIFY(!home->createSheet());
+        QCOMPARE(f.t.engineScalar(u"SELECT kind || '|' || title FROM work_item;"_s), u"chore|Sweep"_s);
+    }
+};
+
+} // namespace TestOpsHubFile
+
+using TestOpsHubFile::TestOpsHub;
+PAVONET_TEST_CLASS(TestOpsHub)
+#include "TestOpsHub.moc"

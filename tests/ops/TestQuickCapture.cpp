@@ -1,0 +1,118 @@
+#include "TestRegistry.h"
+
+#include "doubles/FakeGlobalHotKeys.h"
+#include "doubles/TempDatabase.h"
+#include "work/ops/QuickCapture.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+
+namespace TestQuickCaptureFile {
+namespace {
+using namespace Qt::StringLiterals;
+} // namespace
+
+class TestQuickCapture final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void theHotKeyIsTakenOnceAndARefusedOneIsTriedAgain()
+    {
+        FakeGlobalHotKeys keys;
+        QuickCapture capture(keys);
+        keys.refuse = true;
+        capture.attach(nullptr);
+        QVERIFY(!capture.hotKeyRegistered());
+        keys.refuse = false;
+        TempDatabase t;
+        capture.attach(&t.db());
+        QVERIFY(capture.hotKeyRegistered());
+        QCOMPARE(keys.chord(QuickCapture::hotKeyId),
+                 std::pair(int(Qt::Key_N), Qt::KeyboardModifiers(Qt::ControlModifier | Qt::AltModifier)));
+        capture.attach(&t.db());
+        QCOMPARE(keys.registrations, 2);
+
+        // One press after a retried registration toggles once.
+        QSignalSpy open(&capture, &QuickCapture::openChanged);
+        keys.press(QuickCapture::hotKeyId);
+        QVERIFY(!capture.isOpen());
+        QTRY_VERIFY(capture.isOpen());
+        QCOMPARE(open.count(), 1);
+        keys.press(QuickCapture::hotKeyId);
+        QTRY_VERIFY(!capture.isOpen());
+    }
+
+    void otherFeaturesKeysAreLeftAlone()
+    {
+        FakeGlobalHotKeys keys;
+        QuickCapture capture(keys);
+        capture.attach(nullptr);
+        keys.press(2);
+        keys.press(7);
+        QCoreApplication::processEvents();
+        QVERIFY(!capture.isOpen());
+    }
+
+    void returnStoresOneOpenOpsItemAndCloses()
+    {
+        FakeGlobalHotKeys keys;
+        QuickCapture capture(keys);
+        TempDatabase t;
+        capture.attach(&t.db());
+        capture.toggle();
+        QVERIFY(capture.save(u"  Call the  bank \n"_s, u"note"_s).ok());
+        QVERIFY(!capture.isOpen());
+        QCOMPARE(t.engineScalar(
+                     u"SELECT module || '|' || (context_id IS NULL) || '|' || kind || '|' || title || '|' || status || "
+                     "'|' || priority || '|' || owner || '|' || source || '|' || quote(summary) || '|' || "
+                     "quote(due_at) || '|' || metadata_json || '|' || (session_id IS NULL) || '|' || "
+                     "(created_at = updated_at) FROM work_item;"_s),
+                 u"ops|1|note|Call the  bank|open|normal|Remy|quick-capture|''|''|{}|1|1"_s);
+        capture.toggle();
+        QVERIFY(capture.save(u"Second"_s, u"task"_s).ok());
+        QCOMPARE(t.engineScalar(u"SELECT count(DISTINCT id) FROM work_item WHERE id LIKE 'item:swift:%';"_s), u"2"_s);
+    }
+
+    void blankTextClosesWithoutWriting()
+    {
+        FakeGlobalHotKeys keys;
+        QuickCapture capture(keys);
+        TempDatabase t;
+        capture.attach(&t.db());
+        capture.toggle();
+        QVERIFY(capture.save(u" \n\t "_s, u"task"_s).ok());
+        QVERIFY(!capture.isOpen());
+        QCOMPARE(t.engineScalar(u"SELECT count(*) FROM work_item;"_s), u"0"_s);
+    }
+
+    void textThatCannotBeStoredKeepsThePanelOpen()
+    {
+        FakeGlobalHotKeys keys;
+        QuickCapture capture(keys);
+        capture.toggle();
+        QVERIFY(!capture.save(u"Before start-up"_s, u"task"_s).ok());
+        QVERIFY(capture.isOpen());
+
+        TempDatabase t;
+        t.engineExec(u"DROP TABLE work_item;"_s);
+        capture.attach(&t.db());
+        const Result<void> saved = capture.save(u"Lost?"_s, u"task"_s);
+        QVERIFY(!saved.ok());
+        QVERIFY2(saved.error().contains(u"work_item"_s), qPrintable(saved.error()));
+        QVERIFY(capture.isOpen());
+    }
+
+    void panelSitsCentredWithItsLowerEdgeAtSixtyTwoPercent()
+    {
+        // 1000 px high: the lower edge 620 px above the bottom, at y 380 from the top.
+        QCOMPARE(QuickCapture::panelOrigin(QRect(0, 0, 1280, 1000), QSize(460, 120)), QPoint(410, 260));
+        QCOMPARE(QuickCapture::panelOrigin(QRect(100, 30, 1000, 500), QSize(460, 120)), QPoint(370, 100));
+    }
+};
+
+} // namespace TestQuickCaptureFile
+
+using TestQuickCaptureFile::TestQuickCapture;
+PAVONET_TEST_CLASS(TestQuickCapture)
+#include "TestQuickCapture.moc"

@@ -1,0 +1,177 @@
+#include "TestRegistry.h"
+
+#include "base/AppNotifications.h"
+#include "doubles/ManualScheduler.h"
+#include "doubles/TempDatabase.h"
+#include "work/lens/WorkLensController.h"
+
+#include <QSettings>
+#include <QSignalSpy>
+#include <QtTest>
+
+namespace TestWorkLensControllerFile {
+namespace {
+using namespace Qt::StringLiterals;
+
+struct Fixture
+{
+    TempDatabase t;
+    ManualScheduler scheduler;
+    std::unique_ptr<WorkLensController> lens;
+
+    WorkLensController& open(WorkLens which)
+    {
+        lens = std::make_unique<WorkLensController>(which, t.db(), t.path(), nullptr, scheduler);
+        [this] { QTRY_VERIFY_WITH_TIMEOUT(lens->loaded(), 30000); }();
+        return *lens;
+    }
+    void addContext(const QString& module, const QString& id, const QString& title)
+    {
+        t.engineExec(
+            u"INSERT INTO work_context(id, module, kind, slug, title, status, updated_at) "
+            "VALUES('%1', '%2', 'client', '%1', '%3', 'active', '2024-01-01T00:00:00Z');"_s.arg(id, module, title));
+    }
+    void addItem(const QString& module, const QString& id, const QString& contextId, const QString& title,
+                 const QString& status)
+    {
+        t.engineExec(u"INSERT INTO work_item(id, context_id, module, kind, title, status, priority, source, "
+                     "updated_at) VALUES('%1', %2, '%3', 'task', '%4', '%5', 'normal', 'invoice-bot', "
+                     "'2024-01-01T00:00:00Z');"_s.arg(id, contextId.isEmpty() ? u"NULL"_s : u"'"_s + contextId + u"'"_s,
+                                                      module, title, status));
+    }
+};
+
+QStringList titlesOf(const WorkLensController& lens)
+{
+    QStringList titles;
+    for (const QString& key : lens.groupedWorkKeys())
+        titles << lens.titleForContext(key);
+    return titles;
+}
+} // namespace
+
+class TestWorkLensController final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void workIsGroupedByContextTitleWithUnassignedLast()
+    {
+        Fixture f;
+        f.addContext(u"cx"_s, u"ctx:b"_s, u"Beta"_s);
+        f.addContext(u"cx"_s, u"ctx:a"_s, u"Alpha"_s);
+        f.addContext(u"cx"_s, u"ctx:z"_s, u"zeta"_s);
+        f.addContext(u"cx"_s, u"ctx:u"_s, u"Zulu"_s);
+        f.addItem(u"cx"_s, u"1"_s, u"ctx:b"_s, u"One"_s, u"open"_s);
+        f.addItem(u"cx"_s, u"2"_s, u"ctx:a"_s, u"Two"_s, u"in_progress"_s);
+        f.addItem(u"cx"_s, u"3"_s, u"ctx:missing"_s, u"Three"_s, u"open"_s);
+        f.addItem(u"cx"_s, u"4"_s, {}, u"Four"_s, u"open"_s);
+        f.addItem(u"cx"_s, u"5"_s, u"ctx:z"_s, u"Five"_s, u"open"_s);
+        f.addItem(u"cx"_s, u"6"_s, u"ctx:u"_s, u"Six"_s, u"open"_s);
+        f.addItem(u"cx"_s, u"7"_s, {}, u"Done one"_s, u"Done"_s);
+        f.addItem(u"cx"_s, u"8"_s, {}, u"Dropped"_s, u"CANCELED"_s);
+        f.addItem(u"cx"_s, u"9"_s, {}, u"Spaced"_s, u" done"_s);
+        f.addItem(u"gtm"_s, u"10"_s, {}, u"Other lens"_s, u"open"_s);
+        WorkLensController& lens = f.open(WorkLens::Cx);
+        QCOMPARE(titlesOf(lens),
+                 (QStringList { u"Alpha"_s, u"Beta"_s, u"Zulu"_s, u"ctx:missing"_s, u"zeta"_s, u"Unassigned"_s }));
+        QCOMPARE(lens.groupItems(u"unassigned"_s).size(), 2);
+        QCOMPARE(lens.metrics().first().value, u"7"_s);
+    }
+
+    void filterAppliesToTheJoinedFieldsButNotTheSource()
+    {
+        Fixture f;
+        f.addItem(u"gtm"_s, u"1"_s, {}, u"Monthly invoice"_s, u"open"_s);
+        f.addItem(u"gtm"_s, u"2"_s, {}, u"Call"_s, u"open"_s);
+        WorkLensController& lens = f.open(WorkLens::Gtm);
+        QSignalSpy changed(&lens, &WorkLensController::changed);
+        lens.setSearch(u"  INVOICE "_s);
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(lens.workItems().size(), 1);
+        lens.setSearch(u"nothing matches"_s);
+        QVERIFY(lens.workItems().isEmpty());
+        QVERIFY(lens.groupedWorkKeys().isEmpty());
+        // A GTM lens without open deals shows only the drafts figure.
+        QCOMPARE(lens.metrics().size(), 1);
+        QCOMPARE(lens.metrics().first().label, u"Draft Approvals"_s);
+    }
+
+    void theTimerReadsAgainEveryThreeSeconds()
+    {
+        Fixture f;
+        WorkLensController& lens = f.open(WorkLens::Cx);
+        f.addItem(u"cx"_s, u"late"_s, {}, u"Late"_s, u"open"_s);
+        QVERIFY(lens.workItems().isEmpty());
+        f.scheduler.advance(WorkLensController::refreshIntervalMs);
+        QCOMPARE(lens.refreshToken(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(lens.workItems().size(), 1, 30000);
+    }
+
+    void handOversWriteThePreferenceThenPost_data()
+    {
+        QTest::addColumn<int>("action");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("area");
+        QTest::newRow("work item") << 0 << u"qorv.cx.module"_s << u"terminalChat"_s << u"cx"_s;
+        QTest::newRow("open work console") << 1 << u"qorv.cx.module"_s << u"terminalChat"_s << u"cx"_s;
+        QTest::newRow("approvals") << 2 << u"qorv.ops.module"_s << u"approvals"_s << u"ops"_s;
+    }
+    void handOversWriteThePreferenceThenPost()
+    {
+        QFETCH(int, action);
+        QFETCH(QString, key);
+        QFETCH(QString, value);
+        QFETCH(QString, area);
+        Fixture f;
+        WorkLensController& lens = f.open(WorkLens::Cx);
+        QSettings().remove(key);
+        QString storedAtPost;
+        QList<QPair<QString, QVariant>> posts;
+        QObject context;
+        connect(AppNotifications::instance(), &AppNotifications::posted, &context,
+                [&](const QString& name, const QVariant& object) {
+                    storedAtPost = QSettings().value(key).toString();
+                    posts.append({ name, object });
+                });
+        WorkItemRecord item;
+        item.module = u"cx"_s;
+        if (action == 0)
+            lens.openWorkItem(item);
+        else if (action == 1)
+            lens.openModuleWorkConsole();
+        else
+            lens.openApprovals();
+        QCOMPARE(posts.size(), 1);
+        QCOMPARE(posts.first().first, u"qorv.openWorkConsole"_s);
+        QCOMPARE(posts.first().second, QVariant(area));
+        QCOMPARE(storedAtPost, value);
+    }
+
+    void conversationReachesTheInboxAfterTheSwitchAndNeedsAContact()
+    {
+        Fixture f;
+        WorkLensController& lens = f.open(WorkLens::Cx);
+        QStringList posts;
+        QObject context;
+        connect(AppNotifications::instance(), &AppNotifications::posted, &context,
+                [&](const QString& name, const QVariant& object) { posts << name + u":"_s + object.toString(); });
+        InboxGlanceRow row;
+        row.id = u"conv-1"_s;
+        lens.openConversation(row);
+        QCoreApplication::processEvents();
+        QVERIFY(posts.isEmpty());
+        row.contactId = u"contact-7"_s;
+        lens.openConversation(row);
+        // Once at once (the shell switches), once on the next turn (the inbox built by the switch selects it).
+        QCOMPARE(posts, QStringList { u"qorv.openConversation:contact-7"_s });
+        QTRY_COMPARE(posts.size(), 2);
+    }
+};
+
+} // namespace TestWorkLensControllerFile
+
+using TestWorkLensControllerFile::TestWorkLensController;
+PAVONET_TEST_CLASS(TestWorkLensController)
+#include "TestWorkLensController.moc"
