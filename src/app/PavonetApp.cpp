@@ -281,7 +281,7 @@ ShellScreens PavonetApp::shellScreens()
         }
         if (area == NavItem::Ops) {
             LocalDB* db = database();
-            return new OpsHub({ db, db->path(),
+            return new OpsHub({ db, db->path(), engine(),
                                 [this, db](WorkConsoleTab tab, QWidget* parent) -> QWidget* {
                                     auto* controller = new WorkConsoleController(
                                         WorkConsoleConfig::ops(tab), *db, db->path(), Scheduler::system(),
@@ -296,8 +296,8 @@ ShellScreens PavonetApp::shellScreens()
         if (area == NavItem::Cx || area == NavItem::Gtm) {
             LocalDB* db = database();
             const WorkLens lens = area == NavItem::Cx ? WorkLens::Cx : WorkLens::Gtm;
-            return new WorkLensSurface(new WorkLensController(lens, *db, db->path(), engine(), Scheduler::system()),
-                                       parent);
+            return new WorkLensSurface(
+                new WorkLensController(lens, *db, db->path(), engine(), dispatcher(), Scheduler::system()), parent);
         }
         if (area == NavItem::Dev)
             return devWorkspace(WorkConsoleContext::dev(), parent);

@@ -28,7 +28,7 @@ struct Fixture
 
     OpsHubDependencies dependencies()
     {
-        return { &t.db(), t.path(), [this](WorkConsoleTab tab, QWidget* parent) -> QWidget* {
+        return { &t.db(), t.path(), nullptr, [this](WorkConsoleTab tab, QWidget* parent) -> QWidget* {
                     consoles << tab;
                     auto* console = new QLabel(u"console"_s, parent);
                     console->setObjectName(u"console"_s);

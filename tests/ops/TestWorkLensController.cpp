@@ -21,7 +21,7 @@ struct Fixture
 
     WorkLensController& open(WorkLens which)
     {
-        lens = std::make_unique<WorkLensController>(which, t.db(), t.path(), nullptr, scheduler);
+        lens = std::make_unique<WorkLensController>(which, t.db(), t.path(), nullptr, nullptr, scheduler);
         [this] { QTRY_VERIFY_WITH_TIMEOUT(lens->loaded(), 30000); }();
         return *lens;
     }

@@ -6,6 +6,7 @@
 #include "doubles/RequiredTool.h"
 #include "doubles/SpeechStack.h"
 #include "doubles/TempDatabase.h"
+#include "doubles/X11Desktop.h"
 #include "platform/MicrophonePermission.h"
 #include "platform/QtClipboard.h"
 #include "platform/X11GlobalHotKeys.h"
@@ -24,23 +25,6 @@
 namespace TestX11QuickCaptureFile {
 namespace {
 using namespace Qt::StringLiterals;
-
-class AllowedMicrophone final : public MicrophonePermission
-{
-public:
-    void request(QObject* context, std::function<void(bool)> answer) override
-    {
-        QMetaObject::invokeMethod(
-            context, [answer] { answer(true); }, Qt::QueuedConnection);
-    }
-};
-
-bool xdotool(const QStringList& arguments)
-{
-    QProcess process;
-    process.start(u"xdotool"_s, arguments);
-    return process.waitForFinished(10000) && process.exitCode() == 0;
-}
 } // namespace
 
 // Quick capture on a real X display (a private Xvfb the test launcher starts), beside dictation on the same hot-key
@@ -52,7 +36,7 @@ class TestX11QuickCapture final : public QObject
     QTemporaryDir m_dir;
     TempDatabase m_db;
     FakeAudioCapture::Log m_captures;
-    AllowedMicrophone m_permission;
+    GrantedMicrophone m_permission;
     std::shared_ptr<FakeSpeechRecognizer> m_recognizer = std::make_shared<FakeSpeechRecognizer>();
     std::unique_ptr<X11GlobalHotKeys> m_hotKeys;
     std::unique_ptr<X11KeyInjector> m_injector;

@@ -13,6 +13,7 @@
 #include "doubles/FakeAudioCapture.h"
 #include "doubles/FakeSpeechRecognizer.h"
 #include "doubles/RequiredTool.h"
+#include "doubles/X11Desktop.h"
 
 #include "TestRegistry.h"
 #include "doubles/SpeechStack.h"
@@ -24,27 +25,6 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
-
-namespace {
-
-class GrantedMicrophone final : public MicrophonePermission
-{
-public:
-    void request(QObject* context, std::function<void(bool)> answer) override
-    {
-        QMetaObject::invokeMethod(
-            context, [answer] { answer(true); }, Qt::QueuedConnection);
-    }
-};
-
-bool xdotool(const QStringList& arguments)
-{
-    QProcess process;
-    process.start(QStringLiteral("xdotool"), arguments);
-    return process.waitForFinished(10000) && process.exitCode() == 0;
-}
-
-} // namespace
 
 // Dictation on a real X display (a private Xvfb the test launcher starts): the hot key is pressed with xdotool, the
 // text is pasted into a window by the XTest keystroke. The microphone and the recogniser are doubles.

@@ -7,6 +7,7 @@
 #include "db/LocalDB.h"
 #include "db/WorkQueries.h"
 #include "db/WorkerDbRead.h"
+#include "engines/DraftDispatcher.h"
 #include "engines/EngineManager.h"
 #include "work/lens/WorkLensRules.h"
 #include "work/ops/OpsRules.h"
@@ -24,18 +25,19 @@ const QString unassigned = u"unassigned"_s;
 } // namespace
 
 WorkLensController::WorkLensController(WorkLens lens, LocalDB& db, const QString& dbPath, EngineManager* engine,
-                                       Scheduler& scheduler, QObject* parent)
+                                       DraftDispatcher* drafts, Scheduler& scheduler, QObject* parent)
     : QObject(parent)
     , m_lens(lens)
     , m_db(db)
     , m_dbPath(dbPath)
     , m_engine(engine)
+    , m_drafts(drafts)
     , m_scheduler(scheduler)
 {
-    if (m_engine) {
+    if (m_engine)
         connect(m_engine, &EngineManager::inboxRevisionChanged, this, &WorkLensController::refresh);
-        connect(m_engine, &EngineManager::pendingDraftsChanged, this, &WorkLensController::changed);
-    }
+    if (m_drafts)
+        connect(m_drafts, &DraftDispatcher::pendingDraftsChanged, this, &WorkLensController::changed);
     refresh();
     scheduleTick();
 }
@@ -138,7 +140,7 @@ QList<WorkLensMetric> WorkLensController::metrics() const
     if (m_lens == WorkLens::Gtm) {
         for (const auto& [stage, count] : m_snapshot.stageKPIs)
             metrics << WorkLensMetric { stage, QString::number(count), u"chart.bar"_s };
-        const qsizetype drafts = m_engine ? m_engine->pendingDrafts().size() : 0;
+        const qsizetype drafts = m_drafts ? m_drafts->pendingDrafts().size() : 0;
         metrics << WorkLensMetric { u"Draft Approvals"_s, QString::number(drafts), u"checkmark.seal"_s };
         return metrics;
     }

@@ -11,6 +11,7 @@
 #include <QPair>
 #include <QString>
 
+class DraftDispatcher;
 class EngineManager;
 class LocalDB;
 class Scheduler;
@@ -50,9 +51,9 @@ public:
     static constexpr int glanceLimit = 100;
     static constexpr int contextLimit = 200;
 
-    // `engine` (may be null in tests) gives the inbox revision and the pending drafts.
-    WorkLensController(WorkLens lens, LocalDB& db, const QString& dbPath, EngineManager* engine, Scheduler& scheduler,
-                       QObject* parent = nullptr);
+    // `engine` gives the inbox revision and `drafts` the drafts waiting for approval; either may be null in tests.
+    WorkLensController(WorkLens lens, LocalDB& db, const QString& dbPath, EngineManager* engine,
+                       DraftDispatcher* drafts, Scheduler& scheduler, QObject* parent = nullptr);
     ~WorkLensController() override;
 
     WorkLens lens() const { return m_lens; }
@@ -93,6 +94,7 @@ private:
     LocalDB& m_db;
     QString m_dbPath;
     EngineManager* m_engine;
+    DraftDispatcher* m_drafts;
     Scheduler& m_scheduler;
     quint64 m_tickId = 0;
     bool m_readAgain = false;

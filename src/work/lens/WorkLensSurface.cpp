@@ -1,6 +1,7 @@
 #include "work/lens/WorkLensSurface.h"
 
 #include "ui/AppFont.h"
+#include "ui/ClearLayoutLater.h"
 #include "ui/ContactAvatar.h"
 #include "ui/Divider.h"
 #include "ui/GlassFrame.h"
@@ -47,19 +48,6 @@ LensTexts textsOf(WorkLens lens)
     return { u"Contacts, conversations, deals, drafts, and outreach work."_s, u"No GTM conversations yet"_s,
              u"Appears when LinkedIn, email, or outreach conversations sync locally."_s, u"No GTM work yet"_s,
              u"Appears when a deal, draft, or campaign item exists."_s };
-}
-
-void clearLayout(QLayout* layout)
-{
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* widget = item->widget()) {
-            widget->hide();
-            widget->deleteLater();
-        } else if (QLayout* inner = item->layout()) {
-            clearLayout(inner);
-        }
-        delete item;
-    }
 }
 
 // A row whose whole rectangle takes clicks.
@@ -309,7 +297,7 @@ void WorkLensSurface::fillMetrics()
     if (m_filled && metrics == m_shownMetrics)
         return;
     m_shownMetrics = metrics;
-    clearLayout(m_metrics);
+    clearLayoutLater(m_metrics);
     const ThemeColor color = ThemeColor::fixed(workLensRgb(m_controller->lens()));
     QWidget* owner = m_conversationHeader->parentWidget();
     for (int i = 0; i < metrics.size(); ++i) {
@@ -342,7 +330,7 @@ void WorkLensSurface::fillConversations()
     headerLayout->addWidget(
         new WorkText(QString::number(rows.size()), AppFont::ui(10.5), QorvTheme::muted(), 1, m_conversationHeader));
 
-    clearLayout(m_conversations);
+    clearLayoutLater(m_conversations);
     QWidget* list = m_conversations->parentWidget();
     if (rows.isEmpty()) {
         const LensTexts texts = textsOf(m_controller->lens());
@@ -387,7 +375,7 @@ void WorkLensSurface::fillWork()
         return;
     m_shownItems = items;
     m_shownGroups = keys;
-    clearLayout(m_work);
+    clearLayoutLater(m_work);
     QWidget* list = m_work->parentWidget();
     if (items.isEmpty()) {
         const LensTexts texts = textsOf(m_controller->lens());

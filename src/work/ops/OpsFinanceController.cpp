@@ -3,6 +3,7 @@
 #include "db/LocalDB.h"
 #include "db/WorkQueries.h"
 #include "db/WorkerDbRead.h"
+#include "engines/EngineManager.h"
 #include "work/ops/OpsRules.h"
 
 #include <algorithm>
@@ -19,11 +20,13 @@ template<class Row, class Fields> QList<Row> financeOnly(QList<Row> rows, Fields
 }
 } // namespace
 
-OpsFinanceController::OpsFinanceController(LocalDB& db, const QString& dbPath, QObject* parent)
+OpsFinanceController::OpsFinanceController(LocalDB& db, const QString& dbPath, EngineManager* engine, QObject* parent)
     : QObject(parent)
     , m_db(db)
     , m_dbPath(dbPath)
 {
+    if (engine)
+        connect(engine, &EngineManager::inboxRevisionChanged, this, &OpsFinanceController::refresh);
     refresh();
 }
 

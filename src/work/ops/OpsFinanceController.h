@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QString>
 
+class EngineManager;
 class LocalDB;
 
 // The Ops work rows that speak of money matters, read in one go on a worker. Each list is the first rows of the
@@ -30,7 +31,9 @@ public:
     static constexpr int rowLimit = 200;
     static constexpr int linesShown = 6;
 
-    OpsFinanceController(LocalDB& db, const QString& dbPath, QObject* parent = nullptr);
+    // `engine`, when given, makes every change of the inbox read again, as agents write beside it.
+    OpsFinanceController(LocalDB& db, const QString& dbPath, EngineManager* engine = nullptr,
+                         QObject* parent = nullptr);
 
     static OpsFinanceSnapshot read(LocalDB& db);
     void refresh();

@@ -1,6 +1,7 @@
 #include "work/ops/OpsFinanceScreen.h"
 
 #include "ui/AppFont.h"
+#include "ui/ClearLayoutLater.h"
 #include "ui/Divider.h"
 #include "ui/GlassFrame.h"
 #include "ui/MessageBar.h"
@@ -10,6 +11,7 @@
 #include "ui/SymbolLabel.h"
 #include "work/WorkText.h"
 #include "work/ops/ColText.h"
+#include "work/ops/OpsCard.h"
 #include "work/ops/OpsFinanceController.h"
 #include "work/ops/StatusPill.h"
 
@@ -91,29 +93,6 @@ QWidget* opsLine(const QString& title, const QString& detail, const QString& sta
     return row;
 }
 
-QWidget* card(QWidget* parent, QVBoxLayout*& rows)
-{
-    auto* content = new QWidget;
-    rows = new QVBoxLayout(content);
-    rows->setContentsMargins(0, 0, 0, 0);
-    rows->setSpacing(0);
-    GlassFrame* frame = jexGlassCard(content, 14);
-    frame->setParent(parent);
-    return frame;
-}
-
-void clearLayout(QLayout* layout)
-{
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* widget = item->widget()) {
-            widget->hide();
-            widget->deleteLater();
-        } else if (QLayout* inner = item->layout()) {
-            clearLayout(inner);
-        }
-        delete item;
-    }
-}
 } // namespace
 
 OpsFinanceScreen::OpsFinanceScreen(OpsFinanceController* controller, QWidget* parent)
@@ -193,7 +172,7 @@ void OpsFinanceScreen::refresh()
     const QList<WorkItemRecord> items = m_controller->filteredItems();
     m_counts->setText(QString::number(items.size()) + u" work items · "_s
                       + QString::number(m_controller->pendingApprovalCount()) + u" approval proposals"_s);
-    clearLayout(m_content);
+    clearLayoutLater(m_content);
     QWidget* page = m_content->parentWidget();
 
     auto* figures = new QHBoxLayout;
@@ -209,7 +188,7 @@ void OpsFinanceScreen::refresh()
     m_content->addLayout(figures);
 
     QVBoxLayout* rows = nullptr;
-    QWidget* table = card(page, rows);
+    QWidget* table = opsCard(page, rows);
     table->setObjectName(u"financeWork"_s);
     rows->addWidget(titleRow(u"Finance Work"_s, table));
     auto* headerWell = new Well(0, false, table);
@@ -253,7 +232,7 @@ void OpsFinanceScreen::refresh()
     }
     m_content->addWidget(table);
 
-    QWidget* decisions = card(page, rows);
+    QWidget* decisions = opsCard(page, rows);
     decisions->setObjectName(u"financeDecisions"_s);
     rows->addWidget(titleRow(u"Approval Proposals"_s, decisions));
     if (snapshot.decisions.isEmpty())
@@ -265,7 +244,7 @@ void OpsFinanceScreen::refresh()
     }
     m_content->addWidget(decisions);
 
-    QWidget* evidence = card(page, rows);
+    QWidget* evidence = opsCard(page, rows);
     evidence->setObjectName(u"financeEvidence"_s);
     rows->addWidget(titleRow(u"Evidence"_s, evidence));
     if (snapshot.evidence.isEmpty())

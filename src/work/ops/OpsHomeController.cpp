@@ -5,6 +5,7 @@
 #include "db/PipelineQueries.h"
 #include "db/WorkQueries.h"
 #include "db/WorkerDbRead.h"
+#include "engines/EngineManager.h"
 #include "work/ops/OpsRules.h"
 
 #include <algorithm>
@@ -16,11 +17,13 @@ const QString unassigned = u"unassigned"_s;
 const QString opsModule = u"ops"_s;
 } // namespace
 
-OpsHomeController::OpsHomeController(LocalDB& db, const QString& dbPath, QObject* parent)
+OpsHomeController::OpsHomeController(LocalDB& db, const QString& dbPath, EngineManager* engine, QObject* parent)
     : QObject(parent)
     , m_db(db)
     , m_dbPath(dbPath)
 {
+    if (engine)
+        connect(engine, &EngineManager::inboxRevisionChanged, this, &OpsHomeController::refresh);
     refresh();
 }
 

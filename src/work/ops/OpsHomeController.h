@@ -12,6 +12,7 @@
 
 #include <optional>
 
+class EngineManager;
 class LocalDB;
 
 // What the Ops home shows, read in one go on a worker.
@@ -67,7 +68,8 @@ public:
     };
 
     // `dbPath` is the file of `db`; reads run on workers over connections of their own.
-    OpsHomeController(LocalDB& db, const QString& dbPath, QObject* parent = nullptr);
+    // `engine`, when given, makes every change of the inbox read again, as agents write beside it.
+    OpsHomeController(LocalDB& db, const QString& dbPath, EngineManager* engine = nullptr, QObject* parent = nullptr);
 
     // Reads the snapshot again.
     void refresh();

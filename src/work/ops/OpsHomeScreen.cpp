@@ -1,6 +1,7 @@
 #include "work/ops/OpsHomeScreen.h"
 
 #include "ui/AppFont.h"
+#include "ui/ClearLayoutLater.h"
 #include "ui/Divider.h"
 #include "ui/GlassFrame.h"
 #include "ui/MessageBar.h"
@@ -9,6 +10,7 @@
 #include "ui/SymbolLabel.h"
 #include "work/WorkText.h"
 #include "work/ops/OpsAskAnswerSheet.h"
+#include "work/ops/OpsCard.h"
 #include "work/ops/OpsHomeController.h"
 #include "work/ops/OpsHomeCreateSheet.h"
 #include "work/ops/OpsRules.h"
@@ -22,19 +24,6 @@
 
 namespace {
 using namespace Qt::StringLiterals;
-
-void clearLayout(QLayout* layout)
-{
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* widget = item->widget()) {
-            widget->hide();
-            widget->deleteLater();
-        } else if (QLayout* inner = item->layout()) {
-            clearLayout(inner);
-        }
-        delete item;
-    }
-}
 
 QWidget* sectionHeader(const QString& title, const QString& detail, QWidget* parent)
 {
@@ -96,17 +85,6 @@ QWidget* listRow(const QString& symbol, const ThemeColor& accent, const QString&
 }
 
 // A card panel whose rows are replaced on every refresh.
-QWidget* panel(QWidget* parent, QVBoxLayout*& rows)
-{
-    auto* content = new QWidget;
-    rows = new QVBoxLayout(content);
-    rows->setContentsMargins(0, 0, 0, 0);
-    rows->setSpacing(0);
-    GlassFrame* card = jexGlassCard(content, 14);
-    card->setParent(parent);
-    return card;
-}
-
 QVBoxLayout* rowsOf(QWidget* card)
 {
     return card->findChild<QVBoxLayout*>(u"rows"_s);
@@ -243,7 +221,7 @@ OpsHomeScreen::OpsHomeScreen(OpsHomeController* controller, const ThemeColor& ac
 
     QVBoxLayout* rows = nullptr;
     for (QWidget** card : { &m_decisions, &m_work, &m_pipeline }) {
-        *card = panel(page, rows);
+        *card = opsCard(page, rows);
         rows->setObjectName(u"rows"_s);
         layout->addWidget(*card);
     }
@@ -278,7 +256,7 @@ void OpsHomeScreen::refresh()
 void OpsHomeScreen::fillDecisions()
 {
     QVBoxLayout* rows = rowsOf(m_decisions);
-    clearLayout(rows);
+    clearLayoutLater(rows);
     QWidget* card = rows->parentWidget();
     const OpsHomeSnapshot& snapshot = m_controller->snapshot();
     rows->addWidget(
@@ -321,7 +299,7 @@ void OpsHomeScreen::fillDecisions()
 void OpsHomeScreen::fillWork()
 {
     QVBoxLayout* rows = rowsOf(m_work);
-    clearLayout(rows);
+    clearLayoutLater(rows);
     QWidget* card = rows->parentWidget();
     const OpsHomeSnapshot& snapshot = m_controller->snapshot();
     rows->addWidget(sectionHeader(u"Active Work"_s, QString::number(snapshot.openItems.size()) + u" open"_s, card));
@@ -361,7 +339,7 @@ void OpsHomeScreen::fillWork()
 void OpsHomeScreen::fillPipeline()
 {
     QVBoxLayout* rows = rowsOf(m_pipeline);
-    clearLayout(rows);
+    clearLayoutLater(rows);
     QWidget* card = rows->parentWidget();
     const QList<CRMPipelineStageSummary>& pipeline = m_controller->snapshot().pipeline;
     rows->addWidget(sectionHeader(u"Pipeline Snapshot"_s,

@@ -42,8 +42,9 @@ QWidget* OpsHub::makeModule(const QString& id)
     if (const std::optional<WorkConsoleTab> tab = OpsHubController::consoleTab(id); tab && d.workConsole)
         return d.workConsole(*tab, this);
     if (id == QStringLiteral("finance"))
-        return new OpsFinanceScreen(new OpsFinanceController(*d.db, d.dbPath), this);
-    auto* home = new OpsHomeScreen(new OpsHomeController(*d.db, d.dbPath), ThemeColor::fixed(accentRgb), this);
+        return new OpsFinanceScreen(new OpsFinanceController(*d.db, d.dbPath, d.engine), this);
+    auto* home
+        = new OpsHomeScreen(new OpsHomeController(*d.db, d.dbPath, d.engine), ThemeColor::fixed(accentRgb), this);
     // The groups' Open buttons show the console's terminal chat.
     connect(home, &OpsHomeScreen::moduleRequested, m_controller, &OpsHubController::setModule);
     return home;

@@ -18,6 +18,8 @@ struct OpsHubDependencies
 {
     LocalDB* db = nullptr;
     QString dbPath;
+    // Its inbox changes make the home and finance screens read again; may be null.
+    EngineManager* engine = nullptr;
     std::function<QWidget*(WorkConsoleTab tab, QWidget* parent)> workConsole;
 };
 

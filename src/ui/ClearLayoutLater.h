@@ -1,0 +1,7 @@
+#pragma once
+
+class QLayout;
+
+// Empties a layout that is filled anew on every refresh: its widgets are hidden at once and deleted on the next turn
+// of the loop (one of them may be inside its own signal), nested layouts are emptied and deleted.
+void clearLayoutLater(QLayout* layout);
