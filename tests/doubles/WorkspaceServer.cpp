@@ -2,6 +2,7 @@
 
 #include "web/WebApi.h"
 
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QSettings>
 
@@ -16,7 +17,10 @@ QJsonObject WorkspaceServer::Request::json() const
 
 WorkspaceServer::WorkspaceServer()
 {
-    m_process.setProgram(QStringLiteral("python3"));
+    // Debian's interpreter, which the install step provides: a version manager's shim earlier on the path forks a
+    // dozen processes per start, which on a loaded machine took longer than the wait below.
+    const QString system = QStringLiteral("/usr/bin/python3");
+    m_process.setProgram(QFileInfo(system).isExecutable() ? system : QStringLiteral("python3"));
     m_process.setArguments({ QStringLiteral(WORKSPACE_SERVER_SCRIPT) });
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
 }
