@@ -2,6 +2,7 @@
 
 #include "db/LocalDB.h"
 #include "db/OpsQueries.h"
+#include "db/WorkerDbRead.h"
 #include "db/WorkQueries.h"
 #include "work/WorkChatPacket.h"
 
@@ -76,10 +77,9 @@ void WorkTerminalChat::answerAsk(const OpsAskRow& ask, const WorkContextRow& con
 void WorkTerminalChat::askAssistant(const QString& question, const WorkContextRow& context,
                                     std::function<void(Result<QString>)> done)
 {
-    runOnWorker(
-        this,
-        [path = m_dbPath, module = m_module, contextId = context.id] {
-            LocalDB reader(path, LocalDB::Schema::Skip);
+    readOnWorker(
+        this, m_dbPath,
+        [module = m_module, contextId = context.id](LocalDB& reader) {
             return WorkChatPacket::read(reader, module, contextId);
         },
         [this, question, context, done = std::move(done)](WorkChatPacket::Rows rows) mutable {
