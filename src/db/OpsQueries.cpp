@@ -1,5 +1,6 @@
 #include "db/OpsQueries.h"
 #include "base/AppPaths.h"
+#include "base/InternetDateTime.h"
 
 #include "db/LocalDB.h"
 
@@ -19,20 +20,6 @@ const QString mirrorLogHeading = QStringLiteral("## Log");
 QString lowerUuid()
 {
     return QUuid::createUuid().toString(QUuid::WithoutBraces).toLower();
-}
-
-// An internet date-time ("2026-01-31T09:05:00Z", optionally with a fraction or an offset) in ms since the epoch.
-// The pattern keeps out what Qt's ISO parser would also take (a date alone, no zone: local time).
-std::optional<qint64> parseInternetDateTime(const QString& text)
-{
-    static const QRegularExpression pattern(
-        QStringLiteral("^\\d{4}-\\d{2}-\\d{2}T\\d{2}:\\d{2}:\\d{2}(\\.\\d+)?(Z|[+-]\\d{2}:\\d{2})$"));
-    if (!pattern.match(text).hasMatch())
-        return std::nullopt;
-    const QDateTime time = QDateTime::fromString(text, Qt::ISODateWithMs);
-    if (!time.isValid())
-        return std::nullopt;
-    return time.toMSecsSinceEpoch();
 }
 
 bool isLineBreak(QChar c)

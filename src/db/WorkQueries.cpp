@@ -316,6 +316,23 @@ Result<QString> WorkQueries::insertWorkItem(const NewWorkItem& item)
     return id;
 }
 
+Result<QString> WorkQueries::insertWorkMemory(const NewWorkMemory& memory)
+{
+    const QString action = QStringLiteral("Proposing the memory");
+    if (!m_db.tableExists(QStringLiteral("work_memory")))
+        return Failure { action + QStringLiteral(" failed: the work_memory table is missing") };
+    const QString id = QStringLiteral("mem:swift:") + lowerUuid();
+    const QString now = m_db.isoNow();
+    if (!m_db.run(QStringLiteral("INSERT INTO work_memory(id, context_id, module, kind, body, source, confidence, "
+                                 "status, owner, verified_at, created_at, updated_at)\n"
+                                 "VALUES(?,?,?,?,?,?,?,'proposed',?,'',?,?);"),
+                  { id, memory.contextId, memory.module, memory.kind, memory.body, memory.source, memory.confidence,
+                    memory.owner, now, now }))
+        return m_db.failure(action);
+    touchWorkContext(memory.contextId, now).logIfFailed("WorkQueries.insertWorkMemory");
+    return id;
+}
+
 Result<QString> WorkQueries::insertWorkEvidence(const NewWorkEvidence& evidence)
 {
     const QString action = QStringLiteral("Saving the evidence");

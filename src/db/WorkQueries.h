@@ -61,6 +61,9 @@ public:
     Result<QString> insertWorkItem(const NewWorkItem& item);
     // Adds the evidence, stamps its context and gives the new row's id. A missing table fails like the insert.
     Result<QString> insertWorkEvidence(const NewWorkEvidence& evidence);
+    // Adds the entry as "proposed", stamps its context and gives the new row's id. A missing table fails like the
+    // insert.
+    Result<QString> insertWorkMemory(const NewWorkMemory& memory);
     // Stores the trimmed status and stamps the owning context; true only when a row changed.
     bool updateWorkItemStatus(const QString& id, const QString& status);
     // The same; the entry counts as verified now exactly while its status is "approved".

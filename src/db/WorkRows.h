@@ -208,6 +208,19 @@ struct NewWorkEvidence
     QString metadataJson = QStringLiteral("{}");
 };
 
+// A memory entry to propose for approval; its id ("mem:swift:" and a new lower-case UUID) and times are made when it is
+// written, and it starts "proposed", unverified.
+struct NewWorkMemory
+{
+    std::optional<QString> contextId;
+    QString module;
+    QString kind;
+    QString body;
+    QString source;
+    QString confidence;
+    QString owner;
+};
+
 // A context as a screen saves it; one row per module and slug.
 struct WorkContextDraft
 {

@@ -1,45 +1,12 @@
 #pragma once
 
-#include "ui/ThemeColor.h"
+#include "ui/ClampedText.h"
 
-#include <QFont>
-#include <QWidget>
-
-// A plain text in one font and colour that wraps onto at most `maxLines` lines and ends the last one with an ellipsis
-// when the text goes on (0: wraps freely; 1: one line, cut at the width it gets). Line breaks in a one-line text
-// read as blanks. It never takes input.
-class WorkText final : public QWidget
+// The work console's texts are the kit's clamped texts.
+class WorkText final : public ClampedText
 {
     Q_OBJECT
 
 public:
-    WorkText(const QString& text, const QFont& font, const ThemeColor& color, int maxLines = 1,
-             QWidget* parent = nullptr);
-
-    QString text() const { return m_text; }
-    void setText(const QString& text);
-    void setColor(const ThemeColor& color);
-    // Only between limits above one: the size policy of a one-line text stays as made.
-    void setMaxLines(int maxLines);
-    // The lines as drawn at `width`, the last one cut with an ellipsis where the text goes on.
-    QStringList lines(int width) const;
-
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override;
-    bool hasHeightForWidth() const override;
-    int heightForWidth(int width) const override;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    void changeEvent(QEvent* event) override;
-
-private:
-    QStringList layOut(int width) const;
-
-    QString m_text;
-    ThemeColor m_color;
-    int m_maxLines;
-    // Layouts ask for the height at a width many times in a row: the last lines laid out are kept.
-    mutable int m_cachedWidth = -1;
-    mutable QStringList m_cachedLines;
+    using ClampedText::ClampedText;
 };

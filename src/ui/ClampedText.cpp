@@ -1,4 +1,4 @@
-#include "work/WorkText.h"
+#include "ui/ClampedText.h"
 
 #include "ui/QorvTheme.h"
 
@@ -15,7 +15,7 @@ namespace {
 constexpr int preferredWrapWidth = 320;
 } // namespace
 
-WorkText::WorkText(const QString& text, const QFont& font, const ThemeColor& color, int maxLines, QWidget* parent)
+ClampedText::ClampedText(const QString& text, const QFont& font, const ThemeColor& color, int maxLines, QWidget* parent)
     : QWidget(parent)
     , m_text(text)
     , m_color(color)
@@ -28,7 +28,7 @@ WorkText::WorkText(const QString& text, const QFont& font, const ThemeColor& col
     setSizePolicy(policy);
 }
 
-void WorkText::setText(const QString& text)
+void ClampedText::setText(const QString& text)
 {
     if (text == m_text)
         return;
@@ -38,7 +38,7 @@ void WorkText::setText(const QString& text)
     update();
 }
 
-void WorkText::setColor(const ThemeColor& color)
+void ClampedText::setColor(const ThemeColor& color)
 {
     if (color == m_color)
         return;
@@ -46,7 +46,7 @@ void WorkText::setColor(const ThemeColor& color)
     update();
 }
 
-void WorkText::setMaxLines(int maxLines)
+void ClampedText::setMaxLines(int maxLines)
 {
     Q_ASSERT(maxLines != 1 && m_maxLines != 1);
     if (maxLines == m_maxLines)
@@ -57,7 +57,7 @@ void WorkText::setMaxLines(int maxLines)
     update();
 }
 
-QStringList WorkText::lines(int width) const
+QStringList ClampedText::lines(int width) const
 {
     if (width != m_cachedWidth) {
         m_cachedLines = layOut(width);
@@ -66,7 +66,7 @@ QStringList WorkText::lines(int width) const
     return m_cachedLines;
 }
 
-QStringList WorkText::layOut(int width) const
+QStringList ClampedText::layOut(int width) const
 {
     const QFontMetrics metrics(font());
     if (m_maxLines == 1) {
@@ -104,7 +104,7 @@ QStringList WorkText::layOut(int width) const
     return result;
 }
 
-QSize WorkText::sizeHint() const
+QSize ClampedText::sizeHint() const
 {
     const QFontMetrics metrics(font());
     QString flat = m_text;
@@ -116,31 +116,31 @@ QSize WorkText::sizeHint() const
     return { width, heightForWidth(width) };
 }
 
-QSize WorkText::minimumSizeHint() const
+QSize ClampedText::minimumSizeHint() const
 {
     return { 0, QFontMetrics(font()).height() };
 }
 
-bool WorkText::hasHeightForWidth() const
+bool ClampedText::hasHeightForWidth() const
 {
     return m_maxLines != 1;
 }
 
-int WorkText::heightForWidth(int width) const
+int ClampedText::heightForWidth(int width) const
 {
     const QFontMetrics metrics(font());
     const int count = m_maxLines == 1 ? 1 : int(lines(std::max(width, 1)).size());
     return metrics.height() + (count - 1) * metrics.lineSpacing();
 }
 
-void WorkText::changeEvent(QEvent* event)
+void ClampedText::changeEvent(QEvent* event)
 {
     if (event->type() == QEvent::FontChange)
         m_cachedWidth = -1;
     QWidget::changeEvent(event);
 }
 
-void WorkText::paintEvent(QPaintEvent*)
+void ClampedText::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setFont(font());
