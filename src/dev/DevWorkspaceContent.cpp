@@ -3,8 +3,14 @@
 #include "dev/DevBrowserBugSheet.h"
 #include "dev/DevBrowserPanel.h"
 #include "dev/DevInspectorPlaceholder.h"
+#include "dev/DevMemoryPanel.h"
+#include "dev/DevOpsSheet.h"
 #include "dev/DevPanelFrame.h"
 #include "dev/DevPlaceholderPanel.h"
+#include "dev/DevProjectSheet.h"
+#include "dev/DevSrsPanel.h"
+#include "dev/DevTasksPanel.h"
+#include "dev/DevTeamPanel.h"
 #include "dev/DevTerminalTab.h"
 #include "dev/DevWorkspaceController.h"
 
@@ -64,6 +70,14 @@ QWidget* DevWorkspaceContent::makePanel(DevWorkspaceTab tab, DevWorkspaceControl
     switch (tab) {
     case DevWorkspaceTab::Browser:
         return new DevBrowserPanel(controller, parent);
+    case DevWorkspaceTab::Srs:
+        return new DevSrsPanel(controller, parent);
+    case DevWorkspaceTab::Tasks:
+        return new DevTasksPanel(controller, parent);
+    case DevWorkspaceTab::Team:
+        return new DevTeamPanel(controller, parent);
+    case DevWorkspaceTab::Memory:
+        return new DevMemoryPanel(controller, parent);
     default:
         return nullptr;
     }
@@ -123,7 +137,15 @@ QString DevWorkspaceContent::sheetTitle(DevWorkspaceSheet sheet)
 QWidget* DevWorkspaceContent::makeSheet(DevWorkspaceSheet sheet, DevWorkspaceController* controller, QWidget* parent)
 {
     // Each sheet's form is returned here once it is part of the application.
-    if (sheet == DevWorkspaceSheet::BrowserBug)
+    switch (sheet) {
+    case DevWorkspaceSheet::ProjectEditor:
+        return new DevProjectSheet(controller, parent);
+    case DevWorkspaceSheet::OpsAsk:
+        return new DevOpsSheet(DevOpsSheet::Kind::Ask, controller, parent);
+    case DevWorkspaceSheet::OpsOrder:
+        return new DevOpsSheet(DevOpsSheet::Kind::Order, controller, parent);
+    case DevWorkspaceSheet::BrowserBug:
         return new DevBrowserBugSheet(controller, parent);
+    }
     return new DevPlaceholderPanel(sheetTitle(sheet), parent);
 }

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "base/Result.h"
+
+#include <QString>
+
+class DevWorkspaceController;
+class FolderChooser;
+
+// The project sheet's actions over the workspace's drafts: the repository folder from a chooser or from the shell
+// folder of the selected project, and the save that writes the ops project. GUI thread only.
+class DevProjectEditor final
+{
+public:
+    explicit DevProjectEditor(DevWorkspaceController& controller);
+
+    // "Mac" for the host "mac", else "Server".
+    static QString hostBadge(const QString& host);
+    // The trimmed name is what a save needs.
+    static bool canSave(const QString& draftName);
+
+    // Asks for a folder, starting at the drafted one (the home folder when none, "~" expanded); a chosen folder
+    // becomes the draft.
+    void chooseRepoFolder(FolderChooser& chooser);
+    // The draft becomes the folder a new shell of the rail's selected project starts in.
+    void useCurrentTerminalDirectory();
+    // Writes the drafted project (the edited one, else a new one or the one with the same slug), selects it, closes
+    // the sheet and refreshes. Nothing for a blank name. Without the project table the sheet just closes; a write
+    // that fails keeps the sheet open and is the failure.
+    Result<void> save();
+
+private:
+    DevWorkspaceController& m_controller;
+};

@@ -1,0 +1,191 @@
+#include "dev/DevTeamPanel.h"
+
+#include "dev/DevCardKit.h"
+#include "dev/DevWorkspaceController.h"
+#include "ui/ClampedText.h"
+#include "ui/MessageBar.h"
+#include "ui/PillButton.h"
+#include "ui/QorvTheme.h"
+#include "ui/Spinner.h"
+#include "web/SessionStore.h"
+#include "web/WebSync.h"
+
+#include <QDateTime>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+DevTeamPanel::DevTeamPanel(DevWorkspaceController* controller, QWidget* parent)
+    : QWidget(parent)
+    , m_controller(controller)
+{
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+    m_tiles = new QVBoxLayout;
+    column->addLayout(m_tiles);
+
+    auto* columns = new QHBoxLayout;
+    columns->setSpacing(10);
+    auto* left = new QVBoxLayout;
+    left->setSpacing(8);
+    left->addWidget(DevCardKit::sectionLabel(QStringLiteral("Workspace Members"), this));
+    m_members = new QVBoxLayout;
+    m_members->setSpacing(8);
+    left->addLayout(m_members);
+    auto* syncRow = new QHBoxLayout;
+    syncRow->setSpacing(8);
+    PillButton* sync
+        = DevCardKit::pill(QStringLiteral("Sync Members"), QStringLiteral("arrow.clockwise"), false, 30, this);
+    m_buttons << sync;
+    syncRow->addWidget(sync);
+    m_syncing = new Spinner(QorvTheme::muted().resolve(QorvTheme::appearanceOf(this)), 1.5, 14, this);
+    syncRow->addWidget(m_syncing);
+    syncRow->addStretch(1);
+    left->addLayout(syncRow);
+    left->addStretch(1);
+    columns->addLayout(left, 1);
+    auto* right = new QVBoxLayout;
+    right->setSpacing(8);
+    right->addWidget(DevCardKit::sectionLabel(QStringLiteral("Running Work"), this));
+    m_running = new QVBoxLayout;
+    m_running->setSpacing(8);
+    right->addLayout(m_running);
+    // Handoffs to whoever works on the project: a question to answer, an order for its agent terminals.
+    auto* handoffs = new QHBoxLayout;
+    handoffs->setSpacing(8);
+    for (const auto& [text, symbol, sheet] :
+         { std::tuple { "Create Ask", "questionmark.bubble", DevWorkspaceSheet::OpsAsk },
+           std::tuple { "Create Order", "paperplane", DevWorkspaceSheet::OpsOrder } }) {
+        PillButton* open = DevCardKit::pill(QString::fromLatin1(text), QString::fromLatin1(symbol), false, 30, this);
+        connect(open, &QAbstractButton::clicked, this, [this, sheet] { m_controller->setSheetPresented(sheet, true); });
+        handoffs->addWidget(open);
+        m_buttons << open;
+    }
+    handoffs->addStretch(1);
+    right->addLayout(handoffs);
+    right->addStretch(1);
+    columns->addLayout(right, 1);
+    column->addLayout(columns);
+
+    column->addWidget(DevCardKit::sectionLabel(QStringLiteral("Agent Roles"), this));
+    auto* roles = new QHBoxLayout;
+    roles->setSpacing(8);
+    for (const auto& [name, tool, symbol] :
+         { std::tuple { "Codex", "codex", "terminal" }, std::tuple { "Claude", "claude", "sparkles" },
+           std::tuple { "Browser", "browser", "globe" } }) {
+        PillButton* role = DevCardKit::pill(QString::fromLatin1(name), QString::fromLatin1(symbol), false, 30, this);
+        connect(role, &QAbstractButton::clicked, this,
+                [this, agentName = QString::fromLatin1(name), agentTool = QString::fromLatin1(tool)] {
+                    m_error->setText(DevTeamTab(*m_controller).registerAgent(agentName, agentTool).error());
+                });
+        roles->addWidget(role);
+        m_buttons << role;
+    }
+    roles->addStretch(1);
+    column->addLayout(roles);
+    m_error = new MessageBar(this);
+    column->addWidget(m_error);
+    m_agents = new QVBoxLayout;
+    m_agents->setSpacing(8);
+    column->addLayout(m_agents);
+
+    connect(sync, &QAbstractButton::clicked, this, [this] { DevTeamTab(*m_controller).syncMembers(); });
+    connect(m_error, &MessageBar::dismissRequested, this, [this] { m_error->setText(QString()); });
+    for (auto signal : { &DevWorkspaceController::devRowsChanged, &DevWorkspaceController::selectionChanged,
+                         &DevWorkspaceController::sessionsChanged, &DevWorkspaceController::listsChanged })
+        connect(controller, signal, this, &DevTeamPanel::refresh);
+    if (WebSync* webSync = controller->dependencies().webSync) {
+        // A sync that ends after the tab is gone changes nothing here: the connections end with the panel.
+        connect(webSync, &WebSync::changed, this, &DevTeamPanel::refresh);
+        connect(webSync, &WebSync::workspacesChanged, this, &DevTeamPanel::refresh);
+        connect(webSync, &WebSync::selectedWorkspaceIdChanged, this, &DevTeamPanel::refresh);
+    }
+    m_ageTimer.setInterval(5000);
+    connect(&m_ageTimer, &QTimer::timeout, this, &DevTeamPanel::refresh);
+    m_ageTimer.start();
+    refresh();
+}
+
+void DevTeamPanel::refresh()
+{
+    const WebSync* webSync = m_controller->dependencies().webSync;
+    m_syncing->setVisible(webSync && webSync->syncing());
+    const DevTeamTab tab(*m_controller);
+    Shown shown { tab.tiles(), tab.member(), tab.memberNote(), tab.runningWork(QDateTime::currentMSecsSinceEpoch()),
+                  m_controller->state().devAgents };
+    if (m_shown == shown)
+        return;
+    rebuild(shown);
+    m_shown = std::move(shown);
+}
+
+void DevTeamPanel::rebuild(const Shown& shown)
+{
+    DevCardKit::clear(m_tiles);
+    m_tiles->addLayout(DevCardKit::tileGrid(shown.tiles, 3, this));
+    DevCardKit::clear(m_members);
+    m_members->addWidget(DevCardKit::memberCard(shown.member, this));
+    m_members->addWidget(DevCardKit::emptyText(shown.memberNote, this));
+    DevCardKit::clear(m_running);
+    for (const DevPresenceCard& card : shown.running)
+        m_running->addWidget(DevCardKit::sessionCard(card, this));
+    if (shown.running.isEmpty())
+        m_running->addWidget(DevCardKit::emptyText(QStringLiteral("No project terminals are active."), this));
+    DevCardKit::clear(m_agents);
+    for (const WorkAgentRecord& agent : shown.agents) {
+        QWidget* card = DevCardKit::compactRow(agent.name, DevCardRules::agentMeta(agent),
+                                               DevCardRules::agentBody(agent), DevCardRules::agentTone(agent), this);
+        card->setObjectName(QStringLiteral("agent:") + agent.name);
+        m_agents->addWidget(card);
+    }
+    if (shown.agents.isEmpty())
+        m_agents->addWidget(DevCardKit::definitionBlock(DevTeamTab::noAgentsHelp(), this));
+}
+
+PillButton* DevTeamPanel::button(const QString& caption) const
+{
+    for (PillButton* pill : m_buttons) {
+        if (pill->text() == caption)
+            return pill;
+    }
+    return nullptr;
+}
+
+bool DevTeamPanel::syncIndicatorShown() const
+{
+    return !m_syncing->isHidden();
+}
+
+QStringList DevTeamPanel::runningTitles() const
+{
+    QStringList titles;
+    for (int i = 0; i < m_running->count(); ++i) {
+        const QWidget* widget = m_running->itemAt(i)->widget();
+        if (widget && widget->objectName().startsWith(QLatin1String("session:")))
+            titles << widget->objectName().mid(8);
+    }
+    return titles;
+}
+
+QStringList DevTeamPanel::agentTitles() const
+{
+    QStringList titles;
+    for (int i = 0; i < m_agents->count(); ++i) {
+        const QWidget* widget = m_agents->itemAt(i)->widget();
+        if (widget && widget->objectName().startsWith(QLatin1String("agent:")))
+            titles << widget->objectName().mid(6);
+    }
+    return titles;
+}
+
+QString DevTeamPanel::memberLine() const
+{
+    if (!m_shown)
+        return {};
+    return m_shown->member.name + QLatin1Char('|') + m_shown->member.role + QLatin1Char('|') + m_shown->member.status;
+}
+
+QString DevTeamPanel::errorText() const
+{
+    return m_error->text();
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "dev/DevWorkspaceController.h"
+#include "doubles/TempDatabase.h"
+
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+// A workspace over a temporary database whose writes go to that file. Without `withReads` its refreshes read
+// nothing, so the state stays as a test sets it with select(); with it, refreshes read the file on a worker.
+struct DevWorkspaceFixture
+{
+    explicit DevWorkspaceFixture(bool withReads = false, WorkConsoleContext context = WorkConsoleContext::dev())
+        : controller(std::move(context),
+                     { &t.db(), withReads ? t.path() : QString(), nullptr, nullptr, nullptr, nullptr })
+    {
+    }
+
+    // A project row stored in the file and selected, with the dev work context `contextId` (stored too) when given.
+    void select(const QString& projectId = QStringLiteral("p1"),
+                const std::optional<QString>& contextId = QStringLiteral("ctx:dev:app"))
+    {
+        t.engineExec(QStringLiteral("INSERT OR IGNORE INTO project(id, slug, name, goal, status, priority) "
+                                    "VALUES('%1', '%1-slug', 'App %1', '', 'active', 3);")
+                         .arg(projectId));
+        if (contextId)
+            t.engineExec(QStringLiteral("INSERT OR IGNORE INTO work_context(id, module, slug, title, updated_at) "
+                                        "VALUES('%1', 'dev', 'app', 'App', '2020-01-01T00:00:00Z');")
+                             .arg(*contextId));
+        DevWorkspaceSnapshot snapshot;
+        OpsProjectRow project;
+        project.id = projectId;
+        project.slug = projectId + QStringLiteral("-slug");
+        project.name = QStringLiteral("App ") + projectId;
+        snapshot.projects << project;
+        snapshot.devProjectId = projectId;
+        snapshot.devRows.workContextId = contextId;
+        controller.applySnapshot(snapshot, false);
+    }
+
+    std::optional<QString> scalar(const QString& sql) { return t.engineScalar(sql); }
+
+    TempDatabase t;
+    DevWorkspaceController controller;
+};

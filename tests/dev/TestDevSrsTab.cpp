@@ -1,0 +1,79 @@
+#include "dev/DevSrsTab.h"
+
+#include "DevWorkspaceFixture.h"
+#include "TestRegistry.h"
+
+#include <QtTest>
+
+using namespace Qt::StringLiterals;
+
+class TestDevSrsTab final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void blocksShowFiveFieldsAsStored()
+    {
+        QVERIFY(DevSrsTab::blocks(std::nullopt).isEmpty());
+        DevSRSRow srs { u"p1"_s,    u"o"_s, u"users"_s,       u"r"_s,    u"m"_s,
+                        u"flows"_s, u"a"_s, u"constraints"_s, QString(), QString() };
+        QList<QPair<QString, QString>> blocks = DevSrsTab::blocks(srs);
+        QStringList shown;
+        for (const auto& [title, text] : blocks)
+            shown << title + u'=' + text;
+        QCOMPARE(shown,
+                 (QStringList { u"Overview=o"_s, u"Requirements=r"_s, u"Modules=m"_s, u"Acceptance=a"_s,
+                                u"Open Questions=No open questions recorded."_s }));
+        srs.openQuestions = u" \n"_s;
+        QCOMPARE(DevSrsTab::blocks(srs).last().second, u" \n"_s);
+    }
+
+    void createSrsSeedsOnceFromTheProject()
+    {
+        DevWorkspaceFixture f;
+        QVERIFY(DevSrsTab(f.controller).createSrs().ok());
+        QCOMPARE(f.scalar(u"SELECT count(*) FROM dev_srs;"_s), u"0"_s);
+        f.select();
+        QVERIFY(DevSrsTab(f.controller).createSrs().ok());
+        QCOMPARE(f.scalar(u"SELECT overview FROM dev_srs WHERE project_id='p1';"_s),
+                 u"App p1 development workspace."_s);
+        f.t.engineExec(u"UPDATE dev_srs SET overview='edited';"_s);
+        QVERIFY(DevSrsTab(f.controller).createSrs().ok());
+        QCOMPARE(f.scalar(u"SELECT overview FROM dev_srs;"_s), u"edited"_s);
+    }
+
+    void proposedDecisionsAreSeparateRows()
+    {
+        DevWorkspaceFixture f(false, WorkConsoleContext::jex());
+        f.select();
+        QVERIFY(DevSrsTab(f.controller).proposeDecision().ok());
+        QVERIFY(DevSrsTab(f.controller).proposeDecision().ok());
+        QCOMPARE(f.scalar(u"SELECT count(DISTINCT id) || '|' || max(context_id) || '|' || max(module) || '|' || "
+                          "max(title) || '|' || max(status) || '|' || max(proposal) || '|' || max(rationale) || '|' || "
+                          "max(risk) || '|' || max(decided_by) || '|' || min(created_at = updated_at) "
+                          "FROM work_decision;"_s),
+                 u"2|ctx:dev:app|dev|Review project decision|proposed|Use Jex project SRS, tasks, browser QA, and "
+                 "shared memory as the default workflow.|Keeps terminals, bugs, agents, and requirements "
+                 "connected.|normal||1"_s);
+        QVERIFY(f.scalar(u"SELECT updated_at FROM work_context;"_s) != u"2020-01-01T00:00:00Z"_s);
+    }
+
+    void decisionWithoutContextOrTable()
+    {
+        DevWorkspaceFixture f;
+        QVERIFY(DevSrsTab(f.controller).proposeDecision().ok());
+        QCOMPARE(f.scalar(u"SELECT count(*) FROM work_decision;"_s), u"0"_s);
+        f.select(u"p1"_s, std::nullopt);
+        QVERIFY(DevSrsTab(f.controller).proposeDecision().ok());
+        QCOMPARE(f.scalar(u"SELECT count(*) FROM work_decision WHERE context_id IS NULL;"_s), u"1"_s);
+        f.t.engineExec(u"DROP TABLE work_decision;"_s);
+        QVERIFY(DevSrsTab(f.controller).proposeDecision().ok());
+        f.t.engineExec(u"CREATE TABLE work_decision(id TEXT PRIMARY KEY, context_id TEXT, module TEXT, title TEXT, "
+                       "status TEXT, proposal TEXT, rationale TEXT, risk TEXT, decided_by TEXT, created_at TEXT, "
+                       "updated_at TEXT CHECK (0));"_s);
+        QVERIFY(DevSrsTab(f.controller).proposeDecision().error().startsWith(u"Proposing the decision failed: "_s));
+    }
+};
+
+PAVONET_TEST_CLASS(TestDevSrsTab)
+#include "TestDevSrsTab.moc"
