@@ -1,9 +1,9 @@
 #include "dev/DevBrowserBugSheet.h"
 
 #include "browserqa/ChromiumBrowserController.h"
-#include "dev/DevBrowserBox.h"
 #include "dev/DevBrowserEvidencePreview.h"
 #include "dev/DevBrowserTab.h"
+#include "dev/DevSurface.h"
 #include "dev/DevWorkspaceController.h"
 #include "ui/AppFont.h"
 #include "ui/PillButton.h"
@@ -28,7 +28,7 @@ QLabel* caption(const QString& text, QWidget* parent)
 // A one-line field in the sheet's rounded box.
 QLineEdit* field(const QString& placeholder, qreal fontSize, int height, QWidget* parent, QWidget** box)
 {
-    auto* frame = new DevBrowserBox(QorvTheme::panelSecondary(), 1, QorvTheme::border(), 1, parent);
+    auto* frame = new DevSurface(QorvTheme::panelSecondary(), 1, QorvTheme::border(), 1, parent);
     frame->setFixedHeight(height);
     auto* layout = new QHBoxLayout(frame);
     layout->setContentsMargins(9, 0, 9, 0);
@@ -114,7 +114,7 @@ DevBrowserBugSheet::DevBrowserBugSheet(DevWorkspaceController* controller, QWidg
     auto* noteColumn = new QVBoxLayout;
     noteColumn->setSpacing(6);
     noteColumn->addWidget(caption(QStringLiteral("Note"), this));
-    auto* noteBox = new DevBrowserBox(QorvTheme::panelSecondary(), 1, QorvTheme::border(), 1, this);
+    auto* noteBox = new DevSurface(QorvTheme::panelSecondary(), 1, QorvTheme::border(), 1, this);
     noteBox->setFixedHeight(92);
     auto* noteLayout = new QVBoxLayout(noteBox);
     noteLayout->setContentsMargins(6, 6, 6, 6);

@@ -1,9 +1,9 @@
 #include "dev/DevBrowserEvidencePreview.h"
 
 #include "browserqa/ChromiumBrowserController.h"
-#include "dev/DevBrowserBox.h"
-#include "dev/DevBrowserThumbnail.h"
 #include "dev/DevBrowserTab.h"
+#include "dev/DevBrowserThumbnail.h"
+#include "dev/DevSurface.h"
 #include "dev/DevWorkspaceController.h"
 #include "ui/AppFont.h"
 #include "ui/QorvTheme.h"
@@ -52,7 +52,7 @@ DevBrowserEvidencePreview::DevBrowserEvidencePreview(DevWorkspaceController* con
 {
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto* box = new DevBrowserBox(QorvTheme::panelSecondary(), 1, QorvTheme::border(), 1, this);
+    auto* box = new DevSurface(QorvTheme::panelSecondary(), 1, QorvTheme::border(), 1, this);
     outer->addWidget(box);
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(10, 10, 10, 10);
@@ -61,8 +61,8 @@ DevBrowserEvidencePreview::DevBrowserEvidencePreview(DevWorkspaceController* con
     auto* header = new QHBoxLayout;
     header->setSpacing(6);
     header->addWidget(new SymbolLabel(QStringLiteral("camera.viewfinder"), QorvTheme::foreground(), 12, box));
-    header->addWidget(new TextLabel(QStringLiteral("Evidence"), AppFont::ui(12, QFont::DemiBold),
-                                    TextLabel::Tone::Foreground, box));
+    header->addWidget(
+        new TextLabel(QStringLiteral("Evidence"), AppFont::ui(12, QFont::DemiBold), TextLabel::Tone::Foreground, box));
     header->addStretch(1);
     // A plain label: its colour follows the readiness with each refresh.
     m_readiness = new QLabel(box);
@@ -108,10 +108,9 @@ DevBrowserEvidencePreview::DevBrowserEvidencePreview(DevWorkspaceController* con
                          &DevWorkspaceController::selectionChanged })
         connect(controller, signal, this, &DevBrowserEvidencePreview::refresh);
     if (ChromiumBrowserController* browser = controller->browser()) {
-        for (auto signal : { &ChromiumBrowserController::frameImageChanged,
-                             &ChromiumBrowserController::currentURLChanged,
-                             &ChromiumBrowserController::consoleEventsChanged,
-                             &ChromiumBrowserController::networkEventsChanged })
+        for (auto signal :
+             { &ChromiumBrowserController::frameImageChanged, &ChromiumBrowserController::currentURLChanged,
+               &ChromiumBrowserController::consoleEventsChanged, &ChromiumBrowserController::networkEventsChanged })
             connect(browser, signal, this, &DevBrowserEvidencePreview::refresh);
     }
     refresh();
@@ -124,8 +123,8 @@ void DevBrowserEvidencePreview::refresh()
     const bool ready = DevBrowserTab::evidenceReady(progress);
     m_readiness->setText(ready ? QStringLiteral("ready") : QStringLiteral("not captured"));
     QPalette palette = m_readiness->palette();
-    palette.setColor(QPalette::WindowText, (ready ? QorvTheme::primary() : QorvTheme::muted())
-                                               .resolve(QorvTheme::appearanceOf(this)));
+    palette.setColor(QPalette::WindowText,
+                     (ready ? QorvTheme::primary() : QorvTheme::muted()).resolve(QorvTheme::appearanceOf(this)));
     m_readiness->setPalette(palette);
 
     const ChromiumBrowserController* browser = m_controller->browser();
@@ -175,8 +174,8 @@ QStringList DevBrowserEvidencePreview::problemRows() const
     QStringList rows;
     for (int i = 0; i < m_problemRows->count(); ++i) {
         QWidget* row = m_problemRows->itemAt(i)->widget();
-        rows << row->findChild<QLabel*>(QStringLiteral("problemTitle"))->text() + QLatin1Char(' ') +
-                row->findChild<QLabel*>(QStringLiteral("problemDetail"))->toolTip();
+        rows << row->findChild<QLabel*>(QStringLiteral("problemTitle"))->text() + QLatin1Char(' ')
+                + row->findChild<QLabel*>(QStringLiteral("problemDetail"))->toolTip();
     }
     return rows;
 }

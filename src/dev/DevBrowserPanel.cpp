@@ -1,11 +1,12 @@
 #include "dev/DevBrowserPanel.h"
 
 #include "browserqa/ChromiumBrowserController.h"
-#include "dev/DevBrowserBox.h"
 #include "dev/DevBrowserEvidencePreview.h"
 #include "dev/DevBrowserTab.h"
 #include "dev/DevBrowserViewport.h"
 #include "dev/DevButton.h"
+#include "dev/DevCardKit.h"
+#include "dev/DevSurface.h"
 #include "dev/DevWorkspaceController.h"
 #include "ui/AppFont.h"
 #include "ui/Icon.h"
@@ -57,9 +58,9 @@ protected:
         painter.setPen(QPen(lit ? withOpacity(primary, 0.45) : QorvTheme::border().resolve(appearance), 1));
         painter.drawRoundedRect(box, 7, 7);
 
-        const QString symbol = m_step.done     ? QStringLiteral("checkmark.circle.fill")
-                               : m_step.active ? QStringLiteral("circle.fill")
-                                               : QStringLiteral("circle");
+        const QString symbol = m_step.done ? QStringLiteral("checkmark.circle.fill")
+            : m_step.active                ? QStringLiteral("circle.fill")
+                                           : QStringLiteral("circle");
         Icon::paint(painter, QRectF(8, 0, 13, height()), symbol, lit ? primary : muted, 11);
         const qreal textLeft = 8 + 13 + 7;
         const qreal textWidth = width() - textLeft - 8;
@@ -116,7 +117,7 @@ DevBrowserPanel::DevBrowserPanel(DevWorkspaceController* controller, QWidget* pa
     // Address row.
     auto* urlRow = new QHBoxLayout;
     urlRow->setSpacing(8);
-    auto* urlBox = new DevBrowserBox(QorvTheme::panelSecondary(), 1, QorvTheme::border(), 1, this);
+    auto* urlBox = new DevSurface(QorvTheme::panelSecondary(), 1, QorvTheme::border(), 1, this);
     urlBox->setFixedHeight(32);
     auto* urlLayout = new QHBoxLayout(urlBox);
     urlLayout->setContentsMargins(9, 0, 9, 0);
@@ -147,23 +148,22 @@ DevBrowserPanel::DevBrowserPanel(DevWorkspaceController* controller, QWidget* pa
     evidenceRow->setSpacing(10);
     m_preview = new DevBrowserEvidencePreview(controller, this);
     evidenceRow->addWidget(m_preview, 1, Qt::AlignTop);
-    auto* composer = new DevBrowserBox(QorvTheme::panelSecondary(), 1, QorvTheme::border(), 1, this);
+    auto* composer = new DevSurface(QorvTheme::panelSecondary(), 1, QorvTheme::border(), 1, this);
     composer->setFixedWidth(360);
     auto* composerColumn = new QVBoxLayout(composer);
     composerColumn->setContentsMargins(10, 10, 10, 10);
     composerColumn->setSpacing(8);
     auto* composerHeader = new QHBoxLayout;
     composerHeader->setSpacing(6);
-    composerHeader->addWidget(new SymbolLabel(QStringLiteral("square.and.pencil"), QorvTheme::foreground(), 12,
-                                              composer));
+    composerHeader->addWidget(
+        new SymbolLabel(QStringLiteral("square.and.pencil"), QorvTheme::foreground(), 12, composer));
     composerHeader->addWidget(new TextLabel(QStringLiteral("Bug Note"), AppFont::ui(12, QFont::DemiBold),
                                             TextLabel::Tone::Foreground, composer));
     composerHeader->addStretch(1);
-    m_composerProject = new TextLabel(QString(), AppFont::ui(10.5, QFont::DemiBold), TextLabel::Tone::Muted,
-                                      composer);
+    m_composerProject = new TextLabel(QString(), AppFont::ui(10.5, QFont::DemiBold), TextLabel::Tone::Muted, composer);
     composerHeader->addWidget(m_composerProject);
     composerColumn->addLayout(composerHeader);
-    auto* noteBox = new DevBrowserBox(QorvTheme::panel(), 1, QorvTheme::border(), 1, composer);
+    auto* noteBox = new DevSurface(QorvTheme::panel(), 1, QorvTheme::border(), 1, composer);
     auto* noteLayout = new QVBoxLayout(noteBox);
     noteLayout->setContentsMargins(6, 6, 6, 6);
     m_note = new QPlainTextEdit(noteBox);
@@ -240,9 +240,8 @@ DevBrowserPanel::DevBrowserPanel(DevWorkspaceController* controller, QWidget* pa
         if (text != m_controller->state().bugNote)
             m_controller->updateState([&](DevWorkspaceState& state) { state.bugNote = text; });
     });
-    connect(m_clear, &QAbstractButton::clicked, this, [controller] {
-        controller->updateState([](DevWorkspaceState& state) { state.bugNote.clear(); });
-    });
+    connect(m_clear, &QAbstractButton::clicked, this,
+            [controller] { controller->updateState([](DevWorkspaceState& state) { state.bugNote.clear(); }); });
     connect(m_actions[0], &QAbstractButton::clicked, this, act(&DevBrowserTab::runScan));
     connect(m_actions[1], &QAbstractButton::clicked, this,
             [controller] { DevBrowserTab(*controller).openEvidence(std::nullopt); });
@@ -258,11 +257,10 @@ DevBrowserPanel::DevBrowserPanel(DevWorkspaceController* controller, QWidget* pa
         refreshSessions();
     });
     if (ChromiumBrowserController* browser = controller->browser()) {
-        for (auto signal : { &ChromiumBrowserController::frameImageChanged,
-                             &ChromiumBrowserController::isRunningChanged,
-                             &ChromiumBrowserController::currentURLChanged,
-                             &ChromiumBrowserController::consoleEventsChanged,
-                             &ChromiumBrowserController::networkEventsChanged })
+        for (auto signal :
+             { &ChromiumBrowserController::frameImageChanged, &ChromiumBrowserController::isRunningChanged,
+               &ChromiumBrowserController::currentURLChanged, &ChromiumBrowserController::consoleEventsChanged,
+               &ChromiumBrowserController::networkEventsChanged })
             connect(browser, signal, this, &DevBrowserPanel::refresh);
     }
     refresh();
@@ -304,28 +302,10 @@ void DevBrowserPanel::refreshSessions()
     const QList<DevBrowserSessionRow> rows = m_controller->state().devBrowserSessions.mid(0, 4);
     m_sessionsHeader->setVisible(!rows.isEmpty());
     for (const DevBrowserSessionRow& row : rows) {
-        auto* box = new DevBrowserBox(QorvTheme::panelSecondary(), 1, QorvTheme::border(), 1, this);
-        box->setObjectName(row.url);
-        auto* layout = new QHBoxLayout(box);
-        layout->setContentsMargins(10, 7, 8, 7);
-        layout->setSpacing(8);
-        layout->addWidget(new SymbolLabel(QStringLiteral("globe"), QorvTheme::primary(), 12, box));
-        auto* texts = new QVBoxLayout;
-        texts->setSpacing(1);
-        texts->addWidget(new TextLabel(row.title, AppFont::ui(11.5, QFont::DemiBold), TextLabel::Tone::Foreground,
-                                       box));
-        auto* detail = new TextLabel(row.url + QStringLiteral("  ·  ") + row.status + QStringLiteral("  ·  ") +
-                                         row.engine,
-                                     AppFont::ui(10.5), TextLabel::Tone::Muted, box);
-        detail->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        texts->addWidget(detail);
-        layout->addLayout(texts, 1);
-        PillButton* evidence = pill(QStringLiteral("Evidence"), QStringLiteral("folder"), false, 26, box);
-        const QString path = row.lastCapturePath;
-        connect(evidence, &QAbstractButton::clicked, this,
-                [c = m_controller, path] { DevBrowserTab(*c).openEvidence(path); });
-        layout->addWidget(evidence);
-        m_sessions->addWidget(box);
+        QWidget* session = DevCardKit::browserSessionRow(
+            row, [c = m_controller](const QString& folder) { DevBrowserTab(*c).openEvidence(folder); }, this);
+        session->setObjectName(row.url);
+        m_sessions->addWidget(session);
     }
 }
 
