@@ -286,12 +286,11 @@ PillButton* DevCardKit::pill(const QString& text, const QString& symbol, bool pr
     return button;
 }
 
-void DevCardKit::clear(QLayout* layout)
+PillButton* DevCardKit::pillByText(const QList<PillButton*>& pills, const QString& text)
 {
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QLayout* inner = item->layout())
-            clear(inner);
-        delete item->widget();
-        delete item;
+    for (PillButton* pill : pills) {
+        if (pill->text() == text)
+            return pill;
     }
+    return nullptr;
 }

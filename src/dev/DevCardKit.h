@@ -12,7 +12,6 @@ class ClampedText;
 class DevSurface;
 class PillButton;
 class QGridLayout;
-class QLayout;
 class QWidget;
 struct DevMemberCard;
 struct DevPresenceCard;
@@ -56,8 +55,8 @@ public:
     static QWidget* memberCard(const DevMemberCard& member, QWidget* parent);
     // A running terminal with its live dot.
     static QWidget* sessionCard(const DevPresenceCard& session, QWidget* parent);
-    // Deletes every item of the layout and the widgets and layouts they hold, so a section can be drawn anew.
-    static void clear(QLayout* layout);
     // A pill button of the tabs: a symbol and a caption, `height` px high.
     static PillButton* pill(const QString& text, const QString& symbol, bool primary, int height, QWidget* parent);
+    // The first of the buttons with that caption; none without one.
+    static PillButton* pillByText(const QList<PillButton*>& pills, const QString& text);
 };

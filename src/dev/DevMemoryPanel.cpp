@@ -7,6 +7,7 @@
 #include "dev/DevWorkspaceController.h"
 #include "ui/AppFont.h"
 #include "ui/ClampedText.h"
+#include "ui/ClearLayoutLater.h"
 #include "ui/Icon.h"
 #include "ui/MessageBar.h"
 #include "ui/PillButton.h"
@@ -94,9 +95,9 @@ void DevMemoryPanel::refresh()
 void DevMemoryPanel::rebuild()
 {
     const DevWorkspaceState& state = m_controller->state();
-    DevCardKit::clear(m_tiles);
+    clearLayoutLater(m_tiles);
     m_tiles->addLayout(DevCardKit::tileGrid(DevMemoryTab::tiles(state), 3, this));
-    DevCardKit::clear(m_groups);
+    clearLayoutLater(m_groups);
     m_groups->addWidget(makeGroup(QStringLiteral("Approved Knowledge"), DevSelections::approvedMemoryItems(state)));
     m_groups->addWidget(makeGroup(QStringLiteral("Review Queue"), DevSelections::proposedMemoryItems(state)));
     if (state.devMemory.isEmpty()) {
@@ -145,22 +146,31 @@ QWidget* DevMemoryPanel::makeGroup(const QString& title, const QList<WorkMemoryR
 
 PillButton* DevMemoryPanel::button(const QString& caption) const
 {
-    for (PillButton* pill : m_buttons) {
-        if (pill->text() == caption)
-            return pill;
+    return DevCardKit::pillByText(m_buttons, caption);
+}
+
+QWidget* DevMemoryPanel::shownChild(const QString& name) const
+{
+    // Widgets of an earlier drawing wait hidden for their deletion.
+    for (QWidget* child : findChildren<QWidget*>(name)) {
+        bool cleared = false;
+        for (const QWidget* w = child; w && w != this; w = w->parentWidget())
+            cleared = cleared || (w->isHidden() && w->testAttribute(Qt::WA_WState_ExplicitShowHide));
+        if (!cleared)
+            return child;
     }
     return nullptr;
 }
 
 QAbstractButton* DevMemoryPanel::approveButton(const QString& memoryId) const
 {
-    return findChild<QAbstractButton*>(QStringLiteral("approve:") + memoryId);
+    return qobject_cast<QAbstractButton*>(shownChild(QStringLiteral("approve:") + memoryId));
 }
 
 QStringList DevMemoryPanel::groupEntries(const QString& title) const
 {
     QStringList entries;
-    const auto* group = findChild<QWidget*>(QStringLiteral("group:") + title);
+    const QWidget* group = shownChild(QStringLiteral("group:") + title);
     if (!group)
         return entries;
     for (const QWidget* child : group->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
@@ -178,7 +188,7 @@ QStringList DevMemoryPanel::groupEntries(const QString& title) const
 
 bool DevMemoryPanel::emptyHelpShown() const
 {
-    return findChild<QWidget*>(QStringLiteral("emptyHelp")) != nullptr;
+    return shownChild(QStringLiteral("emptyHelp")) != nullptr;
 }
 
 QString DevMemoryPanel::errorText() const

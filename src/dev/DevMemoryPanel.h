@@ -35,6 +35,7 @@ public:
     QString errorText() const;
 
 private:
+    QWidget* shownChild(const QString& name) const;
     void refresh();
     void rebuild();
     QWidget* makeGroup(const QString& title, const QList<WorkMemoryRecord>& items);

@@ -4,6 +4,7 @@
 #include "dev/DevSrsTab.h"
 #include "dev/DevWorkspaceController.h"
 #include "ui/ClampedText.h"
+#include "ui/ClearLayoutLater.h"
 #include "ui/MessageBar.h"
 #include "ui/PillButton.h"
 
@@ -47,7 +48,7 @@ void DevSrsPanel::refresh()
         return;
     m_drawn = true;
     m_shown = srs;
-    DevCardKit::clear(m_document);
+    clearLayoutLater(m_document);
     const QList<QPair<QString, QString>> blocks = DevSrsTab::blocks(srs);
     if (blocks.isEmpty())
         m_document->addWidget(DevCardKit::emptyText(QStringLiteral("No SRS exists for this project yet."), this));

@@ -7,6 +7,7 @@
 #include "dev/DevWorkspaceController.h"
 #include "ui/AppFont.h"
 #include "ui/ClampedText.h"
+#include "ui/ClearLayoutLater.h"
 #include "ui/MessageBar.h"
 #include "ui/PillButton.h"
 #include "ui/QorvTheme.h"
@@ -126,15 +127,15 @@ void DevTasksPanel::refresh()
 void DevTasksPanel::rebuild()
 {
     const DevWorkspaceState& state = m_controller->state();
-    DevCardKit::clear(m_tiles);
+    clearLayoutLater(m_tiles);
     m_tiles->addLayout(DevCardKit::tileGrid(DevTasksTab::tiles(state), 4, this));
-    DevCardKit::clear(m_lanes);
+    clearLayoutLater(m_lanes);
     const QList<DevLane>& lanes = DevTasksTab::lanes();
     for (qsizetype i = 0; i < lanes.size(); ++i)
         m_lanes->addWidget(makeLane(lanes.at(i), DevTasksTab::laneItems(state.devWorkItems, lanes.at(i)),
                                     m_controller->context().area, this),
                            int(i / 2), int(i % 2));
-    DevCardKit::clear(m_help);
+    clearLayoutLater(m_help);
     m_help->addWidget(DevCardKit::definitionBlock(DevTasksTab::help(state), this));
 }
 
@@ -145,11 +146,7 @@ void DevTasksPanel::showResult(const QString& error)
 
 PillButton* DevTasksPanel::button(const QString& caption) const
 {
-    for (PillButton* pill : m_buttons) {
-        if (pill->text() == caption)
-            return pill;
-    }
-    return nullptr;
+    return DevCardKit::pillByText(m_buttons, caption);
 }
 
 QString DevTasksPanel::caption() const
@@ -162,9 +159,19 @@ QString DevTasksPanel::errorText() const
     return m_error->text();
 }
 
+QWidget* DevTasksPanel::shownLane(const QString& lane) const
+{
+    // Lanes of an earlier drawing wait hidden for their deletion.
+    for (QWidget* box : findChildren<QWidget*>(QStringLiteral("lane:") + lane)) {
+        if (!(box->isHidden() && box->testAttribute(Qt::WA_WState_ExplicitShowHide)))
+            return box;
+    }
+    return nullptr;
+}
+
 int DevTasksPanel::laneCount(const QString& lane) const
 {
-    const auto* box = findChild<QWidget*>(QStringLiteral("lane:") + lane);
+    const QWidget* box = shownLane(lane);
     const auto* count = box ? box->findChild<QLabel*>(QStringLiteral("count")) : nullptr;
     return count ? count->text().toInt() : -1;
 }
@@ -172,7 +179,7 @@ int DevTasksPanel::laneCount(const QString& lane) const
 QStringList DevTasksPanel::laneCards(const QString& lane) const
 {
     QStringList ids;
-    const auto* box = findChild<QWidget*>(QStringLiteral("lane:") + lane);
+    const QWidget* box = shownLane(lane);
     if (!box)
         return ids;
     for (const QWidget* card : box->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {

@@ -29,6 +29,7 @@ public:
     QStringList laneCards(const QString& lane) const;
 
 private:
+    QWidget* shownLane(const QString& lane) const;
     void refresh();
     void rebuild();
     void showResult(const QString& error);

@@ -3,6 +3,7 @@
 #include "dev/DevCardKit.h"
 #include "dev/DevWorkspaceController.h"
 #include "ui/ClampedText.h"
+#include "ui/ClearLayoutLater.h"
 #include "ui/MessageBar.h"
 #include "ui/PillButton.h"
 #include "ui/QorvTheme.h"
@@ -121,17 +122,17 @@ void DevTeamPanel::refresh()
 
 void DevTeamPanel::rebuild(const Shown& shown)
 {
-    DevCardKit::clear(m_tiles);
+    clearLayoutLater(m_tiles);
     m_tiles->addLayout(DevCardKit::tileGrid(shown.tiles, 3, this));
-    DevCardKit::clear(m_members);
+    clearLayoutLater(m_members);
     m_members->addWidget(DevCardKit::memberCard(shown.member, this));
     m_members->addWidget(DevCardKit::emptyText(shown.memberNote, this));
-    DevCardKit::clear(m_running);
+    clearLayoutLater(m_running);
     for (const DevPresenceCard& card : shown.running)
         m_running->addWidget(DevCardKit::sessionCard(card, this));
     if (shown.running.isEmpty())
         m_running->addWidget(DevCardKit::emptyText(QStringLiteral("No project terminals are active."), this));
-    DevCardKit::clear(m_agents);
+    clearLayoutLater(m_agents);
     for (const WorkAgentRecord& agent : shown.agents) {
         QWidget* card = DevCardKit::compactRow(agent.name, DevCardRules::agentMeta(agent),
                                                DevCardRules::agentBody(agent), DevCardRules::agentTone(agent), this);
@@ -144,11 +145,7 @@ void DevTeamPanel::rebuild(const Shown& shown)
 
 PillButton* DevTeamPanel::button(const QString& caption) const
 {
-    for (PillButton* pill : m_buttons) {
-        if (pill->text() == caption)
-            return pill;
-    }
-    return nullptr;
+    return DevCardKit::pillByText(m_buttons, caption);
 }
 
 bool DevTeamPanel::syncIndicatorShown() const

@@ -1,4 +1,5 @@
 #include "work/lens/WorkLensRules.h"
+#include "base/InternetDateTime.h"
 
 #include "db/CRMRows.h"
 #include "db/DigestRows.h"
@@ -7,7 +8,6 @@
 
 #include <QLocale>
 #include <QMap>
-#include <QRegularExpression>
 
 #include <algorithm>
 
@@ -31,12 +31,8 @@ QString WorkLensRules::relativeDate(const QDateTime& date, const QDateTime& now,
 
 QDateTime WorkLensRules::parseInternetDateTime(const QString& text)
 {
-    // Qt's own ISO reading also takes times without a zone (as local time), which an internet time never is.
-    static const QRegularExpression form(
-        u"^\\d{4}-\\d{2}-\\d{2}T\\d{2}:\\d{2}:\\d{2}(\\.\\d+)?(Z|[+-]\\d{2}:\\d{2})$"_s);
-    if (!form.match(text).hasMatch())
-        return {};
-    return QDateTime::fromString(text, Qt::ISODateWithMs);
+    const std::optional<qint64> ms = ::parseInternetDateTime(text);
+    return ms ? QDateTime::fromMSecsSinceEpoch(*ms, Qt::UTC) : QDateTime();
 }
 
 QString WorkLensRules::relativeISO(const QString& text, const QDateTime& now, const QLocale& locale)
