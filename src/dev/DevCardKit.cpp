@@ -1,5 +1,6 @@
 #include "dev/DevCardKit.h"
 
+#include "base/Graphemes.h"
 #include "dev/DevSurface.h"
 #include "dev/DevTeamTab.h"
 #include "ui/AppFont.h"
@@ -104,13 +105,16 @@ QWidget* DevCardKit::compactRow(const QString& title, const QString& meta, const
     column->setSpacing(3);
     auto* head = new QHBoxLayout;
     head->setSpacing(8);
-    head->addWidget(new ClampedText(title, AppFont::ui(12.5, QFont::DemiBold), QorvTheme::foreground(), 1, row), 1);
-    auto* metaText = new ClampedText(meta, AppFont::ui(10.5), QorvTheme::muted(), 1, row);
+    // A row shows a few lines: only the start of a text from the shared tables is laid out.
+    head->addWidget(
+        new ClampedText(Graphemes::preview(title), AppFont::ui(12.5, QFont::DemiBold), QorvTheme::foreground(), 1, row),
+        1);
+    auto* metaText = new ClampedText(Graphemes::preview(meta), AppFont::ui(10.5), QorvTheme::muted(), 1, row);
     metaText->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     head->addWidget(metaText);
     column->addLayout(head);
-    column->addWidget(new ClampedText(body.isEmpty() ? QStringLiteral("No details.") : body, AppFont::ui(11.4),
-                                      QorvTheme::muted(), 3, row));
+    column->addWidget(new ClampedText(body.isEmpty() ? QStringLiteral("No details.") : Graphemes::preview(body),
+                                      AppFont::ui(11.4), QorvTheme::muted(), 3, row));
     line->addLayout(column, 1);
     return row;
 }
@@ -179,8 +183,8 @@ QWidget* DevCardKit::taskCard(const WorkItemRecord& item, WorkConsoleArea area, 
     priority->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     head->addWidget(priority);
     column->addLayout(head);
-    column->addWidget(
-        new ClampedText(item.title, AppFont::ui(11.8, QFont::DemiBold), QorvTheme::foreground(), 2, card));
+    column->addWidget(new ClampedText(Graphemes::preview(item.title), AppFont::ui(11.8, QFont::DemiBold),
+                                      QorvTheme::foreground(), 2, card));
     column->addWidget(new ClampedText(DevCardRules::taskSummary(item), AppFont::ui(10.6), QorvTheme::muted(), 3, card));
     const QString middle = QStringLiteral(" \u00B7 ");
     column->addWidget(new ClampedText(DevCardRules::taskOrigin(item, area) + middle + DevCardRules::taskOwner(item)

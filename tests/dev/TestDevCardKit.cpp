@@ -38,6 +38,14 @@ private slots:
                  u"OPEN"_s);
     }
 
+    void rowsLayOutOnlyTheStartOfHugeTexts()
+    {
+        QWidget parent;
+        const QString huge(1'000'000, u'x');
+        QVERIFY(kitTexts(DevCardKit::compactRow(huge, u"m"_s, huge, DevTone::Good, &parent)).join(QString()).size()
+                < 2000);
+    }
+
     void sessionRowOpensItsOwnEvidenceFolder()
     {
         QWidget parent;
