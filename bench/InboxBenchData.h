@@ -10,6 +10,14 @@ struct InboxBenchData
     int conversations = 20'000;
     int messages = 1'000'000;
 
+    // The file a user has after some months: a fifth of the messages over the same contacts and conversations.
+    static InboxBenchData medium()
+    {
+        InboxBenchData data;
+        data.messages = 200'000;
+        return data;
+    }
+
     // The contact with the most messages, for the thread benchmark.
     static QString busyContactId() { return QStringLiteral("ct:WHATSAPP:bench-0"); }
     // A word that occurs in about one message in a thousand, for the search benchmark.

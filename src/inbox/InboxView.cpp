@@ -14,6 +14,7 @@
 #include "inbox/WelcomeOnboarding.h"
 #include "inbox/WorkConsoleOverlay.h"
 #include "inbox/inspector/CRMPane.h"
+#include "inbox/inspector/CRMPaneController.h"
 #include "inbox/inspector/InspectorEngine.h"
 #include "inbox/thread/ThreadPane.h"
 #include "inbox/thread/ThreadPaneController.h"
@@ -67,6 +68,9 @@ protected:
         QPainter(this).fillRect(rect(), QorvTheme::background().resolve(QorvTheme::appearanceOf(this)));
     }
 };
+
+// Posted at low priority once the thread's rows arrived: it comes after the paint they asked for.
+const QEvent::Type inspectorCatchUpEvent = QEvent::Type(QEvent::registerEventType());
 
 bool isCtrlK(const QKeyEvent* key)
 {
@@ -149,8 +153,12 @@ InboxView::InboxView(InboxController* controller, LocalDB* db, EngineManager* en
     for (auto signal : { &InboxController::selectedIdChanged, &InboxController::contactsChanged })
         connect(m_controller, signal, this, &InboxView::followSelectionInInspector);
     connect(m_controller, &InboxController::notesChanged, this, [this] {
-        if (m_inspector)
+        if (m_inspector && !m_inspectorBehind)
             m_inspector->setNotes(m_controller->notes());
+    });
+    connect(m_controller->thread(), &ThreadPaneController::threadLoaded, this, [this] {
+        if (m_inspectorBehind)
+            QCoreApplication::postEvent(this, new QEvent(inspectorCatchUpEvent), Qt::LowEventPriority);
     });
     connect(m_controller, &InboxController::showPaletteChanged, this, &InboxView::refreshPalette);
     connect(m_controller, &InboxController::showWorkConsoleChanged, this, &InboxView::refreshWorkConsole);
@@ -224,8 +232,42 @@ void InboxView::setThreadPane(QWidget* pane)
 void InboxView::followSelectionInInspector()
 {
     const std::optional<ContactRow> contact = m_controller->selected();
-    if (m_inspector && contact)
-        m_inspector->setContact(*contact);
+    if (!m_inspector || !contact)
+        return;
+    // The inspector reads and lays out a whole card of details for another contact: that waits until the opened
+    // thread is on screen (its read is under way: the thread follows the selection right after this).
+    if (m_inspectorBehind || contact->id != m_inspector->controller()->contact().id) {
+        if (!std::exchange(m_inspectorBehind, true)) {
+            // Should the thread have nothing to read, the inspector catches up once this turn is over.
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    if (m_inspectorBehind && !m_controller->thread()->isLoading())
+                        QCoreApplication::postEvent(this, new QEvent(inspectorCatchUpEvent), Qt::LowEventPriority);
+                },
+                Qt::QueuedConnection);
+        }
+        return;
+    }
+    m_inspector->setContact(*contact);
+}
+
+void InboxView::catchUpInspector()
+{
+    if (!std::exchange(m_inspectorBehind, false))
+        return;
+    const std::optional<ContactRow> contact = m_controller->selected();
+    if (!m_inspector || !contact)
+        return;
+    m_inspector->setContact(*contact);
+    m_inspector->setNotes(m_controller->notes());
+}
+
+void InboxView::customEvent(QEvent* event)
+{
+    if (event->type() == inspectorCatchUpEvent)
+        catchUpInspector();
+    QWidget::customEvent(event);
 }
 
 void InboxView::setWorkConsoleFactory(std::function<QWidget*(QWidget*)> factory)
@@ -264,11 +306,13 @@ void InboxView::layoutSplit()
             [controller](const QString& text) { return controller->addNote(text); }, m_services.avatars,
             m_inspectorSlot);
         m_inspectorSlot->layout()->addWidget(m_inspector);
+        m_inspectorBehind = false;
     } else if (!inspector && m_inspector) {
         // Released later: the event that hid it may come from inside the pane.
         m_inspector->hide();
         m_inspector->deleteLater();
         m_inspector = nullptr;
+        m_inspectorBehind = false;
     }
     m_inspectorDivider->setVisible(inspector);
     m_inspectorSlot->setVisible(inspector);

@@ -98,12 +98,14 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void customEvent(QEvent* event) override;
 
 private:
     void installShortcuts();
     void layoutCard();
     void refreshPanes();
     void followSelectionInInspector();
+    void catchUpInspector();
     void layoutSplit();
     void refreshPalette();
     void refreshWorkConsole();
@@ -129,6 +131,8 @@ private:
     QWidget* m_inspectorDivider;
     QWidget* m_inspectorSlot;
     CRMPane* m_inspector = nullptr;
+    // The inspector still shows the contact the selection left: it takes the new one once the thread has painted it.
+    bool m_inspectorBehind = false;
     std::function<QWidget*(QWidget*)> m_workConsoleFactory;
     QPointer<CommandPaletteView> m_palette;
     QPointer<WorkConsoleOverlay> m_workConsole;

@@ -169,8 +169,10 @@ private slots:
         QVERIFY(s.view.showsInspector());
         QCOMPARE(s.view.inspector()->controller()->contact().id, ann);
         s.f.inbox.setSelectedId(bob);
-        QCOMPARE(s.view.inspector()->controller()->contact().id, bob);
         QCOMPARE(pane->controller()->contact().id, bob);
+        // The inspector reads and lays out its card only once the thread has the new conversation on screen.
+        QCOMPARE(s.view.inspector()->controller()->contact().id, ann);
+        QTRY_COMPARE(s.view.inspector()->controller()->contact().id, bob);
         s.view.inspector()->controller()->setDraft(u"call back"_s);
         s.view.inspector()->controller()->addNote();
         QCOMPARE(s.f.inbox.notes().size(), 1);

@@ -104,6 +104,8 @@ public:
 
     const ContactRow& contact() const { return m_contact; }
     bool hasContact() const { return m_hasContact; }
+    // A read of the thread is under way; threadLoaded() follows it.
+    bool isLoading() const { return m_threadRead.running(); }
     // Who opened the contact: only a conversation the user opened is marked read; one the inbox fell back to on its
     // own (its first row after the selected contact left the list) sends no read receipt.
     enum class Opening { byUser, automatic };

@@ -1,0 +1,115 @@
+#pragma once
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QString>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+
+// The application of a benchmark that times how long until something is painted: it watches the paint events the
+// GUI thread delivers, and the clock stops when the last paint of the first frame that painted a watched widget
+// returned (a frame paints a window's widgets in one pass, before the event loop turns again).
+class BenchPaintApplication final : public QApplication
+{
+public:
+    using QApplication::QApplication;
+
+    static BenchPaintApplication* instance()
+    {
+        return static_cast<BenchPaintApplication*>(QCoreApplication::instance());
+    }
+
+    bool notify(QObject* receiver, QEvent* event) override
+    {
+        const bool watched = m_loop && event->type() == QEvent::Paint && m_watched && m_watched(receiver);
+        const bool outermost = m_loop && m_depth == 0 && !m_framePainted;
+        const qint64 startNs = outermost ? m_clock.nsecsElapsed() : 0;
+        // Named before it is handled: a handler may delete the receiver.
+        const QString what = outermost ? QStringLiteral("%1 (event %2)")
+                                             .arg(QLatin1String(receiver->metaObject()->className()))
+                                             .arg(int(event->type()))
+                                       : QString();
+        ++m_depth;
+        const bool handled = QApplication::notify(receiver, event);
+        --m_depth;
+        if (outermost)
+            m_busyNs += m_clock.nsecsElapsed() - startNs;
+        if (outermost && m_clock.nsecsElapsed() - startNs > m_longestNs) {
+            m_longestNs = m_clock.nsecsElapsed() - startNs;
+            m_longest = what;
+        }
+        if (watched && m_loop) {
+            m_elapsedMs = double(m_clock.nsecsElapsed()) / 1e6;
+            if (!std::exchange(m_framePainted, true))
+                QTimer::singleShot(0, m_loop, &QEventLoop::quit);
+        }
+        return handled;
+    }
+
+    // Starts the clock, runs `act`, then the event loop until a widget that `watched` accepts is painted; the
+    // milliseconds from the start of `act` to the end of that frame's paints, or -1 when none came within 20 s.
+    double timeToPaint(std::function<bool(QObject*)> watched, const std::function<void()>& act)
+    {
+        QEventLoop loop;
+        m_watched = std::move(watched);
+        m_elapsedMs = -1;
+        m_framePainted = false;
+        m_longestNs = 0;
+        m_busyNs = 0;
+        m_longest.clear();
+        m_loop = &loop;
+        QTimer::singleShot(20'000, &loop, &QEventLoop::quit);
+        m_clock.start();
+        act();
+        loop.exec();
+        m_loop = nullptr;
+        m_watched = nullptr;
+        return m_framePainted ? m_elapsedMs : -1;
+    }
+
+    // The longest event the GUI thread handled during the last timeToPaint() before the frame, and what it was.
+    double longestEventMs() const { return double(m_longestNs) / 1e6; }
+    const QString& longestEvent() const { return m_longest; }
+    // How long the GUI thread spent handling events during the last timeToPaint() before the frame.
+    double busyMs() const { return double(m_busyNs) / 1e6; }
+
+    // With PAVONET_BENCH_VERBOSE set, prints one measurement with how busy the GUI thread was and its longest event.
+    void printIfVerbose(double ms) const
+    {
+        if (qEnvironmentVariableIsSet("PAVONET_BENCH_VERBOSE"))
+            std::printf("  %.1f ms, GUI thread busy %.1f ms, longest event %.1f ms: %s\n", ms, busyMs(),
+                        longestEventMs(), qPrintable(m_longest));
+    }
+
+    // Runs the event loop for `ms` milliseconds.
+    static void idle(int ms)
+    {
+        QEventLoop loop;
+        QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+
+    // The sample at the given fraction of the sorted samples (0.95 for p95).
+    static double percentile(QList<double> samples, double p)
+    {
+        if (samples.isEmpty())
+            return 0;
+        std::sort(samples.begin(), samples.end());
+        return samples.at(std::min<qsizetype>(samples.size() - 1, qsizetype(p * double(samples.size()))));
+    }
+
+private:
+    QEventLoop* m_loop = nullptr;
+    std::function<bool(QObject*)> m_watched;
+    QElapsedTimer m_clock;
+    double m_elapsedMs = -1;
+    bool m_framePainted = false;
+    int m_depth = 0;
+    qint64 m_longestNs = 0;
+    qint64 m_busyNs = 0;
+    QString m_longest;
+};
