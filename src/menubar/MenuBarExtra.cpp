@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QScreen>
 #include <QSystemTrayIcon>
+#include <QTimer>
 #include <QVBoxLayout>
 
 MenuBarExtra::MenuBarExtra(const MenuBarPanelStores& panelStores, const MenuBarLabelStores& labelStores,
@@ -50,6 +51,13 @@ bool MenuBarExtra::isAvailable()
 void MenuBarExtra::show()
 {
     m_tray->show();
+    // The panel is made, laid out and given its window a little after start, when the main window has painted, so
+    // the first click only shows it.
+    QTimer::singleShot(panelPreparedAfterMs, this, [this] {
+        QWidget* window = panel();
+        window->adjustSize();
+        window->winId();
+    });
 }
 
 QWidget* MenuBarExtra::panel()

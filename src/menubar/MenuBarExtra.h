@@ -28,7 +28,11 @@ public:
                  DictationAnywhere* dictation = nullptr, QObject* parent = nullptr);
     ~MenuBarExtra() override;
 
+    // How long after show() the panel is made in advance.
+    static constexpr int panelPreparedAfterMs = 1500;
+
     static bool isAvailable();
+    // Shows the icon, and makes the panel in advance.
     void show();
 
     // The panel window; built on first use.
