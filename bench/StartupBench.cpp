@@ -1,28 +1,24 @@
 #include "BenchHome.h"
+#include "BenchPaint.h"
+#include "BenchProfile.h"
 #include "BenchRatio.h"
 
 #include "app/PavonetApp.h"
-#include "platform/SecretStore.h"
 
-#include <QApplication>
+#include <QAbstractItemView>
 #include <QTemporaryDir>
 #include <QWidget>
 
+#include <cstdio>
+
 namespace {
-// No secret service: the application starts signed out, as on a fresh machine.
-class NoSecrets final : public SecretStore
-{
-public:
-    std::optional<QString> lookup(const QString&, const QString&) override { return std::nullopt; }
-    bool store(const QString&, const QString&, const QString&, const QString&) override { return false; }
-    bool remove(const QString&, const QString&) override { return true; }
-};
+using Paint = BenchPaintApplication;
 
 // Start-up to the first window: the composition root, the main window with its root view and the tray.
 void startupToFirstWindow(benchmark::State& state)
 {
     for (auto _ : state) {
-        PavonetApp app(std::make_unique<NoSecrets>());
+        PavonetApp app(std::make_unique<BenchSecrets>());
         app.start();
         QCoreApplication::processEvents();
     }
@@ -40,13 +36,57 @@ void emptyWindow(benchmark::State& state)
     }
 }
 BENCHMARK(emptyWindow)->Unit(benchmark::kMillisecond);
+
+// A paint of the inbox's contact list that shows contacts.
+bool paintsContacts(QObject* painted)
+{
+    auto* list = qobject_cast<QAbstractItemView*>(painted->parent());
+    return list && list->objectName() == QLatin1String("contactList") && painted == list->viewport() && list->model()
+        && list->model()->rowCount() > 0;
+}
+
+// A signed-in start on a long-used install, up to the first frame that paints the inbox's list with its contacts.
+// Runs last: it fills the data folder the benchmarks above start empty.
+void startupToPaintedInbox(benchmark::State& state)
+{
+    if (!benchLongUsedProfile()) {
+        state.SkipWithError("cannot prepare the data folder");
+        return;
+    }
+    QList<double> samples;
+    for (auto _ : state) {
+        std::unique_ptr<PavonetApp> app;
+        const double ms = Paint::instance()->timeToPaint(paintsContacts, [&app] {
+            app = std::make_unique<PavonetApp>(std::make_unique<BenchSecrets>(true));
+            app->start();
+        });
+        if (ms < 0) {
+            state.SkipWithError("the inbox was not painted within 20 s");
+            break;
+        }
+        samples << ms;
+        Paint::instance()->printIfVerbose(ms);
+        state.SetIterationTime(ms / 1000);
+        state.PauseTiming();
+        app.reset();
+        Paint::idle(200);
+        state.ResumeTiming();
+    }
+    std::printf("start to painted inbox on 200,000 messages: median %.0f ms, worst %.0f ms over %lld starts "
+                "(target < 1000 ms)\n",
+                Paint::percentile(samples, 0.5), Paint::percentile(samples, 1.0),
+                static_cast<long long>(samples.size()));
+}
+BENCHMARK(startupToPaintedInbox)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv)
 {
     BenchHome home;
-    QApplication app(argc, argv);
+    BenchPaintApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Pavonet"));
     QApplication::setApplicationName(QStringLiteral("Pavonet"));
-    return BenchRatio::runAndPrint(argc, argv, { { "startupToFirstWindow", "emptyWindow" } });
+    return BenchRatio::runAndPrint(argc, argv,
+                                   { { "startupToFirstWindow", "emptyWindow" },
+                                     { "startupToPaintedInbox/iterations:5/manual_time", "emptyWindow" } });
 }
