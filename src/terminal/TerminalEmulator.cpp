@@ -3,6 +3,8 @@
 #include <QStringView>
 
 #include <algorithm>
+#include <cstring>
+#include <vector>
 
 #include <vterm.h>
 
@@ -119,11 +121,19 @@ QString TerminalLine::text(int col) const
     return QString::fromUcs4(&ch, 1);
 }
 
+// The screen is our own, kept in the cells the view draws, over libvterm's state layer (parser, cursor, modes, pen):
+// a line feed at the bottom rotates rows instead of moving every cell of the screen, a line that leaves the top moves
+// into the scroll-back as it is, and the view reads rows without a per-cell conversion.
 struct TerminalEmulator::Private
 {
     VTerm* vt = nullptr;
-    VTermScreen* screen = nullptr;
     VTermState* state = nullptr;
+    // The main screen and the alternate screen, row by row; every row holds exactly `cols` cells.
+    std::vector<TerminalLine> buffers[2];
+    int active = 0;
+    int cols = 0;
+    // What the next glyph and erased cells are drawn with.
+    TerminalCell pen;
 
     ~Private()
     {
@@ -132,10 +142,78 @@ struct TerminalEmulator::Private
     }
 
     static TerminalEmulator* self(void* user) { return static_cast<TerminalEmulator*>(user); }
+    std::vector<TerminalLine>& screen() { return buffers[active]; }
 
-    static int damage(VTermRect rect, void* user)
+    TerminalCell blank() const
     {
-        self(user)->damageRows(rect.start_row, rect.end_row - 1);
+        TerminalCell cell = pen;
+        cell.ch = 0;
+        cell.width = 1;
+        return cell;
+    }
+
+    static void fill(TerminalLine& line, int from, int to, const TerminalCell& cell)
+    {
+        TerminalCell* cells = line.cells.data();
+        std::fill(cells + from, cells + to, cell);
+    }
+
+    // A whole row of blanks in the pen's colours, its storage reused.
+    void clearLine(TerminalLine& line) const
+    {
+        line.clusters.clear();
+        line.cells.resize(cols);
+        fill(line, 0, cols, blank());
+    }
+
+    // Rows that were rewritten keep the texts of clusters no cell shows any more; a row that has gathered many is
+    // rebuilt with only those in use.
+    static void compactClusters(TerminalLine& line)
+    {
+        if (line.clusters.size() <= line.cells.size())
+            return;
+        QStringList kept;
+        for (TerminalCell& cell : line.cells) {
+            if (!cell.has(TerminalCell::Cluster))
+                continue;
+            kept.append(line.clusters.value(int(cell.ch)));
+            cell.ch = char32_t(kept.size() - 1);
+        }
+        line.clusters = std::move(kept);
+    }
+
+    static int putGlyph(VTermGlyphInfo* info, VTermPos pos, void* user)
+    {
+        TerminalEmulator* emulator = self(user);
+        Private& p = *emulator->d;
+        std::vector<TerminalLine>& rows = p.screen();
+        if (pos.row < 0 || pos.row >= int(rows.size()) || pos.col < 0 || pos.col >= p.cols)
+            return 0;
+        TerminalLine& line = rows[size_t(pos.row)];
+        TerminalCell* cells = line.cells.data();
+        TerminalCell& cell = cells[pos.col];
+        cell = p.pen;
+        if (info->chars[0] != 0 && info->chars[1] != 0) {
+            QString cluster;
+            for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && info->chars[i]; ++i) {
+                const char32_t ch = info->chars[i];
+                cluster += QString::fromUcs4(&ch, 1);
+            }
+            compactClusters(line);
+            cell.ch = char32_t(line.clusters.size());
+            cell.flags |= TerminalCell::Cluster;
+            line.clusters.append(cluster);
+        } else {
+            cell.ch = info->chars[0];
+        }
+        cell.width = quint8(info->width > 1 ? 2 : 1);
+        if (info->protected_cell)
+            cell.flags |= TerminalCell::Protected;
+        for (int col = pos.col + 1; col < pos.col + info->width && col < p.cols; ++col) {
+            cells[col] = p.blank();
+            cells[col].flags |= TerminalCell::WideTail;
+        }
+        emulator->damageRows(pos.row, pos.row);
         return 1;
     }
 
@@ -147,6 +225,169 @@ struct TerminalEmulator::Private
         emulator->m_cursor = { pos.row, pos.col };
         emulator->m_cursorVisible = visible;
         return 1;
+    }
+
+    // Whole-width scrolls move rows; anything narrower is left to libvterm, which moves and erases the rectangles.
+    static int scrollRect(VTermRect rect, int downward, int rightward, void* user)
+    {
+        TerminalEmulator* emulator = self(user);
+        Private& p = *emulator->d;
+        if (rightward != 0 || rect.start_col != 0 || rect.end_col != p.cols)
+            return 0;
+        p.scrollRows(*emulator, rect.start_row, rect.end_row, downward);
+        return 1;
+    }
+
+    // Scrolls rows [first, end) up by `downward` (down when negative); on the main screen, rows leaving the top of
+    // the screen go to the scroll-back.
+    void scrollRows(TerminalEmulator& emulator, int first, int end, int downward)
+    {
+        std::vector<TerminalLine>& rows = screen();
+        first = qMax(0, first);
+        end = qMin(int(rows.size()), end);
+        const int height = end - first;
+        if (height <= 0 || downward == 0)
+            return;
+        const auto begin = rows.begin() + first;
+        if (qAbs(downward) >= height) {
+            // Everything scrolls out: libvterm erases the lot without keeping it.
+            for (auto it = begin; it != begin + height; ++it)
+                clearLine(*it);
+        } else if (downward > 0) {
+            if (active == 0 && first == 0) {
+                for (int row = 0; row < downward; ++row)
+                    emulator.pushScrollback(rows[size_t(row)]);
+            }
+            std::rotate(begin, begin + downward, begin + height);
+            for (auto it = begin + height - downward; it != begin + height; ++it)
+                clearLine(*it);
+        } else {
+            std::rotate(begin, begin + height + downward, begin + height);
+            for (auto it = begin; it != begin - downward; ++it)
+                clearLine(*it);
+        }
+        emulator.damageRows(first, end - 1);
+    }
+
+    static int moveRect(VTermRect dest, VTermRect src, void* user)
+    {
+        TerminalEmulator* emulator = self(user);
+        Private& p = *emulator->d;
+        std::vector<TerminalLine>& rows = p.screen();
+        const int height = src.end_row - src.start_row;
+        const int width = src.end_col - src.start_col;
+        // Rows in the order that reads each source row before it is overwritten.
+        const bool upwards = dest.start_row <= src.start_row;
+        for (int i = 0; i < height; ++i) {
+            const int offset = upwards ? i : height - 1 - i;
+            const int from = src.start_row + offset;
+            const int to = dest.start_row + offset;
+            if (from < 0 || to < 0 || from >= int(rows.size()) || to >= int(rows.size()))
+                continue;
+            TerminalLine& target = rows[size_t(to)];
+            const TerminalLine& source = rows[size_t(from)];
+            if (from == to) {
+                TerminalCell* cells = target.cells.data();
+                std::memmove(cells + dest.start_col, cells + src.start_col, size_t(width) * sizeof(TerminalCell));
+                continue;
+            }
+            TerminalCell* cells = target.cells.data();
+            const TerminalCell* sourceCells = source.cells.constData();
+            for (int col = 0; col < width; ++col) {
+                TerminalCell cell = sourceCells[src.start_col + col];
+                // A cluster's text lives with its row.
+                if (cell.has(TerminalCell::Cluster)) {
+                    target.clusters.append(source.clusters.value(int(cell.ch)));
+                    cell.ch = char32_t(target.clusters.size() - 1);
+                }
+                cells[dest.start_col + col] = cell;
+            }
+            compactClusters(target);
+        }
+        emulator->damageRows(dest.start_row, dest.end_row - 1);
+        return 1;
+    }
+
+    static int erase(VTermRect rect, int selective, void* user)
+    {
+        TerminalEmulator* emulator = self(user);
+        Private& p = *emulator->d;
+        std::vector<TerminalLine>& rows = p.screen();
+        const int firstCol = qMax(0, rect.start_col);
+        const int endCol = qMin(p.cols, rect.end_col);
+        const TerminalCell blank = p.blank();
+        for (int row = qMax(0, rect.start_row); row < rect.end_row && row < int(rows.size()); ++row) {
+            TerminalLine& line = rows[size_t(row)];
+            if (!selective && firstCol == 0 && endCol == p.cols) {
+                line.clusters.clear();
+                fill(line, 0, endCol, blank);
+                continue;
+            }
+            TerminalCell* cells = line.cells.data();
+            for (int col = firstCol; col < endCol; ++col) {
+                if (!(selective && cells[col].has(TerminalCell::Protected)))
+                    cells[col] = blank;
+            }
+        }
+        emulator->damageRows(rect.start_row, rect.end_row - 1);
+        return 1;
+    }
+
+    static int initPen(void* user)
+    {
+        self(user)->d->pen = TerminalCell();
+        return 1;
+    }
+
+    static int setPenAttr(VTermAttr attr, VTermValue* value, void* user)
+    {
+        Private& p = *self(user)->d;
+        const auto set = [&p](quint16 flag, bool on) {
+            p.pen.flags = on ? quint16(p.pen.flags | flag) : quint16(p.pen.flags & ~flag);
+        };
+        switch (attr) {
+        case VTERM_ATTR_BOLD:
+            set(TerminalCell::Bold, value->boolean);
+            break;
+        case VTERM_ATTR_UNDERLINE:
+            set(TerminalCell::DoubleUnderline, value->number == VTERM_UNDERLINE_DOUBLE);
+            set(TerminalCell::Underline,
+                value->number != VTERM_UNDERLINE_OFF && value->number != VTERM_UNDERLINE_DOUBLE);
+            break;
+        case VTERM_ATTR_ITALIC:
+            set(TerminalCell::Italic, value->boolean);
+            break;
+        case VTERM_ATTR_BLINK:
+            set(TerminalCell::Blink, value->boolean);
+            break;
+        case VTERM_ATTR_REVERSE:
+            set(TerminalCell::Reverse, value->boolean);
+            break;
+        case VTERM_ATTR_STRIKE:
+            set(TerminalCell::Strike, value->boolean);
+            break;
+        case VTERM_ATTR_FOREGROUND: {
+            const bool isDefault = VTERM_COLOR_IS_DEFAULT_FG(&value->color);
+            set(TerminalCell::DefaultFg, isDefault);
+            p.pen.fg = isDefault ? 0 : p.rgb(value->color);
+            break;
+        }
+        case VTERM_ATTR_BACKGROUND: {
+            const bool isDefault = VTERM_COLOR_IS_DEFAULT_BG(&value->color);
+            set(TerminalCell::DefaultBg, isDefault);
+            p.pen.bg = isDefault ? 0 : p.rgb(value->color);
+            break;
+        }
+        default:
+            break;
+        }
+        return 1;
+    }
+
+    quint32 rgb(VTermColor colour) const
+    {
+        vterm_state_convert_color_to_rgb(state, &colour);
+        return (quint32(colour.rgb.red) << 16) | (quint32(colour.rgb.green) << 8) | colour.rgb.blue;
     }
 
     static int setTermProp(VTermProp prop, VTermValue* value, void* user)
@@ -162,6 +403,7 @@ struct TerminalEmulator::Private
             break;
         case VTERM_PROP_ALTSCREEN:
             emulator->m_altScreen = value->boolean;
+            emulator->d->active = value->boolean ? 1 : 0;
             emulator->damageRows(0, emulator->m_rows - 1);
             break;
         case VTERM_PROP_TITLE:
@@ -194,86 +436,67 @@ struct TerminalEmulator::Private
         return 1;
     }
 
-    static int pushLine(int cols, const VTermScreenCell* cells, void* user)
+    static bool isBlankRow(const TerminalLine& line)
     {
-        self(user)->pushScrollback(cols, cells);
+        return std::all_of(line.cells.cbegin(), line.cells.cend(), [](const TerminalCell& cell) {
+            return cell.ch == 0 && !(cell.flags & (TerminalCell::Cluster | TerminalCell::WideTail));
+        });
+    }
+
+    // As a terminal's screen does on a new size: a shorter main screen first pushes the rows above the cursor that
+    // no longer fit into the scroll-back, a taller one takes lines back from it; both screens keep their top left.
+    static int resize(int rows, int cols, VTermPos* delta, void* user)
+    {
+        TerminalEmulator* emulator = self(user);
+        Private& p = *emulator->d;
+        const bool main = p.active == 0;
+        const int oldRows = int(p.screen().size());
+        if (main && rows < oldRows) {
+            VTermPos cursor;
+            vterm_state_get_cursorpos(p.state, &cursor);
+            int row = oldRows - 1;
+            for (; row >= rows; --row) {
+                if (!isBlankRow(p.buffers[0][size_t(row)]) || cursor.row == row)
+                    break;
+            }
+            const int firstBlank = row + 1;
+            if (firstBlank > rows) {
+                p.scrollRows(*emulator, 0, oldRows, firstBlank - rows);
+                delta->row -= firstBlank - rows;
+            }
+        }
+        const int oldCols = p.cols;
+        p.cols = cols;
+        const TerminalCell blank = p.blank();
+        for (std::vector<TerminalLine>& buffer : p.buffers) {
+            buffer.resize(size_t(rows));
+            for (TerminalLine& line : buffer) {
+                const int had = line.cells.isEmpty() ? 0 : qMin(oldCols, int(line.cells.size()));
+                line.cells.resize(cols);
+                if (had < cols)
+                    fill(line, had, cols, blank);
+            }
+        }
+        if (main && rows > oldRows) {
+            for (int added = rows - oldRows; added > 0; --added) {
+                TerminalLine line;
+                if (!emulator->popScrollback(line))
+                    break;
+                std::rotate(p.buffers[0].begin(), p.buffers[0].end() - 1, p.buffers[0].end());
+                // A line from the scroll-back is blank in the default colours past its stored cells.
+                const int stored = qMin(int(line.cells.size()), cols);
+                line.cells.resize(cols);
+                fill(line, stored, cols, TerminalCell());
+                p.buffers[0][0] = std::move(line);
+                delta->row++;
+            }
+        }
         return 1;
     }
 
-    static int popLine(int cols, VTermScreenCell* cells, void* user)
-    {
-        return self(user)->popScrollback(cols, cells) ? 1 : 0;
-    }
+    static int setLineInfo(int, const VTermLineInfo*, const VTermLineInfo*, void*) { return 1; }
 
     static void output(const char* bytes, size_t length, void* user) { self(user)->emitOutput(bytes, length); }
-
-    // The last colour converted for the foreground and for the background: neighbouring cells mostly share them,
-    // and the conversion of a palette colour is a call into libvterm per cell.
-    struct ColourMemo
-    {
-        quint32 key = 0;
-        quint32 rgb = 0;
-        bool valid = false;
-    };
-    mutable ColourMemo fgMemo;
-    mutable ColourMemo bgMemo;
-
-    // One libvterm cell as ours; a cluster's text goes to the line's list.
-    void convert(const VTermScreenCell& source, TerminalCell& cell, QStringList& clusters) const
-    {
-        quint16 flags = 0;
-        cell.ch = source.chars[0];
-        if (source.chars[0] == uint32_t(-1)) {
-            cell.ch = 0;
-            flags |= TerminalCell::WideTail;
-        } else if (source.chars[0] != 0 && source.chars[1] != 0) {
-            QString cluster;
-            for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && source.chars[i]; ++i) {
-                const char32_t ch = source.chars[i];
-                cluster += QString::fromUcs4(&ch, 1);
-            }
-            cell.ch = char32_t(clusters.size());
-            flags |= TerminalCell::Cluster;
-            clusters.append(cluster);
-        }
-        cell.width = quint8(source.width > 1 ? 2 : 1);
-        if (source.attrs.bold)
-            flags |= TerminalCell::Bold;
-        if (source.attrs.italic)
-            flags |= TerminalCell::Italic;
-        if (source.attrs.underline == VTERM_UNDERLINE_DOUBLE)
-            flags |= TerminalCell::DoubleUnderline;
-        else if (source.attrs.underline)
-            flags |= TerminalCell::Underline;
-        if (source.attrs.blink)
-            flags |= TerminalCell::Blink;
-        if (source.attrs.reverse)
-            flags |= TerminalCell::Reverse;
-        if (source.attrs.strike)
-            flags |= TerminalCell::Strike;
-        cell.fg = colour(source.fg, TerminalCell::DefaultFg, flags, fgMemo);
-        cell.bg = colour(source.bg, TerminalCell::DefaultBg, flags, bgMemo);
-        cell.flags = flags;
-    }
-
-    quint32 colour(VTermColor value, TerminalCell::Flag defaultFlag, quint16& flags, ColourMemo& memo) const
-    {
-        if ((defaultFlag == TerminalCell::DefaultFg && VTERM_COLOR_IS_DEFAULT_FG(&value))
-            || (defaultFlag == TerminalCell::DefaultBg && VTERM_COLOR_IS_DEFAULT_BG(&value))) {
-            flags |= defaultFlag;
-            return 0;
-        }
-        // Only the bytes the colour's kind uses: an indexed colour leaves the others unset.
-        const quint32 key = VTERM_COLOR_IS_INDEXED(&value)
-            ? (quint32(value.type) | quint32(value.indexed.idx) << 8)
-            : (quint32(value.type) | quint32(value.rgb.red) << 8 | quint32(value.rgb.green) << 16
-               | quint32(value.rgb.blue) << 24);
-        if (memo.valid && memo.key == key)
-            return memo.rgb;
-        vterm_screen_convert_color_to_rgb(screen, &value);
-        memo = { key, (quint32(value.rgb.red) << 16) | (quint32(value.rgb.green) << 8) | value.rgb.blue, true };
-        return memo.rgb;
-    }
 };
 
 TerminalEmulator::TerminalEmulator(int rows, int cols, Callbacks callbacks)
@@ -287,22 +510,19 @@ TerminalEmulator::TerminalEmulator(int rows, int cols, Callbacks callbacks)
     vterm_output_set_callback(d->vt, &Private::output, this);
     d->state = vterm_obtain_state(d->vt);
     vterm_state_set_bold_highbright(d->state, 1);
-    d->screen = vterm_obtain_screen(d->vt);
-    static const VTermScreenCallbacks screenCallbacks = {
-        &Private::damage,
-        nullptr, // moverect: moved rows arrive as damage
-        &Private::moveCursor,
-        &Private::setTermProp,
-        &Private::bell,
-        nullptr, // resize
-        &Private::pushLine,
-        &Private::popLine,
+    d->cols = m_cols;
+    for (std::vector<TerminalLine>& buffer : d->buffers) {
+        buffer.resize(size_t(m_rows));
+        for (TerminalLine& line : buffer)
+            d->clearLine(line);
+    }
+    static const VTermStateCallbacks stateCallbacks = {
+        &Private::putGlyph, &Private::moveCursor, &Private::scrollRect,  &Private::moveRect,
+        &Private::erase,    &Private::initPen,    &Private::setPenAttr,  &Private::setTermProp,
+        &Private::bell,     &Private::resize,     &Private::setLineInfo,
     };
-    vterm_screen_set_callbacks(d->screen, &screenCallbacks, this);
-    // Damage per row rather than per cell: one call for a line of output instead of one per character.
-    vterm_screen_set_damage_merge(d->screen, VTERM_DAMAGE_ROW);
-    vterm_screen_enable_altscreen(d->screen, 1);
-    vterm_screen_reset(d->screen, 1);
+    vterm_state_set_callbacks(d->state, &stateCallbacks, this);
+    vterm_state_reset(d->state, 1);
     setDefaultColors(m_defaultFg, m_defaultBg);
 }
 
@@ -313,7 +533,6 @@ void TerminalEmulator::feed(const QByteArray& bytes)
     if (bytes.isEmpty())
         return;
     vterm_input_write(d->vt, bytes.constData(), size_t(bytes.size()));
-    vterm_screen_flush_damage(d->screen);
 }
 
 void TerminalEmulator::resize(int rows, int cols)
@@ -326,7 +545,6 @@ void TerminalEmulator::resize(int rows, int cols)
     m_rows = rows;
     m_cols = cols;
     vterm_set_size(d->vt, rows, cols);
-    vterm_screen_flush_damage(d->screen);
     if (m_cursor.line >= rows || m_cursor.col >= cols) {
         VTermPos pos;
         vterm_state_get_cursorpos(d->state, &pos);
@@ -359,18 +577,19 @@ int TerminalEmulator::takeDroppedLines()
     return std::exchange(m_droppedLines, 0);
 }
 
-void TerminalEmulator::pushScrollback(int cols, const void* cells)
+void TerminalEmulator::pushScrollback(TerminalLine& row)
 {
-    const auto* source = static_cast<const VTermScreenCell*>(cells);
     // Blank cells at the end of the line are not kept.
-    int used = cols;
-    while (used > 0 && source[used - 1].chars[0] == 0 && VTERM_COLOR_IS_DEFAULT_BG(&source[used - 1].bg)
-           && !source[used - 1].attrs.reverse)
+    const TerminalCell* cells = row.cells.constData();
+    int used = int(row.cells.size());
+    while (used > 0 && cells[used - 1].ch == 0
+           && (cells[used - 1].flags & (TerminalCell::DefaultBg | TerminalCell::Reverse | TerminalCell::WideTail))
+               == TerminalCell::DefaultBg)
         --used;
-    TerminalLine line;
+    TerminalLine recycled;
     if (m_scrollback.size() >= size_t(scrollbackLimit)) {
-        // Reuse the oldest line's storage for the newest.
-        line = std::move(m_scrollback.front());
+        // The oldest line's storage becomes the screen's new row.
+        recycled = std::move(m_scrollback.front());
         m_scrollback.pop_front();
         ++m_droppedLines;
         if (m_selection) {
@@ -379,59 +598,21 @@ void TerminalEmulator::pushScrollback(int cols, const void* cells)
             if (m_selection->start.line < 0)
                 m_selection.reset();
         }
-        line.clusters.clear();
     }
-    // A slot of the full ring is reused for every later line: sized once for the whole width, the lines that pass
-    // through it allocate nothing.
-    if (line.cells.capacity() < used)
-        line.cells.reserve(qMax(used, cols));
-    line.cells.resize(used);
-    TerminalCell* out = line.cells.data();
-    for (int col = 0; col < used; ++col)
-        d->convert(source[col], out[col], line.clusters);
-    m_scrollback.push_back(std::move(line));
+    row.cells.resize(used);
+    if (!row.clusters.isEmpty())
+        Private::compactClusters(row);
+    m_scrollback.push_back(std::move(row));
+    row = std::move(recycled);
     m_damage.scrolled = true;
 }
 
-bool TerminalEmulator::popScrollback(int cols, void* cells)
+bool TerminalEmulator::popScrollback(TerminalLine& line)
 {
     if (m_scrollback.empty())
         return false;
-    auto* target = static_cast<VTermScreenCell*>(cells);
-    TerminalLine line = std::move(m_scrollback.back());
+    line = std::move(m_scrollback.back());
     m_scrollback.pop_back();
-    for (int col = 0; col < cols; ++col) {
-        VTermScreenCell& cell = target[col];
-        cell = VTermScreenCell();
-        // libvterm steps over the line by each cell's width: a blank cell must be one wide.
-        cell.width = 1;
-        vterm_state_get_default_colors(d->state, &cell.fg, &cell.bg);
-        if (col >= line.cells.size())
-            continue;
-        const TerminalCell& source = line.cells.at(col);
-        if (source.has(TerminalCell::WideTail)) {
-            cell.chars[0] = uint32_t(-1);
-        } else if (source.has(TerminalCell::Cluster)) {
-            const QList<uint> codes = line.clusters.value(int(source.ch)).toUcs4();
-            for (int i = 0; i < codes.size() && i < VTERM_MAX_CHARS_PER_CELL; ++i)
-                cell.chars[i] = codes.at(i);
-        } else {
-            cell.chars[0] = source.ch;
-        }
-        cell.width = char(qMax<int>(1, source.width));
-        cell.attrs.bold = source.has(TerminalCell::Bold);
-        cell.attrs.italic = source.has(TerminalCell::Italic);
-        cell.attrs.underline = source.has(TerminalCell::DoubleUnderline) ? VTERM_UNDERLINE_DOUBLE
-            : source.has(TerminalCell::Underline)                        ? VTERM_UNDERLINE_SINGLE
-                                                                         : VTERM_UNDERLINE_OFF;
-        cell.attrs.blink = source.has(TerminalCell::Blink);
-        cell.attrs.reverse = source.has(TerminalCell::Reverse);
-        cell.attrs.strike = source.has(TerminalCell::Strike);
-        if (!source.has(TerminalCell::DefaultFg))
-            vterm_color_rgb(&cell.fg, quint8(source.fg >> 16), quint8(source.fg >> 8), quint8(source.fg));
-        if (!source.has(TerminalCell::DefaultBg))
-            vterm_color_rgb(&cell.bg, quint8(source.bg >> 16), quint8(source.bg >> 8), quint8(source.bg));
-    }
     return true;
 }
 
@@ -445,14 +626,11 @@ void TerminalEmulator::readLine(int index, TerminalLine& out) const
         out = m_scrollback[size_t(index)];
         return;
     }
-    const int row = index - scrollbackCount();
-    out.cells.resize(m_cols);
-    TerminalCell* cells = out.cells.data();
-    VTermScreenCell source;
-    for (int col = 0; col < m_cols; ++col) {
-        vterm_screen_get_cell(d->screen, VTermPos { row, col }, &source);
-        d->convert(source, cells[col], out.clusters);
-    }
+    // A copy rather than a shared row, so the next glyph written to the row does not have to copy it.
+    const TerminalLine& row = d->buffers[d->active][size_t(index - scrollbackCount())];
+    out.cells.resize(row.cells.size());
+    std::copy(row.cells.cbegin(), row.cells.cend(), out.cells.begin());
+    out.clusters = row.clusters;
 }
 
 QString TerminalEmulator::lineText(int index) const
@@ -488,8 +666,6 @@ void TerminalEmulator::setDefaultColors(quint32 foreground, quint32 background)
     vterm_color_rgb(&fg, quint8(foreground >> 16), quint8(foreground >> 8), quint8(foreground));
     vterm_color_rgb(&bg, quint8(background >> 16), quint8(background >> 8), quint8(background));
     vterm_state_set_default_colors(d->state, &fg, &bg);
-    d->fgMemo.valid = false;
-    d->bgMemo.valid = false;
     damageRows(0, m_rows - 1);
 }
 

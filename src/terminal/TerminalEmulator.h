@@ -29,6 +29,8 @@ struct TerminalCell
         Cluster = 1 << 9,
         // The right half of a wide character: draws nothing of its own.
         WideTail = 1 << 10,
+        // Written while protection was on (DECSCA): a selective erase leaves it.
+        Protected = 1 << 11,
     };
 
     char32_t ch = 0; // the character (0: empty), or a cluster index with Cluster
@@ -175,8 +177,9 @@ private:
     struct Private;
     friend struct Private;
 
-    void pushScrollback(int cols, const void* cells);
-    bool popScrollback(int cols, void* cells);
+    // Moves a row that left the top of the main screen into the scroll-back; `row` is left with storage to reuse.
+    void pushScrollback(TerminalLine& row);
+    bool popScrollback(TerminalLine& line);
     void damageRows(int first, int last);
     TerminalPoint wordStart(TerminalPoint point) const;
     TerminalPoint wordEnd(TerminalPoint point) const;
