@@ -26,7 +26,8 @@ namespace {
 constexpr int killGraceMs = 3000;
 // Without pidfds a child that ended is looked for this often.
 constexpr int pollIntervalMs = 100;
-constexpr qsizetype readChunk = 64 * 1024;
+// The most one pass hands to the receiver: about what the emulator takes in a few milliseconds.
+constexpr qsizetype readChunk = 16 * 1024;
 // One wake-up of the read notifier reads at most this long (the receiver's work on each slice included), so a child
 // that floods its terminal leaves the event loop free for input, painting and the other terminals.
 constexpr qint64 readBudgetNs = 4'000'000;
@@ -301,25 +302,43 @@ void PtyProcess::readAvailable()
     QElapsedTimer slice;
     slice.start();
     bool readSome = false;
-    while (self && m_master >= 0) {
-        QByteArray chunk(readChunk, Qt::Uninitialized);
-        const ssize_t count = ::read(m_master, chunk.data(), readChunk);
-        if (count > 0) {
-            readSome = true;
-            chunk.truncate(count);
-            emit received(chunk);
-            if (slice.nsecsElapsed() > readBudgetNs)
-                break; // the rest comes on a later turn of the event loop
-            continue;
-        }
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count < 0 && errno == EAGAIN)
+    bool hungUpNow = false;
+    while (self && m_master >= 0 && !hungUpNow) {
+        // The pty hands over at most a few KiB per read: what is available is gathered into one buffer and passed on
+        // at once, so the receiver's work per slice (the emulator's pass, a repaint request) is paid per buffer. The
+        // buffer is reused: it allocates again only while a receiver still holds the last one.
+        m_readBuffer.resize(readChunk);
+        char* data = m_readBuffer.data();
+        qsizetype filled = 0;
+        bool drained = false;
+        while (filled < readChunk) {
+            const ssize_t count = ::read(m_master, data + filled, size_t(readChunk - filled));
+            if (count > 0) {
+                filled += count;
+                continue;
+            }
+            if (count < 0 && errno == EINTR)
+                continue;
+            if (count < 0 && errno == EAGAIN)
+                drained = true;
+            else
+                hungUpNow = true; // EIO (or end of file): the last holder of the slave side closed it
             break;
-        // EIO (or end of file): the last holder of the slave side closed it.
-        closeMaster();
-        emit hungUp();
-        return;
+        }
+        if (filled > 0) {
+            readSome = true;
+            m_readBuffer.truncate(filled);
+            emit received(m_readBuffer);
+        }
+        if (hungUpNow) {
+            if (self && m_master >= 0) {
+                closeMaster();
+                emit hungUp();
+            }
+            return;
+        }
+        if (drained || slice.nsecsElapsed() > readBudgetNs)
+            break; // the rest comes on a later turn of the event loop
     }
     if (!self || !readSome || !m_readNotifier)
         return;

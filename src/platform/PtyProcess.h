@@ -71,6 +71,7 @@ private:
     bool m_reaped = false;
     QSocketNotifier* m_readNotifier = nullptr;
     QSocketNotifier* m_writeNotifier = nullptr;
+    QByteArray m_readBuffer;
     QList<QByteArray> m_writeQueue;
     qsizetype m_writeOffset = 0; // bytes of the queue's first entry already written
     qsizetype m_pendingBytes = 0;

@@ -10,6 +10,7 @@
 #include <QFontInfo>
 #include <QFontMetricsF>
 #include <QGuiApplication>
+#include <QImage>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QPaintEvent>
@@ -41,6 +42,29 @@ enum FontIndex { Regular = 0, Bold = 1, Italic = 2, BoldItalic = 3 };
 int fontIndex(const TerminalCell& cell)
 {
     return (cell.has(TerminalCell::Bold) ? Bold : Regular) | (cell.has(TerminalCell::Italic) ? Italic : Regular);
+}
+
+// Rasterizing a font's glyphs for the first time takes tens of milliseconds: done once per process, as the first view
+// is made, rather than in the first paint of a flood of output.
+void warmGlyphCache(const QFont (&fonts)[4])
+{
+    static bool warmed = false;
+    if (warmed)
+        return;
+    warmed = true;
+    QString printable;
+    for (char16_t ch = 0x21; ch < 0x7f; ++ch)
+        printable += QChar(ch);
+    const QFontMetricsF metrics(fonts[0]);
+    QImage image(QSize(int(metrics.horizontalAdvance(printable)) + 8, int(std::ceil(metrics.height())) + 2),
+                 QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::black);
+    QPainter painter(&image);
+    for (const QFont& font : fonts) {
+        painter.setFont(font);
+        painter.setPen(Qt::white);
+        painter.drawText(QPointF(0, metrics.ascent()), printable);
+    }
 }
 
 // Plain ASCII cells are drawn as runs of text; anything else alone in its cell, so a glyph from a fallback font
@@ -117,6 +141,7 @@ void TerminalView::setUp()
     const QFontMetricsF metrics(base);
     m_cell = QSizeF(metrics.horizontalAdvance(QLatin1Char('M')), std::ceil(metrics.height()));
     m_ascent = metrics.ascent();
+    warmGlyphCache(m_fonts);
 
     m_frameTimer = new QTimer(this);
     m_frameTimer->setSingleShot(true);

@@ -15,6 +15,7 @@
 #include <QShortcut>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QtTest>
 
@@ -101,6 +102,35 @@ private slots:
             }
         }
         QVERIFY2(inked > 20, qPrintable(QString::number(inked)));
+    }
+
+    void floodingTerminalLeavesTimersRunning()
+    {
+        TerminalView view(std::make_unique<LocalProcessTerminal>());
+        view.resize(600, 300);
+        view.show();
+        int slices = 0;
+        connect(view.terminal(), &LocalProcessTerminal::screenChanged, &view, [&slices] { ++slices; });
+        // A tick counts when output arrived since the tick before: the timer fired in the middle of the flood.
+        int ticksDuringFlood = 0;
+        int framesDuringFlood = 0;
+        int slicesAtTick = 0;
+        QTimer timer;
+        timer.setInterval(1);
+        connect(&timer, &QTimer::timeout, &view, [&] {
+            if (slices > slicesAtTick)
+                ++ticksDuringFlood;
+            slicesAtTick = slices;
+        });
+        connect(&view, &TerminalView::framePainted, &view, [&] { framesDuringFlood += slices > 0 ? 1 : 0; });
+        PtyProcess::Launch launch;
+        launch.program = u"/usr/bin/yes"_s;
+        launch.arguments = { u"\x1b[1;31mflood\x1b[0m of output that never ends"_s };
+        launch.environment = { u"PATH=/usr/bin:/bin"_s, u"LANG=C.UTF-8"_s };
+        QVERIFY(view.terminal()->startProcess(launch).ok());
+        timer.start();
+        QTRY_VERIFY(ticksDuringFlood >= 10 && framesDuringFlood >= 3);
+        QVERIFY(view.terminal()->isRunning());
     }
 
     void destroyedWidgetLeavesNoShell()
