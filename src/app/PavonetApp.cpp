@@ -324,7 +324,9 @@ QWidget* PavonetApp::devWorkspace(const WorkConsoleContext& context, QWidget* pa
     LocalDB* db = database();
     // The session store makes the desktop's opener, which also shows project folders.
     session();
-    DevWorkspaceDependencies dependencies { db, db->path(), engine(), store(), webSync(), m_browser.get() };
+    DevWorkspaceDependencies dependencies { db,         db->path(),         engine(),          store(),
+                                            webSync(),  m_browser.get(),    m_ai.get(),        m_clipboard.get(),
+                                            m_processes.get() };
     return new DevWorkspaceView(new DevWorkspaceController(context, dependencies), parent);
 }
 

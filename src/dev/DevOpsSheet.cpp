@@ -1,5 +1,6 @@
 #include "dev/DevOpsSheet.h"
 
+#include "dev/DevAssistant.h"
 #include "dev/DevCardKit.h"
 #include "dev/DevFormControls.h"
 #include "dev/DevOpsSheets.h"
@@ -73,7 +74,9 @@ DevOpsSheet::DevOpsSheet(Kind kind, DevWorkspaceController* controller, QWidget*
     connect(m_save, &QAbstractButton::clicked, this, [this, ask] {
         DevOpsSheets sheets(*m_controller);
         if (ask)
-            sheets.saveAsk();
+            sheets.saveAsk([controller = m_controller](const OpsAskRow& row) {
+                DevAssistant(*controller).answerOpsAsk(row);
+            });
         else
             sheets.saveOrder();
     });

@@ -1,13 +1,16 @@
 #include "dev/DevWorkspaceContent.h"
 
+#include "dev/DevAssistantPanel.h"
 #include "dev/DevBrowserBugSheet.h"
 #include "dev/DevBrowserPanel.h"
+#include "dev/DevHealthPanel.h"
 #include "dev/DevInspectorPlaceholder.h"
 #include "dev/DevMemoryPanel.h"
 #include "dev/DevOpsSheet.h"
 #include "dev/DevPanelFrame.h"
 #include "dev/DevPlaceholderPanel.h"
 #include "dev/DevProjectSheet.h"
+#include "dev/DevServerAgentsPanel.h"
 #include "dev/DevSrsPanel.h"
 #include "dev/DevTasksPanel.h"
 #include "dev/DevTeamPanel.h"
@@ -78,6 +81,12 @@ QWidget* DevWorkspaceContent::makePanel(DevWorkspaceTab tab, DevWorkspaceControl
         return new DevTeamPanel(controller, parent);
     case DevWorkspaceTab::Memory:
         return new DevMemoryPanel(controller, parent);
+    case DevWorkspaceTab::Assistant:
+        return new DevAssistantPanel(controller, parent);
+    case DevWorkspaceTab::Server:
+        return new DevServerAgentsPanel(controller, parent);
+    case DevWorkspaceTab::Health:
+        return new DevHealthPanel(controller, parent);
     default:
         return nullptr;
     }

@@ -100,6 +100,7 @@ void DevWorkspaceController::applySnapshot(DevWorkspaceSnapshot snapshot, bool k
         // The read loaded another project's rows than the one now selected: read the selected one's.
         startRefresh(true);
     }
+    emit refreshed();
 }
 
 bool DevWorkspaceController::repairSelection(bool keepSelection)

@@ -17,14 +17,18 @@
 class AccountStore;
 class BrowserOpener;
 class ChromiumBrowserController;
+class Clipboard;
 class EngineManager;
+class JexAI;
 class JexTerminalSession;
 class LocalDB;
+class ProcessTable;
 class WebSync;
 
 // What a developer workspace works over, handed in by the composition root: the database (its connection for writes,
-// its path for reads on a worker), the stores its Health and Team tabs read, and the desktop's opener for project
-// folders.
+// its path for reads on a worker), the stores its Health and Team tabs read, the desktop's opener for project
+// folders, the assistant that answers asks, the clipboard that takes assistant packets and the process table the
+// Server and Health tabs count in.
 struct DevWorkspaceDependencies
 {
     LocalDB* db = nullptr;
@@ -33,6 +37,9 @@ struct DevWorkspaceDependencies
     AccountStore* accounts = nullptr;
     WebSync* webSync = nullptr;
     BrowserOpener* opener = nullptr;
+    const JexAI* assistant = nullptr;
+    Clipboard* clipboard = nullptr;
+    ProcessTable* processes = nullptr;
 };
 
 // The developer workspace's state and actions: the ops projects and the selected project's dev rows, reloaded on a
@@ -127,6 +134,9 @@ signals:
     // Scope, search, tabs, inspector, drafts or sheets changed.
     void viewChanged();
     void searchFocusRequested();
+    // A refresh delivered, changed or not: what the panels read outside the database (shell output, processes) is
+    // looked at again.
+    void refreshed();
 
 private:
     void startRefresh(bool keepSelection);

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+#include <utility>
+
+class DevWorkspaceController;
+struct OpsAskRow;
+
+// The Assistant tab's rules and actions over the workspace: the plain-text context packet handed to the outside
+// assistants (who the console is, the selected project and its folders, the safety rules, open work, asks, shared
+// memory, the masked terminal output and the request), its launch in a shell tab, and the assistant's answer to an
+// ops ask. GUI thread only.
+//
+// The packet goes onto the clipboard from here; only fixed commands are typed into shells, so no text from the
+// shared database passes through a shell's line editor.
+class DevAssistant final
+{
+public:
+    static constexpr int workLines = 8;
+    static constexpr int askLines = 5;
+    static constexpr int memoryLines = 6;
+    static constexpr int transcriptCharacters = 5000;
+    static constexpr int previewCharacters = 900;
+
+    explicit DevAssistant(DevWorkspaceController& controller);
+
+    // The packet for the request (the default request when it is blank), built from the state of the moment.
+    QString contextPacket(const QString& userPrompt) const;
+    // The label and value pairs of the tab's "Context Packet" section.
+    QList<std::pair<QString, QString>> contextRows() const;
+    // The selected shell's newest 900 characters, masked; empty without a shell or output.
+    QString transcriptPreview() const;
+
+    // Copies the packet of the prompt and starts the chosen assistant in a new shell tab; the Terminal target types
+    // only the notice into the selected shell (or opens a tab for it without one).
+    void launch();
+    // The commands launch() types, by target; the clipboard already holds the packet.
+    static QString codexCommand();
+    static QString claudeCommand();
+    static QString terminalCommand();
+
+    // Asks the workspace's assistant to answer the ask from a packet of the present state, then stores the answer
+    // as "JexAI" and closes the ask sheet; a failure keeps the sheet open with its reason. The answer is stored
+    // even when the workspace has gone meanwhile.
+    void answerOpsAsk(const OpsAskRow& ask);
+
+private:
+    DevWorkspaceController& m_controller;
+};

@@ -1,0 +1,184 @@
+#include "dev/DevInspectorRows.h"
+
+#include "base/Graphemes.h"
+#include "db/WorkspaceRow.h"
+#include "dev/DevSelections.h"
+#include "dev/DevText.h"
+#include "terminal/JexTerminalSession.h"
+
+#include <QRegularExpression>
+
+#include <algorithm>
+
+namespace DevInspectorRowsRules {
+template<class Row, class Make> auto firstRows(const QList<Row>& rows, int limit, Make make)
+{
+    QList<decltype(make(rows.first()))> made;
+    for (qsizetype i = 0; i < rows.size() && i < limit; ++i)
+        made << make(rows.at(i));
+    return made;
+}
+
+QString cut(const QString& text, int max)
+{
+    if (Graphemes::count(text) <= max)
+        return text;
+    return Graphemes::left(text, max).trimmed() + QStringLiteral("...");
+}
+} // namespace DevInspectorRowsRules
+
+using namespace DevInspectorRowsRules;
+
+DevMemberRow DevInspectorRows::member(const std::optional<WorkspaceRow>& workspace, bool synced)
+{
+    if (!workspace)
+        return { QStringLiteral("local workspace"), QStringLiteral("local"),
+                 QStringLiteral("Sign in and sync Qorv workspace to list teammates from the org/workspace."), false };
+    return { workspace->displayName(), synced ? QStringLiteral("synced") : QStringLiteral("local"),
+             QStringLiteral("Member sync from Qorv web will show invited teammates, roles, presence, and assigned "
+                            "project work here."),
+             true };
+}
+
+QList<DevPresenceRow> DevInspectorRows::runningTerminals(const DevWorkspaceState& state, qint64 nowMs)
+{
+    QList<DevPresenceRow> rows;
+    for (JexTerminalSession* session : DevSelections::projectLocalSessions(state))
+        rows << DevPresenceRow { session->title(), DevText::compactPathLabel(session->currentDirectory()),
+                                 relativeTime(session->startedAt(), nowMs), true };
+    for (const OpsTabRow& tab : DevSelections::selectedTabs(state))
+        rows << DevPresenceRow { tab.name, tab.currentTask.isEmpty() ? DevText::compactPathLabel(tab.cwd) : tab.currentTask,
+                                 formatStale(tab.staleSec), tab.isLive };
+    return rows;
+}
+
+QList<DevPresenceRow> DevInspectorRows::agents(const DevWorkspaceState& state)
+{
+    QList<DevPresenceRow> rows;
+    for (const WorkAgentRecord& agent : state.devAgents)
+        rows << DevPresenceRow { agent.name, agent.currentTask.isEmpty() ? agent.role : agent.currentTask, agent.status,
+                                 agent.status != QLatin1String("blocked") };
+    return rows;
+}
+
+QString DevInspectorRows::workBody(const WorkItemRecord& item)
+{
+    QString body = item.summary;
+    body.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    if (body.isEmpty())
+        body = QStringLiteral("No evidence attached yet.");
+    return cut(body, bodyLength);
+}
+
+DevWorkDot DevInspectorRows::workDot(const WorkItemRecord& item)
+{
+    if (item.status == QLatin1String("blocked"))
+        return DevWorkDot::Blocked;
+    if (item.kind == QLatin1String("bug") || item.priority == QLatin1String("high"))
+        return DevWorkDot::Urgent;
+    if (item.status == QLatin1String("done"))
+        return DevWorkDot::Done;
+    return DevWorkDot::Plain;
+}
+
+QList<DevWorkRow> DevInspectorRows::openWork(const DevWorkspaceState& state)
+{
+    return firstRows(DevSelections::openDevWorkItems(state), openWorkLimit, [](const WorkItemRecord& item) {
+        return DevWorkRow { item.title, item.kind + QStringLiteral(" \u00B7 ") + item.priority, workBody(item),
+                            workDot(item) };
+    });
+}
+
+QList<DevWorkRow> DevInspectorRows::bugs(const DevWorkspaceState& state)
+{
+    // Every bug shows the dot of an open bug, whatever its status or priority.
+    return firstRows(DevSelections::bugWorkItems(state), bugLimit, [](const WorkItemRecord& item) {
+        return DevWorkRow { item.title, item.source.isEmpty() ? QStringLiteral("manual") : item.source, workBody(item),
+                            DevWorkDot::Urgent };
+    });
+}
+
+QList<std::pair<QString, QString>> DevInspectorRows::evidenceSources(const DevWorkspaceState& state,
+                                                                     bool transcriptAvailable)
+{
+    return {
+        { QStringLiteral("Terminal"), QString::number(DevSelections::terminalWorkItems(state).size()) + QStringLiteral(" items") },
+        { QStringLiteral("Browser"), QString::number(DevSelections::browserWorkItems(state).size()) + QStringLiteral(" items") },
+        { QStringLiteral("Transcript"), transcriptAvailable ? QStringLiteral("ready") : QStringLiteral("none") },
+    };
+}
+
+QList<DevAskLine> DevInspectorRows::asks(const DevWorkspaceState& state, qint64 nowMs)
+{
+    return firstRows(DevSelections::selectedAsks(state), askLimit, [nowMs](const OpsAskRow& ask) {
+        const bool open = ask.status.toLower() == QLatin1String("open");
+        QString status = QStringLiteral("awaiting answer");
+        if (!open)
+            status = ask.answer.isEmpty() ? QStringLiteral("answered by ") + ask.answeredBy : ask.answer;
+        return DevAskLine { open ? ask.urgency : QStringLiteral("answered"),
+                            relativeTime(ask.answeredAt.isEmpty() ? ask.ts : ask.answeredAt, nowMs), ask.question,
+                            status };
+    });
+}
+
+QList<DevActivityRow> DevInspectorRows::activity(const DevWorkspaceState& state, qint64 nowMs)
+{
+    return firstRows(DevSelections::selectedUpdates(state), activityLimit, [nowMs](const OpsUpdateRow& update) {
+        return DevActivityRow { update.kind, relativeTime(update.ts, nowMs), update.body, updateColor(update.kind) };
+    });
+}
+
+QList<std::pair<QString, QString>> DevInspectorRows::projectRows(const OpsProjectRow& project,
+                                                                 const QString& consoleTitle)
+{
+    return {
+        { QStringLiteral("Goal"), project.goal.isEmpty() ? consoleTitle : project.goal },
+        { QStringLiteral("Repo"), project.repoPath.isEmpty() ? QStringLiteral("not set") : project.repoPath },
+        { QStringLiteral("Open Dir"), DevSelections::shellDirectory(&project) },
+        { QStringLiteral("Host"), project.execHost },
+    };
+}
+
+QString DevInspectorRows::ageText(qint64 seconds)
+{
+    if (seconds < 60)
+        return QString::number(seconds) + QLatin1Char('s');
+    if (seconds < 3600)
+        return QString::number(seconds / 60) + QLatin1Char('m');
+    if (seconds < 86400)
+        return QString::number(seconds / 3600) + QLatin1Char('h');
+    return QString::number(seconds / 86400) + QLatin1Char('d');
+}
+
+QString DevInspectorRows::relativeTime(const QDateTime& moment, qint64 nowMs)
+{
+    return ageText(std::max<qint64>(0, (nowMs - moment.toMSecsSinceEpoch()) / 1000));
+}
+
+QString DevInspectorRows::relativeTime(const QString& isoText, qint64 nowMs)
+{
+    // Only a time with its zone is read: a text without one names no moment.
+    static const QRegularExpression shape(
+        QStringLiteral("^\\d{4}-\\d{2}-\\d{2}T\\d{2}:\\d{2}:\\d{2}(\\.\\d+)?(Z|[+-]\\d{2}:\\d{2})$"));
+    if (!shape.match(isoText).hasMatch())
+        return QStringLiteral("never");
+    const QDateTime moment = QDateTime::fromString(isoText, Qt::ISODateWithMs);
+    return moment.isValid() ? relativeTime(moment, nowMs) : QStringLiteral("never");
+}
+
+QString DevInspectorRows::formatStale(std::optional<qint64> seconds)
+{
+    return seconds ? ageText(*seconds) : QStringLiteral("never");
+}
+
+unsigned DevInspectorRows::updateColor(const QString& kind)
+{
+    const QString lowered = kind.toLower();
+    if (lowered == QLatin1String("blocked") || lowered == QLatin1String("need"))
+        return 0xE08E8A;
+    if (lowered == QLatin1String("done"))
+        return 0x8FD39C;
+    if (lowered == QLatin1String("decision"))
+        return 0x8FB7DE;
+    return 0xE3A082;
+}

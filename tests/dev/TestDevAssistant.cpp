@@ -1,0 +1,235 @@
+#include "dev/DevAssistant.h"
+
+#include "AI/JexAI.h"
+#include "TestRegistry.h"
+#include "doubles/FakeClipboard.h"
+#include "doubles/FakeOnDeviceModel.h"
+#include "doubles/TempDatabase.h"
+#include "dev/DevSelections.h"
+#include "dev/DevWorkspaceController.h"
+#include "terminal/JexTerminalSession.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace Qt::StringLiterals;
+
+namespace TestDevAssistantFixtures {
+struct AssistantWorkspace
+{
+    TempDatabase t;
+    FakeClipboard clipboard;
+    FakeOnDeviceModel model;
+    JexAI assistant { &model };
+    DevWorkspaceController controller { WorkConsoleContext::dev(),
+                                        { &t.db(), QString(), nullptr, nullptr, nullptr, nullptr, &assistant,
+                                          &clipboard } };
+    DevAssistant tab { controller };
+};
+
+WorkItemRecord assistantItem(int n, const QString& status)
+{
+    WorkItemRecord row;
+    row.id = u"i%1"_s.arg(n);
+    row.kind = n == 1 ? u"bug"_s : u"task"_s;
+    row.title = n == 1 ? u"Fix O'Brien's \"quote\""_s : u"Item %1"_s.arg(n);
+    row.status = status;
+    row.priority = n < 3 ? u"high"_s : u"normal"_s;
+    return row;
+}
+
+// A project whose repository is gone and whose control folder exists, twelve items (two done), seven asks (one of
+// another project), two memory entries and a shell whose output holds a key.
+DevWorkspaceSnapshot assistantFixture(const QString& controlDir)
+{
+    DevWorkspaceSnapshot snapshot;
+    OpsProjectRow project;
+    project.id = u"p1"_s;
+    project.slug = u"app"_s;
+    project.name = u"App"_s;
+    project.goal = u"Ship it"_s;
+    project.repoPath = u"/no/such/repo"_s;
+    project.controlDir = controlDir;
+    project.execHost = QString();
+    snapshot.projects << project;
+    for (int n = 0; n < 7; ++n) {
+        OpsAskRow ask;
+        ask.id = u"a%1"_s.arg(n);
+        ask.projectSlug = n == 0 ? u"other"_s : u"app"_s;
+        ask.urgency = u"normal"_s;
+        ask.question = u"Question %1?"_s.arg(n);
+        snapshot.asks << ask;
+    }
+    snapshot.devProjectId = project.id;
+    snapshot.devRows.workContextId = u"ctx:dev:app"_s;
+    for (int n = 1; n <= 12; ++n)
+        snapshot.devRows.workItems << assistantItem(n, n == 2 || n == 9 ? u"done"_s : u"open"_s);
+    WorkMemoryRecord memory;
+    memory.kind = u"fact"_s;
+    memory.body = u"Line one\nline two"_s;
+    memory.status = u"proposed"_s;
+    snapshot.devRows.memory << memory;
+    memory.kind = u"gotcha"_s;
+    memory.body = u"Use WAL"_s;
+    memory.status = u"approved"_s;
+    snapshot.devRows.memory << memory;
+    return snapshot;
+}
+} // namespace TestDevAssistantFixtures
+
+using namespace TestDevAssistantFixtures;
+
+class TestDevAssistant final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void packetWithoutProjectShellOrPrompt()
+    {
+        AssistantWorkspace w;
+        QCOMPARE(w.tab.contextPacket(u"  \n"_s),
+                 u"Pavonet DEV assistant context.\n\nArea: DEV\nConsole: DEV Work Console\nProject: No project "
+                 "selected\nSlug: dev\nWork context: none\nGoal: \nDirectory: "_s
+                     + DevSelections::defaultTerminalDirectory()
+                     + u"\nHost: mac\nSelected terminal: none\nBrowser URL: \n\nSafety:\nMax 2 local Claude processes. "
+                       "Heavy work uses Codex or server.\nNever read or move credentials. Never set API keys or enable "
+                       "paid/overflow billing. Never deploy production or push product main without explicit "
+                       "approval.\n\nOpen work_item rows:\n- none\n\nPending asks:\n- none\n\nShared work_memory:\n- "
+                       "none\n\nRecent terminal transcript:\n- no selected terminal transcript yet\n\nUser request:\n"
+                       "Continue with the most useful next action for this console context. Ask before risky "
+                       "actions."_s);
+        const auto rows = w.tab.contextRows();
+        QCOMPARE(rows.at(1), std::pair(u"Project"_s, u"No project selected"_s));
+        QCOMPARE(rows.at(3), std::pair(u"Work context"_s, u"none"_s));
+        QCOMPARE(rows.at(10), std::pair(u"Browser URL"_s, u"none"_s));
+    }
+
+    void packetOfAFixtureState()
+    {
+        QTemporaryDir control;
+        AssistantWorkspace w;
+        w.controller.applySnapshot(assistantFixture(control.path()), false);
+        w.controller.updateState([](DevWorkspaceState& s) { s.browserURL = u"http://localhost:3000"_s; });
+        JexTerminalSession* shell = w.controller.createLocalSession(u"Shell"_s, std::nullopt);
+        shell->transcript().append(u"\n$ env\nOPENAI_API_KEY=abcdef123456\n"_s);
+
+        const QString expected = u"Pavonet DEV assistant context.\n\nArea: DEV\nConsole: DEV Work Console\nProject: "
+                                 "App\nSlug: app\nWork context: ctx:dev:app\nGoal: Ship it\nDirectory: "_s
+            + control.path()
+            + u"\nHost: \nSelected terminal: app-shell-1\nBrowser URL: http://localhost:3000\n\nSafety:\nMax 2 local "
+              "Claude processes. Heavy work uses Codex or server.\nNever read or move credentials. Never set API keys "
+              "or enable paid/overflow billing. Never deploy production or push product main without explicit "
+              "approval.\n\nOpen work_item rows:\n- bug: Fix O'Brien's \"quote\" [open, high]\n- task: Item 2 [done, "
+              "high]\n- task: Item 3 [open, normal]\n- task: Item 4 [open, normal]\n- task: Item 5 [open, normal]\n- "
+              "task: Item 6 [open, normal]\n- task: Item 7 [open, normal]\n- task: Item 8 [open, normal]\n\nPending "
+              "asks:\n- normal: Question 1?\n- normal: Question 2?\n- normal: Question 3?\n- normal: Question 4?\n- "
+              "normal: Question 5?\n\nShared work_memory:\n- fact: Line one\nline two\n- gotcha: Use WAL\n\nRecent "
+              "terminal transcript:\n$ env\nOPENAI_API_KEY=[redacted]\n\nUser request:\nWhy is CI red?"_s;
+        QCOMPARE(w.tab.contextPacket(u"  Why is CI red?\n"_s), expected);
+
+        const auto rows = w.tab.contextRows();
+        QCOMPARE(rows.at(6), std::pair(u"Sessions"_s, u"1"_s));
+        QCOMPARE(rows.at(7), std::pair(u"Open tasks"_s, u"10"_s));
+        QCOMPARE(rows.at(8), std::pair(u"Bugs"_s, u"1"_s));
+        QCOMPARE(rows.at(9), std::pair(u"Memory"_s, u"2"_s));
+    }
+
+    void launchCopiesThePacketAndTypesOnlyFixedCommands()
+    {
+        QTemporaryDir control;
+        AssistantWorkspace w;
+        w.controller.applySnapshot(assistantFixture(control.path()), false);
+        // "Context" then "Start": the prompt is a whole packet, quotes and all, and goes on unchanged.
+        const QString earlier = w.tab.contextPacket(QString());
+        w.controller.updateState([&](DevWorkspaceState& s) { s.assistantPrompt = earlier; });
+
+        w.tab.launch();
+        QVERIFY(w.clipboard.text().endsWith(u"User request:\n"_s + earlier));
+        QVERIFY(w.clipboard.text().contains(u"Fix O'Brien's \"quote\""_s));
+        JexTerminalSession* codex = w.controller.selectedLocalSession();
+        QCOMPARE(codex->title(), u"app-ai-codex-1"_s);
+        QCOMPARE(codex->initialCommand().value_or(QString()), u"echo 'Pavonet context copied to clipboard.'; codex"_s);
+
+        w.controller.updateState([](DevWorkspaceState& s) { s.assistantTarget = WorkAssistantTarget::Claude; });
+        w.tab.launch();
+        QVERIFY(w.controller.selectedLocalSession()->initialCommand()->startsWith(u"pgrep -fl claude || true; "_s));
+        QVERIFY(w.controller.selectedLocalSession()->initialCommand()->endsWith(u"; claude"_s));
+        QCOMPARE(w.controller.state().localSessions.size(), 2);
+    }
+
+    void terminalTargetTypesIntoTheSelectedShell()
+    {
+        AssistantWorkspace w;
+        w.controller.updateState([](DevWorkspaceState& s) { s.assistantTarget = WorkAssistantTarget::Terminal; });
+        w.tab.launch();
+        // Without a shell, a tab opens for the notice.
+        QCOMPARE(w.controller.state().localSessions.size(), 1);
+        JexTerminalSession* shell = w.controller.selectedLocalSession();
+        QCOMPARE(shell->title(), u"local-ai-context-1"_s);
+        QCOMPARE(shell->initialCommand().value_or(QString()), u"echo 'Pavonet context copied to clipboard.'"_s);
+
+        w.tab.launch();
+        QCOMPARE(w.controller.state().localSessions.size(), 1);
+        QTRY_VERIFY(shell->transcript().snapshot(500).contains(u"Pavonet context copied to clipboard."_s));
+        shell->terminate();
+    }
+
+    void answerIsStoredAndClosesTheSheet()
+    {
+        AssistantWorkspace w;
+        w.t.engineExec(u"INSERT INTO ask(id, project_id, ts, question, urgency, status) VALUES('ask1', 'p1', "
+                       "'2026-01-01T00:00:00Z', 'Which port?', 'normal', 'open');"_s);
+        w.model.answer = u"Port 8080."_s;
+        w.controller.updateState([](DevWorkspaceState& s) {
+            s.askSheetPresented = true;
+            s.askDraftBusy = true;
+        });
+        OpsAskRow ask;
+        ask.id = u"ask1"_s;
+        ask.question = u"Which port?"_s;
+        w.tab.answerOpsAsk(ask);
+        QCOMPARE(w.model.requests.size(), 1);
+        QVERIFY(w.model.requests.first().prompt.endsWith(u"User request:\nAnswer this ops ask:\nWhich port?"_s));
+        QVERIFY(w.model.requests.first().instructions.startsWith(u"You are JexAI inside Pavonet."_s));
+        QTRY_VERIFY(!w.controller.state().askDraftBusy);
+        QVERIFY(!w.controller.state().askSheetPresented);
+        QCOMPARE(w.t.engineScalar(u"SELECT status || '|' || answer || '|' || answered_by FROM ask;"_s),
+                 u"answered|Port 8080.|JexAI"_s);
+    }
+
+    void failedAnswerKeepsTheSheetAndTheOpenAsk()
+    {
+        AssistantWorkspace w;
+        w.t.engineExec(u"INSERT INTO ask(id, question, urgency, status) VALUES('ask1', 'Q', 'normal', 'open');"_s);
+        w.model.failure = u"model is busy"_s;
+        w.controller.updateState([](DevWorkspaceState& s) {
+            s.askSheetPresented = true;
+            s.askDraftBusy = true;
+        });
+        OpsAskRow ask;
+        ask.id = u"ask1"_s;
+        w.tab.answerOpsAsk(ask);
+        QTRY_VERIFY(!w.controller.state().askDraftBusy);
+        QVERIFY(w.controller.state().askSheetPresented);
+        QCOMPARE(w.controller.state().askDraftError, u"Ask saved; JexAI could not answer: model is busy"_s);
+        QCOMPARE(w.t.engineScalar(u"SELECT status FROM ask;"_s), u"open"_s);
+    }
+
+    void answerArrivingAfterTheWorkspaceClosedIsStillStored()
+    {
+        TempDatabase t;
+        t.engineExec(u"INSERT INTO ask(id, question, urgency, status) VALUES('ask1', 'Q', 'normal', 'open');"_s);
+        FakeOnDeviceModel model;
+        JexAI assistant(&model);
+        auto* controller = new DevWorkspaceController(
+            WorkConsoleContext::dev(), { &t.db(), QString(), nullptr, nullptr, nullptr, nullptr, &assistant });
+        OpsAskRow ask;
+        ask.id = u"ask1"_s;
+        DevAssistant(*controller).answerOpsAsk(ask);
+        delete controller;
+        QTRY_COMPARE(t.engineScalar(u"SELECT status FROM ask;"_s), u"answered"_s);
+    }
+};
+
+PAVONET_TEST_CLASS(TestDevAssistant)
+#include "TestDevAssistant.moc"
