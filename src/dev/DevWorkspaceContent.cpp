@@ -4,7 +4,7 @@
 #include "dev/DevBrowserBugSheet.h"
 #include "dev/DevBrowserPanel.h"
 #include "dev/DevHealthPanel.h"
-#include "dev/DevInspectorPlaceholder.h"
+#include "dev/DevInspector.h"
 #include "dev/DevMemoryPanel.h"
 #include "dev/DevOpsSheet.h"
 #include "dev/DevPanelFrame.h"
@@ -105,13 +105,12 @@ QWidget* DevWorkspaceContent::makeTab(DevWorkspaceTab tab, DevWorkspaceControlle
 
 QWidget* DevWorkspaceContent::makeInspector(DevWorkspaceController* controller, QWidget* parent)
 {
-    // The inspector's panels come with the inspector itself; until then its tabs and folding work over a placeholder.
-    return new DevInspectorPlaceholder(controller, false, parent);
+    return new DevInspector(controller, false, parent);
 }
 
 QWidget* DevWorkspaceContent::makeCollapsedInspector(DevWorkspaceController* controller, QWidget* parent)
 {
-    return new DevInspectorPlaceholder(controller, true, parent);
+    return new DevInspector(controller, true, parent);
 }
 
 int DevWorkspaceContent::sheetWidth(DevWorkspaceSheet sheet)
