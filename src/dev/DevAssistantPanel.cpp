@@ -3,11 +3,13 @@
 #include "AI/LocalAIAvailability.h"
 #include "dev/DevAssistant.h"
 #include "dev/DevButton.h"
+#include "dev/DevCardKit.h"
 #include "dev/DevInspectorKit.h"
 #include "dev/DevTerminalRecords.h"
 #include "dev/DevWorkspaceController.h"
 #include "terminal/JexTerminalSession.h"
 #include "ui/AppFont.h"
+#include "ui/ClampedText.h"
 #include "ui/PillButton.h"
 #include "ui/QorvTheme.h"
 #include "ui/TextLabel.h"
@@ -65,8 +67,8 @@ DevAssistantPanel::DevAssistantPanel(DevWorkspaceController* controller, QWidget
     const QStringList labels
         = { QStringLiteral("Context"), QStringLiteral("Terminal"), QStringLiteral("Transcript"), QStringLiteral("Voice") };
     for (int i = 0; i < labels.size(); ++i) {
-        QWidget* tile = DevInspectorKit::signalTile(labels.at(i), QString(), this);
-        m_signalValues << tile->findChildren<QLabel*>().last();
+        QWidget* tile = DevCardKit::browserSignal(labels.at(i), QString(), this);
+        m_signalValues << tile->findChildren<ClampedText*>().last();
         m_signals->addWidget(tile, i / 3, i % 3);
     }
     for (int c = 0; c < 3; ++c)

@@ -5,6 +5,7 @@
 #include <QTimer>
 #include <QWidget>
 
+class ClampedText;
 class DevButton;
 class DevWorkspaceController;
 class PillButton;
@@ -41,7 +42,7 @@ private:
     DevWorkspaceController* m_controller;
     QTimer m_coalesce;
     QGridLayout* m_signals;
-    QList<QLabel*> m_signalValues;
+    QList<ClampedText*> m_signalValues;
     QPlainTextEdit* m_prompt;
     QList<DevButton*> m_targets;
     PillButton* m_context;

@@ -1,12 +1,14 @@
 #include "dev/DevHealthPanel.h"
 
 #include "dev/DevHealth.h"
+#include "dev/DevCardKit.h"
 #include "dev/DevInspectorKit.h"
 #include "dev/DevProcessCounts.h"
 #include "dev/DevWorkspaceController.h"
 #include "engines/AccountStore.h"
 #include "engines/EngineManager.h"
 #include "ui/AppFont.h"
+#include "ui/ClampedText.h"
 #include "ui/QorvTheme.h"
 #include "ui/TextLabel.h"
 
@@ -120,7 +122,7 @@ void DevHealthPanel::refresh()
     tiles->setSpacing(8);
     int index = 0;
     for (const auto& [title, value] : health.signalTiles(*m_counts, QProcessEnvironment::systemEnvironment())) {
-        QWidget* tile = DevInspectorKit::signalTile(title, value, body);
+        QWidget* tile = DevCardKit::browserSignal(title, value, body);
         tile->setObjectName(title);
         tiles->addWidget(tile, index / 3, index % 3);
         ++index;
@@ -133,7 +135,7 @@ void DevHealthPanel::refresh()
     QWidget* accounts = DevInspectorKit::rows(body);
     const QList<DevAccountHealth> rows = health.accounts();
     if (rows.isEmpty())
-        accounts->layout()->addWidget(DevInspectorKit::emptyText(QStringLiteral("No connected accounts."), accounts));
+        accounts->layout()->addWidget(DevCardKit::emptyText(QStringLiteral("No connected accounts."), accounts));
     for (const DevAccountHealth& account : rows)
         accounts->layout()->addWidget(accountRow(account, accounts));
     column->addWidget(DevInspectorKit::section(QStringLiteral("Accounts"), accounts, body));
@@ -156,5 +158,5 @@ void DevHealthPanel::refresh()
 QString DevHealthPanel::tileValue(const QString& title) const
 {
     QWidget* tile = m_body ? m_body->findChild<QWidget*>(title) : nullptr;
-    return tile ? tile->findChildren<QLabel*>().last()->text() : QString();
+    return tile ? tile->findChildren<ClampedText*>().last()->text() : QString();
 }

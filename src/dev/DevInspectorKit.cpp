@@ -1,50 +1,17 @@
 #include "dev/DevInspectorKit.h"
 
 #include "dev/DevButton.h"
+#include "dev/DevSurface.h"
 #include "ui/AppFont.h"
 #include "ui/QorvTheme.h"
 #include "ui/TextLabel.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
 #include <QVBoxLayout>
 
 namespace DevInspectorKitParts {
 constexpr unsigned brickRed = 0x9F3B35;
-
-// A rounded rectangle behind its layout's content: a fill and a 1 px outline, each at an opacity.
-class Card final : public QWidget
-{
-public:
-    Card(ThemeColor fill, qreal fillOpacity, ThemeColor stroke, qreal strokeOpacity, qreal radius, QWidget* parent)
-        : QWidget(parent)
-        , m_fill(fill)
-        , m_fillOpacity(fillOpacity)
-        , m_stroke(stroke)
-        , m_strokeOpacity(strokeOpacity)
-        , m_radius(radius)
-    {
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const Appearance appearance = QorvTheme::appearanceOf(this);
-        painter.setBrush(withOpacity(m_fill.resolve(appearance), m_fillOpacity));
-        painter.setPen(QPen(withOpacity(m_stroke.resolve(appearance), m_strokeOpacity), 1));
-        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), m_radius, m_radius);
-    }
-
-private:
-    ThemeColor m_fill;
-    qreal m_fillOpacity;
-    ThemeColor m_stroke;
-    qreal m_strokeOpacity;
-    qreal m_radius;
-};
 
 QVBoxLayout* column(QWidget* widget, int margin, int spacing)
 {
@@ -70,7 +37,7 @@ QWidget* DevInspectorKit::section(const QString& title, QWidget* content, QWidge
     QVBoxLayout* layout = column(section, 0, 8);
     layout->addWidget(new TextLabel(title.toUpper(), AppFont::ui(10.5, QFont::DemiBold), TextLabel::Tone::Muted,
                                     section));
-    auto* card = new Card(QorvTheme::panelSecondary(), 1, QorvTheme::border(), 1, 7, section);
+    auto* card = new DevSurface(QorvTheme::panelSecondary(), 1, QorvTheme::border(), 1, section);
     column(card, 10, 0)->addWidget(content);
     layout->addWidget(card);
     return section;
@@ -119,7 +86,7 @@ DevButton* DevInspectorKit::quickAction(const QString& title, QWidget* parent)
 
 QWidget* DevInspectorKit::shortcut(const QString& label, const QString& keys, QWidget* parent)
 {
-    auto* card = new Card(QorvTheme::panel(), 1, QorvTheme::border(), 1, 6, parent);
+    auto* card = new DevSurface(QorvTheme::panel(), 1, QorvTheme::border(), 1, parent, 6);
     card->setFixedHeight(28);
     auto* row = new QHBoxLayout(card);
     row->setContentsMargins(7, 0, 7, 0);
@@ -129,33 +96,10 @@ QWidget* DevInspectorKit::shortcut(const QString& label, const QString& keys, QW
     return card;
 }
 
-QWidget* DevInspectorKit::emptyText(const QString& text, QWidget* parent)
-{
-    auto* line = new TextLabel(text, AppFont::ui(11.5), TextLabel::Tone::Muted, parent);
-    line->setWordWrap(true);
-    line->setContentsMargins(0, 4, 0, 4);
-    return line;
-}
-
-QWidget* DevInspectorKit::signalTile(const QString& label, const QString& value, QWidget* parent)
-{
-    auto* card = new Card(QorvTheme::panelSecondary(), 1, QorvTheme::border(), 1, 7, parent);
-    QVBoxLayout* layout = column(card, 9, 3);
-    layout->addWidget(new TextLabel(label, AppFont::ui(10.5, QFont::Medium), TextLabel::Tone::Muted, card));
-    auto* figure = new TextLabel(value, AppFont::ui(12.5, QFont::DemiBold), TextLabel::Tone::Foreground, card);
-    // One line: a long value is cut at the tile's edge instead of widening the grid.
-    figure->setMinimumWidth(10);
-    figure->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    figure->setToolTip(value);
-    layout->addWidget(figure);
-    card->setMinimumWidth(10);
-    return card;
-}
-
 QWidget* DevInspectorKit::warningText(const QString& note, QWidget* parent)
 {
     const ThemeColor red = ThemeColor::fixed(brickRed);
-    auto* card = new Card(red, 0.08, red, 0.25, 7, parent);
+    auto* card = new DevSurface(red, 0.08, red, 0.25, parent);
     auto* text = new QLabel(note, card);
     text->setFont(AppFont::ui(11.3));
     text->setWordWrap(true);

@@ -6,8 +6,8 @@ class DevButton;
 class QWidget;
 
 // The section kit the inspector's panels and the Assistant, Server Agents and Health tabs are built from: a titled
-// card, label and value rows, quick-action buttons, key hints, placeholder lines, label and value tiles and the
-// console's safety note. Stateless builders; each returns a widget owned by `parent`.
+// card, label and value rows, quick-action buttons, key hints and the console's safety note; placeholder lines and
+// label and value tiles come from DevCardKit. Stateless builders; each returns a widget owned by `parent`.
 class DevInspectorKit final
 {
 public:
@@ -25,10 +25,6 @@ public:
     static DevButton* quickAction(const QString& title, QWidget* parent);
     // A key hint ("Search" ... "cmd k"), 28 px high; not a button.
     static QWidget* shortcut(const QString& label, const QString& keys, QWidget* parent);
-    // A muted placeholder line with 4 px above and below.
-    static QWidget* emptyText(const QString& text, QWidget* parent);
-    // A label over a value on one line, on a card inset by 9 px.
-    static QWidget* signalTile(const QString& label, const QString& value, QWidget* parent);
     // The console's safety note in brick red on a faint red card.
     static QWidget* warningText(const QString& note, QWidget* parent);
 };

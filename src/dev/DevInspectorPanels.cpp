@@ -2,6 +2,7 @@
 
 #include "dev/DevBrowserTab.h"
 #include "dev/DevButton.h"
+#include "dev/DevCardKit.h"
 #include "dev/DevInspectorKit.h"
 #include "dev/DevInspectorRows.h"
 #include "dev/DevSelections.h"
@@ -9,6 +10,7 @@
 #include "dev/DevTerminalRecords.h"
 #include "dev/DevWorkspaceController.h"
 #include "ui/AppFont.h"
+#include "ui/ClampedText.h"
 #include "ui/PillButton.h"
 #include "ui/QorvTheme.h"
 #include "ui/Spinner.h"
@@ -189,7 +191,7 @@ QWidget* DevInspectorPanels::team(DevWorkspaceController* controller, QWidget* p
     youRow->addLayout(youTexts, 1);
     youRow->addWidget(new TextLabel(member.status, AppFont::ui(10, QFont::Medium), TextLabel::Tone::Muted, you));
     members->layout()->addWidget(you);
-    members->layout()->addWidget(DevInspectorKit::emptyText(member.note, members));
+    members->layout()->addWidget(DevCardKit::emptyText(member.note, members));
     if (member.canSync && webSync) {
         auto* syncRow = new QHBoxLayout;
         syncRow->setContentsMargins(0, 5, 0, 0);
@@ -212,7 +214,7 @@ QWidget* DevInspectorPanels::team(DevWorkspaceController* controller, QWidget* p
         terminals->layout()->addWidget(presenceRow(row, terminals));
     if (running.isEmpty())
         terminals->layout()->addWidget(
-            DevInspectorKit::emptyText(QStringLiteral("No terminals are open for this project."), terminals));
+            DevCardKit::emptyText(QStringLiteral("No terminals are open for this project."), terminals));
     layout->addWidget(section(QStringLiteral("Running Terminals"), terminals, panel));
 
     const QList<DevPresenceRow> agents = DevInspectorRows::agents(state);
@@ -270,7 +272,7 @@ QWidget* DevInspectorPanels::tasks(DevWorkspaceController* controller, QWidget* 
         work->layout()->addWidget(workRow(row, work));
     if (open.isEmpty())
         work->layout()->addWidget(
-            DevInspectorKit::emptyText(QStringLiteral("No open development work for this project."), work));
+            DevCardKit::emptyText(QStringLiteral("No open development work for this project."), work));
     layout->addWidget(section(QStringLiteral("DEV Work"), work, panel));
 
     const bool transcript = DevSelections::terminalTranscriptAvailable(state);
@@ -310,7 +312,7 @@ QWidget* DevInspectorPanels::tasks(DevWorkspaceController* controller, QWidget* 
         asks->layout()->addWidget(item);
     }
     if (askLines.isEmpty())
-        asks->layout()->addWidget(DevInspectorKit::emptyText(
+        asks->layout()->addWidget(DevCardKit::emptyText(
             QStringLiteral("No asks for this project yet. Create Ask writes an ops ask row."), asks));
     layout->addWidget(section(QStringLiteral("Needs Decision"), asks, panel));
 
@@ -351,10 +353,10 @@ QWidget* DevInspectorPanels::activity(DevWorkspaceController* controller, QWidge
         recent->layout()->addWidget(item);
     }
     if (rows.isEmpty())
-        recent->layout()->addWidget(DevInspectorKit::emptyText(QStringLiteral("No project activity yet."), recent));
+        recent->layout()->addWidget(DevCardKit::emptyText(QStringLiteral("No project activity yet."), recent));
     layout->addWidget(section(QStringLiteral("Recent Activity"), recent, panel));
     QWidget* next = DevInspectorKit::rows(panel);
-    next->layout()->addWidget(DevInspectorKit::emptyText(
+    next->layout()->addWidget(DevCardKit::emptyText(
         QStringLiteral("Next: GitHub PRs, CI checks, server uptime, and browser QA bugs."), next));
     layout->addWidget(section(QStringLiteral("Signals Next"), next, panel));
     return panel;
@@ -370,7 +372,7 @@ QWidget* DevInspectorPanels::context(DevWorkspaceController* controller, QWidget
                                   panel));
     } else {
         QWidget* none = DevInspectorKit::rows(panel);
-        none->layout()->addWidget(DevInspectorKit::emptyText(
+        none->layout()->addWidget(DevCardKit::emptyText(
             QStringLiteral("No ops projects are registered yet. You can still open a local terminal."), none));
         layout->addWidget(section(QStringLiteral("No Project"), none, panel));
     }

@@ -1,14 +1,11 @@
 #include "dev/DevInspectorRows.h"
 
-#include "base/Graphemes.h"
 #include "db/WorkspaceRow.h"
+#include "dev/DevCardRules.h"
 #include "dev/DevSelections.h"
 #include "dev/DevText.h"
 #include "terminal/JexTerminalSession.h"
 
-#include <QRegularExpression>
-
-#include <algorithm>
 
 namespace DevInspectorRowsRules {
 template<class Row, class Make> auto firstRows(const QList<Row>& rows, int limit, Make make)
@@ -17,13 +14,6 @@ template<class Row, class Make> auto firstRows(const QList<Row>& rows, int limit
     for (qsizetype i = 0; i < rows.size() && i < limit; ++i)
         made << make(rows.at(i));
     return made;
-}
-
-QString cut(const QString& text, int max)
-{
-    if (Graphemes::count(text) <= max)
-        return text;
-    return Graphemes::left(text, max).trimmed() + QStringLiteral("...");
 }
 } // namespace DevInspectorRowsRules
 
@@ -45,10 +35,10 @@ QList<DevPresenceRow> DevInspectorRows::runningTerminals(const DevWorkspaceState
     QList<DevPresenceRow> rows;
     for (JexTerminalSession* session : DevSelections::projectLocalSessions(state))
         rows << DevPresenceRow { session->title(), DevText::compactPathLabel(session->currentDirectory()),
-                                 relativeTime(session->startedAt(), nowMs), true };
+                                 DevCardRules::relativeTime(session->startedAt().toMSecsSinceEpoch(), nowMs), true };
     for (const OpsTabRow& tab : DevSelections::selectedTabs(state))
         rows << DevPresenceRow { tab.name, tab.currentTask.isEmpty() ? DevText::compactPathLabel(tab.cwd) : tab.currentTask,
-                                 formatStale(tab.staleSec), tab.isLive };
+                                 DevCardRules::formatStale(tab.staleSec), tab.isLive };
     return rows;
 }
 
@@ -63,11 +53,7 @@ QList<DevPresenceRow> DevInspectorRows::agents(const DevWorkspaceState& state)
 
 QString DevInspectorRows::workBody(const WorkItemRecord& item)
 {
-    QString body = item.summary;
-    body.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    if (body.isEmpty())
-        body = QStringLiteral("No evidence attached yet.");
-    return cut(body, bodyLength);
+    return DevCardRules::taskSummary(item);
 }
 
 DevWorkDot DevInspectorRows::workDot(const WorkItemRecord& item)
@@ -116,7 +102,7 @@ QList<DevAskLine> DevInspectorRows::asks(const DevWorkspaceState& state, qint64 
         if (!open)
             status = ask.answer.isEmpty() ? QStringLiteral("answered by ") + ask.answeredBy : ask.answer;
         return DevAskLine { open ? ask.urgency : QStringLiteral("answered"),
-                            relativeTime(ask.answeredAt.isEmpty() ? ask.ts : ask.answeredAt, nowMs), ask.question,
+                            DevCardRules::relativeTime(ask.answeredAt.isEmpty() ? ask.ts : ask.answeredAt, nowMs), ask.question,
                             status };
     });
 }
@@ -124,7 +110,8 @@ QList<DevAskLine> DevInspectorRows::asks(const DevWorkspaceState& state, qint64 
 QList<DevActivityRow> DevInspectorRows::activity(const DevWorkspaceState& state, qint64 nowMs)
 {
     return firstRows(DevSelections::selectedUpdates(state), activityLimit, [nowMs](const OpsUpdateRow& update) {
-        return DevActivityRow { update.kind, relativeTime(update.ts, nowMs), update.body, updateColor(update.kind) };
+        return DevActivityRow { update.kind, DevCardRules::relativeTime(update.ts, nowMs), update.body,
+                                DevCardRules::updateColor(update.kind) };
     });
 }
 
@@ -137,48 +124,4 @@ QList<std::pair<QString, QString>> DevInspectorRows::projectRows(const OpsProjec
         { QStringLiteral("Open Dir"), DevSelections::shellDirectory(&project) },
         { QStringLiteral("Host"), project.execHost },
     };
-}
-
-QString DevInspectorRows::ageText(qint64 seconds)
-{
-    if (seconds < 60)
-        return QString::number(seconds) + QLatin1Char('s');
-    if (seconds < 3600)
-        return QString::number(seconds / 60) + QLatin1Char('m');
-    if (seconds < 86400)
-        return QString::number(seconds / 3600) + QLatin1Char('h');
-    return QString::number(seconds / 86400) + QLatin1Char('d');
-}
-
-QString DevInspectorRows::relativeTime(const QDateTime& moment, qint64 nowMs)
-{
-    return ageText(std::max<qint64>(0, (nowMs - moment.toMSecsSinceEpoch()) / 1000));
-}
-
-QString DevInspectorRows::relativeTime(const QString& isoText, qint64 nowMs)
-{
-    // Only a time with its zone is read: a text without one names no moment.
-    static const QRegularExpression shape(
-        QStringLiteral("^\\d{4}-\\d{2}-\\d{2}T\\d{2}:\\d{2}:\\d{2}(\\.\\d+)?(Z|[+-]\\d{2}:\\d{2})$"));
-    if (!shape.match(isoText).hasMatch())
-        return QStringLiteral("never");
-    const QDateTime moment = QDateTime::fromString(isoText, Qt::ISODateWithMs);
-    return moment.isValid() ? relativeTime(moment, nowMs) : QStringLiteral("never");
-}
-
-QString DevInspectorRows::formatStale(std::optional<qint64> seconds)
-{
-    return seconds ? ageText(*seconds) : QStringLiteral("never");
-}
-
-unsigned DevInspectorRows::updateColor(const QString& kind)
-{
-    const QString lowered = kind.toLower();
-    if (lowered == QLatin1String("blocked") || lowered == QLatin1String("need"))
-        return 0xE08E8A;
-    if (lowered == QLatin1String("done"))
-        return 0x8FD39C;
-    if (lowered == QLatin1String("decision"))
-        return 0x8FB7DE;
-    return 0xE3A082;
 }

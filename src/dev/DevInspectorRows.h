@@ -2,7 +2,6 @@
 
 #include "dev/DevWorkspaceState.h"
 
-#include <QDateTime>
 #include <QList>
 #include <QString>
 
@@ -78,7 +77,6 @@ public:
     static constexpr int askLimit = 6;
     static constexpr int bugLimit = 4;
     static constexpr int activityLimit = 10;
-    static constexpr int bodyLength = 190;
 
     // ---- Team -----------------------------------------------------------------------------------------------------
     static DevMemberRow member(const std::optional<WorkspaceRow>& workspace, bool synced);
@@ -101,15 +99,4 @@ public:
     static QList<DevActivityRow> activity(const DevWorkspaceState& state, qint64 nowMs);
     // Goal (the console's title when empty), Repo ("not set" when empty), Open Dir and Host.
     static QList<std::pair<QString, QString>> projectRows(const OpsProjectRow& project, const QString& consoleTitle);
-
-    // ---- Formatters -------------------------------------------------------------------------------------------------
-    // "<n>s", "<n>m", "<n>h" or "<n>d" of whole seconds.
-    static QString ageText(qint64 seconds);
-    // The age of a moment; one in the future is "0s".
-    static QString relativeTime(const QDateTime& moment, qint64 nowMs);
-    // The age of an ISO-8601 time with its zone; "never" for an empty or unreadable text.
-    static QString relativeTime(const QString& isoText, qint64 nowMs);
-    static QString formatStale(std::optional<qint64> seconds);
-    // The colour of an ops update's kind, compared lower-cased and whole.
-    static unsigned updateColor(const QString& kind);
 };

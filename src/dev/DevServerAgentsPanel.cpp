@@ -1,10 +1,12 @@
 #include "dev/DevServerAgentsPanel.h"
 
+#include "dev/DevCardKit.h"
 #include "dev/DevInspectorKit.h"
 #include "dev/DevProcessCounts.h"
 #include "dev/DevServerAgents.h"
 #include "dev/DevWorkspaceController.h"
 #include "ui/AppFont.h"
+#include "ui/ClampedText.h"
 #include "ui/PillButton.h"
 #include "ui/TextLabel.h"
 
@@ -18,9 +20,9 @@ namespace DevServerAgentsPanelParts {
 const QString relayNeedle = QStringLiteral("pavonet-agent-relay");
 const QString tunnelNeedle = QStringLiteral("pavonet-agent-tunnel");
 
-QLabel* tileValue(QWidget* tile)
+ClampedText* tileValue(QWidget* tile)
 {
-    return tile->findChildren<QLabel*>().last();
+    return tile->findChildren<ClampedText*>().last();
 }
 
 QWidget* captioned(const QString& caption, QWidget* field, QWidget* parent)
@@ -49,13 +51,13 @@ DevServerAgentsPanel::DevServerAgentsPanel(DevWorkspaceController* controller, Q
 
     auto* tiles = new QGridLayout;
     tiles->setSpacing(8);
-    QWidget* relay = DevInspectorKit::signalTile(QStringLiteral("Relay"), QString(), this);
-    QWidget* tunnel = DevInspectorKit::signalTile(QStringLiteral("Tunnel"), QString(), this);
+    QWidget* relay = DevCardKit::browserSignal(QStringLiteral("Relay"), QString(), this);
+    QWidget* tunnel = DevCardKit::browserSignal(QStringLiteral("Tunnel"), QString(), this);
     m_relay = tileValue(relay);
     m_tunnel = tileValue(tunnel);
     tiles->addWidget(relay, 0, 0);
     tiles->addWidget(tunnel, 0, 1);
-    tiles->addWidget(DevInspectorKit::signalTile(QStringLiteral("Server"), DevServerAgents::serverLogin(), this), 0, 2);
+    tiles->addWidget(DevCardKit::browserSignal(QStringLiteral("Server"), DevServerAgents::serverLogin(), this), 0, 2);
     for (int c = 0; c < 3; ++c)
         tiles->setColumnStretch(c, 1);
     column->addLayout(tiles);

@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+class ClampedText;
 class DevProcessCounts;
 class DevWorkspaceController;
 class PillButton;
@@ -32,8 +33,8 @@ private:
 
     DevWorkspaceController* m_controller;
     DevProcessCounts* m_counts;
-    QLabel* m_relay;
-    QLabel* m_tunnel;
+    ClampedText* m_relay;
+    ClampedText* m_tunnel;
     QList<PillButton*> m_actions;
     QLineEdit* m_name;
     QLineEdit* m_role;

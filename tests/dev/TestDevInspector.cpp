@@ -7,6 +7,7 @@
 #include "dev/DevWorkspaceView.h"
 #include "doubles/TempDatabase.h"
 #include "terminal/JexTerminalSession.h"
+#include "ui/ClampedText.h"
 #include "ui/PillButton.h"
 
 #include <QLabel>
@@ -19,7 +20,9 @@ namespace TestDevInspectorFixtures {
 bool inspectorShowsText(QWidget* widget, const QString& text)
 {
     const QList<QLabel*> labels = widget->findChildren<QLabel*>();
-    return std::any_of(labels.begin(), labels.end(), [&](QLabel* label) { return label->text() == text; });
+    const QList<ClampedText*> texts = widget->findChildren<ClampedText*>();
+    return std::any_of(labels.begin(), labels.end(), [&](QLabel* label) { return label->text() == text; })
+        || std::any_of(texts.begin(), texts.end(), [&](ClampedText* clamped) { return clamped->text() == text; });
 }
 
 DevInspector* inspectorColumnOf(DevWorkspaceView& view)

@@ -50,27 +50,6 @@ class TestDevInspectorRows final : public QObject
     Q_OBJECT
 
 private slots:
-    void ages_data()
-    {
-        QTest::addColumn<QString>("iso");
-        QTest::addColumn<QString>("expected");
-        QTest::newRow("59 s") << rowsIsoBefore(59) << u"59s"_s;
-        QTest::newRow("an hour") << rowsIsoBefore(3600) << u"1h"_s;
-        QTest::newRow("a day") << rowsIsoBefore(86400) << u"1d"_s;
-        QTest::newRow("future") << rowsIsoBefore(-30) << u"0s"_s;
-        QTest::newRow("fractions") << u"2027-01-15T07:59:30.250Z"_s << u"29s"_s;
-        QTest::newRow("empty") << QString() << u"never"_s;
-        QTest::newRow("no zone") << u"2027-01-15T07:59:00"_s << u"never"_s;
-        QTest::newRow("garbage") << u"yesterday"_s << u"never"_s;
-    }
-
-    void ages()
-    {
-        QFETCH(QString, iso);
-        QFETCH(QString, expected);
-        QCOMPARE(DevInspectorRows::relativeTime(iso, rowsNow), expected);
-    }
-
     void memberNeedsASelectedWorkspaceToSync()
     {
         const DevMemberRow local = DevInspectorRows::member(std::nullopt, true);
