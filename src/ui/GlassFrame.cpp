@@ -138,17 +138,44 @@ QImage shadowImage(const QSizeF& shapeSize, qreal radius, qreal devicePixelRatio
     return shadow;
 }
 
+// A rounded rectangle's blurred silhouette is the same all along each straight edge once past the corners, so a card
+// at least this wide and high takes its shadow from one small image drawn in nine pieces. Blurring a tall card whole
+// costs its area on every paint, since such an image is larger than the cache holds.
+qreal ninePatchSide(qreal radius)
+{
+    return 2 * (std::max(radius, 0.0) + cardShadowBlur) + 4;
+}
+
 void paintCardShadow(QPainter& painter, const QRectF& shapeRect, qreal radius)
 {
     if (shapeRect.isEmpty())
         return;
     const qreal devicePixelRatio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
-    const QImage shadow = shadowImage(shapeRect.size(), radius, devicePixelRatio);
     const QRectF target(shapeRect.x() - cardShadowBlur, shapeRect.y() - cardShadowBlur + cardShadowOffsetY,
                         shapeRect.width() + 2 * cardShadowBlur, shapeRect.height() + 2 * cardShadowBlur);
     painter.save();
     painter.setOpacity(painter.opacity() * cardShadowOpacity);
-    painter.drawImage(target, shadow);
+    const qreal side = ninePatchSide(radius);
+    if (shapeRect.width() < side || shapeRect.height() < side) {
+        painter.drawImage(target, shadowImage(shapeRect.size(), radius, devicePixelRatio));
+        painter.restore();
+        return;
+    }
+    const QImage tile = shadowImage(QSizeF(side, side), radius, devicePixelRatio);
+    // A corner piece reaches from the outer edge of the shadow past the radius to where the blur no longer bends.
+    const qreal corner = std::max(radius, 0.0) + 2 * cardShadowBlur;
+    const qreal tileSide = side + 2 * cardShadowBlur;
+    const qreal xs[] = { target.left(), target.left() + corner, target.right() - corner, target.right() };
+    const qreal ys[] = { target.top(), target.top() + corner, target.bottom() - corner, target.bottom() };
+    const qreal from[] = { 0, corner, tileSide - corner, tileSide };
+    for (int column = 0; column < 3; ++column) {
+        for (int row = 0; row < 3; ++row) {
+            const QRectF piece(QPointF(xs[column], ys[row]), QPointF(xs[column + 1], ys[row + 1]));
+            const QRectF source(QPointF(from[column], from[row]) * devicePixelRatio,
+                                QPointF(from[column + 1], from[row + 1]) * devicePixelRatio);
+            painter.drawImage(piece, tile, source);
+        }
+    }
     painter.restore();
 }
 

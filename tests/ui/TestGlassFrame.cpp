@@ -25,6 +25,15 @@ QImage paintOnCanvas(GlassKind kind, qreal radius, Appearance appearance = Appea
     return image;
 }
 
+QImage paintCard(const QSizeF& size, qreal radius)
+{
+    QImage image(QSize(int(size.width()) + 60, int(size.height()) + 60), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    GlassFrame::paintSurface(painter, QRectF(QPointF(30, 30), size), GlassKind::Card, radius, Appearance::Light);
+    return image;
+}
+
 int alphaAt(const QImage& image, int x, int y)
 {
     return qAlpha(image.pixel(x, y));
@@ -68,6 +77,34 @@ private slots:
         const int above = alphaAt(image, middle, int(shape.top()) - 3);
         QVERIFY(below > 0);
         QVERIFY(below > above);
+    }
+
+    // A tall card draws its shadow from a small blurred image cut in nine; it must look like the whole card blurred.
+    void tallCardShadowMatchesTheShadowOfTheWholeShape_data()
+    {
+        QTest::addColumn<qreal>("radius");
+        QTest::newRow("square") << 0.0;
+        QTest::newRow("card") << 14.0;
+    }
+
+    void tallCardShadowMatchesTheShadowOfTheWholeShape()
+    {
+        QFETCH(qreal, radius);
+        // Low enough to be blurred whole, yet its top rows lie beyond the reach of its bottom edge.
+        const QImage whole = paintCard(QSizeF(200, 2 * radius + 2 * 6 + 3), radius);
+        const QImage tall = paintCard(QSizeF(200, 3000), radius);
+        const int topRows = 30 + int(radius) + 6;
+        for (int y = 0; y < topRows; ++y) {
+            for (int x = 0; x < whole.width(); ++x) {
+                QVERIFY2(qAbs(alphaAt(whole, x, y) - alphaAt(tall, x, y)) <= 1,
+                         qPrintable(QStringLiteral("%1,%2").arg(x).arg(y)));
+            }
+        }
+        // Along the straight edges the shadow is the same on every row.
+        for (int y = topRows + 20; y < 3000; y += 97) {
+            for (int x = 0; x < 40; ++x)
+                QCOMPARE(alphaAt(tall, x, y), alphaAt(tall, x, topRows + 20));
+        }
     }
 
     void pillIsACapsuleWithItsBorderInside()
