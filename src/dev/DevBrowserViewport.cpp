@@ -9,11 +9,14 @@
 #include "ui/SymbolLabel.h"
 #include "ui/TextLabel.h"
 
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 DevBrowserViewport::DevBrowserViewport(ChromiumBrowserController* browser, QWidget* parent)
     : QWidget(parent)
@@ -90,6 +93,11 @@ void DevBrowserViewport::refresh()
             found ? QStringLiteral("This uses an isolated Chrome profile and streams the live Chromium page into "
                                    "Pavonet.")
                   : QStringLiteral("Pavonet will not use WebKit here. A Chromium executable is required."));
+        // Centred, a wrapping label gets the narrow width Qt guesses for it and loses its last line: it asks for the
+        // width of its text, up to its maximum, and wraps only past that.
+        m_noticeDetail->setMinimumWidth(
+            std::min(m_noticeDetail->maximumWidth(),
+                     QFontMetrics(m_noticeDetail->font()).horizontalAdvance(m_noticeDetail->text()) + 1));
         m_open->setEnabled(found && !connecting);
     }
     DevLook chip = m_chip->look();

@@ -9,6 +9,7 @@
 #include "doubles/TempDatabase.h"
 #include "ui/PillButton.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QtTest>
@@ -83,6 +84,24 @@ private slots:
         QCOMPARE(preview->value(u"Saved"_s), u"none"_s);
         QVERIFY(preview->problemRows().isEmpty());
         QVERIFY(!preview->showsFrame());
+    }
+
+    // The notice sits centred in the viewport: its detail keeps both of its lines instead of a narrow guess.
+    void noticeDetailIsShownWhole()
+    {
+        PanelWorkspace w(1, 0);
+        DevBrowserPanel panel(&w.controller);
+        panel.resize(1100, 900);
+        panel.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&panel));
+        QLabel* detail = nullptr;
+        for (QLabel* label : panel.viewport()->findChildren<QLabel*>()) {
+            if (label->text() == panel.viewport()->noticeDetail())
+                detail = label;
+        }
+        QVERIFY(detail);
+        QTRY_VERIFY(detail->height() >= detail->heightForWidth(detail->width()));
+        QVERIFY(detail->heightForWidth(detail->width()) <= 2 * detail->fontMetrics().lineSpacing() + 2);
     }
 
     void withoutProjectsOnlySubmitIsDisabled()
