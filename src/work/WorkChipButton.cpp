@@ -3,9 +3,11 @@
 #include "ui/Icon.h"
 
 #include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QPainter>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 constexpr int dotSide = 7;
@@ -45,7 +47,9 @@ void WorkChipButton::setChipStyle(const WorkChipStyle& style)
 
 QSize WorkChipButton::sizeHint() const
 {
-    const int textWidth = std::min(QFontMetrics(m_style.font).horizontalAdvance(text()), maxTextWidth);
+    // Rounded up: a width rounded to the nearest pixel can fall short of the text, which then ends in an ellipsis.
+    const int natural = int(std::ceil(QFontMetricsF(m_style.font).horizontalAdvance(text())));
+    const int textWidth = std::min(natural, maxTextWidth);
     return { 2 * m_style.paddingX + leadingWidth(m_style) + textWidth, m_style.height };
 }
 
