@@ -154,7 +154,7 @@ DevAssistantPanel::DevAssistantPanel(DevWorkspaceController* controller, QWidget
 
     auto* voice = DevInspectorKit::rows(this);
     QWidget* voiceRow = DevInspectorKit::keyValue(QStringLiteral("Voice"), QString(), voice);
-    m_voice = voiceRow->findChildren<QLabel*>().last();
+    m_voice = voiceRow->findChildren<ClampedText*>().last();
     voice->layout()->addWidget(voiceRow);
     voice->layout()->addWidget(
         DevInspectorKit::keyValue(QStringLiteral("Prompt input"), QStringLiteral("system dictation-ready"), voice));

@@ -52,6 +52,6 @@ private:
     QWidget* m_contextRowsHolder = nullptr;
     QLabel* m_preview;
     QList<PillButton*> m_transcriptButtons;
-    QLabel* m_voice;
+    ClampedText* m_voice;
     LocalAIAvailabilitySnapshot m_readiness;
 };

@@ -3,6 +3,7 @@
 #include "dev/DevButton.h"
 #include "dev/DevSurface.h"
 #include "ui/AppFont.h"
+#include "ui/ClampedText.h"
 #include "ui/QorvTheme.h"
 #include "ui/TextLabel.h"
 
@@ -58,11 +59,7 @@ QWidget* DevInspectorKit::keyValue(const QString& label, const QString& value, Q
     auto* key = new TextLabel(label, AppFont::ui(10.5, QFont::Medium), TextLabel::Tone::Muted, row);
     key->setWordWrap(true);
     layout->addWidget(key);
-    // At most two lines: the label is as high as two lines and wraps anywhere, so a long path is cut, not widened.
-    auto* text = new TextLabel(value, AppFont::ui(11.5), TextLabel::Tone::Foreground, row);
-    text->setWordWrap(true);
-    text->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    text->setMaximumHeight(2 * QFontMetrics(text->font()).lineSpacing());
+    auto* text = new ClampedText(value, AppFont::ui(11.5), QorvTheme::foreground(), 2, row);
     text->setToolTip(value.size() > 60 ? value.left(2000) : QString());
     layout->addWidget(text);
     return row;

@@ -89,15 +89,14 @@ QVBoxLayout* stack(QWidget* widget, int spacing)
     return layout;
 }
 
-TextLabel* line(const QString& text, const QFont& font, TextLabel::Tone tone, QWidget* parent, int maxLines = 1)
+QWidget* line(const QString& text, const QFont& font, TextLabel::Tone tone, QWidget* parent, int maxLines = 1)
 {
+    // A text of several lines is clamped to them with an ellipsis; one line is cut at the column's edge.
+    if (maxLines > 1)
+        return new ClampedText(text, font, tone == TextLabel::Tone::Muted ? QorvTheme::muted() : QorvTheme::foreground(),
+                               maxLines, parent);
     auto* label = new TextLabel(text, font, tone, parent);
-    if (maxLines > 1) {
-        label->setWordWrap(true);
-        label->setMaximumHeight(maxLines * QFontMetrics(font).lineSpacing());
-    } else {
-        label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    }
+    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     label->setMinimumWidth(10);
     return label;
 }
