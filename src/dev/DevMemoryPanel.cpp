@@ -4,6 +4,7 @@
 #include "dev/DevMemoryTab.h"
 #include "dev/DevSelections.h"
 #include "dev/DevSurface.h"
+#include "dev/DevTerminalRecords.h"
 #include "dev/DevWorkspaceController.h"
 #include "ui/AppFont.h"
 #include "ui/ClampedText.h"
@@ -71,10 +72,16 @@ DevMemoryPanel::DevMemoryPanel(DevWorkspaceController* controller, QWidget* pare
             [this] { DevMemoryTab(*m_controller).stageDraft(QStringLiteral("gotcha")); });
     connect(m_buttons[2], &QAbstractButton::clicked, this,
             [this] { DevMemoryTab(*m_controller).stageDraft(QStringLiteral("command")); });
+    connect(m_buttons[3], &QAbstractButton::clicked, this,
+            [this] { m_error->setText(DevTerminalRecords(*m_controller).saveTerminalTranscriptMemory().error()); });
     connect(m_error, &MessageBar::dismissRequested, this, [this] { m_error->setText(QString()); });
     connect(controller, &DevWorkspaceController::devRowsChanged, this, &DevMemoryPanel::refresh);
     connect(controller, &DevWorkspaceController::viewChanged, this, &DevMemoryPanel::refresh);
     connect(controller, &DevWorkspaceController::sessionsChanged, this, &DevMemoryPanel::refresh);
+    // Shell output brings no signal: whether the selected shell has a transcript to save is looked at again.
+    m_transcriptCheck.setInterval(2000);
+    connect(&m_transcriptCheck, &QTimer::timeout, this, &DevMemoryPanel::refresh);
+    m_transcriptCheck.start();
     refresh();
 }
 
@@ -84,8 +91,7 @@ void DevMemoryPanel::refresh()
     if (m_editor->toPlainText() != state.memoryDraft)
         m_editor->setPlainText(state.memoryDraft);
     m_propose->setText(QStringLiteral("Propose ") + state.memoryDraftKind);
-    // Saving a transcript as memory comes with the transcript actions; until then the button stays off.
-    m_buttons[3]->setEnabled(false);
+    m_buttons[3]->setEnabled(DevSelections::terminalTranscriptAvailable(state));
     if (m_shownRows == state.devMemory)
         return;
     m_shownRows = state.devMemory;

@@ -3,6 +3,7 @@
 #include "db/WorkRows.h"
 
 #include <QList>
+#include <QTimer>
 #include <QWidget>
 
 #include <optional>
@@ -48,4 +49,5 @@ private:
     MessageBar* m_error;
     QVBoxLayout* m_groups;
     std::optional<QList<WorkMemoryRecord>> m_shownRows;
+    QTimer m_transcriptCheck;
 };

@@ -4,6 +4,7 @@
 #include "dev/DevSelections.h"
 #include "dev/DevSurface.h"
 #include "dev/DevTasksTab.h"
+#include "dev/DevTerminalRecords.h"
 #include "dev/DevWorkspaceController.h"
 #include "ui/AppFont.h"
 #include "ui/ClampedText.h"
@@ -103,10 +104,18 @@ DevTasksPanel::DevTasksPanel(DevWorkspaceController* controller, QWidget* parent
             [this] { showResult(DevTasksTab(*m_controller).createQuickTask().error()); });
     connect(m_buttons[1], &QAbstractButton::clicked, this,
             [this] { showResult(DevTasksTab(*m_controller).createQuickBug().error()); });
+    connect(m_buttons[2], &QAbstractButton::clicked, this,
+            [this] { showResult(DevTerminalRecords(*m_controller).createTerminalTask().error()); });
+    connect(m_buttons[3], &QAbstractButton::clicked, this,
+            [this] { showResult(DevTerminalRecords(*m_controller).createTerminalBug().error()); });
     connect(m_error, &MessageBar::dismissRequested, this, [this] { m_error->setText(QString()); });
     connect(controller, &DevWorkspaceController::devRowsChanged, this, &DevTasksPanel::refresh);
     connect(controller, &DevWorkspaceController::selectionChanged, this, &DevTasksPanel::refresh);
     connect(controller, &DevWorkspaceController::sessionsChanged, this, &DevTasksPanel::refresh);
+    // Shell output brings no signal: whether the selected shell has a transcript to file is looked at again.
+    m_transcriptCheck.setInterval(2000);
+    connect(&m_transcriptCheck, &QTimer::timeout, this, &DevTasksPanel::refresh);
+    m_transcriptCheck.start();
     refresh();
 }
 
@@ -115,9 +124,8 @@ void DevTasksPanel::refresh()
     const DevWorkspaceState& state = m_controller->state();
     const bool transcript = DevSelections::terminalTranscriptAvailable(state);
     m_caption->setText(DevTasksTab::transcriptCaption(transcript));
-    // The terminal records come with the transcript actions; until then these two stay off.
-    m_buttons[2]->setEnabled(false);
-    m_buttons[3]->setEnabled(false);
+    m_buttons[2]->setEnabled(transcript);
+    m_buttons[3]->setEnabled(transcript);
     if (m_shownItems == state.devWorkItems)
         return;
     m_shownItems = state.devWorkItems;

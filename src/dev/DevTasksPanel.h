@@ -3,6 +3,7 @@
 #include "db/WorkRows.h"
 
 #include <QList>
+#include <QTimer>
 #include <QWidget>
 
 class DevWorkspaceController;
@@ -42,4 +43,5 @@ private:
     QGridLayout* m_lanes;
     QVBoxLayout* m_help;
     std::optional<QList<WorkItemRecord>> m_shownItems;
+    QTimer m_transcriptCheck;
 };
