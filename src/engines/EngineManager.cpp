@@ -69,6 +69,7 @@ EngineManager::EngineManager(LocalDB& db, Keychain& keychain, Scheduler& schedul
 
     connect(m_mcp.get(), &McpServerProcess::mcpPortChanged, this, &EngineManager::mcpPortChanged);
     connect(m_mcp.get(), &McpServerProcess::mcpRunningChanged, this, &EngineManager::mcpRunningChanged);
+    connect(m_mcp.get(), &McpServerProcess::mcpErrorChanged, this, &EngineManager::mcpErrorChanged);
 }
 
 EngineManager::~EngineManager()
@@ -383,6 +384,11 @@ bool EngineManager::mcpStarting() const
 QString EngineManager::mcpURL() const
 {
     return m_mcp->mcpURL();
+}
+
+QString EngineManager::mcpError() const
+{
+    return m_mcp->mcpError();
 }
 
 void EngineManager::setUnreadTotal(int total)

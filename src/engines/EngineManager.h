@@ -146,6 +146,8 @@ public:
     bool mcpRunning() const;
     bool mcpStarting() const;
     QString mcpURL() const;
+    // Why the MCP server last failed to launch or ended on its own; empty while none did since the last start.
+    QString mcpError() const;
 
 signals:
     void unreadTotalChanged(int unreadTotal);
@@ -160,6 +162,7 @@ signals:
     void draftsIngested();
     void mcpPortChanged(int port);
     void mcpRunningChanged(bool running);
+    void mcpErrorChanged(const QString& error);
 
 private:
     EngineLaunch launchFor(const Account& account) const;

@@ -25,6 +25,23 @@ constexpr qint64 maxRestartDelayMs = 30'000;
 // How long a signalled stale server may take to let go of the port before the launch goes ahead anyway.
 constexpr int portReleaseWaitMs = 3000;
 constexpr int portReleasePollMs = 50;
+constexpr qsizetype errorTailBytes = 4096;
+constexpr qsizetype errorLineChars = 300;
+
+// The line of the runtime's last words that says what went wrong: the last one naming an error (a stack trace
+// follows it), else the last line.
+QString errorLine(const QByteArray& tail)
+{
+    QString chosen;
+    for (const QByteArray& raw : tail.split('\n')) {
+        const QString line = QString::fromUtf8(raw).trimmed();
+        if (line.isEmpty() || line.startsWith(QLatin1String("at ")))
+            continue;
+        if (chosen.isEmpty() || line.contains(QLatin1String("Error")) || !chosen.contains(QLatin1String("Error")))
+            chosen = line;
+    }
+    return chosen.size() > errorLineChars ? chosen.left(errorLineChars) + QStringLiteral("…") : chosen;
+}
 
 QStringList runtimeFlags()
 {
@@ -142,9 +159,18 @@ void McpServerProcess::startUnifiedMCP(int port)
         return;
     }
     cancelRestart();
-    setStarting(true);
     setPort(port);
     m_intentionalStop = false;
+    // Without the script the runtime fails in words that do not say the engines are missing, and every restart
+    // would end the same way.
+    if (!QFileInfo(scriptPath()).isFile()) {
+        setError(QStringLiteral("The MCP server could not start: %1 not found in %2. Install the engines there, or set "
+                                "PAVONET_ENGINE_DIR to the folder that holds them.")
+                     .arg(scriptName, m_engineDir));
+        qWarning("EngineManager.startUnifiedMCP: unified MCP failed: %s", qUtf8Printable(m_error));
+        return;
+    }
+    setStarting(true);
 
     // The launch itself stays on this thread: the child's parent-death signal follows the thread that forked it.
     m_portCheck.start([processes = m_processes, port, script = scriptPath()] { freePort(processes, port, script); },
@@ -169,9 +195,18 @@ void McpServerProcess::launch()
     process->setProcessEnvironment(environment);
     process->setStandardInputFile(QProcess::nullDevice());
     process->setStandardOutputFile(QProcess::nullDevice());
-    process->setStandardErrorFile(QProcess::nullDevice());
+    m_errorTail.clear();
     process->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
     connect(process, &QProcess::started, this, [this, process] { handleStarted(process); });
+    connect(process, &QProcess::readyReadStandardError, this, [this, process] {
+        // Read however much comes, so a chatty server never blocks on a full pipe; only the current one's counts.
+        const QByteArray chunk = process->readAllStandardError();
+        if (process != m_process)
+            return;
+        m_errorTail += chunk;
+        if (m_errorTail.size() > errorTailBytes)
+            m_errorTail = m_errorTail.right(errorTailBytes);
+    });
     connect(process, &QProcess::errorOccurred, this, [this, process](QProcess::ProcessError error) {
         if (error == QProcess::FailedToStart)
             handleFailedToStart(process);
@@ -189,6 +224,7 @@ void McpServerProcess::handleStarted(QProcess* process)
         return;
     m_startedAtMs = m_scheduler.nowMs();
     qInfo("EngineManager.startUnifiedMCP: MCP server %lld on port %d", qint64(process->processId()), m_port);
+    setError(QString());
     setStarting(false);
     setRunning(true);
 }
@@ -200,6 +236,8 @@ void McpServerProcess::handleFailedToStart(QProcess* process)
         return;
     m_process = nullptr;
     qWarning("EngineManager.startUnifiedMCP: unified MCP failed: %s", qPrintable(process->errorString()));
+    setError(QStringLiteral("The MCP server could not start: %1. Set PAVONET_NODE to a Node.js 22.6 or newer.")
+                 .arg(process->errorString()));
     setStarting(false);
     setRunning(false);
 }
@@ -215,10 +253,14 @@ void McpServerProcess::handleFinished(QProcess* process, int exitCode)
     setRunning(false);
     if (m_intentionalStop)
         return;
-    if (exitCode < 0)
-        qInfo("EngineManager.mcpEnded: MCP server crashed");
-    else
-        qInfo("EngineManager.mcpEnded: MCP server ended with code %d", exitCode);
+    m_errorTail += process->readAllStandardError();
+    const QString why = errorLine(m_errorTail);
+    QString ended = exitCode < 0 ? QStringLiteral("The MCP server crashed")
+                                 : QStringLiteral("The MCP server ended with code %1").arg(exitCode);
+    if (!why.isEmpty())
+        ended += QStringLiteral(": ") + why;
+    qInfo("EngineManager.mcpEnded: %s", qUtf8Printable(ended));
+    setError(ended);
     scheduleRestart();
 }
 
@@ -255,6 +297,15 @@ void McpServerProcess::stopUnifiedMCP()
         process->terminate();
     setStarting(false);
     setRunning(false);
+    setError(QString());
+}
+
+void McpServerProcess::setError(const QString& error)
+{
+    if (error == m_error)
+        return;
+    m_error = error;
+    emit mcpErrorChanged(error);
 }
 
 void McpServerProcess::setPort(int port)

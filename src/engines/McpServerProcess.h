@@ -18,6 +18,7 @@ class McpServerProcess final : public QObject
     Q_PROPERTY(int mcpPort READ mcpPort NOTIFY mcpPortChanged)
     Q_PROPERTY(bool mcpRunning READ mcpRunning NOTIFY mcpRunningChanged)
     Q_PROPERTY(bool mcpStarting READ mcpStarting NOTIFY mcpStartingChanged)
+    Q_PROPERTY(QString mcpError READ mcpError NOTIFY mcpErrorChanged)
 
 public:
     static constexpr int defaultPort = 8765;
@@ -43,6 +44,9 @@ public:
     // "http://127.0.0.1:<port>/mcp".
     QString mcpURL() const;
     QString scriptPath() const;
+    // Why the last launch failed or the server last ended on its own, for the user; emptied by a stop and by the
+    // next server that starts, so it stands whenever the server is down after a failure.
+    QString mcpError() const { return m_error; }
 
     // Frees the port from a stale server of ours, then launches; nothing happens while a server runs or starts.
     void startUnifiedMCP(int port);
@@ -53,6 +57,7 @@ signals:
     void mcpPortChanged(int port);
     void mcpRunningChanged(bool running);
     void mcpStartingChanged(bool starting);
+    void mcpErrorChanged(const QString& error);
 
 private:
     void launch();
@@ -65,6 +70,7 @@ private:
     void setPort(int port);
     void setRunning(bool running);
     void setStarting(bool starting);
+    void setError(const QString& error);
 
     QString m_nodePath;
     QString m_engineDir;
@@ -80,6 +86,9 @@ private:
     // The current server; stopped predecessors stay children of this object until they end.
     QProcess* m_process = nullptr;
     quint64 m_restartTask = 0;
+    QString m_error;
+    // The end of the current server's standard error, where the runtime says why it stopped.
+    QByteArray m_errorTail;
     // A stop drops the check, so a port check that a stop overtook launches nothing.
     WorkerRead m_portCheck { this };
 };

@@ -61,6 +61,11 @@ SettingsCard* AdvancedCards::localAccess(SettingsController* controller, QWidget
                                   outcome ? outcome->detail : QString(), LocalAccessProbe::buttonTitle(app, connected),
                                   content);
         row->setObjectName(LocalAccessProbe::name(app));
+        if (!LocalAccessProbe::available(app)) {
+            row->button()->setEnabled(false);
+            row->button()->setToolTip(LocalAccessProbe::sub(app));
+            row->button()->setCursor(Qt::ArrowCursor);
+        }
         QObject::connect(row->button(), &QPushButton::clicked, controller,
                          [controller, app] { controller->probeLocalApp(app); });
         column->addWidget(row);
@@ -133,6 +138,12 @@ SettingsCard* AdvancedCards::mcp(SettingsController* controller, QWidget* parent
     QObject::connect(start, &QPushButton::clicked, controller, &SettingsController::startOrRestartMcp);
     status->addWidget(start);
     column->addLayout(status);
+    // A server that would not start, or ended on its own, says why where Start was pressed.
+    if (const QString error = engine.mcpError(); !running && !error.isEmpty()) {
+        QLabel* why = CardWidgets::clippedLabel(error, AppFont::ui(10.5), CardWidgets::systemRed(), 4, content);
+        why->setObjectName(QStringLiteral("mcpError"));
+        column->addWidget(why);
+    }
     return CardWidgets::card(SettingsCardHead::mcp(running), content, parent);
 }
 

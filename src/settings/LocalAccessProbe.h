@@ -27,6 +27,8 @@ struct LocalAccessProbe
     // The standing line of a row before it is checked.
     static QString sub(App app);
     static QString buttonTitle(App app, bool connected);
+    // Whether the row's button can do anything here; a row that cannot shows its button disabled, with the reason.
+    static bool available(App app) { return app == App::Contacts; }
     // Blocks while it reads the folder: call it on a worker. `contactsFolder` is the vCard folder Pavonet reads.
     static Outcome probe(App app, const QString& contactsFolder);
 };

@@ -167,6 +167,7 @@ SettingsView::SettingsView(SettingsController* controller, QWidget* parent)
             Qt::QueuedConnection);
     });
     connect(&m_controller->engine(), &EngineManager::mcpRunningChanged, this, schedule);
+    connect(&m_controller->engine(), &EngineManager::mcpErrorChanged, this, schedule);
 
     // Sheets open and close after the action that asked for them has returned.
     m_sheetSync->setSingleShot(true);

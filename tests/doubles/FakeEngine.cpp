@@ -27,7 +27,7 @@ FakeEngine::FakeEngine()
     const QString engine = engineDir();
     for (const char* script :
          { "main.ts", "linkedin-main.ts", "email-main.ts", "telegram-main.ts", "discord-main.ts", "slack-main.ts",
-           "instagram-main.ts", "messenger-main.ts", "twilio-main.ts", "imessage-main.ts" })
+           "instagram-main.ts", "messenger-main.ts", "twilio-main.ts", "imessage-main.ts", "qorv-mcp.ts" })
         writeFile(engine + QStringLiteral("/src/") + QLatin1String(script), QString());
     QDir().mkpath(homeDir());
     qputenv("PAVONET_NODE", QFile::encodeName(program()));

@@ -2,6 +2,7 @@
 
 #include "SettingsFixture.h"
 #include "TestRegistry.h"
+#include "engines/McpServerProcess.h"
 #include "settings/BridgeRow.h"
 #include "settings/SettingsCard.h"
 #include "settings/SettingsView.h"
@@ -10,8 +11,10 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTcpServer>
 #include <QtTest>
 
@@ -39,12 +42,12 @@ QPushButton* named(SettingsView& view, const QString& name)
 // is set after it and restored by it.
 struct McpFixture
 {
-    McpFixture()
+    explicit McpFixture(const QString& runtime = fakeMcp)
     {
         QDir(engineDir.path()).mkpath(u"src"_s);
         QFile script(engineDir.filePath(u"src/qorv-mcp.ts"_s));
         QVERIFY(script.open(QIODevice::WriteOnly));
-        qputenv("PAVONET_NODE", QFile::encodeName(fakeMcp));
+        qputenv("PAVONET_NODE", QFile::encodeName(runtime));
         qputenv("PAVONET_ENGINE_DIR", QFile::encodeName(engineDir.path()));
         qputenv("FAKE_MCP_RECORD", QFile::encodeName(engineDir.filePath(u"launches.jsonl"_s)));
         engine = std::make_unique<EngineManager>(f.database.db(), f.keychain, f.scheduler, &f.store);
@@ -128,6 +131,49 @@ private slots:
         QCOMPARE(m.engine->mcpPort(), 8765);
     }
 
+    // Every way Start can fail shows its reason on the card, where the user pressed.
+    void mcpStartShowsWhyItFailed_data()
+    {
+        QTest::addColumn<QString>("failure");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("no runtime") << u"runtime"_s << u"The MCP server could not start: "_s;
+        QTest::newRow("no script") << u"script"_s << u"The MCP server could not start: src/qorv-mcp.ts not found in "_s;
+        QTest::newRow("port taken") << u"port"_s
+                                    << u"The MCP server ended with code 3: fake_mcp: cannot listen on port"_s;
+    }
+
+    void mcpStartShowsWhyItFailed()
+    {
+        QFETCH(QString, failure);
+        QFETCH(QString, shown);
+        QTcpServer taken;
+        QVERIFY(taken.listen(QHostAddress::LocalHost, 0));
+        const QByteArray savedPort = qgetenv(McpServerProcess::portVariable);
+        qputenv(McpServerProcess::portVariable, QByteArray::number(taken.serverPort()));
+        const auto restorePort = qScopeGuard([&savedPort] {
+            if (savedPort.isNull())
+                qunsetenv(McpServerProcess::portVariable);
+            else
+                qputenv(McpServerProcess::portVariable, savedPort);
+        });
+        auto m = std::make_unique<McpFixture>(failure == u"runtime"_s ? u"/nonexistent/node"_s : fakeMcp);
+        if (failure == u"script"_s)
+            QVERIFY(QFile::remove(m->engineDir.filePath(u"src/qorv-mcp.ts"_s)));
+        SettingsView view(m->controller.get());
+        view.show();
+        m->controller->setSelectedSection(SettingsSection::Advanced);
+        QTRY_VERIFY(named(view, u"mcpStart"_s));
+        named(view, u"mcpStart"_s)->click();
+        const auto error = [&view] { return view.sectionContent()->findChild<QLabel*>(u"mcpError"_s); };
+        QTRY_VERIFY_WITH_TIMEOUT(error(), childMs);
+        QVERIFY2(error()->text().startsWith(shown), qPrintable(error()->text()));
+        QVERIFY(!m->engine->mcpRunning());
+        QCOMPARE(named(view, u"mcpStart"_s)->text(), u"Start"_s);
+        // A stop clears the reason with the failure it explained.
+        m->engine->stopUnifiedMCP();
+        QTRY_VERIFY(!error());
+    }
+
     void localAccessRowsProbeOnlyWhenPressed()
     {
         SettingsFixture f;
@@ -148,11 +194,13 @@ private slots:
         QTRY_COMPARE(row(u"Contacts"_s)->button()->text(), u"Recheck"_s);
         QVERIFY(row(u"Contacts"_s)->shownLine().startsWith(u"Connected · 1 vCard in "_s));
 
-        // A row without a bridge stays unconnected, and says why.
-        row(u"Mail"_s)->button()->click();
-        QTRY_VERIFY(f.controller.localAccess(LocalAccessProbe::App::Mail).has_value());
-        QTRY_COMPARE(row(u"Mail"_s)->button()->text(), u"Connect"_s);
-        QVERIFY(row(u"Mail"_s)->shownLine().startsWith(u"Not available on Linux"_s));
+        // A row without a bridge says why, and its button is disabled with that reason instead of doing nothing.
+        for (const QString& name : { u"Mail"_s, u"Reminders"_s, u"Notes"_s, u"Messages"_s }) {
+            QVERIFY2(!row(name)->button()->isEnabled(), qPrintable(name));
+            QVERIFY(row(name)->shownLine().startsWith(u"Not available on Linux"_s));
+            QCOMPARE(row(name)->button()->toolTip(), row(name)->shownLine());
+        }
+        QCOMPARE(row(u"Mail"_s)->button()->text(), u"Connect"_s);
         QCOMPARE(row(u"Messages"_s)->button()->text(), u"Open settings"_s);
 
         // A folder that went away turns the row back.
