@@ -300,6 +300,7 @@ ContactListPane::ContactListPane(InboxController* controller, AccountStore* stor
                          &InboxController::accountFilterChanged, &InboxController::searchChanged,
                          &InboxController::workspaceNoticeChanged, &InboxController::syncVisibilityChanged })
         connect(m_controller, signal, this, &ContactListPane::refresh);
+    connect(m_controller, &InboxController::webRetryChanged, this, &ContactListPane::showWebRetries);
     connect(m_store, &AccountStore::accountsChanged, m_model, &ContactListModel::refresh);
     refresh();
     syncSelection(true);
@@ -351,6 +352,15 @@ void ContactListPane::refreshBanners()
         m_bannerLayout->addWidget(banner);
         m_banners << banner;
     }
+    showWebRetries();
+}
+
+void ContactListPane::showWebRetries()
+{
+    for (WebChannelStalenessBanner* banner : std::as_const(m_banners)) {
+        const std::optional<InboxController::WebRetry> retry = m_controller->webRetry(banner->channel());
+        banner->setRetryState(retry && retry->busy, retry ? retry->result : QString(), retry && retry->failed);
+    }
 }
 
 void ContactListPane::syncSelection(bool reveal)
@@ -391,6 +401,11 @@ void ContactListPane::userSelected()
 void ContactListPane::rememberScrollAnchor()
 {
     m_anchors.clear();
+    // A new search starts at the top of its results, so its first hit shows below the first header; the place in
+    // the list is kept only across reloads of the same rows.
+    const QString search = m_controller->search();
+    if (search != std::exchange(m_anchoredSearch, search))
+        return;
     if (m_list->verticalScrollBar()->value() <= 0)
         return;
     const QRect viewport = m_list->viewport()->rect();

@@ -60,6 +60,8 @@ protected:
 private:
     void refresh();
     void refreshBanners();
+    // Each banner shows its channel's last retry: busy, then what came of it.
+    void showWebRetries();
     // Selects the controller's contact in the list; `reveal` also scrolls it into view.
     void syncSelection(bool reveal);
     void userSelected();
@@ -90,4 +92,6 @@ private:
     bool m_syncingSelection = false;
     // The rows in view before an update, each with how far below the top it started; none: stay at the top.
     QList<std::pair<QString, int>> m_anchors;
+    // The search the list showed when its place was last taken.
+    QString m_anchoredSearch;
 };

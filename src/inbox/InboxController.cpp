@@ -60,6 +60,10 @@ InboxController::InboxController(LocalDB& db, EngineManager& engine, DraftDispat
     connect(m_list, &InboxList::readApplied, this, &InboxController::onReadApplied);
 
     connect(&m_engine, &EngineManager::inboxRevisionChanged, this, &InboxController::onRevisionChanged);
+    // Queued, so a failed start has also published why before a retry reads it.
+    connect(&m_engine, &EngineManager::mcpRunningChanged, this, &InboxController::settleWebRetries,
+            Qt::QueuedConnection);
+    connect(&m_engine, &EngineManager::mcpErrorChanged, this, &InboxController::settleWebRetries, Qt::QueuedConnection);
     // The open thread follows the revisions at the list's pace.
     m_thread->leaveRevisionsToOwner();
     // A poster on another thread reaches the handler queued on this one.
@@ -375,8 +379,42 @@ void InboxController::raiseRevision()
 
 void InboxController::retryWebSync(const QString& channel)
 {
+    setWebRetry(channel, { true, false, {} });
     m_engine.startUnifiedMCP(McpServerProcess::configuredPort());
-    report(DraftQueries(*m_db).queueWebPullSync(u"inbox:"_s + channel.toLower() + u":retry"_s),
-           "InboxController.retryWebSync");
+    const Result<QString> queued = DraftQueries(*m_db).queueWebPullSync(u"inbox:"_s + channel.toLower() + u":retry"_s);
+    if (!queued.logIfFailed("InboxController.retryWebSync"))
+        setWebRetry(channel, { false, true, u"Retry failed: "_s + queued.error() });
     m_list->refreshSyncVisibility();
+    // The server's start reports after this returns; one already running settles at once.
+    QMetaObject::invokeMethod(this, &InboxController::settleWebRetries, Qt::QueuedConnection);
+}
+
+std::optional<InboxController::WebRetry> InboxController::webRetry(const QString& channel) const
+{
+    const auto found = m_webRetries.constFind(channel);
+    return found == m_webRetries.cend() ? std::nullopt : std::optional(*found);
+}
+
+void InboxController::setWebRetry(const QString& channel, const WebRetry& retry)
+{
+    if (m_webRetries.value(channel) == retry && m_webRetries.contains(channel))
+        return;
+    m_webRetries.insert(channel, retry);
+    emit webRetryChanged();
+}
+
+void InboxController::settleWebRetries()
+{
+    if (m_engine.mcpStarting())
+        return;
+    // The pull waits in the database for the server's worker, so it only comes about while the server runs.
+    const WebRetry settled = m_engine.mcpRunning()
+        ? WebRetry { false, false, u"Web pull queued"_s }
+        : WebRetry { false, true,
+                     m_engine.mcpError().isEmpty() ? u"Retry failed: the MCP server is not running"_s
+                                                   : u"Retry failed: "_s + m_engine.mcpError() };
+    for (const QString& channel : m_webRetries.keys()) {
+        if (m_webRetries.value(channel).busy)
+            setWebRetry(channel, settled);
+    }
 }

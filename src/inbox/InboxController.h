@@ -78,6 +78,16 @@ public:
     using SortMode = InboxList::SortMode;
     using DateGroup = InboxList::DateGroup;
     using WebStaleness = InboxList::WebStaleness;
+    // A staleness banner's retry: busy until the MCP server has started (or failed), then what came of it.
+    struct WebRetry
+    {
+        bool busy = false;
+        bool failed = false;
+        // Once not busy: the pull queued, or why it will not come.
+        QString result;
+
+        bool operator==(const WebRetry&) const = default;
+    };
 
     static QString sortModeRawValue(SortMode mode) { return InboxList::sortModeRawValue(mode); }
     static std::optional<SortMode> sortModeFromRawValue(const QString& raw)
@@ -201,6 +211,8 @@ public:
     std::optional<ContactRow> selected() const;
     // The web channels to warn about, LinkedIn before e-mail.
     QList<WebStaleness> activeWebStaleness() const { return m_list->activeWebStaleness(); }
+    // The last retry of the channel's banner; none before the first.
+    std::optional<WebRetry> webRetry(const QString& channel) const;
     // The contacts the palette offers: contacts(), or while that is empty the newest 300 of the All filter.
     QList<ContactRow> paletteContacts() const;
 
@@ -241,6 +253,7 @@ signals:
     void errorTextChanged();
     // syncHealthRows() or newestWebChannelMessageAt() changed.
     void syncVisibilityChanged();
+    void webRetryChanged();
     // The fallback contacts of the palette arrived (the list was empty when it opened).
     void paletteContactsChanged();
     // A reload's rows were applied (also when nothing changed).
@@ -330,6 +343,9 @@ private:
     void handOverSelection();
     void setNotes(const QList<NoteRow>& notes);
     void setErrorText(const QString& text);
+    void setWebRetry(const QString& channel, const WebRetry& retry);
+    // Gives each busy retry its result once the MCP server is no longer starting.
+    void settleWebRetries();
     // Logs a failed write under `where` and shows its message; ok() otherwise.
     template<class T> bool report(const Result<T>& result, const char* where)
     {
@@ -360,6 +376,7 @@ private:
     QList<NoteRow> m_notes;
     std::optional<PendingDraft> m_confirmDraft;
     bool m_showCRM = true;
+    QHash<QString, WebRetry> m_webRetries;
     QString m_scope;
     bool m_showPalette = false;
     bool m_showCompose = false;

@@ -1,10 +1,10 @@
 #include "inbox/WebChannelStalenessBanner.h"
 
+#include "base/RelTime.h"
 #include "ui/AppFont.h"
 #include "ui/PlatformStyle.h"
 #include "ui/QorvTheme.h"
 #include "ui/SymbolLabel.h"
-#include "base/RelTime.h"
 
 #include <QAbstractButton>
 #include <QDateTime>
@@ -31,9 +31,12 @@ constexpr qreal hairlineOpacity = 0.6;
 class ShrinkingLine final : public QWidget
 {
 public:
-    explicit ShrinkingLine(std::function<QString()> text, QWidget* parent)
+    explicit ShrinkingLine(
+        std::function<QString()> text, QWidget* parent,
+        std::function<ThemeColor()> color = [] { return QorvTheme::foreground(); })
         : QWidget(parent)
         , m_text(std::move(text))
+        , m_color(std::move(color))
     {
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
         setMinimumWidth(0);
@@ -58,13 +61,14 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::TextAntialiasing);
         painter.setFont(font);
-        painter.setPen(QorvTheme::foreground().resolve(QorvTheme::appearanceOf(this)));
+        painter.setPen(m_color().resolve(QorvTheme::appearanceOf(this)));
         painter.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                          QFontMetricsF(font).elidedText(text, Qt::ElideRight, width()));
     }
 
 private:
     std::function<QString()> m_text;
+    std::function<ThemeColor()> m_color;
 };
 
 // A text-only button in the primary colour, never narrower than its text.
@@ -92,7 +96,7 @@ protected:
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::TextAntialiasing);
-        QColor color = QorvTheme::primary().resolve(QorvTheme::appearanceOf(this));
+        QColor color = (isEnabled() ? QorvTheme::primary() : QorvTheme::muted()).resolve(QorvTheme::appearanceOf(this));
         if (isDown())
             color = withOpacity(color, 0.6);
         painter.setPen(color);
@@ -118,9 +122,28 @@ WebChannelStalenessBanner::WebChannelStalenessBanner(const QString& channel, qin
     m_text = new ShrinkingLine([this] { return text(m_channel, m_newest, QDateTime::currentMSecsSinceEpoch()); }, this);
     layout->addWidget(m_text, 1);
     layout->addSpacing(spacerMin);
+    // The retry's outcome gets what the sentence leaves, cut at its end, with the whole of it as the tip.
+    m_resultLine = new ShrinkingLine([this] { return m_result; }, this,
+                                     [this] { return m_failed ? QorvTheme::systemRed() : QorvTheme::muted(); });
+    m_resultLine->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    m_resultLine->hide();
+    layout->addWidget(m_resultLine);
     m_retry = new RetryButton(this);
     layout->addWidget(m_retry);
     connect(m_retry, &QAbstractButton::clicked, this, &WebChannelStalenessBanner::retryRequested);
+}
+
+void WebChannelStalenessBanner::setRetryState(bool busy, const QString& result, bool failed)
+{
+    m_retry->setEnabled(!busy);
+    m_retry->setText(busy ? tr("Retrying…") : tr("Retry"));
+    m_retry->updateGeometry();
+    m_result = busy ? QString() : result;
+    m_failed = failed;
+    m_resultLine->setToolTip(m_result);
+    m_resultLine->setVisible(!m_result.isEmpty());
+    m_resultLine->updateGeometry();
+    m_resultLine->update();
 }
 
 void WebChannelStalenessBanner::setNewest(qint64 newest)

@@ -25,6 +25,10 @@ public:
     static QString text(const QString& channel, qint64 newest, qint64 nowMs);
 
     QAbstractButton* retryButton() const { return m_retry; }
+    // What the last retry shows: while busy the button reads "Retrying…" and is disabled; after it, `result` stands
+    // beside the button (in red when `failed`).
+    void setRetryState(bool busy, const QString& result, bool failed);
+    QString retryResult() const { return m_result; }
 
 signals:
     void retryRequested();
@@ -36,5 +40,8 @@ private:
     QString m_channel;
     qint64 m_newest;
     QWidget* m_text = nullptr;
+    QWidget* m_resultLine = nullptr;
+    QString m_result;
+    bool m_failed = false;
     QAbstractButton* m_retry = nullptr;
 };

@@ -23,6 +23,7 @@ namespace {
 using namespace Qt::StringLiterals;
 
 const QString wa = u"WHATSAPP"_s;
+using Kind = ContactListModel::ItemKind;
 
 struct Pane
 {
@@ -197,6 +198,42 @@ private slots:
         QCOMPARE(p.pane.pinnedHeader(), QString());
     }
 
+    void aNewSearchShowsItsFirstHitBelowItsHeader()
+    {
+        Pane p;
+        for (int i = 0; i < 60; ++i)
+            p.f.addConversation(wa, u"a"_s, QString::number(1000 + i), u"Contact %1"_s.arg(i),
+                                msAt(15, 10) - qint64(i) * 60'000);
+        p.show();
+        p.waitForReload();
+        QScrollBar* bar = p.pane.listView()->verticalScrollBar();
+        bar->setValue(bar->maximum() / 2);
+        QCOMPARE(p.pane.pinnedHeader(), u"TODAY"_s);
+
+        // Every contact matches, so the results are as long as the list that was scrolled.
+        QSignalSpy reloaded(&p.f.inbox, &InboxController::reloadCompleted);
+        p.f.inbox.setSearch(u"Contact"_s);
+        p.f.scheduler.advance(1000);
+        QVERIFY(reloaded.wait());
+        p.f.settle();
+        QVERIFY(p.f.inbox.isSearching());
+        QListView* list = p.pane.listView();
+        const QModelIndex header = p.pane.model()->index(0);
+        const QModelIndex first = p.pane.model()->index(1);
+        QCOMPARE(Kind(header.data(ContactListModel::KindRole).toInt()), Kind::header);
+        QCOMPARE(first.data(ContactListModel::ContactIdRole).toString(), u"ct:WHATSAPP:1000"_s);
+        QCOMPARE(list->visualRect(header).top(), 0);
+        QVERIFY(list->visualRect(first).top() >= list->visualRect(header).bottom());
+        QCOMPARE(p.pane.pinnedHeader(), QString());
+
+        // A reload of the same search keeps the reader's place.
+        bar->setValue(bar->maximum() / 2);
+        const QString top = p.topRowKey();
+        p.f.manager.bumpInboxRevision();
+        p.waitForReload();
+        QCOMPARE(p.topRowKey(), top);
+    }
+
     void stalenessBannerRetriesTheWebSync()
     {
         Pane p;
@@ -209,10 +246,30 @@ private slots:
         const int port = McpServerProcess::defaultPort + 11;
         qputenv(McpServerProcess::portVariable, QByteArray::number(port));
         const auto restore = qScopeGuard([] { qunsetenv(McpServerProcess::portVariable); });
-        p.pane.banners().constFirst()->retryButton()->click();
+        WebChannelStalenessBanner* banner = p.pane.banners().constFirst();
+        const QString script = p.f.fake.engineDir() + u"/src/qorv-mcp.ts"_s;
+        QVERIFY(QFile::rename(script, script + u".away"_s));
+
+        // A server that cannot start: the pull is queued, and the banner says why it will not come.
+        banner->retryButton()->click();
         QCOMPARE(p.scalar(u"SELECT count(*) FROM sync_command WHERE source='inbox:linkedin:retry'"_s),
                  std::optional(u"1"_s));
         QCOMPARE(p.f.manager.mcpPort(), port);
+        QTRY_VERIFY(banner->retryButton()->isEnabled());
+        QVERIFY2(banner->retryResult().startsWith(u"Retry failed: The MCP server could not start: "_s),
+                 qPrintable(banner->retryResult()));
+
+        // With the server there, the button is busy while it starts, then says the pull is queued.
+        QVERIFY(QFile::rename(script + u".away"_s, script));
+        banner->retryButton()->click();
+        QVERIFY(!banner->retryButton()->isEnabled());
+        QCOMPARE(banner->retryButton()->text(), u"Retrying…"_s);
+        QCOMPARE(banner->retryResult(), QString());
+        QTRY_COMPARE_WITH_TIMEOUT(banner->retryResult(), u"Web pull queued"_s, 30000);
+        QCOMPARE(banner->retryButton()->text(), u"Retry"_s);
+        QVERIFY(banner->retryButton()->isEnabled());
+        QVERIFY(p.f.manager.mcpRunning());
+        p.f.manager.stopUnifiedMCP();
     }
 };
 
