@@ -2,10 +2,11 @@
 
 class QUrl;
 
-// Opens a page in the user's default browser. Returns at once and does not report whether the browser came up.
+// Opens a page in the user's default browser. Returns at once: false when the desktop found no program to hand the
+// address to, true once one took it (whether the page then loads is not known).
 class BrowserOpener
 {
 public:
     virtual ~BrowserOpener() = default;
-    virtual void open(const QUrl& url) = 0;
+    virtual bool open(const QUrl& url) = 0;
 };

@@ -3,8 +3,10 @@
 #include <QDesktopServices>
 #include <QUrl>
 
-void DesktopBrowserOpener::open(const QUrl& url)
+bool DesktopBrowserOpener::open(const QUrl& url)
 {
-    if (!QDesktopServices::openUrl(url))
-        qWarning("DesktopBrowserOpener.open: the desktop found no program that opens the address");
+    if (QDesktopServices::openUrl(url))
+        return true;
+    qWarning("DesktopBrowserOpener.open: the desktop found no program that opens the address");
+    return false;
 }

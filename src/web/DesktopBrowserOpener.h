@@ -6,5 +6,5 @@
 class DesktopBrowserOpener final : public BrowserOpener
 {
 public:
-    void open(const QUrl& url) override;
+    bool open(const QUrl& url) override;
 };

@@ -203,9 +203,16 @@ void SessionStore::startSignIn()
     query.addQueryItem(QStringLiteral("deviceName"), deviceName());
     page->setQuery(query);
     m_signInPendingUntil = m_scheduler.nowMs() + signInLifetimeMs;
+    if (m_browser && !m_browser->open(*page)) {
+        // The sign-in stays pending: the page opened by hand still calls back.
+        const auto opening = publishedFields();
+        m_lastError = QStringLiteral("No browser opened the sign-in page. Open %1 in a browser, or sign in with your "
+                                     "password.")
+                          .arg(page->toString());
+        announceChanges(opening);
+        return;
+    }
     qInfo("SessionStore.startSignIn: sign-in page opened, waiting for its callback");
-    if (m_browser)
-        m_browser->open(*page);
 }
 
 void SessionStore::handleCallback(const QUrl& url)

@@ -17,7 +17,11 @@ namespace TestDevWorkspaceControllerFixtures {
 class RecordingOpener final : public BrowserOpener
 {
 public:
-    void open(const QUrl& url) override { opened << url.toLocalFile(); }
+    bool open(const QUrl& url) override
+    {
+        opened << url.toLocalFile();
+        return true;
+    }
     QStringList opened;
 };
 

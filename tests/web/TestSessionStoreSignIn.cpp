@@ -30,8 +30,13 @@ const QString twoFactor
 class RecordingBrowser final : public BrowserOpener
 {
 public:
-    void open(const QUrl& url) override { opened << url; }
+    bool open(const QUrl& url) override
+    {
+        opened << url;
+        return opens;
+    }
     QList<QUrl> opened;
+    bool opens = true;
 };
 
 // A session token as the exchange issues it, with a name claim to recognise it by.
@@ -108,6 +113,20 @@ private slots:
         store.startSignIn();
         QCOMPARE(browser.opened.size(), 1);
         QCOMPARE(store.lastError(), QStringLiteral("Bad API URL"));
+
+        // No program took the page: the wall says so and gives the address to open by hand, at every press.
+        browser.opens = false;
+        QSettings().setValue(WebApi::baseUrlKey, QStringLiteral("http://example.test:8080"));
+        for (int press = 0; press < 2; ++press) {
+            QSignalSpy changed(&store, &SessionStore::changed);
+            store.startSignIn();
+            QVERIFY(store.lastError().has_value());
+            QVERIFY2(
+                store.lastError()->startsWith(QStringLiteral("No browser opened the sign-in page. Open "
+                                                             "http://example.test:8080/api/auth/companion-login?")),
+                qPrintable(*store.lastError()));
+            QVERIFY(!changed.isEmpty());
+        }
     }
 
     void callbackExchangesFirstCodeBelowTheBasePath_data()
