@@ -1,5 +1,6 @@
 #include "menubar/CalendarTabController.h"
 
+#include "base/RelTime.h"
 #include "calendar/CalendarSource.h"
 #include "db/DigestQueries.h"
 #include "db/LocalDB.h"
@@ -179,10 +180,11 @@ QString CalendarTabController::timeRange(const CalEvent& event, const QDateTime&
 {
     const QLocale locale;
     const QDateTime start = event.start.toLocalTime();
-    QString text = locale.toString(start.time(), QLocale::ShortFormat);
+    const QString time = shortTimeFormat(locale);
+    QString text = locale.toString(start.time(), time);
     if (start.date() != now.toLocalTime().date())
         text = locale.toString(start.date(), QLocale::ShortFormat) + u' ' + text;
-    return text + u'-' + locale.toString(event.end.toLocalTime().time(), QLocale::ShortFormat);
+    return text + u'-' + locale.toString(event.end.toLocalTime().time(), time);
 }
 
 QString CalendarTabController::attendeeSummary(const CalEvent& event)

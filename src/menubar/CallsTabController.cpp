@@ -1,5 +1,6 @@
 #include "menubar/CallsTabController.h"
 
+#include "base/RelTime.h"
 #include "calendar/CallRecorder.h"
 
 #include <QLocale>
@@ -60,12 +61,7 @@ QString CallsTabController::formatElapsed(double seconds)
 
 QString CallsTabController::formatDate(qint64 ms, const QDateTime& now)
 {
-    const QLocale locale;
-    const QDateTime moment = QDateTime::fromMSecsSinceEpoch(ms).toLocalTime();
-    const QString time = locale.toString(moment.time(), QLocale::ShortFormat);
-    if (moment.date() == now.toLocalTime().date())
-        return time;
-    return locale.toString(moment.date(), QLocale::ShortFormat) + u' ' + time;
+    return relTime(ms, now);
 }
 
 QString CallsTabController::detailLine(const CallRecordingRow& call, const QDateTime& now)

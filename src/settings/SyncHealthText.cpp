@@ -179,7 +179,8 @@ QString SyncHealthText::timeOfDay(qint64 ms)
     if (ms < 1)
         return QStringLiteral("never");
     const QDateTime moment = QDateTime::fromMSecsSinceEpoch(ms);
-    return QLocale().toString(moment.time(), QLocale::ShortFormat);
+    const QLocale locale;
+    return locale.toString(moment.time(), shortTimeFormat(locale));
 }
 
 QString SyncHealthText::emptyRowsText(bool mcpRunning)

@@ -1,5 +1,6 @@
 #include "settings/WebCards.h"
 
+#include "base/RelTime.h"
 #include "settings/CardText.h"
 #include "settings/CardWidgets.h"
 #include "settings/SettingsCard.h"
@@ -161,7 +162,7 @@ SettingsCard* WebCards::workspaces(SettingsController* controller, QWidget* pare
     if (web && web->lastSyncedAt())
         bar->addWidget(CardWidgets::label(
             QStringLiteral("Last synced ")
-                + QLocale().toString(web->lastSyncedAt()->toLocalTime().time(), QLocale::ShortFormat),
+                + QLocale().toString(web->lastSyncedAt()->toLocalTime().time(), shortTimeFormat(QLocale())),
             AppFont::ui(10.5), QorvTheme::muted(), content));
     bar->addStretch(1);
     // Never disabled: a second refresh while one runs is the directory's to handle.

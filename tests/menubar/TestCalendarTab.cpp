@@ -1,15 +1,16 @@
 #include "menubar/CalendarTab.h"
 
 #include "TestRegistry.h"
+#include "calendar/CalendarSource.h"
+#include "calendar/MirrorCalendarSource.h"
 #include "db/CalendarQueries.h"
 #include "doubles/TempDatabase.h"
-#include "calendar/CalendarSource.h"
 #include "menubar/CalendarTabController.h"
 #include "menubar/MenuBarPanelState.h"
-#include "calendar/MirrorCalendarSource.h"
 
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -219,14 +220,17 @@ private slots:
         e.attendeeDetails = { { u"Me"_s, u"me@x.org"_s, true } };
         QVERIFY(CalendarTabController::attendeeSummary(e).isEmpty());
 
-        const QLocale locale;
-        const QString today = CalendarTabController::timeRange(e, now);
-        QCOMPARE(today,
-                 locale.toString(e.start.time(), QLocale::ShortFormat) + u'-'
-                     + locale.toString(e.end.time(), QLocale::ShortFormat));
+        // Hours and minutes, also in the C locale (a session without LANG), whose short time carries seconds.
+        const QLocale previous;
+        QLocale::setDefault(QLocale::c());
+        const auto restore = qScopeGuard([&previous] { QLocale::setDefault(previous); });
+        const QString hm = u"HH:mm"_s;
+        QCOMPARE(CalendarTabController::timeRange(e, now),
+                 e.start.toLocalTime().toString(hm) + u'-' + e.end.toLocalTime().toString(hm));
         const CalEvent tomorrow = makeEvent(u"y"_s, u"Y"_s, 24 * 60, 24 * 60 + 30);
-        QVERIFY(CalendarTabController::timeRange(tomorrow, now)
-                    .startsWith(locale.toString(tomorrow.start.date(), QLocale::ShortFormat) + u' '));
+        QCOMPARE(CalendarTabController::timeRange(tomorrow, now),
+                 QLocale::c().toString(tomorrow.start.toLocalTime().date(), QLocale::ShortFormat) + u' '
+                     + tomorrow.start.toLocalTime().toString(hm) + u'-' + tomorrow.end.toLocalTime().toString(hm));
     }
 };
 

@@ -2,6 +2,8 @@
 
 #include "TestRegistry.h"
 
+#include <QDateTime>
+#include <QLocale>
 #include <QtTest>
 
 namespace {
@@ -137,6 +139,13 @@ private slots:
         QCOMPARE(SyncHealthText::engineDetail({}), u"started never"_s);
         const EngineInfoRow info { u"1.2"_s, u"abc123"_s, now, 0 };
         QCOMPARE(SyncHealthText::engineDetail(info), u"git abc123 · started "_s + SyncHealthText::timeOfDay(now));
+
+        // Times of day are hours and minutes, also in the C locale of a session without LANG.
+        const QLocale previous;
+        QLocale::setDefault(QLocale::c());
+        const QString time = SyncHealthText::timeOfDay(now);
+        QLocale::setDefault(previous);
+        QCOMPARE(time, QDateTime::fromMSecsSinceEpoch(now).toString(u"HH:mm"_s));
     }
 };
 
