@@ -6,6 +6,7 @@
 #include "platform/LibsecretSecretStore.h"
 #include "platform/QuitSignalHandler.h"
 #include "platform/SingleInstance.h"
+#include "ui/DesignKitStyle.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -102,6 +103,8 @@ int main(int argc, char** argv)
     QApplication::setApplicationVersion(QStringLiteral(PAVONET_VERSION));
     QApplication::setDesktopFileName(QStringLiteral(PAVONET_APP_ID));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/images/pavonet-256.png")));
+    // One look for the standard controls everywhere, instead of styling them screen by screen.
+    QApplication::setStyle(new DesignKitStyle);
     AppPaths::makeSettingsPrivate();
 
     QCommandLineParser parser;

@@ -4,6 +4,7 @@
 #include "ui/GlassFrame.h"
 #include "ui/QorvTheme.h"
 #include "ui/SymbolLabel.h"
+#include "ui/WrappingLabel.h"
 
 #include <QAbstractButton>
 #include <QFontMetrics>
@@ -17,21 +18,20 @@
 namespace {
 // A label whose colour resolves where it is drawn, so it follows the appearance. It never asks for more width than
 // its card has: a one-line label keeps its whole text and is cut with an ellipsis at the width it gets, and a wrapped
-// one gives up the width of a long word (it wraps at the card's edge instead of widening the card).
-class ThemedLabel final : public QLabel
+// one breaks a long word at the card's edge instead of widening the card.
+class ThemedLabel final : public WrappingLabel
 {
 public:
     ThemedLabel(const QString& text, const ThemeColor& color, bool oneLine, QWidget* parent = nullptr)
-        : QLabel(text, parent)
+        : WrappingLabel(text, parent)
         , m_color(color)
         , m_oneLine(oneLine)
     {
-        setTextFormat(Qt::PlainText);
     }
 
     QSize minimumSizeHint() const override
     {
-        QSize size = QLabel::minimumSizeHint();
+        QSize size = WrappingLabel::minimumSizeHint();
         const QMargins margins = contentsMargins();
         size.setWidth(qMin(size.width(), margins.left() + margins.right() + fontMetrics().averageCharWidth() * 3));
         return size;
@@ -47,7 +47,7 @@ protected:
             setPalette(palette);
         }
         if (!m_oneLine) {
-            QLabel::paintEvent(event);
+            WrappingLabel::paintEvent(event);
             return;
         }
         QPainter painter(this);

@@ -29,6 +29,7 @@
 #include "ui/AppFont.h"
 #include "ui/Icon.h"
 #include "ui/QorvTheme.h"
+#include "ui/SegmentedControl.h"
 #include "ui/SymbolLabel.h"
 
 #include <QButtonGroup>
@@ -90,7 +91,8 @@ PavonetMenuBarView::PavonetMenuBarView(const MenuBarPanelStores& stores, MenuBar
     , m_proposals(new ProposalController(stores.calls, *m_state, this))
     , m_calendar(new CalendarTabController(m_sources.calendar, stores.db, *m_state, this))
     , m_calls(new CallsTabController(stores.calls, m_sources.callStatus, this))
-    , m_tabButtons(new QButtonGroup(this))
+    , m_tabStrip(new SegmentedControl)
+    , m_tabButtons(m_tabStrip->group())
     , m_tabs(new QStackedWidget)
     , m_pages(new QStackedWidget)
     , m_confirmation(new QWidget)
@@ -126,14 +128,11 @@ PavonetMenuBarView::PavonetMenuBarView(const MenuBarPanelStores& stores, MenuBar
     stripLayout->setContentsMargins(12, 12, 12, 12);
     stripLayout->setSpacing(0);
     for (const MenuTab tab : allMenuTabs()) {
-        auto* button = new QPushButton(menuTabTitle(tab));
+        QPushButton* button = m_tabStrip->addSegment(menuTabTitle(tab), int(tab));
         button->setObjectName(u"tab_"_s + menuTabTitle(tab));
-        button->setCheckable(true);
         button->setFont(AppFont::ui(12));
-        m_tabButtons->addButton(button, int(tab));
-        stripLayout->addWidget(button);
     }
-    m_tabButtons->setExclusive(true);
+    stripLayout->addWidget(m_tabStrip);
     connect(m_tabButtons, &QButtonGroup::idClicked, this, [this](int id) { m_state->setTab(MenuTab(id)); });
     mainLayout->addWidget(strip);
     mainLayout->addWidget(tintedDivider(QorvTheme::border(), 1.0));
@@ -330,9 +329,8 @@ void PavonetMenuBarView::refreshChrome()
 
     clearLayout(m_bannerSlot->layout());
     const QDateTime now = m_state->now();
-    const std::optional<CalEvent> next = m_state->tab() == MenuTab::Now
-        ? std::nullopt
-        : m_sources.calendar->nextMeeting(now);
+    const std::optional<CalEvent> next
+        = m_state->tab() == MenuTab::Now ? std::nullopt : m_sources.calendar->nextMeeting(now);
     m_bannerSlot->setVisible(bool(next));
     if (!next)
         return;

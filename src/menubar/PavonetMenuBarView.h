@@ -19,6 +19,7 @@ class ContactLinkSheet;
 class MenuBarPanelState;
 class ProposalController;
 class QButtonGroup;
+class SegmentedControl;
 class QLabel;
 class QPushButton;
 class QStackedWidget;
@@ -85,6 +86,7 @@ private:
     ProposalController* m_proposals;
     CalendarTabController* m_calendar;
     CallsTabController* m_calls;
+    SegmentedControl* m_tabStrip;
     QButtonGroup* m_tabButtons;
     QStackedWidget* m_tabs;
     QStackedWidget* m_pages;

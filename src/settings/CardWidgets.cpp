@@ -3,6 +3,7 @@
 #include "settings/SettingsCard.h"
 #include "ui/AppFont.h"
 #include "ui/QorvTheme.h"
+#include "ui/WrappingLabel.h"
 
 #include <QFontMetrics>
 #include <QLabel>
@@ -77,8 +78,8 @@ QPushButton* CardWidgets::plainButton(const QString& text, const ThemeColor& col
 
 QLabel* CardWidgets::label(const QString& text, const QFont& font, const ThemeColor& color, QWidget* parent)
 {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
+    // Wrapped card texts break inside a long path or error too, so no text widens its card.
+    auto* label = new WrappingLabel(text, parent);
     label->setFont(font);
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, resolved(color, parent));

@@ -1,7 +1,7 @@
 #include "ui/TextLabel.h"
 
 TextLabel::TextLabel(const QString& text, const QFont& font, Tone tone, QWidget* parent)
-    : QLabel(text, parent)
+    : WrappingLabel(text, parent)
 {
     setFont(font);
     setTextFormat(Qt::PlainText);

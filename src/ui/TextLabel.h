@@ -1,9 +1,10 @@
 #pragma once
 
-#include <QLabel>
+#include "ui/WrappingLabel.h"
 
-// A plain-text label in one of the palette's text colours, so it follows the appearance where it is drawn.
-class TextLabel final : public QLabel
+// A plain-text label in one of the palette's text colours, so it follows the appearance where it is drawn. Wrapped,
+// it breaks a word too long for its width.
+class TextLabel final : public WrappingLabel
 {
     Q_OBJECT
 

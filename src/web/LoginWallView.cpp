@@ -5,6 +5,7 @@
 #include "ui/Spinner.h"
 #include "ui/SymbolLabel.h"
 #include "ui/TextLabel.h"
+#include "ui/WrappingLabel.h"
 #include "web/SessionStore.h"
 
 #include <QEvent>
@@ -98,7 +99,8 @@ LoginWallView::LoginWallView(SessionStore* session, QWidget* parent)
     buttonRow->addWidget(m_signInLabel);
     buttonRow->addStretch(1);
 
-    m_error = new QLabel(card);
+    // A message can carry an address to open by hand, which must wrap too.
+    m_error = new WrappingLabel(QString(), card);
     m_error->setObjectName(QStringLiteral("error"));
     m_error->setFont(AppFont::ui(11.5));
     m_error->setWordWrap(true);

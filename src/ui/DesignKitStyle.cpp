@@ -1,0 +1,271 @@
+#include "ui/DesignKitStyle.h"
+
+#include "ui/QorvTheme.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QStyleFactory>
+#include <QStyleOption>
+#include <QWidget>
+
+#include <algorithm>
+
+namespace {
+constexpr int sliderMinimum = 24;
+constexpr int fieldPadding = 6;
+
+QColor kit(const ThemeColor& color, const QWidget* widget)
+{
+    return color.resolve(widget ? QorvTheme::appearanceOf(widget) : QorvTheme::systemAppearance());
+}
+
+void roundedRect(QPainter* painter, const QRectF& rect, qreal radius, const QColor& fill, const QColor& stroke)
+{
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    QPainterPath path;
+    const QRectF shape = rect.adjusted(0.5, 0.5, -0.5, -0.5);
+    path.addRoundedRect(shape, radius, radius);
+    painter->fillPath(path, fill);
+    if (stroke.alpha() > 0) {
+        painter->setPen(QPen(stroke, 1));
+        painter->drawPath(path);
+    }
+    painter->restore();
+}
+
+bool isSegment(const QWidget* widget)
+{
+    return widget && widget->property(DesignKitStyle::segmentProperty).toBool();
+}
+
+void drawChevron(QPainter* painter, const QRect& area, const QColor& color)
+{
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setPen(QPen(color, 1.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    const QPointF c = QRectF(area).center();
+    painter->drawPolyline(QPolygonF({ c + QPointF(-3.5, -1.5), c + QPointF(0, 2), c + QPointF(3.5, -1.5) }));
+    painter->restore();
+}
+} // namespace
+
+DesignKitStyle::DesignKitStyle()
+    : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion")))
+{
+}
+
+void DesignKitStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                                   const QWidget* widget) const
+{
+    const bool enabled = option->state & State_Enabled;
+    switch (element) {
+    case PE_FrameDefaultButton:
+        return;
+    case PE_PanelButtonCommand: {
+        const auto* button = qstyleoption_cast<const QStyleOptionButton*>(option);
+        const bool down = option->state & (State_Sunken);
+        const bool on = option->state & State_On;
+        const bool hover = enabled && (option->state & State_MouseOver);
+        QColor fill;
+        QColor stroke;
+        if (isSegment(widget)) {
+            if (!on && !down)
+                return;
+            fill = kit(QorvTheme::panel(), widget);
+            stroke = kit(QorvTheme::border(), widget);
+        } else if (button && (button->features & QStyleOptionButton::DefaultButton)) {
+            fill = kit(QorvTheme::primaryBtn(), widget);
+            if (hover || down)
+                fill = fill.lighter(down ? 90 : 112);
+            stroke = Qt::transparent;
+        } else {
+            fill = kit(on ? QorvTheme::hover() : QorvTheme::panelSecondary(), widget);
+            if (hover || down)
+                fill = kit(QorvTheme::hover(), widget);
+            if (down)
+                fill = fill.darker(106);
+            stroke = kit(QorvTheme::border(), widget);
+        }
+        if (!enabled) {
+            fill = withOpacity(fill, 0.5);
+            stroke = withOpacity(stroke, 0.5);
+        }
+        roundedRect(painter, option->rect, radius, fill, stroke);
+        return;
+    }
+    case PE_PanelLineEdit: {
+        const auto* frame = qstyleoption_cast<const QStyleOptionFrame*>(option);
+        if (!frame || frame->lineWidth <= 0) {
+            QProxyStyle::drawPrimitive(element, option, painter, widget);
+            return;
+        }
+        const bool focused = option->state & State_HasFocus;
+        QColor fill = kit(QorvTheme::panel(), widget);
+        QColor stroke = kit(focused ? QorvTheme::primary() : QorvTheme::border(), widget);
+        if (!enabled)
+            fill = kit(QorvTheme::panelSecondary(), widget);
+        roundedRect(painter, option->rect, radius, fill, stroke);
+        return;
+    }
+    case PE_FrameLineEdit:
+        // The panel above draws the frame too.
+        return;
+    default:
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+    }
+}
+
+void DesignKitStyle::drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                                 const QWidget* widget) const
+{
+    if (element == CE_PushButtonLabel) {
+        const auto* button = qstyleoption_cast<const QStyleOptionButton*>(option);
+        if (button && (button->features & QStyleOptionButton::DefaultButton) && !isSegment(widget)
+            && !(button->features & QStyleOptionButton::Flat)) {
+            QStyleOptionButton white = *button;
+            white.palette.setColor(QPalette::ButtonText, Qt::white);
+            QProxyStyle::drawControl(element, &white, painter, widget);
+            return;
+        }
+    }
+    QProxyStyle::drawControl(element, option, painter, widget);
+}
+
+void DesignKitStyle::drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
+                                        const QWidget* widget) const
+{
+    if (control == CC_ScrollBar) {
+        const auto* bar = qstyleoption_cast<const QStyleOptionSlider*>(option);
+        if (!bar)
+            return;
+        const QRect slider = subControlRect(control, option, SC_ScrollBarSlider, widget);
+        if (slider.isEmpty() || bar->maximum == bar->minimum)
+            return;
+        const bool active = bar->state & (State_MouseOver | State_Sunken);
+        const bool horizontal = bar->orientation == Qt::Horizontal;
+        const QRectF thumb = QRectF(slider).adjusted(horizontal ? 1 : 2, horizontal ? 2 : 1, horizontal ? -1 : -2,
+                                                     horizontal ? -2 : -1);
+        const qreal round = (horizontal ? thumb.height() : thumb.width()) / 2;
+        roundedRect(painter, thumb, round, withOpacity(kit(QorvTheme::muted(), widget), active ? 0.75 : 0.45),
+                    Qt::transparent);
+        return;
+    }
+    if (control == CC_ComboBox) {
+        const auto* combo = qstyleoption_cast<const QStyleOptionComboBox*>(option);
+        if (!combo || !combo->frame) {
+            QProxyStyle::drawComplexControl(control, option, painter, widget);
+            return;
+        }
+        const bool enabled = option->state & State_Enabled;
+        const bool hover = enabled && (option->state & State_MouseOver);
+        QColor fill;
+        QColor stroke = kit(
+            (option->state & State_HasFocus) && combo->editable ? QorvTheme::primary() : QorvTheme::border(), widget);
+        if (combo->editable)
+            fill = kit(QorvTheme::panel(), widget);
+        else
+            fill = kit(hover ? QorvTheme::hover() : QorvTheme::panelSecondary(), widget);
+        if (!enabled)
+            fill = withOpacity(fill, 0.5);
+        roundedRect(painter, option->rect, radius, fill, stroke);
+        drawChevron(painter, subControlRect(control, option, SC_ComboBoxArrow, widget),
+                    kit(QorvTheme::muted(), widget));
+        return;
+    }
+    QProxyStyle::drawComplexControl(control, option, painter, widget);
+}
+
+QRect DesignKitStyle::subControlRect(ComplexControl control, const QStyleOptionComplex* option, SubControl subControl,
+                                     const QWidget* widget) const
+{
+    if (control == CC_ScrollBar) {
+        const auto* bar = qstyleoption_cast<const QStyleOptionSlider*>(option);
+        if (!bar)
+            return {};
+        // No arrow buttons: the groove is the whole bar.
+        const QRect all = bar->rect;
+        const bool horizontal = bar->orientation == Qt::Horizontal;
+        const int length = horizontal ? all.width() : all.height();
+        const qint64 range = qint64(bar->maximum) - bar->minimum;
+        int sliderLength = length;
+        if (range > 0)
+            sliderLength = int(std::clamp<qint64>(qint64(bar->pageStep) * length / (range + bar->pageStep),
+                                                  std::min(sliderMinimum, length), length));
+        const int start = sliderPositionFromValue(bar->minimum, bar->maximum, bar->sliderPosition,
+                                                  length - sliderLength, bar->upsideDown);
+        const auto span = [&](int from, int size) {
+            return horizontal ? QRect(all.x() + from, all.y(), size, all.height())
+                              : QRect(all.x(), all.y() + from, all.width(), size);
+        };
+        switch (subControl) {
+        case SC_ScrollBarAddLine:
+        case SC_ScrollBarSubLine:
+        case SC_ScrollBarFirst:
+        case SC_ScrollBarLast:
+            return {};
+        case SC_ScrollBarGroove:
+            return all;
+        case SC_ScrollBarSlider:
+            return span(start, sliderLength);
+        case SC_ScrollBarSubPage:
+            return span(0, start);
+        case SC_ScrollBarAddPage:
+            return span(start + sliderLength, length - start - sliderLength);
+        default:
+            return {};
+        }
+    }
+    if (control == CC_ComboBox && subControl == SC_ComboBoxEditField) {
+        QRect field = QProxyStyle::subControlRect(control, option, subControl, widget);
+        return field.adjusted(fieldPadding - 2, 0, 0, 0);
+    }
+    return QProxyStyle::subControlRect(control, option, subControl, widget);
+}
+
+QRect DesignKitStyle::subElementRect(SubElement element, const QStyleOption* option, const QWidget* widget) const
+{
+    QRect rect = QProxyStyle::subElementRect(element, option, widget);
+    if (element == SE_LineEditContents) {
+        const auto* frame = qstyleoption_cast<const QStyleOptionFrame*>(option);
+        if (frame && frame->lineWidth > 0)
+            rect.adjust(fieldPadding, 0, -fieldPadding, 0);
+    }
+    return rect;
+}
+
+QSize DesignKitStyle::sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& size,
+                                       const QWidget* widget) const
+{
+    QSize result = QProxyStyle::sizeFromContents(type, option, size, widget);
+    if (type == CT_LineEdit) {
+        const auto* frame = qstyleoption_cast<const QStyleOptionFrame*>(option);
+        if (frame && frame->lineWidth > 0)
+            result += QSize(2 * fieldPadding, 6);
+    } else if (type == CT_ComboBox) {
+        result += QSize(fieldPadding, 4);
+    }
+    return result;
+}
+
+int DesignKitStyle::pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const
+{
+    switch (metric) {
+    case PM_ScrollBarExtent:
+        return scrollBarExtent;
+    case PM_ScrollBarSliderMin:
+        return sliderMinimum;
+    case PM_ButtonDefaultIndicator:
+        return 0;
+    default:
+        return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+}
+
+int DesignKitStyle::styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                              QStyleHintReturn* returnData) const
+{
+    if (hint == SH_ScrollBar_ContextMenu)
+        return 0;
+    return QProxyStyle::styleHint(hint, option, widget, returnData);
+}

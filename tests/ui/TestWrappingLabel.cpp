@@ -1,0 +1,54 @@
+#include "ui/WrappingLabel.h"
+
+#include "TestRegistry.h"
+
+#include <QVBoxLayout>
+#include <QtTest>
+
+class TestWrappingLabel final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // A raw tool error carries paths and arguments without spaces: they wrap inside the column instead of widening it.
+    void aLongUnbrokenTokenWrapsInsideItsColumn_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("one token") << QStringLiteral("/tmp/pavonet-rec/") + QString(300, u'x') + QStringLiteral(".m4a");
+        QTest::newRow("words then a token") << QStringLiteral("ffmpeg failed: Error opening input file ")
+                + QStringLiteral("pulse:alsa_output.pci-0000_00_1f.3.analog-stereo.monitor").repeated(4);
+    }
+
+    void aLongUnbrokenTokenWrapsInsideItsColumn()
+    {
+        QFETCH(QString, text);
+        QWidget column;
+        column.setFixedWidth(240);
+        auto* layout = new QVBoxLayout(&column);
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto* label = new WrappingLabel(text, &column);
+        label->setWordWrap(true);
+        layout->addWidget(label);
+        column.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&column));
+
+        QVERIFY(label->minimumSizeHint().width() < 240);
+        QCOMPARE(label->width(), 240);
+        const int oneLine = label->fontMetrics().lineSpacing();
+        QVERIFY(column.layout()->totalHeightForWidth(240) >= label->heightForWidth(240));
+        QVERIFY2(label->heightForWidth(240) > 3 * oneLine, "the token is broken onto several lines");
+        // Narrower means taller: the text is laid out again at each width.
+        QVERIFY(label->heightForWidth(120) > label->heightForWidth(240));
+        QCOMPARE(label->text(), text);
+    }
+
+    void withoutWordWrapItIsAPlainLabel()
+    {
+        WrappingLabel label(QStringLiteral("one line"));
+        QVERIFY(!label.hasHeightForWidth());
+        QCOMPARE(label.sizeHint(), QLabel(QStringLiteral("one line")).sizeHint());
+    }
+};
+
+PAVONET_TEST_CLASS(TestWrappingLabel)
+#include "TestWrappingLabel.moc"
