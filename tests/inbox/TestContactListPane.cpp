@@ -66,6 +66,16 @@ struct Pane
         f.settle();
     }
 
+    // Sixty conversations of today, a minute apart, more than the list shows at once.
+    void showSixtyOfToday()
+    {
+        for (int i = 0; i < 60; ++i)
+            f.addConversation(wa, u"a"_s, QString::number(1000 + i), u"Contact %1"_s.arg(i),
+                              msAt(15, 10) - qint64(i) * 60'000);
+        show();
+        waitForReload();
+    }
+
     QString topRowKey() const
     {
         return pane.listView()->indexAt(QPoint(1, 1)).data(ContactListModel::KeyRole).toString();
@@ -144,11 +154,7 @@ private slots:
     void selectionAndScrollSurviveAReload()
     {
         Pane p;
-        for (int i = 0; i < 60; ++i)
-            p.f.addConversation(wa, u"a"_s, QString::number(1000 + i), u"Contact %1"_s.arg(i),
-                                msAt(15, 10) - qint64(i) * 60'000);
-        p.show();
-        p.waitForReload();
+        p.showSixtyOfToday();
         p.f.inbox.setSelectedId(u"ct:WHATSAPP:1030"_s);
         QScrollBar* bar = p.pane.listView()->verticalScrollBar();
         bar->setValue(bar->maximum() / 2);
@@ -201,11 +207,7 @@ private slots:
     void aNewSearchShowsItsFirstHitBelowItsHeader()
     {
         Pane p;
-        for (int i = 0; i < 60; ++i)
-            p.f.addConversation(wa, u"a"_s, QString::number(1000 + i), u"Contact %1"_s.arg(i),
-                                msAt(15, 10) - qint64(i) * 60'000);
-        p.show();
-        p.waitForReload();
+        p.showSixtyOfToday();
         QScrollBar* bar = p.pane.listView()->verticalScrollBar();
         bar->setValue(bar->maximum() / 2);
         QCOMPARE(p.pane.pinnedHeader(), u"TODAY"_s);
