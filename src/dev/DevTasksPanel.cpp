@@ -75,13 +75,13 @@ DevTasksPanel::DevTasksPanel(DevWorkspaceController* controller, QWidget* parent
         const char* text;
         const char* symbol;
         bool primary;
-    } specs[] = { { "Task", "checklist", false },
-                  { "Bug", "ladybug", true },
-                  { "From Terminal", "terminal", false },
-                  { "Terminal Bug", "exclamationmark.triangle", false } };
-    for (const auto& spec : specs) {
-        PillButton* pill = DevCardKit::pill(QString::fromLatin1(spec.text), QString::fromLatin1(spec.symbol),
-                                            spec.primary, 30, this);
+    } buttons[] = { { "Task", "checklist", false },
+                    { "Bug", "ladybug", true },
+                    { "From Terminal", "terminal", false },
+                    { "Terminal Bug", "exclamationmark.triangle", false } };
+    for (const auto& button : buttons) {
+        PillButton* pill = DevCardKit::pill(QString::fromLatin1(button.text), QString::fromLatin1(button.symbol),
+                                            button.primary, 30, this);
         actions->addWidget(pill);
         m_buttons << pill;
     }
