@@ -64,6 +64,21 @@ ResourceProcessRow rowOfRealProcess(qint64 pid)
     const std::optional<ProcessInfo> info = ProcProcessTable().process(pid);
     return info ? ResourceMonitor::rowOf(*info, ::getpid(), ::getuid()) : ResourceProcessRow();
 }
+
+// The start pipe closes during exec, before the kernel publishes the new command line: until then the row reads
+// with no arguments, and a row read that early no longer matches the process a moment later.
+ResourceProcessRow rowOfStartedProcess(const QProcess& process)
+{
+    ResourceProcessRow row;
+    QDeadlineTimer deadline(5000);
+    do {
+        row = rowOfRealProcess(process.processId());
+        if (row.arguments.endsWith(u' ' + process.arguments().join(u' ')))
+            break;
+        QThread::msleep(5);
+    } while (!deadline.hasExpired());
+    return row;
+}
 } // namespace
 
 class TestResourceMonitor final : public QObject
@@ -245,7 +260,7 @@ private slots:
         QProcess first;
         first.start(u"sleep"_s, { u"30"_s });
         QVERIFY(first.waitForStarted());
-        const ResourceProcessRow firstRow = rowOfRealProcess(first.processId());
+        const ResourceProcessRow firstRow = rowOfStartedProcess(first);
         QCOMPARE(firstRow.pid, first.processId());
         QVERIFY(!firstRow.isProtected);
 
