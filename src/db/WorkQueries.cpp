@@ -452,7 +452,8 @@ std::optional<QString> WorkQueries::latestWorkContextId(const QString& module)
                        { module.toLower() });
 }
 
-std::optional<QString> WorkQueries::upsertWorkContext(const WorkContextDraft& context, const QString& at)
+std::optional<QString> WorkQueries::writeWorkContext(const WorkContextDraft& context, const QString& status,
+                                                     const QString& at, const QString& onConflict)
 {
     if (!m_db.tableExists(QStringLiteral("work_context")))
         return std::nullopt;
@@ -462,17 +463,10 @@ std::optional<QString> WorkQueries::upsertWorkContext(const WorkContextDraft& co
     if (!m_db.run(QStringLiteral("INSERT INTO work_context(id, module, kind, slug, title, subtitle, status, owner, "
                                  "external_ref, metadata_json, created_at, updated_at)\n"
                                  "VALUES(?,?,?,?,?,?,?,?,?,?,?,?)\n"
-                                 "ON CONFLICT(module, slug) DO UPDATE SET\n"
-                                 "  kind=excluded.kind,\n"
-                                 "  title=excluded.title,\n"
-                                 "  subtitle=excluded.subtitle,\n"
-                                 "  status=excluded.status,\n"
-                                 "  owner=excluded.owner,\n"
-                                 "  external_ref=excluded.external_ref,\n"
-                                 "  metadata_json=excluded.metadata_json,\n"
-                                 "  updated_at=excluded.updated_at;"),
-                  { id, module, context.kind, slug, context.title, context.subtitle, QStringLiteral("active"),
-                    context.owner, context.externalRef, QStringLiteral("{}"), at, at }))
+                                 "ON CONFLICT(module, slug) DO UPDATE SET\n")
+                      + onConflict,
+                  { id, module, context.kind, slug, context.title, context.subtitle, status, context.owner,
+                    context.externalRef, QStringLiteral("{}"), at, at }))
         return std::nullopt;
     // The row of an earlier save keeps its id, which need not be the one computed here.
     return m_db
@@ -480,35 +474,34 @@ std::optional<QString> WorkQueries::upsertWorkContext(const WorkContextDraft& co
         .value_or(id);
 }
 
+std::optional<QString> WorkQueries::upsertWorkContext(const WorkContextDraft& context, const QString& at)
+{
+    return writeWorkContext(context, QStringLiteral("active"), at,
+                            QStringLiteral("  kind=excluded.kind,\n"
+                                           "  title=excluded.title,\n"
+                                           "  subtitle=excluded.subtitle,\n"
+                                           "  status=excluded.status,\n"
+                                           "  owner=excluded.owner,\n"
+                                           "  external_ref=excluded.external_ref,\n"
+                                           "  metadata_json=excluded.metadata_json,\n"
+                                           "  updated_at=excluded.updated_at;"));
+}
+
 std::optional<QString> WorkQueries::syncProjectContext(const WorkContextDraft& context, const QString& status,
                                                        const QString& at)
 {
-    if (!m_db.tableExists(QStringLiteral("work_context")))
-        return std::nullopt;
-    const QString module = context.module.trimmed().toLower();
-    const QString slug = context.slug.trimmed().toLower();
-    const QString id = QStringLiteral("ctx:") + module + QLatin1Char(':') + slug;
-    if (!m_db.run(QStringLiteral("INSERT INTO work_context(id, module, kind, slug, title, subtitle, status, owner, "
-                                 "external_ref, metadata_json, created_at, updated_at)\n"
-                                 "VALUES(?,?,?,?,?,?,?,?,?,?,?,?)\n"
-                                 "ON CONFLICT(module, slug) DO UPDATE SET\n"
-                                 "  kind=excluded.kind,\n"
-                                 "  title=excluded.title,\n"
-                                 "  subtitle=excluded.subtitle,\n"
-                                 "  status=excluded.status,\n"
-                                 "  external_ref=excluded.external_ref,\n"
-                                 "  updated_at=excluded.updated_at\n"
-                                 "WHERE work_context.kind IS NOT excluded.kind\n"
-                                 "  OR work_context.title IS NOT excluded.title\n"
-                                 "  OR work_context.subtitle IS NOT excluded.subtitle\n"
-                                 "  OR work_context.status IS NOT excluded.status\n"
-                                 "  OR work_context.external_ref IS NOT excluded.external_ref;"),
-                  { id, module, context.kind, slug, context.title, context.subtitle, status, context.owner,
-                    context.externalRef, QStringLiteral("{}"), at, at }))
-        return std::nullopt;
-    return m_db
-        .scalar(QStringLiteral("SELECT id FROM work_context WHERE module=? AND slug=? LIMIT 1;"), { module, slug })
-        .value_or(id);
+    return writeWorkContext(context, status, at,
+                            QStringLiteral("  kind=excluded.kind,\n"
+                                           "  title=excluded.title,\n"
+                                           "  subtitle=excluded.subtitle,\n"
+                                           "  status=excluded.status,\n"
+                                           "  external_ref=excluded.external_ref,\n"
+                                           "  updated_at=excluded.updated_at\n"
+                                           "WHERE work_context.kind IS NOT excluded.kind\n"
+                                           "  OR work_context.title IS NOT excluded.title\n"
+                                           "  OR work_context.subtitle IS NOT excluded.subtitle\n"
+                                           "  OR work_context.status IS NOT excluded.status\n"
+                                           "  OR work_context.external_ref IS NOT excluded.external_ref;"));
 }
 
 bool WorkQueries::insertWorkDecision(const WorkDecisionProposal& decision, const QString& at)

@@ -91,5 +91,9 @@ public:
     bool insertWorkDecision(const WorkDecisionProposal& decision, const QString& at);
 
 private:
+    // Inserts the context, or on a clash of module and slug runs the given SET clause.
+    std::optional<QString> writeWorkContext(const WorkContextDraft& context, const QString& status, const QString& at,
+                                            const QString& onConflict);
+
     LocalDB& m_db;
 };
