@@ -54,7 +54,8 @@ private slots:
         sleeper.start(u"sleep"_s, { u"30.4171"_s });
         QVERIFY(sleeper.waitForStarted());
         const ProcProcessTable table;
-        QCOMPARE(DevProcessInspector::count(table, u"30.4171"_s), 1);
+        // The start pipe closes during exec, a moment before the kernel publishes the new command line.
+        QTRY_COMPARE(DevProcessInspector::count(table, u"30.4171"_s), 1);
         sleeper.kill();
         sleeper.waitForFinished();
         QCOMPARE(DevProcessInspector::count(table, u"30.4171"_s), 0);
