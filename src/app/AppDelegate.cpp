@@ -6,6 +6,8 @@
 #include <QScreen>
 #include <QWidget>
 
+#include <algorithm>
+
 AppDelegate::AppDelegate(QObject* parent)
     : QObject(parent)
 {
@@ -38,20 +40,40 @@ std::optional<QSize> AppDelegate::launchResize(QSize current)
     return std::nullopt;
 }
 
+QRect AppDelegate::launchGeometry(const QRect& current, const QMargins& frame, const QRect& available)
+{
+    const QRect room = available.marginsRemoved(frame);
+    const std::optional<QSize> resized = launchResize(current.size());
+    QRect geometry(current.topLeft(), resized.value_or(current.size()).boundedTo(room.size()));
+    if (resized)
+        geometry.moveCenter(room.center());
+    // Where the window stands out on the right or bottom it moves left or up; the top left corner wins, so that the
+    // title bar stays reachable.
+    geometry.moveLeft(std::max(room.left(), std::min(geometry.left(), room.right() - geometry.width() + 1)));
+    geometry.moveTop(std::max(room.top(), std::min(geometry.top(), room.bottom() - geometry.height() + 1)));
+    return geometry;
+}
+
 void AppDelegate::applicationDidFinishLaunching(QWidget* window)
 {
     if (!window)
         return;
-    window->setMinimumSize(minimumWindowSize);
-    const auto resized = launchResize(window->size());
-    if (!resized)
+    const QScreen* screen = window->screen();
+    const QRect current = window->geometry();
+    const QMargins frame(current.left() - window->frameGeometry().left(), current.top() - window->frameGeometry().top(),
+                         window->frameGeometry().right() - current.right(),
+                         window->frameGeometry().bottom() - current.bottom());
+    if (!screen) {
+        window->setMinimumSize(minimumWindowSize);
+        if (const auto resized = launchResize(window->size()))
+            window->resize(*resized);
         return;
-    window->resize(*resized);
-    if (const QScreen* screen = window->screen()) {
-        QRect frame = window->frameGeometry();
-        frame.moveCenter(screen->availableGeometry().center());
-        window->move(frame.topLeft());
     }
+    const QRect available = screen->availableGeometry();
+    window->setMinimumSize(minimumWindowSize.boundedTo(available.marginsRemoved(frame).size()));
+    const QRect geometry = launchGeometry(current, frame, available);
+    if (geometry != current)
+        window->setGeometry(geometry);
 }
 
 bool AppDelegate::applicationShouldTerminateAfterLastWindowClosed(bool trayAvailable)

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QMargins>
 #include <QObject>
 #include <QPointer>
+#include <QRect>
 #include <QSize>
 
 #include <optional>
@@ -29,7 +31,12 @@ public:
 
     // The size a window of `current` size gets at launch, when it is narrower than 1100 or lower than 700.
     static std::optional<QSize> launchResize(QSize current);
-    // Sets the minimum size and, where needed, the launch size centred on the window's screen.
+    // Where a window of `current` geometry (without its frame) goes at launch on a screen whose free area is
+    // `available`: resized as launchResize says and centred, but never larger than that area with the window's
+    // `frame` around it, and moved into it, so that a small screen shows the whole window.
+    static QRect launchGeometry(const QRect& current, const QMargins& frame, const QRect& available);
+    // Sets the minimum size (no larger than the screen's free area) and, where needed, the launch size centred on
+    // the window's screen.
     void applicationDidFinishLaunching(QWidget* window);
     // Closing the last window keeps the application in the tray; without a tray it would be unreachable, so then
     // closing the window quits.
