@@ -11,9 +11,11 @@
 
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QScrollArea>
 #include <QTextLayout>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -113,14 +115,24 @@ private:
 ApprovalsBarView::ApprovalsBarView(ApprovalsBarModel* model, QWidget* parent)
     : QWidget(parent)
     , m_model(model)
-    , m_rowsLayout(new QVBoxLayout)
+    , m_scroll(new QScrollArea(this))
+    , m_rowsWidget(new QWidget(m_scroll))
+    , m_rowsLayout(new QVBoxLayout(m_rowsWidget))
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     m_rowsLayout->setContentsMargins(0, 0, 0, 0);
     m_rowsLayout->setSpacing(0);
-    layout->addLayout(m_rowsLayout);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    // The bar's own tint shows through the scroll area and its rows.
+    m_scroll->viewport()->setAutoFillBackground(false);
+    m_rowsWidget->setAutoFillBackground(false);
+    m_scroll->setWidget(m_rowsWidget);
+    layout->addWidget(m_scroll);
     layout->addWidget(new InboxViewDivider(Qt::Horizontal, this));
 
     connect(m_model, &QAbstractItemModel::modelReset, this, &ApprovalsBarView::rebuild);
@@ -142,6 +154,29 @@ void ApprovalsBarView::rebuild()
         m_rows << widget;
     }
     setVisible(count > 0);
+    fitHeight();
+}
+
+int ApprovalsBarView::maximumRowsHeight() const
+{
+    // Three and a half rows of a two-line draft: the half row shows that more follow.
+    const qreal row = 8 + 8 + QFontMetricsF(AppFont::ui(11.5, QFont::DemiBold)).lineSpacing() + 1
+        + maxTextLines * QFontMetricsF(AppFont::ui(11.5)).lineSpacing();
+    return int(std::ceil(3.5 * row));
+}
+
+void ApprovalsBarView::fitHeight()
+{
+    const int width = m_scroll->viewport()->width() > 0 ? m_scroll->viewport()->width() : this->width();
+    const int content = m_rowsLayout->hasHeightForWidth() ? m_rowsLayout->totalHeightForWidth(width)
+                                                          : m_rowsLayout->totalSizeHint().height();
+    m_scroll->setFixedHeight(std::min(content, maximumRowsHeight()));
+}
+
+void ApprovalsBarView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    fitHeight();
 }
 
 QWidget* ApprovalsBarView::makeRow(int row)
@@ -150,7 +185,7 @@ QWidget* ApprovalsBarView::makeRow(int row)
     const PendingDraft draft = m_model->draft(row);
     const auto tone = ApprovalsBarModel::Tone(index.data(ApprovalsBarModel::ToneRole).toInt());
 
-    auto* widget = new QWidget(this);
+    auto* widget = new QWidget(m_rowsWidget);
     widget->setObjectName(QStringLiteral("draft:") + draft.id);
     auto* layout = new QHBoxLayout(widget);
     layout->setContentsMargins(14, 8, 14, 8);

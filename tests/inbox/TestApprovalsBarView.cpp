@@ -7,6 +7,7 @@
 #include "inbox/InboxViewButton.h"
 
 #include <QLabel>
+#include <QScrollArea>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -72,6 +73,44 @@ private slots:
             QCOMPARE(confirm.size(), 1);
             QCOMPARE(confirm.constFirst().at(0).value<PendingDraft>().body, u"Hello"_s);
         }
+    }
+
+    // Up to 50 drafts can wait: the bar stays a few rows high and scrolls to the last one, while one draft takes just
+    // its row.
+    void manyDraftsScrollInsideABoundedBar_data()
+    {
+        QTest::addColumn<int>("drafts");
+        QTest::newRow("one") << 1;
+        QTest::newRow("fifty") << 50;
+    }
+    void manyDraftsScrollInsideABoundedBar()
+    {
+        QFETCH(int, drafts);
+        InboxFixture f;
+        for (int i = 0; i < drafts; ++i) {
+            const QString conversation = f.addConversation(u"WHATSAPP"_s, u"a"_s, QString::number(100 + i),
+                                                           u"Person %1"_s.arg(i), msAt(15, 9) + i);
+            QVERIFY(DraftQueries(f.db()).queueDraft(conversation, u"Hello "_s.repeated(40), u"compose"_s).ok());
+        }
+        ApprovalsBarModel model(f.dispatcher);
+        ApprovalsBarView view(&model);
+        view.resize(1000, 600);
+        f.dispatcher.refreshDrafts();
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QCOMPARE(view.rows().size(), drafts);
+        auto* scroll = view.findChild<QScrollArea*>();
+        QVERIFY(scroll);
+        QVERIFY(view.sizeHint().height() <= view.maximumRowsHeight() + 1);
+        if (drafts == 1) {
+            QCOMPARE(scroll->height(), view.rows().constFirst()->height());
+            return;
+        }
+        QCOMPARE(scroll->height(), view.maximumRowsHeight());
+        QWidget* last = view.rows().constLast();
+        scroll->ensureWidgetVisible(last);
+        QTRY_VERIFY(
+            scroll->viewport()->rect().contains(QRect(last->mapTo(scroll->viewport(), QPoint(0, 0)), last->size())));
     }
 };
 
