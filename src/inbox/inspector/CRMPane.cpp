@@ -13,6 +13,7 @@
 #include "ui/PlatformStyle.h"
 #include "ui/QorvTheme.h"
 #include "ui/SymbolLabel.h"
+#include "ui/WrappingLabel.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
@@ -90,7 +91,7 @@ QLabel* makeLabel(const QString& text, const QFont& font, Tone tone, int lines, 
     if (lines == 1) {
         label = new ElidedLabel(text, parent);
     } else {
-        label = new QLabel(text, parent);
+        label = new WrappingLabel(text, parent);
         label->setWordWrap(true);
         label->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     }

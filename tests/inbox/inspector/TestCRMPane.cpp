@@ -15,6 +15,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollArea>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QtTest>
@@ -266,6 +267,26 @@ private slots:
         QTest::mouseClick(pane.errorBar()->dismissButton(), Qt::LeftButton);
         QVERIFY(!pane.errorBar()->isVisibleTo(&pane));
         QCOMPARE(pane.controller()->errorText(), QString());
+    }
+
+    // A long word without a break (a link, a token) in a note or a message wraps inside the pane instead of
+    // widening its column past the pane's edge, where every card's right side would be cut off.
+    void longWordsWrapInsideThePane()
+    {
+        TempDatabase t;
+        addContact(t, "ct:a", "Anna");
+        const QString word = QString(300, QLatin1Char('Z'));
+        t.engineExec(QStringLiteral("INSERT INTO unified_message(id, conversation_id, direction, body, ts) "
+                                    "VALUES('m1', 'cv:ct:a', 'IN', 'see %1', 5);")
+                         .arg(word));
+        CRMPane pane(m_ai, InspectorEngine(t.db(), {}), contactRow("ct:a", "Anna"),
+                     { NoteRow { "n1", "note " + word, 4 } }, {});
+        pane.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&pane));
+        QTRY_VERIFY(hasLabel(&pane, "see " + word));
+        auto* scroll = pane.findChild<QScrollArea*>();
+        QVERIFY(scroll);
+        QTRY_COMPARE(scroll->widget()->width(), scroll->viewport()->width());
     }
 };
 
