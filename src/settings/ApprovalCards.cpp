@@ -10,6 +10,7 @@
 #include "settings/SettingsDivider.h"
 #include "settings/SettingsRow.h"
 #include "ui/AppFont.h"
+#include "ui/ClampedText.h"
 #include "ui/PlatformBadge.h"
 #include "ui/QorvTheme.h"
 #include "ui/SymbolLabel.h"
@@ -48,7 +49,10 @@ QWidget* queueRow(const QString& symbol, const QString& title, const QString& su
     row->addWidget(icon, 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    texts->addWidget(CardWidgets::label(title, AppFont::ui(12.5, QFont::Medium), QorvTheme::foreground(), line));
+    // One line that ends in an ellipsis, so a long chat title stays inside the card.
+    auto* titleLine = new ClampedText(title, AppFont::ui(12.5, QFont::Medium), QorvTheme::foreground(), 1, line);
+    titleLine->setObjectName(QStringLiteral("approvalTitle"));
+    texts->addWidget(titleLine);
     texts->addWidget(CardWidgets::label(subline, AppFont::ui(10.5), QorvTheme::muted(), line));
     texts->addWidget(CardWidgets::clippedLabel(body, AppFont::ui(10.5), QorvTheme::muted(), 2, line));
     row->addLayout(texts, 1);

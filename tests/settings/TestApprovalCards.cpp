@@ -6,6 +6,7 @@
 #include "settings/ApprovalsText.h"
 #include "settings/SettingsCard.h"
 #include "settings/SettingsView.h"
+#include "ui/ClampedText.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -31,12 +32,12 @@ void addChats(SettingsFixture& f, int count)
             "VALUES('wa:%1', 'local', '%2', 'a', 'x%1', 'Chat %1', %1)"_s.arg(i)
                 .arg(i % 2 ? u"WHATSAPP"_s : u"TELEGRAM"_s)));
 }
-void addPendingDraft(SettingsFixture& f)
+void addPendingDraft(SettingsFixture& f, const QString& title = QString())
 {
     QVERIFY(f.database.engineExec(
         u"INSERT INTO outbound_draft(id, workspace_id, conversation_id, channel, account_id, external_id, title, "
-        "body, status, source, created_at, updated_at) VALUES ('d1', 'local', 'c1', 'WHATSAPP', 'a', 'x', '', "
-        "'hi', 'pending', 'test', 1, 1)"_s));
+        "body, status, source, created_at, updated_at) VALUES ('d1', 'local', 'c1', 'WHATSAPP', 'a', 'x', '%1', "
+        "'hi', 'pending', 'test', 1, 1)"_s.arg(title)));
 }
 
 // Every text the approval queue's card shows.
@@ -45,6 +46,8 @@ QStringList queueTexts(SettingsView& view)
     QStringList shown;
     for (const QLabel* label : card(view, u"Approval queue"_s)->findChildren<QLabel*>())
         shown << label->text();
+    for (const ClampedText* text : card(view, u"Approval queue"_s)->findChildren<ClampedText*>())
+        shown << text->text();
     return shown;
 }
 } // namespace
@@ -125,6 +128,28 @@ private slots:
         const QStringList shown = queueTexts(view);
         QVERIFY(shown.contains(u"Outbound draft"_s));
         QVERIFY(shown.contains(u"Whatsapp · waiting approval"_s));
+    }
+
+    // A chat title longer than the card keeps to one line that ends in an ellipsis inside the card.
+    void longDraftTitleEndsInsideTheCard()
+    {
+        SettingsFixture f;
+        addPendingDraft(f, u"Title"_s + QString(300, QLatin1Char('Y')));
+        SettingsView view(&f.controller);
+        view.resize(1280, 800);
+        view.show();
+        f.controller.setSelectedSection(SettingsSection::Approvals);
+        f.controller.refreshApprovals();
+        QTRY_VERIFY(card(view, u"Approval queue"_s));
+        QTRY_COMPARE(card(view, u"Approval queue"_s)->subtitle(), u"1 pending item from LocalDB"_s);
+        SettingsCard* queue = card(view, u"Approval queue"_s);
+        auto* title = queue->findChild<ClampedText*>(u"approvalTitle"_s);
+        QVERIFY(title);
+        QTRY_VERIFY(title->width() > 0);
+        const QRect inCard(title->mapTo(queue, QPoint(0, 0)), title->size());
+        QVERIFY2(queue->rect().contains(inCard), "the title runs past the card");
+        QCOMPARE(title->lines(title->width()).size(), 1);
+        QVERIFY(title->lines(title->width()).constFirst().endsWith(QChar(0x2026)));
     }
 
     // The queue rebuilds when the draft watch or the approvals store reads something new, with no read of its own.
