@@ -8,6 +8,7 @@
 #include "work/WorkContextButton.h"
 #include "work/WorkDisplayLists.h"
 #include "work/WorkDivider.h"
+#include "work/WorkScroll.h"
 #include "work/WorkText.h"
 
 #include <QHBoxLayout>
@@ -119,17 +120,11 @@ WorkContextRail::WorkContextRail(WorkConsoleController* controller, QWidget* par
     column->addWidget(new WorkDivider(Qt::Horizontal, QorvTheme::border(), 1.0, this));
 
     auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto* list = new QWidget;
+    QWidget* list = workScrollContent(scroll);
     auto* listColumn = new QVBoxLayout(list);
     listColumn->setContentsMargins(8, 8, 8, 8);
     listColumn->setSpacing(10);
     listColumn->addStretch(1);
-    scroll->setWidget(list);
-    scroll->viewport()->setAutoFillBackground(false);
-    list->setAutoFillBackground(false);
     column->addWidget(scroll, 1);
 
     m_sections = std::make_unique<WorkKeyedRows<WorkRailGroup, WorkRailSection>>(

@@ -8,6 +8,7 @@
 #include "work/WorkChipButton.h"
 #include "work/WorkDivider.h"
 #include "work/WorkEmptyState.h"
+#include "work/WorkScroll.h"
 #include "work/WorkText.h"
 
 #include <QHBoxLayout>
@@ -22,16 +23,10 @@ constexpr int bubbleWidth = 420;
 QScrollArea* scrollOf(QWidget* content, const ThemeColor& background, QWidget* parent)
 {
     auto* scroll = new QScrollArea(parent);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto* box = new WorkBox(WorkPaint { .fill = background });
-    auto* layout = new QVBoxLayout(box);
+    auto* layout = new QVBoxLayout(workScrollContent(scroll, new WorkBox(WorkPaint { .fill = background })));
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(content);
     layout->addStretch(1);
-    scroll->setWidget(box);
-    scroll->viewport()->setAutoFillBackground(false);
     return scroll;
 }
 } // namespace

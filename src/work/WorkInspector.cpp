@@ -16,6 +16,7 @@
 #include "work/WorkEvidenceRow.h"
 #include "work/WorkItemRow.h"
 #include "work/WorkSafetyPanel.h"
+#include "work/WorkScroll.h"
 #include "work/WorkSection.h"
 #include "work/WorkText.h"
 
@@ -133,18 +134,11 @@ WorkInspector::WorkInspector(WorkConsoleController* controller, QWidget* parent)
     column->addWidget(new WorkDivider(Qt::Horizontal, QorvTheme::border(), 1.0, this));
 
     auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto* inner = new QWidget;
-    inner->setAutoFillBackground(false);
-    auto* innerLayout = new QVBoxLayout(inner);
+    auto* innerLayout = new QVBoxLayout(workScrollContent(scroll));
     innerLayout->setContentsMargins(10, 10, 10, 10);
     innerLayout->setSpacing(0);
     innerLayout->addLayout(m_contentLayout);
     innerLayout->addStretch(1);
-    scroll->setWidget(inner);
-    scroll->viewport()->setAutoFillBackground(false);
     column->addWidget(scroll, 1);
 
     connect(controller, &WorkConsoleController::inspectorTabChanged, this, &WorkInspector::refresh);

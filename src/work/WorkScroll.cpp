@@ -3,13 +3,17 @@
 #include <QGridLayout>
 #include <QScrollArea>
 
-QWidget* workScrollContent(QScrollArea* area)
+QWidget* workScrollContent(QScrollArea* area, QWidget* content)
 {
     area->setWidgetResizable(true);
     area->setFrameShape(QFrame::NoFrame);
     area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto* content = new QWidget;
-    content->setAutoFillBackground(false);
+    if (!content) {
+        content = new QWidget;
+        content->setAutoFillBackground(false);
+    }
+    // Ignored: the scroll area no longer widens the content to its layout's minimum width.
+    content->setSizePolicy(QSizePolicy::Ignored, content->sizePolicy().verticalPolicy());
     area->setWidget(content);
     area->viewport()->setAutoFillBackground(false);
     return content;

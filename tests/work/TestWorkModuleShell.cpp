@@ -7,6 +7,7 @@
 #include "terminal/JexTerminalSession.h"
 #include "ui/PillButton.h"
 #include "work/DashboardWorkSurface.h"
+#include "work/WorkBadge.h"
 #include "work/WorkChipButton.h"
 #include "work/WorkConsoleController.h"
 #include "work/WorkContextButton.h"
@@ -25,6 +26,7 @@
 
 #include <QAbstractButton>
 #include <QLineEdit>
+#include <QScrollArea>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -221,6 +223,29 @@ private slots:
         QCOMPARE(inspector->sectionTitles(), QStringList { u"OPEN WORK"_s });
         inspector->tabButtons().at(3)->click();
         QCOMPARE(inspector->sectionTitles(), QStringList { u"SAFETY"_s });
+    }
+
+    // A badge never cuts its text, so an agent with a very long tool name stands out of its row; the other rows
+    // keep to the inspector's width instead of being widened past its edge with it.
+    void oneWideRowLeavesTheOtherInspectorRowsInside()
+    {
+        Fixture f;
+        f.t.engineExec(u"INSERT INTO work_agent(id, context_id, module, name, tool, role, status, current_task, "
+                       "updated_at) VALUES ('a1', 'ctx:ops:payroll', 'ops', 'Checker', '%1', 'worker', 'live', "
+                       "'Totals', '2025-01-05T00:00:00Z'), ('a2', 'ctx:ops:payroll', 'ops', 'Writer', 'codex', "
+                       "'worker', 'live', 'Letters', '2025-01-04T00:00:00Z');"_s.arg(QString(200, u't')));
+        f.console()->refresh();
+        const auto wideBadgeShown = [&f] {
+            for (const WorkBadge* badge : f.shell->inspector()->findChildren<WorkBadge*>()) {
+                if (badge->text().size() == 200 && badge->isVisible())
+                    return true;
+            }
+            return false;
+        };
+        QTRY_VERIFY(wideBadgeShown());
+        auto* scroll = f.shell->inspector()->findChild<QScrollArea*>();
+        QVERIFY(scroll);
+        QTRY_COMPARE(scroll->widget()->width(), scroll->viewport()->width());
     }
 };
 
