@@ -77,6 +77,9 @@ void WorkAgentsSurface::setAgents(const QList<WorkAgentSeed>& agents)
         body->setMinimumHeight(170);
         GlassFrame* card = jexGlassCard(body, 8);
         card->setParent(widget());
+        // The columns share the width equally, whatever a card holds: a tool name wider than its column is cut at
+        // the card's edge instead of widening its column and narrowing the others.
+        card->setSizePolicy(QSizePolicy::Ignored, card->sizePolicy().verticalPolicy());
         m_cards.append(card);
     }
     m_empty->setVisible(agents.isEmpty());
@@ -97,8 +100,10 @@ void WorkAgentsSurface::placeCards()
     const int columns = std::max(1, (available + spacing) / (minimumColumnWidth + spacing));
     for (QWidget* card : std::as_const(m_cards))
         m_grid->removeWidget(card);
-    for (int c = 0; c < std::max(columns, m_columns); ++c)
+    for (int c = 0; c < std::max(columns, m_columns); ++c) {
         m_grid->setColumnStretch(c, c < columns ? 1 : 0);
+        m_grid->setColumnMinimumWidth(c, c < columns ? minimumColumnWidth : 0);
+    }
     m_columns = columns;
     for (qsizetype i = 0; i < m_cards.size(); ++i) {
         m_grid->addWidget(m_cards.at(i), int(i / columns), int(i % columns));

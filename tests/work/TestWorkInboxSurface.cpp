@@ -56,6 +56,43 @@ private slots:
         QCOMPARE(prepared.size(), 2);
         QCOMPARE(prepared.at(0).at(0).value<WorkAgentSeed>(), second);
     }
+
+    // As many columns of at least 220 px as fit, all of one width, whatever a card holds: a tool name wider than a
+    // column neither widens its own column nor pushes the grid past the view.
+    void agentColumnsShareTheWidthEqually_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("columns");
+        QTest::newRow("narrower than two columns") << 460 << 1;
+        QTest::newRow("two columns") << 700 << 2;
+        QTest::newRow("four columns") << 980 << 4;
+    }
+    void agentColumnsShareTheWidthEqually()
+    {
+        QFETCH(int, width);
+        QFETCH(int, columns);
+        WorkAgentsSurface agents(QColor::fromRgb(0x765FA3));
+        agents.resize(width, 600);
+        QList<WorkAgentSeed> seeds;
+        for (int i = 0; i < 8; ++i)
+            seeds.append(
+                { u"a%1"_s.arg(i), u"Agent %1"_s.arg(i), i == 0 ? QString(120, u't') : u"codex"_s, u"idle"_s });
+        agents.setAgents(seeds);
+        agents.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&agents));
+        QList<QWidget*> cards;
+        for (QAbstractButton* button : agents.prepareButtons())
+            cards.append(button->parentWidget()->parentWidget());
+        QTRY_VERIFY(cards.constFirst()->width() >= WorkAgentsSurface::minimumColumnWidth);
+        const int top = cards.constFirst()->y();
+        int inFirstRow = 0;
+        for (QWidget* card : std::as_const(cards)) {
+            QVERIFY(qAbs(card->width() - cards.constFirst()->width()) <= 1);
+            QVERIFY(card->geometry().right() < agents.viewport()->width());
+            inFirstRow += card->y() == top ? 1 : 0;
+        }
+        QCOMPARE(inFirstRow, columns);
+    }
 };
 
 PAVONET_TEST_CLASS(TestWorkInboxSurface)
