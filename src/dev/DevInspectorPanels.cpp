@@ -66,21 +66,6 @@ private:
     QString m_initials;
 };
 
-QColor workDotColor(DevWorkDot dot, const QWidget* widget)
-{
-    switch (dot) {
-    case DevWorkDot::Blocked:
-        return QColor(224, 142, 138);
-    case DevWorkDot::Urgent:
-        return QColor(227, 160, 130);
-    case DevWorkDot::Done:
-        return QorvTheme::primary().resolve(QorvTheme::appearanceOf(widget));
-    case DevWorkDot::Plain:
-        break;
-    }
-    return QorvTheme::muted().resolve(QorvTheme::appearanceOf(widget));
-}
-
 QVBoxLayout* stack(QWidget* widget, int spacing)
 {
     auto* layout = new QVBoxLayout(widget);
@@ -93,8 +78,9 @@ QWidget* line(const QString& text, const QFont& font, TextLabel::Tone tone, QWid
 {
     // A text of several lines is clamped to them with an ellipsis; one line is cut at the column's edge.
     if (maxLines > 1)
-        return new ClampedText(text, font, tone == TextLabel::Tone::Muted ? QorvTheme::muted() : QorvTheme::foreground(),
-                               maxLines, parent);
+        return new ClampedText(text, font,
+                               tone == TextLabel::Tone::Muted ? QorvTheme::muted() : QorvTheme::foreground(), maxLines,
+                               parent);
     auto* label = new TextLabel(text, font, tone, parent);
     label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     label->setMinimumWidth(10);
@@ -124,7 +110,9 @@ QWidget* workRow(const DevWorkRow& row, QWidget* parent)
     auto* layout = new QHBoxLayout(widget);
     layout->setContentsMargins(0, 4, 0, 4);
     layout->setSpacing(8);
-    layout->addWidget(new Mark(workDotColor(row.dot, parent), 7, 5, QString(), widget), 0, Qt::AlignTop);
+    layout->addWidget(
+        new Mark(DevCardKit::toneColor(row.dot).resolve(QorvTheme::appearanceOf(parent)), 7, 5, QString(), widget), 0,
+        Qt::AlignTop);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
     auto* top = new QHBoxLayout;
@@ -185,7 +173,8 @@ QWidget* DevInspectorPanels::team(DevWorkspaceController* controller, QWidget* p
     youRow->addWidget(new Mark(QColor::fromRgb(liveGreen), 24, 0, QStringLiteral("Y"), you));
     auto* youTexts = new QVBoxLayout;
     youTexts->setSpacing(1);
-    youTexts->addWidget(line(QStringLiteral("You"), AppFont::ui(12.2, QFont::DemiBold), TextLabel::Tone::Foreground, you));
+    youTexts->addWidget(
+        line(QStringLiteral("You"), AppFont::ui(12.2, QFont::DemiBold), TextLabel::Tone::Foreground, you));
     youTexts->addWidget(line(member.role, AppFont::ui(10.5), TextLabel::Tone::Muted, you));
     youRow->addLayout(youTexts, 1);
     youRow->addWidget(new TextLabel(member.status, AppFont::ui(10, QFont::Medium), TextLabel::Tone::Muted, you));
@@ -201,7 +190,8 @@ QWidget* DevInspectorPanels::team(DevWorkspaceController* controller, QWidget* p
         QObject::connect(sync, &QAbstractButton::clicked, webSync, [webSync] { webSync->refresh(); });
         syncRow->addWidget(sync);
         if (webSync->syncing())
-            syncRow->addWidget(new Spinner(QorvTheme::muted().resolve(QorvTheme::appearanceOf(parent)), 1.5, 14, members));
+            syncRow->addWidget(
+                new Spinner(QorvTheme::muted().resolve(QorvTheme::appearanceOf(parent)), 1.5, 14, members));
         syncRow->addStretch(1);
         static_cast<QVBoxLayout*>(members->layout())->addLayout(syncRow);
     }
@@ -366,9 +356,9 @@ QWidget* DevInspectorPanels::context(DevWorkspaceController* controller, QWidget
     QVBoxLayout* layout = nullptr;
     QWidget* panel = panelColumn(parent, &layout);
     if (const OpsProjectRow* project = controller->selectedProject()) {
-        layout->addWidget(section(QStringLiteral("Project"),
-                                  keyValues(DevInspectorRows::projectRows(*project, controller->context().title), panel),
-                                  panel));
+        layout->addWidget(
+            section(QStringLiteral("Project"),
+                    keyValues(DevInspectorRows::projectRows(*project, controller->context().title), panel), panel));
     } else {
         QWidget* none = DevInspectorKit::rows(panel);
         none->layout()->addWidget(DevCardKit::emptyText(
@@ -379,7 +369,8 @@ QWidget* DevInspectorPanels::context(DevWorkspaceController* controller, QWidget
     auto* grid = new QGridLayout(shortcuts);
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setSpacing(6);
-    grid->addWidget(DevInspectorKit::shortcut(QStringLiteral("Search"), QStringLiteral("ctrl shift k"), shortcuts), 0, 0);
+    grid->addWidget(DevInspectorKit::shortcut(QStringLiteral("Search"), QStringLiteral("ctrl shift k"), shortcuts), 0,
+                    0);
     grid->addWidget(DevInspectorKit::shortcut(QStringLiteral("New"), QStringLiteral("ctrl shift n"), shortcuts), 0, 1);
     grid->addWidget(DevInspectorKit::shortcut(QStringLiteral("Panels"), QStringLiteral("ctrl 1-4"), shortcuts), 1, 0);
     grid->setColumnStretch(0, 1);

@@ -6,7 +6,6 @@
 #include "dev/DevText.h"
 #include "terminal/JexTerminalSession.h"
 
-
 namespace DevInspectorRowsRules {
 template<class Row, class Make> auto firstRows(const QList<Row>& rows, int limit, Make make)
 {
@@ -37,7 +36,8 @@ QList<DevPresenceRow> DevInspectorRows::runningTerminals(const DevWorkspaceState
         rows << DevPresenceRow { session->title(), DevText::compactPathLabel(session->currentDirectory()),
                                  DevCardRules::relativeTime(session->startedAt().toMSecsSinceEpoch(), nowMs), true };
     for (const OpsTabRow& tab : DevSelections::selectedTabs(state))
-        rows << DevPresenceRow { tab.name, tab.currentTask.isEmpty() ? DevText::compactPathLabel(tab.cwd) : tab.currentTask,
+        rows << DevPresenceRow { tab.name,
+                                 tab.currentTask.isEmpty() ? DevText::compactPathLabel(tab.cwd) : tab.currentTask,
                                  DevCardRules::formatStale(tab.staleSec), tab.isLive };
     return rows;
 }
@@ -56,22 +56,11 @@ QString DevInspectorRows::workBody(const WorkItemRecord& item)
     return DevCardRules::taskSummary(item);
 }
 
-DevWorkDot DevInspectorRows::workDot(const WorkItemRecord& item)
-{
-    if (item.status == QLatin1String("blocked"))
-        return DevWorkDot::Blocked;
-    if (item.kind == QLatin1String("bug") || item.priority == QLatin1String("high"))
-        return DevWorkDot::Urgent;
-    if (item.status == QLatin1String("done"))
-        return DevWorkDot::Done;
-    return DevWorkDot::Plain;
-}
-
 QList<DevWorkRow> DevInspectorRows::openWork(const DevWorkspaceState& state)
 {
     return firstRows(DevSelections::openDevWorkItems(state), openWorkLimit, [](const WorkItemRecord& item) {
         return DevWorkRow { item.title, item.kind + QStringLiteral(" \u00B7 ") + item.priority, workBody(item),
-                            workDot(item) };
+                            DevCardRules::workItemTone(item) };
     });
 }
 
@@ -80,7 +69,7 @@ QList<DevWorkRow> DevInspectorRows::bugs(const DevWorkspaceState& state)
     // Every bug shows the dot of an open bug, whatever its status or priority.
     return firstRows(DevSelections::bugWorkItems(state), bugLimit, [](const WorkItemRecord& item) {
         return DevWorkRow { item.title, item.source.isEmpty() ? QStringLiteral("manual") : item.source, workBody(item),
-                            DevWorkDot::Urgent };
+                            DevTone::Warning };
     });
 }
 
@@ -88,8 +77,10 @@ QList<std::pair<QString, QString>> DevInspectorRows::evidenceSources(const DevWo
                                                                      bool transcriptAvailable)
 {
     return {
-        { QStringLiteral("Terminal"), QString::number(DevSelections::terminalWorkItems(state).size()) + QStringLiteral(" items") },
-        { QStringLiteral("Browser"), QString::number(DevSelections::browserWorkItems(state).size()) + QStringLiteral(" items") },
+        { QStringLiteral("Terminal"),
+          QString::number(DevSelections::terminalWorkItems(state).size()) + QStringLiteral(" items") },
+        { QStringLiteral("Browser"),
+          QString::number(DevSelections::browserWorkItems(state).size()) + QStringLiteral(" items") },
         { QStringLiteral("Transcript"), transcriptAvailable ? QStringLiteral("ready") : QStringLiteral("none") },
     };
 }
@@ -102,8 +93,8 @@ QList<DevAskLine> DevInspectorRows::asks(const DevWorkspaceState& state, qint64 
         if (!open)
             status = ask.answer.isEmpty() ? QStringLiteral("answered by ") + ask.answeredBy : ask.answer;
         return DevAskLine { open ? ask.urgency : QStringLiteral("answered"),
-                            DevCardRules::relativeTime(ask.answeredAt.isEmpty() ? ask.ts : ask.answeredAt, nowMs), ask.question,
-                            status };
+                            DevCardRules::relativeTime(ask.answeredAt.isEmpty() ? ask.ts : ask.answeredAt, nowMs),
+                            ask.question, status };
     });
 }
 

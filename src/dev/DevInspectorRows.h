@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dev/DevCardRules.h"
 #include "dev/DevWorkspaceState.h"
 
 #include <QList>
@@ -9,9 +10,6 @@
 #include <utility>
 
 struct WorkspaceRow;
-
-// How a work row's dot is coloured: blocked, a bug or high priority, done, anything else.
-enum class DevWorkDot { Blocked, Urgent, Done, Plain };
 
 // A terminal, an agent tab or a registered agent in the Team panel.
 struct DevPresenceRow
@@ -41,7 +39,8 @@ struct DevWorkRow
     QString title;
     QString meta;
     QString body;
-    DevWorkDot dot = DevWorkDot::Plain;
+    // The dot of a task card: the tone of the item.
+    DevTone dot = DevTone::Neutral;
 
     bool operator==(const DevWorkRow&) const = default;
 };
@@ -88,12 +87,10 @@ public:
     // ---- Tasks ----------------------------------------------------------------------------------------------------
     static QList<DevWorkRow> openWork(const DevWorkspaceState& state);
     static QList<DevWorkRow> bugs(const DevWorkspaceState& state);
-    static QList<std::pair<QString, QString>> evidenceSources(const DevWorkspaceState& state,
-                                                              bool transcriptAvailable);
+    static QList<std::pair<QString, QString>> evidenceSources(const DevWorkspaceState& state, bool transcriptAvailable);
     static QList<DevAskLine> asks(const DevWorkspaceState& state, qint64 nowMs);
     // The summary on one line, "No evidence attached yet." when empty, cut to 190 characters.
     static QString workBody(const WorkItemRecord& item);
-    static DevWorkDot workDot(const WorkItemRecord& item);
 
     // ---- Activity and Context ---------------------------------------------------------------------------------------
     static QList<DevActivityRow> activity(const DevWorkspaceState& state, qint64 nowMs);

@@ -19,7 +19,7 @@ QString rowsIsoBefore(qint64 seconds)
 }
 
 WorkItemRecord rowsItem(const QString& title, const QString& kind, const QString& status, const QString& priority,
-                    const QString& source = QString(), const QString& summary = QString())
+                        const QString& source = QString(), const QString& summary = QString())
 {
     WorkItemRecord row;
     row.id = title;
@@ -79,7 +79,8 @@ private slots:
         state.tabs << tab;
         JexTerminalSession shell(u"app-shell-1"_s, u"p1"_s, u"app"_s, u"/tmp"_s, std::nullopt);
         state.localSessions << &shell;
-        const QList<DevPresenceRow> rows = DevInspectorRows::runningTerminals(state, shell.startedAt().toMSecsSinceEpoch() + 59'000);
+        const QList<DevPresenceRow> rows
+            = DevInspectorRows::runningTerminals(state, shell.startedAt().toMSecsSinceEpoch() + 59'000);
         const QList<DevPresenceRow> expected = {
             { u"app-shell-1"_s, u"/tmp"_s, u"59s"_s, true },
             { u"relay-1"_s, u"srv/.../c/d"_s, u"1m"_s, false },
@@ -113,13 +114,13 @@ private slots:
         };
         const QList<DevWorkRow> open = DevInspectorRows::openWork(state);
         QCOMPARE(open.size(), 5);
-        QCOMPARE(open.at(0), (DevWorkRow { u"b1"_s, u"bug \u00B7 normal"_s, u"line one line two"_s, DevWorkDot::Blocked }));
+        QCOMPARE(open.at(0), (DevWorkRow { u"b1"_s, u"bug \u00B7 normal"_s, u"line one line two"_s, DevTone::Danger }));
         QCOMPARE(open.at(1).meta, u"task \u00B7 "_s);
         QCOMPARE(open.at(1).body, u"No evidence attached yet."_s);
         QCOMPARE(open.at(2).body, u"x"_s.repeated(190) + u"..."_s);
         QCOMPARE(open.at(3).body, u"y"_s.repeated(190));
         const QList<DevWorkRow> bugs = DevInspectorRows::bugs(state);
-        QCOMPARE(bugs, (QList<DevWorkRow> { { u"b1"_s, u"manual"_s, u"line one line two"_s, DevWorkDot::Urgent } }));
+        QCOMPARE(bugs, (QList<DevWorkRow> { { u"b1"_s, u"manual"_s, u"line one line two"_s, DevTone::Warning } }));
         const QList<std::pair<QString, QString>> sources = DevInspectorRows::evidenceSources(state, false);
         QCOMPARE(sources.at(0).second, u"2 items"_s);
         QCOMPARE(sources.at(1).second, u"1 items"_s);
