@@ -1,149 +1,105 @@
 #include "dev/DevWorkspaceEnums.h"
 
-#include <iterator>
+#include <span>
 
 namespace DevWorkspaceEnums {
 template<class E> struct Entry
 {
     E value;
     const char* rawValue;
-    // The symbol, or the chip label of a scope; empty where the case has none.
-    const char* extra;
+    const char* label;
 };
 
-constexpr Entry<DevWorkspaceTab> workspaceTabs[] = {
-    { DevWorkspaceTab::Terminal, "Terminal", "terminal" },
-    { DevWorkspaceTab::Assistant, "Assistant", "sparkles" },
-    { DevWorkspaceTab::Browser, "Browser", "globe" },
-    { DevWorkspaceTab::Srs, "SRS", "doc.text" },
-    { DevWorkspaceTab::Tasks, "Tasks", "checklist" },
-    { DevWorkspaceTab::Team, "Team", "person.2" },
-    { DevWorkspaceTab::Memory, "Memory", "brain" },
-    { DevWorkspaceTab::Server, "Server", "server.rack" },
-    { DevWorkspaceTab::Health, "Health", "waveform.path.ecg" },
-};
+// Each table lists its cases in declaration order, so a case's position is its row.
+template<class E> std::span<const Entry<E>> rows();
 
-constexpr Entry<DevInspectorTab> inspectorTabs[] = {
-    { DevInspectorTab::Team, "Team", "" },
-    { DevInspectorTab::Tasks, "Tasks", "" },
-    { DevInspectorTab::Activity, "Activity", "" },
-    { DevInspectorTab::Context, "Context", "" },
-};
-
-constexpr Entry<TerminalWorkspaceScope> scopes[] = {
-    { TerminalWorkspaceScope::All, "All", "All" },
-    { TerminalWorkspaceScope::Local, "Local", "Mac" },
-    { TerminalWorkspaceScope::Remote, "Remote", "Srv" },
-    { TerminalWorkspaceScope::Asks, "Asks", "Ask" },
-};
-
-constexpr Entry<WorkAssistantTarget> assistantTargets[] = {
-    { WorkAssistantTarget::Codex, "Codex", "terminal" },
-    { WorkAssistantTarget::Claude, "Claude", "sparkles" },
-    { WorkAssistantTarget::Terminal, "Terminal", "text.cursor" },
-};
-
-// The tables list their cases in declaration order, so a case's position is its row.
-template<class E, std::size_t N> const Entry<E>& entry(const Entry<E> (&table)[N], E value)
+template<> std::span<const Entry<DevWorkspaceTab>> rows()
 {
-    return table[static_cast<std::size_t>(value)];
+    static constexpr Entry<DevWorkspaceTab> table[] = {
+        { DevWorkspaceTab::Terminal, "Terminal", "terminal" },
+        { DevWorkspaceTab::Assistant, "Assistant", "sparkles" },
+        { DevWorkspaceTab::Browser, "Browser", "globe" },
+        { DevWorkspaceTab::Srs, "SRS", "doc.text" },
+        { DevWorkspaceTab::Tasks, "Tasks", "checklist" },
+        { DevWorkspaceTab::Team, "Team", "person.2" },
+        { DevWorkspaceTab::Memory, "Memory", "brain" },
+        { DevWorkspaceTab::Server, "Server", "server.rack" },
+        { DevWorkspaceTab::Health, "Health", "waveform.path.ecg" },
+    };
+    return table;
 }
 
-template<class E, std::size_t N> QList<E> cases(const Entry<E> (&table)[N])
+template<> std::span<const Entry<DevInspectorTab>> rows()
 {
-    QList<E> list;
-    for (const Entry<E>& row : table)
-        list << row.value;
-    return list;
+    static constexpr Entry<DevInspectorTab> table[] = {
+        { DevInspectorTab::Team, "Team", "" },
+        { DevInspectorTab::Tasks, "Tasks", "" },
+        { DevInspectorTab::Activity, "Activity", "" },
+        { DevInspectorTab::Context, "Context", "" },
+    };
+    return table;
 }
 
-template<class E, std::size_t N> std::optional<E> fromRawValue(const Entry<E> (&table)[N], const QString& rawValue)
+template<> std::span<const Entry<TerminalWorkspaceScope>> rows()
 {
-    for (const Entry<E>& row : table) {
-        if (rawValue == QLatin1String(row.rawValue))
-            return row.value;
-    }
-    return std::nullopt;
+    static constexpr Entry<TerminalWorkspaceScope> table[] = {
+        { TerminalWorkspaceScope::All, "All", "All" },
+        { TerminalWorkspaceScope::Local, "Local", "Mac" },
+        { TerminalWorkspaceScope::Remote, "Remote", "Srv" },
+        { TerminalWorkspaceScope::Asks, "Asks", "Ask" },
+    };
+    return table;
+}
+
+template<> std::span<const Entry<WorkAssistantTarget>> rows()
+{
+    static constexpr Entry<WorkAssistantTarget> table[] = {
+        { WorkAssistantTarget::Codex, "Codex", "terminal" },
+        { WorkAssistantTarget::Claude, "Claude", "sparkles" },
+        { WorkAssistantTarget::Terminal, "Terminal", "text.cursor" },
+    };
+    return table;
+}
+
+template<class E> const Entry<E>& entry(E value)
+{
+    return rows<E>()[static_cast<std::size_t>(value)];
 }
 } // namespace DevWorkspaceEnums
 
 using namespace DevWorkspaceEnums;
 
-const QList<DevWorkspaceTab>& allDevWorkspaceTabs()
+template<class E> const QList<E>& DevEnumTable<E>::all()
 {
-    static const QList<DevWorkspaceTab> list = cases(workspaceTabs);
+    static const QList<E> list = [] {
+        QList<E> cases;
+        for (const Entry<E>& row : rows<E>())
+            cases << row.value;
+        return cases;
+    }();
     return list;
 }
 
-QString devWorkspaceTabRawValue(DevWorkspaceTab tab)
+template<class E> QString DevEnumTable<E>::rawValue(E value)
 {
-    return QString::fromLatin1(entry(workspaceTabs, tab).rawValue);
+    return QString::fromLatin1(entry(value).rawValue);
 }
 
-QString devWorkspaceTabSymbol(DevWorkspaceTab tab)
+template<class E> QString DevEnumTable<E>::label(E value)
 {
-    return QString::fromLatin1(entry(workspaceTabs, tab).extra);
+    return QString::fromLatin1(entry(value).label);
 }
 
-std::optional<DevWorkspaceTab> devWorkspaceTabFromRawValue(const QString& rawValue)
+template<class E> std::optional<E> DevEnumTable<E>::fromRawValue(const QString& rawValue)
 {
-    return fromRawValue(workspaceTabs, rawValue);
+    for (const Entry<E>& row : rows<E>()) {
+        if (rawValue == QLatin1String(row.rawValue))
+            return row.value;
+    }
+    return std::nullopt;
 }
 
-const QList<DevInspectorTab>& allDevInspectorTabs()
-{
-    static const QList<DevInspectorTab> list = cases(inspectorTabs);
-    return list;
-}
-
-QString devInspectorTabRawValue(DevInspectorTab tab)
-{
-    return QString::fromLatin1(entry(inspectorTabs, tab).rawValue);
-}
-
-std::optional<DevInspectorTab> devInspectorTabFromRawValue(const QString& rawValue)
-{
-    return fromRawValue(inspectorTabs, rawValue);
-}
-
-const QList<TerminalWorkspaceScope>& allTerminalWorkspaceScopes()
-{
-    static const QList<TerminalWorkspaceScope> list = cases(scopes);
-    return list;
-}
-
-QString terminalWorkspaceScopeRawValue(TerminalWorkspaceScope scope)
-{
-    return QString::fromLatin1(entry(scopes, scope).rawValue);
-}
-
-QString terminalWorkspaceScopeChipLabel(TerminalWorkspaceScope scope)
-{
-    return QString::fromLatin1(entry(scopes, scope).extra);
-}
-
-std::optional<TerminalWorkspaceScope> terminalWorkspaceScopeFromRawValue(const QString& rawValue)
-{
-    return fromRawValue(scopes, rawValue);
-}
-
-const QList<WorkAssistantTarget>& allWorkAssistantTargets()
-{
-    static const QList<WorkAssistantTarget> list = cases(assistantTargets);
-    return list;
-}
-
-QString workAssistantTargetRawValue(WorkAssistantTarget target)
-{
-    return QString::fromLatin1(entry(assistantTargets, target).rawValue);
-}
-
-QString workAssistantTargetSymbol(WorkAssistantTarget target)
-{
-    return QString::fromLatin1(entry(assistantTargets, target).extra);
-}
-
-std::optional<WorkAssistantTarget> workAssistantTargetFromRawValue(const QString& rawValue)
-{
-    return fromRawValue(assistantTargets, rawValue);
-}
+template struct DevEnumTable<DevWorkspaceTab>;
+template struct DevEnumTable<DevInspectorTab>;
+template struct DevEnumTable<TerminalWorkspaceScope>;
+template struct DevEnumTable<WorkAssistantTarget>;

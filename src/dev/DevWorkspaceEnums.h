@@ -12,31 +12,40 @@
 // The workbench tabs; the raw value is the tab's title. Default Terminal.
 enum class DevWorkspaceTab { Terminal, Assistant, Browser, Srs, Tasks, Team, Memory, Server, Health };
 
-const QList<DevWorkspaceTab>& allDevWorkspaceTabs();
-QString devWorkspaceTabRawValue(DevWorkspaceTab tab);
-// Symbol name of the tab's label (see Icon).
-QString devWorkspaceTabSymbol(DevWorkspaceTab tab);
-std::optional<DevWorkspaceTab> devWorkspaceTabFromRawValue(const QString& rawValue);
-
 // The panels of the right inspector; the raw value is the label of its tab strip. Default Team.
 enum class DevInspectorTab { Team, Tasks, Activity, Context };
-
-const QList<DevInspectorTab>& allDevInspectorTabs();
-QString devInspectorTabRawValue(DevInspectorTab tab);
-std::optional<DevInspectorTab> devInspectorTabFromRawValue(const QString& rawValue);
 
 // Which projects the rail lists. The chips show short labels that differ from the raw values. Default All.
 enum class TerminalWorkspaceScope { All, Local, Remote, Asks };
 
-const QList<TerminalWorkspaceScope>& allTerminalWorkspaceScopes();
-QString terminalWorkspaceScopeRawValue(TerminalWorkspaceScope scope);
-QString terminalWorkspaceScopeChipLabel(TerminalWorkspaceScope scope);
-std::optional<TerminalWorkspaceScope> terminalWorkspaceScopeFromRawValue(const QString& rawValue);
-
 // Where the assistant launcher sends its context packet; the raw value is the button's title. Default Codex.
 enum class WorkAssistantTarget { Codex, Claude, Terminal };
 
-const QList<WorkAssistantTarget>& allWorkAssistantTargets();
-QString workAssistantTargetRawValue(WorkAssistantTarget target);
-QString workAssistantTargetSymbol(WorkAssistantTarget target);
-std::optional<WorkAssistantTarget> workAssistantTargetFromRawValue(const QString& rawValue);
+// One table per choice, read the same way for all four (defined for exactly these enums).
+template<class E> struct DevEnumTable final
+{
+    static const QList<E>& all();
+    static QString rawValue(E value);
+    // The symbol name of a tab or target (see Icon), the chip label of a scope; empty where the case has none.
+    static QString label(E value);
+    static std::optional<E> fromRawValue(const QString& rawValue);
+};
+
+inline constexpr auto allDevWorkspaceTabs = &DevEnumTable<DevWorkspaceTab>::all;
+inline constexpr auto devWorkspaceTabRawValue = &DevEnumTable<DevWorkspaceTab>::rawValue;
+inline constexpr auto devWorkspaceTabSymbol = &DevEnumTable<DevWorkspaceTab>::label;
+inline constexpr auto devWorkspaceTabFromRawValue = &DevEnumTable<DevWorkspaceTab>::fromRawValue;
+
+inline constexpr auto allDevInspectorTabs = &DevEnumTable<DevInspectorTab>::all;
+inline constexpr auto devInspectorTabRawValue = &DevEnumTable<DevInspectorTab>::rawValue;
+inline constexpr auto devInspectorTabFromRawValue = &DevEnumTable<DevInspectorTab>::fromRawValue;
+
+inline constexpr auto allTerminalWorkspaceScopes = &DevEnumTable<TerminalWorkspaceScope>::all;
+inline constexpr auto terminalWorkspaceScopeRawValue = &DevEnumTable<TerminalWorkspaceScope>::rawValue;
+inline constexpr auto terminalWorkspaceScopeChipLabel = &DevEnumTable<TerminalWorkspaceScope>::label;
+inline constexpr auto terminalWorkspaceScopeFromRawValue = &DevEnumTable<TerminalWorkspaceScope>::fromRawValue;
+
+inline constexpr auto allWorkAssistantTargets = &DevEnumTable<WorkAssistantTarget>::all;
+inline constexpr auto workAssistantTargetRawValue = &DevEnumTable<WorkAssistantTarget>::rawValue;
+inline constexpr auto workAssistantTargetSymbol = &DevEnumTable<WorkAssistantTarget>::label;
+inline constexpr auto workAssistantTargetFromRawValue = &DevEnumTable<WorkAssistantTarget>::fromRawValue;
