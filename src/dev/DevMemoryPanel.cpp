@@ -20,15 +20,8 @@
 #include <QVBoxLayout>
 
 DevMemoryPanel::DevMemoryPanel(DevWorkspaceController* controller, QWidget* parent)
-    : QWidget(parent)
-    , m_controller(controller)
+    : DevTabPanel(controller, parent)
 {
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(12);
-    m_tiles = new QVBoxLayout;
-    column->addLayout(m_tiles);
-
     auto* editorBox = new DevSurface(QorvTheme::panelSecondary(), 1.0, QorvTheme::border(), 1.0, this);
     auto* editorLayout = new QVBoxLayout(editorBox);
     editorLayout->setContentsMargins(7, 7, 7, 7);
@@ -39,50 +32,36 @@ DevMemoryPanel::DevMemoryPanel(DevWorkspaceController* controller, QWidget* pare
     m_editor->setMinimumHeight(78);
     m_editor->setMaximumHeight(140);
     editorLayout->addWidget(m_editor);
-    column->addWidget(editorBox);
+    m_column->addWidget(editorBox);
 
     auto* actions = new QHBoxLayout;
     actions->setSpacing(8);
-    m_propose = DevCardKit::pill(QString(), QStringLiteral("brain"), true, 30, this);
-    actions->addWidget(m_propose);
-    m_buttons << m_propose;
-    for (const auto& [text, symbol] :
-         { std::pair { "Gotcha", "exclamationmark.triangle" }, std::pair { "Command", "terminal" },
-           std::pair { "Terminal Memory", "text.badge.plus" } }) {
-        PillButton* pill = DevCardKit::pill(QString::fromLatin1(text), QString::fromLatin1(symbol), false, 30, this);
-        actions->addWidget(pill);
-        m_buttons << pill;
-    }
+    m_propose = addPill(actions, "", "brain", true);
+    connect(m_propose, &QAbstractButton::clicked, this,
+            [this] { showError(DevMemoryTab(*m_controller).propose().error()); });
+    connect(addPill(actions, "Gotcha", "exclamationmark.triangle"), &QAbstractButton::clicked, this,
+            [this] { DevMemoryTab(*m_controller).stageDraft(QStringLiteral("gotcha")); });
+    connect(addPill(actions, "Command", "terminal"), &QAbstractButton::clicked, this,
+            [this] { DevMemoryTab(*m_controller).stageDraft(QStringLiteral("command")); });
+    m_terminalMemory = addPill(actions, "Terminal Memory", "text.badge.plus");
+    connect(m_terminalMemory, &QAbstractButton::clicked, this,
+            [this] { showError(DevTerminalRecords(*m_controller).saveTerminalTranscriptMemory().error()); });
     actions->addStretch(1);
-    column->addLayout(actions);
-    m_error = new MessageBar(this);
-    column->addWidget(m_error);
+    m_column->addLayout(actions);
+    m_column->addWidget(errorBar());
     m_groups = new QVBoxLayout;
     m_groups->setSpacing(12);
-    column->addLayout(m_groups);
+    m_column->addLayout(m_groups);
 
     connect(m_editor, &QPlainTextEdit::textChanged, this, [this] {
         const QString text = m_editor->toPlainText();
         if (text != m_controller->state().memoryDraft)
             m_controller->updateState([&](DevWorkspaceState& state) { state.memoryDraft = text; });
     });
-    connect(m_propose, &QAbstractButton::clicked, this,
-            [this] { m_error->setText(DevMemoryTab(*m_controller).propose().error()); });
-    connect(m_buttons[1], &QAbstractButton::clicked, this,
-            [this] { DevMemoryTab(*m_controller).stageDraft(QStringLiteral("gotcha")); });
-    connect(m_buttons[2], &QAbstractButton::clicked, this,
-            [this] { DevMemoryTab(*m_controller).stageDraft(QStringLiteral("command")); });
-    connect(m_buttons[3], &QAbstractButton::clicked, this,
-            [this] { m_error->setText(DevTerminalRecords(*m_controller).saveTerminalTranscriptMemory().error()); });
-    connect(m_error, &MessageBar::dismissRequested, this, [this] { m_error->setText(QString()); });
-    connect(controller, &DevWorkspaceController::devRowsChanged, this, &DevMemoryPanel::refresh);
-    connect(controller, &DevWorkspaceController::viewChanged, this, &DevMemoryPanel::refresh);
-    connect(controller, &DevWorkspaceController::sessionsChanged, this, &DevMemoryPanel::refresh);
     // Shell output brings no signal: whether the selected shell has a transcript to save is looked at again.
-    m_transcriptCheck.setInterval(2000);
-    connect(&m_transcriptCheck, &QTimer::timeout, this, &DevMemoryPanel::refresh);
-    m_transcriptCheck.start();
-    refresh();
+    refreshOn({ &DevWorkspaceController::devRowsChanged, &DevWorkspaceController::viewChanged,
+                &DevWorkspaceController::sessionsChanged },
+              2000);
 }
 
 void DevMemoryPanel::refresh()
@@ -91,7 +70,7 @@ void DevMemoryPanel::refresh()
     if (m_editor->toPlainText() != state.memoryDraft)
         m_editor->setPlainText(state.memoryDraft);
     m_propose->setText(QStringLiteral("Propose ") + state.memoryDraftKind);
-    m_buttons[3]->setEnabled(DevSelections::terminalTranscriptAvailable(state));
+    m_terminalMemory->setEnabled(DevSelections::terminalTranscriptAvailable(state));
     if (m_shownRows == state.devMemory)
         return;
     m_shownRows = state.devMemory;
@@ -101,8 +80,7 @@ void DevMemoryPanel::refresh()
 void DevMemoryPanel::rebuild()
 {
     const DevWorkspaceState& state = m_controller->state();
-    clearLayoutLater(m_tiles);
-    m_tiles->addLayout(DevCardKit::tileGrid(DevMemoryTab::tiles(state), 3, this));
+    showTiles(DevMemoryTab::tiles(state), 3);
     clearLayoutLater(m_groups);
     m_groups->addWidget(makeGroup(QStringLiteral("Approved Knowledge"), DevSelections::approvedMemoryItems(state)));
     m_groups->addWidget(makeGroup(QStringLiteral("Review Queue"), DevSelections::proposedMemoryItems(state)));
@@ -150,24 +128,6 @@ QWidget* DevMemoryPanel::makeGroup(const QString& title, const QList<WorkMemoryR
     return group;
 }
 
-PillButton* DevMemoryPanel::button(const QString& caption) const
-{
-    return DevCardKit::pillByText(m_buttons, caption);
-}
-
-QWidget* DevMemoryPanel::shownChild(const QString& name) const
-{
-    // Widgets of an earlier drawing wait hidden for their deletion.
-    for (QWidget* child : findChildren<QWidget*>(name)) {
-        bool cleared = false;
-        for (const QWidget* w = child; w && w != this; w = w->parentWidget())
-            cleared = cleared || (w->isHidden() && w->testAttribute(Qt::WA_WState_ExplicitShowHide));
-        if (!cleared)
-            return child;
-    }
-    return nullptr;
-}
-
 QAbstractButton* DevMemoryPanel::approveButton(const QString& memoryId) const
 {
     return qobject_cast<QAbstractButton*>(shownChild(QStringLiteral("approve:") + memoryId));
@@ -195,9 +155,4 @@ QStringList DevMemoryPanel::groupEntries(const QString& title) const
 bool DevMemoryPanel::emptyHelpShown() const
 {
     return shownChild(QStringLiteral("emptyHelp")) != nullptr;
-}
-
-QString DevMemoryPanel::errorText() const
-{
-    return m_error->text();
 }

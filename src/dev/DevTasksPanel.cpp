@@ -59,64 +59,38 @@ QWidget* makeLane(const DevLane& lane, const QList<WorkItemRecord>& items, WorkC
 using namespace DevTasksPanelParts;
 
 DevTasksPanel::DevTasksPanel(DevWorkspaceController* controller, QWidget* parent)
-    : QWidget(parent)
-    , m_controller(controller)
+    : DevTabPanel(controller, parent)
 {
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(12);
-    m_tiles = new QVBoxLayout;
-    column->addLayout(m_tiles);
-
     auto* actions = new QHBoxLayout;
     actions->setSpacing(8);
-    const struct
-    {
-        const char* text;
-        const char* symbol;
-        bool primary;
-    } buttons[] = { { "Task", "checklist", false },
-                    { "Bug", "ladybug", true },
-                    { "From Terminal", "terminal", false },
-                    { "Terminal Bug", "exclamationmark.triangle", false } };
-    for (const auto& button : buttons) {
-        PillButton* pill = DevCardKit::pill(QString::fromLatin1(button.text), QString::fromLatin1(button.symbol),
-                                            button.primary, 30, this);
-        actions->addWidget(pill);
-        m_buttons << pill;
-    }
+    connect(addPill(actions, "Task", "checklist"), &QAbstractButton::clicked, this,
+            [this] { showError(DevTasksTab(*m_controller).createQuickTask().error()); });
+    connect(addPill(actions, "Bug", "ladybug", true), &QAbstractButton::clicked, this,
+            [this] { showError(DevTasksTab(*m_controller).createQuickBug().error()); });
+    m_fromTerminal << addPill(actions, "From Terminal", "terminal")
+                   << addPill(actions, "Terminal Bug", "exclamationmark.triangle");
+    connect(m_fromTerminal[0], &QAbstractButton::clicked, this,
+            [this] { showError(DevTerminalRecords(*m_controller).createTerminalTask().error()); });
+    connect(m_fromTerminal[1], &QAbstractButton::clicked, this,
+            [this] { showError(DevTerminalRecords(*m_controller).createTerminalBug().error()); });
     actions->addStretch(1);
     m_caption = new TextLabel(QString(), AppFont::ui(10.8), TextLabel::Tone::Muted, this);
     actions->addWidget(m_caption);
-    column->addLayout(actions);
-    m_error = new MessageBar(this);
-    column->addWidget(m_error);
+    m_column->addLayout(actions);
+    m_column->addWidget(errorBar());
 
     m_lanes = new QGridLayout;
     m_lanes->setSpacing(10);
     m_lanes->setColumnStretch(0, 1);
     m_lanes->setColumnStretch(1, 1);
-    column->addLayout(m_lanes);
+    m_column->addLayout(m_lanes);
     m_help = new QVBoxLayout;
-    column->addLayout(m_help);
+    m_column->addLayout(m_help);
 
-    connect(m_buttons[0], &QAbstractButton::clicked, this,
-            [this] { showResult(DevTasksTab(*m_controller).createQuickTask().error()); });
-    connect(m_buttons[1], &QAbstractButton::clicked, this,
-            [this] { showResult(DevTasksTab(*m_controller).createQuickBug().error()); });
-    connect(m_buttons[2], &QAbstractButton::clicked, this,
-            [this] { showResult(DevTerminalRecords(*m_controller).createTerminalTask().error()); });
-    connect(m_buttons[3], &QAbstractButton::clicked, this,
-            [this] { showResult(DevTerminalRecords(*m_controller).createTerminalBug().error()); });
-    connect(m_error, &MessageBar::dismissRequested, this, [this] { m_error->setText(QString()); });
-    connect(controller, &DevWorkspaceController::devRowsChanged, this, &DevTasksPanel::refresh);
-    connect(controller, &DevWorkspaceController::selectionChanged, this, &DevTasksPanel::refresh);
-    connect(controller, &DevWorkspaceController::sessionsChanged, this, &DevTasksPanel::refresh);
     // Shell output brings no signal: whether the selected shell has a transcript to file is looked at again.
-    m_transcriptCheck.setInterval(2000);
-    connect(&m_transcriptCheck, &QTimer::timeout, this, &DevTasksPanel::refresh);
-    m_transcriptCheck.start();
-    refresh();
+    refreshOn({ &DevWorkspaceController::devRowsChanged, &DevWorkspaceController::selectionChanged,
+                &DevWorkspaceController::sessionsChanged },
+              2000);
 }
 
 void DevTasksPanel::refresh()
@@ -124,8 +98,8 @@ void DevTasksPanel::refresh()
     const DevWorkspaceState& state = m_controller->state();
     const bool transcript = DevSelections::terminalTranscriptAvailable(state);
     m_caption->setText(DevTasksTab::transcriptCaption(transcript));
-    m_buttons[2]->setEnabled(transcript);
-    m_buttons[3]->setEnabled(transcript);
+    for (PillButton* pill : m_fromTerminal)
+        pill->setEnabled(transcript);
     if (m_shownItems == state.devWorkItems)
         return;
     m_shownItems = state.devWorkItems;
@@ -135,8 +109,7 @@ void DevTasksPanel::refresh()
 void DevTasksPanel::rebuild()
 {
     const DevWorkspaceState& state = m_controller->state();
-    clearLayoutLater(m_tiles);
-    m_tiles->addLayout(DevCardKit::tileGrid(DevTasksTab::tiles(state), 4, this));
+    showTiles(DevTasksTab::tiles(state), 4);
     clearLayoutLater(m_lanes);
     const QList<DevLane>& lanes = DevTasksTab::lanes();
     for (qsizetype i = 0; i < lanes.size(); ++i)
@@ -147,39 +120,14 @@ void DevTasksPanel::rebuild()
     m_help->addWidget(DevCardKit::definitionBlock(DevTasksTab::help(state), this));
 }
 
-void DevTasksPanel::showResult(const QString& error)
-{
-    m_error->setText(error);
-}
-
-PillButton* DevTasksPanel::button(const QString& caption) const
-{
-    return DevCardKit::pillByText(m_buttons, caption);
-}
-
 QString DevTasksPanel::caption() const
 {
     return m_caption->text();
 }
 
-QString DevTasksPanel::errorText() const
-{
-    return m_error->text();
-}
-
-QWidget* DevTasksPanel::shownLane(const QString& lane) const
-{
-    // Lanes of an earlier drawing wait hidden for their deletion.
-    for (QWidget* box : findChildren<QWidget*>(QStringLiteral("lane:") + lane)) {
-        if (!(box->isHidden() && box->testAttribute(Qt::WA_WState_ExplicitShowHide)))
-            return box;
-    }
-    return nullptr;
-}
-
 int DevTasksPanel::laneCount(const QString& lane) const
 {
-    const QWidget* box = shownLane(lane);
+    const QWidget* box = shownChild(QStringLiteral("lane:") + lane);
     const auto* count = box ? box->findChild<QLabel*>(QStringLiteral("count")) : nullptr;
     return count ? count->text().toInt() : -1;
 }
@@ -187,7 +135,7 @@ int DevTasksPanel::laneCount(const QString& lane) const
 QStringList DevTasksPanel::laneCards(const QString& lane) const
 {
     QStringList ids;
-    const QWidget* box = shownLane(lane);
+    const QWidget* box = shownChild(QStringLiteral("lane:") + lane);
     if (!box)
         return ids;
     for (const QWidget* card : box->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {

@@ -16,15 +16,8 @@
 #include <QVBoxLayout>
 
 DevTeamPanel::DevTeamPanel(DevWorkspaceController* controller, QWidget* parent)
-    : QWidget(parent)
-    , m_controller(controller)
+    : DevTabPanel(controller, parent)
 {
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(12);
-    m_tiles = new QVBoxLayout;
-    column->addLayout(m_tiles);
-
     auto* columns = new QHBoxLayout;
     columns->setSpacing(10);
     auto* left = new QVBoxLayout;
@@ -35,10 +28,8 @@ DevTeamPanel::DevTeamPanel(DevWorkspaceController* controller, QWidget* parent)
     left->addLayout(m_members);
     auto* syncRow = new QHBoxLayout;
     syncRow->setSpacing(8);
-    PillButton* sync
-        = DevCardKit::pill(QStringLiteral("Sync Members"), QStringLiteral("arrow.clockwise"), false, 30, this);
-    m_buttons << sync;
-    syncRow->addWidget(sync);
+    connect(addPill(syncRow, "Sync Members", "arrow.clockwise"), &QAbstractButton::clicked, this,
+            [this] { DevTeamTab(*m_controller).syncMembers(); });
     m_syncing = new Spinner(QorvTheme::muted().resolve(QorvTheme::appearanceOf(this)), 1.5, 14, this);
     syncRow->addWidget(m_syncing);
     syncRow->addStretch(1);
@@ -56,55 +47,42 @@ DevTeamPanel::DevTeamPanel(DevWorkspaceController* controller, QWidget* parent)
     handoffs->setSpacing(8);
     for (const auto& [text, symbol, sheet] :
          { std::tuple { "Create Ask", "questionmark.bubble", DevWorkspaceSheet::OpsAsk },
-           std::tuple { "Create Order", "paperplane", DevWorkspaceSheet::OpsOrder } }) {
-        PillButton* open = DevCardKit::pill(QString::fromLatin1(text), QString::fromLatin1(symbol), false, 30, this);
-        connect(open, &QAbstractButton::clicked, this, [this, sheet] { m_controller->setSheetPresented(sheet, true); });
-        handoffs->addWidget(open);
-        m_buttons << open;
-    }
+           std::tuple { "Create Order", "paperplane", DevWorkspaceSheet::OpsOrder } })
+        connect(addPill(handoffs, text, symbol), &QAbstractButton::clicked, this,
+                [this, sheet] { m_controller->setSheetPresented(sheet, true); });
     handoffs->addStretch(1);
     right->addLayout(handoffs);
     right->addStretch(1);
     columns->addLayout(right, 1);
-    column->addLayout(columns);
+    m_column->addLayout(columns);
 
-    column->addWidget(DevCardKit::sectionLabel(QStringLiteral("Agent Roles"), this));
+    m_column->addWidget(DevCardKit::sectionLabel(QStringLiteral("Agent Roles"), this));
     auto* roles = new QHBoxLayout;
     roles->setSpacing(8);
     for (const auto& [name, tool, symbol] :
          { std::tuple { "Codex", "codex", "terminal" }, std::tuple { "Claude", "claude", "sparkles" },
-           std::tuple { "Browser", "browser", "globe" } }) {
-        PillButton* role = DevCardKit::pill(QString::fromLatin1(name), QString::fromLatin1(symbol), false, 30, this);
-        connect(role, &QAbstractButton::clicked, this,
+           std::tuple { "Browser", "browser", "globe" } })
+        connect(addPill(roles, name, symbol), &QAbstractButton::clicked, this,
                 [this, agentName = QString::fromLatin1(name), agentTool = QString::fromLatin1(tool)] {
-                    m_error->setText(DevTeamTab(*m_controller).registerAgent(agentName, agentTool).error());
+                    showError(DevTeamTab(*m_controller).registerAgent(agentName, agentTool).error());
                 });
-        roles->addWidget(role);
-        m_buttons << role;
-    }
     roles->addStretch(1);
-    column->addLayout(roles);
-    m_error = new MessageBar(this);
-    column->addWidget(m_error);
+    m_column->addLayout(roles);
+    m_column->addWidget(errorBar());
     m_agents = new QVBoxLayout;
     m_agents->setSpacing(8);
-    column->addLayout(m_agents);
+    m_column->addLayout(m_agents);
 
-    connect(sync, &QAbstractButton::clicked, this, [this] { DevTeamTab(*m_controller).syncMembers(); });
-    connect(m_error, &MessageBar::dismissRequested, this, [this] { m_error->setText(QString()); });
-    for (auto signal : { &DevWorkspaceController::devRowsChanged, &DevWorkspaceController::selectionChanged,
-                         &DevWorkspaceController::sessionsChanged, &DevWorkspaceController::listsChanged })
-        connect(controller, signal, this, &DevTeamPanel::refresh);
     if (WebSync* webSync = controller->dependencies().webSync) {
         // A sync that ends after the tab is gone changes nothing here: the connections end with the panel.
         connect(webSync, &WebSync::changed, this, &DevTeamPanel::refresh);
         connect(webSync, &WebSync::workspacesChanged, this, &DevTeamPanel::refresh);
         connect(webSync, &WebSync::selectedWorkspaceIdChanged, this, &DevTeamPanel::refresh);
     }
-    m_ageTimer.setInterval(5000);
-    connect(&m_ageTimer, &QTimer::timeout, this, &DevTeamPanel::refresh);
-    m_ageTimer.start();
-    refresh();
+    // The terminals' ages change without a signal.
+    refreshOn({ &DevWorkspaceController::devRowsChanged, &DevWorkspaceController::selectionChanged,
+                &DevWorkspaceController::sessionsChanged, &DevWorkspaceController::listsChanged },
+              5000);
 }
 
 void DevTeamPanel::refresh()
@@ -122,8 +100,7 @@ void DevTeamPanel::refresh()
 
 void DevTeamPanel::rebuild(const Shown& shown)
 {
-    clearLayoutLater(m_tiles);
-    m_tiles->addLayout(DevCardKit::tileGrid(shown.tiles, 3, this));
+    showTiles(shown.tiles, 3);
     clearLayoutLater(m_members);
     m_members->addWidget(DevCardKit::memberCard(shown.member, this));
     m_members->addWidget(DevCardKit::emptyText(shown.memberNote, this));
@@ -141,11 +118,6 @@ void DevTeamPanel::rebuild(const Shown& shown)
     }
     if (shown.agents.isEmpty())
         m_agents->addWidget(DevCardKit::definitionBlock(DevTeamTab::noAgentsHelp(), this));
-}
-
-PillButton* DevTeamPanel::button(const QString& caption) const
-{
-    return DevCardKit::pillByText(m_buttons, caption);
 }
 
 bool DevTeamPanel::syncIndicatorShown() const
@@ -180,9 +152,4 @@ QString DevTeamPanel::memberLine() const
     if (!m_shown)
         return {};
     return m_shown->member.name + QLatin1Char('|') + m_shown->member.role + QLatin1Char('|') + m_shown->member.status;
-}
-
-QString DevTeamPanel::errorText() const
-{
-    return m_error->text();
 }
