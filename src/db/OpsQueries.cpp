@@ -166,7 +166,9 @@ QList<OpsProjectRow> OpsQueries::fetchOpsProjects()
                        // One newest update per project, so its kind, body and time come from the same row.
                        "LEFT JOIN \"update\" u ON u.id=(SELECT u2.id FROM \"update\" u2 WHERE u2.project_id=p.id "
                        "ORDER BY u2.ts DESC, u2.rowid DESC LIMIT 1)\n"
-                       "ORDER BY COALESCE(p.priority,3) ASC, p.updated_at DESC;"),
+                       // A time SQLite cannot read is unknown and goes after every known one, not first by its
+                       // letters.
+                       "ORDER BY COALESCE(p.priority,3) ASC, julianday(p.updated_at) IS NULL, p.updated_at DESC;"),
         {}, [](const Statement& row) {
             OpsProjectRow project;
             project.id = row.text(0);

@@ -214,6 +214,27 @@ private slots:
                  (QStringList { "t:never", "t:down", "t:live" }));
     }
 
+    void projectsOfUnreadableTimeListAfterTheDated()
+    {
+        TempDatabase t;
+        LocalDB& db = t.db();
+        // Equal priorities: known times newest first, however far off; then what is no time at all.
+        addProject(t, QStringLiteral("pj:text"), QStringLiteral("text"), QStringLiteral("2"),
+                   QStringLiteral("not a date"));
+        addProject(t, QStringLiteral("pj:empty"), QStringLiteral("empty"), QStringLiteral("2"), QString());
+        addProject(t, QStringLiteral("pj:past"), QStringLiteral("past"), QStringLiteral("2"),
+                   QStringLiteral("0001-01-01T00:00:00Z"));
+        addProject(t, QStringLiteral("pj:now"), QStringLiteral("now"), QStringLiteral("2"),
+                   QStringLiteral("2026-01-02T00:00:00Z"));
+        addProject(t, QStringLiteral("pj:future"), QStringLiteral("future"), QStringLiteral("2"),
+                   QStringLiteral("9999-12-31T23:59:59Z"));
+        addProject(t, QStringLiteral("pj:later"), QStringLiteral("later"), QStringLiteral("3"),
+                   QStringLiteral("2026-01-03T00:00:00Z"));
+        t.engineExec(QStringLiteral("UPDATE project SET updated_at=NULL WHERE id='pj:empty';"));
+        QCOMPARE(ids(OpsQueries(db).fetchOpsProjects()),
+                 (QStringList { "pj:future", "pj:now", "pj:past", "pj:text", "pj:empty", "pj:later" }));
+    }
+
     void updatesListTheNewestOfKnownProjects()
     {
         TempDatabase t;
