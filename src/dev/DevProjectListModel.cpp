@@ -8,6 +8,11 @@
 
 #include <algorithm>
 
+namespace {
+// A tooltip names a project; a pasted document in a name or goal is not laid out whole.
+constexpr int tooltipLimit = 400;
+} // namespace
+
 DevProjectListModel::DevProjectListModel(DevWorkspaceController* controller, QObject* parent)
     : QAbstractListModel(parent)
     , m_controller(controller)
@@ -44,9 +49,14 @@ QVariant DevProjectListModel::data(const QModelIndex& index, int role) const
     const DevRailRow& row = m_rows.at(index.row());
     switch (role) {
     case Qt::DisplayRole:
-        return row.kind == DevRailRow::Kind::Group ? row.group : row.project.name;
+        return row.kind == DevRailRow::Kind::Group ? row.group : row.title;
     case Qt::ToolTipRole:
-        return row.kind == DevRailRow::Kind::Group ? QVariant() : QVariant(row.project.goal);
+        // The narrow rail cuts long names and groups: the tooltip has them whole, a project's goal under its name.
+        if (row.kind == DevRailRow::Kind::Group)
+            return row.group.left(tooltipLimit);
+        if (row.project.goal.trimmed().isEmpty())
+            return row.title.left(tooltipLimit);
+        return row.title.left(tooltipLimit) + QLatin1Char('\n') + row.project.goal.trimmed().left(tooltipLimit);
     case RowRole:
         return row.kind == DevRailRow::Kind::Group ? row.group : row.project.id;
     default:
@@ -68,14 +78,15 @@ void DevProjectListModel::rebuild()
     QList<DevRailRow> rows;
     for (const DevProjectGroup& group : DevSelections::groupedProjects(projects)) {
         const qsizetype header = rows.size();
-        rows.append({ DevRailRow::Kind::Group, group.name, 0, {}, false, 0 });
+        rows.append({ DevRailRow::Kind::Group, group.name, 0, {}, {}, false, 0 });
         int total = 0;
         for (const OpsProjectRow& project : group.projects) {
             const int local = shells.value(project.id);
             const int terminals = project.liveTabs + local;
             total += terminals;
             rows.append({ DevRailRow::Kind::Project, group.name, terminals, project,
-                          selected && selected->id == project.id, projectColor(project, local) });
+                          DevSelections::projectTitle(project), selected && selected->id == project.id,
+                          projectColor(project, local) });
         }
         rows[header].terminals = total;
     }

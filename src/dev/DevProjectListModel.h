@@ -16,6 +16,7 @@ struct DevRailRow
     QString group; // the group's name (for a project, the group it is listed under)
     int terminals = 0; // the group's total, or the project's live agent tabs plus its local shells
     OpsProjectRow project;
+    QString title; // the project's title as the rail shows it
     bool selected = false;
     unsigned dot = 0; // 0xRRGGBB
 

@@ -82,7 +82,7 @@ void DevProjectRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
     const qreal badgeWidth = badge.isEmpty() ? 0 : QFontMetricsF(badgeFont).horizontalAdvance(badge) + 12;
     const qreal nameSpace = std::max<qreal>(0, textRight - left - (badge.isEmpty() ? 0 : badgeWidth + 4));
     const QFontMetricsF nameMetrics(nameFont);
-    const QString name = nameMetrics.elidedText(row.project.name.left(400), Qt::ElideRight, nameSpace);
+    const QString name = nameMetrics.elidedText(row.title.left(400), Qt::ElideRight, nameSpace);
     const qreal lineHeight = nameMetrics.height();
     painter->setFont(nameFont);
     painter->setPen(QorvTheme::foreground().resolve(appearance));

@@ -150,6 +150,19 @@ const OpsProjectRow* DevSelections::selectedProject(const DevWorkspaceState& sta
     return &state.projects.first();
 }
 
+QString DevSelections::projectTitle(const OpsProjectRow& project)
+{
+    const QString name = project.name.trimmed();
+    if (!name.isEmpty())
+        return name;
+    for (const QString* path : { &project.repoPath, &project.controlDir }) {
+        const QString folder = QFileInfo(QDir::cleanPath(path->trimmed())).fileName();
+        if (!folder.isEmpty() && folder != QLatin1String("~"))
+            return folder;
+    }
+    return project.slug.trimmed();
+}
+
 QString DevSelections::defaultTerminalDirectory()
 {
     return JexTermFactory::resolvedDirectory(std::nullopt);

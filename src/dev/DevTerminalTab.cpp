@@ -308,8 +308,9 @@ void DevTerminalTab::refresh()
         return;
     }
     m_sessionView->setSession(nullptr);
-    m_summaryTitle->setText(QStringLiteral("Open shell in ")
-                            + (project ? project->name.left(200) : QStringLiteral("local workspace")));
+    m_summaryTitle->setText(
+        QStringLiteral("Open shell in ")
+        + (project ? DevSelections::projectTitle(*project).left(200) : QStringLiteral("local workspace")));
     m_summaryFolder->setText(DevText::compactPathLabel(DevSelections::shellDirectory(project)));
     const bool hasGoal = project && !project->goal.isEmpty();
     // Two lines show at most; a goal of megabytes is not laid out whole.

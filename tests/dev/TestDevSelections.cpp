@@ -236,6 +236,33 @@ private slots:
         QCOMPARE(DevSelections::proposedMemoryItems(state).first().id, u"2"_s);
     }
 
+    void projectTitleFallsBackToTheFolderName_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("repoPath");
+        QTest::addColumn<QString>("controlDir");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("name, trimmed") << u" Alpha \n"_s << u"/srv/a"_s << QString() << u"Alpha"_s;
+        QTest::newRow("repository folder") << u"  "_s << u"/srv/repos/gamma/"_s << u"~/c"_s << u"gamma"_s;
+        QTest::newRow("control folder, missing or not")
+            << QString() << QString() << u"~/qorv/state/delta"_s << u"delta"_s;
+        QTest::newRow("home is no folder name") << QString() << u"~"_s << u"/"_s << u"slug-e"_s;
+        QTest::newRow("slug") << QString() << QString() << QString() << u"slug-e"_s;
+    }
+
+    void projectTitleFallsBackToTheFolderName()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, repoPath);
+        QFETCH(QString, controlDir);
+        QFETCH(QString, title);
+        OpsProjectRow row = project(u"e"_s, u"slug-e"_s);
+        row.name = name;
+        row.repoPath = repoPath;
+        row.controlDir = controlDir;
+        QCOMPARE(DevSelections::projectTitle(row), title);
+    }
+
     void existingDirectoryExpandsAndChecks()
     {
         QTemporaryDir home(QDir::homePath() + u"/dev-selections-XXXXXX"_s);

@@ -43,9 +43,10 @@ private slots:
     void newShellRunsInTheFirstProjectsFolder()
     {
         TempDatabase t;
-        t.engineExec(u"INSERT INTO project(id, slug, name, priority, repo_path, exec_host, updated_at) VALUES"
-                     "('p1', 'alpha', 'Alpha', 1, '~/repos/alpha', 'mac', '2026-01-01T00:00:00Z'),"
-                     "('p2', 'beta', 'Beta', 2, '', '', '2026-01-01T00:00:00Z');"_s);
+        t.engineExec(u"INSERT INTO project(id, slug, name, goal, priority, repo_path, exec_host, updated_at) VALUES"
+                     "('p1', 'alpha', 'Alpha', 'Ship the site', 1, '~/repos/alpha', 'mac', '2026-01-01T00:00:00Z'),"
+                     "('p2', 'beta', 'Beta', '', 2, '', '', '2026-01-01T00:00:00Z'),"
+                     "('p3', 'gamma', '', '', 3, '/srv/repos/gamma', '', '2026-01-01T00:00:00Z');"_s);
         t.engineExec(u"INSERT INTO ask(id, project_id, ts, question, urgency, status) VALUES"
                      "('a1', 'p2', '2026-01-01T00:00:00Z', 'Q', 'high', 'Open');"_s);
         // Any executable file stands for an installed browser.
@@ -56,8 +57,8 @@ private slots:
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
         QTRY_COMPARE(controller->state().selectedProjectId, u"p1"_s);
-        QCOMPARE(view.rail()->model()->projectCount(), 2);
-        QCOMPARE(view.rail()->countLabel()->text(), u"2"_s);
+        QCOMPARE(view.rail()->model()->projectCount(), 3);
+        QCOMPARE(view.rail()->countLabel()->text(), u"3"_s);
         QVERIFY(view.tabBar()->asksChip()->isVisible());
         QVERIFY(!view.tabBar()->liveChip()->isVisible());
         QVERIFY(!view.tabBar()->chromiumChip()->isVisible());
@@ -88,6 +89,21 @@ private slots:
         controller->selectProject(u"p2"_s);
         QCOMPARE(tab->chips().size(), 0);
         QCOMPARE(tab->summaryTitle(), u"Open shell in Beta"_s);
+        // A project stored without a name goes by its folder's.
+        controller->selectProject(u"p3"_s);
+        QCOMPARE(tab->summaryTitle(), u"Open shell in gamma"_s);
+        // The narrow rail names it alike; a tooltip holds each project's whole title, its goal under it.
+        QMap<QString, QString> tooltips;
+        const DevProjectListModel* rail = view.rail()->model();
+        for (int row = 0; row < rail->rowCount(); ++row) {
+            const QModelIndex index = rail->index(row);
+            if (rail->row(row).kind == DevRailRow::Kind::Project)
+                tooltips.insert(index.data().toString(), index.data(Qt::ToolTipRole).toString());
+        }
+        QCOMPARE(tooltips,
+                 (QMap<QString, QString> { { u"Alpha"_s, u"Alpha\nShip the site"_s },
+                                           { u"Beta"_s, u"Beta"_s },
+                                           { u"gamma"_s, u"gamma"_s } }));
         controller->selectProject(u"p1"_s);
         tab->closeButton()->click();
         QVERIFY(controller->state().localSessions.isEmpty());
