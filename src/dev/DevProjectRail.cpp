@@ -5,6 +5,7 @@
 #include "dev/DevProjectRowDelegate.h"
 #include "dev/DevWorkspaceController.h"
 #include "ui/AppFont.h"
+#include "ui/ClampedText.h"
 #include "ui/Divider.h"
 #include "ui/Icon.h"
 #include "ui/QorvTheme.h"
@@ -160,13 +161,13 @@ QWidget* DevProjectRail::makeHeader()
     title->addWidget(new SymbolLabel(context.icon, QorvTheme::primary(), 12, band));
     auto* titles = new QVBoxLayout;
     titles->setSpacing(0);
-    auto* heading = new TextLabel(context.title, AppFont::ui(12.5, QFont::DemiBold), TextLabel::Tone::Foreground, band);
-    auto* subtitle = new TextLabel(context.subtitle, AppFont::ui(9.5), TextLabel::Tone::Muted, band);
-    // One line each: the rail is narrow, and the whole text shows as a tooltip.
-    for (QLabel* label : { static_cast<QLabel*>(heading), static_cast<QLabel*>(subtitle) }) {
-        label->setMinimumWidth(0);
-        label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        label->setToolTip(label->text());
+    auto* heading
+        = new ClampedText(context.title, AppFont::ui(12.5, QFont::DemiBold), QorvTheme::foreground(), 1, band);
+    auto* subtitle = new ClampedText(context.subtitle, AppFont::ui(9.5), QorvTheme::muted(), 1, band);
+    // One line each, cut with an ellipsis: the rail is narrow, and the whole text shows as a tooltip.
+    for (ClampedText* text : { heading, subtitle }) {
+        text->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        text->setToolTip(text->text());
     }
     titles->addWidget(heading);
     titles->addWidget(subtitle);

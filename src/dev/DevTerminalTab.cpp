@@ -8,6 +8,7 @@
 #include "terminal/JexTerminalSessionView.h"
 #include "terminal/TerminalView.h"
 #include "ui/AppFont.h"
+#include "ui/ClampedText.h"
 #include "ui/Icon.h"
 #include "ui/QorvTheme.h"
 
@@ -240,10 +241,12 @@ QWidget* DevTerminalTab::makeSummary()
     row->addWidget(tile);
     auto* titles = new QVBoxLayout;
     titles->setSpacing(5);
-    m_summaryTitle = fixedLabel(QString(), AppFont::ui(14.5, QFont::DemiBold), QColor(232, 225, 215), strip);
+    // A long project name ends in an ellipsis before the button; the tooltip has it whole.
+    m_summaryTitle
+        = new ClampedText(QString(), AppFont::ui(14.5, QFont::DemiBold), ThemeColor::fixed(0xE8E1D7), 1, strip);
+    m_summaryTitle->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     m_summaryFolder = fixedLabel(QString(), AppFont::mono(11.3), QColor(145, 139, 130), strip);
-    for (QLabel* label : { m_summaryTitle, m_summaryFolder })
-        label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_summaryFolder->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     titles->addWidget(m_summaryTitle);
     titles->addWidget(m_summaryFolder);
     row->addLayout(titles, 1);
@@ -311,6 +314,7 @@ void DevTerminalTab::refresh()
     m_summaryTitle->setText(
         QStringLiteral("Open shell in ")
         + (project ? DevSelections::projectTitle(*project).left(200) : QStringLiteral("local workspace")));
+    m_summaryTitle->setToolTip(m_summaryTitle->text());
     m_summaryFolder->setText(DevText::compactPathLabel(DevSelections::shellDirectory(project)));
     const bool hasGoal = project && !project->goal.isEmpty();
     // Two lines show at most; a goal of megabytes is not laid out whole.

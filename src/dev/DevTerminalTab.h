@@ -6,6 +6,7 @@ class DevButton;
 class DevWorkspaceController;
 class JexTerminalSessionView;
 class QHBoxLayout;
+class ClampedText;
 class QLabel;
 class QStackedLayout;
 
@@ -45,7 +46,7 @@ private:
     DevButton* m_close;
     JexTerminalSessionView* m_sessionView = nullptr;
     QWidget* m_summary;
-    QLabel* m_summaryTitle;
+    ClampedText* m_summaryTitle;
     QLabel* m_summaryFolder;
     QLabel* m_goal;
     DevButton* m_openShell;

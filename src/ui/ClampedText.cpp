@@ -140,6 +140,14 @@ void ClampedText::changeEvent(QEvent* event)
     QWidget::changeEvent(event);
 }
 
+bool ClampedText::event(QEvent* event)
+{
+    // Clicks pass through to what the text sits on; a tooltip needs the mouse to reach the text itself.
+    if (event->type() == QEvent::ToolTipChange)
+        setAttribute(Qt::WA_TransparentForMouseEvents, toolTip().isEmpty());
+    return QWidget::event(event);
+}
+
 void ClampedText::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);

@@ -7,7 +7,8 @@
 
 // A plain text in one font and colour that wraps onto at most `maxLines` lines and ends the last one with an ellipsis
 // when the text goes on (0: wraps freely; 1: one line, cut at the width it gets). Line breaks in a one-line text
-// read as blanks. It never takes input.
+// read as blanks. It never takes input: clicks reach the widget under it, and only a text with a tooltip takes the
+// mouse, to show it.
 class ClampedText : public QWidget
 {
     Q_OBJECT
@@ -32,6 +33,7 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     QStringList layOut(int width) const;
