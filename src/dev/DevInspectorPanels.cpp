@@ -76,15 +76,19 @@ QVBoxLayout* stack(QWidget* widget, int spacing)
 
 QWidget* line(const QString& text, const QFont& font, TextLabel::Tone tone, QWidget* parent, int maxLines = 1)
 {
-    // A text of several lines is clamped to them with an ellipsis; one line is cut at the column's edge.
-    if (maxLines > 1)
-        return new ClampedText(text, font,
-                               tone == TextLabel::Tone::Muted ? QorvTheme::muted() : QorvTheme::foreground(), maxLines,
-                               parent);
-    auto* label = new TextLabel(text, font, tone, parent);
-    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    label->setMinimumWidth(10);
-    return label;
+    // Clamped to its lines with an ellipsis; a name without spaces never widens the column.
+    auto* clamped = new ClampedText(
+        text, font, tone == TextLabel::Tone::Muted ? QorvTheme::muted() : QorvTheme::foreground(), maxLines, parent);
+    if (maxLines == 1)
+        clamped->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    return clamped;
+}
+
+// A short text beside a name (a status, an age, a kind); it is cut too rather than widen the column, since the
+// database can hold any text there.
+ClampedText* tag(const QString& text, const QFont& font, const ThemeColor& color, QWidget* parent)
+{
+    return new ClampedText(text, font, color, 1, parent);
 }
 
 QWidget* presenceRow(const DevPresenceRow& row, QWidget* parent)
@@ -100,7 +104,7 @@ QWidget* presenceRow(const DevPresenceRow& row, QWidget* parent)
     texts->addWidget(line(row.name, AppFont::ui(12.2, QFont::DemiBold), TextLabel::Tone::Foreground, widget));
     texts->addWidget(line(row.sub, AppFont::ui(10.8), TextLabel::Tone::Muted, widget, 2));
     layout->addLayout(texts, 1);
-    layout->addWidget(new TextLabel(row.status, AppFont::mono(10.5), TextLabel::Tone::Muted, widget), 0, Qt::AlignTop);
+    layout->addWidget(tag(row.status, AppFont::mono(10.5), QorvTheme::muted(), widget), 0, Qt::AlignTop);
     return widget;
 }
 
@@ -117,7 +121,7 @@ QWidget* workRow(const DevWorkRow& row, QWidget* parent)
     texts->setSpacing(2);
     auto* top = new QHBoxLayout;
     top->addWidget(line(row.title, AppFont::ui(12.5, QFont::DemiBold), TextLabel::Tone::Foreground, widget), 1);
-    top->addWidget(new TextLabel(row.meta, AppFont::ui(10.5), TextLabel::Tone::Muted, widget));
+    top->addWidget(tag(row.meta, AppFont::ui(10.5), QorvTheme::muted(), widget));
     texts->addLayout(top);
     texts->addWidget(line(row.body, AppFont::ui(11.4), TextLabel::Tone::Muted, widget, 3));
     layout->addLayout(texts, 1);
@@ -291,10 +295,9 @@ QWidget* DevInspectorPanels::tasks(DevWorkspaceController* controller, QWidget* 
         QVBoxLayout* lines = stack(item, 4);
         lines->setContentsMargins(0, 6, 0, 6);
         auto* header = new QHBoxLayout;
-        auto* badge = new TextLabel(ask.badge, AppFont::ui(9.8, QFont::DemiBold), TextLabel::Tone::Primary, item);
-        header->addWidget(badge);
+        header->addWidget(tag(ask.badge, AppFont::ui(9.8, QFont::DemiBold), QorvTheme::primary(), item));
         header->addStretch(1);
-        header->addWidget(new TextLabel(ask.age, AppFont::ui(10.5), TextLabel::Tone::Muted, item));
+        header->addWidget(tag(ask.age, AppFont::ui(10.5), QorvTheme::muted(), item));
         lines->addLayout(header);
         lines->addWidget(line(ask.question, AppFont::ui(11.8, QFont::Medium), TextLabel::Tone::Foreground, item, 3));
         lines->addWidget(line(ask.status, AppFont::ui(10.5), TextLabel::Tone::Muted, item, 2));
@@ -328,12 +331,7 @@ QWidget* DevInspectorPanels::activity(DevWorkspaceController* controller, QWidge
         lines->setContentsMargins(0, 7, 0, 7);
         auto* header = new QHBoxLayout;
         header->setSpacing(6);
-        auto* kind = new QLabel(row.kind, item);
-        kind->setFont(AppFont::mono(10.5));
-        QPalette palette = kind->palette();
-        palette.setColor(QPalette::WindowText, QColor::fromRgb(row.rgb));
-        kind->setPalette(palette);
-        header->addWidget(kind);
+        header->addWidget(tag(row.kind, AppFont::mono(10.5), ThemeColor::fixed(row.rgb), item));
         auto* age = new TextLabel(row.age, AppFont::mono(10.5), TextLabel::Tone::Muted, item);
         header->addWidget(age);
         header->addStretch(1);
@@ -365,16 +363,13 @@ QWidget* DevInspectorPanels::context(DevWorkspaceController* controller, QWidget
             QStringLiteral("No ops projects are registered yet. You can still open a local terminal."), none));
         layout->addWidget(section(QStringLiteral("No Project"), none, panel));
     }
+    // One under the other: two of the longer keys of this platform ("ctrl shift k") side by side are wider than the
+    // column.
     auto* shortcuts = new QWidget(panel);
-    auto* grid = new QGridLayout(shortcuts);
-    grid->setContentsMargins(0, 0, 0, 0);
-    grid->setSpacing(6);
-    grid->addWidget(DevInspectorKit::shortcut(QStringLiteral("Search"), QStringLiteral("ctrl shift k"), shortcuts), 0,
-                    0);
-    grid->addWidget(DevInspectorKit::shortcut(QStringLiteral("New"), QStringLiteral("ctrl shift n"), shortcuts), 0, 1);
-    grid->addWidget(DevInspectorKit::shortcut(QStringLiteral("Panels"), QStringLiteral("ctrl 1-4"), shortcuts), 1, 0);
-    grid->setColumnStretch(0, 1);
-    grid->setColumnStretch(1, 1);
+    QVBoxLayout* rows = stack(shortcuts, 6);
+    rows->addWidget(DevInspectorKit::shortcut(QStringLiteral("Search"), QStringLiteral("ctrl shift k"), shortcuts));
+    rows->addWidget(DevInspectorKit::shortcut(QStringLiteral("New"), QStringLiteral("ctrl shift n"), shortcuts));
+    rows->addWidget(DevInspectorKit::shortcut(QStringLiteral("Panels"), QStringLiteral("ctrl 1-4"), shortcuts));
     layout->addWidget(section(QStringLiteral("Shortcuts"), shortcuts, panel));
     return panel;
 }

@@ -38,11 +38,18 @@ void DevProjectRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
     const QRectF area = QRectF(option.rect).adjusted(7, 0, -7, 0);
     if (row.kind == DevRailRow::Kind::Group) {
         const QRectF text = area.adjusted(6, 4, -6, 0);
+        const QFont nameFont = AppFont::ui(9.2, QFont::DemiBold);
+        const QFont countFont = AppFont::mono(9.5);
+        const QString count = QString::number(row.terminals);
+        // A long group name ends in an ellipsis before the count instead of running under it.
+        const qreal nameWidth
+            = std::max<qreal>(0, text.width() - QFontMetricsF(countFont).horizontalAdvance(count) - 6);
         painter->setPen(muted);
-        painter->setFont(AppFont::ui(9.2, QFont::DemiBold));
-        painter->drawText(text, Qt::AlignLeft | Qt::AlignVCenter, row.group.toUpper());
-        painter->setFont(AppFont::mono(9.5));
-        painter->drawText(text, Qt::AlignRight | Qt::AlignVCenter, QString::number(row.terminals));
+        painter->setFont(nameFont);
+        painter->drawText(text, Qt::AlignLeft | Qt::AlignVCenter,
+                          QFontMetricsF(nameFont).elidedText(row.group.left(400).toUpper(), Qt::ElideRight, nameWidth));
+        painter->setFont(countFont);
+        painter->drawText(text, Qt::AlignRight | Qt::AlignVCenter, count);
         painter->restore();
         return;
     }

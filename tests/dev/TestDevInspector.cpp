@@ -1,5 +1,6 @@
 #include "dev/DevInspector.h"
 
+#include "DevWorkspaceFixture.h"
 #include "TestRegistry.h"
 #include "dev/DevAssistantPanel.h"
 #include "dev/DevButton.h"
@@ -72,6 +73,66 @@ private slots:
         reopened->tabButtons().at(1)->click();
         QTRY_VERIFY(inspectorShowsText(inspectorColumnOf(view)->panel(), u"DEV WORK"_s));
         QCOMPARE(controller->state().inspectorTab, DevInspectorTab::Tasks);
+    }
+
+    // Outside text without spaces (a name, a kind, a status, an urgency) is cut inside the fixed column: no panel
+    // grows wider than the inspector and runs out of sight.
+    void everyPanelKeepsToTheColumnWidth()
+    {
+        DevWorkspaceFixture f;
+        const QString token = QString(300, u'W');
+        DevWorkspaceSnapshot snapshot;
+        OpsProjectRow project;
+        project.id = u"p1"_s;
+        project.slug = u"p1"_s;
+        project.name = token;
+        project.goal = token;
+        project.repoPath = u"/srv/"_s + token;
+        project.execHost = token;
+        snapshot.projects << project;
+        OpsTabRow tab;
+        tab.id = u"t1"_s;
+        tab.projectId = u"p1"_s;
+        tab.name = token;
+        tab.currentTask = token;
+        tab.staleSec = 5;
+        snapshot.tabs << tab;
+        snapshot.updates << OpsUpdateRow { u"u1"_s, u"p1"_s, {}, u"2026-01-01T00:00:00Z"_s, token, token };
+        OpsAskRow ask;
+        ask.id = u"a1"_s;
+        ask.projectSlug = u"p1"_s;
+        ask.question = token;
+        ask.urgency = token;
+        ask.status = u"open"_s;
+        snapshot.asks << ask;
+        WorkItemRecord item;
+        item.id = u"i1"_s;
+        item.kind = token;
+        item.priority = token;
+        item.title = token;
+        item.status = u"open"_s;
+        snapshot.devRows.workItems << item;
+        WorkAgentRecord agent;
+        agent.name = token;
+        agent.status = token;
+        snapshot.devRows.agents << agent;
+        snapshot.devProjectId = u"p1"_s;
+        f.controller.applySnapshot(snapshot, false);
+
+        DevInspector inspector(&f.controller, false);
+        inspector.setFixedSize(DevWorkspaceView::inspectorWidth, 700);
+        inspector.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&inspector));
+        for (DevInspectorTab shown : allDevInspectorTabs()) {
+            if (shown != f.controller.state().inspectorTab) {
+                const QWidget* before = inspector.panel();
+                f.controller.setInspectorTab(shown);
+                QTRY_VERIFY(inspector.panel() != before);
+            }
+            const QWidget* page = inspector.panel()->parentWidget();
+            QVERIFY2(page->minimumSizeHint().width() <= page->parentWidget()->width(),
+                     qPrintable(devInspectorTabRawValue(shown)));
+        }
     }
 
     void captureNeedsShellOutput()
