@@ -30,7 +30,7 @@ constexpr int pollIntervalMs = 100;
 constexpr qsizetype readChunk = 16 * 1024;
 // One wake-up of the read notifier reads at most this long (the receiver's work on each slice included), so a child
 // that floods its terminal leaves the event loop free for input, painting and the other terminals.
-constexpr qint64 readBudgetNs = 4'000'000;
+constexpr qint64 readBudgetNs = 2'000'000;
 
 // Waits for the children of every PtyProcess, also for those whose object is gone: a pidfd tells when one ended, and
 // waitpid then takes its exit status, so no shell is left a zombie. Lives as a child of the application object, made

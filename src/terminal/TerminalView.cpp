@@ -24,6 +24,8 @@
 namespace {
 // At most about 60 repaints a second.
 constexpr int frameIntervalMs = 16;
+// Output this soon after typed input is taken for its echo.
+constexpr qint64 echoWindowMs = 250;
 // Lines the wheel scrolls per notch, and arrow keys it sends to a full-screen program.
 constexpr int wheelLines = 3;
 
@@ -126,7 +128,9 @@ void TerminalView::setUp()
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_InputMethodEnabled);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // The scroll bar keeps its place from the start: one that appeared with the first line of scroll-back would
+    // narrow the terminal by a column or two in the middle of the output and relayout the whole window then.
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     viewport()->setMouseTracking(true);
     viewport()->setCursor(Qt::IBeamCursor);
@@ -175,8 +179,25 @@ int TerminalView::topLine() const
     return verticalScrollBar()->value();
 }
 
+void TerminalView::inputSent()
+{
+    scrollToBottom();
+    m_echoDue = true;
+    m_sinceInput.start();
+}
+
 void TerminalView::scheduleFrame()
 {
+    // The first change after the user typed is most likely the echo of what was typed: it goes to the screen at
+    // once rather than at the frame pace, whose timers wait behind other terminals' output on a busy thread.
+    if (m_echoDue) {
+        m_echoDue = false;
+        if (m_sinceInput.elapsed() < echoWindowMs) {
+            m_frameTimer->stop();
+            frame();
+            return;
+        }
+    }
     if (m_frameTimer->isActive())
         return;
     // Painting takes at most a tenth of the thread: a view that paints slowly (a large window, a slow machine)
@@ -216,7 +237,7 @@ void TerminalView::syncScrollBar()
     const int dropped = emulator.takeDroppedLines();
     const bool follow = m_follow;
     const int oldValue = bar->value();
-    // The bar's signals stay on (the area shows and hides it by them); only the follow state waits for the end.
+    // The bar's signals stay on; only the follow state waits for the end.
     m_syncing = true;
     bar->setRange(0, emulator.scrollbackCount());
     bar->setPageStep(emulator.rows());
@@ -484,7 +505,7 @@ void TerminalView::keyPressEvent(QKeyEvent* event)
         return;
     }
     if (m_terminal->emulator().sendKey(event->key(), modifiers, event->text())) {
-        scrollToBottom();
+        inputSent();
         event->accept();
         return;
     }
@@ -495,7 +516,7 @@ void TerminalView::inputMethodEvent(QInputMethodEvent* event)
 {
     if (m_terminal && !event->commitString().isEmpty()) {
         m_terminal->emulator().sendText(event->commitString());
-        scrollToBottom();
+        inputSent();
     }
     event->accept();
 }
@@ -577,7 +598,7 @@ void TerminalView::mousePressEvent(QMouseEvent* event)
         const QString text = clipboard->text(mode);
         if (!text.isEmpty()) {
             emulator.paste(text);
-            scrollToBottom();
+            inputSent();
         }
         return;
     }
@@ -722,7 +743,7 @@ void TerminalView::pasteClipboard()
     if (text.isEmpty())
         return;
     m_terminal->emulator().paste(text);
-    scrollToBottom();
+    inputSent();
 }
 
 void TerminalView::openFindBar()

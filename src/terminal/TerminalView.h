@@ -71,6 +71,8 @@ protected:
 
 private:
     void setUp();
+    // Typed or pasted input went to the terminal.
+    void inputSent();
     void scheduleFrame();
     void frame();
     void fitTerminal();
@@ -90,6 +92,8 @@ private:
     QTimer* m_frameTimer = nullptr;
     QElapsedTimer m_sinceFrame;
     qint64 m_paintNs = 0; // how long the last paint took
+    bool m_echoDue = false; // input was sent and the screen has not changed since
+    QElapsedTimer m_sinceInput;
     QFont m_fonts[4]; // regular, bold, italic, bold italic
     QSizeF m_cell;
     qreal m_ascent = 0;
