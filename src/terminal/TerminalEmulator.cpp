@@ -121,15 +121,65 @@ QString TerminalLine::text(int col) const
     return QString::fromUcs4(&ch, 1);
 }
 
+namespace {
+// The rows of one screen as a ring: a scroll of the whole screen moves where row 0 is instead of moving the rows.
+class ScreenRows
+{
+public:
+    int size() const { return int(m_lines.size()); }
+    TerminalLine& operator[](int row) { return m_lines[slot(row)]; }
+    const TerminalLine& operator[](int row) const { return m_lines[slot(row)]; }
+
+    // Rows [first, end) move up by `count` (down when negative): row `first` becomes what row `first + count` was,
+    // and the rows that leave one end come in at the other.
+    void rotate(int first, int end, int count)
+    {
+        const int height = end - first;
+        const int shift = ((count % height) + height) % height;
+        if (shift == 0)
+            return;
+        if (first == 0 && end == size()) {
+            m_top = int(slot(shift));
+            return;
+        }
+        for (int row = first; row < end; ++row)
+            m_scratch.push_back(std::move((*this)[row]));
+        std::rotate(m_scratch.begin(), m_scratch.begin() + shift, m_scratch.end());
+        for (int row = first; row < end; ++row)
+            (*this)[row] = std::move(m_scratch[size_t(row - first)]);
+        m_scratch.clear();
+    }
+
+    // The rows in order from row 0, for changes of their number.
+    std::vector<TerminalLine>& unrolled()
+    {
+        std::rotate(m_lines.begin(), m_lines.begin() + m_top, m_lines.end());
+        m_top = 0;
+        return m_lines;
+    }
+
+private:
+    size_t slot(int row) const
+    {
+        const size_t at = size_t(m_top) + size_t(row);
+        return at >= m_lines.size() ? at - m_lines.size() : at;
+    }
+
+    std::vector<TerminalLine> m_lines;
+    std::vector<TerminalLine> m_scratch;
+    int m_top = 0;
+};
+} // namespace
+
 // The screen is our own, kept in the cells the view draws, over libvterm's state layer (parser, cursor, modes, pen):
-// a line feed at the bottom rotates rows instead of moving every cell of the screen, a line that leaves the top moves
-// into the scroll-back as it is, and the view reads rows without a per-cell conversion.
+// a line feed at the bottom moves where the screen's first row is instead of moving every cell of the screen, a line
+// that leaves the top moves into the scroll-back as it is, and the view reads rows without a per-cell conversion.
 struct TerminalEmulator::Private
 {
     VTerm* vt = nullptr;
     VTermState* state = nullptr;
     // The main screen and the alternate screen, row by row; every row holds exactly `cols` cells.
-    std::vector<TerminalLine> buffers[2];
+    ScreenRows buffers[2];
     int active = 0;
     int cols = 0;
     // What the next glyph and erased cells are drawn with.
@@ -142,7 +192,7 @@ struct TerminalEmulator::Private
     }
 
     static TerminalEmulator* self(void* user) { return static_cast<TerminalEmulator*>(user); }
-    std::vector<TerminalLine>& screen() { return buffers[active]; }
+    ScreenRows& screen() { return buffers[active]; }
 
     TerminalCell blank() const
     {
@@ -162,8 +212,7 @@ struct TerminalEmulator::Private
     void clearLine(TerminalLine& line) const
     {
         line.clusters.clear();
-        line.cells.resize(cols);
-        fill(line, 0, cols, blank());
+        line.cells.fill(blank(), cols);
     }
 
     // Rows that were rewritten keep the texts of clusters no cell shows any more; a row that has gathered many is
@@ -186,10 +235,10 @@ struct TerminalEmulator::Private
     {
         TerminalEmulator* emulator = self(user);
         Private& p = *emulator->d;
-        std::vector<TerminalLine>& rows = p.screen();
-        if (pos.row < 0 || pos.row >= int(rows.size()) || pos.col < 0 || pos.col >= p.cols)
+        ScreenRows& rows = p.screen();
+        if (pos.row < 0 || pos.row >= rows.size() || pos.col < 0 || pos.col >= p.cols)
             return 0;
-        TerminalLine& line = rows[size_t(pos.row)];
+        TerminalLine& line = rows[pos.row];
         TerminalCell* cells = line.cells.data();
         TerminalCell& cell = cells[pos.col];
         cell = p.pen;
@@ -242,29 +291,28 @@ struct TerminalEmulator::Private
     // the screen go to the scroll-back.
     void scrollRows(TerminalEmulator& emulator, int first, int end, int downward)
     {
-        std::vector<TerminalLine>& rows = screen();
+        ScreenRows& rows = screen();
         first = qMax(0, first);
-        end = qMin(int(rows.size()), end);
+        end = qMin(rows.size(), end);
         const int height = end - first;
         if (height <= 0 || downward == 0)
             return;
-        const auto begin = rows.begin() + first;
         if (qAbs(downward) >= height) {
             // Everything scrolls out: libvterm erases the lot without keeping it.
-            for (auto it = begin; it != begin + height; ++it)
-                clearLine(*it);
+            for (int row = first; row < end; ++row)
+                clearLine(rows[row]);
         } else if (downward > 0) {
             if (active == 0 && first == 0) {
                 for (int row = 0; row < downward; ++row)
-                    emulator.pushScrollback(rows[size_t(row)]);
+                    emulator.pushScrollback(rows[row]);
             }
-            std::rotate(begin, begin + downward, begin + height);
-            for (auto it = begin + height - downward; it != begin + height; ++it)
-                clearLine(*it);
+            rows.rotate(first, end, downward);
+            for (int row = end - downward; row < end; ++row)
+                clearLine(rows[row]);
         } else {
-            std::rotate(begin, begin + height + downward, begin + height);
-            for (auto it = begin; it != begin - downward; ++it)
-                clearLine(*it);
+            rows.rotate(first, end, downward);
+            for (int row = first; row < first - downward; ++row)
+                clearLine(rows[row]);
         }
         emulator.damageRows(first, end - 1);
     }
@@ -273,7 +321,7 @@ struct TerminalEmulator::Private
     {
         TerminalEmulator* emulator = self(user);
         Private& p = *emulator->d;
-        std::vector<TerminalLine>& rows = p.screen();
+        ScreenRows& rows = p.screen();
         const int height = src.end_row - src.start_row;
         const int width = src.end_col - src.start_col;
         // Rows in the order that reads each source row before it is overwritten.
@@ -282,10 +330,10 @@ struct TerminalEmulator::Private
             const int offset = upwards ? i : height - 1 - i;
             const int from = src.start_row + offset;
             const int to = dest.start_row + offset;
-            if (from < 0 || to < 0 || from >= int(rows.size()) || to >= int(rows.size()))
+            if (from < 0 || to < 0 || from >= rows.size() || to >= rows.size())
                 continue;
-            TerminalLine& target = rows[size_t(to)];
-            const TerminalLine& source = rows[size_t(from)];
+            TerminalLine& target = rows[to];
+            const TerminalLine& source = rows[from];
             if (from == to) {
                 TerminalCell* cells = target.cells.data();
                 std::memmove(cells + dest.start_col, cells + src.start_col, size_t(width) * sizeof(TerminalCell));
@@ -312,12 +360,12 @@ struct TerminalEmulator::Private
     {
         TerminalEmulator* emulator = self(user);
         Private& p = *emulator->d;
-        std::vector<TerminalLine>& rows = p.screen();
+        ScreenRows& rows = p.screen();
         const int firstCol = qMax(0, rect.start_col);
         const int endCol = qMin(p.cols, rect.end_col);
         const TerminalCell blank = p.blank();
-        for (int row = qMax(0, rect.start_row); row < rect.end_row && row < int(rows.size()); ++row) {
-            TerminalLine& line = rows[size_t(row)];
+        for (int row = qMax(0, rect.start_row); row < rect.end_row && row < rows.size(); ++row) {
+            TerminalLine& line = rows[row];
             if (!selective && firstCol == 0 && endCol == p.cols) {
                 line.clusters.clear();
                 fill(line, 0, endCol, blank);
@@ -450,13 +498,13 @@ struct TerminalEmulator::Private
         TerminalEmulator* emulator = self(user);
         Private& p = *emulator->d;
         const bool main = p.active == 0;
-        const int oldRows = int(p.screen().size());
+        const int oldRows = p.screen().size();
         if (main && rows < oldRows) {
             VTermPos cursor;
             vterm_state_get_cursorpos(p.state, &cursor);
             int row = oldRows - 1;
             for (; row >= rows; --row) {
-                if (!isBlankRow(p.buffers[0][size_t(row)]) || cursor.row == row)
+                if (!isBlankRow(p.buffers[0][row]) || cursor.row == row)
                     break;
             }
             const int firstBlank = row + 1;
@@ -468,7 +516,8 @@ struct TerminalEmulator::Private
         const int oldCols = p.cols;
         p.cols = cols;
         const TerminalCell blank = p.blank();
-        for (std::vector<TerminalLine>& buffer : p.buffers) {
+        for (ScreenRows& screen : p.buffers) {
+            std::vector<TerminalLine>& buffer = screen.unrolled();
             buffer.resize(size_t(rows));
             for (TerminalLine& line : buffer) {
                 const int had = line.cells.isEmpty() ? 0 : qMin(oldCols, int(line.cells.size()));
@@ -482,7 +531,7 @@ struct TerminalEmulator::Private
                 TerminalLine line;
                 if (!emulator->popScrollback(line))
                     break;
-                std::rotate(p.buffers[0].begin(), p.buffers[0].end() - 1, p.buffers[0].end());
+                p.buffers[0].rotate(0, rows, -1);
                 // A line from the scroll-back is blank in the default colours past its stored cells.
                 const int stored = qMin(int(line.cells.size()), cols);
                 line.cells.resize(cols);
@@ -511,7 +560,8 @@ TerminalEmulator::TerminalEmulator(int rows, int cols, Callbacks callbacks)
     d->state = vterm_obtain_state(d->vt);
     vterm_state_set_bold_highbright(d->state, 1);
     d->cols = m_cols;
-    for (std::vector<TerminalLine>& buffer : d->buffers) {
+    for (ScreenRows& screen : d->buffers) {
+        std::vector<TerminalLine>& buffer = screen.unrolled();
         buffer.resize(size_t(m_rows));
         for (TerminalLine& line : buffer)
             d->clearLine(line);
@@ -627,7 +677,7 @@ void TerminalEmulator::readLine(int index, TerminalLine& out) const
         return;
     }
     // A copy rather than a shared row, so the next glyph written to the row does not have to copy it.
-    const TerminalLine& row = d->buffers[d->active][size_t(index - scrollbackCount())];
+    const TerminalLine& row = d->buffers[d->active][index - scrollbackCount()];
     out.cells.resize(row.cells.size());
     std::copy(row.cells.cbegin(), row.cells.cend(), out.cells.begin());
     out.clusters = row.clusters;

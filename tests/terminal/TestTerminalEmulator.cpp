@@ -4,6 +4,8 @@
 
 #include <QtTest>
 
+#include <vterm.h>
+
 namespace {
 using namespace Qt::StringLiterals;
 
@@ -20,6 +22,51 @@ struct Terminal
     QByteArray sent;
     QStringList titles;
     TerminalEmulator emulator;
+};
+
+// libvterm's own screen fed the same bytes: its rows and the lines it lets go to the scroll-back, as text.
+struct ReferenceScreen
+{
+    QStringList scrolledOff;
+    QStringList rows;
+
+    ReferenceScreen(int rowCount, int colCount, const QByteArray& bytes)
+    {
+        VTerm* vt = vterm_new(rowCount, colCount);
+        vterm_set_utf8(vt, 1);
+        VTermScreen* screen = vterm_obtain_screen(vt);
+        static const VTermScreenCallbacks callbacks = [] {
+            VTermScreenCallbacks c {};
+            c.sb_pushline = [](int cols, const VTermScreenCell* cells, void* user) {
+                static_cast<ReferenceScreen*>(user)->scrolledOff << textOf(cells, cols);
+                return 1;
+            };
+            return c;
+        }();
+        vterm_screen_set_callbacks(screen, &callbacks, this);
+        vterm_screen_enable_altscreen(screen, 1);
+        vterm_screen_reset(screen, 1);
+        vterm_input_write(vt, bytes.constData(), size_t(bytes.size()));
+        for (int row = 0; row < rowCount; ++row) {
+            QList<VTermScreenCell> cells(colCount);
+            for (int col = 0; col < colCount; ++col)
+                vterm_screen_get_cell(screen, { row, col }, &cells[col]);
+            rows << textOf(cells.constData(), colCount);
+        }
+        vterm_free(vt);
+    }
+
+    static QString textOf(const VTermScreenCell* cells, int count)
+    {
+        QString text;
+        for (int col = 0; col < count; ++col) {
+            const char32_t ch = cells[col].chars[0];
+            text += ch ? QString::fromUcs4(&ch, 1) : u" "_s;
+        }
+        while (text.endsWith(u' '))
+            text.chop(1);
+        return text;
+    }
 };
 
 TerminalCell cellAt(const TerminalEmulator& emulator, int row, int col)
@@ -117,6 +164,48 @@ private slots:
         t.emulator.feed("\x1b[2;4r\x1b[4;1H\n");
         QCOMPARE(t.emulator.screenText(), u"a\nc\nd\n\ne\nf"_s);
         QCOMPARE(t.emulator.scrollbackCount(), 0);
+    }
+
+    // Scrolls of the whole screen, of regions, inserted and deleted lines, erases and the alternate screen in turn,
+    // after the screen has scrolled far enough to start anywhere in its rows: ours shows what libvterm's own screen
+    // shows, and lets the same lines go to the scroll-back.
+    void screenMatchesLibvtermsOwnScreen_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QByteArray lines;
+        for (int i = 0; i < 17; ++i)
+            lines += "line " + QByteArray::number(i) + "\r\n";
+        lines += "last";
+        QTest::newRow("full screen") << lines;
+        QTest::newRow("region up") << lines + "\x1b[2;4r\x1b[4;1H\nx\ny";
+        QTest::newRow("region down by reverse index") << lines + "\x1b[2;5r\x1b[2;1H\x1bM\x1bMz";
+        QTest::newRow("region at the top") << lines + "\x1b[1;3r\x1b[3;1H\n\nq";
+        QTest::newRow("region at the bottom") << lines + "\x1b[4;6r\x1b[6;1H\n\x1b[2S\x1b[T";
+        QTest::newRow("insert and delete lines") << lines + "\x1b[3;1H\x1b[2L\x1b[5;1H\x1b[M";
+        QTest::newRow("scroll commands") << lines + "\x1b[2S\x1b[3T\x1b[4S";
+        QTest::newRow("scroll past the height") << lines + "\x1b[9S" + lines;
+        QTest::newRow("erase the display") << lines + "\x1b[2J\x1b[Hnew\r\n" + lines;
+        QTest::newRow("alternate screen") << lines + "\x1b[?1049h" + lines + "\x1b[2;3r\x1b[3;1H\n\x1b[?1049l";
+    }
+
+    void screenMatchesLibvtermsOwnScreen()
+    {
+        QFETCH(QByteArray, bytes);
+        constexpr int rows = 6;
+        constexpr int cols = 12;
+        Terminal t(rows, cols);
+        // Fed in pieces, as the pty hands it over.
+        for (qsizetype at = 0; at < bytes.size(); at += 7)
+            t.emulator.feed(bytes.mid(at, 7));
+        const ReferenceScreen reference(rows, cols, bytes);
+        QStringList ours;
+        for (int row = 0; row < rows; ++row)
+            ours << t.emulator.lineText(t.emulator.scrollbackCount() + row);
+        QCOMPARE(ours, reference.rows);
+        QStringList scrolledOff;
+        for (int line = 0; line < t.emulator.scrollbackCount(); ++line)
+            scrolledOff << t.emulator.lineText(line);
+        QCOMPARE(scrolledOff, reference.scrolledOff);
     }
 
     void titleChangesAreReported()
