@@ -104,6 +104,26 @@ private slots:
         QVERIFY2(inked > 20, qPrintable(QString::number(inked)));
     }
 
+    // The child was told a width when it started: lines that go into the scroll-back do not take columns from it.
+    void scrollbackKeepsTheTerminalsWidth()
+    {
+        TerminalView view(std::make_unique<LocalProcessTerminal>());
+        view.resize(600, 300);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        const int cols = view.terminal()->emulator().cols();
+        const int width = view.viewport()->width();
+        PtyProcess::Launch launch;
+        launch.program = u"/usr/bin/seq"_s;
+        launch.arguments = { u"1"_s, u"200"_s };
+        launch.environment = { u"PATH=/usr/bin:/bin"_s };
+        QVERIFY(view.terminal()->startProcess(launch).ok());
+        QTRY_VERIFY(view.verticalScrollBar()->maximum() > 150);
+        QTRY_COMPARE(view.topLine(), view.verticalScrollBar()->maximum());
+        QCOMPARE(view.viewport()->width(), width);
+        QCOMPARE(view.terminal()->emulator().cols(), cols);
+    }
+
     void floodingTerminalLeavesTimersRunning()
     {
         TerminalView view(std::make_unique<LocalProcessTerminal>());
