@@ -229,13 +229,22 @@ void DevWorkspaceController::selectProject(const QString& projectId)
     m_state.selectedLocalSessionId
         = newest == m_state.localSessions.cend() ? std::nullopt : std::optional<QString>((*newest)->id());
     emit selectionChanged();
+    loadSelectedProjectRows();
 }
 
 void DevWorkspaceController::newTerminalHere(const QString& projectId)
 {
     m_state.selectedProjectId = projectId;
     emit selectionChanged();
+    loadSelectedProjectRows();
     createLocalSession(QStringLiteral("Shell"), std::nullopt);
+}
+
+void DevWorkspaceController::loadSelectedProjectRows()
+{
+    // Now rather than at the next tick: until its rows arrive the tabs show the project chosen before, and work filed
+    // meanwhile would go under that project's work context.
+    refresh(true);
 }
 
 void DevWorkspaceController::beginCreateProject()

@@ -98,7 +98,7 @@ public:
 
     // ---- Project rail ---------------------------------------------------------------------------------------------
 
-    // A project row was clicked: that project, and its newest shell (none when it has none).
+    // A project row was clicked: that project, and its newest shell (none when it has none); its rows load at once.
     void selectProject(const QString& projectId);
     // Selects the project, then opens a plain shell for it.
     void newTerminalHere(const QString& projectId);
@@ -140,6 +140,7 @@ signals:
 
 private:
     void startRefresh(bool keepSelection);
+    void loadSelectedProjectRows();
     bool repairSelection(bool keepSelection);
     void applyProjectRows(const std::optional<QString>& projectId, DevProjectRows rows);
 

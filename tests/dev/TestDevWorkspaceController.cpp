@@ -258,9 +258,9 @@ private slots:
         QCOMPARE(controller.state().selectedWorkContextId, u"ctx:dev:one"_s);
         QCOMPARE(controller.state().browserURL, u"https://"_s);
 
-        // Choosing another project loads nothing by itself; the next refresh reads its rows.
+        // Choosing another project reads its rows at once, not at the next tick: until they come, the tabs show the
+        // project chosen before and would file new work under its context.
         controller.selectProject(u"p2"_s);
-        controller.refresh(true);
         QTRY_VERIFY(!controller.refreshRunning());
         QCOMPARE(controller.state().selectedWorkContextId, u"ctx:dev:two"_s);
         QCOMPARE(controller.state().browserURL, u"http://127.0.0.1:8080/app"_s);
