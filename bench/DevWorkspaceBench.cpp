@@ -193,6 +193,81 @@ void workspaceOpen(benchmark::State& state)
     }
 }
 BENCHMARK(workspaceOpen)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+// A view on the file with the first project's rows loaded; the controller is the view's.
+struct OpenWorkspace
+{
+    OpenWorkspace()
+        : controller(new DevWorkspaceController(WorkConsoleContext::dev(), { s_db.get(), s_path }))
+        , view(controller)
+    {
+        view.resize(1280, 800);
+        view.show();
+        while (!controller->state().selectedWorkContextId)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        QCoreApplication::processEvents();
+    }
+
+    // The time from the change to its first picture on the GUI thread: what the user waits for after a click.
+    template<class Change> double timed(Change change)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        change();
+        QCoreApplication::processEvents();
+        view.repaint();
+        return double(timer.nsecsElapsed()) / 1e9;
+    }
+
+    DevWorkspaceController* controller;
+    DevWorkspaceView view;
+};
+
+// Showing one tab (the argument is its position) after another one.
+template<class Tab>
+void showTab(benchmark::State& state, const QList<Tab>& tabs, void (DevWorkspaceController::*show)(Tab),
+             QString (*name)(Tab))
+{
+    const Tab tab = tabs.at(state.range(0));
+    const Tab other = tabs.at(state.range(0) == 0 ? 1 : 0);
+    OpenWorkspace open;
+    for (auto _ : state) {
+        open.timed([&] { (open.controller->*show)(other); });
+        state.SetIterationTime(open.timed([&] { (open.controller->*show)(tab); }));
+    }
+    state.SetLabel(name(tab).toStdString());
+}
+
+void workbenchTab(benchmark::State& state)
+{
+    showTab(state, allDevWorkspaceTabs(), &DevWorkspaceController::setWorkspaceTab, devWorkspaceTabRawValue);
+}
+BENCHMARK(workbenchTab)->DenseRange(0, 8)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+
+void inspectorPanel(benchmark::State& state)
+{
+    showTab(state, allDevInspectorTabs(), &DevWorkspaceController::setInspectorTab, devInspectorTabRawValue);
+}
+BENCHMARK(inspectorPanel)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+
+// Selecting another project in the rail until the workspace shows its rows, read on a worker.
+void projectSelect(benchmark::State& state)
+{
+    OpenWorkspace open;
+    const QList<OpsProjectRow> projects = open.controller->state().projects;
+    int next = 1;
+    for (auto _ : state) {
+        const OpsProjectRow& project = projects.at(next++ % projects.size());
+        const QString context = u"ctx:dev:"_s + project.slug;
+        state.SetIterationTime(open.timed([&] {
+            open.controller->selectProject(project.id);
+            QElapsedTimer waited;
+            waited.start();
+            while (open.controller->state().selectedWorkContextId != context && waited.elapsed() < 10'000)
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        }));
+    }
+}
+BENCHMARK(projectSelect)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 } // namespace
 
 int main(int argc, char** argv)
