@@ -113,7 +113,9 @@ public:
         m_message = message;
         m_text->setText(message.body);
         const bool outgoing = message.isOwner;
-        m_text->setColor(outgoing ? ThemeColor::fixed(0xFFFFFF) : QorvTheme::foreground());
+        // On the foreground fill the text takes the panel colour: white in the light appearance, and readable on the
+        // light fill of the dark one, where white would vanish.
+        m_text->setColor(outgoing ? QorvTheme::panel() : QorvTheme::foreground());
         m_box->setWorkPaint(
             outgoing ? WorkPaint { .fill = QorvTheme::foreground(), .radius = 12 }
                      : WorkPaint { .fill = QorvTheme::panel(), .stroke = QorvTheme::border(), .radius = 12 });

@@ -54,7 +54,9 @@ protected:
         painter.setBrush((isChecked() ? QorvTheme::foreground() : QorvTheme::panelSecondary()).resolve(appearance));
         painter.drawRoundedRect(QRectF(rect()), 7, 7);
         painter.setFont(AppFont::ui(11, isChecked() ? QFont::DemiBold : QFont::Normal));
-        painter.setPen(isChecked() ? QColor(Qt::white) : QorvTheme::muted().resolve(appearance));
+        // On the foreground fill the label takes the panel colour, as the tab bar's does: white in the light
+        // appearance, where plain white would vanish on the light fill of the dark one.
+        painter.setPen((isChecked() ? QorvTheme::panel() : QorvTheme::muted()).resolve(appearance));
         painter.drawText(rect(), Qt::AlignCenter, text());
     }
 };

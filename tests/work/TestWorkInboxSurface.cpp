@@ -1,15 +1,36 @@
 #include "TestRegistry.h"
 
+#include "ui/AppFont.h"
+#include "ui/QorvTheme.h"
 #include "work/WorkAgentsSurface.h"
 #include "work/WorkInboxSurface.h"
+#include "work/WorkText.h"
 
 #include <QAbstractButton>
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <algorithm>
+
 namespace TestWorkInboxSurfaceFile {
 namespace {
 using namespace Qt::StringLiterals;
+
+// The spread of lightness over the middle of a widget as drawn: text readable on its fill spreads widely.
+int lightnessSpread(QWidget* widget)
+{
+    const QImage image = widget->grab().toImage();
+    int low = 255;
+    int high = 0;
+    for (int y = image.height() / 4; y < image.height() * 3 / 4; ++y) {
+        for (int x = image.width() / 8; x < image.width() * 7 / 8; ++x) {
+            const int lightness = image.pixelColor(x, y).lightness();
+            low = std::min(low, lightness);
+            high = std::max(high, lightness);
+        }
+    }
+    return high - low;
+}
 } // namespace
 
 // The two surfaces that only hand a press on: the inbox's Queue Draft and the agent cards' Prepare.
@@ -39,6 +60,34 @@ private slots:
         QCOMPARE(inbox.countText(), u"2"_s);
         QCOMPARE(inbox.listRows().size(), 2);
         QCOMPARE(inbox.bubbles().size(), 2);
+    }
+
+    // The owner's bubbles are filled with the foreground colour, light in the dark appearance: their text must not be
+    // white there.
+    void ownBubblesStayReadableInBothAppearances_data()
+    {
+        QTest::addColumn<Appearance>("appearance");
+        QTest::newRow("light") << Appearance::Light;
+        QTest::newRow("dark") << Appearance::Dark;
+    }
+    void ownBubblesStayReadableInBothAppearances()
+    {
+        QFETCH(Appearance, appearance);
+        WorkInboxSurface inbox(QColor::fromRgb(0x765FA3));
+        QorvTheme::forceAppearance(&inbox, appearance);
+        inbox.resize(900, 500);
+        inbox.setMessages({ { u"m1"_s, u"Remy"_s, u"Mmmmmmmmmmmm mmmmmmmmmm"_s, true } });
+        inbox.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&inbox));
+        QCOMPARE(inbox.bubbles().size(), 1);
+        // The body in the thread wraps freely; the list's copy of it is cut to two lines.
+        QWidget* box = nullptr;
+        for (WorkText* text : inbox.findChildren<WorkText*>()) {
+            if (text->text() == u"Mmmmmmmmmmmm mmmmmmmmmm"_s && text->font() == AppFont::ui(12.5))
+                box = text->parentWidget();
+        }
+        QVERIFY(box);
+        QVERIFY2(lightnessSpread(box) > 100, "the text vanishes on its fill");
     }
 
     void prepareNamesItsOwnCard()

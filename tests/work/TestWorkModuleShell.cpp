@@ -6,6 +6,7 @@
 #include "terminal/JexTermFactory.h"
 #include "terminal/JexTerminalSession.h"
 #include "ui/PillButton.h"
+#include "ui/QorvTheme.h"
 #include "work/DashboardWorkSurface.h"
 #include "work/WorkBadge.h"
 #include "work/WorkChipButton.h"
@@ -223,6 +224,33 @@ private slots:
         QCOMPARE(inspector->sectionTitles(), QStringList { u"OPEN WORK"_s });
         inspector->tabButtons().at(3)->click();
         QCOMPARE(inspector->sectionTitles(), QStringList { u"SAFETY"_s });
+    }
+
+    // The selected tab is filled with the foreground colour, light in the dark appearance: its title must not be
+    // white there.
+    void selectedInspectorTabStaysReadableInBothAppearances_data()
+    {
+        QTest::addColumn<Appearance>("appearance");
+        QTest::newRow("light") << Appearance::Light;
+        QTest::newRow("dark") << Appearance::Dark;
+    }
+    void selectedInspectorTabStaysReadableInBothAppearances()
+    {
+        QFETCH(Appearance, appearance);
+        Fixture f;
+        QorvTheme::forceAppearance(f.window.get(), appearance);
+        QAbstractButton* selected = f.shell->inspector()->tabButtons().constFirst();
+        QVERIFY(selected->isChecked());
+        const QImage image = selected->grab().toImage();
+        int low = 255;
+        int high = 0;
+        for (int y = image.height() / 4; y < image.height() * 3 / 4; ++y) {
+            for (int x = image.width() / 4; x < image.width() * 3 / 4; ++x) {
+                low = std::min(low, image.pixelColor(x, y).lightness());
+                high = std::max(high, image.pixelColor(x, y).lightness());
+            }
+        }
+        QVERIFY2(high - low > 100, "the title vanishes on its fill");
     }
 
     // A badge never cuts its text, so an agent with a very long tool name stands out of its row; the other rows
