@@ -33,7 +33,7 @@ void ClampedText::setText(const QString& text)
     if (text == m_text)
         return;
     m_text = text;
-    m_cachedWidth = -1;
+    forgetLayouts();
     updateGeometry();
     update();
 }
@@ -52,18 +52,29 @@ void ClampedText::setMaxLines(int maxLines)
     if (maxLines == m_maxLines)
         return;
     m_maxLines = maxLines;
-    m_cachedWidth = -1;
+    forgetLayouts();
     updateGeometry();
     update();
 }
 
 QStringList ClampedText::lines(int width) const
 {
-    if (width != m_cachedWidth) {
-        m_cachedLines = layOut(width);
-        m_cachedWidth = width;
+    for (qsizetype i = 0; i < m_layouts.size(); ++i) {
+        if (m_layouts.at(i).first == width) {
+            m_layouts.move(i, 0);
+            return m_layouts.constFirst().second;
+        }
     }
-    return m_cachedLines;
+    if (m_layouts.size() == keptLayouts)
+        m_layouts.removeLast();
+    m_layouts.prepend({ width, layOut(width) });
+    return m_layouts.constFirst().second;
+}
+
+void ClampedText::forgetLayouts()
+{
+    m_layouts.clear();
+    m_naturalWidth = -1;
 }
 
 QStringList ClampedText::layOut(int width) const
@@ -107,9 +118,12 @@ QStringList ClampedText::layOut(int width) const
 QSize ClampedText::sizeHint() const
 {
     const QFontMetrics metrics(font());
-    QString flat = m_text;
-    flat.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    const int natural = metrics.horizontalAdvance(flat) + 1;
+    if (m_naturalWidth < 0) {
+        QString flat = m_text;
+        flat.replace(QLatin1Char('\n'), QLatin1Char(' '));
+        m_naturalWidth = metrics.horizontalAdvance(flat) + 1;
+    }
+    const int natural = m_naturalWidth;
     if (m_maxLines == 1)
         return { natural, metrics.height() };
     const int width = std::min(natural, preferredWrapWidth);
@@ -136,7 +150,7 @@ int ClampedText::heightForWidth(int width) const
 void ClampedText::changeEvent(QEvent* event)
 {
     if (event->type() == QEvent::FontChange)
-        m_cachedWidth = -1;
+        forgetLayouts();
     QWidget::changeEvent(event);
 }
 

@@ -5,6 +5,8 @@
 #include <QFont>
 #include <QWidget>
 
+#include <utility>
+
 // A plain text in one font and colour that wraps onto at most `maxLines` lines and ends the last one with an ellipsis
 // when the text goes on (0: wraps freely; 1: one line, cut at the width it gets). Line breaks in a one-line text
 // read as blanks. It never takes input: clicks reach the widget under it, and only a text with a tooltip takes the
@@ -37,11 +39,14 @@ protected:
 
 private:
     QStringList layOut(int width) const;
+    void forgetLayouts();
 
     QString m_text;
     ThemeColor m_color;
     int m_maxLines;
-    // Layouts ask for the height at a width many times in a row: the last lines laid out are kept.
-    mutable int m_cachedWidth = -1;
-    mutable QStringList m_cachedLines;
+    // Layouts ask for the height at a few widths in turn (the preferred one, then the one they give) many times in a
+    // row: the lines laid out at the last few widths are kept, newest first, and the text's natural width.
+    static constexpr qsizetype keptLayouts = 4;
+    mutable QList<std::pair<int, QStringList>> m_layouts;
+    mutable int m_naturalWidth = -1;
 };

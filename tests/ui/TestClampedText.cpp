@@ -26,6 +26,33 @@ private slots:
         text->setToolTip(QString());
         QCOMPARE(card.childAt(10, 10), nullptr);
     }
+
+    // The lines laid out at a few widths are kept while layouts ask in turn; a new text, font or line limit lays
+    // out afresh at every width, never showing lines of the text before.
+    void keptLinesFollowTheTextAndTheFont()
+    {
+        ClampedText text(QStringLiteral("alpha beta gamma delta epsilon zeta eta theta"), AppFont::ui(12),
+                         QorvTheme::foreground(), 2);
+        const QStringList narrow = text.lines(60);
+        const QStringList wide = text.lines(2000);
+        QCOMPARE(wide, QStringList { QStringLiteral("alpha beta gamma delta epsilon zeta eta theta") });
+        QCOMPARE(narrow.size(), 2);
+        QVERIFY(narrow.constLast().endsWith(QChar(0x2026)));
+        QCOMPARE(text.lines(60), narrow);
+
+        text.setText(QStringLiteral("one two"));
+        QCOMPARE(text.lines(2000), QStringList { QStringLiteral("one two") });
+        QCOMPARE(text.lines(60).join(u' '), QStringLiteral("one two"));
+        QCOMPARE(text.sizeHint().width(), QFontMetrics(text.font()).horizontalAdvance(QStringLiteral("one two")) + 1);
+
+        text.setMaxLines(0);
+        text.setText(QStringLiteral("alpha beta gamma delta epsilon zeta eta theta"));
+        QVERIFY(text.lines(60).size() > 2);
+        const int wideAtTwelve = text.sizeHint().width();
+        text.setFont(AppFont::ui(24));
+        QVERIFY(text.sizeHint().width() > wideAtTwelve);
+        QCOMPARE(text.lines(60).join(QString()).remove(u' '), QStringLiteral("alphabetagammadeltaepsilonzetaetatheta"));
+    }
 };
 
 PAVONET_TEST_CLASS(TestClampedText)
