@@ -52,7 +52,7 @@ QString LocalDB::defaultPath()
     return AppPaths::dataFile(QStringLiteral("qorvlocal.db"));
 }
 
-LocalDB::LocalDB(const QString& path, Schema schema)
+LocalDB::LocalDB(const QString& path, Schema schema, Threads threads)
     : m_path(path)
 {
     const QByteArray utf8 = QFile::encodeName(path);
@@ -65,7 +65,8 @@ LocalDB::LocalDB(const QString& path, Schema schema)
     }
     const auto openFailure
         = [&path](const QString& why) { return QStringLiteral("Opening the database %1 failed: %2").arg(path, why); };
-    if (const int code = sqlite3_open(utf8.constData(), &m_db); code != SQLITE_OK) {
+    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | (threads == Threads::One ? SQLITE_OPEN_NOMUTEX : 0);
+    if (const int code = sqlite3_open_v2(utf8.constData(), &m_db, flags, nullptr); code != SQLITE_OK) {
         qWarning().noquote() << "LocalDB: failed to open" << path;
         m_openError = openFailure(QString::fromUtf8(m_db ? sqlite3_errmsg(m_db) : sqlite3_errstr(code)));
         m_workspaces = std::make_unique<WorkspaceSelection>(*this, false);
@@ -285,6 +286,24 @@ void LocalDB::setPageCacheKiB(int kib)
 {
     if (!exec(QStringLiteral("PRAGMA cache_size=-%1;").arg(kib)))
         logFailure("LocalDB.setPageCacheKiB", failure(QStringLiteral("Sizing the page cache")).message);
+}
+
+void LocalDB::setAutoCheckpoint(bool on)
+{
+    // 1000 pages is SQLite's own threshold.
+    if (!exec(QStringLiteral("PRAGMA wal_autocheckpoint=%1;").arg(on ? 1000 : 0)))
+        logFailure("LocalDB.setAutoCheckpoint", failure(QStringLiteral("Setting the checkpoint")).message);
+}
+
+void LocalDB::setSyncOnCommit(bool on)
+{
+    if (!exec(on ? QStringLiteral("PRAGMA synchronous=FULL;") : QStringLiteral("PRAGMA synchronous=NORMAL;")))
+        logFailure("LocalDB.setSyncOnCommit", failure(QStringLiteral("Setting the sync")).message);
+}
+
+bool LocalDB::checkpoint()
+{
+    return exec(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE);"));
 }
 
 bool LocalDB::inTransaction() const

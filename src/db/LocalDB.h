@@ -40,10 +40,18 @@ public:
         Skip,
     };
 
+    enum class Threads {
+        // Calls may come from any thread: SQLite serialises them with a mutex of the connection.
+        Any,
+        // Only one thread at a time ever calls the connection (a worker's own): SQLite takes no mutex per call.
+        One,
+    };
+
     // "qorvlocal.db" in the application's data folder.
     static QString defaultPath();
 
-    explicit LocalDB(const QString& path = defaultPath(), Schema schema = Schema::Apply);
+    explicit LocalDB(const QString& path = defaultPath(), Schema schema = Schema::Apply,
+                     Threads threads = Threads::Any);
     ~LocalDB();
     LocalDB(const LocalDB&) = delete;
     LocalDB& operator=(const LocalDB&) = delete;
@@ -65,6 +73,15 @@ public:
     static void giveWayToBlockedWriters(int maxMs);
     // Pages kept in memory by this connection; a writer of large transactions spills to the file without room.
     void setPageCacheKiB(int kib);
+    // Whether this connection's commits copy the write-ahead log back into the file once it has grown past SQLite's
+    // threshold (on at open). A writer that turns it off has checkpoint() called for it elsewhere.
+    void setAutoCheckpoint(bool on);
+    // Whether a commit waits until the write-ahead log is on the disk (on at open). Without, a commit survives a crash
+    // of the application but may be undone by a crash of the system until the next checkpoint syncs the log.
+    void setSyncOnCommit(bool on);
+    // Syncs the write-ahead log, then copies what it can of it into the file, without waiting for any reader or
+    // writer.
+    [[nodiscard]] bool checkpoint();
     // True while a transaction is open on the connection, ours or one SQLite has not ended after a failure.
     bool inTransaction() const;
     // Moves whenever another connection commits (never for this one's own commits); none when it cannot be read.

@@ -2,6 +2,7 @@
 
 #include "db/IngestQueries.h"
 #include "db/LocalDB.h"
+#include "db/WorkerDbRead.h"
 #include "engines/IngestBurst.h"
 
 #include <QDebug>
@@ -38,6 +39,7 @@ IngestWorker::IngestWorker(QString databasePath, QThread* home)
     : m_path(std::move(databasePath))
     , m_home(home)
     , m_retryTimer(new QTimer(this))
+    , m_checkpoint(std::make_shared<Checkpoint>())
 {
     m_retryTimer->setSingleShot(true);
     connect(m_retryTimer, &QTimer::timeout, this, &IngestWorker::drain);
@@ -54,9 +56,14 @@ LocalDB& IngestWorker::connection()
         m_db.reset();
     }
     if (!m_db) {
-        m_db = std::make_unique<LocalDB>(m_path, LocalDB::Schema::Skip);
+        m_db = std::make_unique<LocalDB>(m_path, LocalDB::Schema::Skip, LocalDB::Threads::One);
         m_db->setBusyTimeout(busyTimeoutMs);
         m_db->setBulkWriter(true);
+        // A commit waited for the disk twice, for its own sync and for copying the log back into the file. Both now
+        // happen beside the next transactions: the checkpoint after each commit syncs the log first, so a commit is
+        // on the disk a moment later, and a crash of the application loses nothing (see checkpointBeside()).
+        m_db->setAutoCheckpoint(false);
+        m_db->setSyncOnCommit(false);
         // A transaction of a thousand messages with their search index outgrows the default 2 MB of pages.
         m_db->setPageCacheKiB(32 * 1024);
         m_writes = std::make_unique<IngestQueries>(*m_db);
@@ -169,11 +176,36 @@ bool IngestWorker::store(const IngestJob& job, IngestOutcome& outcome)
     if (!applied || !transaction.commit())
         return false;
     m_memoryVersion = version;
+    checkpointBeside();
     if (burst.failedWrites() > 0)
         qWarning("IngestWorker.store: %d write(s) for the %d event(s) of %s failed", burst.failedWrites(),
                  int(job.events.size()), qUtf8Printable(job.slug));
     outcome = std::move(*applied);
     return true;
+}
+
+void IngestWorker::checkpointBeside()
+{
+    // One checkpoint at a time; a commit while it runs sends it round once more. Whoever lowers `running` looks for a
+    // request once more, so the last commit of a flood is never left waiting for one.
+    m_checkpoint->requested.store(true);
+    if (m_checkpoint->running.exchange(true))
+        return;
+    runOnWorker(
+        this,
+        [path = m_path, state = m_checkpoint] {
+            LocalDB db(path, LocalDB::Schema::Skip, LocalDB::Threads::One);
+            for (;;) {
+                while (state->requested.exchange(false)) {
+                    if (!db.checkpoint())
+                        qWarning("IngestWorker.checkpoint: %s", qUtf8Printable(db.lastError()));
+                }
+                state->running.store(false);
+                if (!state->requested.load() || state->running.exchange(true))
+                    return;
+            }
+        },
+        [] {});
 }
 
 void IngestWorker::scheduleRetry()

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QUuid>
 
+#include <atomic>
 #include <memory>
 #include <optional>
 
@@ -72,6 +73,9 @@ private:
     // One burst in one transaction; false when nothing of it is stored and it has to be tried again.
     bool store(const IngestJob& job, IngestOutcome& outcome);
     void scheduleRetry();
+    // Copies the committed log into the file on a worker of the pool over a connection of its own, so that the next
+    // transaction does not wait for it.
+    void checkpointBeside();
     LocalDB& connection();
 
     QString m_path;
@@ -84,6 +88,13 @@ private:
     // Accounts whose first queued burst failed, with its tries so far and when to try again.
     QHash<QUuid, Waiting> m_waiting;
     QTimer* m_retryTimer;
+    // Shared with the checkpoint running on the pool, which may outlive the worker.
+    struct Checkpoint
+    {
+        std::atomic<bool> requested = false;
+        std::atomic<bool> running = false;
+    };
+    std::shared_ptr<Checkpoint> m_checkpoint;
     bool m_drainPosted = false;
     IngestBurst::Memory m_memory;
     // Other connections' commits as of the last commit of ours, and when the memory was started.

@@ -720,6 +720,27 @@ private slots:
                  u"Ada|"_s + contact);
     }
 
+    void committedBurstsReachTheFileItselfSoonAfter()
+    {
+        // The ingestion's commits leave the copying of the log into the file to a checkpoint beside them; without it
+        // the log would grow for as long as a flood lasts.
+        EngineFixture f;
+        const Account account = started(f);
+        feed(f, account, { message(u"C1"_s), message(u"C2"_s) });
+
+        QTemporaryDir copies;
+        int attempt = 0;
+        // The file alone, as a copy without its log: torn while a checkpoint writes it, so tried until it reads.
+        const auto storedInTheFile = [&] {
+            const QString copy = copies.filePath(u"copy%1.db"_s.arg(++attempt));
+            if (!QFile::copy(f.database.path(), copy))
+                return false;
+            LocalDB file(copy, LocalDB::Schema::Skip);
+            return file.scalar(u"SELECT COUNT(*) FROM unified_message;"_s) == u"2"_s;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(storedInTheFile(), 10000);
+    }
+
     void muteBetweenBurstsSilencesTheNextMessage()
     {
         EngineFixture f;
