@@ -195,6 +195,8 @@ void IngestWorker::checkpointBeside()
         this,
         [path = m_path, state = m_checkpoint] {
             LocalDB db(path, LocalDB::Schema::Skip, LocalDB::Threads::One);
+            // It never waits for the write lock: nothing of the application need give way to it.
+            db.setBulkWriter(true);
             for (;;) {
                 while (state->requested.exchange(false)) {
                     if (!db.checkpoint())
