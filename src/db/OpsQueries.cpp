@@ -211,7 +211,7 @@ QList<OpsUpdateRow> OpsQueries::fetchOpsUpdates(const std::optional<QString>& pr
     return m_db.select(QStringLiteral("SELECT u.id, COALESCE(p.slug,''), COALESCE(u.tab_id,''), u.ts, u.kind, u.body\n"
                                       "FROM \"update\" u JOIN project p ON p.id=u.project_id\n"
                                       "WHERE (? IS NULL OR u.project_id=?)\n"
-                                      "ORDER BY u.ts DESC\n"
+                                      "ORDER BY julianday(u.ts) IS NULL, u.ts DESC\n"
                                       "LIMIT ?;"),
                        { projectId, projectId, limit }, [](const Statement& row) {
                            return OpsUpdateRow { row.text(0), row.text(1), row.text(2),
@@ -305,11 +305,12 @@ QList<OpsAskRow> OpsQueries::fetchOpsAsks(const std::optional<QString>& projectI
         return {};
     return m_db.select(
         askColumns
-            + QStringLiteral("WHERE (? IS NULL OR a.project_id=?) AND (?=1 OR a.status='open')\n"
-                             "ORDER BY CASE a.status WHEN 'open' THEN 0 ELSE 1 END,\n"
-                             "         CASE a.urgency WHEN 'high' THEN 0 WHEN 'normal' THEN 1 ELSE 2 END,\n"
-                             "         COALESCE(a.answered_at, a.ts) DESC\n"
-                             "LIMIT ?;"),
+            + QStringLiteral(
+                "WHERE (? IS NULL OR a.project_id=?) AND (?=1 OR a.status='open')\n"
+                "ORDER BY CASE a.status WHEN 'open' THEN 0 ELSE 1 END,\n"
+                "         CASE a.urgency WHEN 'high' THEN 0 WHEN 'normal' THEN 1 ELSE 2 END,\n"
+                "         julianday(COALESCE(a.answered_at, a.ts)) IS NULL, COALESCE(a.answered_at, a.ts) DESC\n"
+                "LIMIT ?;"),
         { projectId, projectId, includeAnswered ? 1 : 0, limit }, readAsk);
 }
 

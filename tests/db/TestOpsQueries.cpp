@@ -8,6 +8,8 @@
 #include <QRegularExpression>
 #include <QtTest>
 
+using namespace Qt::StringLiterals;
+
 namespace TestOpsQueriesFile {
 namespace {
 const QString nowIso = QStringLiteral("2026-01-31T09:05:00Z");
@@ -214,25 +216,38 @@ private slots:
                  (QStringList { "t:never", "t:down", "t:live" }));
     }
 
-    void projectsOfUnreadableTimeListAfterTheDated()
+    // Known times newest first, however far off; then what is no time at all, instead of first by its letters.
+    void rowsOfUnreadableTimeListAfterTheDated()
     {
         TempDatabase t;
         LocalDB& db = t.db();
-        // Equal priorities: known times newest first, however far off; then what is no time at all.
-        addProject(t, QStringLiteral("pj:text"), QStringLiteral("text"), QStringLiteral("2"),
-                   QStringLiteral("not a date"));
-        addProject(t, QStringLiteral("pj:empty"), QStringLiteral("empty"), QStringLiteral("2"), QString());
-        addProject(t, QStringLiteral("pj:past"), QStringLiteral("past"), QStringLiteral("2"),
-                   QStringLiteral("0001-01-01T00:00:00Z"));
-        addProject(t, QStringLiteral("pj:now"), QStringLiteral("now"), QStringLiteral("2"),
-                   QStringLiteral("2026-01-02T00:00:00Z"));
-        addProject(t, QStringLiteral("pj:future"), QStringLiteral("future"), QStringLiteral("2"),
-                   QStringLiteral("9999-12-31T23:59:59Z"));
-        addProject(t, QStringLiteral("pj:later"), QStringLiteral("later"), QStringLiteral("3"),
-                   QStringLiteral("2026-01-03T00:00:00Z"));
-        t.engineExec(QStringLiteral("UPDATE project SET updated_at=NULL WHERE id='pj:empty';"));
-        QCOMPARE(ids(OpsQueries(db).fetchOpsProjects()),
-                 (QStringList { "pj:future", "pj:now", "pj:past", "pj:text", "pj:empty", "pj:later" }));
+        const QList<std::pair<QString, QString>> times = { { u"text"_s, u"not a date"_s },
+                                                           { u"empty"_s, QString() },
+                                                           { u"past"_s, u"0001-01-01T00:00:00Z"_s },
+                                                           { u"now"_s, u"2026-01-02T00:00:00Z"_s },
+                                                           { u"future"_s, u"9999-12-31T23:59:59Z"_s } };
+        for (const auto& [name, time] : times) {
+            addProject(t, u"pj:"_s + name, name, u"2"_s, time);
+            addAsk(t, u"ask:"_s + name, u"'pj:"_s + name + u"'"_s, u"high"_s, u"open"_s, time);
+            t.engineExec(
+                u"INSERT INTO \"update\"(id, project_id, ts, kind, body) VALUES('u:%1', 'pj:%1', '%2', 'note', "
+                "'b');"_s.arg(name, time));
+        }
+        addProject(t, u"pj:later"_s, u"later"_s, u"3"_s, u"2026-01-03T00:00:00Z"_s);
+        t.engineExec(u"UPDATE project SET updated_at=NULL WHERE id='pj:empty';"_s);
+        t.engineExec(u"UPDATE ask SET ts=NULL WHERE id='ask:empty';"_s);
+        t.engineExec(u"UPDATE \"update\" SET ts=NULL WHERE id='u:empty';"_s);
+
+        const QStringList order = { u"future"_s, u"now"_s, u"past"_s, u"text"_s, u"empty"_s };
+        const auto prefixed = [&](const QString& prefix) {
+            QStringList list;
+            for (const QString& name : order)
+                list << prefix + name;
+            return list;
+        };
+        QCOMPARE(ids(OpsQueries(db).fetchOpsProjects()), prefixed(u"pj:"_s) << u"pj:later"_s);
+        QCOMPARE(ids(OpsQueries(db).fetchOpsAsks(std::nullopt, true, 10)), prefixed(u"ask:"_s));
+        QCOMPARE(ids(OpsQueries(db).fetchOpsUpdates(std::nullopt, 10)), prefixed(u"u:"_s));
     }
 
     void updatesListTheNewestOfKnownProjects()
