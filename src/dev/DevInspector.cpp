@@ -4,6 +4,7 @@
 #include "dev/DevInspectorPanels.h"
 #include "dev/DevWorkspaceController.h"
 #include "ui/AppFont.h"
+#include "ui/ClampedText.h"
 #include "ui/Divider.h"
 #include "ui/QorvTheme.h"
 #include "ui/TextLabel.h"
@@ -99,7 +100,8 @@ DevInspector::DevInspector(DevWorkspaceController* controller, bool collapsed, Q
     m_toggle->setToolTip(QStringLiteral("Collapse inspector"));
     connect(m_toggle, &QAbstractButton::clicked, controller, [controller] { controller->setInspectorCollapsed(true); });
     headerRow->addWidget(m_toggle);
-    m_host = new TextLabel(QString(), AppFont::ui(10.5, QFont::Medium), TextLabel::Tone::Muted, header);
+    // The host is any text a writer stored: a long one ends in an ellipsis, whole in the tooltip.
+    m_host = new ClampedText(QString(), AppFont::ui(10.5, QFont::Medium), QorvTheme::muted(), 1, header);
     m_host->setMaximumWidth(70);
     headerRow->addWidget(m_host);
     column->addWidget(header);
@@ -155,7 +157,8 @@ void DevInspector::refresh()
     for (qsizetype i = 0; i < tabs.size(); ++i)
         m_tabButtons.at(i)->setLook(tabLook(tabs.at(i) == state.inspectorTab));
     const OpsProjectRow* project = m_controller->selectedProject();
-    m_host->setText(project ? project->execHost : QStringLiteral("local"));
+    m_host->setText(project ? project->execHost.left(200) : QStringLiteral("local"));
+    m_host->setToolTip(m_host->text());
 
     auto* page = new QWidget;
     page->setAutoFillBackground(false);

@@ -5,6 +5,7 @@
 #include <QTimer>
 #include <QWidget>
 
+class ClampedText;
 class DevButton;
 class DevWorkspaceController;
 class QLabel;
@@ -43,7 +44,7 @@ private:
     DevButton* m_toggle = nullptr;
     QList<DevButton*> m_tabButtons;
     QLabel* m_title = nullptr;
-    QLabel* m_host = nullptr;
+    ClampedText* m_host = nullptr;
     QScrollArea* m_scroll = nullptr;
     QWidget* m_panel = nullptr;
     DevInspectorTab m_shownTab = DevInspectorTab::Team;
