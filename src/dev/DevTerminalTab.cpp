@@ -246,9 +246,12 @@ QWidget* DevTerminalTab::makeSummary()
         = new ClampedText(QString(), AppFont::ui(14.5, QFont::DemiBold), ThemeColor::fixed(0xE8E1D7), 1, strip);
     m_summaryTitle->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     m_summaryFolder = fixedLabel(QString(), AppFont::mono(11.3), QColor(145, 139, 130), strip);
-    m_summaryFolder->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_summaryFolder->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    // The two lines stand as one block in the middle of the strip.
+    titles->addStretch(1);
     titles->addWidget(m_summaryTitle);
     titles->addWidget(m_summaryFolder);
+    titles->addStretch(1);
     row->addLayout(titles, 1);
     m_openShell = new DevButton(openShellLook(), strip);
     m_openShell->setText(QStringLiteral("Open Shell"));
