@@ -2,6 +2,7 @@
 
 #include "dev/DevButton.h"
 #include "dev/DevInspectorPanels.h"
+#include "dev/DevText.h"
 #include "dev/DevWorkspaceController.h"
 #include "ui/AppFont.h"
 #include "ui/ClampedText.h"
@@ -158,7 +159,7 @@ void DevInspector::refresh()
         m_tabButtons.at(i)->setLook(tabLook(tabs.at(i) == state.inspectorTab));
     const OpsProjectRow* project = m_controller->selectedProject();
     m_host->setText(project ? project->execHost.left(200) : QStringLiteral("local"));
-    m_host->setToolTip(m_host->text());
+    m_host->setToolTip(DevText::tooltipLines(m_host->text()));
 
     auto* page = new QWidget;
     page->setAutoFillBackground(false);

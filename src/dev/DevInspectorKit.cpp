@@ -2,6 +2,7 @@
 
 #include "dev/DevButton.h"
 #include "dev/DevSurface.h"
+#include "dev/DevText.h"
 #include "ui/AppFont.h"
 #include "ui/ClampedText.h"
 #include "ui/QorvTheme.h"
@@ -36,8 +37,8 @@ QWidget* DevInspectorKit::section(const QString& title, QWidget* content, QWidge
 {
     auto* section = new QWidget(parent);
     QVBoxLayout* layout = column(section, 0, 8);
-    layout->addWidget(new TextLabel(title.toUpper(), AppFont::ui(10.5, QFont::DemiBold), TextLabel::Tone::Muted,
-                                    section));
+    layout->addWidget(
+        new TextLabel(title.toUpper(), AppFont::ui(10.5, QFont::DemiBold), TextLabel::Tone::Muted, section));
     auto* card = new DevSurface(QorvTheme::panelSecondary(), 1, QorvTheme::border(), 1, section);
     column(card, 10, 0)->addWidget(content);
     layout->addWidget(card);
@@ -60,7 +61,7 @@ QWidget* DevInspectorKit::keyValue(const QString& label, const QString& value, Q
     key->setWordWrap(true);
     layout->addWidget(key);
     auto* text = new ClampedText(value, AppFont::ui(11.5), QorvTheme::foreground(), 2, row);
-    text->setToolTip(value.size() > 60 ? value.left(2000) : QString());
+    text->setToolTip(value.size() > 60 ? DevText::tooltipLines(value.left(2000)) : QString());
     layout->addWidget(text);
     return row;
 }

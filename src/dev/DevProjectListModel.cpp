@@ -1,6 +1,7 @@
 #include "dev/DevProjectListModel.h"
 
 #include "dev/DevSelections.h"
+#include "dev/DevText.h"
 #include "dev/DevWorkspaceController.h"
 #include "terminal/JexTerminalSession.h"
 
@@ -50,13 +51,14 @@ QVariant DevProjectListModel::data(const QModelIndex& index, int role) const
     switch (role) {
     case Qt::DisplayRole:
         return row.kind == DevRailRow::Kind::Group ? row.group : row.title;
-    case Qt::ToolTipRole:
+    case Qt::ToolTipRole: {
         // The narrow rail cuts long names and groups: the tooltip has them whole, a project's goal under its name.
         if (row.kind == DevRailRow::Kind::Group)
-            return row.group.left(tooltipLimit);
-        if (row.project.goal.trimmed().isEmpty())
-            return row.title.left(tooltipLimit);
-        return row.title.left(tooltipLimit) + QLatin1Char('\n') + row.project.goal.trimmed().left(tooltipLimit);
+            return DevText::tooltipLines(row.group.left(tooltipLimit));
+        const QString goal = row.project.goal.trimmed().left(tooltipLimit);
+        return DevText::tooltipLines(row.title.left(tooltipLimit)
+                                     + (goal.isEmpty() ? QString() : QLatin1Char('\n') + goal));
+    }
     case RowRole:
         return row.kind == DevRailRow::Kind::Group ? row.group : row.project.id;
     default:
