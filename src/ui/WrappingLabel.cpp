@@ -66,8 +66,10 @@ QSize WrappingLabel::sizeHint() const
     qreal natural = 0;
     for (const QString& paragraph : text().split(QLatin1Char('\n')))
         natural = qMax(natural, metrics.horizontalAdvance(paragraph));
+    // One pixel more than the text's width: laid out at exactly its width, a text measuring a whole number of
+    // pixels breaks onto a second line.
     const int width
-        = qCeil(qMin(natural, metrics.averageCharWidth() * preferredChars)) + margins.left() + margins.right();
+        = qCeil(qMin(natural, metrics.averageCharWidth() * preferredChars)) + 1 + margins.left() + margins.right();
     return QSize(width, heightForWidth(width));
 }
 

@@ -1,6 +1,7 @@
 #include "ui/WrappingLabel.h"
 
 #include "TestRegistry.h"
+#include "ui/AppFont.h"
 
 #include <QVBoxLayout>
 #include <QtTest>
@@ -40,6 +41,24 @@ private slots:
         // Narrower means taller: the text is laid out again at each width.
         QVERIFY(label->heightForWidth(120) > label->heightForWidth(240));
         QCOMPARE(label->text(), text);
+    }
+
+    // Given the width it asks for, a short text stays on one line: a text whose width is a whole number of pixels
+    // ("0 pages" in the tray's memory card) broke onto two at exactly that width.
+    void aShortTextFitsTheWidthItAsksFor()
+    {
+        QStringList texts { QStringLiteral("23.5 GB"), QStringLiteral("1012 MB"), QStringLiteral("Computer RAM") };
+        for (int n = 0; n < 40; ++n)
+            texts << QString::number(n) + QStringLiteral(" pages");
+        for (const QFont& font : { AppFont::ui(12, QFont::Medium), AppFont::ui(11.5), AppFont::ui(13) }) {
+            for (const QString& text : std::as_const(texts)) {
+                WrappingLabel label(text);
+                label.setWordWrap(true);
+                label.setFont(font);
+                QVERIFY2(label.heightForWidth(label.sizeHint().width()) < 2 * label.fontMetrics().lineSpacing(),
+                         qPrintable(text + QStringLiteral(" wraps at its own width")));
+            }
+        }
     }
 
     void withoutWordWrapItIsAPlainLabel()
