@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 
 #include <algorithm>
@@ -29,24 +30,35 @@ public:
         const bool outermost = m_loop && m_depth == 0 && !m_framePainted;
         const qint64 startNs = outermost ? m_clock.nsecsElapsed() : 0;
         // Named before it is handled: a handler may delete the receiver.
-        const QString what = outermost ? QStringLiteral("%1 (event %2)")
-                                             .arg(QLatin1String(receiver->metaObject()->className()))
-                                             .arg(int(event->type()))
-                                       : QString();
+        const QString what = outermost
+            ? QStringLiteral("%1%2 (event %3)")
+                  .arg(QLatin1String(receiver->metaObject()->className()))
+                  .arg(receiver->objectName().isEmpty() ? QString() : QStringLiteral(" ") + receiver->objectName())
+                  .arg(int(event->type()))
+            : QString();
         ++m_depth;
         const bool handled = QApplication::notify(receiver, event);
         --m_depth;
         if (outermost)
             m_busyNs += m_clock.nsecsElapsed() - startNs;
+        if (outermost && m_logEvents && m_clock.nsecsElapsed() - startNs > m_logAboveNs)
+            m_events << QStringLiteral("at %1 ms: %2 ms %3")
+                            .arg(double(startNs) / 1e6, 0, 'f', 1)
+                            .arg(double(m_clock.nsecsElapsed() - startNs) / 1e6, 0, 'f', 1)
+                            .arg(what);
         if (outermost && m_clock.nsecsElapsed() - startNs > m_longestNs) {
             m_longestNs = m_clock.nsecsElapsed() - startNs;
             m_longest = what;
         }
-        if (watched && m_loop) {
+        // The first frame ends with the outermost event that painted it: what the event loop's pass still runs after
+        // it (quit() does not cut a pass of posted events short) paints later frames.
+        if (watched && m_loop && !m_frameEnded) {
             m_elapsedMs = double(m_clock.nsecsElapsed()) / 1e6;
             if (!std::exchange(m_framePainted, true))
                 QTimer::singleShot(0, m_loop, &QEventLoop::quit);
         }
+        if (outermost && m_framePainted)
+            m_frameEnded = true;
         return handled;
     }
 
@@ -58,9 +70,13 @@ public:
         m_watched = std::move(watched);
         m_elapsedMs = -1;
         m_framePainted = false;
+        m_frameEnded = false;
         m_longestNs = 0;
         m_busyNs = 0;
         m_longest.clear();
+        m_events.clear();
+        m_logEvents = qEnvironmentVariableIntValue("PAVONET_BENCH_VERBOSE") > 1;
+        m_logAboveNs = qEnvironmentVariableIntValue("PAVONET_BENCH_VERBOSE") > 2 ? 0 : 1'000'000;
         m_loop = &loop;
         QTimer::singleShot(20'000, &loop, &QEventLoop::quit);
         m_clock.start();
@@ -83,6 +99,8 @@ public:
         if (qEnvironmentVariableIsSet("PAVONET_BENCH_VERBOSE"))
             std::printf("  %.1f ms, GUI thread busy %.1f ms, longest event %.1f ms: %s\n", ms, busyMs(),
                         longestEventMs(), qPrintable(m_longest));
+        for (const QString& event : m_events)
+            std::printf("    %s\n", qPrintable(event));
     }
 
     // Runs the event loop for `ms` milliseconds.
@@ -108,8 +126,13 @@ private:
     QElapsedTimer m_clock;
     double m_elapsedMs = -1;
     bool m_framePainted = false;
+    bool m_frameEnded = false;
     int m_depth = 0;
     qint64 m_longestNs = 0;
     qint64 m_busyNs = 0;
     QString m_longest;
+    // With PAVONET_BENCH_VERBOSE=2, every event over a millisecond before the frame, in order (3: every event).
+    bool m_logEvents = false;
+    qint64 m_logAboveNs = 1'000'000;
+    QStringList m_events;
 };
