@@ -251,8 +251,9 @@ int ContactQueries::totalUnread()
 
 Result<void> ContactQueries::markRead(const QString& contactId)
 {
-    if (!m_db.run(QStringLiteral("UPDATE unified_conversation SET unread=0, updated_at=? WHERE contact_id=?;"),
-                  { m_db.nowMs(), contactId }))
+    // Opening a conversation marks it read: that write must not wait for the disk.
+    if (!m_db.runUnsynced(QStringLiteral("UPDATE unified_conversation SET unread=0, updated_at=? WHERE contact_id=?;"),
+                          { m_db.nowMs(), contactId }))
         return m_db.failure(QStringLiteral("Marking the conversation read"));
     return {};
 }

@@ -162,6 +162,18 @@ bool LocalDB::run(const QString& sql, const QList<DbValue>& values)
     return write(sql, values).ok();
 }
 
+bool LocalDB::runUnsynced(const QString& sql, const QList<DbValue>& values)
+{
+    const std::optional<QString> synchronous = scalar(QStringLiteral("PRAGMA synchronous;"));
+    // In WAL mode NORMAL syncs only at checkpoints; the connection's own level comes back right after.
+    if (inTransaction() || !synchronous || !exec(QStringLiteral("PRAGMA synchronous=NORMAL;")))
+        return run(sql, values);
+    const bool ok = run(sql, values);
+    if (!exec(QStringLiteral("PRAGMA synchronous=%1;").arg(synchronous->toInt())))
+        logFailure("LocalDB.runUnsynced", failure(QStringLiteral("Restoring the sync level")).message);
+    return ok;
+}
+
 LocalDB::WriteResult LocalDB::write(const QString& sql, const QList<DbValue>& values)
 {
     Statement statement(m_db, sql);

@@ -104,6 +104,10 @@ public:
     [[nodiscard]] bool run(const QString& sql, const QList<DbValue>& values = {});
     // The same, telling the result code and how many rows changed.
     [[nodiscard]] WriteResult write(const QString& sql, const QList<DbValue>& values = {});
+    // run() for a write whose loss in a power cut costs nothing but doing it again (a read marker): its commit does not
+    // wait for the disk, which on a busy disk takes hundreds of milliseconds; the next commit that waits carries it.
+    // Inside an open transaction it is run() as it stands: the commit is the transaction's.
+    [[nodiscard]] bool runUnsynced(const QString& sql, const QList<DbValue>& values = {});
     // The first column of the first row as text; none for no row, a NULL value or a statement that fails.
     std::optional<QString> scalar(const QString& sql, const QList<DbValue>& values = {});
     // Runs one or more statements without values; a failure is logged ("LocalDB exec error: ...").

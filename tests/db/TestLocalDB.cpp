@@ -206,6 +206,31 @@ private slots:
         QCOMPARE(t.engineScalar(QStringLiteral("SELECT COUNT(*) FROM t;")), QStringLiteral("2"));
     }
 
+    // A write that does not wait for the disk leaves the connection's own sync level as it was, whether it succeeds,
+    // fails or runs inside a transaction.
+    void unsyncedWriteKeepsTheConnectionsSyncLevel()
+    {
+        TempDatabase t(LocalDB::Schema::Skip);
+        LocalDB& db = t.db();
+        const std::optional<QString> level = db.scalar(QStringLiteral("PRAGMA synchronous;"));
+        QVERIFY(db.run(QStringLiteral("CREATE TABLE t(id TEXT PRIMARY KEY);")));
+
+        QVERIFY(db.runUnsynced(QStringLiteral("INSERT INTO t VALUES(?);"), { QStringLiteral("a") }));
+        QCOMPARE(t.engineScalar(QStringLiteral("SELECT group_concat(id) FROM t;")), QStringLiteral("a"));
+        QCOMPARE(db.scalar(QStringLiteral("PRAGMA synchronous;")), level);
+
+        QVERIFY(!db.runUnsynced(QStringLiteral("INSERT INTO t VALUES(?);"), { QStringLiteral("a") }));
+        QCOMPARE(db.scalar(QStringLiteral("PRAGMA synchronous;")), level);
+
+        {
+            LocalDB::Transaction transaction(db);
+            QVERIFY(db.runUnsynced(QStringLiteral("INSERT INTO t VALUES(?);"), { QStringLiteral("b") }));
+            QVERIFY(transaction.commit());
+        }
+        QCOMPARE(t.engineScalar(QStringLiteral("SELECT COUNT(*) FROM t;")), QStringLiteral("2"));
+        QCOMPARE(db.scalar(QStringLiteral("PRAGMA synchronous;")), level);
+    }
+
     void freshIdsDrawAgainWhenTaken()
     {
         TempDatabase t(LocalDB::Schema::Skip);

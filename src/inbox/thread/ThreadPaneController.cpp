@@ -14,8 +14,15 @@
 #include "inbox/thread/VoiceRecorder.h"
 #include "speech/SpeechReader.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QSettings>
 #include <QTimer>
+
+namespace {
+// Posted once an opened thread's rows are in, for what waits until the thread is on screen.
+const QEvent::Type threadShownEvent = QEvent::Type(QEvent::registerEventType());
+} // namespace
 
 ThreadPaneController::ThreadPaneController(LocalDB& db, EngineManager& engine, DraftDispatcher& dispatcher,
                                            AccountStore& store, std::unique_ptr<VoiceRecorder> voice,
@@ -51,6 +58,7 @@ ThreadPaneController::ThreadPaneController(LocalDB& db, EngineManager& engine, D
 ThreadPaneController::~ThreadPaneController()
 {
     m_dictation->cancel();
+    storeOpeningReplyPlatforms();
 }
 
 void ThreadPaneController::setChannelLabel(std::function<QString(const QString&)> label)
@@ -105,7 +113,7 @@ void ThreadPaneController::setContact(const std::optional<ContactRow>& contact, 
     }
     if (opened) {
         setSendError(std::nullopt);
-        setReplyPlatform(preferredReplyPlatform(m_contact));
+        openWithReplyPlatform(preferredReplyPlatform(m_contact));
         if (opening == Opening::byUser)
             markContactRead(m_contact);
         setIdentities(CRMQueries(*m_db).identitiesFor(m_contact.id));
@@ -159,8 +167,34 @@ void ThreadPaneController::setReplyPlatform(const QString& platform)
         return;
     m_replyPlatform = platform;
     emit replyPlatformChanged(platform);
-    if (m_hasContact)
-        rememberReplyPlatform(platform, m_contact);
+    if (!m_hasContact)
+        return;
+    // Stored now, so what an opening of this contact still has to store must not overwrite it.
+    m_openingReplyPlatforms.removeIf([this](const auto& entry) { return entry.first.id == m_contact.id; });
+    rememberReplyPlatform(platform, m_contact);
+}
+
+void ThreadPaneController::openWithReplyPlatform(const QString& platform)
+{
+    if (platform == m_replyPlatform)
+        return;
+    m_replyPlatform = platform;
+    emit replyPlatformChanged(platform);
+    m_openingReplyPlatforms.append({ m_contact, platform });
+}
+
+void ThreadPaneController::storeOpeningReplyPlatforms()
+{
+    for (const auto& [contact, platform] : std::as_const(m_openingReplyPlatforms))
+        rememberReplyPlatform(platform, contact);
+    m_openingReplyPlatforms.clear();
+}
+
+void ThreadPaneController::customEvent(QEvent* event)
+{
+    if (event->type() == threadShownEvent)
+        storeOpeningReplyPlatforms();
+    QObject::customEvent(event);
 }
 
 void ThreadPaneController::setJumpMsgId(const std::optional<QString>& id)
@@ -201,7 +235,11 @@ void ThreadPaneController::rememberReplyPlatform(const QString& platform, const 
 {
     if (!contact.platforms.contains(platform))
         return;
-    QSettings().setValue(replyPlatformKeyPrefix + contact.id, platform);
+    QSettings settings;
+    const QString key = replyPlatformKeyPrefix + contact.id;
+    // Writing rewrites the whole file and syncs it to disk: not for a value it holds already.
+    if (settings.value(key).toString() != platform)
+        settings.setValue(key, platform);
 }
 
 // ---- Loading ----
@@ -238,6 +276,9 @@ void ThreadPaneController::load()
         [this](const QList<UnifiedMsgRow>& rows) {
             setRows(rows);
             emit threadLoaded();
+            // Low priority: after the paint the rows asked for.
+            if (!m_openingReplyPlatforms.isEmpty())
+                QCoreApplication::postEvent(this, new QEvent(threadShownEvent), Qt::LowEventPriority);
         });
 }
 

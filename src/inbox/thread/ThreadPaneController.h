@@ -20,6 +20,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 class AccountStore;
 class AudioTranscriptions;
@@ -110,10 +111,11 @@ public:
     // own (its first row after the selected contact left the list) sends no read receipt.
     enum class Opening { byUser, automatic };
     // A contact with another id than the open one opens it: the send error clears, the reply channel becomes the
-    // contact's preferred one, the conversation is marked read here and on WhatsApp when the user opened it, and its
-    // identities and thread are read. The same contact with new details only redraws. None closes the thread (no
-    // rows). After the first contact every change of contact cancels dictation (its file deleted); a voice note
-    // being recorded, the composer and the jump target stay as they are.
+    // contact's preferred one (remembered once its thread has been delivered and painted), the conversation is marked
+    // read here and on WhatsApp when the user opened it, and its identities and thread are read. The same contact with
+    // new details only redraws. None closes the thread (no rows). After the first contact every change of contact
+    // cancels dictation (its file deleted); a voice note being recorded, the composer and the jump target stay as they
+    // are.
     void setContact(const std::optional<ContactRow>& contact, Opening opening = Opening::byUser);
     // The contacts a message can be forwarded to.
     const QList<ContactRow>& forwardTargets() const { return m_forwardTargets; }
@@ -255,6 +257,9 @@ signals:
     // The pane's inspector toggle was pressed; the inbox owns whether the inspector shows.
     void inspectorToggleRequested();
 
+protected:
+    void customEvent(QEvent* event) override;
+
 private:
     // Logs a failed write under `where` and shows its message where send errors show; ok() otherwise.
     template<class T> bool report(const Result<T>& result, const char* where)
@@ -263,6 +268,9 @@ private:
             setSendError(result.error());
         return result.ok();
     }
+    // An opening's reply channel: shown at once, stored once the thread is on screen (see storeOpeningReplyPlatforms).
+    void openWithReplyPlatform(const QString& platform);
+    void storeOpeningReplyPlatforms();
     void handleNotification(const QString& name);
     void scheduleLoad();
     void setRows(const QList<UnifiedMsgRow>& rows);
@@ -301,6 +309,10 @@ private:
     std::optional<QString> m_jumpMsgId;
     std::optional<QString> m_sendError;
     bool m_composerEditing = false;
+
+    // The reply channels openings picked, stored after the opened thread's first paint: a settings write rewrites
+    // and syncs the file, which on a busy disk takes longer than the whole opening may.
+    QList<std::pair<ContactRow, QString>> m_openingReplyPlatforms;
 
     // A voice note whose Send was pressed while its file was still being finished.
     std::optional<QString> m_pendingVoiceSend;

@@ -238,6 +238,43 @@ private slots:
         QCOMPARE(ThreadPaneController::preferredReplyPlatform(contact), u"TELEGRAM"_s);
     }
 
+    // An opening stores the channel it picked once the thread is in, not in the click; a channel the user picks
+    // before that stays what is stored.
+    void openingStoresItsReplyChannelAfterTheThreadWithoutOverwritingAChoice()
+    {
+        ThreadFixture f;
+        f.addConversation(wa, u"a"_s, u"ada"_s, u"Ada"_s, 2000);
+        f.addConversation(u"TELEGRAM"_s, u"t"_s, u"ada"_s, u"Ada"_s, 1000);
+        f.database.engineExec(
+            u"UPDATE unified_conversation SET contact_id='ct:WHATSAPP:ada' WHERE channel='TELEGRAM';"_s);
+        const QString key = ThreadPaneController::replyPlatformKeyPrefix + u"ct:WHATSAPP:ada"_s;
+        QSettings().remove(key);
+        const ContactRow ada = f.contact(u"ct:WHATSAPP:ada"_s);
+        QCOMPARE(ada.platforms.size(), 2);
+        const QString first = ada.platforms.constFirst();
+        const QString other = ada.platforms.constLast();
+        f.thread.setReplyPlatform(other);
+
+        QSignalSpy loaded(&f.thread, &ThreadPaneController::threadLoaded);
+        f.thread.setContact(ada);
+        QCOMPARE(f.thread.replyPlatform(), first);
+        QVERIFY(!QSettings().contains(key));
+        QVERIFY(loaded.wait());
+        f.settle();
+        QCOMPARE(QSettings().value(key).toString(), first);
+
+        QSettings().remove(key);
+        f.thread.setContact(std::nullopt);
+        f.thread.setReplyPlatform(other);
+        f.settle();
+        f.thread.setContact(ada);
+        QCOMPARE(f.thread.replyPlatform(), first);
+        f.thread.setReplyPlatform(other);
+        QCOMPARE(QSettings().value(key).toString(), other);
+        f.settle();
+        QCOMPARE(QSettings().value(key).toString(), other);
+    }
+
     void contactChangeResetsDictationOnly()
     {
         ThreadFixture f;
