@@ -21,6 +21,10 @@ public:
         if (sqlite3_prepare_v2(db, sql, -1, &m_stmt, nullptr) != SQLITE_OK)
             qWarning() << "BenchStatement:" << sqlite3_errmsg(db);
     }
+    BenchStatement(sqlite3* db, const QByteArray& sql)
+        : BenchStatement(db, sql.constData())
+    {
+    }
     ~BenchStatement() { sqlite3_finalize(m_stmt); }
     BenchStatement(const BenchStatement&) = delete;
     BenchStatement& operator=(const BenchStatement&) = delete;

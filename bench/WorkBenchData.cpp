@@ -19,15 +19,21 @@ QByteArray iso(qint64 secondsAgo)
     return QDateTime::fromSecsSinceEpoch(newest - secondsAgo, Qt::UTC).toString(Qt::ISODate).toLatin1();
 }
 
-QByteArray contextId(int n)
+QByteArray contextId(const QByteArray& module, int n)
 {
-    return "ctx:ops:bench-" + QByteArray::number(n);
+    return "ctx:" + module + ":bench-" + QByteArray::number(n);
 }
 
 // A fifth of the rows go to the busy context, the rest spread over all contexts.
-QByteArray contextOf(int row, int contexts)
+QByteArray contextOf(const QByteArray& module, int row, int contexts)
 {
-    return row % 5 == 0 ? contextId(0) : contextId(1 + (row * 7919) % (contexts - 1));
+    return row % 5 == 0 ? contextId(module, 0) : contextId(module, 1 + (row * 7919) % (contexts - 1));
+}
+
+// The module's name in a statement: one of ours, never outside input.
+QByteArray withModule(const char* sql, const QByteArray& module)
+{
+    return QByteArray(sql).replace("'ops'", "'" + module + "'");
 }
 
 template<size_t N> const char* pick(const char* const (&list)[N], int n)
@@ -41,12 +47,14 @@ bool WorkBenchData::ensure(const QString& path) const
     return benchGenerate(path, QStringLiteral("SELECT COUNT(*) FROM work_item;"), items, [&](sqlite3* db) {
         bool ok = true;
         {
-            BenchStatement context(db,
-                                   "INSERT INTO work_context(id, module, kind, slug, title, subtitle, status, owner, "
-                                   "created_at, updated_at) VALUES(?, 'ops', ?, ?, ?, ?, 'active', 'Remy', ?, ?);");
+            BenchStatement context(
+                db,
+                withModule("INSERT INTO work_context(id, module, kind, slug, title, subtitle, status, owner, "
+                           "created_at, updated_at) VALUES(?, 'ops', ?, ?, ?, ?, 'active', 'Remy', ?, ?);",
+                           module));
             for (int n = 0; n < contexts && ok; ++n) {
                 const QByteArray slug = "bench-" + QByteArray::number(n);
-                ok = context.text(1, contextId(n))
+                ok = context.text(1, contextId(module, n))
                          .text(2, pick(kinds, n))
                          .text(3, slug)
                          .text(4, "Process " + QByteArray::number(n))
@@ -57,12 +65,13 @@ bool WorkBenchData::ensure(const QString& path) const
             }
             BenchStatement item(
                 db,
-                "INSERT INTO work_item(id, context_id, module, kind, title, status, priority, owner, "
-                "source, summary, created_at, updated_at) VALUES(?, ?, 'ops', ?, ?, ?, ?, ?, 'bench', ?, "
-                "?, ?);");
+                withModule("INSERT INTO work_item(id, context_id, module, kind, title, status, priority, owner, "
+                           "source, summary, created_at, updated_at) VALUES(?, ?, 'ops', ?, ?, ?, ?, ?, 'bench', ?, "
+                           "?, ?);",
+                           module));
             for (int n = 0; n < items && ok; ++n) {
                 ok = item.text(1, "item:bench:" + QByteArray::number(n))
-                         .text(2, contextOf(n, contexts))
+                         .text(2, contextOf(module, n, contexts))
                          .text(3, pick(itemKinds, n))
                          .text(4, "Work item " + QByteArray::number(n) + " with a title long enough to be cut")
                          .text(5, pick(statuses, n / 3))
@@ -73,24 +82,27 @@ bool WorkBenchData::ensure(const QString& path) const
                          .text(10, iso(n * 30))
                          .step();
             }
-            BenchStatement evidenceRow(db,
-                                       "INSERT INTO work_evidence(id, context_id, module, kind, title, source, uri, "
-                                       "summary, created_at) VALUES(?, ?, 'ops', 'log', ?, 'bench', '', '', ?);");
+            BenchStatement evidenceRow(
+                db,
+                withModule("INSERT INTO work_evidence(id, context_id, module, kind, title, source, uri, "
+                           "summary, created_at) VALUES(?, ?, 'ops', 'log', ?, 'bench', '', '', ?);",
+                           module));
             for (int n = 0; n < evidence && ok; ++n) {
                 ok = evidenceRow.text(1, "ev:bench:" + QByteArray::number(n))
-                         .text(2, contextOf(n, contexts))
+                         .text(2, contextOf(module, n, contexts))
                          .text(3, "Evidence " + QByteArray::number(n))
                          .text(4, iso(n * 45))
                          .step();
             }
             BenchStatement decision(
                 db,
-                "INSERT INTO work_decision(id, context_id, module, title, status, proposal, rationale, "
-                "risk, decided_by, created_at, updated_at) VALUES(?, ?, 'ops', ?, ?, 'Hold it', '', ?, "
-                "'', ?, ?);");
+                withModule("INSERT INTO work_decision(id, context_id, module, title, status, proposal, rationale, "
+                           "risk, decided_by, created_at, updated_at) VALUES(?, ?, 'ops', ?, ?, 'Hold it', '', ?, "
+                           "'', ?, ?);",
+                           module));
             for (int n = 0; n < decisions && ok; ++n) {
                 ok = decision.text(1, "dec:bench:" + QByteArray::number(n))
-                         .text(2, contextOf(n, contexts))
+                         .text(2, contextOf(module, n, contexts))
                          .text(3, "Decision " + QByteArray::number(n))
                          .text(4, n % 3 ? "proposed" : "approved")
                          .text(5, pick(risks, n))
@@ -100,11 +112,12 @@ bool WorkBenchData::ensure(const QString& path) const
             }
             BenchStatement message(
                 db,
-                "INSERT INTO work_message(id, context_id, module, speaker, role, kind, body, status, "
-                "metadata_json, created_at) VALUES(?, ?, 'ops', ?, ?, 'message', ?, 'posted', '{}', ?);");
+                withModule("INSERT INTO work_message(id, context_id, module, speaker, role, kind, body, status, "
+                           "metadata_json, created_at) VALUES(?, ?, 'ops', ?, ?, 'message', ?, 'posted', '{}', ?);",
+                           module));
             for (int n = 0; n < messages && ok; ++n) {
                 ok = message.text(1, "msg:bench:" + QByteArray::number(n))
-                         .text(2, contextOf(n, contexts))
+                         .text(2, contextOf(module, n, contexts))
                          .text(3, n % 2 ? "Remy" : "JexAI")
                          .text(4, n % 2 ? "remy" : "assistant")
                          .text(5, "Message " + QByteArray::number(n) + " about the run")

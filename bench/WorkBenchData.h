@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 // A generated database of the shared work tables as a long-used install of the work console sees them: thousands of
@@ -7,12 +8,28 @@
 // asks, with one busy context that holds a fifth of everything. Generated once per file and kept.
 struct WorkBenchData
 {
+    // The module every row belongs to.
+    QByteArray module = "ops";
     int contexts = 5'000;
     int items = 100'000;
     int evidence = 20'000;
     int decisions = 10'000;
     int messages = 50'000;
     int asks = 2'000;
+
+    // What a CX work lens reads: 30,000 work items of module "cx" over 500 client contexts, and nothing else.
+    static WorkBenchData cxLens()
+    {
+        WorkBenchData data;
+        data.module = "cx";
+        data.contexts = 500;
+        data.items = 30'000;
+        data.evidence = 0;
+        data.decisions = 0;
+        data.messages = 0;
+        data.asks = 0;
+        return data;
+    }
 
     // The context that holds a fifth of the rows; also the most recently updated one.
     static QString busyContextId() { return QStringLiteral("ctx:ops:bench-0"); }

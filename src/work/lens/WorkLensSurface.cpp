@@ -14,7 +14,9 @@
 #include "work/lens/WorkLensRules.h"
 #include "work/ops/StatusPill.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
+#include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -25,9 +27,15 @@
 #include <QVBoxLayout>
 
 #include <functional>
+#include <utility>
 
 namespace {
 using namespace Qt::StringLiterals;
+
+// Posted at low priority for the next screenful of work groups: it comes after the paint the last one asked for.
+const QEvent::Type moreWorkEvent = QEvent::Type(QEvent::registerEventType());
+// About a screenful of work rows, made in one turn of the event loop.
+constexpr int workRowsPerTurn = 24;
 
 struct LensTexts
 {
@@ -375,6 +383,7 @@ void WorkLensSurface::fillWork()
         return;
     m_shownItems = items;
     m_shownGroups = keys;
+    m_unbuiltGroups.clear();
     clearLayoutLater(m_work);
     QWidget* list = m_work->parentWidget();
     if (items.isEmpty()) {
@@ -382,13 +391,37 @@ void WorkLensSurface::fillWork()
         m_work->addWidget(lensEmpty(texts.emptyWorkTitle, texts.emptyWorkDetail, list), 1);
         return;
     }
+    m_work->addStretch(1);
+    m_unbuiltGroups = keys;
+    buildWorkGroups();
+}
+
+bool WorkLensSurface::event(QEvent* event)
+{
+    if (event->type() == moreWorkEvent) {
+        m_moreWorkPosted = false;
+        buildWorkGroups();
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+void WorkLensSurface::buildWorkGroups()
+{
+    // A few hundred rows take a few hundred milliseconds to make and lay out: the groups are made a screenful at a
+    // time, the first at once and each further one after the paint the last one asked for, so the lens shows its
+    // first rows at once and stays responsive while the rest are made below them.
+    QWidget* list = m_work->parentWidget();
     const ThemeColor color = ThemeColor::fixed(workLensRgb(m_controller->lens()));
-    for (const QString& key : keys) {
+    int made = 0;
+    while (!m_unbuiltGroups.isEmpty() && made < workRowsPerTurn) {
+        const QString key = m_unbuiltGroups.takeFirst();
         auto* content = new QWidget;
         auto* group = new QVBoxLayout(content);
         group->setContentsMargins(0, 0, 0, 0);
         group->setSpacing(0);
         const QList<WorkItemRecord> groupItems = m_controller->groupItems(key);
+        made += int(groupItems.size());
         auto* heading = new QHBoxLayout;
         heading->setContentsMargins(12, 12, 12, 12);
         heading->addWidget(new WorkText(m_controller->titleForContext(key).toUpper(), AppFont::ui(11, QFont::DemiBold),
@@ -423,9 +456,11 @@ void WorkLensSurface::fillWork()
         GlassFrame* card = jexGlassCard(content, 10);
         card->setParent(list);
         card->setObjectName(u"group:"_s + key);
-        m_work->addWidget(card);
+        // Above the closing stretch.
+        m_work->insertWidget(m_work->count() - 1, card);
     }
-    m_work->addStretch(1);
+    if (!m_unbuiltGroups.isEmpty() && !std::exchange(m_moreWorkPosted, true))
+        QCoreApplication::postEvent(this, new QEvent(moreWorkEvent), Qt::LowEventPriority);
 }
 
 void WorkLensSurface::paintEvent(QPaintEvent*)

@@ -29,6 +29,7 @@ public:
     QStringList groupHeadings() const;
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
@@ -36,6 +37,8 @@ private:
     void fillMetrics();
     void fillConversations();
     void fillWork();
+    // Makes the next screenful of m_unbuiltGroups' cards, and asks for the rest after the next paint.
+    void buildWorkGroups();
 
     WorkLensController* m_controller;
     QLineEdit* m_search;
@@ -46,6 +49,9 @@ private:
     QList<InboxGlanceRow> m_shownConversations;
     QList<WorkItemRecord> m_shownItems;
     QStringList m_shownGroups;
+    // The groups of m_shownGroups whose cards are still to be made, in order.
+    QStringList m_unbuiltGroups;
+    bool m_moreWorkPosted = false;
     QList<QStringList> m_shownMetrics;
     bool m_filled = false;
 };

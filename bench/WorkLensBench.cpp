@@ -1,0 +1,116 @@
+// Opening the CX work lens as the shell does: its surface and controller made over a database of 30,000 CX work
+// items and shown at the window's size, timed from the making to the paint of the first frame with its work rows.
+// The baseline is the lens's read of the same rows, bare on a connection of its own.
+
+#include "BenchHome.h"
+#include "BenchPaint.h"
+#include "BenchRatio.h"
+#include "WorkBenchData.h"
+
+#include "base/Scheduler.h"
+#include "db/LocalDB.h"
+#include "work/lens/WorkLensController.h"
+#include "work/lens/WorkLensSurface.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+
+namespace {
+using namespace Qt::StringLiterals;
+
+// After each opening the lens is closed and the event loop left alone this long: its deletions finish.
+constexpr int settleMs = 300;
+
+using Paint = BenchPaintApplication;
+
+QString s_path;
+std::unique_ptr<LocalDB> s_db;
+std::map<std::string, double> s_p95;
+
+void report(benchmark::State& state, const char* what, const QList<double>& samples)
+{
+    const double p95 = Paint::percentile(samples, 0.95);
+    s_p95[what] = p95;
+    state.counters["p95_ms"] = p95;
+    state.counters["median_ms"] = Paint::percentile(samples, 0.5);
+    std::printf("%s p95 %.1f ms, median %.1f ms, worst %.1f ms over %lld openings\n", what, p95,
+                Paint::percentile(samples, 0.5), Paint::percentile(samples, 1.0),
+                static_cast<long long>(samples.size()));
+}
+
+void openLens(benchmark::State& state)
+{
+    QList<double> samples;
+    for (auto _ : state) {
+        std::unique_ptr<WorkLensSurface> surface;
+        const double ms = Paint::instance()->timeToPaint(
+            [](QObject* painted) { return painted->objectName().startsWith(u"item:bench:"_s); },
+            [&surface] {
+                surface = std::make_unique<WorkLensSurface>(
+                    new WorkLensController(WorkLens::Cx, *s_db, s_path, nullptr, nullptr, Scheduler::system()));
+                surface->resize(1320, 820);
+                surface->show();
+            });
+        if (ms < 0) {
+            state.SkipWithError("no work row was painted within 20 s");
+            break;
+        }
+        samples << ms;
+        Paint::instance()->printIfVerbose(ms);
+        state.SetIterationTime(ms / 1000);
+        state.PauseTiming();
+        surface.reset();
+        Paint::idle(settleMs);
+        state.ResumeTiming();
+    }
+    report(state, "open work lens", samples);
+}
+BENCHMARK(openLens)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
+
+// Baseline: the lens's rows read bare, on a connection of its own as its worker does.
+void bareLensRead(benchmark::State& state)
+{
+    QList<double> samples;
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        LocalDB reader(s_path, LocalDB::Schema::Skip);
+        benchmark::DoNotOptimize(WorkLensController::read(reader, WorkLens::Cx));
+        const double ms = double(clock.nsecsElapsed()) / 1e6;
+        samples << ms;
+        state.SetIterationTime(ms / 1000);
+    }
+    report(state, "bare lens read", samples);
+}
+BENCHMARK(bareLensRead)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
+} // namespace
+
+int main(int argc, char** argv)
+{
+    BenchHome home;
+    BenchPaintApplication app(argc, argv);
+    QApplication::setOrganizationName(u"Pavonet"_s);
+    QApplication::setApplicationName(u"Pavonet"_s);
+
+    const QString folder
+        = qEnvironmentVariable("PAVONET_BENCH_DATA", QDir::tempPath() + QStringLiteral("/pavonet-bench"));
+    QDir().mkpath(folder);
+    s_path = folder + u"/work-cx-30k.db"_s;
+    if (!WorkBenchData::cxLens().ensure(s_path)) {
+        qCritical("WorkLensBench: cannot generate %s", qPrintable(s_path));
+        return 1;
+    }
+    s_db = std::make_unique<LocalDB>(s_path);
+    const int code = BenchRatio::runAndPrint(
+        argc, argv, { { "openLens/iterations:20/manual_time", "bareLensRead/iterations:20/manual_time" } });
+    if (s_p95["bare lens read"] > 0)
+        std::printf("ratio open work lens p95 / bare lens read p95 = %.2f (target: open under 100 ms)\n",
+                    s_p95["open work lens"] / s_p95["bare lens read"]);
+    s_db.reset();
+    return code;
+}

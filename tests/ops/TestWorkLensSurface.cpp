@@ -1,0 +1,79 @@
+#include "TestRegistry.h"
+
+#include "doubles/ManualScheduler.h"
+#include "doubles/TempDatabase.h"
+#include "ui/GlassFrame.h"
+#include "work/lens/WorkLensController.h"
+#include "work/lens/WorkLensSurface.h"
+
+#include <QtTest>
+
+#include <algorithm>
+
+namespace TestWorkLensSurfaceFile {
+namespace {
+using namespace Qt::StringLiterals;
+
+// The group cards shown, top to bottom, by key.
+QStringList shownGroups(const WorkLensSurface& surface)
+{
+    QList<GlassFrame*> cards;
+    for (GlassFrame* card : surface.findChildren<GlassFrame*>()) {
+        if (card->objectName().startsWith(u"group:"_s) && !card->isHidden())
+            cards << card;
+    }
+    std::sort(cards.begin(), cards.end(), [](QWidget* a, QWidget* b) { return a->y() < b->y(); });
+    QStringList keys;
+    for (GlassFrame* card : cards)
+        keys << card->objectName().mid(6);
+    return keys;
+}
+} // namespace
+
+class TestWorkLensSurface final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // More work than one turn makes comes in screenfuls; a filter typed while they are still being made starts over
+    // with its own groups, each once and in order.
+    void workGroupsAreAllMadeOnceAndInOrder()
+    {
+        TempDatabase t;
+        ManualScheduler scheduler;
+        for (int c = 0; c < 40; ++c) {
+            const QString context = u"ctx:cx:%1"_s.arg(c, 2, 10, QLatin1Char('0'));
+            t.engineExec(u"INSERT INTO work_context(id, module, kind, slug, title, status, updated_at) VALUES('%1', "
+                         "'cx', 'client', '%1', 'Client %2', 'active', '2024-01-01T00:00:00Z');"_s.arg(context)
+                             .arg(c, 2, 10, QLatin1Char('0')));
+            for (int i = 0; i < 2; ++i)
+                t.engineExec(u"INSERT INTO work_item(id, context_id, module, kind, title, status, priority, source, "
+                             "updated_at) VALUES('item:%1:%2', '%1', 'cx', 'task', '%3', 'open', 'normal', 'bot', "
+                             "'2024-01-01T00:00:00Z');"_s.arg(context)
+                                 .arg(i)
+                                 .arg(c % 2 ? u"Renewal"_s : u"Onboarding"_s));
+        }
+        auto* controller = new WorkLensController(WorkLens::Cx, t.db(), t.path(), nullptr, nullptr, scheduler);
+        WorkLensSurface surface(controller);
+        surface.resize(1200, 800);
+        surface.show();
+        QTRY_VERIFY_WITH_TIMEOUT(controller->loaded(), 30000);
+        QCOMPARE(controller->groupedWorkKeys().size(), 40);
+        QTRY_COMPARE(shownGroups(surface), controller->groupedWorkKeys());
+
+        controller->setSearch(u"onboarding"_s);
+        QCOMPARE(controller->groupedWorkKeys().size(), 20);
+        QTRY_COMPARE(shownGroups(surface), controller->groupedWorkKeys());
+
+        controller->setSearch(QString());
+        // Only the first screenful is made at once; the filter changes again before the rest come.
+        QVERIFY(shownGroups(surface).size() < 40);
+        controller->setSearch(u"renewal"_s);
+        QTRY_COMPARE(shownGroups(surface), controller->groupedWorkKeys());
+    }
+};
+} // namespace TestWorkLensSurfaceFile
+
+using TestWorkLensSurfaceFile::TestWorkLensSurface;
+PAVONET_TEST_CLASS(TestWorkLensSurface)
+#include "TestWorkLensSurface.moc"
