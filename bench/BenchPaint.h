@@ -1,5 +1,7 @@
 #pragma once
 
+#include <benchmark/benchmark.h>
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -109,6 +111,18 @@ public:
         QEventLoop loop;
         QTimer::singleShot(ms, &loop, &QEventLoop::quit);
         loop.exec();
+    }
+
+    // Prints "<what> p95 N ms, median N ms, worst N ms over N openings", sets the benchmark's counters of the two and
+    // gives the p95.
+    static double report(benchmark::State& state, const char* what, const QList<double>& samples)
+    {
+        const double p95 = percentile(samples, 0.95);
+        state.counters["p95_ms"] = p95;
+        state.counters["median_ms"] = percentile(samples, 0.5);
+        std::printf("%s p95 %.1f ms, median %.1f ms, worst %.1f ms over %lld openings\n", what, p95,
+                    percentile(samples, 0.5), percentile(samples, 1.0), static_cast<long long>(samples.size()));
+        return p95;
     }
 
     // The sample at the given fraction of the sorted samples (0.95 for p95).

@@ -121,17 +121,6 @@ QStringList s_order;
 // The p95 of each benchmark, by name, for the ratio of the two.
 std::map<std::string, double> s_p95;
 
-void report(benchmark::State& state, const char* what, const QList<double>& samples)
-{
-    const double p95 = Paint::percentile(samples, 0.95);
-    s_p95[what] = p95;
-    state.counters["p95_ms"] = p95;
-    state.counters["median_ms"] = Paint::percentile(samples, 0.5);
-    std::printf("%s p95 %.1f ms, median %.1f ms, worst %.1f ms over %lld openings\n", what, p95,
-                Paint::percentile(samples, 0.5), Paint::percentile(samples, 1.0),
-                static_cast<long long>(samples.size()));
-}
-
 // A click on a row, up to the newest message of that conversation painted.
 void openConversation(benchmark::State& state)
 {
@@ -160,7 +149,7 @@ void openConversation(benchmark::State& state)
         Paint::idle(settleMs);
         state.ResumeTiming();
     }
-    report(state, "open conversation", samples);
+    s_p95["open conversation"] = Paint::report(state, "open conversation", samples);
 }
 BENCHMARK(openConversation)->UseManualTime()->Iterations(40)->Unit(benchmark::kMillisecond);
 
@@ -180,7 +169,7 @@ void bareThreadRead(benchmark::State& state)
         samples << ms;
         state.SetIterationTime(ms / 1000);
     }
-    report(state, "bare thread read", samples);
+    s_p95["bare thread read"] = Paint::report(state, "bare thread read", samples);
 }
 BENCHMARK(bareThreadRead)->UseManualTime()->Iterations(40)->Unit(benchmark::kMillisecond);
 } // namespace

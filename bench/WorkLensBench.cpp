@@ -32,17 +32,6 @@ QString s_path;
 std::unique_ptr<LocalDB> s_db;
 std::map<std::string, double> s_p95;
 
-void report(benchmark::State& state, const char* what, const QList<double>& samples)
-{
-    const double p95 = Paint::percentile(samples, 0.95);
-    s_p95[what] = p95;
-    state.counters["p95_ms"] = p95;
-    state.counters["median_ms"] = Paint::percentile(samples, 0.5);
-    std::printf("%s p95 %.1f ms, median %.1f ms, worst %.1f ms over %lld openings\n", what, p95,
-                Paint::percentile(samples, 0.5), Paint::percentile(samples, 1.0),
-                static_cast<long long>(samples.size()));
-}
-
 void openLens(benchmark::State& state)
 {
     QList<double> samples;
@@ -68,7 +57,7 @@ void openLens(benchmark::State& state)
         Paint::idle(settleMs);
         state.ResumeTiming();
     }
-    report(state, "open work lens", samples);
+    s_p95["open work lens"] = Paint::report(state, "open work lens", samples);
 }
 BENCHMARK(openLens)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
 
@@ -85,7 +74,7 @@ void bareLensRead(benchmark::State& state)
         samples << ms;
         state.SetIterationTime(ms / 1000);
     }
-    report(state, "bare lens read", samples);
+    s_p95["bare lens read"] = Paint::report(state, "bare lens read", samples);
 }
 BENCHMARK(bareLensRead)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
 } // namespace
