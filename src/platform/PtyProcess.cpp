@@ -135,8 +135,8 @@ private:
     std::map<pid_t, Entry> m_entries;
 };
 
-// What the child needs after fork, made before it: a multi-threaded parent's child may only make async-signal-safe
-// calls, so nothing is allocated there.
+// What the child needs before it runs the program, made beforehand: the child runs in the parent's memory until exec
+// (see spawn()), so it only makes system calls and allocates nothing.
 struct ChildArgs
 {
     std::vector<QByteArray> storage;
@@ -165,14 +165,23 @@ struct ChildArgs
 
 [[noreturn]] void runChild(int slave, const ChildArgs& args)
 {
-    // Ignored signals and the signal mask survive exec: the shell starts with the defaults.
-    sigset_t none;
-    ::sigemptyset(&none);
-    ::pthread_sigmask(SIG_SETMASK, &none, nullptr);
+    // Every signal is blocked here. A handler of the parent would run on the parent's memory, so each one goes back
+    // to the default before anything is unblocked; ignored signals and the mask survive exec, so the shell gets the
+    // defaults of those too.
     struct sigaction defaults = {};
     defaults.sa_handler = SIG_DFL;
+    for (int signal = 1; signal < NSIG; ++signal) {
+        struct sigaction current = {};
+        if (signal == SIGKILL || signal == SIGSTOP || ::sigaction(signal, nullptr, &current) != 0)
+            continue;
+        if (current.sa_handler != SIG_DFL && current.sa_handler != SIG_IGN)
+            ::sigaction(signal, &defaults, nullptr);
+    }
     for (const int signal : { SIGPIPE, SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGCHLD, SIGTSTP, SIGTTIN, SIGTTOU })
         ::sigaction(signal, &defaults, nullptr);
+    sigset_t none;
+    ::sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
     ::setsid();
     ::ioctl(slave, TIOCSCTTY, 0);
     ::dup2(slave, STDIN_FILENO);
@@ -187,6 +196,25 @@ struct ChildArgs
     static const char message[] = "pavonet: cannot run the shell\r\n";
     [[maybe_unused]] const ssize_t ignored = ::write(STDERR_FILENO, message, sizeof message - 1);
     ::_exit(127);
+}
+
+// Starts the child with vfork: it shares the parent's memory until exec, so the parent's pages are not made
+// copy-on-write. After a fork, the first write to each page the parent owns (the window's backing store, the
+// screens, the heap) takes a fault of its own, and the first frames of a terminal that has just started its shell
+// paid for hundreds of them. Signals stay blocked in the parent meanwhile, so none is handled in the child.
+pid_t spawn(int slave, const ChildArgs& args)
+{
+    sigset_t all;
+    sigset_t previous;
+    ::sigfillset(&all);
+    ::pthread_sigmask(SIG_SETMASK, &all, &previous);
+    const pid_t pid = ::vfork();
+    if (pid == 0)
+        runChild(slave, args);
+    const int error = errno;
+    ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    errno = error;
+    return pid;
 }
 } // namespace
 
@@ -227,9 +255,7 @@ Result<void> PtyProcess::start(const Launch& launch)
     ::ioctl(master, TIOCSWINSZ, &size);
 
     const ChildArgs args(launch);
-    const pid_t pid = ::fork();
-    if (pid == 0)
-        runChild(slave, args);
+    const pid_t pid = spawn(slave, args);
     const int forkError = errno;
     ::close(slave);
     if (pid < 0) {
