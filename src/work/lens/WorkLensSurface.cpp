@@ -459,6 +459,12 @@ void WorkLensSurface::buildWorkGroups()
         // Above the closing stretch.
         m_work->insertWidget(m_work->count() - 1, card);
     }
+    // The scroll area gives the list its new height only once the list's layout request comes round, after the
+    // paint: until then the new rows would be drawn squeezed into the old height.
+    const int height
+        = m_work->hasHeightForWidth() ? m_work->totalHeightForWidth(list->width()) : m_work->totalSizeHint().height();
+    if (height > list->height())
+        list->resize(list->width(), height);
     if (!m_unbuiltGroups.isEmpty() && !std::exchange(m_moreWorkPosted, true))
         QCoreApplication::postEvent(this, new QEvent(moreWorkEvent), Qt::LowEventPriority);
 }
