@@ -103,12 +103,16 @@ private slots:
         f.addItem(u"i4"_s, u"ctx:gone"_s, u"open"_s);
         f.addItem(u"i5"_s, {}, u"Completed"_s);
         f.addItem(u"i6"_s, {}, u"CANCELED"_s);
+        // A context without a title goes by its slug.
+        f.addContext(u"ctx:ops:untitled"_s, {}, u"2024-01-03T00:00:00Z"_s, u"untitled-slug"_s);
+        f.addItem(u"i7"_s, u"ctx:ops:untitled"_s, u"open"_s);
         OpsHomeController& home = f.open();
         QStringList titles;
         for (const OpsHomeController::WorkGroup& group : home.workGroups())
             titles << group.title;
-        QCOMPARE(titles, (QStringList { u"Audit"_s, u"Unknown process"_s, u"Vendors"_s, u"No process"_s }));
-        QCOMPARE(home.snapshot().openItems.size(), 4);
+        QCOMPARE(titles, (QStringList { u"Audit"_s, u"Unknown process"_s, u"Vendors"_s, u"untitled-slug"_s,
+                                        u"No process"_s }));
+        QCOMPARE(home.snapshot().openItems.size(), 5);
     }
 
     void advancingWalksTheLadderUntilTheItemLeaves()

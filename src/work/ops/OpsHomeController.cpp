@@ -77,7 +77,11 @@ QString OpsHomeController::groupTitle(const QString& key) const
     const auto found = m_contextIndex.constFind(key);
     if (found == m_contextIndex.constEnd())
         return u"Unknown process"_s;
-    return m_snapshot.contexts[*found].title;
+    // A context stored without a title still needs a heading to be told apart by.
+    const WorkContextRow& context = m_snapshot.contexts[*found];
+    if (!context.title.trimmed().isEmpty())
+        return context.title;
+    return context.slug.trimmed().isEmpty() ? context.id : context.slug;
 }
 
 QList<OpsHomeController::WorkGroup> OpsHomeController::workGroups() const
