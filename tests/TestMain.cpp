@@ -73,6 +73,9 @@ int main(int argc, char** argv)
     for (const QString& name : std::as_const(selected)) {
         std::unique_ptr<QObject> test = registry().at(name)();
         status |= QTest::qExec(test.get(), args);
+        // A test's last check can pass while cleanup it started (a zero-delay timer, a deferred delete) still waits
+        // for the event loop: run it, so the sanitizer's leak check does not count it and the next class starts clean.
+        QTest::qWait(20);
     }
     return status;
 }
