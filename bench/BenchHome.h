@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDir>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -17,6 +18,16 @@ public:
     }
 
     QString filePath(const QString& name) const { return m_home.filePath(name); }
+
+    // Where the generated databases are kept between runs (PAVONET_BENCH_DATA, else pavonet-bench in the temporary
+    // folder), made when missing: generating a large one takes minutes.
+    static QString dataFolder()
+    {
+        const QString folder
+            = qEnvironmentVariable("PAVONET_BENCH_DATA", QDir::tempPath() + QStringLiteral("/pavonet-bench"));
+        QDir().mkpath(folder);
+        return folder;
+    }
 
 private:
     QTemporaryDir m_home;

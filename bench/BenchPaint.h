@@ -125,6 +125,22 @@ public:
         return p95;
     }
 
+    // Times `run` once per iteration as the benchmark's own time, then reports the samples as report() does.
+    template<class Run>
+    static double timed(benchmark::State& state, const char* what, Run run)
+    {
+        QList<double> samples;
+        for (auto _ : state) {
+            QElapsedTimer clock;
+            clock.start();
+            run();
+            const double ms = double(clock.nsecsElapsed()) / 1e6;
+            samples << ms;
+            state.SetIterationTime(ms / 1000);
+        }
+        return report(state, what, samples);
+    }
+
     // The sample at the given fraction of the sorted samples (0.95 for p95).
     static double percentile(QList<double> samples, double p)
     {

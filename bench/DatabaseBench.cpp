@@ -1,3 +1,4 @@
+#include "BenchHome.h"
 #include "BenchRatio.h"
 #include "InboxBenchData.h"
 
@@ -138,9 +139,7 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     // The generated file is kept between runs: it takes a while to write a million messages.
-    const QString folder
-        = qEnvironmentVariable("PAVONET_BENCH_DATA", QDir::tempPath() + QStringLiteral("/pavonet-bench"));
-    QDir().mkpath(folder);
+    const QString folder = BenchHome::dataFolder();
     const QString path = folder + QStringLiteral("/inbox.db");
     if (!InboxBenchData().ensure(path)) {
         qCritical("DatabaseBench: cannot generate %s", qPrintable(path));

@@ -277,8 +277,7 @@ int main(int argc, char** argv)
     QCoreApplication::setOrganizationName(u"Pavonet"_s);
     QCoreApplication::setApplicationName(u"Pavonet"_s);
 
-    const QString folder = qEnvironmentVariable("PAVONET_BENCH_DATA", QDir::tempPath() + u"/pavonet-bench"_s);
-    QDir().mkpath(folder);
+    const QString folder = BenchHome::dataFolder();
     s_path = folder + u"/dev-workspace.db"_s;
     if (!generate(s_path)) {
         qCritical("DevWorkspaceBench: cannot generate %s", qPrintable(s_path));

@@ -234,9 +234,7 @@ int main(int argc, char** argv)
     QCoreApplication::setApplicationName(u"Pavonet"_s);
 
     // The generated file is kept between runs (see DatabaseBench); this benchmark writes, so it works on a copy.
-    const QString folder
-        = qEnvironmentVariable("PAVONET_BENCH_DATA", QDir::tempPath() + QStringLiteral("/pavonet-bench"));
-    QDir().mkpath(folder);
+    const QString folder = BenchHome::dataFolder();
     const QString generated = folder + QStringLiteral("/inbox.db");
     if (!InboxBenchData().ensure(generated)) {
         qCritical("InboxListBench: cannot generate %s", qPrintable(generated));

@@ -157,19 +157,12 @@ BENCHMARK(openConversation)->UseManualTime()->Iterations(40)->Unit(benchmark::kM
 void bareThreadRead(benchmark::State& state)
 {
     const QStringList order = s_order;
-    QList<double> samples;
     qsizetype next = 0;
-    for (auto _ : state) {
-        QElapsedTimer clock;
-        clock.start();
+    s_p95["bare thread read"] = Paint::timed(state, "bare thread read", [&] {
         LocalDB reader(s_path, LocalDB::Schema::Skip);
         benchmark::DoNotOptimize(MessageQueries(reader).fetchUnifiedThread(
             order.at(next++ % order.size()), ThreadPaneController::threadLimit, ThreadPaneController::threadBodyLimit));
-        const double ms = double(clock.nsecsElapsed()) / 1e6;
-        samples << ms;
-        state.SetIterationTime(ms / 1000);
-    }
-    s_p95["bare thread read"] = Paint::report(state, "bare thread read", samples);
+    });
 }
 BENCHMARK(bareThreadRead)->UseManualTime()->Iterations(40)->Unit(benchmark::kMillisecond);
 } // namespace
@@ -181,9 +174,7 @@ int main(int argc, char** argv)
     QApplication::setOrganizationName(u"Pavonet"_s);
     QApplication::setApplicationName(u"Pavonet"_s);
 
-    const QString folder
-        = qEnvironmentVariable("PAVONET_BENCH_DATA", QDir::tempPath() + QStringLiteral("/pavonet-bench"));
-    QDir().mkpath(folder);
+    const QString folder = BenchHome::dataFolder();
     const QString generated = folder + u"/inbox-200k.db"_s;
     if (!InboxBenchData::medium().ensure(generated)) {
         qCritical("InboxOpenBench: cannot generate %s", qPrintable(generated));

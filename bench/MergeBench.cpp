@@ -1,3 +1,4 @@
+#include "BenchHome.h"
 #include "BenchRatio.h"
 
 #include "db/CRMRows.h"
@@ -142,9 +143,7 @@ BENCHMARK(baselineSameName)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    const QString folder
-        = qEnvironmentVariable("PAVONET_BENCH_DATA", QDir::tempPath() + QStringLiteral("/pavonet-bench"));
-    QDir().mkpath(folder);
+    const QString folder = BenchHome::dataFolder();
     s_distinct = open(folder, QStringLiteral("merge-distinct.db"), false);
     s_sameName = open(folder, QStringLiteral("merge-same-name.db"), true);
     if (!s_distinct || !s_sameName) {

@@ -360,9 +360,7 @@ int main(int argc, char** argv)
     QApplication::setOrganizationName(QStringLiteral("Pavonet"));
     QApplication::setApplicationName(QStringLiteral("Pavonet"));
 
-    const QString folder
-        = qEnvironmentVariable("PAVONET_BENCH_DATA", QDir::tempPath() + QStringLiteral("/pavonet-bench"));
-    QDir().mkpath(folder);
+    const QString folder = BenchHome::dataFolder();
     const QString path = folder + QStringLiteral("/inbox.db");
     if (!InboxBenchData().ensure(path)) {
         qCritical("ThreadBench: cannot generate %s", qPrintable(path));

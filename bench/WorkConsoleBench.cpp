@@ -193,9 +193,7 @@ int main(int argc, char** argv)
     QCoreApplication::setOrganizationName(u"Pavonet"_s);
     QCoreApplication::setApplicationName(u"Pavonet"_s);
 
-    const QString folder
-        = qEnvironmentVariable("PAVONET_BENCH_DATA", QDir::tempPath() + QStringLiteral("/pavonet-bench"));
-    QDir().mkpath(folder);
+    const QString folder = BenchHome::dataFolder();
     s_path = folder + QStringLiteral("/work.db");
     if (!WorkBenchData().ensure(s_path)) {
         qCritical("WorkConsoleBench: cannot generate %s", qPrintable(s_path));

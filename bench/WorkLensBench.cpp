@@ -64,17 +64,10 @@ BENCHMARK(openLens)->UseManualTime()->Iterations(20)->Unit(benchmark::kMilliseco
 // Baseline: the lens's rows read bare, on a connection of its own as its worker does.
 void bareLensRead(benchmark::State& state)
 {
-    QList<double> samples;
-    for (auto _ : state) {
-        QElapsedTimer clock;
-        clock.start();
+    s_p95["bare lens read"] = Paint::timed(state, "bare lens read", [] {
         LocalDB reader(s_path, LocalDB::Schema::Skip);
         benchmark::DoNotOptimize(WorkLensController::read(reader, WorkLens::Cx));
-        const double ms = double(clock.nsecsElapsed()) / 1e6;
-        samples << ms;
-        state.SetIterationTime(ms / 1000);
-    }
-    s_p95["bare lens read"] = Paint::report(state, "bare lens read", samples);
+    });
 }
 BENCHMARK(bareLensRead)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
 } // namespace
@@ -86,9 +79,7 @@ int main(int argc, char** argv)
     QApplication::setOrganizationName(u"Pavonet"_s);
     QApplication::setApplicationName(u"Pavonet"_s);
 
-    const QString folder
-        = qEnvironmentVariable("PAVONET_BENCH_DATA", QDir::tempPath() + QStringLiteral("/pavonet-bench"));
-    QDir().mkpath(folder);
+    const QString folder = BenchHome::dataFolder();
     s_path = folder + u"/work-cx-30k.db"_s;
     if (!WorkBenchData::cxLens().ensure(s_path)) {
         qCritical("WorkLensBench: cannot generate %s", qPrintable(s_path));
