@@ -141,6 +141,29 @@ public:
         return report(state, what, samples);
     }
 
+    // One sample per iteration: `measure` times an opening to its paint (below 0 when nothing was painted in time,
+    // which ends the benchmark with `timeoutError`); `between` runs untimed after each one, to close or settle.
+    template<class Measure, class Between>
+    static QList<double> samplePaints(benchmark::State& state, const char* timeoutError, Measure measure,
+                                      Between between)
+    {
+        QList<double> samples;
+        for (auto _ : state) {
+            const double ms = measure();
+            if (ms < 0) {
+                state.SkipWithError(timeoutError);
+                break;
+            }
+            samples << ms;
+            instance()->printIfVerbose(ms);
+            state.SetIterationTime(ms / 1000);
+            state.PauseTiming();
+            between();
+            state.ResumeTiming();
+        }
+        return samples;
+    }
+
     // The sample at the given fraction of the sorted samples (0.95 for p95).
     static double percentile(QList<double> samples, double p)
     {

@@ -125,30 +125,23 @@ std::map<std::string, double> s_p95;
 void openConversation(benchmark::State& state)
 {
     const QStringList order = s_order;
-    QList<double> samples;
     // The top row is open already: the inbox opened it on its own.
     qsizetype next = 1;
-    for (auto _ : state) {
-        const QString contact = order.at(next++ % order.size());
-        const QString newest = s_newest.value(contact);
-        MessageList* list = s_screen->list;
-        ThreadPaneController* thread = s_screen->view->controller()->thread();
-        const double ms = Paint::instance()->timeToPaint(
-            [list, thread, contact, newest](QObject* painted) {
-                return thread->hasContact() && thread->contact().id == contact && painted == list->rowWidget(newest);
-            },
-            [&] { s_screen->click(contact); });
-        if (ms < 0) {
-            state.SkipWithError("the newest message was not painted within 10 s");
-            break;
-        }
-        samples << ms;
-        Paint::instance()->printIfVerbose(ms);
-        state.SetIterationTime(ms / 1000);
-        state.PauseTiming();
-        Paint::idle(settleMs);
-        state.ResumeTiming();
-    }
+    const QList<double> samples = Paint::samplePaints(
+        state, "the newest message was not painted within 10 s",
+        [&] {
+            const QString contact = order.at(next++ % order.size());
+            const QString newest = s_newest.value(contact);
+            MessageList* list = s_screen->list;
+            ThreadPaneController* thread = s_screen->view->controller()->thread();
+            return Paint::instance()->timeToPaint(
+                [list, thread, contact, newest](QObject* painted) {
+                    return thread->hasContact() && thread->contact().id == contact
+                        && painted == list->rowWidget(newest);
+                },
+                [&] { s_screen->click(contact); });
+        },
+        [] { Paint::idle(settleMs); });
     s_p95["open conversation"] = Paint::report(state, "open conversation", samples);
 }
 BENCHMARK(openConversation)->UseManualTime()->Iterations(40)->Unit(benchmark::kMillisecond);

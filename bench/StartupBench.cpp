@@ -53,25 +53,19 @@ void startupToPaintedInbox(benchmark::State& state)
         state.SkipWithError("cannot prepare the data folder");
         return;
     }
-    QList<double> samples;
-    for (auto _ : state) {
-        std::unique_ptr<PavonetApp> app;
-        const double ms = Paint::instance()->timeToPaint(paintsContacts, [&app] {
-            app = std::make_unique<PavonetApp>(std::make_unique<BenchSecrets>(true));
-            app->start();
+    std::unique_ptr<PavonetApp> app;
+    const QList<double> samples = Paint::samplePaints(
+        state, "the inbox was not painted within 20 s",
+        [&app] {
+            return Paint::instance()->timeToPaint(paintsContacts, [&app] {
+                app = std::make_unique<PavonetApp>(std::make_unique<BenchSecrets>(true));
+                app->start();
+            });
+        },
+        [&app] {
+            app.reset();
+            Paint::idle(200);
         });
-        if (ms < 0) {
-            state.SkipWithError("the inbox was not painted within 20 s");
-            break;
-        }
-        samples << ms;
-        Paint::instance()->printIfVerbose(ms);
-        state.SetIterationTime(ms / 1000);
-        state.PauseTiming();
-        app.reset();
-        Paint::idle(200);
-        state.ResumeTiming();
-    }
     std::printf("start to painted inbox on 200,000 messages: median %.0f ms, worst %.0f ms over %lld starts "
                 "(target < 1000 ms)\n",
                 Paint::percentile(samples, 0.5), Paint::percentile(samples, 1.0),

@@ -49,24 +49,18 @@ void openTrayPanel(benchmark::State& state)
 {
     MenuBarExtra* extra = s_app->menuBarExtra();
     QSystemTrayIcon* icon = extra->findChild<QSystemTrayIcon*>();
-    QList<double> samples;
-    for (auto _ : state) {
-        const double ms = Paint::instance()->timeToPaint(
-            [](QObject* painted) { return inWindowNamed(painted, QStringLiteral("menuBarWindow")); },
-            [icon] { emit icon->activated(QSystemTrayIcon::Trigger); });
-        if (ms < 0) {
-            state.SkipWithError("the panel was not painted within 20 s");
-            break;
-        }
-        samples << ms;
-        Paint::instance()->printIfVerbose(ms);
-        state.SetIterationTime(ms / 1000);
-        state.PauseTiming();
-        Paint::idle(openMs);
-        extra->panel()->hide();
-        Paint::idle(closedMs);
-        state.ResumeTiming();
-    }
+    const QList<double> samples = Paint::samplePaints(
+        state, "the panel was not painted within 20 s",
+        [icon] {
+            return Paint::instance()->timeToPaint(
+                [](QObject* painted) { return inWindowNamed(painted, QStringLiteral("menuBarWindow")); },
+                [icon] { emit icon->activated(QSystemTrayIcon::Trigger); });
+        },
+        [extra] {
+            Paint::idle(openMs);
+            extra->panel()->hide();
+            Paint::idle(closedMs);
+        });
     report(state, "open tray panel", samples);
 }
 BENCHMARK(openTrayPanel)->UseManualTime()->Iterations(30)->Unit(benchmark::kMillisecond);

@@ -34,29 +34,23 @@ std::map<std::string, double> s_p95;
 
 void openLens(benchmark::State& state)
 {
-    QList<double> samples;
-    for (auto _ : state) {
-        std::unique_ptr<WorkLensSurface> surface;
-        const double ms = Paint::instance()->timeToPaint(
-            [](QObject* painted) { return painted->objectName().startsWith(u"item:bench:"_s); },
-            [&surface] {
-                surface = std::make_unique<WorkLensSurface>(
-                    new WorkLensController(WorkLens::Cx, *s_db, s_path, nullptr, nullptr, Scheduler::system()));
-                surface->resize(1320, 820);
-                surface->show();
-            });
-        if (ms < 0) {
-            state.SkipWithError("no work row was painted within 20 s");
-            break;
-        }
-        samples << ms;
-        Paint::instance()->printIfVerbose(ms);
-        state.SetIterationTime(ms / 1000);
-        state.PauseTiming();
-        surface.reset();
-        Paint::idle(settleMs);
-        state.ResumeTiming();
-    }
+    std::unique_ptr<WorkLensSurface> surface;
+    const QList<double> samples = Paint::samplePaints(
+        state, "no work row was painted within 20 s",
+        [&surface] {
+            return Paint::instance()->timeToPaint(
+                [](QObject* painted) { return painted->objectName().startsWith(u"item:bench:"_s); },
+                [&surface] {
+                    surface = std::make_unique<WorkLensSurface>(
+                        new WorkLensController(WorkLens::Cx, *s_db, s_path, nullptr, nullptr, Scheduler::system()));
+                    surface->resize(1320, 820);
+                    surface->show();
+                });
+        },
+        [&surface] {
+            surface.reset();
+            Paint::idle(settleMs);
+        });
     s_p95["open work lens"] = Paint::report(state, "open work lens", samples);
 }
 BENCHMARK(openLens)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
