@@ -277,7 +277,7 @@ void ChromiumBrowserController::createPage(Start* start)
             return;
         }
         if (const std::optional<QUrl> page = socketUrl(body->object().value(QStringLiteral("webSocketDebuggerUrl"))))
-            succeed(start, *page);
+            succeed(start, *page, true);
         else
             takeListedPage(start);
     });
@@ -304,7 +304,8 @@ void ChromiumBrowserController::takeListedPage(Start* start)
             if (const std::optional<QUrl> page
                 = socketUrl(target.toObject().value(QStringLiteral("webSocketDebuggerUrl")))) {
                 sendToEndpoint(*page, QStringLiteral("Page.navigate"), { { QStringLiteral("url"), start->url } });
-                succeed(start, *page);
+                // Not asked: until the navigation commits, the page's old document would answer for it.
+                succeed(start, *page, false);
                 return;
             }
             break;
@@ -313,11 +314,11 @@ void ChromiumBrowserController::takeListedPage(Start* start)
     });
 }
 
-void ChromiumBrowserController::succeed(Start* start, const QUrl& pageSocket)
+void ChromiumBrowserController::succeed(Start* start, const QUrl& pageSocket, bool askIfLoaded)
 {
     start->ended = true;
     start->deleteLater();
-    connectTo(pageSocket);
+    connectTo(pageSocket, askIfLoaded);
     setStatus(QStringLiteral("connected"));
     setRunning(true);
     setConnecting(false);
@@ -338,7 +339,7 @@ void ChromiumBrowserController::fail(Start* start, const QString& message)
     setConnecting(false);
 }
 
-void ChromiumBrowserController::connectTo(const QUrl& pageSocket)
+void ChromiumBrowserController::connectTo(const QUrl& pageSocket, bool askIfLoaded)
 {
     // The page driven so far is left open in the browser; only its socket goes, and nothing it still delivers counts.
     if (m_socket)
@@ -365,6 +366,8 @@ void ChromiumBrowserController::connectTo(const QUrl& pageSocket)
            { QStringLiteral("maxWidth"), 1280 },
            { QStringLiteral("maxHeight"), 800 },
            { QStringLiteral("everyNthFrame"), 2 } });
+    if (askIfLoaded)
+        askIfAlreadyLoaded();
 }
 
 void ChromiumBrowserController::send(const QString& method, const QJsonObject& params)

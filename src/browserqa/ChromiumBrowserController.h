@@ -149,9 +149,11 @@ private:
     void probe(Start* start, std::function<void(bool answered)> done);
     void createPage(Start* start);
     void takeListedPage(Start* start);
-    void succeed(Start* start, const QUrl& pageSocket);
+    // A page made for this open may have loaded before the socket listened: `askIfLoaded` asks once.
+    void succeed(Start* start, const QUrl& pageSocket, bool askIfLoaded);
     void fail(Start* start, const QString& message);
-    void connectTo(const QUrl& pageSocket);
+    void connectTo(const QUrl& pageSocket, bool askIfLoaded);
+    void askIfAlreadyLoaded();
     void sendToEndpoint(const QUrl& socketUrl, const QString& method, const QJsonObject& params);
     void pageSocketFailed(DevToolsSocket* socket, const QString& reason);
     void endLaunchedBrowser();

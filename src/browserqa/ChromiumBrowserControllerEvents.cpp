@@ -18,6 +18,9 @@ constexpr qint64 titleRequestId = -100001;
 // one that paints only once may send no screencast frame (only every second frame is sent).
 constexpr qint64 frameTreeRequestId = -100002;
 constexpr qint64 screenshotRequestId = -100003;
+// A page created with its address starts loading at once, and one that finishes before "Page.enable" reaches it sends
+// no load event. Asked after the enables, so a load that ends later is still announced by its event.
+constexpr qint64 loadedRequestId = -100004;
 constexpr qsizetype maxProblems = 60;
 // The request map is cut back to this many entries whenever it grows past maxRequestURLs.
 constexpr qsizetype maxRequestURLs = 300;
@@ -110,6 +113,14 @@ void ChromiumBrowserController::handleMessage(const QString& text)
             showFrame(data.toString(), QJsonObject());
     }
 
+    if (id == loadedRequestId && m_status == QLatin1String("connected")
+        && message.value(QStringLiteral("result")).toObject().value(QStringLiteral("result")).toObject().value(
+               QStringLiteral("value"))
+            == QJsonValue(true)) {
+        setStatus(QStringLiteral("loaded"));
+        requestLoadedState();
+    }
+
     if (id == titleRequestId) {
         const QJsonValue value = message.value(QStringLiteral("result"))
                                      .toObject()
@@ -179,6 +190,15 @@ void ChromiumBrowserController::requestTitle()
 {
     sendWithOwnId(titleRequestId, QStringLiteral("Runtime.evaluate"),
                   { { QStringLiteral("expression"), QStringLiteral("document.title") },
+                    { QStringLiteral("returnByValue"), true } });
+}
+
+void ChromiumBrowserController::askIfAlreadyLoaded()
+{
+    // The new page's first, empty document is complete too: it does not count.
+    sendWithOwnId(loadedRequestId, QStringLiteral("Runtime.evaluate"),
+                  { { QStringLiteral("expression"),
+                      QStringLiteral("document.readyState === 'complete' && location.href !== 'about:blank'") },
                     { QStringLiteral("returnByValue"), true } });
 }
 

@@ -41,6 +41,15 @@ bool isMark(const BrowserConsoleEvent& event)
     return event.text.startsWith(QLatin1String("mark-"));
 }
 
+// The six of every connection, and the question whether a page made for the open had loaded already.
+constexpr qsizetype connectionCommands = 7;
+
+QJsonObject loadedAnswer(const QJsonValue& value)
+{
+    return { { QStringLiteral("id"), -100004 },
+             { QStringLiteral("result"), QJsonObject { { QStringLiteral("result"), QJsonObject { { "value", value } } } } } };
+}
+
 // A controller connected to the fake browser's page P1.
 struct Session
 {
@@ -59,7 +68,7 @@ struct Session
         options.dataFolder = data.path();
         browser = std::make_unique<ChromiumBrowserController>(options);
         browser->open(openedURL);
-        return QTest::qWaitFor([this] { return peer.commands(pageId).size() == 6; });
+        return QTest::qWaitFor([this] { return peer.commands(pageId).size() == connectionCommands; });
     }
 
     // Waits until everything pushed so far was handled and everything the controller sent so far has arrived.
@@ -89,11 +98,11 @@ struct Session
         return kept;
     }
 
-    // What the page received after the six commands of the connection, without the marks.
+    // What the page received after the commands of the connection, without the marks.
     QList<QJsonObject> laterCommands() const
     {
         QList<QJsonObject> later;
-        for (const QJsonObject& command : peer.commands(pageId).mid(6)) {
+        for (const QJsonObject& command : peer.commands(pageId).mid(connectionCommands)) {
             if (command.value(QStringLiteral("method")) != QLatin1String("Test.mark"))
                 later.append(command);
         }
@@ -135,7 +144,7 @@ private slots:
         QCOMPARE(ChromiumBrowserController::normalizedURL(typed), opened);
     }
 
-    void connectingSendsSixCommandsInOrderOnceTheSocketOpens()
+    void connectingSendsItsCommandsInOrderOnceTheSocketOpens()
     {
         Session session;
         QVERIFY(session.peer.start());
@@ -153,7 +162,7 @@ private slots:
         browser.send(QStringLiteral("Page.reload"));
         browser.open(QStringLiteral("http://127.0.0.1:5173/child.html?q=a b&y=2#top ü"));
         QCOMPARE(browser.currentURL(), QStringLiteral("http://127.0.0.1:5173/child.html?q=a b&y=2#top ü"));
-        QTRY_COMPARE(session.peer.commands(pageId).size(), 6);
+        QTRY_COMPARE(session.peer.commands(pageId).size(), connectionCommands);
         // The status comes first, then the running flag, then the end of connecting.
         QCOMPARE(statuses, (QStringList { "starting Chromium+connecting", "connected+connecting" }));
         QVERIFY(browser.isRunning());
@@ -175,13 +184,15 @@ private slots:
                  "\"params\":{\"width\":1280,\"height\":800,\"deviceScaleFactor\":1,\"mobile\":false}}"),
             json("{\"id\":6,\"method\":\"Page.startScreencast\","
                  "\"params\":{\"format\":\"jpeg\",\"quality\":72,\"maxWidth\":1280,\"maxHeight\":800,\"everyNthFrame\":2}}"),
+            json("{\"id\":-100004,\"method\":\"Runtime.evaluate\",\"params\":{\"expression\":"
+                 "\"document.readyState === 'complete' && location.href !== 'about:blank'\",\"returnByValue\":true}}"),
         };
         QCOMPARE(session.peer.commands(pageId), connectCommands);
         QVERIFY(!session.peer.page(pageId)->received.at(0).contains(QLatin1String("params")));
 
         // The reload button's command has no "params" and takes the next id.
         browser.send(QStringLiteral("Page.reload"));
-        QTRY_COMPARE(session.peer.commands(pageId).size(), 7);
+        QTRY_COMPARE(session.peer.commands(pageId).size(), connectionCommands + 1);
         const QString reload = QStringLiteral("{\"id\":7,\"method\":\"Page.reload\"}");
         QCOMPARE(session.peer.page(pageId)->received.last(), reload);
     }
@@ -265,6 +276,40 @@ private slots:
         QCOMPARE(browser.currentURL(), QStringLiteral("http://x/2"));
         QCOMPARE(browser.status(), QStringLiteral("loaded"));
         QCOMPARE(browser.title(), QStringLiteral("Binary"));
+    }
+
+    void aPageLoadedBeforeTheSocketListenedCountsAsLoaded_data()
+    {
+        QTest::addColumn<QList<QJsonObject>>("messages");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QStringList>("asked");
+
+        const QJsonObject loadEvent = json("{\"method\":\"Page.loadEventFired\",\"params\":{\"timestamp\":1}}");
+        const QStringList loadedState { "Runtime.evaluate", "Page.getFrameTree", "Page.captureScreenshot" };
+        QTest::newRow("loaded before") << QList<QJsonObject> { loadedAnswer(true) } << "loaded" << loadedState;
+        QTest::newRow("still loading") << QList<QJsonObject> { loadedAnswer(false) } << "connected" << QStringList();
+        QTest::newRow("not a boolean") << QList<QJsonObject> { loadedAnswer("true") } << "connected" << QStringList();
+        // The event came first: the answer adds no second round of questions.
+        QTest::newRow("event, then answer")
+            << QList<QJsonObject> { loadEvent, loadedAnswer(true) } << "loaded" << loadedState;
+    }
+
+    void aPageLoadedBeforeTheSocketListenedCountsAsLoaded()
+    {
+        QFETCH(QList<QJsonObject>, messages);
+        QFETCH(QString, status);
+        QFETCH(QStringList, asked);
+        Session session;
+        QVERIFY(session.start());
+        for (const QJsonObject& message : std::as_const(messages))
+            session.peer.push(pageId, message);
+        QVERIFY(session.settle());
+
+        QCOMPARE(session.browser->status(), status);
+        QStringList methods;
+        for (const QJsonObject& command : session.laterCommands())
+            methods << command.value(QStringLiteral("method")).toString();
+        QCOMPARE(methods, asked);
     }
 
     void consoleAndLogProblemsAreKept_data()
@@ -550,6 +595,8 @@ private slots:
             = json("{\"id\":1,\"method\":\"Page.navigate\",\"params\":{\"url\":\"http://127.0.0.1:5173/?q=a b\"}}");
         QCOMPARE(navigate, QList<QJsonObject> { navigation });
         QCOMPARE(peer.commands("old", QStringLiteral("Page.enable")).first().value("id").toInt(), 1);
+        // Until the navigation commits the old document would answer, so whether it loaded is not asked.
+        QVERIFY(peer.commands("old", QStringLiteral("Runtime.evaluate")).isEmpty());
         QVERIFY(!peer.page("ui"));
         QVERIFY(browser.isRunning());
     }
@@ -561,7 +608,7 @@ private slots:
         DevToolsPeer& peer = session.peer;
         peer.answerNewPage(QStringLiteral("P2"));
         session.browser->open(QStringLiteral("http://127.0.0.1:1/second"));
-        QTRY_COMPARE(peer.commands("P2").size(), 6);
+        QTRY_COMPARE(peer.commands("P2").size(), connectionCommands);
         // Ids go on from the first page's; the first page's socket went away with 1001 once the second existed.
         QCOMPARE(peer.commands("P2").first().value("id").toInt(), 7);
         QTRY_COMPARE(peer.page(pageId)->closeCode, std::optional<int>(1001));
