@@ -111,7 +111,11 @@ class BodyLabel final : public QLabel
 public:
     using QLabel::QLabel;
 
-    int naturalHeight(int width) const { return QLabel::heightForWidth(width); }
+    // An empty text is one empty line tall: QLabel takes an empty text for no text and has no height for it.
+    int naturalHeight(int width) const
+    {
+        return text().isEmpty() ? fontMetrics().height() : QLabel::heightForWidth(width);
+    }
     void setMeasuredSize(const QSize& size)
     {
         m_size = size;

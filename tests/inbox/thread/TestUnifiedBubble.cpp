@@ -159,6 +159,23 @@ private slots:
         QCOMPARE(unshared.findChild<QLabel*>(QStringLiteral("body"))->size(), narrow);
     }
 
+    void aMissingBodyShowsAnEmptyBubbleQuietly()
+    {
+        QTest::failOnWarning(QRegularExpression(QStringLiteral(".*")));
+        const int oneLine = UnifiedBubble(textMessage(QStringLiteral("x")), {}, 600)
+                                .findChild<QWidget*>(QStringLiteral("textBubble"))
+                                ->sizeHint()
+                                .height();
+        for (const QString& body : { QString(), QStringLiteral("") }) {
+            UnifiedBubble bubble(textMessage(body), {}, 600);
+            bubble.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&bubble));
+            auto* frame = bubble.findChild<QWidget*>(QStringLiteral("textBubble"));
+            QVERIFY(frame->width() > 0);
+            QCOMPARE(frame->height(), oneLine);
+        }
+    }
+
     void plainMenuAndTheReactionStillShows()
     {
         // A channel without reactions, no targets, a voice message on disk without transcript: nothing to read.
