@@ -1,22 +1,23 @@
 #include "inbox/thread/TextLayoutCache.h"
 
 TextLayoutCache::TextLayoutCache()
-    : m_sizes(capacity)
+    : m_layouts(capacity)
 {
 }
 
-QSize TextLayoutCache::size(const QString& text, int maxWidth, const std::function<QSize()>& measure)
+TextLayoutCache::Layout TextLayoutCache::layout(const QString& text, int maxWidth,
+                                                const std::function<Layout()>& measure)
 {
     const Key key { text, maxWidth };
-    if (const QSize* found = m_sizes.object(key))
+    if (const Layout* found = m_layouts.object(key))
         return *found;
     ++m_measured;
-    const QSize measuredSize = measure();
-    m_sizes.insert(key, new QSize(measuredSize));
-    return measuredSize;
+    const Layout measured = measure();
+    m_layouts.insert(key, new Layout(measured));
+    return measured;
 }
 
 void TextLayoutCache::clear()
 {
-    m_sizes.clear();
+    m_layouts.clear();
 }

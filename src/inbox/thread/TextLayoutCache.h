@@ -15,10 +15,17 @@ public:
     // Sizes kept; the ones least recently asked for go first.
     static constexpr int capacity = 4096;
 
+    // A text wrapped at a width: its size, and whether a word of it is wider than the width and breaks inside.
+    struct Layout
+    {
+        QSize size;
+        bool breaksWords = false;
+    };
+
     TextLayoutCache();
 
-    // The size of `text` wrapped at `maxWidth`: remembered, or taken from `measure` and remembered.
-    QSize size(const QString& text, int maxWidth, const std::function<QSize()>& measure);
+    // `text` wrapped at `maxWidth`: remembered, or taken from `measure` and remembered.
+    Layout layout(const QString& text, int maxWidth, const std::function<Layout()>& measure);
     void clear();
 
     // How many sizes were measured instead of found.
@@ -33,6 +40,6 @@ private:
     };
     friend size_t qHash(const Key& key, size_t seed) { return qHashMulti(seed, key.text, key.width); }
 
-    QCache<Key, QSize> m_sizes;
+    QCache<Key, Layout> m_layouts;
     int m_measured = 0;
 };

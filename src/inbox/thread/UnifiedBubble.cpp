@@ -22,12 +22,15 @@
 #include <QImageReader>
 #include <QLabel>
 #include <QMenu>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
+#include <QTextEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include <tuple>
 
@@ -54,7 +57,7 @@ constexpr qreal markSymbolSize = 8.5;
 constexpr qreal markTextSize = 9;
 constexpr qreal pictureRadius = 14;
 constexpr qreal stickerRadius = 12;
-// Words wider than the bubble are not broken by the label; a pixel or two of slack keeps measured lines intact.
+// A pixel or two of slack keeps measured lines intact when the text is laid out again at the measured width.
 constexpr int textSlack = 2;
 const QColor readColor(74, 163, 224);
 
@@ -130,6 +133,84 @@ public:
 
 private:
     QSize m_size;
+};
+
+// The message text when a word of it is wider than the line, which a QLabel cannot break and would cut at the
+// bubble's edge: a read-only text edit breaking between words and, inside a word too wide for the line, anywhere.
+// Otherwise it passes for the label: no frame, background or scrolling, selectable with mouse and keyboard, focused by
+// a click.
+class WordBreakingBody final : public QTextEdit
+{
+public:
+    // Sized before its text is set: a text edit lays out lazily, and parts laid out at an earlier wrap width stayed.
+    WordBreakingBody(const QString& text, const QFont& font, const QSize& size, QWidget* parent)
+        : QTextEdit(parent)
+        , m_text(text)
+    {
+        setFrameShape(QFrame::NoFrame);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        viewport()->setAutoFillBackground(false);
+        setReadOnly(true);
+        setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        setFocusPolicy(Qt::ClickFocus);
+        setTabChangesFocus(true);
+        setFixedSize(size);
+        setLineWrapMode(QTextEdit::FixedPixelWidth);
+        setLineWrapColumnOrWidth(size.width());
+        setWordWrapMode(wrapMode);
+        setFont(font);
+        document()->setDocumentMargin(0);
+        setPlainText(text);
+    }
+
+    // The size of `text` at most `maxWidth` wide as the view lays it out: its widest line, and the height of all its
+    // lines at that width.
+    static QSize measure(const QString& text, const QFont& font, int maxWidth)
+    {
+        QTextDocument document;
+        document.setDefaultFont(font);
+        document.setDocumentMargin(0);
+        QTextOption option = document.defaultTextOption();
+        option.setWrapMode(wrapMode);
+        document.setDefaultTextOption(option);
+        document.setPlainText(text);
+        document.setTextWidth(maxWidth);
+        const int width = qMin(maxWidth, qCeil(document.idealWidth()) + textSlack);
+        document.setTextWidth(width);
+        return QSize(width, qCeil(document.size().height()));
+    }
+
+protected:
+    // The message's own characters: the document keeps a CR LF line break as one character, and its plain text turns
+    // no-break spaces into spaces.
+    QMimeData* createMimeDataFromSelection() const override
+    {
+        const QTextCursor cursor = textCursor();
+        const qsizetype start = originalPosition(cursor.selectionStart());
+        auto* data = new QMimeData;
+        data->setText(m_text.mid(start, originalPosition(cursor.selectionEnd()) - start));
+        return data;
+    }
+
+    // The list scrolls, never the text; and a read-only text edit would zoom on Ctrl+wheel, past its measured size.
+    void wheelEvent(QWheelEvent* event) override { event->ignore(); }
+
+private:
+    static constexpr QTextOption::WrapMode wrapMode = QTextOption::WrapAtWordBoundaryOrAnywhere;
+
+    qsizetype originalPosition(qsizetype shown) const
+    {
+        qsizetype original = 0;
+        for (; shown > 0 && original < m_text.size(); --shown) {
+            const bool crLf = m_text.at(original) == QLatin1Char('\r') && original + 1 < m_text.size()
+                && m_text.at(original + 1) == QLatin1Char('\n');
+            original += crLf ? 2 : 1;
+        }
+        return original;
+    }
+
+    QString m_text;
 };
 
 // The widest line of `text` wrapped at `maxWidth`.
@@ -273,25 +354,45 @@ QWidget* UnifiedBubble::makeContent(int columnWidth)
     auto* layout = new QVBoxLayout(frame);
     layout->setContentsMargins(bodyPaddingX, bodyPaddingY, bodyPaddingX, bodyPaddingY);
     const MessageBubbleModel::ShownBody body = m_model.shownBody();
-    auto* text = new BodyLabel(frame);
-    text->setObjectName(QStringLiteral("body"));
     const QFont font = AppFont::ui(bodySize);
-    text->setFont(font);
-    text->setTextFormat(Qt::PlainText);
-    text->setWordWrap(true);
-    text->setText(body.text);
-    text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    // The row's own menu stands in for the label's.
-    text->setContextMenuPolicy(Qt::NoContextMenu);
     const QColor ink = BubbleFrame::text(out, QorvTheme::appearanceOf(this));
-    BubbleFrame::setTextColor(text, ink);
     const int maxTextWidth = qMin(textMaxWidth, columnWidth) - 2 * bodyPaddingX;
-    const auto measure = [&] {
-        const int width
-            = qMax(1, qMin(maxTextWidth, wrappedWidth(body.text, font, maxTextWidth - textSlack) + textSlack));
-        return QSize(width, text->naturalHeight(width));
+    // The label measures itself, so measuring makes it; else it is made once the size is known.
+    BodyLabel* label = nullptr;
+    const auto makeLabel = [&] {
+        label = new BodyLabel(frame);
+        label->setFont(font);
+        label->setTextFormat(Qt::PlainText);
+        label->setWordWrap(true);
+        label->setText(body.text);
+        label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     };
-    text->setMeasuredSize(m_services.layouts ? m_services.layouts->size(body.text, maxTextWidth, measure) : measure());
+    const auto measure = [&]() -> TextLayoutCache::Layout {
+        const int wrapWidth = maxTextWidth - textSlack;
+        const int wrapped = wrappedWidth(body.text, font, wrapWidth);
+        if (wrapped > wrapWidth) {
+            // A word runs past the line: the label would cut it.
+            return { WordBreakingBody::measure(body.text, font, maxTextWidth), true };
+        }
+        makeLabel();
+        const int width = qMax(1, wrapped + textSlack);
+        return { QSize(width, label->naturalHeight(width)), false };
+    };
+    const TextLayoutCache::Layout measured
+        = m_services.layouts ? m_services.layouts->layout(body.text, maxTextWidth, measure) : measure();
+    QWidget* text = nullptr;
+    if (measured.breaksWords) {
+        text = new WordBreakingBody(body.text, font, measured.size, frame);
+    } else {
+        if (!label)
+            makeLabel();
+        label->setMeasuredSize(measured.size);
+        text = label;
+    }
+    text->setObjectName(QStringLiteral("body"));
+    // The row's own menu stands in for the text's.
+    text->setContextMenuPolicy(Qt::NoContextMenu);
+    BubbleFrame::setTextColor(text, ink);
     layout->addWidget(text);
     if (body.cut) {
         auto* more = new QToolButton(frame);

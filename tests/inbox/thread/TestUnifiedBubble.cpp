@@ -7,11 +7,16 @@
 #include "inbox/thread/UnifiedBubble.h"
 
 #include <QAbstractButton>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 #include <QtTest>
 
 namespace TestUnifiedBubbleFile {
@@ -52,6 +57,36 @@ QString words(qsizetype size)
         text += QStringLiteral("word%1 ").arg(i % 10);
     text.truncate(size);
     return text;
+}
+
+// How many lines `text` takes at `width` when it breaks between words and, inside a word wider than the line,
+// anywhere.
+int wrappedLines(const QString& text, const QFont& font, qreal width)
+{
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    int lines = 0;
+    for (const QString& paragraph : text.split(QLatin1Char('\n'))) {
+        QTextLayout layout(paragraph, font);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(width);
+            ++lines;
+        }
+        layout.endLayout();
+    }
+    return lines;
+}
+
+// What a user copies from the shown bubble's text after selecting all of it with the keyboard.
+QString copiedWithKeyboard(QWidget* text)
+{
+    QGuiApplication::clipboard()->clear();
+    text->setFocus();
+    QTest::keyClick(text, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(text, Qt::Key_C, Qt::ControlModifier);
+    return QGuiApplication::clipboard()->text();
 }
 
 QAction* actionNamed(const QMenu* menu, const QString& text)
@@ -157,6 +192,102 @@ private slots:
         // What is remembered is what the label measures itself.
         UnifiedBubble unshared(fields, {}, 300);
         QCOMPARE(unshared.findChild<QLabel*>(QStringLiteral("body"))->size(), narrow);
+    }
+
+    void aWordWiderThanTheBubbleBreaksInsideIt_data()
+    {
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<QString>("direction");
+        QTest::newRow("token") << QString(300, QLatin1Char('k')) << QStringLiteral("IN");
+        QTest::newRow("rule of equals signs") << QString(120, QLatin1Char('=')) << QStringLiteral("OUT");
+        QTest::newRow("address without slashes") << QStringLiteral("see https:example.org?")
+                + QStringLiteral("q=longvalue&").repeated(30)
+                + QStringLiteral(" ok") << QStringLiteral("IN");
+        QTest::newRow("words, a line break, a hash") << QStringLiteral("the build hash:\n")
+                + QStringLiteral("9f86d081884c7d65").repeated(8)
+                + QStringLiteral(" done") << QStringLiteral("OUT");
+    }
+
+    void aWordWiderThanTheBubbleBreaksInsideIt()
+    {
+        QFETCH(QString, body);
+        QFETCH(QString, direction);
+        UnifiedBubbleFields fields = textMessage(body);
+        fields.msg.direction = direction;
+        TextLayoutCache layouts;
+        UnifiedBubble::Services services;
+        services.layouts = &layouts;
+        for (int pass = 0; pass < 2; ++pass) {
+            // Made again from what the cache remembers, it looks the same.
+            UnifiedBubble bubble(fields, services, 600);
+            bubble.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&bubble));
+            auto* frame = bubble.findChild<QWidget*>(QStringLiteral("textBubble"));
+            auto* text = bubble.findChild<QWidget*>(QStringLiteral("body"));
+            // The broken word fills the bubble's lines.
+            QVERIFY(frame->width() <= UnifiedBubble::textMaxWidth);
+            QVERIFY(frame->width() > UnifiedBubble::textMaxWidth * 9 / 10);
+            QVERIFY(frame->contentsRect().contains(text->geometry()));
+            // Tall enough for every line, and no taller than one more line would need.
+            const int lines = wrappedLines(body, text->font(), text->width());
+            const QFontMetricsF metrics(text->font());
+            QVERIFY2(text->height() >= lines * metrics.height(),
+                     qPrintable(QStringLiteral("%1 lines in %2 px").arg(lines).arg(text->height())));
+            QVERIFY(text->height() < lines * metrics.lineSpacing() + metrics.height() / 2);
+            // The lines painted fit inside the text's box and fill it.
+            const QTextDocument* painted = text->findChild<QTextDocument*>();
+            QVERIFY(painted);
+            qreal bottom = 0;
+            int paintedLines = 0;
+            for (QTextBlock block = painted->begin(); block.isValid(); block = block.next()) {
+                const QTextLayout* layout = block.layout();
+                for (int i = 0; i < layout->lineCount(); ++i, ++paintedLines) {
+                    const QTextLine line = layout->lineAt(i);
+                    QVERIFY(line.naturalTextWidth() <= text->width());
+                    bottom = qMax(bottom, layout->position().y() + line.y() + line.height());
+                }
+            }
+            QCOMPARE(paintedLines, lines);
+            QVERIFY(bottom <= text->height());
+            QVERIFY(bottom > text->height() - metrics.height() / 2);
+            QCOMPARE(layouts.measured(), 1);
+        }
+    }
+
+    void selectingTheTextCopiesTheMessageAsWritten_data()
+    {
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<QString>("firstWord");
+        QTest::newRow("words") << QStringLiteral("see you at nine") << QStringLiteral("see");
+        QTest::newRow("token") << QString(300, QLatin1Char('k')) + QStringLiteral(" end")
+                               << QString(300, QLatin1Char('k'));
+        QTest::newRow("CR LF lines and a token")
+            << QStringLiteral("one\r\ntwo\r\n") + QStringLiteral("ab").repeated(200) + QStringLiteral("\u00a0!")
+            << QStringLiteral("one");
+    }
+
+    void selectingTheTextCopiesTheMessageAsWritten()
+    {
+        QFETCH(QString, body);
+        QFETCH(QString, firstWord);
+        UnifiedBubble bubble(textMessage(body), {}, 600);
+        bubble.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&bubble));
+        auto* text = bubble.findChild<QWidget*>(QStringLiteral("body"));
+        QCOMPARE(copiedWithKeyboard(text), body);
+        // A double click on the first word takes that word whole, across the lines it was broken into.
+        const QPoint start(4, 4);
+        QWidget* target = text->childAt(start) ? text->childAt(start) : text;
+        QGuiApplication::clipboard()->clear();
+        QTest::mouseDClick(target, Qt::LeftButton, {}, target->mapFrom(text, start));
+        QTest::keyClick(text, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QGuiApplication::clipboard()->text(), firstWord);
+        // A right click on the text opens the row's menu.
+        const QPoint middle = text->rect().center();
+        QWidget* under = text->childAt(middle) ? text->childAt(middle) : text;
+        QContextMenuEvent click(QContextMenuEvent::Mouse, under->mapFrom(text, middle), under->mapToGlobal(middle));
+        QCoreApplication::sendEvent(under, &click);
+        QTRY_VERIFY(bubble.findChild<QMenu*>(QStringLiteral("messageMenu")));
     }
 
     void aMissingBodyShowsAnEmptyBubbleQuietly()
