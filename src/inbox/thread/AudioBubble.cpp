@@ -153,6 +153,7 @@ AudioBubble::AudioBubble(bool isOut, const std::optional<QString>& transcript, B
         text->setContextMenuPolicy(Qt::NoContextMenu);
         text->setFixedWidth(innerWidth - rowSpacing - readAloud->sizeHint().width());
         BubbleFrame::setTextColor(text, isOut ? BubbleFrame::white(0.94) : ink);
+        BubbleFrame::setSelectionColors(text, isOut, appearance);
         row->addWidget(text, 0, Qt::AlignTop);
         row->addStretch(1);
         row->addWidget(readAloud, 0, Qt::AlignTop);

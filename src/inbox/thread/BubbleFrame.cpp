@@ -47,6 +47,18 @@ void BubbleFrame::setTextColor(QWidget* widget, const QColor& color)
     widget->setPalette(palette);
 }
 
+void BubbleFrame::setSelectionColors(QWidget* widget, bool isOut, Appearance appearance)
+{
+    const QPalette theme = QorvTheme::paletteFor(appearance);
+    const QColor highlight = isOut ? QorvTheme::panel().resolve(appearance) : theme.color(QPalette::Highlight);
+    const QColor highlightedText
+        = isOut ? QorvTheme::foreground().resolve(appearance) : theme.color(QPalette::HighlightedText);
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Highlight, highlight);
+    palette.setColor(QPalette::HighlightedText, highlightedText);
+    widget->setPalette(palette);
+}
+
 QString BubbleFrame::elidedLines(const QString& text, const QFont& font, int width, int maxLines)
 {
     if (width <= 0 || maxLines <= 0)

@@ -22,6 +22,9 @@ public:
     static QColor white(qreal opacity);
     // Sets the text colour of a label or button (and of everything in it).
     static void setTextColor(QWidget* widget, const QColor& color);
+    // Colours the selection of a message's text so that it reads on the bubble: the theme's own selection on incoming
+    // bubbles; on outgoing ones, whose green is close to the theme's primary, the panel colour under the foreground.
+    static void setSelectionColors(QWidget* widget, bool isOut, Appearance appearance);
     // The part of `text` that fills at most `maxLines` lines of `width` (shown in a word-wrapped label of that
     // width); when cut, the last line ends in an ellipsis. Line breaks of the text stay.
     static QString elidedLines(const QString& text, const QFont& font, int width, int maxLines);

@@ -355,7 +355,8 @@ QWidget* UnifiedBubble::makeContent(int columnWidth)
     layout->setContentsMargins(bodyPaddingX, bodyPaddingY, bodyPaddingX, bodyPaddingY);
     const MessageBubbleModel::ShownBody body = m_model.shownBody();
     const QFont font = AppFont::ui(bodySize);
-    const QColor ink = BubbleFrame::text(out, QorvTheme::appearanceOf(this));
+    const Appearance appearance = QorvTheme::appearanceOf(this);
+    const QColor ink = BubbleFrame::text(out, appearance);
     const int maxTextWidth = qMin(textMaxWidth, columnWidth) - 2 * bodyPaddingX;
     // The label measures itself, so measuring makes it; else it is made once the size is known.
     BodyLabel* label = nullptr;
@@ -393,6 +394,7 @@ QWidget* UnifiedBubble::makeContent(int columnWidth)
     // The row's own menu stands in for the text's.
     text->setContextMenuPolicy(Qt::NoContextMenu);
     BubbleFrame::setTextColor(text, ink);
+    BubbleFrame::setSelectionColors(text, out, appearance);
     layout->addWidget(text);
     if (body.cut) {
         auto* more = new QToolButton(frame);

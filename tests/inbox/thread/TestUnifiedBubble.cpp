@@ -1,10 +1,13 @@
 #include "TestRegistry.h"
 #include "doubles/RecordingFileOpener.h"
+#include "inbox/thread/AudioBubble.h"
+#include "inbox/thread/BubbleFrame.h"
 #include "inbox/thread/MediaBubble.h"
 #include "inbox/thread/MediaImageCache.h"
 #include "inbox/thread/MessageListController.h"
 #include "inbox/thread/TextLayoutCache.h"
 #include "inbox/thread/UnifiedBubble.h"
+#include "ui/QorvTheme.h"
 
 #include <QAbstractButton>
 #include <QClipboard>
@@ -18,6 +21,8 @@
 #include <QTextDocument>
 #include <QTextLayout>
 #include <QtTest>
+
+#include <cmath>
 
 namespace TestUnifiedBubbleFile {
 namespace {
@@ -87,6 +92,27 @@ QString copiedWithKeyboard(QWidget* text)
     QTest::keyClick(text, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(text, Qt::Key_C, Qt::ControlModifier);
     return QGuiApplication::clipboard()->text();
+}
+
+// The WCAG contrast ratio of two opaque colours, from 1 (the same) to 21 (black on white).
+qreal contrastRatio(const QColor& a, const QColor& b)
+{
+    const auto luminance = [](const QColor& color) {
+        const auto channel = [](qreal c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(color.redF()) + 0.7152 * channel(color.greenF()) + 0.0722 * channel(color.blueF());
+    };
+    const qreal la = luminance(a);
+    const qreal lb = luminance(b);
+    return (qMax(la, lb) + 0.05) / (qMin(la, lb) + 0.05);
+}
+
+// `color` drawn over the opaque `under`.
+QColor over(const QColor& color, const QColor& under)
+{
+    const qreal alpha = color.alphaF();
+    const auto mix = [alpha](qreal top, qreal bottom) { return top * alpha + bottom * (1 - alpha); };
+    return QColor::fromRgbF(float(mix(color.redF(), under.redF())), float(mix(color.greenF(), under.greenF())),
+                            float(mix(color.blueF(), under.blueF())));
 }
 
 QAction* actionNamed(const QMenu* menu, const QString& text)
@@ -288,6 +314,56 @@ private slots:
         QContextMenuEvent click(QContextMenuEvent::Mouse, under->mapFrom(text, middle), under->mapToGlobal(middle));
         QCoreApplication::sendEvent(under, &click);
         QTRY_VERIFY(bubble.findChild<QMenu*>(QStringLiteral("messageMenu")));
+    }
+
+    void selectedTextReadsOnItsBubble_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("outgoing");
+        QTest::addColumn<Appearance>("appearance");
+        const QString words = QStringLiteral("see you at nine");
+        const QString token = QString(300, QLatin1Char('k'));
+        const QString transcript = QStringLiteral("transcript");
+        for (const Appearance appearance : { Appearance::Light, Appearance::Dark }) {
+            const char* const look = appearance == Appearance::Light ? "light" : "dark";
+            for (const bool outgoing : { false, true }) {
+                const char* const side = outgoing ? "outgoing" : "incoming";
+                for (const QString& text : { words, token, transcript }) {
+                    const char* const body = text == words ? "label" : text == token ? "word-breaking" : "transcript";
+                    QTest::addRow("%s %s %s", look, side, body) << text << outgoing << appearance;
+                }
+            }
+        }
+    }
+
+    // The highlight stands out from the bubble's fill, and the selected characters read on the highlight.
+    void selectedTextReadsOnItsBubble()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, outgoing);
+        QFETCH(Appearance, appearance);
+        QWidget window;
+        QorvTheme::forceAppearance(&window, appearance);
+        QWidget* body = nullptr;
+        if (text == QLatin1String("transcript")) {
+            auto* audio = new AudioBubble(outgoing, QStringLiteral("call me back"), nullptr, 300, &window, {});
+            body = audio->findChild<QWidget*>(QStringLiteral("transcript"));
+        } else {
+            UnifiedBubbleFields fields = textMessage(text);
+            fields.msg.direction = outgoing ? QStringLiteral("OUT") : QStringLiteral("IN");
+            auto* bubble = new UnifiedBubble(fields, {}, 600, &window);
+            body = bubble->findChild<QWidget*>(QStringLiteral("body"));
+        }
+        QVERIFY(body);
+        const QColor fill = over(BubbleFrame::fill(outgoing, appearance), window.palette().color(QPalette::Window));
+        for (const auto group : { QPalette::Active, QPalette::Inactive }) {
+            const QColor highlight = body->palette().color(group, QPalette::Highlight);
+            const QColor selected = body->palette().color(group, QPalette::HighlightedText);
+            QVERIFY2(contrastRatio(highlight, fill) >= 1.5,
+                     qPrintable(QStringLiteral("highlight %1 on fill %2").arg(highlight.name(), fill.name())));
+            QVERIFY2(contrastRatio(selected, highlight) >= 4.5,
+                     qPrintable(QStringLiteral("text %1 on highlight %2").arg(selected.name(), highlight.name())));
+        }
     }
 
     void aMissingBodyShowsAnEmptyBubbleQuietly()
