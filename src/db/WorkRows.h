@@ -55,6 +55,9 @@ struct WorkAgentRecord
     QString currentTask;
     QString heartbeatAt;
 
+    // The name a card shows: an agent registered without one still needs a title.
+    QString displayName() const { return name.isEmpty() ? QStringLiteral("Unnamed agent") : name; }
+
     bool operator==(const WorkAgentRecord&) const = default;
 };
 

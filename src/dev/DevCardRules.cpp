@@ -2,6 +2,7 @@
 
 #include "base/Graphemes.h"
 #include "base/InternetDateTime.h"
+#include "base/JoinedParts.h"
 
 #include <QDateTime>
 #include <QStringList>
@@ -166,7 +167,7 @@ DevTone DevCardRules::agentTone(const WorkAgentRecord& agent)
 
 QString DevCardRules::agentMeta(const WorkAgentRecord& agent)
 {
-    return agent.tool + middleDot + agent.status;
+    return joinedParts({ agent.tool, agent.status });
 }
 
 QString DevCardRules::agentBody(const WorkAgentRecord& agent)
@@ -179,9 +180,14 @@ DevTone DevCardRules::memoryTone(const WorkMemoryRecord& memory)
     return memory.status == QLatin1String("approved") ? DevTone::Good : DevTone::Warning;
 }
 
+QString DevCardRules::memoryTitle(const WorkMemoryRecord& memory)
+{
+    return memory.kind.isEmpty() ? memory.id : memory.kind;
+}
+
 QString DevCardRules::memoryMeta(const WorkMemoryRecord& memory)
 {
-    return memory.status + middleDot + memory.confidence;
+    return joinedParts({ memory.status, memory.confidence });
 }
 
 bool DevCardRules::memoryApprovable(const WorkMemoryRecord& memory)

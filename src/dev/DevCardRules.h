@@ -89,10 +89,14 @@ public:
     // ---- Agent and memory cards -----------------------------------------------------------------------------------
 
     static DevTone agentTone(const WorkAgentRecord& agent);
+    // The tool and the status, each left out when empty, with its separator.
     static QString agentMeta(const WorkAgentRecord& agent);
     // The current task, else the role.
     static QString agentBody(const WorkAgentRecord& agent);
     static DevTone memoryTone(const WorkMemoryRecord& memory);
+    // The kind, else the id: an entry stored without a kind is still told apart.
+    static QString memoryTitle(const WorkMemoryRecord& memory);
+    // The status and the confidence, each left out when empty, with its separator.
     static QString memoryMeta(const WorkMemoryRecord& memory);
     // Only a proposed entry can be approved from its card.
     static bool memoryApprovable(const WorkMemoryRecord& memory);

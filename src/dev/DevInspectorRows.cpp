@@ -46,8 +46,8 @@ QList<DevPresenceRow> DevInspectorRows::agents(const DevWorkspaceState& state)
 {
     QList<DevPresenceRow> rows;
     for (const WorkAgentRecord& agent : state.devAgents)
-        rows << DevPresenceRow { agent.name, agent.currentTask.isEmpty() ? agent.role : agent.currentTask, agent.status,
-                                 agent.status != QLatin1String("blocked") };
+        rows << DevPresenceRow { agent.displayName(), agent.currentTask.isEmpty() ? agent.role : agent.currentTask,
+                                 agent.status, agent.status != QLatin1String("blocked") };
     return rows;
 }
 

@@ -108,8 +108,8 @@ QWidget* DevMemoryPanel::makeGroup(const QString& title, const QList<WorkMemoryR
     for (const WorkMemoryRecord& memory : items) {
         auto* row = new QHBoxLayout;
         row->setSpacing(8);
-        QWidget* card = DevCardKit::compactRow(memory.kind, DevCardRules::memoryMeta(memory), memory.body,
-                                               DevCardRules::memoryTone(memory), group);
+        QWidget* card = DevCardKit::compactRow(DevCardRules::memoryTitle(memory), DevCardRules::memoryMeta(memory),
+                                               memory.body, DevCardRules::memoryTone(memory), group);
         card->setObjectName(QStringLiteral("memory:") + memory.id);
         row->addWidget(card, 1);
         if (DevCardRules::memoryApprovable(memory)) {

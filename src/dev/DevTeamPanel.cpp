@@ -111,7 +111,7 @@ void DevTeamPanel::rebuild(const Shown& shown)
         m_running->addWidget(DevCardKit::emptyText(QStringLiteral("No project terminals are active."), this));
     clearLayoutLater(m_agents);
     for (const WorkAgentRecord& agent : shown.agents) {
-        QWidget* card = DevCardKit::compactRow(agent.name, DevCardRules::agentMeta(agent),
+        QWidget* card = DevCardKit::compactRow(agent.displayName(), DevCardRules::agentMeta(agent),
                                                DevCardRules::agentBody(agent), DevCardRules::agentTone(agent), this);
         card->setObjectName(QStringLiteral("agent:") + agent.name);
         m_agents->addWidget(card);

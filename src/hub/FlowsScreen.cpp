@@ -1,5 +1,6 @@
 #include "hub/FlowsScreen.h"
 
+#include "base/JoinedParts.h"
 #include "db/LocalDB.h"
 #include "db/WorkQueries.h"
 #include "db/WorkerDbRead.h"
@@ -107,7 +108,7 @@ QList<JexRecordListData> FlowsScreen::lists() const
         row.title = item.title;
         row.detail = item.summary.isEmpty() ? item.kind : item.summary;
         row.status = item.status.isEmpty() ? QStringLiteral("open") : item.status;
-        row.footer = jexJoinedFooter({ item.kind, item.priority, item.owner });
+        row.footer = joinedParts({ item.kind, item.priority, item.owner });
         list.rows << row;
     }
     return { list };

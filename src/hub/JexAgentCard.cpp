@@ -1,5 +1,6 @@
 #include "hub/JexAgentCard.h"
 
+#include "base/JoinedParts.h"
 #include "hub/JexIconTile.h"
 #include "hub/JexListRow.h"
 #include "hub/JexStatusPill.h"
@@ -30,9 +31,8 @@ JexAgentCard::JexAgentCard(const WorkAgentRecord& agent, QWidget* parent)
                    Qt::AlignTop);
     column->addLayout(top);
 
-    auto* name
-        = new TextLabel(agent.name.isEmpty() ? QStringLiteral("Unnamed agent") : agent.name.left(shownCharacters),
-                        AppFont::ui(13.5, QFont::DemiBold), TextLabel::Tone::Foreground, content);
+    auto* name = new TextLabel(agent.displayName().left(shownCharacters), AppFont::ui(13.5, QFont::DemiBold),
+                               TextLabel::Tone::Foreground, content);
     name->setWordWrap(true);
     column->addWidget(name);
     auto* task = new TextLabel((agent.currentTask.isEmpty() ? agent.role : agent.currentTask).left(shownCharacters),
@@ -41,8 +41,8 @@ JexAgentCard::JexAgentCard(const WorkAgentRecord& agent, QWidget* parent)
     task->setMaximumHeight(3 * task->fontMetrics().lineSpacing());
     column->addWidget(task);
     // Always there, blank when the agent has neither.
-    auto* footer = new TextLabel(jexJoinedFooter({ agent.tool, agent.role }), AppFont::ui(10.5), TextLabel::Tone::Muted,
-                                 content);
+    auto* footer
+        = new TextLabel(joinedParts({ agent.tool, agent.role }), AppFont::ui(10.5), TextLabel::Tone::Muted, content);
     footer->setMinimumHeight(footer->fontMetrics().lineSpacing());
     column->addWidget(footer);
     column->addStretch(1);

@@ -31,6 +31,3 @@ struct JexRecordListData
     QString emptyText;
     QList<JexListRow> rows;
 };
-
-// The non-empty texts joined by " · ".
-QString jexJoinedFooter(const QStringList& parts);

@@ -3,16 +3,6 @@
 #include "engines/DraftDispatcher.h"
 #include "engines/EngineManager.h"
 
-QString jexJoinedFooter(const QStringList& parts)
-{
-    QStringList present;
-    for (const QString& part : parts) {
-        if (!part.isEmpty())
-            present << part;
-    }
-    return present.join(QStringLiteral(" · "));
-}
-
 JexListScreenController::JexListScreenController(LocalDB& db, QString dbPath, EngineManager* engine,
                                                  DraftDispatcher* dispatcher, QObject* parent)
     : QObject(parent)

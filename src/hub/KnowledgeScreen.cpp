@@ -1,5 +1,6 @@
 #include "hub/KnowledgeScreen.h"
 
+#include "base/JoinedParts.h"
 #include "db/LocalDB.h"
 #include "db/WorkQueries.h"
 #include "db/WorkerDbRead.h"
@@ -83,7 +84,7 @@ QList<JexRecordListData> KnowledgeScreen::lists() const
         line.title = row.title;
         line.detail = !row.summary.isEmpty() ? row.summary : !row.uri.isEmpty() ? row.uri : row.source;
         line.status = row.kind.isEmpty() ? QStringLiteral("evidence") : row.kind;
-        line.footer = jexJoinedFooter({ row.source, row.createdAt });
+        line.footer = joinedParts({ row.source, row.createdAt });
         evidence.rows << line;
     }
 

@@ -2,6 +2,7 @@
 
 #include "DevWorkspaceFixture.h"
 #include "TestRegistry.h"
+#include "ui/ClampedText.h"
 #include "ui/PillButton.h"
 
 #include <QtTest>
@@ -34,6 +35,24 @@ private slots:
         QVERIFY(f.controller.state().orderSheetPresented);
         panel.button(u"Create Ask"_s)->click();
         QVERIFY(f.controller.state().askSheetPresented);
+    }
+
+    void anAgentStoredWithNullsShowsItsFallbackTitleAndNoLoneSeparator()
+    {
+        DevWorkspaceFixture f(true);
+        f.t.engineExec(
+            u"INSERT INTO project(id, slug, name, status, priority) VALUES('p1', 'app', 'App', 'active', 3);"
+            "INSERT INTO work_agent(id, context_id, module, name, tool, role, status) "
+            "VALUES('agent:1', 'ctx:dev:app', 'dev', NULL, 'codex', NULL, NULL);"_s);
+        DevTeamPanel panel(&f.controller);
+        f.controller.refresh(false);
+        QTRY_COMPARE(panel.agentTitles().size(), 1);
+        const QWidget* card = panel.findChild<QWidget*>(u"agent:"_s);
+        QVERIFY(card);
+        QStringList texts;
+        for (const ClampedText* text : card->findChildren<ClampedText*>())
+            texts << text->text();
+        QCOMPARE(texts, (QStringList { u"Unnamed agent"_s, u"codex"_s, u"No details."_s }));
     }
 };
 
