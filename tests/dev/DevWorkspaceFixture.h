@@ -40,6 +40,15 @@ struct DevWorkspaceFixture
         controller.applySnapshot(snapshot, false);
     }
 
+    // The project "App" (p1, slug app, so its dev work context is ctx:dev:app) stored for a refresh to read, with the
+    // rows `sql` stores beside it.
+    void storeApp(const QString& sql = QString())
+    {
+        t.engineExec(QStringLiteral("INSERT INTO project(id, slug, name, status, priority) "
+                                    "VALUES('p1', 'app', 'App', 'active', 3);")
+                     + sql);
+    }
+
     std::optional<QString> scalar(const QString& sql) { return t.engineScalar(sql); }
 
     TempDatabase t;

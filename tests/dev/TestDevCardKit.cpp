@@ -1,5 +1,6 @@
 #include "dev/DevCardKit.h"
 
+#include "DevKitTexts.h"
 #include "TestRegistry.h"
 #include "ui/ClampedText.h"
 #include "ui/PillButton.h"
@@ -8,18 +9,6 @@
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
-
-namespace TestDevCardKitFixtures {
-QStringList kitTexts(const QWidget* widget)
-{
-    QStringList texts;
-    for (const ClampedText* text : widget->findChildren<ClampedText*>())
-        texts << text->text();
-    return texts;
-}
-} // namespace TestDevCardKitFixtures
-
-using namespace TestDevCardKitFixtures;
 
 class TestDevCardKit final : public QObject
 {

@@ -213,19 +213,17 @@ private slots:
         QTest::newRow("agent whole") << true << u"Codex"_s << u"codex"_s << u"ready"_s << u"Codex"_s
                                      << u"codex \u00B7 ready"_s;
         QTest::newRow("agent without status") << true << u"Codex"_s << u"codex"_s << none << u"Codex"_s << u"codex"_s;
-        QTest::newRow("agent without tool") << true << u"Codex"_s << none << u"running"_s << u"Codex"_s
-                                            << u"running"_s;
-        QTest::newRow("agent without name") << true << none << u"claude"_s << u"ready"_s << u"Unnamed agent"_s
-                                            << u"claude \u00B7 ready"_s;
+        QTest::newRow("agent without tool") << true << u"Codex"_s << none << u"running"_s << u"Codex"_s << u"running"_s;
+        QTest::newRow("agent without name")
+            << true << none << u"claude"_s << u"ready"_s << u"Unnamed agent"_s << u"claude \u00B7 ready"_s;
         QTest::newRow("agent all empty") << true << none << none << none << u"Unnamed agent"_s << none;
         QTest::newRow("memory whole") << false << u"fact"_s << u"proposed"_s << u"medium"_s << u"fact"_s
                                       << u"proposed \u00B7 medium"_s;
         QTest::newRow("memory without confidence")
             << false << u"fact"_s << u"approved"_s << none << u"fact"_s << u"approved"_s;
-        QTest::newRow("memory without status") << false << u"gotcha"_s << none << u"high"_s << u"gotcha"_s
-                                               << u"high"_s;
-        QTest::newRow("memory without kind") << false << none << u"proposed"_s << u"low"_s << u"mem:7"_s
-                                             << u"proposed \u00B7 low"_s;
+        QTest::newRow("memory without status") << false << u"gotcha"_s << none << u"high"_s << u"gotcha"_s << u"high"_s;
+        QTest::newRow("memory without kind")
+            << false << none << u"proposed"_s << u"low"_s << u"mem:7"_s << u"proposed \u00B7 low"_s;
         QTest::newRow("memory all empty") << false << none << none << none << u"mem:7"_s << none;
     }
     void agentAndMemoryCardsLeaveNoEmptyPartBehind()

@@ -1,8 +1,8 @@
 #include "dev/DevMemoryPanel.h"
 
+#include "DevKitTexts.h"
 #include "DevWorkspaceFixture.h"
 #include "TestRegistry.h"
-#include "ui/ClampedText.h"
 #include "ui/PillButton.h"
 
 #include <QPlainTextEdit>
@@ -69,19 +69,14 @@ private slots:
     void anEntryStoredWithNullsShowsItsIdAndNoLoneSeparator()
     {
         DevWorkspaceFixture f(true);
-        f.t.engineExec(
-            u"INSERT INTO project(id, slug, name, status, priority) VALUES('p1', 'app', 'App', 'active', 3);"
-            "INSERT INTO work_memory(id, context_id, module, kind, body, confidence, status) "
-            "VALUES('mem:1', 'ctx:dev:app', 'dev', NULL, 'keep the cache warm', NULL, 'proposed');"_s);
+        f.storeApp(u"INSERT INTO work_memory(id, context_id, module, kind, body, confidence, status) "
+                   "VALUES('mem:1', 'ctx:dev:app', 'dev', NULL, 'keep the cache warm', NULL, 'proposed');"_s);
         DevMemoryPanel panel(&f.controller);
         f.controller.refresh(false);
         QTRY_COMPARE(panel.groupEntries(u"Review Queue"_s), QStringList { u"mem:1"_s });
         const QWidget* card = panel.findChild<QWidget*>(u"memory:mem:1"_s);
         QVERIFY(card);
-        QStringList texts;
-        for (const ClampedText* text : card->findChildren<ClampedText*>())
-            texts << text->text();
-        QCOMPARE(texts, (QStringList { u"mem:1"_s, u"proposed"_s, u"keep the cache warm"_s }));
+        QCOMPARE(kitTexts(card), (QStringList { u"mem:1"_s, u"proposed"_s, u"keep the cache warm"_s }));
     }
 };
 

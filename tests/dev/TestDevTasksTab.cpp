@@ -167,8 +167,7 @@ private slots:
     void writtenTaskShowsAfterTheRefresh()
     {
         DevWorkspaceFixture f(true);
-        f.t.engineExec(
-            u"INSERT INTO project(id, slug, name, status, priority) VALUES('p1', 'app', 'App', 'active', 3);"_s);
+        f.storeApp();
         QSignalSpy rows(&f.controller, &DevWorkspaceController::devRowsChanged);
         f.controller.refresh(false);
         QTRY_VERIFY(rows.count() >= 1);

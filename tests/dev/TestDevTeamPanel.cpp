@@ -1,8 +1,8 @@
 #include "dev/DevTeamPanel.h"
 
+#include "DevKitTexts.h"
 #include "DevWorkspaceFixture.h"
 #include "TestRegistry.h"
-#include "ui/ClampedText.h"
 #include "ui/PillButton.h"
 
 #include <QtTest>
@@ -17,8 +17,7 @@ private slots:
     void rolesRegisterAgentsAndHandoffsOpenTheirSheets()
     {
         DevWorkspaceFixture f(true);
-        f.t.engineExec(
-            u"INSERT INTO project(id, slug, name, status, priority) VALUES('p1', 'app', 'App', 'active', 3);"_s);
+        f.storeApp();
         DevTeamPanel panel(&f.controller);
         QCOMPARE(panel.memberLine(), u"You|local workspace|local"_s);
         QVERIFY(panel.agentTitles().isEmpty());
@@ -40,19 +39,14 @@ private slots:
     void anAgentStoredWithNullsShowsItsFallbackTitleAndNoLoneSeparator()
     {
         DevWorkspaceFixture f(true);
-        f.t.engineExec(
-            u"INSERT INTO project(id, slug, name, status, priority) VALUES('p1', 'app', 'App', 'active', 3);"
-            "INSERT INTO work_agent(id, context_id, module, name, tool, role, status) "
-            "VALUES('agent:1', 'ctx:dev:app', 'dev', NULL, 'codex', NULL, NULL);"_s);
+        f.storeApp(u"INSERT INTO work_agent(id, context_id, module, name, tool, role, status) "
+                   "VALUES('agent:1', 'ctx:dev:app', 'dev', NULL, 'codex', NULL, NULL);"_s);
         DevTeamPanel panel(&f.controller);
         f.controller.refresh(false);
         QTRY_COMPARE(panel.agentTitles().size(), 1);
         const QWidget* card = panel.findChild<QWidget*>(u"agent:"_s);
         QVERIFY(card);
-        QStringList texts;
-        for (const ClampedText* text : card->findChildren<ClampedText*>())
-            texts << text->text();
-        QCOMPARE(texts, (QStringList { u"Unnamed agent"_s, u"codex"_s, u"No details."_s }));
+        QCOMPARE(kitTexts(card), (QStringList { u"Unnamed agent"_s, u"codex"_s, u"No details."_s }));
     }
 };
 
