@@ -5,7 +5,9 @@
 #include "hub/JexListRow.h"
 #include "hub/JexStatusPill.h"
 #include "ui/AppFont.h"
+#include "ui/ClampedText.h"
 #include "ui/GlassFrame.h"
+#include "ui/QorvTheme.h"
 #include "ui/TextLabel.h"
 
 #include <QBoxLayout>
@@ -40,10 +42,11 @@ JexAgentCard::JexAgentCard(const WorkAgentRecord& agent, QWidget* parent)
     task->setWordWrap(true);
     task->setMaximumHeight(3 * task->fontMetrics().lineSpacing());
     column->addWidget(task);
-    // Always there, blank when the agent has neither.
-    auto* footer
-        = new TextLabel(joinedParts({ agent.tool, agent.role }), AppFont::ui(10.5), TextLabel::Tone::Muted, content);
-    footer->setMinimumHeight(footer->fontMetrics().lineSpacing());
+    // Always there, blank when the agent has neither. One line cut at the card's width: a tool or role without spaces
+    // would otherwise widen the card, and with it the grid, past the window's edge.
+    const QString footerText = joinedParts({ agent.tool, agent.role }).left(shownCharacters);
+    auto* footer = new ClampedText(footerText, AppFont::ui(10.5), QorvTheme::muted(), 1, content);
+    footer->setToolTip(footerText);
     column->addWidget(footer);
     column->addStretch(1);
 

@@ -1,0 +1,52 @@
+#include "hub/JexListScreenView.h"
+
+#include "TestRegistry.h"
+#include "db/LocalDB.h"
+#include "doubles/TempDatabase.h"
+#include "hub/AgentsScreen.h"
+#include "hub/JexAgentCard.h"
+#include "ui/StatCard.h"
+
+#include <QScrollArea>
+#include <QtTest>
+
+namespace {
+using namespace Qt::StringLiterals;
+} // namespace
+
+class TestJexListScreenView final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void agentGridKeepsToTheViewWhateverTheAgentsHold()
+    {
+        TempDatabase temp;
+        const QString word = QString(300, u'x');
+        QVERIFY(temp.db().run(u"INSERT INTO work_agent(id, module, name, tool, role, status, current_task, "
+                              "updated_at) VALUES('long','jex',?,?,?,'live',?,'2026-01-02T00:00:00Z'), "
+                              "('plain','jex','Scout','codex','reviewer','ready','','2026-01-01T00:00:00Z');"_s,
+                              { word, word, word, word }));
+        JexListScreenView view(new AgentsScreen(temp.db(), temp.path(), nullptr));
+        view.resize(900, 600);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QTRY_COMPARE(view.findChildren<JexAgentCard*>().size(), 2);
+        QWidget* viewport = view.findChild<QScrollArea*>()->viewport();
+        QTRY_VERIFY(view.content()->width() <= viewport->width());
+        QList<QWidget*> shown;
+        for (JexAgentCard* card : view.findChildren<JexAgentCard*>()) {
+            QVERIFY2(card->width() >= 260, qPrintable(QString::number(card->width())));
+            shown << card;
+        }
+        for (StatCard* figure : view.findChildren<StatCard*>())
+            shown << figure;
+        for (QWidget* widget : std::as_const(shown)) {
+            const QRect box(widget->mapTo(viewport, QPoint(0, 0)), widget->size());
+            QVERIFY2(viewport->rect().contains(box), qPrintable(widget->metaObject()->className()));
+        }
+    }
+};
+
+PAVONET_TEST_CLASS(TestJexListScreenView)
+#include "TestJexListScreenView.moc"
