@@ -72,11 +72,17 @@ private slots:
         f.addItem(u"cx"_s, u"8"_s, {}, u"Dropped"_s, u"CANCELED"_s);
         f.addItem(u"cx"_s, u"9"_s, {}, u"Spaced"_s, u" done"_s);
         f.addItem(u"gtm"_s, u"10"_s, {}, u"Other lens"_s, u"open"_s);
+        // A client stored without a title is headed, and named in the figures, by its slug.
+        QVERIFY(f.t.engineExec(u"INSERT INTO work_context(id, module, slug, title, updated_at) "
+                               "VALUES('ctx:blank', 'cx', 'blank-slug', NULL, '2025-01-01T00:00:00Z');"_s));
+        f.addItem(u"cx"_s, u"11"_s, u"ctx:blank"_s, u"Eleven"_s, u"open"_s);
         WorkLensController& lens = f.open(WorkLens::Cx);
         QCOMPARE(titlesOf(lens),
-                 (QStringList { u"Alpha"_s, u"Beta"_s, u"Zulu"_s, u"ctx:missing"_s, u"zeta"_s, u"Unassigned"_s }));
+                 (QStringList { u"Alpha"_s, u"Beta"_s, u"Zulu"_s, u"blank-slug"_s, u"ctx:missing"_s, u"zeta"_s,
+                                u"Unassigned"_s }));
         QCOMPARE(lens.groupItems(u"unassigned"_s).size(), 2);
-        QCOMPARE(lens.metrics().first().value, u"7"_s);
+        QCOMPARE(lens.metrics().first().value, u"8"_s);
+        QCOMPARE(lens.metrics().at(2).label, u"blank-slug"_s);
     }
 
     void filterAppliesToTheJoinedFieldsButNotTheSource()

@@ -97,7 +97,7 @@ void WorkLensController::startRead()
             m_snapshot = std::move(snapshot);
             m_contextTitles.clear();
             for (const WorkContextRow& context : std::as_const(m_snapshot.contexts))
-                m_contextTitles.insert(context.id, context.title);
+                m_contextTitles.insert(context.id, OpsRules::contextHeading(context));
             m_loaded = true;
             emit changed();
             if (m_readAgain)
@@ -148,8 +148,8 @@ QList<WorkLensMetric> WorkLensController::metrics() const
     metrics << WorkLensMetric { u"Clients"_s, QString::number(m_snapshot.contexts.size()), u"person.2"_s };
     const QDateTime now = QDateTime::currentDateTimeUtc();
     for (const WorkContextRow& context : m_snapshot.contexts.mid(0, 2))
-        metrics << WorkLensMetric { context.title, WorkLensRules::relativeISO(context.updatedAt, now, QLocale()),
-                                    u"clock"_s };
+        metrics << WorkLensMetric { OpsRules::contextHeading(context),
+                                    WorkLensRules::relativeISO(context.updatedAt, now, QLocale()), u"clock"_s };
     return metrics;
 }
 

@@ -77,11 +77,7 @@ QString OpsHomeController::groupTitle(const QString& key) const
     const auto found = m_contextIndex.constFind(key);
     if (found == m_contextIndex.constEnd())
         return u"Unknown process"_s;
-    // A context stored without a title still needs a heading to be told apart by.
-    const WorkContextRow& context = m_snapshot.contexts[*found];
-    if (!context.title.trimmed().isEmpty())
-        return context.title;
-    return context.slug.trimmed().isEmpty() ? context.id : context.slug;
+    return OpsRules::contextHeading(m_snapshot.contexts[*found]);
 }
 
 QList<OpsHomeController::WorkGroup> OpsHomeController::workGroups() const
