@@ -71,6 +71,28 @@ private slots:
         controller->setSearch(u"renewal"_s);
         QTRY_COMPARE(shownGroups(surface), controller->groupedWorkKeys());
     }
+
+    // A client named by one long word gets the width of its own column only: the figure beside it stays readable.
+    void figuresShareTheColumnsEquallyWhateverTheirLabels()
+    {
+        TempDatabase t;
+        ManualScheduler scheduler;
+        QVERIFY(t.engineExec(u"INSERT INTO work_context(id, module, slug, title, updated_at) VALUES('ctx:long', 'cx', "
+                             "'long', '%1', '2024-01-02T00:00:00Z'), ('ctx:short', 'cx', 'short', 'Acme', "
+                             "'2024-01-01T00:00:00Z');"_s.arg(QString(200, u'C'))));
+        auto* controller = new WorkLensController(WorkLens::Cx, t.db(), t.path(), nullptr, nullptr, scheduler);
+        WorkLensSurface surface(controller);
+        surface.resize(1200, 800);
+        surface.show();
+        QTRY_VERIFY_WITH_TIMEOUT(controller->loaded(), 30000);
+        QTRY_COMPARE(surface.findChildren<QWidget*>(u"metric"_s).size(), 4);
+        QCoreApplication::sendPostedEvents();
+        for (QWidget* tile : surface.findChildren<QWidget*>(u"metric"_s)) {
+            QWidget* column = tile->parentWidget();
+            QVERIFY2(qAbs(tile->width() - (column->width() - 28 - 8) / 2) <= 1,
+                     qPrintable(u"%1 of %2"_s.arg(tile->width()).arg(column->width())));
+        }
+    }
 };
 } // namespace TestWorkLensSurfaceFile
 

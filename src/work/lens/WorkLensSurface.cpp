@@ -222,6 +222,9 @@ WorkLensSurface::WorkLensSurface(WorkLensController* controller, QWidget* parent
 
     m_metrics = new QGridLayout;
     m_metrics->setSpacing(8);
+    // Two columns of one width: a tile's size hint would give a long label's column the other's room.
+    m_metrics->setColumnStretch(0, 1);
+    m_metrics->setColumnStretch(1, 1);
     top->addLayout(m_metrics);
     inspectorLayout->addLayout(top);
     inspectorLayout->addWidget(new Divider(Qt::Horizontal, QorvTheme::border(), 1.0, inspector));
@@ -310,6 +313,8 @@ void WorkLensSurface::fillMetrics()
     QWidget* owner = m_conversationHeader->parentWidget();
     for (int i = 0; i < metrics.size(); ++i) {
         auto* tile = new Tile(owner);
+        tile->setObjectName(u"metric"_s);
+        tile->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         auto* layout = new QVBoxLayout(tile);
         layout->setContentsMargins(10, 10, 10, 10);
         layout->setSpacing(6);
