@@ -102,6 +102,27 @@ private slots:
         QCOMPARE(errors.count(), 0);
         QCOMPARE(finance.pendingApprovalCount(), 0);
     }
+
+    void decisionPillLeavesNoSeparatorBesideAnEmptyPart_data()
+    {
+        QTest::addColumn<QString>("risk");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QString>("pill");
+        QTest::newRow("both") << u"money"_s << u"proposed"_s << u"money · proposed"_s;
+        QTest::newRow("no risk") << QString() << u"pending"_s << u"pending"_s;
+        QTest::newRow("no status") << u"high"_s << QString() << u"high"_s;
+        QTest::newRow("neither") << QString() << QString() << QString();
+    }
+
+    void decisionPillLeavesNoSeparatorBesideAnEmptyPart()
+    {
+        QFETCH(QString, risk);
+        QFETCH(QString, status);
+        WorkDecisionRecord decision;
+        decision.risk = risk;
+        decision.status = status;
+        QTEST(OpsFinanceController::decisionPill(decision), "pill");
+    }
 };
 
 } // namespace TestOpsFinanceControllerFile

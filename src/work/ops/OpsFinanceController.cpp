@@ -1,5 +1,6 @@
 #include "work/ops/OpsFinanceController.h"
 
+#include "base/JoinedParts.h"
 #include "db/LocalDB.h"
 #include "db/WorkQueries.h"
 #include "db/WorkerDbRead.h"
@@ -98,6 +99,11 @@ int OpsFinanceController::pendingApprovalCount() const
 {
     return int(std::count_if(m_snapshot.decisions.cbegin(), m_snapshot.decisions.cend(),
                              [](const WorkDecisionRecord& decision) { return decision.status == u"proposed"_s; }));
+}
+
+QString OpsFinanceController::decisionPill(const WorkDecisionRecord& decision)
+{
+    return joinedParts({ decision.risk, decision.status });
 }
 
 void OpsFinanceController::proposeFinanceApproval()

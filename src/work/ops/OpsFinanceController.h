@@ -49,6 +49,8 @@ public:
     int openWorkCount() const;
     // Decisions whose status is exactly "proposed".
     int pendingApprovalCount() const;
+    // The pill of a decision's line: its risk and status, the empty one left out with its separator.
+    static QString decisionPill(const WorkDecisionRecord& decision);
 
     // Records a proposed money decision asking the owner to approve any finance action first, on the most recently
     // updated finance context; without the decision table nothing is written. Reads again either way.

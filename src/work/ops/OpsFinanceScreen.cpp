@@ -239,7 +239,7 @@ void OpsFinanceScreen::refresh()
         rows->addWidget(emptyMessage(u"No finance decisions proposed."_s, decisions));
     for (const WorkDecisionRecord& decision : snapshot.decisions.mid(0, OpsFinanceController::linesShown)) {
         rows->addWidget(opsLine(decision.title, decision.proposal.isEmpty() ? decision.rationale : decision.proposal,
-                                decision.risk + u" · "_s + decision.status, decisions));
+                                OpsFinanceController::decisionPill(decision), decisions));
         rows->addWidget(new Divider(Qt::Horizontal, QorvTheme::border(), 0.5, decisions));
     }
     m_content->addWidget(decisions);
