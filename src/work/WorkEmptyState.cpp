@@ -7,6 +7,7 @@
 #include "work/WorkText.h"
 
 #include <QHBoxLayout>
+#include <QResizeEvent>
 #include <QVBoxLayout>
 
 WorkEmptyState::WorkEmptyState(const QString& title, const QString& subtitle, const QColor& accent, QWidget* parent)
@@ -19,7 +20,7 @@ WorkEmptyState::WorkEmptyState(const QString& title, const QString& subtitle, co
     auto* head = new QHBoxLayout;
     head->setSpacing(7);
     head->addWidget(new SymbolLabel(QStringLiteral("tray"), ThemeColor::fixed(accent.rgb() & 0xFFFFFF), 12, content));
-    m_title = new WorkText(title, AppFont::ui(12.5, QFont::DemiBold), QorvTheme::foreground(), 1, content);
+    m_title = new WorkText(title, AppFont::ui(12.5, QFont::DemiBold), QorvTheme::foreground(), 0, content);
     head->addWidget(m_title, 1);
     column->addLayout(head);
     m_subtitle = new WorkText(subtitle, AppFont::ui(11.2), QorvTheme::muted(), 3, content);
@@ -39,4 +40,21 @@ QString WorkEmptyState::title() const
 QString WorkEmptyState::subtitle() const
 {
     return m_subtitle->text();
+}
+
+QSize WorkEmptyState::sizeHint() const
+{
+    // The height its texts need at the width it was given: its policy keeps it from growing past its size hint, and
+    // the hint at the texts' preferred width cut the subtitle of a narrow card after its second line.
+    QSize hint = QWidget::sizeHint();
+    if (const int height = width() > 0 ? heightForWidth(width()) : -1; height > 0)
+        hint.setHeight(height);
+    return hint;
+}
+
+void WorkEmptyState::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (event->size().width() != event->oldSize().width())
+        updateGeometry();
 }

@@ -17,6 +17,11 @@ public:
     QString title() const;
     QString subtitle() const;
 
+    QSize sizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     WorkText* m_title;
     WorkText* m_subtitle;

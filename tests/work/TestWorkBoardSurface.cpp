@@ -1,6 +1,8 @@
 #include "TestRegistry.h"
 
 #include "work/WorkBoardSurface.h"
+#include "work/WorkEmptyState.h"
+#include "work/WorkText.h"
 
 #include <QGridLayout>
 #include <QtTest>
@@ -46,6 +48,30 @@ private slots:
         QCOMPARE(row, 1);
         QCOMPARE(column, 0);
         QCOMPARE(board.laneItemIds().last(), QStringList { u"1"_s });
+    }
+
+    // Lanes of a window with the rail and inspector beside them are narrower than the texts' preferred width: the
+    // empty state's title wraps and its subtitle gets the height of its lines instead of being cut off.
+    void anEmptyLaneShowsItsWholeTextsWhenNarrow()
+    {
+        const QString subtitle = u"Processes appear here when an ops context has open work items to move along."_s;
+        WorkBoardSurface board(QColor::fromRgb(0x765FA3), u"No processes yet"_s, subtitle);
+        board.setData({ u"Open"_s, u"Review"_s, u"Waiting"_s, u"Done"_s }, {});
+        board.resize(620, 600);
+        board.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&board));
+        const QList<WorkEmptyState*> empties = board.findChildren<WorkEmptyState*>();
+        QCOMPARE(empties.size(), 4);
+        for (WorkEmptyState* empty : empties) {
+            const QList<WorkText*> texts = empty->findChildren<WorkText*>();
+            QCOMPARE(texts.size(), 2);
+            for (WorkText* text : texts) {
+                QTRY_VERIFY2(text->height() >= text->heightForWidth(text->width()),
+                             qPrintable(u"%1 px for %2"_s.arg(text->height()).arg(text->text())));
+            }
+            QVERIFY(texts.first()->lines(texts.first()->width()).size() > 1);
+            QVERIFY(!texts.first()->lines(texts.first()->width()).join(QString()).contains(u"…"_s));
+        }
     }
 };
 
