@@ -40,8 +40,17 @@ WorkContextSeed WorkSeeds::context(const WorkContextRow& row)
 {
     const QString meta = row.liveAgents >= 1 ? QString::number(row.liveAgents) + u" agents"_s
                                              : QString::number(row.openItems) + u" open"_s;
-    return { row.id,    capitalized(orElse(row.kind, row.status)), row.title, orElse(row.subtitle, row.slug), meta,
-             row.status };
+    return {
+        row.id,    capitalized(orElse(row.kind, row.status)), contextTitle(row), orElse(row.subtitle, row.slug), meta,
+        row.status
+    };
+}
+
+QString WorkSeeds::contextTitle(const WorkContextRow& row)
+{
+    if (!row.title.trimmed().isEmpty())
+        return row.title;
+    return row.slug.trimmed().isEmpty() ? row.id : row.slug;
 }
 
 WorkItemSeed WorkSeeds::item(const WorkItemRecord& row)

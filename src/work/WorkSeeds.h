@@ -135,6 +135,8 @@ public:
     WorkSeeds() = delete;
 
     static WorkContextSeed context(const WorkContextRow& row);
+    // The context's title; for one stored without a title its slug, else its id, so it is never shown blank.
+    static QString contextTitle(const WorkContextRow& row);
     static WorkItemSeed item(const WorkItemRecord& row);
     static WorkAgentSeed agent(const WorkAgentRecord& row);
     static WorkEvidenceSeed evidence(const WorkEvidenceRecord& row);

@@ -28,6 +28,12 @@ private slots:
         QCOMPARE(seed.meta, u"5 open"_s);
         context.openItems = 0;
         QCOMPARE(WorkSeeds::context(context).meta, u"0 open"_s);
+        // A context stored without a title is named by its slug, else its id, never shown blank.
+        QCOMPARE(WorkSeeds::context(context).title, u"T"_s);
+        context.title = u" "_s;
+        QCOMPARE(WorkSeeds::context(context).title, u"slug-1"_s);
+        context.slug.clear();
+        QCOMPARE(WorkSeeds::context(context).title, u"ctx:1"_s);
 
         WorkDecisionRecord decision;
         QCOMPARE(WorkSeeds::decision(decision).proposal, u"Decision needs review."_s);

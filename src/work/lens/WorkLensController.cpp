@@ -9,6 +9,7 @@
 #include "db/WorkerDbRead.h"
 #include "engines/DraftDispatcher.h"
 #include "engines/EngineManager.h"
+#include "work/WorkSeeds.h"
 #include "work/lens/WorkLensRules.h"
 #include "work/ops/OpsRules.h"
 
@@ -97,7 +98,7 @@ void WorkLensController::startRead()
             m_snapshot = std::move(snapshot);
             m_contextTitles.clear();
             for (const WorkContextRow& context : std::as_const(m_snapshot.contexts))
-                m_contextTitles.insert(context.id, OpsRules::contextHeading(context));
+                m_contextTitles.insert(context.id, WorkSeeds::contextTitle(context));
             m_loaded = true;
             emit changed();
             if (m_readAgain)
@@ -148,7 +149,7 @@ QList<WorkLensMetric> WorkLensController::metrics() const
     metrics << WorkLensMetric { u"Clients"_s, QString::number(m_snapshot.contexts.size()), u"person.2"_s };
     const QDateTime now = QDateTime::currentDateTimeUtc();
     for (const WorkContextRow& context : m_snapshot.contexts.mid(0, 2))
-        metrics << WorkLensMetric { OpsRules::contextHeading(context),
+        metrics << WorkLensMetric { WorkSeeds::contextTitle(context),
                                     WorkLensRules::relativeISO(context.updatedAt, now, QLocale()), u"clock"_s };
     return metrics;
 }

@@ -6,6 +6,7 @@
 #include "db/WorkQueries.h"
 #include "db/WorkerDbRead.h"
 #include "engines/EngineManager.h"
+#include "work/WorkSeeds.h"
 #include "work/ops/OpsRules.h"
 
 #include <algorithm>
@@ -77,7 +78,7 @@ QString OpsHomeController::groupTitle(const QString& key) const
     const auto found = m_contextIndex.constFind(key);
     if (found == m_contextIndex.constEnd())
         return u"Unknown process"_s;
-    return OpsRules::contextHeading(m_snapshot.contexts[*found]);
+    return WorkSeeds::contextTitle(m_snapshot.contexts[*found]);
 }
 
 QList<OpsHomeController::WorkGroup> OpsHomeController::workGroups() const

@@ -1,6 +1,5 @@
 #include "work/ops/OpsRules.h"
 
-#include "db/WorkRows.h"
 #include "work/WorkKeywords.h"
 
 namespace {
@@ -67,11 +66,4 @@ bool OpsRules::containsFinance(const QStringList& texts)
     return containsAnyKeyword(texts.join(u' ').toLower(),
                               { u"finance", u"invoice", u"billing", u"bill", u"payment", u"pay", u"vendor", u"expense",
                                 u"receipt", u"money" });
-}
-
-QString OpsRules::contextHeading(const WorkContextRow& context)
-{
-    if (!context.title.trimmed().isEmpty())
-        return context.title;
-    return context.slug.trimmed().isEmpty() ? context.id : context.slug;
 }

@@ -3,10 +3,8 @@
 #include <QString>
 #include <QStringList>
 
-struct WorkContextRow;
-
 // The small rules of the Ops home and finance screens: which statuses are closed, the slug of a new process, the
-// status ladder of a work item, the money format, the finance keyword test and the heading of a context.
+// status ladder of a work item, the money format and the finance keyword test.
 class OpsRules final
 {
 public:
@@ -25,6 +23,4 @@ public:
     static QString money(qint64 amount);
     // Whether the texts, joined with a blank and lower-cased, mention money matters.
     static bool containsFinance(const QStringList& texts);
-    // The context's title; for one stored without a title its slug, else its id, so its heading is never blank.
-    static QString contextHeading(const WorkContextRow& context);
 };
