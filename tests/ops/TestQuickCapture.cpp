@@ -2,14 +2,24 @@
 
 #include "doubles/FakeGlobalHotKeys.h"
 #include "doubles/TempDatabase.h"
+#include "ui/DesignKitStyle.h"
 #include "work/ops/QuickCapture.h"
+#include "work/ops/QuickCapturePanel.h"
 
+#include <QApplication>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QtTest>
 
 namespace TestQuickCaptureFile {
 namespace {
 using namespace Qt::StringLiterals;
+
+// How far apart two colours are, channel by channel.
+int colourDistance(QColor a, QColor b)
+{
+    return qAbs(a.red() - b.red()) + qAbs(a.green() - b.green()) + qAbs(a.blue() - b.blue());
+}
 } // namespace
 
 class TestQuickCapture final : public QObject
@@ -101,6 +111,32 @@ private slots:
         QVERIFY(!saved.ok());
         QVERIFY2(saved.error().contains(u"work_item"_s), qPrintable(saved.error()));
         QVERIFY(capture.isOpen());
+    }
+
+    // The Task / Note switch is the kit's segmented control: the chosen kind stands out from the other.
+    void theChosenKindStandsOutOfTheSwitch()
+    {
+        const QString before = QApplication::style()->name();
+        QApplication::setStyle(new DesignKitStyle);
+        FakeGlobalHotKeys keys;
+        QuickCapture capture(keys);
+        QuickCapturePanel panel(capture);
+        panel.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&panel));
+        QPushButton* task = nullptr;
+        QPushButton* note = nullptr;
+        for (QPushButton* button : panel.findChildren<QPushButton*>())
+            (button->text() == u"Task"_s ? task : note) = button;
+        QVERIFY(task && note);
+        const auto fill = [&panel](QWidget* segment) {
+            return panel.grab().toImage().pixelColor(segment->mapTo(&panel, QPoint(6, segment->height() / 2)));
+        };
+        QVERIFY2(colourDistance(fill(task), fill(note)) > 30,
+                 qPrintable(fill(task).name() + u" "_s + fill(note).name()));
+        note->click();
+        QVERIFY(note->isChecked() && !task->isChecked());
+        QVERIFY(colourDistance(fill(task), fill(note)) > 30);
+        QApplication::setStyle(before);
     }
 
     void panelSitsCentredWithItsLowerEdgeAtSixtyTwoPercent()

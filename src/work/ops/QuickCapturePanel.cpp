@@ -2,11 +2,11 @@
 
 #include "ui/AppFont.h"
 #include "ui/QorvTheme.h"
+#include "ui/SegmentedControl.h"
 #include "ui/SymbolLabel.h"
 #include "work/WorkText.h"
 #include "work/ops/QuickCapture.h"
 
-#include <QButtonGroup>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -37,20 +37,12 @@ QuickCapturePanel::QuickCapturePanel(QuickCapture& capture, QWidget* parent)
     header->addWidget(
         new WorkText(u"Quick Capture"_s, AppFont::ui(12.5, QFont::DemiBold), QorvTheme::foreground(), 1, this));
     header->addStretch(1);
-    auto* kinds = new QWidget(this);
+    auto* kinds = new SegmentedControl(this);
     kinds->setFixedWidth(150);
-    auto* kindsLayout = new QHBoxLayout(kinds);
-    kindsLayout->setContentsMargins(0, 0, 0, 0);
-    kindsLayout->setSpacing(0);
-    auto* group = new QButtonGroup(kinds);
-    m_task = new QPushButton(u"Task"_s, kinds);
-    m_note = new QPushButton(u"Note"_s, kinds);
-    for (QAbstractButton* button : { m_task, m_note }) {
-        button->setCheckable(true);
+    m_task = kinds->addSegment(u"Task"_s, 0);
+    m_note = kinds->addSegment(u"Note"_s, 1);
+    for (QAbstractButton* button : { m_task, m_note })
         button->setFocusPolicy(Qt::NoFocus);
-        group->addButton(button);
-        kindsLayout->addWidget(button, 1);
-    }
     m_task->setChecked(true);
     connect(m_task, &QAbstractButton::clicked, this, [this] { setKind(u"task"_s); });
     connect(m_note, &QAbstractButton::clicked, this, [this] { setKind(u"note"_s); });
