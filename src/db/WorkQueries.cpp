@@ -77,7 +77,8 @@ QList<WorkContextRow> WorkQueries::fetchWorkContexts(const QString& module, int 
             "('running','live')),0)\n"
             "FROM work_context c\n"
             "WHERE c.module=?\n"
-            "ORDER BY c.updated_at DESC\n"
+            // A time SQLite cannot read is no newer than the dated ones.
+            "ORDER BY julianday(c.updated_at) IS NULL, c.updated_at DESC\n"
             "LIMIT ?;"),
         { module.toLower(), limit }, [](const Statement& row) {
             return WorkContextRow { row.text(0),   row.text(1),   row.text(2),  row.text(3), row.text(4),
@@ -448,8 +449,10 @@ std::optional<QString> WorkQueries::latestWorkContextId(const QString& module)
 {
     if (!m_db.tableExists(QStringLiteral("work_context")))
         return std::nullopt;
-    return m_db.scalar(QStringLiteral("SELECT id FROM work_context WHERE module=? ORDER BY updated_at DESC LIMIT 1;"),
-                       { module.toLower() });
+    return m_db.scalar(
+        QStringLiteral("SELECT id FROM work_context WHERE module=? ORDER BY julianday(updated_at) IS NULL, "
+                       "updated_at DESC LIMIT 1;"),
+        { module.toLower() });
 }
 
 std::optional<QString> WorkQueries::writeWorkContext(const WorkContextDraft& context, const QString& status,

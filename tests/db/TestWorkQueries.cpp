@@ -155,6 +155,22 @@ private slots:
         QCOMPARE(WorkQueries(db).fetchPendingWorkDecisions(10).value(0).decidedBy, QString());
     }
 
+    // A context whose time SQLite cannot read (text an agent wrote, a blank) is no newer than the dated ones: it lists
+    // after them, so it neither heads the rail and the figures nor receives the work filed in the newest context.
+    void undatedContextsListAfterTheDatedOnes()
+    {
+        TempDatabase t;
+        LocalDB& db = t.db();
+        QVERIFY(t.engineExec(QStringLiteral(
+            "INSERT INTO work_context(id, module, slug, updated_at) VALUES ('c:text', 'cx', 'a', 'garbage'),"
+            "('c:blank', 'cx', 'b', ''), ('c:new', 'cx', 'c', '2026-01-02T00:00:00Z'),"
+            "('c:old', 'cx', 'd', '2025-01-01T00:00:00Z');")));
+        WorkQueries work(db);
+        QCOMPARE(column(work.fetchWorkContexts(QStringLiteral("cx"), 10), &WorkContextRow::id),
+                 (QStringList { "c:new", "c:old", "c:text", "c:blank" }));
+        QCOMPARE(work.latestWorkContextId(QStringLiteral("cx")), std::optional(QStringLiteral("c:new")));
+    }
+
     void decidingAProposedDecision_data()
     {
         QTest::addColumn<QString>("id");
