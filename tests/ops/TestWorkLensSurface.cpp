@@ -72,6 +72,39 @@ private slots:
         QTRY_COMPARE(shownGroups(surface), controller->groupedWorkKeys());
     }
 
+    // The empty lists' explanations stand centred under their centred titles, on every line.
+    void emptyListsCentreTheirExplanation()
+    {
+        TempDatabase t;
+        ManualScheduler scheduler;
+        auto* controller = new WorkLensController(WorkLens::Cx, t.db(), t.path(), nullptr, nullptr, scheduler);
+        WorkLensSurface surface(controller);
+        surface.resize(1200, 800);
+        surface.show();
+        QTRY_VERIFY_WITH_TIMEOUT(controller->loaded(), 30000);
+        QTRY_COMPARE(surface.findChildren<QWidget*>(u"emptyDetail"_s).size(), 2);
+        for (QWidget* detail : surface.findChildren<QWidget*>(u"emptyDetail"_s)) {
+            const QImage image = detail->grab().toImage();
+            const QColor background = image.pixelColor(0, 0);
+            int left = image.width();
+            int right = -1;
+            for (int y = 0; y < image.height(); ++y) {
+                for (int x = 0; x < image.width(); ++x) {
+                    if (image.pixelColor(x, y) != background) {
+                        left = qMin(left, x);
+                        right = qMax(right, x);
+                    }
+                }
+            }
+            QVERIFY(right > left);
+            // The ink leaves as much room on the right as on the left.
+            QVERIFY2(
+                qAbs(left - (image.width() - 1 - right)) <= 2 * image.devicePixelRatio(),
+                qPrintable(
+                    u"%1 px left, %2 px right of %3"_s.arg(left).arg(image.width() - 1 - right).arg(image.width())));
+        }
+    }
+
     // A client named by one long word gets the width of its own column only: the figure beside it stays readable.
     void figuresShareTheColumnsEquallyWhateverTheirLabels()
     {

@@ -10,6 +10,7 @@
 #include "ui/PlatformBadge.h"
 #include "ui/QorvTheme.h"
 #include "ui/SymbolLabel.h"
+#include "ui/TextLabel.h"
 #include "work/WorkText.h"
 #include "work/lens/WorkLensRules.h"
 #include "work/ops/StatusPill.h"
@@ -155,7 +156,12 @@ QWidget* lensEmpty(const QString& title, const QString& detail, QWidget* parent)
     layout->addStretch(1);
     auto* titleText = new WorkText(title, AppFont::ui(13, QFont::DemiBold), QorvTheme::foreground(), 0, box);
     layout->addWidget(titleText, 0, Qt::AlignHCenter);
-    layout->addWidget(new WorkText(detail, AppFont::ui(12), QorvTheme::muted(), 0, box));
+    // Its lines centred under the title: a clamped text draws them from the left edge.
+    auto* detailText = new TextLabel(detail, AppFont::ui(12), TextLabel::Tone::Muted, box);
+    detailText->setObjectName(u"emptyDetail"_s);
+    detailText->setWordWrap(true);
+    detailText->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    layout->addWidget(detailText);
     layout->addStretch(1);
     return box;
 }
