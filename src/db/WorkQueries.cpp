@@ -109,7 +109,7 @@ QList<WorkAgentRecord> WorkQueries::fetchWorkAgents(const QString& module, const
                                       "current_task, heartbeat_at\n"
                                       "FROM work_agent\n"
                                       "WHERE module=? AND (? IS NULL OR context_id=?)\n"
-                                      "ORDER BY updated_at DESC\n"
+                                      "ORDER BY julianday(updated_at) IS NULL, updated_at DESC\n"
                                       "LIMIT ?;"),
                        { module.toLower(), contextId, contextId, limit }, readAgent);
 }
@@ -121,7 +121,7 @@ QList<WorkEvidenceRecord> WorkQueries::fetchWorkEvidence(const QString& module, 
         return {};
     return m_db.select(evidenceColumns
                            + QStringLiteral("WHERE module=? AND (? IS NULL OR context_id=?)\n"
-                                            "ORDER BY created_at DESC\n"
+                                            "ORDER BY julianday(created_at) IS NULL, created_at DESC\n"
                                             "LIMIT ?;"),
                        { module.toLower(), contextId, contextId, limit }, readEvidence);
 }
@@ -148,7 +148,7 @@ QList<WorkDecisionRecord> WorkQueries::fetchPendingWorkDecisions(int limit)
                        "FROM work_decision\n"
                        "WHERE status='proposed'\n"
                        "ORDER BY CASE risk WHEN 'money' THEN 0 WHEN 'credential' THEN 1 WHEN 'external' "
-                       "THEN 2 WHEN 'high' THEN 3 ELSE 4 END, updated_at DESC\n"
+                       "THEN 2 WHEN 'high' THEN 3 ELSE 4 END, julianday(updated_at) IS NULL, updated_at DESC\n"
                        "LIMIT ?;"),
         { limit }, [](const Statement& row) {
             return WorkDecisionRecord { row.text(0), row.text(1), row.text(2), row.text(3), row.text(4),
@@ -207,7 +207,7 @@ QList<WorkSessionRecord> WorkQueries::fetchWorkSessions(const QString& module, c
                                       "heartbeat_at\n"
                                       "FROM work_session\n"
                                       "WHERE module=? AND (? IS NULL OR context_id=?)\n"
-                                      "ORDER BY updated_at DESC\n"
+                                      "ORDER BY julianday(updated_at) IS NULL, updated_at DESC\n"
                                       "LIMIT ?;"),
                        { module.toLower(), contextId, contextId, limit }, [](const Statement& row) {
                            return WorkSessionRecord { row.text(0), row.text(1), row.text(2), row.text(3),
@@ -226,7 +226,7 @@ QList<WorkDecisionRecord> WorkQueries::fetchWorkDecisions(const QString& module,
                        "FROM work_decision\n"
                        "WHERE module=? AND (? IS NULL OR context_id=?)\n"
                        "ORDER BY CASE risk WHEN 'money' THEN 0 WHEN 'credential' THEN 1 WHEN 'external' "
-                       "THEN 2 WHEN 'high' THEN 3 ELSE 4 END, updated_at DESC\n"
+                       "THEN 2 WHEN 'high' THEN 3 ELSE 4 END, julianday(updated_at) IS NULL, updated_at DESC\n"
                        "LIMIT ?;"),
         { module.toLower(), contextId, contextId, limit }, [](const Statement& row) {
             return WorkDecisionRecord { row.text(0), row.text(1), row.text(2), row.text(3), row.text(4),
@@ -244,7 +244,7 @@ QList<WorkMemoryRecord> WorkQueries::fetchWorkMemory(const QString& module, cons
                                       "FROM work_memory\n"
                                       "WHERE module=? AND (? IS NULL OR context_id=?)\n"
                                       "ORDER BY CASE status WHEN 'proposed' THEN 0 WHEN 'approved' THEN 1 ELSE 2 END, "
-                                      "updated_at DESC\n"
+                                      "julianday(updated_at) IS NULL, updated_at DESC\n"
                                       "LIMIT ?;"),
                        { module.toLower(), contextId, contextId, limit }, [](const Statement& row) {
                            return WorkMemoryRecord { row.text(0), row.text(1), row.text(2), row.text(3), row.text(4),

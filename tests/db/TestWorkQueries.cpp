@@ -155,20 +155,33 @@ private slots:
         QCOMPARE(WorkQueries(db).fetchPendingWorkDecisions(10).value(0).decidedBy, QString());
     }
 
-    // A context whose time SQLite cannot read (text an agent wrote, a blank) is no newer than the dated ones: it lists
-    // after them, so it neither heads the rail and the figures nor receives the work filed in the newest context.
-    void undatedContextsListAfterTheDatedOnes()
+    // A row whose time SQLite cannot read (text an agent wrote, a blank) is no newer than the dated ones: it lists
+    // after them, so an undated context neither heads the rail and the figures nor receives the work filed in the
+    // newest context, and undated evidence, agents and decisions do not head their lists.
+    void undatedRowsListAfterTheDatedOnes()
     {
         TempDatabase t;
         LocalDB& db = t.db();
         QVERIFY(t.engineExec(QStringLiteral(
             "INSERT INTO work_context(id, module, slug, updated_at) VALUES ('c:text', 'cx', 'a', 'garbage'),"
             "('c:blank', 'cx', 'b', ''), ('c:new', 'cx', 'c', '2026-01-02T00:00:00Z'),"
-            "('c:old', 'cx', 'd', '2025-01-01T00:00:00Z');")));
+            "('c:old', 'cx', 'd', '2025-01-01T00:00:00Z');"
+            "INSERT INTO work_evidence(id, module, created_at) VALUES ('e:text', 'cx', 'yesterday'),"
+            "('e:new', 'cx', '2026-01-02T00:00:00Z');"
+            "INSERT INTO work_agent(id, module, name, tool, updated_at) VALUES ('a:text', 'cx', 'A', 't', 'soon'),"
+            "('a:new', 'cx', 'B', 't', '2026-01-02T00:00:00Z');"
+            "INSERT INTO work_decision(id, module, risk, updated_at) VALUES ('d:text', 'cx', 'money', 'later'),"
+            "('d:new', 'cx', 'money', '2026-01-02T00:00:00Z');")));
         WorkQueries work(db);
         QCOMPARE(column(work.fetchWorkContexts(QStringLiteral("cx"), 10), &WorkContextRow::id),
                  (QStringList { "c:new", "c:old", "c:text", "c:blank" }));
         QCOMPARE(work.latestWorkContextId(QStringLiteral("cx")), std::optional(QStringLiteral("c:new")));
+        QCOMPARE(column(work.fetchWorkEvidence(QStringLiteral("cx"), std::nullopt, 10), &WorkEvidenceRecord::id),
+                 (QStringList { "e:new", "e:text" }));
+        QCOMPARE(column(work.fetchWorkAgents(QStringLiteral("cx"), std::nullopt, 10), &WorkAgentRecord::id),
+                 (QStringList { "a:new", "a:text" }));
+        QCOMPARE(column(work.fetchWorkDecisions(QStringLiteral("cx"), std::nullopt, 10), &WorkDecisionRecord::id),
+                 (QStringList { "d:new", "d:text" }));
     }
 
     void decidingAProposedDecision_data()
