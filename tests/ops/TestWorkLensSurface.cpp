@@ -28,6 +28,15 @@ QStringList shownGroups(const WorkLensSurface& surface)
         keys << card->objectName().mid(6);
     return keys;
 }
+// Shows the surface at a window's size once its first read is in.
+WorkLensController* showLoaded(WorkLensSurface& surface)
+{
+    surface.resize(1200, 800);
+    surface.show();
+    WorkLensController* controller = surface.controller();
+    [controller] { QTRY_VERIFY_WITH_TIMEOUT(controller->loaded(), 30000); }();
+    return controller;
+}
 } // namespace
 
 class TestWorkLensSurface final : public QObject
@@ -53,11 +62,8 @@ private slots:
                                  .arg(i)
                                  .arg(c % 2 ? u"Renewal"_s : u"Onboarding"_s));
         }
-        auto* controller = new WorkLensController(WorkLens::Cx, t.db(), t.path(), nullptr, nullptr, scheduler);
-        WorkLensSurface surface(controller);
-        surface.resize(1200, 800);
-        surface.show();
-        QTRY_VERIFY_WITH_TIMEOUT(controller->loaded(), 30000);
+        WorkLensSurface surface(new WorkLensController(WorkLens::Cx, t.db(), t.path(), nullptr, nullptr, scheduler));
+        WorkLensController* controller = showLoaded(surface);
         QCOMPARE(controller->groupedWorkKeys().size(), 40);
         QTRY_COMPARE(shownGroups(surface), controller->groupedWorkKeys());
 
@@ -77,11 +83,8 @@ private slots:
     {
         TempDatabase t;
         ManualScheduler scheduler;
-        auto* controller = new WorkLensController(WorkLens::Cx, t.db(), t.path(), nullptr, nullptr, scheduler);
-        WorkLensSurface surface(controller);
-        surface.resize(1200, 800);
-        surface.show();
-        QTRY_VERIFY_WITH_TIMEOUT(controller->loaded(), 30000);
+        WorkLensSurface surface(new WorkLensController(WorkLens::Cx, t.db(), t.path(), nullptr, nullptr, scheduler));
+        showLoaded(surface);
         QTRY_COMPARE(surface.findChildren<QWidget*>(u"emptyDetail"_s).size(), 2);
         for (QWidget* detail : surface.findChildren<QWidget*>(u"emptyDetail"_s)) {
             const QImage image = detail->grab().toImage();
@@ -113,11 +116,8 @@ private slots:
         QVERIFY(t.engineExec(u"INSERT INTO work_context(id, module, slug, title, updated_at) VALUES('ctx:long', 'cx', "
                              "'long', '%1', '2024-01-02T00:00:00Z'), ('ctx:short', 'cx', 'short', 'Acme', "
                              "'2024-01-01T00:00:00Z');"_s.arg(QString(200, u'C'))));
-        auto* controller = new WorkLensController(WorkLens::Cx, t.db(), t.path(), nullptr, nullptr, scheduler);
-        WorkLensSurface surface(controller);
-        surface.resize(1200, 800);
-        surface.show();
-        QTRY_VERIFY_WITH_TIMEOUT(controller->loaded(), 30000);
+        WorkLensSurface surface(new WorkLensController(WorkLens::Cx, t.db(), t.path(), nullptr, nullptr, scheduler));
+        showLoaded(surface);
         QTRY_COMPARE(surface.findChildren<QWidget*>(u"metric"_s).size(), 4);
         QCoreApplication::sendPostedEvents();
         for (QWidget* tile : surface.findChildren<QWidget*>(u"metric"_s)) {
