@@ -55,7 +55,12 @@ QString WorkSeeds::contextTitle(const WorkContextRow& row)
 
 WorkItemSeed WorkSeeds::item(const WorkItemRecord& row)
 {
-    return { row.id, row.kind, row.title, row.status, row.priority, row.owner, row.summary, row.updatedAt };
+    return { row.id, row.kind, itemTitle(row), row.status, row.priority, row.owner, row.summary, row.updatedAt };
+}
+
+QString WorkSeeds::itemTitle(const WorkItemRecord& row)
+{
+    return row.title.trimmed().isEmpty() ? u"Untitled"_s : row.title;
 }
 
 WorkAgentSeed WorkSeeds::agent(const WorkAgentRecord& row)

@@ -35,6 +35,13 @@ private slots:
         context.slug.clear();
         QCOMPARE(WorkSeeds::context(context).title, u"ctx:1"_s);
 
+        // A work item stored without a title reads "Untitled" on its card and rows.
+        WorkItemRecord item;
+        item.title = u"  "_s;
+        QCOMPARE(WorkSeeds::item(item).title, u"Untitled"_s);
+        item.title = u"Call the bank"_s;
+        QCOMPARE(WorkSeeds::item(item).title, u"Call the bank"_s);
+
         WorkDecisionRecord decision;
         QCOMPARE(WorkSeeds::decision(decision).proposal, u"Decision needs review."_s);
         decision.rationale = u"why"_s;

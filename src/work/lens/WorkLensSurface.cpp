@@ -11,6 +11,7 @@
 #include "ui/QorvTheme.h"
 #include "ui/SymbolLabel.h"
 #include "ui/TextLabel.h"
+#include "work/WorkSeeds.h"
 #include "work/WorkText.h"
 #include "work/lens/WorkLensRules.h"
 #include "work/ops/StatusPill.h"
@@ -453,8 +454,8 @@ void WorkLensSurface::buildWorkGroups()
             layout->addWidget(icon);
             auto* texts = new QVBoxLayout;
             texts->setSpacing(3);
-            texts->addWidget(
-                new WorkText(item.title, AppFont::ui(12.5, QFont::DemiBold), QorvTheme::foreground(), 2, row));
+            texts->addWidget(new WorkText(WorkSeeds::itemTitle(item), AppFont::ui(12.5, QFont::DemiBold),
+                                          QorvTheme::foreground(), 2, row));
             texts->addWidget(new WorkText(item.summary.isEmpty() ? item.kind : item.summary, AppFont::ui(11),
                                           QorvTheme::muted(), 2, row));
             layout->addLayout(texts, 1);

@@ -9,6 +9,7 @@
 #include "ui/QorvTheme.h"
 #include "ui/StatCard.h"
 #include "ui/SymbolLabel.h"
+#include "work/WorkSeeds.h"
 #include "work/WorkText.h"
 #include "work/ops/ColText.h"
 #include "work/ops/OpsCard.h"
@@ -216,7 +217,7 @@ void OpsFinanceScreen::refresh()
         layout->setContentsMargins(14, 0, 14, 0);
         layout->setSpacing(0);
         const Qt::Alignment leading = Qt::AlignLeft | Qt::AlignVCenter;
-        layout->addWidget(new ColText(item.title, 260, leading, false, false, true, row));
+        layout->addWidget(new ColText(WorkSeeds::itemTitle(item), 260, leading, false, false, true, row));
         layout->addWidget(new ColText(item.kind, 110, leading, false, true, false, row));
         layout->addWidget(new ColText(item.priority, 110, leading, false, false, false, row));
         auto* statusCell = new QWidget(row);

@@ -8,6 +8,7 @@
 #include "ui/PillButton.h"
 #include "ui/QorvTheme.h"
 #include "ui/SymbolLabel.h"
+#include "work/WorkSeeds.h"
 #include "work/WorkText.h"
 #include "work/ops/OpsAskAnswerSheet.h"
 #include "work/ops/OpsCard.h"
@@ -328,7 +329,7 @@ void OpsHomeScreen::fillWork()
             PillButton* advance = rowButton(OpsRules::advanceLabel(next), next == u"done"_s, nullptr);
             connect(advance, &QAbstractButton::clicked, m_controller, [this, item] { m_controller->advance(item); });
             const QString detail = !item.summary.isEmpty() ? item.summary : item.kind + u" - "_s + item.priority;
-            QWidget* row = listRow({}, m_accent, item.title, detail, 2,
+            QWidget* row = listRow({}, m_accent, WorkSeeds::itemTitle(item), detail, 2,
                                    { statusPill(item.status.isEmpty() ? u"open"_s : item.status), advance }, card);
             row->setObjectName(item.id);
             rows->addWidget(row);
