@@ -40,10 +40,15 @@ WorkContextSeed WorkSeeds::context(const WorkContextRow& row)
 {
     const QString meta = row.liveAgents >= 1 ? QString::number(row.liveAgents) + u" agents"_s
                                              : QString::number(row.openItems) + u" open"_s;
-    return {
-        row.id,    capitalized(orElse(row.kind, row.status)), contextTitle(row), orElse(row.subtitle, row.slug), meta,
-        row.status
-    };
+    // A context with neither kind nor status goes under "Other", as the developer rail's uncategorised projects do,
+    // rather than under a heading with no text.
+    const QString group = capitalized(orElse(row.kind, row.status));
+    return { row.id,
+             group.trimmed().isEmpty() ? u"Other"_s : group,
+             contextTitle(row),
+             orElse(row.subtitle, row.slug),
+             meta,
+             row.status };
 }
 
 QString WorkSeeds::contextTitle(const WorkContextRow& row)

@@ -28,6 +28,9 @@ private slots:
         QCOMPARE(seed.meta, u"5 open"_s);
         context.openItems = 0;
         QCOMPARE(WorkSeeds::context(context).meta, u"0 open"_s);
+        context.status.clear();
+        context.kind = u" "_s;
+        QCOMPARE(WorkSeeds::context(context).group, u"Other"_s);
         // A context stored without a title is named by its slug, else its id, never shown blank.
         QCOMPARE(WorkSeeds::context(context).title, u"T"_s);
         context.title = u" "_s;
