@@ -4,8 +4,10 @@
 #include "hub/JexIconTile.h"
 #include "hub/JexStatusPill.h"
 #include "ui/AppFont.h"
+#include "ui/ClampedText.h"
 #include "ui/Divider.h"
 #include "ui/GlassFrame.h"
+#include "ui/QorvTheme.h"
 #include "ui/TextLabel.h"
 
 #include <QBoxLayout>
@@ -38,9 +40,10 @@ QWidget* rowLine(const JexListRow& row, QWidget* parent)
     detail->setToolTip(detailText);
     column->addWidget(detail);
     if (!row.footer.isEmpty()) {
-        auto* footer = new TextLabel(QString(), AppFont::ui(10.5), TextLabel::Tone::Muted, line);
+        // One line cut at the width the row gives it, not at a fixed width.
         const QString text = row.footer.left(shownCharacters);
-        footer->setText(footer->fontMetrics().elidedText(text, Qt::ElideRight, 520));
+        auto* footer = new ClampedText(text, AppFont::ui(10.5), QorvTheme::muted(), 1, line);
+        footer->setObjectName(QStringLiteral("footer"));
         footer->setToolTip(text);
         column->addWidget(footer);
     }

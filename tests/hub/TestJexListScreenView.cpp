@@ -5,6 +5,8 @@
 #include "doubles/TempDatabase.h"
 #include "hub/AgentsScreen.h"
 #include "hub/JexAgentCard.h"
+#include "hub/KnowledgeScreen.h"
+#include "ui/ClampedText.h"
 #include "ui/StatCard.h"
 
 #include <QScrollArea>
@@ -45,6 +47,27 @@ private slots:
             const QRect box(widget->mapTo(viewport, QPoint(0, 0)), widget->size());
             QVERIFY2(viewport->rect().contains(box), qPrintable(widget->metaObject()->className()));
         }
+    }
+
+    // A row's footer takes the row's width: a source of a hundred characters is whole on a wide window and cut with an
+    // ellipsis only where the row ends.
+    void footersAreCutAtTheRowsWidth()
+    {
+        TempDatabase temp;
+        const QString source = u"crawler "_s.repeated(12).trimmed();
+        QVERIFY(temp.db().run(u"INSERT INTO work_evidence(id, module, kind, title, source, created_at) "
+                              "VALUES('e1','jex','note','Evidence',?,'2026-01-02T00:00:00Z');"_s,
+                              { source }));
+        JexListScreenView view(new KnowledgeScreen(temp.db(), temp.path(), nullptr));
+        view.resize(1200, 700);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QTRY_COMPARE(view.findChildren<ClampedText*>(u"footer"_s).size(), 1);
+        ClampedText* footer = view.findChildren<ClampedText*>(u"footer"_s).constFirst();
+        QTRY_COMPARE(footer->lines(footer->width()), QStringList { source + u" · 2026-01-02T00:00:00Z"_s });
+        view.resize(500, 700);
+        QTRY_VERIFY(footer->lines(footer->width()).constFirst().endsWith(u"…"_s));
+        QVERIFY(footer->x() + footer->width() <= footer->parentWidget()->width());
     }
 };
 
