@@ -274,8 +274,6 @@ int main(int argc, char** argv)
 {
     BenchHome home;
     QApplication app(argc, argv);
-    QCoreApplication::setOrganizationName(u"Pavonet"_s);
-    QCoreApplication::setApplicationName(u"Pavonet"_s);
 
     const QString folder = BenchHome::dataFolder();
     s_path = folder + u"/dev-workspace.db"_s;

@@ -3,6 +3,7 @@
 // list, thread pane and inspector) open offscreen. Reports messages per second, the worst stall of the GUI thread
 // (a timer that records how late it fires) and how the inbox followed; the baseline is the same flood with no screen.
 
+#include "BenchHome.h"
 #include "BenchRatio.h"
 
 #include "AI/JexAI.h"
@@ -383,14 +384,8 @@ BENCHMARK(probeWithNothingRunning)->Iterations(1)->Unit(benchmark::kMillisecond)
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir home;
-    for (const char* variable : { "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR", "XDG_CACHE_HOME" })
-        qputenv(variable, home.path().toUtf8());
+    BenchHome home;
     TimedApplication app(argc, argv);
-    QApplication::setOrganizationName(u"Pavonet"_s);
-    QApplication::setApplicationName(u"Pavonet"_s);
     return BenchRatio::runAndPrint(
         argc, argv,
         { { "floodWithInboxOpen/iterations:1/manual_time", "floodWithoutScreen/iterations:1/manual_time" },

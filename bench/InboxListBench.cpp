@@ -230,8 +230,6 @@ int main(int argc, char** argv)
 {
     BenchHome home;
     QCoreApplication app(argc, argv);
-    QCoreApplication::setOrganizationName(u"Pavonet"_s);
-    QCoreApplication::setApplicationName(u"Pavonet"_s);
 
     // The generated file is kept between runs (see DatabaseBench); this benchmark writes, so it works on a copy.
     const QString folder = BenchHome::dataFolder();

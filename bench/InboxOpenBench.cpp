@@ -164,8 +164,6 @@ int main(int argc, char** argv)
 {
     BenchHome home;
     BenchPaintApplication app(argc, argv);
-    QApplication::setOrganizationName(u"Pavonet"_s);
-    QApplication::setApplicationName(u"Pavonet"_s);
 
     const QString folder = BenchHome::dataFolder();
     const QString generated = folder + u"/inbox-200k.db"_s;

@@ -234,8 +234,6 @@ int main(int argc, char** argv)
 {
     BenchHome home;
     QCoreApplication app(argc, argv);
-    QCoreApplication::setOrganizationName(u"Pavonet"_s);
-    QCoreApplication::setApplicationName(u"Pavonet"_s);
     output();
     // Baseline time over ingestion time: the share of the bare upserts' throughput that ingestion reaches.
     return BenchRatio::runAndPrint(argc, argv, { { "bareUpserts/real_time", "ingestMessageLines/real_time" } });

@@ -78,8 +78,6 @@ int main(int argc, char** argv)
 {
     BenchHome home;
     BenchPaintApplication app(argc, argv);
-    QApplication::setOrganizationName(QStringLiteral("Pavonet"));
-    QApplication::setApplicationName(QStringLiteral("Pavonet"));
     return BenchRatio::runAndPrint(argc, argv,
                                    { { "startupToFirstWindow", "emptyWindow" },
                                      { "startupToPaintedInbox/iterations:5/manual_time", "emptyWindow" } });

@@ -357,8 +357,6 @@ int main(int argc, char** argv)
 {
     BenchHome home;
     QApplication app(argc, argv);
-    QApplication::setOrganizationName(QStringLiteral("Pavonet"));
-    QApplication::setApplicationName(QStringLiteral("Pavonet"));
 
     const QString folder = BenchHome::dataFolder();
     const QString path = folder + QStringLiteral("/inbox.db");

@@ -93,8 +93,6 @@ int main(int argc, char** argv)
 {
     BenchHome home;
     BenchPaintApplication app(argc, argv);
-    QApplication::setOrganizationName(QStringLiteral("Pavonet"));
-    QApplication::setApplicationName(QStringLiteral("Pavonet"));
     if (!benchLongUsedProfile()) {
         qCritical("TrayOpenBench: cannot prepare the data folder");
         return 1;

@@ -190,8 +190,6 @@ int main(int argc, char** argv)
 {
     BenchHome home;
     QApplication app(argc, argv);
-    QCoreApplication::setOrganizationName(u"Pavonet"_s);
-    QCoreApplication::setApplicationName(u"Pavonet"_s);
 
     const QString folder = BenchHome::dataFolder();
     s_path = folder + QStringLiteral("/work.db");

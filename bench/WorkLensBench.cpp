@@ -70,8 +70,6 @@ int main(int argc, char** argv)
 {
     BenchHome home;
     BenchPaintApplication app(argc, argv);
-    QApplication::setOrganizationName(u"Pavonet"_s);
-    QApplication::setApplicationName(u"Pavonet"_s);
 
     const QString folder = BenchHome::dataFolder();
     s_path = folder + u"/work-cx-30k.db"_s;
