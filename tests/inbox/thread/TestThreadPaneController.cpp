@@ -40,6 +40,16 @@ QStringList messageIds(const QList<UnifiedMsgRow>& rows)
         ids << row.id;
     return ids;
 }
+
+// Ada on WhatsApp and on Telegram, one contact; gives the settings key of her reply channel.
+QString addAdaOnTwoChannels(ThreadFixture& f)
+{
+    f.addConversation(wa, u"a"_s, u"ada"_s, u"Ada"_s, 2000);
+    f.addConversation(u"TELEGRAM"_s, u"t"_s, u"ada"_s, u"Ada"_s, 1000);
+    // Both conversations belong to the same contact only when their channels share it: link the second.
+    f.database.engineExec(u"UPDATE unified_conversation SET contact_id='ct:WHATSAPP:ada' WHERE channel='TELEGRAM';"_s);
+    return ThreadPaneController::replyPlatformKeyPrefix + u"ct:WHATSAPP:ada"_s;
+}
 } // namespace
 
 class TestThreadPaneController final : public QObject
@@ -216,12 +226,7 @@ private slots:
     void replyChannelIsRememberedOnlyWhenTheContactHasIt()
     {
         ThreadFixture f;
-        f.addConversation(wa, u"a"_s, u"ada"_s, u"Ada"_s, 2000);
-        f.addConversation(u"TELEGRAM"_s, u"t"_s, u"ada"_s, u"Ada"_s, 1000);
-        // Both conversations belong to the same contact only when their channels share it: link the second.
-        f.database.engineExec(
-            u"UPDATE unified_conversation SET contact_id='ct:WHATSAPP:ada' WHERE channel='TELEGRAM';"_s);
-        const QString key = ThreadPaneController::replyPlatformKeyPrefix + u"ct:WHATSAPP:ada"_s;
+        const QString key = addAdaOnTwoChannels(f);
         QSettings().setValue(key, u"EMAIL"_s);
         f.open(u"ct:WHATSAPP:ada"_s);
 
@@ -243,11 +248,7 @@ private slots:
     void openingStoresItsReplyChannelAfterTheThreadWithoutOverwritingAChoice()
     {
         ThreadFixture f;
-        f.addConversation(wa, u"a"_s, u"ada"_s, u"Ada"_s, 2000);
-        f.addConversation(u"TELEGRAM"_s, u"t"_s, u"ada"_s, u"Ada"_s, 1000);
-        f.database.engineExec(
-            u"UPDATE unified_conversation SET contact_id='ct:WHATSAPP:ada' WHERE channel='TELEGRAM';"_s);
-        const QString key = ThreadPaneController::replyPlatformKeyPrefix + u"ct:WHATSAPP:ada"_s;
+        const QString key = addAdaOnTwoChannels(f);
         QSettings().remove(key);
         const ContactRow ada = f.contact(u"ct:WHATSAPP:ada"_s);
         QCOMPARE(ada.platforms.size(), 2);
