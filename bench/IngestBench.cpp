@@ -163,7 +163,8 @@ void bareUpserts(benchmark::State& state)
             LocalDB schema(path);
         }
         sqlite3_open(path.toUtf8().constData(), &db);
-        sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA busy_timeout=5000;", nullptr, nullptr, nullptr);
+        sqlite3_busy_timeout(db, 5000);
+        sqlite3_exec(db, "PRAGMA journal_mode=WAL;", nullptr, nullptr, nullptr);
         state.ResumeTiming();
         {
             Prepared conversation(db,

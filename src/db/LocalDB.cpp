@@ -76,11 +76,12 @@ LocalDB::LocalDB(const QString& path, Schema schema, Threads threads)
     m_workspaces = std::make_unique<WorkspaceSelection>(*this, schema == Schema::Apply);
     // Extended codes tell a primary-key conflict from other constraint failures.
     sqlite3_extended_result_codes(m_db, 1);
+    // Before any statement: the first one can meet another connection's lock (a writer, or one recovering the log).
+    sqlite3_busy_handler(m_db, &LocalDB::onBusy, this);
     // The first statement that reads the file: a file that is not a database fails here. The connection still
     // answers every call afterwards, with what the file gives.
     if (!exec(QStringLiteral("PRAGMA journal_mode=WAL;")))
         m_openError = openFailure(m_lastError);
-    sqlite3_busy_handler(m_db, &LocalDB::onBusy, this);
     if (!exec(QStringLiteral("PRAGMA foreign_keys=ON;")))
         logFailure("LocalDB.open", failure(QStringLiteral("Enforcing foreign keys")).message);
     if (schema == Schema::Apply) {

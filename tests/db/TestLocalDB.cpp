@@ -46,6 +46,26 @@ private slots:
         QCOMPARE(t.db().scalar(QStringLiteral("SELECT COUNT(*) FROM t;")), QStringLiteral("1"));
     }
 
+    // A connection opened while another holds the file's lock waits for it like any statement: its first statement
+    // came before the wait was set up, and the open failed at once as "database is locked".
+    void openWaitsForAnotherConnectionsLock()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("qorvlocal.db"));
+        sqlite3* other = nullptr;
+        QCOMPARE(sqlite3_open(QFile::encodeName(path).constData(), &other), SQLITE_OK);
+        QCOMPARE(sqlite3_exec(other, "CREATE TABLE t(x); BEGIN EXCLUSIVE;", nullptr, nullptr, nullptr), SQLITE_OK);
+        std::thread release([other] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(150));
+            sqlite3_exec(other, "COMMIT;", nullptr, nullptr, nullptr);
+        });
+        LocalDB db(path, LocalDB::Schema::Skip);
+        release.join();
+        sqlite3_close(other);
+        QCOMPARE(db.openError(), std::nullopt);
+        QCOMPARE(db.scalar(QStringLiteral("PRAGMA journal_mode;")), QStringLiteral("wal"));
+    }
+
     // The file holds every message: a new one, its -wal and -shm, and one an older run left readable by everyone
     // are this user's alone once the application opens it.
     void databaseFilesAreOwnerOnly()

@@ -24,7 +24,9 @@ sqlite3* TempDatabase::engine()
     if (!m_engine) {
         if (sqlite3_open(QFile::encodeName(m_path).constData(), &m_engine) != SQLITE_OK)
             qWarning("TempDatabase.engine: cannot open the second connection");
-        sqlite3_exec(m_engine, "PRAGMA journal_mode=WAL; PRAGMA busy_timeout=5000;", nullptr, nullptr, nullptr);
+        // The wait first: the mode statement can meet the application's lock, and a failed one ends the batch.
+        sqlite3_busy_timeout(m_engine, 5000);
+        sqlite3_exec(m_engine, "PRAGMA journal_mode=WAL;", nullptr, nullptr, nullptr);
     }
     return m_engine;
 }
