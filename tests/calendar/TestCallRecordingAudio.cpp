@@ -122,9 +122,10 @@ private slots:
                                                            "track='mixed';")
                                                 .arg(callId))
                                  .value_or(QString());
-        const QStringList words = text.split(QLatin1Char(' '));
-        QVERIFY2(words.contains(QStringLiteral("tomorrow")) && words.contains(QStringLiteral("morning")),
-                 qPrintable(text));
+        // Pocketsphinx hears the synthetic voice's first and last words differently from run to run ("Good morning"
+        // as "oh lordy" or "what are they", the last "morning" once as "or the"): where the speech falls in the
+        // recording shifts. The word in the middle is heard every time.
+        QVERIFY2(text.split(QLatin1Char(' ')).contains(QStringLiteral("tomorrow")), qPrintable(text));
     }
 };
 
