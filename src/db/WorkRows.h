@@ -56,7 +56,11 @@ struct WorkAgentRecord
     QString heartbeatAt;
 
     // The name a card shows: an agent registered without one still needs a title.
-    QString displayName() const { return name.isEmpty() ? QStringLiteral("Unnamed agent") : name; }
+    QString displayName() const { return displayNameOf(name); }
+    static QString displayNameOf(const QString& name)
+    {
+        return name.isEmpty() ? QStringLiteral("Unnamed agent") : name;
+    }
 
     bool operator==(const WorkAgentRecord&) const = default;
 };

@@ -26,7 +26,7 @@ WorkAgentRow::WorkAgentRow(const WorkAgentSeed& agent, const QColor& accent, QWi
     dotColumn->addWidget(dot);
     dotColumn->addStretch(1);
     row->addLayout(dotColumn);
-    m_name = new WorkText(agent.name, AppFont::ui(12.2, QFont::DemiBold), QorvTheme::foreground(), 1, card);
+    m_name = new WorkText(agent.displayName(), AppFont::ui(12.2, QFont::DemiBold), QorvTheme::foreground(), 1, card);
     m_task = new WorkText(agent.task, AppFont::ui(10.8), QorvTheme::muted(), 2, card);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
@@ -44,7 +44,7 @@ WorkAgentRow::WorkAgentRow(const WorkAgentSeed& agent, const QColor& accent, QWi
 void WorkAgentRow::setSeed(const WorkAgentSeed& agent)
 {
     m_agent = agent;
-    m_name->setText(agent.name);
+    m_name->setText(agent.displayName());
     m_task->setText(agent.task);
     m_tool->setText(agent.tool);
 }

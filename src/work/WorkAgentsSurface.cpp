@@ -63,7 +63,7 @@ void WorkAgentsSurface::setAgents(const QList<WorkAgentSeed>& agents)
         header->addWidget(new WorkBadge(agent.tool, m_accent, body));
         stack->addLayout(header);
         stack->addWidget(
-            new WorkText(agent.name, AppFont::ui(13.5, QFont::DemiBold), QorvTheme::foreground(), 1, body));
+            new WorkText(agent.displayName(), AppFont::ui(13.5, QFont::DemiBold), QorvTheme::foreground(), 1, body));
         stack->addWidget(new WorkText(agent.task, AppFont::ui(11.5), QorvTheme::muted(), 3, body));
         stack->addWidget(
             new WorkText(u"heartbeat live \u00B7 evidence required"_s, AppFont::ui(10.5), QorvTheme::muted(), 1, body));

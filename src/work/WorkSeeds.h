@@ -39,6 +39,9 @@ struct WorkAgentSeed
     QString tool;
     QString task;
 
+    // The stored name stays as it is (a launch passes it on); cards show a title even for none.
+    QString displayName() const { return WorkAgentRecord::displayNameOf(name); }
+
     bool operator==(const WorkAgentSeed&) const = default;
 };
 

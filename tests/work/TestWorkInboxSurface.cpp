@@ -106,6 +106,22 @@ private slots:
         QCOMPARE(prepared.at(0).at(0).value<WorkAgentSeed>(), second);
     }
 
+    // A card for an agent stored without a name is still titled; what it prepares keeps the stored (empty) name.
+    void aNamelessAgentsCardIsTitled()
+    {
+        WorkAgentsSurface agents(QColor::fromRgb(0x765FA3));
+        agents.resize(700, 600);
+        const WorkAgentSeed nameless { u"a1"_s, QString(), u"codex"_s, u"idle"_s };
+        agents.setAgents({ nameless });
+        QStringList texts;
+        for (const WorkText* text : agents.findChildren<WorkText*>())
+            texts << text->text();
+        QVERIFY2(texts.contains(u"Unnamed agent"_s), qPrintable(texts.join(u" | "_s)));
+        QSignalSpy prepared(&agents, &WorkAgentsSurface::prepareRequested);
+        agents.prepareButtons().at(0)->click();
+        QCOMPARE(prepared.at(0).at(0).value<WorkAgentSeed>(), nameless);
+    }
+
     // As many columns of at least 220 px as fit, all of one width, whatever a card holds: a tool name wider than a
     // column neither widens its own column nor pushes the grid past the view.
     void agentColumnsShareTheWidthEqually_data()
