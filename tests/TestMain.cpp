@@ -36,6 +36,10 @@ void isolateUserFolders(const QString& root)
         QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         qputenv(variable, QFile::encodeName(path));
     }
+    // Whatever still writes under the home folder (a "~/" path, a shell's dot files) writes into the private one.
+    const QString homePath = root + QStringLiteral("/home");
+    QDir().mkpath(homePath);
+    qputenv("HOME", QFile::encodeName(homePath));
 }
 } // namespace
 

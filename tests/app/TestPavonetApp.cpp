@@ -14,6 +14,7 @@
 #include "calendar/CallRecorder.h"
 #include "calendar/MeetingAutoRecorder.h"
 #include "db/LocalDB.h"
+#include "doubles/ScopedEnvironment.h"
 #include "doubles/FakeEngine.h"
 #include "doubles/FakeSecretStore.h"
 #include "doubles/WorkspaceServer.h"
@@ -99,29 +100,6 @@ static_assert(HasSync<MainWindowStores> && !HasSync<MenuBarPanelStores> && !HasS
 static_assert(HasWebSync<MainWindowStores> && !HasWebSync<MenuBarPanelStores> && !HasWebSync<MenuBarLabelStores>);
 static_assert(HasAccounts<MainWindowStores> && HasAccounts<MenuBarPanelStores> && !HasAccounts<MenuBarLabelStores>);
 static_assert(HasSession<MainWindowStores> && HasSession<MenuBarPanelStores> && !HasSession<MenuBarLabelStores>);
-
-// Sets environment variables for the life of this object and restores them after.
-class ScopedEnvironment final
-{
-public:
-    ~ScopedEnvironment()
-    {
-        for (auto it = m_saved.crbegin(); it != m_saved.crend(); ++it) {
-            if (it->second)
-                qputenv(it->first.constData(), *it->second);
-            else
-                qunsetenv(it->first.constData());
-        }
-    }
-    void set(const char* name, const QByteArray& value)
-    {
-        m_saved.append({ name, qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt });
-        qputenv(name, value);
-    }
-
-private:
-    QList<std::pair<QByteArray, std::optional<QByteArray>>> m_saved;
-};
 
 // A loopback port nobody listens on right now.
 quint16 freePort()

@@ -4,6 +4,7 @@
 #include "browserqa/ChromiumBrowserController.h"
 #include "doubles/PageServer.h"
 #include "doubles/Processes.h"
+#include "doubles/RequiredTool.h"
 #include "doubles/TempDatabase.h"
 
 #include <QImage>
@@ -57,7 +58,8 @@ private slots:
     {
         ChromiumBrowserController::Options options;
         if (!ChromiumBrowserController(options).chromePath())
-            QSKIP("No Chromium or Chrome is installed: scripts/install-deps installs Debian's chromium");
+            PAVONET_SKIP_WITHOUT_TOOL(
+                "No Chromium or Chrome is installed: scripts/install-deps installs Debian's chromium");
         QVERIFY(m_data.isValid());
         QVERIFY(m_pages.listen());
         m_pages.route("GET", "/child.html",

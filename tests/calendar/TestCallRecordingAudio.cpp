@@ -61,7 +61,8 @@ private slots:
                 "The pocketsphinx US English model is not installed (package pocketsphinx-en-us).");
         PrivatePulseServer pulse;
         if (!pulse.failure().isEmpty())
-            QSKIP(qPrintable(QStringLiteral("no private sound server could be started: ") + pulse.failure()));
+            PAVONET_SKIP_WITHOUT_TOOL(
+                qPrintable(QStringLiteral("no private sound server could be started: ") + pulse.failure()));
 
         QTemporaryDir folder;
         const QString speech = folder.filePath(QStringLiteral("speech.wav"));

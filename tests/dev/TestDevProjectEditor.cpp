@@ -3,6 +3,7 @@
 #include "DevWorkspaceFixture.h"
 #include "TestRegistry.h"
 #include "dev/DevSelections.h"
+#include "doubles/ScopedEnvironment.h"
 #include "platform/FolderChooser.h"
 
 #include <QDir>
@@ -53,7 +54,7 @@ private slots:
     {
         // The project file's mirror goes under the home folder.
         QVERIFY(m_home.isValid());
-        qputenv("HOME", m_home.path().toUtf8());
+        m_environment.set("HOME", QFile::encodeName(m_home.path()));
     }
 
     void savingWritesTheDraftTrimmedAndSelectsIt_data()
@@ -169,6 +170,7 @@ private slots:
 
 private:
     QTemporaryDir m_home;
+    ScopedEnvironment m_environment; // after m_home: restored before the folder goes
 };
 
 PAVONET_TEST_CLASS(TestDevProjectEditor)

@@ -9,6 +9,7 @@
 #include "dev/DevTerminalTab.h"
 #include "dev/DevWorkspaceController.h"
 #include "dev/DevWorkspaceTabBar.h"
+#include "doubles/ScopedEnvironment.h"
 #include "doubles/TempDatabase.h"
 #include "terminal/JexTermFactory.h"
 #include "terminal/JexTerminalSession.h"
@@ -35,8 +36,8 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_home.isValid());
-        qputenv("HOME", QFile::encodeName(m_home.path()));
-        qputenv(JexTermFactory::shellVariable, "/bin/bash");
+        m_environment.set("HOME", QFile::encodeName(m_home.path()));
+        m_environment.set(JexTermFactory::shellVariable, "/bin/bash");
         QVERIFY(QDir(m_home.path()).mkpath(u"repos/alpha"_s));
     }
 
@@ -154,6 +155,7 @@ private slots:
 
 private:
     QTemporaryDir m_home;
+    ScopedEnvironment m_environment; // after m_home: restored before the folder goes
 };
 
 PAVONET_TEST_CLASS(TestDevWorkspaceView)

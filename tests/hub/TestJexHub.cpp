@@ -3,6 +3,7 @@
 #include "TestRegistry.h"
 #include "base/Scheduler.h"
 #include "db/LocalDB.h"
+#include "doubles/ScopedEnvironment.h"
 #include "doubles/FakeClipboard.h"
 #include "doubles/FakeSecretStore.h"
 #include "doubles/Processes.h"
@@ -34,8 +35,8 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_home.isValid());
-        qputenv("HOME", QFile::encodeName(m_home.path()));
-        qputenv(JexTermFactory::shellVariable, "/bin/bash");
+        m_environment.set("HOME", QFile::encodeName(m_home.path()));
+        m_environment.set(JexTermFactory::shellVariable, "/bin/bash");
     }
 
     void init() { QSettings().clear(); }
@@ -76,6 +77,7 @@ private slots:
 
 private:
     QTemporaryDir m_home;
+    ScopedEnvironment m_environment; // after m_home: restored before the folder goes
 };
 
 PAVONET_TEST_CLASS(TestJexHub)

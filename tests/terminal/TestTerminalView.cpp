@@ -1,6 +1,7 @@
 #include "terminal/TerminalView.h"
 
 #include "TestRegistry.h"
+#include "doubles/ScopedEnvironment.h"
 #include "doubles/Processes.h"
 #include "terminal/JexTermFactory.h"
 #include "terminal/JexTermView.h"
@@ -70,8 +71,8 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_home.isValid());
-        qputenv("HOME", QFile::encodeName(m_home.path()));
-        qputenv(JexTermFactory::shellVariable, "/bin/bash");
+        m_environment.set("HOME", QFile::encodeName(m_home.path()));
+        m_environment.set(JexTermFactory::shellVariable, "/bin/bash");
     }
 
     void typedCommandShowsItsOutputOnScreen()
@@ -275,6 +276,7 @@ private slots:
 
 private:
     QTemporaryDir m_home;
+    ScopedEnvironment m_environment; // after m_home: restored before the folder goes
 };
 
 PAVONET_TEST_CLASS(TestTerminalView)

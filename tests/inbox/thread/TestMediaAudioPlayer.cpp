@@ -39,7 +39,7 @@ private slots:
         player->play();
         QTRY_VERIFY_WITH_TIMEOUT(media->mediaStatus() != QMediaPlayer::LoadingMedia, 10'000);
         if (media->error() != QMediaPlayer::NoError)
-            QSKIP(qPrintable(QStringLiteral("no audio back-end here: ") + media->errorString()));
+            PAVONET_SKIP_WITHOUT_TOOL(qPrintable(QStringLiteral("no audio back-end here: ") + media->errorString()));
         QTRY_VERIFY_WITH_TIMEOUT(playing.count() >= 1, 10'000);
         QCOMPARE(playing.first().at(0).toBool(), true);
         QVERIFY(media->duration() > 0);
