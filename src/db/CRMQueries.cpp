@@ -37,7 +37,7 @@ Result<void> CRMQueries::recordCRMMutation(const QString& entityType, const QStr
     const QString payloadJson = QString::fromUtf8(QJsonDocument(payload).toJson(QJsonDocument::Compact));
     // While a change with the same key waits, a new one replaces its payload instead of adding a row; once the
     // consumer has taken the row out of 'pending', the partial unique index no longer matches and a row is added.
-    const auto id = m_db.insertWithFreshId(QStringLiteral("crm_mut:"), [&](const QString& id) {
+    const auto id = m_db.insertWithFreshId(QStringLiteral("crm_mut:"), [&](const QString& freshId) {
         return m_db.write(QStringLiteral("INSERT INTO crm_mutation_queue\n"
                                          "  (id, workspace_id, entity_type, entity_id, action, origin, payload_json,\n"
                                          "   idempotency_key, status, created_at, updated_at)\n"
@@ -46,7 +46,7 @@ Result<void> CRMQueries::recordCRMMutation(const QString& entityType, const QStr
                                          "  payload_json=excluded.payload_json,\n"
                                          "  updated_at=excluded.updated_at,\n"
                                          "  error=NULL;"),
-                          { id, workspace, entityType, entityId, action, origin, payloadJson, key, now, now });
+                          { freshId, workspace, entityType, entityId, action, origin, payloadJson, key, now, now });
     });
     if (!id)
         return m_db.failure(QStringLiteral("Queueing the change for the web"));
@@ -92,10 +92,10 @@ Result<void> CRMQueries::insertCRMTask(const QString& title, const QString& due,
     LocalDB::Transaction transaction(m_db);
     if (!transaction.isActive())
         return m_db.failure(action);
-    const auto id = m_db.insertWithFreshId(QStringLiteral("tk:"), [&](const QString& id) {
+    const auto id = m_db.insertWithFreshId(QStringLiteral("tk:"), [&](const QString& freshId) {
         return m_db.write(QStringLiteral("INSERT INTO crm_task(id,workspace_id,title,due,priority,status,updated_at) "
                                          "VALUES(?,?,?,?,?,?,?);"),
-                          { id, workspace, title, due, priority, status, now });
+                          { freshId, workspace, title, due, priority, status, now });
     });
     if (!id)
         return m_db.failure(action);
@@ -148,12 +148,12 @@ Result<bool> CRMQueries::insertCRMDeal(const QString& contactId, const QString& 
     LocalDB::Transaction transaction(m_db);
     if (!transaction.isActive())
         return m_db.failure(action);
-    const auto id = m_db.insertWithFreshId(QStringLiteral("dl:"), [&](const QString& id) {
+    const auto id = m_db.insertWithFreshId(QStringLiteral("dl:"), [&](const QString& freshId) {
         return m_db.write(
             QStringLiteral("INSERT INTO crm_deal(id,workspace_id,contact_id,name,company,stage,value,"
                            "close_date,updated_at)\n"
                            "VALUES(?,?,?,?,?,?,?,?,?);"),
-            { id, workspace, contactId, trimmedName, QString(), trimmedStage, trimmedValue, QString(), now });
+            { freshId, workspace, contactId, trimmedName, QString(), trimmedStage, trimmedValue, QString(), now });
     });
     if (!id)
         return m_db.failure(action);
@@ -194,11 +194,11 @@ Result<bool> CRMQueries::insertCRMTask(const QString& contactId, const QString& 
     LocalDB::Transaction transaction(m_db);
     if (!transaction.isActive())
         return m_db.failure(action);
-    const auto id = m_db.insertWithFreshId(QStringLiteral("tk:"), [&](const QString& id) {
+    const auto id = m_db.insertWithFreshId(QStringLiteral("tk:"), [&](const QString& freshId) {
         return m_db.write(QStringLiteral("INSERT INTO crm_task(id,workspace_id,contact_id,title,due,priority,status,"
                                          "updated_at)\n"
                                          "VALUES(?,?,?,?,?,?,?,?);"),
-                          { id, workspace, contactId, trimmedTitle, QString(), QString(), status, now });
+                          { freshId, workspace, contactId, trimmedTitle, QString(), QString(), status, now });
     });
     if (!id)
         return m_db.failure(action);

@@ -302,11 +302,11 @@ Result<QString> DraftQueries::queueWebPullSync(const QString& source)
 {
     const QString workspace = m_db.activeWorkspaceId(true);
     const QString prefix = QStringLiteral("sync:");
-    const std::optional<QString> id = m_db.insertWithFreshId(prefix, [&](const QString& id) {
+    const std::optional<QString> id = m_db.insertWithFreshId(prefix, [&](const QString& freshId) {
         return m_db.write(
             QStringLiteral("INSERT INTO sync_command(id, workspace_id, kind, status, source, requested_at)\n"
                            "VALUES(?, ?, 'web_pull', 'pending', ?, ?);"),
-            { id, workspace, source, idTime(id, prefix.size()) });
+            { freshId, workspace, source, idTime(freshId, prefix.size()) });
     });
     if (!id)
         return m_db.failure(QStringLiteral("Asking for a web sync"));

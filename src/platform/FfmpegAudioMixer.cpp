@@ -55,8 +55,8 @@ void FfmpegAudioMixer::mix(const QStringList& inputs, const QString& output)
     connect(m_process, &QProcess::finished, this, [this](int exitCode, QProcess::ExitStatus status) {
         if (status == QProcess::NormalExit && exitCode == 0)
             return end(QString());
-        const QByteArray output = m_process->readAllStandardError().left(errorOutputLimit).trimmed();
-        qWarning().noquote() << "FfmpegAudioMixer: ffmpeg ended with" << exitCode << QString::fromLocal8Bit(output);
+        const QByteArray errors = m_process->readAllStandardError().left(errorOutputLimit).trimmed();
+        qWarning().noquote() << "FfmpegAudioMixer: ffmpeg ended with" << exitCode << QString::fromLocal8Bit(errors);
         end(QStringLiteral("Mixing the recording failed (ffmpeg exit %1).").arg(exitCode));
     });
     connect(m_process, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
