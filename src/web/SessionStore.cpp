@@ -357,10 +357,10 @@ void SessionStore::handshake(const QString& accessToken)
         const std::optional<QByteArray> location = reply.header(QByteArrayLiteral("Location"));
         if ((reply.status == 301 || reply.status == 302) && location) {
             const QUrl target(QString::fromUtf8(*location));
-            const QUrlQuery query(target);
-            if (target.isValid() && query.hasQueryItem(codeItem)) {
+            const QUrlQuery targetQuery(target);
+            if (target.isValid() && targetQuery.hasQueryItem(codeItem)) {
                 // An empty code is passed on: the server judges it. The exchange ends the sign-in's busy state.
-                exchange(query.queryItemValue(codeItem, QUrl::FullyDecoded));
+                exchange(targetQuery.queryItemValue(codeItem, QUrl::FullyDecoded));
                 return;
             }
         }

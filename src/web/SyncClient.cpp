@@ -212,11 +212,12 @@ void SyncClient::upsertThread()
     const CloudThread& thread = m_run->threads.at(m_run->index);
     const QString path = pavonetBase() + QStringLiteral("/chats");
     post(path, mapThread(thread, m_run->accountId), [this, path](int status, const QByteArray& body) {
-        const CloudThread& thread = m_run->threads.at(m_run->index);
+        // Read through the run again: the reference taken before the request does not outlive it.
+        const CloudThread& current = m_run->threads.at(m_run->index);
         if (status >= 200 && status <= 299) {
             const std::optional<QString> id = decodeId(body);
-            if (id || thread.cloudChatId) {
-                m_run->chatId = id ? *id : *thread.cloudChatId;
+            if (id || current.cloudChatId) {
+                m_run->chatId = id ? *id : *current.cloudChatId;
                 pushMessages();
                 return;
             }
