@@ -1,5 +1,6 @@
 #include "terminal/TerminalEmulator.h"
 
+#include <QByteArrayView>
 #include <QStringView>
 
 #include <algorithm>
@@ -582,7 +583,62 @@ void TerminalEmulator::feed(const QByteArray& bytes)
 {
     if (bytes.isEmpty())
         return;
-    vterm_input_write(d->vt, bytes.constData(), size_t(bytes.size()));
+    // libvterm parses CSI 3 J but has no callback for it: the scroll-back is ours, so the sequence is found here,
+    // and the lines before it in the stream reach the scroll-back before it is emptied.
+    static constexpr QByteArrayView eraseSaved("\x1b[3J");
+    const qsizetype size = bytes.size();
+    qsizetype from = 0;
+    if (m_eraseMatched > 0) {
+        const QByteArrayView rest = eraseSaved.sliced(m_eraseMatched);
+        const qsizetype compared = qMin(rest.size(), size);
+        if (QByteArrayView(bytes).first(compared) == rest.first(compared)) {
+            if (compared < rest.size()) {
+                m_eraseMatched += compared;
+                write(bytes.constData(), size);
+                return;
+            }
+            write(bytes.constData(), compared);
+            clearScrollback();
+            from = compared;
+        }
+        m_eraseMatched = 0;
+    }
+    for (qsizetype at = bytes.indexOf(eraseSaved, from); at >= 0; at = bytes.indexOf(eraseSaved, from)) {
+        write(bytes.constData() + from, at + eraseSaved.size() - from);
+        clearScrollback();
+        from = at + eraseSaved.size();
+    }
+    write(bytes.constData() + from, size - from);
+    // The start of the sequence at the end of the chunk: the next chunk may finish it.
+    for (qsizetype length = qMin(eraseSaved.size() - 1, size - from); length > 0; --length) {
+        if (QByteArrayView(bytes).last(length) == eraseSaved.first(length)) {
+            m_eraseMatched = length;
+            break;
+        }
+    }
+}
+
+void TerminalEmulator::write(const char* bytes, qsizetype length)
+{
+    if (length > 0)
+        vterm_input_write(d->vt, bytes, size_t(length));
+}
+
+void TerminalEmulator::clearScrollback()
+{
+    const int removed = scrollbackCount();
+    if (removed == 0)
+        return;
+    m_scrollback.clear();
+    m_droppedLines += removed;
+    if (m_selection) {
+        m_selection->start.line -= removed;
+        m_selection->end.line -= removed;
+        if (m_selection->start.line < 0)
+            m_selection.reset();
+    }
+    m_damage.scrolled = true;
+    damageRows(0, m_rows - 1);
 }
 
 void TerminalEmulator::resize(int rows, int cols)

@@ -111,6 +111,8 @@ public:
 
     // ---- The child's side ----------------------------------------------------------------------------------------
 
+    // The child's output. The erase-saved-lines sequence (CSI 3 J, which `clear` sends) empties the scroll-back at
+    // its place in the stream, also when a read splits it.
     void feed(const QByteArray& bytes);
     void resize(int rows, int cols);
     int rows() const { return m_rows; }
@@ -130,6 +132,8 @@ public:
     Damage takeDamage();
     // Lines dropped from the front of the scroll-back since the last call (the view's anchor moves back by them).
     int takeDroppedLines();
+    // Forgets every line of the scroll-back; the screen stays. They count as dropped lines.
+    void clearScrollback();
 
     TerminalPoint cursor() const { return m_cursor; } // screen row and column
     bool cursorVisible() const { return m_cursorVisible; }
@@ -184,6 +188,7 @@ private:
     TerminalPoint wordStart(TerminalPoint point) const;
     TerminalPoint wordEnd(TerminalPoint point) const;
     void emitOutput(const char* bytes, size_t length);
+    void write(const char* bytes, qsizetype length);
 
     std::unique_ptr<Private> d;
     Callbacks m_callbacks;
@@ -191,6 +196,8 @@ private:
     int m_cols;
     std::deque<TerminalLine> m_scrollback;
     int m_droppedLines = 0;
+    // Bytes of CSI 3 J that ended the last chunk fed.
+    qsizetype m_eraseMatched = 0;
     Damage m_damage;
     TerminalPoint m_cursor;
     bool m_cursorVisible = true;

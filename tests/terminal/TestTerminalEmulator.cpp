@@ -156,6 +156,50 @@ private slots:
         QCOMPARE(t.emulator.lineText(0), u"49"_s);
     }
 
+    // What `clear` prints (home, erase the screen, erase saved lines), whole or split between reads anywhere: the old
+    // lines are gone from the scroll-back and a taller window brings none of them back; output after it scrolls again.
+    void eraseSavedLinesEmptiesTheScrollback_data()
+    {
+        QTest::addColumn<int>("split");
+        for (int split : { 0, 1, 3, 4, 5, 6, 7, 8 })
+            QTest::addRow("split at %d", split) << split;
+    }
+
+    void eraseSavedLinesEmptiesTheScrollback()
+    {
+        QFETCH(int, split);
+        Terminal t(5, 20);
+        for (int i = 0; i < 30; ++i)
+            t.emulator.feed("old " + QByteArray::number(i) + "\r\n");
+        QCOMPARE(t.emulator.scrollbackCount(), 26);
+        t.emulator.takeDroppedLines();
+        const QByteArray clear = "\x1b[H\x1b[2J\x1b[3Jnew";
+        t.emulator.feed(clear.first(split));
+        t.emulator.feed(clear.sliced(split));
+        QCOMPARE(t.emulator.scrollbackCount(), 0);
+        QCOMPARE(t.emulator.takeDroppedLines(), 26);
+        QCOMPARE(t.emulator.lineText(0), u"new"_s);
+        t.emulator.resize(8, 20);
+        QCOMPARE(t.emulator.lineText(0), u"new"_s);
+        for (int i = 0; i < 10; ++i)
+            t.emulator.feed("\r\nnext " + QByteArray::number(i));
+        QCOMPARE(t.emulator.lineText(0), u"new"_s);
+        QCOMPARE(t.emulator.scrollbackCount(), 3);
+    }
+
+    // Bytes that only start the sequence, or look like it without being it, leave the scroll-back alone.
+    void lookalikesOfEraseSavedLinesKeepTheScrollback()
+    {
+        Terminal t(2, 20);
+        t.emulator.feed("a\r\nb\r\nc\r\n");
+        QCOMPARE(t.emulator.scrollbackCount(), 2);
+        t.emulator.feed("\x1b[3");
+        t.emulator.feed("Kx\x1b[2J\x1b[13J\x1b");
+        t.emulator.feed("[");
+        t.emulator.feed("4J");
+        QCOMPARE(t.emulator.scrollbackCount(), 2);
+    }
+
     void scrollRegionMovesOnlyItsRows()
     {
         Terminal t(6, 10);
