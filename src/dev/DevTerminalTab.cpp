@@ -10,6 +10,7 @@
 #include "ui/AppFont.h"
 #include "ui/ClampedText.h"
 #include "ui/Icon.h"
+#include "ui/PlainLine.h"
 #include "ui/QorvTheme.h"
 
 #include <QFontMetrics>
@@ -295,8 +296,9 @@ void DevTerminalTab::refresh()
     for (JexTerminalSession* session : sessions) {
         auto* chip = new DevButton(chipLook(session == selected), m_chipRow->parentWidget());
         // A slug from the shared table can be of any length: the chip keeps its end, the number.
-        chip->setText(QFontMetrics(chipLook(false).font).elidedText(session->title().left(400), Qt::ElideMiddle, 260));
-        chip->setToolTip(session->title().left(400));
+        const QString title = plainLine(session->title().left(400));
+        chip->setText(QFontMetrics(chipLook(false).font).elidedText(title, Qt::ElideMiddle, 260));
+        chip->setToolTip(title);
         connect(chip, &QAbstractButton::clicked, m_controller,
                 [controller = m_controller, id = session->id()] { controller->selectLocalSession(id); });
         m_chipRow->insertWidget(m_chipRow->count() - 1, chip);

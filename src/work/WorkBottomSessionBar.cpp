@@ -1,6 +1,7 @@
 #include "work/WorkBottomSessionBar.h"
 
 #include "ui/AppFont.h"
+#include "ui/PlainLine.h"
 #include "ui/QorvTheme.h"
 #include "work/WorkBox.h"
 #include "work/WorkChipButton.h"
@@ -55,11 +56,11 @@ void WorkBottomSessionBar::refresh()
         auto* dot = new WorkBox(WorkPaint { .fill = accent, .radius = -1 }, chip);
         dot->setFixedSize(7, 7);
         row->addWidget(dot);
-        row->addWidget(
-            new WorkText(session.title, AppFont::ui(11.5, QFont::DemiBold), QorvTheme::foreground(), 1, chip));
-        row->addWidget(new WorkText(session.tool + u" \u00B7 "_s + session.status, AppFont::ui(11.5),
+        row->addWidget(new WorkText(plainLine(session.title), AppFont::ui(11.5, QFont::DemiBold),
+                                    QorvTheme::foreground(), 1, chip));
+        row->addWidget(new WorkText(plainLine(session.tool + u" \u00B7 "_s + session.status), AppFont::ui(11.5),
                                     QorvTheme::muted(), 1, chip));
-        chip->setToolTip(session.title);
+        chip->setToolTip(plainLine(session.title));
         m_row->insertWidget(int(i), chip);
         m_chips.append(chip);
     }

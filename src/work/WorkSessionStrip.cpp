@@ -2,6 +2,7 @@
 
 #include "terminal/JexTerminalSession.h"
 #include "ui/AppFont.h"
+#include "ui/PlainLine.h"
 #include "work/WorkChipButton.h"
 #include "work/WorkConsoleController.h"
 
@@ -70,7 +71,8 @@ void WorkSessionStrip::refresh()
         for (qsizetype i = 0; i < sessions.size(); ++i) {
             const WorkSessionSeed& session = sessions.at(i);
             // The first recorded session is drawn active whatever is shown; none of them reacts.
-            auto* chipButton = new WorkChipButton(session.title + u" \u00B7 "_s + session.tool, chip(i == 0), this);
+            auto* chipButton
+                = new WorkChipButton(plainLine(session.title + u" \u00B7 "_s + session.tool), chip(i == 0), this);
             chipButton->setAttribute(Qt::WA_TransparentForMouseEvents);
             chipButton->setFocusPolicy(Qt::NoFocus);
             m_row->insertWidget(int(i), chipButton);
@@ -85,7 +87,7 @@ void WorkSessionStrip::refresh()
         delete m_local.takeLast();
     for (qsizetype i = 0; i < locals.size(); ++i) {
         JexTerminalSession* session = locals.at(i);
-        const QString title = session->title() + u" \u00B7 shell"_s;
+        const QString title = plainLine(session->title()) + u" \u00B7 shell"_s;
         if (i == m_local.size()) {
             auto* chipButton = new WorkChipButton(title, chip(false), this);
             m_row->insertWidget(int(m_recorded.size() + i), chipButton);
