@@ -7,6 +7,7 @@
 #include "ui/Divider.h"
 #include "ui/QorvTheme.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -56,6 +57,9 @@ DevWorkspaceView::DevWorkspaceView(DevWorkspaceController* controller, QWidget* 
     m_shownCollapsed = controller->state().inspectorCollapsed;
     showInspector();
 
+    // A click anywhere in the area that lands on nothing focusable still puts the keyboard here, so the area's
+    // shortcuts work after any click into it.
+    setFocusPolicy(Qt::ClickFocus);
     addShortcuts();
     connect(controller, &DevWorkspaceController::viewChanged, this, &DevWorkspaceView::refresh);
 }
@@ -86,8 +90,12 @@ void DevWorkspaceView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     // A window coming back from being minimised is not the workspace coming on screen.
-    if (!event->spontaneous())
-        m_controller->appeared();
+    if (event->spontaneous())
+        return;
+    // The area's shortcuts answer from the moment it is shown (a terminal shown in it takes the keyboard after this).
+    if (!isAncestorOf(QApplication::focusWidget()))
+        setFocus(Qt::OtherFocusReason);
+    m_controller->appeared();
 }
 
 void DevWorkspaceView::refresh()
@@ -95,6 +103,9 @@ void DevWorkspaceView::refresh()
     showContent();
     showInspector();
     showSheets();
+    // A replaced tab or inspector took the focused widget with it: the keyboard stays in the area.
+    if (isVisible() && !window()->focusWidget())
+        setFocus(Qt::OtherFocusReason);
 }
 
 void DevWorkspaceView::showContent()

@@ -5,7 +5,9 @@
 #include "terminal/LocalProcessTerminal.h"
 #include "terminal/TerminalView.h"
 
-#include <QTimer>
+#include "ui/QorvTheme.h"
+
+#include <QPainter>
 #include <QVBoxLayout>
 
 JexTermView::JexTermView(Handle* handle, const std::optional<QString>& currentDirectory,
@@ -14,13 +16,16 @@ JexTermView::JexTermView(Handle* handle, const std::optional<QString>& currentDi
     , m_view(new TerminalView(JexTermFactory::makeTerminal(currentDirectory, nullptr), this))
 {
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setContentsMargins(TerminalView::frameMargins());
     layout->addWidget(m_view);
+    setFocusProxy(m_view);
     handle->term = m_view->terminal();
     typeInitialCommand(m_view->terminal(), initialCommand);
-    // Keyboard focus goes to the shell once the view is in a window.
-    QTimer::singleShot(0, m_view, [view = m_view] {
-        if (view->window() && view->isVisible())
-            view->setFocus(Qt::OtherFocusReason);
-    });
+}
+
+void JexTermView::paintEvent(QPaintEvent*)
+{
+    // The margin is the terminal's own background, in the appearance it draws in.
+    QPainter(this).fillRect(rect(),
+                            QColor::fromRgb(LocalProcessTerminal::backgroundFor(QorvTheme::appearanceOf(this))));
 }

@@ -25,6 +25,9 @@ public:
 
     TerminalView* terminalView() const { return m_view; }
 
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
 private:
     TerminalView* m_view;
 };

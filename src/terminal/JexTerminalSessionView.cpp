@@ -4,8 +4,9 @@
 #include "terminal/LocalProcessTerminal.h"
 #include "terminal/TerminalView.h"
 
+#include "ui/QorvTheme.h"
+
 #include <QPainter>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -17,13 +18,11 @@ JexTerminalSessionView::JexTerminalSessionView(JexTerminalSession* session, QWid
     : QWidget(parent)
     , m_session(session)
 {
+    // The frame is dark in both appearances, and so is the terminal in it: a light one would stand in it as a slab.
+    QorvTheme::forceAppearance(this, Appearance::Dark);
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(14, 10, 12, 10);
+    layout->setContentsMargins(TerminalView::frameMargins());
     attach();
-    QTimer::singleShot(0, this, [this] {
-        if (m_view && window() && isVisible())
-            m_view->setFocus(Qt::OtherFocusReason);
-    });
 }
 
 void JexTerminalSessionView::setSession(JexTerminalSession* session)
@@ -43,8 +42,10 @@ void JexTerminalSessionView::attach()
     delete m_view;
     if (!terminal)
         return;
+    // The new view takes the keyboard as it is shown.
     m_view = new TerminalView(terminal, this);
     layout()->addWidget(m_view);
+    setFocusProxy(m_view);
 }
 
 void JexTerminalSessionView::paintEvent(QPaintEvent*)

@@ -3,6 +3,10 @@
 #include "terminal/TerminalEmulator.h"
 #include "terminal/TerminalTranscriptBuffer.h"
 
+#include <cstring>
+
+#include <sys/wait.h>
+
 LocalProcessTerminal::LocalProcessTerminal(TerminalTranscriptBuffer* transcript, QObject* parent)
     : QObject(parent)
     , m_transcript(transcript)
@@ -13,20 +17,73 @@ LocalProcessTerminal::LocalProcessTerminal(TerminalTranscriptBuffer* transcript,
     callbacks.bell = [this] { emit bell(); };
     m_emulator = std::make_unique<TerminalEmulator>(defaultRows, defaultCols, std::move(callbacks));
     m_emulator->setDefaultColors(foregroundFor(Appearance::Dark), backgroundFor(Appearance::Dark));
-    connect(&m_pty, &PtyProcess::received, this, &LocalProcessTerminal::dataReceived);
-    connect(&m_pty, &PtyProcess::hungUp, this, &LocalProcessTerminal::processEnded);
+    makePty();
 }
 
 LocalProcessTerminal::~LocalProcessTerminal()
 {
-    m_pty.terminate();
+    m_pty->terminate();
+}
+
+void LocalProcessTerminal::makePty()
+{
+    m_pty = std::make_unique<PtyProcess>();
+    m_hungUp = false;
+    m_exitStatus.reset();
+    m_exitShown = false;
+    connect(m_pty.get(), &PtyProcess::received, this, &LocalProcessTerminal::dataReceived);
+    connect(m_pty.get(), &PtyProcess::hungUp, this, [this] {
+        m_hungUp = true;
+        showExit();
+        emit processEnded();
+    });
+    connect(m_pty.get(), &PtyProcess::finished, this, &LocalProcessTerminal::childFinished);
 }
 
 Result<void> LocalProcessTerminal::startProcess(PtyProcess::Launch launch)
 {
     launch.rows = m_emulator->rows();
     launch.cols = m_emulator->cols();
-    return m_pty.start(launch);
+    m_launch = launch;
+    return m_pty->start(launch);
+}
+
+Result<void> LocalProcessTerminal::restart()
+{
+    if (!m_launch || m_terminated || isRunning())
+        return Failure { QStringLiteral("Restarting the terminal failed: it is running or was closed") };
+    // The old child is reaped without its object.
+    makePty();
+    m_emulator->feed("\x1b[0m\r\n");
+    emit screenChanged();
+    return startProcess(*m_launch);
+}
+
+void LocalProcessTerminal::childFinished(int status)
+{
+    m_exitStatus = status;
+    showExit();
+}
+
+void LocalProcessTerminal::showExit()
+{
+    // Both the end of its output (the hang-up) and its status are in, so the line comes after the last output.
+    if (m_terminated || m_exitShown || !m_hungUp || !m_exitStatus)
+        return;
+    m_exitShown = true;
+    const int status = *m_exitStatus;
+    QString how;
+    if (WIFSIGNALED(status))
+        how = QStringLiteral("Process ended by signal %1 (%2)")
+                  .arg(WTERMSIG(status))
+                  .arg(QString::fromLocal8Bit(::strsignal(WTERMSIG(status))));
+    else
+        how = QStringLiteral("Process exited with status %1").arg(WEXITSTATUS(status));
+    // Its own line in the default colours, dimmed; not the child's output, so not recorded.
+    QByteArray line = m_emulator->cursor().col > 0 ? "\x1b[0m\r\n" : "\x1b[0m";
+    line += "\x1b[2m[" + how.toUtf8() + ". Press Enter to restart.]\x1b[0m";
+    m_emulator->feed(line);
+    emit screenChanged();
 }
 
 void LocalProcessTerminal::send(const QByteArray& bytes)
@@ -34,9 +91,9 @@ void LocalProcessTerminal::send(const QByteArray& bytes)
     if (bytes.isEmpty())
         return;
     // What is typed at a password prompt never reaches the transcript.
-    if (m_transcript && !m_pty.inputHidden())
+    if (m_transcript && !m_pty->inputHidden())
         m_transcript->record(bytes);
-    m_pty.write(bytes);
+    m_pty->write(bytes);
 }
 
 void LocalProcessTerminal::sendText(const QString& text)
@@ -48,7 +105,8 @@ void LocalProcessTerminal::terminate()
 {
     // Its owner lets go of it now; the transcript may go with the owner.
     m_transcript = nullptr;
-    m_pty.terminate();
+    m_terminated = true;
+    m_pty->terminate();
 }
 
 void LocalProcessTerminal::resize(int rows, int cols)
@@ -56,7 +114,7 @@ void LocalProcessTerminal::resize(int rows, int cols)
     if (rows == m_emulator->rows() && cols == m_emulator->cols())
         return;
     m_emulator->resize(rows, cols);
-    m_pty.resize(m_emulator->rows(), m_emulator->cols());
+    m_pty->resize(m_emulator->rows(), m_emulator->cols());
     emit screenChanged();
 }
 
@@ -75,12 +133,13 @@ quint32 LocalProcessTerminal::foregroundFor(Appearance appearance)
     return appearance == Appearance::Dark ? 0xE0E0E6 : 0x1F1F21;
 }
 
-void LocalProcessTerminal::chooseColors(Appearance appearance)
+void LocalProcessTerminal::setAppearance(Appearance appearance)
 {
-    if (m_colorsChosen)
+    const quint32 foreground = foregroundFor(appearance);
+    const quint32 background = backgroundFor(appearance);
+    if (foreground == m_emulator->defaultForeground() && background == m_emulator->defaultBackground())
         return;
-    m_colorsChosen = true;
-    m_emulator->setDefaultColors(foregroundFor(appearance), backgroundFor(appearance));
+    m_emulator->setDefaultColors(foreground, background);
     emit screenChanged();
 }
 

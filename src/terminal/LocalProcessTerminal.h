@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 class TerminalEmulator;
 class TerminalTranscriptBuffer;
@@ -22,7 +23,8 @@ class TerminalTranscriptBuffer;
 // bounded slices; screenChanged() says that the screen changed (views coalesce it into repaints). Bytes for the child
 // (keys, pastes, programmatic text, the terminal's answers) all pass through send(), which records them unless the
 // child reads a password, and then writes them in order. After terminate(), or once the child is gone, sends are
-// dropped. Destroying the terminal terminates its child.
+// dropped. A child that ends by itself leaves a line on the screen that says how it ended and that Enter starts it
+// again (restart()). Destroying the terminal terminates its child.
 class LocalProcessTerminal final : public QObject
 {
     Q_OBJECT
@@ -39,10 +41,14 @@ public:
     // Starts the child at the terminal's current size. Fails when no pty or process could be made; a program that
     // cannot run shows why on the screen.
     Result<void> startProcess(PtyProcess::Launch launch);
-    bool isRunning() const { return m_pty.isRunning(); }
-    qint64 pid() const { return m_pty.pid(); }
+    bool isRunning() const { return m_pty->isRunning(); }
+    qint64 pid() const { return m_pty->pid(); }
     // The child reads a line with echo off (a password prompt); what is sent now is not recorded.
-    bool inputHidden() const { return m_pty.inputHidden(); }
+    bool inputHidden() const { return m_pty->inputHidden(); }
+    // The child ended by itself and its end is shown: restart() can start it again.
+    bool hasExited() const { return m_exitShown; }
+    // Starts the program of the last startProcess() again, under the screen and scroll-back as they are.
+    Result<void> restart();
 
     // Bytes from the terminal to the child.
     void send(const QByteArray& bytes);
@@ -56,9 +62,9 @@ public:
     const TerminalEmulator& emulator() const { return *m_emulator; }
     QString title() const;
 
-    // The colours are chosen once, from the appearance the terminal is first shown in; later calls change nothing.
-    void chooseColors(Appearance appearance);
-    bool colorsChosen() const { return m_colorsChosen; }
+    // The default colours of `appearance`: the view sets those of the appearance it draws in, and sets them again
+    // when that appearance changes.
+    void setAppearance(Appearance appearance);
     static quint32 backgroundFor(Appearance appearance);
     static quint32 foregroundFor(Appearance appearance);
 
@@ -71,9 +77,16 @@ signals:
 
 private:
     void dataReceived(const QByteArray& bytes);
+    void makePty();
+    void childFinished(int status);
+    void showExit();
 
     TerminalTranscriptBuffer* m_transcript;
-    PtyProcess m_pty;
+    std::unique_ptr<PtyProcess> m_pty;
+    std::optional<PtyProcess::Launch> m_launch;
+    bool m_terminated = false;
+    bool m_hungUp = false;
+    std::optional<int> m_exitStatus; // as waitpid gives it, once the child was reaped
+    bool m_exitShown = false;
     std::unique_ptr<TerminalEmulator> m_emulator;
-    bool m_colorsChosen = false;
 };

@@ -1,11 +1,15 @@
 #include "terminal/TerminalView.h"
 
 #include "terminal/LocalProcessTerminal.h"
+#include "terminal/TerminalAccessible.h"
+#include "terminal/TerminalBoxDrawing.h"
 #include "terminal/TerminalFindBar.h"
 #include "ui/QorvTheme.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetricsF>
@@ -13,9 +17,11 @@
 #include <QImage>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QShowEvent>
 #include <QStyleHints>
 #include <QTimer>
 
@@ -124,6 +130,8 @@ QFont TerminalView::terminalFont()
 
 void TerminalView::setUp()
 {
+    TerminalAccessible::install();
+    setAccessibleName(QStringLiteral("Terminal"));
     setFrameShape(QFrame::NoFrame);
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_InputMethodEnabled);
@@ -161,12 +169,41 @@ void TerminalView::setUp()
     connect(m_findBar, &TerminalFindBar::closed, this, [this] { setFocus(); });
 
     if (m_terminal) {
-        // The colours are chosen once, from the appearance the terminal is first shown in.
-        m_terminal->chooseColors(QorvTheme::systemAppearance());
+        applyAppearance();
         connect(m_terminal, &LocalProcessTerminal::screenChanged, this, &TerminalView::scheduleFrame);
         connect(m_terminal, &QObject::destroyed, this, [this] { viewport()->update(); });
     }
     syncScrollBar();
+}
+
+void TerminalView::applyAppearance()
+{
+    if (!m_terminal)
+        return;
+    m_terminal->setAppearance(QorvTheme::appearanceOf(this));
+    viewport()->update();
+}
+
+void TerminalView::changeEvent(QEvent* event)
+{
+    QAbstractScrollArea::changeEvent(event);
+    // The application's or a forced ancestor's appearance changed: both come as a new palette.
+    if (event->type() == QEvent::PaletteChange)
+        applyAppearance();
+}
+
+void TerminalView::showEvent(QShowEvent* event)
+{
+    QAbstractScrollArea::showEvent(event);
+    applyAppearance();
+    // A terminal shown, created or selected takes the keyboard; once its window is set up, so the focus is not
+    // handed back to whatever the window had focused.
+    if (!event->spontaneous()) {
+        QTimer::singleShot(0, this, [this] {
+            if (isVisible())
+                setFocus(Qt::OtherFocusReason);
+        });
+    }
 }
 
 QSize TerminalView::sizeHint() const
@@ -224,6 +261,8 @@ void TerminalView::frame()
         const int screenTop = emulator.scrollbackCount();
         updateLines(screenTop + damage.firstRow, screenTop + damage.lastRow);
     }
+    if (damage.any() && QAccessible::isActive())
+        TerminalAccessible::screenChanged(this);
 }
 
 void TerminalView::syncScrollBar()
@@ -306,7 +345,7 @@ void TerminalView::paintScreen(const QRect& clip)
 {
     QPainter painter(viewport());
     if (!m_terminal) {
-        painter.fillRect(clip, rgb(LocalProcessTerminal::backgroundFor(QorvTheme::systemAppearance())));
+        painter.fillRect(clip, rgb(LocalProcessTerminal::backgroundFor(QorvTheme::appearanceOf(this))));
         return;
     }
     const TerminalEmulator& emulator = m_terminal->emulator();
@@ -415,6 +454,14 @@ void TerminalView::paintLine(QPainter& painter, int lineIndex, qreal y, const QR
             continue;
         }
         flush(col);
+        if (!cell.has(TerminalCell::Cluster) && TerminalBoxDrawing::handles(cell.ch)) {
+            // Whole pixels shared with the neighbouring cells, so lines run on without seams.
+            const int left = int(std::floor(col * cellWidth));
+            const int right = int(std::floor((col + 1) * cellWidth));
+            const int top = int(std::floor(y));
+            TerminalBoxDrawing::draw(painter, cell.ch, QRect(left, top, right - left, int(cellHeight)), rgb(fg));
+            continue;
+        }
         runStart = col;
         runFg = fg;
         runFont = font;
@@ -455,12 +502,16 @@ void TerminalView::paintLine(QPainter& painter, int lineIndex, qreal y, const QR
 
 bool TerminalView::event(QEvent* event)
 {
+    // The application's appearance changed (a forced ancestor's comes as a PaletteChange).
+    if (event->type() == QEvent::ApplicationPaletteChange)
+        applyAppearance();
     if (event->type() == QEvent::ShortcutOverride) {
         auto* key = static_cast<QKeyEvent*>(event);
         const Qt::KeyboardModifiers modifiers = key->modifiers();
         const bool ctrlShift = (modifiers & Qt::ControlModifier) && (modifiers & Qt::ShiftModifier);
         const bool ctrlDigit = (modifiers & Qt::ControlModifier) && key->key() >= Qt::Key_0 && key->key() <= Qt::Key_9;
-        const bool own = key->key() == Qt::Key_C || key->key() == Qt::Key_V || key->key() == Qt::Key_F;
+        const bool own
+            = key->key() == Qt::Key_C || key->key() == Qt::Key_V || key->key() == Qt::Key_F || key->key() == Qt::Key_L;
         // The shell needs Ctrl+K, Ctrl+N and the like; the application keeps Ctrl+Shift+<key> and Ctrl+<digit>.
         if ((!ctrlShift && !ctrlDigit) || (ctrlShift && own)) {
             event->accept();
@@ -495,9 +546,24 @@ void TerminalView::keyPressEvent(QKeyEvent* event)
         case Qt::Key_F:
             openFindBar();
             return;
+        case Qt::Key_L:
+            clearScrollback();
+            return;
         default:
             break;
         }
+    }
+    if (modifiers == Qt::ShiftModifier && event->key() == Qt::Key_Insert) {
+        pasteClipboard();
+        return;
+    }
+    if (m_terminal->hasExited()) {
+        // The child is gone: Enter starts it again, other keys have nobody to go to.
+        if (modifiers == Qt::NoModifier && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+            m_terminal->restart().logIfFailed("TerminalView.restart");
+            inputSent();
+        }
+        return;
     }
     if (modifiers == Qt::ShiftModifier && (event->key() == Qt::Key_PageUp || event->key() == Qt::Key_PageDown)) {
         const int page = qMax(1, m_terminal->emulator().rows() - 1);
@@ -678,34 +744,73 @@ void TerminalView::mouseReleaseEvent(QMouseEvent* event)
         return;
     m_selecting = false;
     // What is selected is offered as the primary selection, for a middle click anywhere.
-    QClipboard* clipboard = QGuiApplication::clipboard();
-    const QString text = emulator.selectedText();
-    if (m_dragged && !text.isEmpty() && clipboard->supportsSelection())
-        clipboard->setText(text, QClipboard::Selection);
+    if (m_dragged)
+        offerSelection();
 }
 
 void TerminalView::wheelEvent(QWheelEvent* event)
 {
     if (!m_terminal)
         return;
+    event->accept();
     TerminalEmulator& emulator = m_terminal->emulator();
-    const int notches = event->angleDelta().y() / 120;
-    if (notches == 0)
+    // Touchpads send pixel steps or small parts of a notch: they add up until they make whole lines. A notch of a
+    // mouse wheel is wheelLines lines.
+    const qreal lines = !event->pixelDelta().isNull() ? event->pixelDelta().y() / m_cell.height()
+                                                      : event->angleDelta().y() / 120.0 * wheelLines;
+    if (lines == 0)
         return;
-    const bool up = notches > 0;
-    if (emulator.mouseReporting() && !(event->modifiers() & Qt::ShiftModifier)) {
+    if ((lines > 0) != (m_wheelLines > 0))
+        m_wheelLines = 0; // turned back: what was left over belongs to the other way
+    m_wheelLines += lines;
+    const bool reports = emulator.mouseReporting() && !(event->modifiers() & Qt::ShiftModifier);
+    // A program that takes the mouse gets a wheel report per notch's worth of lines.
+    const int unit = reports ? wheelLines : 1;
+    const int steps = int(m_wheelLines / unit);
+    if (steps == 0)
+        return;
+    m_wheelLines -= steps * unit;
+    const bool up = steps > 0;
+    if (reports) {
         const TerminalPoint point = pointAt(event->position());
         emulator.mouseMove(point.line - emulator.scrollbackCount(), point.col, mouseModifiers(event));
-        for (int i = 0; i < qAbs(notches); ++i)
+        for (int i = 0; i < qAbs(steps); ++i)
             emulator.mouseButton(up ? 4 : 5, true, mouseModifiers(event));
     } else if (emulator.altScreen()) {
         // A full-screen program has no scroll-back: the wheel moves it by lines, as arrow keys do.
-        for (int i = 0; i < qAbs(notches) * wheelLines; ++i)
+        for (int i = 0; i < qAbs(steps); ++i)
             emulator.sendKey(up ? Qt::Key_Up : Qt::Key_Down, Qt::NoModifier, QString());
     } else {
-        verticalScrollBar()->setValue(topLine() - notches * wheelLines);
+        verticalScrollBar()->setValue(topLine() - steps);
+    }
+}
+
+void TerminalView::contextMenuEvent(QContextMenuEvent* event)
+{
+    // A program that takes the mouse gets the right button; Shift opens the menu there, as for selecting.
+    if (m_terminal && m_terminal->emulator().mouseReporting() && !(event->modifiers() & Qt::ShiftModifier)) {
+        event->ignore();
+        return;
     }
     event->accept();
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    const bool selected = m_terminal && !m_terminal->emulator().selectedText().isEmpty();
+    QAction* copy = menu->addAction(QStringLiteral("Copy"), this, &TerminalView::copySelection);
+    copy->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C));
+    copy->setEnabled(selected);
+    QAction* paste = menu->addAction(QStringLiteral("Paste"), this, &TerminalView::pasteClipboard);
+    paste->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_V));
+    paste->setEnabled(m_terminal && m_terminal->isRunning()
+                      && !QGuiApplication::clipboard()->text(QClipboard::Clipboard).isEmpty());
+    menu->addAction(QStringLiteral("Select All"), this, &TerminalView::selectAll)->setEnabled(m_terminal);
+    menu->addSeparator();
+    QAction* find = menu->addAction(QStringLiteral("Find\u2026"), this, &TerminalView::openFindBar);
+    find->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F));
+    QAction* clear = menu->addAction(QStringLiteral("Clear Scroll-back"), this, &TerminalView::clearScrollback);
+    clear->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_L));
+    clear->setEnabled(m_terminal && m_terminal->emulator().scrollbackCount() > 0);
+    menu->popup(event->globalPos());
 }
 
 void TerminalView::focusInEvent(QFocusEvent* event)
@@ -733,6 +838,46 @@ void TerminalView::copySelection()
     const QString text = m_terminal->emulator().selectedText();
     if (!text.isEmpty())
         QGuiApplication::clipboard()->setText(text, QClipboard::Clipboard);
+}
+
+void TerminalView::selectAll()
+{
+    if (!m_terminal)
+        return;
+    TerminalEmulator& emulator = m_terminal->emulator();
+    emulator.selectRange({ { 0, 0 }, { emulator.lineCount() - 1, emulator.cols() - 1 } });
+    offerSelection();
+    viewport()->update();
+}
+
+void TerminalView::clearScrollback()
+{
+    if (!m_terminal)
+        return;
+    m_terminal->emulator().clearScrollback();
+    m_follow = true;
+    frame();
+    viewport()->update();
+}
+
+void TerminalView::offerSelection()
+{
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    const QString text = m_terminal ? m_terminal->emulator().selectedText() : QString();
+    if (!text.isEmpty() && clipboard->supportsSelection())
+        clipboard->setText(text, QClipboard::Selection);
+}
+
+QStringList TerminalView::visibleLines() const
+{
+    QStringList lines;
+    if (!m_terminal)
+        return lines;
+    const TerminalEmulator& emulator = m_terminal->emulator();
+    const int top = topLine();
+    for (int line = top; line < top + emulator.rows() && line < emulator.lineCount(); ++line)
+        lines << emulator.lineText(line);
+    return lines;
 }
 
 void TerminalView::pasteClipboard()

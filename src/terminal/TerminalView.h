@@ -14,10 +14,13 @@ class QTimer;
 class TerminalFindBar;
 
 // The widget that shows a LocalProcessTerminal and takes the user's input for it: cells with their colours and
-// attributes, the cursor, the scroll-back with a scroll bar and the wheel, selection (drag, double-click for a word,
-// triple-click for a line) with copy and paste (Ctrl+Shift+C, Ctrl+Shift+V; the X11 primary selection on select and
-// middle click), a find bar (Ctrl+Shift+F), input-method text and Alt as meta. Every other key, Ctrl+K and Ctrl+N
-// included, goes to the shell.
+// attributes (box-drawing and block characters drawn to join across cells), the cursor, the scroll-back with a scroll
+// bar and the wheel (touchpads' small steps add up), selection (drag, double-click for a word, triple-click for a
+// line) with copy and paste (Ctrl+Shift+C, Ctrl+Shift+V, Shift+Insert; the X11 primary selection on select and
+// middle click), a context menu, a find bar (Ctrl+Shift+F), clearing the scroll-back (Ctrl+Shift+L), input-method
+// text and Alt as meta. Every other key, Ctrl+K and Ctrl+N included, goes to the shell. The view takes the keyboard
+// focus when it is shown, draws in the colours of the appearance it is shown in, offers Enter to restart a child
+// that ended, and gives screen readers its text.
 //
 // Contract: GUI thread. Repaints are coalesced to at most about 60 a second and cover only the rows that changed, so
 // a flood of output never holds up the window. The terminal's state (shell, screen, scroll-back, selection) lives in
@@ -37,6 +40,8 @@ public:
     LocalProcessTerminal* terminal() const { return m_terminal; }
     // The font of every terminal: SFMono-Regular, else Menlo, else the system's fixed-width font, at 12.5 pt.
     static QFont terminalFont();
+    // The inner margin every screen leaves around a terminal, in the terminal's background.
+    static QMargins frameMargins() { return { 14, 10, 12, 10 }; }
     QSizeF cellSize() const { return m_cell; }
     // The top line shown, of the scroll-back and screen together.
     int topLine() const;
@@ -44,7 +49,11 @@ public:
 
     void copySelection();
     void pasteClipboard();
+    void selectAll();
+    void clearScrollback();
     void openFindBar();
+    // The screen's lines as shown (from topLine()), without blanks at their ends.
+    QStringList visibleLines() const;
 
     QSize sizeHint() const override;
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
@@ -55,6 +64,9 @@ signals:
 
 protected:
     bool event(QEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -71,6 +83,9 @@ protected:
 
 private:
     void setUp();
+    void applyAppearance();
+    // Offers what is selected as the X11 primary selection.
+    void offerSelection();
     // Typed or pasted input went to the terminal.
     void inputSent();
     void scheduleFrame();
@@ -108,5 +123,6 @@ private:
     QElapsedTimer m_sinceDoubleClick;
     QPointF m_doubleClickAt;
     int m_mouseButtonsReported = 0;
+    qreal m_wheelLines = 0; // wheel steps that have not made a whole line yet
     TerminalLine m_lineBuffer;
 };

@@ -18,12 +18,14 @@
 #include "terminal/TerminalEmulator.h"
 #include "terminal/TerminalView.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QTemporaryDir>
+#include <QVBoxLayout>
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
@@ -109,6 +111,68 @@ private slots:
         tab->closeButton()->click();
         QVERIFY(controller->state().localSessions.isEmpty());
         QCOMPARE(tab->summaryTitle(), u"Open shell in Alpha"_s);
+    }
+
+    // The area's shortcuts answer after a click anywhere in it, and the shell that Ctrl+Shift+N opens takes the keys
+    // typed next; selecting another shell's chip hands the keyboard to that one.
+    void shortcutsWorkAnywhereInTheAreaAndNewShellsTakeTheKeyboard()
+    {
+        TempDatabase t;
+        t.engineExec(u"INSERT INTO project(id, slug, name, goal, priority, repo_path, exec_host, updated_at) VALUES"
+                     "('p1', 'alpha', 'Alpha', '', 1, '~/repos/alpha', 'mac', '2026-01-01T00:00:00Z');"_s);
+        auto* controller = new DevWorkspaceController(WorkConsoleContext::dev(), { &t.db(), t.path() });
+        QWidget window;
+        auto* layout = new QVBoxLayout(&window);
+        auto* outside = new QLineEdit(&window);
+        layout->addWidget(outside);
+        auto* view = new DevWorkspaceView(controller, &window);
+        layout->addWidget(view);
+        window.resize(1200, 760);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QTRY_COMPARE(controller->state().selectedProjectId, u"p1"_s);
+        outside->setFocus();
+        QTRY_VERIFY(outside->hasFocus());
+        auto* tab = qobject_cast<DevTerminalTab*>(view->tabContent());
+        QVERIFY(tab);
+        // A click on the card, where nothing takes the keyboard of its own.
+        QTest::mouseClick(tab->summary(), Qt::LeftButton, {}, QPoint(tab->summary()->width() / 2, 120));
+        QTRY_VERIFY(view->isAncestorOf(QApplication::focusWidget()));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(controller->state().localSessions.size(), 1);
+        QTRY_VERIFY(tab->sessionView()->terminalView() && tab->sessionView()->terminalView()->hasFocus());
+        QTest::keyClicks(QApplication::focusWidget(), u"echo typed-$((4*4))"_s);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        LocalProcessTerminal* first = tab->sessionView()->terminalView()->terminal();
+        QTRY_VERIFY(first->emulator().screenText().contains(u"\ntyped-16"_s));
+
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(controller->state().localSessions.size(), 2);
+        QTRY_VERIFY(tab->sessionView()->terminalView()->terminal() != first
+                    && tab->sessionView()->terminalView()->hasFocus());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_3, Qt::ControlModifier);
+        QCOMPARE(controller->state().inspectorTab, allDevInspectorTabs().at(2));
+        tab->chips().at(1)->click();
+        QTRY_VERIFY(tab->sessionView()->terminalView()->hasFocus());
+        QCOMPARE(tab->sessionView()->terminalView()->terminal(), controller->state().localSessions.at(1)->view());
+    }
+
+    // A title with a right-to-left override or control characters shows as its plain letters on its chip.
+    void sessionTitlesShowWithoutBidiOrControlCharacters()
+    {
+        TempDatabase t;
+        t.engineExec(u"INSERT INTO project(id, slug, name, goal, priority, repo_path, exec_host, updated_at) VALUES"
+                     "('p1', 'x', 'X', '', 1, '', 'mac', '2026-01-01T00:00:00Z');"_s);
+        auto* controller = new DevWorkspaceController(WorkConsoleContext::dev(), { &t.db(), t.path() });
+        DevWorkspaceView view(controller);
+        view.resize(1200, 760);
+        view.show();
+        QTRY_COMPARE(controller->state().selectedProjectId, u"p1"_s);
+        controller->createLocalSession(u"\u202Eevil\u202C\u2066 \n\x1b[2J"_s, std::nullopt);
+        auto* tab = qobject_cast<DevTerminalTab*>(view.tabContent());
+        QCOMPARE(tab->chips().size(), 1);
+        QCOMPARE(tab->chips().at(0)->text(), u"x-evil-  [2j-1"_s);
+        QCOMPARE(tab->chips().at(0)->toolTip(), u"x-evil-  [2j-1"_s);
     }
 
     void tabsInspectorAndSheetsFollowTheState()
