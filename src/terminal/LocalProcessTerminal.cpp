@@ -79,9 +79,9 @@ void LocalProcessTerminal::showExit()
                   .arg(QString::fromLocal8Bit(::strsignal(WTERMSIG(status))));
     else
         how = QStringLiteral("Process exited with status %1").arg(WEXITSTATUS(status));
-    // Its own line in the default colours, dimmed; not the child's output, so not recorded.
+    // Its own line, in grey; not the child's output, so not recorded.
     QByteArray line = m_emulator->cursor().col > 0 ? "\x1b[0m\r\n" : "\x1b[0m";
-    line += "\x1b[2m[" + how.toUtf8() + ". Press Enter to restart.]\x1b[0m";
+    line += "\x1b[90m[" + how.toUtf8() + ". Press Enter to restart.]\x1b[0m";
     m_emulator->feed(line);
     emit screenChanged();
 }

@@ -478,6 +478,11 @@ private slots:
         QGuiApplication::clipboard()->setText(u"three\nfour"_s);
         QTest::keyClick(&view, Qt::Key_Insert, Qt::ShiftModifier);
         QTRY_VERIFY(screenOf(&view).contains(u"^[[200~three^Mfour^[[201~"_s));
+        // A middle click pastes the primary selection (the clipboard where there is none).
+        QClipboard* clipboard = QGuiApplication::clipboard();
+        clipboard->setText(u"five"_s, clipboard->supportsSelection() ? QClipboard::Selection : QClipboard::Clipboard);
+        QTest::mouseClick(view.viewport(), Qt::MiddleButton, {}, QPoint(30, 30));
+        QTRY_VERIFY(screenOf(&view).contains(u"^[[201~^[[200~five^[[201~"_s));
 
         menu = openContextMenu(&view);
         action(menu, u"Find\u2026"_s)->trigger();
