@@ -5,6 +5,7 @@
 #include "doubles/TempDatabase.h"
 #include "terminal/JexTermFactory.h"
 #include "terminal/JexTerminalSession.h"
+#include "terminal/TerminalView.h"
 #include "ui/PillButton.h"
 #include "ui/QorvTheme.h"
 #include "work/DashboardWorkSurface.h"
@@ -26,6 +27,7 @@
 #include "work/WorkTerminalChatSurface.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QTemporaryDir>
@@ -196,7 +198,13 @@ private slots:
         WorkSessionStrip* strip = surface->strip();
         QVERIFY(!strip->prepareButton()->isEnabled());
 
+        QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
+        strip->newShellButton()->setFocus();
         strip->newShellButton()->click();
+        // The new shell takes the keyboard: a Space typed next goes to it, not to the button.
+        QTRY_VERIFY(surface->findChild<TerminalView*>() && surface->findChild<TerminalView*>()->hasFocus());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        QCOMPARE(f.console()->localSessions().size(), 1);
         strip->newShellButton()->click();
         QCOMPARE(strip->localChips().size(), 2);
         QCOMPARE(surface->shownSession(), f.console()->localSessions().at(1));
