@@ -1,5 +1,6 @@
 #include "dev/DevInspectorRows.h"
 
+#include "base/PlainLine.h"
 #include "db/WorkspaceRow.h"
 #include "dev/DevCardRules.h"
 #include "dev/DevSelections.h"
@@ -33,7 +34,7 @@ QList<DevPresenceRow> DevInspectorRows::runningTerminals(const DevWorkspaceState
 {
     QList<DevPresenceRow> rows;
     for (JexTerminalSession* session : DevSelections::projectLocalSessions(state))
-        rows << DevPresenceRow { session->title(), DevText::compactPathLabel(session->currentDirectory()),
+        rows << DevPresenceRow { plainLine(session->title()), DevText::compactPathLabel(session->currentDirectory()),
                                  DevCardRules::relativeTime(session->startedAt().toMSecsSinceEpoch(), nowMs), true };
     for (const OpsTabRow& tab : DevSelections::selectedTabs(state))
         rows << DevPresenceRow { tab.name,

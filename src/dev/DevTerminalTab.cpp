@@ -1,5 +1,6 @@
 #include "dev/DevTerminalTab.h"
 
+#include "base/PlainLine.h"
 #include "dev/DevButton.h"
 #include "dev/DevSelections.h"
 #include "dev/DevText.h"
@@ -10,7 +11,6 @@
 #include "ui/AppFont.h"
 #include "ui/ClampedText.h"
 #include "ui/Icon.h"
-#include "ui/PlainLine.h"
 #include "ui/QorvTheme.h"
 
 #include <QFontMetrics>

@@ -1,7 +1,7 @@
 #include "work/WorkBottomSessionBar.h"
 
+#include "base/PlainLine.h"
 #include "ui/AppFont.h"
-#include "ui/PlainLine.h"
 #include "ui/QorvTheme.h"
 #include "work/WorkBox.h"
 #include "work/WorkChipButton.h"

@@ -1,5 +1,6 @@
 #include "work/WorkDisplayLists.h"
 
+#include "base/PlainLine.h"
 #include "work/WorkKeywords.h"
 
 #include <algorithm>
@@ -169,5 +170,8 @@ QStringList WorkDisplayLists::terminalLines(const WorkConsoleConfig& config, con
             lines << u"evidence  "_s + evidence.kind + dot + evidence.title;
     }
     lines << u"approval  risky external actions stay gated"_s;
+    // Titles and statuses come from the database: each line shows as one line, in its own order.
+    for (QString& line : lines)
+        line = plainLine(line);
     return lines;
 }

@@ -1,8 +1,8 @@
 #include "work/WorkSessionStrip.h"
 
+#include "base/PlainLine.h"
 #include "terminal/JexTerminalSession.h"
 #include "ui/AppFont.h"
-#include "ui/PlainLine.h"
 #include "work/WorkChipButton.h"
 #include "work/WorkConsoleController.h"
 

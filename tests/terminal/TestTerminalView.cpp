@@ -440,7 +440,7 @@ private slots:
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
         // cat -v shows every byte it gets: ESC as ^[, a carriage return as ^M.
-        run(&view, u"seq 1 40; echo ready; stty raw -echo; exec cat -v"_s);
+        run(&view, u"seq 1 40; stty raw -echo; echo ready; exec cat -v"_s);
         QTRY_VERIFY(outputLine(&view, u"ready"_s) >= 0);
         QTRY_VERIFY(view.terminal()->emulator().scrollbackCount() > 10);
 

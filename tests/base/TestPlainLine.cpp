@@ -1,4 +1,4 @@
-#include "ui/PlainLine.h"
+#include "base/PlainLine.h"
 
 #include "TestRegistry.h"
 

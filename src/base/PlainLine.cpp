@@ -1,4 +1,4 @@
-#include "ui/PlainLine.h"
+#include "base/PlainLine.h"
 
 namespace {
 bool isBidiControl(char16_t ch)
