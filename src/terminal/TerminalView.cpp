@@ -196,8 +196,8 @@ void TerminalView::showEvent(QShowEvent* event)
 {
     QAbstractScrollArea::showEvent(event);
     applyAppearance();
-    // A terminal shown, created or selected takes the keyboard; once its window is set up, so the focus is not
-    // handed back to whatever the window had focused.
+    // A terminal that comes on screen (shown, created or selected) takes the keyboard: a turn later, once the
+    // window has finished showing it and placed its own focus.
     if (!event->spontaneous()) {
         QTimer::singleShot(0, this, [this] {
             if (isVisible())
