@@ -1,14 +1,18 @@
 #include "platform/PtyProcess.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QPointer>
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include <array>
+#include <atomic>
 #include <functional>
 #include <map>
+#include <utility>
 #include <vector>
 
 #include <cerrno>
@@ -16,6 +20,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/ioctl.h>
+#include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -32,9 +37,88 @@ constexpr qsizetype readChunk = 16 * 1024;
 // that floods its terminal leaves the event loop free for input, painting and the other terminals.
 constexpr qint64 readBudgetNs = 2'000'000;
 
+// Sends `signal` to every process of the terminal's session: its first process group (the shell's, the session's id)
+// and the groups job control made inside it, which /proc tells by their session id. The id is not reused while a
+// member lives, so this never reaches another program. Returns how many processes it reached.
+int signalSession(pid_t session, int signal)
+{
+    int reached = 0;
+    const QStringList pids = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& name : pids) {
+        bool isNumber = false;
+        const pid_t pid = pid_t(name.toInt(&isNumber));
+        if (!isNumber)
+            continue;
+        QFile stat(QStringLiteral("/proc/") + name + QStringLiteral("/stat"));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        // "pid (comm) state ppid pgrp session ...": the command may hold spaces and parentheses.
+        const QByteArray line = stat.read(1024);
+        const qsizetype close = line.lastIndexOf(')');
+        if (close < 0)
+            continue;
+        const QList<QByteArray> fields = line.mid(close + 2).split(' ');
+        if (fields.size() > 3 && fields[3].toLongLong() == session && ::kill(pid, signal) == 0)
+            ++reached;
+    }
+    // Also the group itself, in case /proc cannot be read.
+    if (::kill(-session, signal) == 0 && reached == 0)
+        ++reached;
+    return reached;
+}
+
+// The sessions of terminals that still run, for the crash handler: it may only read these and call kill().
+constexpr int crashSlots = 256;
+std::array<std::atomic<pid_t>, crashSlots> liveSessions {};
+std::array<struct sigaction, NSIG> previousCrashActions {};
+
+void rememberSession(pid_t session)
+{
+    for (auto& slot : liveSessions) {
+        pid_t empty = 0;
+        if (slot.compare_exchange_strong(empty, session))
+            return;
+    }
+}
+
+void forgetSession(pid_t session)
+{
+    for (auto& slot : liveSessions) {
+        pid_t expected = session;
+        slot.compare_exchange_strong(expected, 0);
+    }
+}
+
+// A crashing application ends its terminals' process groups before it goes: the shells die of their parent-death
+// signal anyway, but what they started would live on if it ignores the hang-up.
+void killSessionsOnCrash(int signal)
+{
+    for (auto& slot : liveSessions) {
+        const pid_t session = slot.load();
+        if (session > 0)
+            ::kill(-session, SIGKILL);
+    }
+    ::sigaction(signal, &previousCrashActions[std::size_t(signal)], nullptr);
+    ::raise(signal);
+}
+
+// Once per process: a second install would take our own handler for the one to hand the signal on to.
+void installCrashHandler()
+{
+    static bool installed = false;
+    if (std::exchange(installed, true))
+        return;
+    struct sigaction action = {};
+    action.sa_handler = killSessionsOnCrash;
+    ::sigemptyset(&action.sa_mask);
+    for (const int signal : { SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT })
+        ::sigaction(signal, &action, &previousCrashActions[std::size_t(signal)]);
+}
+
 // Waits for the children of every PtyProcess, also for those whose object is gone: a pidfd tells when one ended, and
-// waitpid then takes its exit status, so no shell is left a zombie. Lives as a child of the application object, made
-// on first use; at the application's end it kills and reaps what still runs.
+// waitpid then takes its exit status, so no shell is left a zombie. Ends the sessions of terminated terminals, which
+// may outlive their shell. Lives as a child of the application object, made on first use; at the application's end
+// it kills and reaps what still runs.
 class Reaper final : public QObject
 {
 public:
@@ -48,8 +132,13 @@ public:
 
     ~Reaper() override
     {
+        for (const auto& [session, timer] : m_ending) {
+            signalSession(session, SIGKILL);
+            forgetSession(session);
+        }
         for (auto& [pid, entry] : m_entries) {
-            ::kill(pid, SIGKILL);
+            signalSession(pid, SIGKILL);
+            forgetSession(pid);
             int status = 0;
             while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) { }
             if (entry.pidfd >= 0)
@@ -60,6 +149,7 @@ public:
     // Calls `onExit(status)` once the child ended, while `context` lives.
     void watch(pid_t pid, QObject* context, std::function<void(int)> onExit)
     {
+        rememberSession(pid);
         Entry& entry = m_entries[pid];
         entry.context = context;
         entry.onExit = std::move(onExit);
@@ -75,22 +165,30 @@ public:
         reap(pid); // it may have ended already
     }
 
-    // SIGTERM now, SIGKILL if it still runs after the grace period.
-    void terminate(pid_t pid)
+    // SIGTERM to the whole session now, SIGKILL to what is left of it after the grace period, whether or not the
+    // shell has ended by then: its children may ignore both the hang-up and SIGTERM.
+    void terminate(pid_t session)
     {
-        const auto it = m_entries.find(pid);
-        if (it == m_entries.end())
+        signalSession(session, SIGTERM);
+        signalSession(session, SIGCONT); // a stopped job acts on SIGTERM only once it runs
+        if (m_ending.count(session))
             return;
-        ::kill(pid, SIGTERM);
-        if (it->second.killTimer)
-            return;
-        it->second.killTimer = new QTimer(this);
-        it->second.killTimer->setSingleShot(true);
-        connect(it->second.killTimer, &QTimer::timeout, this, [pid] {
-            qInfo("PtyProcess.terminate: pid %d did not end on SIGTERM; sending SIGKILL", int(pid));
-            ::kill(pid, SIGKILL);
+        auto* timer = new QTimer(this);
+        timer->setSingleShot(true);
+        connect(timer, &QTimer::timeout, this, [this, session] {
+            if (const int left = signalSession(session, SIGKILL); left > 0)
+                qInfo("PtyProcess.terminate: session %d kept %d process(es) past SIGTERM; sent SIGKILL", int(session),
+                      left);
+            const auto it = m_ending.find(session);
+            if (it != m_ending.end()) {
+                it->second->deleteLater();
+                m_ending.erase(it);
+            }
+            if (!m_entries.count(session))
+                forgetSession(session);
         });
-        it->second.killTimer->start(killGraceMs);
+        m_ending[session] = timer;
+        timer->start(killGraceMs);
     }
 
 private:
@@ -99,7 +197,6 @@ private:
         int pidfd = -1;
         QSocketNotifier* notifier = nullptr;
         QTimer* poll = nullptr;
-        QTimer* killTimer = nullptr;
         QPointer<QObject> context;
         std::function<void(int)> onExit;
     };
@@ -107,6 +204,7 @@ private:
     explicit Reaper(QObject* parent)
         : QObject(parent)
     {
+        installCrashHandler();
     }
 
     void reap(pid_t pid)
@@ -125,14 +223,17 @@ private:
         m_entries.erase(it);
         delete entry.notifier;
         delete entry.poll;
-        delete entry.killTimer;
         if (entry.pidfd >= 0)
             ::close(entry.pidfd);
+        // A session being ended stays known to the crash handler until its SIGKILL.
+        if (!m_ending.count(pid))
+            forgetSession(pid);
         if (entry.context && entry.onExit)
             entry.onExit(done < 0 ? -1 : status);
     }
 
     std::map<pid_t, Entry> m_entries;
+    std::map<pid_t, QTimer*> m_ending; // sessions terminated, with the timer of their SIGKILL
 };
 
 // What the child needs before it runs the program, made beforehand: the child runs in the parent's memory until exec
@@ -144,6 +245,7 @@ struct ChildArgs
     std::vector<char*> envp;
     QByteArray program;
     QByteArray directory;
+    pid_t parent = ::getpid();
 
     explicit ChildArgs(const PtyProcess::Launch& launch)
     {
@@ -182,6 +284,11 @@ struct ChildArgs
     sigset_t none;
     ::sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    // The shell dies with the application, even when it crashes or is killed; a parent already gone by now (another
+    // thread crashed it) would not send the signal.
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != args.parent)
+        ::_exit(127);
     ::setsid();
     ::ioctl(slave, TIOCSCTTY, 0);
     ::dup2(slave, STDIN_FILENO);
@@ -413,7 +520,7 @@ void PtyProcess::terminate()
             reaper->terminate(static_cast<pid_t>(m_pid));
         } else {
             // No application object to wait with: end it now.
-            ::kill(static_cast<pid_t>(m_pid), SIGKILL);
+            signalSession(static_cast<pid_t>(m_pid), SIGKILL);
             int status = 0;
             ::waitpid(static_cast<pid_t>(m_pid), &status, 0);
             m_reaped = true;

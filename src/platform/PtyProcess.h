@@ -17,8 +17,10 @@ class QSocketNotifier;
 // `received` as the event loop reads it (a bounded slice per wake-up, so a flooding child never holds the thread for
 // long), and input goes through a write queue that keeps typed-ahead text in order however much the pty takes at a
 // time. The child is always reaped, also after this object is gone: terminate() closes the master (the shell gets
-// SIGHUP) and sends SIGTERM, and a child still alive a few seconds later gets SIGKILL. Writes after the child ended or
-// was terminated are dropped.
+// SIGHUP) and sends SIGTERM to every process of the terminal's session, and what is left of the session a few seconds
+// later gets SIGKILL. The session ends with the application too: the shell carries a parent-death signal, the
+// application's end kills the sessions still running, and a crash kills their first process groups. Writes after the
+// child ended or was terminated are dropped.
 class PtyProcess final : public QObject
 {
     Q_OBJECT
@@ -50,7 +52,7 @@ public:
     void resize(int rows, int cols);
     // The line discipline reads a line with echo off (a password prompt): what is typed now is not shown.
     bool inputHidden() const;
-    // Closes the master and sends SIGTERM; nothing more is read or written.
+    // Closes the master and ends the session (SIGTERM, then SIGKILL); nothing more is read or written.
     void terminate();
 
 signals:

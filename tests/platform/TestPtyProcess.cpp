@@ -3,10 +3,12 @@
 #include "TestRegistry.h"
 
 #include <QFile>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <csignal>
 #include <sys/wait.h>
 
 namespace {
@@ -35,6 +37,30 @@ PtyProcess::Launch shell(const QString& program, const QString& script)
 bool gone(qint64 pid)
 {
     return !QFile::exists(u"/proc/%1"_s.arg(pid));
+}
+
+// Gone, or a zombie: an orphan waits for the container's init, which may never reap it.
+bool ended(qint64 pid)
+{
+    QFile stat(u"/proc/%1/stat"_s.arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray line = stat.readAll();
+    return line.mid(line.lastIndexOf(')') + 2, 1) == "Z";
+}
+
+// A shell and a job of its that both ignore the hang-up and SIGTERM; they write their pids to `folder`/shell and
+// `folder`/job, then the shell prints "up". With job control (`set -m`) the job gets a process group of its own.
+QString stubbornSession(const QString& folder, bool jobControl)
+{
+    return u"trap '' HUP TERM; %1(exec sleep 600) & echo $! > '%2/job'; echo $$ > '%2/shell'; echo up; "
+           "while :; do sleep 1; done"_s.arg(jobControl ? u"set -m; "_s : QString(), folder);
+}
+
+qint64 pidIn(const QString& file)
+{
+    QFile in(file);
+    return in.open(QIODevice::ReadOnly) ? in.readAll().trimmed().toLongLong() : 0;
 }
 } // namespace
 
@@ -131,6 +157,62 @@ private slots:
         QCOMPARE(pty.pendingWriteBytes(), 0);
         QTRY_VERIFY_WITH_TIMEOUT(finished.count() == 1, 15000);
         QVERIFY(gone(pty.pid()));
+    }
+
+    void terminateEndsTheWholeSession_data()
+    {
+        QTest::addColumn<bool>("jobControl");
+        QTest::newRow("job in the shell's group") << false;
+        QTest::newRow("job in a group of its own") << true;
+    }
+
+    void terminateEndsTheWholeSession()
+    {
+        QFETCH(bool, jobControl);
+        QTemporaryDir dir;
+        PtyProcess pty;
+        Output output(pty);
+        QSignalSpy finished(&pty, &PtyProcess::finished);
+        QVERIFY(pty.start(shell(u"/bin/bash"_s, stubbornSession(dir.path(), jobControl))).ok());
+        QTRY_VERIFY(output.text.contains("up"));
+        const qint64 job = pidIn(dir.filePath(u"job"_s));
+        QVERIFY(job > 0);
+        pty.terminate();
+        QTRY_VERIFY_WITH_TIMEOUT(finished.count() == 1, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(ended(job), 15000);
+    }
+
+    // A host application runs a terminal and then quits, crashes or is killed; the shell never outlives it, and
+    // neither does its job unless the host was killed outright (nothing of it runs then).
+    void sessionEndsWithTheApplication_data()
+    {
+        QTest::addColumn<QString>("then");
+        QTest::addColumn<bool>("jobEnds");
+        QTest::newRow("quits") << u"quit"_s << true;
+        QTest::newRow("crashes") << u"crash"_s << true;
+        QTest::newRow("is killed") << u"wait"_s << false;
+    }
+
+    void sessionEndsWithTheApplication()
+    {
+        QFETCH(QString, then);
+        QFETCH(bool, jobEnds);
+        QTemporaryDir dir;
+        QProcess host;
+        host.start(QCoreApplication::applicationDirPath() + u"/child_host"_s,
+                   { u"pty"_s, then, stubbornSession(dir.path(), false) });
+        // The shell writes its pids before it prints "up", on which the host acts.
+        QTRY_VERIFY_WITH_TIMEOUT(pidIn(dir.filePath(u"shell"_s)) > 0 && pidIn(dir.filePath(u"job"_s)) > 0, 15000);
+        const qint64 shellPid = pidIn(dir.filePath(u"shell"_s));
+        const qint64 job = pidIn(dir.filePath(u"job"_s));
+        if (then == u"wait"_s)
+            host.kill();
+        QTRY_COMPARE_WITH_TIMEOUT(host.state(), QProcess::NotRunning, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(ended(shellPid), 15000);
+        if (jobEnds)
+            QTRY_VERIFY_WITH_TIMEOUT(ended(job), 15000);
+        else
+            ::kill(pid_t(job), SIGKILL);
     }
 
     void childOfADestroyedPtyIsStillReaped()
