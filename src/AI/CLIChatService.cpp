@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QSettings>
 #include <QTimer>
 #include <QUuid>
@@ -180,6 +181,11 @@ void CodexRun::launch()
                            QStringLiteral("--skip-git-repo-check"), QStringLiteral("-C"), folder->path(),
                            QStringLiteral("--output-last-message"), answerFile, QStringLiteral("-") });
     process.setWorkingDirectory(folder->path());
+    // The folder's mark goes down to every helper the tool starts, so that the helpers that detach (setsid, a daemon
+    // that leaves the folder) are still found and ended with the tool.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QLatin1String(ScratchFolder::markVariable), folder->path());
+    process.setProcessEnvironment(environment);
     process.setStandardOutputFile(QProcess::nullDevice());
     // Its own process group lets the helpers the tool starts be killed with it, whenever it ends.
     ChildProcess::tieToApplication(process, ChildProcess::Group::Own);
@@ -213,10 +219,15 @@ void CodexRun::launch()
                     << QStringLiteral("[CLIChatService] codex exec exit %1: %2").arg(exitCode).arg(tail);
                 report(Failure { CLIChatService::failedText(reason) });
             } else {
-                // The run, and with it the folder, stays until the worker has read the file.
+                // The run, and with it the folder, stays until the worker has read the file; the helpers are ended
+                // first, so none writes to it meanwhile.
                 deadline.stop();
                 runOnWorker(
-                    &process, [path = answerFile] { return readAnswer(path); },
+                    &process,
+                    [path = answerFile, folder = folder->path()] {
+                        ScratchFolder::killProcessesInside(folder);
+                        return readAnswer(path);
+                    },
                     [this](Result<QString> answer) {
                         report(std::move(answer));
                         QTimer::singleShot(0, [this] { delete this; });
@@ -224,8 +235,11 @@ void CodexRun::launch()
                 return;
             }
         }
-        // Deleting the run removes the private folder with the answer file in it.
-        QTimer::singleShot(0, [this] { delete this; });
+        // Helpers that left the tool's group end too; then deleting the run removes the private folder with the
+        // answer file in it.
+        runOnWorker(
+            &process, [folder = folder->path()] { ScratchFolder::killProcessesInside(folder); },
+            [this] { QTimer::singleShot(0, [this] { delete this; }); });
     });
 
     process.start(QIODevice::ReadWrite);

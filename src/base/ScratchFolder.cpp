@@ -29,10 +29,29 @@ int lockFolder(const QString& path, bool wait)
     return fd;
 }
 
-// Helpers whose owner died while they worked in the folder (a tool's children live in its working folder) would
-// otherwise run on after it is gone; only this user's processes can be read, and so be matched.
-void killProcessesInside(const QString& folder)
+// Whether the process holds the folder's mark in its environment, as given to the job's program and inherited by what
+// it starts.
+bool carriesMark(const QString& pid, const QByteArray& mark)
 {
+    QFile environ(QStringLiteral("/proc/") + pid + QStringLiteral("/environ"));
+    if (!environ.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray all = environ.readAll();
+    for (qsizetype start = 0; start < all.size();) {
+        qsizetype end = all.indexOf('\0', start);
+        if (end < 0)
+            end = all.size();
+        if (end - start == mark.size() && all.mid(start, end - start) == mark)
+            return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+// One pass over this user's processes (only those can be read, and so be matched); returns how many were killed.
+int killOnePass(const QString& folder, const QByteArray& mark)
+{
+    int killed = 0;
     const QStringList pids = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     for (const QString& name : pids) {
         bool isNumber = false;
@@ -40,12 +59,34 @@ void killProcessesInside(const QString& folder)
         if (!isNumber || pid == ::getpid())
             continue;
         const QString cwd = QFileInfo(QStringLiteral("/proc/") + name + QStringLiteral("/cwd")).symLinkTarget();
-        if (cwd == folder || cwd.startsWith(folder + QLatin1Char('/')))
-            ::kill(pid, SIGKILL);
+        const bool inside = cwd == folder || cwd.startsWith(folder + QLatin1Char('/'));
+        if ((inside || carriesMark(name, mark)) && ::kill(pid, SIGKILL) == 0)
+            ++killed;
     }
+    return killed;
 }
 
 } // namespace
+
+QString ScratchFolder::markFor(const QString& folder)
+{
+    return QLatin1String(markVariable) + QLatin1Char('=') + folder;
+}
+
+int ScratchFolder::killProcessesInside(const QString& folder)
+{
+    const QByteArray mark = QFile::encodeName(markFor(folder));
+    int killed = 0;
+    // A helper may fork while a pass runs; a later pass finds its child. The passes are bounded, so a process that
+    // forks without end cannot hold the caller.
+    for (int pass = 0; pass < 8; ++pass) {
+        const int now = killOnePass(folder, mark);
+        if (now == 0)
+            break;
+        killed += now;
+    }
+    return killed;
+}
 
 ScratchFolder::ScratchFolder(const QString& base, const QString& prefix)
     : m_folder(base + QLatin1Char('/') + prefix + QStringLiteral("XXXXXX"))

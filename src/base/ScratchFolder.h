@@ -21,6 +21,16 @@ public:
     QString path() const { return m_folder.path(); }
     QString filePath(const QString& name) const { return m_folder.filePath(name); }
 
+    // "PAVONET_SCRATCH=<folder>": given in the environment of a job's program, it marks the helpers the program starts,
+    // also those that leave the folder and the program's session.
+    static constexpr const char* markVariable = "PAVONET_SCRATCH";
+    QString mark() const { return markFor(path()); }
+    static QString markFor(const QString& folder);
+
+    // Kills (SIGKILL) this user's processes that work inside `folder` or carry its mark; returns how many. Reads
+    // /proc: call it off the GUI thread. A helper that both leaves the folder and clears its environment is not found.
+    static int killProcessesInside(const QString& folder);
+
     // Removes the folders <base>/<prefix>XXXXXX of this user that no living process holds, after killing this user's
     // processes still working in them; returns how many.
     static int removeStale(const QString& base, const QString& prefix);

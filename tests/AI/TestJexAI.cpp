@@ -166,8 +166,9 @@ private slots:
     void timeLimitKillsTheToolAndItsHelpers()
     {
         FakeCodex codex;
-        codex.setMode(u"hang"_s);
-        // Long enough for the tool to start its helper and record both, also on a loaded machine.
+        // One helper in the tool's process group, one that left it with setsid.
+        codex.setMode(u"stray"_s);
+        // Long enough for the tool to start its helpers and record them, also on a loaded machine.
         QSettings().setValue(QLatin1String(CLIChatService::timeoutSettingKey), 5);
         QTest::ignoreMessage(QtWarningMsg, "[CLIChatService] codex exec gave no answer within 5 s; stopped");
         AnswerCatcher<QString> answer;
@@ -176,25 +177,36 @@ private slots:
         QCOMPARE(answer.outcome->error(), u"Codex CLI draft failed: no answer within 5 s"_s);
         const QJsonObject run = codex.runs().value(0);
         const QJsonArray helpers = run.value(u"helpers"_s).toArray();
-        QVERIFY2(!helpers.isEmpty(), "the tool was stopped before it had started its helper");
+        QVERIFY2(helpers.size() == 2, "the tool was stopped before it had started its helpers");
         QTRY_VERIFY(FakeCodex::processGone(run.value(u"pid"_s).toInteger()));
-        QTRY_VERIFY(FakeCodex::processGone(helpers.at(0).toInteger()));
+        for (const QJsonValue& helper : helpers)
+            QTRY_VERIFY(FakeCodex::processGone(helper.toInteger()));
+    }
+
+    void helpersOfAToolThatAnsweredAreEnded_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<int>("helperCount");
+        QTest::newRow("in its group and in a session of their own") << u"linger"_s << 2;
+        QTest::newRow("a daemon outside its folder") << u"daemon"_s << 1;
     }
 
     void helpersOfAToolThatAnsweredAreEnded()
     {
+        QFETCH(QString, mode);
+        QFETCH(int, helperCount);
         FakeCodex codex;
-        codex.setMode(u"linger"_s);
+        codex.setMode(mode);
         AnswerCatcher<QString> answer;
         CLIChatService::respond(u"I"_s, u"P"_s, this, answer.callback());
         QTRY_VERIFY(answer.arrived());
         QCOMPARE(answer.outcome->valueOr(QString()), u"Fake answer.\n"_s);
-        // The helper left in the tool's process group does not outlive it.
         const QJsonArray helpers = codex.runs().value(0).value(u"helpers"_s).toArray();
-        QCOMPARE(helpers.size(), 2);
-        QTRY_VERIFY(FakeCodex::processGone(helpers.at(0).toInteger()));
-        // One that left the group with setsid escapes; it goes at the next start (below).
-        ::kill(pid_t(helpers.at(1).toInteger()), SIGKILL);
+        QCOMPARE(helpers.size(), helperCount);
+        for (const QJsonValue& helper : helpers) {
+            QVERIFY(helper.toInteger() > 0);
+            QTRY_VERIFY(FakeCodex::processGone(helper.toInteger()));
+        }
     }
 
     void killedApplicationLeavesNoHelperAndItsFolderGoesAtTheNextStart()

@@ -3,13 +3,14 @@
 // standard input to its end, records the run and answers in a scripted mode. Set by the environment:
 //   FAKE_CODEX_RECORD=<file>   appends one JSON line per run: pid, argv, stdin, cwd, the mode of the -C folder
 //   FAKE_CODEX_MODE=<mode>     answer (default), stdout, empty, blank, fail, hang, fenced, prose, long, echo,
-//                              huge, atlimit, overlimit, stray, linger, gate
+//                              huge, atlimit, overlimit, stray, linger, daemon, gate
 //   FAKE_CODEX_ANSWER=<text>   the text the answer mode writes (default "Fake answer.\n")
 // A request containing "[[fake-codex:<mode>]]" picks its mode itself, so one test can script several requests.
 // Modes: stdout prints the answer but writes no file; empty writes an empty file; blank writes white space only;
 // fail echoes the request and an error to stderr and exits 2; hang starts a helper in its process group, records both
 // pids and sleeps; stray does the same with a second helper that leaves the group with setsid; linger starts those
-// two helpers, answers and exits;
+// two helpers, answers and exits; daemon starts one helper that detaches as daemons do (a fork, setsid, another fork,
+// and the root folder as its working folder), records its pid, answers and exits;
 // gate records its start, waits for the file "gate-<last line of the request>" beside the record, records
 // {"done": pid} and echoes the request; fenced writes a draft object inside a json code fence; prose writes a plain
 // sentence; long writes 5,000 characters; echo writes the request back; huge leaves a 200 MB answer (sparse, so it
@@ -76,6 +77,35 @@ qint64 startHelper(bool ownSession)
     return helper;
 }
 
+// A helper that sleeps for ten minutes as a daemon: the child of a process that has ended, in a session of its own,
+// outside the tool's folder. Its pid comes back through a pipe.
+qint64 startDaemon()
+{
+    int pipeEnds[2];
+    if (::pipe(pipeEnds) != 0)
+        return 0;
+    const pid_t first = ::fork();
+    if (first == 0) {
+        ::setsid();
+        const pid_t second = ::fork();
+        if (second == 0) {
+            ::close(pipeEnds[1]);
+            [[maybe_unused]] const int moved = ::chdir("/");
+            ::execlp("sleep", "sleep", "600", static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        [[maybe_unused]] const ssize_t written = ::write(pipeEnds[1], &second, sizeof second);
+        ::_exit(0);
+    }
+    ::close(pipeEnds[1]);
+    pid_t daemon = 0;
+    if (::read(pipeEnds[0], &daemon, sizeof daemon) != ssize_t(sizeof daemon))
+        daemon = 0;
+    ::close(pipeEnds[0]);
+    ::waitpid(first, nullptr, 0);
+    return daemon;
+}
+
 bool writeAnswer(const QString& path, const QByteArray& text)
 {
     QFile file(path);
@@ -115,6 +145,10 @@ int main(int argc, char** argv)
             return writeAnswer(answerFile, answer) ? 0 : 3;
         for (;;)
             ::pause();
+    }
+    if (mode == QLatin1String("daemon")) {
+        record(recordPath, input, mode, { startDaemon() });
+        return writeAnswer(answerFile, answer) ? 0 : 3;
     }
     if (mode == QLatin1String("gate")) {
         // Opened by a file named after the request's last line, in the folder of the record.
