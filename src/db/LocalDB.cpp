@@ -133,6 +133,17 @@ QString LocalDB::storeWorkspaceRows(const QList<WorkspaceRow>& rows, const std::
     return m_workspaces->storeWorkspaceRows(rows, preferredWorkspaceId);
 }
 
+bool LocalDB::storeDirectoryRows(const QList<WorkspaceRow>& rows)
+{
+    return m_workspaces->storeDirectoryRows(rows);
+}
+
+QString LocalDB::chooseWorkspaceFrom(const QList<WorkspaceRow>& rows,
+                                     const std::optional<QString>& preferredWorkspaceId)
+{
+    return m_workspaces->chooseWorkspaceFrom(rows, preferredWorkspaceId);
+}
+
 QString LocalDB::selectWorkspace(const QString& workspaceId, const std::optional<QString>& orgId)
 {
     return m_workspaces->selectWorkspace(workspaceId, orgId);

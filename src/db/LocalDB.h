@@ -277,6 +277,10 @@ public:
     // Stores the directory in one transaction and makes the current, the preferred, the default or the first of its
     // workspaces active (moving rows still marked 'local' into it). Gives the active workspace id.
     QString storeWorkspaceRows(const QList<WorkspaceRow>& rows, const std::optional<QString>& preferredWorkspaceId);
+    // Its two halves, so that a large directory is written on a worker's connection: the rows alone in one
+    // transaction (false when rolled back), then, on the application's connection, the choice among them.
+    bool storeDirectoryRows(const QList<WorkspaceRow>& rows);
+    QString chooseWorkspaceFrom(const QList<WorkspaceRow>& rows, const std::optional<QString>& preferredWorkspaceId);
     // The user's choice of workspace (blank means "local"), with the same move of 'local' rows. Gives the active id,
     // which the repair may still move to a workspace with conversations.
     QString selectWorkspace(const QString& workspaceId, const std::optional<QString>& orgId);

@@ -2,6 +2,7 @@
 
 #include "base/AppNotifications.h"
 #include "db/LocalDB.h"
+#include "db/PreparedStatements.h"
 #include "db/WorkspaceRow.h"
 
 #include <QDebug>
@@ -141,16 +142,20 @@ QList<WorkspaceRow> WorkspaceSelection::fetchWorkspaceRows() const
 QString WorkspaceSelection::storeWorkspaceRows(const QList<WorkspaceRow>& rows,
                                                const std::optional<QString>& preferredWorkspaceId)
 {
+    if (!storeDirectoryRows(rows))
+        return activeWorkspaceId(true);
+    return chooseWorkspaceFrom(rows, preferredWorkspaceId);
+}
+
+bool WorkspaceSelection::storeDirectoryRows(const QList<WorkspaceRow>& rows)
+{
     const qint64 now = m_db.nowMs();
-    {
-        // The whole directory or none of it: a half-stored directory would offer workspaces at random.
-        LocalDB::Transaction transaction(m_db);
-        bool stored = transaction.isActive();
-        for (const WorkspaceRow& row : rows) {
-            if (!stored)
-                break;
-            stored
-                = m_db.run(QStringLiteral("INSERT INTO sync_workspace\n"
+    // The whole directory or none of it: a half-stored directory would offer workspaces at random.
+    LocalDB::Transaction transaction(m_db);
+    bool stored = transaction.isActive();
+    // One statement for every row: a directory may list a hundred thousand workspaces.
+    PreparedStatements statements(m_db);
+    const QString upsert = QStringLiteral("INSERT INTO sync_workspace\n"
                                           "(workspace_id, workspace_name, workspace_slug, org_id, org_name, org_slug, "
                                           "is_default, updated_at)\n"
                                           "VALUES(?,?,?,?,?,?,?,?)\n"
@@ -161,18 +166,27 @@ QString WorkspaceSelection::storeWorkspaceRows(const QList<WorkspaceRow>& rows,
                                           "org_name=excluded.org_name,\n"
                                           "org_slug=excluded.org_slug,\n"
                                           "is_default=excluded.is_default,\n"
-                                          "updated_at=excluded.updated_at;"),
-                           { row.workspaceId, row.workspaceName, row.workspaceSlug, row.orgId, row.orgName, row.orgSlug,
-                             row.isDefault ? 1 : 0, now });
-        }
-        if (!(stored && transaction.commit())) {
-            // Before asking for the workspace, which may persist: inside this transaction it would be undone too.
-            transaction.rollback();
-            qWarning().noquote() << "LocalDB.storeWorkspaceRows: directory not stored, rolled back";
-            return activeWorkspaceId(true);
-        }
+                                          "updated_at=excluded.updated_at;");
+    for (const WorkspaceRow& row : rows) {
+        if (!stored)
+            break;
+        stored = statements
+                     .write(upsert,
+                            { row.workspaceId, row.workspaceName, row.workspaceSlug, row.orgId, row.orgName,
+                              row.orgSlug, row.isDefault ? 1 : 0, now })
+                     .ok();
     }
+    if (stored && transaction.commit())
+        return true;
+    // Before anyone asks for the workspace, which may persist: inside this transaction it would be undone too.
+    transaction.rollback();
+    qWarning().noquote() << "LocalDB.storeWorkspaceRows: directory not stored, rolled back";
+    return false;
+}
 
+QString WorkspaceSelection::chooseWorkspaceFrom(const QList<WorkspaceRow>& rows,
+                                                const std::optional<QString>& preferredWorkspaceId)
+{
     const QString current = activeWorkspaceId(false);
     if (rows.isEmpty())
         return activeWorkspaceId(true);

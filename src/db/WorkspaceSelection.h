@@ -29,6 +29,10 @@ public:
     // Stores the directory in one transaction and makes the current, the preferred, the default or the first of its
     // workspaces active (moving rows still marked 'local' into it). Gives the active workspace id.
     QString storeWorkspaceRows(const QList<WorkspaceRow>& rows, const std::optional<QString>& preferredWorkspaceId);
+    // The two halves of storeWorkspaceRows: the rows alone in one transaction (false when rolled back; any connection
+    // may write them), then the choice of the active workspace among them (the application's connection only).
+    bool storeDirectoryRows(const QList<WorkspaceRow>& rows);
+    QString chooseWorkspaceFrom(const QList<WorkspaceRow>& rows, const std::optional<QString>& preferredWorkspaceId);
     // Blank means "local"; the same move of 'local' rows. Gives the active id, which the repair may still move.
     QString selectWorkspace(const QString& workspaceId, const std::optional<QString>& orgId);
 

@@ -1,5 +1,6 @@
 #include "web/WebSync.h"
 
+#include "base/WorkerRead.h"
 #include "db/LocalDB.h"
 #include "web/SessionStore.h"
 #include "web/WebApi.h"
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <map>
 #include <type_traits>
+#include <utility>
 
 namespace {
 // Reads members of one JSON object the way a strict decoder does; the first mismatch makes the whole read fail.
@@ -263,14 +265,46 @@ void WebSync::refresh()
                  reply.status, session);
             return;
         }
-        const std::optional<Directory> directory = decodeDirectory(reply.body);
-        if (!directory) {
-            fail(QStringLiteral("Unexpected response shape: ") + WebApi::bodyExcerpt(reply.body, 160), reply.status,
-                 session);
-            return;
-        }
-        publish(*directory, session);
+        store(reply.body, reply.status, session);
     });
+}
+
+void WebSync::store(const QByteArray& body, int status, const QPointer<SessionStore>& session)
+{
+    // One directory at a time, in the order the answers came: a later one waits, and only the newest that waits is
+    // kept, so an older directory never lands on top of a newer one.
+    if (m_storing) {
+        m_waiting = Waiting { body, status, session };
+        return;
+    }
+    m_storing = true;
+    const QString dbPath = m_db ? m_db->path() : QString();
+    // Decoding a large directory and writing its rows take seconds: a worker does both, on a connection of its own.
+    // The application's connection then only chooses the active workspace among the rows.
+    runOnWorker(
+        this,
+        [body, dbPath] {
+            Stored stored;
+            stored.directory = decodeDirectory(body);
+            if (!stored.directory) {
+                stored.excerpt = WebApi::bodyExcerpt(body, 160);
+                return stored;
+            }
+            stored.preferred = preferredWorkspace(*stored.directory);
+            if (!dbPath.isEmpty())
+                stored.rowsStored
+                    = LocalDB(dbPath, LocalDB::Schema::Skip).storeDirectoryRows(stored.directory->workspaces);
+            return stored;
+        },
+        [this, status, session](Stored stored) {
+            m_storing = false;
+            if (!stored.directory)
+                fail(QStringLiteral("Unexpected response shape: ") + stored.excerpt, status, session);
+            else
+                publish(stored, session);
+            if (std::optional<Waiting> next = std::exchange(m_waiting, std::nullopt))
+                store(next->body, next->status, next->session);
+        });
 }
 
 void WebSync::fail(const QString& message, int status, const QPointer<SessionStore>& session)
@@ -284,11 +318,14 @@ void WebSync::fail(const QString& message, int status, const QPointer<SessionSto
     emit changed();
 }
 
-void WebSync::publish(const Directory& directory, const QPointer<SessionStore>& session)
+void WebSync::publish(const Stored& stored, const QPointer<SessionStore>& session)
 {
-    const std::optional<QString> preferred = preferredWorkspace(directory);
-    const QString activeId
-        = m_db ? m_db->storeWorkspaceRows(directory.workspaces, preferred) : preferred.value_or(m_selectedWorkspaceId);
+    const Directory& directory = *stored.directory;
+    QString activeId = stored.preferred.value_or(m_selectedWorkspaceId);
+    if (m_db) {
+        activeId = stored.rowsStored ? m_db->chooseWorkspaceFrom(directory.workspaces, stored.preferred)
+                                     : m_db->activeWorkspaceId(true);
+    }
     setWorkspaces(directory.workspaces);
     setSelectedWorkspaceId(activeId);
     m_integrations = directory.integrations;

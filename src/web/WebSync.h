@@ -2,6 +2,7 @@
 
 #include "db/WorkspaceRow.h"
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QList>
 #include <QObject>
@@ -85,8 +86,25 @@ signals:
     void changed();
 
 private:
+    // A directory decoded and its rows written, on a worker.
+    struct Stored
+    {
+        std::optional<Directory> directory; // none: the body could not be read
+        QString excerpt; // the body's start, when it could not be read
+        std::optional<QString> preferred;
+        bool rowsStored = false;
+    };
+    // An answer that waits while another is stored.
+    struct Waiting
+    {
+        QByteArray body;
+        int status = 0;
+        QPointer<SessionStore> session;
+    };
+
+    void store(const QByteArray& body, int status, const QPointer<SessionStore>& session);
     void fail(const QString& message, int status, const QPointer<SessionStore>& session);
-    void publish(const Directory& directory, const QPointer<SessionStore>& session);
+    void publish(const Stored& stored, const QPointer<SessionStore>& session);
 
     QPointer<SessionStore> m_session;
     LocalDB* m_db = nullptr;
@@ -97,4 +115,6 @@ private:
     std::optional<QDateTime> m_lastSyncedAt;
     bool m_syncing = false;
     std::optional<QString> m_lastError;
+    bool m_storing = false;
+    std::optional<Waiting> m_waiting;
 };

@@ -2,6 +2,7 @@
 
 #include "SignedOutWorkspace.h"
 #include "TestRegistry.h"
+#include "db/LocalDB.h"
 #include "doubles/FakeSecretStore.h"
 #include "doubles/TempDatabase.h"
 #include "doubles/WorkspaceServer.h"
@@ -16,6 +17,8 @@
 #include <QtTest>
 
 namespace {
+using namespace Qt::StringLiterals;
+
 const QString bootstrapPath = QStringLiteral("/api/auth/companion/bootstrap");
 
 QJsonObject integration(const QString& id, const QString& type, const QJsonValue& name, const QString& status)
@@ -349,6 +352,34 @@ private slots:
         QVERIFY(!f.sync.syncing());
         QTRY_COMPARE(idsOf(f.sync.workspaces()), QStringList { "slow" });
         QCOMPARE(server.requests().size(), 2);
+    }
+
+    void directoryWaitsForTheFileOnAWorkerWhileTheGuiGoesOn()
+    {
+        QJsonArray workspaces;
+        for (int i = 0; i < 2000; ++i)
+            workspaces << workspace(u"w%1"_s.arg(i), i == 0);
+        m_server->script("GET", bootstrapPath, 200,
+                         { { "json", directory({ organisation("o1", workspaces) }, "o1") } });
+        Fixture f;
+        // Another writer holds the file, as an engine's burst does: the directory waits for it off the GUI thread.
+        LocalDB other(f.database.path(), LocalDB::Schema::Skip);
+        QVERIFY(other.exec(u"BEGIN IMMEDIATE;"_s));
+
+        f.sync.refresh();
+        QTRY_COMPARE(m_server->requests().size(), 1);
+        // Time for the answer to arrive and be handed over; a GUI thread that stored it itself would stand still in
+        // the lock's busy wait here and then report the write as failed.
+        QTest::qWait(500);
+        QVERIFY(f.sync.syncing());
+        QVERIFY(other.exec(u"COMMIT;"_s));
+
+        QTRY_VERIFY(!f.sync.syncing());
+        QCOMPARE(f.sync.lastError(), std::nullopt);
+        QCOMPARE(f.database.db().fetchWorkspaceRows().size(), 2000);
+        QCOMPARE(f.sync.workspaces().size(), 2000);
+        QCOMPARE(f.sync.selectedWorkspaceId(), u"w0"_s);
+        QCOMPARE(f.database.db().activeWorkspaceId(false), u"w0"_s);
     }
 
     void timeOutIsReportedAsSuch()
