@@ -314,6 +314,13 @@ QList<OpsAskRow> OpsQueries::fetchOpsAsks(const std::optional<QString>& projectI
         { projectId, projectId, includeAnswered ? 1 : 0, limit }, readAsk);
 }
 
+int OpsQueries::countOpenOpsAsks()
+{
+    if (!m_db.tableExists(QStringLiteral("ask")))
+        return 0;
+    return m_db.scalar(QStringLiteral("SELECT COUNT(*) FROM ask WHERE status='open';"), {}).value_or(QString()).toInt();
+}
+
 std::optional<OpsAskRow> OpsQueries::fetchOpsAsk(const QString& id)
 {
     return m_db.selectOne(askColumns + QStringLiteral("WHERE a.id=?;"), { id }, readAsk);

@@ -41,6 +41,8 @@ public:
 
     // Open asks first, by urgency ("high", "normal", the rest), newest first; answered ones only when asked for.
     QList<OpsAskRow> fetchOpsAsks(const std::optional<QString>& projectId, bool includeAnswered, int limit);
+    // How many asks are open, whatever a list's limit.
+    int countOpenOpsAsks();
     // An open ask about the project given by id, else by slug (none when neither names one); the stored row, or
     // none for a blank question or a failed insert.
     std::optional<OpsAskRow> createOpsAsk(const std::optional<QString>& projectId, const std::optional<QString>& tabId,

@@ -234,6 +234,35 @@ QList<WorkDecisionRecord> WorkQueries::fetchWorkDecisions(const QString& module,
         });
 }
 
+int WorkQueries::countWorkDecisions(const QString& module, const QString& status)
+{
+    if (!m_db.tableExists(QStringLiteral("work_decision")))
+        return 0;
+    return m_db
+        .scalar(QStringLiteral("SELECT COUNT(*) FROM work_decision WHERE module=? AND status=?;"),
+                { module.toLower(), status })
+        .value_or(QString())
+        .toInt();
+}
+
+int WorkQueries::countWorkItemsExcept(const QString& module, const QStringList& excludedStatuses)
+{
+    if (!m_db.tableExists(QStringLiteral("work_item")))
+        return 0;
+    QList<DbValue> values { module.toLower() };
+    QStringList marks;
+    for (const QString& status : excludedStatuses) {
+        values << status.toLower();
+        marks << QStringLiteral("?");
+    }
+    const QString except = marks.isEmpty()
+        ? QString()
+        : QStringLiteral(" AND lower(COALESCE(status,'')) NOT IN (%1)").arg(marks.join(QLatin1Char(',')));
+    return m_db.scalar(QStringLiteral("SELECT COUNT(*) FROM work_item WHERE module=?%1;").arg(except), values)
+        .value_or(QString())
+        .toInt();
+}
+
 QList<WorkMemoryRecord> WorkQueries::fetchWorkMemory(const QString& module, const std::optional<QString>& contextId,
                                                      int limit)
 {

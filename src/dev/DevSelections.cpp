@@ -254,8 +254,11 @@ QList<OpsAskRow> DevSelections::selectedAsks(const DevWorkspaceState& state)
 
 int DevSelections::openAskCount(const DevWorkspaceState& state)
 {
-    return int(std::count_if(state.asks.begin(), state.asks.end(),
-                             [](const OpsAskRow& ask) { return ask.status.toLower() == QStringLiteral("open"); }));
+    // The loaded list stops at its limit; the reader's count does not.
+    const int loaded = int(std::count_if(state.asks.begin(), state.asks.end(), [](const OpsAskRow& ask) {
+        return ask.status.toLower() == QStringLiteral("open");
+    }));
+    return std::max(loaded, state.openAskTotal);
 }
 
 QList<WorkItemRecord> DevSelections::openDevWorkItems(const DevWorkspaceState& state)

@@ -75,7 +75,7 @@ public:
     static QList<OpsTabRow> selectedTabs(const DevWorkspaceState& state);
     static QList<OpsUpdateRow> selectedUpdates(const DevWorkspaceState& state);
     static QList<OpsAskRow> selectedAsks(const DevWorkspaceState& state);
-    // The asks of every project whose status, lower-cased, is "open".
+    // The asks of every project whose status, lower-cased, is "open"; past the loaded list's limit, the reader's count.
     static int openAskCount(const DevWorkspaceState& state);
 
     // Only the exact status "done" closes an item here.

@@ -79,8 +79,10 @@ void DevWorkspaceController::startRefresh(bool keepSelection)
 void DevWorkspaceController::applySnapshot(DevWorkspaceSnapshot snapshot, bool keepSelection)
 {
     const bool listsDiffer = snapshot.projects != m_state.projects || snapshot.tabs != m_state.tabs
-        || snapshot.updates != m_state.updates || snapshot.asks != m_state.asks;
+        || snapshot.updates != m_state.updates || snapshot.asks != m_state.asks
+        || snapshot.openAskTotal != m_state.openAskTotal;
     if (listsDiffer) {
+        m_state.openAskTotal = snapshot.openAskTotal;
         m_state.projects = std::move(snapshot.projects);
         m_state.tabs = std::move(snapshot.tabs);
         m_state.updates = std::move(snapshot.updates);

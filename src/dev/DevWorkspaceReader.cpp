@@ -18,6 +18,7 @@ DevWorkspaceSnapshot DevWorkspaceReader::read(LocalDB& db, bool keepSelection,
     snapshot.tabs = ops.fetchOpsTabs(std::nullopt);
     snapshot.updates = ops.fetchOpsUpdates(std::nullopt, updatesLimit);
     snapshot.asks = ops.fetchOpsAsks(std::nullopt, true, asksLimit);
+    snapshot.openAskTotal = ops.countOpenOpsAsks();
     if (snapshot.projects.isEmpty())
         return snapshot;
     const OpsProjectRow* project = &snapshot.projects.first();

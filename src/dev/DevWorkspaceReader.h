@@ -32,6 +32,8 @@ struct DevWorkspaceSnapshot
     QList<OpsTabRow> tabs;
     QList<OpsUpdateRow> updates;
     QList<OpsAskRow> asks;
+    // Every open ask, also those past the list's limit.
+    int openAskTotal = 0;
     // The project the dev rows belong to; none without projects.
     std::optional<QString> devProjectId;
     DevProjectRows devRows;

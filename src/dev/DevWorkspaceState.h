@@ -22,6 +22,7 @@ struct DevWorkspaceState
     QList<OpsTabRow> tabs;
     QList<OpsUpdateRow> updates; // the newest 60
     QList<OpsAskRow> asks; // at most 80, answered ones too
+    int openAskTotal = 0; // every open ask, also those past the list's limit
     // With none, the first project counts as selected.
     std::optional<QString> selectedProjectId;
 

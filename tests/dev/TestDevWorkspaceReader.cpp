@@ -93,6 +93,19 @@ private slots:
         QCOMPARE(kept.devRows.browserSessions.first().url, u"http://localhost:3000"_s);
         QCOMPARE(kept.projects.size(), 3);
     }
+
+    void openAsksAreCountedPastTheListsLimit()
+    {
+        TempDatabase t;
+        addProject(t, u"p"_s, u"p"_s, u"P"_s, 1, u"2026-01-01T00:00:00Z"_s);
+        t.engineExec(u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                     "INSERT INTO ask(id, project_id, ts, question, urgency, status) "
+                     "SELECT 'ask:' || i, 'p', '2026-01-01T00:00:00Z', 'Q', 'normal', 'open' FROM n;"_s.arg(
+                         DevWorkspaceReader::asksLimit + 40));
+        const DevWorkspaceSnapshot snapshot = DevWorkspaceReader::read(t.db(), false, std::nullopt);
+        QCOMPARE(snapshot.asks.size(), DevWorkspaceReader::asksLimit);
+        QCOMPARE(snapshot.openAskTotal, DevWorkspaceReader::asksLimit + 40);
+    }
 };
 
 PAVONET_TEST_CLASS(TestDevWorkspaceReader)

@@ -75,6 +75,33 @@ private slots:
         QCOMPARE(home.needsDecisionCount(), 15);
     }
 
+    void countsGoPastTheLimitsOfTheLists()
+    {
+        Fixture f;
+        const auto many = [&f](int count, const QString& insert) {
+            f.t.engineExec(u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "_s.arg(count)
+                           + insert);
+        };
+        many(OpsHomeController::askLimit + 50,
+             u"INSERT INTO ask(id, ts, question, urgency, status) "
+             "SELECT 'ask:' || i, '2024-01-01T00:00:00Z', 'Q', 'normal', 'open' FROM n;"_s);
+        many(OpsHomeController::decisionLimit + 20,
+             u"INSERT INTO work_decision(id, module, title, status, proposal, rationale, risk, decided_by, "
+             "created_at, updated_at) SELECT 'dec:' || i, 'ops', 'D', 'proposed', '', '', '', '', "
+             "'2024-01-01T00:00:00Z', '2024-01-01T00:00:00Z' FROM n;"_s);
+        many(OpsHomeController::itemLimit + 10,
+             u"INSERT INTO work_item(id, module, kind, title, status, priority, updated_at) "
+             "SELECT 'item:' || i, 'ops', 'task', 'I', 'open', 'normal', '2024-01-01T00:00:00Z' FROM n;"_s);
+        f.addItem(u"item:closed"_s, QString(), u"Done"_s);
+        f.addItem(u"item:other"_s, QString(), u"open"_s);
+        f.t.engineExec(u"UPDATE work_item SET module='dev' WHERE id='item:other';"_s);
+
+        OpsHomeController& home = f.open();
+        QCOMPARE(home.snapshot().openAsks.size(), OpsHomeController::askLimit);
+        QCOMPARE(home.needsDecisionCount(), OpsHomeController::askLimit + 50 + OpsHomeController::decisionLimit + 20);
+        QCOMPARE(home.snapshot().openItemTotal, OpsHomeController::itemLimit + 10);
+    }
+
     void approvingWritesTheDecisionAndItLeavesTheList()
     {
         Fixture f;

@@ -43,6 +43,8 @@ OpsHomeSnapshot OpsHomeController::read(LocalDB& db)
     }
     snapshot.contexts = work.fetchWorkContexts(opsModule, contextLimit);
     snapshot.pipeline = PipelineQueries(db).fetchCRMPipelineStageSummaries();
+    snapshot.needsDecisionTotal = work.countWorkDecisions(opsModule, u"proposed"_s) + OpsQueries(db).countOpenOpsAsks();
+    snapshot.openItemTotal = work.countWorkItemsExcept(opsModule, OpsRules::closedWorkStatuses());
     return snapshot;
 }
 
@@ -68,7 +70,7 @@ void OpsHomeController::wrote()
 
 int OpsHomeController::needsDecisionCount() const
 {
-    return int(m_snapshot.pendingDecisions.size() + m_snapshot.openAsks.size());
+    return m_snapshot.needsDecisionTotal;
 }
 
 QString OpsHomeController::groupTitle(const QString& key) const

@@ -27,6 +27,9 @@ struct OpsHomeSnapshot
     // Ops contexts (the processes), most recently updated first.
     QList<WorkContextRow> contexts;
     QList<CRMPipelineStageSummary> pipeline;
+    // The totals behind the lists, which stop at their limits: proposed decisions and open asks, open work items.
+    int needsDecisionTotal = 0;
+    int openItemTotal = 0;
 };
 
 // The three ways to start a create sheet of the Ops home.

@@ -303,7 +303,7 @@ void OpsHomeScreen::fillWork()
     clearLayoutLater(rows);
     QWidget* card = rows->parentWidget();
     const OpsHomeSnapshot& snapshot = m_controller->snapshot();
-    rows->addWidget(sectionHeader(u"Active Work"_s, QString::number(snapshot.openItems.size()) + u" open"_s, card));
+    rows->addWidget(sectionHeader(u"Active Work"_s, QString::number(snapshot.openItemTotal) + u" open"_s, card));
     rows->addWidget(new Divider(Qt::Horizontal, QorvTheme::border(), 1.0, card));
     if (snapshot.openItems.isEmpty()) {
         rows->addWidget(emptyState(u"No active ops work"_s,

@@ -6,11 +6,16 @@ namespace {
 using namespace Qt::StringLiterals;
 } // namespace
 
-bool OpsRules::isClosedWorkStatus(const QString& status)
+const QStringList& OpsRules::closedWorkStatuses()
 {
     static const QStringList closed { u"done"_s,      u"closed"_s,    u"complete"_s,
                                       u"completed"_s, u"cancelled"_s, u"canceled"_s };
-    return closed.contains(status.toLower());
+    return closed;
+}
+
+bool OpsRules::isClosedWorkStatus(const QString& status)
+{
+    return closedWorkStatuses().contains(status.toLower());
 }
 
 QString OpsRules::normalizedSlug(const QString& text, qint64 nowSeconds)

@@ -12,6 +12,7 @@ public:
 
     // "done", "closed", "complete", "completed", "cancelled" or "canceled" after lower-casing (not trimmed).
     static bool isClosedWorkStatus(const QString& status);
+    static const QStringList& closedWorkStatuses();
     // Lower-cased; every character that is not a letter, mark or digit becomes "-", runs collapse, none at the ends;
     // "ops-" and `nowSeconds` when nothing is left.
     static QString normalizedSlug(const QString& text, qint64 nowSeconds);
