@@ -141,8 +141,9 @@ PtyProcess::Launch catLaunch(const QStringList& arguments, const QString& progra
     return launch;
 }
 
-// The flood through the pty, the emulator and the widget; seconds.
-double floodThroughTheTerminal(double& worstStallMs, double& worstBusyMs)
+// The flood through the pty, the emulator and the widget; seconds. Also what the full scroll-back takes.
+double floodThroughTheTerminal(double& worstStallMs, double& worstBusyMs, qsizetype& scrollbackBytes,
+                               int& scrollbackLines)
 {
     const QString file = floodFile();
     auto* view = new TerminalView(std::make_unique<LocalProcessTerminal>());
@@ -165,6 +166,8 @@ double floodThroughTheTerminal(double& worstStallMs, double& worstBusyMs)
         = terminal->emulator().screenText().contains(u"build"_s) || terminal->emulator().screenText().contains(u"ok"_s);
     if (!sawTheEnd)
         std::printf("warning: the flood's end is not on the screen\n");
+    scrollbackBytes = terminal->emulator().scrollbackBytes();
+    scrollbackLines = terminal->emulator().scrollbackCount();
     delete view;
     return seconds;
 }
@@ -198,7 +201,9 @@ void terminalFlood(benchmark::State& state)
     for (auto _ : state) {
         double stall = 0;
         double busy = 0;
-        const double seconds = floodThroughTheTerminal(stall, busy);
+        qsizetype scrollbackBytes = 0;
+        int scrollbackLines = 0;
+        const double seconds = floodThroughTheTerminal(stall, busy, scrollbackBytes, scrollbackLines);
         state.SetIterationTime(seconds);
         state.counters["MB_per_s"] = floodBytes / 1e6 / seconds;
         state.counters["worst_stall_ms"] = stall;
@@ -206,6 +211,10 @@ void terminalFlood(benchmark::State& state)
         std::printf("flood through pty, emulator and widget: %.2f s, %.1f MB/s; GUI thread blocked at most %.1f ms "
                     "(target <= 50), of which at most %.1f ms of its own work\n",
                     seconds, floodBytes / 1e6 / seconds, stall, busy);
+        state.counters["scrollback_MiB"] = double(scrollbackBytes) / (1024 * 1024);
+        std::printf("full scroll-back: %d lines in %.2f MiB (budget %.0f MiB)\n", scrollbackLines,
+                    double(scrollbackBytes) / (1024 * 1024),
+                    double(TerminalEmulator::scrollbackBudget) / (1024 * 1024));
     }
 }
 BENCHMARK(terminalFlood)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -689,37 +689,28 @@ void TerminalEmulator::pushScrollback(TerminalLine& row)
     const TerminalCell* cells = row.cells.constData();
     int used = int(row.cells.size());
     while (used > 0 && cells[used - 1].ch == 0
-           && (cells[used - 1].flags & (TerminalCell::DefaultBg | TerminalCell::Reverse | TerminalCell::WideTail))
+           && (cells[used - 1].flags
+               & (TerminalCell::DefaultBg | TerminalCell::Reverse | TerminalCell::WideTail | TerminalCell::Cluster))
                == TerminalCell::DefaultBg)
         --used;
-    TerminalLine recycled;
-    if (m_scrollback.size() >= size_t(scrollbackLimit)) {
-        // The oldest line's storage becomes the screen's new row.
-        recycled = std::move(m_scrollback.front());
-        m_scrollback.pop_front();
-        ++m_droppedLines;
+    if (!row.clusters.isEmpty())
+        Private::compactClusters(row);
+    const int dropped = m_scrollback.push(row, used);
+    if (dropped > 0) {
+        m_droppedLines += dropped;
         if (m_selection) {
-            m_selection->start.line -= 1;
-            m_selection->end.line -= 1;
+            m_selection->start.line -= dropped;
+            m_selection->end.line -= dropped;
             if (m_selection->start.line < 0)
                 m_selection.reset();
         }
     }
-    row.cells.resize(used);
-    if (!row.clusters.isEmpty())
-        Private::compactClusters(row);
-    m_scrollback.push_back(std::move(row));
-    row = std::move(recycled);
     m_damage.scrolled = true;
 }
 
 bool TerminalEmulator::popScrollback(TerminalLine& line)
 {
-    if (m_scrollback.empty())
-        return false;
-    line = std::move(m_scrollback.back());
-    m_scrollback.pop_back();
-    return true;
+    return m_scrollback.popBack(line);
 }
 
 void TerminalEmulator::readLine(int index, TerminalLine& out) const
@@ -729,7 +720,7 @@ void TerminalEmulator::readLine(int index, TerminalLine& out) const
     if (index < 0 || index >= lineCount())
         return;
     if (index < scrollbackCount()) {
-        out = m_scrollback[size_t(index)];
+        m_scrollback.read(index, out);
         return;
     }
     // A copy rather than a shared row, so the next glyph written to the row does not have to copy it.

@@ -1,12 +1,13 @@
 #pragma once
 
+#include "terminal/TerminalScrollback.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 
-#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -83,7 +84,10 @@ struct TerminalRange
 class TerminalEmulator final
 {
 public:
+    // The scroll-back keeps this many lines, fewer when they would take more than the budget: 10,000 lines of plain
+    // text at 120 columns fit in it, lines of many colours take more each.
     static constexpr int scrollbackLimit = 10000;
+    static constexpr qsizetype scrollbackBudget = 4 * 1024 * 1024;
 
     enum class CursorShape { Block, Underline, Bar };
     enum class SelectionMode { Character, Word, Line };
@@ -120,7 +124,9 @@ public:
 
     // ---- What the view draws -------------------------------------------------------------------------------------
 
-    int scrollbackCount() const { return int(m_scrollback.size()); }
+    int scrollbackCount() const { return m_scrollback.size(); }
+    // What the scroll-back takes in memory.
+    qsizetype scrollbackBytes() const { return m_scrollback.bytes(); }
     // Scroll-back lines and screen rows: scrollbackCount() + rows().
     int lineCount() const { return scrollbackCount() + m_rows; }
     // Line `index` of lineCount(); out of range gives an empty line.
@@ -181,7 +187,7 @@ private:
     struct Private;
     friend struct Private;
 
-    // Moves a row that left the top of the main screen into the scroll-back; `row` is left with storage to reuse.
+    // Copies a row that left the top of the main screen into the scroll-back; `row` keeps its storage for reuse.
     void pushScrollback(TerminalLine& row);
     bool popScrollback(TerminalLine& line);
     void damageRows(int first, int last);
@@ -194,7 +200,7 @@ private:
     Callbacks m_callbacks;
     int m_rows;
     int m_cols;
-    std::deque<TerminalLine> m_scrollback;
+    TerminalScrollback m_scrollback { scrollbackLimit, scrollbackBudget };
     int m_droppedLines = 0;
     // Bytes of CSI 3 J that ended the last chunk fed.
     qsizetype m_eraseMatched = 0;

@@ -200,6 +200,54 @@ private slots:
         QCOMPARE(t.emulator.scrollbackCount(), 2);
     }
 
+    // Colours, attributes, wide characters and a character with a combining mark, last on its line.
+    void scrolledLineKeepsEveryCell()
+    {
+        Terminal t(3, 30);
+        t.emulator.feed(u"\x1b[1;31mred\x1b[0m \x1b[48;2;1;2;3m日本\x1b[0m \x1b[4;7mu\x1b[0m \x1b[38;5;208mé\x1b[0m "
+                        "e\u0301"_s.toUtf8());
+        TerminalLine before;
+        t.emulator.readLine(0, before);
+        const QString text = t.emulator.lineText(0);
+        t.emulator.feed("\r\n\r\n\r\n");
+        QCOMPARE(t.emulator.scrollbackCount(), 1);
+        TerminalLine after;
+        t.emulator.readLine(0, after);
+        QCOMPARE(t.emulator.lineText(0), text);
+        for (int col = 0; col < after.cells.size(); ++col) {
+            const TerminalCell& a = before.cells.at(col);
+            const TerminalCell& b = after.cells.at(col);
+            QCOMPARE(b.fg, a.fg);
+            QCOMPARE(b.bg, a.bg);
+            QCOMPARE(b.flags, a.flags);
+            QCOMPARE(b.width, a.width);
+            QCOMPARE(after.text(col), before.text(col));
+        }
+    }
+
+    // Lines of many colours cost more than plain ones: the scroll-back keeps fewer of them, within its budget, and
+    // drops the oldest.
+    void scrollbackStaysWithinItsMemoryBudget()
+    {
+        Terminal t(2, 200);
+        QByteArray line;
+        for (int col = 0; col < 190; ++col)
+            line += "\x1b[38;5;" + QByteArray::number(col) + "m" + char('a' + col % 26);
+        const int pushed = TerminalEmulator::scrollbackLimit;
+        for (int i = 0; i < pushed; ++i)
+            t.emulator.feed("\x1b[0m" + QByteArray::number(i) + line + "\r\n");
+        QVERIFY(t.emulator.scrollbackBytes() <= TerminalEmulator::scrollbackBudget);
+        QVERIFY(t.emulator.scrollbackCount() < TerminalEmulator::scrollbackLimit);
+        QCOMPARE(t.emulator.takeDroppedLines(), pushed - 1 - t.emulator.scrollbackCount());
+        QVERIFY(t.emulator.lineText(t.emulator.scrollbackCount() - 1).startsWith(QString::number(pushed - 2)));
+        // Plain lines of the same width all fit.
+        Terminal plain(2, 120);
+        for (int i = 0; i < TerminalEmulator::scrollbackLimit + 1; ++i)
+            plain.emulator.feed(QByteArray(119, 'x') + "\r\n");
+        QCOMPARE(plain.emulator.scrollbackCount(), TerminalEmulator::scrollbackLimit);
+        QVERIFY(plain.emulator.scrollbackBytes() <= TerminalEmulator::scrollbackBudget);
+    }
+
     void scrollRegionMovesOnlyItsRows()
     {
         Terminal t(6, 10);
