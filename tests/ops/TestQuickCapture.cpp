@@ -7,6 +7,7 @@
 #include "work/ops/QuickCapturePanel.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QtTest>
@@ -137,6 +138,45 @@ private slots:
         QVERIFY(note->isChecked() && !task->isChecked());
         QVERIFY(colourDistance(fill(task), fill(note)) > 30);
         QApplication::setStyle(before);
+    }
+
+    // Another window taking the keyboard closes the panel, on the next turn of the loop rather than inside the
+    // toolkit's focus change; the text typed so far comes back at the next opening, and only Escape drops it.
+    void anotherWindowClosesThePanelAndItsTextComesBack()
+    {
+        FakeGlobalHotKeys keys;
+        QuickCapture capture(keys);
+        TempDatabase t;
+        capture.attach(&t.db());
+        QuickCapturePanel panel(capture);
+        QWidget main;
+        main.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&main));
+
+        for (int round = 0; round < 3; ++round) {
+            capture.toggle();
+            QTRY_VERIFY(panel.isActiveWindow());
+            QTRY_VERIFY(panel.field()->hasFocus());
+            if (round == 0) {
+                QTest::keyClicks(panel.field(), u"call the bank"_s);
+                panel.setKind(u"note"_s);
+            }
+            main.activateWindow();
+            QTRY_VERIFY(!capture.isOpen());
+            QVERIFY(!panel.isVisible());
+            QCOMPARE(panel.field()->text(), u"call the bank"_s);
+            QCOMPARE(panel.kind(), u"note"_s);
+        }
+
+        capture.toggle();
+        QTRY_VERIFY(panel.field()->hasFocus());
+        QCOMPARE(panel.field()->text(), u"call the bank"_s);
+        QTest::keyClick(panel.field(), Qt::Key_Escape);
+        QVERIFY(!capture.isOpen());
+        capture.toggle();
+        QCOMPARE(panel.field()->text(), QString());
+        QCOMPARE(panel.kind(), u"task"_s);
+        QCOMPARE(t.engineScalar(u"SELECT count(*) FROM work_item;"_s), u"0"_s);
     }
 
     void panelSitsCentredWithItsLowerEdgeAtSixtyTwoPercent()
