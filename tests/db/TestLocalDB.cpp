@@ -150,9 +150,18 @@ private slots:
                  QStringLiteral("textintegerrealnulltext"));
         QCOMPARE(db.scalar(QStringLiteral("SELECT b FROM v;")), QStringLiteral("1099511627776"));
         QVERIFY(!db.scalar(QStringLiteral("SELECT d FROM v;")));
-        // Text is bound as a C string: it ends at its first NUL.
-        QVERIFY(db.run(QStringLiteral("UPDATE v SET a=?;"), { QStringLiteral("before") + QChar(0) + "after" }));
-        QCOMPARE(db.scalar(QStringLiteral("SELECT a || '|' || length(a) FROM v;")), QStringLiteral("before|6"));
+        // Text is bound whole, a NUL inside included, and reads back whole through every reader.
+        const QString withNul = QStringLiteral("before") + QChar(0) + QStringLiteral("after \u00e9");
+        QVERIFY(db.run(QStringLiteral("UPDATE v SET a=?;"), { withNul }));
+        QCOMPARE(db.scalar(QStringLiteral("SELECT length(CAST(a AS BLOB)) FROM v;")), QStringLiteral("15"));
+        QCOMPARE(db.scalar(QStringLiteral("SELECT a FROM v;")), withNul);
+        QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM v WHERE a=?;"), { withNul }), QStringLiteral("1"));
+        QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM v WHERE a=?;"), { QStringLiteral("before") }),
+                 QStringLiteral("0"));
+        const auto read = [](const Statement& row) { return row.text(0); };
+        QCOMPARE(db.selectOne(QStringLiteral("SELECT a FROM v;"), {}, read), withNul);
+        PreparedStatements kept(db);
+        QCOMPARE(kept.scalar(QStringLiteral("SELECT a FROM v WHERE a=?;"), { withNul }), withNul);
         static_assert(!std::is_constructible_v<DbValue, bool>);
         static_assert(!std::is_constructible_v<DbValue, const char*>);
         static_assert(std::is_constructible_v<DbValue, int>);
