@@ -23,6 +23,11 @@ Statement::~Statement()
     sqlite3_finalize(m_stmt);
 }
 
+bool Statement::isReadOnly() const
+{
+    return !m_stmt || sqlite3_stmt_readonly(m_stmt);
+}
+
 void Statement::bind(const QList<DbValue>& values)
 {
     if (!m_stmt)

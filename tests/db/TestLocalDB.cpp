@@ -357,6 +357,63 @@ private slots:
         QVERIFY(!statements.scalar(find, { QStringLiteral("c") }));
     }
 
+    // The file deleted, or another put in its place, under the running connection: a write would land in a file
+    // nobody opens again, so none is reported as done, and a worker's connection makes no empty file in its place.
+    void writesFailOnceTheFileIsGone_data()
+    {
+        QTest::addColumn<bool>("replaced");
+        QTest::newRow("deleted") << false;
+        QTest::newRow("replaced by an older copy") << true;
+    }
+    void writesFailOnceTheFileIsGone()
+    {
+        QFETCH(bool, replaced);
+        TempDatabase t(LocalDB::Schema::Skip);
+        LocalDB& db = t.db();
+        QVERIFY(db.run(QStringLiteral("CREATE TABLE t(x TEXT);")));
+        QVERIFY(db.run(QStringLiteral("INSERT INTO t VALUES('before');")));
+        QVERIFY(!db.fileGone());
+        const QString copy = t.path() + QStringLiteral(".copy");
+        QVERIFY(db.exec(QStringLiteral("VACUUM INTO '%1';").arg(copy)));
+
+        LocalDB::Transaction pending(db);
+        QVERIFY(pending.isActive());
+        QVERIFY(db.run(QStringLiteral("INSERT INTO t VALUES('pending');")));
+        for (const QString& suffix : { QString(), QStringLiteral("-wal"), QStringLiteral("-shm") })
+            QFile::remove(t.path() + suffix);
+        if (replaced)
+            QVERIFY(QFile::rename(copy, t.path()));
+        QVERIFY(db.fileGone());
+        const QString gone
+            = QStringLiteral("the database file %1 was deleted or replaced while Pavonet was running").arg(t.path());
+        QCOMPARE(db.fileGoneMessage(), gone);
+
+        QTest::ignoreMessage(
+            QtWarningMsg,
+            qPrintable(QStringLiteral("LocalDB.commit: ") + gone + QStringLiteral(" \u2014 the write is lost")));
+        QVERIFY(!pending.commit());
+        QCOMPARE(db.lastError(), gone);
+        QVERIFY(!db.inTransaction());
+
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("LocalDB.commit: .*"));
+        const LocalDB::WriteResult alone = db.write(QStringLiteral("INSERT INTO t VALUES('alone');"));
+        QVERIFY(!alone.ok());
+        QCOMPARE(alone.code, SQLITE_READONLY_DBMOVED);
+        QCOMPARE(db.failure(QStringLiteral("Saving")).message, QStringLiteral("Saving failed: ") + gone);
+        QTest::ignoreMessage(QtWarningMsg, qPrintable(QStringLiteral("LocalDB.Transaction: ") + gone));
+        QVERIFY(!LocalDB::Transaction(db).isActive());
+        // Reads still answer, from the file the connection holds.
+        QVERIFY(db.run(QStringLiteral("SELECT x FROM t;")));
+        QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM t WHERE x='before';")), QStringLiteral("1"));
+
+        if (!replaced) {
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("LocalDB: failed to open .*"));
+            LocalDB worker(t.path(), LocalDB::Schema::Skip, LocalDB::Threads::Any, LocalDB::Missing::Fail);
+            QVERIFY(!worker.isOpen());
+            QVERIFY(!QFile::exists(t.path()));
+        }
+    }
+
     void smallHelpers()
     {
         QCOMPARE(LocalDB::jsonString({}), QStringLiteral("[]"));

@@ -112,6 +112,17 @@ private slots:
         QVERIFY(!saved.ok());
         QVERIFY2(saved.error().contains(u"work_item"_s), qPrintable(saved.error()));
         QVERIFY(capture.isOpen());
+
+        // The database file deleted under the running application: the capture would be lost, so it is not saved.
+        TempDatabase deleted;
+        capture.attach(&deleted.db());
+        for (const QString& suffix : { QString(), u"-wal"_s, u"-shm"_s })
+            QFile::remove(deleted.path() + suffix);
+        const Result<void> lost = capture.save(u"Call the bank"_s, u"task"_s);
+        QVERIFY(!lost.ok());
+        QVERIFY2(lost.error().contains(u"was deleted or replaced while Pavonet was running"_s),
+                 qPrintable(lost.error()));
+        QVERIFY(capture.isOpen());
     }
 
     // The Task / Note switch is the kit's segmented control: the chosen kind stands out from the other.
