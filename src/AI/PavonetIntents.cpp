@@ -65,8 +65,11 @@ void PavonetIntents::check()
     if (m_pinging || m_connectionName.isEmpty())
         return;
     QDBusConnection bus(m_connectionName);
-    QDBusMessage ping = QDBusMessage::createMethodCall(
-        bus.baseService(), QStringLiteral("/"), QStringLiteral("org.freedesktop.DBus.Peer"), QStringLiteral("Ping"));
+    // A call the bus itself answers: Qt answers a ping to the connection's own name in the process, without the
+    // socket, so only a reply read from the bus shows that the connection still reads.
+    QDBusMessage ping = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
+                                                       QStringLiteral("/org/freedesktop/DBus"),
+                                                       QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetId"));
     m_pinging = true;
     auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(ping, m_pingTimeoutMs), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher, name = m_connectionName] {

@@ -20,7 +20,8 @@ class QDBusServiceWatcher;
 //
 // It serves on a session-bus connection of its own, which also holds the application's bus name: a message of about
 // 100 MB leaves Qt's reading of a connection stalled for good, and this keeps such a message away from the
-// connection that notifications use. A regular ping to itself notices a stalled connection, which is then replaced.
+// connection that notifications use. A regular call to the bus notices a stalled connection, which is then replaced
+// within seconds.
 class PavonetIntents final : public QObject
 {
     Q_OBJECT
@@ -30,8 +31,8 @@ public:
     static constexpr const char* objectPath = "/com/qorv/pavonet/Intents";
     static constexpr const char* interfaceName = "com.qorv.pavonet.Intents";
     static constexpr const char* failedError = "com.qorv.pavonet.Intents.Error.Failed";
-    static constexpr int defaultCheckIntervalMs = 30000;
-    static constexpr int defaultPingTimeoutMs = 10000;
+    static constexpr int defaultCheckIntervalMs = 3000;
+    static constexpr int defaultPingTimeoutMs = 3000;
 
     // Questions are answered by `ai`, which outlives the object.
     explicit PavonetIntents(const JexAI& ai, QObject* parent = nullptr);

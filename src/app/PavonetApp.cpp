@@ -77,6 +77,9 @@
 #include <QUrl>
 
 namespace {
+// How soon the user hears that the database file was deleted under the running application.
+constexpr int databaseFileCheckMs = 2000;
+
 template<class T, class Make> T* made(std::unique_ptr<T>& slot, Make make)
 {
     if (!slot)
@@ -378,6 +381,22 @@ void PavonetApp::start()
     // Without its database every screen stays empty: the user is told why, over the window.
     if (const std::optional<QString>& error = database()->openError())
         showDatabaseError(*error);
+    // Every write fails once the file is gone; this tells the user before one is attempted.
+    connect(&m_databaseFileCheck, &QTimer::timeout, this, &PavonetApp::checkDatabaseFile);
+    m_databaseFileCheck.start(databaseFileCheckMs);
+}
+
+void PavonetApp::checkDatabaseFile()
+{
+    const bool gone = database()->fileGone();
+    if (gone && !m_databaseFileGone) {
+        qWarning().noquote() << "PavonetApp.checkDatabaseFile:" << database()->fileGoneMessage();
+        showDatabaseError(QStringLiteral("Saving stopped: %1. Nothing is saved from now on. Quit Pavonet and put the "
+                                         "file back before you start it again; without it, Pavonet starts with an "
+                                         "empty database.")
+                              .arg(database()->fileGoneMessage()));
+    }
+    m_databaseFileGone = gone;
 }
 
 void PavonetApp::showDatabaseError(const QString& message)

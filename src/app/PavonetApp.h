@@ -6,6 +6,7 @@
 #include <QMessageBox>
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
 
 #include <memory>
 
@@ -94,8 +95,8 @@ public:
     void start();
     MainWindow* mainWindow() const { return m_mainWindow.get(); }
     MenuBarExtra* menuBarExtra() const { return m_menuBarExtra.get(); }
-    // The window that says why the database could not be opened or brought up to date; none when it could, or once
-    // the user closed it.
+    // The window that says why the database could not be opened or brought up to date, or that its file was deleted
+    // while running; none when neither happened, or once the user closed it.
     QMessageBox* databaseError() const { return m_databaseError; }
 
     // A URL opened with the application: it goes to the session store unchanged.
@@ -114,6 +115,8 @@ public:
 
 private:
     void showDatabaseError(const QString& message);
+    // Tells the user once when the database file was deleted or replaced under the running application.
+    void checkDatabaseFile();
 
     std::unique_ptr<SecretStore> m_secrets;
     std::unique_ptr<OnDeviceModel> m_onDeviceModel;
@@ -158,6 +161,8 @@ private:
     std::unique_ptr<SystemAppearance> m_appearance;
     std::unique_ptr<MainWindow> m_mainWindow;
     QPointer<QMessageBox> m_databaseError;
+    QTimer m_databaseFileCheck;
+    bool m_databaseFileGone = false;
     std::unique_ptr<MenuBarExtra> m_menuBarExtra;
     std::unique_ptr<QuickCapturePanel> m_quickCapturePanel;
 };

@@ -160,7 +160,7 @@ void CalendarStore::refresh()
             if (!path.isEmpty()) {
                 const QMutexLocker lock(&mirror->writing);
                 if (generation == mirror->started) {
-                    LocalDB db(path, LocalDB::Schema::Skip);
+                    LocalDB db(path, LocalDB::Schema::Skip, LocalDB::Threads::Any, LocalDB::Missing::Fail);
                     published.stored = CalendarQueries(db).replaceCalendarEvents(published.upcoming->events());
                 }
             }

@@ -52,7 +52,7 @@ QString LocalDB::defaultPath()
     return AppPaths::dataFile(QStringLiteral("qorvlocal.db"));
 }
 
-LocalDB::LocalDB(const QString& path, Schema schema, Threads threads)
+LocalDB::LocalDB(const QString& path, Schema schema, Threads threads, Missing missing)
     : m_path(path)
 {
     const QByteArray utf8 = QFile::encodeName(path);
@@ -65,7 +65,8 @@ LocalDB::LocalDB(const QString& path, Schema schema, Threads threads)
     }
     const auto openFailure
         = [&path](const QString& why) { return QStringLiteral("Opening the database %1 failed: %2").arg(path, why); };
-    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | (threads == Threads::One ? SQLITE_OPEN_NOMUTEX : 0);
+    const int flags = SQLITE_OPEN_READWRITE | (missing == Missing::Create ? SQLITE_OPEN_CREATE : 0)
+        | (threads == Threads::One ? SQLITE_OPEN_NOMUTEX : 0);
     if (const int code = sqlite3_open_v2(utf8.constData(), &m_db, flags, nullptr); code != SQLITE_OK) {
         qWarning().noquote() << "LocalDB: failed to open" << path;
         m_openError = openFailure(QString::fromUtf8(m_db ? sqlite3_errmsg(m_db) : sqlite3_errstr(code)));
@@ -106,6 +107,30 @@ std::optional<qint64> LocalDB::othersVersion() const
     if (!statement.next())
         return std::nullopt;
     return statement.int64(0);
+}
+
+bool LocalDB::fileGone() const
+{
+    // A connection in memory, or on a temporary file SQLite deletes at once, has no path to lose.
+    if (!m_db || m_path.isEmpty() || m_path.startsWith(QLatin1Char(':')))
+        return false;
+    int moved = 0;
+    // SQLite compares the file it holds open with what the path names now.
+    return sqlite3_file_control(m_db, "main", SQLITE_FCNTL_HAS_MOVED, &moved) == SQLITE_OK && moved != 0;
+}
+
+QString LocalDB::fileGoneMessage() const
+{
+    return QStringLiteral("the database file %1 was deleted or replaced while Pavonet was running").arg(m_path);
+}
+
+bool LocalDB::committedToGoneFile()
+{
+    if (!fileGone())
+        return false;
+    m_lastError = fileGoneMessage();
+    qWarning().noquote() << "LocalDB.commit:" << m_lastError << "\u2014 the write is lost";
+    return true;
 }
 
 qint64 LocalDB::totalChanges() const
@@ -205,7 +230,10 @@ LocalDB::WriteResult LocalDB::step(Statement& statement, const QString& sql)
     statement.next();
     const int code = statement.lastCode();
     WriteResult result { code, 0 };
-    if (result.ok()) {
+    if (code == SQLITE_DONE && !statement.isReadOnly() && !inTransaction() && committedToGoneFile()) {
+        // Committed on its own, into the file that is gone: reported as the failure it is.
+        result.code = SQLITE_READONLY_DBMOVED;
+    } else if (result.ok()) {
         result.changes = sqlite3_changes(m_db);
     } else {
         noteFailureCode(code);
@@ -383,6 +411,9 @@ LocalDB::Transaction::Transaction(LocalDB& db)
     if (m_db.m_transactionDepth > 0 || !sqlite3_get_autocommit(m_db.m_db)) {
         m_savepoint = QStringLiteral("pavonet_%1").arg(m_db.m_transactionDepth + 1);
         m_active = m_db.exec(QStringLiteral("SAVEPOINT ") + m_savepoint + QStringLiteral(";"));
+    } else if (m_db.fileGone()) {
+        m_db.m_lastError = m_db.fileGoneMessage();
+        qWarning().noquote() << "LocalDB.Transaction:" << m_db.m_lastError;
     } else {
         // IMMEDIATE takes the write lock at once, so the busy timeout applies instead of a failed upgrade later.
         m_active = m_db.exec(QStringLiteral("BEGIN IMMEDIATE;"));
@@ -409,7 +440,7 @@ bool LocalDB::Transaction::commit()
     }
     m_active = false;
     --m_db.m_transactionDepth;
-    return true;
+    return !(m_savepoint.isEmpty() && m_db.committedToGoneFile());
 }
 
 void LocalDB::Transaction::rollback()

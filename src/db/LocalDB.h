@@ -47,11 +47,19 @@ public:
         One,
     };
 
+    enum class Missing {
+        // A file that is not there is made (the application's first start, a test's fresh file).
+        Create,
+        // A file that is not there fails the open: a worker's connection to the application's file never makes an
+        // empty one in its place when that file was deleted.
+        Fail,
+    };
+
     // "qorvlocal.db" in the application's data folder.
     static QString defaultPath();
 
-    explicit LocalDB(const QString& path = defaultPath(), Schema schema = Schema::Apply,
-                     Threads threads = Threads::Any);
+    explicit LocalDB(const QString& path = defaultPath(), Schema schema = Schema::Apply, Threads threads = Threads::Any,
+                     Missing missing = Missing::Create);
     ~LocalDB();
     LocalDB(const LocalDB&) = delete;
     LocalDB& operator=(const LocalDB&) = delete;
@@ -62,6 +70,11 @@ public:
     // <path> failed: file is not a database"); none when it could. The connection still answers every call, with
     // empty results where the file fails.
     const std::optional<QString>& openError() const { return m_openError; }
+    // The file this connection opened is no longer the one at its path: it was deleted, or another file was put in
+    // its place. Whatever is written from then on goes into a file that nobody can open again, so every write that
+    // would commit fails with fileGoneMessage(). One stat of the path per call.
+    bool fileGone() const;
+    QString fileGoneMessage() const;
     // How long a statement waits for another connection's write lock before it fails as busy (5000 ms at open).
     void setBusyTimeout(int ms);
     int busyTimeout() const { return m_busyTimeoutMs; }
@@ -297,6 +310,8 @@ private:
     void noteReadFailure(const QString& sql, const QString& message) const;
     // Counts a failure with that result code for TransientCheck when its cause may pass.
     void noteFailureCode(int code) const;
+    // After a commit: true when it went into a file that is gone, which is then logged and kept as lastError().
+    bool committedToGoneFile();
 
     // Waits for a lock in short steps, noting for the bulk writer that a writer is waiting.
     static int onBusy(void* self, int attempt);

@@ -23,6 +23,11 @@ Statement::~Statement()
     sqlite3_finalize(m_stmt);
 }
 
+bool Statement::isReadOnly() const
+{
+    return !m_stmt || sqlite3_stmt_readonly(m_stmt);
+}
+
 void Statement::bind(const QList<DbValue>& values)
 {
     if (!m_stmt)
@@ -37,8 +42,10 @@ void Statement::bind(int position, const DbValue& value)
     if (!m_stmt)
         return;
     if (const QString* text = value.text()) {
-        // Length -1: the text ends at its first NUL, as SQLite reads a C string.
-        sqlite3_bind_text(m_stmt, position, text->toUtf8().constData(), -1, SQLITE_TRANSIENT);
+        // With its length: a NUL inside pasted text is kept, as is everything after it.
+        const QByteArray utf8 = text->toUtf8();
+        sqlite3_bind_text64(m_stmt, position, utf8.constData(), sqlite3_uint64(utf8.size()), SQLITE_TRANSIENT,
+                            SQLITE_UTF8);
     } else if (const qint64* integer = value.integer()) {
         sqlite3_bind_int64(m_stmt, position, *integer);
     } else if (const double* real = value.real()) {

@@ -27,6 +27,8 @@ public:
     Statement& operator=(const Statement&) = delete;
 
     bool isValid() const { return m_stmt != nullptr; }
+    // True when running the statement cannot change the file.
+    bool isReadOnly() const;
 
     // Binds values[i] to parameter i + 1; surplus values are dropped, missing ones stay NULL.
     void bind(const QList<DbValue>& values);

@@ -8,11 +8,12 @@
 #include <utility>
 
 namespace WorkerDbDetail {
-// The worker's connection skips the schema: the application's connection applied it.
+// The worker's connection skips the schema: the application's connection applied it. It makes no file either: a
+// file deleted under the application fails the read rather than reading as a new, empty one.
 template<class Read> auto onOwnConnection(const QString& path, Read&& read)
 {
     return [path, read = std::forward<Read>(read)]() mutable {
-        LocalDB reader(path, LocalDB::Schema::Skip);
+        LocalDB reader(path, LocalDB::Schema::Skip, LocalDB::Threads::Any, LocalDB::Missing::Fail);
         return read(reader);
     };
 }

@@ -56,7 +56,7 @@ LocalDB& IngestWorker::connection()
         m_db.reset();
     }
     if (!m_db) {
-        m_db = std::make_unique<LocalDB>(m_path, LocalDB::Schema::Skip, LocalDB::Threads::One);
+        m_db = std::make_unique<LocalDB>(m_path, LocalDB::Schema::Skip, LocalDB::Threads::One, LocalDB::Missing::Fail);
         m_db->setBusyTimeout(busyTimeoutMs);
         m_db->setBulkWriter(true);
         // A commit waited for the disk twice, for its own sync and for copying the log back into the file. Both now
@@ -194,7 +194,7 @@ void IngestWorker::checkpointBeside()
     runOnWorker(
         this,
         [path = m_path, state = m_checkpoint] {
-            LocalDB db(path, LocalDB::Schema::Skip, LocalDB::Threads::One);
+            LocalDB db(path, LocalDB::Schema::Skip, LocalDB::Threads::One, LocalDB::Missing::Fail);
             // It never waits for the write lock: nothing of the application need give way to it.
             db.setBulkWriter(true);
             for (;;) {

@@ -99,16 +99,25 @@ private slots:
         QVERIFY(codex.runs().isEmpty());
     }
 
+    void askStillAnswersAfterAHugeMessage_data()
+    {
+        QTest::addColumn<QStringList>("message");
+        QTest::newRow("bytes to a method that does not exist") << QStringList { u"120"_s, u"NoSuchMethod"_s };
+        // Refused by the question's cap on the GUI thread; freeing it there once left Qt's reading of the
+        // connection switched off for good.
+        QTest::newRow("a question of 100 MB") << QStringList { u"100"_s, u"Ask"_s, u"text"_s };
+    }
     void askStillAnswersAfterAHugeMessage()
     {
+        QFETCH(QStringList, message);
         FakeCodex codex;
         codex.setMode(u"echo"_s);
-        // 120 MB to a method that does not exist: Qt's reading of the connection that gets it stalls for good.
         QProcess flood;
         QSignalSpy flooded(&flood, &QProcess::finished);
         flood.start(QCoreApplication::applicationDirPath() + u"/dbus_flood"_s,
-                    { u"120"_s, service, QLatin1String(PavonetIntents::objectPath),
-                      QLatin1String(PavonetIntents::interfaceName), u"NoSuchMethod"_s });
+                    QStringList { message[0], service, QLatin1String(PavonetIntents::objectPath),
+                                  QLatin1String(PavonetIntents::interfaceName) }
+                        + message.mid(1));
         QVERIFY(flooded.wait(120000));
         QTRY_VERIFY_WITH_TIMEOUT(askAnswers(u"Still there?"_s), 60000);
     }

@@ -254,6 +254,21 @@ private slots:
                  QStringLiteral("Opening the database %1 failed: file is not a database").arg(path));
     }
 
+    void aDatabaseFileDeletedWhileRunningIsShown()
+    {
+        const QString path = LocalDB::defaultPath();
+        PavonetApp app(std::make_unique<FakeSecretStore>());
+        app.start();
+        QVERIFY(!app.databaseError());
+        for (const QString& suffix : { QString(), QStringLiteral("-wal"), QStringLiteral("-shm") })
+            QFile::remove(path + suffix);
+        QTRY_VERIFY_WITH_TIMEOUT(app.databaseError(), 20000);
+        QTRY_VERIFY(app.databaseError()->isVisible());
+        QVERIFY2(app.databaseError()->text().startsWith(
+                     QStringLiteral("Saving stopped: the database file %1 was deleted or replaced").arg(path)),
+                 qPrintable(app.databaseError()->text()));
+    }
+
     void signInAndOutSwitchLiveAndBuildAfresh()
     {
         PavonetApp app(std::make_unique<FakeSecretStore>());

@@ -150,9 +150,18 @@ private slots:
                  QStringLiteral("textintegerrealnulltext"));
         QCOMPARE(db.scalar(QStringLiteral("SELECT b FROM v;")), QStringLiteral("1099511627776"));
         QVERIFY(!db.scalar(QStringLiteral("SELECT d FROM v;")));
-        // Text is bound as a C string: it ends at its first NUL.
-        QVERIFY(db.run(QStringLiteral("UPDATE v SET a=?;"), { QStringLiteral("before") + QChar(0) + "after" }));
-        QCOMPARE(db.scalar(QStringLiteral("SELECT a || '|' || length(a) FROM v;")), QStringLiteral("before|6"));
+        // Text is bound whole, a NUL inside included, and reads back whole through every reader.
+        const QString withNul = QStringLiteral("before") + QChar(0) + QStringLiteral("after \u00e9");
+        QVERIFY(db.run(QStringLiteral("UPDATE v SET a=?;"), { withNul }));
+        QCOMPARE(db.scalar(QStringLiteral("SELECT length(CAST(a AS BLOB)) FROM v;")), QStringLiteral("15"));
+        QCOMPARE(db.scalar(QStringLiteral("SELECT a FROM v;")), withNul);
+        QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM v WHERE a=?;"), { withNul }), QStringLiteral("1"));
+        QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM v WHERE a=?;"), { QStringLiteral("before") }),
+                 QStringLiteral("0"));
+        const auto read = [](const Statement& row) { return row.text(0); };
+        QCOMPARE(db.selectOne(QStringLiteral("SELECT a FROM v;"), {}, read), withNul);
+        PreparedStatements kept(db);
+        QCOMPARE(kept.scalar(QStringLiteral("SELECT a FROM v WHERE a=?;"), { withNul }), withNul);
         static_assert(!std::is_constructible_v<DbValue, bool>);
         static_assert(!std::is_constructible_v<DbValue, const char*>);
         static_assert(std::is_constructible_v<DbValue, int>);
@@ -346,6 +355,63 @@ private slots:
         QCOMPARE(statements.scalar(find, { QStringLiteral("a") }), QStringLiteral("1"));
         QVERIFY(!statements.scalar(find, { QStringLiteral("b") }));
         QVERIFY(!statements.scalar(find, { QStringLiteral("c") }));
+    }
+
+    // The file deleted, or another put in its place, under the running connection: a write would land in a file
+    // nobody opens again, so none is reported as done, and a worker's connection makes no empty file in its place.
+    void writesFailOnceTheFileIsGone_data()
+    {
+        QTest::addColumn<bool>("replaced");
+        QTest::newRow("deleted") << false;
+        QTest::newRow("replaced by an older copy") << true;
+    }
+    void writesFailOnceTheFileIsGone()
+    {
+        QFETCH(bool, replaced);
+        TempDatabase t(LocalDB::Schema::Skip);
+        LocalDB& db = t.db();
+        QVERIFY(db.run(QStringLiteral("CREATE TABLE t(x TEXT);")));
+        QVERIFY(db.run(QStringLiteral("INSERT INTO t VALUES('before');")));
+        QVERIFY(!db.fileGone());
+        const QString copy = t.path() + QStringLiteral(".copy");
+        QVERIFY(db.exec(QStringLiteral("VACUUM INTO '%1';").arg(copy)));
+
+        LocalDB::Transaction pending(db);
+        QVERIFY(pending.isActive());
+        QVERIFY(db.run(QStringLiteral("INSERT INTO t VALUES('pending');")));
+        for (const QString& suffix : { QString(), QStringLiteral("-wal"), QStringLiteral("-shm") })
+            QFile::remove(t.path() + suffix);
+        if (replaced)
+            QVERIFY(QFile::rename(copy, t.path()));
+        QVERIFY(db.fileGone());
+        const QString gone
+            = QStringLiteral("the database file %1 was deleted or replaced while Pavonet was running").arg(t.path());
+        QCOMPARE(db.fileGoneMessage(), gone);
+
+        QTest::ignoreMessage(
+            QtWarningMsg,
+            qPrintable(QStringLiteral("LocalDB.commit: ") + gone + QStringLiteral(" \u2014 the write is lost")));
+        QVERIFY(!pending.commit());
+        QCOMPARE(db.lastError(), gone);
+        QVERIFY(!db.inTransaction());
+
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("LocalDB.commit: .*"));
+        const LocalDB::WriteResult alone = db.write(QStringLiteral("INSERT INTO t VALUES('alone');"));
+        QVERIFY(!alone.ok());
+        QCOMPARE(alone.code, SQLITE_READONLY_DBMOVED);
+        QCOMPARE(db.failure(QStringLiteral("Saving")).message, QStringLiteral("Saving failed: ") + gone);
+        QTest::ignoreMessage(QtWarningMsg, qPrintable(QStringLiteral("LocalDB.Transaction: ") + gone));
+        QVERIFY(!LocalDB::Transaction(db).isActive());
+        // Reads still answer, from the file the connection holds.
+        QVERIFY(db.run(QStringLiteral("SELECT x FROM t;")));
+        QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM t WHERE x='before';")), QStringLiteral("1"));
+
+        if (!replaced) {
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("LocalDB: failed to open .*"));
+            LocalDB worker(t.path(), LocalDB::Schema::Skip, LocalDB::Threads::Any, LocalDB::Missing::Fail);
+            QVERIFY(!worker.isOpen());
+            QVERIFY(!QFile::exists(t.path()));
+        }
     }
 
     void smallHelpers()

@@ -7,6 +7,7 @@
 #include "work/ops/QuickCapturePanel.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QtTest>
@@ -111,6 +112,17 @@ private slots:
         QVERIFY(!saved.ok());
         QVERIFY2(saved.error().contains(u"work_item"_s), qPrintable(saved.error()));
         QVERIFY(capture.isOpen());
+
+        // The database file deleted under the running application: the capture would be lost, so it is not saved.
+        TempDatabase deleted;
+        capture.attach(&deleted.db());
+        for (const QString& suffix : { QString(), u"-wal"_s, u"-shm"_s })
+            QFile::remove(deleted.path() + suffix);
+        const Result<void> lost = capture.save(u"Call the bank"_s, u"task"_s);
+        QVERIFY(!lost.ok());
+        QVERIFY2(lost.error().contains(u"was deleted or replaced while Pavonet was running"_s),
+                 qPrintable(lost.error()));
+        QVERIFY(capture.isOpen());
     }
 
     // The Task / Note switch is the kit's segmented control: the chosen kind stands out from the other.
@@ -137,6 +149,45 @@ private slots:
         QVERIFY(note->isChecked() && !task->isChecked());
         QVERIFY(colourDistance(fill(task), fill(note)) > 30);
         QApplication::setStyle(before);
+    }
+
+    // Another window taking the keyboard closes the panel, on the next turn of the loop rather than inside the
+    // toolkit's focus change; the text typed so far comes back at the next opening, and only Escape drops it.
+    void anotherWindowClosesThePanelAndItsTextComesBack()
+    {
+        FakeGlobalHotKeys keys;
+        QuickCapture capture(keys);
+        TempDatabase t;
+        capture.attach(&t.db());
+        QuickCapturePanel panel(capture);
+        QWidget main;
+        main.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&main));
+
+        for (int round = 0; round < 3; ++round) {
+            capture.toggle();
+            QTRY_VERIFY(panel.isActiveWindow());
+            QTRY_VERIFY(panel.field()->hasFocus());
+            if (round == 0) {
+                QTest::keyClicks(panel.field(), u"call the bank"_s);
+                panel.setKind(u"note"_s);
+            }
+            main.activateWindow();
+            QTRY_VERIFY(!capture.isOpen());
+            QVERIFY(!panel.isVisible());
+            QCOMPARE(panel.field()->text(), u"call the bank"_s);
+            QCOMPARE(panel.kind(), u"note"_s);
+        }
+
+        capture.toggle();
+        QTRY_VERIFY(panel.field()->hasFocus());
+        QCOMPARE(panel.field()->text(), u"call the bank"_s);
+        QTest::keyClick(panel.field(), Qt::Key_Escape);
+        QVERIFY(!capture.isOpen());
+        capture.toggle();
+        QCOMPARE(panel.field()->text(), QString());
+        QCOMPARE(panel.kind(), u"task"_s);
+        QCOMPARE(t.engineScalar(u"SELECT count(*) FROM work_item;"_s), u"0"_s);
     }
 
     void panelSitsCentredWithItsLowerEdgeAtSixtyTwoPercent()

@@ -16,6 +16,8 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace {
 using namespace Qt::StringLiterals;
 } // namespace
@@ -91,16 +93,22 @@ void QuickCapturePanel::sync(bool open)
 {
     if (!open) {
         m_wasActive = false;
+        // Only hidden: a close can come from inside the toolkit's handling of this window (a focus change, a key),
+        // which must not lose the window under its feet.
         hide();
-        // Every opening gets a new native window: the toolkit may still count the old one as focused, and would
-        // then not take the keyboard for it again.
-        destroy();
         return;
     }
-    // A fresh panel at every opening: nothing typed survives a close.
-    m_field->clear();
+    // Every opening gets a new native window: the toolkit may still count the old one as focused, and would then not
+    // take the keyboard for it again. The old one is hidden, so nothing is handling it now.
+    if (windowHandle())
+        destroy();
+    // A fresh panel at every opening, unless the last one was closed by another window taking the keyboard: what
+    // was typed there comes back.
+    if (!std::exchange(m_keepText, false)) {
+        m_field->clear();
+        setKind(u"task"_s);
+    }
     m_error->hide();
-    setKind(u"task"_s);
     adjustSize();
     if (QScreen* screen = QGuiApplication::primaryScreen())
         move(QuickCapture::panelOrigin(screen->availableGeometry(), size()));
@@ -136,8 +144,18 @@ bool QuickCapturePanel::event(QEvent* event)
     if (event->type() == QEvent::WindowActivate) {
         m_wasActive = true;
     } else if (event->type() == QEvent::WindowDeactivate && m_wasActive && m_capture) {
-        // Like a panel of the desktop: it goes when the user turns to another window.
-        m_capture->close();
+        // Like a panel of the desktop: it goes when the user turns to another window, after the toolkit has finished
+        // the focus change, and keeps its text for the next opening.
+        m_wasActive = false;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (!m_capture || !m_capture->isOpen() || isActiveWindow())
+                    return;
+                m_keepText = true;
+                m_capture->close();
+            },
+            Qt::QueuedConnection);
     }
     return QWidget::event(event);
 }

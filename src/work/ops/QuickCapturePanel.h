@@ -11,7 +11,8 @@ class WorkText;
 // The quick-capture panel: a borderless floating window above every other, 460 px wide, with the kind switch (Task
 // or Note), one text field and a caption. Every opening starts empty on Task with the field focused; Return saves,
 // Escape closes, and a save that failed keeps the text with the failure under it. It shows and hides with the
-// capture's open state, and closes when another window takes the keyboard from it.
+// capture's open state, and closes when another window takes the keyboard from it: the next opening then shows the
+// text and kind it had.
 class QuickCapturePanel final : public QWidget
 {
     Q_OBJECT
@@ -43,4 +44,5 @@ private:
     QAbstractButton* m_note;
     QString m_kind = QStringLiteral("task");
     bool m_wasActive = false;
+    bool m_keepText = false;
 };
