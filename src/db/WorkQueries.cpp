@@ -156,33 +156,6 @@ QList<WorkDecisionRecord> WorkQueries::fetchPendingWorkDecisions(int limit)
         });
 }
 
-Result<bool> WorkQueries::updateWorkDecisionStatus(const QString& id, const QString& status, const QString& decidedBy)
-{
-    if (!m_db.tableExists(QStringLiteral("work_decision")))
-        return false;
-    const QString trimmedId = id.trimmed();
-    const QString trimmedStatus = status.trimmed();
-    if (trimmedId.isEmpty() || trimmedStatus.isEmpty())
-        return false;
-    const QString now = m_db.isoNow();
-    // A decision is a plain status record: deciding it again, or sending it back to "proposed", writes the new
-    // status; nothing is sent or applied from here. The caller learns whether a decision was written.
-    const LocalDB::WriteResult decided
-        = m_db.write(QStringLiteral("UPDATE work_decision SET status=?, decided_by=?, updated_at=? WHERE id=?;"),
-                     { trimmedStatus, decidedBy, now, trimmedId });
-    if (!decided.ok())
-        return m_db.failure(QStringLiteral("Deciding the decision"));
-    if (decided.changes == 0)
-        return false;
-    if (m_db.tableExists(QStringLiteral("work_context"))) {
-        if (!m_db.run(QStringLiteral("UPDATE work_context SET updated_at=? WHERE id=(SELECT context_id FROM "
-                                     "work_decision WHERE id=?);"),
-                      { now, trimmedId }))
-            logFailure("WorkQueries.updateWorkDecisionStatus", m_db.failure(stampingContext).message);
-    }
-    return true;
-}
-
 QList<SyncHealthRow> WorkQueries::fetchSyncHealthRows()
 {
     return m_db.select(
@@ -351,53 +324,68 @@ Result<QString> WorkQueries::insertWorkEvidence(const NewWorkEvidence& evidence)
     return id;
 }
 
-bool WorkQueries::updateWorkItemStatus(const QString& id, const QString& status)
+Result<WorkStatusChange> WorkQueries::changeStatus(const QString& table, const QString& action, const QString& id,
+                                                   const QString& shownStatus, const QString& status,
+                                                   const QString& assignments, const QList<DbValue>& values)
 {
-    if (!m_db.tableExists(QStringLiteral("work_item")))
-        return false;
+    if (!m_db.tableExists(table))
+        return Failure { action + QStringLiteral(" failed: the ") + table + QStringLiteral(" table is missing") };
     const QString trimmedId = id.trimmed();
     const QString trimmedStatus = status.trimmed();
-    if (trimmedId.isEmpty() || trimmedStatus.isEmpty())
-        return false;
+    if (trimmedStatus.isEmpty())
+        return Failure { action + QStringLiteral(" failed: no status was given") };
+    if (trimmedId.isEmpty())
+        return WorkStatusChange::Gone;
     const QString now = m_db.isoNow();
-    // The caller learns whether an item changed, not merely that an update was attempted.
-    const LocalDB::WriteResult updated = m_db.write(
-        QStringLiteral("UPDATE work_item SET status=?, updated_at=? WHERE id=?;"), { trimmedStatus, now, trimmedId });
-    if (!updated.ok() || updated.changes == 0)
-        return false;
-    if (m_db.tableExists(QStringLiteral("work_context"))) {
-        if (!m_db.run(
-                QStringLiteral(
-                    "UPDATE work_context SET updated_at=? WHERE id=(SELECT context_id FROM work_item WHERE id=?);"),
-                { now, trimmedId }))
-            logFailure("WorkQueries.updateWorkItemStatus", m_db.failure(stampingContext).message);
+    // Table names come from our own code, never from outside input.
+    QList<DbValue> bound = values;
+    bound << trimmedStatus << now << trimmedId << shownStatus;
+    const LocalDB::WriteResult written
+        = m_db.write(QStringLiteral("UPDATE ") + table + QStringLiteral(" SET ") + assignments
+                         + QStringLiteral("status=?, updated_at=? "
+                                          "WHERE id=? AND COALESCE(status,'')=?;"),
+                     bound);
+    if (!written.ok())
+        return m_db.failure(action);
+    if (written.changes == 0) {
+        // Nothing matched: either another writer moved the status or the row is gone.
+        const LocalDB::ReadCheck check(m_db);
+        const std::optional<QString> stillThere = m_db.scalar(
+            QStringLiteral("SELECT 1 FROM ") + table + QStringLiteral(" WHERE id=? LIMIT 1;"), { trimmedId });
+        if (check.failed())
+            return m_db.failure(action);
+        return stillThere ? WorkStatusChange::Moved : WorkStatusChange::Gone;
     }
-    return true;
+    if (m_db.tableExists(QStringLiteral("work_context"))) {
+        if (!m_db.run(QStringLiteral("UPDATE work_context SET updated_at=? WHERE id=(SELECT context_id FROM ") + table
+                          + QStringLiteral(" WHERE id=?);"),
+                      { now, trimmedId }))
+            logFailure("WorkQueries.changeStatus", m_db.failure(stampingContext).message);
+    }
+    return WorkStatusChange::Changed;
 }
 
-bool WorkQueries::updateWorkMemoryStatus(const QString& id, const QString& status, const QString& owner)
+Result<WorkStatusChange> WorkQueries::updateWorkDecisionStatus(const QString& id, const QString& shownStatus,
+                                                               const QString& status, const QString& decidedBy)
 {
-    if (!m_db.tableExists(QStringLiteral("work_memory")))
-        return false;
-    const QString trimmedId = id.trimmed();
-    const QString trimmedStatus = status.trimmed();
-    if (trimmedId.isEmpty() || trimmedStatus.isEmpty())
-        return false;
-    const QString now = m_db.isoNow();
+    return changeStatus(QStringLiteral("work_decision"), QStringLiteral("Deciding the decision"), id, shownStatus,
+                        status, QStringLiteral("decided_by=?, "), { decidedBy });
+}
+
+Result<WorkStatusChange> WorkQueries::updateWorkItemStatus(const QString& id, const QString& shownStatus,
+                                                           const QString& status)
+{
+    return changeStatus(QStringLiteral("work_item"), QStringLiteral("Changing the work item"), id, shownStatus, status,
+                        QString(), {});
+}
+
+Result<WorkStatusChange> WorkQueries::updateWorkMemoryStatus(const QString& id, const QString& shownStatus,
+                                                             const QString& status, const QString& owner)
+{
     // Moving away from "approved" clears an earlier verification.
-    const QString verifiedAt = trimmedStatus == QStringLiteral("approved") ? now : QString();
-    const LocalDB::WriteResult updated = m_db.write(
-        QStringLiteral("UPDATE work_memory SET status=?, owner=?, verified_at=?, updated_at=? WHERE id=?;"),
-        { trimmedStatus, owner, verifiedAt, now, trimmedId });
-    if (!updated.ok() || updated.changes == 0)
-        return false;
-    if (m_db.tableExists(QStringLiteral("work_context"))) {
-        if (!m_db.run(QStringLiteral("UPDATE work_context SET updated_at=? WHERE id=(SELECT context_id FROM "
-                                     "work_memory WHERE id=?);"),
-                      { now, trimmedId }))
-            logFailure("WorkQueries.updateWorkMemoryStatus", m_db.failure(stampingContext).message);
-    }
-    return true;
+    const QString verifiedAt = status.trimmed() == QStringLiteral("approved") ? m_db.isoNow() : QString();
+    return changeStatus(QStringLiteral("work_memory"), QStringLiteral("Changing the memory proposal"), id, shownStatus,
+                        status, QStringLiteral("owner=?, verified_at=?, "), { owner, verifiedAt });
 }
 
 std::optional<QString> WorkQueries::insertReadyWorkSession(const NewWorkSession& session)

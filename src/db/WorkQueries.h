@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/Result.h"
+#include "db/DbValue.h"
 #include "db/WorkRows.h"
 
 #include <QList>
@@ -64,13 +65,17 @@ public:
     // Adds the entry as "proposed", stamps its context and gives the new row's id. A missing table fails like the
     // insert.
     Result<QString> insertWorkMemory(const NewWorkMemory& memory);
-    // Stores the trimmed status and stamps the owning context; true only when a row changed.
-    bool updateWorkItemStatus(const QString& id, const QString& status);
-    // The same; the entry counts as verified now exactly while its status is "approved".
-    bool updateWorkMemoryStatus(const QString& id, const QString& status, const QString& owner);
-    // Writes the decision's status (again, if it was decided before) and stamps its context; true when a decision
-    // of that id was written, false when there is none, a failure when the write failed.
-    Result<bool> updateWorkDecisionStatus(const QString& id, const QString& status, const QString& decidedBy);
+    // The status changes are a compare-and-set on the status the caller saw (`shownStatus`, as stored): a row that
+    // another writer moved meanwhile is left alone and reported as Moved, so a stale row never acts twice or
+    // overturns a verdict. Each stores the trimmed status and stamps the owning context. A missing table, a blank
+    // status or a refused write is a failure; a blank or unknown id is Gone.
+    Result<WorkStatusChange> updateWorkItemStatus(const QString& id, const QString& shownStatus, const QString& status);
+    // The entry counts as verified now exactly while its status is "approved".
+    Result<WorkStatusChange> updateWorkMemoryStatus(const QString& id, const QString& shownStatus,
+                                                    const QString& status, const QString& owner);
+    // Records who decided; nothing is sent or applied from here.
+    Result<WorkStatusChange> updateWorkDecisionStatus(const QString& id, const QString& shownStatus,
+                                                      const QString& status, const QString& decidedBy);
     // Records a "ready" session prepared for an agent (not started: no pid, no folder); gives its new "sess:swift:"
     // id, or none when the table is missing or the write failed.
     std::optional<QString> insertReadyWorkSession(const NewWorkSession& session);
@@ -91,6 +96,11 @@ public:
     bool insertWorkDecision(const WorkDecisionProposal& decision, const QString& at);
 
 private:
+    // The compare-and-set of one status row of `table`; `assignments` sets the columns besides status and
+    // updated_at, with `values` bound before the status.
+    Result<WorkStatusChange> changeStatus(const QString& table, const QString& action, const QString& id,
+                                          const QString& shownStatus, const QString& status, const QString& assignments,
+                                          const QList<DbValue>& values);
     // Inserts the context, or on a clash of module and slug runs the given SET clause.
     std::optional<QString> writeWorkContext(const WorkContextDraft& context, const QString& status, const QString& at,
                                             const QString& onConflict);

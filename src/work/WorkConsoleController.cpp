@@ -163,6 +163,9 @@ void WorkConsoleController::finishReview(const Result<WorkReviewOutcome>& outcom
         return;
     } else if (*outcome == WorkReviewOutcome::NotFound) {
         setReviewNotice(u"Nothing was changed: "_s + what + u" is no longer stored."_s);
+    } else if (*outcome == WorkReviewOutcome::Moved) {
+        setReviewNotice(u"Nothing was changed: "_s + what
+                        + u" had already changed since it was shown; the list now shows it as stored."_s);
     } else {
         setReviewNotice(QString());
     }

@@ -71,8 +71,9 @@ public:
     // A question of the terminal chat about the selected context.
     void askTerminalChat(const QString& question);
     // The review actions of the approvals and evidence tabs. A change posts its status message and reads the lists
-    // again; a record that already has the status is left alone; a row that is gone, or a write the database
-    // refused, leaves everything as it was and says so in reviewNotice.
+    // again; a record that already has the status is left alone; a row whose status changed since it was read (a
+    // second click on a stale row, another writer's verdict), a row that is gone, or a write the database refused,
+    // leaves everything as it was, says so in reviewNotice and reads the lists again.
     void setWorkDecisionStatus(const WorkDecisionSeed& decision, const QString& status);
     void markWorkItemDone(const WorkItemSeed& item);
     void setWorkMemoryStatus(const WorkMemorySeed& memory, const QString& status);

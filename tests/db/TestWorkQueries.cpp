@@ -187,40 +187,76 @@ private slots:
     void decidingAProposedDecision_data()
     {
         QTest::addColumn<QString>("id");
+        QTest::addColumn<QString>("shown"); // the status the caller's row showed
         QTest::addColumn<QString>("status");
-        QTest::addColumn<bool>("decided");
+        QTest::addColumn<QString>("outcome");
         QTest::addColumn<QString>("storedStatus"); // of d:high afterwards
         QTest::addColumn<QString>("doneStatus"); // of d:done, approved before
 
         QTest::newRow("approve") << "d:high"
-                                 << "approved" << true << "approved"
+                                 << "proposed"
+                                 << "approved"
+                                 << "changed"
+                                 << "approved"
                                  << "approved";
         QTest::newRow("padded id and status") << " d:high\n"
-                                              << "\trejected " << true << "rejected"
+                                              << "proposed"
+                                              << "\trejected "
+                                              << "changed"
+                                              << "rejected"
                                               << "approved";
         QTest::newRow("blank id") << " \n"
-                                  << "approved" << false << "proposed"
+                                  << "proposed"
+                                  << "approved"
+                                  << "gone"
+                                  << "proposed"
                                   << "approved";
         QTest::newRow("blank status") << "d:high"
-                                      << "  " << false << "proposed"
+                                      << "proposed"
+                                      << "  "
+                                      << "failed"
+                                      << "proposed"
                                       << "approved";
         QTest::newRow("unknown id") << "d:none"
-                                    << "approved" << false << "proposed"
+                                    << "proposed"
+                                    << "approved"
+                                    << "gone"
+                                    << "proposed"
                                     << "approved";
-        // A decision is a status record: it can be decided again, or sent back to proposed.
+        // A decision is a status record: it can be decided again, or sent back to proposed, from what was shown.
         QTest::newRow("decided again") << "d:done"
-                                       << "rejected" << true << "proposed"
+                                       << "approved"
+                                       << "rejected"
+                                       << "changed"
+                                       << "proposed"
                                        << "rejected";
         QTest::newRow("back to proposed") << "d:done"
-                                          << "proposed" << true << "proposed"
+                                          << "approved"
+                                          << "proposed"
+                                          << "changed"
+                                          << "proposed"
                                           << "proposed";
+        // A row shown before another writer decided it acts on nothing: no second write, no overturned verdict.
+        QTest::newRow("stale row decided elsewhere") << "d:done"
+                                                     << "proposed"
+                                                     << "rejected"
+                                                     << "moved"
+                                                     << "proposed"
+                                                     << "approved";
+        QTest::newRow("shown status compared as stored") << "d:high"
+                                                         << "PROPOSED"
+                                                         << "approved"
+                                                         << "moved"
+                                                         << "proposed"
+                                                         << "approved";
     }
 
     void decidingAProposedDecision()
     {
         QFETCH(QString, id);
+        QFETCH(QString, shown);
         QFETCH(QString, status);
-        QFETCH(bool, decided);
+        QFETCH(QString, outcome);
         QFETCH(QString, storedStatus);
         QFETCH(QString, doneStatus);
 
@@ -229,10 +265,16 @@ private slots:
         seedWork(t);
         reseedDecisions(t);
         db.setClock([] { return qint64(1738314300000); }); // 2025-01-31T09:05:00Z
-        QVERIFY(WorkQueries(db).updateWorkDecisionStatus(id, status, QStringLiteral("Remy")) == decided);
+        const Result<WorkStatusChange> change
+            = WorkQueries(db).updateWorkDecisionStatus(id, shown, status, QStringLiteral("Remy"));
+        const QString got = !change.ok()           ? QStringLiteral("failed")
+            : *change == WorkStatusChange::Changed ? QStringLiteral("changed")
+            : *change == WorkStatusChange::Moved   ? QStringLiteral("moved")
+                                                   : QStringLiteral("gone");
+        QCOMPARE(got, outcome);
         QCOMPARE(db.scalar(QStringLiteral("SELECT status FROM work_decision WHERE id='d:high';")), storedStatus);
         QCOMPARE(db.scalar(QStringLiteral("SELECT status FROM work_decision WHERE id='d:done';")), doneStatus);
-        if (decided) {
+        if (outcome == QLatin1String("changed")) {
             const QString decidedId = id.trimmed();
             QCOMPARE(db.scalar(QStringLiteral("SELECT decided_by || ' ' || updated_at FROM work_decision "
                                               "WHERE id=?;"),
@@ -244,6 +286,24 @@ private slots:
         } else {
             QCOMPARE(WorkQueries(db).fetchWorkContexts(QStringLiteral("ops"), 10).value(0).id, QStringLiteral("cx:2"));
         }
+    }
+
+    // Another connection holding the write lock makes a status change fail with the database's reason, not look
+    // like a row that is gone.
+    void busyDatabaseFailsAStatusChange()
+    {
+        TempDatabase t;
+        LocalDB& db = t.db();
+        seedWork(t);
+        reseedDecisions(t);
+        db.setBusyTimeout(50);
+        QVERIFY(t.engineExec(QStringLiteral("BEGIN IMMEDIATE;")));
+        const Result<WorkStatusChange> change = WorkQueries(db).updateWorkDecisionStatus(
+            QStringLiteral("d:high"), QStringLiteral("proposed"), QStringLiteral("approved"), QStringLiteral("Remy"));
+        QVERIFY(t.engineExec(QStringLiteral("ROLLBACK;")));
+        QVERIFY(!change.ok());
+        QVERIFY2(change.error().startsWith(QStringLiteral("Deciding the decision failed: database is locked")),
+                 qPrintable(change.error()));
     }
 
     // The work tables come from the ops schema file and other processes; without them every reader is empty.
@@ -264,9 +324,11 @@ private slots:
         QVERIFY(WorkQueries(db).fetchWorkEvidence(QStringLiteral("ops"), std::nullopt, 10).isEmpty());
         QVERIFY(WorkQueries(db).fetchRosterAgents(10).isEmpty());
         QVERIFY(WorkQueries(db).fetchPendingWorkDecisions(10).isEmpty());
-        QVERIFY(WorkQueries(db).updateWorkDecisionStatus(QStringLiteral("d:high"), QStringLiteral("approved"),
-                                                         QStringLiteral("Remy"))
-                == false);
+        QVERIFY(WorkQueries(db)
+                    .updateWorkDecisionStatus(QStringLiteral("d:high"), QStringLiteral("proposed"),
+                                              QStringLiteral("approved"), QStringLiteral("Remy"))
+                    .error()
+                    .endsWith(QStringLiteral("the work_decision table is missing")));
     }
 
     void shortApprovalPrefix_data()
@@ -447,7 +509,9 @@ private slots:
                                     "('it:1', 'cx:1', 'ops', 'open', '2025-01-01T00:00:00Z');"));
         setNow(db, nowIso);
 
-        QVERIFY(WorkQueries(db).updateWorkItemStatus(QStringLiteral(" it:1\n"), QStringLiteral("\tdone ")));
+        QVERIFY(WorkQueries(db).updateWorkItemStatus(QStringLiteral(" it:1\n"), QStringLiteral("open"),
+                                                     QStringLiteral("\tdone "))
+                == WorkStatusChange::Changed);
         QCOMPARE(t.engineScalar(QStringLiteral("SELECT status || '|' || updated_at FROM work_item;")),
                  QString(QStringLiteral("done|") + nowIso));
         QCOMPARE(t.engineScalar(QStringLiteral("SELECT group_concat(id || '=' || updated_at, ' ') FROM work_context "
@@ -455,9 +519,15 @@ private slots:
                  QStringLiteral("cx:1=2026-01-31T09:05:00Z cx:2=2025-01-01T00:00:00Z"));
 
         // Nothing to change is not a success.
-        QVERIFY(!WorkQueries(db).updateWorkItemStatus(QStringLiteral("it:none"), QStringLiteral("done")));
-        QVERIFY(!WorkQueries(db).updateWorkItemStatus(QStringLiteral(" "), QStringLiteral("done")));
-        QVERIFY(!WorkQueries(db).updateWorkItemStatus(QStringLiteral("it:1"), QStringLiteral("\n")));
+        const QString open = QStringLiteral("open");
+        QVERIFY(WorkQueries(db).updateWorkItemStatus(QStringLiteral("it:none"), open, QStringLiteral("done"))
+                == WorkStatusChange::Gone);
+        QVERIFY(WorkQueries(db).updateWorkItemStatus(QStringLiteral(" "), open, QStringLiteral("done"))
+                == WorkStatusChange::Gone);
+        QVERIFY(!WorkQueries(db).updateWorkItemStatus(QStringLiteral("it:1"), open, QStringLiteral("\n")).ok());
+        // A second press on the row that still shows "open" writes nothing.
+        QVERIFY(WorkQueries(db).updateWorkItemStatus(QStringLiteral("it:1"), open, QStringLiteral("done"))
+                == WorkStatusChange::Moved);
         QCOMPARE(t.engineScalar(QStringLiteral("SELECT status FROM work_item;")), QStringLiteral("done"));
     }
 
@@ -489,12 +559,16 @@ private slots:
                                     "'2025-01-01T00:00:00Z', '2025-01-01T00:00:00Z');"));
         setNow(db, nowIso);
 
-        QVERIFY(WorkQueries(db).updateWorkMemoryStatus(QStringLiteral("m:1 "), status, QStringLiteral(" Kim ")));
+        QVERIFY(WorkQueries(db).updateWorkMemoryStatus(QStringLiteral("m:1 "), QStringLiteral("approved"), status,
+                                                       QStringLiteral(" Kim "))
+                == WorkStatusChange::Changed);
         QCOMPARE(t.engineScalar(QStringLiteral("SELECT status || '|' || owner || '|' || verified_at || '|' || "
                                                "updated_at FROM work_memory;")),
                  QStringList({ stored, " Kim ", verifiedAt, nowIso }).join(QLatin1Char('|')));
         QCOMPARE(t.engineScalar(QStringLiteral("SELECT updated_at FROM work_context WHERE id='cx:2';")), nowIso);
-        QVERIFY(!WorkQueries(db).updateWorkMemoryStatus(QStringLiteral("m:none"), status, QString()));
+        QVERIFY(WorkQueries(db).updateWorkMemoryStatus(QStringLiteral("m:none"), QStringLiteral("approved"), status,
+                                                       QString())
+                == WorkStatusChange::Gone);
     }
 
     void touchingAContextStampsOnlyThatContext()
@@ -544,8 +618,14 @@ private slots:
                      .has_value(),
                  !all);
         // Without contexts an item or memory status still changes; the context stamp is skipped quietly.
-        QCOMPARE(WorkQueries(db).updateWorkItemStatus(QStringLiteral("it:1"), QStringLiteral("done")), !all);
-        QCOMPARE(WorkQueries(db).updateWorkMemoryStatus(QStringLiteral("m:1"), QStringLiteral("approved"), QString()),
+        QCOMPARE(WorkQueries(db)
+                     .updateWorkItemStatus(QStringLiteral("it:1"), QStringLiteral("open"), QStringLiteral("done"))
+                     .ok(),
+                 !all);
+        QCOMPARE(WorkQueries(db)
+                     .updateWorkMemoryStatus(QStringLiteral("m:1"), QStringLiteral("proposed"),
+                                             QStringLiteral("approved"), QString())
+                     .ok(),
                  !all);
         const std::optional<QString> agent = WorkQueries(db).upsertWorkAgent(
             { context, QStringLiteral("ops"), QStringLiteral("a"), QStringLiteral("codex"), QString(),
