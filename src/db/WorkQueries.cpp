@@ -40,6 +40,11 @@ WorkEvidenceRecord readEvidence(const Statement& row)
                                 row.text(5), row.text(6), row.text(7), row.text(8) };
 }
 
+Failure missingTable(const QString& action, const QString& table)
+{
+    return { action + QStringLiteral(" failed: the ") + table + QStringLiteral(" table is missing") };
+}
+
 QString lowerUuid()
 {
     return QUuid::createUuid().toString(QUuid::WithoutBraces).toLower();
@@ -251,33 +256,37 @@ Result<void> WorkQueries::touchWorkContext(const std::optional<QString>& context
     return {};
 }
 
-std::optional<WorkMessageRecord> WorkQueries::insertWorkMessage(const QString& module,
-                                                                const std::optional<QString>& contextId,
-                                                                const QString& speaker, const QString& role,
-                                                                const QString& kind, const QString& body)
+Result<WorkMessageRecord> WorkQueries::insertWorkMessage(const QString& module, const std::optional<QString>& contextId,
+                                                         const QString& speaker, const QString& role,
+                                                         const QString& kind, const QString& body)
 {
+    const QString action = QStringLiteral("Posting the message");
     if (!m_db.tableExists(QStringLiteral("work_message")))
-        return std::nullopt;
+        return missingTable(action, QStringLiteral("work_message"));
     const QString trimmedBody = body.trimmed();
     if (trimmedBody.isEmpty())
-        return std::nullopt;
+        return Failure { action + QStringLiteral(" failed: the message is blank") };
     const QString id = QStringLiteral("msg:swift:") + lowerUuid();
+    const QString now = m_db.isoNow();
     if (!m_db.run(
             QStringLiteral("INSERT INTO work_message(id, context_id, module, session_id, agent_id, speaker, role, "
                            "kind, body, status, metadata_json, created_at) "
                            "VALUES(?,?,?,?,?,?,?,?,?,?,?,?);"),
             { id, contextId, module.toLower(), std::nullopt, std::nullopt, speaker, role, kind, trimmedBody,
-              QStringLiteral("posted"), QStringLiteral("{}"), m_db.isoNow() }))
-        return std::nullopt;
-    // Read back by id: a long chat would not show the new message among its oldest rows.
-    return m_db.selectOne(messageColumns + QStringLiteral("WHERE id=?;"), { id }, readMessage);
+              QStringLiteral("posted"), QStringLiteral("{}"), now }))
+        return m_db.failure(action);
+    // Read back by id: a long chat would not show the new message among its oldest rows. The message is stored even
+    // when the read-back fails, so that is no failure (a retry would post it twice).
+    return m_db.selectOne(messageColumns + QStringLiteral("WHERE id=?;"), { id }, readMessage)
+        .value_or(WorkMessageRecord { id, contextId.value_or(QString()), module.toLower(), speaker, role, kind,
+                                      trimmedBody, QStringLiteral("posted"), now });
 }
 
 Result<QString> WorkQueries::insertWorkItem(const NewWorkItem& item)
 {
     const QString action = QStringLiteral("Creating the work item");
     if (!m_db.tableExists(QStringLiteral("work_item")))
-        return Failure { action + QStringLiteral(" failed: the work_item table is missing") };
+        return missingTable(action, QStringLiteral("work_item"));
     const QString id = QStringLiteral("item:swift:") + lowerUuid();
     const QString now = m_db.isoNow();
     if (!m_db.run(QStringLiteral("INSERT INTO work_item(id, context_id, module, kind, title, status, priority, owner, "
@@ -294,7 +303,7 @@ Result<QString> WorkQueries::insertWorkMemory(const NewWorkMemory& memory)
 {
     const QString action = QStringLiteral("Proposing the memory");
     if (!m_db.tableExists(QStringLiteral("work_memory")))
-        return Failure { action + QStringLiteral(" failed: the work_memory table is missing") };
+        return missingTable(action, QStringLiteral("work_memory"));
     const QString id = QStringLiteral("mem:swift:") + lowerUuid();
     const QString now = m_db.isoNow();
     if (!m_db.run(QStringLiteral("INSERT INTO work_memory(id, context_id, module, kind, body, source, confidence, "
@@ -311,7 +320,7 @@ Result<QString> WorkQueries::insertWorkEvidence(const NewWorkEvidence& evidence)
 {
     const QString action = QStringLiteral("Saving the evidence");
     if (!m_db.tableExists(QStringLiteral("work_evidence")))
-        return Failure { action + QStringLiteral(" failed: the work_evidence table is missing") };
+        return missingTable(action, QStringLiteral("work_evidence"));
     const QString id = QStringLiteral("ev:swift:") + lowerUuid();
     const QString now = m_db.isoNow();
     if (!m_db.run(QStringLiteral("INSERT INTO work_evidence(id, context_id, module, item_id, session_id, kind, title, "
@@ -329,7 +338,7 @@ Result<WorkStatusChange> WorkQueries::changeStatus(const QString& table, const Q
                                                    const QString& assignments, const QList<DbValue>& values)
 {
     if (!m_db.tableExists(table))
-        return Failure { action + QStringLiteral(" failed: the ") + table + QStringLiteral(" table is missing") };
+        return missingTable(action, table);
     const QString trimmedId = id.trimmed();
     const QString trimmedStatus = status.trimmed();
     if (trimmedStatus.isEmpty())
@@ -388,10 +397,11 @@ Result<WorkStatusChange> WorkQueries::updateWorkMemoryStatus(const QString& id, 
                         status, QStringLiteral("owner=?, verified_at=?, "), { owner, verifiedAt });
 }
 
-std::optional<QString> WorkQueries::insertReadyWorkSession(const NewWorkSession& session)
+Result<QString> WorkQueries::insertReadyWorkSession(const NewWorkSession& session)
 {
+    const QString action = QStringLiteral("Recording the session");
     if (!m_db.tableExists(QStringLiteral("work_session")))
-        return std::nullopt;
+        return missingTable(action, QStringLiteral("work_session"));
     const QString id = QStringLiteral("sess:swift:") + lowerUuid();
     const QString now = m_db.isoNow();
     if (!m_db.run(QStringLiteral("INSERT INTO work_session(id, context_id, module, purpose, owner, tool, status, pid, "
@@ -400,14 +410,15 @@ std::optional<QString> WorkQueries::insertReadyWorkSession(const NewWorkSession&
                                  "VALUES(?,?,?,?,?,?,?,NULL,'',?,NULL,?,?,?,?);"),
                   { id, session.contextId, session.module.toLower(), session.purpose, session.owner, session.tool,
                     QStringLiteral("ready"), session.endpoint, now, QStringLiteral("{}"), now, now }))
-        return std::nullopt;
+        return m_db.failure(action);
     return id;
 }
 
-std::optional<QString> WorkQueries::upsertWorkAgent(const WorkAgentRegistration& agent)
+Result<QString> WorkQueries::upsertWorkAgent(const WorkAgentRegistration& agent)
 {
+    const QString action = QStringLiteral("Registering the agent");
     if (!m_db.tableExists(QStringLiteral("work_agent")))
-        return std::nullopt;
+        return missingTable(action, QStringLiteral("work_agent"));
     const QString module = agent.module.toLower();
     const QString now = m_db.isoNow();
     const QString newId = QStringLiteral("agent:swift:") + lowerUuid();
@@ -426,11 +437,16 @@ std::optional<QString> WorkQueries::upsertWorkAgent(const WorkAgentRegistration&
                            "  updated_at=excluded.updated_at;"),
             { newId, agent.contextId, module, agent.name, agent.tool, agent.role, agent.status, agent.currentTask,
               agent.sessionId, now, now, now }))
-        return std::nullopt;
-    return m_db.scalar(
+        return m_db.failure(action);
+    const LocalDB::ReadCheck check(m_db);
+    const std::optional<QString> id = m_db.scalar(
         QStringLiteral("SELECT id FROM work_agent WHERE module=? AND COALESCE(context_id,'')=COALESCE(?,'') "
                        "AND name=? AND tool=? LIMIT 1;"),
         { module, agent.contextId, agent.name, agent.tool });
+    if (!id)
+        return check.failed() ? m_db.failure(action)
+                              : Failure { action + QStringLiteral(" failed: no row was stored") };
+    return *id;
 }
 
 std::optional<QString> WorkQueries::latestWorkContextId(const QString& module)
@@ -443,11 +459,12 @@ std::optional<QString> WorkQueries::latestWorkContextId(const QString& module)
         { module.toLower() });
 }
 
-std::optional<QString> WorkQueries::writeWorkContext(const WorkContextDraft& context, const QString& status,
-                                                     const QString& at, const QString& onConflict)
+Result<QString> WorkQueries::writeWorkContext(const WorkContextDraft& context, const QString& status, const QString& at,
+                                              const QString& onConflict)
 {
+    const QString action = QStringLiteral("Saving the work context");
     if (!m_db.tableExists(QStringLiteral("work_context")))
-        return std::nullopt;
+        return missingTable(action, QStringLiteral("work_context"));
     const QString module = context.module.trimmed().toLower();
     const QString slug = context.slug.trimmed().toLower();
     const QString id = QStringLiteral("ctx:") + module + QLatin1Char(':') + slug;
@@ -458,14 +475,14 @@ std::optional<QString> WorkQueries::writeWorkContext(const WorkContextDraft& con
                       + onConflict,
                   { id, module, context.kind, slug, context.title, context.subtitle, status, context.owner,
                     context.externalRef, QStringLiteral("{}"), at, at }))
-        return std::nullopt;
+        return m_db.failure(action);
     // The row of an earlier save keeps its id, which need not be the one computed here.
     return m_db
         .scalar(QStringLiteral("SELECT id FROM work_context WHERE module=? AND slug=? LIMIT 1;"), { module, slug })
         .value_or(id);
 }
 
-std::optional<QString> WorkQueries::upsertWorkContext(const WorkContextDraft& context, const QString& at)
+Result<QString> WorkQueries::upsertWorkContext(const WorkContextDraft& context, const QString& at)
 {
     return writeWorkContext(context, QStringLiteral("active"), at,
                             QStringLiteral("  kind=excluded.kind,\n"
@@ -478,8 +495,8 @@ std::optional<QString> WorkQueries::upsertWorkContext(const WorkContextDraft& co
                                            "  updated_at=excluded.updated_at;"));
 }
 
-std::optional<QString> WorkQueries::syncProjectContext(const WorkContextDraft& context, const QString& status,
-                                                       const QString& at)
+Result<QString> WorkQueries::syncProjectContext(const WorkContextDraft& context, const QString& status,
+                                                const QString& at)
 {
     return writeWorkContext(context, status, at,
                             QStringLiteral("  kind=excluded.kind,\n"
@@ -495,14 +512,17 @@ std::optional<QString> WorkQueries::syncProjectContext(const WorkContextDraft& c
                                            "  OR work_context.external_ref IS NOT excluded.external_ref;"));
 }
 
-bool WorkQueries::insertWorkDecision(const WorkDecisionProposal& decision, const QString& at)
+Result<QString> WorkQueries::insertWorkDecision(const WorkDecisionProposal& decision, const QString& at)
 {
+    const QString action = QStringLiteral("Proposing the decision");
     if (!m_db.tableExists(QStringLiteral("work_decision")))
-        return false;
-    return m_db.run(QStringLiteral("INSERT INTO work_decision(id, context_id, module, title, status, proposal, "
-                                   "rationale, risk, decided_by, created_at, updated_at)\n"
-                                   "VALUES(?,?,?,?,?,?,?,?,?,?,?);"),
-                    { QStringLiteral("dec:swift:") + lowerUuid(), decision.contextId, decision.module.toLower(),
-                      decision.title, QStringLiteral("proposed"), decision.proposal, decision.rationale, decision.risk,
-                      QString(), at, at });
+        return missingTable(action, QStringLiteral("work_decision"));
+    const QString id = QStringLiteral("dec:swift:") + lowerUuid();
+    if (!m_db.run(QStringLiteral("INSERT INTO work_decision(id, context_id, module, title, status, proposal, "
+                                 "rationale, risk, decided_by, created_at, updated_at)\n"
+                                 "VALUES(?,?,?,?,?,?,?,?,?,?,?);"),
+                  { id, decision.contextId, decision.module.toLower(), decision.title, QStringLiteral("proposed"),
+                    decision.proposal, decision.rationale, decision.risk, QString(), at, at }))
+        return m_db.failure(action);
+    return id;
 }

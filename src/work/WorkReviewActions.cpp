@@ -84,6 +84,8 @@ Result<WorkReviewOutcome> WorkReviewActions::finish(const Result<WorkStatusChang
 
 void WorkReviewActions::postStatus(const QString& body)
 {
-    // The verdict is recorded; a chat without its table only misses the note.
-    (void)WorkQueries(m_db).insertWorkMessage(m_module, m_contextId, u"Pavonet"_s, u"system"_s, u"status"_s, body);
+    // The verdict is recorded; a chat without its table only misses the note, a refused note is told.
+    const Result<WorkMessageRecord> posted
+        = WorkQueries(m_db).insertWorkMessage(m_module, m_contextId, u"Pavonet"_s, u"system"_s, u"status"_s, body);
+    m_messageError = posted.ok() || !m_db.tableExists(u"work_message"_s) ? QString() : posted.error();
 }

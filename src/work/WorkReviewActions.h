@@ -30,6 +30,9 @@ public:
     Result<WorkReviewOutcome> markItemDone(const WorkItemSeed& item);
     Result<WorkReviewOutcome> setMemoryStatus(const WorkMemorySeed& memory, const QString& status);
 
+    // Why the status message of the last change was not stored; empty when it was, or when the chat has no table.
+    const QString& messageError() const { return m_messageError; }
+
     static QString decisionMessage(const QString& title, const QString& status);
     static QString itemDoneMessage(const QString& title);
     static QString memoryMessage(const QString& body, const QString& status);
@@ -42,4 +45,5 @@ private:
     LocalDB& m_db;
     QString m_module;
     std::optional<QString> m_contextId;
+    QString m_messageError;
 };

@@ -458,10 +458,10 @@ private slots:
         LocalDB& db = t.db();
         setNow(db, nowIso);
 
-        const std::optional<WorkMessageRecord> message = WorkQueries(db).insertWorkMessage(
+        const Result<WorkMessageRecord> message = WorkQueries(db).insertWorkMessage(
             QStringLiteral("Ops"), std::nullopt, QStringLiteral(" Pavonet "), QStringLiteral("system"),
             QStringLiteral("message"), QStringLiteral("\n Hello \t"));
-        QVERIFY(message);
+        QVERIFY(message.ok());
         QVERIFY(QRegularExpression(QStringLiteral("^msg:swift:[0-9a-f]{8}(-[0-9a-f]{4}){3}-[0-9a-f]{12}$"))
                     .match(message->id)
                     .hasMatch());
@@ -475,12 +475,15 @@ private slots:
                  QStringList { message->id });
 
         // An empty context is a value of its own, stored as given.
-        QVERIFY(WorkQueries(db).insertWorkMessage(QStringLiteral("ops"), QString(), {}, {}, {}, QStringLiteral("x")));
+        QVERIFY(
+            WorkQueries(db).insertWorkMessage(QStringLiteral("ops"), QString(), {}, {}, {}, QStringLiteral("x")).ok());
         QCOMPARE(t.engineScalar(QStringLiteral("SELECT COUNT(*) FROM work_message WHERE context_id='';")),
                  QStringLiteral("1"));
 
-        QVERIFY(!WorkQueries(db).insertWorkMessage(QStringLiteral("ops"), std::nullopt, {}, {}, {},
-                                                   QStringLiteral(" \n\t ")));
+        QCOMPARE(WorkQueries(db)
+                     .insertWorkMessage(QStringLiteral("ops"), std::nullopt, {}, {}, {}, QStringLiteral(" \n\t "))
+                     .error(),
+                 QStringLiteral("Posting the message failed: the message is blank"));
         QCOMPARE(count(db, QStringLiteral("work_message")), 2);
     }
 
@@ -494,9 +497,9 @@ private slots:
                           .arg(i);
         t.engineExec(QStringLiteral("INSERT INTO work_message(id, context_id, module, body, created_at) VALUES ")
                      + values + QStringLiteral(";"));
-        const std::optional<WorkMessageRecord> message = WorkQueries(t.db()).insertWorkMessage(
+        const Result<WorkMessageRecord> message = WorkQueries(t.db()).insertWorkMessage(
             QStringLiteral("ops"), QStringLiteral("cx:1"), {}, {}, {}, QStringLiteral("latest"));
-        QVERIFY(message);
+        QVERIFY(message.ok());
         QCOMPARE(message->body, QStringLiteral("latest"));
     }
 
@@ -613,10 +616,9 @@ private slots:
         QCOMPARE(WorkQueries(db).fetchWorkAgents(QStringLiteral("ops"), context, 10).isEmpty(), true);
         QCOMPARE(WorkQueries(db).fetchWorkEvidence(QStringLiteral("ops"), context, 10).isEmpty(), true);
         QVERIFY(WorkQueries(db).touchWorkContext(context, nowIso).ok());
-        QCOMPARE(WorkQueries(db)
-                     .insertWorkMessage(QStringLiteral("ops"), context, {}, {}, {}, QStringLiteral("hi"))
-                     .has_value(),
-                 !all);
+        QCOMPARE(
+            WorkQueries(db).insertWorkMessage(QStringLiteral("ops"), context, {}, {}, {}, QStringLiteral("hi")).ok(),
+            !all);
         // Without contexts an item or memory status still changes; the context stamp is skipped quietly.
         QCOMPARE(WorkQueries(db)
                      .updateWorkItemStatus(QStringLiteral("it:1"), QStringLiteral("open"), QStringLiteral("done"))
@@ -627,10 +629,10 @@ private slots:
                                              QStringLiteral("approved"), QString())
                      .ok(),
                  !all);
-        const std::optional<QString> agent = WorkQueries(db).upsertWorkAgent(
+        const Result<QString> agent = WorkQueries(db).upsertWorkAgent(
             { context, QStringLiteral("ops"), QStringLiteral("a"), QStringLiteral("codex"), QString(),
               QStringLiteral("ready"), QString(), std::nullopt });
-        QCOMPARE(agent.has_value(), !all);
+        QCOMPARE(agent.ok(), !all);
     }
 
     void agentRegisteredTwiceWithoutContextKeepsOneRow()
@@ -646,15 +648,15 @@ private slots:
                                       QStringLiteral("busy"),
                                       QStringLiteral("first"),
                                       QStringLiteral("sess:1") };
-        const std::optional<QString> first = WorkQueries(db).upsertWorkAgent(codex);
-        QVERIFY(first);
+        const Result<QString> first = WorkQueries(db).upsertWorkAgent(codex);
+        QVERIFY(first.ok());
         QVERIFY(first->startsWith(QStringLiteral("agent:swift:")));
 
         setNow(db, nowIso);
         codex.status = QStringLiteral("ready");
         codex.currentTask = QStringLiteral("second");
         codex.sessionId = std::nullopt;
-        QCOMPARE(WorkQueries(db).upsertWorkAgent(codex), first);
+        QVERIFY(WorkQueries(db).upsertWorkAgent(codex) == *first);
         QCOMPARE(count(db, QStringLiteral("work_agent")), 1);
         QCOMPARE(t.engineScalar(QStringLiteral("SELECT module || '|' || status || '|' || current_task || '|' || "
                                                "(session_id IS NULL) || '|' || created_at || '|' || heartbeat_at || "
@@ -664,11 +666,11 @@ private slots:
 
         // A context, or another tool, is another agent.
         codex.contextId = QStringLiteral("cx:1");
-        const std::optional<QString> inContext = WorkQueries(db).upsertWorkAgent(codex);
-        QVERIFY(inContext && inContext != first);
-        QCOMPARE(WorkQueries(db).upsertWorkAgent(codex), inContext);
+        const Result<QString> inContext = WorkQueries(db).upsertWorkAgent(codex);
+        QVERIFY(inContext.ok() && *inContext != *first);
+        QVERIFY(WorkQueries(db).upsertWorkAgent(codex) == *inContext);
         codex.tool = QStringLiteral("claude");
-        QVERIFY(WorkQueries(db).upsertWorkAgent(codex) != inContext);
+        QVERIFY(!(WorkQueries(db).upsertWorkAgent(codex) == *inContext));
         QCOMPARE(count(db, QStringLiteral("work_agent")), 3);
         QCOMPARE(WorkQueries(db).fetchWorkAgents(QStringLiteral("jex"), std::nullopt, 10).size(), 3);
     }

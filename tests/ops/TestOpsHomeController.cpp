@@ -339,6 +339,16 @@ private slots:
         QCOMPARE(home.answerText(), QString());
         QCOMPARE(f.scalar(u"SELECT status || '|' || answer || '|' || answered_by FROM ask;"_s),
                  u"answered|Yes, go.|Remy"_s);
+
+        // An ask removed elsewhere while its sheet was open: the sheet keeps the text and says why.
+        home.beginAnswer(ask);
+        home.setAnswerText(u"Too late"_s);
+        f.t.engineExec(u"DELETE FROM ask;"_s);
+        QSignalSpy told(&home, &OpsHomeController::errorOccurred);
+        QVERIFY(!home.saveAnswer());
+        QVERIFY(home.answeringAsk());
+        QCOMPARE(home.answerText(), u"Too late"_s);
+        QCOMPARE(told.value(0).value(0).toString(), u"Saving the answer failed: the ask is no longer stored"_s);
     }
 };
 

@@ -262,10 +262,10 @@ std::optional<QString> OpsHomeController::saveProcess(const QString& title, cons
         return u"Title is required."_s;
     const QString slug = OpsRules::normalizedSlug(title, m_db.nowMs() / 1000);
     // A refused upsert keeps the sheet open: the process was not stored.
-    const std::optional<QString> id = WorkQueries(m_db).upsertWorkContext(
+    const Result<QString> id = WorkQueries(m_db).upsertWorkContext(
         WorkContextDraft { opsModule, slug, kind, title, summary, owner, QString() }, m_db.isoNow());
-    if (!id)
-        return u"Could not save work_context."_s;
+    if (!id.ok())
+        return saveFailure(id.error(), u"work_context"_s, u"Could not save work_context."_s);
     return std::nullopt;
 }
 
@@ -287,10 +287,8 @@ std::optional<QString> OpsHomeController::saveItem(const QString& title, const Q
     item.dueAt = u""_s;
     // Judged by the insert itself: a read-back among the first rows of a busy list could miss a stored item.
     const Result<QString> stored = WorkQueries(m_db).insertWorkItem(item);
-    if (!stored.ok()) {
-        qWarning("OpsHomeController.saveItem: %s", qPrintable(stored.error()));
-        return u"Could not save work_item."_s;
-    }
+    if (!stored.ok())
+        return saveFailure(stored.error(), u"work_item"_s, u"Could not save work_item."_s);
     return std::nullopt;
 }
 
@@ -303,9 +301,17 @@ std::optional<QString> OpsHomeController::saveAsk(const QString& title, const QS
     if (const auto found = m_contextIndex.constFind(m_form.contextId);
         !m_form.contextId.isEmpty() && found != m_contextIndex.constEnd())
         projectSlug = m_snapshot.contexts[*found].slug;
-    if (!OpsQueries(m_db).createOpsAsk(std::nullopt, std::nullopt, projectSlug, question, m_form.urgency))
-        return u"Could not save ask."_s;
+    if (const Result<OpsAskRow> ask
+        = OpsQueries(m_db).createOpsAsk(std::nullopt, std::nullopt, projectSlug, question, m_form.urgency);
+        !ask.ok())
+        return saveFailure(ask.error(), u"ask"_s, u"Could not save ask."_s);
     return std::nullopt;
+}
+
+QString OpsHomeController::saveFailure(const QString& error, const QString& table, const QString& missingText) const
+{
+    // The screen's own words for a missing table; the reason for a write the database refused.
+    return m_db.tableExists(table) ? error : missingText;
 }
 
 void OpsHomeController::beginAnswer(const OpsAskRow& ask)
@@ -327,8 +333,15 @@ bool OpsHomeController::saveAnswer()
 {
     if (!m_answeringAsk)
         return false;
-    if (!OpsQueries(m_db).answerOpsAsk(m_answeringAsk->id, m_answerText, owner))
+    if (m_answerText.trimmed().isEmpty())
         return false;
+    const Result<OpsAskRow> answered = OpsQueries(m_db).answerOpsAsk(m_answeringAsk->id, m_answerText, owner);
+    if (!answered.ok()) {
+        // The sheet keeps the typed answer; the page says why and reads again (the ask may be gone).
+        emit errorOccurred(answered.error());
+        wrote();
+        return false;
+    }
     m_answeringAsk.reset();
     m_answerText.clear();
     emit answerChanged();

@@ -121,7 +121,8 @@ public:
     // Opens the answer sheet with the ask's stored answer.
     void beginAnswer(const OpsAskRow& ask);
     void cancelAnswer();
-    // Stores the answer; false (sheet left open as it was) when nothing came back.
+    // Stores the answer; false (sheet left open as it was) for a blank answer, or when the database refused it or the
+    // ask is gone, which errorOccurred tells.
     bool saveAnswer();
 
 signals:
@@ -141,6 +142,8 @@ private:
     std::optional<QString> saveProcess(const QString& title, const QString& summary, const QString& kind);
     std::optional<QString> saveItem(const QString& title, const QString& summary, const QString& kind);
     std::optional<QString> saveAsk(const QString& title, const QString& summary);
+    // The sheet's text for a refused save: `missingText` when the table is missing, else the reason.
+    QString saveFailure(const QString& error, const QString& table, const QString& missingText) const;
 
     LocalDB& m_db;
     QString m_dbPath;
