@@ -81,53 +81,68 @@ BrowserCaptureResult BrowserTabActions::captureEvidence(const BrowserQaProject& 
 }
 
 Result<BrowserBugFiled> BrowserTabActions::submitBrowserBug(const BrowserQaProject& project,
-                                                            const BrowserBugReport& report)
+                                                            const BrowserBugReport& report,
+                                                            std::optional<BrowserBugCapture>& capture)
 {
     const QString url = ChromiumBrowserController::normalizedURL(report.browserURL);
     const QString note = report.note.trimmed();
     const QString title = report.title.trimmed();
     const QString owner = report.owner.trimmed().isEmpty() ? QStringLiteral("unassigned") : report.owner.trimmed();
 
-    const std::optional<BrowserEvidencePackage> capture = m_browser.saveEvidence(project.slug, url, note);
-    BrowserBugFiled filed { QString(), capture ? capture->jsonPath : QString(), {} };
-    // Counted after the capture, as the record has them.
-    const QString consoleCount = QString::number(m_browser.consoleEvents().size());
-    const QString networkCount = QString::number(m_browser.networkEvents().size());
-    const QString summary
-        = QStringList { QStringLiteral("Manual Browser bug report."),
-                        QStringLiteral("URL: ") + displayURL(m_browser.currentURL(), report.browserURL),
-                        QStringLiteral("Console warnings/errors: ") + consoleCount,
-                        QStringLiteral("Network failures/errors: ") + networkCount,
-                        QString(),
-                        note.isEmpty() ? QStringLiteral("No note supplied.") : note }
-              .join(QLatin1Char('\n'));
-
-    const Result<void> session = writeSession(
-        project, m_browser.title(), url, m_browser.isRunning() ? cdpEngine : fallbackEngine,
-        filed.capturePath.isEmpty() ? QStringLiteral("reported") : QStringLiteral("captured"), filed.capturePath);
-    if (!session.ok())
-        filed.warnings << session.error();
+    BrowserBugFiled filed;
+    // A capture whose bug was not filed is filed now: another would add a second folder for one bug.
+    if (!capture || capture->projectId != project.id || capture->url != url || capture->note != note) {
+        const std::optional<BrowserEvidencePackage> package = m_browser.saveEvidence(project.slug, url, note);
+        // Counted after the capture, as the record has them.
+        capture = BrowserBugCapture { project.id,
+                                      url,
+                                      note,
+                                      package ? package->jsonPath : QString(),
+                                      displayURL(m_browser.currentURL(), report.browserURL),
+                                      int(m_browser.consoleEvents().size()),
+                                      int(m_browser.networkEvents().size()) };
+    }
+    if (!capture->sessionRecorded) {
+        const Result<void> session
+            = writeSession(project, m_browser.title(), url, m_browser.isRunning() ? cdpEngine : fallbackEngine,
+                           capture->capturePath.isEmpty() ? QStringLiteral("reported") : QStringLiteral("captured"),
+                           capture->capturePath);
+        capture->sessionRecorded = session.ok();
+        if (!session.ok())
+            filed.warnings << session.error();
+    }
+    filed.capturePath = capture->capturePath;
+    const QString consoleCount = QString::number(capture->consoleCount);
+    const QString networkCount = QString::number(capture->networkCount);
+    const QString summary = QStringList { QStringLiteral("Manual Browser bug report."),
+                                          QStringLiteral("URL: ") + capture->displayURL,
+                                          QStringLiteral("Console warnings/errors: ") + consoleCount,
+                                          QStringLiteral("Network failures/errors: ") + networkCount,
+                                          QString(),
+                                          note.isEmpty() ? QStringLiteral("No note supplied.") : note }
+                                .join(QLatin1Char('\n'));
 
     const Result<QString> item = WorkQueries(m_db).insertWorkItem(
         { project.workContextId, devModule, QStringLiteral("bug"), title, QStringLiteral("open"), report.severity,
           owner, std::nullopt, QStringLiteral("browser-manual"), summary, QString() });
+    if (!item.ok()) {
+        // No evidence without its item: the retry writes both, once.
+        qWarning().noquote() << "BrowserTabActions.submitBrowserBug:" << item.error();
+        return Failure { item.error() };
+    }
+    filed.workItemId = *item;
+    capture.reset();
 
-    // Tied to the item by the id just written; without an item the evidence still records the capture.
+    // Tied to the item by the id just written.
     const Result<QString> evidence = WorkQueries(m_db).insertWorkEvidence(
-        { project.workContextId, devModule, item.ok() ? std::optional<QString>(*item) : std::nullopt, std::nullopt,
-          QStringLiteral("browser-capture"), QStringLiteral("Browser evidence for ") + title,
-          QStringLiteral("chromium"), filed.capturePath.isEmpty() ? url : filed.capturePath,
+        { project.workContextId, devModule, *item, std::nullopt, QStringLiteral("browser-capture"),
+          QStringLiteral("Browser evidence for ") + title, QStringLiteral("chromium"),
+          filed.capturePath.isEmpty() ? url : filed.capturePath,
           QStringList { QStringLiteral("URL: ") + url, QStringLiteral("Console warnings/errors: ") + consoleCount,
                         QStringLiteral("Network failures/errors: ") + networkCount }
               .join(QLatin1Char('\n')) });
     if (!evidence.ok())
         filed.warnings << evidence.error();
-
-    if (!item.ok()) {
-        qWarning().noquote() << "BrowserTabActions.submitBrowserBug:" << item.error();
-        return Failure { item.error() };
-    }
-    filed.workItemId = *item;
     for (const QString& warning : std::as_const(filed.warnings))
         qWarning().noquote() << "BrowserTabActions.submitBrowserBug:" << warning;
     return filed;

@@ -29,6 +29,20 @@ struct BrowserBugReport
     QString owner;
 };
 
+// The capture of a bug report with what was counted at that moment. Kept by the sheet while its work item is not
+// written, so that pressing Create again files this capture instead of taking and recording another.
+struct BrowserBugCapture
+{
+    QString projectId;
+    QString url; // normalised
+    QString note; // trimmed
+    QString capturePath; // empty when the capture failed
+    QString displayURL;
+    int consoleCount = 0;
+    int networkCount = 0;
+    bool sessionRecorded = false; // the session row took this capture
+};
+
 // A filed bug.
 struct BrowserBugFiled
 {
@@ -71,8 +85,10 @@ public:
                                          const QString& note);
     // Create Bug Task: a capture, the session row ("captured", or "reported" without a capture), a work item of kind
     // "bug" and its evidence row tied to it by id. Fails, and the sheet should stay open with its text, when the work
-    // item is not written.
-    Result<BrowserBugFiled> submitBrowserBug(const BrowserQaProject& project, const BrowserBugReport& report);
+    // item is not written; then no evidence row is written either, and `capture` holds the capture taken. Passed
+    // back for the same project, address and note, that capture is filed again instead of a new one.
+    Result<BrowserBugFiled> submitBrowserBug(const BrowserQaProject& project, const BrowserBugReport& report,
+                                             std::optional<BrowserBugCapture>& capture);
 
 private:
     Result<void> writeSession(const BrowserQaProject& project, const QString& title, const QString& url,

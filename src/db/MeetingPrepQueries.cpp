@@ -50,11 +50,11 @@ std::optional<QString> MeetingPrepQueries::upsertMeetingContext(const QString& e
         return std::nullopt;
     const QString slug = (u"meeting-"_s + eventId).toLower().trimmed();
     // The row that holds the module and slug now keeps its own id when it was made elsewhere.
-    const std::optional<QString> id = WorkQueries(m_db).upsertWorkContext(
+    const Result<QString> id = WorkQueries(m_db).upsertWorkContext(
         { module, slug, u"meeting"_s, trimmedTitle, subtitle, u"Remy"_s, eventId }, nowISO);
-    if (!id)
-        logFailure("MeetingPrepQueries.upsertMeetingContext", m_db.failure(u"Storing the meeting context"_s).message);
-    return id;
+    if (!id.logIfFailed("MeetingPrepQueries.upsertMeetingContext"))
+        return std::nullopt;
+    return *id;
 }
 
 std::optional<QString> MeetingPrepQueries::insertProposedDecision(const std::optional<QString>& contextId,

@@ -326,48 +326,63 @@ std::optional<OpsAskRow> OpsQueries::fetchOpsAsk(const QString& id)
     return m_db.selectOne(askColumns + QStringLiteral("WHERE a.id=?;"), { id }, readAsk);
 }
 
-std::optional<OpsAskRow> OpsQueries::createOpsAsk(const std::optional<QString>& projectId,
-                                                  const std::optional<QString>& tabId, const QString& projectSlug,
-                                                  const QString& question, const QString& urgency)
+Result<OpsAskRow> OpsQueries::createOpsAsk(const std::optional<QString>& projectId, const std::optional<QString>& tabId,
+                                           const QString& projectSlug, const QString& question, const QString& urgency)
 {
+    const QString action = QStringLiteral("Saving the ask");
     if (!m_db.tableExists(QStringLiteral("ask")))
-        return std::nullopt;
+        return Failure { action + QStringLiteral(" failed: the ask table is missing") };
     const QString trimmedQuestion = question.trimmed();
     if (trimmedQuestion.isEmpty())
-        return std::nullopt;
+        return Failure { action + QStringLiteral(" failed: the question is blank") };
     const std::optional<QString> project = nonEmpty(projectId) ? projectId : resolveOpsProjectId(projectSlug);
     const QString now = m_db.isoNow();
     const QString id = QStringLiteral("ask:swift:") + lowerUuid();
     if (!m_db.run(QStringLiteral("INSERT INTO ask(id, project_id, tab_id, ts, question, urgency, status) "
                                  "VALUES(?,?,?,?,?,?,'open');"),
                   { id, project, nonEmpty(tabId), now, trimmedQuestion, urgency }))
-        return std::nullopt;
+        return m_db.failure(action);
     if (project)
         touchOpsProject(*project, now);
-    // Read back by id: behind many other open asks the new one may not be among the first rows of a listing.
-    return fetchOpsAsk(id);
+    // Read back by id: behind many other open asks the new one may not be among the first rows of a listing. The ask
+    // is stored even when the read-back fails, so that is no failure (a retry would store it twice).
+    return fetchOpsAsk(id).value_or(OpsAskRow { id,
+                                                project.value_or(QString()),
+                                                projectSlug,
+                                                nonEmpty(tabId).value_or(QString()),
+                                                now,
+                                                trimmedQuestion,
+                                                urgency,
+                                                QStringLiteral("open"),
+                                                {},
+                                                {},
+                                                {} });
 }
 
-std::optional<OpsAskRow> OpsQueries::answerOpsAsk(const QString& askId, const QString& answer,
-                                                  const QString& answeredBy)
+Result<OpsAskRow> OpsQueries::answerOpsAsk(const QString& askId, const QString& answer, const QString& answeredBy)
 {
+    const QString action = QStringLiteral("Saving the answer");
     if (!m_db.tableExists(QStringLiteral("ask")))
-        return std::nullopt;
+        return Failure { action + QStringLiteral(" failed: the ask table is missing") };
     const QString id = askId.trimmed();
     const QString trimmedAnswer = answer.trimmed();
-    if (id.isEmpty() || trimmedAnswer.isEmpty())
-        return std::nullopt;
+    if (trimmedAnswer.isEmpty())
+        return Failure { action + QStringLiteral(" failed: the answer is blank") };
     const QString now = m_db.isoNow();
     const LocalDB::WriteResult answered = m_db.write(
         QStringLiteral("UPDATE ask SET status='answered', answer=?, answered_by=?, answered_at=? WHERE id=?;"),
         { trimmedAnswer, answeredBy, now, id });
-    if (!answered.ok() || answered.changes == 0)
-        return std::nullopt;
+    if (!answered.ok())
+        return m_db.failure(action);
+    if (answered.changes == 0)
+        return Failure { action + QStringLiteral(" failed: the ask is no longer stored") };
     const QString project = m_db.scalar(QStringLiteral("SELECT COALESCE(project_id,'') FROM ask WHERE id=?;"), { id })
                                 .value_or(QString());
     if (!project.isEmpty())
         touchOpsProject(project, now);
-    return fetchOpsAsk(id);
+    if (std::optional<OpsAskRow> row = fetchOpsAsk(id))
+        return *row;
+    return OpsAskRow { id, project, {}, {}, {}, {}, {}, QStringLiteral("answered"), trimmedAnswer, answeredBy, now };
 }
 
 std::optional<QString> OpsQueries::createOpsOrder(const std::optional<QString>& projectId,

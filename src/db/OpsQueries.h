@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/Result.h"
 #include "db/OpsRows.h"
 
 #include <QList>
@@ -43,13 +44,13 @@ public:
     QList<OpsAskRow> fetchOpsAsks(const std::optional<QString>& projectId, bool includeAnswered, int limit);
     // How many asks are open, whatever a list's limit.
     int countOpenOpsAsks();
-    // An open ask about the project given by id, else by slug (none when neither names one); the stored row, or
-    // none for a blank question or a failed insert.
-    std::optional<OpsAskRow> createOpsAsk(const std::optional<QString>& projectId, const std::optional<QString>& tabId,
-                                          const QString& projectSlug, const QString& question, const QString& urgency);
-    // Answers the ask (an earlier answer is replaced); the stored row, or none for a blank id or answer, an unknown
-    // ask or a failed update.
-    std::optional<OpsAskRow> answerOpsAsk(const QString& askId, const QString& answer, const QString& answeredBy);
+    // An open ask about the project given by id, else by slug (none when neither names one); the stored row. Fails
+    // for a blank question, a missing table or a refused insert.
+    Result<OpsAskRow> createOpsAsk(const std::optional<QString>& projectId, const std::optional<QString>& tabId,
+                                   const QString& projectSlug, const QString& question, const QString& urgency);
+    // Answers the ask (an earlier answer is replaced); the stored row. Fails for a blank answer, an ask that is no
+    // longer stored, a missing table or a refused update.
+    Result<OpsAskRow> answerOpsAsk(const QString& askId, const QString& answer, const QString& answeredBy);
     // Queues a pending order for a tab; the order's id, or none for a blank body or a failed insert.
     std::optional<QString> createOpsOrder(const std::optional<QString>& projectId,
                                           const std::optional<QString>& targetTabId, const QString& body,

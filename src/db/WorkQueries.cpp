@@ -40,6 +40,11 @@ WorkEvidenceRecord readEvidence(const Statement& row)
                                 row.text(5), row.text(6), row.text(7), row.text(8) };
 }
 
+Failure missingTable(const QString& action, const QString& table)
+{
+    return { action + QStringLiteral(" failed: the ") + table + QStringLiteral(" table is missing") };
+}
+
 QString lowerUuid()
 {
     return QUuid::createUuid().toString(QUuid::WithoutBraces).toLower();
@@ -154,33 +159,6 @@ QList<WorkDecisionRecord> WorkQueries::fetchPendingWorkDecisions(int limit)
             return WorkDecisionRecord { row.text(0), row.text(1), row.text(2), row.text(3), row.text(4),
                                         row.text(5), row.text(6), row.text(7), row.text(8), row.text(9) };
         });
-}
-
-Result<bool> WorkQueries::updateWorkDecisionStatus(const QString& id, const QString& status, const QString& decidedBy)
-{
-    if (!m_db.tableExists(QStringLiteral("work_decision")))
-        return false;
-    const QString trimmedId = id.trimmed();
-    const QString trimmedStatus = status.trimmed();
-    if (trimmedId.isEmpty() || trimmedStatus.isEmpty())
-        return false;
-    const QString now = m_db.isoNow();
-    // A decision is a plain status record: deciding it again, or sending it back to "proposed", writes the new
-    // status; nothing is sent or applied from here. The caller learns whether a decision was written.
-    const LocalDB::WriteResult decided
-        = m_db.write(QStringLiteral("UPDATE work_decision SET status=?, decided_by=?, updated_at=? WHERE id=?;"),
-                     { trimmedStatus, decidedBy, now, trimmedId });
-    if (!decided.ok())
-        return m_db.failure(QStringLiteral("Deciding the decision"));
-    if (decided.changes == 0)
-        return false;
-    if (m_db.tableExists(QStringLiteral("work_context"))) {
-        if (!m_db.run(QStringLiteral("UPDATE work_context SET updated_at=? WHERE id=(SELECT context_id FROM "
-                                     "work_decision WHERE id=?);"),
-                      { now, trimmedId }))
-            logFailure("WorkQueries.updateWorkDecisionStatus", m_db.failure(stampingContext).message);
-    }
-    return true;
 }
 
 QList<SyncHealthRow> WorkQueries::fetchSyncHealthRows()
@@ -307,33 +285,37 @@ Result<void> WorkQueries::touchWorkContext(const std::optional<QString>& context
     return {};
 }
 
-std::optional<WorkMessageRecord> WorkQueries::insertWorkMessage(const QString& module,
-                                                                const std::optional<QString>& contextId,
-                                                                const QString& speaker, const QString& role,
-                                                                const QString& kind, const QString& body)
+Result<WorkMessageRecord> WorkQueries::insertWorkMessage(const QString& module, const std::optional<QString>& contextId,
+                                                         const QString& speaker, const QString& role,
+                                                         const QString& kind, const QString& body)
 {
+    const QString action = QStringLiteral("Posting the message");
     if (!m_db.tableExists(QStringLiteral("work_message")))
-        return std::nullopt;
+        return missingTable(action, QStringLiteral("work_message"));
     const QString trimmedBody = body.trimmed();
     if (trimmedBody.isEmpty())
-        return std::nullopt;
+        return Failure { action + QStringLiteral(" failed: the message is blank") };
     const QString id = QStringLiteral("msg:swift:") + lowerUuid();
+    const QString now = m_db.isoNow();
     if (!m_db.run(
             QStringLiteral("INSERT INTO work_message(id, context_id, module, session_id, agent_id, speaker, role, "
                            "kind, body, status, metadata_json, created_at) "
                            "VALUES(?,?,?,?,?,?,?,?,?,?,?,?);"),
             { id, contextId, module.toLower(), std::nullopt, std::nullopt, speaker, role, kind, trimmedBody,
-              QStringLiteral("posted"), QStringLiteral("{}"), m_db.isoNow() }))
-        return std::nullopt;
-    // Read back by id: a long chat would not show the new message among its oldest rows.
-    return m_db.selectOne(messageColumns + QStringLiteral("WHERE id=?;"), { id }, readMessage);
+              QStringLiteral("posted"), QStringLiteral("{}"), now }))
+        return m_db.failure(action);
+    // Read back by id: a long chat would not show the new message among its oldest rows. The message is stored even
+    // when the read-back fails, so that is no failure (a retry would post it twice).
+    return m_db.selectOne(messageColumns + QStringLiteral("WHERE id=?;"), { id }, readMessage)
+        .value_or(WorkMessageRecord { id, contextId.value_or(QString()), module.toLower(), speaker, role, kind,
+                                      trimmedBody, QStringLiteral("posted"), now });
 }
 
 Result<QString> WorkQueries::insertWorkItem(const NewWorkItem& item)
 {
     const QString action = QStringLiteral("Creating the work item");
     if (!m_db.tableExists(QStringLiteral("work_item")))
-        return Failure { action + QStringLiteral(" failed: the work_item table is missing") };
+        return missingTable(action, QStringLiteral("work_item"));
     const QString id = QStringLiteral("item:swift:") + lowerUuid();
     const QString now = m_db.isoNow();
     if (!m_db.run(QStringLiteral("INSERT INTO work_item(id, context_id, module, kind, title, status, priority, owner, "
@@ -350,7 +332,7 @@ Result<QString> WorkQueries::insertWorkMemory(const NewWorkMemory& memory)
 {
     const QString action = QStringLiteral("Proposing the memory");
     if (!m_db.tableExists(QStringLiteral("work_memory")))
-        return Failure { action + QStringLiteral(" failed: the work_memory table is missing") };
+        return missingTable(action, QStringLiteral("work_memory"));
     const QString id = QStringLiteral("mem:swift:") + lowerUuid();
     const QString now = m_db.isoNow();
     if (!m_db.run(QStringLiteral("INSERT INTO work_memory(id, context_id, module, kind, body, source, confidence, "
@@ -367,7 +349,7 @@ Result<QString> WorkQueries::insertWorkEvidence(const NewWorkEvidence& evidence)
 {
     const QString action = QStringLiteral("Saving the evidence");
     if (!m_db.tableExists(QStringLiteral("work_evidence")))
-        return Failure { action + QStringLiteral(" failed: the work_evidence table is missing") };
+        return missingTable(action, QStringLiteral("work_evidence"));
     const QString id = QStringLiteral("ev:swift:") + lowerUuid();
     const QString now = m_db.isoNow();
     if (!m_db.run(QStringLiteral("INSERT INTO work_evidence(id, context_id, module, item_id, session_id, kind, title, "
@@ -380,59 +362,75 @@ Result<QString> WorkQueries::insertWorkEvidence(const NewWorkEvidence& evidence)
     return id;
 }
 
-bool WorkQueries::updateWorkItemStatus(const QString& id, const QString& status)
+Result<WorkStatusChange> WorkQueries::changeStatus(const QString& table, const QString& action, const QString& id,
+                                                   const QString& shownStatus, const QString& status,
+                                                   const QString& assignments, const QList<DbValue>& values)
 {
-    if (!m_db.tableExists(QStringLiteral("work_item")))
-        return false;
+    if (!m_db.tableExists(table))
+        return missingTable(action, table);
     const QString trimmedId = id.trimmed();
     const QString trimmedStatus = status.trimmed();
-    if (trimmedId.isEmpty() || trimmedStatus.isEmpty())
-        return false;
+    if (trimmedStatus.isEmpty())
+        return Failure { action + QStringLiteral(" failed: no status was given") };
+    if (trimmedId.isEmpty())
+        return WorkStatusChange::Gone;
     const QString now = m_db.isoNow();
-    // The caller learns whether an item changed, not merely that an update was attempted.
-    const LocalDB::WriteResult updated = m_db.write(
-        QStringLiteral("UPDATE work_item SET status=?, updated_at=? WHERE id=?;"), { trimmedStatus, now, trimmedId });
-    if (!updated.ok() || updated.changes == 0)
-        return false;
-    if (m_db.tableExists(QStringLiteral("work_context"))) {
-        if (!m_db.run(
-                QStringLiteral(
-                    "UPDATE work_context SET updated_at=? WHERE id=(SELECT context_id FROM work_item WHERE id=?);"),
-                { now, trimmedId }))
-            logFailure("WorkQueries.updateWorkItemStatus", m_db.failure(stampingContext).message);
+    // Table names come from our own code, never from outside input.
+    QList<DbValue> bound = values;
+    bound << trimmedStatus << now << trimmedId << shownStatus;
+    const LocalDB::WriteResult written
+        = m_db.write(QStringLiteral("UPDATE ") + table + QStringLiteral(" SET ") + assignments
+                         + QStringLiteral("status=?, updated_at=? "
+                                          "WHERE id=? AND COALESCE(status,'')=?;"),
+                     bound);
+    if (!written.ok())
+        return m_db.failure(action);
+    if (written.changes == 0) {
+        // Nothing matched: either another writer moved the status or the row is gone.
+        const LocalDB::ReadCheck check(m_db);
+        const std::optional<QString> stillThere = m_db.scalar(
+            QStringLiteral("SELECT 1 FROM ") + table + QStringLiteral(" WHERE id=? LIMIT 1;"), { trimmedId });
+        if (check.failed())
+            return m_db.failure(action);
+        return stillThere ? WorkStatusChange::Moved : WorkStatusChange::Gone;
     }
-    return true;
-}
-
-bool WorkQueries::updateWorkMemoryStatus(const QString& id, const QString& status, const QString& owner)
-{
-    if (!m_db.tableExists(QStringLiteral("work_memory")))
-        return false;
-    const QString trimmedId = id.trimmed();
-    const QString trimmedStatus = status.trimmed();
-    if (trimmedId.isEmpty() || trimmedStatus.isEmpty())
-        return false;
-    const QString now = m_db.isoNow();
-    // Moving away from "approved" clears an earlier verification.
-    const QString verifiedAt = trimmedStatus == QStringLiteral("approved") ? now : QString();
-    const LocalDB::WriteResult updated = m_db.write(
-        QStringLiteral("UPDATE work_memory SET status=?, owner=?, verified_at=?, updated_at=? WHERE id=?;"),
-        { trimmedStatus, owner, verifiedAt, now, trimmedId });
-    if (!updated.ok() || updated.changes == 0)
-        return false;
     if (m_db.tableExists(QStringLiteral("work_context"))) {
-        if (!m_db.run(QStringLiteral("UPDATE work_context SET updated_at=? WHERE id=(SELECT context_id FROM "
-                                     "work_memory WHERE id=?);"),
+        if (!m_db.run(QStringLiteral("UPDATE work_context SET updated_at=? WHERE id=(SELECT context_id FROM ") + table
+                          + QStringLiteral(" WHERE id=?);"),
                       { now, trimmedId }))
-            logFailure("WorkQueries.updateWorkMemoryStatus", m_db.failure(stampingContext).message);
+            logFailure("WorkQueries.changeStatus", m_db.failure(stampingContext).message);
     }
-    return true;
+    return WorkStatusChange::Changed;
 }
 
-std::optional<QString> WorkQueries::insertReadyWorkSession(const NewWorkSession& session)
+Result<WorkStatusChange> WorkQueries::updateWorkDecisionStatus(const QString& id, const QString& shownStatus,
+                                                               const QString& status, const QString& decidedBy)
 {
+    return changeStatus(QStringLiteral("work_decision"), QStringLiteral("Deciding the decision"), id, shownStatus,
+                        status, QStringLiteral("decided_by=?, "), { decidedBy });
+}
+
+Result<WorkStatusChange> WorkQueries::updateWorkItemStatus(const QString& id, const QString& shownStatus,
+                                                           const QString& status)
+{
+    return changeStatus(QStringLiteral("work_item"), QStringLiteral("Changing the work item"), id, shownStatus, status,
+                        QString(), {});
+}
+
+Result<WorkStatusChange> WorkQueries::updateWorkMemoryStatus(const QString& id, const QString& shownStatus,
+                                                             const QString& status, const QString& owner)
+{
+    // Moving away from "approved" clears an earlier verification.
+    const QString verifiedAt = status.trimmed() == QStringLiteral("approved") ? m_db.isoNow() : QString();
+    return changeStatus(QStringLiteral("work_memory"), QStringLiteral("Changing the memory proposal"), id, shownStatus,
+                        status, QStringLiteral("owner=?, verified_at=?, "), { owner, verifiedAt });
+}
+
+Result<QString> WorkQueries::insertReadyWorkSession(const NewWorkSession& session)
+{
+    const QString action = QStringLiteral("Recording the session");
     if (!m_db.tableExists(QStringLiteral("work_session")))
-        return std::nullopt;
+        return missingTable(action, QStringLiteral("work_session"));
     const QString id = QStringLiteral("sess:swift:") + lowerUuid();
     const QString now = m_db.isoNow();
     if (!m_db.run(QStringLiteral("INSERT INTO work_session(id, context_id, module, purpose, owner, tool, status, pid, "
@@ -441,14 +439,15 @@ std::optional<QString> WorkQueries::insertReadyWorkSession(const NewWorkSession&
                                  "VALUES(?,?,?,?,?,?,?,NULL,'',?,NULL,?,?,?,?);"),
                   { id, session.contextId, session.module.toLower(), session.purpose, session.owner, session.tool,
                     QStringLiteral("ready"), session.endpoint, now, QStringLiteral("{}"), now, now }))
-        return std::nullopt;
+        return m_db.failure(action);
     return id;
 }
 
-std::optional<QString> WorkQueries::upsertWorkAgent(const WorkAgentRegistration& agent)
+Result<QString> WorkQueries::upsertWorkAgent(const WorkAgentRegistration& agent)
 {
+    const QString action = QStringLiteral("Registering the agent");
     if (!m_db.tableExists(QStringLiteral("work_agent")))
-        return std::nullopt;
+        return missingTable(action, QStringLiteral("work_agent"));
     const QString module = agent.module.toLower();
     const QString now = m_db.isoNow();
     const QString newId = QStringLiteral("agent:swift:") + lowerUuid();
@@ -467,11 +466,16 @@ std::optional<QString> WorkQueries::upsertWorkAgent(const WorkAgentRegistration&
                            "  updated_at=excluded.updated_at;"),
             { newId, agent.contextId, module, agent.name, agent.tool, agent.role, agent.status, agent.currentTask,
               agent.sessionId, now, now, now }))
-        return std::nullopt;
-    return m_db.scalar(
+        return m_db.failure(action);
+    const LocalDB::ReadCheck check(m_db);
+    const std::optional<QString> id = m_db.scalar(
         QStringLiteral("SELECT id FROM work_agent WHERE module=? AND COALESCE(context_id,'')=COALESCE(?,'') "
                        "AND name=? AND tool=? LIMIT 1;"),
         { module, agent.contextId, agent.name, agent.tool });
+    if (!id)
+        return check.failed() ? m_db.failure(action)
+                              : Failure { action + QStringLiteral(" failed: no row was stored") };
+    return *id;
 }
 
 std::optional<QString> WorkQueries::latestWorkContextId(const QString& module)
@@ -484,11 +488,12 @@ std::optional<QString> WorkQueries::latestWorkContextId(const QString& module)
         { module.toLower() });
 }
 
-std::optional<QString> WorkQueries::writeWorkContext(const WorkContextDraft& context, const QString& status,
-                                                     const QString& at, const QString& onConflict)
+Result<QString> WorkQueries::writeWorkContext(const WorkContextDraft& context, const QString& status, const QString& at,
+                                              const QString& onConflict)
 {
+    const QString action = QStringLiteral("Saving the work context");
     if (!m_db.tableExists(QStringLiteral("work_context")))
-        return std::nullopt;
+        return missingTable(action, QStringLiteral("work_context"));
     const QString module = context.module.trimmed().toLower();
     const QString slug = context.slug.trimmed().toLower();
     const QString id = QStringLiteral("ctx:") + module + QLatin1Char(':') + slug;
@@ -499,14 +504,14 @@ std::optional<QString> WorkQueries::writeWorkContext(const WorkContextDraft& con
                       + onConflict,
                   { id, module, context.kind, slug, context.title, context.subtitle, status, context.owner,
                     context.externalRef, QStringLiteral("{}"), at, at }))
-        return std::nullopt;
+        return m_db.failure(action);
     // The row of an earlier save keeps its id, which need not be the one computed here.
     return m_db
         .scalar(QStringLiteral("SELECT id FROM work_context WHERE module=? AND slug=? LIMIT 1;"), { module, slug })
         .value_or(id);
 }
 
-std::optional<QString> WorkQueries::upsertWorkContext(const WorkContextDraft& context, const QString& at)
+Result<QString> WorkQueries::upsertWorkContext(const WorkContextDraft& context, const QString& at)
 {
     return writeWorkContext(context, QStringLiteral("active"), at,
                             QStringLiteral("  kind=excluded.kind,\n"
@@ -519,8 +524,8 @@ std::optional<QString> WorkQueries::upsertWorkContext(const WorkContextDraft& co
                                            "  updated_at=excluded.updated_at;"));
 }
 
-std::optional<QString> WorkQueries::syncProjectContext(const WorkContextDraft& context, const QString& status,
-                                                       const QString& at)
+Result<QString> WorkQueries::syncProjectContext(const WorkContextDraft& context, const QString& status,
+                                                const QString& at)
 {
     return writeWorkContext(context, status, at,
                             QStringLiteral("  kind=excluded.kind,\n"
@@ -536,14 +541,17 @@ std::optional<QString> WorkQueries::syncProjectContext(const WorkContextDraft& c
                                            "  OR work_context.external_ref IS NOT excluded.external_ref;"));
 }
 
-bool WorkQueries::insertWorkDecision(const WorkDecisionProposal& decision, const QString& at)
+Result<QString> WorkQueries::insertWorkDecision(const WorkDecisionProposal& decision, const QString& at)
 {
+    const QString action = QStringLiteral("Proposing the decision");
     if (!m_db.tableExists(QStringLiteral("work_decision")))
-        return false;
-    return m_db.run(QStringLiteral("INSERT INTO work_decision(id, context_id, module, title, status, proposal, "
-                                   "rationale, risk, decided_by, created_at, updated_at)\n"
-                                   "VALUES(?,?,?,?,?,?,?,?,?,?,?);"),
-                    { QStringLiteral("dec:swift:") + lowerUuid(), decision.contextId, decision.module.toLower(),
-                      decision.title, QStringLiteral("proposed"), decision.proposal, decision.rationale, decision.risk,
-                      QString(), at, at });
+        return missingTable(action, QStringLiteral("work_decision"));
+    const QString id = QStringLiteral("dec:swift:") + lowerUuid();
+    if (!m_db.run(QStringLiteral("INSERT INTO work_decision(id, context_id, module, title, status, proposal, "
+                                 "rationale, risk, decided_by, created_at, updated_at)\n"
+                                 "VALUES(?,?,?,?,?,?,?,?,?,?,?);"),
+                  { id, decision.contextId, decision.module.toLower(), decision.title, QStringLiteral("proposed"),
+                    decision.proposal, decision.rationale, decision.risk, QString(), at, at }))
+        return m_db.failure(action);
+    return id;
 }

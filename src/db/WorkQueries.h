@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/Result.h"
+#include "db/DbValue.h"
 #include "db/WorkRows.h"
 
 #include <QList>
@@ -56,11 +57,11 @@ public:
 
     // Stamps the context's last change; nothing when no context is given or the table is missing.
     Result<void> touchWorkContext(const std::optional<QString>& contextId, const QString& at);
-    // Appends a "posted" chat message with a trimmed body; the stored record, or none for a blank body or a failed
-    // insert. The context is not touched.
-    std::optional<WorkMessageRecord> insertWorkMessage(const QString& module, const std::optional<QString>& contextId,
-                                                       const QString& speaker, const QString& role, const QString& kind,
-                                                       const QString& body);
+    // Appends a "posted" chat message with a trimmed body; the stored record. Fails for a blank body, a missing table
+    // or a refused insert. The context is not touched.
+    Result<WorkMessageRecord> insertWorkMessage(const QString& module, const std::optional<QString>& contextId,
+                                                const QString& speaker, const QString& role, const QString& kind,
+                                                const QString& body);
     // Adds the item, stamps its context and gives the new item's id. A missing table fails like the insert.
     Result<QString> insertWorkItem(const NewWorkItem& item);
     // Adds the evidence, stamps its context and gives the new row's id. A missing table fails like the insert.
@@ -68,36 +69,45 @@ public:
     // Adds the entry as "proposed", stamps its context and gives the new row's id. A missing table fails like the
     // insert.
     Result<QString> insertWorkMemory(const NewWorkMemory& memory);
-    // Stores the trimmed status and stamps the owning context; true only when a row changed.
-    bool updateWorkItemStatus(const QString& id, const QString& status);
-    // The same; the entry counts as verified now exactly while its status is "approved".
-    bool updateWorkMemoryStatus(const QString& id, const QString& status, const QString& owner);
-    // Writes the decision's status (again, if it was decided before) and stamps its context; true when a decision
-    // of that id was written, false when there is none, a failure when the write failed.
-    Result<bool> updateWorkDecisionStatus(const QString& id, const QString& status, const QString& decidedBy);
+    // The status changes are a compare-and-set on the status the caller saw (`shownStatus`, as stored): a row that
+    // another writer moved meanwhile is left alone and reported as Moved, so a stale row never acts twice or
+    // overturns a verdict. Each stores the trimmed status and stamps the owning context. A missing table, a blank
+    // status or a refused write is a failure; a blank or unknown id is Gone.
+    Result<WorkStatusChange> updateWorkItemStatus(const QString& id, const QString& shownStatus, const QString& status);
+    // The entry counts as verified now exactly while its status is "approved".
+    Result<WorkStatusChange> updateWorkMemoryStatus(const QString& id, const QString& shownStatus,
+                                                    const QString& status, const QString& owner);
+    // Records who decided; nothing is sent or applied from here.
+    Result<WorkStatusChange> updateWorkDecisionStatus(const QString& id, const QString& shownStatus,
+                                                      const QString& status, const QString& decidedBy);
     // Records a "ready" session prepared for an agent (not started: no pid, no folder); gives its new "sess:swift:"
-    // id, or none when the table is missing or the write failed.
-    std::optional<QString> insertReadyWorkSession(const NewWorkSession& session);
+    // id. Fails when the table is missing or the write failed.
+    Result<QString> insertReadyWorkSession(const NewWorkSession& session);
     // Registers the agent, or refreshes the row of the same module, context (none is one value), name and tool,
-    // which keeps its id and creation time. Gives the row's id; none when the table is missing or the write failed.
-    std::optional<QString> upsertWorkAgent(const WorkAgentRegistration& agent);
+    // which keeps its id and creation time. Gives the row's id; fails when the table is missing or the write failed.
+    Result<QString> upsertWorkAgent(const WorkAgentRegistration& agent);
     // Saves the context of the draft's module and slug ("active", its id "ctx:<module>:<slug>" when new, both
-    // lower-cased), or updates the one there, which keeps its id and creation time. Gives the stored row's id; none
+    // lower-cased), or updates the one there, which keeps its id and creation time. Gives the stored row's id; fails
     // when the table is missing or the write failed.
-    std::optional<QString> upsertWorkContext(const WorkContextDraft& context, const QString& at);
+    Result<QString> upsertWorkContext(const WorkContextDraft& context, const QString& at);
     // Keeps a project's context of the draft's module and slug in step with the project: inserted when missing (owner
     // and metadata "{}" then), else only kind, title, subtitle, status and external reference are written, and only
     // when one of them differs, so owner and metadata that others wrote stay and the last change does not move
-    // while nothing changed. Gives the stored row's id; none when the table is missing or the write failed.
-    std::optional<QString> syncProjectContext(const WorkContextDraft& context, const QString& status, const QString& at);
-    // Stores the decision as "proposed" with a new "dec:swift:" id; false when the table is missing or the write
-    // failed.
-    bool insertWorkDecision(const WorkDecisionProposal& decision, const QString& at);
+    // while nothing changed. Gives the stored row's id; fails when the table is missing or the write failed.
+    Result<QString> syncProjectContext(const WorkContextDraft& context, const QString& status, const QString& at);
+    // Stores the decision as "proposed" with a new "dec:swift:" id and gives the id; fails when the table is missing or
+    // the write failed.
+    Result<QString> insertWorkDecision(const WorkDecisionProposal& decision, const QString& at);
 
 private:
+    // The compare-and-set of one status row of `table`; `assignments` sets the columns besides status and
+    // updated_at, with `values` bound before the status.
+    Result<WorkStatusChange> changeStatus(const QString& table, const QString& action, const QString& id,
+                                          const QString& shownStatus, const QString& status, const QString& assignments,
+                                          const QList<DbValue>& values);
     // Inserts the context, or on a clash of module and slug runs the given SET clause.
-    std::optional<QString> writeWorkContext(const WorkContextDraft& context, const QString& status, const QString& at,
-                                            const QString& onConflict);
+    Result<QString> writeWorkContext(const WorkContextDraft& context, const QString& status, const QString& at,
+                                     const QString& onConflict);
 
     LocalDB& m_db;
 };

@@ -6,6 +6,10 @@
 
 // Rows of the shared work tables, written by the engines and agent tools; times there are ISO-8601 text.
 
+// What a status change found: the row still had the status the caller saw and now has the new one; another writer
+// had moved it meanwhile, so nothing was written; or no row of that id is left.
+enum class WorkStatusChange { Changed, Moved, Gone };
+
 // One work context of a module, with the counts of its open items, live sessions and live agents.
 struct WorkContextRow
 {

@@ -191,8 +191,13 @@ void DevAssistant::answerOpsAsk(const OpsAskRow& ask)
                                failed(answer.error());
                                return;
                            }
-                           if (!OpsQueries(*db).answerOpsAsk(askId, *answer, QStringLiteral("JexAI")))
-                               logFailure("DevAssistant.answerOpsAsk", QStringLiteral("the answer was not stored"));
+                           // An answer that was not stored is no answer: the sheet stays with the reason.
+                           if (const Result<OpsAskRow> stored
+                               = OpsQueries(*db).answerOpsAsk(askId, *answer, QStringLiteral("JexAI"));
+                               !stored.ok()) {
+                               failed(stored.error());
+                               return;
+                           }
                            if (!controller)
                                return;
                            controller->updateState([](DevWorkspaceState& s) {

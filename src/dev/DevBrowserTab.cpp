@@ -197,6 +197,8 @@ void DevBrowserTab::prepareBugReport()
         return;
     const QString url = ChromiumBrowserController::normalizedURL(m_controller.state().browserURL);
     m_controller.updateState([&](DevWorkspaceState& state) {
+        // A new report takes a new capture.
+        state.pendingBugCapture.reset();
         state.browserBugTitle = bugTitle(state.bugNote, url);
         if (state.browserBugOwner.trimmed().isEmpty())
             state.browserBugOwner = QStringLiteral("unassigned");
@@ -251,8 +253,10 @@ Result<void> DevBrowserTab::submitBug()
     const DevWorkspaceState& state = m_controller.state();
     const BrowserBugReport report { state.browserURL, state.bugNote, state.browserBugTitle, state.browserBugSeverity,
                                     state.browserBugOwner };
-    const Result<BrowserBugFiled> filed =
-        BrowserTabActions(*m_controller.dependencies().db, *browser).submitBrowserBug(*p, report);
+    std::optional<BrowserBugCapture> capture = state.pendingBugCapture;
+    const Result<BrowserBugFiled> filed
+        = BrowserTabActions(*m_controller.dependencies().db, *browser).submitBrowserBug(*p, report, capture);
+    m_controller.updateState([&](DevWorkspaceState& s) { s.pendingBugCapture = capture; });
     if (!filed.ok())
         return Failure { filed.error() };
     for (const QString& warning : filed->warnings)

@@ -119,8 +119,9 @@ QWidget* DevMemoryPanel::makeGroup(const QString& title, const QList<WorkMemoryR
             approve->setIcon(Icon::icon(QStringLiteral("checkmark.circle.fill"),
                                         QorvTheme::primary().resolve(QorvTheme::appearanceOf(this)), 15));
             approve->setToolTip(QStringLiteral("Approve memory"));
-            connect(approve, &QAbstractButton::clicked, this,
-                    [this, id = memory.id] { DevMemoryTab(*m_controller).approve(id); });
+            connect(approve, &QAbstractButton::clicked, this, [this, id = memory.id, status = memory.status] {
+                DevMemoryTab(*m_controller).approve(id, status);
+            });
             row->addWidget(approve, 0, Qt::AlignTop);
         }
         column->addLayout(row);

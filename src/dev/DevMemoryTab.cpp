@@ -93,9 +93,11 @@ Result<void> DevMemoryTab::propose()
     return {};
 }
 
-void DevMemoryTab::approve(const QString& memoryId)
+void DevMemoryTab::approve(const QString& memoryId, const QString& shownStatus)
 {
     if (LocalDB* db = m_controller.dependencies().db)
-        WorkQueries(*db).updateWorkMemoryStatus(memoryId, QStringLiteral("approved"), owner);
+        (void)WorkQueries(*db)
+            .updateWorkMemoryStatus(memoryId, shownStatus, QStringLiteral("approved"), owner)
+            .logIfFailed("DevMemoryTab.approve");
     m_controller.refresh(true);
 }

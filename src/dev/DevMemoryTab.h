@@ -36,8 +36,8 @@ public:
     // "fact" once it is stored. Nothing without a project or with a blank draft; a proposal that could not be
     // stored keeps the draft and is the failure.
     Result<void> propose();
-    // Marks the entry approved by the owner, then refreshes.
-    void approve(const QString& memoryId);
+    // Marks the entry approved by the owner, only from the status its row showed, then refreshes.
+    void approve(const QString& memoryId, const QString& shownStatus);
 
 private:
     DevWorkspaceController& m_controller;

@@ -39,9 +39,9 @@ void DevOpsSheets::saveAsk(const AssistantAnswer& answer)
     const QString question = state.askDraftQuestion.trimmed();
     if (!project || !db || question.isEmpty())
         return;
-    const std::optional<OpsAskRow> ask
+    const Result<OpsAskRow> ask
         = OpsQueries(*db).createOpsAsk(project->id, std::nullopt, QString(), question, state.askDraftUrgency);
-    if (!ask) {
+    if (!ask.logIfFailed("DevOpsSheets.saveAsk")) {
         m_controller.updateState(
             [](DevWorkspaceState& edited) { edited.askDraftError = QStringLiteral("Could not save ask row."); });
         return;

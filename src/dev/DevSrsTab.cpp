@@ -53,10 +53,10 @@ Result<void> DevSrsTab::proposeDecision()
         decision.risk = QStringLiteral("normal");
         const QString now = db->isoNow();
         WorkQueries work(*db);
-        if (work.insertWorkDecision(decision, now))
+        if (const Result<QString> proposed = work.insertWorkDecision(decision, now); proposed.ok())
             result = work.touchWorkContext(contextId, now);
         else
-            result = db->failure(QStringLiteral("Proposing the decision"));
+            result = Failure { proposed.error() };
     }
     m_controller.refresh(true);
     return result;

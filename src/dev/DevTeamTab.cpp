@@ -106,8 +106,8 @@ Result<void> DevTeamTab::registerAgent(const QString& name, const QString& tool)
         agent.status = QStringLiteral("ready");
         agent.currentTask = QStringLiteral("Ready for project work. Risky actions require approval.");
         agent.sessionId = session ? std::optional<QString>(session->title()) : std::nullopt;
-        if (!WorkQueries(*db).upsertWorkAgent(agent))
-            result = db->failure(QStringLiteral("Registering the agent"));
+        if (const Result<QString> registered = WorkQueries(*db).upsertWorkAgent(agent); !registered.ok())
+            result = Failure { registered.error() };
     }
     m_controller.refresh(true);
     return result;

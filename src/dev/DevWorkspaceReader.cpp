@@ -51,7 +51,7 @@ DevProjectRows DevWorkspaceReader::readProjectRows(LocalDB& db, const OpsProject
         const QString now = QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
         // A failed write is logged by the database; the rows still come from the context's expected id.
         rows.workContextId
-            = work.syncProjectContext(context, status, now).value_or(QStringLiteral("ctx:dev:") + context.slug);
+            = work.syncProjectContext(context, status, now).valueOr(QStringLiteral("ctx:dev:") + context.slug);
     }
     DevQueries dev(db);
     rows.srs = dev.fetchDevSRS(project.id);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "browserqa/BrowserTabActions.h"
 #include "db/DevRows.h"
 #include "db/OpsRows.h"
 #include "db/WorkRows.h"
@@ -55,6 +56,8 @@ struct DevWorkspaceState
     QString browserBugTitle;
     QString browserBugSeverity = QStringLiteral("high");
     QString browserBugOwner = QStringLiteral("unassigned");
+    // The capture of a Create Bug Task whose work item was not written; the next press files it again.
+    std::optional<BrowserBugCapture> pendingBugCapture;
 
     // ---- Project editor sheet -------------------------------------------------------------------------------------
     bool projectSheetPresented = false;

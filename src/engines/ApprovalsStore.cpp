@@ -232,10 +232,12 @@ void ApprovalsStore::rejectDraft(const QString& id)
 
 void ApprovalsStore::setDecisionStatus(const QString& id, const QString& status, const QString& action)
 {
-    // A decision removed meanwhile makes the click stale, not a failure; a refused write is one.
+    // The queue lists proposed decisions only, so that is the status the click saw. A decision decided or removed
+    // meanwhile makes the click stale, not a failure (and a late click never overturns a verdict); a refused write
+    // is one.
     if (m_dispatcher
         && WorkQueries(*m_db)
-               .updateWorkDecisionStatus(id, status, decider)
+               .updateWorkDecisionStatus(id, u"proposed"_s, status, decider)
                .logIfFailed("ApprovalsStore.setDecisionStatus")) {
         refresh();
         return;

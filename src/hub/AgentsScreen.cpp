@@ -90,6 +90,6 @@ void AgentsScreen::create()
     agent.status = QStringLiteral("ready");
     agent.currentTask = QStringLiteral("Prepare a scoped Jex task using LocalDB context and approval gates.");
     const bool tableExists = db().tableExists(QStringLiteral("work_agent"));
-    const std::optional<QString> id = queries.upsertWorkAgent(agent);
-    finishCreate(tableExists && !id ? db().failure(QStringLiteral("Preparing the agent")).message : QString());
+    const Result<QString> id = queries.upsertWorkAgent(agent);
+    finishCreate(tableExists && !id.ok() ? id.error() : QString());
 }

@@ -5,6 +5,7 @@
 #include "terminal/ShellQuote.h"
 
 #include <QFileInfo>
+#include <QStringList>
 
 namespace {
 using namespace Qt::StringLiterals;
@@ -87,19 +88,30 @@ QString WorkAgentLaunch::shellDirectory(const QString& home)
     return QFileInfo::exists(path) ? path : home;
 }
 
-std::optional<QString> WorkAgentLaunch::record(LocalDB& db, const QString& module,
-                                               const std::optional<QString>& contextId, const QString& contextTitle,
-                                               const WorkAgentPlan& plan)
+Result<std::optional<QString>> WorkAgentLaunch::record(LocalDB& db, const QString& module,
+                                                       const std::optional<QString>& contextId,
+                                                       const QString& contextTitle, const WorkAgentPlan& plan)
 {
     const QString key = module.toLower();
     WorkQueries work(db);
-    const std::optional<QString> session = work.insertReadyWorkSession(
+    QStringList refused;
+    // Other processes own these tables: a missing one is skipped, a refused write is reported.
+    const auto note = [&](const auto& written, const QString& table) {
+        if (!written.ok() && db.tableExists(table))
+            refused << written.error();
+    };
+    const Result<QString> session = work.insertReadyWorkSession(
         { contextId, key, plan.task, plan.name, QString::fromLatin1(tool), u"prepared in Pavonet"_s });
-    if (!work.upsertWorkAgent(
-            { contextId, key, plan.name, QString::fromLatin1(tool), plan.role, u"ready"_s, plan.task, session }))
-        qInfo() << "WorkAgentLaunch.record: the agent was not registered";
-    (void)work.insertWorkMessage(key, contextId, u"Pavonet"_s, u"system"_s, u"message"_s,
-                                 u"Prepared "_s + plan.name + u" for "_s + contextTitle
-                                     + u". Opened a launch shell with the server-agent command."_s);
-    return session;
+    note(session, u"work_session"_s);
+    const std::optional<QString> sessionId = session.ok() ? std::optional<QString>(*session) : std::nullopt;
+    note(work.upsertWorkAgent(
+             { contextId, key, plan.name, QString::fromLatin1(tool), plan.role, u"ready"_s, plan.task, sessionId }),
+         u"work_agent"_s);
+    note(work.insertWorkMessage(key, contextId, u"Pavonet"_s, u"system"_s, u"message"_s,
+                                u"Prepared "_s + plan.name + u" for "_s + contextTitle
+                                    + u". Opened a launch shell with the server-agent command."_s),
+         u"work_message"_s);
+    if (!refused.isEmpty())
+        return Failure { refused.join(u"; "_s) };
+    return sessionId;
 }

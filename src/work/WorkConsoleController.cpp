@@ -48,6 +48,7 @@ WorkConsoleController::WorkConsoleController(WorkConsoleConfig config, LocalDB& 
     });
     connect(m_create, &WorkCreateController::rowsWritten, this, &WorkConsoleController::refresh);
     connect(m_create, &WorkCreateController::answerRequested, this, &WorkConsoleController::answerAskWithJexAI);
+    connect(m_create, &WorkCreateController::sideWriteFailed, this, &WorkConsoleController::setReviewNotice);
     connect(m_chat, &WorkTerminalChat::rowsWritten, this, &WorkConsoleController::refresh);
     connect(m_chat, &WorkTerminalChat::askAnswered, m_create, [this] { m_create->finishAnswer(std::nullopt); });
     connect(m_chat, &WorkTerminalChat::askAnswerFailed, m_create, [this](const QString& message) {
@@ -140,22 +141,26 @@ void WorkConsoleController::askTerminalChat(const QString& question)
 void WorkConsoleController::setWorkDecisionStatus(const WorkDecisionSeed& decision, const QString& status)
 {
     WorkReviewActions actions(m_db, m_config.moduleKey(), selectedPersistentContextId());
-    finishReview(actions.setDecisionStatus(decision, status), u"the decision \u201C"_s + decision.title + u"\u201D"_s);
+    const Result<WorkReviewOutcome> outcome = actions.setDecisionStatus(decision, status);
+    finishReview(outcome, actions.messageError(), u"the decision \u201C"_s + decision.title + u"\u201D"_s);
 }
 
 void WorkConsoleController::markWorkItemDone(const WorkItemSeed& item)
 {
     WorkReviewActions actions(m_db, m_config.moduleKey(), selectedPersistentContextId());
-    finishReview(actions.markItemDone(item), u"the work item \u201C"_s + item.title + u"\u201D"_s);
+    const Result<WorkReviewOutcome> outcome = actions.markItemDone(item);
+    finishReview(outcome, actions.messageError(), u"the work item \u201C"_s + item.title + u"\u201D"_s);
 }
 
 void WorkConsoleController::setWorkMemoryStatus(const WorkMemorySeed& memory, const QString& status)
 {
     WorkReviewActions actions(m_db, m_config.moduleKey(), selectedPersistentContextId());
-    finishReview(actions.setMemoryStatus(memory, status), u"the memory proposal \u201C"_s + memory.body + u"\u201D"_s);
+    const Result<WorkReviewOutcome> outcome = actions.setMemoryStatus(memory, status);
+    finishReview(outcome, actions.messageError(), u"the memory proposal \u201C"_s + memory.body + u"\u201D"_s);
 }
 
-void WorkConsoleController::finishReview(const Result<WorkReviewOutcome>& outcome, const QString& what)
+void WorkConsoleController::finishReview(const Result<WorkReviewOutcome>& outcome, const QString& messageError,
+                                         const QString& what)
 {
     if (!outcome.ok()) {
         setReviewNotice(u"Nothing was changed: "_s + outcome.error());
@@ -163,8 +168,13 @@ void WorkConsoleController::finishReview(const Result<WorkReviewOutcome>& outcom
         return;
     } else if (*outcome == WorkReviewOutcome::NotFound) {
         setReviewNotice(u"Nothing was changed: "_s + what + u" is no longer stored."_s);
+    } else if (*outcome == WorkReviewOutcome::Moved) {
+        setReviewNotice(u"Nothing was changed: "_s + what
+                        + u" had already changed since it was shown; the list now shows it as stored."_s);
     } else {
-        setReviewNotice(QString());
+        setReviewNotice(messageError.isEmpty()
+                            ? QString()
+                            : u"The change was made, but its status message was not posted: "_s + messageError);
     }
     // Also after nothing changed: the row on screen is stale.
     refresh();
@@ -185,7 +195,9 @@ void WorkConsoleController::prepareWorkAgentLaunch(const std::optional<WorkAgent
     const QString contextKey = stored ? stored->slug : shown.id;
     const QString module = m_config.moduleKey();
     const WorkAgentPlan plan = WorkAgentLaunch::plan(module, agent, contextKey, shown.title);
-    (void)WorkAgentLaunch::record(m_db, module, selectedPersistentContextId(), shown.title, plan);
+    const Result<std::optional<QString>> recorded
+        = WorkAgentLaunch::record(m_db, module, selectedPersistentContextId(), shown.title, plan);
+    setReviewNotice(recorded.error());
     const QString command = WorkAgentLaunch::command(module, contextKey, plan);
     openLocalSession(u"Launch "_s + plan.name, contextKey, WorkAgentLaunch::launchDirectory(m_home),
                      WorkAgentLaunch::banner(module, contextKey, plan.name, command));

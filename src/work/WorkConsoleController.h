@@ -71,12 +71,15 @@ public:
     // A question of the terminal chat about the selected context.
     void askTerminalChat(const QString& question);
     // The review actions of the approvals and evidence tabs. A change posts its status message and reads the lists
-    // again; a record that already has the status is left alone; a row that is gone, or a write the database
-    // refused, leaves everything as it was and says so in reviewNotice.
+    // again; a record that already has the status is left alone; a row whose status changed since it was read (a
+    // second click on a stale row, another writer's verdict), a row that is gone, or a write the database refused,
+    // leaves everything as it was, says so in reviewNotice and reads the lists again.
     void setWorkDecisionStatus(const WorkDecisionSeed& decision, const QString& status);
     void markWorkItemDone(const WorkItemSeed& item);
     void setWorkMemoryStatus(const WorkMemorySeed& memory, const QString& status);
-    // Why the last review action changed nothing; empty when it did, or once dismissed.
+    // Why the last review action changed nothing, or a write that goes with a change (its status message, the agent
+    // launch's rows, the create flow's message or decision) was refused; empty when all was written, or once
+    // dismissed.
     const QString& reviewNotice() const { return m_reviewNotice; }
     void dismissReviewNotice() { setReviewNotice(QString()); }
     // Records a ready session and agent for the selected context, posts the message, and opens a local shell that
@@ -115,7 +118,7 @@ private:
     void openLocalSession(const QString& title, const QString& projectSlug, const QString& directory,
                           const QString& banner);
     // Reads the lists again after a change; explains a review action that changed nothing.
-    void finishReview(const Result<WorkReviewOutcome>& outcome, const QString& what);
+    void finishReview(const Result<WorkReviewOutcome>& outcome, const QString& messageError, const QString& what);
     // The tab rule: a tab the selected context does not offer becomes the context's default tab.
     void syncSelectedTabWithContext();
 

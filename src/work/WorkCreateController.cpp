@@ -32,6 +32,20 @@ bool WorkCreateController::canSave() const
     return !m_busy && !m_form.title.trimmed().isEmpty();
 }
 
+template<class T> bool WorkCreateController::noteSideWrite(const Result<T>& written, const QString& table)
+{
+    if (written.ok())
+        return true;
+    if (m_db.tableExists(table))
+        emit sideWriteFailed(written.error());
+    return false;
+}
+
+QString WorkCreateController::saveFailure(const QString& error, const QString& table, const QString& missingText) const
+{
+    return m_db.tableExists(table) ? error : missingText;
+}
+
 template<class T> void WorkCreateController::setField(QString WorkCreateForm::*field, const T& value)
 {
     if (m_form.*field == value)
@@ -154,10 +168,10 @@ std::optional<QString> WorkCreateController::saveContext(const QString& title, c
         return u"Title is required."_s;
     const QString slug = WorkCreateRules::normalizedLocalSlug(title, m_db.nowMs() / 1000);
     // A context that was not stored is reported, not selected as if it were there.
-    const std::optional<QString> id = WorkQueries(m_db).upsertWorkContext(
+    const Result<QString> id = WorkQueries(m_db).upsertWorkContext(
         { m_module, slug, kind, title, summary, m_form.owner, QString() }, m_db.isoNow());
-    if (!id)
-        return u"Could not save work_context."_s;
+    if (!id.ok())
+        return saveFailure(id.error(), u"work_context"_s, u"Could not save work_context."_s);
     setFlow(std::nullopt);
     emit contextSaved(*id);
     return std::nullopt;
@@ -173,9 +187,10 @@ std::optional<QString> WorkCreateController::saveItem(const QString& title, cons
     const Result<QString> item = work.insertWorkItem({ contextId, m_module, kind, title, u"open"_s, m_form.priority,
                                                        m_form.owner, std::nullopt, source, summary, QString() });
     if (!item.ok())
-        return u"Could not save work_item."_s;
-    (void)work.insertWorkMessage(m_module, contextId, u"Pavonet"_s, u"system"_s, u"status"_s,
-                                 u"Created work_item "_s + *item + u": "_s + title + u"."_s);
+        return saveFailure(item.error(), u"work_item"_s, u"Could not save work_item."_s);
+    noteSideWrite(work.insertWorkMessage(m_module, contextId, u"Pavonet"_s, u"system"_s, u"status"_s,
+                                         u"Created work_item "_s + *item + u": "_s + title + u"."_s),
+                  u"work_message"_s);
     // A risky item waits for a decision; a proposal that cannot be stored leaves the item as it is.
     if (const std::optional<QString> risk = WorkCreateRules::riskForCreate(kind, title, summary)) {
         const WorkDecisionProposal decision {
@@ -187,8 +202,8 @@ std::optional<QString> WorkCreateController::saveItem(const QString& title, cons
             u"Created from Pavonet Create. The work_item is local only; execution requires approval."_s,
             *risk,
         };
-        if (work.insertWorkDecision(decision, now))
-            (void)work.touchWorkContext(contextId, now);
+        if (noteSideWrite(work.insertWorkDecision(decision, now), u"work_decision"_s))
+            work.touchWorkContext(contextId, now).logIfFailed("WorkCreateController.saveItem");
     }
     setFlow(std::nullopt);
     emit workSaved(WorkInspectorTab::Tasks);
@@ -204,9 +219,10 @@ std::optional<QString> WorkCreateController::saveNote(const QString& title, cons
     const Result<QString> note = work.insertWorkEvidence(
         { contextId, m_module, std::nullopt, std::nullopt, kind, title, source, QString(), summary });
     if (!note.ok())
-        return u"Could not save work_evidence note."_s;
-    (void)work.insertWorkMessage(m_module, contextId, u"Pavonet"_s, u"system"_s, u"status"_s,
-                                 u"Created work_evidence "_s + *note + u": "_s + title + u"."_s);
+        return saveFailure(note.error(), u"work_evidence"_s, u"Could not save work_evidence note."_s);
+    noteSideWrite(work.insertWorkMessage(m_module, contextId, u"Pavonet"_s, u"system"_s, u"status"_s,
+                                         u"Created work_evidence "_s + *note + u": "_s + title + u"."_s),
+                  u"work_message"_s);
     setFlow(std::nullopt);
     emit workSaved(WorkInspectorTab::Evidence);
     return std::nullopt;
@@ -218,13 +234,14 @@ std::optional<QString> WorkCreateController::saveAsk(const QString& question)
         return u"Question is required."_s;
     const Selection selection = m_selection();
     const QString projectSlug = selection.stored ? selection.stored->slug : selection.shown.id;
-    const std::optional<OpsAskRow> ask
+    const Result<OpsAskRow> ask
         = OpsQueries(m_db).createOpsAsk(std::nullopt, std::nullopt, projectSlug, question, m_form.askUrgency);
-    if (!ask)
-        return u"Could not save ops ask."_s;
+    if (!ask.ok())
+        return saveFailure(ask.error(), u"ask"_s, u"Could not save ops ask."_s);
     const std::optional<QString> contextId = idOf(selection.stored);
-    (void)WorkQueries(m_db).insertWorkMessage(m_module, contextId, u"Pavonet"_s, u"system"_s, u"ask"_s,
-                                              u"Created ops_ask "_s + ask->id + u": "_s + ask->question);
+    noteSideWrite(WorkQueries(m_db).insertWorkMessage(m_module, contextId, u"Pavonet"_s, u"system"_s, u"ask"_s,
+                                                      u"Created ops_ask "_s + ask->id + u": "_s + ask->question),
+                  u"work_message"_s);
     emit rowsWritten();
     if (m_form.askTarget.toLower().contains(u"jex"_s)) {
         setBusy(true);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/Result.h"
 #include "db/OpsRows.h"
 #include "db/WorkRows.h"
 #include "work/WorkCreateFlow.h"
@@ -86,12 +87,19 @@ signals:
     void rowsWritten();
     // A saved ask addressed to the assistant; busy() stays true until finishAnswer.
     void answerRequested(const OpsAskRow& ask);
+    // The row was saved but a write that goes with it (its status message, its decision) was refused, with why.
+    void sideWriteFailed(const QString& message);
 
 private:
     void setFlow(const std::optional<WorkCreateFlow>& flow);
     void setError(const std::optional<QString>& error);
     void setBusy(bool busy);
     template<class T> void setField(QString WorkCreateForm::*field, const T& value);
+    // A write that goes with a saved row: a missing table (other processes own the schema) is no failure; a refused
+    // write is told through sideWriteFailed. True when it was written.
+    template<class T> bool noteSideWrite(const Result<T>& written, const QString& table);
+    // The sheet's text for a refused save: `missingText` when the table is missing, else the reason.
+    QString saveFailure(const QString& error, const QString& table, const QString& missingText) const;
 
     // Each returns the message of its failure, or none when the rows were written.
     std::optional<QString> saveContext(const QString& title, const QString& summary, const QString& kind);

@@ -44,14 +44,9 @@ Result<WorkReviewOutcome> WorkReviewActions::setDecisionStatus(const WorkDecisio
 {
     if (alreadyThere(decision.status, status))
         return WorkReviewOutcome::AlreadyThere;
-    const Result<bool> written
-        = WorkQueries(m_db).updateWorkDecisionStatus(decision.id, status, QString::fromLatin1(owner));
-    if (!written.ok())
-        return Failure { written.error() };
-    if (!*written)
-        return WorkReviewOutcome::NotFound;
-    postStatus(decisionMessage(decision.title, status));
-    return WorkReviewOutcome::Changed;
+    return finish(
+        WorkQueries(m_db).updateWorkDecisionStatus(decision.id, decision.status, status, QString::fromLatin1(owner)),
+        decisionMessage(decision.title, status));
 }
 
 Result<WorkReviewOutcome> WorkReviewActions::markItemDone(const WorkItemSeed& item)
@@ -59,24 +54,38 @@ Result<WorkReviewOutcome> WorkReviewActions::markItemDone(const WorkItemSeed& it
     const QString done = u"done"_s;
     if (alreadyThere(item.status, done))
         return WorkReviewOutcome::AlreadyThere;
-    if (!WorkQueries(m_db).updateWorkItemStatus(item.id, done))
-        return WorkReviewOutcome::NotFound;
-    postStatus(itemDoneMessage(item.title));
-    return WorkReviewOutcome::Changed;
+    return finish(WorkQueries(m_db).updateWorkItemStatus(item.id, item.status, done), itemDoneMessage(item.title));
 }
 
 Result<WorkReviewOutcome> WorkReviewActions::setMemoryStatus(const WorkMemorySeed& memory, const QString& status)
 {
     if (alreadyThere(memory.status, status))
         return WorkReviewOutcome::AlreadyThere;
-    if (!WorkQueries(m_db).updateWorkMemoryStatus(memory.id, status, QString::fromLatin1(owner)))
+    return finish(
+        WorkQueries(m_db).updateWorkMemoryStatus(memory.id, memory.status, status, QString::fromLatin1(owner)),
+        memoryMessage(memory.body, status));
+}
+
+Result<WorkReviewOutcome> WorkReviewActions::finish(const Result<WorkStatusChange>& change, const QString& message)
+{
+    if (!change.ok())
+        return Failure { change.error() };
+    switch (*change) {
+    case WorkStatusChange::Moved:
+        return WorkReviewOutcome::Moved;
+    case WorkStatusChange::Gone:
         return WorkReviewOutcome::NotFound;
-    postStatus(memoryMessage(memory.body, status));
+    case WorkStatusChange::Changed:
+        break;
+    }
+    postStatus(message);
     return WorkReviewOutcome::Changed;
 }
 
 void WorkReviewActions::postStatus(const QString& body)
 {
-    // The verdict is recorded; a chat without its table only misses the note.
-    (void)WorkQueries(m_db).insertWorkMessage(m_module, m_contextId, u"Pavonet"_s, u"system"_s, u"status"_s, body);
+    // The verdict is recorded; a chat without its table only misses the note, a refused note is told.
+    const Result<WorkMessageRecord> posted
+        = WorkQueries(m_db).insertWorkMessage(m_module, m_contextId, u"Pavonet"_s, u"system"_s, u"status"_s, body);
+    m_messageError = posted.ok() || !m_db.tableExists(u"work_message"_s) ? QString() : posted.error();
 }

@@ -36,8 +36,12 @@ void WorkTerminalChat::ask(const QString& question, const std::optional<WorkCont
     if (m_busy)
         return;
     setError(std::nullopt);
-    if (!WorkQueries(m_db).insertWorkMessage(m_module, context->id, u"Remy"_s, u"remy"_s, u"message"_s, question)) {
-        setError(u"Could not save the question to work_message."_s);
+    if (const Result<WorkMessageRecord> stored
+        = WorkQueries(m_db).insertWorkMessage(m_module, context->id, u"Remy"_s, u"remy"_s, u"message"_s, question);
+        !stored.ok()) {
+        // A refused insert says why; a missing table keeps the console's own words.
+        setError(m_db.tableExists(u"work_message"_s) ? stored.error()
+                                                     : u"Could not save the question to work_message."_s);
         return;
     }
     setBusy(true);
@@ -46,12 +50,18 @@ void WorkTerminalChat::ask(const QString& question, const std::optional<WorkCont
     askAssistant(question, *context, [this, contextId = context->id](Result<QString> answer) {
         WorkQueries work(m_db);
         if (answer.ok()) {
-            // A blank answer stores nothing and is no error.
-            (void)work.insertWorkMessage(m_module, contextId, u"JexAI"_s, u"assistant"_s, u"answer"_s, answer.value());
+            // A blank answer stores nothing and is no error; an answer that was not stored is one.
+            if (!answer.value().trimmed().isEmpty()) {
+                if (const Result<WorkMessageRecord> stored = work.insertWorkMessage(
+                        m_module, contextId, u"JexAI"_s, u"assistant"_s, u"answer"_s, answer.value());
+                    !stored.ok() && m_db.tableExists(u"work_message"_s))
+                    setError(stored.error());
+            }
         } else {
             setError(answer.error());
-            (void)work.insertWorkMessage(m_module, contextId, u"Pavonet"_s, u"system"_s, u"error"_s,
-                                         u"Ask failed: "_s + answer.error());
+            work.insertWorkMessage(m_module, contextId, u"Pavonet"_s, u"system"_s, u"error"_s,
+                                   u"Ask failed: "_s + answer.error())
+                .logIfFailed("WorkTerminalChat.ask");
         }
         setBusy(false);
         emit rowsWritten();
@@ -66,9 +76,18 @@ void WorkTerminalChat::answerAsk(const OpsAskRow& ask, const WorkContextRow& con
             emit rowsWritten();
             return;
         }
-        (void)OpsQueries(m_db).answerOpsAsk(askId, answer.value(), u"JexAI"_s);
-        (void)WorkQueries(m_db).insertWorkMessage(m_module, contextId, u"JexAI"_s, u"assistant"_s, u"answer"_s,
-                                                  answer.value());
+        // An answer that was not stored leaves the ask open: that is a failure, not "answered".
+        if (const Result<OpsAskRow> stored = OpsQueries(m_db).answerOpsAsk(askId, answer.value(), u"JexAI"_s);
+            !stored.ok()) {
+            emit askAnswerFailed(stored.error());
+            emit rowsWritten();
+            return;
+        }
+        // The ask holds the answer; its copy in the chat is a side note, whose loss is told in the chat's status.
+        if (const Result<WorkMessageRecord> posted = WorkQueries(m_db).insertWorkMessage(
+                m_module, contextId, u"JexAI"_s, u"assistant"_s, u"answer"_s, answer.value());
+            !posted.ok() && m_db.tableExists(u"work_message"_s))
+            setError(posted.error());
         emit askAnswered();
         emit rowsWritten();
     });

@@ -40,7 +40,8 @@ public:
     // without a stored context; ignored while a question is being answered.
     void ask(const QString& question, const std::optional<WorkContextRow>& context);
     // Answers a just-stored ops ask from the packet of `context`: the answer goes into the ask and into the context's
-    // messages, then askAnswered; a failure gives askAnswerFailed with its message and stores nothing.
+    // messages, then askAnswered; a failure of the assistant, or an answer the ask did not take, gives
+    // askAnswerFailed with its message.
     void answerAsk(const OpsAskRow& ask, const WorkContextRow& context);
 
 signals:

@@ -157,9 +157,11 @@ private slots:
         ChromiumBrowserController browser(offline(data.path()));
         BrowserTabActions actions(t.db(), browser);
 
+        std::optional<BrowserBugCapture> capture;
         const Result<BrowserBugFiled> filed = actions.submitBrowserBug(
-            site, { " y.test/cart ", "  Cart is empty\nafter login ", "  Cart empty  ", " medium", "   " });
+            site, { " y.test/cart ", "  Cart is empty\nafter login ", "  Cart empty  ", " medium", "   " }, capture);
         QVERIFY2(filed.ok(), qPrintable(filed.error()));
+        QVERIFY(!capture);
         QVERIFY(filed->workItemId.startsWith("item:swift:"));
         QCOMPARE(filed->workItemId, filed->workItemId.toLower());
         QVERIFY(filed->capturePath.endsWith("/evidence.json"));
@@ -201,15 +203,49 @@ private slots:
         ChromiumBrowserController browser(offline(data.path()));
         BrowserTabActions actions(t.db(), browser);
 
+        std::optional<BrowserBugCapture> capture;
         const Result<BrowserBugFiled> filed
-            = actions.submitBrowserBug({ "pj:1", "site", std::nullopt }, { "", "", "Broken", "high", "me" });
+            = actions.submitBrowserBug({ "pj:1", "site", std::nullopt }, { "", "", "Broken", "high", "me" }, capture);
         QCOMPARE(filed.error(), QStringLiteral("Creating the work item failed: the work_item table is missing"));
-        // The session is recorded without a capture, and the evidence keeps the address, tied to no item.
+        // The session is recorded without a capture; no evidence is written without its item.
         QCOMPARE(sessionRow(t).mid(4, 3), (QStringList { "playwright-chrome", "reported", "" }));
-        QCOMPARE(row(t,
-                     "SELECT COALESCE(context_id,'NULL')||'|'||COALESCE(item_id,'NULL')||'|'||uri "
-                     "FROM work_evidence;"),
-                 (QStringList { "NULL", "NULL", "https://app.qorv.com" }));
+        QCOMPARE(t.engineScalar("SELECT count(*) FROM work_evidence;"), std::optional<QString>("0"));
+        QVERIFY(capture && capture->sessionRecorded);
+    }
+
+    // Another connection holds the write lock while Create is pressed: nothing is filed, and pressing it again once
+    // the lock is gone files the first capture with one session write, one item and one evidence row.
+    void createAgainAfterAFailedWriteFilesTheFirstCaptureOnce()
+    {
+        TempDatabase t;
+        t.db().setBusyTimeout(50);
+        setNow(t.db(), QStringLiteral("2026-01-31T09:00:00Z"));
+        QTemporaryDir data;
+        ChromiumBrowserController browser(offline(data.path()));
+        BrowserTabActions actions(t.db(), browser);
+        const BrowserBugReport report { "y.test", "note", "Broken", "high", "me" };
+
+        std::optional<BrowserBugCapture> capture;
+        QVERIFY(t.engineExec(QStringLiteral("BEGIN IMMEDIATE;")));
+        const Result<BrowserBugFiled> refused = actions.submitBrowserBug(site, report, capture);
+        QVERIFY(t.engineExec(QStringLiteral("ROLLBACK;")));
+        QVERIFY2(refused.error().contains(QStringLiteral("database is locked")), qPrintable(refused.error()));
+        QVERIFY(capture && !capture->capturePath.isEmpty() && !capture->sessionRecorded);
+        const QString firstCapture = capture->capturePath;
+
+        setNow(t.db(), QStringLiteral("2026-01-31T09:05:00Z"));
+        const Result<BrowserBugFiled> filed = actions.submitBrowserBug(site, report, capture);
+        QVERIFY2(filed.ok(), qPrintable(filed.error()));
+        QCOMPARE(filed->capturePath, firstCapture);
+        QVERIFY(!capture);
+        QCOMPARE(sessionRow(t).at(6), firstCapture);
+        QCOMPARE(t.engineScalar("SELECT count(*) FROM work_item;"), std::optional<QString>("1"));
+        QCOMPARE(t.engineScalar("SELECT count(*)||' '||item_id FROM work_evidence;"),
+                 std::optional<QString>("1 " + filed->workItemId));
+        // One capture folder for the one bug.
+        QCOMPARE(
+            QDir(QFileInfo(firstCapture).absolutePath() + "/..").entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(),
+            1);
     }
 };
 

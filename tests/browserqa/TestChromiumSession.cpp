@@ -166,8 +166,10 @@ private slots:
     {
         TempDatabase t;
         BrowserTabActions actions(t.db(), *m_browser);
-        const Result<BrowserBugFiled> filed = actions.submitBrowserBug(
-            { "pj:1", "site", std::nullopt }, { m_pages.url("/problems.html"), "Broken", "Broken", "high", "" });
+        std::optional<BrowserBugCapture> capture;
+        const Result<BrowserBugFiled> filed
+            = actions.submitBrowserBug({ "pj:1", "site", std::nullopt },
+                                       { m_pages.url("/problems.html"), "Broken", "Broken", "high", "" }, capture);
         QVERIFY2(filed.ok(), qPrintable(filed.error()));
         QCOMPARE(t.engineScalar("SELECT engine||' '||status||' '||last_capture_path FROM dev_browser_session;"),
                  std::optional<QString>("chrome-cdp captured " + filed->capturePath));

@@ -304,9 +304,14 @@ private slots:
         QCOMPARE(OpsQueries(db).fetchOpsAsks(std::nullopt, true, 10).isEmpty(),
                  dropped == "ask" || dropped == "project");
         if (dropped == QStringLiteral("ask")) {
-            QVERIFY(!OpsQueries(db).createOpsAsk(QStringLiteral("pj:a"), std::nullopt, QString(), QStringLiteral("q"),
-                                                 QStringLiteral("low")));
-            QVERIFY(!OpsQueries(db).answerOpsAsk(QStringLiteral("ask:1"), QStringLiteral("a"), QStringLiteral("me")));
+            QCOMPARE(OpsQueries(db)
+                         .createOpsAsk(QStringLiteral("pj:a"), std::nullopt, QString(), QStringLiteral("q"),
+                                       QStringLiteral("low"))
+                         .error(),
+                     QStringLiteral("Saving the ask failed: the ask table is missing"));
+            QCOMPARE(
+                OpsQueries(db).answerOpsAsk(QStringLiteral("ask:1"), QStringLiteral("a"), QStringLiteral("me")).error(),
+                QStringLiteral("Saving the answer failed: the ask table is missing"));
         }
         if (dropped == QStringLiteral("message"))
             QVERIFY(!OpsQueries(db).createOpsOrder(QStringLiteral("pj:a"), std::nullopt, QStringLiteral("go"),
@@ -473,10 +478,10 @@ private slots:
         setNow(db, nowIso);
 
         // An empty project id falls back to the slug, trimmed; an empty tab id is stored as NULL.
-        const std::optional<OpsAskRow> ask
+        const Result<OpsAskRow> ask
             = OpsQueries(db).createOpsAsk(QString(), QString(), QStringLiteral("  alpha\n"),
                                           QStringLiteral(" Deploy? \n"), QStringLiteral("whenever"));
-        QVERIFY(ask);
+        QVERIFY(ask.ok());
         QVERIFY(ask->id.startsWith(QStringLiteral("ask:swift:")));
         QVERIFY(uuidTail.match(ask->id.mid(10)).hasMatch());
         QCOMPARE(*ask, (OpsAskRow { ask->id, "pj:a", "alpha", "", nowIso, "Deploy?", "whenever", "open", "", "", "" }));
@@ -485,17 +490,19 @@ private slots:
 
         // A slug no project has leaves the ask without project, and no project is touched.
         setNow(db, QStringLiteral("2026-02-01T00:00:00Z"));
-        const std::optional<OpsAskRow> loose
+        const Result<OpsAskRow> loose
             = OpsQueries(db).createOpsAsk(std::nullopt, QStringLiteral("tab:7"), QStringLiteral("nobody"),
                                           QStringLiteral("Why?"), QStringLiteral("high"));
-        QVERIFY(loose);
+        QVERIFY(loose.ok());
         QCOMPARE(loose->projectId, QString());
         QCOMPARE(loose->projectSlug, QString());
         QCOMPARE(loose->tabId, QStringLiteral("tab:7"));
         QCOMPARE(t.engineScalar(QStringLiteral("SELECT updated_at FROM project;")), nowIso);
 
-        QVERIFY(!OpsQueries(db).createOpsAsk(std::nullopt, std::nullopt, QString(), QStringLiteral(" \n\t"),
-                                             QStringLiteral("low")));
+        QVERIFY(
+            !OpsQueries(db)
+                 .createOpsAsk(std::nullopt, std::nullopt, QString(), QStringLiteral(" \n\t"), QStringLiteral("low"))
+                 .ok());
         QCOMPARE(count(db, QStringLiteral("ask")), 2);
     }
 
@@ -509,13 +516,13 @@ private slots:
                           .arg(i);
         t.engineExec(QStringLiteral("INSERT INTO ask(id, project_id, ts, question, urgency, status) VALUES ") + values
                      + QStringLiteral(";"));
-        const std::optional<OpsAskRow> ask = OpsQueries(t.db()).createOpsAsk(
-            std::nullopt, std::nullopt, QString(), QStringLiteral("Later?"), QStringLiteral("low"));
-        QVERIFY(ask);
+        const Result<OpsAskRow> ask = OpsQueries(t.db()).createOpsAsk(std::nullopt, std::nullopt, QString(),
+                                                                      QStringLiteral("Later?"), QStringLiteral("low"));
+        QVERIFY(ask.ok());
         QCOMPARE(ask->question, QStringLiteral("Later?"));
-        const std::optional<OpsAskRow> answered
+        const Result<OpsAskRow> answered
             = OpsQueries(t.db()).answerOpsAsk(ask->id, QStringLiteral("Yes"), QStringLiteral("remy"));
-        QVERIFY(answered);
+        QVERIFY(answered.ok());
         QCOMPARE(answered->status, QStringLiteral("answered"));
     }
 
@@ -574,15 +581,19 @@ private slots:
                QStringLiteral("2026-01-01T00:00:00Z"));
         setNow(db, nowIso);
 
-        QVERIFY(!OpsQueries(db).answerOpsAsk(QStringLiteral("ask:1"), QStringLiteral(" \n"), QStringLiteral("remy")));
-        QVERIFY(
-            !OpsQueries(db).answerOpsAsk(QStringLiteral("ask:none"), QStringLiteral("yes"), QStringLiteral("remy")));
+        QCOMPARE(
+            OpsQueries(db).answerOpsAsk(QStringLiteral("ask:1"), QStringLiteral(" \n"), QStringLiteral("remy")).error(),
+            QStringLiteral("Saving the answer failed: the answer is blank"));
+        QCOMPARE(OpsQueries(db)
+                     .answerOpsAsk(QStringLiteral("ask:none"), QStringLiteral("yes"), QStringLiteral("remy"))
+                     .error(),
+                 QStringLiteral("Saving the answer failed: the ask is no longer stored"));
         QCOMPARE(t.engineScalar(QStringLiteral("SELECT status FROM ask;")), QStringLiteral("open"));
         QCOMPARE(count(db, QStringLiteral("ask")), 1);
 
-        const std::optional<OpsAskRow> answered = OpsQueries(db).answerOpsAsk(
+        const Result<OpsAskRow> answered = OpsQueries(db).answerOpsAsk(
             QStringLiteral(" ask:1\n"), QStringLiteral("  Ship it \n"), QStringLiteral(" Remy "));
-        QVERIFY(answered);
+        QVERIFY(answered.ok());
         QCOMPARE(*answered,
                  (OpsAskRow { "ask:1", "pj:a", "a", "", "2026-01-01T00:00:00Z", "q", "high", "answered", "Ship it",
                               " Remy ", nowIso }));

@@ -187,40 +187,76 @@ private slots:
     void decidingAProposedDecision_data()
     {
         QTest::addColumn<QString>("id");
+        QTest::addColumn<QString>("shown"); // the status the caller's row showed
         QTest::addColumn<QString>("status");
-        QTest::addColumn<bool>("decided");
+        QTest::addColumn<QString>("outcome");
         QTest::addColumn<QString>("storedStatus"); // of d:high afterwards
         QTest::addColumn<QString>("doneStatus"); // of d:done, approved before
 
         QTest::newRow("approve") << "d:high"
-                                 << "approved" << true << "approved"
+                                 << "proposed"
+                                 << "approved"
+                                 << "changed"
+                                 << "approved"
                                  << "approved";
         QTest::newRow("padded id and status") << " d:high\n"
-                                              << "\trejected " << true << "rejected"
+                                              << "proposed"
+                                              << "\trejected "
+                                              << "changed"
+                                              << "rejected"
                                               << "approved";
         QTest::newRow("blank id") << " \n"
-                                  << "approved" << false << "proposed"
+                                  << "proposed"
+                                  << "approved"
+                                  << "gone"
+                                  << "proposed"
                                   << "approved";
         QTest::newRow("blank status") << "d:high"
-                                      << "  " << false << "proposed"
+                                      << "proposed"
+                                      << "  "
+                                      << "failed"
+                                      << "proposed"
                                       << "approved";
         QTest::newRow("unknown id") << "d:none"
-                                    << "approved" << false << "proposed"
+                                    << "proposed"
+                                    << "approved"
+                                    << "gone"
+                                    << "proposed"
                                     << "approved";
-        // A decision is a status record: it can be decided again, or sent back to proposed.
+        // A decision is a status record: it can be decided again, or sent back to proposed, from what was shown.
         QTest::newRow("decided again") << "d:done"
-                                       << "rejected" << true << "proposed"
+                                       << "approved"
+                                       << "rejected"
+                                       << "changed"
+                                       << "proposed"
                                        << "rejected";
         QTest::newRow("back to proposed") << "d:done"
-                                          << "proposed" << true << "proposed"
+                                          << "approved"
+                                          << "proposed"
+                                          << "changed"
+                                          << "proposed"
                                           << "proposed";
+        // A row shown before another writer decided it acts on nothing: no second write, no overturned verdict.
+        QTest::newRow("stale row decided elsewhere") << "d:done"
+                                                     << "proposed"
+                                                     << "rejected"
+                                                     << "moved"
+                                                     << "proposed"
+                                                     << "approved";
+        QTest::newRow("shown status compared as stored") << "d:high"
+                                                         << "PROPOSED"
+                                                         << "approved"
+                                                         << "moved"
+                                                         << "proposed"
+                                                         << "approved";
     }
 
     void decidingAProposedDecision()
     {
         QFETCH(QString, id);
+        QFETCH(QString, shown);
         QFETCH(QString, status);
-        QFETCH(bool, decided);
+        QFETCH(QString, outcome);
         QFETCH(QString, storedStatus);
         QFETCH(QString, doneStatus);
 
@@ -229,10 +265,16 @@ private slots:
         seedWork(t);
         reseedDecisions(t);
         db.setClock([] { return qint64(1738314300000); }); // 2025-01-31T09:05:00Z
-        QVERIFY(WorkQueries(db).updateWorkDecisionStatus(id, status, QStringLiteral("Remy")) == decided);
+        const Result<WorkStatusChange> change
+            = WorkQueries(db).updateWorkDecisionStatus(id, shown, status, QStringLiteral("Remy"));
+        const QString got = !change.ok()           ? QStringLiteral("failed")
+            : *change == WorkStatusChange::Changed ? QStringLiteral("changed")
+            : *change == WorkStatusChange::Moved   ? QStringLiteral("moved")
+                                                   : QStringLiteral("gone");
+        QCOMPARE(got, outcome);
         QCOMPARE(db.scalar(QStringLiteral("SELECT status FROM work_decision WHERE id='d:high';")), storedStatus);
         QCOMPARE(db.scalar(QStringLiteral("SELECT status FROM work_decision WHERE id='d:done';")), doneStatus);
-        if (decided) {
+        if (outcome == QLatin1String("changed")) {
             const QString decidedId = id.trimmed();
             QCOMPARE(db.scalar(QStringLiteral("SELECT decided_by || ' ' || updated_at FROM work_decision "
                                               "WHERE id=?;"),
@@ -244,6 +286,24 @@ private slots:
         } else {
             QCOMPARE(WorkQueries(db).fetchWorkContexts(QStringLiteral("ops"), 10).value(0).id, QStringLiteral("cx:2"));
         }
+    }
+
+    // Another connection holding the write lock makes a status change fail with the database's reason, not look
+    // like a row that is gone.
+    void busyDatabaseFailsAStatusChange()
+    {
+        TempDatabase t;
+        LocalDB& db = t.db();
+        seedWork(t);
+        reseedDecisions(t);
+        db.setBusyTimeout(50);
+        QVERIFY(t.engineExec(QStringLiteral("BEGIN IMMEDIATE;")));
+        const Result<WorkStatusChange> change = WorkQueries(db).updateWorkDecisionStatus(
+            QStringLiteral("d:high"), QStringLiteral("proposed"), QStringLiteral("approved"), QStringLiteral("Remy"));
+        QVERIFY(t.engineExec(QStringLiteral("ROLLBACK;")));
+        QVERIFY(!change.ok());
+        QVERIFY2(change.error().startsWith(QStringLiteral("Deciding the decision failed: database is locked")),
+                 qPrintable(change.error()));
     }
 
     // The work tables come from the ops schema file and other processes; without them every reader is empty.
@@ -264,9 +324,11 @@ private slots:
         QVERIFY(WorkQueries(db).fetchWorkEvidence(QStringLiteral("ops"), std::nullopt, 10).isEmpty());
         QVERIFY(WorkQueries(db).fetchRosterAgents(10).isEmpty());
         QVERIFY(WorkQueries(db).fetchPendingWorkDecisions(10).isEmpty());
-        QVERIFY(WorkQueries(db).updateWorkDecisionStatus(QStringLiteral("d:high"), QStringLiteral("approved"),
-                                                         QStringLiteral("Remy"))
-                == false);
+        QVERIFY(WorkQueries(db)
+                    .updateWorkDecisionStatus(QStringLiteral("d:high"), QStringLiteral("proposed"),
+                                              QStringLiteral("approved"), QStringLiteral("Remy"))
+                    .error()
+                    .endsWith(QStringLiteral("the work_decision table is missing")));
     }
 
     void shortApprovalPrefix_data()
@@ -396,10 +458,10 @@ private slots:
         LocalDB& db = t.db();
         setNow(db, nowIso);
 
-        const std::optional<WorkMessageRecord> message = WorkQueries(db).insertWorkMessage(
+        const Result<WorkMessageRecord> message = WorkQueries(db).insertWorkMessage(
             QStringLiteral("Ops"), std::nullopt, QStringLiteral(" Pavonet "), QStringLiteral("system"),
             QStringLiteral("message"), QStringLiteral("\n Hello \t"));
-        QVERIFY(message);
+        QVERIFY(message.ok());
         QVERIFY(QRegularExpression(QStringLiteral("^msg:swift:[0-9a-f]{8}(-[0-9a-f]{4}){3}-[0-9a-f]{12}$"))
                     .match(message->id)
                     .hasMatch());
@@ -413,12 +475,15 @@ private slots:
                  QStringList { message->id });
 
         // An empty context is a value of its own, stored as given.
-        QVERIFY(WorkQueries(db).insertWorkMessage(QStringLiteral("ops"), QString(), {}, {}, {}, QStringLiteral("x")));
+        QVERIFY(
+            WorkQueries(db).insertWorkMessage(QStringLiteral("ops"), QString(), {}, {}, {}, QStringLiteral("x")).ok());
         QCOMPARE(t.engineScalar(QStringLiteral("SELECT COUNT(*) FROM work_message WHERE context_id='';")),
                  QStringLiteral("1"));
 
-        QVERIFY(!WorkQueries(db).insertWorkMessage(QStringLiteral("ops"), std::nullopt, {}, {}, {},
-                                                   QStringLiteral(" \n\t ")));
+        QCOMPARE(WorkQueries(db)
+                     .insertWorkMessage(QStringLiteral("ops"), std::nullopt, {}, {}, {}, QStringLiteral(" \n\t "))
+                     .error(),
+                 QStringLiteral("Posting the message failed: the message is blank"));
         QCOMPARE(count(db, QStringLiteral("work_message")), 2);
     }
 
@@ -432,9 +497,9 @@ private slots:
                           .arg(i);
         t.engineExec(QStringLiteral("INSERT INTO work_message(id, context_id, module, body, created_at) VALUES ")
                      + values + QStringLiteral(";"));
-        const std::optional<WorkMessageRecord> message = WorkQueries(t.db()).insertWorkMessage(
+        const Result<WorkMessageRecord> message = WorkQueries(t.db()).insertWorkMessage(
             QStringLiteral("ops"), QStringLiteral("cx:1"), {}, {}, {}, QStringLiteral("latest"));
-        QVERIFY(message);
+        QVERIFY(message.ok());
         QCOMPARE(message->body, QStringLiteral("latest"));
     }
 
@@ -447,7 +512,9 @@ private slots:
                                     "('it:1', 'cx:1', 'ops', 'open', '2025-01-01T00:00:00Z');"));
         setNow(db, nowIso);
 
-        QVERIFY(WorkQueries(db).updateWorkItemStatus(QStringLiteral(" it:1\n"), QStringLiteral("\tdone ")));
+        QVERIFY(WorkQueries(db).updateWorkItemStatus(QStringLiteral(" it:1\n"), QStringLiteral("open"),
+                                                     QStringLiteral("\tdone "))
+                == WorkStatusChange::Changed);
         QCOMPARE(t.engineScalar(QStringLiteral("SELECT status || '|' || updated_at FROM work_item;")),
                  QString(QStringLiteral("done|") + nowIso));
         QCOMPARE(t.engineScalar(QStringLiteral("SELECT group_concat(id || '=' || updated_at, ' ') FROM work_context "
@@ -455,9 +522,15 @@ private slots:
                  QStringLiteral("cx:1=2026-01-31T09:05:00Z cx:2=2025-01-01T00:00:00Z"));
 
         // Nothing to change is not a success.
-        QVERIFY(!WorkQueries(db).updateWorkItemStatus(QStringLiteral("it:none"), QStringLiteral("done")));
-        QVERIFY(!WorkQueries(db).updateWorkItemStatus(QStringLiteral(" "), QStringLiteral("done")));
-        QVERIFY(!WorkQueries(db).updateWorkItemStatus(QStringLiteral("it:1"), QStringLiteral("\n")));
+        const QString open = QStringLiteral("open");
+        QVERIFY(WorkQueries(db).updateWorkItemStatus(QStringLiteral("it:none"), open, QStringLiteral("done"))
+                == WorkStatusChange::Gone);
+        QVERIFY(WorkQueries(db).updateWorkItemStatus(QStringLiteral(" "), open, QStringLiteral("done"))
+                == WorkStatusChange::Gone);
+        QVERIFY(!WorkQueries(db).updateWorkItemStatus(QStringLiteral("it:1"), open, QStringLiteral("\n")).ok());
+        // A second press on the row that still shows "open" writes nothing.
+        QVERIFY(WorkQueries(db).updateWorkItemStatus(QStringLiteral("it:1"), open, QStringLiteral("done"))
+                == WorkStatusChange::Moved);
         QCOMPARE(t.engineScalar(QStringLiteral("SELECT status FROM work_item;")), QStringLiteral("done"));
     }
 
@@ -489,12 +562,16 @@ private slots:
                                     "'2025-01-01T00:00:00Z', '2025-01-01T00:00:00Z');"));
         setNow(db, nowIso);
 
-        QVERIFY(WorkQueries(db).updateWorkMemoryStatus(QStringLiteral("m:1 "), status, QStringLiteral(" Kim ")));
+        QVERIFY(WorkQueries(db).updateWorkMemoryStatus(QStringLiteral("m:1 "), QStringLiteral("approved"), status,
+                                                       QStringLiteral(" Kim "))
+                == WorkStatusChange::Changed);
         QCOMPARE(t.engineScalar(QStringLiteral("SELECT status || '|' || owner || '|' || verified_at || '|' || "
                                                "updated_at FROM work_memory;")),
                  QStringList({ stored, " Kim ", verifiedAt, nowIso }).join(QLatin1Char('|')));
         QCOMPARE(t.engineScalar(QStringLiteral("SELECT updated_at FROM work_context WHERE id='cx:2';")), nowIso);
-        QVERIFY(!WorkQueries(db).updateWorkMemoryStatus(QStringLiteral("m:none"), status, QString()));
+        QVERIFY(WorkQueries(db).updateWorkMemoryStatus(QStringLiteral("m:none"), QStringLiteral("approved"), status,
+                                                       QString())
+                == WorkStatusChange::Gone);
     }
 
     void touchingAContextStampsOnlyThatContext()
@@ -539,18 +616,23 @@ private slots:
         QCOMPARE(WorkQueries(db).fetchWorkAgents(QStringLiteral("ops"), context, 10).isEmpty(), true);
         QCOMPARE(WorkQueries(db).fetchWorkEvidence(QStringLiteral("ops"), context, 10).isEmpty(), true);
         QVERIFY(WorkQueries(db).touchWorkContext(context, nowIso).ok());
-        QCOMPARE(WorkQueries(db)
-                     .insertWorkMessage(QStringLiteral("ops"), context, {}, {}, {}, QStringLiteral("hi"))
-                     .has_value(),
-                 !all);
+        QCOMPARE(
+            WorkQueries(db).insertWorkMessage(QStringLiteral("ops"), context, {}, {}, {}, QStringLiteral("hi")).ok(),
+            !all);
         // Without contexts an item or memory status still changes; the context stamp is skipped quietly.
-        QCOMPARE(WorkQueries(db).updateWorkItemStatus(QStringLiteral("it:1"), QStringLiteral("done")), !all);
-        QCOMPARE(WorkQueries(db).updateWorkMemoryStatus(QStringLiteral("m:1"), QStringLiteral("approved"), QString()),
+        QCOMPARE(WorkQueries(db)
+                     .updateWorkItemStatus(QStringLiteral("it:1"), QStringLiteral("open"), QStringLiteral("done"))
+                     .ok(),
                  !all);
-        const std::optional<QString> agent = WorkQueries(db).upsertWorkAgent(
+        QCOMPARE(WorkQueries(db)
+                     .updateWorkMemoryStatus(QStringLiteral("m:1"), QStringLiteral("proposed"),
+                                             QStringLiteral("approved"), QString())
+                     .ok(),
+                 !all);
+        const Result<QString> agent = WorkQueries(db).upsertWorkAgent(
             { context, QStringLiteral("ops"), QStringLiteral("a"), QStringLiteral("codex"), QString(),
               QStringLiteral("ready"), QString(), std::nullopt });
-        QCOMPARE(agent.has_value(), !all);
+        QCOMPARE(agent.ok(), !all);
     }
 
     void agentRegisteredTwiceWithoutContextKeepsOneRow()
@@ -566,15 +648,15 @@ private slots:
                                       QStringLiteral("busy"),
                                       QStringLiteral("first"),
                                       QStringLiteral("sess:1") };
-        const std::optional<QString> first = WorkQueries(db).upsertWorkAgent(codex);
-        QVERIFY(first);
+        const Result<QString> first = WorkQueries(db).upsertWorkAgent(codex);
+        QVERIFY(first.ok());
         QVERIFY(first->startsWith(QStringLiteral("agent:swift:")));
 
         setNow(db, nowIso);
         codex.status = QStringLiteral("ready");
         codex.currentTask = QStringLiteral("second");
         codex.sessionId = std::nullopt;
-        QCOMPARE(WorkQueries(db).upsertWorkAgent(codex), first);
+        QVERIFY(WorkQueries(db).upsertWorkAgent(codex) == *first);
         QCOMPARE(count(db, QStringLiteral("work_agent")), 1);
         QCOMPARE(t.engineScalar(QStringLiteral("SELECT module || '|' || status || '|' || current_task || '|' || "
                                                "(session_id IS NULL) || '|' || created_at || '|' || heartbeat_at || "
@@ -584,11 +666,11 @@ private slots:
 
         // A context, or another tool, is another agent.
         codex.contextId = QStringLiteral("cx:1");
-        const std::optional<QString> inContext = WorkQueries(db).upsertWorkAgent(codex);
-        QVERIFY(inContext && inContext != first);
-        QCOMPARE(WorkQueries(db).upsertWorkAgent(codex), inContext);
+        const Result<QString> inContext = WorkQueries(db).upsertWorkAgent(codex);
+        QVERIFY(inContext.ok() && *inContext != *first);
+        QVERIFY(WorkQueries(db).upsertWorkAgent(codex) == *inContext);
         codex.tool = QStringLiteral("claude");
-        QVERIFY(WorkQueries(db).upsertWorkAgent(codex) != inContext);
+        QVERIFY(!(WorkQueries(db).upsertWorkAgent(codex) == *inContext));
         QCOMPARE(count(db, QStringLiteral("work_agent")), 3);
         QCOMPARE(WorkQueries(db).fetchWorkAgents(QStringLiteral("jex"), std::nullopt, 10).size(), 3);
     }

@@ -126,7 +126,7 @@ private slots:
         f.t.engineExec(u"INSERT INTO work_memory(id, context_id, module, kind, body, status, owner, verified_at, "
                        "updated_at) VALUES('m1', 'ctx:dev:app', 'dev', 'fact', 'x', 'proposed', 'agent', '', "
                        "'2020-01-01T00:00:00Z');"_s);
-        DevMemoryTab(f.controller).approve(u"m1"_s);
+        DevMemoryTab(f.controller).approve(u"m1"_s, u"proposed"_s);
         QCOMPARE(f.scalar(u"SELECT status || '|' || owner || '|' || (verified_at <> '') FROM work_memory;"_s),
                  u"approved|Remy|1"_s);
     }

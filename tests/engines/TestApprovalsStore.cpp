@@ -402,7 +402,7 @@ private slots:
         QCOMPARE(a.status(id), u"pending"_s);
     }
 
-    void decisionsAreDecidedByRemyAndALaterClickDecidesAgain()
+    void decisionsAreDecidedByRemyAndALaterClickOverturnsNothing()
     {
         ApprovalsFixture a;
         a.insertDecision(u"d1"_s, u"Pay"_s, u"Due"_s);
@@ -416,21 +416,22 @@ private slots:
         QVERIFY(a.store.decisions().isEmpty());
         QCOMPARE(changed.size(), 1);
 
-        // A decision is a status record: a later click on the same notification decides it again, quietly.
+        // A later click on the same notification is stale: it overturns nothing, quietly.
         a.click(u"decision"_s, u"d1"_s, u"reject"_s);
-        QCOMPARE(a.f.database.engineScalar(u"SELECT status FROM work_decision"_s), u"rejected"_s);
+        QCOMPARE(a.f.database.engineScalar(u"SELECT status FROM work_decision"_s), u"approved"_s);
         QCOMPARE(a.approvals(), QStringList());
 
-        // A click whose write the database refuses is a failure, also for a decision no longer waiting; a click on
-        // a decision removed meanwhile is only stale.
+        // A click whose write the database refuses is a failure; a click on a decision removed meanwhile is only
+        // stale.
+        a.insertDecision(u"d2"_s, u"Pay"_s, u"Due"_s);
         a.f.database.engineExec(u"CREATE TRIGGER refuse_decision BEFORE UPDATE ON work_decision "
                                 "BEGIN SELECT RAISE(ABORT, 'disk full'); END"_s);
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"ApprovalsStore.setDecisionStatus: .*disk full"_s));
-        a.click(u"decision"_s, u"d1"_s, u"approve"_s);
-        QCOMPARE(a.f.database.engineScalar(u"SELECT status FROM work_decision"_s), u"rejected"_s);
-        QCOMPARE(a.approvals(), QStringList { u"approval_error"_s });
+        a.click(u"decision"_s, u"d2"_s, u"approve"_s);
+        QCOMPARE(a.f.database.engineScalar(u"SELECT status FROM work_decision WHERE id='d2'"_s), u"proposed"_s);
+        QCOMPARE(a.approvals().count(u"approval_error"_s), 1);
         a.click(u"decision"_s, u"gone"_s, u"approve"_s);
-        QCOMPARE(a.approvals(), QStringList { u"approval_error"_s });
+        QCOMPARE(a.approvals().count(u"approval_error"_s), 1);
     }
 
     void proposalsAreAppliedOnceThroughTheCallRecorder()

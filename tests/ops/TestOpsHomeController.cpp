@@ -1,6 +1,8 @@
 #include "TestRegistry.h"
 
+#include "doubles/ManualScheduler.h"
 #include "doubles/TempDatabase.h"
+#include "work/WorkConsoleController.h"
 #include "work/ops/OpsHomeController.h"
 
 #include <QSignalSpy>
@@ -13,6 +15,7 @@ using namespace Qt::StringLiterals;
 struct Fixture
 {
     TempDatabase t;
+    ManualScheduler scheduler;
     std::unique_ptr<OpsHomeController> home;
 
     Fixture()
@@ -22,16 +25,17 @@ struct Fixture
 
     OpsHomeController& open()
     {
-        home = std::make_unique<OpsHomeController>(t.db(), t.path());
-        reload();
+        home = std::make_unique<OpsHomeController>(t.db(), t.path(), nullptr, &scheduler);
+        settle();
         return *home;
     }
     void reload()
     {
-        QSignalSpy read(home.get(), &OpsHomeController::snapshotChanged);
         home->refresh();
-        QVERIFY(read.wait(30000));
+        settle();
     }
+    // Waits until the reads asked for so far have arrived.
+    void settle() { QTRY_VERIFY_WITH_TIMEOUT(!home->reading(), 30000); }
     void addContext(const QString& id, const QString& title, const QString& updatedAt, const QString& slug = {})
     {
         t.engineExec(u"INSERT INTO work_context(id, module, kind, slug, title, status, created_at, updated_at) "
@@ -108,15 +112,68 @@ private slots:
         f.addDecision(u"dec:a"_s, u"proposed"_s);
         OpsHomeController& home = f.open();
         QSignalSpy read(&home, &OpsHomeController::snapshotChanged);
-        home.decide(u"dec:a"_s, true);
+        home.decide(home.snapshot().pendingDecisions.first(), true);
         QCOMPARE(home.refreshToken(), 1);
         QVERIFY(read.wait(30000));
         QCOMPARE(home.snapshot().pendingDecisions.size(), 0);
         QCOMPARE(f.scalar(u"SELECT status || '/' || decided_by FROM work_decision WHERE id='dec:a';"_s),
                  u"approved/Remy"_s);
-        // An unknown decision changes nothing.
-        home.decide(u"dec:none"_s, false);
-        QCOMPARE(home.refreshToken(), 1);
+    }
+
+    // Rows stay on screen until the next read: a verdict another connection gave meanwhile is never overturned, a
+    // second click writes nothing, and a row deleted elsewhere says so. Each press reads again, so the stale row and
+    // its count go.
+    void staleRowsAreReadAgainAndExplained()
+    {
+        Fixture f;
+        f.addDecision(u"dec:a"_s, u"proposed"_s);
+        f.addDecision(u"dec:b"_s, u"proposed"_s);
+        f.addItem(u"i1"_s, {}, u"open"_s);
+        OpsHomeController& home = f.open();
+        QCOMPARE(home.needsDecisionCount(), 2);
+        const WorkDecisionRecord a = home.snapshot().pendingDecisions.value(0);
+        const WorkDecisionRecord b = home.snapshot().pendingDecisions.value(1);
+        const WorkItemRecord item = home.snapshot().openItems.first();
+        QSignalSpy told(&home, &OpsHomeController::errorOccurred);
+
+        f.t.engineExec(u"UPDATE work_decision SET status='rejected', decided_by='Kim' WHERE id='%1';"_s.arg(a.id));
+        home.decide(a, true);
+        QCOMPARE(f.scalar(u"SELECT status || '/' || decided_by FROM work_decision WHERE id='%1';"_s.arg(a.id)),
+                 u"rejected/Kim"_s);
+        QCOMPARE(told.takeFirst().first().toString(),
+                 u"Nothing was changed: the decision \u201C%1\u201D had already changed since it was shown; the "
+                 u"list now shows it as stored."_s.arg(a.title));
+
+        f.t.engineExec(u"DELETE FROM work_decision WHERE id='%1';"_s.arg(b.id));
+        home.decide(b, false);
+        QCOMPARE(told.takeFirst().first().toString(),
+                 u"Nothing was changed: the decision \u201C%1\u201D is no longer stored."_s.arg(b.title));
+
+        home.advance(item);
+        home.advance(item);
+        QCOMPARE(f.scalar(u"SELECT status FROM work_item WHERE id='i1';"_s), u"in_progress"_s);
+        QCOMPARE(told.size(), 1);
+        QCOMPARE(home.refreshToken(), 4);
+        f.settle();
+        QCOMPARE(home.needsDecisionCount(), 0);
+        QCOMPARE(home.snapshot().openItems.first().status, u"in_progress"_s);
+    }
+
+    // Agents write beside the screen: it reads again on the console's interval, and a read that finds the same rows
+    // does not redraw them.
+    void rowsWrittenElsewhereArriveWithTheNextTick()
+    {
+        Fixture f;
+        OpsHomeController& home = f.open();
+        QSignalSpy changed(&home, &OpsHomeController::snapshotChanged);
+        f.scheduler.advance(WorkConsoleController::refreshIntervalMs);
+        f.settle();
+        QCOMPARE(changed.size(), 0);
+        f.addDecision(u"dec:new"_s, u"proposed"_s);
+        f.scheduler.advance(WorkConsoleController::refreshIntervalMs);
+        f.settle();
+        QCOMPARE(changed.size(), 1);
+        QCOMPARE(home.needsDecisionCount(), 1);
     }
 
     void activeWorkGroupsByProcessTitleWithNoProcessLast()
@@ -309,6 +366,16 @@ private slots:
         QCOMPARE(home.answerText(), QString());
         QCOMPARE(f.scalar(u"SELECT status || '|' || answer || '|' || answered_by FROM ask;"_s),
                  u"answered|Yes, go.|Remy"_s);
+
+        // An ask removed elsewhere while its sheet was open: the sheet keeps the text and says why.
+        home.beginAnswer(ask);
+        home.setAnswerText(u"Too late"_s);
+        f.t.engineExec(u"DELETE FROM ask;"_s);
+        QSignalSpy told(&home, &OpsHomeController::errorOccurred);
+        QVERIFY(!home.saveAnswer());
+        QVERIFY(home.answeringAsk());
+        QCOMPARE(home.answerText(), u"Too late"_s);
+        QCOMPARE(told.value(0).value(0).toString(), u"Saving the answer failed: the ask is no longer stored"_s);
     }
 };
 

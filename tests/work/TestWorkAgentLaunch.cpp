@@ -122,9 +122,9 @@ private slots:
         t.db().setClock([] { return qint64(1738314300000); }); // 2025-01-31T09:05:00Z
         const WorkAgentPlan plan { u"QA Lead"_s, u"ops"_s, u"Check pay"_s };
         const std::optional<QString> first
-            = WorkAgentLaunch::record(t.db(), u"Ops"_s, u"ctx:ops:pay"_s, u"Payroll"_s, plan);
+            = WorkAgentLaunch::record(t.db(), u"Ops"_s, u"ctx:ops:pay"_s, u"Payroll"_s, plan).valueOr(std::nullopt);
         const std::optional<QString> second
-            = WorkAgentLaunch::record(t.db(), u"Ops"_s, u"ctx:ops:pay"_s, u"Payroll"_s, plan);
+            = WorkAgentLaunch::record(t.db(), u"Ops"_s, u"ctx:ops:pay"_s, u"Payroll"_s, plan).valueOr(std::nullopt);
         QVERIFY(first && second && *first != *second);
         QVERIFY(first->startsWith(u"sess:swift:"_s));
         QCOMPARE(scalar(t,
@@ -148,8 +148,10 @@ private slots:
     {
         TempDatabase t;
         t.engineExec(u"DROP TABLE work_session;"_s);
-        QCOMPARE(WorkAgentLaunch::record(t.db(), u"ops"_s, std::nullopt, u"Ops"_s, { u"A"_s, u"ops"_s, u"T"_s }),
-                 std::nullopt);
+        const Result<std::optional<QString>> recorded
+            = WorkAgentLaunch::record(t.db(), u"ops"_s, std::nullopt, u"Ops"_s, { u"A"_s, u"ops"_s, u"T"_s });
+        QVERIFY(recorded.ok());
+        QCOMPARE(*recorded, std::nullopt);
         QCOMPARE(scalar(t,
                         u"SELECT COALESCE(context_id,'<null>') || '|' || COALESCE(session_id,'<null>') FROM "
                         "work_agent"_s),

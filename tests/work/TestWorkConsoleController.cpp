@@ -234,7 +234,8 @@ private slots:
         QCOMPARE(f.t.engineScalar(u"SELECT answer FROM ask WHERE question='Who approves now?';"_s), u"Fake answer."_s);
     }
 
-    // A review action that changed a row reads the lists again; one whose row is gone says so and posts nothing.
+    // A review action that changed a row reads the lists again; a second click on the stale row, or a row that is
+    // gone, says so and posts nothing.
     void reviewActionsRefreshOrExplain()
     {
         Fixture f(WorkConsoleTab::Approvals, false);
@@ -246,9 +247,15 @@ private slots:
         const WorkDecisionSeed decision = f.console->snapshot().decisions.first();
 
         f.console->setWorkDecisionStatus(decision, u"approved"_s);
-        QTRY_COMPARE(f.console->snapshot().decisions.first().status, u"approved"_s);
         QCOMPARE(f.console->reviewNotice(), QString());
+        // The double click's second press comes before the row is read again.
+        f.console->setWorkDecisionStatus(decision, u"approved"_s);
+        QCOMPARE(f.console->reviewNotice(),
+                 u"Nothing was changed: the decision \u201CPay Kim\u201D had already changed since it was shown; the "
+                 u"list now shows it as stored."_s);
+        QTRY_COMPARE(f.console->snapshot().decisions.first().status, u"approved"_s);
         QTRY_COMPARE(f.console->snapshot().chat.size(), 1);
+        QCOMPARE(f.t.engineScalar(u"SELECT count(*) FROM work_message"_s).value_or(QString()), u"1"_s);
 
         f.console->setWorkDecisionStatus({ u"dec:gone"_s, u"Old"_s, u"proposed"_s, {}, {} }, u"rejected"_s);
         QCOMPARE(f.console->reviewNotice(),

@@ -135,6 +135,33 @@ private slots:
         QCOMPARE(written.size(), 0);
     }
 
+    // A write the database refuses is shown with its reason, not as a missing table: the save itself keeps the
+    // sheet open; a refused status message after a saved item is told once the sheet has closed.
+    void refusedWritesAreToldWithTheirReason()
+    {
+        Fixture f;
+        f.t.db().setBusyTimeout(50);
+        f.create.beginCreate(WorkCreateFlow::Item);
+        f.create.setTitle(u"Check totals"_s);
+        QVERIFY(f.t.engineExec(u"BEGIN IMMEDIATE;"_s));
+        f.create.saveCreateDraft(WorkCreateFlow::Item);
+        QVERIFY(f.t.engineExec(u"ROLLBACK;"_s));
+        QVERIFY2(
+            f.create.error().value_or(QString()).startsWith(u"Creating the work item failed: database is locked"_s),
+            qPrintable(f.create.error().value_or(QString())));
+        QCOMPARE(f.create.flow(), WorkCreateFlow::Item);
+
+        f.t.engineExec(u"CREATE TRIGGER quiet BEFORE INSERT ON work_message BEGIN SELECT RAISE(ABORT, 'chat is "
+                       "read-only'); END;"_s);
+        QSignalSpy told(&f.create, &WorkCreateController::sideWriteFailed);
+        f.create.saveCreateDraft(WorkCreateFlow::Item);
+        QCOMPARE(f.create.error(), std::nullopt);
+        QCOMPARE(f.create.flow(), std::nullopt);
+        QCOMPARE(f.scalar(u"SELECT count(*) FROM work_item"_s), u"1"_s);
+        QCOMPARE(told.size(), 1);
+        QCOMPARE(told.first().first().toString(), u"Posting the message failed: chat is read-only"_s);
+    }
+
     void riskyItemGetsAProposedDecisionInTheSelectedContext()
     {
         Fixture f;

@@ -134,7 +134,34 @@ private slots:
                                 status(u"Rejected memory proposal locally: Kim is paid monthly."_s) }));
     }
 
-    // A row another process removed, or a table that is not there, changes nothing and posts no success message.
+    // A second press on a row still on screen, or a press on a row another connection decided meanwhile, acts on
+    // nothing: one write, one status message, and no verdict overturned.
+    void staleRowsActOnNothing()
+    {
+        Fixture f(u"proposed"_s);
+        WorkReviewActions actions(f.t.db(), u"ops"_s, u"ctx:ops:pay"_s);
+        const WorkDecisionSeed shown { u"dec:1"_s, u"Pay Kim"_s, u"proposed"_s, u"money"_s, u"p"_s };
+        QVERIFY(actions.setDecisionStatus(shown, u"approved"_s) == WorkReviewOutcome::Changed);
+        QVERIFY(actions.setDecisionStatus(shown, u"approved"_s) == WorkReviewOutcome::Moved);
+        QVERIFY(actions.setDecisionStatus(shown, u"rejected"_s) == WorkReviewOutcome::Moved);
+        QCOMPARE(f.scalar(u"SELECT status FROM work_decision"_s), u"approved"_s);
+        QCOMPARE(f.messages(),
+                 QStringList { status(u"Approved decision locally: Pay Kim. No external action was executed."_s) });
+
+        // Another writer moves the item and the memory entry after the rows were read.
+        f.t.engineExec(u"UPDATE work_item SET status='cancelled'; UPDATE work_memory SET status='rejected';"_s);
+        QVERIFY(actions.markItemDone({ u"it:1"_s, u"task"_s, u"Check invoice"_s, u"proposed"_s, {}, {}, {}, {} })
+                == WorkReviewOutcome::Moved);
+        QVERIFY(actions.setMemoryStatus({ u"mem:1"_s, u"fact"_s, u"Kim is paid monthly"_s, u"proposed"_s, {} },
+                                        u"approved"_s)
+                == WorkReviewOutcome::Moved);
+        QCOMPARE(f.scalar(u"SELECT status FROM work_item"_s) + f.scalar(u"SELECT status FROM work_memory"_s),
+                 u"cancelledrejected"_s);
+        QCOMPARE(f.messages().size(), 1);
+    }
+
+    // A row another process removed changes nothing and posts no success message; a table that is not there is a
+    // failure with its reason, not a row that is gone.
     void missingRowsAndTablesReportNothingDone()
     {
         Fixture f(u"proposed"_s);
@@ -148,10 +175,10 @@ private slots:
         QVERIFY(f.messages().isEmpty());
 
         f.t.engineExec(u"DROP TABLE work_decision; DROP TABLE work_item; DROP TABLE work_memory;"_s);
-        QVERIFY(actions.setDecisionStatus({ u"dec:1"_s, u"Pay Kim"_s, u"proposed"_s, {}, {} }, u"approved"_s)
-                == WorkReviewOutcome::NotFound);
-        QVERIFY(actions.markItemDone({ u"it:1"_s, {}, u"Check invoice"_s, u"open"_s, {}, {}, {}, {} })
-                == WorkReviewOutcome::NotFound);
+        QCOMPARE(actions.setDecisionStatus({ u"dec:1"_s, u"Pay Kim"_s, u"proposed"_s, {}, {} }, u"approved"_s).error(),
+                 u"Deciding the decision failed: the work_decision table is missing"_s);
+        QCOMPARE(actions.markItemDone({ u"it:1"_s, {}, u"Check invoice"_s, u"open"_s, {}, {}, {}, {} }).error(),
+                 u"Changing the work item failed: the work_item table is missing"_s);
         QVERIFY(f.messages().isEmpty());
     }
 

@@ -210,6 +210,26 @@ private slots:
         QCOMPARE(f.messages().size(), 1);
     }
 
+    // An answer the ask did not take (removed by another connection while the assistant worked) is a failure: the
+    // create sheet must not close as if the ask were answered.
+    void anAnswerTheAskDidNotTakeIsNoAnswer()
+    {
+        Fixture f;
+        f.t.engineExec(u"INSERT INTO ask(id, ts, question, urgency, status) "
+                       "VALUES('ask:1', '2025-01-01T00:00:00Z', 'Who signs?', 'normal', 'open');"_s);
+        QSignalSpy answered(f.chat.get(), &WorkTerminalChat::askAnswered);
+        QSignalSpy failed(f.chat.get(), &WorkTerminalChat::askAnswerFailed);
+        OpsAskRow ask;
+        ask.id = u"ask:1"_s;
+        ask.question = u"Who signs?"_s;
+        f.chat->answerAsk(ask, f.context);
+        f.t.engineExec(u"DELETE FROM ask;"_s);
+        QTRY_COMPARE(failed.size(), 1);
+        QCOMPARE(failed.first().first().toString(), u"Saving the answer failed: the ask is no longer stored"_s);
+        QCOMPARE(answered.size(), 0);
+        QVERIFY(f.messages().isEmpty());
+    }
+
     void goingAwayStopsTheAssistant()
     {
         Fixture f;

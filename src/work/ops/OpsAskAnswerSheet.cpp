@@ -33,6 +33,15 @@ OpsAskAnswerSheet::OpsAskAnswerSheet(OpsHomeController* controller, QWidget* par
     m_answer->setFont(AppFont::ui(12));
     m_answer->setFixedHeight(130);
     layout->addWidget(m_answer);
+    // A refused save is told here, where it was pressed.
+    auto* error = new WorkText({}, AppFont::ui(11), QorvTheme::systemRed(), 0, this);
+    error->setObjectName(QStringLiteral("answerError"));
+    error->hide();
+    layout->addWidget(error);
+    connect(controller, &OpsHomeController::errorOccurred, error, [error](const QString& message) {
+        error->setText(message);
+        error->show();
+    });
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);

@@ -122,10 +122,10 @@ void OpsFinanceController::proposeFinanceApproval()
             u"Ops Finance is gated: this button records the approval ask only."_s,
             u"money"_s,
         };
-        if (work.insertWorkDecision(proposal, now))
+        if (const Result<QString> proposed = work.insertWorkDecision(proposal, now); proposed.ok())
             work.touchWorkContext(contextId, now).logIfFailed("OpsFinanceController.proposeFinanceApproval");
         else
-            emit errorOccurred(m_db.failure(u"Recording the approval proposal"_s).message);
+            emit errorOccurred(proposed.error());
     }
     ++m_refreshToken;
     refresh();

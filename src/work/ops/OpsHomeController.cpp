@@ -1,11 +1,13 @@
 #include "work/ops/OpsHomeController.h"
 
+#include "base/Scheduler.h"
 #include "db/LocalDB.h"
 #include "db/OpsQueries.h"
 #include "db/PipelineQueries.h"
 #include "db/WorkQueries.h"
 #include "db/WorkerDbRead.h"
 #include "engines/EngineManager.h"
+#include "work/WorkConsoleController.h"
 #include "work/WorkSeeds.h"
 #include "work/ops/OpsRules.h"
 
@@ -18,14 +20,22 @@ const QString unassigned = u"unassigned"_s;
 const QString opsModule = u"ops"_s;
 } // namespace
 
-OpsHomeController::OpsHomeController(LocalDB& db, const QString& dbPath, EngineManager* engine, QObject* parent)
+OpsHomeController::OpsHomeController(LocalDB& db, const QString& dbPath, EngineManager* engine, Scheduler* scheduler,
+                                     QObject* parent)
     : QObject(parent)
     , m_db(db)
     , m_dbPath(dbPath)
+    , m_scheduler(scheduler ? *scheduler : Scheduler::system())
 {
     if (engine)
         connect(engine, &EngineManager::inboxRevisionChanged, this, &OpsHomeController::refresh);
     refresh();
+    scheduleTick();
+}
+
+OpsHomeController::~OpsHomeController()
+{
+    m_scheduler.cancel(m_tickId);
 }
 
 OpsHomeSnapshot OpsHomeController::read(LocalDB& db)
@@ -50,16 +60,46 @@ OpsHomeSnapshot OpsHomeController::read(LocalDB& db)
 
 void OpsHomeController::refresh()
 {
+    startRead();
+}
+
+void OpsHomeController::scheduleTick()
+{
+    // Agents and other connections write beside the screen: it reads again on the console's interval.
+    m_tickId = m_scheduler.schedule(WorkConsoleController::refreshIntervalMs, this, [this] { tick(); });
+}
+
+void OpsHomeController::tick()
+{
+    scheduleTick();
+    if (m_read.running())
+        m_readAgain = true;
+    else
+        startRead();
+}
+
+void OpsHomeController::startRead()
+{
+    m_readAgain = false;
     readOnWorker(
         m_read, m_dbPath, [](LocalDB& db) { return read(db); },
-        [this](OpsHomeSnapshot snapshot) {
-            m_snapshot = std::move(snapshot);
-            m_contextIndex.clear();
-            for (int i = 0; i < m_snapshot.contexts.size(); ++i)
-                m_contextIndex.insert(m_snapshot.contexts[i].id, i);
-            m_loaded = true;
-            emit snapshotChanged();
-        });
+        [this](OpsHomeSnapshot snapshot) { showSnapshot(std::move(snapshot)); });
+}
+
+void OpsHomeController::showSnapshot(OpsHomeSnapshot snapshot)
+{
+    // Rows are rebuilt only for a change: a periodic read of the same rows leaves the buttons under the pointer.
+    const bool changed = !m_loaded || snapshot != m_snapshot;
+    if (changed) {
+        m_snapshot = std::move(snapshot);
+        m_contextIndex.clear();
+        for (int i = 0; i < m_snapshot.contexts.size(); ++i)
+            m_contextIndex.insert(m_snapshot.contexts[i].id, i);
+        m_loaded = true;
+        emit snapshotChanged();
+    }
+    if (m_readAgain)
+        startRead();
 }
 
 void OpsHomeController::wrote()
@@ -125,22 +165,30 @@ qint64 OpsHomeController::pipelineValue() const
     return value;
 }
 
-void OpsHomeController::decide(const QString& decisionId, bool approve)
+void OpsHomeController::decide(const WorkDecisionRecord& decision, bool approve)
 {
-    const Result<bool> decided
-        = WorkQueries(m_db).updateWorkDecisionStatus(decisionId, approve ? u"approved"_s : u"rejected"_s, owner);
-    if (!decided.ok()) {
-        emit errorOccurred(decided.error());
-        return;
-    }
-    if (decided.value())
-        wrote();
+    reportChange(WorkQueries(m_db).updateWorkDecisionStatus(decision.id, decision.status,
+                                                            approve ? u"approved"_s : u"rejected"_s, owner),
+                 u"the decision \u201C"_s + decision.title + u"\u201D"_s);
 }
 
 void OpsHomeController::advance(const WorkItemRecord& item)
 {
-    if (WorkQueries(m_db).updateWorkItemStatus(item.id, OpsRules::nextStatus(item.status)))
-        wrote();
+    reportChange(WorkQueries(m_db).updateWorkItemStatus(item.id, item.status, OpsRules::nextStatus(item.status)),
+                 u"the work item \u201C"_s + WorkSeeds::itemTitle(item) + u"\u201D"_s);
+}
+
+void OpsHomeController::reportChange(const Result<WorkStatusChange>& change, const QString& what)
+{
+    if (!change.ok())
+        emit errorOccurred(u"Nothing was changed: "_s + change.error());
+    else if (*change == WorkStatusChange::Moved)
+        emit errorOccurred(u"Nothing was changed: "_s + what
+                           + u" had already changed since it was shown; the list now shows it as stored."_s);
+    else if (*change == WorkStatusChange::Gone)
+        emit errorOccurred(u"Nothing was changed: "_s + what + u" is no longer stored."_s);
+    // Also after nothing changed: the row on screen is stale.
+    wrote();
 }
 
 QString OpsHomeController::sheetTitle(OpsHomeCreateFlow flow)
@@ -216,10 +264,10 @@ std::optional<QString> OpsHomeController::saveProcess(const QString& title, cons
         return u"Title is required."_s;
     const QString slug = OpsRules::normalizedSlug(title, m_db.nowMs() / 1000);
     // A refused upsert keeps the sheet open: the process was not stored.
-    const std::optional<QString> id = WorkQueries(m_db).upsertWorkContext(
+    const Result<QString> id = WorkQueries(m_db).upsertWorkContext(
         WorkContextDraft { opsModule, slug, kind, title, summary, owner, QString() }, m_db.isoNow());
-    if (!id)
-        return u"Could not save work_context."_s;
+    if (!id.ok())
+        return saveFailure(id.error(), u"work_context"_s, u"Could not save work_context."_s);
     return std::nullopt;
 }
 
@@ -241,10 +289,8 @@ std::optional<QString> OpsHomeController::saveItem(const QString& title, const Q
     item.dueAt = u""_s;
     // Judged by the insert itself: a read-back among the first rows of a busy list could miss a stored item.
     const Result<QString> stored = WorkQueries(m_db).insertWorkItem(item);
-    if (!stored.ok()) {
-        qWarning("OpsHomeController.saveItem: %s", qPrintable(stored.error()));
-        return u"Could not save work_item."_s;
-    }
+    if (!stored.ok())
+        return saveFailure(stored.error(), u"work_item"_s, u"Could not save work_item."_s);
     return std::nullopt;
 }
 
@@ -257,9 +303,17 @@ std::optional<QString> OpsHomeController::saveAsk(const QString& title, const QS
     if (const auto found = m_contextIndex.constFind(m_form.contextId);
         !m_form.contextId.isEmpty() && found != m_contextIndex.constEnd())
         projectSlug = m_snapshot.contexts[*found].slug;
-    if (!OpsQueries(m_db).createOpsAsk(std::nullopt, std::nullopt, projectSlug, question, m_form.urgency))
-        return u"Could not save ask."_s;
+    if (const Result<OpsAskRow> ask
+        = OpsQueries(m_db).createOpsAsk(std::nullopt, std::nullopt, projectSlug, question, m_form.urgency);
+        !ask.ok())
+        return saveFailure(ask.error(), u"ask"_s, u"Could not save ask."_s);
     return std::nullopt;
+}
+
+QString OpsHomeController::saveFailure(const QString& error, const QString& table, const QString& missingText) const
+{
+    // The screen's own words for a missing table; the reason for a write the database refused.
+    return m_db.tableExists(table) ? error : missingText;
 }
 
 void OpsHomeController::beginAnswer(const OpsAskRow& ask)
@@ -281,8 +335,15 @@ bool OpsHomeController::saveAnswer()
 {
     if (!m_answeringAsk)
         return false;
-    if (!OpsQueries(m_db).answerOpsAsk(m_answeringAsk->id, m_answerText, owner))
+    if (m_answerText.trimmed().isEmpty())
         return false;
+    const Result<OpsAskRow> answered = OpsQueries(m_db).answerOpsAsk(m_answeringAsk->id, m_answerText, owner);
+    if (!answered.ok()) {
+        // The sheet keeps the typed answer; the page says why and reads again (the ask may be gone).
+        emit errorOccurred(answered.error());
+        wrote();
+        return false;
+    }
     m_answeringAsk.reset();
     m_answerText.clear();
     emit answerChanged();

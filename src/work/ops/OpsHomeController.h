@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/Result.h"
 #include "base/WorkerRead.h"
 #include "db/OpsRows.h"
 #include "db/PipelineRows.h"
@@ -14,6 +15,7 @@
 
 class EngineManager;
 class LocalDB;
+class Scheduler;
 
 // What the Ops home shows, read in one go on a worker.
 struct OpsHomeSnapshot
@@ -30,14 +32,18 @@ struct OpsHomeSnapshot
     // The totals behind the lists, which stop at their limits: proposed decisions and open asks, open work items.
     int needsDecisionTotal = 0;
     int openItemTotal = 0;
+
+    bool operator==(const OpsHomeSnapshot&) const = default;
 };
 
 // The three ways to start a create sheet of the Ops home.
 enum class OpsHomeCreateFlow { Process, Item, Ask };
 
 // The Ops home screen's state: the snapshot of decisions, asks, open work, processes and pipeline (read on a worker
-// when the screen opens and after each of its writes, the newest read winning), the decision, advance, create and
-// answer actions, and the fields of the create and answer sheets. GUI thread only.
+// when the screen opens, on the work console's interval and after each of its writes, also one that changed
+// nothing), the decision, advance, create and answer actions, and the fields of the create and answer sheets. A
+// status change applies only to the status the row showed; a row moved or removed elsewhere is reported through
+// errorOccurred and read again. GUI thread only.
 class OpsHomeController final : public QObject
 {
     Q_OBJECT
@@ -71,15 +77,20 @@ public:
     };
 
     // `dbPath` is the file of `db`; reads run on workers over connections of their own.
-    // `engine`, when given, makes every change of the inbox read again, as agents write beside it.
-    OpsHomeController(LocalDB& db, const QString& dbPath, EngineManager* engine = nullptr, QObject* parent = nullptr);
+    // `engine`, when given, makes every change of the inbox read again, as agents write beside it; `scheduler` times
+    // the periodic reads.
+    OpsHomeController(LocalDB& db, const QString& dbPath, EngineManager* engine = nullptr,
+                      Scheduler* scheduler = nullptr, QObject* parent = nullptr);
+    ~OpsHomeController() override;
 
     // Reads the snapshot again.
     void refresh();
+    // True from a refresh until its snapshot has arrived.
+    bool reading() const { return m_read.running() || m_readAgain; }
     static OpsHomeSnapshot read(LocalDB& db);
     bool loaded() const { return m_loaded; }
     const OpsHomeSnapshot& snapshot() const { return m_snapshot; }
-    // Raised by one after every successful write; each raise reads the snapshot again.
+    // Raised by one after every write, whether it changed a row or not; each raise reads the snapshot again.
     int refreshToken() const { return m_refreshToken; }
 
     // Needs Decision: the decisions and asks, counted in full.
@@ -91,9 +102,10 @@ public:
     int pipelineDeals() const;
     qint64 pipelineValue() const;
 
-    // Approve or reject a proposed decision; a failed write is reported through errorOccurred.
-    void decide(const QString& decisionId, bool approve);
-    // Moves the item one step along the status ladder.
+    // Approve or reject a proposed decision as the row showed it; a failed write, or a decision decided or removed
+    // elsewhere meanwhile, is reported through errorOccurred.
+    void decide(const WorkDecisionRecord& decision, bool approve);
+    // Moves the item one step along the status ladder from the status the row showed; reported like decide.
     void advance(const WorkItemRecord& item);
 
     std::optional<OpsHomeCreateFlow> createFlow() const { return m_createFlow; }
@@ -112,7 +124,8 @@ public:
     // Opens the answer sheet with the ask's stored answer.
     void beginAnswer(const OpsAskRow& ask);
     void cancelAnswer();
-    // Stores the answer; false (sheet left open as it was) when nothing came back.
+    // Stores the answer; false (sheet left open as it was) for a blank answer, or when the database refused it or the
+    // ask is gone, which errorOccurred tells.
     bool saveAnswer();
 
 signals:
@@ -123,12 +136,24 @@ signals:
 
 private:
     void wrote();
+    void scheduleTick();
+    void tick();
+    void startRead();
+    void showSnapshot(OpsHomeSnapshot snapshot);
+    // Tells the user why a status change did nothing.
+    void reportChange(const Result<WorkStatusChange>& change, const QString& what);
     std::optional<QString> saveProcess(const QString& title, const QString& summary, const QString& kind);
     std::optional<QString> saveItem(const QString& title, const QString& summary, const QString& kind);
     std::optional<QString> saveAsk(const QString& title, const QString& summary);
+    // The sheet's text for a refused save: `missingText` when the table is missing, else the reason.
+    QString saveFailure(const QString& error, const QString& table, const QString& missingText) const;
 
     LocalDB& m_db;
     QString m_dbPath;
+    Scheduler& m_scheduler;
+    quint64 m_tickId = 0;
+    // A tick came while a read was running: one more read follows it, so a slow read is never overtaken for good.
+    bool m_readAgain = false;
     WorkerRead m_read { this };
     OpsHomeSnapshot m_snapshot;
     QHash<QString, int> m_contextIndex;

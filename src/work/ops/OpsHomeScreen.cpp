@@ -277,9 +277,9 @@ void OpsHomeScreen::fillDecisions()
         PillButton* approve = rowButton(u"Approve"_s, true, nullptr);
         PillButton* reject = rowButton(u"Reject"_s, false, nullptr);
         connect(approve, &QAbstractButton::clicked, m_controller,
-                [this, id = decision.id] { m_controller->decide(id, true); });
+                [this, decision] { m_controller->decide(decision, true); });
         connect(reject, &QAbstractButton::clicked, m_controller,
-                [this, id = decision.id] { m_controller->decide(id, false); });
+                [this, decision] { m_controller->decide(decision, false); });
         QWidget* row
             = listRow(u"checkmark.seal"_s, m_accent, decision.title, detail, 2,
                       { statusPill(decision.risk.isEmpty() ? u"normal"_s : decision.risk), approve, reject }, card);
