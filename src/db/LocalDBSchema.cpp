@@ -457,6 +457,7 @@ Result<void> LocalDBSchema::apply()
     LocalDB::Transaction transaction(m_db);
     exec(*core);
 
+    mergeDuplicateAgentsIfNeeded();
     if (const std::optional<QString> ops = schemaSQL(QStringLiteral("schema-ops-v1.sql")))
         exec(*ops);
     else
@@ -657,6 +658,43 @@ void LocalDBSchema::migrateCountedMessagesIfNeeded()
                                            "SELECT id FROM unified_message WHERE direction IS NOT 'OUT' ORDER BY id;"))
                     && transaction.commit()))
         qWarning().noquote() << "LocalDB.migrateCountedMessagesIfNeeded: rolled back";
+}
+
+void LocalDBSchema::mergeDuplicateAgentsIfNeeded()
+{
+    if (!m_db.tableExists(QStringLiteral("work_agent"))
+        || m_db.scalar(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type='index' AND "
+                                      "name='ux_work_agent_context_key';")))
+        return;
+    // Before the agent key existed, registering an agent without a context twice added a second row, and such repeats
+    // keep the key from being made, which leaves every later registration failing. Each repeated agent becomes its
+    // first row (its id and creation time) holding the newest row's state; messages follow it to that id.
+    const QString sameAgent
+        = QStringLiteral("a.module=k.module AND COALESCE(a.context_id,'')=COALESCE(k.context_id,'') "
+                         "AND a.name=k.name AND a.tool=k.tool");
+    LocalDB::Transaction transaction(m_db);
+    const bool merged = transaction.isActive()
+        && exec(QStringLiteral("CREATE TEMP TABLE agent_merge AS\n"
+                               "SELECT a.id AS dropped, k.id AS kept, k.rowid AS kept_row FROM work_agent a\n"
+                               "JOIN work_agent k ON %1 AND k.rowid=(SELECT MIN(rowid) FROM work_agent b WHERE "
+                               "b.module=a.module AND COALESCE(b.context_id,'')=COALESCE(a.context_id,'') "
+                               "AND b.name=a.name AND b.tool=a.tool)\n"
+                               "WHERE a.rowid<>k.rowid;")
+                    .arg(sameAgent))
+        && exec(QStringLiteral("UPDATE work_agent AS k SET (role, status, current_task, session_id, heartbeat_at, "
+                               "updated_at) = (SELECT a.role, a.status, a.current_task, a.session_id, "
+                               "a.heartbeat_at, a.updated_at FROM work_agent a WHERE %1 "
+                               "ORDER BY a.updated_at DESC, a.rowid DESC LIMIT 1)\n"
+                               "WHERE k.rowid IN (SELECT kept_row FROM agent_merge);")
+                    .arg(sameAgent))
+        && (!m_db.tableExists(QStringLiteral("work_message"))
+            || exec(QStringLiteral("UPDATE work_message SET agent_id=(SELECT kept FROM agent_merge WHERE "
+                                   "dropped=work_message.agent_id) WHERE agent_id IN (SELECT dropped FROM "
+                                   "agent_merge);")))
+        && exec(QStringLiteral("DELETE FROM work_agent WHERE id IN (SELECT dropped FROM agent_merge);"))
+        && exec(QStringLiteral("DROP TABLE temp.agent_merge;"));
+    if (!noteResult(merged && transaction.commit()))
+        qWarning().noquote() << "LocalDB.mergeDuplicateAgentsIfNeeded: rolled back";
 }
 
 void LocalDBSchema::applyCallSchema()

@@ -32,6 +32,7 @@ private:
     void migrateAIRequestsSchemaIfNeeded();
     void migrateNameSourceIfNeeded();
     void migrateCountedMessagesIfNeeded();
+    void mergeDuplicateAgentsIfNeeded();
     void applyCallSchema();
     void applySearchIndexes();
 

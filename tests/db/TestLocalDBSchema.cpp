@@ -1,6 +1,7 @@
 #include "TestRegistry.h"
 
 #include "db/LocalDBSchema.h"
+#include "db/WorkQueries.h"
 #include "doubles/TempDatabase.h"
 
 #include <QFile>
@@ -555,6 +556,48 @@ private slots:
         const QList<QString> plan = t.db().select(QStringLiteral("EXPLAIN QUERY PLAN ") + query, {},
                                                   [](const Statement& row) { return row.text(3); });
         QVERIFY2(plan.join(QLatin1Char(' ')).contains(index), qPrintable(plan.join(QLatin1Char('|'))));
+    }
+
+    // A file from before the agent key, where registering an agent without a context twice stored it twice.
+    void repeatedAgentsAreMergedBeforeTheirKey()
+    {
+        TempDatabase t;
+        t.engineExec(QStringLiteral(
+            "DROP INDEX ux_work_agent_context_key;"
+            "INSERT INTO work_agent(id, context_id, module, name, tool, role, status, created_at, updated_at) VALUES"
+            "('agent:a1', NULL, 'dev', 'Builder', 'codex', 'old', 'idle', '2026-01-01', '2026-01-01'),"
+            "('agent:a2', NULL, 'dev', 'Builder', 'codex', 'new', 'running', '2026-01-03', '2026-01-03'),"
+            "('agent:a3', NULL, 'dev', 'Builder', 'codex', 'mid', 'idle', '2026-01-02', '2026-01-02'),"
+            "('agent:b1', 'ctx:1', 'dev', 'Builder', 'codex', 'other context', 'idle', '2026-01-01', '2026-01-01'),"
+            "('agent:c1', NULL, 'dev', NULL, 'codex', 'no name', 'idle', '2026-01-01', '2026-01-01'),"
+            "('agent:c2', NULL, 'dev', NULL, 'codex', 'no name', 'idle', '2026-01-01', '2026-01-01');"
+            "INSERT INTO work_message(id, agent_id, body) VALUES('m1', 'agent:a2', 'hi'), ('m2', 'agent:b1', 'yo');"));
+        QTest::failOnWarning(QRegularExpression(QStringLiteral(".*")));
+        t.reopen();
+        LocalDB& db = t.db();
+        QCOMPARE(db.openError(), std::nullopt);
+        QVERIFY(indexExists(db, QStringLiteral("ux_work_agent_context_key")));
+        // The first row stays with the newest state; agents the key tells apart (another context, no name) stay.
+        QCOMPARE(db.scalar(QStringLiteral("SELECT group_concat(id || '=' || role || '/' || status || '/' || created_at "
+                                          "|| '/' || updated_at, ' ') FROM (SELECT * FROM work_agent ORDER BY id);")),
+                 QStringLiteral("agent:a1=new/running/2026-01-01/2026-01-03 agent:b1=other context/idle/2026-01-01/"
+                                "2026-01-01 agent:c1=no name/idle/2026-01-01/2026-01-01 agent:c2=no name/idle/"
+                                "2026-01-01/2026-01-01"));
+        QCOMPARE(db.scalar(QStringLiteral("SELECT group_concat(agent_id, ' ') FROM (SELECT agent_id FROM "
+                                          "work_message ORDER BY id);")),
+                 QStringLiteral("agent:a1 agent:b1"));
+
+        // Registering the agent again refreshes that row.
+        WorkAgentRegistration agent;
+        agent.module = QStringLiteral("dev");
+        agent.name = QStringLiteral("Builder");
+        agent.tool = QStringLiteral("codex");
+        agent.role = QStringLiteral("again");
+        agent.status = QStringLiteral("running");
+        static_cast<void>(WorkQueries(db).upsertWorkAgent(agent));
+        QCOMPARE(db.scalar(QStringLiteral("SELECT group_concat(id || '=' || role) FROM work_agent WHERE "
+                                          "name='Builder' AND context_id IS NULL;")),
+                 QStringLiteral("agent:a1=again"));
     }
 
     void schemaTextComesFromTheResourcesOrANamedFolder()
