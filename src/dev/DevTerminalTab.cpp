@@ -291,7 +291,11 @@ void DevTerminalTab::refresh()
     const QList<JexTerminalSession*> sessions = m_controller->projectLocalSessions();
     JexTerminalSession* selected = m_controller->selectedLocalSession();
 
-    qDeleteAll(m_chips);
+    // A chip's own click selects a session and so redraws the row: the old chips go after that click has returned.
+    for (DevButton* chip : std::as_const(m_chips)) {
+        chip->hide();
+        chip->deleteLater();
+    }
     m_chips.clear();
     for (JexTerminalSession* session : sessions) {
         auto* chip = new DevButton(chipLook(session == selected), m_chipRow->parentWidget());

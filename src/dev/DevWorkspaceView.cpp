@@ -24,6 +24,15 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), QColor(24, 24, 26)); }
 };
+
+// A tab or inspector is replaced from inside its own button handlers (a record made from the terminal opens the
+// Tasks tab, the inspector collapses itself): it leaves the screen now and is freed once that handler has returned.
+void retire(QWidget* widget, QObject* controller)
+{
+    QObject::disconnect(controller, nullptr, widget, nullptr);
+    widget->hide();
+    widget->deleteLater();
+}
 } // namespace DevWorkspaceViewParts
 
 using namespace DevWorkspaceViewParts;
@@ -116,7 +125,7 @@ void DevWorkspaceView::showContent()
     m_shownTab = tab;
     QWidget* content = DevWorkspaceContent::makeTab(tab, m_controller, m_content->parentWidget());
     m_workbench->replaceWidget(m_content, content);
-    delete m_content;
+    retire(m_content, m_controller);
     m_content = content;
 }
 
@@ -131,7 +140,7 @@ void DevWorkspaceView::showInspector()
     inspector->setFixedWidth(collapsed ? collapsedInspectorWidth : inspectorWidth);
     if (m_inspector) {
         m_columns->replaceWidget(m_inspector, inspector);
-        delete m_inspector;
+        retire(m_inspector, m_controller);
     } else {
         m_columns->addWidget(inspector);
     }

@@ -2,6 +2,7 @@
 
 #include "TestRegistry.h"
 #include "browserqa/ChromiumBrowserController.h"
+#include "dev/DevAssistantPanel.h"
 #include "dev/DevButton.h"
 #include "dev/DevPanelFrame.h"
 #include "dev/DevProjectListModel.h"
@@ -17,6 +18,7 @@
 #include "terminal/LocalProcessTerminal.h"
 #include "terminal/TerminalEmulator.h"
 #include "terminal/TerminalView.h"
+#include "ui/PillButton.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -24,6 +26,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 #include <QtTest>
@@ -213,6 +216,52 @@ private slots:
         QCOMPARE(sheet->width(), 560);
         sheet->reject();
         QTRY_VERIFY(!controller->state().projectSheetPresented);
+    }
+
+    // Each record button switches the workbench away from the panel that holds it, from inside its own handler.
+    void terminalRecordButtonsSwitchTabsWithoutFreeingTheirPanel()
+    {
+        TempDatabase t;
+        t.engineExec(u"INSERT INTO project(id, slug, name, status, priority) VALUES('p1', 'app', 'App', 'active', 3);"
+                     "INSERT INTO work_context(id, module, kind, slug, title, updated_at) VALUES('ctx:dev:app', 'dev', "
+                     "'project', 'app', 'App', '2020-01-01T00:00:00Z');"_s);
+        auto* controller = new DevWorkspaceController(WorkConsoleContext::dev(), { &t.db(), QString() });
+        DevWorkspaceSnapshot snapshot;
+        OpsProjectRow project;
+        project.id = u"p1"_s;
+        project.slug = u"app"_s;
+        project.name = u"App"_s;
+        snapshot.projects << project;
+        snapshot.devProjectId = project.id;
+        snapshot.devRows.workContextId = u"ctx:dev:app"_s;
+        controller->applySnapshot(snapshot, false);
+        DevWorkspaceView view(controller);
+        view.resize(1200, 760);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        controller->createLocalSession(u"Shell"_s, std::nullopt)->transcript().append(u"npm test\nerror: boom"_s);
+
+        const QList<std::pair<QString, DevWorkspaceTab>> presses
+            = { { u"Save Memory"_s, DevWorkspaceTab::Memory },
+                { u"Task From Terminal"_s, DevWorkspaceTab::Tasks },
+                { u"Bug From Terminal"_s, DevWorkspaceTab::Tasks } };
+        for (const auto& [caption, landing] : presses) {
+            controller->setWorkspaceTab(DevWorkspaceTab::Assistant);
+            QPointer<DevAssistantPanel> panel = view.tabContent()->findChild<DevAssistantPanel*>();
+            QVERIFY(panel);
+            const QList<PillButton*> buttons = panel->transcriptButtons();
+            const auto button
+                = std::find_if(buttons.begin(), buttons.end(), [&](PillButton* b) { return b->text() == caption; });
+            QVERIFY2(button != buttons.end(), qPrintable(caption));
+            QTest::mouseClick(*button, Qt::LeftButton);
+            QCOMPARE(controller->state().workspaceTab, landing);
+            QVERIFY(panel && !panel->isVisible());
+            QTRY_VERIFY(!panel);
+        }
+        QCOMPARE(t.engineScalar(u"SELECT COUNT(*) FROM work_memory;"_s).value_or(QString()), u"1"_s);
+        QCOMPARE(t.engineScalar(u"SELECT group_concat(kind, ',') FROM (SELECT kind FROM work_item ORDER BY kind);"_s)
+                     .value_or(QString()),
+                 u"bug,task"_s);
     }
 
     void cleanup() { qunsetenv(ChromiumBrowserController::executableVariable); }
