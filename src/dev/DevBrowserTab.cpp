@@ -142,7 +142,7 @@ std::optional<BrowserQaProject> DevBrowserTab::project() const
     const OpsProjectRow* row = m_controller.selectedProject();
     if (!row)
         return std::nullopt;
-    return BrowserQaProject { row->id, row->slug, m_controller.state().selectedWorkContextId };
+    return BrowserQaProject { row->id, row->slug, m_controller.workContextForFiling() };
 }
 
 QString DevBrowserTab::evidenceRoot() const

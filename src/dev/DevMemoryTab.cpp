@@ -72,7 +72,7 @@ Result<void> DevMemoryTab::propose()
     if (!m_controller.selectedProject() || !db || body.isEmpty())
         return {};
     NewWorkMemory memory;
-    memory.contextId = m_controller.state().selectedWorkContextId;
+    memory.contextId = m_controller.workContextForFiling();
     memory.module = QStringLiteral("dev");
     memory.kind = m_controller.state().memoryDraftKind;
     memory.body = body;

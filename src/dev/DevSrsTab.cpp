@@ -42,7 +42,7 @@ Result<void> DevSrsTab::proposeDecision()
         return {};
     Result<void> result;
     if (db->tableExists(QStringLiteral("work_decision"))) {
-        const std::optional<QString> contextId = m_controller.state().selectedWorkContextId;
+        const std::optional<QString> contextId = m_controller.workContextForFiling();
         WorkDecisionProposal decision;
         decision.contextId = contextId;
         decision.module = QStringLiteral("dev");

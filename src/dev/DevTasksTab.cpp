@@ -91,7 +91,7 @@ Result<void> DevTasksTab::createQuickItem(bool bug)
     if (db->tableExists(QStringLiteral("work_item"))) {
         const QString area = workConsoleAreaLabel(m_controller.context().area);
         NewWorkItem item;
-        item.contextId = m_controller.state().selectedWorkContextId;
+        item.contextId = m_controller.workContextForFiling();
         item.module = QStringLiteral("dev");
         item.kind = bug ? QStringLiteral("bug") : QStringLiteral("task");
         item.title = bug ? QStringLiteral("Investigate reported bug") : QStringLiteral("Define next development task");

@@ -98,7 +98,7 @@ Result<void> DevTeamTab::registerAgent(const QString& name, const QString& tool)
     if (db->tableExists(QStringLiteral("work_agent"))) {
         JexTerminalSession* session = m_controller.selectedLocalSession();
         WorkAgentRegistration agent;
-        agent.contextId = m_controller.state().selectedWorkContextId;
+        agent.contextId = m_controller.workContextForFiling();
         agent.module = QStringLiteral("dev");
         agent.name = name;
         agent.tool = tool;

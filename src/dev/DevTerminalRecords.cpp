@@ -80,7 +80,7 @@ Result<void> DevTerminalRecords::createTerminalWorkItem(const QString& kind, con
     const bool bug = kind == QLatin1String("bug");
     const QString title = bug ? terminalIssueTitle(transcript, session->title())
                               : QStringLiteral("Follow up terminal output from ") + session->title();
-    const std::optional<QString> contextId = m_controller.state().selectedWorkContextId;
+    const std::optional<QString> contextId = m_controller.workContextForFiling();
     const QString areaLabel = workConsoleAreaLabel(m_controller.context().area);
     QStringList failures;
 
@@ -117,10 +117,11 @@ Result<void> DevTerminalRecords::createTerminalWorkItem(const QString& kind, con
         if (!written.ok())
             failures << written.error();
     }
-    m_controller.setWorkspaceTab(DevWorkspaceTab::Tasks);
     m_controller.refresh(true);
+    // A failure is shown on the tab where the user pressed, so that tab stays.
     if (!failures.isEmpty())
         return Failure { failures.join(QLatin1Char('\n')) };
+    m_controller.setWorkspaceTab(DevWorkspaceTab::Tasks);
     return {};
 }
 
@@ -149,7 +150,7 @@ Result<void> DevTerminalRecords::saveTerminalTranscriptMemory()
     Result<void> outcome;
     if (!skipped(QStringLiteral("work_memory"), *db)) {
         NewWorkMemory memory;
-        memory.contextId = m_controller.state().selectedWorkContextId;
+        memory.contextId = m_controller.workContextForFiling();
         memory.module = module;
         memory.kind = transcriptKind;
         memory.body = body;
@@ -160,7 +161,8 @@ Result<void> DevTerminalRecords::saveTerminalTranscriptMemory()
         if (!written.ok())
             outcome = Failure { written.error() };
     }
-    m_controller.setWorkspaceTab(DevWorkspaceTab::Memory);
     m_controller.refresh(true);
+    if (outcome.ok())
+        m_controller.setWorkspaceTab(DevWorkspaceTab::Memory);
     return outcome;
 }

@@ -2,6 +2,7 @@
 #include "base/AppPaths.h"
 
 #include "browserqa/ChromiumBrowserController.h"
+#include "db/WorkQueries.h"
 #include "db/WorkerDbRead.h"
 #include "dev/DevText.h"
 #include "terminal/JexTerminalSession.h"
@@ -9,6 +10,7 @@
 #include "web/SessionStore.h"
 #include "web/WebSync.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QUrl>
@@ -65,6 +67,11 @@ void DevWorkspaceController::startRefresh(bool keepSelection)
 {
     if (m_dependencies.dbPath.isEmpty())
         return;
+    if (m_read.running()) {
+        m_refreshAgain = true;
+        return;
+    }
+    m_refreshAgain = false;
     const std::optional<QString> selected = m_state.selectedProjectId;
     readOnWorker(
         m_read, m_dependencies.dbPath,
@@ -72,8 +79,48 @@ void DevWorkspaceController::startRefresh(bool keepSelection)
         [this](DevWorkspaceSnapshot snapshot) {
             const bool keep = !m_resetPending;
             m_resetPending = false;
+            const bool stale = snapshot.devRows.workContextStale;
             applySnapshot(std::move(snapshot), keep);
+            writeStaleContext(stale);
+            if (m_refreshAgain)
+                startRefresh(!m_resetPending);
         });
+}
+
+void DevWorkspaceController::writeStaleContext(bool stale)
+{
+    const OpsProjectRow* project = selectedProject();
+    if (!stale || !project || m_contextWriteRunning || m_dependencies.dbPath.isEmpty())
+        return;
+    // On a worker of its own: a busy writer of the file holds up this write, never the reads or the window.
+    m_contextWriteRunning = true;
+    runOnWorker(
+        this,
+        [path = m_dependencies.dbPath, project = *project] {
+            LocalDB db(path, LocalDB::Schema::Skip);
+            writeProjectContext(db, project);
+        },
+        [this] { m_contextWriteRunning = false; });
+}
+
+std::optional<QString> DevWorkspaceController::writeProjectContext(LocalDB& db, const OpsProjectRow& project)
+{
+    const WorkContextDraft context = DevWorkspaceReader::projectContext(project);
+    if (context.slug.isEmpty() || context.title.isEmpty() || !db.tableExists(QStringLiteral("work_context")))
+        return std::nullopt;
+    const QString now = QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
+    // A failed write is logged by the database; the work still goes under the context's expected id.
+    return WorkQueries(db)
+        .syncProjectContext(context, DevWorkspaceReader::projectContextStatus(project), now)
+        .valueOr(QStringLiteral("ctx:dev:") + context.slug);
+}
+
+std::optional<QString> DevWorkspaceController::workContextForFiling()
+{
+    const OpsProjectRow* project = selectedProject();
+    if (!project || !m_dependencies.db)
+        return std::nullopt;
+    return writeProjectContext(*m_dependencies.db, *project);
 }
 
 void DevWorkspaceController::applySnapshot(DevWorkspaceSnapshot snapshot, bool keepSelection)

@@ -78,13 +78,21 @@ public:
     void appeared();
     // Reloads the lists and the selected project's rows; without `keepSelection` the first project is selected.
     void refresh(bool keepSelection);
-    // True while a refresh has not delivered yet.
-    bool refreshRunning() const { return m_read.running(); }
+    // True while a refresh has not delivered yet, or one waits for the running one to deliver.
+    bool refreshRunning() const { return m_read.running() || m_refreshAgain; }
     // Applies one read as a refresh does; `keepSelection` as passed to refresh. Tests and benchmarks call it with
     // their own reads.
     void applySnapshot(DevWorkspaceSnapshot snapshot, bool keepSelection);
     // Writers of the workspace's panels edit the state through this, then the views redraw.
     void updateState(const std::function<void(DevWorkspaceState&)>& edit);
+
+    // The "dev" work context of the project shown now, written first when missing or out of date; none without a
+    // selected project or a context for it. Every record the workspace files goes under it, so work filed right after
+    // a project switch, before that project's rows have been read, lands in the project the user sees.
+    std::optional<QString> workContextForFiling();
+    // Writes the project's "dev" work context (WorkQueries::syncProjectContext) and gives its id; none when the
+    // project has none. Falls back on the context's expected id when the write fails.
+    static std::optional<QString> writeProjectContext(LocalDB& db, const OpsProjectRow& project);
 
     // ---- Choices --------------------------------------------------------------------------------------------------
     void setScope(TerminalWorkspaceScope scope);
@@ -140,6 +148,7 @@ signals:
 
 private:
     void startRefresh(bool keepSelection);
+    void writeStaleContext(bool stale);
     void loadSelectedProjectRows();
     bool repairSelection(bool keepSelection);
     void applyProjectRows(const std::optional<QString>& projectId, DevProjectRows rows);
@@ -152,4 +161,8 @@ private:
     WorkerRead m_read { this };
     // The refresh of an appearance resets the selection even when a newer keeping read overtook its read.
     bool m_resetPending = false;
+    // A refresh asked for while one runs starts when that one has delivered: a slow read is never dropped for a newer
+    // one that would be just as slow.
+    bool m_refreshAgain = false;
+    bool m_contextWriteRunning = false;
 };

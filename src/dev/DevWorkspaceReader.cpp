@@ -5,8 +5,6 @@
 #include "db/OpsQueries.h"
 #include "db/WorkQueries.h"
 
-#include <QDateTime>
-
 #include <algorithm>
 
 DevWorkspaceSnapshot DevWorkspaceReader::read(LocalDB& db, bool keepSelection,
@@ -33,25 +31,45 @@ DevWorkspaceSnapshot DevWorkspaceReader::read(LocalDB& db, bool keepSelection,
     return snapshot;
 }
 
-DevProjectRows DevWorkspaceReader::readProjectRows(LocalDB& db, const OpsProjectRow& project)
+WorkContextDraft DevWorkspaceReader::projectContext(const OpsProjectRow& project)
 {
-    const QString module = QStringLiteral("dev");
-    WorkQueries work(db);
-    DevProjectRows rows;
     WorkContextDraft context;
-    context.module = module;
+    context.module = QStringLiteral("dev");
     context.slug = project.slug.toLower().trimmed();
     context.kind = QStringLiteral("project");
     context.title = project.name.trimmed();
     context.subtitle = project.goal;
     context.owner = QStringLiteral("Remy");
     context.externalRef = project.id;
+    return context;
+}
+
+QString DevWorkspaceReader::projectContextStatus(const OpsProjectRow& project)
+{
+    return project.status.isEmpty() ? QStringLiteral("active") : project.status;
+}
+
+DevProjectRows DevWorkspaceReader::readProjectRows(LocalDB& db, const OpsProjectRow& project)
+{
+    const WorkContextDraft context = projectContext(project);
+    const QString& module = context.module;
+    WorkQueries work(db);
+    DevProjectRows rows;
     if (!context.slug.isEmpty() && !context.title.isEmpty() && db.tableExists(QStringLiteral("work_context"))) {
-        const QString status = project.status.isEmpty() ? QStringLiteral("active") : project.status;
-        const QString now = QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
-        // A failed write is logged by the database; the rows still come from the context's expected id.
-        rows.workContextId
-            = work.syncProjectContext(context, status, now).valueOr(QStringLiteral("ctx:dev:") + context.slug);
+        // The fields a write would change, compared as the write's own condition compares them.
+        const std::optional<QString> stored = db.scalar(
+            QStringLiteral("SELECT id || char(10) || (kind IS NOT ? OR title IS NOT ? OR subtitle IS NOT ? OR "
+                           "status IS NOT ? OR external_ref IS NOT ?) FROM work_context WHERE module=? AND slug=? "
+                           "LIMIT 1;"),
+            { context.kind, context.title, context.subtitle, projectContextStatus(project), context.externalRef, module,
+              context.slug });
+        if (stored) {
+            rows.workContextId = stored->section(QLatin1Char('\n'), 0, -2);
+            rows.workContextStale = stored->endsWith(QLatin1Char('1'));
+        } else {
+            rows.workContextId = QStringLiteral("ctx:dev:") + context.slug;
+            rows.workContextStale = true;
+        }
     }
     DevQueries dev(db);
     rows.srs = dev.fetchDevSRS(project.id);

@@ -15,6 +15,8 @@ class LocalDB;
 struct DevProjectRows
 {
     std::optional<QString> workContextId;
+    // The stored context is missing or no longer matches its project: the workspace writes it after the read.
+    bool workContextStale = false;
     std::optional<DevSRSRow> srs;
     QList<WorkItemRecord> workItems;
     QList<WorkMemoryRecord> memory;
@@ -56,8 +58,13 @@ public:
     // The four relay lists, then the dev rows of the project that `selectedProjectId` names when it is kept and
     // still exists, else of the first project.
     static DevWorkspaceSnapshot read(LocalDB& db, bool keepSelection, const std::optional<QString>& selectedProjectId);
-    // Makes sure the project has its "dev" work context (see WorkQueries::syncProjectContext), then reads its rows.
-    // Without a context (no table, a project without slug or name) the work lists hold module "dev" of every
-    // context, as their filter does for none.
+    // The project's "dev" work context (the stored row's id, else the id its first write gives), then its rows. Reads
+    // only: a read that wrote would wait on every other writer of the file. Without a context (no table, a project
+    // without slug or name) the work lists hold module "dev" of every context, as their filter does for none.
     static DevProjectRows readProjectRows(LocalDB& db, const OpsProjectRow& project);
+    // The "dev" work context of a project as the workspace writes it (WorkQueries::syncProjectContext); an empty slug
+    // or title means the project has none.
+    static WorkContextDraft projectContext(const OpsProjectRow& project);
+    // The status its context is written with.
+    static QString projectContextStatus(const OpsProjectRow& project);
 };

@@ -19,16 +19,20 @@ struct DevWorkspaceFixture
     }
 
     // A project row stored in the file and selected, with the dev work context `contextId` (stored too) when given.
+    // Without one the file has no work_context table, so the project has no context to file its work under.
     void select(const QString& projectId = QStringLiteral("p1"),
                 const std::optional<QString>& contextId = QStringLiteral("ctx:dev:app"))
     {
         t.engineExec(QStringLiteral("INSERT OR IGNORE INTO project(id, slug, name, goal, status, priority) "
                                     "VALUES('%1', '%1-slug', 'App %1', '', 'active', 3);")
                          .arg(projectId));
+        // The project's dev context, found by its slug as every refresh and every filing finds it.
         if (contextId)
             t.engineExec(QStringLiteral("INSERT OR IGNORE INTO work_context(id, module, slug, title, updated_at) "
-                                        "VALUES('%1', 'dev', 'app', 'App', '2020-01-01T00:00:00Z');")
-                             .arg(*contextId));
+                                        "VALUES('%1', 'dev', '%2-slug', 'App', '2020-01-01T00:00:00Z');")
+                             .arg(*contextId, projectId));
+        else
+            t.engineExec(QStringLiteral("DROP TABLE IF EXISTS work_context;"));
         DevWorkspaceSnapshot snapshot;
         OpsProjectRow project;
         project.id = projectId;

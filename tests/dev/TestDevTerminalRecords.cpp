@@ -34,6 +34,8 @@ struct RecordsWorkspace
         if (contextId)
             t.engineExec(u"INSERT INTO work_context(id, module, kind, slug, title, updated_at) VALUES('%1', 'dev', "
                          "'project', 'app', 'App', '2020-01-01T00:00:00Z');"_s.arg(*contextId));
+        else
+            t.engineExec(u"DROP TABLE work_context;"_s);
         session = controller.createLocalSession(u"Shell"_s, std::nullopt);
     }
     QString scalar(const QString& sql) { return t.engineScalar(sql).value_or(u"<none>"_s); }
@@ -141,6 +143,8 @@ private slots:
         QVERIFY(!outcome.ok());
         QVERIFY2(outcome.error().contains(u"refused"_s), qPrintable(outcome.error()));
         QCOMPARE(w.scalar(u"SELECT item_id IS NULL FROM work_evidence;"_s), u"1"_s);
+        // The failure shows where the user pressed.
+        QCOMPARE(w.controller.state().workspaceTab, DevWorkspaceTab::Terminal);
     }
 
     void memoryIsProposedFromTheLongerWindow()

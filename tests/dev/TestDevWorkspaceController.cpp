@@ -1,6 +1,8 @@
 #include "dev/DevWorkspaceController.h"
 
 #include "TestRegistry.h"
+#include "dev/DevTasksTab.h"
+#include "dev/DevTeamTab.h"
 #include "doubles/TempDatabase.h"
 #include "terminal/JexTerminalSession.h"
 #include "web/BrowserOpener.h"
@@ -10,6 +12,8 @@
 #include <QTemporaryDir>
 #include <QUrl>
 #include <QtTest>
+
+#include <sqlite3.h>
 
 using namespace Qt::StringLiterals;
 
@@ -275,6 +279,54 @@ private slots:
         QTRY_VERIFY(!controller.refreshRunning() && controller.state().selectedWorkContextId == u"ctx:dev:one"_s);
         QCOMPARE(controller.state().selectedProjectId, u"p1"_s);
         QVERIFY(rows.count() >= 3);
+    }
+
+    // Work filed between choosing a project and its rows arriving goes to the project chosen, not the one before.
+    void workFiledRightAfterASwitchGoesToTheProjectShown()
+    {
+        TempDatabase t;
+        t.engineExec(
+            u"INSERT INTO project(id, slug, name, priority, updated_at) VALUES"
+            "('p1', 'one', 'One', 1, '2026-01-01T00:00:00Z'), ('p2', 'two', 'Two', 2, '2026-01-01T00:00:00Z');"_s);
+        DevWorkspaceController controller(WorkConsoleContext::dev(), { &t.db(), t.path() });
+        controller.refresh(false);
+        QTRY_VERIFY(!controller.refreshRunning());
+        QCOMPARE(controller.state().selectedWorkContextId, u"ctx:dev:one"_s);
+
+        controller.selectProject(u"p2"_s);
+        QVERIFY(controller.refreshRunning());
+        QVERIFY(DevTasksTab(controller).createQuickTask().ok());
+        QVERIFY(DevTeamTab(controller).registerAgent(u"Builder"_s, u"codex"_s).ok());
+        QCOMPARE(t.engineScalar(u"SELECT context_id FROM work_item;"_s), u"ctx:dev:two"_s);
+        QCOMPARE(t.engineScalar(u"SELECT context_id FROM work_agent;"_s), u"ctx:dev:two"_s);
+        QCOMPARE(t.engineScalar(u"SELECT title FROM work_context WHERE id='ctx:dev:two';"_s), u"Two"_s);
+        QTRY_VERIFY(!controller.refreshRunning());
+    }
+
+    // Another connection holding the write lock holds up no refresh: reads write nothing, and refreshes asked for
+    // while one runs are served after it instead of dropping it.
+    void refreshesAreDeliveredBesideABusyWriter()
+    {
+        TempDatabase t;
+        t.engineExec(u"INSERT INTO project(id, slug, name, priority, updated_at) VALUES"
+                     "('p1', 'one', 'One', 1, '2026-01-01T00:00:00Z');"_s);
+        DevWorkspaceController controller(WorkConsoleContext::dev(), { &t.db(), t.path() });
+        QSignalSpy delivered(&controller, &DevWorkspaceController::refreshed);
+        QVERIFY(t.engineExec(u"BEGIN IMMEDIATE; INSERT INTO project(id, slug, name, priority) "
+                             "VALUES('p2', 'two', 'Two', 5);"_s));
+        controller.refresh(false);
+        controller.refresh(true);
+        controller.refresh(true);
+        QTRY_VERIFY(!controller.refreshRunning());
+        // The first read and one more for the two asked meanwhile.
+        QCOMPARE(delivered.count(), 2);
+        QCOMPARE(controller.state().selectedWorkContextId, u"ctx:dev:one"_s);
+        QVERIFY(sqlite3_get_autocommit(t.engine()) == 0);
+        QCOMPARE(t.engineScalar(u"SELECT COUNT(*) FROM work_context;"_s), u"0"_s);
+
+        // The context is written once the writer lets go.
+        QVERIFY(t.engineExec(u"COMMIT;"_s));
+        QTRY_COMPARE(t.engineScalar(u"SELECT id FROM work_context;"_s), u"ctx:dev:one"_s);
     }
 };
 

@@ -1,6 +1,7 @@
 #include "dev/DevWorkspaceReader.h"
 
 #include "TestRegistry.h"
+#include "dev/DevWorkspaceController.h"
 #include "doubles/TempDatabase.h"
 
 #include <QtTest>
@@ -32,6 +33,11 @@ private slots:
         const DevWorkspaceSnapshot snapshot = DevWorkspaceReader::read(t.db(), false, std::nullopt);
         QCOMPARE(snapshot.devProjectId, u"p1"_s);
         QCOMPARE(snapshot.devRows.workContextId, u"ctx:dev:my-app"_s);
+        // The read writes nothing; it tells the workspace that the context is to be written.
+        QVERIFY(snapshot.devRows.workContextStale);
+        QCOMPARE(t.engineScalar(u"SELECT COUNT(*) FROM work_context;"_s), u"0"_s);
+        QCOMPARE(DevWorkspaceController::writeProjectContext(t.db(), snapshot.projects.first()), u"ctx:dev:my-app"_s);
+        QVERIFY(!DevWorkspaceReader::read(t.db(), false, std::nullopt).devRows.workContextStale);
         QCOMPARE(
             t.engineScalar(u"SELECT module || '|' || kind || '|' || slug || '|' || title || '|' || subtitle || '|' "
                            "|| status || '|' || owner || '|' || external_ref || '|' || metadata_json "
@@ -49,13 +55,17 @@ private slots:
                      "'2020-01-01T00:00:00Z');"_s);
         DevWorkspaceSnapshot snapshot = DevWorkspaceReader::read(t.db(), false, std::nullopt);
         QCOMPARE(snapshot.devRows.workContextId, u"ctx-elsewhere"_s);
+        QVERIFY(!snapshot.devRows.workContextStale);
         // Nothing of the project differs: nothing is written, the last change stays.
+        QCOMPARE(DevWorkspaceController::writeProjectContext(t.db(), snapshot.projects.first()), u"ctx-elsewhere"_s);
         QCOMPARE(t.engineScalar(u"SELECT owner || '|' || metadata_json || '|' || updated_at FROM work_context;"_s),
                  u"agent-7|{\"k\":1}|2020-01-01T00:00:00Z"_s);
 
         t.engineExec(u"UPDATE project SET name='App 2' WHERE id='p1';"_s);
         snapshot = DevWorkspaceReader::read(t.db(), false, std::nullopt);
         QCOMPARE(snapshot.devRows.workContextId, u"ctx-elsewhere"_s);
+        QVERIFY(snapshot.devRows.workContextStale);
+        QCOMPARE(DevWorkspaceController::writeProjectContext(t.db(), snapshot.projects.first()), u"ctx-elsewhere"_s);
         QCOMPARE(t.engineScalar(u"SELECT title || '|' || owner || '|' || metadata_json || '|' || "
                                 "(updated_at > '2020-01-01T00:00:00Z') FROM work_context;"_s),
                  u"App 2|agent-7|{\"k\":1}|1"_s);
@@ -71,6 +81,7 @@ private slots:
                      "('i3', NULL, 'ops', 'task', 'T', 'open', 'normal', '2026-01-01T00:00:00Z');"_s);
         const DevWorkspaceSnapshot snapshot = DevWorkspaceReader::read(t.db(), false, std::nullopt);
         QVERIFY(!snapshot.devRows.workContextId);
+        QVERIFY(!DevWorkspaceController::writeProjectContext(t.db(), snapshot.projects.first()));
         QCOMPARE(t.engineScalar(u"SELECT COUNT(*) FROM work_context;"_s), u"0"_s);
         QCOMPARE(snapshot.devRows.workItems.size(), 2);
     }
