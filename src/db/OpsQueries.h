@@ -37,6 +37,8 @@ public:
                                             const QString& goal, const QString& status, int priority,
                                             const QString& category, const QString& controlDir, const QString& repoPath,
                                             const QString& execHost);
+    // The id of the project with that slug (trimmed); none for a blank slug or when no project has it.
+    std::optional<QString> resolveOpsProjectId(const std::optional<QString>& slug);
 
     // ---- Asks and orders ------------------------------------------------------------------------------------------
 
@@ -63,7 +65,6 @@ private:
         bool isLive = false;
     };
 
-    std::optional<QString> resolveOpsProjectId(const std::optional<QString>& slug);
     // Live while the heartbeat is at most 2 x max(interval, 30) seconds old; a heartbeat in the future is live.
     OpsTabLiveness opsTabLiveness(const QString& heartbeat, int intervalSec) const;
     // Brings the project forward in lists ordered by their last change; its result does not matter.

@@ -285,6 +285,20 @@ Result<void> WorkQueries::touchWorkContext(const std::optional<QString>& context
     return {};
 }
 
+Result<void> WorkQueries::moveWorkContextSlug(const QString& module, const QString& from, const QString& to,
+                                              const QString& at)
+{
+    if (from == to || !m_db.tableExists(QStringLiteral("work_context")))
+        return {};
+    const QString lowerModule = module.trimmed().toLower();
+    if (!m_db.run(
+            QStringLiteral("UPDATE work_context SET slug=?, updated_at=? WHERE module=? AND slug=? AND NOT EXISTS "
+                           "(SELECT 1 FROM work_context WHERE module=? AND slug=?);"),
+            { to, at, lowerModule, from, lowerModule, to }))
+        return m_db.failure(QStringLiteral("Moving the work context"));
+    return {};
+}
+
 Result<WorkMessageRecord> WorkQueries::insertWorkMessage(const QString& module, const std::optional<QString>& contextId,
                                                          const QString& speaker, const QString& role,
                                                          const QString& kind, const QString& body)

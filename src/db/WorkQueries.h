@@ -99,6 +99,10 @@ public:
     // the write failed.
     Result<QString> insertWorkDecision(const WorkDecisionProposal& decision, const QString& at);
 
+    // Gives the module's context of slug `from` the slug `to`, keeping its id and so everything filed under it. Nothing
+    // when there is none, or when `to` already has a context of its own; nothing either without the table.
+    Result<void> moveWorkContextSlug(const QString& module, const QString& from, const QString& to, const QString& at);
+
 private:
     // The compare-and-set of one status row of `table`; `assignments` sets the columns besides status and
     // updated_at, with `values` bound before the status.

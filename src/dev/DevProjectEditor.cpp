@@ -3,6 +3,7 @@
 #include "base/AppPaths.h"
 #include "db/LocalDB.h"
 #include "db/OpsQueries.h"
+#include "db/WorkQueries.h"
 #include "dev/DevSelections.h"
 #include "dev/DevText.h"
 #include "dev/DevWorkspaceController.h"
@@ -41,6 +42,27 @@ void DevProjectEditor::useCurrentTerminalDirectory()
     m_controller.updateState([&](DevWorkspaceState& state) { state.projectDraftRepoPath = folder; });
 }
 
+QString DevProjectEditor::projectTitle(const QString& projectId) const
+{
+    for (const OpsProjectRow& row : m_controller.state().projects) {
+        if (row.id == projectId)
+            return QStringLiteral("the project \"%1\"").arg(DevSelections::projectTitle(row).left(200));
+    }
+    return QStringLiteral("another project");
+}
+
+std::optional<QString> DevProjectEditor::editedSlug() const
+{
+    const std::optional<QString>& editing = m_controller.state().projectEditingId;
+    if (!editing)
+        return std::nullopt;
+    for (const OpsProjectRow& row : m_controller.state().projects) {
+        if (row.id == *editing)
+            return row.slug;
+    }
+    return std::nullopt;
+}
+
 Result<void> DevProjectEditor::save()
 {
     const DevWorkspaceState& state = m_controller.state();
@@ -56,11 +78,32 @@ Result<void> DevProjectEditor::save()
         controlDir = QStringLiteral("~/qorv/state/projects/") + slug;
     std::optional<QString> savedId;
     if (db->tableExists(QStringLiteral("project"))) {
-        savedId = OpsQueries(*db).upsertOpsProject(state.projectEditingId, slug, name, state.projectDraftGoal.trimmed(),
-                                                   state.projectDraftStatus, state.projectDraftPriority,
-                                                   state.projectDraftCategory.trimmed(), controlDir,
-                                                   state.projectDraftRepoPath.trimmed(), state.projectDraftHost);
+        // The check and the writes in one transaction, so no project can take the slug in between.
+        LocalDB::Transaction transaction(*db);
+        if (!transaction.isActive())
+            return db->failure(QStringLiteral("Saving the project"));
+        OpsQueries ops(*db);
+        // The write matches a project by its slug too: a new project, or an edited one given another's slug, would
+        // overwrite that project.
+        const std::optional<QString> holder = ops.resolveOpsProjectId(slug);
+        if (holder && holder != state.projectEditingId)
+            return Failure { QStringLiteral("Saving the project failed: the slug \"%1\" belongs to %2")
+                                 .arg(slug, projectTitle(*holder)) };
+        const std::optional<QString> previousSlug = editedSlug();
+        savedId = ops.upsertOpsProject(state.projectEditingId, slug, name, state.projectDraftGoal.trimmed(),
+                                       state.projectDraftStatus, state.projectDraftPriority,
+                                       state.projectDraftCategory.trimmed(), controlDir,
+                                       state.projectDraftRepoPath.trimmed(), state.projectDraftHost);
         if (!savedId)
+            return db->failure(QStringLiteral("Saving the project"));
+        // The project's work hangs under its "dev" context, found by slug: a new slug takes the context along.
+        if (previousSlug) {
+            const Result<void> moved = WorkQueries(*db).moveWorkContextSlug(
+                QStringLiteral("dev"), previousSlug->toLower().trimmed(), slug.toLower().trimmed(), db->isoNow());
+            if (!moved.ok())
+                return moved;
+        }
+        if (!transaction.commit())
             return db->failure(QStringLiteral("Saving the project"));
     }
     if (savedId)

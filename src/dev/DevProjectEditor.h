@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <optional>
+
 class DevWorkspaceController;
 class FolderChooser;
 
@@ -24,11 +26,17 @@ public:
     void chooseRepoFolder(FolderChooser& chooser);
     // The draft becomes the folder a new shell of the rail's selected project starts in.
     void useCurrentTerminalDirectory();
-    // Writes the drafted project (the edited one, else a new one or the one with the same slug), selects it, closes
-    // the sheet and refreshes. Nothing for a blank name. Without the project table the sheet just closes; a write
-    // that fails keeps the sheet open and is the failure.
+    // Writes the drafted project (the edited one, else a new one), selects it, closes the sheet and refreshes; an
+    // edited slug takes the project's work context along. A slug that another project holds is refused and stores
+    // nothing. Nothing for a blank name. Without the project table the sheet just closes; a write that fails keeps the
+    // sheet open and is the failure.
     Result<void> save();
 
 private:
+    // "the project "<title>"" of a loaded project, else "another project".
+    QString projectTitle(const QString& projectId) const;
+    // The stored slug of the project being edited, as loaded; none while adding.
+    std::optional<QString> editedSlug() const;
+
     DevWorkspaceController& m_controller;
 };

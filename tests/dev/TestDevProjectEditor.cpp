@@ -3,6 +3,7 @@
 #include "DevWorkspaceFixture.h"
 #include "TestRegistry.h"
 #include "dev/DevSelections.h"
+#include "dev/DevWorkspaceReader.h"
 #include "doubles/ScopedEnvironment.h"
 #include "platform/FolderChooser.h"
 
@@ -86,17 +87,38 @@ private slots:
         QVERIFY(!f.controller.state().projectSheetPresented);
     }
 
-    void sameSlugUpdatesAndEditingKeepsTheId()
+    // Adding under a slug that a project holds would overwrite that project's goal, folders, host and status.
+    void takenSlugIsRefusedAndEditingKeepsTheIdAndWork()
     {
         DevWorkspaceFixture f;
         f.select(u"p1"_s);
+        f.t.engineExec(
+            u"INSERT INTO work_item(id, context_id, module, kind, title, status, priority) VALUES"
+            "('i1', 'ctx:dev:app', 'dev', 'task', 'T', 'open', 'normal');"
+            "UPDATE work_context SET slug='p1-slug' WHERE id='ctx:dev:app';"
+            "INSERT INTO project(id, slug, name, status, priority) VALUES('p2', 'taken', 'Taken', 'active', 1);"_s);
         draft(f.controller, u"Renamed"_s, u"p1-slug"_s);
-        QVERIFY(DevProjectEditor(f.controller).save().ok());
-        QCOMPARE(f.scalar(u"SELECT count(*) || '|' || max(id) || '|' || max(name) FROM project;"_s), u"1|p1|Renamed"_s);
+        QCOMPARE(DevProjectEditor(f.controller).save().error(),
+                 u"Saving the project failed: the slug \"p1-slug\" belongs to the project \"App p1\""_s);
+        QCOMPARE(f.scalar(u"SELECT count(*) || '|' || max(name) || '|' || max(goal) FROM project WHERE id='p1';"_s),
+                 u"1|App p1|"_s);
+        QVERIFY(f.controller.state().projectSheetPresented);
+
+        // Editing: its own slug is no clash, another project's is; a new slug keeps its id and its work.
         f.controller.beginEditProject(u"p1"_s);
+        QVERIFY(DevProjectEditor(f.controller).save().ok());
+        f.controller.beginEditProject(u"p1"_s);
+        draft(f.controller, u"Other"_s, u"taken"_s);
+        QVERIFY(!DevProjectEditor(f.controller).save().ok());
         draft(f.controller, u"Other"_s, u"new-slug"_s);
         QVERIFY(DevProjectEditor(f.controller).save().ok());
-        QCOMPARE(f.scalar(u"SELECT id || '|' || slug FROM project;"_s), u"p1|new-slug"_s);
+        QCOMPARE(f.scalar(u"SELECT id || '|' || slug FROM project WHERE name='Other';"_s), u"p1|new-slug"_s);
+        QCOMPARE(f.scalar(u"SELECT id || '|' || slug FROM work_context;"_s), u"ctx:dev:app|new-slug"_s);
+        OpsProjectRow moved;
+        moved.id = u"p1"_s;
+        moved.slug = u"new-slug"_s;
+        moved.name = u"Other"_s;
+        QCOMPARE(DevWorkspaceReader::readProjectRows(f.t.db(), moved).workItems.size(), 1);
     }
 
     void blankNameStoresNothingAndKeepsTheSheet()
