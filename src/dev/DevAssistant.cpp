@@ -171,9 +171,18 @@ void DevAssistant::answerOpsAsk(const OpsAskRow& ask)
     LocalDB* db = m_controller.dependencies().db;
     const QString packet = contextPacket(QStringLiteral("Answer this ops ask:\n") + ask.question);
     QPointer<DevWorkspaceController> controller(&m_controller);
-    const auto failed = [controller](const QString& reason) {
+    // The sheet the ask was saved from; one opened since is left as the user has it.
+    const quint64 opening = m_controller.sheetOpening(DevWorkspaceSheet::OpsAsk);
+    const auto sameSheet
+        = [controller, opening] { return controller->sheetOpening(DevWorkspaceSheet::OpsAsk) == opening; };
+    const auto failed = [controller, sameSheet](const QString& reason) {
         if (!controller)
             return;
+        if (!sameSheet()) {
+            logFailure("DevAssistant.answerOpsAsk", reason);
+            controller->refresh(true);
+            return;
+        }
         controller->updateState([&](DevWorkspaceState& s) {
             s.askDraftBusy = false;
             s.askDraftError = QStringLiteral("Ask saved; JexAI could not answer: ") + reason;
@@ -186,7 +195,7 @@ void DevAssistant::answerOpsAsk(const OpsAskRow& ask)
     }
     // The application outlives every workspace, so the answer is stored even when this one has closed.
     assistant->respond(answerInstructions, packet, QCoreApplication::instance(),
-                       [controller, db, askId = ask.id, failed](Result<QString> answer) {
+                       [controller, db, askId = ask.id, failed, sameSheet](Result<QString> answer) {
                            if (!answer.ok()) {
                                failed(answer.error());
                                return;
@@ -200,10 +209,11 @@ void DevAssistant::answerOpsAsk(const OpsAskRow& ask)
                            }
                            if (!controller)
                                return;
-                           controller->updateState([](DevWorkspaceState& s) {
-                               s.askDraftBusy = false;
-                               s.askSheetPresented = false;
-                           });
+                           if (sameSheet())
+                               controller->updateState([](DevWorkspaceState& s) {
+                                   s.askDraftBusy = false;
+                                   s.askSheetPresented = false;
+                               });
                            controller->refresh(true);
                        });
 }

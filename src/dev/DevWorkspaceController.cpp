@@ -260,6 +260,14 @@ void DevWorkspaceController::setSheetPresented(DevWorkspaceSheet sheet, bool pre
     if (flag == presented)
         return;
     flag = presented;
+    if (presented) {
+        ++m_sheetOpenings[int(sheet)];
+        // A new ask sheet waits for no answer: one still coming belongs to the sheet it was asked from.
+        if (sheet == DevWorkspaceSheet::OpsAsk) {
+            m_state.askDraftBusy = false;
+            m_state.askDraftError.reset();
+        }
+    }
     emit viewChanged();
 }
 

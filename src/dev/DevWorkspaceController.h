@@ -11,6 +11,7 @@
 #include <QString>
 #include <QTimer>
 
+#include <array>
 #include <functional>
 #include <optional>
 
@@ -101,6 +102,9 @@ public:
     void setInspectorTab(DevInspectorTab tab);
     void setInspectorCollapsed(bool collapsed);
     void setSheetPresented(DevWorkspaceSheet sheet, bool presented);
+    // Counts the sheet's openings, so that the end of something a sheet started (an assistant's answer) touches that
+    // sheet only while it is still the one on screen.
+    quint64 sheetOpening(DevWorkspaceSheet sheet) const { return m_sheetOpenings[int(sheet)]; }
     // Puts the keyboard focus in the rail's search field.
     void requestSearchFocus();
 
@@ -165,4 +169,5 @@ private:
     // one that would be just as slow.
     bool m_refreshAgain = false;
     bool m_contextWriteRunning = false;
+    std::array<quint64, 4> m_sheetOpenings {};
 };

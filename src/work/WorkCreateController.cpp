@@ -85,6 +85,7 @@ void WorkCreateController::setAskUrgency(const QString& urgency)
 
 void WorkCreateController::beginCreate(WorkCreateFlow flow)
 {
+    ++m_opening;
     setError(std::nullopt);
     setBusy(false);
     WorkCreateForm form;
@@ -98,6 +99,7 @@ void WorkCreateController::beginCreate(WorkCreateFlow flow)
 
 void WorkCreateController::beginQuickAction(const QString& title, const QString& subtitle)
 {
+    ++m_opening;
     setError(std::nullopt);
     setBusy(false);
     const QString t = title.toLower();
@@ -245,6 +247,7 @@ std::optional<QString> WorkCreateController::saveAsk(const QString& question)
     emit rowsWritten();
     if (m_form.askTarget.toLower().contains(u"jex"_s)) {
         setBusy(true);
+        m_answerOpening = m_opening;
         emit answerRequested(*ask);
     } else {
         setFlow(std::nullopt);
@@ -254,6 +257,11 @@ std::optional<QString> WorkCreateController::saveAsk(const QString& question)
 
 void WorkCreateController::finishAnswer(const std::optional<QString>& error)
 {
+    if (m_answerOpening != m_opening) {
+        if (error)
+            logFailure("WorkCreateController.finishAnswer", *error);
+        return;
+    }
     setBusy(false);
     setError(error);
     if (!error)

@@ -73,7 +73,8 @@ public:
     void cancel();
     // Checks the form and writes the rows of `flow`; a failure leaves the sheet open with its message.
     void saveCreateDraft(WorkCreateFlow flow);
-    // The end of waiting for the assistant's answer to a saved ask: the sheet closes, or stays open with `error`.
+    // The end of waiting for the assistant's answer to a saved ask: the sheet closes, or stays open with `error`. A
+    // sheet opened since the ask was saved is another's: it stays as it is.
     void finishAnswer(const std::optional<QString>& error);
 
 signals:
@@ -114,4 +115,7 @@ private:
     WorkCreateForm m_form;
     std::optional<QString> m_error;
     bool m_busy = false;
+    // Counts the sheet's openings; the answer waited for belongs to the opening that saved its ask.
+    quint64 m_opening = 0;
+    quint64 m_answerOpening = 0;
 };

@@ -215,6 +215,27 @@ private slots:
         QCOMPARE(w.t.engineScalar(u"SELECT status FROM ask;"_s), u"open"_s);
     }
 
+    // The user closed the waiting sheet and started another ask: the late answer leaves that one as typed.
+    void answerLeavesASheetOpenedSinceAlone()
+    {
+        AssistantWorkspace w;
+        w.t.engineExec(u"INSERT INTO ask(id, question, urgency, status) VALUES('ask1', 'Q', 'normal', 'open');"_s);
+        w.model.answer = u"Yes."_s;
+        w.controller.setSheetPresented(DevWorkspaceSheet::OpsAsk, true);
+        w.controller.updateState([](DevWorkspaceState& s) { s.askDraftBusy = true; });
+        OpsAskRow ask;
+        ask.id = u"ask1"_s;
+        w.tab.answerOpsAsk(ask);
+        w.controller.setSheetPresented(DevWorkspaceSheet::OpsAsk, false);
+        w.controller.setSheetPresented(DevWorkspaceSheet::OpsAsk, true);
+        QVERIFY(!w.controller.state().askDraftBusy);
+        w.controller.updateState([](DevWorkspaceState& s) { s.askDraftQuestion = u"Next question"_s; });
+        QTRY_COMPARE(w.t.engineScalar(u"SELECT status FROM ask;"_s), u"answered"_s);
+        QCoreApplication::processEvents();
+        QVERIFY(w.controller.state().askSheetPresented);
+        QCOMPARE(w.controller.state().askDraftQuestion, u"Next question"_s);
+    }
+
     void answerArrivingAfterTheWorkspaceClosedIsStillStored()
     {
         TempDatabase t;

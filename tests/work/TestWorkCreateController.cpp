@@ -260,6 +260,20 @@ private slots:
         QCOMPARE(f.create.error(), u"Ask saved; JexAI could not answer: x"_s);
         f.create.finishAnswer(std::nullopt);
         QCOMPARE(f.create.flow(), std::nullopt);
+
+        // An answer never closes a sheet opened after its ask was saved, nor puts its error there.
+        f.create.beginCreate(WorkCreateFlow::Ask);
+        f.create.setTitle(u"Who ships?"_s);
+        f.create.saveCreateDraft(WorkCreateFlow::Ask);
+        QVERIFY(f.create.busy());
+        f.create.cancel();
+        f.create.beginCreate(WorkCreateFlow::Item);
+        f.create.setTitle(u"Typed meanwhile"_s);
+        f.create.finishAnswer(u"Ask saved; JexAI could not answer: x"_s);
+        f.create.finishAnswer(std::nullopt);
+        QCOMPARE(f.create.flow(), WorkCreateFlow::Item);
+        QCOMPARE(f.create.form().title, u"Typed meanwhile"_s);
+        QCOMPARE(f.create.error(), std::nullopt);
     }
 
     void quickActionsChooseTheirFlowByKeyword_data()
