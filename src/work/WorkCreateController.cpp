@@ -6,6 +6,8 @@
 #include "work/WorkCreateRules.h"
 #include "work/WorkKeywords.h"
 
+#include <QTextBoundaryFinder>
+
 namespace {
 using namespace Qt::StringLiterals;
 
@@ -60,6 +62,16 @@ void WorkCreateController::setKind(const QString& kind)
 }
 void WorkCreateController::setTitle(const QString& title)
 {
+    // A question is the ask's body and is kept whole; a title longer than a title field holds is cut, and says so.
+    if (m_flow != WorkCreateFlow::Ask && title.size() > titleLimit) {
+        QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, title);
+        graphemes.setPosition(titleLimit);
+        if (!graphemes.isAtBoundary())
+            graphemes.toPreviousBoundary();
+        setField(&WorkCreateForm::title, title.left(graphemes.position()));
+        setError(u"The title keeps its first 32,767 characters; the rest was left out."_s);
+        return;
+    }
     setField(&WorkCreateForm::title, title);
 }
 void WorkCreateController::setSummary(const QString& summary)

@@ -46,6 +46,9 @@ public:
     };
     using SelectionSource = std::function<Selection()>;
 
+    // The longest title kept, in UTF-16 code units (what a one-line field traditionally holds).
+    static constexpr qsizetype titleLimit = 32767;
+
     WorkCreateController(LocalDB& db, const QString& moduleKey, SelectionSource selection, QObject* parent = nullptr);
 
     const std::optional<WorkCreateFlow>& flow() const { return m_flow; }

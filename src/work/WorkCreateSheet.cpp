@@ -16,6 +16,8 @@
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
 
+#include <limits>
+
 namespace {
 using namespace Qt::StringLiterals;
 
@@ -155,6 +157,8 @@ WorkCreateSheet::WorkCreateSheet(WorkCreateFlow flow, WorkConsoleController* con
     layout->addLayout(header);
 
     layout->addWidget(formField(texts.firstField, &m_title, this));
+    // The field would drop the end of a longer paste without a word: the form decides what it keeps, and says so.
+    m_title->setMaxLength(std::numeric_limits<int>::max());
     if (flow == WorkCreateFlow::Ask) {
         layout->addWidget(
             choiceRow(u"target"_s, { u"JexAI"_s, u"Human/agent"_s }, false, &WorkCreateController::setAskTarget));

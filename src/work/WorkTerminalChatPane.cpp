@@ -13,6 +13,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <limits>
+
 namespace {
 using namespace Qt::StringLiterals;
 
@@ -194,6 +196,8 @@ WorkTerminalChatPane::WorkTerminalChatPane(const QColor& accent, QWidget* parent
     m_field->setFrame(false);
     m_field->setFont(AppFont::ui(12));
     m_field->setPlaceholderText(u"Ask about this terminal/context..."_s);
+    // A message is kept whole: the field's default cap would drop the end of a long paste without a word.
+    m_field->setMaxLength(std::numeric_limits<int>::max());
     QPalette palette = m_field->palette();
     palette.setColor(QPalette::Base, Qt::transparent);
     palette.setColor(QPalette::Text, primaryText.dark());

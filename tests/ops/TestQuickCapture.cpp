@@ -125,6 +125,17 @@ private slots:
         QVERIFY(capture.isOpen());
     }
 
+    // A long paste is captured whole, not cut at the field's default 32,767 characters.
+    void aLongCaptureIsKeptWhole()
+    {
+        FakeGlobalHotKeys keys;
+        QuickCapture capture(keys);
+        QuickCapturePanel panel(capture);
+        const QString pasted = u"x"_s.repeated(40000);
+        panel.field()->insert(pasted);
+        QCOMPARE(panel.field()->text(), pasted);
+    }
+
     // The Task / Note switch is the kit's segmented control: the chosen kind stands out from the other.
     void theChosenKindStandsOutOfTheSwitch()
     {

@@ -24,6 +24,7 @@
 #include "work/WorkSessionStrip.h"
 #include "work/WorkTabBar.h"
 #include "work/WorkTabContent.h"
+#include "work/WorkTerminalChatPane.h"
 #include "work/WorkTerminalChatSurface.h"
 
 #include <QAbstractButton>
@@ -183,6 +184,34 @@ private slots:
         QVERIFY(sheet->showsError());
         QCOMPARE(sheet->errorText(), u"Could not save ops ask."_s);
         QCOMPARE(f.shell->createSheet(), sheet);
+    }
+
+    // A one-line field drops the end of a long paste without a word: a body is kept whole, a title is cut and says so.
+    void longTextIsKeptWholeOrCutWithANotice()
+    {
+        Fixture f;
+        WorkCreateController* create = f.console()->create();
+        const QString pasted = u"a"_s.repeated(40000);
+        create->beginCreate(WorkCreateFlow::Item);
+        WorkCreateSheet* sheet = f.shell->createSheet();
+        QVERIFY(sheet);
+        // Cut before the accent's combining mark, never between it and its letter.
+        sheet->titleField()->insert(u"b"_s.repeated(WorkCreateController::titleLimit - 1) + u"e\u0301"_s + pasted);
+        QCOMPARE(create->form().title.size(), WorkCreateController::titleLimit - 1);
+        QCOMPARE(sheet->titleField()->text(), create->form().title);
+        QCOMPARE(sheet->errorText(), u"The title keeps its first 32,767 characters; the rest was left out."_s);
+        QVERIFY(sheet->showsError());
+
+        create->cancel();
+        create->beginCreate(WorkCreateFlow::Ask);
+        QTRY_VERIFY(f.shell->createSheet() && f.shell->createSheet()->flow() == WorkCreateFlow::Ask);
+        f.shell->createSheet()->titleField()->insert(pasted);
+        QCOMPARE(create->form().title.size(), pasted.size());
+        QVERIFY(!f.shell->createSheet()->showsError());
+
+        WorkTerminalChatPane pane(Qt::blue);
+        pane.field()->insert(pasted);
+        QCOMPARE(pane.field()->text().size(), pasted.size());
     }
 
     // The Terminal Chat tab shows the summary until a shell is opened, then the selected shell; its chip is active.

@@ -16,6 +16,7 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include <limits>
 #include <utility>
 
 namespace {
@@ -53,6 +54,8 @@ QuickCapturePanel::QuickCapturePanel(QuickCapture& capture, QWidget* parent)
 
     m_field = new QLineEdit(this);
     m_field->setFont(AppFont::ui(13));
+    // A capture is kept whole: the field's default cap would drop the end of a long paste without a word.
+    m_field->setMaxLength(std::numeric_limits<int>::max());
     m_field->setPlaceholderText(u"What's on your mind?  ⏎ saves · esc closes"_s);
     connect(m_field, &QLineEdit::returnPressed, this, &QuickCapturePanel::submit);
     layout->addWidget(m_field);
