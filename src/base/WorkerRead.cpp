@@ -10,11 +10,24 @@ struct DecodingPool
 };
 Q_GLOBAL_STATIC(DecodingPool, decodingPool)
 
+struct SecretsPool
+{
+    SecretsPool() { pool.setMaxThreadCount(1); }
+    QThreadPool pool;
+};
+Q_GLOBAL_STATIC(SecretsPool, secretsPool)
+
 QThreadPool* workerPool(WorkerLane lane)
 {
-    if (lane == WorkerLane::Shared)
+    switch (lane) {
+    case WorkerLane::Shared:
         return QThreadPool::globalInstance();
-    return &decodingPool()->pool;
+    case WorkerLane::Decoding:
+        return &decodingPool()->pool;
+    case WorkerLane::Secrets:
+        break;
+    }
+    return &secretsPool()->pool;
 }
 } // namespace
 
@@ -27,4 +40,5 @@ void waitForWorkers()
 {
     workerPool(WorkerLane::Shared)->waitForDone();
     workerPool(WorkerLane::Decoding)->waitForDone();
+    workerPool(WorkerLane::Secrets)->waitForDone();
 }

@@ -28,6 +28,9 @@ void waitForWorkers();
 enum class WorkerLane {
     Shared,
     Decoding,
+    // One thread, so work is done in the order it was started: a secret stored and then read back is read after it
+    // was stored. Also keeps a wait on the desktop's keyring (an unlock prompt) from holding a shared thread.
+    Secrets,
 };
 
 namespace WorkerDetail {

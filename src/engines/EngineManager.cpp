@@ -6,6 +6,7 @@
 #include "engines/AccountStore.h"
 #include "engines/EngineProcess.h"
 #include "engines/IngestWorker.h"
+#include "engines/Keychain.h"
 #include "engines/McpServerProcess.h"
 
 #include <QDeadlineTimer>
@@ -112,7 +113,22 @@ void EngineManager::start(const Account& account)
     m_intentionalStops.remove(id);
     setStatus(id, WAStatus::Starting);
 
-    const EngineLaunch launch = launchFor(account);
+    const quint64 attempt = ++m_startAttempts[id];
+    if (!needsSecret(account)) {
+        startProcess(account, std::nullopt);
+        return;
+    }
+    // The keyring may wait for the user to unlock it; the window does not.
+    m_keychain.get(account.slug, this, [this, account, attempt](std::optional<QString> secret) {
+        if (m_startAttempts.value(account.id) == attempt)
+            startProcess(account, secret);
+    });
+}
+
+void EngineManager::startProcess(const Account& account, const std::optional<QString>& secret)
+{
+    const QUuid id = account.id;
+    const EngineLaunch launch = launchFor(account, secret);
     // Without the script the runtime would fail on the working folder or the module, in words that do not say
     // that the engines are missing.
     const QString folder = engineDir();
@@ -163,6 +179,7 @@ void EngineManager::stop(const Account& account)
 {
     const QUuid id = account.id;
     m_intentionalStops.insert(id);
+    ++m_startAttempts[id];
     cancelRestart(id);
     if (EngineProcess* process = m_processes.take(id)) {
         process->terminate();
@@ -174,6 +191,9 @@ void EngineManager::stop(const Account& account)
 
 void EngineManager::stopAll()
 {
+    // Starts still waiting for their secret start nothing now.
+    for (quint64& attempt : m_startAttempts)
+        ++attempt;
     QList<QPointer<EngineProcess>> stopping;
     for (const QUuid& id : std::as_const(m_startOrder)) {
         if (EngineProcess* process = m_processes.value(id))

@@ -165,7 +165,12 @@ signals:
     void mcpErrorChanged(const QString& error);
 
 private:
-    EngineLaunch launchFor(const Account& account) const;
+    // The command line and environment of an account's engine; `secret` is its keyring item, for the channels
+    // that sign in with one.
+    EngineLaunch launchFor(const Account& account, const std::optional<QString>& secret) const;
+    static bool needsSecret(const Account& account);
+    // The rest of start() once the account's secret, if it needs one, is known.
+    void startProcess(const Account& account, const std::optional<QString>& secret);
     void handleOutput(const QUuid& accountId, const QList<QByteArray>& lines);
     // Queues a burst for the ingestion worker, with what it needs to know from this thread; the bursts of one
     // event-loop turn go over together.
@@ -197,6 +202,8 @@ private:
     QList<QUuid> m_startOrder;
     QHash<QUuid, Account> m_accountsById;
     QSet<QUuid> m_intentionalStops;
+    // Per account, the start waiting for its secret; a stop or a newer start makes its answer go nowhere.
+    QHash<QUuid, quint64> m_startAttempts;
     QHash<QUuid, int> m_restartAttempts;
     // Scheduler ids of restarts waiting for their delay.
     QHash<QUuid, quint64> m_pendingRestarts;

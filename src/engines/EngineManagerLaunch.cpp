@@ -136,7 +136,21 @@ std::optional<QString> EngineManager::loginStateFolder(const Account& account)
     return QDir::homePath() + QLatin1Char('/') + loginStateRoot(channelOf(account)) + QLatin1Char('/') + account.slug;
 }
 
-EngineLaunch EngineManager::launchFor(const Account& account) const
+bool EngineManager::needsSecret(const Account& account)
+{
+    switch (channelOf(account)) {
+    case Channel::Email:
+    case Channel::Telegram:
+    case Channel::Discord:
+    case Channel::Slack:
+    case Channel::Sms:
+        return true;
+    default:
+        return false;
+    }
+}
+
+EngineLaunch EngineManager::launchFor(const Account& account, const std::optional<QString>& secretValue) const
 {
     const Channel channel = channelOf(account);
     const ChannelScript script = scriptFor(channel);
@@ -154,7 +168,7 @@ EngineLaunch EngineManager::launchFor(const Account& account) const
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("LOG_LEVEL"), QStringLiteral("info"));
     const QString& slug = account.slug;
-    const auto secret = [&] { return m_keychain.get(slug); };
+    const auto secret = [&] { return secretValue; };
     switch (channel) {
     case Channel::WhatsApp:
         env.insert(QStringLiteral("WHATSAPP_ACCOUNT_NAME"), slug);

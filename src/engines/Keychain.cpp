@@ -24,3 +24,22 @@ void Keychain::remove(const QString& account)
 {
     m_secrets.remove(service, account);
 }
+
+void Keychain::get(const QString& account, QObject* context, std::function<void(std::optional<QString>)> found) const
+{
+    m_secrets.lookupAsync(service, account, context, [found = std::move(found)](std::optional<QString> value) {
+        if (value)
+            *value = value->trimmed();
+        found(std::move(value));
+    });
+}
+
+void Keychain::set(const QString& value, const QString& account, QObject* context, std::function<void(bool)> done)
+{
+    m_secrets.storeAsync(service, account, QStringLiteral("Pavonet: %1").arg(account), value, context, std::move(done));
+}
+
+void Keychain::remove(const QString& account, QObject* context)
+{
+    m_secrets.removeAsync(service, account, context, {});
+}

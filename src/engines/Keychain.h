@@ -2,8 +2,10 @@
 
 #include <QString>
 
+#include <functional>
 #include <optional>
 
+class QObject;
 class SecretStore;
 
 // The application's secrets: one item per account name under the service "com.qorv.pavonet".
@@ -19,6 +21,12 @@ public:
     // Stores the value, replacing an earlier one in place; true on success.
     bool set(const QString& value, const QString& account);
     void remove(const QString& account);
+
+    // The same without blocking the GUI thread (SecretStore's ...Async forms): the answer comes while `context`
+    // lives, in the order of the calls.
+    void get(const QString& account, QObject* context, std::function<void(std::optional<QString>)> found) const;
+    void set(const QString& value, const QString& account, QObject* context, std::function<void(bool)> done = {});
+    void remove(const QString& account, QObject* context);
 
 private:
     SecretStore& m_secrets;

@@ -1,5 +1,7 @@
 #include "platform/LibsecretSecretStore.h"
 
+#include "base/WorkerRead.h"
+
 #include <QByteArray>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -64,29 +66,23 @@ QString errorText(const GError* error)
 {
     return error && error->message ? QString::fromUtf8(error->message) : QStringLiteral("unknown error");
 }
-} // namespace
-
-LibsecretSecretStore::LibsecretSecretStore() = default;
-
-LibsecretSecretStore::~LibsecretSecretStore() = default;
-
-std::optional<QString> LibsecretSecretStore::lookup(const QString& service, const QString& account)
+// The blocking calls, each with what failed, if anything; they touch nothing but libsecret, so they run on any thread.
+struct Lookup
 {
-    if (availability() != Availability::Available)
-        return std::nullopt;
+    std::optional<QString> value;
+    QString error; // empty when the service answered
+};
 
+Lookup blockingLookup(const QString& service, const QString& account)
+{
     GError* rawError = nullptr;
     const SecretValuePtr value(
         secret_service_lookup_sync(nullptr, itemSchema(), attributes(service, account).get(), nullptr, &rawError));
     const ErrorPtr error(rawError);
-    if (error) {
-        qWarning().noquote() << "LibsecretSecretStore.lookup: cannot read the secret of" << account << "-"
-                             << errorText(error.get());
-        m_availability = Availability::Unknown;
-        return std::nullopt;
-    }
+    if (error)
+        return { std::nullopt, errorText(error.get()) };
     if (!value)
-        return std::nullopt;
+        return {};
 
     gsize length = 0;
     const gchar* data = secret_value_get(value.get(), &length);
@@ -95,21 +91,14 @@ std::optional<QString> LibsecretSecretStore::lookup(const QString& service, cons
     const QString text = decoder(QByteArrayView(data, qsizetype(length)));
     if (decoder.hasError()) {
         qWarning().noquote() << "LibsecretSecretStore.lookup: the secret of" << account << "is not UTF-8 text";
-        return std::nullopt;
+        return {};
     }
-    return text;
+    return { text, QString() };
 }
 
-bool LibsecretSecretStore::store(const QString& service, const QString& account, const QString& label,
-                                 const QString& secret)
+// The error, empty on success.
+QString blockingStore(const QString& service, const QString& account, const QString& label, const QString& secret)
 {
-    const Availability state = availability();
-    if (state != Availability::Available) {
-        qWarning().noquote() << "LibsecretSecretStore.store: cannot store the secret of" << account << "-"
-                             << reason(state);
-        return false;
-    }
-
     const AttributesPtr attrs = attributes(service, account);
     const QByteArray bytes = secret.toUtf8();
     const SecretValuePtr value(secret_value_new(bytes.constData(), bytes.size(), "text/plain"));
@@ -132,63 +121,155 @@ bool LibsecretSecretStore::store(const QString& service, const QString& account,
                                   value.get(), nullptr, &rawError);
         error.reset(rawError);
     }
-    if (error) {
-        qWarning().noquote() << "LibsecretSecretStore.store: cannot store the secret of" << account << "-"
-                             << errorText(error.get());
-        m_availability = Availability::Unknown;
-        return false;
-    }
-    return true;
+    return error ? errorText(error.get()) : QString();
 }
 
-bool LibsecretSecretStore::remove(const QString& service, const QString& account)
+QString blockingRemove(const QString& service, const QString& account)
 {
-    const Availability state = availability();
-    if (state != Availability::Available) {
-        qWarning().noquote() << "LibsecretSecretStore.remove: cannot remove the secret of" << account << "-"
-                             << reason(state);
-        return false;
-    }
-
     GError* rawError = nullptr;
     // False without an error only says that nothing matched, which is what the caller wants.
     secret_service_clear_sync(nullptr, itemSchema(), attributes(service, account).get(), nullptr, &rawError);
     const ErrorPtr error(rawError);
-    if (error) {
-        qWarning().noquote() << "LibsecretSecretStore.remove: cannot remove the secret of" << account << "-"
-                             << errorText(error.get());
-        m_availability = Availability::Unknown;
+    return error ? errorText(error.get()) : QString();
+}
+} // namespace
+
+LibsecretSecretStore::LibsecretSecretStore() = default;
+
+LibsecretSecretStore::~LibsecretSecretStore() = default;
+
+std::optional<QString> LibsecretSecretStore::lookup(const QString& service, const QString& account)
+{
+    if (availability() != Availability::Available)
+        return std::nullopt;
+    Lookup found = blockingLookup(service, account);
+    noteFailure("lookup", account, found.error);
+    return std::move(found.value);
+}
+
+bool LibsecretSecretStore::store(const QString& service, const QString& account, const QString& label,
+                                 const QString& secret)
+{
+    if (!ready("store", account))
         return false;
+    return noteFailure("store", account, blockingStore(service, account, label, secret));
+}
+
+bool LibsecretSecretStore::remove(const QString& service, const QString& account)
+{
+    if (!ready("remove", account))
+        return false;
+    return noteFailure("remove", account, blockingRemove(service, account));
+}
+
+void LibsecretSecretStore::lookupAsync(const QString& service, const QString& account, QObject* context, Found found)
+{
+    if (availability() != Availability::Available) {
+        found(std::nullopt);
+        return;
     }
-    return true;
+    runOnWorker(
+        context, [service, account] { return blockingLookup(service, account); },
+        [state = m_state, account, found = std::move(found)](Lookup result) {
+            noteFailure(*state, "lookup", account, result.error);
+            found(std::move(result.value));
+        },
+        WorkerLane::Secrets);
+}
+
+void LibsecretSecretStore::storeAsync(const QString& service, const QString& account, const QString& label,
+                                      const QString& secret, QObject* context, Done done)
+{
+    if (!ready("store", account)) {
+        if (done)
+            done(false);
+        return;
+    }
+    runOnWorker(
+        context, [service, account, label, secret] { return blockingStore(service, account, label, secret); },
+        [state = m_state, account, done = std::move(done)](const QString& error) {
+            const bool stored = noteFailure(*state, "store", account, error);
+            if (done)
+                done(stored);
+        },
+        WorkerLane::Secrets);
+}
+
+void LibsecretSecretStore::removeAsync(const QString& service, const QString& account, QObject* context, Done done)
+{
+    if (!ready("remove", account)) {
+        if (done)
+            done(false);
+        return;
+    }
+    runOnWorker(
+        context, [service, account] { return blockingRemove(service, account); },
+        [state = m_state, account, done = std::move(done)](const QString& error) {
+            const bool removed = noteFailure(*state, "remove", account, error);
+            if (done)
+                done(removed);
+        },
+        WorkerLane::Secrets);
+}
+
+bool LibsecretSecretStore::ready(const char* operation, const QString& account)
+{
+    const Availability state = availability();
+    if (state == Availability::Available)
+        return true;
+    qWarning().noquote()
+        << QStringLiteral("LibsecretSecretStore.%1: cannot %1 the secret of").arg(QLatin1String(operation)) << account
+        << "-" << reason(state);
+    return false;
+}
+
+bool LibsecretSecretStore::noteFailure(const char* operation, const QString& account, const QString& error)
+{
+    return noteFailure(*m_state, operation, account, error);
+}
+
+bool LibsecretSecretStore::noteFailure(Availability& state, const char* operation, const QString& account,
+                                       const QString& error)
+{
+    if (error.isEmpty())
+        return true;
+    const QString verb
+        = QLatin1String(operation) == QLatin1String("lookup") ? QStringLiteral("read") : QLatin1String(operation);
+    qWarning().noquote()
+        << QStringLiteral("LibsecretSecretStore.%1: cannot %2 the secret of").arg(QLatin1String(operation), verb)
+        << account << "-" << error;
+    // The service may have gone: the next call asks the bus again.
+    state = Availability::Unknown;
+    return false;
 }
 
 LibsecretSecretStore::Availability LibsecretSecretStore::availability()
 {
-    if (m_availability != Availability::Unknown)
-        return m_availability;
+    Availability& known = *m_state;
+    if (known != Availability::Unknown)
+        return known;
 
     // Without a session bus libsecret would try to start one and then wait; a process never gains a bus later.
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
-        return m_availability = Availability::NoBus;
+        return known = Availability::NoBus;
 
     if (!m_watcher) {
         m_watcher
             = std::make_unique<QDBusServiceWatcher>(secretServiceName, bus, QDBusServiceWatcher::WatchForOwnerChange);
         QObject::connect(m_watcher.get(), &QDBusServiceWatcher::serviceOwnerChanged, m_watcher.get(),
-                         [this] { m_availability = Availability::Unknown; });
+                         [state = m_state] { *state = Availability::Unknown; });
     }
 
     // Both questions go to the bus daemon itself, which answers at once.
     QDBusConnectionInterface* daemon = bus.interface();
     const QDBusReply<bool> owned = daemon->isServiceRegistered(secretServiceName);
     if (owned.isValid() && owned.value())
-        return m_availability = Availability::Available;
+        return known = Availability::Available;
     const QDBusReply<QStringList> activatable = daemon->activatableServiceNames();
     if (activatable.isValid() && activatable.value().contains(secretServiceName))
-        return m_availability = Availability::Available;
-    return m_availability = Availability::NoService;
+        return known = Availability::Available;
+    return known = Availability::NoService;
 }
 
 QString LibsecretSecretStore::reason(Availability availability)

@@ -21,13 +21,24 @@ public:
     std::optional<QString> lookup(const QString& service, const QString& account) override;
     bool store(const QString& service, const QString& account, const QString& label, const QString& secret) override;
     bool remove(const QString& service, const QString& account) override;
+    // libsecret's calls run on the one secrets worker, in order; the availability is decided first, on the GUI thread.
+    void lookupAsync(const QString& service, const QString& account, QObject* context, Found found) override;
+    void storeAsync(const QString& service, const QString& account, const QString& label, const QString& secret,
+                    QObject* context, Done done) override;
+    void removeAsync(const QString& service, const QString& account, QObject* context, Done done) override;
 
 private:
     enum class Availability { Unknown, Available, NoBus, NoService };
 
     Availability availability();
     static QString reason(Availability availability);
+    // True when the service is there; else logs why `operation` ("store", "remove") cannot run.
+    bool ready(const char* operation, const QString& account);
+    // True for no error; else logs it and asks the bus again next time.
+    bool noteFailure(const char* operation, const QString& account, const QString& error);
+    static bool noteFailure(Availability& state, const char* operation, const QString& account, const QString& error);
 
-    Availability m_availability = Availability::Unknown;
+    // Shared with the answers of calls still on the worker.
+    std::shared_ptr<Availability> m_state = std::make_shared<Availability>(Availability::Unknown);
     std::unique_ptr<QDBusServiceWatcher> m_watcher;
 };

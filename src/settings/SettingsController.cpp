@@ -341,7 +341,7 @@ void SettingsController::removeAccount(const Account& account, AccountRowKind ki
         m_engine.resetAuth(account);
     } else {
         m_engine.stop(account);
-        m_keychain.remove(account.slug);
+        m_keychain.remove(account.slug, this);
     }
     m_store.remove(account);
 }

@@ -128,13 +128,26 @@ SessionStore::SessionStore(Keychain& keychain, BrowserOpener* browser, Scheduler
     , m_scheduler(scheduler ? *scheduler : Scheduler::system())
     , m_api(new WebApi(this))
 {
-    if (std::optional<QString> token = m_keychain.get(tokenAccount)) {
+    // A locked keyring waits for the user to unlock it: the session comes back when it answers, unless a sign-in or
+    // a sign-out came first.
+    m_keychain.get(tokenAccount, this, [this](std::optional<QString> token) {
+        if (!m_restoring || !token)
+            return;
+        const auto before = publishedFields();
         m_token = std::move(token);
         decodeClaims(*m_token);
         // Written at every start, so a deleted file comes back owner-only.
         writeTokenFile(*m_token);
-    }
-    m_deviceId = m_keychain.get(deviceAccount);
+        announceChanges(before);
+    });
+    m_keychain.get(deviceAccount, this, [this](std::optional<QString> deviceId) {
+        if (!m_restoring)
+            return;
+        m_restoring = false;
+        const auto before = publishedFields();
+        m_deviceId = std::move(deviceId);
+        announceChanges(before);
+    });
 }
 
 SessionStore::~SessionStore() = default;
@@ -163,8 +176,9 @@ void SessionStore::setAuth(const QString& token, const QString& deviceId)
     m_token = token;
     m_deviceId = deviceId;
     // A failed write leaves the session for this run only; the next start finds no token and shows the sign-in wall.
-    m_keychain.set(token, tokenAccount);
-    m_keychain.set(deviceId, deviceAccount);
+    m_restoring = false;
+    m_keychain.set(token, tokenAccount, this);
+    m_keychain.set(deviceId, deviceAccount, this);
     writeTokenFile(token);
     decodeClaims(token);
     announceChanges(before);
@@ -181,8 +195,9 @@ void SessionStore::signOut()
     m_workspaceId.reset();
     m_organizationId.reset();
     m_webRejected = false;
-    m_keychain.remove(tokenAccount);
-    m_keychain.remove(deviceAccount);
+    m_restoring = false;
+    m_keychain.remove(tokenAccount, this);
+    m_keychain.remove(deviceAccount, this);
     deleteTokenFile();
     announceChanges(before);
 }

@@ -26,8 +26,8 @@ public:
     // How long a browser sign-in opened here waits for its callback.
     static constexpr qint64 signInLifetimeMs = 10 * 60 * 1000;
 
-    // Restores the stored session from the keychain and rewrites the token file. Without a browser, the browser
-    // sign-in opens nothing.
+    // Restores the stored session from the keychain (when it answers) and rewrites the token file. Without a browser,
+    // the browser sign-in opens nothing.
     explicit SessionStore(Keychain& keychain, BrowserOpener* browser = nullptr, Scheduler* scheduler = nullptr,
                           QObject* parent = nullptr);
     ~SessionStore() override;
@@ -96,6 +96,8 @@ private:
     bool m_busy = false;
     std::optional<QString> m_lastError;
     bool m_webRejected = false;
+    // The stored session is still being read from the keyring.
+    bool m_restoring = true;
     BrowserOpener* m_browser;
     Scheduler& m_scheduler;
     WebApi* m_api;

@@ -1,5 +1,7 @@
 #include "doubles/FakeSecretStore.h"
 
+#include <QTimer>
+
 std::optional<QString> FakeSecretStore::lookup(const QString& service, const QString& account)
 {
     m_calls.append({ Operation::Lookup, service, account });
@@ -40,4 +42,14 @@ std::optional<FakeSecretStore::Item> FakeSecretStore::item(const QString& servic
     if (found == m_items.cend())
         return std::nullopt;
     return *found;
+}
+
+void FakeSecretStore::lookupAsync(const QString& service, const QString& account, QObject* context, Found found)
+{
+    std::optional<QString> value = lookup(service, account);
+    if (!m_answerLater) {
+        found(std::move(value));
+        return;
+    }
+    QTimer::singleShot(0, context, [value, found = std::move(found)] { found(value); });
 }

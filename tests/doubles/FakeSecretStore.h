@@ -29,6 +29,10 @@ public:
     std::optional<QString> lookup(const QString& service, const QString& account) override;
     bool store(const QString& service, const QString& account, const QString& label, const QString& secret) override;
     bool remove(const QString& service, const QString& account) override;
+    // Answers at once, or from the event loop after setAnswerLater(true), as a keyring that waits would.
+    void lookupAsync(const QString& service, const QString& account, QObject* context, Found found) override;
+
+    void setAnswerLater(bool later) { m_answerLater = later; }
 
     // While failing, lookups find nothing, stores and removals return false, and the items stay as they are.
     void setFailing(bool failing) { m_failing = failing; }
@@ -44,4 +48,5 @@ private:
     QMap<QPair<QString, QString>, Item> m_items;
     QList<Call> m_calls;
     bool m_failing = false;
+    bool m_answerLater = false;
 };

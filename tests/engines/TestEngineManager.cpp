@@ -129,6 +129,27 @@ private slots:
                                   << QVariantMap { { "WHATSAPP_ACCOUNT_NAME", absent } };
     }
 
+    // A keyring that waits (locked, asking the user) holds up only the engine that needs the secret; a stop before
+    // the secret comes starts nothing.
+    void engineWaitsForItsSecretWithoutBlocking()
+    {
+        EngineFixture f;
+        const Account account = EngineFixture::account(QStringLiteral("bot"), QStringLiteral("TELEGRAM"));
+        f.secrets.seed(Keychain::service, account.slug, QStringLiteral("123:tok"));
+        f.secrets.setAnswerLater(true);
+        f.manager.start(account);
+        QCOMPARE(f.launchCount(), 0);
+        f.manager.stop(account);
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        QCOMPARE(f.launchCount(), 0);
+
+        f.manager.start(account);
+        QTRY_COMPARE(f.launchCount(), 1);
+        QCOMPARE(f.fake.launches().first().value("env").toObject().value("TELEGRAM_BOT_TOKEN").toString(),
+                 QStringLiteral("123:tok"));
+    }
+
     void launchesWithTheChannelsCommandLineAndEnvironment()
     {
         QFETCH(std::optional<QString>, channelRaw);

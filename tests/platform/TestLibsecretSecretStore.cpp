@@ -143,6 +143,29 @@ private slots:
         QCOMPARE(secrets.lookup(service, account).value_or(QStringLiteral("<absent>")), secret);
     }
 
+    // The window's calls: libsecret runs on a worker and answers afterwards, in the order of the calls.
+    void callsWithACallbackAnswerLaterInOrder()
+    {
+        const QString account = QStringLiteral("worker");
+        LibsecretSecretStore secrets;
+        QObject context;
+        QStringList answers;
+        secrets.storeAsync(service, account, QStringLiteral("Pavonet: worker"), QStringLiteral("first"), &context,
+                           [&](bool stored) { answers << QStringLiteral("store %1").arg(stored); });
+        secrets.lookupAsync(service, account, &context, [&](std::optional<QString> value) {
+            answers << QStringLiteral("lookup ") + value.value_or(QStringLiteral("<absent>"));
+        });
+        secrets.removeAsync(service, account, &context,
+                            [&](bool removed) { answers << QStringLiteral("remove %1").arg(removed); });
+        secrets.lookupAsync(service, account, &context, [&](std::optional<QString> value) {
+            answers << QStringLiteral("lookup ") + value.value_or(QStringLiteral("<absent>"));
+        });
+        QVERIFY(answers.isEmpty());
+        QTRY_COMPARE(answers,
+                     (QStringList { QStringLiteral("store 1"), QStringLiteral("lookup first"),
+                                    QStringLiteral("remove 1"), QStringLiteral("lookup <absent>") }));
+    }
+
     void storeUpdatesTheItemInPlace()
     {
         const QString account = QStringLiteral("in-place");
