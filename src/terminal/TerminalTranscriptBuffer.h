@@ -4,9 +4,9 @@
 #include <QMutex>
 #include <QString>
 
-// The last 24,000 characters (grapheme clusters, as the user sees them) of what went into and came out of one
-// shell, cleaned of terminal control sequences, for snapshots that assistant packets, work items and memory entries
-// quote.
+// The last 24,000 characters (grapheme clusters, as the user sees them) of what one shell printed (typed text as
+// the terminal echoed it), cleaned of terminal control sequences, for snapshots that assistant packets, work items and
+// memory entries quote.
 //
 // Contract: every call may come from any thread; each holds the buffer's lock for its whole run.
 class TerminalTranscriptBuffer final
