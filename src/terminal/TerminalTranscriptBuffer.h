@@ -25,8 +25,8 @@ public:
     QString snapshot(int maxCharacters) const;
 
     // One chunk without control sequences, with no state carried between chunks: ESC and everything after it up to
-    // the first letter (any script) or "~" is dropped, so are BS, BEL and NUL; everything else stays (CR, LF, tab
-    // and DEL too).
+    // the first letter (any script) or "~" is dropped, so are BS, BEL and NUL, and a space followed by a lone CR (how
+    // a line editor wraps a long line); everything else stays (CR, LF, tab and DEL too).
     static QString clean(const QString& chunk);
 
 private:

@@ -102,6 +102,20 @@ private slots:
         QCOMPARE(transcript().count(u"export GITHUB_TOKEN="_s + token), 1);
         QVERIFY2(!transcript().contains(u"eexxpp"_s), qPrintable(transcript()));
         QVERIFY(!Redaction::redactSensitive(transcript()).contains(u"R8x2Lq9ZtY4m"_s));
+        // A line longer than the terminal is wide comes back wrapped by the line editor, and is recorded whole.
+        terminal->resize(24, 40);
+        typeKeys(u"echo cols-$(tput cols)\r"_s);
+        QTRY_VERIFY(transcript().contains(u"cols-40"_s));
+        const QString key = u"sk-proj-Xq7Lm2Np9Rt4Vw6Xy8Ab1Cd3Ef5Gh7Ij9Kl0Mn2Op4QrZq8Lm3Np5Rt7Vw9Xy1Ab4Cd6"_s;
+        // At a person's pace: the editor wraps as each key arrives, with a space and a lone CR at the edge.
+        for (const QChar c : u"true "_s + key + u"; echo wrapped-$((6*7))\r"_s) {
+            terminal->sendText(QString(c));
+            QTest::qWait(3);
+        }
+        QTRY_VERIFY(transcript().contains(u"wrapped-42"_s));
+        QVERIFY2(transcript().contains(key), qPrintable(transcript()));
+        QVERIFY(!Redaction::redactSensitive(transcript()).contains(u"Xq7Lm2Np9Rt4"_s));
+        terminal->resize(24, 100);
 
         // A password prompt: part of the answer typed ahead (in the same write as the Return that starts it, so it
         // surely arrives before the prompt has turned echo off; the prompt may discard it), the rest at the prompt.
