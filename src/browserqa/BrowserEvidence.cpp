@@ -1,6 +1,7 @@
 #include "browserqa/BrowserEvidence.h"
 
 #include "base/PrivateFiles.h"
+#include "base/Redaction.h"
 
 #include <QDir>
 #include <QFile>
@@ -33,17 +34,17 @@ QJsonObject toJson(const BrowserConsoleEvent& event)
              { QStringLiteral("id"), upperId(event.id) },
              { QStringLiteral("level"), event.level },
              { QStringLiteral("line"), event.line },
-             { QStringLiteral("text"), event.text },
-             { QStringLiteral("url"), event.url } };
+             { QStringLiteral("text"), Redaction::mask(event.text) },
+             { QStringLiteral("url"), Redaction::mask(event.url) } };
 }
 
 QJsonObject toJson(const BrowserNetworkEvent& event)
 {
     QJsonObject object { { QStringLiteral("capturedAt"), isoUtc(event.capturedAt) },
-                         { QStringLiteral("detail"), event.detail },
+                         { QStringLiteral("detail"), Redaction::mask(event.detail) },
                          { QStringLiteral("id"), upperId(event.id) },
                          { QStringLiteral("kind"), event.kind },
-                         { QStringLiteral("url"), event.url } };
+                         { QStringLiteral("url"), Redaction::mask(event.url) } };
     if (event.statusCode)
         object.insert(QStringLiteral("statusCode"), *event.statusCode);
     return object;
@@ -95,16 +96,17 @@ Result<QString> BrowserEvidence::createCaptureFolder(const QString& dataFolder, 
 
 QByteArray BrowserEvidence::encode(const BrowserEvidencePayload& payload)
 {
+    // What a page logged and the addresses it went to may carry credentials: the file holds them masked.
     const QJsonObject object { { QStringLiteral("capturedAt"), isoUtc(payload.capturedAt) },
                                { QStringLiteral("consoleEvents"), toJsonArray(payload.consoleEvents) },
-                               { QStringLiteral("lastError"), payload.lastError },
+                               { QStringLiteral("lastError"), Redaction::mask(payload.lastError) },
                                { QStringLiteral("networkEvents"), toJsonArray(payload.networkEvents) },
-                               { QStringLiteral("note"), payload.note },
-                               { QStringLiteral("requestedURL"), payload.requestedURL },
+                               { QStringLiteral("note"), Redaction::mask(payload.note) },
+                               { QStringLiteral("requestedURL"), Redaction::mask(payload.requestedURL) },
                                { QStringLiteral("screenshotPath"), payload.screenshotPath },
                                { QStringLiteral("status"), payload.status },
-                               { QStringLiteral("title"), payload.title },
-                               { QStringLiteral("url"), payload.url } };
+                               { QStringLiteral("title"), Redaction::mask(payload.title) },
+                               { QStringLiteral("url"), Redaction::mask(payload.url) } };
     return jsonWithEscapedSlashes(QJsonDocument(object), true);
 }
 

@@ -49,7 +49,7 @@ public:
     // the second capture gets "-2", the third "-3", ... The message says why none could be created.
     static Result<QString> createCaptureFolder(const QString& dataFolder, const QString& slug, const QDateTime& now);
     // "evidence.json": pretty-printed, keys sorted, dates ISO-8601 UTC to the second, ids upper-case, every "/"
-    // written "\/".
+    // written "\/"; the page's texts and addresses masked (Redaction).
     static QByteArray encode(const BrowserEvidencePayload& payload);
     // Writes the bytes owner-only and atomically; the message says why not.
     static Result<void> writeFile(const QString& path, const QByteArray& bytes);

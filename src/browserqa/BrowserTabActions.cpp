@@ -1,5 +1,6 @@
 #include "browserqa/BrowserTabActions.h"
 
+#include "base/Redaction.h"
 #include "browserqa/ChromiumBrowserController.h"
 #include "db/DevQueries.h"
 #include "db/DevRows.h"
@@ -55,8 +56,9 @@ std::optional<QString> BrowserTabActions::scanArgument(const QString& projectSlu
 Result<void> BrowserTabActions::writeSession(const BrowserQaProject& project, const QString& title, const QString& url,
                                              const QString& engine, const QString& status, const QString& capturePath)
 {
-    return DevQueries(m_db).upsertDevBrowserSession(
-        { project.id, title, url, engine, status, capturePath, m_browser.lastError() });
+    // A page's address and title, and an error that quotes them, may carry credentials.
+    return DevQueries(m_db).upsertDevBrowserSession({ project.id, Redaction::mask(title), Redaction::mask(url), engine,
+                                                      status, capturePath, Redaction::mask(m_browser.lastError()) });
 }
 
 Result<void> BrowserTabActions::saveBrowserSession(const BrowserQaProject& project, const QString& browserURL)
@@ -123,8 +125,9 @@ Result<BrowserBugFiled> BrowserTabActions::submitBrowserBug(const BrowserQaProje
                                 .join(QLatin1Char('\n'));
 
     const Result<QString> item = WorkQueries(m_db).insertWorkItem(
-        { project.workContextId, devModule, QStringLiteral("bug"), title, QStringLiteral("open"), report.severity,
-          owner, std::nullopt, QStringLiteral("browser-manual"), summary, QString() });
+        { project.workContextId, devModule, QStringLiteral("bug"), Redaction::mask(title), QStringLiteral("open"),
+          report.severity, owner, std::nullopt, QStringLiteral("browser-manual"), Redaction::mask(summary),
+          QString() });
     if (!item.ok()) {
         // No evidence without its item: the retry writes both, once.
         qWarning().noquote() << "BrowserTabActions.submitBrowserBug:" << item.error();
@@ -136,11 +139,12 @@ Result<BrowserBugFiled> BrowserTabActions::submitBrowserBug(const BrowserQaProje
     // Tied to the item by the id just written.
     const Result<QString> evidence = WorkQueries(m_db).insertWorkEvidence(
         { project.workContextId, devModule, *item, std::nullopt, QStringLiteral("browser-capture"),
-          QStringLiteral("Browser evidence for ") + title, QStringLiteral("chromium"),
-          filed.capturePath.isEmpty() ? url : filed.capturePath,
-          QStringList { QStringLiteral("URL: ") + url, QStringLiteral("Console warnings/errors: ") + consoleCount,
-                        QStringLiteral("Network failures/errors: ") + networkCount }
-              .join(QLatin1Char('\n')) });
+          Redaction::mask(QStringLiteral("Browser evidence for ") + title), QStringLiteral("chromium"),
+          filed.capturePath.isEmpty() ? Redaction::mask(url) : filed.capturePath,
+          Redaction::mask(QStringList { QStringLiteral("URL: ") + url,
+                                        QStringLiteral("Console warnings/errors: ") + consoleCount,
+                                        QStringLiteral("Network failures/errors: ") + networkCount }
+                              .join(QLatin1Char('\n'))) });
     if (!evidence.ok())
         filed.warnings << evidence.error();
     for (const QString& warning : std::as_const(filed.warnings))

@@ -2,11 +2,13 @@
 
 #include "base/AppPaths.h"
 #include "base/PrivateFiles.h"
+#include "browserqa/DevToolsListener.h"
 #include "browserqa/DevToolsSocket.h"
 #include "platform/ChildProcess.h"
 #include "web/WebApi.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -18,6 +20,8 @@
 #include <QTimer>
 #include <QUrl>
 #include <QWebSocket>
+
+#include <unistd.h>
 
 namespace {
 const QString pageScheme = QStringLiteral("https://");
@@ -31,6 +35,9 @@ QByteArray fullyEncoded(const QString& address)
     return QUrl::toPercentEncoding(address);
 }
 
+const char* const tooLargeProperty = "pavonetTooLarge";
+
+// A page socket address as the answer gives it; none when there is none.
 std::optional<QUrl> socketUrl(const QJsonValue& value)
 {
     if (!value.isString())
@@ -41,14 +48,35 @@ std::optional<QUrl> socketUrl(const QJsonValue& value)
     return url;
 }
 
+// What is read of an answer stays within DevToolsListener::maxBodyBytes: a listener that sends without end is cut off.
+QNetworkReply* bounded(QNetworkReply* reply)
+{
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply] {
+        if (reply->bytesAvailable() > DevToolsListener::maxBodyBytes && !reply->property(tooLargeProperty).toBool()) {
+            reply->setProperty(tooLargeProperty, true);
+            reply->abort();
+        }
+    });
+    return reply;
+}
+
+bool tooLarge(const QNetworkReply* reply)
+{
+    return reply->property(tooLargeProperty).toBool();
+}
+
 // The JSON body of an answer, or why it is none. A transfer that got an HTTP answer counts whatever its status.
 Result<QJsonDocument> jsonBody(QNetworkReply* reply)
 {
+    if (tooLarge(reply))
+        return Failure { QCoreApplication::translate("ChromiumBrowserController",
+                                                     "The browser's answer was larger than %1 MB.")
+                             .arg(DevToolsListener::maxBodyBytes / (1024 * 1024)) };
     if (reply->error() != QNetworkReply::NoError
         && !reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid())
         return Failure { reply->errorString() };
     QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(reply->readAll(), &parseError);
+    const QJsonDocument document = QJsonDocument::fromJson(reply->read(DevToolsListener::maxBodyBytes), &parseError);
     if (parseError.error != QJsonParseError::NoError)
         return Failure { parseError.errorString() };
     return document;
@@ -176,11 +204,13 @@ void ChromiumBrowserController::launchIfNeeded(Start* start)
         pollUntilReady(start);
         return;
     }
-    probe(start, [this, start](bool answered) {
-        if (answered)
-            createPage(start); // a browser already listening is reused, whoever started it
-        else
+    probe(start, [this, start](Listener listener) {
+        if (listener == Listener::Browser)
+            createPage(start); // a browser of this user already listening is reused, whoever started it
+        else if (listener == Listener::None)
             launch(start);
+        else
+            fail(start, refusal(listener));
     });
 }
 
@@ -237,26 +267,60 @@ void ChromiumBrowserController::pollOnce(Start* start)
         fail(start, tr("Chromium debugging endpoint did not start on port %1.").arg(m_options.port));
         return;
     }
-    probe(start, [this, start](bool answered) {
-        if (answered)
+    probe(start, [this, start](Listener listener) {
+        if (listener == Listener::Browser)
             createPage(start);
-        else
+        else if (listener == Listener::None)
             QTimer::singleShot(m_options.pollIntervalMs, start, [this, start] { pollOnce(start); });
+        else
+            fail(start, refusal(listener));
     });
 }
 
-void ChromiumBrowserController::probe(Start* start, std::function<void(bool answered)> done)
+void ChromiumBrowserController::probe(Start* start, std::function<void(Listener listener)> done)
 {
     QNetworkRequest request(QUrl(endpoint(QStringLiteral("/json/version"))));
     // A listener that accepts and never answers counts as no browser once this runs out.
     request.setTransferTimeout(m_options.probeTimeoutMs);
-    QNetworkReply* reply = start->track(m_network.get(request));
-    connect(reply, &QNetworkReply::finished, start, [start, reply, done = std::move(done)] {
+    QNetworkReply* reply = bounded(start->track(m_network.get(request)));
+    connect(reply, &QNetworkReply::finished, start, [this, start, reply, done = std::move(done)] {
         reply->deleteLater();
         if (start->ended)
             return;
-        done(reply->error() == QNetworkReply::NoError && !reply->readAll().isEmpty());
+        const bool answered = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid() || tooLarge(reply);
+        const std::optional<uint> owner = DevToolsListener::owner(static_cast<quint16>(m_options.port));
+        if (!answered) {
+            // A silent listener of another user still holds the port a launched browser would need.
+            done(owner && *owner != ::getuid() ? Listener::OtherUser : Listener::None);
+            return;
+        }
+        // Whoever answers is told nothing before it is known to be this user's browser.
+        if (!owner || *owner != ::getuid())
+            done(Listener::OtherUser);
+        else if (tooLarge(reply) || reply->error() != QNetworkReply::NoError
+                 || !DevToolsListener::answersAsBrowser(reply->read(DevToolsListener::maxBodyBytes)))
+            done(Listener::NotBrowser);
+        else
+            done(Listener::Browser);
     });
+}
+
+QString ChromiumBrowserController::refusal(Listener listener) const
+{
+    if (listener == Listener::OtherUser)
+        return tr("Port %1 is held by a program of another user; Browser QA does not send it your pages.")
+            .arg(m_options.port);
+    return tr("Port %1 is held by a program that is not a DevTools browser.").arg(m_options.port);
+}
+
+std::optional<QUrl> ChromiumBrowserController::followedSocket(Start* start, const QJsonValue& value)
+{
+    const std::optional<QUrl> url = socketUrl(value);
+    if (url && !DevToolsListener::followedSocket(*url, m_options.port)) {
+        fail(start, tr("The browser named a page socket that is not on this computer's port %1.").arg(m_options.port));
+        return std::nullopt;
+    }
+    return url;
 }
 
 void ChromiumBrowserController::createPage(Start* start)
@@ -266,7 +330,7 @@ void ChromiumBrowserController::createPage(Start* start)
     QNetworkRequest request(QUrl::fromEncoded(
         endpoint(QStringLiteral("/json/new?")).toLatin1() + fullyEncoded(start->url), QUrl::StrictMode));
     request.setTransferTimeout(m_options.pageTimeoutMs);
-    QNetworkReply* reply = start->track(m_network.sendCustomRequest(request, "PUT"));
+    QNetworkReply* reply = bounded(start->track(m_network.sendCustomRequest(request, "PUT")));
     connect(reply, &QNetworkReply::finished, start, [this, start, reply] {
         reply->deleteLater();
         if (start->ended)
@@ -276,9 +340,10 @@ void ChromiumBrowserController::createPage(Start* start)
             fail(start, body.error());
             return;
         }
-        if (const std::optional<QUrl> page = socketUrl(body->object().value(QStringLiteral("webSocketDebuggerUrl"))))
+        if (const std::optional<QUrl> page
+            = followedSocket(start, body->object().value(QStringLiteral("webSocketDebuggerUrl"))))
             succeed(start, *page, true);
-        else
+        else if (!start->ended)
             takeListedPage(start);
     });
 }
@@ -287,7 +352,7 @@ void ChromiumBrowserController::takeListedPage(Start* start)
 {
     QNetworkRequest request(QUrl(endpoint(QStringLiteral("/json/list"))));
     request.setTransferTimeout(m_options.pageTimeoutMs);
-    QNetworkReply* reply = start->track(m_network.get(request));
+    QNetworkReply* reply = bounded(start->track(m_network.get(request)));
     connect(reply, &QNetworkReply::finished, start, [this, start, reply] {
         reply->deleteLater();
         if (start->ended)
@@ -302,7 +367,7 @@ void ChromiumBrowserController::takeListedPage(Start* start)
             if (target.toObject().value(QStringLiteral("type")).toString() != QLatin1String("page"))
                 continue;
             if (const std::optional<QUrl> page
-                = socketUrl(target.toObject().value(QStringLiteral("webSocketDebuggerUrl")))) {
+                = followedSocket(start, target.toObject().value(QStringLiteral("webSocketDebuggerUrl")))) {
                 sendToEndpoint(*page, QStringLiteral("Page.navigate"), { { QStringLiteral("url"), start->url } });
                 // Not asked: until the navigation commits, the page's old document would answer for it.
                 succeed(start, *page, false);

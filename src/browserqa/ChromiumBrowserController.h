@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QImage>
 #include <QJsonObject>
+#include <QJsonValue>
 #include <QList>
 #include <QNetworkAccessManager>
 #include <QObject>
@@ -24,8 +25,9 @@ class QProcess;
 class QUrl;
 
 // The browser QA tool's remote control of one page of a local Chromium (or Google Chrome) over the DevTools
-// protocol. open() launches a browser with a profile of its own, or reuses one that already answers on the debugging
-// port, waits for its HTTP endpoint, asks it for a page showing the address, connects the page's WebSocket and starts
+// protocol. open() launches a browser with a profile of its own, or reuses one of this user's that already answers on
+// the debugging port (a listener of another user, or one that is no DevTools browser, is refused and the user told
+// why), waits for its HTTP endpoint, asks it for a page showing the address, connects the page's WebSocket and starts
 // a JPEG screencast. What arrives on the socket becomes the published state: the latest frame, the title, the page's
 // address, and the newest console and network problems. clickBrowser() forwards a click in the live view;
 // saveEvidence() writes a capture folder.
@@ -138,6 +140,13 @@ signals:
 
 private:
     struct Start;
+    // What a probe of the debugging port found.
+    enum class Listener {
+        None, // nothing answered
+        Browser, // a DevTools browser of this user
+        OtherUser, // a program of another user: it is told nothing
+        NotBrowser, // a program of this user that does not answer as a DevTools browser
+    };
 
     // The session (ChromiumBrowserController.cpp).
     QString dataFolder() const;
@@ -146,7 +155,12 @@ private:
     void launch(Start* start);
     void pollUntilReady(Start* start);
     void pollOnce(Start* start);
-    void probe(Start* start, std::function<void(bool answered)> done);
+    void probe(Start* start, std::function<void(Listener listener)> done);
+    // Why a listener that is not this user's browser is not used, for the user.
+    QString refusal(Listener listener) const;
+    // The page socket address an answer names, when it is one to follow (ws:// on loopback at the debugging port);
+    // an address elsewhere fails the start.
+    std::optional<QUrl> followedSocket(Start* start, const QJsonValue& value);
     void createPage(Start* start);
     void takeListedPage(Start* start);
     // A page made for this open may have loaded before the socket listened: `askIfLoaded` asks once.

@@ -1,9 +1,9 @@
 #include "dev/DevAssistant.h"
 
 #include "AI/JexAI.h"
+#include "base/Redaction.h"
 #include "db/LocalDB.h"
 #include "db/OpsQueries.h"
-#include "dev/DevRedaction.h"
 #include "dev/DevSelections.h"
 #include "dev/DevWorkspaceController.h"
 #include "platform/Clipboard.h"
@@ -46,45 +46,52 @@ QString DevAssistant::contextPacket(const QString& userPrompt) const
     const QString area = workConsoleAreaLabel(context.area);
     const OpsProjectRow* project = m_controller.selectedProject();
     JexTerminalSession* session = m_controller.selectedLocalSession();
-    const QString transcript
-        = session ? DevRedaction::redactSensitive(session->transcript().snapshot(transcriptCharacters)) : QString();
-    const QString request = userPrompt.trimmed();
+    // Every stored or typed text is cleaned, masked and bounded on its way in: the packet leaves the application.
+    const auto field = [](const QString& text) { return Redaction::packetLine(text, fieldUnits); };
+    const QString transcript = session
+        ? Redaction::packetText(session->transcript().snapshot(transcriptCharacters), transcriptUnits).trimmed()
+        : QString();
+    const QString request = Redaction::packetText(userPrompt, requestUnits).trimmed();
 
     const QStringList packet {
         QStringLiteral("Pavonet ") + area + QStringLiteral(" assistant context."),
         QString(),
         QStringLiteral("Area: ") + area,
-        QStringLiteral("Console: ") + context.title,
-        QStringLiteral("Project: ") + (project ? project->name : QStringLiteral("No project selected")),
-        QStringLiteral("Slug: ") + (project ? project->slug : area.toLower()),
-        QStringLiteral("Work context: ") + state.selectedWorkContextId.value_or(QStringLiteral("none")),
-        QStringLiteral("Goal: ") + (project ? project->goal : QString()),
-        QStringLiteral("Directory: ") + DevSelections::shellDirectory(project),
-        QStringLiteral("Host: ") + (project ? project->execHost : QStringLiteral("mac")),
-        QStringLiteral("Selected terminal: ") + (session ? session->title() : QStringLiteral("none")),
+        QStringLiteral("Console: ") + field(context.title),
+        QStringLiteral("Project: ") + (project ? field(project->name) : QStringLiteral("No project selected")),
+        QStringLiteral("Slug: ") + (project ? field(project->slug) : area.toLower()),
+        QStringLiteral("Work context: ") + field(state.selectedWorkContextId.value_or(QStringLiteral("none"))),
+        QStringLiteral("Goal: ") + (project ? field(project->goal) : QString()),
+        QStringLiteral("Directory: ") + field(DevSelections::shellDirectory(project)),
+        QStringLiteral("Host: ") + (project ? field(project->execHost) : QStringLiteral("mac")),
+        QStringLiteral("Selected terminal: ") + (session ? field(session->title()) : QStringLiteral("none")),
         QStringLiteral("Browser URL: ")
-            + (state.browserURL == QLatin1String("https://") ? QString() : state.browserURL),
+            + (state.browserURL == QLatin1String("https://") ? QString() : field(state.browserURL)),
         QString(),
         QStringLiteral("Safety:"),
-        context.safetyNote,
+        Redaction::packetText(context.safetyNote, memoryUnits),
         QStringLiteral("Never read or move credentials. Never set API keys or enable paid/overflow billing. Never "
                        "deploy production or push product main without explicit approval."),
         QString(),
         QStringLiteral("Open work_item rows:"),
         lines(state.devWorkItems, workLines,
-              [](const WorkItemRecord& item) {
-                  return QStringLiteral("- ") + item.kind + QStringLiteral(": ") + item.title + QStringLiteral(" [")
-                      + item.status + QStringLiteral(", ") + item.priority + QLatin1Char(']');
+              [&field](const WorkItemRecord& item) {
+                  return field(QStringLiteral("- ") + item.kind + QStringLiteral(": ") + item.title
+                               + QStringLiteral(" [") + item.status + QStringLiteral(", ") + item.priority
+                               + QLatin1Char(']'));
               }),
         QString(),
         QStringLiteral("Pending asks:"),
         lines(DevSelections::selectedAsks(state), askLines,
-              [](const OpsAskRow& ask) { return QStringLiteral("- ") + ask.urgency + QStringLiteral(": ") + ask.question; }),
+              [&field](const OpsAskRow& ask) {
+                  return field(QStringLiteral("- ") + ask.urgency + QStringLiteral(": ") + ask.question);
+              }),
         QString(),
         QStringLiteral("Shared work_memory:"),
         lines(state.devMemory, memoryLines,
               [](const WorkMemoryRecord& entry) {
-                  return QStringLiteral("- ") + entry.kind + QStringLiteral(": ") + entry.body;
+                  return Redaction::packetText(QStringLiteral("- ") + entry.kind + QStringLiteral(": ") + entry.body,
+                                               memoryUnits);
               }),
         QString(),
         QStringLiteral("Recent terminal transcript:"),
@@ -93,7 +100,7 @@ QString DevAssistant::contextPacket(const QString& userPrompt) const
         QStringLiteral("User request:"),
         request.isEmpty() ? defaultRequest : request,
     };
-    return packet.join(QLatin1Char('\n'));
+    return Redaction::cut(packet.join(QLatin1Char('\n')), packetUnits);
 }
 
 QList<std::pair<QString, QString>> DevAssistant::contextRows() const
@@ -123,7 +130,7 @@ QList<std::pair<QString, QString>> DevAssistant::contextRows() const
 QString DevAssistant::transcriptPreview() const
 {
     JexTerminalSession* session = m_controller.selectedLocalSession();
-    return session ? DevRedaction::redactSensitive(session->transcript().snapshot(previewCharacters)) : QString();
+    return session ? Redaction::redactSensitive(session->transcript().snapshot(previewCharacters)) : QString();
 }
 
 QString DevAssistant::codexCommand()

@@ -10,8 +10,8 @@ struct OpsAskRow;
 
 // The Assistant tab's rules and actions over the workspace: the plain-text context packet handed to the outside
 // assistants (who the console is, the selected project and its folders, the safety rules, open work, asks, shared
-// memory, the masked terminal output and the request), its launch in a shell tab, and the assistant's answer to an
-// ops ask. GUI thread only.
+// memory, the terminal output and the request, every part of it cleaned, masked and bounded), its launch in a shell
+// tab, and the assistant's answer to an ops ask. GUI thread only.
 //
 // The packet goes onto the clipboard from here; only fixed commands are typed into shells, so no text from the
 // shared database passes through a shell's line editor.
@@ -23,6 +23,14 @@ public:
     static constexpr int memoryLines = 6;
     static constexpr int transcriptCharacters = 5000;
     static constexpr int previewCharacters = 900;
+    // The packet's bounds in code units, each cut marked with "...": a one-line field or list line, a memory entry
+    // (and the safety note), the transcript, the request (room for an earlier packet, which "Context" puts there), and
+    // the whole packet (which the parts together never reach).
+    static constexpr qsizetype fieldUnits = 500;
+    static constexpr qsizetype memoryUnits = 1000;
+    static constexpr qsizetype transcriptUnits = 10000;
+    static constexpr qsizetype requestUnits = 32000;
+    static constexpr qsizetype packetUnits = 64000;
 
     explicit DevAssistant(DevWorkspaceController& controller);
 

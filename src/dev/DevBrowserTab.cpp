@@ -96,18 +96,24 @@ QString DevBrowserTab::devServerCommand(const QString& folder)
     return QStringLiteral("pwd && ls -la");
 }
 
-QString DevBrowserTab::evidenceCommand(const QString& target, const QString& root)
+QString DevBrowserTab::evidenceFolder(const QString& path)
 {
-    const QString t = ShellQuote::quote(target);
+    const QFileInfo info(path);
+    return info.isDir() ? info.absoluteFilePath() : info.absolutePath();
+}
+
+QString DevBrowserTab::evidenceCommand(const QString& folder, const QString& root)
+{
+    const QString f = ShellQuote::quote(folder);
     const QString r = ShellQuote::quote(root);
-    return QStringLiteral("if [ -e %1 ]; then xdg-open %1; ls -la %1; else mkdir -p %2; xdg-open %2; ls -la %2; fi")
-        .arg(t, r);
+    return QStringLiteral("if [ -d %1 ]; then xdg-open %1; ls -la %1; else mkdir -p %2; xdg-open %2; ls -la %2; fi")
+        .arg(f, r);
 }
 
 QString DevBrowserTab::scanCommand(const QString& homeFolder, const QString& argument)
 {
-    return QDir(homeFolder).filePath(QStringLiteral("qorv/_system/bin/qorv-local-mcp-call")) +
-        QStringLiteral(" dev_browser_scan ") + ShellQuote::quote(argument);
+    return ShellQuote::quote(QDir(homeFolder).filePath(QStringLiteral("qorv/_system/bin/qorv-local-mcp-call")))
+        + QStringLiteral(" dev_browser_scan ") + ShellQuote::quote(argument);
 }
 
 DevBrowserProgress DevBrowserTab::progress() const
@@ -230,9 +236,8 @@ void DevBrowserTab::openEvidence(const std::optional<QString>& path)
             }
         }
     }
-    if (target.isEmpty())
-        target = root;
-    m_controller.createLocalSession(QStringLiteral("Evidence"), evidenceCommand(target, root));
+    m_controller.createLocalSession(QStringLiteral("Evidence"),
+                                    evidenceCommand(target.isEmpty() ? root : evidenceFolder(target), root));
 }
 
 void DevBrowserTab::runQuickAction(const QString& title)

@@ -68,9 +68,14 @@ public:
     static DevQuickAction quickAction(const QString& title, const QString& devServer);
     // "npm run dev", "cargo run" or "swift run" by the project file in `folder`, else "pwd && ls -la".
     static QString devServerCommand(const QString& folder);
-    // Opens `target` with the desktop and lists it; a missing target falls back to making, opening and listing root.
-    static QString evidenceCommand(const QString& target, const QString& root);
-    // The external scan program with the scan's JSON as one quoted word.
+    // The folder a stored capture path names: the path itself when it is a folder, else the folder that holds it
+    // (a capture row names its "evidence.json"); always absolute, so it never reads as an option.
+    static QString evidenceFolder(const QString& path);
+    // Opens `folder` with the desktop and lists it when it is a folder; otherwise makes, opens and lists root. Only a
+    // folder is handed to the opener, never a file a row names.
+    static QString evidenceCommand(const QString& folder, const QString& root);
+    // The external scan program (its path quoted: a home folder may hold a space) with the scan's JSON as one quoted
+    // word.
     static QString scanCommand(const QString& homeFolder, const QString& argument);
 
     DevBrowserProgress progress() const;

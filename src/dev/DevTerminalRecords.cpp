@@ -1,9 +1,9 @@
 #include "dev/DevTerminalRecords.h"
 
 #include "base/Graphemes.h"
+#include "base/Redaction.h"
 #include "db/LocalDB.h"
 #include "db/WorkQueries.h"
-#include "dev/DevRedaction.h"
 #include "dev/DevWorkspaceController.h"
 #include "terminal/JexTerminalSession.h"
 
@@ -74,7 +74,7 @@ Result<void> DevTerminalRecords::createTerminalWorkItem(const QString& kind, con
     JexTerminalSession* session = m_controller.selectedLocalSession();
     if (!db || !m_controller.selectedProject() || !session)
         return {};
-    const QString transcript = DevRedaction::redactSensitive(session->transcript().snapshot(workItemCharacters));
+    const QString transcript = Redaction::redactSensitive(session->transcript().snapshot(workItemCharacters));
     if (transcript.isEmpty())
         return {};
     const bool bug = kind == QLatin1String("bug");
@@ -91,12 +91,14 @@ Result<void> DevTerminalRecords::createTerminalWorkItem(const QString& kind, con
         item.contextId = contextId;
         item.module = module;
         item.kind = kind;
-        item.title = title.trimmed();
+        // The session's title and folder come from the shell too (a program sets the title): the whole row is masked.
+        item.title = Redaction::redactSensitive(title);
         item.status = QStringLiteral("open");
         item.priority = priority;
         item.owner = bug ? QStringLiteral("unassigned") : QStringLiteral("Remy");
         item.source = QStringLiteral("terminal");
-        item.summary = terminalEvidenceBody(areaLabel, session->title(), session->currentDirectory(), transcript);
+        item.summary = Redaction::mask(
+            terminalEvidenceBody(areaLabel, session->title(), session->currentDirectory(), transcript));
         const Result<QString> written = work.insertWorkItem(item);
         if (written.ok())
             itemId = *written;
@@ -110,7 +112,7 @@ Result<void> DevTerminalRecords::createTerminalWorkItem(const QString& kind, con
         evidence.module = module;
         evidence.itemId = itemId;
         evidence.kind = transcriptKind;
-        evidence.title = (QStringLiteral("Terminal evidence from ") + session->title()).trimmed();
+        evidence.title = Redaction::redactSensitive(QStringLiteral("Terminal evidence from ") + session->title());
         evidence.source = source;
         evidence.summary = transcript;
         const Result<QString> written = work.insertWorkEvidence(evidence);
@@ -141,12 +143,11 @@ Result<void> DevTerminalRecords::saveTerminalTranscriptMemory()
     JexTerminalSession* session = m_controller.selectedLocalSession();
     if (!db || !m_controller.selectedProject() || !session)
         return {};
-    const QString transcript = DevRedaction::redactSensitive(session->transcript().snapshot(memoryCharacters));
+    const QString transcript = Redaction::redactSensitive(session->transcript().snapshot(memoryCharacters));
     if (transcript.isEmpty())
         return {};
-    const QString body = terminalEvidenceBody(workConsoleAreaLabel(m_controller.context().area), session->title(),
-                                              session->currentDirectory(), transcript)
-                             .trimmed();
+    const QString body = Redaction::redactSensitive(terminalEvidenceBody(
+        workConsoleAreaLabel(m_controller.context().area), session->title(), session->currentDirectory(), transcript));
     Result<void> outcome;
     if (!skipped(QStringLiteral("work_memory"), *db)) {
         NewWorkMemory memory;

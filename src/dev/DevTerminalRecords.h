@@ -8,7 +8,7 @@ class DevWorkspaceController;
 
 // Turns what happened in the selected shell into shared work records of the selected project's dev context: a task
 // or a bug with the transcript attached as evidence, or a proposed memory entry. The transcript is masked
-// (DevRedaction) before it is written. GUI thread only; the writes are single rows on the application's connection.
+// (Redaction) before it is written. GUI thread only; the writes are single rows on the application's connection.
 class DevTerminalRecords final
 {
 public:

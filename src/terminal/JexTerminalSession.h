@@ -13,7 +13,7 @@
 class LocalProcessTerminal;
 
 // One long-lived local shell: its terminal, built and started the first time view() is called and reused after
-// that, and the transcript of what went into and came out of it. The developer workspace opens one per terminal tab
+// that, and the transcript of what it printed. The developer workspace opens one per terminal tab
 // and the work console one per local shell; they show it with JexTerminalSessionView, type into view(), read
 // transcript snapshots and close it with terminate().
 //

@@ -90,9 +90,8 @@ void LocalProcessTerminal::send(const QByteArray& bytes)
 {
     if (bytes.isEmpty())
         return;
-    // What is typed at a password prompt never reaches the transcript.
-    if (m_transcript && !m_pty->inputHidden())
-        m_transcript->record(bytes);
+    // Keys are not recorded: what the terminal echoes comes back as output, and what it does not echo (a password,
+    // a raw-mode prompt) must not be kept.
     m_pty->write(bytes);
 }
 

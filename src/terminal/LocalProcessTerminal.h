@@ -15,16 +15,16 @@ class TerminalEmulator;
 class TerminalTranscriptBuffer;
 
 // A terminal that runs one local child process in a pseudo-terminal: the process, its emulated screen with the
-// scroll-back, and the recording of its traffic into a transcript when it has one. Every TerminalView that shows it
+// scroll-back, and the recording of what it prints into a transcript when it has one. Every TerminalView that shows it
 // draws this object's state, so the terminal keeps its shell, screen and scroll-back whichever container (or none)
 // shows it.
 //
 // Contract: GUI thread. The child's output is fed to the screen on the GUI thread as the event loop reads it, in
 // bounded slices; screenChanged() says that the screen changed (views coalesce it into repaints). Bytes for the child
-// (keys, pastes, programmatic text, the terminal's answers) all pass through send(), which records them unless the
-// child reads a password, and then writes them in order. After terminate(), or once the child is gone, sends are
-// dropped. A child that ends by itself leaves a line on the screen that says how it ended and that Enter starts it
-// again (restart()). Destroying the terminal terminates its child.
+// (keys, pastes, programmatic text, the terminal's answers) all pass through send(), which writes them in order and
+// records none of them: the transcript holds what the child printed, typed text only as the terminal echoed it. After
+// terminate(), or once the child is gone, sends are dropped. A child that ends by itself leaves a line on the screen
+// that says how it ended and that Enter starts it again (restart()). Destroying the terminal terminates its child.
 class LocalProcessTerminal final : public QObject
 {
     Q_OBJECT
@@ -43,7 +43,7 @@ public:
     Result<void> startProcess(PtyProcess::Launch launch);
     bool isRunning() const { return m_pty->isRunning(); }
     qint64 pid() const { return m_pty->pid(); }
-    // The child reads a line with echo off (a password prompt); what is sent now is not recorded.
+    // The child reads a line with echo off (a password prompt).
     bool inputHidden() const { return m_pty->inputHidden(); }
     // The child ended by itself and its end is shown: restart() can start it again.
     bool hasExited() const { return m_exitShown; }

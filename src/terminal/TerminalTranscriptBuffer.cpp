@@ -95,6 +95,12 @@ QString TerminalTranscriptBuffer::clean(const QString& chunk)
         }
         if (first == 0x08 || first == 0x07 || first == 0x00)
             continue;
+        // A line editor wraps a long line at the terminal's edge with a space and a lone CR: the line goes on, and a
+        // token typed across the edge stays whole (CR LF is one cluster, so a lone CR here is no line end).
+        if (first == U'\r' && end - start == 1 && out.endsWith(QLatin1Char(' '))) {
+            out.chop(1);
+            continue;
+        }
         out += QStringView(chunk).mid(start, end - start);
     }
     return out;

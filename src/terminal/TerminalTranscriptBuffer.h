@@ -4,9 +4,9 @@
 #include <QMutex>
 #include <QString>
 
-// The last 24,000 characters (grapheme clusters, as the user sees them) of what went into and came out of one
-// shell, cleaned of terminal control sequences, for snapshots that assistant packets, work items and memory entries
-// quote.
+// The last 24,000 characters (grapheme clusters, as the user sees them) of what one shell printed (typed text as
+// the terminal echoed it), cleaned of terminal control sequences, for snapshots that assistant packets, work items and
+// memory entries quote.
 //
 // Contract: every call may come from any thread; each holds the buffer's lock for its whole run.
 class TerminalTranscriptBuffer final
@@ -25,8 +25,8 @@ public:
     QString snapshot(int maxCharacters) const;
 
     // One chunk without control sequences, with no state carried between chunks: ESC and everything after it up to
-    // the first letter (any script) or "~" is dropped, so are BS, BEL and NUL; everything else stays (CR, LF, tab
-    // and DEL too).
+    // the first letter (any script) or "~" is dropped, so are BS, BEL and NUL, and a space followed by a lone CR (how
+    // a line editor wraps a long line); everything else stays (CR, LF, tab and DEL too).
     static QString clean(const QString& chunk);
 
 private:

@@ -1,5 +1,6 @@
 #include "work/WorkChatPacket.h"
 
+#include "base/Redaction.h"
 #include "db/LocalDB.h"
 #include "db/WorkQueries.h"
 
@@ -40,34 +41,37 @@ WorkChatPacket::Rows WorkChatPacket::read(LocalDB& db, const QString& module, co
 
 QString WorkChatPacket::prompt(const QString& question, const WorkContextRow& context, const Rows& rows)
 {
-    const QString messages = section(rows.messages, [](const WorkMessageRecord& m) {
-        return u"- ["_s + m.createdAt + u"] "_s + (m.speaker.isEmpty() ? m.role : m.speaker) + u": "_s + m.body;
+    // Every stored text is cleaned, masked and bounded on its way in: the packet leaves the application.
+    const auto field = [](const QString& text) { return Redaction::packetLine(text, fieldUnits); };
+    const auto row = [](const QString& text) { return Redaction::packetText(text, rowUnits); };
+    const QString messages = section(rows.messages, [&row](const WorkMessageRecord& m) {
+        return row(u"- ["_s + m.createdAt + u"] "_s + (m.speaker.isEmpty() ? m.role : m.speaker) + u": "_s + m.body);
     });
-    const QString items = section(rows.items, [](const WorkItemRecord& i) {
+    const QString items = section(rows.items, [&row](const WorkItemRecord& i) {
         QString line = u"- "_s + i.priority + u' ' + i.status + u' ' + i.kind + u": "_s + i.title;
         if (!i.summary.isEmpty())
             line += u" - "_s + i.summary;
-        return line;
+        return row(line);
     });
-    const QString evidence = section(rows.evidence, [](const WorkEvidenceRecord& e) {
+    const QString evidence = section(rows.evidence, [&row](const WorkEvidenceRecord& e) {
         QString line = u"- "_s + e.kind + u": "_s + e.title;
         if (!e.source.isEmpty())
             line += u" - source: "_s + e.source;
         if (!e.summary.isEmpty())
             line += u" - "_s + e.summary;
-        return line;
+        return row(line);
     });
     const QStringList lines = {
         u"Selected work_context:"_s,
-        u"- id: "_s + context.id,
-        u"- module: "_s + context.module,
-        u"- kind: "_s + context.kind,
-        u"- slug: "_s + context.slug,
-        u"- title: "_s + context.title,
-        u"- subtitle: "_s + context.subtitle,
-        u"- status: "_s + context.status,
-        u"- owner: "_s + context.owner,
-        u"- updated_at: "_s + context.updatedAt,
+        u"- id: "_s + field(context.id),
+        u"- module: "_s + field(context.module),
+        u"- kind: "_s + field(context.kind),
+        u"- slug: "_s + field(context.slug),
+        u"- title: "_s + field(context.title),
+        u"- subtitle: "_s + field(context.subtitle),
+        u"- status: "_s + field(context.status),
+        u"- owner: "_s + field(context.owner),
+        u"- updated_at: "_s + field(context.updatedAt),
         QString(),
         u"Recent work_message rows:"_s,
         messages,
@@ -79,7 +83,7 @@ QString WorkChatPacket::prompt(const QString& question, const WorkContextRow& co
         evidence,
         QString(),
         u"User question:"_s,
-        question,
+        Redaction::packetText(question, questionUnits),
     };
-    return lines.join(u'\n');
+    return Redaction::cut(lines.join(u'\n'), packetUnits);
 }

@@ -18,6 +18,12 @@ public:
     WorkChatPacket() = delete;
 
     static constexpr int rowLimit = 12;
+    // The packet's bounds in code units, each cut marked with "...": a field of the context, one row's line, the
+    // question, and the whole packet (which the parts never reach).
+    static constexpr qsizetype fieldUnits = 500;
+    static constexpr qsizetype rowUnits = 1000;
+    static constexpr qsizetype questionUnits = 16000;
+    static constexpr qsizetype packetUnits = 64000;
 
     struct Rows
     {
@@ -30,6 +36,7 @@ public:
     static QString instructions();
     // The context's rows of the packet, at most rowLimit of each.
     static Rows read(LocalDB& db, const QString& module, const QString& contextId);
-    // The packet: the context's fields, the three row sections ("- none" when empty), then the question as given.
+    // The packet: the context's fields, the three row sections ("- none" when empty), then the question; every text
+    // in it cleaned of control and bidirectional formatting characters, masked and bounded.
     static QString prompt(const QString& question, const WorkContextRow& context, const Rows& rows);
 };

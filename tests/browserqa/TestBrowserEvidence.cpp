@@ -124,6 +124,31 @@ private slots:
         QCOMPARE(QJsonDocument::fromJson(text).object(), QJsonDocument::fromJson(expected).object());
     }
 
+    // What a page logged and the addresses it went to reach the file masked.
+    void theRecordHoldsNoSecretOfThePage()
+    {
+        const QDateTime at(QDate(2026, 1, 31), QTime(9, 5, 0), Qt::UTC);
+        BrowserEvidencePayload payload { at,
+                                         "token=abcdef123456",
+                                         "https://admin:S3cr3tPw@app.test/home",
+                                         "https://app.test/?access_token=Zq8Lm3Np5Rt7Vw9X",
+                                         "key AKIAIOSFODNN7EXAMPLE",
+                                         "loaded",
+                                         "failed at https://u:pw1234@app.test/x",
+                                         QString(),
+                                         { { QUuid::createUuid(), at, "error",
+                                             "Authorization: Bearer abc123def456ghi789 refused",
+                                             "https://admin:S3cr3tPw@app.test/app.js", 3 } },
+                                         { { QUuid::createUuid(), at, "http", "https://app.test/api?api_key=Zq8Lm3Np5R",
+                                             "Forbidden for ghp_R8x2Lq9ZtY4mW7vB3nK6pH1sD5fG0jC2", 403 } } };
+        const QJsonDocument document = QJsonDocument::fromJson(BrowserEvidence::encode(payload));
+        const QString text = QString::fromUtf8(document.toJson());
+        for (const char* secret :
+             { "abcdef123456", "S3cr3tPw", "Zq8Lm3Np5R", "IOSFODNN7EXAMPLE", "pw1234", "abc123def456", "R8x2Lq9ZtY4m" })
+            QVERIFY2(!text.contains(QLatin1String(secret)), secret);
+        QCOMPARE(document.object().value("url").toString(), QStringLiteral("https://admin:[redacted]@app.test/home"));
+    }
+
     void aCaptureBeforeTheFirstFrameWritesOnlyTheRecord()
     {
         QTemporaryDir data;

@@ -517,6 +517,14 @@ private slots:
                                         << "Could not create Chromium page.";
         QTest::newRow("only the browser's own targets") << "browser ui"
                                                         << "Could not create Chromium page.";
+        QTest::newRow("a listener that is not a browser") << "not a browser"
+                                                          << "is held by a program that is not a DevTools browser.";
+        QTest::newRow("an answer without end") << "too large"
+                                               << "The browser's answer was larger than 4 MB.";
+        QTest::newRow("a page socket on another port") << "socket elsewhere"
+                                                       << "named a page socket that is not on this computer's port";
+        QTest::newRow("a page socket on another host") << "socket abroad"
+                                                       << "named a page socket that is not on this computer's port";
     }
 
     void startFailuresSayWhy()
@@ -543,7 +551,17 @@ private slots:
             error = error.arg(options.port);
         } else {
             peer.answerNewPage(pageId);
-            if (mode == QLatin1String("not json")) {
+            if (mode == QLatin1String("not a browser")) {
+                peer.http().route("GET", "/json/version", { 200, "OK", "application/json", "{\"ok\":true}" });
+            } else if (mode == QLatin1String("too large")) {
+                peer.http().route("PUT", "/json/new", { 200, "OK", "application/json", QByteArray(5 << 20, ' ') });
+            } else if (mode == QLatin1String("socket elsewhere") || mode == QLatin1String("socket abroad")) {
+                const QByteArray socket = mode == QLatin1String("socket abroad")
+                    ? "ws://203.0.113.7:" + QByteArray::number(peer.port()) + "/devtools/page/P1"
+                    : QByteArray("ws://127.0.0.1:1/devtools/page/P1");
+                peer.http().route("PUT", "/json/new",
+                                  { 200, "OK", "application/json", "{\"webSocketDebuggerUrl\":\"" + socket + "\"}" });
+            } else if (mode == QLatin1String("not json")) {
                 peer.http().route("PUT", "/json/new", { 200, "OK", "text/plain", "no json here" });
             } else {
                 peer.http().route("PUT", "/json/new", { 200, "OK", "application/json", "{\"id\":\"x\"}" });
@@ -564,6 +582,10 @@ private slots:
         QCOMPARE(QFileInfo::exists(data.filePath("BrowserQA")), mode == QLatin1String("exits"));
         if (mode == QLatin1String("not json"))
             QVERIFY(peer.http().requests("/json/list").isEmpty());
+        // A listener that is not a browser is never given the address; no socket is opened elsewhere.
+        if (mode == QLatin1String("not a browser"))
+            QVERIFY(peer.http().requests("/json/new").isEmpty());
+        QVERIFY(peer.pages().isEmpty());
     }
 
     void listFallbackTakesTheFirstPageAndNavigatesIt()

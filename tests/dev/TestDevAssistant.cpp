@@ -157,6 +157,76 @@ private slots:
         QCOMPARE(w.controller.state().localSessions.size(), 2);
     }
 
+    // Every stored field, the address, the shell and the prompt full of secrets, escapes, bells and direction
+    // overrides, one field of megabytes: the copied packet holds no secret, no control character and stays bounded.
+    void copiedPacketIsMaskedCleanAndBounded()
+    {
+        const QStringList secrets { u"ghp_R8x2Lq9ZtY4mW7vB3nK6pH1sD5fG0jC2aE8u"_s,
+                                    u"postgres://app:S3cr3tPw@db.internal/app"_s,
+                                    u"AKIAIOSFODNN7EXAMPLE"_s,
+                                    u"eyJhbGciOiJIUzI1NiJ9.eyJzdWIiOiIxMjM0NTY3ODkwIn0.SflKxwRJSMeKKF2QT4fw"_s,
+                                    u"sk-proj-Xq7Lm2Np9Rt4Vw6Xy8Ab1Cd3Ef5Gh7Ij9Kl0Mn2Op4Qr"_s,
+                                    u"DB_PASSWORD=\"hunter22 pw\""_s };
+        const QStringList cores { u"R8x2Lq9ZtY4m"_s,         u"S3cr3tPw"_s,     u"IOSFODNN7EXAMPLE"_s,
+                                  u"SflKxwRJSMeKKF2QT4fw"_s, u"Xq7Lm2Np9Rt4"_s, u"hunter22"_s };
+        const QString noise = u"\x07\x1b[2J\u202E\u2066\x1b]0;t\x07\x85"_s + QChar(0);
+        int next = 0;
+        const auto dirty = [&] {
+            const QString secret = secrets.at(next++ % secrets.size());
+            return noise + u"see "_s + secret + noise + u"\r\n"_s + secrets.at(next % secrets.size()) + noise;
+        };
+
+        QTemporaryDir control;
+        AssistantWorkspace w;
+        DevWorkspaceSnapshot snapshot = assistantFixture(control.path());
+        OpsProjectRow& project = snapshot.projects.first();
+        project.name = dirty();
+        project.goal = dirty() + QString(2'000'000, u'g');
+        project.execHost = dirty();
+        for (OpsAskRow& ask : snapshot.asks) {
+            ask.urgency = dirty();
+            ask.question = dirty();
+        }
+        for (WorkItemRecord& item : snapshot.devRows.workItems) {
+            item.kind = dirty();
+            item.title = dirty();
+            item.priority = dirty();
+        }
+        for (WorkMemoryRecord& memory : snapshot.devRows.memory) {
+            memory.kind = dirty();
+            memory.body = dirty() + QString(300'000, u'm') + dirty();
+        }
+        w.controller.applySnapshot(snapshot, false);
+        w.controller.updateState([&](DevWorkspaceState& s) {
+            s.browserURL = u"https://admin:S3cr3tPw@app.test/?access_token=R8x2Lq9ZtY4mW7vB"_s;
+            s.assistantPrompt = dirty() + dirty();
+            s.assistantTarget = WorkAssistantTarget::Terminal;
+        });
+        JexTerminalSession* shell = w.controller.createLocalSession(u"Shell"_s, std::nullopt);
+        for (int n = 0; n < 6; ++n)
+            shell->transcript().append(dirty());
+
+        w.tab.launch();
+        const QString packet = w.clipboard.text();
+        QVERIFY(packet.startsWith(u"Pavonet DEV assistant context."_s));
+        QVERIFY(packet.contains(u"\nUser request:\n"_s));
+        for (const QString& core : cores)
+            QVERIFY2(!packet.contains(core), qPrintable(core));
+        for (const QChar c : packet) {
+            const char16_t u = c.unicode();
+            QVERIFY2(u == u'\n'
+                         || (u >= 0x20 && !(u >= 0x7F && u <= 0x9F) && !(u >= 0x202A && u <= 0x202E)
+                             && !(u >= 0x2066 && u <= 0x2069)),
+                     qPrintable(QString::number(u, 16)));
+        }
+        QVERIFY(packet.size() <= DevAssistant::packetUnits);
+        // The huge goal is cut to its field's size, marked.
+        const QString goal = packet.section(u"\nGoal: "_s, 1).section(u'\n', 0, 0);
+        QCOMPARE(goal.size(), DevAssistant::fieldUnits);
+        QVERIFY(goal.endsWith(u"gg..."_s));
+        QVERIFY(packet.contains(u"[redacted"_s));
+    }
+
     void terminalTargetTypesIntoTheSelectedShell()
     {
         AssistantWorkspace w;

@@ -168,27 +168,36 @@ private slots:
         QCOMPARE(DevBrowserTab::devServerCommand(dir.path()), u"npm run dev"_s);
     }
 
-    // The scan's JSON and an evidence path with quotes reach the programs as one unchanged word each.
+    // The scan program in a home folder with a space, the scan's JSON and an evidence folder with quotes reach the
+    // shell as one unchanged word each; only folders are opened.
     void commandsSurviveTheShell()
     {
         QTemporaryDir dir;
         const QString bin = dir.filePath(u"bin"_s);
+        const QString home = dir.filePath(u"my home"_s);
         QVERIFY(QDir().mkpath(bin));
-        QVERIFY(QDir(dir.path()).mkpath(u"qorv/_system/bin"_s));
+        QVERIFY(QDir(home).mkpath(u"qorv/_system/bin"_s));
         const QByteArray echoArgs = "#!/bin/sh\nfor a in \"$@\"; do printf '[%s]' \"$a\"; done\necho\n";
-        writeFile(dir.filePath(u"qorv/_system/bin/qorv-local-mcp-call"_s), echoArgs, true);
+        writeFile(home + u"/qorv/_system/bin/qorv-local-mcp-call"_s, echoArgs, true);
         writeFile(bin + u"/xdg-open"_s, "#!/bin/sh\nprintf 'open[%s]\\n' \"$1\"\n", true);
 
         const QString json = uR"({"project_slug":"it's","url":"a.test\/x","wait_ms":5000})"_s;
-        QCOMPARE(runInShell(DevBrowserTab::scanCommand(dir.path(), json), bin),
-                 u"[dev_browser_scan]["_s + json + u"]\n"_s);
+        QCOMPARE(runInShell(DevBrowserTab::scanCommand(home, json), bin), u"[dev_browser_scan]["_s + json + u"]\n"_s);
 
         const QString root = dir.filePath(u"Browser QA/root"_s);
-        const QString capture = dir.filePath(u"it's here.json"_s);
+        const QString captureFolder = dir.filePath(u"it's here"_s);
+        QVERIFY(QDir().mkpath(captureFolder));
+        const QString capture = captureFolder + u"/evidence.json"_s;
         writeFile(capture, "{}");
-        QVERIFY(runInShell(DevBrowserTab::evidenceCommand(capture, root), bin)
-                    .startsWith(u"open["_s + capture + u"]\n"_s));
-        QVERIFY(!QFileInfo::exists(root));
+        // A stored capture path opens the folder that holds it, never the file.
+        QCOMPARE(DevBrowserTab::evidenceFolder(capture), captureFolder);
+        QCOMPARE(DevBrowserTab::evidenceFolder(captureFolder), captureFolder);
+        QVERIFY(runInShell(DevBrowserTab::evidenceCommand(DevBrowserTab::evidenceFolder(capture), root), bin)
+                    .startsWith(u"open["_s + captureFolder + u"]\n"_s));
+        // A file given as the folder is not opened: the evidence root is.
+        QVERIFY(
+            runInShell(DevBrowserTab::evidenceCommand(capture, root), bin).startsWith(u"open["_s + root + u"]\n"_s));
+        QVERIFY(QDir(root).removeRecursively());
         // A capture that is gone opens the evidence folder, made first.
         QVERIFY(runInShell(DevBrowserTab::evidenceCommand(dir.filePath(u"gone.json"_s), root), bin)
                     .startsWith(u"open["_s + root + u"]\n"_s));
@@ -238,8 +247,7 @@ private slots:
         w.controller.refresh(true);
         QTRY_VERIFY(!w.controller.refreshRunning());
         tab.openEvidence(std::nullopt);
-        QVERIFY(w.controller.state().localSessions.first()->initialCommand()->startsWith(
-            u"if [ -e '/tmp/cap/evidence.json' ]"_s));
+        QVERIFY(w.controller.state().localSessions.first()->initialCommand()->startsWith(u"if [ -d '/tmp/cap' ]"_s));
     }
 
     void preparedBugTakesTheNotesFirstLine()

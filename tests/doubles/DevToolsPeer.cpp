@@ -3,6 +3,7 @@
 #include <QBuffer>
 #include <QImage>
 #include <QJsonDocument>
+#include <QTcpSocket>
 #include <QWebSocket>
 
 DevToolsPeer::DevToolsPeer(QObject* parent)
@@ -42,12 +43,18 @@ DevToolsPeer::~DevToolsPeer()
 
 bool DevToolsPeer::start()
 {
-    return m_http.listen() && m_sockets.listen(QHostAddress::LocalHost);
+    // Page sockets on the debugging port, as a browser serves them.
+    m_http.setUpgradeHandler([this](QTcpSocket* socket) {
+        m_sockets.handleConnection(socket);
+        // The handshake arrived before the hand-over: the server reads it on the next signal.
+        QMetaObject::invokeMethod(socket, "readyRead", Qt::QueuedConnection);
+    });
+    return m_http.listen();
 }
 
 QString DevToolsPeer::socketUrl(const QString& pageId) const
 {
-    return QStringLiteral("ws://127.0.0.1:%1/devtools/page/%2").arg(m_sockets.serverPort()).arg(pageId);
+    return QStringLiteral("ws://127.0.0.1:%1/devtools/page/%2").arg(m_http.port()).arg(pageId);
 }
 
 void DevToolsPeer::answerNewPage(const QString& pageId)

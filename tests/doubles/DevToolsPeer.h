@@ -14,8 +14,8 @@
 
 class QWebSocket;
 
-// A fake browser for the DevTools controller: the HTTP endpoints on one loopback port, the page sockets on another
-// (the controller takes whatever socket address it is given). It records what each page socket received and pushes
+// A fake browser for the DevTools controller: the HTTP endpoints and the page sockets on one loopback port, as a
+// browser serves them. It records what each page socket received and pushes
 // scripted events to it.
 class DevToolsPeer final : public QObject
 {

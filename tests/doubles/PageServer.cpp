@@ -41,11 +41,22 @@ QList<PageServer::Request> PageServer::requests(const QByteArray& path) const
 
 void PageServer::serve(QTcpSocket* socket)
 {
-    QByteArray buffered = socket->property("buffered").toByteArray() + socket->readAll();
-    socket->setProperty("buffered", buffered);
-    if (!buffered.contains("\r\n\r\n") || socket->property("answered").toBool())
+    // Peeked, not read, until the request is whole: an upgrade is handed over with its bytes still unread.
+    if (socket->property("answered").toBool()) {
+        socket->readAll();
+        return;
+    }
+    const QByteArray buffered = socket->peek(socket->bytesAvailable());
+    if (!buffered.contains("\r\n\r\n"))
         return;
     socket->setProperty("answered", true);
+    if (m_upgrade && buffered.left(buffered.indexOf("\r\n\r\n")).toLower().contains("upgrade: websocket")) {
+        disconnect(socket, nullptr, this, nullptr);
+        disconnect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        m_upgrade(socket);
+        return;
+    }
+    socket->readAll();
     const QList<QByteArray> requestLine = buffered.left(buffered.indexOf("\r\n")).split(' ');
     const Request request { requestLine.value(0), requestLine.value(1) };
     m_requests.append(request);

@@ -1,6 +1,7 @@
 #include "terminal/JexTerminalSession.h"
 
 #include "TestRegistry.h"
+#include "base/Redaction.h"
 #include "doubles/ScopedEnvironment.h"
 #include "doubles/Processes.h"
 #include "terminal/JexTermFactory.h"
@@ -78,20 +79,61 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(processGone(pid), 15000);
     }
 
-    void passwordTypedAtAHiddenPromptIsNotRecorded()
+    // The record holds what the shell printed: keys typed one by one come back once, through the echo, so a typed
+    // token is whole and masked; what a prompt does not echo (read -s, typed ahead of it, a raw-mode reader) is never
+    // recorded.
+    void transcriptHoldsWhatWasPrintedNeverTheKeys()
     {
         JexTerminalSession session(u"t"_s, std::nullopt, u"local"_s, QString(), std::nullopt);
         LocalProcessTerminal* terminal = session.view();
-        terminal->sendText(u"read -s -p 'Password: ' secret; echo \"len=${#secret}\"\n"_s);
+        const auto typeKeys = [terminal](const QString& keys) {
+            for (const QChar key : keys)
+                terminal->sendText(QString(key));
+        };
+        const auto transcript = [&session] { return session.transcript().snapshot(24000); };
+        const QString token = u"ghp_R8x2Lq9ZtY4mW7vB3nK6pH1sD5fG0jC2aE8u"_s;
+
+        // Keys typed before the line editor runs are echoed by the terminal and again by the editor: wait for it.
+        typeKeys(u"echo ready-$((2+5))\r"_s);
+        QTRY_VERIFY(transcript().contains(u"ready-7"_s));
+        typeKeys(u"export GITHUB_TOKEN="_s + token + u"\r"_s);
+        typeKeys(u"echo typed-$((40+2))\r"_s);
+        QTRY_VERIFY(transcript().contains(u"typed-42"_s));
+        QCOMPARE(transcript().count(u"export GITHUB_TOKEN="_s + token), 1);
+        QVERIFY2(!transcript().contains(u"eexxpp"_s), qPrintable(transcript()));
+        QVERIFY(!Redaction::redactSensitive(transcript()).contains(u"R8x2Lq9ZtY4m"_s));
+        // A line longer than the terminal is wide comes back wrapped by the line editor, and is recorded whole.
+        terminal->resize(24, 40);
+        typeKeys(u"echo cols-$(tput cols)\r"_s);
+        QTRY_VERIFY(transcript().contains(u"cols-40"_s));
+        const QString key = u"sk-proj-Xq7Lm2Np9Rt4Vw6Xy8Ab1Cd3Ef5Gh7Ij9Kl0Mn2Op4QrZq8Lm3Np5Rt7Vw9Xy1Ab4Cd6"_s;
+        // At a person's pace: the editor wraps as each key arrives, with a space and a lone CR at the edge.
+        for (const QChar c : u"true "_s + key + u"; echo wrapped-$((6*7))\r"_s) {
+            terminal->sendText(QString(c));
+            QTest::qWait(3);
+        }
+        QTRY_VERIFY(transcript().contains(u"wrapped-42"_s));
+        QVERIFY2(transcript().contains(key), qPrintable(transcript()));
+        QVERIFY(!Redaction::redactSensitive(transcript()).contains(u"Xq7Lm2Np9Rt4"_s));
+        terminal->resize(24, 100);
+
+        // A password prompt: part of the answer typed ahead (in the same write as the Return that starts it, so it
+        // surely arrives before the prompt has turned echo off; the prompt may discard it), the rest at the prompt.
+        typeKeys(u"read -s -p 'Password: ' secret; echo \"len=${#secret}\""_s);
+        terminal->sendText(u"\rhunter"_s);
         QTRY_VERIFY(terminal->inputHidden());
-        terminal->sendText(u"hunter2\n"_s);
-        QTRY_VERIFY(terminal->emulator().screenText().contains(u"len=7"_s));
-        const QString transcript = session.transcript().snapshot(24000);
-        QVERIFY(transcript.contains(u"len=7"_s));
-        QVERIFY2(!transcript.contains(u"hunter2"_s), qPrintable(transcript));
-        // Ordinary typing at the prompt is recorded again.
-        terminal->sendText(u"echo visible-typing\n"_s);
-        QTRY_VERIFY(session.transcript().snapshot(24000).contains(u"echo visible-typing"_s));
+        typeKeys(u"hunter22\r"_s);
+        QTRY_VERIFY(transcript().contains(u"len=8"_s) || transcript().contains(u"len=14"_s));
+
+        // A program that reads in raw mode without echo.
+        typeKeys(u"stty raw -echo; echo raw-$((3*3)); head -c 9 >/dev/null; stty sane; echo raw-done-$((1+1))\r"_s);
+        QTRY_VERIFY(terminal->emulator().screenText().contains(u"raw-9"_s));
+        typeKeys(u"S3cretRaw"_s);
+        QTRY_VERIFY(transcript().contains(u"raw-done-2"_s));
+
+        const QString record = transcript();
+        QVERIFY2(!record.contains(u"hunter22"_s), qPrintable(record));
+        QVERIFY2(!record.contains(u"S3cretRaw"_s), qPrintable(record));
     }
 
     void childSeesTheTerminalSize()

@@ -30,6 +30,9 @@ private slots:
         // Only up to the title's first letter goes; the BEL at its end is dropped too.
         QTest::newRow("window title") << u"\x1b]0;my title\x07$ "_s << u"y title$ "_s;
         QTest::newRow("letter of another script ends it") << u"\x1b[\u0436rest"_s << u"rest"_s;
+        QTest::newRow("a line wrapped by the line editor goes on")
+            << u"ghp_R8x2Lq9ZtY4mW7vB \r3nK6pH \r\n"_s << u"ghp_R8x2Lq9ZtY4mW7vB3nK6pH \r\n"_s;
+        QTest::newRow("progress written over") << u"50%\r60%"_s << u"50%\r60%"_s;
     }
 
     void cleanDropsControlSequences()

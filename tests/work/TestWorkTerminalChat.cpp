@@ -61,6 +61,36 @@ class TestWorkTerminalChat final : public QObject
 private slots:
     void init() { QSettings().remove(QLatin1String(CLIChatService::timeoutSettingKey)); }
 
+    // The chat's packet leaves the application: stored texts arrive masked, without control or direction characters,
+    // and bounded.
+    void packetTextsAreMaskedCleanAndBounded()
+    {
+        const QString dirty = u"\x1b[31mexport GITHUB_TOKEN=ghp_R8x2Lq9ZtY4mW7vB3nK6pH1sD5fG0jC2aE8u\u202E\x07"_s;
+        WorkContextRow context {
+            u"ctx"_s, u"ops"_s, u"kind"_s, u"slug"_s, dirty, dirty, u"active"_s, u"Remy"_s, {}, {}
+        };
+        WorkChatPacket::Rows rows;
+        rows.messages.append({ u"m"_s,
+                               u"ctx"_s,
+                               u"ops"_s,
+                               u"Remy"_s,
+                               u"remy"_s,
+                               u"message"_s,
+                               u"db at postgres://app:S3cr3tPw@db/app "_s + QString(50'000, u'x'),
+                               {},
+                               {} });
+        rows.items.append({ {}, {}, {}, u"bug"_s, dirty, u"open"_s, u"high"_s, {}, {}, dirty, {} });
+        rows.evidence.append({ {}, {}, {}, u"note"_s, u"AKIAIOSFODNN7EXAMPLE"_s, dirty, {}, dirty, {} });
+        const QString packet = WorkChatPacket::prompt(dirty, context, rows);
+        for (const QString& secret : { u"R8x2Lq9ZtY4m"_s, u"S3cr3tPw"_s, u"IOSFODNN7EXAMPLE"_s })
+            QVERIFY2(!packet.contains(secret), qPrintable(secret));
+        QVERIFY(!packet.contains(QChar(0x1b)) && !packet.contains(QChar(0x202E)) && !packet.contains(QChar(0x07)));
+        QVERIFY(packet.contains(u"- title: export GITHUB_TOKEN=[redacted]\n"_s));
+        const QString message = packet.section(u"Recent work_message rows:\n"_s, 1).section(u'\n', 0, 0);
+        QCOMPARE(message.size(), WorkChatPacket::rowUnits);
+        QVERIFY(message.endsWith(u"x..."_s));
+    }
+
     void withoutAContextNothingIsAsked()
     {
         Fixture f;
