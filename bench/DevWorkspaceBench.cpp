@@ -222,6 +222,47 @@ struct OpenWorkspace
     DevWorkspaceView view;
 };
 
+// The same read with 200 agent terminals in the selected project, each on a task of 100 KB: what one agent tool
+// writes into the shared tables, shown whole nowhere.
+DevWorkspaceSnapshot withBusyAgents(DevWorkspaceSnapshot snapshot, const QString& projectId)
+{
+    const QString task = u"Refactor the parser module step by step. "_s.repeated(100 * 1024 / 42);
+    for (int n = 0; n < 200; ++n) {
+        OpsTabRow tab;
+        tab.id = u"busy-"_s + QString::number(n);
+        tab.projectId = projectId;
+        tab.name = u"agent "_s + QString::number(n);
+        tab.status = u"live"_s;
+        tab.currentTask = task + QString::number(n);
+        tab.staleSec = 5;
+        tab.isLive = true;
+        snapshot.tabs.prepend(tab);
+    }
+    return snapshot;
+}
+
+// An idle tick of the open DEV area, up to the end of the event-loop turn it causes: every redraw that the tick
+// schedules counts, not only the controller's comparison (the baseline above). Argument: 0 as generated, 1 with the
+// 200 busy agent terminals.
+void idleTickWithView(benchmark::State& state)
+{
+    OpenWorkspace open;
+    const OpsProjectRow* project = open.controller->selectedProject();
+    DevWorkspaceSnapshot snapshot
+        = DevWorkspaceReader::read(*s_db, true, project ? std::optional<QString>(project->id) : std::nullopt);
+    if (state.range(0) == 1 && project)
+        snapshot = withBusyAgents(std::move(snapshot), project->id);
+    open.controller->applySnapshot(snapshot, true);
+    QCoreApplication::processEvents();
+    open.view.repaint();
+    for (auto _ : state) {
+        open.controller->applySnapshot(snapshot, true);
+        QCoreApplication::processEvents();
+    }
+    state.SetLabel(state.range(0) == 1 ? "200 agent terminals, 100 KB tasks" : "as generated");
+}
+BENCHMARK(idleTickWithView)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
+
 // Showing one tab (the argument is its position) after another one.
 template<class Tab>
 void showTab(benchmark::State& state, const QList<Tab>& tabs, void (DevWorkspaceController::*show)(Tab),
@@ -282,7 +323,10 @@ int main(int argc, char** argv)
         return 1;
     }
     s_db = std::make_unique<LocalDB>(s_path);
-    BenchRatio::runAndPrint(argc, argv, { { "refreshRead", "bareRead" } });
+    BenchRatio::runAndPrint(argc, argv,
+                            { { "refreshRead", "bareRead" },
+                              { "idleTickWithView/0", "idleTickOnGuiThread" },
+                              { "idleTickWithView/1", "idleTickOnGuiThread" } });
     s_db.reset();
     return 0;
 }

@@ -239,6 +239,12 @@ CREATE UNIQUE INDEX IF NOT EXISTS ux_work_agent_key ON work_agent(module, contex
 CREATE INDEX IF NOT EXISTS idx_work_context_module_updated ON work_context(module, updated_at);
 CREATE INDEX IF NOT EXISTS idx_work_item_module_context ON work_item(module, context_id, updated_at);
 CREATE INDEX IF NOT EXISTS idx_work_item_context_status ON work_item(context_id, status);
+-- Work item lists come high priority first, then newest: a module's first page and a context's both read in index
+-- order, with no sort of every matching row.
+CREATE INDEX IF NOT EXISTS idx_work_item_module_rank ON work_item(
+    module, (CASE priority WHEN 'high' THEN 0 WHEN 'normal' THEN 1 ELSE 2 END), updated_at DESC);
+CREATE INDEX IF NOT EXISTS idx_work_item_context_rank ON work_item(
+    module, context_id, (CASE priority WHEN 'high' THEN 0 WHEN 'normal' THEN 1 ELSE 2 END), updated_at DESC);
 CREATE INDEX IF NOT EXISTS idx_work_decision_status ON work_decision(status, updated_at);
 CREATE INDEX IF NOT EXISTS idx_work_evidence_module_context ON work_evidence(module, context_id, created_at);
 CREATE INDEX IF NOT EXISTS idx_work_evidence_created ON work_evidence(created_at);

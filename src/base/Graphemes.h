@@ -8,13 +8,13 @@ class Graphemes final
 public:
     Graphemes() = delete;
 
-    // What a label of a few lines shows of a text that may be huge (a message of megabytes): a label lays out all the
-    // text it holds, at every layout pass.
-    static constexpr qsizetype previewLength = 500;
-
     // The first `count` user-perceived characters of `text` (all of it when it has fewer).
     static QString left(const QString& text, qsizetype count);
-    // The first previewLength of them.
-    static QString preview(const QString& text) { return left(text, previewLength); }
     static qsizetype count(const QString& text);
+
+    // The longest start (end) of `text` of at most `units` UTF-16 code units that ends (begins) at a grapheme
+    // boundary. A grapheme carries any number of combining marks, so a cap on size counts code units; a grapheme
+    // longer than the cap is cut inside it, never inside a surrogate pair. The cost is the cap's, not the text's.
+    static QString prefix(const QString& text, qsizetype units);
+    static QString suffix(const QString& text, qsizetype units);
 };

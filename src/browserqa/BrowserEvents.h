@@ -8,10 +8,14 @@
 
 // The problems the browser QA tool keeps of the page it drives: console errors and warnings (console calls and log
 // entries share one list) and requests that failed or answered with HTTP 400 or more. Times are when the controller
-// kept them, in UTC; the browser's own timestamps are not used.
+// kept them, in UTC; the browser's own timestamps are not used. A page may log megabytes in one call: each text the
+// page sends (a message, an address, a detail) is kept up to maxTextUnits UTF-16 code units, cut at a grapheme
+// boundary and ended with "…".
 
 struct BrowserConsoleEvent
 {
+    static constexpr qsizetype maxTextUnits = 8192;
+
     QUuid id;
     QDateTime capturedAt;
     QString level; // as received, in its received case ("error", "warning", "assert", "ERROR")

@@ -2,6 +2,7 @@
 // and the one input path to the page, the forwarded click.
 #include "browserqa/ChromiumBrowserController.h"
 
+#include "base/OutsideText.h"
 #include "browserqa/DevToolsSocket.h"
 
 #include <QJsonArray>
@@ -304,6 +305,9 @@ void ChromiumBrowserController::recordHTTPResponse(const QJsonObject& params)
 
 void ChromiumBrowserController::appendConsole(BrowserConsoleEvent event)
 {
+    event.level = OutsideText::shown(event.level, OutsideText::wordUnits);
+    event.text = OutsideText::shown(event.text, BrowserConsoleEvent::maxTextUnits);
+    event.url = OutsideText::shown(event.url, BrowserConsoleEvent::maxTextUnits);
     m_consoleEvents.prepend(std::move(event));
     if (m_consoleEvents.size() > maxProblems)
         m_consoleEvents.resize(maxProblems);
@@ -312,6 +316,8 @@ void ChromiumBrowserController::appendConsole(BrowserConsoleEvent event)
 
 void ChromiumBrowserController::appendNetwork(BrowserNetworkEvent event)
 {
+    event.url = OutsideText::shown(event.url, BrowserConsoleEvent::maxTextUnits);
+    event.detail = OutsideText::shown(event.detail, BrowserConsoleEvent::maxTextUnits);
     m_networkEvents.prepend(std::move(event));
     if (m_networkEvents.size() > maxProblems)
         m_networkEvents.resize(maxProblems);

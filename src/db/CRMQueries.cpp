@@ -110,14 +110,13 @@ Result<void> CRMQueries::insertCRMTask(const QString& title, const QString& due,
     return {};
 }
 
-QList<NoteRow> CRMQueries::fetchNotes(const QString& contactId)
+QList<NoteRow> CRMQueries::fetchNotes(const QString& contactId, int limit)
 {
-    return m_db.select(
-        QStringLiteral(
-            "SELECT id, body, ts FROM contact_note WHERE contact_id=? AND deleted_at IS NULL ORDER BY ts DESC;"),
-        { contactId }, [](const Statement& row) {
-            return NoteRow { row.text(0), row.text(1), row.int64(2) };
-        });
+    return m_db.select(QStringLiteral("SELECT id, body, ts FROM contact_note WHERE contact_id=? AND deleted_at IS NULL "
+                                      "ORDER BY ts DESC LIMIT ?;"),
+                       { contactId, limit }, [](const Statement& row) {
+                           return NoteRow { row.text(0), row.text(1), row.int64(2) };
+                       });
 }
 
 QList<CRMDealRow> CRMQueries::fetchContactDeals(const QString& contactId, int limit)

@@ -33,8 +33,10 @@ public:
     // A task without contact (from a call), with its queued change.
     Result<void> insertCRMTask(const QString& title, const QString& due, const QString& priority,
                                const QString& status);
-    // Every live note of the contact in the file, newest first.
-    QList<NoteRow> fetchNotes(const QString& contactId);
+    // The newest `limit` live notes of the contact in the file, newest first: read at every selection of a contact,
+    // so its cost must not grow with a contact's history.
+    static constexpr int noteLimit = 100;
+    QList<NoteRow> fetchNotes(const QString& contactId, int limit = noteLimit);
     // The contact's deals in the active workspace, most recently updated first.
     QList<CRMDealRow> fetchContactDeals(const QString& contactId, int limit);
     // True when the deal was stored (and its change queued), false for a blank name.

@@ -97,12 +97,14 @@ QList<WorkItemRecord> WorkQueries::fetchWorkItems(const QString& module, const s
 {
     if (!m_db.tableExists(QStringLiteral("work_item")))
         return {};
-    return m_db.select(itemColumns
-                           + QStringLiteral("WHERE module=? AND (? IS NULL OR context_id=?)\n"
-                                            "ORDER BY CASE priority WHEN 'high' THEN 0 WHEN 'normal' THEN 1 ELSE 2 "
-                                            "END, updated_at DESC\n"
-                                            "LIMIT ?;"),
-                       { module.toLower(), contextId, contextId, limit }, readItem);
+    // Two statements, each in the order of an index of its own: one statement for both would be planned once, for
+    // either case, and walk the whole module for a context's few rows or sort the whole module for its first page.
+    static const QString order = QStringLiteral(
+        "ORDER BY CASE priority WHEN 'high' THEN 0 WHEN 'normal' THEN 1 ELSE 2 END, updated_at DESC\nLIMIT ?;");
+    if (contextId)
+        return m_db.select(itemColumns + QStringLiteral("WHERE module=? AND context_id=?\n") + order,
+                           { module.toLower(), *contextId, limit }, readItem);
+    return m_db.select(itemColumns + QStringLiteral("WHERE module=?\n") + order, { module.toLower(), limit }, readItem);
 }
 
 QList<WorkAgentRecord> WorkQueries::fetchWorkAgents(const QString& module, const std::optional<QString>& contextId,

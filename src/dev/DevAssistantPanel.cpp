@@ -209,16 +209,20 @@ void DevAssistantPanel::refresh()
     for (qsizetype i = 0; i < targets.size(); ++i)
         m_targets.at(i)->setLook(targetLook(targets.at(i), targets.at(i) == state.assistantTarget));
 
-    QWidget* holder = DevInspectorKit::rows(this);
-    for (const auto& [label, value] : assistant.contextRows())
-        holder->layout()->addWidget(DevInspectorKit::keyValue(label, value, holder));
-    if (m_contextRowsHolder) {
-        m_contextRows->replaceWidget(m_contextRowsHolder, holder);
-        delete m_contextRowsHolder;
-    } else {
-        m_contextRows->addWidget(holder);
+    const QList<std::pair<QString, QString>> context = assistant.contextRows();
+    if (!m_contextRowsHolder || context != m_shownContext) {
+        QWidget* holder = DevInspectorKit::rows(this);
+        for (const auto& [label, value] : context)
+            holder->layout()->addWidget(DevInspectorKit::keyValue(label, value, holder));
+        if (m_contextRowsHolder) {
+            m_contextRows->replaceWidget(m_contextRowsHolder, holder);
+            delete m_contextRowsHolder;
+        } else {
+            m_contextRows->addWidget(holder);
+        }
+        m_contextRowsHolder = holder;
+        m_shownContext = context;
     }
-    m_contextRowsHolder = holder;
 
     const QString preview = assistant.transcriptPreview();
     m_preview->setText(preview.isEmpty()

@@ -50,6 +50,8 @@ private:
     QLabel* m_error;
     QVBoxLayout* m_contextRows;
     QWidget* m_contextRowsHolder = nullptr;
+    // What the context rows show: a keystroke in the prompt leaves them as they are.
+    QList<std::pair<QString, QString>> m_shownContext;
     QLabel* m_preview;
     QList<PillButton*> m_transcriptButtons;
     ClampedText* m_voice;

@@ -171,8 +171,9 @@ DevBrowserBugSheet::DevBrowserBugSheet(DevWorkspaceController* controller, QWidg
     connect(controller, &DevWorkspaceController::viewChanged, this, &DevBrowserBugSheet::refresh);
     connect(controller, &DevWorkspaceController::selectionChanged, this, &DevBrowserBugSheet::refresh);
     if (ChromiumBrowserController* browser = controller->browser()) {
-        connect(browser, &ChromiumBrowserController::consoleEventsChanged, this, &DevBrowserBugSheet::refresh);
-        connect(browser, &ChromiumBrowserController::networkEventsChanged, this, &DevBrowserBugSheet::refresh);
+        for (auto signal :
+             { &ChromiumBrowserController::consoleEventsChanged, &ChromiumBrowserController::networkEventsChanged })
+            connect(browser, signal, this, [this] { m_browserChanged.request(); });
     }
     refresh();
 }

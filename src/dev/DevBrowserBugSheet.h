@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/CoalescedCall.h"
+
 #include <QWidget>
 
 class DevWorkspaceController;
@@ -39,4 +41,6 @@ private:
     QLabel* m_failure;
     PillButton* m_cancel;
     PillButton* m_create;
+    // The browser reports each console line, request and frame: a burst of them is one redraw.
+    CoalescedCall m_browserChanged { this, [this] { refresh(); } };
 };

@@ -1,5 +1,6 @@
 #include "dev/DevBrowserEvidencePreview.h"
 
+#include "base/OutsideText.h"
 #include "browserqa/ChromiumBrowserController.h"
 #include "dev/DevBrowserTab.h"
 #include "dev/DevBrowserThumbnail.h"
@@ -20,12 +21,15 @@ const QStringList rowLabels { QStringLiteral("URL"), QStringLiteral("Console"), 
 
 QString elided(const QString& text)
 {
-    return text.isEmpty() ? QStringLiteral("none") : text;
+    return text.isEmpty() ? QStringLiteral("none") : OutsideText::shown(text);
 }
 
-// A problem row: a warm symbol, the title and the detail cut in the middle.
-QWidget* problemRow(const QString& icon, const QString& title, const QString& detail, QWidget* parent)
+// A problem row: a warm symbol, the title and the detail cut in the middle. Both come from the page: only their
+// bounded prefixes are laid out.
+QWidget* problemRow(const QString& icon, const QString& pageTitle, const QString& pageDetail, QWidget* parent)
 {
+    const QString title = OutsideText::shown(pageTitle, OutsideText::wordUnits);
+    const QString detail = OutsideText::shown(pageDetail);
     auto* row = new QWidget(parent);
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -34,7 +38,7 @@ QWidget* problemRow(const QString& icon, const QString& title, const QString& de
     auto* titleLabel = new TextLabel(title, AppFont::ui(10.5, QFont::DemiBold), TextLabel::Tone::Foreground, row);
     titleLabel->setObjectName(QStringLiteral("problemTitle"));
     layout->addWidget(titleLabel);
-    auto* detailLabel = new TextLabel(detail, AppFont::ui(10.5), TextLabel::Tone::Muted, row);
+    auto* detailLabel = new TextLabel(QString(), AppFont::ui(10.5), TextLabel::Tone::Muted, row);
     detailLabel->setObjectName(QStringLiteral("problemDetail"));
     detailLabel->setText(QFontMetrics(detailLabel->font()).elidedText(detail, Qt::ElideMiddle, 360));
     detailLabel->setToolTip(detail);
@@ -111,7 +115,7 @@ DevBrowserEvidencePreview::DevBrowserEvidencePreview(DevWorkspaceController* con
         for (auto signal :
              { &ChromiumBrowserController::frameImageChanged, &ChromiumBrowserController::currentURLChanged,
                &ChromiumBrowserController::consoleEventsChanged, &ChromiumBrowserController::networkEventsChanged })
-            connect(browser, signal, this, &DevBrowserEvidencePreview::refresh);
+            connect(browser, signal, this, [this] { m_browserChanged.request(); });
     }
     refresh();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/CoalescedCall.h"
+
 #include <QWidget>
 
 class DevBrowserThumbnail;
@@ -34,4 +36,6 @@ private:
     QWidget* m_problems;
     QVBoxLayout* m_problemRows;
     QLabel* m_noProblems;
+    // The browser reports each console line, request and frame: a burst of them is one redraw.
+    CoalescedCall m_browserChanged { this, [this] { refresh(); } };
 };

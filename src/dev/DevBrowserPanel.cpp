@@ -261,7 +261,7 @@ DevBrowserPanel::DevBrowserPanel(DevWorkspaceController* controller, QWidget* pa
              { &ChromiumBrowserController::frameImageChanged, &ChromiumBrowserController::isRunningChanged,
                &ChromiumBrowserController::currentURLChanged, &ChromiumBrowserController::consoleEventsChanged,
                &ChromiumBrowserController::networkEventsChanged })
-            connect(browser, signal, this, &DevBrowserPanel::refresh);
+            connect(browser, signal, this, [this] { m_browserChanged.request(); });
     }
     refresh();
     refreshSessions();

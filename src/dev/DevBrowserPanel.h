@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/CoalescedCall.h"
+
 #include <QWidget>
 
 class DevBrowserEvidencePreview;
@@ -55,4 +57,6 @@ private:
     QLabel* m_badge;
     QLabel* m_sessionsHeader;
     QVBoxLayout* m_sessions;
+    // The browser reports each console line, request and frame: a burst of them is one redraw.
+    CoalescedCall m_browserChanged { this, [this] { refresh(); } };
 };

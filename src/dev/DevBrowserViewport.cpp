@@ -74,7 +74,7 @@ DevBrowserViewport::DevBrowserViewport(ChromiumBrowserController* browser, QWidg
         for (auto signal : { &ChromiumBrowserController::frameImageChanged, &ChromiumBrowserController::statusChanged,
                              &ChromiumBrowserController::isRunningChanged,
                              &ChromiumBrowserController::isConnectingChanged })
-            connect(m_browser, signal, this, &DevBrowserViewport::refresh);
+            connect(m_browser, signal, this, [this] { m_browserChanged.request(); });
     }
     refresh();
 }

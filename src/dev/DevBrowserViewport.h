@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/CoalescedCall.h"
+
 #include <QWidget>
 
 class ChromiumBrowserController;
@@ -46,4 +48,6 @@ private:
     PillButton* m_open;
     DevButton* m_chip;
     Spinner* m_spinner;
+    // The browser reports each console line, request and frame: a burst of them is one redraw.
+    CoalescedCall m_browserChanged { this, [this] { refresh(); } };
 };

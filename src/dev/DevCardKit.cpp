@@ -1,6 +1,6 @@
 #include "dev/DevCardKit.h"
 
-#include "base/Graphemes.h"
+#include "base/OutsideText.h"
 #include "dev/DevSurface.h"
 #include "dev/DevTeamTab.h"
 #include "ui/AppFont.h"
@@ -107,13 +107,13 @@ QWidget* DevCardKit::compactRow(const QString& title, const QString& meta, const
     head->setSpacing(8);
     // A row shows a few lines: only the start of a text from the shared tables is laid out.
     head->addWidget(
-        new ClampedText(Graphemes::preview(title), AppFont::ui(12.5, QFont::DemiBold), QorvTheme::foreground(), 1, row),
+        new ClampedText(OutsideText::shown(title), AppFont::ui(12.5, QFont::DemiBold), QorvTheme::foreground(), 1, row),
         1);
-    auto* metaText = new ClampedText(Graphemes::preview(meta), AppFont::ui(10.5), QorvTheme::muted(), 1, row);
+    auto* metaText = new ClampedText(OutsideText::shown(meta), AppFont::ui(10.5), QorvTheme::muted(), 1, row);
     metaText->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     head->addWidget(metaText);
     column->addLayout(head);
-    column->addWidget(new ClampedText(body.isEmpty() ? QStringLiteral("No details.") : Graphemes::preview(body),
+    column->addWidget(new ClampedText(body.isEmpty() ? QStringLiteral("No details.") : OutsideText::shown(body),
                                       AppFont::ui(11.4), QorvTheme::muted(), 3, row));
     line->addLayout(column, 1);
     return row;
@@ -183,7 +183,7 @@ QWidget* DevCardKit::taskCard(const WorkItemRecord& item, WorkConsoleArea area, 
     priority->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     head->addWidget(priority);
     column->addLayout(head);
-    column->addWidget(new ClampedText(Graphemes::preview(item.title), AppFont::ui(11.8, QFont::DemiBold),
+    column->addWidget(new ClampedText(OutsideText::shown(item.title), AppFont::ui(11.8, QFont::DemiBold),
                                       QorvTheme::foreground(), 2, card));
     column->addWidget(new ClampedText(DevCardRules::taskSummary(item), AppFont::ui(10.6), QorvTheme::muted(), 3, card));
     const QString middle = QStringLiteral(" \u00B7 ");

@@ -1,5 +1,6 @@
 #include "dev/DevInspector.h"
 
+#include "base/OutsideText.h"
 #include "dev/DevButton.h"
 #include "dev/DevInspectorPanels.h"
 #include "dev/DevText.h"
@@ -158,9 +159,13 @@ void DevInspector::refresh()
     for (qsizetype i = 0; i < tabs.size(); ++i)
         m_tabButtons.at(i)->setLook(tabLook(tabs.at(i) == state.inspectorTab));
     const OpsProjectRow* project = m_controller->selectedProject();
-    m_host->setText(project ? project->execHost.left(200) : QStringLiteral("local"));
+    m_host->setText(project ? OutsideText::shown(project->execHost, OutsideText::wordUnits) : QStringLiteral("local"));
     m_host->setToolTip(DevText::tooltipLines(m_host->text()));
 
+    DevInspectorPanelRecords records = DevInspectorPanels::records(m_controller, state.inspectorTab);
+    if (m_shown == records)
+        return;
+    m_shown = std::move(records);
     auto* page = new QWidget;
     page->setAutoFillBackground(false);
     auto* column = new QVBoxLayout(page);

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "dev/DevInspectorPanels.h"
 #include "dev/DevWorkspaceEnums.h"
 
 #include <QTimer>
 #include <QWidget>
+
+#include <optional>
 
 class ClampedText;
 class DevButton;
@@ -48,5 +51,7 @@ private:
     QScrollArea* m_scroll = nullptr;
     QWidget* m_panel = nullptr;
     DevInspectorTab m_shownTab = DevInspectorTab::Team;
+    // What the panel on show was built from; nothing is built while it stays the same.
+    std::optional<DevInspectorPanelRecords> m_shown;
     QTimer m_coalesce;
 };

@@ -1,5 +1,6 @@
 #include "dev/DevInspectorKit.h"
 
+#include "base/OutsideText.h"
 #include "dev/DevButton.h"
 #include "dev/DevSurface.h"
 #include "dev/DevText.h"
@@ -61,7 +62,7 @@ QWidget* DevInspectorKit::keyValue(const QString& label, const QString& value, Q
     key->setWordWrap(true);
     layout->addWidget(key);
     auto* text = new ClampedText(value, AppFont::ui(11.5), QorvTheme::foreground(), 2, row);
-    text->setToolTip(value.size() > 60 ? DevText::tooltipLines(value.left(2000)) : QString());
+    text->setToolTip(value.size() > 60 ? DevText::tooltipLines(OutsideText::shown(value)) : QString());
     layout->addWidget(text);
     return row;
 }

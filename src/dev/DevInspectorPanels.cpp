@@ -373,3 +373,40 @@ QWidget* DevInspectorPanels::context(DevWorkspaceController* controller, QWidget
     layout->addWidget(section(QStringLiteral("Shortcuts"), shortcuts, panel));
     return panel;
 }
+
+DevInspectorPanelRecords DevInspectorPanels::records(DevWorkspaceController* controller, DevInspectorTab tab)
+{
+    const DevWorkspaceState& state = controller->state();
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    DevInspectorPanelRecords records;
+    records.tab = tab;
+    switch (tab) {
+    case DevInspectorTab::Team: {
+        WebSync* webSync = controller->dependencies().webSync;
+        records.member = DevInspectorRows::member(controller->selectedWorkspaceRow(),
+                                                  webSync && webSync->lastSyncedAt().has_value());
+        records.syncing = webSync && webSync->syncing();
+        records.terminals = DevInspectorRows::runningTerminals(state, now);
+        records.agents = DevInspectorRows::agents(state);
+        records.safetyNote = controller->context().safetyNote;
+        break;
+    }
+    case DevInspectorTab::Tasks:
+        records.openWork = DevInspectorRows::openWork(state);
+        records.transcript = DevSelections::terminalTranscriptAvailable(state);
+        records.sources = DevInspectorRows::evidenceSources(state, records.transcript);
+        records.asks = DevInspectorRows::asks(state, now);
+        records.bugs = DevInspectorRows::bugs(state);
+        break;
+    case DevInspectorTab::Activity:
+        records.activity = DevInspectorRows::activity(state, now);
+        break;
+    case DevInspectorTab::Context:
+        if (const OpsProjectRow* project = controller->selectedProject()) {
+            records.hasProject = true;
+            records.projectRows = DevInspectorRows::projectRows(*project, controller->context().title);
+        }
+        break;
+    }
+    return records;
+}

@@ -22,7 +22,8 @@ DevWorkspaceController::DevWorkspaceController(WorkConsoleContext context, DevWo
     : QObject(parent)
     , m_context(std::move(context))
     , m_dependencies(std::move(dependencies))
-    , m_browser(new ChromiumBrowserController(this))
+    , m_browser(m_dependencies.browserOptions ? new ChromiumBrowserController(*m_dependencies.browserOptions, this)
+                                              : new ChromiumBrowserController(this))
 {
     m_timer.setInterval(refreshIntervalMs);
     connect(&m_timer, &QTimer::timeout, this, [this] { refresh(true); });

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/WorkerRead.h"
+#include "browserqa/ChromiumBrowserController.h"
 #include "db/WorkspaceRow.h"
 #include "dev/DevSelections.h"
 #include "dev/DevWorkspaceReader.h"
@@ -17,7 +18,6 @@
 
 class AccountStore;
 class BrowserOpener;
-class ChromiumBrowserController;
 class Clipboard;
 class EngineManager;
 class JexAI;
@@ -41,6 +41,8 @@ struct DevWorkspaceDependencies
     const JexAI* assistant = nullptr;
     Clipboard* clipboard = nullptr;
     ProcessTable* processes = nullptr;
+    // The browser's settings; the usual ones when none (the benchmark points it at a fake browser).
+    std::optional<ChromiumBrowserController::Options> browserOptions = std::nullopt;
 };
 
 // The developer workspace's state and actions: the ops projects and the selected project's dev rows, reloaded on a

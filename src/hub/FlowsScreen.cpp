@@ -104,6 +104,7 @@ QList<JexRecordListData> FlowsScreen::lists() const
                          "workflow, trigger, sync, or ingest.");
     for (const WorkItemRecord& item : filteredItems()) {
         JexListRow row;
+        row.id = item.id;
         row.icon = QStringLiteral("arrow.triangle.branch");
         row.title = item.title;
         row.detail = item.summary.isEmpty() ? item.kind : item.summary;

@@ -1,6 +1,7 @@
 #include "hub/JexAgentCard.h"
 
 #include "base/JoinedParts.h"
+#include "base/OutsideText.h"
 #include "hub/JexIconTile.h"
 #include "hub/JexListRow.h"
 #include "hub/JexStatusPill.h"
@@ -33,18 +34,19 @@ JexAgentCard::JexAgentCard(const WorkAgentRecord& agent, QWidget* parent)
                    Qt::AlignTop);
     column->addLayout(top);
 
-    auto* name = new TextLabel(agent.displayName().left(shownCharacters), AppFont::ui(13.5, QFont::DemiBold),
-                               TextLabel::Tone::Foreground, content);
+    auto* name = new TextLabel(OutsideText::shown(agent.displayName(), shownCharacters),
+                               AppFont::ui(13.5, QFont::DemiBold), TextLabel::Tone::Foreground, content);
     name->setWordWrap(true);
     column->addWidget(name);
-    auto* task = new TextLabel((agent.currentTask.isEmpty() ? agent.role : agent.currentTask).left(shownCharacters),
-                               AppFont::ui(11.5), TextLabel::Tone::Muted, content);
+    auto* task = new TextLabel(
+        OutsideText::shown(agent.currentTask.isEmpty() ? agent.role : agent.currentTask, shownCharacters),
+        AppFont::ui(11.5), TextLabel::Tone::Muted, content);
     task->setWordWrap(true);
     task->setMaximumHeight(3 * task->fontMetrics().lineSpacing());
     column->addWidget(task);
     // Always there, blank when the agent has neither. One line cut at the card's width: a tool or role without spaces
     // would otherwise widen the card, and with it the grid, past the window's edge.
-    const QString footerText = joinedParts({ agent.tool, agent.role }).left(shownCharacters);
+    const QString footerText = OutsideText::shown(joinedParts({ agent.tool, agent.role }), shownCharacters);
     auto* footer = new ClampedText(footerText, AppFont::ui(10.5), QorvTheme::muted(), 1, content);
     footer->setToolTip(footerText);
     column->addWidget(footer);

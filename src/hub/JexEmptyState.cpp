@@ -10,7 +10,13 @@ JexEmptyState::JexEmptyState(const QString& text, QWidget* parent)
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(14, 14, 14, 14);
-    auto* label = new TextLabel(text, AppFont::ui(12), TextLabel::Tone::Muted, this);
-    label->setWordWrap(true);
-    layout->addWidget(label);
+    m_label = new TextLabel(text, AppFont::ui(12), TextLabel::Tone::Muted, this);
+    m_label->setWordWrap(true);
+    layout->addWidget(m_label);
+}
+
+void JexEmptyState::setText(const QString& text)
+{
+    if (m_label->text() != text)
+        m_label->setText(text);
 }

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QWidget>
 
+class QLabel;
+
 // A muted explanatory text across the available width, without a card of its own.
 class JexEmptyState final : public QWidget
 {
@@ -10,4 +12,9 @@ class JexEmptyState final : public QWidget
 
 public:
     explicit JexEmptyState(const QString& text, QWidget* parent = nullptr);
+
+    void setText(const QString& text);
+
+private:
+    QLabel* m_label;
 };

@@ -2,17 +2,19 @@
 
 #include <QList>
 #include <QString>
-#include <QUuid>
 
-// What one line of a hub list shows; a fresh id every time a list is built.
+// What one line of a hub list shows, keyed by the id of the record it shows: a refresh keeps the line of a record
+// that did not change.
 struct JexListRow
 {
-    QUuid id = QUuid::createUuid();
+    QString id;
     QString icon;
     QString title;
     QString detail;
     QString status;
     QString footer;
+
+    bool operator==(const JexListRow&) const = default;
 };
 
 // One figure of the three above a hub list.
@@ -22,6 +24,8 @@ struct JexFigure
     QString value;
     QString icon;
     QString sub;
+
+    bool operator==(const JexFigure&) const = default;
 };
 
 // A titled card of rows, or its empty text when it has none.

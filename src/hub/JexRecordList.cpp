@@ -1,5 +1,6 @@
 #include "hub/JexRecordList.h"
 
+#include "base/OutsideText.h"
 #include "hub/JexEmptyState.h"
 #include "hub/JexIconTile.h"
 #include "hub/JexStatusPill.h"
@@ -13,6 +14,8 @@
 #include <QBoxLayout>
 
 namespace {
+using namespace Qt::StringLiterals;
+
 // Rows show at most two lines of detail and a few of title: a multi-megabyte text from the shared tables is cut
 // before it is laid out.
 constexpr qsizetype shownCharacters = 600;
@@ -28,11 +31,13 @@ QWidget* rowLine(const JexListRow& row, QWidget* parent)
 
     auto* column = new QVBoxLayout;
     column->setSpacing(3);
-    auto* title = new TextLabel(row.title.isEmpty() ? QStringLiteral("Untitled") : row.title.left(shownCharacters),
+    auto* title = new TextLabel(row.title.isEmpty() ? QStringLiteral("Untitled")
+                                                    : OutsideText::shown(row.title, shownCharacters),
                                 AppFont::ui(12.5, QFont::DemiBold), TextLabel::Tone::Foreground, line);
     title->setWordWrap(true);
     column->addWidget(title);
-    const QString detailText = row.detail.isEmpty() ? QStringLiteral("No details") : row.detail.left(shownCharacters);
+    const QString detailText
+        = row.detail.isEmpty() ? QStringLiteral("No details") : OutsideText::shown(row.detail, shownCharacters);
     auto* detail = new TextLabel(detailText, AppFont::ui(11), TextLabel::Tone::Muted, line);
     detail->setWordWrap(true);
     // At most two lines.
@@ -41,7 +46,7 @@ QWidget* rowLine(const JexListRow& row, QWidget* parent)
     column->addWidget(detail);
     if (!row.footer.isEmpty()) {
         // One line cut at the width the row gives it, not at a fixed width.
-        const QString text = row.footer.left(shownCharacters);
+        const QString text = OutsideText::shown(row.footer, shownCharacters);
         auto* footer = new ClampedText(text, AppFont::ui(10.5), QorvTheme::muted(), 1, line);
         footer->setObjectName(QStringLiteral("footer"));
         footer->setToolTip(text);
@@ -53,7 +58,41 @@ QWidget* rowLine(const JexListRow& row, QWidget* parent)
                       Qt::AlignTop);
     return line;
 }
+
 } // namespace
+
+// One line and the divider under it.
+class JexRecordRow final : public QWidget
+{
+public:
+    JexRecordRow(const JexListRow& seed, QWidget* parent)
+        : QWidget(parent)
+        , m_seed(seed)
+    {
+        // Named for its record, so the row of a record can be found.
+        setObjectName(u"row:"_s + seed.id);
+        auto* column = new QVBoxLayout(this);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(0);
+        m_line = rowLine(seed, this);
+        column->addWidget(m_line);
+        column->addWidget(new Divider(Qt::Horizontal, std::nullopt, 0.4, this));
+    }
+
+    const JexListRow& seed() const { return m_seed; }
+    void setSeed(const JexListRow& seed)
+    {
+        m_seed = seed;
+        QWidget* line = rowLine(seed, this);
+        delete layout()->replaceWidget(m_line, line);
+        delete m_line;
+        m_line = line;
+    }
+
+private:
+    JexListRow m_seed;
+    QWidget* m_line;
+};
 
 JexRecordList::JexRecordList(const JexRecordListData& list, QWidget* parent)
     : QWidget(parent)
@@ -62,19 +101,27 @@ JexRecordList::JexRecordList(const JexRecordListData& list, QWidget* parent)
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    auto* heading = new TextLabel(list.title, AppFont::ui(13, QFont::DemiBold), TextLabel::Tone::Foreground, content);
-    heading->setContentsMargins(12, 12, 12, 12);
-    column->addWidget(heading);
+    m_heading = new TextLabel(QString(), AppFont::ui(13, QFont::DemiBold), TextLabel::Tone::Foreground, content);
+    m_heading->setContentsMargins(12, 12, 12, 12);
+    column->addWidget(m_heading);
     column->addWidget(new Divider(Qt::Horizontal, std::nullopt, 0.6, content));
-    if (list.rows.isEmpty()) {
-        column->addWidget(new JexEmptyState(list.emptyText, content));
-    } else {
-        for (const JexListRow& row : list.rows) {
-            column->addWidget(rowLine(row, content));
-            column->addWidget(new Divider(Qt::Horizontal, std::nullopt, 0.4, content));
-        }
-    }
+    m_empty = new JexEmptyState(QString(), content);
+    column->addWidget(m_empty);
+    m_rows = std::make_unique<KeyedRows<JexListRow, JexRecordRow>>(
+        column, column->count(), [content](const JexListRow& row) { return new JexRecordRow(row, content); });
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(jexGlassCard(content, 14));
+    setList(list);
+}
+
+JexRecordList::~JexRecordList() = default;
+
+void JexRecordList::setList(const JexRecordListData& list)
+{
+    if (m_heading->text() != list.title)
+        m_heading->setText(list.title);
+    m_empty->setText(list.emptyText);
+    m_empty->setVisible(list.rows.isEmpty());
+    m_rows->sync(list.rows);
 }

@@ -80,6 +80,7 @@ QList<JexRecordListData> KnowledgeScreen::lists() const
         : QStringLiteral("No Jex evidence yet - appears when work_evidence rows are attached to module jex.");
     for (const WorkEvidenceRecord& row : filteredEvidence()) {
         JexListRow line;
+        line.id = row.id;
         line.icon = QStringLiteral("doc.text");
         line.title = row.title;
         line.detail = !row.summary.isEmpty() ? row.summary : !row.uri.isEmpty() ? row.uri : row.source;
@@ -93,6 +94,7 @@ QList<JexRecordListData> KnowledgeScreen::lists() const
     health.emptyText = QStringLiteral("No sync_health rows yet - appears after local sync jobs report status.");
     for (const SyncHealthRow& row : m_rows.syncHealth) {
         JexListRow line;
+        line.id = row.source;
         line.icon = QStringLiteral("waveform.path.ecg");
         line.title = row.source;
         line.detail = row.lastError.isEmpty() ? row.countsJson : row.lastError;

@@ -1,6 +1,6 @@
 #include "inbox/ApprovalsBarView.h"
 
-#include "base/Graphemes.h"
+#include "base/OutsideText.h"
 #include "inbox/ApprovalsBarModel.h"
 #include "inbox/InboxViewButton.h"
 #include "inbox/InboxViewDivider.h"
@@ -199,7 +199,7 @@ QWidget* ApprovalsBarView::makeRow(int row)
                                  AppFont::ui(11.5, QFont::DemiBold), QorvTheme::foreground(), 1, widget);
     title->setObjectName(QStringLiteral("titleLine"));
     texts->addWidget(title);
-    auto* body = new LinesLabel(Graphemes::preview(index.data(ApprovalsBarModel::BodyRole).toString()),
+    auto* body = new LinesLabel(OutsideText::shown(index.data(ApprovalsBarModel::BodyRole).toString()),
                                 AppFont::ui(11.5), QorvTheme::muted(), maxTextLines, widget);
     body->setObjectName(QStringLiteral("body"));
     texts->addWidget(body);

@@ -3,6 +3,7 @@
 #include "base/AppNotifications.h"
 #include "base/Channel.h"
 #include "base/Graphemes.h"
+#include "base/OutsideText.h"
 #include "calendar/CalendarSource.h"
 #include "calendar/CalendarStore.h"
 #include "calendar/CallRecorder.h"
@@ -153,7 +154,12 @@ NowTab::NowTab(Parts parts, QWidget* parent)
     m_column->setSpacing(12);
     m_coalesce->setSingleShot(true);
     m_coalesce->setInterval(0);
-    connect(m_coalesce, &QTimer::timeout, this, &NowTab::refresh);
+    connect(m_coalesce, &QTimer::timeout, this, [this] {
+        const QSet<QString> dirty = m_allDirty ? QSet<QString>() : std::exchange(m_dirty, {});
+        m_allDirty = false;
+        m_dirty.clear();
+        draw(dirty);
+    });
 
     const MenuBarPanelStores& stores = m_parts.stores;
     auto reload = [this] {
@@ -188,7 +194,7 @@ NowTab::NowTab(Parts parts, QWidget* parent)
         });
     }
     if (m_parts.sources.callStatus)
-        connect(m_parts.sources.callStatus, &CallStatusSource::changed, this, &NowTab::scheduleRefresh);
+        connect(m_parts.sources.callStatus, &CallStatusSource::changed, this, &NowTab::scheduleCallRefresh);
     if (m_parts.controller) {
         connect(m_parts.controller, &NowTabController::changed, this, &NowTab::scheduleRefresh);
         connect(m_parts.controller, &NowTabController::glanceChanged, this, &NowTab::scheduleRefresh);
@@ -232,6 +238,18 @@ void NowTab::scheduleRefresh()
         m_stale = true;
         return;
     }
+    m_allDirty = true;
+    if (!m_coalesce->isActive())
+        m_coalesce->start();
+}
+
+void NowTab::scheduleCallRefresh()
+{
+    if (!isVisible()) {
+        m_stale = true;
+        return;
+    }
+    m_dirty += QSet<QString> { u"nextMeeting"_s, u"recording"_s, u"autoRecord"_s };
     if (!m_coalesce->isActive())
         m_coalesce->start();
 }
@@ -269,6 +287,11 @@ void NowTab::toggleRecording(const QString& title)
 
 void NowTab::refresh()
 {
+    draw({});
+}
+
+void NowTab::draw(const QSet<QString>& only)
+{
     const std::optional<CalEvent> candidate = nextMeeting();
     if (m_parts.prep && candidate != m_loadedFor) {
         m_loadedFor = candidate;
@@ -276,21 +299,25 @@ void NowTab::refresh()
     }
     QStringList keys;
     int index = 0;
-    const auto add = [&](const QString& key, QWidget* drawn) {
+    const auto add = [&](const QString& key, const std::function<QWidget*()>& card) {
         keys << key;
-        place(index++, key, drawn);
+        const bool shown
+            = std::any_of(m_slots.cbegin(), m_slots.cend(), [&](const Slot& slot) { return slot.key == key; });
+        if (only.isEmpty() || only.contains(key) || !shown)
+            place(index, key, card());
+        ++index;
     };
     if (m_parts.stores.session && !m_parts.stores.session->token())
-        add(u"signedOut"_s, signedOutCard());
-    add(u"today"_s, todayCard());
-    add(u"nextMeeting"_s, nextMeetingCard(candidate));
-    add(u"inbox"_s, inboxCard());
-    add(u"recording"_s, recordingCard(candidate));
-    add(u"autoRecord"_s, autoRecordCard());
-    add(u"crmQueue"_s, crmQueueCard());
-    add(u"agents"_s, agentsAndSyncCard());
-    add(u"workConsole"_s, workConsoleCard());
-    add(u"engines"_s, engineCard());
+        add(u"signedOut"_s, [this] { return signedOutCard(); });
+    add(u"today"_s, [this] { return todayCard(); });
+    add(u"nextMeeting"_s, [&] { return nextMeetingCard(candidate); });
+    add(u"inbox"_s, [this] { return inboxCard(); });
+    add(u"recording"_s, [&] { return recordingCard(candidate); });
+    add(u"autoRecord"_s, [this] { return autoRecordCard(); });
+    add(u"crmQueue"_s, [this] { return crmQueueCard(); });
+    add(u"agents"_s, [this] { return agentsAndSyncCard(); });
+    add(u"workConsole"_s, [this] { return workConsoleCard(); });
+    add(u"engines"_s, [this] { return engineCard(); });
     for (qsizetype i = m_slots.size() - 1; i >= 0; --i) {
         if (keys.contains(m_slots.at(i).key))
             continue;
@@ -802,7 +829,7 @@ QWidget* NowTab::crmQueueCard()
                 : status == u"sending"_s                   ? QorvTheme::muted()
                                                            : QorvTheme::primary();
             QWidget* draftRow = statusRow(u"paperplane"_s, draft.title.isEmpty() ? draft.externalId : draft.title,
-                                          draft.statusLabel() + u" - "_s + Graphemes::preview(draft.body), color);
+                                          draft.statusLabel() + u" - "_s + OutsideText::shown(draft.body), color);
             draftRow->setObjectName(u"draftRow"_s);
             content->layout()->addWidget(draftRow);
         }

@@ -3,6 +3,7 @@
 #include "db/CalEvent.h"
 #include "menubar/MenuBarStores.h"
 
+#include <QSet>
 #include <QWidget>
 
 #include <functional>
@@ -46,6 +47,10 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // A running call publishes several times a second: only the cards that show the call are drawn again.
+    void scheduleCallRefresh();
+    // Draws the cards of `keys` again, all of them when empty.
+    void draw(const QSet<QString>& keys);
     std::optional<CalEvent> nextMeeting() const;
     void joinOrOpen(const CalEvent& event);
     void toggleRecording(const QString& title);
@@ -81,4 +86,7 @@ private:
     QTimer* m_coalesce;
     std::optional<CalEvent> m_loadedFor;
     bool m_stale = false;
+    // What the coalesced refresh draws: every card, or only these.
+    bool m_allDirty = false;
+    QSet<QString> m_dirty;
 };

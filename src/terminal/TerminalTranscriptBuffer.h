@@ -4,9 +4,10 @@
 #include <QMutex>
 #include <QString>
 
-// The last 24,000 characters (grapheme clusters, as the user sees them) of what one shell printed (typed text as
-// the terminal echoed it), cleaned of terminal control sequences, for snapshots that assistant packets, work items and
-// memory entries quote.
+// The last 24,000 characters (UTF-16 code units, cut at a grapheme boundary: one grapheme may carry any number of
+// combining marks, so a count of graphemes bounds nothing) of what one shell printed (typed text as the terminal
+// echoed it), cleaned of terminal control sequences, for snapshots that assistant packets, work items and memory
+// entries quote.
 //
 // Contract: every call may come from any thread; each holds the buffer's lock for its whole run.
 class TerminalTranscriptBuffer final
@@ -32,5 +33,4 @@ public:
 private:
     mutable QMutex m_lock;
     QString m_text;
-    qsizetype m_count = 0; // grapheme clusters of m_text
 };

@@ -1,5 +1,6 @@
 #include "ui/ClampedText.h"
 
+#include "base/OutsideText.h"
 #include "ui/QorvTheme.h"
 
 #include <QEvent>
@@ -13,11 +14,17 @@
 namespace {
 // The widest a wrapping text asks for before it wraps.
 constexpr int preferredWrapWidth = 320;
+
+// A text of a few lines shows no more than the start of what it is given: every layout pass lays it out whole.
+QString boundedFor(const QString& text, int maxLines)
+{
+    return maxLines > 0 ? OutsideText::shown(text) : text;
+}
 } // namespace
 
 ClampedText::ClampedText(const QString& text, const QFont& font, const ThemeColor& color, int maxLines, QWidget* parent)
     : QWidget(parent)
-    , m_text(text)
+    , m_text(boundedFor(text, maxLines))
     , m_color(color)
     , m_maxLines(maxLines)
 {
@@ -28,8 +35,9 @@ ClampedText::ClampedText(const QString& text, const QFont& font, const ThemeColo
     setSizePolicy(policy);
 }
 
-void ClampedText::setText(const QString& text)
+void ClampedText::setText(const QString& value)
 {
+    const QString text = boundedFor(value, m_maxLines);
     if (text == m_text)
         return;
     m_text = text;

@@ -9,8 +9,9 @@
 
 // A plain text in one font and colour that wraps onto at most `maxLines` lines and ends the last one with an ellipsis
 // when the text goes on (0: wraps freely; 1: one line, cut at the width it gets). Line breaks in a one-line text
-// read as blanks. It never takes input: clicks reach the widget under it, and only a text with a tooltip takes the
-// mouse, to show it.
+// read as blanks. A text of at most a few lines keeps only a bounded start of what it is given (outside text may be
+// megabytes, and it is laid out at every layout pass). It never takes input: clicks reach the widget under it, and only
+// a text with a tooltip takes the mouse, to show it.
 class ClampedText : public QWidget
 {
     Q_OBJECT

@@ -35,6 +35,8 @@ private:
     void placeCards();
 
     QColor m_accent;
+    QWidget* makeCard(const WorkAgentSeed& agent);
+
     QList<WorkAgentSeed> m_agents;
     QList<QWidget*> m_cards;
     QGridLayout* m_grid;

@@ -46,15 +46,15 @@ WorkApprovalsSurface::WorkApprovalsSurface(const QColor& accent, QWidget* parent
     grid->addWidget(m_safety, 1, 1, Qt::AlignTop);
     grid->setRowStretch(2, 1);
 
-    m_askRows = std::make_unique<WorkKeyedRows<OpsAskRow, WorkAskRow>>(
+    m_askRows = std::make_unique<KeyedRows<OpsAskRow, WorkAskRow>>(
         m_asks->rows(), 0, [this](const OpsAskRow& ask) { return new WorkAskRow(ask, m_accent, m_asks); });
-    m_decisionRows = std::make_unique<WorkKeyedRows<WorkDecisionSeed, WorkDecisionReviewRow>>(
+    m_decisionRows = std::make_unique<KeyedRows<WorkDecisionSeed, WorkDecisionReviewRow>>(
         m_decisions->rows(), 0, [this](const WorkDecisionSeed& decision) {
             auto* row = new WorkDecisionReviewRow(decision, m_accent, m_decisions);
             connect(row, &WorkDecisionReviewRow::statusRequested, this, &WorkApprovalsSurface::decisionStatusRequested);
             return row;
         });
-    m_itemRows = std::make_unique<WorkKeyedRows<WorkItemSeed, WorkItemReviewRow>>(
+    m_itemRows = std::make_unique<KeyedRows<WorkItemSeed, WorkItemReviewRow>>(
         m_items->rows(), 0, [this](const WorkItemSeed& item) {
             auto* row = new WorkItemReviewRow(item, m_accent, m_items);
             connect(row, &WorkItemReviewRow::doneRequested, this, &WorkApprovalsSurface::itemDoneRequested);

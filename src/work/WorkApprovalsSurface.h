@@ -1,7 +1,7 @@
 #pragma once
 
 #include "db/OpsRows.h"
-#include "work/WorkKeyedRows.h"
+#include "ui/KeyedRows.h"
 #include "work/WorkSeeds.h"
 
 #include <QColor>
@@ -47,7 +47,7 @@ private:
     WorkQueueCard* m_decisions;
     WorkQueueCard* m_items;
     WorkSafetyPanel* m_safety;
-    std::unique_ptr<WorkKeyedRows<OpsAskRow, WorkAskRow>> m_askRows;
-    std::unique_ptr<WorkKeyedRows<WorkDecisionSeed, WorkDecisionReviewRow>> m_decisionRows;
-    std::unique_ptr<WorkKeyedRows<WorkItemSeed, WorkItemReviewRow>> m_itemRows;
+    std::unique_ptr<KeyedRows<OpsAskRow, WorkAskRow>> m_askRows;
+    std::unique_ptr<KeyedRows<WorkDecisionSeed, WorkDecisionReviewRow>> m_decisionRows;
+    std::unique_ptr<KeyedRows<WorkItemSeed, WorkItemReviewRow>> m_itemRows;
 };

@@ -1,5 +1,6 @@
 #include "work/WorkBadge.h"
 
+#include "base/OutsideText.h"
 #include "ui/AppFont.h"
 
 #include <QFontMetrics>
@@ -12,7 +13,7 @@ constexpr int paddingY = 2;
 
 WorkBadge::WorkBadge(const QString& text, const QColor& color, QWidget* parent)
     : QWidget(parent)
-    , m_text(text)
+    , m_text(OutsideText::shown(text, OutsideText::wordUnits))
     , m_color(color)
 {
     setFont(AppFont::ui(10.5, QFont::DemiBold));
@@ -20,8 +21,9 @@ WorkBadge::WorkBadge(const QString& text, const QColor& color, QWidget* parent)
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
-void WorkBadge::setText(const QString& text)
+void WorkBadge::setText(const QString& value)
 {
+    const QString text = OutsideText::shown(value, OutsideText::wordUnits);
     if (text == m_text)
         return;
     m_text = text;

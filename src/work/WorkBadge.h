@@ -4,7 +4,7 @@
 #include <QWidget>
 
 // A capsule badge: the text in 10.5 px semibold in its colour, on the same colour at 12 %. Always as wide as its text
-// (never cut), on one line.
+// (never cut), on one line; a badge carries a word, so of a status from outside only its bounded start is shown.
 class WorkBadge final : public QWidget
 {
     Q_OBJECT

@@ -2,13 +2,13 @@
 
 #include "ui/AppFont.h"
 #include "ui/GlassFrame.h"
+#include "ui/KeyedRows.h"
 #include "ui/QorvTheme.h"
 #include "work/WorkBadge.h"
 #include "work/WorkBox.h"
 #include "work/WorkColors.h"
 #include "work/WorkDivider.h"
 #include "work/WorkEmptyState.h"
-#include "work/WorkKeyedRows.h"
 #include "work/WorkScroll.h"
 #include "work/WorkSurfaceRules.h"
 #include "work/WorkText.h"
@@ -101,7 +101,7 @@ public:
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(jexGlassCard(content, 8));
-        m_cards = std::make_unique<WorkKeyedRows<WorkItemSeed, WorkBoardCard>>(
+        m_cards = std::make_unique<KeyedRows<WorkItemSeed, WorkBoardCard>>(
             m_cardsLayout, 0,
             [accent, content](const WorkItemSeed& item) { return new WorkBoardCard(item, accent, content); });
     }
@@ -128,7 +128,7 @@ private:
     WorkText* m_count;
     QVBoxLayout* m_cardsLayout;
     WorkEmptyState* m_empty;
-    std::unique_ptr<WorkKeyedRows<WorkItemSeed, WorkBoardCard>> m_cards;
+    std::unique_ptr<KeyedRows<WorkItemSeed, WorkBoardCard>> m_cards;
 };
 
 WorkBoardSurface::WorkBoardSurface(const QColor& accent, const QString& emptyTitle, const QString& emptySubtitle,

@@ -55,7 +55,7 @@ public:
         m_count = new WorkText({}, AppFont::mono(10), QorvTheme::muted(), 1, this);
         header->addWidget(m_count);
         column->addLayout(header);
-        m_buttons = std::make_unique<WorkKeyedRows<WorkContextSeed, WorkContextButton>>(
+        m_buttons = std::make_unique<KeyedRows<WorkContextSeed, WorkContextButton>>(
             column, 1, [this, accent, pressed](const WorkContextSeed& context) {
                 auto* button = new WorkContextButton(context, accent, this);
                 QObject::connect(button, &QAbstractButton::clicked, this,
@@ -79,7 +79,7 @@ private:
     WorkRailGroup m_group;
     WorkText* m_title;
     WorkText* m_count;
-    std::unique_ptr<WorkKeyedRows<WorkContextSeed, WorkContextButton>> m_buttons;
+    std::unique_ptr<KeyedRows<WorkContextSeed, WorkContextButton>> m_buttons;
 };
 
 WorkContextRail::WorkContextRail(WorkConsoleController* controller, QWidget* parent)
@@ -127,7 +127,7 @@ WorkContextRail::WorkContextRail(WorkConsoleController* controller, QWidget* par
     listColumn->addStretch(1);
     column->addWidget(scroll, 1);
 
-    m_sections = std::make_unique<WorkKeyedRows<WorkRailGroup, WorkRailSection>>(
+    m_sections = std::make_unique<KeyedRows<WorkRailGroup, WorkRailSection>>(
         listColumn, 0, [this, accent, list](const WorkRailGroup& group) {
             return new WorkRailSection(
                 group, accent, [this](const QString& id) { m_controller->selectContext(id); }, list);

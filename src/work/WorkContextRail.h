@@ -1,6 +1,6 @@
 #pragma once
 
-#include "work/WorkKeyedRows.h"
+#include "ui/KeyedRows.h"
 #include "work/WorkSeeds.h"
 
 #include <QWidget>
@@ -42,5 +42,5 @@ public:
 private:
     WorkConsoleController* m_controller;
     WorkBadge* m_count;
-    std::unique_ptr<WorkKeyedRows<WorkRailGroup, WorkRailSection>> m_sections;
+    std::unique_ptr<KeyedRows<WorkRailGroup, WorkRailSection>> m_sections;
 };

@@ -33,10 +33,10 @@ WorkEvidenceSurface::WorkEvidenceSurface(const QColor& accent, QWidget* parent)
     grid->addWidget(m_memory, 0, 1, Qt::AlignTop);
     grid->setRowStretch(1, 1);
 
-    m_evidenceRows = std::make_unique<WorkKeyedRows<WorkEvidenceSeed, WorkEvidenceRow>>(
+    m_evidenceRows = std::make_unique<KeyedRows<WorkEvidenceSeed, WorkEvidenceRow>>(
         m_evidence->rows(), 0,
         [this](const WorkEvidenceSeed& evidence) { return new WorkEvidenceRow(evidence, m_accent, m_evidence); });
-    m_memoryRows = std::make_unique<WorkKeyedRows<WorkMemorySeed, WorkMemoryReviewRow>>(
+    m_memoryRows = std::make_unique<KeyedRows<WorkMemorySeed, WorkMemoryReviewRow>>(
         m_memory->rows(), 0, [this](const WorkMemorySeed& memory) {
             auto* row = new WorkMemoryReviewRow(memory, m_accent, m_memory);
             connect(row, &WorkMemoryReviewRow::statusRequested, this, &WorkEvidenceSurface::memoryStatusRequested);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "work/WorkKeyedRows.h"
+#include "ui/KeyedRows.h"
 #include "work/WorkSeeds.h"
 
 #include <QColor>
@@ -36,6 +36,6 @@ private:
     QColor m_accent;
     WorkQueueCard* m_evidence;
     WorkQueueCard* m_memory;
-    std::unique_ptr<WorkKeyedRows<WorkEvidenceSeed, WorkEvidenceRow>> m_evidenceRows;
-    std::unique_ptr<WorkKeyedRows<WorkMemorySeed, WorkMemoryReviewRow>> m_memoryRows;
+    std::unique_ptr<KeyedRows<WorkEvidenceSeed, WorkEvidenceRow>> m_evidenceRows;
+    std::unique_ptr<KeyedRows<WorkMemorySeed, WorkMemoryReviewRow>> m_memoryRows;
 };

@@ -209,10 +209,10 @@ WorkInboxSurface::WorkInboxSurface(const QColor& accent, QWidget* parent)
     paneColumn->addLayout(footer);
     row->addWidget(pane, 1);
 
-    m_rows = std::make_unique<WorkKeyedRows<WorkChatSeed, WorkInboxRow>>(
+    m_rows = std::make_unique<KeyedRows<WorkChatSeed, WorkInboxRow>>(
         m_listLayout, 0,
         [this, list](const WorkChatSeed& message) { return new WorkInboxRow(message, m_accent, list); });
-    m_bubbles = std::make_unique<WorkKeyedRows<WorkChatSeed, WorkBubble>>(
+    m_bubbles = std::make_unique<KeyedRows<WorkChatSeed, WorkBubble>>(
         m_threadLayout, 0, [thread](const WorkChatSeed& message) { return new WorkBubble(message, thread); });
 }
 

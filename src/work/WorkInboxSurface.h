@@ -1,6 +1,6 @@
 #pragma once
 
-#include "work/WorkKeyedRows.h"
+#include "ui/KeyedRows.h"
 #include "work/WorkSeeds.h"
 
 #include <QColor>
@@ -50,6 +50,6 @@ private:
     WorkText* m_threadTitle;
     WorkBadge* m_count;
     QAbstractButton* m_queueDraft;
-    std::unique_ptr<WorkKeyedRows<WorkChatSeed, WorkInboxRow>> m_rows;
-    std::unique_ptr<WorkKeyedRows<WorkChatSeed, WorkBubble>> m_bubbles;
+    std::unique_ptr<KeyedRows<WorkChatSeed, WorkInboxRow>> m_rows;
+    std::unique_ptr<KeyedRows<WorkChatSeed, WorkBubble>> m_bubbles;
 };

@@ -132,7 +132,7 @@ WorkItemsTableSurface::WorkItemsTableSurface(const QString& title, const QString
     }
     m_rowsLayout->addLayout(headings);
     column->addWidget(m_table);
-    m_rows = std::make_unique<WorkKeyedRows<WorkItemSeed, WorkItemsTableRow>>(
+    m_rows = std::make_unique<KeyedRows<WorkItemSeed, WorkItemsTableRow>>(
         m_rowsLayout, 1, [this](const WorkItemSeed& item) { return new WorkItemsTableRow(item, m_accent, m_table); });
 
     auto* layout = new QVBoxLayout(this);

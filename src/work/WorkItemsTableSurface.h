@@ -1,6 +1,6 @@
 #pragma once
 
-#include "work/WorkKeyedRows.h"
+#include "ui/KeyedRows.h"
 #include "work/WorkSeeds.h"
 
 #include <QColor>
@@ -43,5 +43,5 @@ private:
     WorkEmptyState* m_empty;
     QWidget* m_table;
     QVBoxLayout* m_rowsLayout;
-    std::unique_ptr<WorkKeyedRows<WorkItemSeed, WorkItemsTableRow>> m_rows;
+    std::unique_ptr<KeyedRows<WorkItemSeed, WorkItemsTableRow>> m_rows;
 };

@@ -180,7 +180,7 @@ WorkTerminalChatPane::WorkTerminalChatPane(const QColor& accent, QWidget* parent
     content->setAutoFillBackground(false);
     scroll->viewport()->setAutoFillBackground(false);
     column->addWidget(scroll, 1);
-    m_messages = std::make_unique<WorkKeyedRows<WorkChatSeed, WorkTerminalChatMessage>>(
+    m_messages = std::make_unique<KeyedRows<WorkChatSeed, WorkTerminalChatMessage>>(
         m_list, 1, [content](const WorkChatSeed& message) { return new WorkTerminalChatMessage(message, content); });
 
     column->addWidget(whiteRule(this));

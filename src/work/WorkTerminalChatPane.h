@@ -1,6 +1,6 @@
 #pragma once
 
-#include "work/WorkKeyedRows.h"
+#include "ui/KeyedRows.h"
 #include "work/WorkSeeds.h"
 
 #include <QColor>
@@ -63,5 +63,5 @@ private:
     WorkText* m_errorText;
     QLineEdit* m_field;
     QAbstractButton* m_send;
-    std::unique_ptr<WorkKeyedRows<WorkChatSeed, WorkTerminalChatMessage>> m_messages;
+    std::unique_ptr<KeyedRows<WorkChatSeed, WorkTerminalChatMessage>> m_messages;
 };

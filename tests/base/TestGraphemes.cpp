@@ -35,10 +35,34 @@ private slots:
         QCOMPARE(Graphemes::left(text, count), expected);
     }
 
-    void previewOfAHugeTextIsItsStart()
+    void capsCountCodeUnitsAndCutAtAGraphemeBoundary_data()
     {
-        const QString huge = QString(2 * 1024 * 1024, QLatin1Char('w'));
-        QCOMPARE(Graphemes::preview(huge), huge.left(Graphemes::previewLength));
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<qsizetype>("units");
+        QTest::addColumn<QString>("prefix");
+        QTest::addColumn<QString>("suffix");
+        const QString accent = QStringLiteral("e\u0301");
+        const QString thumb = QStringLiteral("\U0001F44D");
+        QTest::newRow("short text whole")
+            << QStringLiteral("abc") << qsizetype(5) << QStringLiteral("abc") << QStringLiteral("abc");
+        QTest::newRow("accent not split") << QStringLiteral("x") + accent + QStringLiteral("y") << qsizetype(2)
+                                          << QStringLiteral("x") << QStringLiteral("y");
+        QTest::newRow("surrogate pair not split") << QStringLiteral("a") + thumb + QStringLiteral("b") << qsizetype(2)
+                                                  << QStringLiteral("a") << QStringLiteral("b");
+        // One grapheme far longer than the cap: cut inside it rather than keep it whole.
+        const QString marks = QStringLiteral("a") + QString(100000, QChar(0x0301));
+        QTest::newRow("one letter with a flood of marks")
+            << marks << qsizetype(10) << marks.left(10) << marks.right(10);
+    }
+
+    void capsCountCodeUnitsAndCutAtAGraphemeBoundary()
+    {
+        QFETCH(QString, text);
+        QFETCH(qsizetype, units);
+        QFETCH(QString, prefix);
+        QFETCH(QString, suffix);
+        QCOMPARE(Graphemes::prefix(text, units), prefix);
+        QCOMPARE(Graphemes::suffix(text, units), suffix);
     }
 };
 

@@ -452,6 +452,22 @@ private slots:
         QVERIFY(session.browser->networkEvents().isEmpty());
     }
 
+    // A page may log megabytes in one call: each kept text is its bounded start, and the list's memory stays small.
+    void hugeProblemTextsAreKeptToTheirBoundedStart()
+    {
+        Session session;
+        QVERIFY(session.start());
+        const QString huge = QStringLiteral("a") + QString(1024 * 1024, QChar(0x0301));
+        session.peer.push(pageId, consoleCall("error", { QJsonObject { { "value", huge } } }));
+        session.peer.push(pageId, eventMessage("Network.loadingFailed", { { "errorText", huge } }));
+        QVERIFY(session.settle());
+        const QList<BrowserConsoleEvent> console = session.console();
+        QCOMPARE(console.size(), 1);
+        QCOMPARE(console.first().text, huge.left(BrowserConsoleEvent::maxTextUnits) + QChar(0x2026));
+        QCOMPARE(session.browser->networkEvents().first().detail,
+                 huge.left(BrowserConsoleEvent::maxTextUnits) + QChar(0x2026));
+    }
+
     void clicksAreMappedToThePage_data()
     {
         QTest::addColumn<QSizeF>("view");

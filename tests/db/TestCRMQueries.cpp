@@ -494,6 +494,8 @@ private slots:
 
         const QList<NoteRow> notes = CRMQueries(db).fetchNotes(QStringLiteral("ct:a"));
         QCOMPARE(notes, (QList<NoteRow> { { "n2", "there", 2 }, { "n1", "here", 1 } }));
+        // A contact's long history is read as its newest notes only.
+        QCOMPARE(CRMQueries(db).fetchNotes(QStringLiteral("ct:a"), 1), (QList<NoteRow> { { "n2", "there", 2 } }));
     }
 
     // A, B and C each have one identity; the merges decide whose identities a contact shows.

@@ -2,6 +2,7 @@
 
 #include "DevKitTexts.h"
 #include "TestRegistry.h"
+#include "base/OutsideText.h"
 #include "ui/ClampedText.h"
 #include "ui/PillButton.h"
 
@@ -31,8 +32,8 @@ private slots:
     {
         QWidget parent;
         const QString huge(1'000'000, u'x');
-        QVERIFY(kitTexts(DevCardKit::compactRow(huge, u"m"_s, huge, DevTone::Good, &parent)).join(QString()).size()
-                < 2000);
+        for (const QString& text : kitTexts(DevCardKit::compactRow(huge, u"m"_s, huge, DevTone::Good, &parent)))
+            QVERIFY(text.size() <= OutsideText::shownUnits + 1);
     }
 
     void sessionRowOpensItsOwnEvidenceFolder()

@@ -4,12 +4,14 @@
 #include "db/LocalDB.h"
 #include "doubles/TempDatabase.h"
 #include "hub/AgentsScreen.h"
+#include "hub/FlowsScreen.h"
 #include "hub/JexAgentCard.h"
 #include "hub/KnowledgeScreen.h"
 #include "ui/ClampedText.h"
 #include "ui/StatCard.h"
 
 #include <QScrollArea>
+#include <QSignalSpy>
 #include <QtTest>
 
 namespace {
@@ -36,6 +38,7 @@ private slots:
         QTRY_COMPARE(view.findChildren<JexAgentCard*>().size(), 2);
         QWidget* viewport = view.findChild<QScrollArea*>()->viewport();
         QTRY_VERIFY(view.content()->width() <= viewport->width());
+        QTRY_VERIFY(view.findChildren<JexAgentCard*>().constLast()->width() >= 260);
         QList<QWidget*> shown;
         for (JexAgentCard* card : view.findChildren<JexAgentCard*>()) {
             QVERIFY2(card->width() >= 260, qPrintable(QString::number(card->width())));
@@ -47,6 +50,33 @@ private slots:
             const QRect box(widget->mapTo(viewport, QPoint(0, 0)), widget->size());
             QVERIFY2(viewport->rect().contains(box), qPrintable(widget->metaObject()->className()));
         }
+    }
+
+    // A search keystroke and a read that found nothing new keep the rows of the records still listed: nothing is
+    // built again, only the rows that no longer match go.
+    void refreshesKeepTheRowsOfUnchangedRecords()
+    {
+        TempDatabase temp;
+        for (const char* id : { "a", "b", "c" })
+            QVERIFY(temp.db().run(u"INSERT INTO work_item(id, module, kind, title, status, updated_at) "
+                                  "VALUES(?,'jex','flow',?,'open','2026-01-01T00:00:00Z');"_s,
+                                  { QString::fromLatin1(id), u"Flow "_s + QLatin1String(id) }));
+        auto* flows = new FlowsScreen(temp.db(), temp.path(), nullptr);
+        JexListScreenView view(flows);
+        QTRY_VERIFY(view.findChild<QWidget*>(u"row:c"_s));
+        QWidget* rowA = view.findChild<QWidget*>(u"row:a"_s);
+        QVERIFY(rowA);
+
+        flows->setSearch(u"flow a"_s);
+        QTRY_VERIFY(!view.findChild<QWidget*>(u"row:c"_s));
+        QCOMPARE(view.findChild<QWidget*>(u"row:a"_s), rowA);
+
+        flows->setSearch(QString());
+        QTRY_VERIFY(view.findChild<QWidget*>(u"row:c"_s));
+        QSignalSpy read(flows, &JexListScreenController::changed);
+        flows->refresh();
+        QVERIFY(read.wait());
+        QCOMPARE(view.findChild<QWidget*>(u"row:a"_s), rowA);
     }
 
     // A row's footer takes the row's width: a source of a hundred characters is whole on a wide window and cut with an

@@ -1,7 +1,6 @@
 #include "terminal/TerminalTranscriptBuffer.h"
 
 #include "TestRegistry.h"
-#include "base/Graphemes.h"
 
 #include <QtTest>
 
@@ -42,28 +41,38 @@ private slots:
         QCOMPARE(TerminalTranscriptBuffer::clean(chunk), cleaned);
     }
 
-    void keepsExactlyTheLastCharacters_data()
+    void keepsTheLastCodeUnitsFromAGraphemeBoundary_data()
     {
         QTest::addColumn<QString>("unit");
-        QTest::addColumn<int>("characters"); // grapheme clusters in the unit
-        QTest::newRow("ascii") << u"x"_s << 1;
-        QTest::newRow("crlf counts as one") << u"a\r\n"_s << 2;
-        QTest::newRow("combining mark") << u"e\u0301"_s << 1;
-        QTest::newRow("emoji with modifier") << u"\U0001F44D\U0001F3FD"_s << 1;
+        QTest::newRow("ascii") << u"x"_s;
+        QTest::newRow("crlf") << u"a\r\n"_s;
+        QTest::newRow("combining mark") << u"e\u0301"_s;
+        QTest::newRow("emoji with modifier") << u"\U0001F44D\U0001F3FD"_s;
     }
 
-    void keepsExactlyTheLastCharacters()
+    void keepsTheLastCodeUnitsFromAGraphemeBoundary()
     {
         QFETCH(QString, unit);
-        QFETCH(int, characters);
         TerminalTranscriptBuffer buffer;
         buffer.append(u"START"_s);
         for (int i = 0; i < 30; ++i)
             buffer.append(unit.repeated(1000));
         buffer.append(u"END!"_s);
         const QString kept = buffer.snapshot(100000);
-        QCOMPARE(Graphemes::count(kept), TerminalTranscriptBuffer::maxCharacters);
-        QCOMPARE(kept, unit.repeated((TerminalTranscriptBuffer::maxCharacters - 4) / characters) + u"END!"_s);
+        QVERIFY(kept.size() <= TerminalTranscriptBuffer::maxCharacters);
+        QCOMPARE(kept, unit.repeated((TerminalTranscriptBuffer::maxCharacters - 4) / unit.size()) + u"END!"_s);
+    }
+
+    void oneLetterWithAFloodOfMarksStaysBounded()
+    {
+        TerminalTranscriptBuffer buffer;
+        buffer.record("ab");
+        const QByteArray mark = QStringLiteral("\u0301").toUtf8();
+        for (int i = 0; i < 64; ++i)
+            buffer.record(mark.repeated(8192));
+        const QString kept = buffer.snapshot(100000);
+        QCOMPARE(kept.size(), TerminalTranscriptBuffer::maxCharacters);
+        QCOMPARE(kept, QString(TerminalTranscriptBuffer::maxCharacters, QChar(0x0301)));
     }
 
     void snapshotHasAFloorAndIsTrimmed()

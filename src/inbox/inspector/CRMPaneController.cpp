@@ -1,7 +1,7 @@
 #include "inbox/inspector/CRMPaneController.h"
 
 #include "base/AppNotifications.h"
-#include "base/Graphemes.h"
+#include "base/OutsideText.h"
 #include "base/RelTime.h"
 #include "db/CRMQueries.h"
 #include "db/ContactQueries.h"
@@ -327,7 +327,7 @@ QString CRMPaneController::activityIcon(const QString& kind)
 
 QString CRMPaneController::activityDetail(const ContactActivityRow& item)
 {
-    return item.detail.isEmpty() ? relTime(item.ts) : Graphemes::preview(item.detail);
+    return item.detail.isEmpty() ? relTime(item.ts) : OutsideText::shown(item.detail);
 }
 
 void CRMPaneController::setDraft(const QString& text)

@@ -1,9 +1,9 @@
 #include "work/ops/OpsFinanceScreen.h"
 
 #include "ui/AppFont.h"
-#include "ui/ClearLayoutLater.h"
 #include "ui/Divider.h"
 #include "ui/GlassFrame.h"
+#include "ui/KeyedRows.h"
 #include "ui/MessageBar.h"
 #include "ui/PillButton.h"
 #include "ui/QorvTheme.h"
@@ -94,7 +94,123 @@ QWidget* opsLine(const QString& title, const QString& detail, const QString& sta
     return row;
 }
 
+// A line of one of the three cards and the divider under it, remade only when what it shows changed.
+template<class Record> class CardRow final : public QWidget
+{
+public:
+    using Draw = QWidget* (*)(const Record&, QWidget*);
+
+    CardRow(const Record& record, Draw draw, QWidget* parent)
+        : QWidget(parent)
+        , m_record(record)
+        , m_draw(draw)
+    {
+        auto* column = new QVBoxLayout(this);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(0);
+        m_line = m_draw(record, this);
+        column->addWidget(m_line);
+        column->addWidget(new Divider(Qt::Horizontal, QorvTheme::border(), 0.5, this));
+    }
+
+    const Record& seed() const { return m_record; }
+    void setSeed(const Record& record)
+    {
+        m_record = record;
+        QWidget* line = m_draw(record, this);
+        delete layout()->replaceWidget(m_line, line);
+        delete m_line;
+        m_line = line;
+    }
+
+private:
+    Record m_record;
+    Draw m_draw;
+    QWidget* m_line;
+};
+
+QWidget* itemLine(const WorkItemRecord& item, QWidget* parent)
+{
+    auto* row = new QWidget(parent);
+    row->setObjectName(item.id);
+    row->setFixedHeight(42);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(14, 0, 14, 0);
+    layout->setSpacing(0);
+    const Qt::Alignment leading = Qt::AlignLeft | Qt::AlignVCenter;
+    layout->addWidget(new ColText(WorkSeeds::itemTitle(item), 260, leading, false, false, true, row));
+    layout->addWidget(new ColText(item.kind, 110, leading, false, true, false, row));
+    layout->addWidget(new ColText(item.priority, 110, leading, false, false, false, row));
+    auto* statusCell = new QWidget(row);
+    statusCell->setFixedWidth(110);
+    auto* statusLayout = new QHBoxLayout(statusCell);
+    statusLayout->setContentsMargins(0, 0, 0, 0);
+    statusLayout->addWidget(statusPill(item.status, statusCell));
+    statusLayout->addStretch(1);
+    layout->addWidget(statusCell);
+    layout->addStretch(1);
+    return row;
+}
+
+QWidget* decisionLine(const WorkDecisionRecord& decision, QWidget* parent)
+{
+    return opsLine(decision.title, decision.proposal.isEmpty() ? decision.rationale : decision.proposal,
+                   OpsFinanceController::decisionPill(decision), parent);
+}
+
+QWidget* evidenceLine(const WorkEvidenceRecord& piece, QWidget* parent)
+{
+    return opsLine(piece.title, piece.source.isEmpty() ? piece.uri : piece.source, piece.kind, parent);
+}
+
+// A titled card whose rows `keyed` keeps after its empty text, which `empty` receives.
+template<class Record>
+void addCard(QVBoxLayout* content, const QString& name, const QString& title, WorkText** empty,
+             std::unique_ptr<KeyedRows<Record, CardRow<Record>>>& keyed, QWidget* (*draw)(const Record&, QWidget*))
+{
+    QVBoxLayout* rows = nullptr;
+    QWidget* box = opsCard(content->parentWidget(), rows);
+    box->setObjectName(name);
+    rows->addWidget(titleRow(title, box));
+    if (name == u"financeWork"_s) {
+        auto* headerWell = new Well(0, false, box);
+        headerWell->setFixedHeight(32);
+        auto* headerLayout = new QHBoxLayout(headerWell);
+        headerLayout->setContentsMargins(14, 0, 14, 0);
+        headerLayout->setSpacing(0);
+        const qreal widths[] = { 260, 110, 110, 110 };
+        for (int i = 0; i < 4; ++i)
+            headerLayout->addWidget(new ColText(columnTitles.value(i), widths[i], Qt::AlignLeft | Qt::AlignVCenter,
+                                                true, false, false, headerWell));
+        headerLayout->addStretch(1);
+        rows->addWidget(headerWell);
+    }
+    QWidget* message = emptyMessage(QString(), box);
+    *empty = message->findChild<WorkText*>();
+    rows->addWidget(message);
+    keyed = std::make_unique<KeyedRows<Record, CardRow<Record>>>(
+        rows, rows->count(), [box, draw](const Record& record) { return new CardRow<Record>(record, draw, box); });
+    content->addWidget(box);
+}
+
+// Shows the empty text when there are no rows.
+void showEmpty(WorkText* empty, const QString& text, bool shown)
+{
+    empty->setText(text);
+    empty->parentWidget()->setVisible(shown);
+}
 } // namespace
+
+// The three cards' rows, kept by their records' ids.
+struct OpsFinanceScreen::Rows
+{
+    std::unique_ptr<KeyedRows<WorkItemRecord, CardRow<WorkItemRecord>>> items;
+    std::unique_ptr<KeyedRows<WorkDecisionRecord, CardRow<WorkDecisionRecord>>> decisions;
+    std::unique_ptr<KeyedRows<WorkEvidenceRecord, CardRow<WorkEvidenceRecord>>> evidence;
+    WorkText* itemsEmpty = nullptr;
+    WorkText* decisionsEmpty = nullptr;
+    WorkText* evidenceEmpty = nullptr;
+};
 
 OpsFinanceScreen::OpsFinanceScreen(OpsFinanceController* controller, QWidget* parent)
     : QWidget(parent)
@@ -167,95 +283,57 @@ QString OpsFinanceScreen::countsLine() const
     return m_counts->text();
 }
 
+OpsFinanceScreen::~OpsFinanceScreen() = default;
+
 void OpsFinanceScreen::refresh()
 {
     const OpsFinanceSnapshot& snapshot = m_controller->snapshot();
     const QList<WorkItemRecord> items = m_controller->filteredItems();
     m_counts->setText(QString::number(items.size()) + u" work items · "_s
                       + QString::number(m_controller->pendingApprovalCount()) + u" approval proposals"_s);
-    clearLayoutLater(m_content);
-    QWidget* page = m_content->parentWidget();
-
-    auto* figures = new QHBoxLayout;
-    figures->setSpacing(12);
-    for (const Stat& stat :
-         { Stat(u"Finance contexts"_s, QString::number(snapshot.contexts.size()), u"dollarsign.circle"_s,
-                u"work_context"_s),
-           Stat(u"Open work"_s, QString::number(m_controller->openWorkCount()), u"checklist"_s, u"work_item"_s),
-           Stat(u"Pending approvals"_s, QString::number(m_controller->pendingApprovalCount()), u"checkmark.seal"_s,
-                u"work_decision"_s),
-           Stat(u"Evidence"_s, QString::number(snapshot.evidence.size()), u"doc.viewfinder"_s, u"work_evidence"_s) })
-        figures->addWidget(new StatCard(stat, page), 1);
-    m_content->addLayout(figures);
-
-    QVBoxLayout* rows = nullptr;
-    QWidget* table = opsCard(page, rows);
-    table->setObjectName(u"financeWork"_s);
-    rows->addWidget(titleRow(u"Finance Work"_s, table));
-    auto* headerWell = new Well(0, false, table);
-    headerWell->setFixedHeight(32);
-    auto* headerLayout = new QHBoxLayout(headerWell);
-    headerLayout->setContentsMargins(14, 0, 14, 0);
-    headerLayout->setSpacing(0);
-    const qreal widths[] = { 260, 110, 110, 110 };
-    for (int i = 0; i < 4; ++i)
-        headerLayout->addWidget(new ColText(columnTitles.value(i), widths[i], Qt::AlignLeft | Qt::AlignVCenter, true,
-                                            false, false, headerWell));
-    headerLayout->addStretch(1);
-    rows->addWidget(headerWell);
-    if (items.isEmpty()) {
-        rows->addWidget(emptyMessage(m_controller->search().isEmpty()
-                                         ? u"No finance work items found in local SQLite."_s
-                                         : u"No finance work items match this search."_s,
-                                     table));
+    if (!m_rows) {
+        m_rows = std::make_unique<Rows>();
+        m_figures = new QHBoxLayout;
+        m_figures->setSpacing(12);
+        m_content->addLayout(m_figures);
+        addCard(m_content, u"financeWork"_s, u"Finance Work"_s, &m_rows->itemsEmpty, m_rows->items, &itemLine);
+        addCard(m_content, u"financeDecisions"_s, u"Approval Proposals"_s, &m_rows->decisionsEmpty, m_rows->decisions,
+                &decisionLine);
+        addCard(m_content, u"financeEvidence"_s, u"Evidence"_s, &m_rows->evidenceEmpty, m_rows->evidence,
+                &evidenceLine);
+        m_content->addStretch(1);
     }
-    for (const WorkItemRecord& item : items) {
-        auto* row = new QWidget(table);
-        row->setObjectName(item.id);
-        row->setFixedHeight(42);
-        auto* layout = new QHBoxLayout(row);
-        layout->setContentsMargins(14, 0, 14, 0);
-        layout->setSpacing(0);
-        const Qt::Alignment leading = Qt::AlignLeft | Qt::AlignVCenter;
-        layout->addWidget(new ColText(WorkSeeds::itemTitle(item), 260, leading, false, false, true, row));
-        layout->addWidget(new ColText(item.kind, 110, leading, false, true, false, row));
-        layout->addWidget(new ColText(item.priority, 110, leading, false, false, false, row));
-        auto* statusCell = new QWidget(row);
-        statusCell->setFixedWidth(110);
-        auto* statusLayout = new QHBoxLayout(statusCell);
-        statusLayout->setContentsMargins(0, 0, 0, 0);
-        statusLayout->addWidget(statusPill(item.status, statusCell));
-        statusLayout->addStretch(1);
-        layout->addWidget(statusCell);
-        layout->addStretch(1);
-        rows->addWidget(row);
-        rows->addWidget(new Divider(Qt::Horizontal, QorvTheme::border(), 0.5, table));
-    }
-    m_content->addWidget(table);
 
-    QWidget* decisions = opsCard(page, rows);
-    decisions->setObjectName(u"financeDecisions"_s);
-    rows->addWidget(titleRow(u"Approval Proposals"_s, decisions));
-    if (snapshot.decisions.isEmpty())
-        rows->addWidget(emptyMessage(u"No finance decisions proposed."_s, decisions));
-    for (const WorkDecisionRecord& decision : snapshot.decisions.mid(0, OpsFinanceController::linesShown)) {
-        rows->addWidget(opsLine(decision.title, decision.proposal.isEmpty() ? decision.rationale : decision.proposal,
-                                OpsFinanceController::decisionPill(decision), decisions));
-        rows->addWidget(new Divider(Qt::Horizontal, QorvTheme::border(), 0.5, decisions));
+    const QList<Stat> figures {
+        Stat(u"Finance contexts"_s, QString::number(snapshot.contexts.size()), u"dollarsign.circle"_s,
+             u"work_context"_s),
+        Stat(u"Open work"_s, QString::number(m_controller->openWorkCount()), u"checklist"_s, u"work_item"_s),
+        Stat(u"Pending approvals"_s, QString::number(m_controller->pendingApprovalCount()), u"checkmark.seal"_s,
+             u"work_decision"_s),
+        Stat(u"Evidence"_s, QString::number(snapshot.evidence.size()), u"doc.viewfinder"_s, u"work_evidence"_s)
+    };
+    QStringList values;
+    for (const Stat& stat : figures)
+        values << stat.value;
+    if (values != m_figureValues) {
+        m_figureValues = values;
+        while (QLayoutItem* item = m_figures->takeAt(0)) {
+            delete item->widget();
+            delete item;
+        }
+        for (const Stat& stat : figures)
+            m_figures->addWidget(new StatCard(stat, m_content->parentWidget()), 1);
     }
-    m_content->addWidget(decisions);
 
-    QWidget* evidence = opsCard(page, rows);
-    evidence->setObjectName(u"financeEvidence"_s);
-    rows->addWidget(titleRow(u"Evidence"_s, evidence));
-    if (snapshot.evidence.isEmpty())
-        rows->addWidget(emptyMessage(u"No finance evidence attached."_s, evidence));
-    for (const WorkEvidenceRecord& piece : snapshot.evidence.mid(0, OpsFinanceController::linesShown)) {
-        rows->addWidget(opsLine(piece.title, piece.source.isEmpty() ? piece.uri : piece.source, piece.kind, evidence));
-        rows->addWidget(new Divider(Qt::Horizontal, QorvTheme::border(), 0.5, evidence));
-    }
-    m_content->addWidget(evidence);
-    m_content->addStretch(1);
+    showEmpty(m_rows->itemsEmpty,
+              m_controller->search().isEmpty() ? u"No finance work items found in local SQLite."_s
+                                               : u"No finance work items match this search."_s,
+              items.isEmpty());
+    m_rows->items->sync(items);
+    showEmpty(m_rows->decisionsEmpty, u"No finance decisions proposed."_s, snapshot.decisions.isEmpty());
+    m_rows->decisions->sync(snapshot.decisions.mid(0, OpsFinanceController::linesShown));
+    showEmpty(m_rows->evidenceEmpty, u"No finance evidence attached."_s, snapshot.evidence.isEmpty());
+    m_rows->evidence->sync(snapshot.evidence.mid(0, OpsFinanceController::linesShown));
 }
 
 void OpsFinanceScreen::paintEvent(QPaintEvent*)

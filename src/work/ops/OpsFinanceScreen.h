@@ -1,16 +1,21 @@
 #pragma once
 
+#include <QStringList>
 #include <QWidget>
+
+#include <memory>
 
 class MessageBar;
 class OpsFinanceController;
+class QHBoxLayout;
 class QLineEdit;
 class QVBoxLayout;
 class WorkText;
 
 // The Ops finance screen: the header with the counts, the search field and "Approval", then four figures, the table
 // of finance work items (filtered by the search) and the first six finance decisions and pieces of evidence. Drawn
-// from the controller's snapshot; it runs no SQL.
+// from the controller's snapshot; it runs no SQL. The rows are kept by their records' ids: a keystroke in the search
+// removes and adds rows, and a refresh that found nothing new touches none.
 class OpsFinanceScreen final : public QWidget
 {
     Q_OBJECT
@@ -18,6 +23,7 @@ class OpsFinanceScreen final : public QWidget
 public:
     // Takes ownership of `controller`.
     explicit OpsFinanceScreen(OpsFinanceController* controller, QWidget* parent = nullptr);
+    ~OpsFinanceScreen() override;
 
     OpsFinanceController* controller() const { return m_controller; }
     QLineEdit* searchField() const { return m_search; }
@@ -27,6 +33,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    struct Rows;
+
     void refresh();
 
     OpsFinanceController* m_controller;
@@ -34,4 +42,7 @@ private:
     QLineEdit* m_search;
     MessageBar* m_message;
     QVBoxLayout* m_content;
+    QHBoxLayout* m_figures = nullptr;
+    QStringList m_figureValues;
+    std::unique_ptr<Rows> m_rows;
 };

@@ -1,5 +1,6 @@
 #include "work/ops/StatusPill.h"
 
+#include "base/OutsideText.h"
 #include "ui/AppFont.h"
 #include "ui/QorvTheme.h"
 
@@ -19,10 +20,10 @@ constexpr int verticalPadding = 1;
 
 StatusPill::StatusPill(const QString& text, QWidget* parent)
     : QWidget(parent)
-    , m_text(text)
+    , m_text(OutsideText::shown(text, OutsideText::wordUnits))
 {
     setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
-    setAccessibleName(text);
+    setAccessibleName(m_text);
 }
 
 QSize StatusPill::sizeHint() const

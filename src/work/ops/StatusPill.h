@@ -4,7 +4,7 @@
 
 // One status or priority word on a pale primary capsule: 10.5 px medium in the primary colour, 7 px of room at
 // each side. Every word looks alike; the word alone carries the meaning. Short of room, the text first shrinks to
-// 80 % and is then cut with an ellipsis; it never wraps.
+// 80 % and is then cut with an ellipsis; it never wraps. A status is outside text: only its bounded start is measured.
 class StatusPill final : public QWidget
 {
     Q_OBJECT

@@ -2,7 +2,7 @@
 
 #include "base/AppNotifications.h"
 #include "base/Channel.h"
-#include "base/Graphemes.h"
+#include "base/OutsideText.h"
 #include "base/RelTime.h"
 #include "db/CRMQueries.h"
 #include "db/MergeQueries.h"
@@ -702,7 +702,7 @@ private slots:
         // A label of two lines lays out what it holds: a message of megabytes is cut to its start.
         const QString huge(2 * 1024 * 1024, QLatin1Char('w'));
         QCOMPARE(CRMPaneController::activityDetail(ContactActivityRow { "a", "Message", "t", huge, ts }),
-                 huge.left(Graphemes::previewLength));
+                 huge.left(OutsideText::shownUnits) + QChar(0x2026));
 
         QCOMPARE(CRMPaneController::signalReason("name"), QStringLiteral("similar name (weak)"));
         QCOMPARE(CRMPaneController::signalIcon("name"), QStringLiteral("questionmark.circle"));

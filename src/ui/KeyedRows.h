@@ -13,15 +13,16 @@
 // and the rows follow the records' order. A refresh that changes nothing touches no widget. `Row` has
 // `const Seed& seed() const` and `void setSeed(const Seed&)`; `Seed` has an `id`.
 //
-// Lists of rows this short (the console reads at most 100 of anything) are simpler as widgets than as an item view
-// with delegates that draw every kind of row by hand.
-template<class Seed, class Row> class WorkKeyedRows final
+// The one way a screen keeps a list of row widgets up to date: never clear and rebuild on a refresh. Lists of rows
+// this short (a few hundred at most) are simpler as widgets than as an item view with delegates that draw every kind
+// of row by hand.
+template<class Seed, class Row> class KeyedRows final
 {
 public:
     using Make = std::function<Row*(const Seed&)>;
 
     // The rows go into `layout` from position `first` on; `make` builds a row for a record.
-    WorkKeyedRows(QBoxLayout* layout, int first, Make make)
+    KeyedRows(QBoxLayout* layout, int first, Make make)
         : m_layout(layout)
         , m_first(first)
         , m_make(std::move(make))
