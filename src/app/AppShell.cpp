@@ -1,10 +1,12 @@
 #include "app/AppShell.h"
 
-#include "ui/QorvTheme.h"
+#include "app/NavTab.h"
 #include "app/ShellController.h"
 #include "app/TopHubBar.h"
+#include "ui/QorvTheme.h"
 
 #include <QPainter>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 namespace {
@@ -38,8 +40,14 @@ AppShell::AppShell(const MainWindowStores& stores, ShellScreens screens, QWidget
     m_layout->addWidget(m_topBar);
     m_layout->addWidget(new Divider(this));
 
+    for (const NavItem item : allNavItems()) {
+        auto* shortcut = new QShortcut(NavTab::shortcut(item), this);
+        connect(shortcut, &QShortcut::activated, m_controller,
+                [controller = m_controller, item] { controller->selectArea(item); });
+    }
     connect(m_controller, &ShellController::navChanged, this, &AppShell::scheduleScreen);
     connect(m_controller, &ShellController::settingsChanged, this, &AppShell::scheduleScreen);
+    connect(m_controller, &ShellController::settingsSectionChanged, this, &AppShell::scheduleScreen);
     showScreen();
 }
 
@@ -57,16 +65,19 @@ void AppShell::showScreen()
     m_screenScheduled = false;
     const bool settings = m_controller->settings();
     const NavItem area = m_controller->nav();
-    if (m_screen && settings == m_shownSettings && (settings || area == m_shownArea))
+    const QString section = m_controller->settingsSection();
+    const bool sameSettings = section.isEmpty() || section == m_shownSection;
+    if (m_screen && settings == m_shownSettings && (settings ? sameSettings : area == m_shownArea))
         return;
     m_shownSettings = settings;
     m_shownArea = area;
+    m_shownSection = section;
     if (m_screen) {
         m_layout->removeWidget(m_screen);
         m_screen->hide();
         m_screen->deleteLater();
     }
-    m_screen = settings ? m_screens.settings(this) : m_screens.area(area, this);
+    m_screen = settings ? m_screens.settings(section, this) : m_screens.area(area, this);
     m_layout->addWidget(m_screen, 1);
 }
 

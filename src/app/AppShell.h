@@ -16,7 +16,8 @@ class TopHubBar;
 struct ShellScreens
 {
     std::function<QWidget*(NavItem area, QWidget* parent)> area;
-    std::function<QWidget*(QWidget* parent)> settings;
+    // `section`: the raw name of the section to show first; empty for the screen's own choice.
+    std::function<QWidget*(const QString& section, QWidget* parent)> settings;
 };
 
 // The signed-in main window: the top hub bar, a hairline, and the screen of the selected area or Settings in its
@@ -48,6 +49,7 @@ private:
     QVBoxLayout* m_layout;
     QWidget* m_screen = nullptr;
     bool m_shownSettings = false;
+    QString m_shownSection;
     NavItem m_shownArea = NavItem::Inbox;
     bool m_screenScheduled = false;
 };

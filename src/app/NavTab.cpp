@@ -1,6 +1,7 @@
 #include "app/NavTab.h"
 
 #include "ui/AppFont.h"
+#include "ui/FocusRing.h"
 #include "ui/GlassFrame.h"
 #include "ui/Icon.h"
 #include "ui/QorvTheme.h"
@@ -38,8 +39,17 @@ NavTab::NavTab(NavItem item, QWidget* parent)
     setObjectName(QStringLiteral("topnav.") + navItemRawValue(item));
     setText(navItemTitle(item));
     setAccessibleName(navItemTitle(item));
+    setToolTip(navItemTitle(item) + QStringLiteral(" (") + shortcut(item).toString(QKeySequence::NativeText)
+               + QLatin1Char(')'));
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::NoFocus);
+    // Reached with Tab, not taken by a click: a click on an area must leave the focus where the user works.
+    setFocusPolicy(Qt::TabFocus);
+}
+
+QKeySequence NavTab::shortcut(NavItem item)
+{
+    const int place = int(allNavItems().indexOf(item));
+    return QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key(Qt::Key_1 + place));
 }
 
 void NavTab::setSelected(bool selected)
@@ -89,6 +99,7 @@ void NavTab::paintEvent(QPaintEvent*)
 
     if (m_selected)
         GlassFrame::paintSurface(painter, content, GlassKind::Pill, content.height() / 2, appearance);
+    FocusRing::paint(painter, this, content);
 
     QColor color = m_selected ? QorvTheme::primary().resolve(appearance) : QorvTheme::foreground().resolve(appearance);
     if (!m_selected)

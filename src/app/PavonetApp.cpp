@@ -306,9 +306,11 @@ ShellScreens PavonetApp::shellScreens()
             return devWorkspace(WorkConsoleContext::dev(), parent);
         return new ComingSoon(navItemTitle(area), navItemIcon(area), parent);
     };
-    screens.settings = [this](QWidget* parent) -> QWidget* {
+    screens.settings = [this](const QString& section, QWidget* parent) -> QWidget* {
         SettingsView* settings = SettingsView::create(*database(), *store(), *engine(), *dispatcher(), *m_keychain,
                                                       *m_ai, { session(), webSync(), sync() }, parent);
+        if (const std::optional<SettingsSection> first = settingsSectionFromRaw(section))
+            settings->controller()->setSelectedSection(*first);
         // The voice and calendar cards' views of their stores live as long as the screen.
         settings->controller()->setVoice(
             new SpeechVoiceSource(*speech()->models(), *speech()->dictation(), settings->controller()));

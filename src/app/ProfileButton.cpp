@@ -1,6 +1,7 @@
 #include "app/ProfileButton.h"
 
 #include "ui/AppFont.h"
+#include "ui/FocusRing.h"
 #include "ui/QorvTheme.h"
 
 #include <QPainter>
@@ -12,7 +13,7 @@ ProfileButton::ProfileButton(QWidget* parent)
     setAutoRaise(true);
     setFixedSize(26, 24);
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::TabFocus);
 }
 
 void ProfileButton::setInitial(const QString& initial)
@@ -36,4 +37,5 @@ void ProfileButton::paintEvent(QPaintEvent*)
     painter.setPen(Qt::white);
     painter.setFont(AppFont::ui(10, QFont::Bold));
     painter.drawText(circle, Qt::AlignCenter, m_initial);
+    FocusRing::paint(painter, this, circle.adjusted(-2, -2, 2, 2));
 }

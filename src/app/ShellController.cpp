@@ -47,7 +47,17 @@ void ShellController::setSettings(bool settings)
     if (settings == m_settings)
         return;
     m_settings = settings;
+    if (!settings)
+        setSettingsSection(QString());
     emit settingsChanged(settings);
+}
+
+void ShellController::setSettingsSection(const QString& section)
+{
+    if (section == m_settingsSection)
+        return;
+    m_settingsSection = section;
+    emit settingsSectionChanged();
 }
 
 void ShellController::handleNotification(const QString& name, const QVariant& object)
@@ -56,6 +66,9 @@ void ShellController::handleNotification(const QString& name, const QVariant& ob
         // The inbox stays behind Settings, so closing Settings shows the inbox.
         setNav(NavItem::Inbox);
         setSettings(true);
+        // A button that names what it needs ("ai") opens that section, also over Settings already shown.
+        if (object.typeId() == QMetaType::QString)
+            setSettingsSection(object.toString());
     } else if (name == NotificationName::openConversation) {
         setNav(NavItem::Inbox);
         setSettings(false);

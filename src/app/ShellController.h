@@ -19,6 +19,9 @@ public:
 
     NavItem nav() const { return m_nav; }
     bool settings() const { return m_settings; }
+    // The raw name of the Settings section asked for by the notification that opened Settings ("ai"); empty when
+    // Settings opened without one.
+    const QString& settingsSection() const { return m_settingsSection; }
 
     // The area stored under "qorv.selectedNav"; the inbox when none or no area's raw value is stored.
     static NavItem storedNav();
@@ -33,12 +36,15 @@ public:
 signals:
     void navChanged(NavItem nav);
     void settingsChanged(bool settings);
+    void settingsSectionChanged();
 
 private:
     void setNav(NavItem item);
     void setSettings(bool settings);
+    void setSettingsSection(const QString& section);
     void handleNotification(const QString& name, const QVariant& object);
 
     NavItem m_nav;
     bool m_settings = false;
+    QString m_settingsSection;
 };

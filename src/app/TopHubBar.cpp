@@ -59,7 +59,7 @@ TopHubBar::TopHubBar(ShellController* shell, EngineManager* engine, SessionStore
     m_gear->setAutoRaise(true);
     m_gear->setFixedSize(24, 24);
     m_gear->setToolTip(QStringLiteral("Settings"));
-    m_gear->setFocusPolicy(Qt::NoFocus);
+    m_gear->setFocusPolicy(Qt::TabFocus);
     m_gear->setIconSize(QSize(13, 13));
     connect(m_gear, &QToolButton::clicked, m_shell, &ShellController::toggleSettings);
     right->addWidget(m_gear);
@@ -68,6 +68,9 @@ TopHubBar::TopHubBar(ShellController* shell, EngineManager* engine, SessionStore
     connect(m_menu, &QMenu::aboutToShow, this, &TopHubBar::rebuildAccountMenu);
     right->addWidget(m_account);
     layout->addLayout(right);
+    // Tab walks the bar left to right: the gear and the profile button were made before the tabs.
+    QWidget::setTabOrder(m_tabs.constLast(), m_gear);
+    QWidget::setTabOrder(m_gear, m_account);
 
     connect(m_shell, &ShellController::navChanged, this, &TopHubBar::refresh);
     connect(m_shell, &ShellController::settingsChanged, this, &TopHubBar::refresh);

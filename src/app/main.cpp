@@ -6,6 +6,7 @@
 #include "platform/LibsecretSecretStore.h"
 #include "platform/QuitSignalHandler.h"
 #include "platform/SingleInstance.h"
+#include "ui/AccessibleNames.h"
 #include "ui/DesignKitStyle.h"
 
 #include <QApplication>
@@ -105,6 +106,8 @@ int main(int argc, char** argv)
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/images/pavonet-256.png")));
     // One look for the standard controls everywhere, instead of styling them screen by screen.
     QApplication::setStyle(new DesignKitStyle);
+    // Icon buttons and fields are named for screen readers by their tooltip or placeholder.
+    AccessibleNames::install();
     AppPaths::makeSettingsPrivate();
 
     QCommandLineParser parser;

@@ -18,6 +18,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPointer>
 #include <QRandomGenerator>
 #include <QSettings>
@@ -335,6 +336,12 @@ void CallRecorder::microphoneEnded(const std::weak_ptr<Active>& recording, Audio
     if (const std::shared_ptr<Active> active = recording.lock(); active && active->mic.get() == capture) {
         active->micEnded = true;
         active->micComplete = complete;
+        // Ended before any sound reached the file: there never was a microphone to record (no input, no sound
+        // server), so there is no call to process either.
+        if (active == m_active && m_isRecording && !complete && capture->currentTime() <= 0) {
+            microphoneFailedToStart(active, capture->failureReason());
+            return;
+        }
         // The microphone stopped on its own: the recording ends here and what was written is processed.
         if (active == m_active && m_isRecording) {
             qWarning("CallRecorder: the microphone recording ended on its own; stopping the call");
@@ -352,6 +359,25 @@ void CallRecorder::microphoneEnded(const std::weak_ptr<Active>& recording, Audio
             return;
         }
     }
+}
+
+void CallRecorder::microphoneFailedToStart(std::shared_ptr<Active> active, const QString& reason)
+{
+    m_active.reset();
+    m_clock.stop();
+    m_isRecording = false;
+    if (active->system)
+        active->system->cancel();
+    deleteLaterOwned(std::move(active->mic));
+    if (m_db)
+        CallQueries(*m_db).deleteCallRecording(active->callId).logIfFailed("CallRecorder.microphoneEnded");
+    QDir(QFileInfo(active->micPath).path()).removeRecursively();
+    clearActiveFields();
+    m_elapsed = 0;
+    fail(QStringLiteral("Could not start the microphone\n")
+         + (reason.isEmpty() ? QStringLiteral("No sound input could be opened.")
+                             : QStringLiteral("No sound input could be opened (%1).").arg(reason)));
+    refresh();
 }
 
 void CallRecorder::stop()

@@ -149,6 +149,7 @@ private:
     void begin(const QString& title, const CallRecordingContext& context);
     void finishBegin(std::shared_ptr<Active> active, std::optional<QString> systemError);
     void microphoneEnded(const std::weak_ptr<Active>& recording, AudioCapture* capture, bool complete);
+    void microphoneFailedToStart(std::shared_ptr<Active> active, const QString& reason);
     void maybeProcess(std::shared_ptr<Pending> pending);
     void process(const QString& callId, const QString& title, const QString& audioPath, const QString& captureMode,
                  const QStringList& mixInputs);

@@ -68,6 +68,14 @@ Result<void> CallQueries::insertCallRecording(const NewCallRecording& r)
     return {};
 }
 
+Result<void> CallQueries::deleteCallRecording(const QString& id)
+{
+    if (!m_db.run(QStringLiteral("DELETE FROM call_recording WHERE id=? AND workspace_id=?;"),
+                  { id, m_db.activeWorkspaceId() }))
+        return m_db.failure(QStringLiteral("Removing the recording"));
+    return {};
+}
+
 Result<void> CallQueries::finishCallRecording(const QString& id, qint64 endedAt, qint64 durationMs,
                                               const QString& status)
 {

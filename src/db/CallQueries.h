@@ -23,6 +23,8 @@ public:
 
     // The row of a recording that starts now ("recording"); a failure means the recording must not go on.
     Result<void> insertCallRecording(const NewCallRecording& recording);
+    // Removes the row of a recording that never recorded anything (its microphone could not start).
+    Result<void> deleteCallRecording(const QString& id);
     // The end of a recording: its end time, duration and status, with the error cleared.
     Result<void> finishCallRecording(const QString& id, qint64 endedAt, qint64 durationMs, const QString& status);
     // The file that will be transcribed, and the mix it was made from both inputs (empty when none).

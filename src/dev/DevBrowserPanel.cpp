@@ -227,6 +227,8 @@ DevBrowserPanel::DevBrowserPanel(DevWorkspaceController* controller, QWidget* pa
         controller->updateState([&](DevWorkspaceState& state) { state.browserURL = text; });
     });
     connect(m_openButton, &QAbstractButton::clicked, this, act(&DevBrowserTab::openBrowserURL));
+    // Return in the address field opens it, as the button beside it does.
+    connect(m_url, &QLineEdit::returnPressed, this, act(&DevBrowserTab::openBrowserURL));
     connect(m_viewport, &DevBrowserViewport::openRequested, this, act(&DevBrowserTab::openBrowserURL));
     connect(m_reload, &QAbstractButton::clicked, this, [controller] {
         if (ChromiumBrowserController* browser = controller->browser())

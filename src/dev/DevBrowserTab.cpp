@@ -1,6 +1,7 @@
 #include "dev/DevBrowserTab.h"
 
 #include "base/AppPaths.h"
+#include "base/Graphemes.h"
 #include "browserqa/BrowserEvidence.h"
 #include "browserqa/BrowserTabActions.h"
 #include "browserqa/ChromiumBrowserController.h"
@@ -61,9 +62,11 @@ QString DevBrowserTab::bugTitle(const QString& note, const QString& normalizedUR
         return QStringLiteral("Browser bug on ") + path.section(QLatin1Char('/'), -1);
     }
     const QString first = trimmed.section(QLatin1Char('\n'), 0, 0).trimmed();
-    if (first.size() <= 96)
+    // Characters as the user sees them: an emoji or an accented letter at the cut stays whole.
+    const QString head = Graphemes::left(first, 96);
+    if (head.size() == first.size())
         return first;
-    return first.left(96).trimmed() + QStringLiteral("...");
+    return head.trimmed() + QStringLiteral("...");
 }
 
 DevQuickAction DevBrowserTab::quickAction(const QString& title, const QString& devServer)

@@ -38,11 +38,20 @@ DevSrsPanel::DevSrsPanel(DevWorkspaceController* controller, QWidget* parent)
             [this] { m_error->setText(DevSrsTab(*m_controller).proposeDecision().error()); });
     connect(m_error, &MessageBar::dismissRequested, this, [this] { m_error->setText(QString()); });
     connect(controller, &DevWorkspaceController::devRowsChanged, this, &DevSrsPanel::refresh);
+    connect(controller, &DevWorkspaceController::selectionChanged, this, &DevSrsPanel::refresh);
     refresh();
 }
 
 void DevSrsPanel::refresh()
 {
+    // Both actions write for the selected project; without one they say why instead of doing nothing.
+    const bool hasProject = m_controller->selectedProject() != nullptr;
+    const QString why = hasProject ? QString() : QStringLiteral("Select a project first");
+    for (PillButton* action : { m_create, m_propose }) {
+        action->setEnabled(hasProject);
+        action->setToolTip(why);
+    }
+
     const std::optional<DevSRSRow>& srs = m_controller->state().devSRS;
     if (m_drawn && m_shown == srs)
         return;

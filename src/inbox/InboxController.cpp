@@ -367,6 +367,9 @@ void InboxController::handOverSelection()
         if (alreadyOpen)
             m_thread->markContactRead(*contact);
         m_selectionMarkedRead = true;
+        // The list and the badge show the database's count at once, not the stale one until some later reload.
+        if (contact->unread >= 1)
+            raiseRevision();
     }
     m_thread->setForwardTargets(forwardTargets(contact->id));
 }

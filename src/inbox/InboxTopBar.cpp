@@ -147,6 +147,10 @@ InboxTopBar::InboxTopBar(InboxController* controller, EngineManager* engine, Acc
 
     InboxViewButton* house = symbolButton(QStringLiteral("house"), QorvTheme::muted(), this);
     house->setCursor(Qt::ArrowCursor);
+    // A label drawn as a button: it does nothing, so the keyboard passes it and a screen reader reads it as a picture.
+    house->setAttribute(Qt::WA_TransparentForMouseEvents);
+    house->setFocusPolicy(Qt::NoFocus);
+    house->setAccessibleName(QStringLiteral("Inbox"));
     layout->addWidget(house);
 
     m_newMessage->setToolTip(QStringLiteral("New message"));

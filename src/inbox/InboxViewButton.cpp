@@ -1,6 +1,7 @@
 #include "inbox/InboxViewButton.h"
 
 #include "ui/AppFont.h"
+#include "ui/FocusRing.h"
 #include "ui/Icon.h"
 #include "ui/QorvTheme.h"
 
@@ -20,7 +21,7 @@ InboxViewButton::InboxViewButton(const QString& text, QWidget* parent)
 {
     setText(text);
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setAttribute(Qt::WA_Hover);
 }
@@ -141,6 +142,8 @@ void InboxViewButton::paintEvent(QPaintEvent*)
         painter.setBrush(fill);
         painter.drawRoundedRect(shape, radius, radius);
     }
+
+    FocusRing::paint(painter, this, QRectF(rect()), m_radius);
 
     QColor foreground = m_foreground.resolve(appearance);
     foreground.setAlphaF(float(foreground.alphaF() * m_foregroundOpacity));

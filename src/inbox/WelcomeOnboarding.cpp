@@ -15,6 +15,7 @@
 #include <QFontMetricsF>
 #include <QGraphicsOpacityEffect>
 #include <QGridLayout>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
@@ -81,6 +82,9 @@ private:
     qreal symbolSize() const { return QFontMetricsF(font()).height(); }
 };
 
+// The channel code a tile stands for.
+constexpr const char* channelProperty = "welcomeChannel";
+
 QWidget* channelTile(const QString& code)
 {
     auto* content = new QWidget;
@@ -98,6 +102,9 @@ QWidget* channelTile(const QString& code)
     layout->addStretch();
     auto* tile = jexGlassCard(content, tileRadius);
     tile->setObjectName(QStringLiteral("channelTile:") + code);
+    tile->setProperty(channelProperty, code);
+    tile->setCursor(Qt::PointingHandCursor);
+    tile->setToolTip(QStringLiteral("Connect ") + PlatformStyle::fullName(code) + QStringLiteral(" in Settings"));
     return tile;
 }
 } // namespace
@@ -135,9 +142,11 @@ WelcomeOnboarding::WelcomeOnboarding(const QStringList& channels, QWidget* paren
     gridLayout->setVerticalSpacing(qMax(0, gridSpacing - shadow.top() - shadow.bottom()));
     for (int column = 0; column < gridColumns; ++column)
         gridLayout->setColumnStretch(column, 1);
-    for (qsizetype i = 0; i < m_channels.size(); ++i)
-        gridLayout->addWidget(channelTile(m_channels.at(i)), int(i / gridColumns), int(i % gridColumns),
-                              Qt::AlignCenter);
+    for (qsizetype i = 0; i < m_channels.size(); ++i) {
+        QWidget* tile = channelTile(m_channels.at(i));
+        tile->installEventFilter(this);
+        gridLayout->addWidget(tile, int(i / gridColumns), int(i % gridColumns), Qt::AlignCenter);
+    }
     page->addWidget(grid, 0, Qt::AlignHCenter);
 
     m_connect = new ConnectButton(this);
@@ -178,4 +187,17 @@ void WelcomeOnboarding::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.fillRect(rect(), QorvTheme::background().resolve(QorvTheme::appearanceOf(this)));
+}
+
+bool WelcomeOnboarding::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::MouseButtonRelease && watched->property(channelProperty).isValid()) {
+        const auto* release = static_cast<QMouseEvent*>(event);
+        auto* tile = static_cast<QWidget*>(watched);
+        if (release->button() == Qt::LeftButton && tile->rect().contains(release->position().toPoint())) {
+            AppNotifications::post(NotificationName::openSettings, QStringLiteral("channels"));
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }

@@ -6,7 +6,8 @@
 class QAbstractButton;
 
 // The first-run page the inbox shows while no account exists: a greeting, one tile per channel that can be
-// connected, and the button that opens Settings, where accounts are added. It reads no store and keeps no state.
+// connected, and the button that opens Settings, where accounts are added. It reads no store and keeps no state. A
+// click on a tile opens the Settings section of the channels.
 class WelcomeOnboarding final : public QWidget
 {
     Q_OBJECT
@@ -28,6 +29,7 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QStringList m_channels;

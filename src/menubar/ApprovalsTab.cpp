@@ -155,6 +155,8 @@ QWidget* ApprovalsTab::section(const QString& title, int count, const QString& k
 
     auto* header = new QPushButton;
     header->setObjectName(u"sectionHeader"_s);
+    // Its title is a label inside it; a screen reader needs it on the button.
+    header->setAccessibleName(title);
     header->setFlat(true);
     header->setCursor(Qt::PointingHandCursor);
     auto* row = new QHBoxLayout(header);

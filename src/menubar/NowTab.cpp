@@ -903,10 +903,12 @@ QWidget* NowTab::agentsAndSyncCard()
         for (const SyncHealthRow& sync : rows) {
             QString symbol = u"hourglass"_s;
             ThemeColor color = QorvTheme::muted();
-            if (sync.status == u"ok"_s) {
+            // A run that ended but left an error behind is a warning, never a green check.
+            const bool warned = sync.status == u"error"_s || (sync.status == u"ok"_s && !sync.lastError.isEmpty());
+            if (sync.status == u"ok"_s && !warned) {
                 symbol = u"checkmark.circle"_s;
                 color = QorvTheme::systemGreen();
-            } else if (sync.status == u"error"_s) {
+            } else if (warned) {
                 symbol = u"exclamationmark.triangle"_s;
                 color = QorvTheme::systemOrange();
             } else if (sync.status == u"running"_s) {
@@ -919,8 +921,8 @@ QWidget* NowTab::agentsAndSyncCard()
                 : sync.status;
             QWidget* syncRow = row(6, { icon, colorText(sync.source, 11, QFont::Normal, QorvTheme::foreground(), 1) });
             static_cast<QHBoxLayout*>(syncRow->layout())
-                ->addWidget(colorText(when, 10, QFont::Normal,
-                                      sync.status == u"error"_s ? QorvTheme::systemOrange() : QorvTheme::muted(), 1));
+                ->addWidget(
+                    colorText(when, 10, QFont::Normal, warned ? QorvTheme::systemOrange() : QorvTheme::muted(), 1));
             syncRow->setObjectName(u"syncRow"_s);
             syncRow->setContentsMargins(0, 1, 0, 1);
             syncRow->setToolTip(sync.lastError.isEmpty() ? sync.status : sync.lastError);

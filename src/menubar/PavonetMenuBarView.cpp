@@ -294,6 +294,7 @@ QWidget* PavonetMenuBarView::dictationRow()
     layout->addWidget(texts, 1);
     m_dictationSwitch = new QCheckBox;
     m_dictationSwitch->setObjectName(u"dictationSwitch"_s);
+    m_dictationSwitch->setAccessibleName(u"Dictation Anywhere"_s);
     connect(m_dictationSwitch, &QCheckBox::clicked, this, [this](bool on) {
         // The switch shows the published value: the click asks, the controller's change redraws.
         m_dictationSwitch->setChecked(!on);
@@ -329,11 +330,12 @@ void PavonetMenuBarView::refreshChrome()
 
     clearLayout(m_bannerSlot->layout());
     const QDateTime now = m_state->now();
-    const std::optional<CalEvent> next
-        = m_state->tab() == MenuTab::Now ? std::nullopt : m_sources.calendar->nextMeeting(now);
+    const std::optional<CalEvent> next = m_sources.calendar->nextMeeting(now);
     m_bannerSlot->setVisible(bool(next));
     if (!next)
         return;
+    // The Now tab shows no banner but keeps its height, so switching tabs never moves the strip under the pointer.
+    const bool reserveOnly = m_state->tab() == MenuTab::Now;
     const std::optional<QUrl> url = m_sources.calendar->meetingURL(*next);
     auto* banner = new ClickArea([this, url] {
         if (url)
@@ -370,8 +372,13 @@ void PavonetMenuBarView::refreshChrome()
     range->setAlignment(Qt::AlignRight);
     times->layout()->addWidget(range);
     layout->addWidget(times);
+    QWidget* divider = tintedDivider(QorvTheme::border(), 1.0);
     m_bannerSlot->layout()->addWidget(banner);
-    m_bannerSlot->layout()->addWidget(tintedDivider(QorvTheme::border(), 1.0));
+    m_bannerSlot->layout()->addWidget(divider);
+    // The slot keeps the banner's height on every tab, the Now tab included, where the banner itself is hidden.
+    m_bannerSlot->setFixedHeight(banner->sizeHint().height() + divider->minimumHeight());
+    banner->setVisible(!reserveOnly);
+    divider->setVisible(!reserveOnly);
 }
 
 void PavonetMenuBarView::opened()

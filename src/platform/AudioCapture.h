@@ -22,6 +22,8 @@ public:
     virtual void stop() = 0;
     // Ends the recording at once, leaving the file incomplete; nothing follows.
     virtual void abort() = 0;
+    // Why a recording that ended on its own failed, in the back-end's words; empty when it did not say.
+    virtual QString failureReason() const { return {}; }
 
 signals:
     // The first sound reached the file: the input is really being recorded.

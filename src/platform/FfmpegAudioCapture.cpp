@@ -10,6 +10,17 @@
 namespace {
 // Enough of ffmpeg's error output to say why it failed.
 constexpr qint64 errorOutputLimit = 4096;
+
+// ffmpeg's last error line says what failed ("default: No such process"), without the "[pulse @ 0x...]" tag of the
+// component that wrote it.
+QString readableReason(const QString& output)
+{
+    const QStringList lines = output.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QString last = lines.isEmpty() ? QString() : lines.constLast().trimmed();
+    if (last.startsWith(QLatin1Char('[')) && last.contains(QLatin1String("] ")))
+        last = last.mid(last.indexOf(QLatin1String("] ")) + 2);
+    return last.trimmed();
+}
 } // namespace
 
 QStringList FfmpegAudioCapture::pulseInput()
@@ -154,6 +165,7 @@ void FfmpegAudioCapture::handleFinished(int exitCode, QProcess::ExitStatus statu
         const QByteArray output = m_process->readAllStandardError().left(errorOutputLimit).trimmed();
         qWarning().noquote() << "FfmpegAudioCapture: ffmpeg ended with" << exitCode
                              << (status == QProcess::CrashExit ? "(crashed)" : "") << QString::fromLocal8Bit(output);
+        m_failureReason = readableReason(QString::fromLocal8Bit(output));
     }
     end(complete);
 }
@@ -163,6 +175,7 @@ void FfmpegAudioCapture::handleError(QProcess::ProcessError error)
     if (error != QProcess::FailedToStart)
         return;
     qWarning().noquote() << "FfmpegAudioCapture: cannot start" << m_program << ":" << m_process->errorString();
+    m_failureReason = m_process->errorString();
     end(false);
 }
 

@@ -41,6 +41,7 @@ public:
     double currentTime() const override;
     void stop() override;
     void abort() override;
+    QString failureReason() const override { return m_failureReason; }
 
     // The whole argument list of the child for an output file.
     QStringList arguments(const QString& path) const;
@@ -59,4 +60,5 @@ private:
     double m_recorded = 0;
     bool m_stopping = false;
     bool m_ended = false;
+    QString m_failureReason;
 };

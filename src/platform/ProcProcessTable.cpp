@@ -13,6 +13,7 @@ namespace {
 constexpr char tcpListenState[] = "0A";
 // Fields of `stat` counted from 1, as proc(5) does; the name (field 2) is cut off first, since it may hold spaces.
 constexpr int firstFieldAfterName = 3;
+constexpr int parentPidField = 4;
 constexpr int startTimeField = 22;
 
 QByteArray readFile(const QString& path)
@@ -30,7 +31,7 @@ QString readLink(const QString& path)
     return length > 0 ? QFile::decodeName(QByteArray(buffer, length)) : QString();
 }
 
-// The name between the first "(" and the last ")", and the start time among the fields after it.
+// The name between the first "(" and the last ")", and the parent and the start time among the fields after it.
 bool readStat(const QByteArray& stat, ProcessInfo& info)
 {
     const qsizetype open = stat.indexOf('(');
@@ -45,6 +46,7 @@ bool readStat(const QByteArray& stat, ProcessInfo& info)
         return false;
     info.name = QString::fromUtf8(stat.mid(open + 1, close - open - 1));
     info.startTime = startTime;
+    info.parentPid = fields.value(parentPidField - firstFieldAfterName).toLongLong();
     return true;
 }
 

@@ -13,6 +13,8 @@
 struct ProcessInfo
 {
     qint64 pid = 0;
+    // The process that started it (0 when unknown).
+    qint64 parentPid = 0;
     // The real user id.
     uint uid = 0;
     // Clock ticks after boot at which the process started. Pids are reused; the pid and the start time together name

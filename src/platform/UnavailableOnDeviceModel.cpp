@@ -4,7 +4,7 @@
 
 QString UnavailableOnDeviceModel::unavailableReason() const
 {
-    return QStringLiteral("This computer has no on-device language model; answers come from the codex CLI.");
+    return QStringLiteral("This computer has no on-device language model.");
 }
 
 void UnavailableOnDeviceModel::respond(const QString&, const QString&, TextDone done)

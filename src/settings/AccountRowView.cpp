@@ -73,6 +73,7 @@ AccountRowView::AccountRowView(SettingsController* controller, const Account& ac
     more->setPopupMode(QToolButton::InstantPopup);
     more->setMenu(m_menu);
     more->setFixedWidth(28);
+    more->setToolTip(QStringLiteral("More actions"));
     more->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; }"));
     row->addWidget(more);
 }

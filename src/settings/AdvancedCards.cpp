@@ -97,6 +97,7 @@ SettingsCard* AdvancedCards::mcp(SettingsController* controller, QWidget* parent
     commandRow->setSpacing(8);
     auto* command = new QLineEdit(controller->mcpCommand(), content);
     command->setObjectName(QStringLiteral("mcpCommand"));
+    command->setAccessibleName(QStringLiteral("MCP command"));
     command->setReadOnly(true);
     QFont mono = AppFont::ui(11.5);
     mono.setFamily(QStringLiteral("monospace"));
@@ -153,6 +154,7 @@ SettingsCard* AdvancedCards::general(SettingsController* controller, QWidget* pa
     QWidget* content = CardWidgets::column(8, 6, &column);
     auto* notify = new QCheckBox(content);
     notify->setObjectName(QStringLiteral("notifyOnNewMessage"));
+    notify->setAccessibleName(QStringLiteral("Notify on new messages"));
     notify->setChecked(controller->notifyOnNewMessage());
     QObject::connect(notify, &QCheckBox::toggled, controller, &SettingsController::setNotifyOnNewMessage);
 

@@ -17,21 +17,33 @@
 
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QHash>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 namespace {
+// The channel badge beside each chat of the picker.
+constexpr int chatBadgeSize = 14;
+
 // The picker's items for the current search: "None (off)", then the matching chats.
 void fillPicker(QComboBox* picker, SettingsController* controller)
 {
     const QSignalBlocker quiet(picker);
     picker->clear();
     picker->addItem(QStringLiteral("None (off)"), QString());
-    for (const ApprovalControlChatRow& chat :
-         ApprovalsText::filterControlChats(controller->approvalControlChats(), controller->approvalControlChatSearch()))
-        picker->addItem(chat.displayName, chat.id);
+    picker->setIconSize(QSize(chatBadgeSize, chatBadgeSize));
+    // Up to 500 chats of a few channels: each channel's badge is drawn once.
+    QHash<QString, QIcon> badges;
+    for (const ApprovalControlChatRow& chat : ApprovalsText::filterControlChats(
+             controller->approvalControlChats(), controller->approvalControlChatSearch())) {
+        auto badge = badges.find(chat.channel);
+        if (badge == badges.end())
+            badge = badges.insert(chat.channel, QIcon(PlatformBadge::pixmap(chat.channel, chatBadgeSize, picker)));
+        picker->addItem(*badge, chat.displayName, chat.id);
+    }
     // A stored chat hidden by the search or not among the loaded ones leaves the picker without a choice.
     picker->setCurrentIndex(picker->findData(controller->selectedApprovalControlChatId()));
 }

@@ -10,6 +10,7 @@
 #include "ui/AppFont.h"
 #include "ui/QorvTheme.h"
 
+#include <QFontMetrics>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -55,17 +56,35 @@ SettingsCard* AssistantCards::route(const JexAI& ai, QWidget* parent)
         mono.setStyleHint(QFont::Monospace);
         mono.setFamily(QStringLiteral("monospace"));
         cli->setFont(mono);
-        cli->setWordWrap(true);
-        cli->setMaximumHeight(QFontMetrics(mono).lineSpacing() * 2 + 2);
+        // A path has no spaces to wrap at: its lines are cut here, so a long one loses its middle, not its end.
+        cli->setText(twoLinePath(*codex, QFontMetrics(mono), SettingsRow::controlMaxWidth));
         cli->setToolTip(*codex);
     }
     cli->setAlignment(Qt::AlignRight);
     column->addWidget(new SettingsRow(QStringLiteral("Codex CLI fallback"), QString(), cli, content));
 
-    QLabel* footnote = CardWidgets::label(QStringLiteral("Text generation needs no downloads — the on-device model "
-                                                         "runs on-device, with Codex CLI as fallback."),
-                                          AppFont::ui(10.5), QorvTheme::muted(), content);
+    // Where there is no on-device model the note says so, rather than promise one the row above calls unavailable.
+    QLabel* footnote = CardWidgets::label(
+        ready
+            ? QStringLiteral("Text generation needs no downloads — the on-device model runs on-device, with Codex CLI "
+                             "as fallback.")
+            : QStringLiteral("This computer has no on-device model: Codex CLI answers once it is installed."),
+        AppFont::ui(10.5), QorvTheme::muted(), content);
     footnote->setWordWrap(true);
     column->addWidget(footnote);
     return CardWidgets::card(SettingsCardHead::assistant(active.value_or(QString())), content, parent);
+}
+
+QString AssistantCards::twoLinePath(const QString& path, const QFontMetrics& metrics, int width)
+{
+    if (metrics.horizontalAdvance(path) <= width)
+        return path;
+    // The longest start that fits the first line, at least one character so a narrow width still progresses.
+    qsizetype first = 1;
+    while (first < path.size() && metrics.horizontalAdvance(path.left(first + 1)) <= width)
+        ++first;
+    if (first < path.size() && path.at(first - 1).isHighSurrogate())
+        --first;
+    const QString rest = path.mid(first);
+    return path.left(first) + QLatin1Char('\n') + metrics.elidedText(rest, Qt::ElideMiddle, width);
 }

@@ -21,7 +21,7 @@ public:
     CardWidgets() = delete;
 
     // The green of a state that is ready, found, selected or connected.
-    static constexpr ThemeColor successGreen() { return ThemeColor::fixed(0x2BB673); }
+    static constexpr ThemeColor successGreen() { return { 0x3CC57F, 0x1D7246 }; }
     static constexpr ThemeColor systemRed() { return QorvTheme::systemRed(); }
     static constexpr ThemeColor systemOrange() { return QorvTheme::systemOrange(); }
     static constexpr ThemeColor systemGreen() { return QorvTheme::systemGreen(); }

@@ -7,7 +7,9 @@
 
 QString SettingsCardHead::webHost()
 {
-    return QUrl(WebApi::hostedBaseUrl).host();
+    // The address the application really talks to: a configured one (a loopback workspace) wins over the hosted one.
+    const QUrl url(WebApi::baseAddress());
+    return url.port() == -1 ? url.host() : url.host() + QLatin1Char(':') + QString::number(url.port());
 }
 
 SettingsCardHead SettingsCardHead::account(bool signedIn, bool webRejected)

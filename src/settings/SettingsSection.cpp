@@ -40,3 +40,12 @@ SettingsSectionInfo settingsSectionInfo(SettingsSection section)
     }
     return {};
 }
+
+std::optional<SettingsSection> settingsSectionFromRaw(const QString& raw)
+{
+    for (const SettingsSection section : allSettingsSections()) {
+        if (settingsSectionInfo(section).raw == raw)
+            return section;
+    }
+    return std::nullopt;
+}

@@ -3,6 +3,8 @@
 #include <QList>
 #include <QString>
 
+#include <optional>
+
 // The sections of the Settings screen, in sidebar order.
 enum class SettingsSection { Account, Workspaces, Channels, Calendar, AI, Sync, Approvals, Advanced };
 
@@ -17,3 +19,5 @@ struct SettingsSectionInfo
 
 const QList<SettingsSection>& allSettingsSections();
 SettingsSectionInfo settingsSectionInfo(SettingsSection section);
+// The section whose raw name this is ("ai").
+std::optional<SettingsSection> settingsSectionFromRaw(const QString& raw);

@@ -21,7 +21,8 @@
 #include <QVBoxLayout>
 
 namespace {
-// The dot of a sync run: green when it ended well, the accent while it runs, faint when quiet, red when it failed.
+// The dot of a sync run: green when it ended well, orange when it ended with a warning, the accent while it runs,
+// faint when quiet, red when it failed.
 StatusDot* healthDot(SyncHealthText::Tone tone, QWidget* parent)
 {
     StatusDot* dot = nullptr;
@@ -37,6 +38,9 @@ StatusDot* healthDot(SyncHealthText::Tone tone, QWidget* parent)
         break;
     case SyncHealthText::Tone::Failed:
         dot = new StatusDot(CardWidgets::systemRed(), 7, parent);
+        break;
+    case SyncHealthText::Tone::Warning:
+        dot = new StatusDot(CardWidgets::systemOrange(), 7, parent);
         break;
     }
     dot->setObjectName(QStringLiteral("healthDot"));
@@ -72,7 +76,7 @@ QWidget* healthLine(const SyncHealthRow& health, QWidget* parent)
     auto* row = new QHBoxLayout(line);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
-    row->addWidget(healthDot(SyncHealthText::statusTone(health.status), line));
+    row->addWidget(healthDot(SyncHealthText::rowTone(health), line));
     auto* texts = new QVBoxLayout;
     texts->setSpacing(1);
     texts->addWidget(CardWidgets::label(SyncHealthText::sourceLabel(health.source), AppFont::ui(12, QFont::Medium),

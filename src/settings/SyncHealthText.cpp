@@ -85,6 +85,12 @@ SyncHealthText::Tone SyncHealthText::statusTone(const QString& status)
     return Tone::Failed;
 }
 
+SyncHealthText::Tone SyncHealthText::rowTone(const SyncHealthRow& row)
+{
+    const Tone tone = statusTone(row.status);
+    return tone == Tone::Ok && !row.lastError.isEmpty() ? Tone::Warning : tone;
+}
+
 QString SyncHealthText::countsSummary(const QString& countsJson)
 {
     const QJsonObject object = counts(countsJson);

@@ -10,12 +10,14 @@
 // The texts of the sync health card, derived from the rows the screen loaded: pure functions, any thread.
 struct SyncHealthText
 {
-    enum class Tone { Ok, Running, Quiet, Failed };
+    enum class Tone { Ok, Running, Quiet, Failed, Warning };
 
     // "Bootstrap", "Inbox", ... for the known sources; any other source capitalised word by word.
     static QString sourceLabel(const QString& source);
     // Compared exactly: an upper-case or misspelt status is a failure.
     static Tone statusTone(const QString& status);
+    // The tone of a row: as its status says, except that a run that ended "ok" with an error is a warning.
+    static Tone rowTone(const SyncHealthRow& row);
     // The counters of a run, keys by code point, route keys and Booleans left out; empty when nothing is left.
     static QString countsSummary(const QString& countsJson);
     static QString detail(const SyncHealthRow& row);

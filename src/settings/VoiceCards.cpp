@@ -62,6 +62,7 @@ SettingsCard* VoiceCards::voice(SettingsController* controller, QWidget* parent)
     dictationRow->addWidget(chip);
     auto* toggle = new QCheckBox(dictation);
     toggle->setObjectName(QStringLiteral("dictationSwitch"));
+    toggle->setAccessibleName(QStringLiteral("Dictation Anywhere"));
     toggle->setChecked(voice && voice->dictationEnabled());
     toggle->setEnabled(voice != nullptr);
     if (voice)

@@ -3,6 +3,7 @@
 #include "base/Scheduler.h"
 #include "platform/ProcProcessTable.h"
 
+#include <QHash>
 #include <QSet>
 #include <QTimer>
 
@@ -118,6 +119,7 @@ ResourceProcessRow ResourceMonitor::rowOf(const ProcessInfo& process, qint64 own
     row.arguments = process.arguments.isEmpty() ? row.command : process.arguments.join(u' ');
     row.startTime = process.startTime;
     row.uid = process.uid;
+    row.isOwn = process.pid == ownPid;
     row.isProtected = process.pid == ownPid || process.pid < 2 || process.uid != ownUid || isProtectedName(process.name)
         || isProtectedName(row.name());
     return row;
@@ -125,9 +127,22 @@ ResourceProcessRow ResourceMonitor::rowOf(const ProcessInfo& process, qint64 own
 
 QList<ResourceProcessRow> ResourceMonitor::processRows(const QList<ProcessInfo>& processes, qint64 ownPid, uint ownUid)
 {
+    QHash<qint64, qint64> parents;
+    for (const ProcessInfo& process : processes)
+        parents.insert(process.pid, process.parentPid);
+    const auto descendsFromUs = [&parents, ownPid](qint64 pid) {
+        // Bounded: a table read while processes come and go may hold a cycle of reused pids.
+        for (int depth = 0; depth < 64 && pid > 1; ++depth) {
+            pid = parents.value(pid);
+            if (pid == ownPid)
+                return true;
+        }
+        return false;
+    };
     QList<ResourceProcessRow> rows;
     for (const ProcessInfo& process : processes) {
         ResourceProcessRow row = rowOf(process, ownPid, ownUid);
+        row.isOwn = row.isOwn || descendsFromUs(process.pid);
         if (row.rssKB > 0)
             rows << std::move(row);
     }

@@ -31,9 +31,10 @@ QString ResourceProcessRow::haystack() const
 
 QString ResourceProcessRow::role() const
 {
-    const QString text = haystack();
-    if (text.contains(u"pavonet"_s))
+    // Ours by descent, not by name: a compiler building this application mentions it on its command line too.
+    if (isOwn)
         return u"Pavonet"_s;
+    const QString text = haystack();
     if (text.contains(u"claude"_s))
         return u"Claude"_s;
     if (text.contains(u"codex"_s))

@@ -15,13 +15,16 @@ struct ResourceProcessRow
     QString arguments;
     // Must not be terminated from the application: a system process, another user's, or this application.
     bool isProtected = false;
+    // This application or a process it started (directly or further down).
+    bool isOwn = false;
     // What names this one process beside its pid, compared again just before it is signalled.
     quint64 startTime = 0;
     uint uid = 0;
 
     // The last path component of the command, else the first word of the arguments, else "Process".
     QString name() const;
-    // "Pavonet", "Claude", "Codex", "WhatsApp engine", "Node", "Chrome" or "App", by the first rule that matches.
+    // "Pavonet" for our own processes, else "Claude", "Codex", "WhatsApp engine", "Node", "Chrome" or "App", by the
+    // first rule that matches.
     QString role() const;
     // "%.1f GB" from 1 GiB up, else "%.0f MB" (powers of 1024).
     QString memoryLabel() const;

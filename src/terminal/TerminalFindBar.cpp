@@ -19,7 +19,7 @@ QToolButton* barButton(const QString& symbol, const QString& tip, QWidget* paren
     button->setIcon(Icon::icon(symbol, QorvTheme::foreground().resolve(QorvTheme::appearanceOf(parent)), 14));
     button->setToolTip(tip);
     button->setAutoRaise(true);
-    button->setFocusPolicy(Qt::NoFocus);
+    button->setFocusPolicy(Qt::TabFocus);
     return button;
 }
 } // namespace

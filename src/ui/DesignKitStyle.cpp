@@ -2,10 +2,13 @@
 
 #include "ui/QorvTheme.h"
 
+#include <QAbstractScrollArea>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPlainTextEdit>
 #include <QStyleFactory>
 #include <QStyleOption>
+#include <QTextEdit>
 #include <QWidget>
 
 #include <algorithm>
@@ -34,6 +37,26 @@ void roundedRect(QPainter* painter, const QRectF& rect, qreal radius, const QCol
     painter->restore();
 }
 
+// A multi-line text field with a frame of its own (the composer draws its field frameless inside its card).
+bool isFramedTextField(const QWidget* widget)
+{
+    const auto* frame = qobject_cast<const QFrame*>(widget);
+    return frame && (qobject_cast<const QTextEdit*>(widget) || qobject_cast<const QPlainTextEdit*>(widget))
+        && frame->frameShape() != QFrame::NoFrame;
+}
+
+void checkMark(QPainter* painter, const QRectF& box, const QColor& color)
+{
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setPen(QPen(color, 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    const qreal s = box.width();
+    painter->drawPolyline(
+        QPolygonF({ box.topLeft() + QPointF(s * 0.25, s * 0.52), box.topLeft() + QPointF(s * 0.43, s * 0.70),
+                    box.topLeft() + QPointF(s * 0.76, s * 0.32) }));
+    painter->restore();
+}
+
 bool isSegment(const QWidget* widget)
 {
     return widget && widget->property(DesignKitStyle::segmentProperty).toBool();
@@ -53,6 +76,14 @@ void drawChevron(QPainter* painter, const QRect& area, const QColor& color)
 DesignKitStyle::DesignKitStyle()
     : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion")))
 {
+}
+
+void DesignKitStyle::polish(QWidget* widget)
+{
+    QProxyStyle::polish(widget);
+    // The rounded frame draws the field's fill; a square viewport filling itself would cover its corners.
+    if (isFramedTextField(widget))
+        static_cast<QAbstractScrollArea*>(widget)->viewport()->setAutoFillBackground(false);
 }
 
 void DesignKitStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
@@ -88,12 +119,72 @@ void DesignKitStyle::drawPrimitive(PrimitiveElement element, const QStyleOption*
             stroke = kit(QorvTheme::border(), widget);
         }
         if (!enabled) {
-            fill = withOpacity(fill, 0.5);
-            stroke = withOpacity(stroke, 0.5);
+            // Disabled looks quieter than any enabled button, the default one included: no accent, faded.
+            fill = withOpacity(kit(QorvTheme::panelSecondary(), widget), 0.6);
+            stroke = withOpacity(kit(QorvTheme::border(), widget), 0.6);
         }
         roundedRect(painter, option->rect, radius, fill, stroke);
         return;
     }
+    case PE_IndicatorCheckBox:
+    case PE_IndicatorRadioButton: {
+        const bool radio = element == PE_IndicatorRadioButton;
+        const bool on = option->state & (State_On | State_NoChange);
+        const QRectF box = QRectF(option->rect).adjusted(0.5, 0.5, -0.5, -0.5);
+        const qreal corner = radio ? box.width() / 2 : 4;
+        QColor fill = kit(on ? QorvTheme::primaryBtn() : QorvTheme::panel(), widget);
+        QColor stroke = on ? fill : kit(QorvTheme::muted(), widget);
+        if (!enabled) {
+            fill = withOpacity(fill, 0.45);
+            stroke = withOpacity(stroke, 0.45);
+        }
+        roundedRect(painter, box, corner, fill, stroke);
+        if (option->state & State_HasFocus) {
+            painter->save();
+            painter->setRenderHint(QPainter::Antialiasing);
+            painter->setPen(QPen(kit(QorvTheme::primary(), widget), 1.5));
+            painter->drawRoundedRect(box.adjusted(-1.5, -1.5, 1.5, 1.5), corner + 1.5, corner + 1.5);
+            painter->restore();
+        }
+        const QColor mark = enabled ? QColor(Qt::white) : withOpacity(Qt::white, 0.7);
+        if (radio && on) {
+            painter->save();
+            painter->setRenderHint(QPainter::Antialiasing);
+            painter->setPen(Qt::NoPen);
+            painter->setBrush(mark);
+            painter->drawEllipse(box.center(), box.width() * 0.2, box.width() * 0.2);
+            painter->restore();
+        } else if (option->state & State_NoChange) {
+            painter->fillRect(QRectF(box.left() + box.width() * 0.25, box.center().y() - 1, box.width() * 0.5, 2),
+                              mark);
+        } else if (on) {
+            checkMark(painter, box, mark);
+        }
+        return;
+    }
+    case PE_PanelMenu:
+    case PE_FrameMenu:
+    case PE_PanelTipLabel: {
+        // Square: a popup has no see-through corners on a desktop without a compositor. The menu's frame comes
+        // after its items, so it only outlines.
+        painter->save();
+        if (element != PE_FrameMenu)
+            painter->fillRect(option->rect, kit(QorvTheme::panel(), widget));
+        painter->setPen(QPen(kit(QorvTheme::border(), widget), 1));
+        painter->drawRect(QRectF(option->rect).adjusted(0.5, 0.5, -0.5, -0.5));
+        painter->restore();
+        return;
+    }
+    case PE_Frame:
+        if (isFramedTextField(widget)) {
+            const bool focused = option->state & State_HasFocus;
+            const QColor fill = kit(enabled ? QorvTheme::panel() : QorvTheme::panelSecondary(), widget);
+            roundedRect(painter, option->rect, radius, fill,
+                        kit(focused ? QorvTheme::primary() : QorvTheme::border(), widget));
+            return;
+        }
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+        return;
     case PE_PanelLineEdit: {
         const auto* frame = qstyleoption_cast<const QStyleOptionFrame*>(option);
         if (!frame || frame->lineWidth <= 0) {
@@ -119,10 +210,23 @@ void DesignKitStyle::drawPrimitive(PrimitiveElement element, const QStyleOption*
 void DesignKitStyle::drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
                                  const QWidget* widget) const
 {
+    if (element == CE_MenuItem) {
+        const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option);
+        if (item && (item->state & State_Selected) && (item->state & State_Enabled)
+            && item->menuItemType != QStyleOptionMenuItem::Separator) {
+            // The row under the pointer on the hover fill, its text keeping its colour, as the kit's lists do.
+            roundedRect(painter, QRectF(item->rect).adjusted(3, 1, -3, -1), 5, kit(QorvTheme::hover(), widget),
+                        Qt::transparent);
+            QStyleOptionMenuItem plain = *item;
+            plain.state &= ~State_Selected;
+            QProxyStyle::drawControl(element, &plain, painter, widget);
+            return;
+        }
+    }
     if (element == CE_PushButtonLabel) {
         const auto* button = qstyleoption_cast<const QStyleOptionButton*>(option);
         if (button && (button->features & QStyleOptionButton::DefaultButton) && !isSegment(widget)
-            && !(button->features & QStyleOptionButton::Flat)) {
+            && !(button->features & QStyleOptionButton::Flat) && (button->state & State_Enabled)) {
             QStyleOptionButton white = *button;
             white.palette.setColor(QPalette::ButtonText, Qt::white);
             QProxyStyle::drawControl(element, &white, painter, widget);

@@ -3,8 +3,10 @@
 #include <QProxyStyle>
 
 // The design kit's look for the standard controls, applied to the whole application once at start: push buttons
-// as rounded pills (the default one in the primary button colour, a checked segment on the panel colour), line edits
-// and combo boxes as rounded fields, and thin scroll bars without arrow buttons. Colours come from the palette the
+// as rounded pills (the default one in the primary button colour, a checked segment on the panel colour, a disabled
+// one faded to a neutral fill), line edits, multi-line fields and combo boxes as rounded fields, rounded check boxes
+// and radio buttons, menus and tooltips on the panel colour with a hairline, and thin scroll bars without arrow
+// buttons. Colours come from the palette the
 // theme sets per appearance, so light and dark follow the window. A control with a style sheet of its own keeps it.
 class DesignKitStyle final : public QProxyStyle
 {
@@ -17,6 +19,9 @@ public:
     static constexpr int radius = 7;
 
     DesignKitStyle();
+
+    void polish(QWidget* widget) override;
+    using QProxyStyle::polish;
 
     void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                        const QWidget* widget = nullptr) const override;

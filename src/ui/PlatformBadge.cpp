@@ -42,6 +42,19 @@ QSize PlatformBadge::sizeHint() const
     return QSize(side, side);
 }
 
+QPixmap PlatformBadge::pixmap(const QString& platform, qreal size, const QWidget* screenOf)
+{
+    PlatformBadge badge(platform, size);
+    if (screenOf)
+        badge.setPalette(screenOf->palette());
+    const qreal ratio = screenOf ? screenOf->devicePixelRatioF() : 1.0;
+    QPixmap image(badge.size() * ratio);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    badge.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    return image;
+}
+
 QPixmap PlatformBadge::logo(const QString& name)
 {
     static QHash<QString, QPixmap> cache;

@@ -21,6 +21,9 @@ public:
     // A PNG image among the application's images (":/images/<name>.png"), or a null pixmap. Successful loads are
     // kept for the rest of the run; a missing or unreadable image is looked for again on the next call. GUI thread.
     static QPixmap logo(const QString& name);
+    // The badge drawn into an image, for places that take an icon rather than a widget (menu and picker items), at
+    // the device pixel ratio of `screenOf`.
+    static QPixmap pixmap(const QString& platform, qreal size, const QWidget* screenOf);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

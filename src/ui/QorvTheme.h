@@ -26,18 +26,19 @@ public:
     static constexpr ThemeColor panelSecondary() { return { 0x2E2E31, 0xF0F0F2 }; }
     static constexpr ThemeColor border() { return { 0x3A3A3D, 0xE2E2E5 }; }
     static constexpr ThemeColor foreground() { return { 0xF2F2F5, 0x1D1D1F }; }
-    static constexpr ThemeColor muted() { return { 0x98989F, 0x6E6E73 }; }
+    static constexpr ThemeColor muted() { return { 0x9A9AA1, 0x68686D }; }
     static constexpr ThemeColor hover() { return { 0x303034, 0xEDEDF0 }; }
     static constexpr ThemeColor primary() { return { 0x7FCF9A, 0x2F6B47 }; }
-    static constexpr ThemeColor primaryBtn() { return { 0x2F8F5E, 0x2F6B47 }; }
+    static constexpr ThemeColor primaryBtn() { return { 0x287A51, 0x2F6B47 }; }
     static constexpr ThemeColor bubbleOut() { return { 0x2E7D52, 0x2C7A4E }; }
     static constexpr ThemeColor warning() { return { 0xF2C166, 0x8A5A00 }; }
     static constexpr ThemeColor warningFill() { return { 0x3A2D15, 0xFFF4D8 }; }
-    // Fixed system colours beside the palette: failures and recording, attention, running, system audio.
-    static constexpr ThemeColor systemRed() { return ThemeColor::fixed(0xFF3B30); }
-    static constexpr ThemeColor systemOrange() { return ThemeColor::fixed(0xFF9500); }
-    static constexpr ThemeColor systemGreen() { return ThemeColor::fixed(0x34C759); }
-    static constexpr ThemeColor systemBlue() { return ThemeColor::fixed(0x0A84FF); }
+    // System colours beside the palette: failures and recording, attention, running, system audio. They are text
+    // colours too, so each appearance has a shade that reads at 4.5:1 or better on every fill above.
+    static constexpr ThemeColor systemRed() { return { 0xFF6961, 0xD70015 }; }
+    static constexpr ThemeColor systemOrange() { return { 0xFF9F0A, 0xA84F00 }; }
+    static constexpr ThemeColor systemGreen() { return { 0x30D158, 0x1E7538 }; }
+    static constexpr ThemeColor systemBlue() { return { 0x409CFF, 0x0062D6 }; }
 
     // The application-wide appearance, set from the desktop's preference.
     static Appearance systemAppearance();

@@ -37,7 +37,9 @@ struct Shell
         ShellScreens screens;
         screens.area
             = [this](NavItem area, QWidget* parent) -> QWidget* { return make(navItemRawValue(area), parent); };
-        screens.settings = [this](QWidget* parent) -> QWidget* { return make(QStringLiteral("settings"), parent); };
+        screens.settings = [this](const QString& section, QWidget* parent) -> QWidget* {
+            return make(section.isEmpty() ? QStringLiteral("settings") : QStringLiteral("settings:") + section, parent);
+        };
         shell = std::make_unique<AppShell>(stores, screens);
     }
 
@@ -92,6 +94,48 @@ private slots:
         // Closing Settings with the gear shows the inbox behind it.
         s.shell->controller()->toggleSettings();
         QTRY_COMPARE(s.shown(), QStringLiteral("inbox"));
+    }
+
+    void openSettingsWithASectionShowsThatSection()
+    {
+        Shell s;
+        AppNotifications::post(NotificationName::openSettings, QStringLiteral("ai"));
+        QTRY_COMPARE(s.shown(), QStringLiteral("settings:ai"));
+        // Asked again for what is shown: nothing is rebuilt; for another section, over Settings already shown: it is.
+        AppNotifications::post(NotificationName::openSettings, QStringLiteral("ai"));
+        AppNotifications::post(NotificationName::openSettings);
+        QCoreApplication::processEvents();
+        AppNotifications::post(NotificationName::openSettings, QStringLiteral("channels"));
+        QTRY_COMPARE(s.shown(), QStringLiteral("settings:channels"));
+        QCOMPARE(s.built, (QStringList { "inbox", "settings:ai", "settings:channels" }));
+        // Closed and opened from the gear: the screen's own first section.
+        s.shell->controller()->toggleSettings();
+        QTRY_COMPARE(s.shown(), QStringLiteral("inbox"));
+        s.shell->controller()->toggleSettings();
+        QTRY_COMPARE(s.shown(), QStringLiteral("settings"));
+    }
+
+    // Each area has a chord of its own; Tab walks the tabs, the gear and the profile button, in that order.
+    void areasAreReachedFromTheKeyboard()
+    {
+        Shell s;
+        s.shell->show();
+        s.shell->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(s.shell.get()));
+        QTest::keyClick(s.shell.get(), Qt::Key_6, Qt::ControlModifier | Qt::AltModifier);
+        QTRY_COMPARE(s.shown(), QStringLiteral("dev"));
+        QTest::keyClick(s.shell.get(), Qt::Key_2, Qt::ControlModifier | Qt::AltModifier);
+        QTRY_COMPARE(s.shown(), QStringLiteral("gtm"));
+
+        QWidget* first = s.shell->findChild<QWidget*>(QStringLiteral("topnav.jex"));
+        first->setFocus(Qt::TabFocusReason);
+        QStringList order;
+        for (QWidget* at = first; order.size() < 8; at = at->nextInFocusChain()) {
+            if (at->focusPolicy() & Qt::TabFocus && at->isVisible())
+                order << (at->accessibleName().isEmpty() ? at->toolTip() : at->accessibleName());
+        }
+        QCOMPARE(order.mid(0, 6), (QStringList { "Jex", "GTM", "CX", "Ops", "Inbox", "DEV" }));
+        QCOMPARE(order.at(6), QStringLiteral("Settings"));
     }
 
     void changingAreaBehindSettingsKeepsSettings()

@@ -134,7 +134,7 @@ private slots:
         QCOMPARE(f.recorder->pendingProposals().size(), 2);
         QCOMPARE(f.recorder->phase(), CallRecorderPhase::Ready);
         QCOMPARE(f.recorder->statusText(), QStringLiteral("Call transcript, summary, and CRM proposals are ready."));
-        QCOMPARE(f.recorder->activeCallId(), std::nullopt);
+        QVERIFY(!f.recorder->activeCallId());
         QCOMPARE(f.recorder->activeTitle(), QString());
         QCOMPARE(f.recorder->elapsed(), 2.5);
     }
@@ -239,6 +239,27 @@ private slots:
         f.record();
         f.system()->announceRecording();
         QVERIFY(f.recorder->isRecording());
+    }
+
+    // No input device or sound server: the capture starts, then ends before any sound. That is a microphone that
+    // could not start, said as such, not a failed call.
+    void microphoneThatNeverRecordsFailsTheStartWithItsReason()
+    {
+        Fixture f;
+        f.record();
+        QVERIFY(f.recorder->isRecording());
+        const QString folder = QFileInfo(f.mic()->path()).path();
+        f.mic()->setFailureReason(QStringLiteral("default: No such process"));
+        f.mic()->finish(false);
+        QVERIFY(!f.recorder->isRecording());
+        QCOMPARE(f.recorder->phase(), CallRecorderPhase::Failed);
+        QCOMPARE(f.recorder->statusText(),
+                 QStringLiteral("Could not start the microphone\nNo sound input could be opened (default: No such "
+                                "process)."));
+        QCOMPARE(f.row(QStringLiteral("COUNT(*)")), QStringLiteral("0"));
+        QVERIFY(!QFileInfo::exists(folder));
+        QVERIFY(f.transcribed.isEmpty());
+        QCOMPARE(f.recorder->activeCallId(), std::nullopt);
     }
 
     void processingOutcomes_data()

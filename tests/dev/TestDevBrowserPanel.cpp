@@ -104,6 +104,17 @@ private slots:
         QVERIFY(detail->heightForWidth(detail->width()) <= 2 * detail->fontMetrics().lineSpacing() + 2);
     }
 
+    void returnInTheAddressOpensIt()
+    {
+        PanelWorkspace w(1, 0);
+        DevBrowserPanel panel(&w.controller);
+        QTest::keyClicks(panel.urlField(), u"example.test/login"_s);
+        QTest::keyClick(panel.urlField(), Qt::Key_Return);
+        QCOMPARE(w.controller.state().browserURL, u"https://example.test/login"_s);
+        QTRY_COMPARE(w.t.engineScalar(u"SELECT url FROM dev_browser_session;"_s),
+                     std::optional(u"https://example.test/login"_s));
+    }
+
     void withoutProjectsOnlySubmitIsDisabled()
     {
         PanelWorkspace w(0, 0);
@@ -137,6 +148,13 @@ private slots:
         panel.button(u"Review Bug"_s)->click();
         QVERIFY(w.controller.state().browserBugSheetPresented);
         QCOMPARE(w.controller.state().browserBugTitle, u"Menu overlaps"_s);
+
+        // A long first line is cut at 96 characters the user sees: the emoji at the cut is never split.
+        const QString family = u"\U0001F468\u200D\U0001F469\u200D\U0001F467"_s;
+        panel.noteEditor()->setPlainText(QString(95, u'a') + family + u"and more"_s);
+        panel.button(u"Review Bug"_s)->click();
+        DevBrowserBugSheet sheet(&w.controller);
+        QCOMPARE(sheet.titleField()->text(), QString(95, u'a') + family + u"..."_s);
     }
 
     void bugSheetEditsCancelsAndKeepsAFailure()

@@ -132,6 +132,13 @@ private slots:
         QCOMPARE(DevBrowserTab::bugTitle(u"  Login fails\nsecond line"_s, url), u"Login fails"_s);
         const QString longLine = QString(95, u'a') + u" "_s + QString(24, u'b');
         QCOMPARE(DevBrowserTab::bugTitle(longLine, url), QString(95, u'a') + u"..."_s);
+        // 96 characters as the user counts them: a family emoji is one of them, cut whole or kept whole.
+        const QString family = u"\U0001F468\u200D\U0001F469\u200D\U0001F467"_s;
+        QCOMPARE(DevBrowserTab::bugTitle(QString(95, u'a') + family, url), QString(95, u'a') + family);
+        QCOMPARE(DevBrowserTab::bugTitle(QString(95, u'a') + family + u"b"_s, url),
+                 QString(95, u'a') + family + u"..."_s);
+        QCOMPARE(DevBrowserTab::bugTitle(QString(94, u'a') + u"e\u0301"_s + family, url),
+                 QString(94, u'a') + u"e\u0301"_s + family);
         QCOMPARE(DevBrowserTab::bugTitle(u" \n "_s, url), u"Browser bug on login"_s);
         QCOMPARE(DevBrowserTab::bugTitle(QString(), u"https://example.test"_s), u"Browser bug on example.test"_s);
     }

@@ -2,6 +2,8 @@
 
 #include "DevWorkspaceFixture.h"
 #include "TestRegistry.h"
+#include "dev/DevSrsPanel.h"
+#include "ui/PillButton.h"
 
 #include <QtTest>
 
@@ -40,6 +42,22 @@ private slots:
         f.t.engineExec(u"UPDATE dev_srs SET overview='edited';"_s);
         QVERIFY(DevSrsTab(f.controller).createSrs().ok());
         QCOMPARE(f.scalar(u"SELECT overview FROM dev_srs;"_s), u"edited"_s);
+    }
+
+    // Without a project both actions would write nothing: they wait, saying for what.
+    void panelActionsWaitForAProject()
+    {
+        DevWorkspaceFixture f;
+        DevSrsPanel panel(&f.controller);
+        for (PillButton* action : { panel.createButton(), panel.proposeButton() }) {
+            QVERIFY(!action->isEnabled());
+            QCOMPARE(action->toolTip(), u"Select a project first"_s);
+        }
+        f.select();
+        for (PillButton* action : { panel.createButton(), panel.proposeButton() }) {
+            QTRY_VERIFY(action->isEnabled());
+            QVERIFY(action->toolTip().isEmpty());
+        }
     }
 
     void proposedDecisionsAreSeparateRows()

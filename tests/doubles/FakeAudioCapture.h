@@ -34,12 +34,14 @@ public:
     double currentTime() const override { return m_time; }
     void stop() override;
     void abort() override;
+    QString failureReason() const override { return m_failureReason; }
 
     QString path() const { return m_path; }
     bool started() const { return m_started; }
     bool stopped() const { return m_stopped; }
     bool aborted() const { return m_aborted; }
     void setCurrentTime(double seconds) { m_time = seconds; }
+    void setFailureReason(const QString& reason) { m_failureReason = reason; }
     // Ends the capture as the back-end would: after stop (complete or not), or on its own.
     void finish(bool complete);
     // The first sound reached the file.
@@ -48,6 +50,7 @@ public:
 private:
     Log& m_log;
     QString m_path;
+    QString m_failureReason;
     double m_time = 0;
     bool m_started = false;
     bool m_stopped = false;

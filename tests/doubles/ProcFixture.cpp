@@ -27,7 +27,7 @@ QByteArray statLine(const ProcessInfo& process)
 {
     QList<QByteArray> fields(50, "0");
     fields[0] = "S";
-    fields[1] = "1";
+    fields[1] = QByteArray::number(process.parentPid);
     fields[2] = QByteArray::number(process.pid);
     fields[3] = QByteArray::number(process.pid);
     fields[5] = "-1";

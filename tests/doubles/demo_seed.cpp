@@ -1,7 +1,7 @@
 // Fills a private profile for scripts/demo: one account per channel in accounts.json, a few hundred ordinary
 // conversations stored through the same ingestion the engines' messages take, drafts waiting for approval, a few work
-// items, and for each channel's engine script a scenario for the fake engine runtime: it comes online and brings a
-// new message a little later.
+// items, and for each channel's engine script a scenario for the fake engine runtime: it comes online, reports what it
+// sends back as a real engine does, and brings a new message a little later.
 //
 //   demo_seed <data folder> <engine folder>
 
@@ -155,9 +155,9 @@ int main(int argc, char** argv)
                             { QStringLiteral("sender"), chatOf(seed.channel, 0) },
                             { QStringLiteral("body"), QStringLiteral("Just landed, see you at the meeting!") },
                             { QStringLiteral("providerMsgId"), QStringLiteral("demo-live-%1").arg(c) } };
-        const QByteArray scenario = "event " + QJsonDocument(online).toJson(QJsonDocument::Compact) + "\npause "
-            + QByteArray::number(20'000 + c * 3'000) + "\nevent " + QJsonDocument(fresh).toJson(QJsonDocument::Compact)
-            + '\n';
+        const QByteArray scenario = "echo-sends\nevent " + QJsonDocument(online).toJson(QJsonDocument::Compact)
+            + "\npause " + QByteArray::number(20'000 + c * 3'000) + "\nevent "
+            + QJsonDocument(fresh).toJson(QJsonDocument::Compact) + '\n';
         const QString script = engine.filePath(QStringLiteral("src/") + QString::fromLatin1(seed.script));
         if (!writeFile(script, {}) || !writeFile(script + QStringLiteral(".scenario"), scenario))
             return fail("writing the engine folder failed");

@@ -10,6 +10,8 @@
 //   pause <ms>         wait, still answering commands
 //   wait-command <cmd> wait until a command of that name has arrived
 //   ack <mode>         how "send" with a draftId is answered: sent (default), placed, failed, failed-bare, none
+//   echo-sends         from now on every "send" that goes out is reported back as a real engine reports it: an
+//                      outbound "message" in its chat, then "msgStatus" 2 (on the server) and 3 (delivered)
 //   ignore-sigterm     from now on SIGTERM is recorded and ignored
 //   exit <code>        end with that exit code
 //   kill-self          end by SIGKILL, as a crash does
@@ -20,6 +22,7 @@
 
 #include <QByteArray>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -40,6 +43,7 @@ volatile sig_atomic_t termRequested = 0;
 bool ignoreTerm = false;
 QString recordPath;
 QByteArray ackMode = "sent";
+bool echoSends = false;
 QByteArray input;
 bool inputClosed = false;
 QList<QByteArray> receivedCommands;
@@ -115,19 +119,39 @@ QByteArray unescape(const QByteArray& text)
     return out;
 }
 
+void echoSend(const QJsonObject& command, const QString& providerMsgId)
+{
+    event({ { QStringLiteral("type"), QStringLiteral("message") },
+            { QStringLiteral("convExternalId"), command.value(QStringLiteral("chatId")) },
+            { QStringLiteral("body"), command.value(QStringLiteral("text")) },
+            { QStringLiteral("providerMsgId"), providerMsgId },
+            { QStringLiteral("direction"), QStringLiteral("OUT") },
+            { QStringLiteral("ts"), QDateTime::currentMSecsSinceEpoch() } });
+    for (const int status : { 2, 3 }) {
+        event({ { QStringLiteral("type"), QStringLiteral("msgStatus") },
+                { QStringLiteral("providerMsgId"), providerMsgId },
+                { QStringLiteral("status"), status } });
+    }
+}
+
 void answer(const QJsonObject& command)
 {
     const QString cmd = command.value(QStringLiteral("cmd")).toString();
-    if ((cmd == QStringLiteral("send") && command.contains(QStringLiteral("draftId")))
-        || cmd == QStringLiteral("draft")) {
+    if (cmd == QStringLiteral("send") && !command.contains(QStringLiteral("draftId"))) {
+        if (echoSends)
+            echoSend(command, QStringLiteral("FAKE%1").arg(++acks));
+    } else if (cmd == QStringLiteral("send") || cmd == QStringLiteral("draft")) {
         const QByteArray mode = cmd == QStringLiteral("draft") ? QByteArray("placed") : ackMode;
         if (mode == "none")
             return;
         QJsonObject ack { { QStringLiteral("type"), QStringLiteral("sendAck") },
                           { QStringLiteral("draftId"), command.value(QStringLiteral("draftId")) } };
         if (mode == "sent" || mode == "placed") {
+            const QString providerMsgId = QStringLiteral("FAKE%1").arg(++acks);
+            if (echoSends && mode == "sent")
+                echoSend(command, providerMsgId);
             ack.insert(QStringLiteral("status"), QString::fromLatin1(mode));
-            ack.insert(QStringLiteral("providerMsgId"), QStringLiteral("FAKE%1").arg(++acks));
+            ack.insert(QStringLiteral("providerMsgId"), providerMsgId);
         } else {
             ack.insert(QStringLiteral("status"), QStringLiteral("failed"));
             if (mode == "failed")
@@ -219,6 +243,8 @@ void runStep(const QByteArray& step)
         serve(-1, [&] { return receivedCommands.contains(argument); });
     } else if (verb == "ack") {
         ackMode = argument;
+    } else if (verb == "echo-sends") {
+        echoSends = true;
     } else if (verb == "ignore-sigterm") {
         ignoreTerm = true;
     } else if (verb == "exit") {

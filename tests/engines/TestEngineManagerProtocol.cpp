@@ -131,6 +131,26 @@ private slots:
         QVERIFY(std::get<MediaEvent>(events.at(2)).mediaPath);
     }
 
+    // What the demo's sample engines do: a send comes back as the outbound message, then its delivery status.
+    void echoedSendsBecomeOutboundMessagesThatRiseToDelivered()
+    {
+        EngineFixture f;
+        f.fake.setScenario(QStringLiteral("echo-sends"));
+        const Account account = EngineFixture::account(QStringLiteral("acct"));
+        f.manager.start(account);
+        QVERIFY(f.manager.sendText(account, QStringLiteral("c@s"), QStringLiteral("composer text")));
+        QVERIFY(
+            f.manager.sendText(account, QStringLiteral("c@s"), QStringLiteral("approved draft"), QStringLiteral("d1")));
+
+        const QString rows = QStringLiteral(
+            "SELECT group_concat(direction || '|' || body || '|' || status, ';') FROM "
+            "(SELECT * FROM unified_message WHERE conversation_id='wa:acct:c@s' ORDER BY provider_msg_id)");
+        QTRY_COMPARE(f.database.engineScalar(rows),
+                     std::optional(QStringLiteral("OUT|composer text|3;OUT|approved draft|3")));
+        QTRY_COMPARE(f.database.engineScalar(QStringLiteral("SELECT COUNT(*) FROM unified_message")),
+                     std::optional(QStringLiteral("2")));
+    }
+
     void writingWithoutAnEngineFailsWithItsLogLine()
     {
         EngineFixture f;

@@ -151,6 +151,33 @@ private slots:
                  std::optional(u"1"_s));
     }
 
+    void openingAConversationClearsItsBadgeAtOnce()
+    {
+        Pane p;
+        p.f.addConversation(wa, u"a"_s, u"111"_s, u"Ann"_s, msAt(15, 9));
+        p.f.addConversation(wa, u"a"_s, u"222"_s, u"Bob"_s, msAt(15, 8), 4);
+        p.show();
+        p.waitForReload();
+        p.f.manager.refreshUnreadBadge();
+        QCOMPARE(p.f.manager.unreadTotal(), 4);
+        const auto bobUnread = [&p] {
+            const QModelIndex bob = p.pane.model()->index(p.pane.model()->rowOfContact(u"ct:WHATSAPP:222"_s));
+            return bob.data(ContactRowDelegate::ContactRowRole).value<ContactRow>().unread;
+        };
+        QCOMPARE(bobUnread(), 4);
+
+        // A click on the row opens it: the database says read, and the row's badge and the total follow.
+        QListView* list = p.pane.listView();
+        const QModelIndex bob = p.pane.model()->index(p.pane.model()->rowOfContact(u"ct:WHATSAPP:222"_s));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(bob).center());
+        QCOMPARE(p.f.inbox.selectedId(), std::optional(u"ct:WHATSAPP:222"_s));
+        QCOMPARE(p.scalar(u"SELECT unread FROM unified_conversation WHERE contact_id='ct:WHATSAPP:222'"_s),
+                 std::optional(u"0"_s));
+        QCOMPARE(p.f.manager.unreadTotal(), 0);
+        p.waitForReload();
+        QCOMPARE(bobUnread(), 0);
+    }
+
     void selectionAndScrollSurviveAReload()
     {
         Pane p;

@@ -85,6 +85,21 @@ private slots:
         QVERIFY(!posted.at(0).at(1).isValid());
         QCOMPARE(requested.count(), 1);
     }
+
+    void aTileOpensTheChannelsSection()
+    {
+        WelcomeOnboarding page;
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QSignalSpy posted(AppNotifications::instance(), &AppNotifications::posted);
+        auto* tile = page.findChild<QWidget*>(u"channelTile:TELEGRAM"_s);
+        QVERIFY(tile);
+        QCOMPARE(tile->toolTip(), u"Connect Telegram in Settings"_s);
+        QTest::mouseClick(tile, Qt::LeftButton, {}, tile->rect().center());
+        QCOMPARE(posted.count(), 1);
+        QCOMPARE(posted.at(0).at(0).toString(), u"qorv.openSettings"_s);
+        QCOMPARE(posted.at(0).at(1).toString(), u"channels"_s);
+    }
 };
 
 PAVONET_TEST_CLASS(TestWelcomeOnboarding)

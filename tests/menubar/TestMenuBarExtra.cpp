@@ -18,6 +18,7 @@
 #include "menubar/PavonetMenuBarView.h"
 #include "system/ResourceMonitor.h"
 #include "ui/GlassFrame.h"
+#include "ui/QorvTheme.h"
 
 #include <QSystemTrayIcon>
 #include <QtTest>
@@ -75,7 +76,7 @@ private slots:
                      QStringLiteral("Pavonet  \u2713"
                                     "1\nPavonet"));
 
-        const QColor red(0xFF, 0x3B, 0x30);
+        const QColor red = QorvTheme::systemRed().resolve(QorvTheme::systemAppearance());
         const QImage recording = PavonetMenuBarLabel::compactIcon({}, true, 3).pixmap(64, 64).toImage();
         const QImage idle = PavonetMenuBarLabel::compactIcon({}, false, 0).pixmap(64, 64).toImage();
         QCOMPARE(recording.pixelColor(14, 14), red);

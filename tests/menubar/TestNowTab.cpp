@@ -198,15 +198,26 @@ private slots:
                                 { &calendar, &calls, nullptr });
         view.show();
         calendar.set(CalendarSource::Access::Granted, std::nullopt, { meeting(u"https://meet.example/abc"_s) });
-        QTest::qWait(20);
-        QVERIFY(!view.findChild<QWidget*>(u"meetingBanner"_s));
-        view.state().setTab(MenuTab::Calendar);
+        const auto bannerShown = [&view] {
+            const QWidget* banner = view.findChild<QWidget*>(u"meetingBanner"_s);
+            return banner && banner->isVisible();
+        };
+        const QWidget* strip = view.findChild<QWidget*>(u"tabStrip"_s);
+        // On Now the banner is hidden, but its height is kept while the meeting is near.
         QTRY_VERIFY(view.findChild<QWidget*>(u"meetingBanner"_s));
+        QVERIFY(!bannerShown());
+        // The layout settles on the next turns of the event loop.
+        QTest::qWait(50);
+        const int stripTop = strip->mapTo(&view, QPoint(0, 0)).y();
+        view.state().setTab(MenuTab::Calendar);
+        QTRY_VERIFY(bannerShown());
         QWidget* banner = view.findChild<QWidget*>(u"meetingBanner"_s);
         QCOMPARE(banner->toolTip(), u"Join Weekly sync"_s);
         QCOMPARE(view.findChild<QLabel*>(u"bannerTitle"_s)->text(), u"Weekly sync \u00B7 click to join"_s);
+        QCOMPARE(strip->mapTo(&view, QPoint(0, 0)).y(), stripTop);
         view.state().setTab(MenuTab::Now);
-        QTRY_VERIFY(!view.findChild<QWidget*>(u"meetingBanner"_s));
+        QTRY_VERIFY(!bannerShown());
+        QCOMPARE(strip->mapTo(&view, QPoint(0, 0)).y(), stripTop);
     }
 
     void recordingCardShowsTheRunningCall()

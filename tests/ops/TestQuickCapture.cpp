@@ -7,6 +7,7 @@
 #include "work/ops/QuickCapturePanel.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -83,6 +84,28 @@ private slots:
         capture.toggle();
         QVERIFY(capture.save(u"Second"_s, u"task"_s).ok());
         QCOMPARE(t.engineScalar(u"SELECT count(DISTINCT id) FROM work_item WHERE id LIKE 'item:swift:%';"_s), u"2"_s);
+    }
+
+    // A saved capture says so after the panel has gone; a blank one closes without a word.
+    void aSavedCaptureSaysCaptured()
+    {
+        FakeGlobalHotKeys keys;
+        QuickCapture capture(keys);
+        TempDatabase t;
+        capture.attach(&t.db());
+        QuickCapturePanel panel(capture);
+        capture.toggle();
+        QVERIFY(panel.isVisible());
+        QTest::keyClick(panel.field(), Qt::Key_Return);
+        QVERIFY(!capture.isOpen());
+        QVERIFY(!panel.capturedSign() || !panel.capturedSign()->isVisible());
+        capture.toggle();
+        QTest::keyClicks(panel.field(), u"Call the bank"_s);
+        QTest::keyClick(panel.field(), Qt::Key_Return);
+        QVERIFY(!capture.isOpen());
+        QVERIFY(panel.capturedSign() && panel.capturedSign()->isVisible());
+        QCOMPARE(panel.capturedSign()->text(), u"Captured"_s);
+        QTRY_VERIFY_WITH_TIMEOUT(!panel.capturedSign()->isVisible(), 3000);
     }
 
     void blankTextClosesWithoutWriting()

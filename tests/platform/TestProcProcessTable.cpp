@@ -179,6 +179,7 @@ private slots:
         const std::optional<ProcessInfo> self = table.process(::getpid());
         QVERIFY(self);
         QCOMPARE(self->uid, uint(::getuid()));
+        QCOMPARE(self->parentPid, qint64(::getppid()));
         QCOMPARE(self->arguments, QCoreApplication::arguments());
         QCOMPARE(self->executable, QCoreApplication::applicationFilePath());
         QCOMPARE(self->workingDirectory, QDir::currentPath());

@@ -70,6 +70,13 @@ private slots:
         auto* picker = view.sectionContent()->findChild<QComboBox*>(u"controlChatPicker"_s);
         QCOMPARE(picker->count(), 14);
         QCOMPARE(picker->currentIndex(), 0);
+        // Each chat shows its channel's badge beside its name; "None (off)" has none.
+        QVERIFY(picker->itemIcon(0).isNull());
+        const QImage whatsApp = picker->itemIcon(picker->findData(u"wa:1"_s)).pixmap(14, 14).toImage();
+        const QImage telegram = picker->itemIcon(picker->findData(u"wa:2"_s)).pixmap(14, 14).toImage();
+        QVERIFY(!whatsApp.isNull() && !telegram.isNull());
+        QCOMPARE(telegram.pixelColor(7, 7).alpha(), 255);
+        QVERIFY(whatsApp != telegram);
 
         // Searching filters the picker in place and writes nothing.
         auto* search = view.sectionContent()->findChild<QLineEdit*>(u"controlChatSearch"_s);

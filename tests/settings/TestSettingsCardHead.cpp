@@ -1,7 +1,10 @@
 #include "settings/SettingsCardHead.h"
 
 #include "TestRegistry.h"
+#include "web/WebApi.h"
 
+#include <QScopeGuard>
+#include <QSettings>
 #include <QtTest>
 
 namespace {
@@ -39,6 +42,16 @@ private slots:
         QFETCH(QString, subtitle);
         QCOMPARE(head.tint == SettingsCardHead::Tint::Muted, muted);
         QCOMPARE(head.subtitle, subtitle);
+    }
+
+    // A configured workspace (a loopback one, as the demo's) is the host the cards name, not the hosted one.
+    void webHostIsTheAddressInUse()
+    {
+        QCOMPARE(SettingsCardHead::webHost(), u"app.qorv.com"_s);
+        QSettings().setValue(WebApi::baseUrlKey, u"http://127.0.0.1:8123"_s);
+        const auto restore = qScopeGuard([] { QSettings().remove(WebApi::baseUrlKey); });
+        QCOMPARE(SettingsCardHead::webHost(), u"127.0.0.1:8123"_s);
+        QCOMPARE(SettingsCardHead::account(true, false).subtitle, u"Synced with the web · 127.0.0.1:8123"_s);
     }
 
     void webCalendarAndAssistantHeads_data()

@@ -125,6 +125,15 @@ private slots:
         QCOMPARE(int(SyncHealthText::statusTone(text)), tone);
     }
 
+    // A run that ended "ok" but left an error is a warning, never shown as a success.
+    void anOkRunWithAnErrorIsAWarning()
+    {
+        using Tone = SyncHealthText::Tone;
+        QCOMPARE(SyncHealthText::rowTone(row(u"ok"_s, u"{}"_s)), Tone::Ok);
+        QCOMPARE(SyncHealthText::rowTone(row(u"ok"_s, u"{}"_s, 0, u"web unreachable; will retry"_s)), Tone::Warning);
+        QCOMPARE(SyncHealthText::rowTone(row(u"error"_s, u"{}"_s, 0, u"refused"_s)), Tone::Failed);
+    }
+
     void cursorAndEngineLinesSayNeverUntilSet()
     {
         const qint64 now = 1'700'000'000'000;

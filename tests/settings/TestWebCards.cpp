@@ -5,6 +5,7 @@
 #include "doubles/SessionToken.h"
 #include "doubles/WorkspaceServer.h"
 #include "settings/SettingsCard.h"
+#include "settings/SettingsCardHead.h"
 #include "settings/SettingsView.h"
 #include "web/SessionStore.h"
 #include "web/SignedOutWorkspace.h"
@@ -97,8 +98,10 @@ private slots:
         QTRY_VERIFY(card(w.view, u"Qorv account"_s));
         QCOMPARE(card(w.view, u"Qorv account"_s)->subtitle(), u"Sign in to sync this computer with the web"_s);
         QVERIFY(button(w.view.sectionContent(), u"Sign in with Qorv"_s));
+        // The hint names the workspace in use (a loopback one once a test server was pointed at), not the hosted one.
         QVERIFY(texts(w.view.sectionContent())
-                    .contains(u"Opens app.qorv.com in your browser to authorize this device, then returns here."_s));
+                    .contains(u"Opens "_s + SettingsCardHead::webHost()
+                              + u" in your browser to authorize this device, then returns here."_s));
 
         // An exchange in flight shows the spinner instead of the button; its refusal shows in red under the row.
         m_server->script(u"POST"_s, u"/api/auth/companion-exchange"_s, 400,
@@ -111,7 +114,8 @@ private slots:
         QVERIFY(button(w.view.sectionContent(), u"Sign in with Qorv"_s));
 
         w.session.setAuth(tokenFor(u"ws_demo_main"_s), u"device"_s);
-        QTRY_COMPARE(card(w.view, u"Qorv account"_s)->subtitle(), u"Synced with the web · app.qorv.com"_s);
+        QTRY_COMPARE(card(w.view, u"Qorv account"_s)->subtitle(),
+                     u"Synced with the web · "_s + SettingsCardHead::webHost());
         QVERIFY(texts(w.view.sectionContent()).contains(w.session.displayLine()));
 
         // A refused token keeps the session (and its Sign out) but says so in the head.

@@ -5,6 +5,7 @@
 #include "doubles/ProcFixture.h"
 #include "platform/ProcProcessTable.h"
 
+#include <QHash>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QtTest>
@@ -98,9 +99,10 @@ private slots:
         QTest::newRow("node running claude wins as Claude")
             << process(124, u"node"_s, u"/usr/bin/node"_s, { u"node"_s, u"/opt/claude/cli.js"_s }, 10) << u"node"_s
             << u"Claude"_s << false;
-        QTest::newRow("our name in any case") << process(125, u"Pavonet-helper"_s, u"/opt/PAVONET/bin/helper"_s,
-                                                         { u"/opt/PAVONET/bin/helper"_s, u"--codex"_s }, 10)
-                                              << u"helper"_s << u"Pavonet"_s << false;
+        QTest::newRow("our name on another's command line is not ours")
+            << process(125, u"cc1plus"_s, u"/usr/lib/gcc/x86_64-linux-gnu/12/cc1plus"_s,
+                       { u"cc1plus"_s, u"/work/Pavonet/src/app/PavonetApp.cpp"_s }, 10)
+            << u"cc1plus"_s << u"App"_s << false;
         QTest::newRow("whatsapp engine") << process(126, u"node"_s, u"/usr/bin/node"_s,
                                                     { u"node"_s, u"engines/baileys/index.js"_s }, 10)
                                          << u"node"_s << u"WhatsApp engine"_s << false;
@@ -144,6 +146,29 @@ private slots:
         QCOMPARE(row.name(), name);
         QCOMPARE(row.role(), role);
         QCOMPARE(row.isProtected, isProtected);
+    }
+
+    // Our children and theirs are ours whatever they are called; a process that only names us is not.
+    void ownProcessesAreThoseWeStarted()
+    {
+        auto child = [](qint64 pid, qint64 parent, const QString& name) {
+            ProcessInfo info = process(pid, name, u"/usr/bin/"_s + name, { u"/usr/bin/"_s + name }, 10);
+            info.parentPid = parent;
+            return info;
+        };
+        const QList<ProcessInfo> table {
+            child(ownPid, 1, u"pavonet"_s),    child(800, ownPid, u"node"_s), child(801, 800, u"chromium"_s),
+            child(802, 1, u"pavonet-build"_s), child(803, 803, u"loop"_s),
+        };
+        QHash<qint64, ResourceProcessRow> rows;
+        for (const ResourceProcessRow& row : ResourceMonitor::processRows(table, ownPid, me))
+            rows.insert(row.pid, row);
+        QCOMPARE(rows.value(ownPid).role(), u"Pavonet"_s);
+        QCOMPARE(rows.value(800).role(), u"Pavonet"_s);
+        QCOMPARE(rows.value(801).role(), u"Pavonet"_s);
+        QVERIFY(!rows.value(800).isProtected);
+        QCOMPARE(rows.value(802).role(), u"App"_s);
+        QCOMPARE(rows.value(803).role(), u"App"_s);
     }
 
     void labelsUsePowersOf1024_data()

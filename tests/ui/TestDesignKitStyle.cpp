@@ -1,9 +1,12 @@
 #include "ui/DesignKitStyle.h"
 
 #include "TestRegistry.h"
+#include "ui/QorvTheme.h"
 #include "ui/SegmentedControl.h"
 
 #include <QButtonGroup>
+#include <QCheckBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -62,6 +65,56 @@ private slots:
         QVERIFY(!now->isChecked());
         QCOMPARE(clicked.size(), 2);
         QCOMPARE(clicked.last().first().toInt(), 2);
+    }
+
+    // Check boxes, multi-line fields and disabled buttons are drawn by the kit, not left to the base style.
+    void standardControlsTakeTheKitsLook()
+    {
+        DesignKitStyle style;
+        const QColor accent = QorvTheme::primaryBtn().resolve(QorvTheme::systemAppearance());
+        const auto near = [](const QColor& a, const QColor& b) {
+            return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) < 40;
+        };
+        const auto holds = [&near](QWidget& widget, const QColor& colour) {
+            const QImage shot = widget.grab().toImage();
+            for (int y = 0; y < shot.height(); ++y)
+                for (int x = 0; x < shot.width(); ++x)
+                    if (near(shot.pixelColor(x, y), colour))
+                        return true;
+            return false;
+        };
+
+        QCheckBox box(QStringLiteral("Capture system audio"));
+        box.setStyle(&style);
+        box.resize(box.sizeHint());
+        QVERIFY(!holds(box, accent));
+        box.setChecked(true);
+        QVERIFY(holds(box, accent));
+
+        // A disabled default button loses its accent: it must not look more active than an enabled one.
+        QPushButton send(QStringLiteral("Send"));
+        send.setStyle(&style);
+        send.setDefault(true);
+        send.resize(120, 32);
+        QVERIFY(holds(send, accent));
+        send.setEnabled(false);
+        QVERIFY(!holds(send, accent));
+
+        // A framed multi-line field has rounded corners like the single-line ones: its corner pixel is not its fill.
+        QWidget window;
+        QPalette backdrop = window.palette();
+        backdrop.setColor(QPalette::Window, Qt::red);
+        window.setPalette(backdrop);
+        window.setAutoFillBackground(true);
+        auto* note = new QPlainTextEdit(&window);
+        note->setStyle(&style);
+        note->setGeometry(10, 10, 200, 80);
+        window.resize(220, 100);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const QImage shot = window.grab().toImage();
+        QCOMPARE(shot.pixelColor(10, 10), QColor(Qt::red));
+        QVERIFY(shot.pixelColor(40, 50) != QColor(Qt::red));
     }
 };
 

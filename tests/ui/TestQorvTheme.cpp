@@ -7,6 +7,8 @@
 #include <QWidget>
 #include <QtTest>
 
+#include <cmath>
+
 class TestQorvTheme : public QObject
 {
     Q_OBJECT
@@ -22,6 +24,52 @@ private slots:
         QCOMPARE(QorvTheme::primary().resolve(Appearance::Light), QorvTheme::primaryBtn().resolve(Appearance::Light));
         QVERIFY(QorvTheme::primary().resolve(Appearance::Dark) != QorvTheme::primaryBtn().resolve(Appearance::Dark));
         QCOMPARE(QorvTheme::primary().resolve(Appearance::Dark).alpha(), 255);
+    }
+
+    // Every text colour reads at 4.5:1 or better on every fill it is drawn on, in both appearances; white labels on
+    // the filled buttons and outgoing bubbles too.
+    void textsReadOnTheirFills_data()
+    {
+        QTest::addColumn<QColor>("text");
+        QTest::addColumn<QList<QColor>>("fills");
+        const QList<ThemeColor> surfaces { QorvTheme::background(), QorvTheme::panel(), QorvTheme::panelSecondary(),
+                                           QorvTheme::hover() };
+        const QList<ThemeColor> withWarning = surfaces + QList<ThemeColor> { QorvTheme::warningFill() };
+        const auto row = [](const char* name, const ThemeColor& text, const QList<ThemeColor>& fills) {
+            for (const Appearance appearance : { Appearance::Light, Appearance::Dark }) {
+                QList<QColor> resolved;
+                for (const ThemeColor& fill : fills)
+                    resolved << fill.resolve(appearance);
+                QTest::addRow("%s, %s", name, appearance == Appearance::Dark ? "dark" : "light")
+                    << text.resolve(appearance) << resolved;
+            }
+        };
+        row("foreground", QorvTheme::foreground(), surfaces);
+        row("muted", QorvTheme::muted(), withWarning);
+        row("primary", QorvTheme::primary(), surfaces);
+        row("warning", QorvTheme::warning(), withWarning);
+        row("red", QorvTheme::systemRed(), surfaces);
+        row("orange", QorvTheme::systemOrange(), surfaces);
+        row("green", QorvTheme::systemGreen(), surfaces);
+        row("blue", QorvTheme::systemBlue(), surfaces);
+        row("white on filled", ThemeColor::fixed(0xFFFFFF), { QorvTheme::primaryBtn(), QorvTheme::bubbleOut() });
+    }
+
+    void textsReadOnTheirFills()
+    {
+        QFETCH(QColor, text);
+        QFETCH(QList<QColor>, fills);
+        const auto luminance = [](const QColor& c) {
+            const auto channel = [](qreal v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+            return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+        };
+        for (const QColor& fill : fills) {
+            const qreal a = luminance(text);
+            const qreal b = luminance(fill);
+            const qreal ratio = (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+            QVERIFY2(ratio >= 4.5,
+                     qPrintable(QStringLiteral("%1 on %2: %3:1").arg(text.name(), fill.name()).arg(ratio, 0, 'f', 2)));
+        }
     }
 
     void forcedWindowDrawsItsOwnAppearanceInsideTheOther_data()

@@ -382,7 +382,7 @@ QWidget* CRMPane::buildActions()
 }
 
 namespace {
-// The borderless single-line input of Notes and Tasks and its "+" button. Return in the field does nothing.
+// The borderless single-line input of Notes and Tasks and its "+" button; Return in the field adds, as the button does.
 QWidget* inputRow(QLineEdit* field, InspectorButton* add, const QString& placeholder)
 {
     auto* row = new QWidget();
@@ -412,10 +412,12 @@ QWidget* CRMPane::buildNotesInput()
 {
     m_noteField = new QLineEdit(this);
     auto* add = new InspectorButton(InspectorButton::Look::Plain, QString(), QStringLiteral("plus"), this);
+    add->setToolTip(QStringLiteral("Add note"));
     QWidget* row = inputRow(m_noteField, add, QStringLiteral("Add a note\u2026"));
     m_noteField->setText(m_controller->draft());
     connect(m_noteField, &QLineEdit::textEdited, m_controller, &CRMPaneController::setDraft);
     connect(add, &QPushButton::clicked, m_controller, &CRMPaneController::addNote);
+    connect(m_noteField, &QLineEdit::returnPressed, m_controller, &CRMPaneController::addNote);
     return row;
 }
 
@@ -423,10 +425,12 @@ QWidget* CRMPane::buildTasksInput()
 {
     m_taskField = new QLineEdit(this);
     auto* add = new InspectorButton(InspectorButton::Look::Plain, QString(), QStringLiteral("plus"), this);
+    add->setToolTip(QStringLiteral("Add task"));
     QWidget* row = inputRow(m_taskField, add, QStringLiteral("Add a task\u2026"));
     m_taskField->setText(m_controller->taskDraft());
     connect(m_taskField, &QLineEdit::textEdited, m_controller, &CRMPaneController::setTaskDraft);
     connect(add, &QPushButton::clicked, m_controller, &CRMPaneController::addTask);
+    connect(m_taskField, &QLineEdit::returnPressed, m_controller, &CRMPaneController::addTask);
     return row;
 }
 

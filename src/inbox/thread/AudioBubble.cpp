@@ -231,7 +231,7 @@ QWidget* AudioBubble::transcriptControl(const Speech& speech, int innerWidth)
         auto* settings = plainButton(QString(), QStringLiteral("Settings"), primary, controlSize, control);
         settings->setObjectName(QStringLiteral("openSettings"));
         QObject::connect(settings, &QToolButton::clicked, control,
-                         [] { AppNotifications::post(NotificationName::openSettings); });
+                         [] { AppNotifications::post(NotificationName::openSettings, QStringLiteral("ai")); });
         row->addWidget(settings);
         break;
     }

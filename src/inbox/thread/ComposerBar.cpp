@@ -47,7 +47,7 @@ public:
     {
         setFixedSize(controlSize, controlSize);
         setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::NoFocus);
+        setFocusPolicy(Qt::TabFocus);
     }
 
 protected:
@@ -58,10 +58,18 @@ protected:
         QColor fill = QorvTheme::primaryBtn().resolve(QorvTheme::appearanceOf(this));
         if (isDown())
             fill = fill.darker(115);
+        if (!isEnabled())
+            painter.setOpacity(0.4);
         painter.setPen(Qt::NoPen);
         painter.setBrush(fill);
         painter.drawEllipse(QRectF(rect()));
         Icon::paint(painter, QRectF(rect()), m_symbol, Qt::white, 13);
+        if (hasFocus()) {
+            // White inside the filled circle: the kit's primary ring would not show on it.
+            painter.setPen(QPen(Qt::white, 1.5));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawEllipse(QRectF(rect()).adjusted(2, 2, -2, -2));
+        }
     }
 
 private:
@@ -134,7 +142,7 @@ QToolButton* iconButton(const QString& tooltip, QWidget* parent)
     button->setFixedSize(controlSize, controlSize);
     button->setIconSize(QSize(15, 15));
     button->setToolTip(tooltip);
-    button->setFocusPolicy(Qt::NoFocus);
+    button->setFocusPolicy(Qt::TabFocus);
     button->setCursor(Qt::PointingHandCursor);
     return button;
 }
@@ -243,7 +251,7 @@ QWidget* ComposerBar::buildEditor()
             dictation.cancelRecording();
             break;
         case ComposerDictation::Kind::MissingModel:
-            AppNotifications::post(NotificationName::openSettings);
+            AppNotifications::post(NotificationName::openSettings, QStringLiteral("ai"));
             break;
         case ComposerDictation::Kind::Error:
             dictation.dismiss();
@@ -285,7 +293,11 @@ QWidget* ComposerBar::buildEditor()
     m_field->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_field->document()->setDocumentMargin(fieldDocumentMargin);
     m_field->viewport()->setAutoFillBackground(false);
-    m_field->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; }"));
+    // Transparent through the palette, not a style sheet: a style sheet fixes the text colour at the appearance the
+    // field was first shown in, so text already typed stayed dark after a switch to dark.
+    QPalette fieldPalette = m_field->palette();
+    fieldPalette.setColor(QPalette::Base, Qt::transparent);
+    m_field->setPalette(fieldPalette);
     m_field->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     m_field->installEventFilter(this);
     connect(m_field, &QPlainTextEdit::textChanged, this, [this] {

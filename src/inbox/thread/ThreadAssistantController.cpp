@@ -347,7 +347,8 @@ void ThreadAssistantController::undoDraft()
 
 void ThreadAssistantController::openSettings()
 {
-    AppNotifications::post(NotificationName::openSettings);
+    // The assistant's own section, where its back-ends are shown.
+    AppNotifications::post(NotificationName::openSettings, QStringLiteral("ai"));
 }
 
 void ThreadAssistantController::paneHidden()

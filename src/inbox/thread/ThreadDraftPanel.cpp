@@ -99,8 +99,9 @@ void ThreadDraftPanel::refresh()
         break;
     case Phase::MissingModel:
         setStatusIcon("exclamationmark.triangle", colors.primary, 14);
-        m_title->setText(QStringLiteral("The on-device model or Codex CLI unavailable"));
-        m_detail->setText(QStringLiteral("Enable the on-device model or install Codex CLI. Current backend: ")
+        m_title->setText(QStringLiteral("No assistant available"));
+        m_detail->setText(QStringLiteral("This computer has no on-device model. Install Codex CLI to draft. Current "
+                                         "backend: ")
                           + state.missingModel.displayName + QLatin1Char('.'));
         break;
     case Phase::Error:

@@ -51,7 +51,7 @@ QToolButton* plainIconButton(const QString& tooltip, QWidget* parent)
     button->setFixedSize(24, 24);
     button->setIconSize(QSize(14, 14));
     button->setToolTip(tooltip);
-    button->setFocusPolicy(Qt::NoFocus);
+    button->setFocusPolicy(Qt::TabFocus);
     button->setCursor(Qt::PointingHandCursor);
     return button;
 }
@@ -218,7 +218,7 @@ QWidget* ThreadPane::buildAssistantRow()
         button->setAutoRaise(true);
         button->setFont(AppFont::ui(pillFontSize, QFont::Medium));
         button->setIconSize(QSize(11, 11));
-        button->setFocusPolicy(Qt::NoFocus);
+        button->setFocusPolicy(Qt::TabFocus);
         button->setStyleSheet(QStringLiteral("QToolButton { border: none; padding: 0; background: transparent; }"));
         inner->addWidget(button);
         GlassFrame* pill = jexGlassPill(content);

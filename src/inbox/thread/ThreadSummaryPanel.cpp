@@ -78,8 +78,8 @@ void ThreadSummaryPanel::refresh()
         break;
     case Phase::MissingModel:
         setStatusIcon("exclamationmark.triangle", colors.primary, 14);
-        m_title->setText(QStringLiteral("The on-device model or Codex CLI unavailable"));
-        m_detail->setText(QStringLiteral("Enable the on-device model in system settings or install Codex CLI."));
+        m_title->setText(QStringLiteral("No assistant available"));
+        m_detail->setText(QStringLiteral("This computer has no on-device model. Install Codex CLI to summarize."));
         m_action->setText(QStringLiteral("Settings"));
         break;
     case Phase::Error:

@@ -10,10 +10,12 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <limits>
@@ -44,8 +46,9 @@ QuickCapturePanel::QuickCapturePanel(QuickCapture& capture, QWidget* parent)
     kinds->setFixedWidth(150);
     m_task = kinds->addSegment(u"Task"_s, 0);
     m_note = kinds->addSegment(u"Note"_s, 1);
+    // A click on a kind leaves the typing where it is; Tab still reaches them.
     for (QAbstractButton* button : { m_task, m_note })
-        button->setFocusPolicy(Qt::NoFocus);
+        button->setFocusPolicy(Qt::TabFocus);
     m_task->setChecked(true);
     connect(m_task, &QAbstractButton::clicked, this, [this] { setKind(u"task"_s); });
     connect(m_note, &QAbstractButton::clicked, this, [this] { setKind(u"note"_s); });
@@ -69,6 +72,8 @@ QuickCapturePanel::QuickCapturePanel(QuickCapture& capture, QWidget* parent)
     connect(&capture, &QuickCapture::openChanged, this, &QuickCapturePanel::sync);
     sync(capture.isOpen());
 }
+
+QuickCapturePanel::~QuickCapturePanel() = default;
 
 void QuickCapturePanel::setKind(const QString& kind)
 {
@@ -125,12 +130,44 @@ void QuickCapturePanel::submit()
 {
     if (!m_capture)
         return;
+    const bool blank = m_field->text().trimmed().isEmpty();
+    const QRect where = geometry();
     const Result<void> saved = m_capture->save(m_field->text(), m_kind);
-    if (saved.ok())
+    if (saved.ok()) {
+        if (!blank) {
+            showCaptured();
+            m_captured->move(where.center() - m_captured->rect().center());
+        }
         return;
+    }
     m_error->setText(saved.error());
     m_error->show();
     adjustSize();
+}
+
+void QuickCapturePanel::showCaptured()
+{
+    constexpr int shownMs = 1200;
+    if (!m_captured) {
+        m_captured = std::make_unique<QLabel>(u"Captured"_s);
+        m_captured->setWindowFlags(Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint
+                                   | Qt::WindowDoesNotAcceptFocus);
+        m_captured->setAttribute(Qt::WA_ShowWithoutActivating);
+        m_captured->setObjectName(u"capturedSign"_s);
+        m_captured->setFont(AppFont::ui(13, QFont::DemiBold));
+        m_captured->setAlignment(Qt::AlignCenter);
+        m_captured->setContentsMargins(18, 10, 18, 10);
+        m_captured->setAutoFillBackground(true);
+        m_captured->setFrameShape(QFrame::Box);
+    }
+    QPalette palette = m_captured->palette();
+    const Appearance appearance = QorvTheme::appearanceOf(this);
+    palette.setColor(QPalette::Window, QorvTheme::panel().resolve(appearance));
+    palette.setColor(QPalette::WindowText, QorvTheme::foreground().resolve(appearance));
+    m_captured->setPalette(palette);
+    m_captured->adjustSize();
+    m_captured->show();
+    QTimer::singleShot(shownMs, m_captured.get(), &QWidget::hide);
 }
 
 void QuickCapturePanel::keyPressEvent(QKeyEvent* event)

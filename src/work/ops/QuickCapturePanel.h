@@ -3,22 +3,26 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <memory>
+
 class QAbstractButton;
+class QLabel;
 class QLineEdit;
 class QuickCapture;
 class WorkText;
 
 // The quick-capture panel: a borderless floating window above every other, 460 px wide, with the kind switch (Task
 // or Note), one text field and a caption. Every opening starts empty on Task with the field focused; Return saves,
-// Escape closes, and a save that failed keeps the text with the failure under it. It shows and hides with the
-// capture's open state, and closes when another window takes the keyboard from it: the next opening then shows the
-// text and kind it had.
+// Escape closes, and a save that failed keeps the text with the failure under it; a saved capture says "Captured" for
+// a moment where the panel was. It shows and hides with the capture's open state, and closes when another window
+// takes the keyboard from it: the next opening then shows the text and kind it had.
 class QuickCapturePanel final : public QWidget
 {
     Q_OBJECT
 
 public:
     explicit QuickCapturePanel(QuickCapture& capture, QWidget* parent = nullptr);
+    ~QuickCapturePanel() override;
 
     QLineEdit* field() const { return m_field; }
     QString kind() const { return m_kind; }
@@ -26,6 +30,8 @@ public:
     QString caption() const;
     QString errorText() const;
     QAbstractButton* kindButton(const QString& kind) const;
+    // The short-lived sign that a capture was saved: "Captured" where the panel was, after it closed.
+    QLabel* capturedSign() const { return m_captured.get(); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -35,6 +41,7 @@ protected:
 private:
     void sync(bool open);
     void submit();
+    void showCaptured();
 
     QPointer<QuickCapture> m_capture;
     QLineEdit* m_field;
@@ -45,4 +52,6 @@ private:
     QString m_kind = QStringLiteral("task");
     bool m_wasActive = false;
     bool m_keepText = false;
+    // A window of its own: the panel's native window is destroyed at every close.
+    std::unique_ptr<QLabel> m_captured;
 };

@@ -225,17 +225,19 @@ private slots:
                          return {};
                      });
 
+        // Return adds, as the "+" beside the field does.
         QTest::keyClicks(pane.noteField(), "call back");
         QTest::keyClick(pane.noteField(), Qt::Key_Return);
-        QVERIFY(notes.isEmpty());
-        QTest::mouseClick(plusBeside(pane.noteField()), Qt::LeftButton);
         QCOMPARE(notes, QStringList { "call back" });
         QCOMPARE(pane.noteField()->text(), QString());
+        QTest::keyClicks(pane.noteField(), "and again");
+        QTest::mouseClick(plusBeside(pane.noteField()), Qt::LeftButton);
+        QCOMPARE(notes, (QStringList { "call back", "and again" }));
         pane.setNotes({ NoteRow { "n1", "call back", 1 } });
         QVERIFY(hasLabel(&pane, "call back"));
 
         QTest::keyClicks(pane.taskField(), "Send offer");
-        QTest::mouseClick(plusBeside(pane.taskField()), Qt::LeftButton);
+        QTest::keyClick(pane.taskField(), Qt::Key_Enter);
         QCOMPARE(pane.taskField()->text(), QString());
         QTRY_VERIFY(hasLabel(&pane, "Send offer"));
 

@@ -5,11 +5,14 @@
 #include "inbox/thread/ThreadFixture.h"
 #include "inbox/thread/ThreadPaneController.h"
 #include "inbox/thread/VoiceRecorder.h"
+#include "ui/QorvTheme.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QToolButton>
 #include <QtTest>
@@ -164,6 +167,44 @@ private slots:
         QVERIFY(rig.pane.composerEditing());
         rig.elsewhere->setFocus();
         QTRY_VERIFY(!rig.pane.composerEditing());
+    }
+
+    // Tab leaves the field for the buttons after it, Shift+Tab goes back: the field does not keep the keyboard.
+    void tabLeavesTheField()
+    {
+        Rig rig;
+        QVERIFY(QTest::qWaitForWindowActive(&rig.window));
+        rig.pane.setComposer(QStringLiteral("hello"));
+        rig.bar->field()->setFocus();
+        QTest::keyClick(rig.bar->field(), Qt::Key_Tab);
+        QWidget* next = QApplication::focusWidget();
+        QVERIFY(next != rig.bar->field());
+        QVERIFY(rig.bar->isAncestorOf(next));
+        QCOMPARE(rig.bar->field()->toPlainText(), QStringLiteral("hello"));
+        QCOMPARE(next->toolTip(), QStringLiteral("Send"));
+    }
+
+    // Text already in the field takes the new text colour when the desktop switches to dark.
+    void typedTextFollowsALiveSwitchToDark()
+    {
+        const auto restore = qScopeGuard([] { QorvTheme::setSystemAppearance(Appearance::Light); });
+        QorvTheme::setSystemAppearance(Appearance::Light);
+        Rig rig;
+        QVERIFY(QTest::qWaitForWindowExposed(&rig.window));
+        rig.pane.setComposer(QStringLiteral("MMMMMMMM"));
+        QPlainTextEdit* field = rig.bar->field();
+        const auto lightest = [&rig, field] {
+            const QImage shot
+                = rig.window.grab(QRect(field->mapTo(&rig.window, QPoint(0, 0)), field->size())).toImage();
+            int most = 0;
+            for (int y = 0; y < shot.height(); ++y)
+                for (int x = 0; x < shot.width(); ++x)
+                    most = std::max(most, shot.pixelColor(x, y).lightness());
+            return most;
+        };
+        QorvTheme::setSystemAppearance(Appearance::Dark);
+        QTRY_COMPARE(field->palette().color(QPalette::Text), QorvTheme::foreground().resolve(Appearance::Dark));
+        QTRY_VERIFY2(lightest() > 180, qPrintable(QString::number(lightest())));
     }
 
     void errorBannerShowsAndDismisses()
