@@ -126,8 +126,7 @@ public:
     }
 
     // Times `run` once per iteration as the benchmark's own time, then reports the samples as report() does.
-    template<class Run>
-    static double timed(benchmark::State& state, const char* what, Run run)
+    template<class Run> static double timed(benchmark::State& state, const char* what, Run run)
     {
         QList<double> samples;
         for (auto _ : state) {

@@ -13,8 +13,8 @@
 #include <QJsonDocument>
 #include <QTemporaryDir>
 #include <QThread>
-#include <QWebSocket>
 #include <QTimer>
+#include <QWebSocket>
 
 #include <memory>
 

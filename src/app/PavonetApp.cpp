@@ -19,10 +19,10 @@
 #include "calendar/CallRecorder.h"
 #include "calendar/MeetingAutoRecorder.h"
 #include "calendar/StoreCalendarSource.h"
+#include "db/LocalDB.h"
 #include "dev/DevWorkspaceController.h"
 #include "dev/DevWorkspaceView.h"
 #include "dev/WorkConsoleContext.h"
-#include "db/LocalDB.h"
 #include "engines/AccountStore.h"
 #include "engines/ApprovalsStore.h"
 #include "engines/ContactsBridge.h"
@@ -329,9 +329,9 @@ QWidget* PavonetApp::devWorkspace(const WorkConsoleContext& context, QWidget* pa
     LocalDB* db = database();
     // The session store makes the desktop's opener, which also shows project folders.
     session();
-    DevWorkspaceDependencies dependencies { db,         db->path(),         engine(),          store(),
-                                            webSync(),  m_browser.get(),    m_ai.get(),        m_clipboard.get(),
-                                            m_processes.get() };
+    DevWorkspaceDependencies dependencies { db,         db->path(),        engine(),
+                                            store(),    webSync(),         m_browser.get(),
+                                            m_ai.get(), m_clipboard.get(), m_processes.get() };
     return new DevWorkspaceView(new DevWorkspaceController(context, dependencies), parent);
 }
 

@@ -87,8 +87,7 @@ public:
     WorkerRead& operator=(const WorkerRead&) = delete;
 
     // Starts `work` on a worker; `deliver(result)` runs only if this is still the newest read when it finishes.
-    template<class Work, class Deliver>
-    void start(Work&& work, Deliver&& deliver, WorkerLane lane = WorkerLane::Shared)
+    template<class Work, class Deliver> void start(Work&& work, Deliver&& deliver, WorkerLane lane = WorkerLane::Shared)
     {
         const quint64 generation = ++m_started;
         // `this` outlives the delivery: it is a member of the receiver, whose children (the watcher) deliver only

@@ -115,8 +115,11 @@ void ChromiumBrowserController::handleMessage(const QString& text)
     }
 
     if (id == loadedRequestId && m_status == QLatin1String("connected")
-        && message.value(QStringLiteral("result")).toObject().value(QStringLiteral("result")).toObject().value(
-               QStringLiteral("value"))
+        && message.value(QStringLiteral("result"))
+                .toObject()
+                .value(QStringLiteral("result"))
+                .toObject()
+                .value(QStringLiteral("value"))
             == QJsonValue(true)) {
         setStatus(QStringLiteral("loaded"));
         requestLoadedState();

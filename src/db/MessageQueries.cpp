@@ -110,9 +110,9 @@ QList<UnifiedMsgRow> MessageQueries::fetchUnifiedThread(const QString& contactId
     for (const Chat& chat : chats) {
         ranked += m_db.select(sql, { chat.id, limit }, [&chat, bodyLimit](const Statement& row) {
             Ranked entry { row.int64(0),
-                            { row.text(1), row.text(2), row.text(3), chat.channel, chat.accountId, chat.externalId,
-                              row.text(4), row.int64(5), row.optionalText(6), row.optionalText(7), row.text(8),
-                              row.int32(9), row.text(10), row.optionalText(11) } };
+                           { row.text(1), row.text(2), row.text(3), chat.channel, chat.accountId, chat.externalId,
+                             row.text(4), row.int64(5), row.optionalText(6), row.optionalText(7), row.text(8),
+                             row.int32(9), row.text(10), row.optionalText(11) } };
             if (bodyLimit)
                 entry.row.bodyCut = cutToCodePoints(entry.row.body, qMax(0, *bodyLimit));
             return entry;

@@ -34,8 +34,7 @@ LocalDB::WriteResult PreparedStatements::write(const QString& sql, const QList<D
     return result;
 }
 
-LocalDB::WriteResult PreparedStatements::write(const QString& sql, const QList<DbValue>& values,
-                                               QStringList& returned)
+LocalDB::WriteResult PreparedStatements::write(const QString& sql, const QList<DbValue>& values, QStringList& returned)
 {
     Statement* statement = prepared(sql);
     if (!statement)

@@ -18,10 +18,10 @@ namespace DevAssistantTexts {
 const QString defaultRequest
     = QStringLiteral("Continue with the most useful next action for this console context. Ask before risky actions.");
 const QString copiedNotice = QStringLiteral("echo 'Pavonet context copied to clipboard.'");
-const QString answerInstructions = QStringLiteral(
-    "You are JexAI inside Pavonet. Answer from the LocalDB project packet only.\n"
-    "If the packet lacks the answer, say what is missing. Do not claim external sends,\n"
-    "money movement, destructive changes, deploys, or credential changes.");
+const QString answerInstructions
+    = QStringLiteral("You are JexAI inside Pavonet. Answer from the LocalDB project packet only.\n"
+                     "If the packet lacks the answer, say what is missing. Do not claim external sends,\n"
+                     "money movement, destructive changes, deploys, or credential changes.");
 
 template<class Row, class Line> QString lines(const QList<Row>& rows, int limit, Line line)
 {

@@ -64,8 +64,8 @@ DevAssistantPanel::DevAssistantPanel(DevWorkspaceController* controller, QWidget
 
     m_signals = new QGridLayout;
     m_signals->setSpacing(8);
-    const QStringList labels
-        = { QStringLiteral("Context"), QStringLiteral("Terminal"), QStringLiteral("Transcript"), QStringLiteral("Voice") };
+    const QStringList labels = { QStringLiteral("Context"), QStringLiteral("Terminal"), QStringLiteral("Transcript"),
+                                 QStringLiteral("Voice") };
     for (int i = 0; i < labels.size(); ++i) {
         QWidget* tile = DevCardKit::browserSignal(labels.at(i), QString(), this);
         m_signalValues << tile->findChildren<ClampedText*>().last();
@@ -75,8 +75,8 @@ DevAssistantPanel::DevAssistantPanel(DevWorkspaceController* controller, QWidget
         m_signals->setColumnStretch(c, 1);
     column->addLayout(m_signals);
 
-    column->addWidget(new TextLabel(QStringLiteral("Prompt"), AppFont::ui(12, QFont::DemiBold),
-                                    TextLabel::Tone::Foreground, this));
+    column->addWidget(
+        new TextLabel(QStringLiteral("Prompt"), AppFont::ui(12, QFont::DemiBold), TextLabel::Tone::Foreground, this));
     m_prompt = new QPlainTextEdit(this);
     m_prompt->setMinimumHeight(92);
     m_prompt->setFont(AppFont::ui(12.5));
@@ -132,16 +132,16 @@ DevAssistantPanel::DevAssistantPanel(DevWorkspaceController* controller, QWidget
     auto* recordRow = new QHBoxLayout;
     recordRow->setContentsMargins(0, 8, 0, 0);
     recordRow->setSpacing(8);
-    const auto addRecordButton = [&](const QString& text, const QString& symbol, bool primary,
-                                     Result<void> (DevTerminalRecords::*action)()) {
-        PillButton* button = pill(text, symbol, primary, recent);
-        connect(button, &QAbstractButton::clicked, this, [this, action] {
-            DevTerminalRecords records(*m_controller);
-            showOutcome((records.*action)().error());
-        });
-        m_transcriptButtons << button;
-        recordRow->addWidget(button);
-    };
+    const auto addRecordButton
+        = [&](const QString& text, const QString& symbol, bool primary, Result<void> (DevTerminalRecords::*action)()) {
+              PillButton* button = pill(text, symbol, primary, recent);
+              connect(button, &QAbstractButton::clicked, this, [this, action] {
+                  DevTerminalRecords records(*m_controller);
+                  showOutcome((records.*action)().error());
+              });
+              m_transcriptButtons << button;
+              recordRow->addWidget(button);
+          };
     addRecordButton(QStringLiteral("Save Memory"), QStringLiteral("brain"), false,
                     &DevTerminalRecords::saveTerminalTranscriptMemory);
     addRecordButton(QStringLiteral("Bug From Terminal"), QStringLiteral("ladybug"), true,
@@ -158,8 +158,8 @@ DevAssistantPanel::DevAssistantPanel(DevWorkspaceController* controller, QWidget
     voice->layout()->addWidget(voiceRow);
     voice->layout()->addWidget(
         DevInspectorKit::keyValue(QStringLiteral("Prompt input"), QStringLiteral("system dictation-ready"), voice));
-    voice->layout()->addWidget(
-        DevInspectorKit::keyValue(QStringLiteral("Next"), QStringLiteral("inline recorder + transcript attach"), voice));
+    voice->layout()->addWidget(DevInspectorKit::keyValue(QStringLiteral("Next"),
+                                                         QStringLiteral("inline recorder + transcript attach"), voice));
     column->addWidget(DevInspectorKit::section(QStringLiteral("Voice"), voice, this));
 
     m_coalesce.setSingleShot(true);

@@ -245,8 +245,8 @@ void DevBrowserTab::openEvidence(const std::optional<QString>& path)
 
 void DevBrowserTab::runQuickAction(const QString& title)
 {
-    const DevQuickAction action =
-        quickAction(title, devServerCommand(DevSelections::shellDirectory(m_controller.selectedProject())));
+    const DevQuickAction action
+        = quickAction(title, devServerCommand(DevSelections::shellDirectory(m_controller.selectedProject())));
     m_controller.createLocalSession(action.label, action.command);
 }
 

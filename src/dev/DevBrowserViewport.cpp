@@ -48,9 +48,9 @@ DevBrowserViewport::DevBrowserViewport(ChromiumBrowserController* browser, QWidg
     auto* notice = new QVBoxLayout(m_notice);
     notice->setContentsMargins(18, 18, 18, 18);
     notice->setSpacing(11);
-    notice->addWidget(new SymbolLabel(QStringLiteral("globe.badge.chevron.backward"), QorvTheme::primary(), 30,
-                                      m_notice),
-                      0, Qt::AlignHCenter);
+    notice->addWidget(
+        new SymbolLabel(QStringLiteral("globe.badge.chevron.backward"), QorvTheme::primary(), 30, m_notice), 0,
+        Qt::AlignHCenter);
     m_noticeTitle = new QLabel(m_notice);
     m_noticeTitle->setFont(AppFont::ui(15, QFont::DemiBold));
     QPalette light = m_noticeTitle->palette();
@@ -71,9 +71,9 @@ DevBrowserViewport::DevBrowserViewport(ChromiumBrowserController* browser, QWidg
     layers->addStretch(1);
 
     if (m_browser) {
-        for (auto signal : { &ChromiumBrowserController::frameImageChanged, &ChromiumBrowserController::statusChanged,
-                             &ChromiumBrowserController::isRunningChanged,
-                             &ChromiumBrowserController::isConnectingChanged })
+        for (auto signal :
+             { &ChromiumBrowserController::frameImageChanged, &ChromiumBrowserController::statusChanged,
+               &ChromiumBrowserController::isRunningChanged, &ChromiumBrowserController::isConnectingChanged })
             connect(m_browser, signal, this, [this] { m_browserChanged.request(); });
     }
     refresh();
@@ -103,7 +103,8 @@ void DevBrowserViewport::refresh()
     DevLook chip = m_chip->look();
     chip.symbol = running ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("circle");
     chip.content = running ? QorvTheme::primary() : QorvTheme::muted();
-    m_chip->setText(running ? QStringLiteral("Chromium") : (m_browser ? m_browser->status() : QStringLiteral("not started")));
+    m_chip->setText(running ? QStringLiteral("Chromium")
+                            : (m_browser ? m_browser->status() : QStringLiteral("not started")));
     m_chip->setLook(chip);
     m_spinner->setVisible(connecting);
     update();

@@ -124,7 +124,8 @@ DevHealthRows DevHealth::signalTiles(const DevProcessCounts& counts, const QProc
         { QStringLiteral("Cursor"), QString::number(counts.count(cursor)) },
         { QStringLiteral("Sessions"), QString::number(sessions) },
         { QStringLiteral("Relay"), counts.count(relay) > 0 ? QStringLiteral("running") : QStringLiteral("stopped") },
-        { QStringLiteral("MCP"), mcpUp ? QStringLiteral(":") + QString::number(engine->mcpPort()) : QStringLiteral("off") },
+        { QStringLiteral("MCP"),
+          mcpUp ? QStringLiteral(":") + QString::number(engine->mcpPort()) : QStringLiteral("off") },
         { QStringLiteral("Metered keys"), meteredKeyStatus(environment) },
     };
 }
@@ -164,7 +165,8 @@ DevHealthRows DevHealth::repositoryRows() const
     const QString folder = projectDirectory();
     return {
         { QStringLiteral("Directory"), folder },
-        { QStringLiteral("Git"), gitDirectoryExists(folder) ? QStringLiteral("present") : QStringLiteral("not detected") },
+        { QStringLiteral("Git"),
+          gitDirectoryExists(folder) ? QStringLiteral("present") : QStringLiteral("not detected") },
         { QStringLiteral("GitHub"), QStringLiteral("next: PRs, checks, issues") },
         { QStringLiteral("Dev server"), DevBrowserTab::devServerCommand(folder) },
     };

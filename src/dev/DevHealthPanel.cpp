@@ -1,7 +1,7 @@
 #include "dev/DevHealthPanel.h"
 
-#include "dev/DevHealth.h"
 #include "dev/DevCardKit.h"
+#include "dev/DevHealth.h"
 #include "dev/DevInspectorKit.h"
 #include "dev/DevProcessCounts.h"
 #include "dev/DevWorkspaceController.h"
@@ -140,8 +140,8 @@ void DevHealthPanel::refresh()
         accounts->layout()->addWidget(accountRow(account, accounts));
     column->addWidget(DevInspectorKit::section(QStringLiteral("Accounts"), accounts, body));
 
-    column->addWidget(
-        keyValueSection(QStringLiteral("AI Backend"), health.aiBackendRows(LocalAIAvailability::snapshot(false)), body));
+    column->addWidget(keyValueSection(QStringLiteral("AI Backend"),
+                                      health.aiBackendRows(LocalAIAvailability::snapshot(false)), body));
     column->addWidget(keyValueSection(QStringLiteral("Repository"), health.repositoryRows(), body));
     column->addWidget(keyValueSection(QStringLiteral("Server Agents"), DevHealth::serverAgentRows(), body));
     column->addWidget(keyValueSection(QStringLiteral("Safety"), DevHealth::safetyRows(), body));

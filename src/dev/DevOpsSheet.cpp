@@ -74,9 +74,8 @@ DevOpsSheet::DevOpsSheet(Kind kind, DevWorkspaceController* controller, QWidget*
     connect(m_save, &QAbstractButton::clicked, this, [this, ask] {
         DevOpsSheets sheets(*m_controller);
         if (ask)
-            sheets.saveAsk([controller = m_controller](const OpsAskRow& row) {
-                DevAssistant(*controller).answerOpsAsk(row);
-            });
+            sheets.saveAsk(
+                [controller = m_controller](const OpsAskRow& row) { DevAssistant(*controller).answerOpsAsk(row); });
         else
             sheets.saveOrder();
     });

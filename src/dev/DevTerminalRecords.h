@@ -20,8 +20,8 @@ public:
     explicit DevTerminalRecords(DevWorkspaceController& controller);
 
     // "Area: <label>", the session's title and folder, then the transcript.
-    static QString terminalEvidenceBody(const QString& areaLabel, const QString& sessionTitle,
-                                        const QString& directory, const QString& transcript);
+    static QString terminalEvidenceBody(const QString& areaLabel, const QString& sessionTitle, const QString& directory,
+                                        const QString& transcript);
     // "Terminal issue: " and the last line that mentions an error, a failure, an exception, "fatal" or "denied"
     // (else the last line, else `fallback`), cut to 96 characters.
     static QString terminalIssueTitle(const QString& transcript, const QString& fallback);

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engines/Account.h"
 #include "base/Channel.h"
+#include "engines/Account.h"
 
 #include <QList>
 #include <QObject>

@@ -1,12 +1,12 @@
 #include "inbox/WorkConsoleOverlay.h"
 
+#include "inbox/InboxViewButton.h"
+#include "inbox/InboxViewDivider.h"
 #include "ui/AppFont.h"
 #include "ui/GlassFrame.h"
 #include "ui/QorvTheme.h"
 #include "ui/SymbolLabel.h"
 #include "ui/TextLabel.h"
-#include "inbox/InboxViewButton.h"
-#include "inbox/InboxViewDivider.h"
 
 #include <QHBoxLayout>
 #include <QPainter>

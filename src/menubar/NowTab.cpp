@@ -882,8 +882,8 @@ QWidget* NowTab::agentsAndSyncCard()
     } else {
         for (const WorkAgentRecord& agent : agents.mid(0, 4)) {
             auto* texts = column(1);
-            texts->layout()->addWidget(
-                colorText(agent.displayName() + dot + agent.module.toUpper(), 11.5, QFont::Medium, QorvTheme::foreground(), 1));
+            texts->layout()->addWidget(colorText(agent.displayName() + dot + agent.module.toUpper(), 11.5,
+                                                 QFont::Medium, QorvTheme::foreground(), 1));
             texts->layout()->addWidget(colorText(agent.currentTask.isEmpty() ? agent.status : agent.currentTask, 10.5,
                                                  QFont::Normal, QorvTheme::muted(), 1));
             auto* agentRow = new QWidget;

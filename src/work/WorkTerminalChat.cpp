@@ -2,8 +2,8 @@
 
 #include "db/LocalDB.h"
 #include "db/OpsQueries.h"
-#include "db/WorkerDbRead.h"
 #include "db/WorkQueries.h"
+#include "db/WorkerDbRead.h"
 #include "work/WorkChatPacket.h"
 
 namespace {

@@ -65,9 +65,10 @@ private slots:
         int toggles = 0;
         m_intents->setQuickCapture([&toggles] { ++toggles; });
         QDBusConnection caller = QDBusConnection::connectToBus(QDBusConnection::SessionBus, u"caller"_s);
-        const QDBusMessage reply = caller.call(QDBusMessage::createMethodCall(
-            service, QLatin1String(PavonetIntents::objectPath), QLatin1String(PavonetIntents::interfaceName),
-            u"QuickCapture"_s), QDBus::BlockWithGui);
+        const QDBusMessage reply = caller.call(
+            QDBusMessage::createMethodCall(service, QLatin1String(PavonetIntents::objectPath),
+                                           QLatin1String(PavonetIntents::interfaceName), u"QuickCapture"_s),
+            QDBus::BlockWithGui);
         QCOMPARE(reply.type(), QDBusMessage::ReplyMessage);
         QCOMPARE(toggles, 1);
         m_intents->setQuickCapture({});

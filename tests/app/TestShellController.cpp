@@ -1,7 +1,7 @@
 #include "TestRegistry.h"
 
-#include "base/AppNotifications.h"
 #include "app/ShellController.h"
+#include "base/AppNotifications.h"
 
 #include <QSettings>
 #include <QtTest>

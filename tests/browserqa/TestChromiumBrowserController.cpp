@@ -28,7 +28,7 @@ QJsonObject eventMessage(const QString& method, const QJsonObject& params)
 QJsonObject consoleCall(const QString& type, const QJsonArray& args)
 {
     return eventMessage(QStringLiteral("Runtime.consoleAPICalled"),
-                 { { QStringLiteral("type"), type }, { QStringLiteral("args"), args } });
+                        { { QStringLiteral("type"), type }, { QStringLiteral("args"), args } });
 }
 
 QJsonObject json(const char* text)
@@ -47,7 +47,8 @@ constexpr qsizetype connectionCommands = 7;
 QJsonObject loadedAnswer(const QJsonValue& value)
 {
     return { { QStringLiteral("id"), -100004 },
-             { QStringLiteral("result"), QJsonObject { { QStringLiteral("result"), QJsonObject { { "value", value } } } } } };
+             { QStringLiteral("result"),
+               QJsonObject { { QStringLiteral("result"), QJsonObject { { "value", value } } } } } };
 }
 
 // A controller connected to the fake browser's page P1.
@@ -183,7 +184,8 @@ private slots:
             json("{\"id\":5,\"method\":\"Emulation.setDeviceMetricsOverride\","
                  "\"params\":{\"width\":1280,\"height\":800,\"deviceScaleFactor\":1,\"mobile\":false}}"),
             json("{\"id\":6,\"method\":\"Page.startScreencast\","
-                 "\"params\":{\"format\":\"jpeg\",\"quality\":72,\"maxWidth\":1280,\"maxHeight\":800,\"everyNthFrame\":2}}"),
+                 "\"params\":{\"format\":\"jpeg\",\"quality\":72,\"maxWidth\":1280,\"maxHeight\":800,\"everyNthFrame\":"
+                 "2}}"),
             json("{\"id\":-100004,\"method\":\"Runtime.evaluate\",\"params\":{\"expression\":"
                  "\"document.readyState === 'complete' && location.href !== 'about:blank'\",\"returnByValue\":true}}"),
         };
@@ -205,7 +207,7 @@ private slots:
 
         const QJsonObject ack = json("{\"method\":\"Page.screencastFrameAck\",\"params\":{\"sessionId\":7}}");
         const QJsonObject title = json("{\"id\":-100001,\"method\":\"Runtime.evaluate\","
-                                           "\"params\":{\"expression\":\"document.title\",\"returnByValue\":true}}");
+                                       "\"params\":{\"expression\":\"document.title\",\"returnByValue\":true}}");
         QTest::newRow("good frame") << DevToolsPeer::frame(7) << true << QList<QJsonObject> { ack, title };
         QTest::newRow("no session id: shown, not acknowledged")
             << DevToolsPeer::frame(std::nullopt) << true << QList<QJsonObject> { title };
@@ -257,15 +259,19 @@ private slots:
         peer.push(pageId, json("{\"id\":-100001,\"result\":{\"result\":{\"type\":\"string\",\"value\":\"\"}}}"));
         peer.push(pageId, json("{\"id\":5,\"result\":{\"result\":{\"type\":\"string\",\"value\":\"Other\"}}}"));
         peer.push(pageId, json("{\"id\":-100001.5,\"result\":{\"result\":{\"type\":\"string\",\"value\":\"Half\"}}}"));
-        peer.push(pageId, json("{\"method\":\"Page.frameNavigated\","
-                                   "\"params\":{\"frame\":{\"id\":\"c\",\"parentId\":null,\"url\":\"http://ad/frame\"}}}"));
-        peer.push(pageId, json("{\"method\":\"Page.frameNavigated\",\"params\":{\"frame\":{\"id\":\"m\",\"url\":\"\"}}}"));
+        peer.push(pageId,
+                  json("{\"method\":\"Page.frameNavigated\","
+                       "\"params\":{\"frame\":{\"id\":\"c\",\"parentId\":null,\"url\":\"http://ad/frame\"}}}"));
+        peer.push(pageId,
+                  json("{\"method\":\"Page.frameNavigated\",\"params\":{\"frame\":{\"id\":\"m\",\"url\":\"\"}}}"));
         QVERIFY(session.settle());
         QCOMPARE(browser.title(), QStringLiteral("Cart"));
         QCOMPARE(browser.currentURL(), openedURL);
         QCOMPARE(browser.status(), QStringLiteral("connected"));
 
-        peer.push(pageId, json("{\"method\":\"Page.frameNavigated\",\"params\":{\"frame\":{\"id\":\"m\",\"url\":\"http://x/2\"}}}"));
+        peer.push(
+            pageId,
+            json("{\"method\":\"Page.frameNavigated\",\"params\":{\"frame\":{\"id\":\"m\",\"url\":\"http://x/2\"}}}"));
         peer.push(pageId, json("{\"method\":\"Page.loadEventFired\",\"params\":{\"timestamp\":1}}"));
         // Garbage and binary frames that are not UTF-8 change nothing.
         peer.pushText(pageId, QStringLiteral("not json"));
@@ -328,28 +334,33 @@ private slots:
         QTest::newRow("no usable argument gives the type")
             << consoleCall("warning", { json("{\"value\":\"\"}"), json("{}") })
             << QStringList { "warning", "warning", current, "0" };
-        QTest::newRow("value forms")
-            << consoleCall("assert",
-                           { json("{\"value\":42.5}"), json("{\"value\":1234567}"), json("{\"value\":true}"),
-                             json("{\"type\":\"object\",\"value\":null}"), json("{\"value\":{\"b\":1,\"a\":[2]}}"),
-                             json("{\"type\":\"object\",\"description\":\"Array(2)\"}"),
-                             json("{\"type\":\"undefined\"}") })
-            << QStringList { "assert", "42.5 1234567 true null {\"a\":[2],\"b\":1} Array(2) undefined", current,
-                             "0" };
-        QTest::newRow("log entry")
-            << eventMessage("Log.entryAdded", { { "entry", json("{\"level\":\"error\",\"text\":\"Failed to load\",\"url\":\"http://x/a.png\","
-                                              "\"lineNumber\":12}") } })
-            << QStringList { "error", "Failed to load", "http://x/a.png", "12" };
-        QTest::newRow("log entry defaults") << eventMessage("Log.entryAdded",
-                                                     { { "entry", json("{\"level\":\"Warning\",\"lineNumber\":3.5}") } })
-                                            << QStringList { "Warning", "Warning", current, "0" };
-        QTest::newRow("log entry with empty url") << eventMessage("Log.entryAdded", { { "entry", json("{\"level\":\"error\","
-                                                                                        "\"text\":\"t\",\"url\":\"\"}") } })
+        QTest::newRow("value forms") << consoleCall(
+            "assert",
+            { json("{\"value\":42.5}"), json("{\"value\":1234567}"), json("{\"value\":true}"),
+              json("{\"type\":\"object\",\"value\":null}"), json("{\"value\":{\"b\":1,\"a\":[2]}}"),
+              json("{\"type\":\"object\",\"description\":\"Array(2)\"}"), json("{\"type\":\"undefined\"}") })
+                                     << QStringList { "assert",
+                                                      "42.5 1234567 true null {\"a\":[2],\"b\":1} Array(2) undefined",
+                                                      current, "0" };
+        QTest::newRow("log entry") << eventMessage(
+            "Log.entryAdded",
+            { { "entry",
+                json("{\"level\":\"error\",\"text\":\"Failed to load\",\"url\":\"http://x/a.png\","
+                     "\"lineNumber\":12}") } })
+                                   << QStringList { "error", "Failed to load", "http://x/a.png", "12" };
+        QTest::newRow("log entry defaults")
+            << eventMessage("Log.entryAdded", { { "entry", json("{\"level\":\"Warning\",\"lineNumber\":3.5}") } })
+            << QStringList { "Warning", "Warning", current, "0" };
+        QTest::newRow("log entry with empty url") << eventMessage("Log.entryAdded",
+                                                                  { { "entry",
+                                                                      json("{\"level\":\"error\","
+                                                                           "\"text\":\"t\",\"url\":\"\"}") } })
                                                   << QStringList { "error", "t", "", "0" };
-        QTest::newRow("info entry dropped") << eventMessage("Log.entryAdded",
-                                                     { { "entry", json("{\"level\":\"info\",\"text\":\"t\"}") } })
-                                            << QStringList();
-        QTest::newRow("entry not an object") << eventMessage("Log.entryAdded", { { "entry", "text" } }) << QStringList();
+        QTest::newRow("info entry dropped")
+            << eventMessage("Log.entryAdded", { { "entry", json("{\"level\":\"info\",\"text\":\"t\"}") } })
+            << QStringList();
+        QTest::newRow("entry not an object")
+            << eventMessage("Log.entryAdded", { { "entry", "text" } }) << QStringList();
     }
 
     void consoleAndLogProblemsAreKept()
@@ -376,10 +387,12 @@ private slots:
         QTest::addColumn<QList<QJsonObject>>("messages");
         QTest::addColumn<QStringList>("kept"); // kind, url, detail, status ("" when none); empty when nothing
 
-        const QJsonObject sent = eventMessage("Network.requestWillBeSent",
-                                       { { "requestId", "r1" }, { "request", json("{\"url\":\"http://x/a.png\"}") } });
-        const QJsonObject redirected = eventMessage("Network.requestWillBeSent",
-                                             { { "requestId", "r1" }, { "request", json("{\"url\":\"http://y/b.png\"}") } });
+        const QJsonObject sent
+            = eventMessage("Network.requestWillBeSent",
+                           { { "requestId", "r1" }, { "request", json("{\"url\":\"http://x/a.png\"}") } });
+        const QJsonObject redirected
+            = eventMessage("Network.requestWillBeSent",
+                           { { "requestId", "r1" }, { "request", json("{\"url\":\"http://y/b.png\"}") } });
         auto response = [](const char* fields) {
             return eventMessage("Network.responseReceived", { { "requestId", "r9" }, { "response", json(fields) } });
         };
@@ -389,23 +402,23 @@ private slots:
         QTest::newRow("redirect: newest address")
             << QList<QJsonObject> { sent, redirected, eventMessage("Network.loadingFailed", { { "requestId", "r1" } }) }
             << QStringList { "failed", "http://y/b.png", "request failed", "" };
-        QTest::newRow("failure of an unseen request")
-            << QList<QJsonObject> { eventMessage("Network.loadingFailed", { { "requestId", "r7" }, { "errorText", "e" } }) }
-            << QStringList { "failed", openedURL, "e", "" };
+        QTest::newRow("failure of an unseen request") << QList<QJsonObject> {
+            eventMessage("Network.loadingFailed", { { "requestId", "r7" }, { "errorText", "e" } })
+        } << QStringList { "failed", openedURL, "e", "" };
         QTest::newRow("399 dropped") << QList<QJsonObject> { response("{\"status\":399,\"url\":\"http://x\"}") }
                                      << QStringList();
         QTest::newRow("400 kept") << QList<QJsonObject> { response("{\"status\":400,\"url\":\"http://x\","
-                                                                          "\"statusText\":\"Bad Request\"}") }
+                                                                   "\"statusText\":\"Bad Request\"}") }
                                   << QStringList { "http", "http://x", "Bad Request", "400" };
-        QTest::newRow("empty status text") << QList<QJsonObject> {
-            response("{\"status\":404,\"url\":\"http://x\",\"statusText\":\"\"}")
-        } << QStringList { "http", "http://x", "", "404" };
-        QTest::newRow("no status text, no url")
-            << QList<QJsonObject> { response("{\"status\":500}") } << QStringList { "http", openedURL, "HTTP 500", "500" };
+        QTest::newRow("empty status text")
+            << QList<QJsonObject> { response("{\"status\":404,\"url\":\"http://x\",\"statusText\":\"\"}") }
+            << QStringList { "http", "http://x", "", "404" };
+        QTest::newRow("no status text, no url") << QList<QJsonObject> { response("{\"status\":500}") }
+                                                << QStringList { "http", openedURL, "HTTP 500", "500" };
         QTest::newRow("fractional status") << QList<QJsonObject> { response("{\"status\":404.5}") } << QStringList();
-        QTest::newRow("no response object") << QList<QJsonObject> { eventMessage("Network.responseReceived",
-                                                                          { { "response", 404 } }) }
-                                            << QStringList();
+        QTest::newRow("no response object")
+            << QList<QJsonObject> { eventMessage("Network.responseReceived", { { "response", 404 } }) }
+            << QStringList();
     }
 
     void networkProblemsAreKept()
@@ -433,8 +446,10 @@ private slots:
         Session session;
         QVERIFY(session.start());
         for (int i = 0; i < 61; ++i) {
-            session.peer.push(pageId, consoleCall("error", { QJsonObject { { "value", QStringLiteral("e%1").arg(i) } } }));
-            session.peer.push(pageId, eventMessage("Network.loadingFailed", { { "errorText", QStringLiteral("n%1").arg(i) } }));
+            session.peer.push(pageId,
+                              consoleCall("error", { QJsonObject { { "value", QStringLiteral("e%1").arg(i) } } }));
+            session.peer.push(pageId,
+                              eventMessage("Network.loadingFailed", { { "errorText", QStringLiteral("n%1").arg(i) } }));
         }
         QVERIFY(session.settle());
         const QList<BrowserConsoleEvent> console = session.browser->consoleEvents();
@@ -581,11 +596,12 @@ private slots:
                 peer.http().route("PUT", "/json/new", { 200, "OK", "text/plain", "no json here" });
             } else {
                 peer.http().route("PUT", "/json/new", { 200, "OK", "application/json", "{\"id\":\"x\"}" });
-                peer.http().route("GET", "/json/list",
-                                  { 200, "OK", "application/json",
-                                    mode == QLatin1String("no page")
-                                        ? "[]"
-                                        : "[{\"type\":\"browser_ui\",\"webSocketDebuggerUrl\":\"ws://127.0.0.1:1/x\"}]" });
+                peer.http().route(
+                    "GET", "/json/list",
+                    { 200, "OK", "application/json",
+                      mode == QLatin1String("no page")
+                          ? "[]"
+                          : "[{\"type\":\"browser_ui\",\"webSocketDebuggerUrl\":\"ws://127.0.0.1:1/x\"}]" });
             }
         }
         ChromiumBrowserController browser(options);
@@ -611,7 +627,8 @@ private slots:
         QVERIFY(peer.start());
         peer.answerNewPage(QStringLiteral("unused"));
         peer.http().route("PUT", "/json/new", { 200, "OK", "application/json", "{}" });
-        const QJsonArray list { QJsonObject { { "type", "browser_ui" }, { "webSocketDebuggerUrl", peer.socketUrl("ui") } },
+        const QJsonArray list { QJsonObject { { "type", "browser_ui" },
+                                              { "webSocketDebuggerUrl", peer.socketUrl("ui") } },
                                 QJsonObject { { "type", "page" }, { "webSocketDebuggerUrl", peer.socketUrl("old") } },
                                 QJsonObject { { "type", "page" }, { "webSocketDebuggerUrl", peer.socketUrl("b") } } };
         peer.http().route("GET", "/json/list", { 200, "OK", "application/json", QJsonDocument(list).toJson() });

@@ -2,11 +2,11 @@
 
 #include "AI/JexAI.h"
 #include "TestRegistry.h"
+#include "dev/DevSelections.h"
+#include "dev/DevWorkspaceController.h"
 #include "doubles/FakeClipboard.h"
 #include "doubles/FakeOnDeviceModel.h"
 #include "doubles/TempDatabase.h"
-#include "dev/DevSelections.h"
-#include "dev/DevWorkspaceController.h"
 #include "terminal/JexTerminalSession.h"
 
 #include <QTemporaryDir>
@@ -21,9 +21,9 @@ struct AssistantWorkspace
     FakeClipboard clipboard;
     FakeOnDeviceModel model;
     JexAI assistant { &model };
-    DevWorkspaceController controller { WorkConsoleContext::dev(),
-                                        { &t.db(), QString(), nullptr, nullptr, nullptr, nullptr, &assistant,
-                                          &clipboard } };
+    DevWorkspaceController controller {
+        WorkConsoleContext::dev(), { &t.db(), QString(), nullptr, nullptr, nullptr, nullptr, &assistant, &clipboard }
+    };
     DevAssistant tab { controller };
 };
 

@@ -65,14 +65,14 @@ private slots:
         QCOMPARE(panel.journey().first(), u"Open|ready|0|1"_s);
         // The newest four sessions are listed.
         QVERIFY(panel.sessionsHeaderShown());
-        QCOMPARE(panel.listedSessions(), (QStringList { u"http://127.0.0.1/7"_s, u"http://127.0.0.1/6"_s,
-                                                        u"http://127.0.0.1/5"_s, u"http://127.0.0.1/4"_s }));
+        QCOMPARE(panel.listedSessions(),
+                 (QStringList { u"http://127.0.0.1/7"_s, u"http://127.0.0.1/6"_s, u"http://127.0.0.1/5"_s,
+                                u"http://127.0.0.1/4"_s }));
 
         DevBrowserViewport* viewport = panel.viewport();
         QVERIFY(viewport->noticeShown());
         QCOMPARE(viewport->noticeTitle(), u"Install Google Chrome or Chromium"_s);
-        QCOMPARE(viewport->noticeDetail(),
-                 u"Pavonet will not use WebKit here. A Chromium executable is required."_s);
+        QCOMPARE(viewport->noticeDetail(), u"Pavonet will not use WebKit here. A Chromium executable is required."_s);
         QVERIFY(!viewport->openButton()->isEnabled());
         QCOMPARE(viewport->chipText(), u"not started"_s);
         QVERIFY(!viewport->spinnerShown());
@@ -197,8 +197,7 @@ private slots:
         QTest::keyClicks(sheet.ownerField(), u"  Codex "_s);
         sheet.createButton()->click();
         QVERIFY(sheet.failureText().isEmpty());
-        QCOMPARE(w.t.engineScalar(u"SELECT title||'|'||priority||'|'||owner FROM work_item"_s),
-                 u"Broken|low|Codex"_s);
+        QCOMPARE(w.t.engineScalar(u"SELECT title||'|'||priority||'|'||owner FROM work_item"_s), u"Broken|low|Codex"_s);
         QCOMPARE(w.controller.state().workspaceTab, DevWorkspaceTab::Tasks);
     }
 };

@@ -19,7 +19,7 @@ QString stepsText(const QList<DevJourneyStep>& steps)
     QStringList parts;
     for (const DevJourneyStep& step : steps)
         parts << u"%1:%2:%3%4"_s.arg(step.title, step.detail, step.done ? u"D"_s : u"-"_s,
-                                       step.active ? u"A"_s : u"-"_s);
+                                     step.active ? u"A"_s : u"-"_s);
     return parts.join(u" "_s);
 }
 
@@ -148,12 +148,24 @@ private slots:
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("label");
         QTest::addColumn<QString>("command"); // "-" for none
-        QTest::newRow("any case") << "CoDeX" << "Codex" << "codex";
-        QTest::newRow("not trimmed") << " codex" << "Shell" << "-";
-        QTest::newRow("dev server") << "Dev Server" << "Dev" << "npm run dev";
-        QTest::newRow("logs") << "Logs" << "Logs" << "ls -la && echo 'Pick the log command for this project.'";
-        QTest::newRow("ssh") << "ssh" << "SSH" << "echo 'SSH target not set for this project yet.'";
-        QTest::newRow("other") << "Deploy" << "Shell" << "-";
+        QTest::newRow("any case") << "CoDeX"
+                                  << "Codex"
+                                  << "codex";
+        QTest::newRow("not trimmed") << " codex"
+                                     << "Shell"
+                                     << "-";
+        QTest::newRow("dev server") << "Dev Server"
+                                    << "Dev"
+                                    << "npm run dev";
+        QTest::newRow("logs") << "Logs"
+                              << "Logs"
+                              << "ls -la && echo 'Pick the log command for this project.'";
+        QTest::newRow("ssh") << "ssh"
+                             << "SSH"
+                             << "echo 'SSH target not set for this project yet.'";
+        QTest::newRow("other") << "Deploy"
+                               << "Shell"
+                               << "-";
     }
     void quickActions()
     {
@@ -247,7 +259,8 @@ private slots:
                  u"https://localhost:3000/a|playwright-chrome|"_s + tab.statusLabel() + u"|Browser QA"_s);
         JexTerminalSession* scan = w.controller.state().localSessions.first();
         QCOMPARE(scan->title(), u"one-browser-scan-1"_s);
-        QVERIFY(scan->initialCommand()->contains(uR"('{"project_slug":"one","url":"localhost:3000\/a","wait_ms":5000}')"_s));
+        QVERIFY(scan->initialCommand()->contains(
+            uR"('{"project_slug":"one","url":"localhost:3000\/a","wait_ms":5000}')"_s));
 
         // Evidence Folder opens the newest stored capture.
         QVERIFY(w.t.engineExec(u"UPDATE dev_browser_session SET last_capture_path='/tmp/cap/evidence.json';"_s));

@@ -2,11 +2,11 @@
 
 #include "AI/JexAI.h"
 #include "TestRegistry.h"
+#include "dev/DevProcessCounts.h"
+#include "dev/DevWorkspaceController.h"
 #include "doubles/FakeCodex.h"
 #include "doubles/FakeOnDeviceModel.h"
 #include "doubles/ProcFixture.h"
-#include "dev/DevProcessCounts.h"
-#include "dev/DevWorkspaceController.h"
 #include "engines/Account.h"
 #include "engines/RuntimeState.h"
 #include "platform/ProcProcessTable.h"
@@ -97,7 +97,8 @@ private slots:
         QTest::addColumn<QString>("channel");
         QTest::addColumn<QString>("expectedStatus");
         QTest::addColumn<QString>("expectedDetail");
-        QTest::newRow("never started") << false << 0 << false << u"SLACK"_s << u"stopped"_s << u"slack / sales / :8790"_s;
+        QTest::newRow("never started") << false << 0 << false << u"SLACK"_s << u"stopped"_s
+                                       << u"slack / sales / :8790"_s;
         QTest::newRow("paused") << false << 0 << true << u"SLACK"_s << u"paused"_s << u"slack / sales / :8790"_s;
         QTest::newRow("connected") << true << int(WAStatus::Connected) << false << u"EMAIL"_s << u"connected"_s
                                    << u"email / sales / :8790"_s;
@@ -148,9 +149,9 @@ private slots:
         QProcessEnvironment environment;
         const DevHealthRows tiles = DevHealth(controller).signalTiles(counts, environment);
         const DevHealthRows expected = {
-            { u"Local Claude"_s, u"1"_s }, { u"Codex"_s, u"0"_s },      { u"Node/dev"_s, u"1"_s },
-            { u"Chrome"_s, u"1"_s },       { u"Cursor"_s, u"0"_s },     { u"Sessions"_s, u"0"_s },
-            { u"Relay"_s, u"running"_s },  { u"MCP"_s, u"off"_s },      { u"Metered keys"_s, u"not set"_s },
+            { u"Local Claude"_s, u"1"_s }, { u"Codex"_s, u"0"_s },  { u"Node/dev"_s, u"1"_s },
+            { u"Chrome"_s, u"1"_s },       { u"Cursor"_s, u"0"_s }, { u"Sessions"_s, u"0"_s },
+            { u"Relay"_s, u"running"_s },  { u"MCP"_s, u"off"_s },  { u"Metered keys"_s, u"not set"_s },
         };
         QCOMPARE(tiles, expected);
     }

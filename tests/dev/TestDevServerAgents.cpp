@@ -39,11 +39,13 @@ private slots:
         DevServerAgents agents(controller);
         const QString cd = u"cd '"_s + QDir::homePath() + u"/qorv/apps/pavonet-local' && "_s;
         QCOMPARE(agents.serverAgentCommand(true),
-                 cd + u"PAVONET_AGENT_DRY_RUN=1 scripts/pavonet-server-agent.sh 'dev' 'worker-01' 'implementer' 'Work "
-                      "one bounded DEV task for dev, report evidence, then stop or ask.'"_s);
+                 cd
+                     + u"PAVONET_AGENT_DRY_RUN=1 scripts/pavonet-server-agent.sh 'dev' 'worker-01' 'implementer' 'Work "
+                       "one bounded DEV task for dev, report evidence, then stop or ask.'"_s);
         QCOMPARE(agents.serverAgentCommand(false),
-                 cd + u"scripts/pavonet-server-agent.sh 'dev' 'worker-01' 'implementer' 'Work one bounded DEV task "
-                      "for dev, report evidence, then stop or ask.'"_s);
+                 cd
+                     + u"scripts/pavonet-server-agent.sh 'dev' 'worker-01' 'implementer' 'Work one bounded DEV task "
+                       "for dev, report evidence, then stop or ask.'"_s);
         QCOMPARE(agents.relayCommand(), cd + u"node scripts/pavonet-agent-relay.mjs"_s);
         QCOMPARE(agents.tunnelCommand(), cd + u"scripts/pavonet-agent-tunnel.sh"_s);
 

@@ -1,8 +1,8 @@
 #include "dev/DevTerminalRecords.h"
 
 #include "TestRegistry.h"
-#include "doubles/TempDatabase.h"
 #include "dev/DevWorkspaceController.h"
+#include "doubles/TempDatabase.h"
 #include "terminal/JexTerminalSession.h"
 
 #include <QtTest>
@@ -53,14 +53,14 @@ private slots:
     {
         QTest::addColumn<QString>("transcript");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("last match wins")
-            << u"build ok\nERROR: disk full\nretrying\nPermission denied"_s << u"Terminal issue: Permission denied"_s;
+        QTest::newRow("last match wins") << u"build ok\nERROR: disk full\nretrying\nPermission denied"_s
+                                         << u"Terminal issue: Permission denied"_s;
         QTest::newRow("earlier match over a later plain line")
             << u"fatal: not a git repository\n  \nnext"_s << u"Terminal issue: fatal: not a git repository"_s;
         QTest::newRow("no match takes the last line") << u"all good\ndone"_s << u"Terminal issue: done"_s;
         QTest::newRow("blank lines take the fallback") << u"\n   \n"_s << u"Terminal issue: shell-1"_s;
-        QTest::newRow("cut at 96") << QString(u"x"_s.repeated(200)) << u"Terminal issue: "_s + u"x"_s.repeated(80)
-                + u"..."_s;
+        QTest::newRow("cut at 96") << QString(u"x"_s.repeated(200))
+                                   << u"Terminal issue: "_s + u"x"_s.repeated(80) + u"..."_s;
         // An emoji is one character and is never split.
         QTest::newRow("cut counts what the user sees")
             << u"😀"_s.repeated(100) << u"Terminal issue: "_s + u"😀"_s.repeated(80) + u"..."_s;
@@ -76,13 +76,15 @@ private slots:
     void bugIsFiledWithMaskedEvidence()
     {
         RecordsWorkspace w;
-        w.session->transcript().append(u"$ git status\nexport OPENAI_API_KEY=abcdef12345\nfatal: not a git repository\n"_s);
+        w.session->transcript().append(
+            u"$ git status\nexport OPENAI_API_KEY=abcdef12345\nfatal: not a git repository\n"_s);
         QVERIFY(DevTerminalRecords(w.controller).createTerminalBug().ok());
 
-        QCOMPARE(w.scalar(u"SELECT context_id || '|' || module || '|' || kind || '|' || title || '|' || status || '|' "
-                          "|| priority || '|' || owner || '|' || (session_id IS NULL) || '|' || source || '|' || "
-                          "due_at || '|' || metadata_json || '|' || (id LIKE 'item:swift:%') FROM work_item;"_s),
-                 u"ctx:dev:app|dev|bug|Terminal issue: fatal: not a git repository|open|high|unassigned|1|terminal||{}|1"_s);
+        QCOMPARE(
+            w.scalar(u"SELECT context_id || '|' || module || '|' || kind || '|' || title || '|' || status || '|' "
+                     "|| priority || '|' || owner || '|' || (session_id IS NULL) || '|' || source || '|' || "
+                     "due_at || '|' || metadata_json || '|' || (id LIKE 'item:swift:%') FROM work_item;"_s),
+            u"ctx:dev:app|dev|bug|Terminal issue: fatal: not a git repository|open|high|unassigned|1|terminal||{}|1"_s);
         const QString summary = w.scalar(u"SELECT summary FROM work_item;"_s);
         QCOMPARE(summary,
                  u"Area: DEV\nSession: app-shell-1\nDirectory: "_s + w.session->currentDirectory()
@@ -137,7 +139,8 @@ private slots:
     void failedItemWriteIsReported()
     {
         RecordsWorkspace w;
-        w.t.engineExec(u"CREATE TRIGGER no_items BEFORE INSERT ON work_item BEGIN SELECT RAISE(ABORT, 'refused'); END;"_s);
+        w.t.engineExec(
+            u"CREATE TRIGGER no_items BEFORE INSERT ON work_item BEGIN SELECT RAISE(ABORT, 'refused'); END;"_s);
         w.session->transcript().append(u"boom: failed"_s);
         const Result<void> outcome = DevTerminalRecords(w.controller).createTerminalBug();
         QVERIFY(!outcome.ok());

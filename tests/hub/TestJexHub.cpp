@@ -3,10 +3,10 @@
 #include "TestRegistry.h"
 #include "base/Scheduler.h"
 #include "db/LocalDB.h"
-#include "doubles/ScopedEnvironment.h"
 #include "doubles/FakeClipboard.h"
 #include "doubles/FakeSecretStore.h"
 #include "doubles/Processes.h"
+#include "doubles/ScopedEnvironment.h"
 #include "engines/EngineManager.h"
 #include "engines/Keychain.h"
 #include "hub/JexHubController.h"
@@ -16,8 +16,8 @@
 #include "terminal/TerminalView.h"
 
 #include <QAbstractButton>
-#include <QLabel>
 #include <QFile>
+#include <QLabel>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>

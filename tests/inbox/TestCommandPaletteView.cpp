@@ -1,8 +1,8 @@
 #include "inbox/CommandPaletteView.h"
 
 #include "TestRegistry.h"
-#include "ui/GlassFrame.h"
 #include "inbox/CommandPaletteModel.h"
+#include "ui/GlassFrame.h"
 
 #include <QLineEdit>
 #include <QSignalSpy>

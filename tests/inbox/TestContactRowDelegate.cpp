@@ -1,8 +1,8 @@
 #include "inbox/ContactRowDelegate.h"
 
-#include "ui/QorvTheme.h"
 #include "db/InboxRows.h"
 #include "ui/AvatarCache.h"
+#include "ui/QorvTheme.h"
 
 #include "TestRegistry.h"
 

@@ -236,7 +236,8 @@ private slots:
             = *s.f.database.engineScalar(u"SELECT id FROM unified_conversation WHERE contact_id='%1';"_s.arg(ann));
         s.f.addMessage(conversation, u"m:new:1"_s, msAt(15, 12), QString(100'000, u'x'));
         s.f.database.engineExec(
-            u"UPDATE unified_conversation SET last_ts=%1, unread=1 WHERE id='%2';"_s.arg(msAt(15, 12)).arg(conversation));
+            u"UPDATE unified_conversation SET last_ts=%1, unread=1 WHERE id='%2';"_s.arg(msAt(15, 12))
+                .arg(conversation));
         QSignalSpy reloaded(&s.f.inbox, &InboxController::reloadCompleted);
         s.f.manager.bumpInboxRevision();
         QVERIFY(s.f.waitForRevisionReload(reloaded));

@@ -4,8 +4,8 @@
 #include "doubles/ManualScheduler.h"
 #include "doubles/ProcFixture.h"
 #include "menubar/MenuBarPanelState.h"
-#include "system/ResourceMonitor.h"
 #include "platform/ProcProcessTable.h"
+#include "system/ResourceMonitor.h"
 
 #include <QLabel>
 #include <QPushButton>

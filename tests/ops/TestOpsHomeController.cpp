@@ -194,8 +194,8 @@ private slots:
         QStringList titles;
         for (const OpsHomeController::WorkGroup& group : home.workGroups())
             titles << group.title;
-        QCOMPARE(titles, (QStringList { u"Audit"_s, u"Unknown process"_s, u"Vendors"_s, u"untitled-slug"_s,
-                                        u"No process"_s }));
+        QCOMPARE(titles,
+                 (QStringList { u"Audit"_s, u"Unknown process"_s, u"Vendors"_s, u"untitled-slug"_s, u"No process"_s }));
         QCOMPARE(home.snapshot().openItems.size(), 5);
     }
 

@@ -2,8 +2,8 @@
 
 #include "TestRegistry.h"
 #include "base/Redaction.h"
-#include "doubles/ScopedEnvironment.h"
 #include "doubles/Processes.h"
+#include "doubles/ScopedEnvironment.h"
 #include "terminal/JexTermFactory.h"
 #include "terminal/LocalProcessTerminal.h"
 #include "terminal/TerminalEmulator.h"

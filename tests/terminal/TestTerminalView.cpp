@@ -1,8 +1,8 @@
 #include "terminal/TerminalView.h"
 
 #include "TestRegistry.h"
-#include "doubles/ScopedEnvironment.h"
 #include "doubles/Processes.h"
+#include "doubles/ScopedEnvironment.h"
 #include "terminal/JexTermFactory.h"
 #include "terminal/JexTermView.h"
 #include "terminal/JexTerminalSession.h"

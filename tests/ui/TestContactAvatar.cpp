@@ -1,7 +1,7 @@
 #include "ui/ContactAvatar.h"
 
-#include "ui/QorvTheme.h"
 #include "ui/AvatarTile.h"
+#include "ui/QorvTheme.h"
 
 #include "TestRegistry.h"
 

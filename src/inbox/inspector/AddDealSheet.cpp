@@ -1,10 +1,10 @@
 #include "inbox/inspector/AddDealSheet.h"
 
+#include "inbox/inspector/InspectorButton.h"
+#include "inbox/inspector/RoundedPanel.h"
 #include "ui/AppFont.h"
 #include "ui/QorvTheme.h"
 #include "ui/TextLabel.h"
-#include "inbox/inspector/InspectorButton.h"
-#include "inbox/inspector/RoundedPanel.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>

@@ -1,8 +1,8 @@
 #include "inbox/thread/DateSeparator.h"
 
+#include "inbox/thread/BubbleFrame.h"
 #include "ui/AppFont.h"
 #include "ui/QorvTheme.h"
-#include "inbox/thread/BubbleFrame.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

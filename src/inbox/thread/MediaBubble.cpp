@@ -1,11 +1,11 @@
 #include "inbox/thread/MediaBubble.h"
 
-#include "ui/AppFont.h"
-#include "ui/QorvTheme.h"
-#include "ui/SymbolLabel.h"
 #include "inbox/thread/BubbleFrame.h"
 #include "inbox/thread/FileOpener.h"
 #include "inbox/thread/MediaStatusLine.h"
+#include "ui/AppFont.h"
+#include "ui/QorvTheme.h"
+#include "ui/SymbolLabel.h"
 
 #include <QAbstractButton>
 #include <QHBoxLayout>
