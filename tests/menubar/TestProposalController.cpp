@@ -141,7 +141,7 @@ private slots:
         ContactLinkSheet sheet(&t.controller, t.state);
         QTRY_COMPARE(t.controller.contacts().size(), 2);
         QCOMPARE(t.controller.contacts().constFirst().name, u"Ann Lee"_s);
-        QCOMPARE(sheet.findChildren<QWidget*>(u"contactRow"_s).size(), 2);
+        QTRY_COMPARE(sheet.findChildren<QWidget*>(u"contactRow"_s).size(), 2);
 
         t.state.setContactSearch(u"bob"_s);
         QTRY_COMPARE(t.controller.contacts().size(), 1);

@@ -31,7 +31,8 @@ private slots:
             QVERIFY2(!argument.contains(u"secret-token"_s), qPrintable(argument));
 
         f.controller.runAccountAction(f.store.accounts().constFirst(), AccountAction::Remove);
-        QCOMPARE(keyring.lookup(Keychain::service, u"telegram-bot"_s), std::nullopt);
+        // The keyring is answered on a worker, so the removal lands a moment later.
+        QTRY_COMPARE(keyring.lookup(Keychain::service, u"telegram-bot"_s), std::nullopt);
         QVERIFY(f.store.accounts().isEmpty());
     }
 
