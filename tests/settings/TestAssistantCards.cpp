@@ -2,6 +2,7 @@
 
 #include "AI/JexAI.h"
 #include "TestRegistry.h"
+#include "doubles/RequiredTool.h"
 #include "settings/SettingsCard.h"
 #include "settings/SettingsRow.h"
 
@@ -68,7 +69,7 @@ private slots:
         auto* label = card->findChild<QLabel*>(QStringLiteral("codexPath"));
         QVERIFY(label);
         if (label->toolTip() != codex.fileName())
-            QSKIP("another codex comes before PATH on this machine");
+            PAVONET_SKIP_WITHOUT_TOOL("another codex comes before PATH on this machine");
         const QStringList lines = label->text().split(QLatin1Char('\n'));
         QCOMPARE(lines.size(), 2);
         QVERIFY(codex.fileName().startsWith(lines.constFirst()));
