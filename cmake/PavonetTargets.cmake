@@ -22,8 +22,11 @@ if(PAVONET_SANITIZE)
 else()
     option(PAVONET_WERROR "Treat warnings in the project's own code as errors" ON)
 endif()
+# Beyond -Wall -Wextra: a name that hides another (a constructor parameter that hides its member is an easy slip), a
+# class with virtual functions deleted through a base without a virtual destructor, and C casts, which hide a const
+# or a reinterpretation that a named cast spells out.
 function(pavonet_setup_warnings target)
-    target_compile_options(${target} PRIVATE -Wall -Wextra)
+    target_compile_options(${target} PRIVATE -Wall -Wextra -Wshadow -Wnon-virtual-dtor -Wold-style-cast)
     if(PAVONET_WERROR)
         target_compile_options(${target} PRIVATE -Werror)
     endif()

@@ -88,9 +88,9 @@ Result<QJsonDocument> jsonBody(QNetworkReply* reply)
 // `ended` stops callbacks already under way.
 struct ChromiumBrowserController::Start final : QObject
 {
-    Start(QString url, QObject* parent)
+    Start(QString startUrl, QObject* parent)
         : QObject(parent)
-        , url(std::move(url))
+        , url(std::move(startUrl))
     {
     }
 

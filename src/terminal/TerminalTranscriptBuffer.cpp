@@ -31,10 +31,10 @@ void TerminalTranscriptBuffer::append(const QString& text)
         m_text = Graphemes::suffix(m_text, maxCharacters);
 }
 
-QString TerminalTranscriptBuffer::snapshot(int maxCharacters) const
+QString TerminalTranscriptBuffer::snapshot(int wanted) const
 {
     QMutexLocker locker(&m_lock);
-    const qsizetype limit = qMax(maxCharacters, snapshotFloor);
+    const qsizetype limit = qMax(wanted, snapshotFloor);
     return Graphemes::suffix(m_text, limit).trimmed();
 }
 

@@ -22,8 +22,8 @@ public:
     void record(const QByteArray& bytes);
     // Appends text as it stands, keeping only the last maxCharacters characters.
     void append(const QString& text);
-    // The last max(maxCharacters, 500) characters, trimmed of white space and line breaks at both ends.
-    QString snapshot(int maxCharacters) const;
+    // The last max(wanted, 500) characters, trimmed of white space and line breaks at both ends.
+    QString snapshot(int wanted) const;
 
     // One chunk without control sequences, with no state carried between chunks: ESC and everything after it up to
     // the first letter (any script) or "~" is dropped, so are BS, BEL and NUL, and a space followed by a lone CR (how
