@@ -45,6 +45,17 @@ if(PAVONET_HAVE_LLD)
     add_link_options(-fuse-ld=lld)
 endif()
 
+# Debug info goes to a .dwo file beside each object instead of into every program that links the static libraries:
+# with two dozen test and benchmark programs that is most of a build's disk, and the links are quicker too.
+# Not in a sanitizer build: its reports are symbolized from the programs themselves.
+# lld then turns the name tables GCC writes for it into one index per program, which gdb reads at once.
+if(CMAKE_BUILD_TYPE MATCHES "^(Debug|RelWithDebInfo)$" AND NOT PAVONET_SANITIZE)
+    add_compile_options(-gsplit-dwarf)
+    if(PAVONET_HAVE_LLD)
+        add_link_options(-Wl,--gdb-index)
+    endif()
+endif()
+
 # The heavy Qt headers every file pulls in, compiled once per library.
 set(PAVONET_PCH_CORE <QObject> <QString> <QStringList> <QList> <QHash> <QMap> <QVariant> <QDebug>
     <QPointer> <QDateTime> <QJsonObject> <QJsonDocument> <QSettings> <QTimer> <memory> <optional> <functional>)
