@@ -1,3 +1,5 @@
+#include "BenchSmoke.h"
+
 #include "browserqa/ChromiumBrowserController.h"
 
 #include <QCoreApplication>
@@ -15,7 +17,7 @@
 // pause. Prints the time from open to the first frame shown (the browser launched cold, as on a first Open) and the
 // share of the frames the browser sent that were decoded and shown, then ends the browser.
 namespace {
-constexpr int streamMs = 5000;
+const int streamMs = BenchSmoke::scaled(5000, 500);
 
 const QByteArray animatedPage = R"(<!doctype html><html><head><title>Animated</title></head>
 <body style="margin:0;background:#123">

@@ -1,5 +1,6 @@
 #include "BenchHome.h"
 #include "BenchRatio.h"
+#include "BenchSmoke.h"
 
 #include "browserqa/ChromiumBrowserController.h"
 #include "db/LocalDB.h"
@@ -149,7 +150,12 @@ void oneMessage(benchmark::State& state)
         state.SetIterationTime(s_flood->longestStall({ consoleError(text) }, text.left(100)));
     }
 }
-BENCHMARK(oneMessage)->Arg(4)->Arg(4 * 1024)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(oneMessage)
+    ->Arg(4)
+    ->Arg(4 * 1024)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(BenchSmoke::iterations(3));
 
 // The argument's number of short console errors, logged in a loop.
 void errorLoop(benchmark::State& state)
@@ -162,7 +168,12 @@ void errorLoop(benchmark::State& state)
         state.SetIterationTime(s_flood->longestStall(messages, round + QString::number(state.range(0) - 1)));
     }
 }
-BENCHMARK(errorLoop)->Arg(10)->Arg(10'000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(errorLoop)
+    ->Arg(10)
+    ->Arg(10'000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(BenchSmoke::iterations(3));
 } // namespace
 
 int main(int argc, char** argv)

@@ -1,5 +1,6 @@
 #include "BenchHome.h"
 #include "BenchRatio.h"
+#include "BenchSmoke.h"
 #include "BenchSql.h"
 
 #include "db/LocalDB.h"
@@ -23,11 +24,11 @@ using namespace Qt::StringLiterals;
 QString s_path;
 std::unique_ptr<LocalDB> s_db;
 
-constexpr int projects = 2'000;
-constexpr int tabs = 400;
-constexpr int updates = 20'000;
-constexpr int asks = 2'000;
-constexpr int items = 100'000;
+const int projects = BenchSmoke::scaled(2'000);
+const int tabs = BenchSmoke::scaled(400);
+const int updates = BenchSmoke::scaled(20'000);
+const int asks = BenchSmoke::scaled(2'000);
+const int items = BenchSmoke::scaled(100'000);
 
 QByteArray iso(qint64 secondsAgo)
 {
@@ -192,7 +193,7 @@ void workspaceOpen(benchmark::State& state)
         state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
     }
 }
-BENCHMARK(workspaceOpen)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(workspaceOpen)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(BenchSmoke::iterations(5));
 // A view on the file with the first project's rows loaded; the controller is the view's.
 struct OpenWorkspace
 {
@@ -282,13 +283,21 @@ void workbenchTab(benchmark::State& state)
 {
     showTab(state, allDevWorkspaceTabs(), &DevWorkspaceController::setWorkspaceTab, devWorkspaceTabRawValue);
 }
-BENCHMARK(workbenchTab)->DenseRange(0, 8)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(workbenchTab)
+    ->DenseRange(0, 8)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(BenchSmoke::iterations(5));
 
 void inspectorPanel(benchmark::State& state)
 {
     showTab(state, allDevInspectorTabs(), &DevWorkspaceController::setInspectorTab, devInspectorTabRawValue);
 }
-BENCHMARK(inspectorPanel)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(inspectorPanel)
+    ->DenseRange(0, 3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(BenchSmoke::iterations(5));
 
 // Selecting another project in the rail until the workspace shows its rows, read on a worker.
 void projectSelect(benchmark::State& state)
@@ -308,7 +317,7 @@ void projectSelect(benchmark::State& state)
         }));
     }
 }
-BENCHMARK(projectSelect)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(projectSelect)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(BenchSmoke::iterations(5));
 } // namespace
 
 int main(int argc, char** argv)

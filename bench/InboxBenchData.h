@@ -1,20 +1,22 @@
 #pragma once
 
+#include "BenchSmoke.h"
+
 #include <QString>
 
 // A generated database of the size a long-used install reaches: contacts, conversations across the ten channels and
 // messages with a few very busy conversations. Generated once per file and kept, so repeated runs start at once.
 struct InboxBenchData
 {
-    int contacts = 10'000;
-    int conversations = 20'000;
-    int messages = 1'000'000;
+    int contacts = BenchSmoke::scaled(10'000);
+    int conversations = BenchSmoke::scaled(20'000);
+    int messages = BenchSmoke::scaled(1'000'000);
 
     // The file a user has after some months: a fifth of the messages over the same contacts and conversations.
     static InboxBenchData medium()
     {
         InboxBenchData data;
-        data.messages = 200'000;
+        data.messages = BenchSmoke::scaled(200'000);
         return data;
     }
 

@@ -5,6 +5,7 @@
 
 #include "BenchHome.h"
 #include "BenchRatio.h"
+#include "BenchSmoke.h"
 
 #include "AI/JexAI.h"
 #include "AI/JexDraftService.h"
@@ -41,8 +42,8 @@
 namespace {
 using namespace Qt::StringLiterals;
 
-constexpr int floodMessages = 100'000;
-constexpr int floodChats = 500;
+const int floodMessages = BenchSmoke::scaled(100'000);
+const int floodChats = BenchSmoke::scaled(500);
 // The stall probe's period: it records how late each of its ticks came.
 constexpr int probeMs = 5;
 // How long the screen is watched after the last message was stored, for the reloads that follow it.

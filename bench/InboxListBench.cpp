@@ -1,5 +1,6 @@
 #include "BenchHome.h"
 #include "BenchRatio.h"
+#include "BenchSmoke.h"
 #include "InboxBenchData.h"
 
 #include "base/Scheduler.h"
@@ -35,8 +36,8 @@ using namespace Qt::StringLiterals;
 
 // The burst: a history import of this many messages over this many chats, read from the pipe in chunks of its
 // buffer's size, one chunk per turn of the event loop as the engine's output arrives.
-constexpr int burstMessages = 10'000;
-constexpr int burstChats = 200;
+const int burstMessages = BenchSmoke::scaled(10'000);
+const int burstChats = BenchSmoke::scaled(200);
 constexpr qsizetype pipeChunkBytes = 64 * 1024;
 
 class NoSecrets final : public SecretStore
@@ -111,7 +112,8 @@ void revisionToListModel(benchmark::State& state)
     Inbox& inbox = *s_inbox;
     LocalDB& db = inbox.database;
     QList<double> samples;
-    int conversation = 1000;
+    // Past the busy first conversations, within the generated ones.
+    int conversation = InboxBenchData().conversations / 20;
     for (auto _ : state) {
         state.PauseTiming();
         QEventLoop quiet;
@@ -120,6 +122,10 @@ void revisionToListModel(benchmark::State& state)
         const QString id = u"wa:bench:%1"_s.arg(++conversation);
         const QString contact
             = db.scalar(u"SELECT contact_id FROM unified_conversation WHERE id=?;"_s, { id }).value_or(QString());
+        if (contact.isEmpty()) {
+            state.SkipWithError(qPrintable(u"no conversation %1 in the generated database"_s.arg(id)));
+            break;
+        }
         if (!db.run(u"UPDATE unified_conversation SET last_ts=? WHERE id=?;"_s, { ++s_clock, id })) {
             state.SkipWithError(qPrintable(db.lastError()));
             break;
@@ -145,7 +151,7 @@ void revisionToListModel(benchmark::State& state)
     std::printf("revision to list model: median %.2f ms over %lld changes (target < 25 ms)\n", median(samples),
                 static_cast<long long>(samples.size()));
 }
-BENCHMARK(revisionToListModel)->UseManualTime()->Iterations(40)->Unit(benchmark::kMillisecond);
+BENCHMARK(revisionToListModel)->UseManualTime()->Iterations(BenchSmoke::iterations(40))->Unit(benchmark::kMillisecond);
 
 // Baseline: the contact list read alone, on the application's connection, with nothing around it.
 void contactListRead(benchmark::State& state)

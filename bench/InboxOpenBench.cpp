@@ -6,6 +6,7 @@
 #include "BenchPaint.h"
 #include "BenchProfile.h"
 #include "BenchRatio.h"
+#include "BenchSmoke.h"
 #include "InboxBenchData.h"
 
 #include "AI/JexAI.h"
@@ -144,7 +145,7 @@ void openConversation(benchmark::State& state)
         [] { Paint::idle(settleMs); });
     s_p95["open conversation"] = Paint::report(state, "open conversation", samples);
 }
-BENCHMARK(openConversation)->UseManualTime()->Iterations(40)->Unit(benchmark::kMillisecond);
+BENCHMARK(openConversation)->UseManualTime()->Iterations(BenchSmoke::iterations(40))->Unit(benchmark::kMillisecond);
 
 // Baseline: the same conversations' rows read bare, each on a connection of its own as the thread's worker does.
 void bareThreadRead(benchmark::State& state)
@@ -157,7 +158,7 @@ void bareThreadRead(benchmark::State& state)
             order.at(next++ % order.size()), ThreadPaneController::threadLimit, ThreadPaneController::threadBodyLimit));
     });
 }
-BENCHMARK(bareThreadRead)->UseManualTime()->Iterations(40)->Unit(benchmark::kMillisecond);
+BENCHMARK(bareThreadRead)->UseManualTime()->Iterations(BenchSmoke::iterations(40))->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv)

@@ -1,5 +1,6 @@
 #include "BenchHome.h"
 #include "BenchRatio.h"
+#include "BenchSmoke.h"
 
 #include "base/Scheduler.h"
 #include "db/LocalDB.h"
@@ -23,8 +24,8 @@ using namespace Qt::StringLiterals;
 
 // A history import, chat after chat: this many messages over this many chats, read from the pipe in chunks of its
 // buffer's size.
-constexpr int messageCount = 20'000;
-constexpr int chatCount = 200;
+const int messageCount = BenchSmoke::scaled(20'000);
+const int chatCount = BenchSmoke::scaled(200);
 constexpr qsizetype pipeChunkBytes = 64 * 1024;
 
 class NoSecrets final : public SecretStore

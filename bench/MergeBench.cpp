@@ -1,5 +1,6 @@
 #include "BenchHome.h"
 #include "BenchRatio.h"
+#include "BenchSmoke.h"
 
 #include "db/CRMRows.h"
 #include "db/ContactQueries.h"
@@ -17,7 +18,7 @@
 namespace {
 // Two address books of 10,000 contacts, each with a conversation: one of distinct names, and one where every contact
 // is named "LinkedIn Member", as a network's import leaves them. In both, ten pairs share an e-mail.
-constexpr int contactCount = 10'000;
+const int contactCount = BenchSmoke::scaled(10'000);
 // The contact the inspector shows: one of a pair that shares an e-mail, in the middle of the book.
 const QString inspected = QStringLiteral("ct:LINKEDIN:m05000");
 

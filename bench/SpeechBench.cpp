@@ -1,3 +1,5 @@
+#include "BenchSmoke.h"
+
 #include "platform/PocketsphinxSpeechRecognizer.h"
 
 #include <benchmark/benchmark.h>
@@ -13,7 +15,7 @@
 namespace {
 // Transcription of one minute of speech, the size of a long voice note. The baseline is the audio's own length:
 // the real-time factor is processing time over audio time, and below 1 means faster than real time.
-constexpr double audioSeconds = 60;
+const double audioSeconds = BenchSmoke::scaled(60.0, 3.0);
 
 QTemporaryDir* s_dir = nullptr;
 QString s_audio;
@@ -73,7 +75,7 @@ void BM_TranscribeOneMinute(benchmark::State& state)
     state.counters["words"] = double(words);
     s_factor = best / audioSeconds;
 }
-BENCHMARK(BM_TranscribeOneMinute)->Unit(benchmark::kSecond)->Iterations(2);
+BENCHMARK(BM_TranscribeOneMinute)->Unit(benchmark::kSecond)->Iterations(BenchSmoke::iterations(2));
 
 } // namespace
 

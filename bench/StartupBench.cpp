@@ -2,6 +2,7 @@
 #include "BenchPaint.h"
 #include "BenchProfile.h"
 #include "BenchRatio.h"
+#include "BenchSmoke.h"
 
 #include "app/PavonetApp.h"
 
@@ -71,7 +72,7 @@ void startupToPaintedInbox(benchmark::State& state)
                 Paint::percentile(samples, 0.5), Paint::percentile(samples, 1.0),
                 static_cast<long long>(samples.size()));
 }
-BENCHMARK(startupToPaintedInbox)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(startupToPaintedInbox)->UseManualTime()->Iterations(BenchSmoke::iterations(5))->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv)

@@ -4,6 +4,7 @@
 // first one floods.
 
 #include "BenchRatio.h"
+#include "BenchSmoke.h"
 
 #include "platform/PtyProcess.h"
 #include "terminal/LocalProcessTerminal.h"
@@ -28,9 +29,9 @@
 namespace {
 using namespace Qt::StringLiterals;
 
-constexpr qint64 floodBytes = 50'000'000;
+const qint64 floodBytes = BenchSmoke::scaled<qint64>(50'000'000);
 constexpr int probeMs = 5;
-constexpr int keystrokes = 300;
+const int keystrokes = BenchSmoke::scaled(300, 10);
 const QSize viewSize(900, 520);
 
 QTemporaryDir& folder()

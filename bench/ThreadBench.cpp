@@ -35,9 +35,9 @@
 #include <memory>
 
 namespace {
-constexpr int threadLimit = 1000;
+const int threadLimit = BenchSmoke::scaled(1000, 10);
 // Messages that arrive one by one after the first thread, each sliding the newest-1000 window by one.
-constexpr int arrivals = 2000;
+const int arrivals = BenchSmoke::scaled(2000, 10);
 
 // The busy contact's newest messages, oldest first: the first 1000 are the open thread, the rest arrive later.
 QList<UnifiedMsgRow> s_rows;
@@ -81,7 +81,7 @@ BENCHMARK(threadRebuildAfterNewMessage)->Unit(benchmark::kMicrosecond);
 // ---- The thread screen with one large message ----
 
 // Messages per conversation of the screen's file: more than the thread shows, so new ones slide the window.
-constexpr int screenMessages = 2000;
+const int screenMessages = BenchSmoke::scaled(2000, 10);
 // The large message sits this many places before the newest, on screen when the thread opens.
 constexpr int largeFromNewest = 1;
 constexpr qint64 screenNow = 1'772'700'000'000;

@@ -6,6 +6,7 @@
 #include "BenchPaint.h"
 #include "BenchProfile.h"
 #include "BenchRatio.h"
+#include "BenchSmoke.h"
 
 #include "app/PavonetApp.h"
 #include "menubar/MenuBarExtra.h"
@@ -63,7 +64,7 @@ void openTrayPanel(benchmark::State& state)
         });
     report(state, "open tray panel", samples);
 }
-BENCHMARK(openTrayPanel)->UseManualTime()->Iterations(30)->Unit(benchmark::kMillisecond);
+BENCHMARK(openTrayPanel)->UseManualTime()->Iterations(BenchSmoke::iterations(30))->Unit(benchmark::kMillisecond);
 
 // Baseline: an empty frameless popup of the panel's size, shown and painted.
 void emptyPopup(benchmark::State& state)
@@ -86,7 +87,7 @@ void emptyPopup(benchmark::State& state)
     }
     report(state, "empty popup", samples);
 }
-BENCHMARK(emptyPopup)->UseManualTime()->Iterations(30)->Unit(benchmark::kMillisecond);
+BENCHMARK(emptyPopup)->UseManualTime()->Iterations(BenchSmoke::iterations(30))->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "BenchSmoke.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -10,20 +12,20 @@ struct WorkBenchData
 {
     // The module every row belongs to.
     QByteArray module = "ops";
-    int contexts = 5'000;
-    int items = 100'000;
-    int evidence = 20'000;
-    int decisions = 10'000;
-    int messages = 50'000;
-    int asks = 2'000;
+    int contexts = BenchSmoke::scaled(5'000);
+    int items = BenchSmoke::scaled(100'000);
+    int evidence = BenchSmoke::scaled(20'000);
+    int decisions = BenchSmoke::scaled(10'000);
+    int messages = BenchSmoke::scaled(50'000);
+    int asks = BenchSmoke::scaled(2'000);
 
     // What a CX work lens reads: 30,000 work items of module "cx" over 500 client contexts, and nothing else.
     static WorkBenchData cxLens()
     {
         WorkBenchData data;
         data.module = "cx";
-        data.contexts = 500;
-        data.items = 30'000;
+        data.contexts = BenchSmoke::scaled(500);
+        data.items = BenchSmoke::scaled(30'000);
         data.evidence = 0;
         data.decisions = 0;
         data.messages = 0;

@@ -1,5 +1,6 @@
 #include "BenchHome.h"
 #include "BenchRatio.h"
+#include "BenchSmoke.h"
 #include "WorkBenchData.h"
 
 #include "base/Scheduler.h"
@@ -183,7 +184,7 @@ void consoleOpen(benchmark::State& state)
         state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
     }
 }
-BENCHMARK(consoleOpen)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
+BENCHMARK(consoleOpen)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(BenchSmoke::iterations(10));
 } // namespace
 
 int main(int argc, char** argv)

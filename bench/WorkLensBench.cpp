@@ -5,6 +5,7 @@
 #include "BenchHome.h"
 #include "BenchPaint.h"
 #include "BenchRatio.h"
+#include "BenchSmoke.h"
 #include "WorkBenchData.h"
 
 #include "base/Scheduler.h"
@@ -53,7 +54,7 @@ void openLens(benchmark::State& state)
         });
     s_p95["open work lens"] = Paint::report(state, "open work lens", samples);
 }
-BENCHMARK(openLens)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(openLens)->UseManualTime()->Iterations(BenchSmoke::iterations(20))->Unit(benchmark::kMillisecond);
 
 // Baseline: the lens's rows read bare, on a connection of its own as its worker does.
 void bareLensRead(benchmark::State& state)
@@ -63,7 +64,7 @@ void bareLensRead(benchmark::State& state)
         benchmark::DoNotOptimize(WorkLensController::read(reader, WorkLens::Cx));
     });
 }
-BENCHMARK(bareLensRead)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(bareLensRead)->UseManualTime()->Iterations(BenchSmoke::iterations(20))->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv)
