@@ -88,6 +88,8 @@ private:
     void scheduleTick();
     void tick();
     void startRead();
+    // The filtered items and their groups, worked out once for each snapshot and search.
+    void regroup();
     static void openConsole(const QString& module, const QString& preferenceKey, const QString& value);
 
     WorkLens m_lens;
@@ -104,4 +106,7 @@ private:
     bool m_loaded = false;
     int m_refreshToken = 0;
     QString m_search;
+    QList<WorkItemRecord> m_items;
+    QStringList m_groupKeys;
+    QHash<QString, QList<WorkItemRecord>> m_groups;
 };
