@@ -36,7 +36,7 @@ WorkLensController::WorkLensController(WorkLens lens, LocalDB& db, const QString
     , m_scheduler(scheduler)
 {
     if (m_engine)
-        connect(m_engine, &EngineManager::inboxRevisionChanged, this, &WorkLensController::refresh);
+        connect(m_engine, &EngineManager::inboxRevisionChanged, this, [this] { m_inboxChanged.request(); });
     if (m_drafts)
         connect(m_drafts, &DraftDispatcher::pendingDraftsChanged, this, &WorkLensController::changed);
     refresh();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/CoalescedCall.h"
 #include "base/WorkerRead.h"
 #include "db/DigestRows.h"
 #include "db/WorkRows.h"
@@ -101,6 +102,8 @@ private:
     quint64 m_tickId = 0;
     bool m_readAgain = false;
     WorkerRead m_read { this };
+    // Inbox changes come in bursts (an engine ingesting a backlog): one read per event-loop turn serves them all.
+    CoalescedCall m_inboxChanged { this, [this] { refresh(); } };
     WorkLensSnapshot m_snapshot;
     QHash<QString, QString> m_contextTitles;
     bool m_loaded = false;
