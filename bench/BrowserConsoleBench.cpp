@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTemporaryDir>
@@ -21,20 +22,47 @@
 
 // The DEV Browser tab while the page it drives floods its console: one huge message, then errors logged in a loop.
 // The fake browser runs on a thread of its own, so what is timed is the GUI thread's work only: the longest the
-// event loop stood still while the messages arrived and were shown (a 1 ms timer measures it).
+// event loop stood still while the messages arrived and were shown (a 1 ms timer measures it). The 64 MB case also
+// reports the application's memory: its resident size before the message plus the most it grew while receiving.
 namespace {
 using namespace Qt::StringLiterals;
 
 const QString pageId = u"P1"_s;
 
-QString consoleError(const QString& text)
+QByteArray consoleErrorBytes(const QString& text)
 {
     const QJsonObject message { { u"method"_s, u"Runtime.consoleAPICalled"_s },
                                 { u"params"_s,
                                   QJsonObject {
                                       { u"type"_s, u"error"_s },
                                       { u"args"_s, QJsonArray { QJsonObject { { u"value"_s, text } } } } } } };
-    return QString::fromUtf8(QJsonDocument(message).toJson(QJsonDocument::Compact));
+    return QJsonDocument(message).toJson(QJsonDocument::Compact);
+}
+
+QString consoleError(const QString& text)
+{
+    return QString::fromUtf8(consoleErrorBytes(text));
+}
+
+// A field of /proc/self/status in MB ("VmRSS", "VmHWM").
+double statusMB(QByteArrayView field)
+{
+    QFile status(u"/proc/self/status"_s);
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith(field) && line.size() > field.size() && line[field.size()] == ':')
+            return line.sliced(field.size() + 1).trimmed().split(' ').first().toDouble() / 1024;
+    }
+    return 0;
+}
+
+// The peak resident size starts again from the current one.
+void resetPeak()
+{
+    QFile clear(u"/proc/self/clear_refs"_s);
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
 }
 
 // A fake browser on its own thread, and the Browser tab of a workspace whose browser drives it.
@@ -84,6 +112,23 @@ public:
     // The longest stand-still of the GUI thread, in seconds, from sending `messages` until the last one is shown.
     double longestStall(const QStringList& messages, const QString& last)
     {
+        return longestStall(
+            [&] {
+                for (const QString& message : messages)
+                    m_peer->pushText(pageId, message);
+            },
+            last);
+    }
+
+    // The same for a message sent as UTF-8 bytes in a binary frame (the controller reads both alike), so the fake
+    // browser holds no UTF-16 copy of it.
+    double longestStall(const QByteArray& message, const QString& last)
+    {
+        return longestStall([&] { m_peer->pushBinary(pageId, message); }, last);
+    }
+
+    double longestStall(const std::function<void()>& push, const QString& last)
+    {
         QElapsedTimer sinceTick;
         qint64 longest = 0;
         QTimer probe;
@@ -94,10 +139,8 @@ public:
         });
         sinceTick.start();
         probe.start();
-        onPeer([&] {
-            for (const QString& message : messages)
-                m_peer->pushText(pageId, message);
-        });
+        // Not waited for: the GUI thread must not stand still while the fake browser writes.
+        QMetaObject::invokeMethod(&m_anchor, push, Qt::QueuedConnection);
         waitFor([&] {
             const QList<BrowserConsoleEvent>& events = m_controller->browser()->consoleEvents();
             return !events.isEmpty() && events.first().text.startsWith(last);
@@ -157,6 +200,25 @@ BENCHMARK(oneMessage)
     ->UseManualTime()
     ->Iterations(BenchSmoke::iterations(3));
 
+// Console errors of the argument's size in MB, each carried with the application's memory while it arrived.
+void hugeMessage(benchmark::State& state)
+{
+    double appMB = 0;
+    for (auto _ : state) {
+        const double before = statusMB("VmRSS");
+        const QString head = u"round %1 "_s.arg(++s_round);
+        QByteArray message = consoleErrorBytes(head + u"HUGE"_s);
+        // The text grows in place within the JSON bytes: no UTF-16 copy of 64 MB is made here.
+        message.insert(message.indexOf("HUGE"), QByteArray(state.range(0) * 1024 * 1024, 'x'));
+        resetPeak();
+        const double atReset = statusMB("VmRSS");
+        state.SetIterationTime(s_flood->longestStall(message, head));
+        appMB = std::max(appMB, before + statusMB("VmHWM") - atReset);
+    }
+    state.counters["app_MB"] = appMB;
+}
+BENCHMARK(hugeMessage)->Arg(64)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+
 // The argument's number of short console errors, logged in a loop.
 void errorLoop(benchmark::State& state)
 {
@@ -185,6 +247,7 @@ int main(int argc, char** argv)
     BenchRatio::runAndPrint(
         argc, argv,
         { { "oneMessage/4096/iterations:3/manual_time", "oneMessage/4/iterations:3/manual_time" },
+          { "hugeMessage/64/iterations:3/manual_time", "oneMessage/4/iterations:3/manual_time" },
           { "errorLoop/10000/iterations:3/manual_time", "errorLoop/10/iterations:3/manual_time" } });
     s_flood = nullptr;
     return 0;

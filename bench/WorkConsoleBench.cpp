@@ -172,6 +172,44 @@ void tickGuiUnchanged(benchmark::State& state)
 }
 BENCHMARK(tickGuiUnchanged)->Unit(benchmark::kMillisecond);
 
+// A switch of the console's tab over the 100,000 items: from the click to the new tab's complete picture (the event
+// loop's one paint of the window), each tab in turn. The time is the mean switch once every tab was shown; the slowest
+// switch, and the slowest first showing of a tab (which builds its surface), are counters.
+void tabSwitch(benchmark::State& state)
+{
+    Screen screen;
+    screen.waitLoaded();
+    const QList<WorkConsoleTab> tabs { WorkConsoleTab::Inbox,    WorkConsoleTab::Processes, WorkConsoleTab::Approvals,
+                                       WorkConsoleTab::Agents,   WorkConsoleTab::Evidence,  WorkConsoleTab::Handoffs,
+                                       WorkConsoleTab::Tickets,  WorkConsoleTab::Finance,   WorkConsoleTab::Hiring,
+                                       WorkConsoleTab::Campaign, WorkConsoleTab::Projects };
+    const auto switchTo = [&screen](WorkConsoleTab tab) {
+        QElapsedTimer timer;
+        timer.start();
+        screen.console->setSelectedTab(tab);
+        // The event loop lays the new tab out and paints the window once, as it does for a click.
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        return double(timer.nsecsElapsed()) / 1e6;
+    };
+    double firstShowing = 0;
+    for (const WorkConsoleTab tab : tabs)
+        firstShowing = std::max(firstShowing, switchTo(tab));
+    double slowest = 0;
+    for (auto _ : state) {
+        double total = 0;
+        for (const WorkConsoleTab tab : tabs) {
+            const double ms = switchTo(tab);
+            total += ms;
+            slowest = std::max(slowest, ms);
+        }
+        state.SetIterationTime(total / 1e3 / double(tabs.size()));
+    }
+    state.counters["slowest_ms"] = slowest;
+    state.counters["first_showing_slowest_ms"] = firstShowing;
+}
+BENCHMARK(tabSwitch)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+
 // From building the screen to its first complete picture.
 void consoleOpen(benchmark::State& state)
 {
@@ -200,8 +238,10 @@ int main(int argc, char** argv)
     }
     s_db = std::make_unique<LocalDB>(s_path);
 
-    const int status = BenchRatio::runAndPrint(
-        argc, argv, { { "tickRead", "bareReadOfTheTick" }, { "tickReadBusyContext", "bareReadOfTheBusyTick" } });
+    const int status = BenchRatio::runAndPrint(argc, argv,
+                                               { { "tickRead", "bareReadOfTheTick" },
+                                                 { "tickReadBusyContext", "bareReadOfTheBusyTick" },
+                                                 { "tabSwitch/iterations:5/manual_time", "tickGuiUnchanged" } });
     s_db.reset();
     return status;
 }

@@ -32,8 +32,9 @@ class QUrl;
 // address, and the newest console and network problems. clickBrowser() forwards a click in the live view;
 // saveEvidence() writes a capture folder.
 //
-// Everything runs on the GUI thread and nothing blocks it: each readiness probe is an asynchronous request that gives
-// up after about a second. Commands are fire-and-forget; replies are handled by their shape, never awaited.
+// Everything runs on the GUI thread but the page socket's reading (DevToolsSocket), and nothing blocks it: each
+// readiness probe is an asynchronous request that gives up after about a second. Commands are fire-and-forget; replies
+// are handled by their shape, never awaited.
 //
 // Teardown: the controller closes its page socket and asks the browser it launched to end; a browser it merely reused
 // keeps running, with all its pages.
@@ -173,7 +174,7 @@ private:
     void endLaunchedBrowser();
 
     // What arrives on the page socket (ChromiumBrowserControllerEvents.cpp).
-    void handleMessage(const QString& text);
+    void handleMessage(const QJsonObject& message);
     void handleFrame(const QJsonObject& params);
     void showFrame(const QString& base64, const QJsonObject& metadata);
     void requestTitle();

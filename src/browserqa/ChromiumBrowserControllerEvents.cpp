@@ -76,13 +76,8 @@ QString textOr(const QJsonValue& value, const QString& fallback)
 }
 } // namespace
 
-void ChromiumBrowserController::handleMessage(const QString& text)
+void ChromiumBrowserController::handleMessage(const QJsonObject& message)
 {
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject())
-        return;
-    const QJsonObject message = document.object();
     const QJsonValue method = message.value(QStringLiteral("method"));
     const QJsonValue params = message.value(QStringLiteral("params"));
 

@@ -241,12 +241,17 @@ void ContactQueries::describe(QList<ContactRow>& rows, bool archived, const QStr
 
 int ContactQueries::totalUnread()
 {
+    return totalUnreadIn(m_db.activeWorkspaceId(true));
+}
+
+int ContactQueries::totalUnreadIn(const QString& workspaceId)
+{
     return int(
         // "unread>0" lets the partial index of the unread conversations answer without reading the table.
         integerOrZero(m_db.scalar(QStringLiteral("SELECT COALESCE(SUM(unread),0) FROM unified_conversation WHERE "
                                                  "workspace_id=? AND deleted_at IS NULL AND archived_at IS NULL AND "
                                                  "unread>0;"),
-                                  { m_db.activeWorkspaceId(true) })));
+                                  { workspaceId })));
 }
 
 Result<void> ContactQueries::markRead(const QString& contactId)

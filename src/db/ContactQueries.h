@@ -40,6 +40,8 @@ public:
     std::optional<ContactRow> fetchContact(const QString& contactId);
     // Unread messages of the live, unarchived conversations of the active workspace (muted ones included).
     int totalUnread();
+    // The same for a workspace the caller already knows (a worker's connection does not repair the selection).
+    int totalUnreadIn(const QString& workspaceId);
     // Mute, archive and unread act on every conversation of the contact, whatever its workspace or state.
     Result<void> markRead(const QString& contactId);
     Result<void> markAllRead();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/WorkerRead.h"
 #include "engines/Account.h"
 #include "engines/EngineEvent.h"
 #include "engines/IngestJob.h"
@@ -116,7 +117,7 @@ public:
     qint64 inboxRevision() const { return m_inboxRevision; }
     // Raises the counter at once (an inbox action that wrote), then refreshes the unread total and the badge.
     void bumpInboxRevision();
-    // Recomputes the unread total and the launcher badge.
+    // Recomputes the unread total and the launcher badge, read on a worker: they follow a moment later.
     void refreshUnreadBadge();
 
     // The contact whose thread the inbox shows; its messages raise no notification.
@@ -208,6 +209,7 @@ private:
     // Scheduler ids of restarts waiting for their delay.
     QHash<QUuid, quint64> m_pendingRestarts;
     int m_unreadTotal = 0;
+    WorkerRead m_unreadRead { this };
 
     LocalDB* m_db;
     Notifier* m_notifier;

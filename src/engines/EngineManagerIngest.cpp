@@ -8,6 +8,7 @@
 #include "db/ContactQueries.h"
 #include "db/LocalDB.h"
 #include "db/MessageRows.h"
+#include "db/WorkerDbRead.h"
 #include "engines/ContactsBridge.h"
 #include "engines/EngineCommands.h"
 #include "engines/IngestWorker.h"
@@ -152,12 +153,20 @@ void EngineManager::bumpInboxRevision()
 
 void EngineManager::refreshUnreadBadge()
 {
-    const int total = ContactQueries(*m_db).totalUnread();
-    setUnreadTotal(total);
-    if (m_badge && m_badgeCount != total) {
-        m_badgeCount = total;
-        m_badge->setCount(total);
-    }
+    // Summed on a worker: after every inbox change, the sum over all conversations would hold the GUI thread. The
+    // newest read wins, so a burst of changes ends with the total of the last.
+    readOnWorker(
+        m_unreadRead, m_db->path(),
+        [workspace = m_db->activeWorkspaceId(true)](LocalDB& db) {
+            return ContactQueries(db).totalUnreadIn(workspace);
+        },
+        [this](int total) {
+            setUnreadTotal(total);
+            if (m_badge && m_badgeCount != total) {
+                m_badgeCount = total;
+                m_badge->setCount(total);
+            }
+        });
 }
 
 QString EngineManager::slugOf(const QUuid& accountId) const

@@ -15,6 +15,7 @@
 #include "work/WorkItemsTableSurface.h"
 #include "work/WorkTerminalChatSurface.h"
 
+#include <QStackedWidget>
 #include <QVBoxLayout>
 
 namespace {
@@ -30,16 +31,21 @@ WorkTabContent::WorkTabContent(WorkConsoleController* controller, QWidget* paren
     : QWidget(parent)
     , m_controller(controller)
     , m_layout(new QVBoxLayout(this))
+    , m_stack(new QStackedWidget(this))
 {
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(0);
     m_notice = new MessageBar(this);
     m_layout->addWidget(m_notice);
+    m_layout->addWidget(m_stack, 1);
     connect(m_notice, &MessageBar::dismissRequested, controller, &WorkConsoleController::dismissReviewNotice);
     connect(controller, &WorkConsoleController::reviewNoticeChanged, m_notice,
             [this] { m_notice->setText(m_controller->reviewNotice()); });
     connect(controller, &WorkConsoleController::selectedTabChanged, this, &WorkTabContent::showTab);
-    connect(controller, &WorkConsoleController::snapshotChanged, this, &WorkTabContent::updateSurface);
+    connect(controller, &WorkConsoleController::snapshotChanged, this, [this] {
+        ++m_snapshots;
+        updateSurface();
+    });
     showTab();
 }
 
@@ -49,15 +55,24 @@ void WorkTabContent::showTab()
     if (m_tab == tab)
         return;
     m_tab = tab;
-    if (m_surface) {
-        m_layout->removeWidget(m_surface);
-        m_surface->hide();
-        m_surface->deleteLater();
+    QWidget*& surface = m_surfaces[tab];
+    if (!surface) {
+        surface = makeSurface(tab);
+        m_stack->addWidget(surface);
     }
+    m_surface = surface;
+    m_stack->setCurrentWidget(surface);
+    if (m_fed.value(surface, quint64(-1)) != m_snapshots)
+        updateSurface();
+}
+
+QWidget* WorkTabContent::makeSurface(WorkConsoleTab tab)
+{
+    QWidget* made = nullptr;
     const WorkConsoleConfig& config = m_controller->config();
     const QColor accent = QColor::fromRgb(config.accent);
     if (isDashboard(tab)) {
-        m_surface = new DashboardWorkSurface(config, workConsoleTabRawValue(tab), this);
+        made = new DashboardWorkSurface(config, workConsoleTabRawValue(tab), this);
     } else if (tab == WorkConsoleTab::Handoffs) {
         auto* padded = new QWidget(this);
         auto* layout = new QVBoxLayout(padded);
@@ -66,16 +81,16 @@ void WorkTabContent::showTab()
                                                     u"Handoffs appear when created via work_item kind handoff."_s,
                                                     accent, padded));
         layout->addStretch(1);
-        m_surface = padded;
+        made = padded;
     } else if (tab == WorkConsoleTab::Processes) {
-        m_surface = new WorkBoardSurface(
+        made = new WorkBoardSurface(
             accent, u"No processes yet"_s,
             u"Processes appear here when an agent or you creates work_item rows for this context."_s, this);
     } else if (tab == WorkConsoleTab::Hiring) {
-        m_surface = new WorkBoardSurface(accent, u"No hiring work yet"_s,
-                                         u"Hiring rows appear when work_item kind is hiring or screen."_s, this);
+        made = new WorkBoardSurface(accent, u"No hiring work yet"_s,
+                                    u"Hiring rows appear when work_item kind is hiring or screen."_s, this);
     } else if (tab == WorkConsoleTab::Tickets) {
-        m_surface = new WorkBoardSurface(
+        made = new WorkBoardSurface(
             accent, u"No tickets yet"_s,
             u"Tickets appear here when created via work_item with kind ticket, bug, support, or repro."_s, this);
     } else if (tab == WorkConsoleTab::Approvals) {
@@ -84,36 +99,36 @@ void WorkTabContent::showTab()
                 &WorkConsoleController::setWorkDecisionStatus);
         connect(approvals, &WorkApprovalsSurface::itemDoneRequested, m_controller,
                 &WorkConsoleController::markWorkItemDone);
-        m_surface = approvals;
+        made = approvals;
     } else if (tab == WorkConsoleTab::Evidence) {
         auto* evidence = new WorkEvidenceSurface(accent, this);
         connect(evidence, &WorkEvidenceSurface::memoryStatusRequested, m_controller,
                 &WorkConsoleController::setWorkMemoryStatus);
-        m_surface = evidence;
+        made = evidence;
     } else if (tab == WorkConsoleTab::Inbox) {
         auto* inbox = new WorkInboxSurface(accent, this);
         connect(inbox, &WorkInboxSurface::queueDraftRequested, m_controller, [create = m_controller->create()] {
             create->beginQuickAction(u"Draft Reply"_s, u"approval-gated draft"_s);
         });
-        m_surface = inbox;
+        made = inbox;
     } else if (tab == WorkConsoleTab::Agents) {
         auto* agents = new WorkAgentsSurface(accent, this);
         connect(agents, &WorkAgentsSurface::prepareRequested, m_controller,
                 [controller = m_controller](const WorkAgentSeed& agent) { controller->prepareWorkAgentLaunch(agent); });
-        m_surface = agents;
+        made = agents;
     } else if (tab == WorkConsoleTab::TerminalChat) {
-        m_surface = new WorkTerminalChatSurface(m_controller, this);
+        made = new WorkTerminalChatSurface(m_controller, this);
     } else {
-        m_surface = new ComingSoon(workConsoleTabRawValue(tab), workConsoleTabIcon(tab), this);
+        made = new ComingSoon(workConsoleTabRawValue(tab), workConsoleTabIcon(tab), this);
     }
-    m_layout->addWidget(m_surface);
-    updateSurface();
+    return made;
 }
 
 void WorkTabContent::updateSurface()
 {
     if (!m_tab)
         return;
+    m_fed.insert(m_surface, m_snapshots);
     const WorkConsoleSnapshot& snapshot = m_controller->snapshot();
     if (auto* dashboard = qobject_cast<DashboardWorkSurface*>(m_surface)) {
         dashboard->setData(WorkDisplayLists::dashboardMetrics(snapshot), WorkDisplayLists::taskItems(snapshot.items));

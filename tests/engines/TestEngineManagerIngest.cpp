@@ -130,7 +130,7 @@ private slots:
         QCOMPARE(f.database.engineScalar(u"SELECT COUNT(*) FROM unified_message"_s), u"1"_s);
         QCOMPARE(f.database.engineScalar(u"SELECT title FROM unified_conversation"_s), u"Ada"_s);
         QCOMPARE(f.desktop.posted().size(), 1);
-        QCOMPARE(f.manager.unreadTotal(), 1);
+        QTRY_COMPARE(f.manager.unreadTotal(), 1);
     }
 
     void inboundMessagesCountAndNotify_data()
@@ -665,7 +665,7 @@ private slots:
         QCOMPARE(revisions.count(), 1);
         QCOMPARE(f.manager.inboxRevision(), 1);
         QCOMPARE(unread(f), u"100"_s);
-        QCOMPARE(f.manager.unreadTotal(), 100);
+        QTRY_COMPARE(f.manager.unreadTotal(), 100);
         QCOMPARE(f.badge.counts(), QList<int>({ 100 }));
     }
 
@@ -774,7 +774,7 @@ private slots:
     {
         EngineFixture f;
         f.manager.refreshUnreadBadge();
-        QCOMPARE(f.badge.counts(), QList<int>({ 0 }));
+        QTRY_COMPARE(f.badge.counts(), QList<int>({ 0 }));
         QVERIFY(f.database.engineExec(u"INSERT INTO unified_conversation(id, workspace_id, channel, account_id, "
                                       "external_id, last_ts, unread, updated_at) VALUES('c', '%1', 'WHATSAPP', 'a', "
                                       "'e', 1, 120, 1);"_s.arg(f.database.db().activeWorkspaceId(false))));
@@ -784,7 +784,7 @@ private slots:
         f.manager.bumpInboxRevision();
 
         QCOMPARE(f.manager.inboxRevision(), 2);
-        QCOMPARE(f.manager.unreadTotal(), 120);
+        QTRY_COMPARE(f.manager.unreadTotal(), 120);
         QCOMPARE(totals.count(), 1);
         QCOMPARE(f.badge.counts(), QList<int>({ 0, 120 }));
     }

@@ -159,7 +159,7 @@ private slots:
         p.show();
         p.waitForReload();
         p.f.manager.refreshUnreadBadge();
-        QCOMPARE(p.f.manager.unreadTotal(), 4);
+        QTRY_COMPARE(p.f.manager.unreadTotal(), 4);
         const auto bobUnread = [&p] {
             const QModelIndex bob = p.pane.model()->index(p.pane.model()->rowOfContact(u"ct:WHATSAPP:222"_s));
             return bob.data(ContactRowDelegate::ContactRowRole).value<ContactRow>().unread;
@@ -173,9 +173,9 @@ private slots:
         QCOMPARE(p.f.inbox.selectedId(), std::optional(u"ct:WHATSAPP:222"_s));
         QCOMPARE(p.scalar(u"SELECT unread FROM unified_conversation WHERE contact_id='ct:WHATSAPP:222'"_s),
                  std::optional(u"0"_s));
-        QCOMPARE(p.f.manager.unreadTotal(), 0);
         p.waitForReload();
         QCOMPARE(bobUnread(), 0);
+        QTRY_COMPARE(p.f.manager.unreadTotal(), 0);
     }
 
     void selectionAndScrollSurviveAReload()

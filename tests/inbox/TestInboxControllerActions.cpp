@@ -221,7 +221,7 @@ private slots:
 
         f.database.engineExec(u"UPDATE unified_conversation SET unread=5"_s);
         f.inbox.runPaletteAction(PaletteAction::markAllRead);
-        QCOMPARE(f.manager.unreadTotal(), 0);
+        QTRY_COMPARE(f.manager.unreadTotal(), 0);
         QCOMPARE(
             f.database.engineScalar(u"SELECT unread FROM unified_conversation WHERE contact_id='ct:WHATSAPP:second'"_s),
             std::optional<QString>(u"5"_s));

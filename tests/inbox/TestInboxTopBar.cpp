@@ -100,12 +100,12 @@ private slots:
         const QString chat = b.f.addConversation(u"WHATSAPP"_s, u"a"_s, u"111"_s, u"Ann"_s, msAt(15, 9), 2);
         QVERIFY(b.bar.markAllReadButton()->isHidden());
         b.f.manager.refreshUnreadBadge();
-        QVERIFY(!b.bar.markAllReadButton()->isHidden());
+        QTRY_VERIFY(!b.bar.markAllReadButton()->isHidden());
 
         b.bar.markAllReadButton()->click();
         QCOMPARE(b.f.database.engineScalar(u"SELECT unread FROM unified_conversation WHERE id='%1'"_s.arg(chat)),
                  std::optional(u"0"_s));
-        QVERIFY(b.bar.markAllReadButton()->isHidden());
+        QTRY_VERIFY(b.bar.markAllReadButton()->isHidden());
     }
 };
 

@@ -1,8 +1,11 @@
 #include "TestRegistry.h"
 
 #include "base/AppNotifications.h"
+#include "doubles/FakeSecretStore.h"
 #include "doubles/ManualScheduler.h"
 #include "doubles/TempDatabase.h"
+#include "engines/EngineManager.h"
+#include "engines/Keychain.h"
 #include "work/lens/WorkLensController.h"
 
 #include <QSettings>
@@ -55,6 +58,25 @@ class TestWorkLensController final : public QObject
     Q_OBJECT
 
 private slots:
+private slots:
+    void aBurstOfInboxChangesReadsOnce()
+    {
+        Fixture f;
+        FakeSecretStore secrets;
+        Keychain keychain(secrets);
+        EngineManager engine(f.t.db(), keychain, f.scheduler);
+        f.lens
+            = std::make_unique<WorkLensController>(WorkLens::Cx, f.t.db(), f.t.path(), &engine, nullptr, f.scheduler);
+        QTRY_VERIFY(f.lens->loaded());
+        QSignalSpy changed(f.lens.get(), &WorkLensController::changed);
+        // An engine ingesting a backlog: a thousand changes in one turn of the event loop give one read.
+        for (int revision = 1; revision <= 1000; ++revision)
+            emit engine.inboxRevisionChanged(revision);
+        QTRY_COMPARE(changed.count(), 1);
+        QTest::qWait(200);
+        QCOMPARE(changed.count(), 1);
+    }
+
     void workIsGroupedByContextTitleWithUnassignedLast()
     {
         Fixture f;

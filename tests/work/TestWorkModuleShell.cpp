@@ -129,6 +129,25 @@ private slots:
                  (QList<QStringList> { { u"Check totals"_s, u"task"_s, u"open"_s, u"high"_s } }));
     }
 
+    void aTabShownAgainKeepsItsSurfaceAndShowsWhatChangedMeanwhile()
+    {
+        Fixture f;
+        f.console()->setSelectedTab(WorkConsoleTab::Finance);
+        const QPointer<QWidget> finance = f.shell->tabContent()->surface();
+        f.console()->setSelectedTab(WorkConsoleTab::Evidence);
+        QVERIFY(f.shell->tabContent()->surface() != finance);
+
+        // A read while the finance tab is hidden reaches it when it is shown again, on the same surface.
+        f.t.engineExec(u"UPDATE work_item SET title='Check totals twice' WHERE id='i1';"_s);
+        f.console()->refresh();
+        QTRY_COMPARE(f.console()->snapshot().items.value(0).title, u"Check totals twice"_s);
+        f.console()->setSelectedTab(WorkConsoleTab::Finance);
+        QCOMPARE(f.shell->tabContent()->surface(), finance.data());
+        QVERIFY(finance->isVisible());
+        auto* dashboard = qobject_cast<DashboardWorkSurface*>(finance.data());
+        QCOMPARE(dashboard->table()->rowTexts().value(0).value(0), u"Check totals twice"_s);
+    }
+
     void headerActionsOpenTheSheetFilledIn()
     {
         Fixture f;

@@ -36,7 +36,7 @@ WorkLensController::WorkLensController(WorkLens lens, LocalDB& db, const QString
     , m_scheduler(scheduler)
 {
     if (m_engine)
-        connect(m_engine, &EngineManager::inboxRevisionChanged, this, &WorkLensController::refresh);
+        connect(m_engine, &EngineManager::inboxRevisionChanged, this, [this] { m_inboxChanged.request(); });
     if (m_drafts)
         connect(m_drafts, &DraftDispatcher::pendingDraftsChanged, this, &WorkLensController::changed);
     refresh();
@@ -99,6 +99,7 @@ void WorkLensController::startRead()
             m_contextTitles.clear();
             for (const WorkContextRow& context : std::as_const(m_snapshot.contexts))
                 m_contextTitles.insert(context.id, WorkSeeds::contextTitle(context));
+            regroup();
             m_loaded = true;
             emit changed();
             if (m_readAgain)
@@ -111,18 +112,41 @@ void WorkLensController::setSearch(const QString& search)
     if (search == m_search)
         return;
     m_search = search;
+    regroup();
     emit changed();
+}
+
+void WorkLensController::regroup()
+{
+    m_items.clear();
+    m_groups.clear();
+    m_groupKeys.clear();
+    for (const WorkItemRecord& item : std::as_const(m_snapshot.openItems)) {
+        if (!WorkLensRules::matches(m_search,
+                                    { item.title, item.kind, item.status, item.priority, item.owner, item.summary }))
+            continue;
+        m_items << item;
+        const QString key = item.contextId.isEmpty() ? unassigned : item.contextId;
+        QList<WorkItemRecord>& group = m_groups[key];
+        if (group.isEmpty())
+            m_groupKeys << key;
+        group << item;
+    }
+    // Equal titles are ordered by key, so groups keep their places from one read to the next.
+    std::sort(m_groupKeys.begin(), m_groupKeys.end(), [this](const QString& a, const QString& b) {
+        if ((a == unassigned) != (b == unassigned))
+            return b == unassigned;
+        const QString titleA = titleForContext(a);
+        const QString titleB = titleForContext(b);
+        if (titleA != titleB)
+            return titleA < titleB;
+        return a < b;
+    });
 }
 
 QList<WorkItemRecord> WorkLensController::workItems() const
 {
-    QList<WorkItemRecord> items;
-    for (const WorkItemRecord& item : m_snapshot.openItems) {
-        if (WorkLensRules::matches(m_search,
-                                   { item.title, item.kind, item.status, item.priority, item.owner, item.summary }))
-            items << item;
-    }
-    return items;
+    return m_items;
 }
 
 QList<InboxGlanceRow> WorkLensController::conversations() const
@@ -163,33 +187,12 @@ QString WorkLensController::titleForContext(const QString& key) const
 
 QStringList WorkLensController::groupedWorkKeys() const
 {
-    QStringList keys;
-    for (const WorkItemRecord& item : workItems()) {
-        const QString key = item.contextId.isEmpty() ? unassigned : item.contextId;
-        if (!keys.contains(key))
-            keys << key;
-    }
-    // Equal titles are ordered by key, so groups keep their places from one read to the next.
-    std::sort(keys.begin(), keys.end(), [this](const QString& a, const QString& b) {
-        if ((a == unassigned) != (b == unassigned))
-            return b == unassigned;
-        const QString titleA = titleForContext(a);
-        const QString titleB = titleForContext(b);
-        if (titleA != titleB)
-            return titleA < titleB;
-        return a < b;
-    });
-    return keys;
+    return m_groupKeys;
 }
 
 QList<WorkItemRecord> WorkLensController::groupItems(const QString& key) const
 {
-    QList<WorkItemRecord> items;
-    for (const WorkItemRecord& item : workItems()) {
-        if ((item.contextId.isEmpty() ? unassigned : item.contextId) == key)
-            items << item;
-    }
-    return items;
+    return m_groups.value(key);
 }
 
 void WorkLensController::openConversation(const InboxGlanceRow& row) const

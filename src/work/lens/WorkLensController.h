@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/CoalescedCall.h"
 #include "base/WorkerRead.h"
 #include "db/DigestRows.h"
 #include "db/WorkRows.h"
@@ -88,6 +89,8 @@ private:
     void scheduleTick();
     void tick();
     void startRead();
+    // The filtered items and their groups, worked out once for each snapshot and search.
+    void regroup();
     static void openConsole(const QString& module, const QString& preferenceKey, const QString& value);
 
     WorkLens m_lens;
@@ -99,9 +102,14 @@ private:
     quint64 m_tickId = 0;
     bool m_readAgain = false;
     WorkerRead m_read { this };
+    // Inbox changes come in bursts (an engine ingesting a backlog): one read per event-loop turn serves them all.
+    CoalescedCall m_inboxChanged { this, [this] { refresh(); } };
     WorkLensSnapshot m_snapshot;
     QHash<QString, QString> m_contextTitles;
     bool m_loaded = false;
     int m_refreshToken = 0;
     QString m_search;
+    QList<WorkItemRecord> m_items;
+    QStringList m_groupKeys;
+    QHash<QString, QList<WorkItemRecord>> m_groups;
 };

@@ -27,7 +27,7 @@ OpsFinanceController::OpsFinanceController(LocalDB& db, const QString& dbPath, E
     , m_dbPath(dbPath)
 {
     if (engine)
-        connect(engine, &EngineManager::inboxRevisionChanged, this, &OpsFinanceController::refresh);
+        connect(engine, &EngineManager::inboxRevisionChanged, this, [this] { m_inboxChanged.request(); });
     refresh();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/CoalescedCall.h"
 #include "base/WorkerRead.h"
 #include "db/WorkRows.h"
 
@@ -65,6 +66,8 @@ private:
     LocalDB& m_db;
     QString m_dbPath;
     WorkerRead m_read { this };
+    // Inbox changes come in bursts (an engine ingesting a backlog): one read per event-loop turn serves them all.
+    CoalescedCall m_inboxChanged { this, [this] { refresh(); } };
     OpsFinanceSnapshot m_snapshot;
     bool m_loaded = false;
     int m_refreshToken = 0;

@@ -28,7 +28,7 @@ OpsHomeController::OpsHomeController(LocalDB& db, const QString& dbPath, EngineM
     , m_scheduler(scheduler ? *scheduler : Scheduler::system())
 {
     if (engine)
-        connect(engine, &EngineManager::inboxRevisionChanged, this, &OpsHomeController::refresh);
+        connect(engine, &EngineManager::inboxRevisionChanged, this, [this] { m_inboxChanged.request(); });
     refresh();
     scheduleTick();
 }

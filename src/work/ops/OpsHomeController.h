@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/CoalescedCall.h"
 #include "base/Result.h"
 #include "base/WorkerRead.h"
 #include "db/OpsRows.h"
@@ -155,6 +156,8 @@ private:
     // A tick came while a read was running: one more read follows it, so a slow read is never overtaken for good.
     bool m_readAgain = false;
     WorkerRead m_read { this };
+    // Inbox changes come in bursts (an engine ingesting a backlog): one read per event-loop turn serves them all.
+    CoalescedCall m_inboxChanged { this, [this] { refresh(); } };
     OpsHomeSnapshot m_snapshot;
     QHash<QString, int> m_contextIndex;
     bool m_loaded = false;

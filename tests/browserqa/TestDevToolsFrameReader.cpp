@@ -1,0 +1,181 @@
+#include "browserqa/DevToolsFrameReader.h"
+
+#include "TestRegistry.h"
+
+#include <QJsonDocument>
+#include <QtEndian>
+#include <QtTest>
+
+using namespace Qt::StringLiterals;
+
+// Frames as a browser writes them (unmasked), read whole and one byte at a time: both must give the same.
+namespace {
+QByteArray frame(quint8 opcode, const QByteArray& payload, bool final = true, bool masked = false)
+{
+    QByteArray bytes;
+    bytes.append(char((final ? 0x80 : 0) | opcode));
+    const char mask = masked ? char(0x80) : char(0);
+    if (payload.size() < 126) {
+        bytes.append(char(mask | payload.size()));
+    } else if (payload.size() <= 0xFFFF) {
+        bytes.append(char(mask | 126));
+        char length[2];
+        qToBigEndian<quint16>(quint16(payload.size()), length);
+        bytes.append(length, 2);
+    } else {
+        bytes.append(char(mask | 127));
+        char length[8];
+        qToBigEndian<quint64>(quint64(payload.size()), length);
+        bytes.append(length, 8);
+    }
+    if (masked)
+        bytes.append(4, '\0');
+    return bytes + payload;
+}
+
+QByteArray text(const QByteArray& payload)
+{
+    return frame(0x1, payload);
+}
+
+QByteArray compact(const QJsonObject& object)
+{
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
+// A console call whose one argument is `raw`, a JSON string literal as written on the wire (quotes included).
+QByteArray consoleWith(const QByteArray& raw)
+{
+    return "{\"method\":\"Runtime.consoleAPICalled\",\"params\":{\"args\":[{\"value\":" + raw + "}]}}";
+}
+
+QString consoleValue(const QJsonObject& message)
+{
+    return message["params"]["args"][0]["value"].toString();
+}
+
+const QString ellipsis = QString(QChar(0x2026));
+constexpr qsizetype limit = DevToolsFrameReader::textBytes;
+} // namespace
+
+class TestDevToolsFrameReader final : public QObject
+{
+    Q_OBJECT
+
+private:
+    static DevToolsFrameReader::Output read(const QByteArray& stream, bool byteByByte)
+    {
+        DevToolsFrameReader reader;
+        DevToolsFrameReader::Output out;
+        if (!byteByByte) {
+            reader.feed(stream, out);
+            return out;
+        }
+        for (qsizetype i = 0; i < stream.size(); ++i)
+            reader.feed(QByteArrayView(stream).sliced(i, 1), out);
+        return out;
+    }
+
+private slots:
+    void longStringsAreCutAsTheyArrive_data()
+    {
+        QTest::addColumn<QByteArray>("raw");
+        QTest::addColumn<QString>("value");
+
+        QTest::newRow("short, with escapes") << QByteArray("\"a\\\"b\\\\c\\u00e9\"") << u"a\"b\\c\u00e9"_s;
+        QTest::newRow("long ascii") << "\"" + QByteArray(limit * 3, 'x') + "\"" << QString(limit, u'x') + ellipsis;
+        // Two-byte characters: the cut never splits one.
+        QTest::newRow("long two-byte") << "\"x" + QByteArray(limit * 2, '\0').replace('\0', "\xC3\xA9") + "\""
+                                       << u"x"_s + QString((limit - 1) / 2, QChar(0xE9)) + ellipsis;
+        // An escape that would straddle the limit is left out whole, and an escaped quote does not end the string.
+        QTest::newRow("escape at the limit")
+            << "\"" + QByteArray(limit - 3, 'x') + "\\u0041\\\"tail\"" << QString(limit - 3, u'x') + ellipsis;
+        QTest::newRow("escaped quote past the limit")
+            << "\"" + QByteArray(limit, 'x') + "\\\"still inside\\\\\"" << QString(limit, u'x') + ellipsis;
+        // A surrogate pair is kept or dropped as one.
+        QTest::newRow("surrogate pair at the limit")
+            << "\"" + QByteArray(limit - 8, 'x') + "\\ud83d\\ude00y\"" << QString(limit - 8, u'x') + ellipsis;
+    }
+
+    void longStringsAreCutAsTheyArrive()
+    {
+        QFETCH(QByteArray, raw);
+        QFETCH(QString, value);
+        const QByteArray stream = text(consoleWith(raw)) + text("{\"id\":2}");
+        for (const bool byteByByte : { false, true }) {
+            const DevToolsFrameReader::Output out = read(stream, byteByByte);
+            QCOMPARE(out.error, QString());
+            QCOMPARE(out.messages.size(), 2);
+            QCOMPARE(consoleValue(out.messages.first()), value);
+            QCOMPARE(out.messages.last(), QJsonObject({ { "id", 2 } }));
+        }
+    }
+
+    void pictureDataIsKeptWhole()
+    {
+        const QByteArray picture(limit * 2, 'A');
+        const QByteArray message
+            = "{\"method\":\"Page.screencastFrame\",\"params\":{\"data\":\"" + picture + "\",\"sessionId\":1}}";
+        const DevToolsFrameReader::Output out = read(text(message), false);
+        QCOMPARE(out.messages.size(), 1);
+        QCOMPARE(out.messages.first()["params"]["data"].toString().size(), picture.size());
+    }
+
+    void framesMakeMessages_data()
+    {
+        QTest::addColumn<QByteArray>("stream");
+        QTest::addColumn<QByteArrayList>("messages");
+        QTest::addColumn<int>("pings");
+        QTest::addColumn<bool>("closed");
+        QTest::addColumn<QString>("closeReason");
+        QTest::addColumn<bool>("broken");
+
+        const QByteArray one = "{\"id\":1}";
+        QByteArray closePayload(2, '\0');
+        qToBigEndian<quint16>(1001, closePayload.data());
+        QTest::newRow("split message with a ping inside")
+            << frame(0x1, "{\"id\"", false) + frame(0x9, "hi") + frame(0x0, ":1}") << QByteArrayList { one } << 1
+            << false << QString() << false;
+        QTest::newRow("binary JSON counts, others do not")
+            << frame(0x2, one) + text("[1,2]") + text("not json") + frame(0x2, "\xff\xfe") << QByteArrayList { one }
+            << 0 << false << QString() << false;
+        QTest::newRow("long lengths") << text(" " + QByteArray(70000, ' ') + one) << QByteArrayList { one } << 0
+                                      << false << QString() << false;
+        QTest::newRow("close with a reason, nothing after it")
+            << text(one) + frame(0x8, closePayload + "browser quit") + text("{\"id\":2}") << QByteArrayList { one } << 0
+            << true << u"browser quit"_s << false;
+        QTest::newRow("masked frame") << text(one) + frame(0x1, one, true, true) << QByteArrayList { one } << 0 << false
+                                      << QString() << true;
+        QTest::newRow("continuation without a start")
+            << frame(0x0, one) << QByteArrayList() << 0 << false << QString() << true;
+        QTest::newRow("message inside a message")
+            << frame(0x1, "{", false) + text(one) << QByteArrayList() << 0 << false << QString() << true;
+        QTest::newRow("control frame too long")
+            << frame(0x9, QByteArray(126, 'p')) << QByteArrayList() << 0 << false << QString() << true;
+        QTest::newRow("unknown kind") << frame(0x3, one) << QByteArrayList() << 0 << false << QString() << true;
+    }
+
+    void framesMakeMessages()
+    {
+        QFETCH(QByteArray, stream);
+        QFETCH(QByteArrayList, messages);
+        QFETCH(int, pings);
+        QFETCH(bool, closed);
+        QFETCH(QString, closeReason);
+        QFETCH(bool, broken);
+        for (const bool byteByByte : { false, true }) {
+            const DevToolsFrameReader::Output out = read(stream, byteByByte);
+            QByteArrayList got;
+            for (const QJsonObject& message : out.messages)
+                got.append(compact(message));
+            QCOMPARE(got, messages);
+            QCOMPARE(out.pings.size(), pings);
+            QCOMPARE(out.closed, closed);
+            QCOMPARE(out.closeReason, closeReason);
+            QCOMPARE(!out.error.isEmpty(), broken);
+        }
+    }
+};
+
+PAVONET_TEST_CLASS(TestDevToolsFrameReader)
+#include "TestDevToolsFrameReader.moc"
