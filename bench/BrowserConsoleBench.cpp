@@ -217,7 +217,11 @@ void hugeMessage(benchmark::State& state)
     }
     state.counters["app_MB"] = appMB;
 }
-BENCHMARK(hugeMessage)->Arg(64)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(hugeMessage)
+    ->Arg(BenchSmoke::scaled(64))
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(BenchSmoke::iterations(3));
 
 // The argument's number of short console errors, logged in a loop.
 void errorLoop(benchmark::State& state)

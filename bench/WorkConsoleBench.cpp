@@ -208,7 +208,7 @@ void tabSwitch(benchmark::State& state)
     state.counters["slowest_ms"] = slowest;
     state.counters["first_showing_slowest_ms"] = firstShowing;
 }
-BENCHMARK(tabSwitch)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(tabSwitch)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(BenchSmoke::iterations(5));
 
 // From building the screen to its first complete picture.
 void consoleOpen(benchmark::State& state)
