@@ -18,6 +18,11 @@
 
 #include <algorithm>
 
+namespace {
+// The notice's detail wraps past this width.
+constexpr int noticeDetailWidth = 460;
+} // namespace
+
 DevBrowserViewport::DevBrowserViewport(ChromiumBrowserController* browser, QWidget* parent)
     : QWidget(parent)
     , m_browser(browser)
@@ -60,7 +65,6 @@ DevBrowserViewport::DevBrowserViewport(ChromiumBrowserController* browser, QWidg
     m_noticeDetail = new TextLabel(QString(), AppFont::ui(11.5), TextLabel::Tone::Muted, m_notice);
     m_noticeDetail->setAlignment(Qt::AlignCenter);
     m_noticeDetail->setWordWrap(true);
-    m_noticeDetail->setMaximumWidth(460);
     notice->addWidget(m_noticeDetail, 0, Qt::AlignHCenter);
     m_open = new PillButton(QStringLiteral("Open Chromium"), PillButton::primaryColors(), m_notice);
     m_open->setSymbol(QStringLiteral("globe"));
@@ -93,11 +97,12 @@ void DevBrowserViewport::refresh()
             found ? QStringLiteral("This uses an isolated Chrome profile and streams the live Chromium page into "
                                    "Pavonet.")
                   : QStringLiteral("Pavonet will not use WebKit here. A Chromium executable is required."));
-        // Centred, a wrapping label gets the narrow width Qt guesses for it and loses its last line: it asks for the
-        // width of its text, up to its maximum, and wraps only past that.
-        m_noticeDetail->setMinimumWidth(
-            std::min(m_noticeDetail->maximumWidth(),
-                     QFontMetrics(m_noticeDetail->font()).horizontalAdvance(m_noticeDetail->text()) + 1));
+        // Centred, a wrapping label gets its size hint, whose height was measured at another width than it is
+        // given, and loses its last line: it takes the width of its text, up to its maximum, and the height of the
+        // lines at that width.
+        const int width = std::min(noticeDetailWidth,
+                                   QFontMetrics(m_noticeDetail->font()).horizontalAdvance(m_noticeDetail->text()) + 1);
+        m_noticeDetail->setFixedSize(width, m_noticeDetail->heightForWidth(width));
         m_open->setEnabled(found && !connecting);
     }
     DevLook chip = m_chip->look();

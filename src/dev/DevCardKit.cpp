@@ -10,7 +10,10 @@
 
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QResizeEvent>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 // A dot that sits `down` px below the top of its row.
@@ -25,6 +28,46 @@ QWidget* loweredDot(ThemeColor color, int size, int down, QWidget* parent, qreal
     holder->setFixedWidth(size);
     return holder;
 }
+
+// The head line of a compact row: the title at the left and the meta at the right, one line each. The title keeps
+// the room it needs and the meta takes what is left, cut first: in a plain row a long meta squeezed the title away.
+class CompactHead final : public QWidget
+{
+public:
+    CompactHead(ClampedText* title, ClampedText* meta, QWidget* parent)
+        : QWidget(parent)
+        , m_title(title)
+        , m_meta(meta)
+    {
+        title->setParent(this);
+        meta->setParent(this);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    }
+
+    QSize sizeHint() const override
+    {
+        return { m_title->sizeHint().width() + spacing + m_meta->sizeHint().width(), lineHeight() };
+    }
+    QSize minimumSizeHint() const override { return { 0, lineHeight() }; }
+
+protected:
+    void resizeEvent(QResizeEvent*) override
+    {
+        const int titleWidth = std::min(m_title->sizeHint().width(), width());
+        const int metaWidth = std::clamp(width() - titleWidth - spacing, 0, m_meta->sizeHint().width());
+        const auto centred = [this](ClampedText* text) { return (height() - text->sizeHint().height()) / 2; };
+        m_title->setGeometry(0, centred(m_title), titleWidth, m_title->sizeHint().height());
+        m_meta->setGeometry(width() - metaWidth, centred(m_meta), metaWidth, m_meta->sizeHint().height());
+        m_meta->setVisible(metaWidth > 0);
+    }
+
+private:
+    static constexpr int spacing = 8;
+    int lineHeight() const { return std::max(m_title->sizeHint().height(), m_meta->sizeHint().height()); }
+
+    ClampedText* m_title;
+    ClampedText* m_meta;
+};
 
 QVBoxLayout* cardColumn(DevSurface* card, int inset, int spacing)
 {
@@ -103,16 +146,13 @@ QWidget* DevCardKit::compactRow(const QString& title, const QString& meta, const
     line->addWidget(loweredDot(toneColor(tone), 7, 5, row));
     auto* column = new QVBoxLayout;
     column->setSpacing(3);
-    auto* head = new QHBoxLayout;
-    head->setSpacing(8);
     // A row shows a few lines: only the start of a text from the shared tables is laid out.
-    head->addWidget(
-        new ClampedText(OutsideText::shown(title), AppFont::ui(12.5, QFont::DemiBold), QorvTheme::foreground(), 1, row),
-        1);
+    auto* titleText = new ClampedText(OutsideText::shown(title), AppFont::ui(12.5, QFont::DemiBold),
+                                      QorvTheme::foreground(), 1, row);
+    titleText->setObjectName(QStringLiteral("compactTitle"));
     auto* metaText = new ClampedText(OutsideText::shown(meta), AppFont::ui(10.5), QorvTheme::muted(), 1, row);
-    metaText->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
-    head->addWidget(metaText);
-    column->addLayout(head);
+    metaText->setObjectName(QStringLiteral("compactMeta"));
+    column->addWidget(new CompactHead(titleText, metaText, row));
     column->addWidget(new ClampedText(body.isEmpty() ? QStringLiteral("No details.") : OutsideText::shown(body),
                                       AppFont::ui(11.4), QorvTheme::muted(), 3, row));
     line->addLayout(column, 1);

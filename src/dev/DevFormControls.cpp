@@ -56,6 +56,8 @@ DevSegment::DevSegment(const QString& label, const QList<DevChoice>& choices, QW
         button->setFont(AppFont::ui(11.5, QFont::DemiBold));
         button->setHeight(30);
         button->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        // The sheets are narrow for six equal choices: a caption that ends with an ellipsis reads whole here.
+        button->setToolTip(choice.label);
         connect(button, &QAbstractButton::clicked, this, [this, value = choice.value] { emit chosen(value); });
         row->addWidget(button, 1);
         m_buttons << button;

@@ -14,6 +14,8 @@ DevPanelFrame::DevPanelFrame(DevWorkspaceController* controller, const QString& 
     , m_controller(controller)
     , m_content(content)
 {
+    // The workbench behind is the terminal's dark colour; the scroll bar's strip must show the page's colour, not it.
+    setAutoFillBackground(true);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto* scroll = new QScrollArea(this);
@@ -24,7 +26,6 @@ DevPanelFrame::DevPanelFrame(DevWorkspaceController* controller, const QString& 
     outer->addWidget(scroll);
 
     auto* page = new QWidget(scroll);
-    page->setAutoFillBackground(false);
     auto* column = new QVBoxLayout(page);
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(14);

@@ -156,36 +156,45 @@ QWidget* DevProjectRail::makeHeader()
     column->setSpacing(7);
 
     const WorkConsoleContext& context = m_controller->context();
+    // The console's name has the band's whole width on its line: beside the count and the two buttons the rail is
+    // too narrow for any console's name, so the count and the buttons end the subtitle's line instead.
     auto* title = new QHBoxLayout;
     title->setSpacing(7);
-    title->addWidget(new SymbolLabel(context.icon, QorvTheme::primary(), 12, band));
-    auto* titles = new QVBoxLayout;
-    titles->setSpacing(0);
+    auto* icon = new SymbolLabel(context.icon, QorvTheme::primary(), 12, band);
+    title->addWidget(icon);
     auto* heading
         = new ClampedText(context.title, AppFont::ui(12.5, QFont::DemiBold), QorvTheme::foreground(), 1, band);
+    heading->setObjectName(QStringLiteral("railTitle"));
+    title->addWidget(heading, 1);
+    auto* titles = new QVBoxLayout;
+    titles->setSpacing(1);
+    titles->addLayout(title);
+
+    auto* under = new QHBoxLayout;
+    under->setSpacing(7);
+    under->addSpacing(icon->sizeHint().width() + title->spacing());
     auto* subtitle = new ClampedText(context.subtitle, AppFont::ui(9.5), QorvTheme::muted(), 1, band);
-    // One line each, cut with an ellipsis: the rail is narrow, and the whole text shows as a tooltip.
+    // One line each, cut with an ellipsis where the rail is too narrow, and the whole text shows as a tooltip.
     for (ClampedText* text : { heading, subtitle }) {
         text->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
         text->setToolTip(text->text());
     }
-    titles->addWidget(heading);
-    titles->addWidget(subtitle);
-    title->addLayout(titles, 1);
+    under->addWidget(subtitle, 1);
     m_count = new TextLabel(QStringLiteral("0"), AppFont::mono(10.3), TextLabel::Tone::Muted, band);
-    title->addWidget(m_count);
+    under->addWidget(m_count);
     m_add = new DevButton(squareLook(QStringLiteral("plus"), true), band);
     m_add->setToolTip(QStringLiteral("Add project"));
     connect(m_add, &QAbstractButton::clicked, m_controller, &DevWorkspaceController::beginCreateProject);
-    title->addWidget(m_add);
+    under->addWidget(m_add);
     m_edit = new DevButton(squareLook(QStringLiteral("slider.horizontal.3"), false), band);
     m_edit->setToolTip(QStringLiteral("Edit selected project"));
     connect(m_edit, &QAbstractButton::clicked, m_controller, [controller = m_controller] {
         if (const OpsProjectRow* project = controller->selectedProject())
             controller->beginEditProject(project->id);
     });
-    title->addWidget(m_edit);
-    column->addLayout(title);
+    under->addWidget(m_edit);
+    titles->addLayout(under);
+    column->addLayout(titles);
 
     auto* search = new SearchBox(band);
     search->setFixedHeight(26);

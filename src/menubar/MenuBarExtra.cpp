@@ -4,6 +4,7 @@
 #include "menubar/DictationAnywhereSwitch.h"
 #include "menubar/PavonetMenuBarLabel.h"
 #include "menubar/PavonetMenuBarView.h"
+#include "platform/X11Compositing.h"
 #include "ui/GlassFrame.h"
 
 #include <QCursor>
@@ -65,7 +66,10 @@ QWidget* MenuBarExtra::panel()
     if (!m_panel) {
         // A popup closes by itself when the user clicks elsewhere, as a tray panel should.
         m_panel = new QWidget(nullptr, Qt::Popup | Qt::FramelessWindowHint);
-        m_panel->setAttribute(Qt::WA_TranslucentBackground);
+        // Its glass corners and shadow see through only where a compositor draws them; without one the see-through
+        // parts came out dark grey and the header's muted text could hardly be read on them.
+        if (X11Compositing::managerRunning())
+            m_panel->setAttribute(Qt::WA_TranslucentBackground);
         m_panel->setObjectName(QStringLiteral("menuBarWindow"));
         auto* layout = new QVBoxLayout(m_panel);
         layout->setContentsMargins(0, 0, 0, 0);

@@ -6,6 +6,7 @@
 #include <QEvent>
 #include <QFontMetrics>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QTextLayout>
 
 #include <algorithm>
@@ -65,6 +66,16 @@ void ClampedText::setMaxLines(int maxLines)
     update();
 }
 
+void ClampedText::setWholeWords(bool wholeWords)
+{
+    if (wholeWords == m_wholeWords)
+        return;
+    m_wholeWords = wholeWords;
+    forgetLayouts();
+    updateGeometry();
+    update();
+}
+
 QStringList ClampedText::lines(int width) const
 {
     for (qsizetype i = 0; i < m_layouts.size(); ++i) {
@@ -83,6 +94,7 @@ void ClampedText::forgetLayouts()
 {
     m_layouts.clear();
     m_naturalWidth = -1;
+    m_widestWord = -1;
 }
 
 QStringList ClampedText::layOut(int width) const
@@ -97,7 +109,7 @@ QStringList ClampedText::layOut(int width) const
     text.replace(QLatin1Char('\n'), QChar::LineSeparator);
     QTextLayout layout(text, font());
     QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    option.setWrapMode(m_wholeWords ? QTextOption::WordWrap : QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout.setTextOption(option);
     QStringList result;
     layout.beginLayout();
@@ -115,6 +127,9 @@ QStringList ClampedText::layOut(int width) const
         }
         QString piece = text.mid(line.textStart(), line.textLength());
         piece.remove(QChar::LineSeparator);
+        // A whole word wider than a squeezed text ends with an ellipsis at its edge rather than running past it.
+        if (m_wholeWords && metrics.horizontalAdvance(piece.trimmed()) > width)
+            piece = metrics.elidedText(piece.trimmed(), Qt::ElideRight, width);
         result << piece;
     }
     layout.endLayout();
@@ -140,7 +155,15 @@ QSize ClampedText::sizeHint() const
 
 QSize ClampedText::minimumSizeHint() const
 {
-    return { 0, QFontMetrics(font()).height() };
+    const QFontMetrics metrics(font());
+    if (!m_wholeWords || m_maxLines == 1)
+        return { 0, metrics.height() };
+    if (m_widestWord < 0) {
+        m_widestWord = 0;
+        for (const QString& word : m_text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts))
+            m_widestWord = std::max(m_widestWord, metrics.horizontalAdvance(word) + 1);
+    }
+    return { m_widestWord, metrics.height() };
 }
 
 bool ClampedText::hasHeightForWidth() const

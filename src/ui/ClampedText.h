@@ -25,6 +25,9 @@ public:
     void setColor(const ThemeColor& color);
     // Only between limits above one: the size policy of a one-line text stays as made.
     void setMaxLines(int maxLines);
+    // A wrapping text of our own words (a title, not a path) breaks only between words and asks for the width of its
+    // widest word, so a narrow column never shows half a word on each line.
+    void setWholeWords(bool wholeWords);
     // The lines as drawn at `width`, the last one cut with an ellipsis where the text goes on.
     QStringList lines(int width) const;
 
@@ -45,9 +48,11 @@ private:
     QString m_text;
     ThemeColor m_color;
     int m_maxLines;
+    bool m_wholeWords = false;
     // Layouts ask for the height at a few widths in turn (the preferred one, then the one they give) many times in a
     // row: the lines laid out at the last few widths are kept, newest first, and the text's natural width.
     static constexpr qsizetype keptLayouts = 4;
     mutable QList<std::pair<int, QStringList>> m_layouts;
     mutable int m_naturalWidth = -1;
+    mutable int m_widestWord = -1;
 };

@@ -7,8 +7,12 @@
 #include <QFontMetrics>
 #include <QPainter>
 
+#include <algorithm>
+
 namespace {
 constexpr int paddingX = 10;
+// The least room kept at each side when the button is narrower than it asked for.
+constexpr int tightPaddingX = 4;
 constexpr int symbolGap = 5;
 constexpr qreal radius = 7;
 constexpr qreal symbolSize = 13;
@@ -67,6 +71,16 @@ QSize PillButton::minimumSizeHint() const
     return sizeHint();
 }
 
+QString PillButton::shownText() const
+{
+    // A button narrower than its caption (one of a row of equal choices) spends its side room first, then ends the
+    // caption with an ellipsis: centred, the caption ran past both edges.
+    const QFontMetrics metrics(font());
+    const int symbolWidth = m_symbol.isEmpty() ? 0 : int(symbolSize) + symbolGap;
+    const int room = std::max(0, width() - 2 * tightPaddingX - symbolWidth);
+    return metrics.horizontalAdvance(text()) > room ? metrics.elidedText(text(), Qt::ElideRight, room) : text();
+}
+
 void PillButton::paintEvent(QPaintEvent*)
 {
     const Appearance appearance = QorvTheme::appearanceOf(this);
@@ -90,10 +104,10 @@ void PillButton::paintEvent(QPaintEvent*)
 
     const QColor textColor = m_colors.text.resolve(appearance);
     const QFontMetrics metrics(font());
-    int contentWidth = metrics.horizontalAdvance(text());
-    if (!m_symbol.isEmpty())
-        contentWidth += int(symbolSize) + symbolGap;
-    qreal x = (width() - contentWidth) / 2.0;
+    const int symbolWidth = m_symbol.isEmpty() ? 0 : int(symbolSize) + symbolGap;
+    const QString caption = shownText();
+    const int contentWidth = symbolWidth + metrics.horizontalAdvance(caption);
+    qreal x = std::max(qreal(tightPaddingX), (width() - contentWidth) / 2.0);
     if (!m_symbol.isEmpty()) {
         Icon::paint(painter, QRectF(x, (height() - symbolSize) / 2, symbolSize, symbolSize), m_symbol, textColor,
                     symbolSize);
@@ -101,5 +115,5 @@ void PillButton::paintEvent(QPaintEvent*)
     }
     painter.setPen(textColor);
     painter.setFont(font());
-    painter.drawText(QRectF(x, 0, width() - x, height()), Qt::AlignLeft | Qt::AlignVCenter, text());
+    painter.drawText(QRectF(x, 0, width() - x, height()), Qt::AlignLeft | Qt::AlignVCenter, caption);
 }

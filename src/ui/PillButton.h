@@ -32,6 +32,8 @@ public:
     void setSymbol(const QString& symbol);
     void setColors(const Colors& colors);
     void setHeight(int height);
+    // The caption as drawn at the button's width: whole, or ended with an ellipsis where the button is too narrow.
+    QString shownText() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;

@@ -21,6 +21,7 @@ WorkEmptyState::WorkEmptyState(const QString& title, const QString& subtitle, co
     head->setSpacing(7);
     head->addWidget(new SymbolLabel(QStringLiteral("tray"), ThemeColor::fixed(accent.rgb() & 0xFFFFFF), 12, content));
     m_title = new WorkText(title, AppFont::ui(12.5, QFont::DemiBold), QorvTheme::foreground(), 0, content);
+    m_title->setWholeWords(true);
     head->addWidget(m_title, 1);
     column->addLayout(head);
     m_subtitle = new WorkText(subtitle, AppFont::ui(11.2), QorvTheme::muted(), 3, content);

@@ -55,12 +55,13 @@ WorkSessionStrip::WorkSessionStrip(WorkConsoleController* controller, QWidget* p
     m_row->setContentsMargins(9, 0, 9, 0);
     m_row->setSpacing(7);
     auto* chips = new QWidget(m_scroll);
-    chips->setAutoFillBackground(false);
     chips->setLayout(m_chips);
     m_chips->setContentsMargins(0, 0, 0, 0);
     m_chips->setSpacing(7);
     m_chips->addStretch(1);
     m_scroll->setWidget(chips);
+    // Set after setWidget, which turns it on: the chips sit on the dark strip, and a filled row showed a white box.
+    chips->setAutoFillBackground(false);
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->viewport()->setAutoFillBackground(false);

@@ -36,6 +36,48 @@ private slots:
             QVERIFY(text.size() <= OutsideText::shownUnits + 1);
     }
 
+    // A long meta (a browser session's state, address and time) ends with an ellipsis before the title loses a
+    // letter; only a title wider than the whole row is cut, and then the meta gives up all its room.
+    void compactRowTitleKeepsItsRoomBeforeTheMeta()
+    {
+        const QString title = u"Checkout flow"_s;
+        const QString meta = u"captured · https://shop.example.test/checkout/step-2?cart=123456 · 3m ago"_s;
+        QWidget parent;
+        QWidget* row = DevCardKit::compactRow(title, meta, u"body"_s, DevTone::Good, &parent);
+        row->resize(320, row->sizeHint().height());
+        parent.resize(320, 200);
+        parent.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&parent));
+        auto* titleText = row->findChild<ClampedText*>(u"compactTitle"_s);
+        auto* metaText = row->findChild<ClampedText*>(u"compactMeta"_s);
+        QTRY_VERIFY(titleText->width() > 0);
+        QCOMPARE(titleText->lines(titleText->width()), QStringList { title });
+        QVERIFY(metaText->isVisible());
+        QVERIFY(metaText->lines(metaText->width()).constFirst().endsWith(QChar(0x2026)));
+        QVERIFY(metaText->geometry().left() >= titleText->geometry().right());
+        QVERIFY(metaText->geometry().right() < metaText->parentWidget()->width());
+
+        // With room for both, both are whole.
+        row->resize(900, row->height());
+        QTRY_COMPARE(metaText->lines(metaText->width()), QStringList { meta });
+        QCOMPARE(titleText->lines(titleText->width()), QStringList { title });
+    }
+
+    // A choice narrower than its caption ends the caption with an ellipsis inside its edges; centred, "Ventures"
+    // ran past both.
+    void pillCaptionStaysInsideANarrowButton()
+    {
+        PillButton button(u"Ventures"_s, PillButton::secondaryColors());
+        button.resize(300, 30);
+        QCOMPARE(button.shownText(), u"Ventures"_s);
+        const int natural = button.fontMetrics().horizontalAdvance(u"Ventures"_s);
+        button.resize(natural + 8, 30);
+        QCOMPARE(button.shownText(), u"Ventures"_s);
+        button.resize(natural - 10, 30);
+        QVERIFY(button.shownText().endsWith(QChar(0x2026)));
+        QVERIFY(button.fontMetrics().horizontalAdvance(button.shownText()) <= button.width() - 8);
+    }
+
     void sessionRowOpensItsOwnEvidenceFolder()
     {
         QWidget parent;

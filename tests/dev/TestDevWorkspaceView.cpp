@@ -18,7 +18,9 @@
 #include "terminal/LocalProcessTerminal.h"
 #include "terminal/TerminalEmulator.h"
 #include "terminal/TerminalView.h"
+#include "ui/ClampedText.h"
 #include "ui/PillButton.h"
+#include "ui/QorvTheme.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -216,6 +218,44 @@ private slots:
         QCOMPARE(sheet->width(), 560);
         sheet->reject();
         QTRY_VERIFY(!controller->state().projectSheetPresented);
+    }
+
+    // Each console's name shows whole in the narrow rail, and a light tab fills its width: the scroll bar's strip
+    // showed the dark workbench behind it as a black band at the right edge.
+    void railTitleFitsAndLightTabsFillTheirWidth_data()
+    {
+        QTest::addColumn<int>("console");
+        QTest::newRow("jex") << 0;
+        QTest::newRow("dev") << 1;
+        QTest::newRow("inbox") << 2;
+    }
+    void railTitleFitsAndLightTabsFillTheirWidth()
+    {
+        QFETCH(int, console);
+        const WorkConsoleContext& context = console == 0 ? WorkConsoleContext::jex()
+            : console == 1                               ? WorkConsoleContext::dev()
+                                                         : WorkConsoleContext::inbox();
+        TempDatabase t;
+        qputenv(ChromiumBrowserController::executableVariable, QFile::encodeName(m_home.filePath(u"no-browser"_s)));
+        QorvTheme::setSystemAppearance(Appearance::Light);
+        auto* controller = new DevWorkspaceController(context, { &t.db(), t.path() });
+        DevWorkspaceView view(controller);
+        view.resize(1280, 760);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        auto* title = view.rail()->findChild<ClampedText*>(u"railTitle"_s);
+        QVERIFY(title);
+        QCOMPARE(title->lines(title->width()), QStringList { context.title });
+
+        controller->setWorkspaceTab(DevWorkspaceTab::Browser);
+        auto* frame = qobject_cast<DevPanelFrame*>(view.tabContent());
+        QVERIFY(frame);
+        QTRY_VERIFY(frame->isVisible());
+        const QImage image = frame->grab().toImage();
+        const QColor page = frame->palette().color(QPalette::Window);
+        for (int y : { image.height() / 4, image.height() / 2, image.height() - 4 })
+            QVERIFY2(qAbs(image.pixelColor(image.width() - 1, y).lightness() - page.lightness()) < 8,
+                     qPrintable(image.pixelColor(image.width() - 1, y).name()));
     }
 
     // Each record button switches the workbench away from the panel that holds it, from inside its own handler.

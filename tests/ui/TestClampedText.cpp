@@ -6,6 +6,8 @@
 
 #include <QtTest>
 
+using namespace Qt::StringLiterals;
+
 class TestClampedText final : public QObject
 {
     Q_OBJECT
@@ -52,6 +54,26 @@ private slots:
         text.setFont(AppFont::ui(24));
         QVERIFY(text.sizeHint().width() > wideAtTwelve);
         QCOMPARE(text.lines(60).join(QString()).remove(u' '), QStringLiteral("alphabetagammadeltaepsilonzetaetatheta"));
+    }
+
+    // A title of whole words asks for its widest word and breaks only between words, even when given less.
+    void wholeWordsAreNeverBrokenInside()
+    {
+        ClampedText text(u"No processes yet"_s, AppFont::ui(12.5, QFont::DemiBold), QorvTheme::foreground(), 0);
+        const int word = text.fontMetrics().horizontalAdvance(u"processes"_s);
+        QCOMPARE(text.minimumSizeHint().width(), 0);
+        text.setWholeWords(true);
+        QVERIFY(text.minimumSizeHint().width() > word);
+        // Squeezed below its widest word, the word ends with an ellipsis inside the width.
+        for (const QString& line : text.lines(word - 10))
+            QVERIFY(text.fontMetrics().horizontalAdvance(line) <= word - 10);
+        QVERIFY(text.lines(word - 10).join(QString()).contains(QChar(0x2026)));
+        for (int width : { word + 1, word + 30 }) {
+            for (const QString& line : text.lines(width))
+                QVERIFY2(QStringList({ u"No"_s, u"processes"_s, u"yet"_s, u"No processes"_s, u"processes yet"_s })
+                             .contains(line.trimmed()),
+                         qPrintable(text.lines(width).join(u'|')));
+        }
     }
 };
 

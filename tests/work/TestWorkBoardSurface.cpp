@@ -50,19 +50,23 @@ private slots:
         QCOMPARE(board.laneItemIds().last(), QStringList { u"1"_s });
     }
 
-    // Lanes of a window with the rail and inspector beside them are narrower than the texts' preferred width: the
-    // empty state's title wraps and its subtitle gets the height of its lines instead of being cut off.
+    // Lanes of a window 1280 px wide with the rail and inspector beside them are narrower than the texts' preferred
+    // width: the empty state's title wraps between words, never inside one ("No processe / s yet"), and its subtitle
+    // gets the height of its lines instead of being cut off.
     void anEmptyLaneShowsItsWholeTextsWhenNarrow()
     {
         const QString subtitle = u"Processes appear here when an ops context has open work items to move along."_s;
         WorkBoardSurface board(QColor::fromRgb(0x765FA3), u"No processes yet"_s, subtitle);
-        board.setData({ u"Open"_s, u"Review"_s, u"Waiting"_s, u"Done"_s }, {});
-        board.resize(620, 600);
+        // As on the demo: work waits in Open, the other three lanes are empty.
+        board.setData({ u"Open"_s, u"Review"_s, u"Waiting"_s, u"Done"_s }, { item(u"1"_s, u"open"_s) });
+        board.resize(630, 600);
         board.show();
         QVERIFY(QTest::qWaitForWindowExposed(&board));
         const QList<WorkEmptyState*> empties = board.findChildren<WorkEmptyState*>();
         QCOMPARE(empties.size(), 4);
         for (WorkEmptyState* empty : empties) {
+            if (!empty->isVisibleTo(&board))
+                continue;
             const QList<WorkText*> texts = empty->findChildren<WorkText*>();
             QCOMPARE(texts.size(), 2);
             for (WorkText* text : texts) {
@@ -70,7 +74,16 @@ private slots:
                              qPrintable(u"%1 px for %2"_s.arg(text->height()).arg(text->text())));
             }
             QVERIFY(texts.first()->lines(texts.first()->width()).size() > 1);
-            QVERIFY(!texts.first()->lines(texts.first()->width()).join(QString()).contains(u"…"_s));
+            const QStringList titleLines = texts.first()->lines(texts.first()->width());
+            QVERIFY(!titleLines.join(QString()).contains(u"…"_s));
+            for (const QString& line : titleLines) {
+                for (const QString& word : line.split(u' ', Qt::SkipEmptyParts))
+                    QVERIFY2(u"No processes yet"_s.split(u' ').contains(word), qPrintable(titleLines.join(u'|')));
+                QVERIFY2(texts.first()->fontMetrics().horizontalAdvance(line.trimmed()) <= texts.first()->width(),
+                         qPrintable(u"%1 in %2 (min %3)"_s.arg(line)
+                                        .arg(texts.first()->width())
+                                        .arg(texts.first()->minimumSizeHint().width())));
+            }
         }
     }
 };
