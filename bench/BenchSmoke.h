@@ -19,8 +19,7 @@ inline bool on()
 }
 
 // A size: a hundredth of it in a smoke run, and never less than `least`.
-template <typename T>
-T scaled(T size, T least = 1)
+template<typename T> T scaled(T size, T least = 1)
 {
     return on() ? std::max<T>(least, size / 100) : size;
 }

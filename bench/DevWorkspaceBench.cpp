@@ -24,11 +24,11 @@ using namespace Qt::StringLiterals;
 QString s_path;
 std::unique_ptr<LocalDB> s_db;
 
-const int projects = BenchSmoke::scaled(2'000);
-const int tabs = BenchSmoke::scaled(400);
-const int updates = BenchSmoke::scaled(20'000);
-const int asks = BenchSmoke::scaled(2'000);
-const int items = BenchSmoke::scaled(100'000);
+const int projectCount = BenchSmoke::scaled(2'000);
+const int tabCount = BenchSmoke::scaled(400);
+const int updateCount = BenchSmoke::scaled(20'000);
+const int askCount = BenchSmoke::scaled(2'000);
+const int itemCount = BenchSmoke::scaled(100'000);
 
 QByteArray iso(qint64 secondsAgo)
 {
@@ -44,7 +44,7 @@ QByteArray number(int n)
 // the projects' dev contexts, a fifth of them in the first project's.
 bool generate(const QString& path)
 {
-    return benchGenerate(path, u"SELECT COUNT(*) FROM work_item;"_s, items, [](sqlite3* db) {
+    return benchGenerate(path, u"SELECT COUNT(*) FROM work_item;"_s, itemCount, [](sqlite3* db) {
         bool ok = true;
         BenchStatement project(db,
                                "INSERT INTO project(id, slug, name, goal, status, priority, category, control_dir, "
@@ -53,7 +53,7 @@ bool generate(const QString& path)
                                "INSERT INTO work_context(id, module, kind, slug, title, subtitle, status, owner, "
                                "external_ref, metadata_json, created_at, updated_at) "
                                "VALUES(?, 'dev', 'project', ?, ?, ?, 'active', 'Remy', ?, '{}', ?, ?);");
-        for (int n = 0; n < projects && ok; ++n) {
+        for (int n = 0; n < projectCount && ok; ++n) {
             const QByteArray slug = "project-" + number(n);
             const QByteArray name = "Project " + number(n);
             const QByteArray goal = "Ship release " + number(n);
@@ -81,24 +81,24 @@ bool generate(const QString& path)
         BenchStatement tab(db,
                            "INSERT INTO tab(id, current_project_id, name, status, interval_sec, heartbeat_at, "
                            "created_at) VALUES(?,?,?,'live',60,?,?);");
-        for (int n = 0; n < tabs && ok; ++n)
+        for (int n = 0; n < tabCount && ok; ++n)
             ok = tab.text(1, "tab-" + number(n))
-                     .text(2, "pj:" + number(n % projects))
+                     .text(2, "pj:" + number(n % projectCount))
                      .text(3, "agent " + number(n))
                      .text(4, iso(n * 30))
                      .text(5, iso(n))
                      .step();
         BenchStatement update(db, "INSERT INTO \"update\"(id, project_id, ts, kind, body) VALUES(?,?,?,'note',?);");
-        for (int n = 0; n < updates && ok; ++n)
+        for (int n = 0; n < updateCount && ok; ++n)
             ok = update.text(1, "up-" + number(n))
-                     .text(2, "pj:" + number(n % projects))
+                     .text(2, "pj:" + number(n % projectCount))
                      .text(3, iso(n))
                      .text(4, "Progress note " + number(n))
                      .step();
         BenchStatement ask(db, "INSERT INTO ask(id, project_id, ts, question, urgency, status) VALUES(?,?,?,?,?,?);");
-        for (int n = 0; n < asks && ok; ++n)
+        for (int n = 0; n < askCount && ok; ++n)
             ok = ask.text(1, "ask-" + number(n))
-                     .text(2, "pj:" + number(n % projects))
+                     .text(2, "pj:" + number(n % projectCount))
                      .text(3, iso(n))
                      .text(4, "Question " + number(n))
                      .text(5, n % 3 ? "normal" : "high")
@@ -107,8 +107,8 @@ bool generate(const QString& path)
         BenchStatement item(db,
                             "INSERT INTO work_item(id, context_id, module, kind, title, status, priority, owner, "
                             "source, summary, created_at, updated_at) VALUES(?,?,'dev',?,?,?,?,'Remy',?,?,?,?);");
-        for (int n = 0; n < items && ok; ++n) {
-            const int owner = n % 5 == 0 ? 0 : (n * 7919) % projects;
+        for (int n = 0; n < itemCount && ok; ++n) {
+            const int owner = n % 5 == 0 ? 0 : (n * 7919) % projectCount;
             ok = item.text(1, "item-" + number(n))
                      .text(2, "ctx:dev:project-" + number(owner))
                      .text(3, n % 4 ? "task" : "bug")

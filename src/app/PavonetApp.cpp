@@ -273,26 +273,26 @@ ShellScreens PavonetApp::shellScreens()
                 = InboxView::create(*database(), *engine(), *dispatcher(), *store(), inboxServices(), parent);
             inbox->controller()->thread()->setSpeech(speech()->models(), speech()->reader());
             inbox->setWorkConsoleFactory(
-                [this](QWidget* parent) { return devWorkspace(WorkConsoleContext::inbox(), parent); });
+                [this](QWidget* host) { return devWorkspace(WorkConsoleContext::inbox(), host); });
             return inbox;
         }
         if (area == NavItem::Jex) {
             LocalDB* db = database();
             return new JexHub({ db, db->path(), engine(), dispatcher(), m_clipboard.get(),
-                                [this](QWidget* parent) { return devWorkspace(WorkConsoleContext::jex(), parent); } },
+                                [this](QWidget* host) { return devWorkspace(WorkConsoleContext::jex(), host); } },
                               parent);
         }
         if (area == NavItem::Ops) {
             LocalDB* db = database();
             return new OpsHub({ db, db->path(), engine(),
-                                [this, db](WorkConsoleTab tab, QWidget* parent) -> QWidget* {
+                                [this, db](WorkConsoleTab tab, QWidget* host) -> QWidget* {
                                     auto* controller = new WorkConsoleController(
                                         WorkConsoleConfig::ops(tab), *db, db->path(), Scheduler::system(),
                                         [ai = m_ai.get()](const QString& instructions, const QString& prompt,
                                                           QObject* context, JexAI::AnswerDone done) {
                                             return ai->respond(instructions, prompt, context, std::move(done));
                                         });
-                                    return new WorkModuleShell(controller, parent);
+                                    return new WorkModuleShell(controller, host);
                                 } },
                               parent);
         }

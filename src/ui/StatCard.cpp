@@ -13,12 +13,12 @@ constexpr qreal cardRadius = 14;
 
 } // namespace
 
-Stat::Stat(const QString& label, const QString& value, const QString& icon, const QString& sub)
+Stat::Stat(const QString& labelText, const QString& valueText, const QString& iconName, const QString& subText)
     : id(QUuid::createUuid())
-    , label(label)
-    , value(value)
-    , icon(icon)
-    , sub(sub)
+    , label(labelText)
+    , value(valueText)
+    , icon(iconName)
+    , sub(subText)
 {
 }
 

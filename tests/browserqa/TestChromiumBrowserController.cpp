@@ -83,9 +83,9 @@ struct Session
             return false;
         browser->send(QStringLiteral("Test.mark"), { { QStringLiteral("mark"), mark } });
         return QTest::qWaitFor([&] {
-            const QList<QJsonObject> marks = peer.commands(pageId, QStringLiteral("Test.mark"));
-            return !marks.isEmpty()
-                && marks.last().value(QStringLiteral("params")).toObject().value(QStringLiteral("mark")) == mark;
+            const QList<QJsonObject> seen = peer.commands(pageId, QStringLiteral("Test.mark"));
+            return !seen.isEmpty()
+                && seen.last().value(QStringLiteral("params")).toObject().value(QStringLiteral("mark")) == mark;
         });
     }
 

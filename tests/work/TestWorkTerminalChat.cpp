@@ -36,8 +36,8 @@ struct Fixture
                     QString(),        u"active"_s, u"Remy"_s,    QString(), u"2025-01-01T00:00:00Z"_s };
         chat = std::make_unique<WorkTerminalChat>(
             t.db(), t.path(), u"Ops"_s,
-            [this](const QString& instructions, const QString& prompt, QObject* context, JexAI::AnswerDone done) {
-                return ai.respond(instructions, prompt, context, std::move(done));
+            [this](const QString& instructions, const QString& prompt, QObject* owner, JexAI::AnswerDone done) {
+                return ai.respond(instructions, prompt, owner, std::move(done));
             });
     }
 

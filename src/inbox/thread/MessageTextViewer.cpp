@@ -28,9 +28,9 @@ protected:
     QMimeData* createMimeDataFromSelection() const override
     {
         const QTextCursor cursor = textCursor();
-        auto* data = new QMimeData;
-        data->setText(m_viewer->originalText(cursor.selectionStart(), cursor.selectionEnd()));
-        return data;
+        auto* mime = new QMimeData;
+        mime->setText(m_viewer->originalText(cursor.selectionStart(), cursor.selectionEnd()));
+        return mime;
     }
 
 private:

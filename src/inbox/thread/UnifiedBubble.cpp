@@ -188,9 +188,9 @@ protected:
     {
         const QTextCursor cursor = textCursor();
         const qsizetype start = originalPosition(cursor.selectionStart());
-        auto* data = new QMimeData;
-        data->setText(m_text.mid(start, originalPosition(cursor.selectionEnd()) - start));
-        return data;
+        auto* mime = new QMimeData;
+        mime->setText(m_text.mid(start, originalPosition(cursor.selectionEnd()) - start));
+        return mime;
     }
 
     // The list scrolls, never the text; and a read-only text edit would zoom on Ctrl+wheel, past its measured size.
