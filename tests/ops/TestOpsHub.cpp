@@ -3,6 +3,7 @@
 #include "doubles/TempDatabase.h"
 #include "ui/ModuleRail.h"
 #include "ui/PillButton.h"
+#include "work/WorkCreateController.h"
 #include "work/ops/OpsFinanceScreen.h"
 #include "work/ops/OpsHomeController.h"
 #include "work/ops/OpsHomeCreateSheet.h"
@@ -117,6 +118,35 @@ private slots:
         QVERIFY(!home->controller()->createFlow());
         QTRY_VERIFY(!home->createSheet());
         QCOMPARE(f.t.engineScalar(u"SELECT kind || '|' || title FROM work_item;"_s), u"chore|Sweep"_s);
+    }
+
+    // A one-line field drops the end of a long paste without a word: a question is kept whole, a title is cut at a
+    // character's edge and says so.
+    void longTitleIsCutWithANoticeAndAQuestionKeptWhole()
+    {
+        Fixture f;
+        OpsHub hub(f.dependencies());
+        auto* home = qobject_cast<OpsHomeScreen*>(hub.currentScreen());
+        QTRY_VERIFY_WITH_TIMEOUT(home->controller()->loaded(), 30000);
+        const qsizetype limit = WorkCreateController::titleLimit;
+        const QString pasted = u"a"_s.repeated(40000);
+        home->findChild<QAbstractButton*>(u"Work Item"_s)->click();
+        OpsHomeCreateSheet* sheet = home->createSheet();
+        QVERIFY(sheet);
+        sheet->titleField()->insert(u"b"_s.repeated(limit - 1) + u"e\u0301"_s + pasted);
+        QCOMPARE(home->controller()->form().title.size(), limit - 1);
+        QCOMPARE(sheet->titleField()->text(), home->controller()->form().title);
+        QVERIFY(sheet->showsError());
+        QCOMPARE(sheet->errorText(), u"The title keeps its first 32,767 characters; the rest was left out."_s);
+        sheet->saveButton()->click();
+        QTRY_VERIFY(!home->createSheet());
+        QCOMPARE(f.t.engineScalar(u"SELECT length(title) FROM work_item;"_s), QString::number(limit - 1));
+
+        home->findChild<QAbstractButton*>(u"Ask"_s)->click();
+        QTRY_VERIFY(home->createSheet());
+        home->createSheet()->titleField()->insert(pasted);
+        QCOMPARE(home->controller()->form().title.size(), pasted.size());
+        QVERIFY(!home->createSheet()->showsError());
     }
 };
 
