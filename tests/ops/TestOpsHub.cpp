@@ -120,6 +120,40 @@ private slots:
         QCOMPARE(f.t.engineScalar(u"SELECT kind || '|' || title FROM work_item;"_s), u"chore|Sweep"_s);
     }
 
+    // Approving a decision moves the next one under the pointer; the second press of a double click (Qt hands it
+    // over as a double-click event) approves nothing.
+    void doubleClickOnApproveDecidesOnce()
+    {
+        Fixture f;
+        f.t.engineExec(u"INSERT INTO work_decision(id, module, title, status, risk, updated_at) VALUES "
+                       "('dec:a', 'ops', 'Pay Kim', 'proposed', 'low', '2024-01-02T00:00:00Z'), "
+                       "('dec:b', 'ops', 'Pay Lee', 'proposed', 'low', '2024-01-01T00:00:00Z');"_s);
+        OpsHub hub(f.dependencies());
+        hub.resize(1100, 800);
+        hub.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&hub));
+        auto* home = qobject_cast<OpsHomeScreen*>(hub.currentScreen());
+        QTRY_VERIFY_WITH_TIMEOUT(home->findChild<QWidget*>(u"dec:a"_s), 30000);
+        auto* approve = home->findChild<QWidget*>(u"dec:a"_s)->findChild<QAbstractButton*>(u"Approve"_s);
+        const auto center = [&hub](QWidget* widget) { return widget->mapTo(&hub, widget->rect().center()); };
+        QTRY_COMPARE(hub.childAt(center(approve)), approve);
+        const QPoint at = center(approve);
+        QTest::mouseClick(approve, Qt::LeftButton);
+        QTRY_COMPARE(f.t.engineScalar(u"SELECT status FROM work_decision WHERE id='dec:a';"_s), u"approved"_s);
+
+        // The next decision's Approve now lies where the pointer is.
+        const auto nextApprove = [home] {
+            QWidget* row = home->findChild<QWidget*>(u"dec:b"_s);
+            return row ? row->findChild<QAbstractButton*>(u"Approve"_s) : nullptr;
+        };
+        QTRY_VERIFY(!home->findChild<QWidget*>(u"dec:a"_s) && nextApprove() && hub.childAt(at) == nextApprove());
+        QWidget* under = hub.childAt(at);
+        QTest::mouseEvent(QTest::MouseDClick, under, Qt::LeftButton, {}, under->rect().center());
+        QTest::mouseRelease(under, Qt::LeftButton);
+        QTest::qWait(100);
+        QCOMPARE(f.t.engineScalar(u"SELECT status FROM work_decision WHERE id='dec:b';"_s), u"proposed"_s);
+    }
+
     // A one-line field drops the end of a long paste without a word: a question is kept whole, a title is cut at a
     // character's edge and says so.
     void longTitleIsCutWithANoticeAndAQuestionKeptWhole()
