@@ -86,4 +86,7 @@ void ConnectSheet::refresh()
     for (QLineEdit* field : std::as_const(m_fields))
         field->setReadOnly(busy);
     m_error->setText(m_controller->errorText());
+    // A window does not take the height its wrapped hint and message need at its fixed width by itself: without
+    // this the failure of a connect showed cut to its first line.
+    setFixedHeight(layout()->totalHeightForWidth(width()));
 }

@@ -276,6 +276,10 @@ private slots:
 
         QTRY_VERIFY(sheet->errorBar()->text().startsWith(u"Saving the bot token failed"_s));
         QVERIFY(sheet->isVisible());
+        // The message gets the height it needs at the sheet's width, above the buttons.
+        MessageBar* bar = sheet->errorBar();
+        QTRY_VERIFY(bar->isVisible() && bar->height() >= bar->heightForWidth(bar->width()));
+        QVERIFY(bar->geometry().bottom() < sheet->connectButton()->geometry().top());
         QCOMPARE(sheet->connectButton()->text(), u"Connect"_s);
         QVERIFY(sheet->connectButton()->isEnabled());
         QCOMPARE(sheet->fields().constFirst()->text(), u" 123:abc "_s);
