@@ -230,24 +230,25 @@ std::optional<QString> OpsQueries::resolveOpsProjectId(const std::optional<QStri
     return m_db.scalar(QStringLiteral("SELECT id FROM project WHERE slug=? LIMIT 1;"), { trimmed });
 }
 
-std::optional<QString> OpsQueries::upsertOpsProject(const std::optional<QString>& id, const QString& slug,
-                                                    const QString& name, const QString& goal, const QString& status,
-                                                    int priority, const QString& category, const QString& controlDir,
-                                                    const QString& repoPath, const QString& execHost)
+Result<QString> OpsQueries::upsertOpsProject(const std::optional<QString>& id, const QString& slug, const QString& name,
+                                             const QString& goal, const QString& status, int priority,
+                                             const QString& category, const QString& controlDir,
+                                             const QString& repoPath, const QString& execHost)
 {
+    const QString action = QStringLiteral("Saving the project");
     if (!m_db.tableExists(QStringLiteral("project")))
-        return std::nullopt;
+        return Failure { action + QStringLiteral(" failed: the project table is missing") };
     const QString trimmedSlug = slug.trimmed();
     const QString trimmedName = name.trimmed();
     if (trimmedSlug.isEmpty() || trimmedName.isEmpty())
-        return std::nullopt;
+        return Failure { action + QStringLiteral(" failed: the slug or the name is blank") };
     const QString now = m_db.isoNow();
 
     // Look-up and write in one transaction, so a project another process adds in between cannot turn the insert
     // into a failure.
     LocalDB::Transaction transaction(m_db);
     if (!transaction.isActive())
-        return std::nullopt;
+        return m_db.failure(action);
     std::optional<QString> existing;
     if (id && !id->isEmpty())
         existing = m_db.scalar(QStringLiteral("SELECT id FROM project WHERE id=? LIMIT 1;"), { *id });
@@ -273,7 +274,7 @@ std::optional<QString> OpsQueries::upsertOpsProject(const std::optional<QString>
     }
     // The editor selects the returned id: an id whose row was never stored would select nothing.
     if (!written || !transaction.commit())
-        return std::nullopt;
+        return m_db.failure(action);
 
     writeProjectMirror({ trimmedSlug, trimmedName, goal, status, category, controlDir, repoPath, execHost });
     return resultId;
@@ -385,23 +386,25 @@ Result<OpsAskRow> OpsQueries::answerOpsAsk(const QString& askId, const QString& 
     return OpsAskRow { id, project, {}, {}, {}, {}, {}, QStringLiteral("answered"), trimmedAnswer, answeredBy, now };
 }
 
-std::optional<QString> OpsQueries::createOpsOrder(const std::optional<QString>& projectId,
-                                                  const std::optional<QString>& targetTabId, const QString& body,
-                                                  const std::optional<QString>& fromTabId)
+Result<QString> OpsQueries::createOpsOrder(const std::optional<QString>& projectId,
+                                           const std::optional<QString>& targetTabId, const QString& body,
+                                           const std::optional<QString>& fromTabId)
 {
+    const QString action = QStringLiteral("Saving the order");
     if (!m_db.tableExists(QStringLiteral("message")))
-        return std::nullopt;
+        return Failure { action + QStringLiteral(" failed: the message table is missing") };
     const QString trimmedBody = body.trimmed();
     if (trimmedBody.isEmpty())
-        return std::nullopt;
+        return Failure { action + QStringLiteral(" failed: the message is blank") };
     const QString now = m_db.isoNow();
     const QString id = QStringLiteral("msg:swift:") + lowerUuid();
     const std::optional<QString> project = nonEmpty(projectId);
     if (!m_db.run(QStringLiteral("INSERT INTO message(id, from_tab_id, to_tab_id, project_id, ts, body, status) "
                                  "VALUES(?,?,?,?,?,?,'pending');"),
                   { id, nonEmpty(fromTabId), nonEmpty(targetTabId), project, now, trimmedBody }))
-        return std::nullopt;
+        return m_db.failure(action);
     if (project)
         touchOpsProject(*project, now);
-    return m_db.scalar(QStringLiteral("SELECT id FROM message WHERE id=? LIMIT 1;"), { id });
+    // The insert succeeded, so the order is stored: a failed read-back is no failure (a retry would queue it twice).
+    return id;
 }

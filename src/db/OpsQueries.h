@@ -30,13 +30,12 @@ public:
     // The newest updates of one project, or of all, at most `limit`; updates of a missing project are left out.
     QList<OpsUpdateRow> fetchOpsUpdates(const std::optional<QString>& projectId, int limit);
     // Edits the project with that id, else the one with that slug, else creates it ("pj:" + UUID unless an id is
-    // given), then rewrites PROJECT.md in its control folder keeping the log section. Gives the project's id; none
-    // for a blank slug or name, or when the row could not be written. A control folder is only derived from a slug
+    // given), then rewrites PROJECT.md in its control folder keeping the log section. Gives the project's id; fails
+    // for a blank slug or name, a missing table or a refused write. A control folder is only derived from a slug
     // that names one folder.
-    std::optional<QString> upsertOpsProject(const std::optional<QString>& id, const QString& slug, const QString& name,
-                                            const QString& goal, const QString& status, int priority,
-                                            const QString& category, const QString& controlDir, const QString& repoPath,
-                                            const QString& execHost);
+    Result<QString> upsertOpsProject(const std::optional<QString>& id, const QString& slug, const QString& name,
+                                     const QString& goal, const QString& status, int priority, const QString& category,
+                                     const QString& controlDir, const QString& repoPath, const QString& execHost);
     // The id of the project with that slug (trimmed); none for a blank slug or when no project has it.
     std::optional<QString> resolveOpsProjectId(const std::optional<QString>& slug);
 
@@ -53,10 +52,9 @@ public:
     // Answers the ask (an earlier answer is replaced); the stored row. Fails for a blank answer, an ask that is no
     // longer stored, a missing table or a refused update.
     Result<OpsAskRow> answerOpsAsk(const QString& askId, const QString& answer, const QString& answeredBy);
-    // Queues a pending order for a tab; the order's id, or none for a blank body or a failed insert.
-    std::optional<QString> createOpsOrder(const std::optional<QString>& projectId,
-                                          const std::optional<QString>& targetTabId, const QString& body,
-                                          const std::optional<QString>& fromTabId);
+    // Queues a pending order for a tab; the order's id. Fails for a blank body, a missing table or a refused insert.
+    Result<QString> createOpsOrder(const std::optional<QString>& projectId, const std::optional<QString>& targetTabId,
+                                   const QString& body, const std::optional<QString>& fromTabId);
 
 private:
     struct OpsTabLiveness

@@ -13,6 +13,7 @@
 #include "ui/MessageBar.h"
 #include "ui/PillButton.h"
 #include "ui/QorvTheme.h"
+#include "ui/SingleClickFilter.h"
 
 #include <QHBoxLayout>
 #include <QPlainTextEdit>
@@ -119,6 +120,9 @@ QWidget* DevMemoryPanel::makeGroup(const QString& title, const QList<WorkMemoryR
             approve->setIcon(Icon::icon(QStringLiteral("checkmark.circle.fill"),
                                         QorvTheme::primary().resolve(QorvTheme::appearanceOf(this)), 15));
             approve->setToolTip(QStringLiteral("Approve memory"));
+            // The approved entry leaves the queue and the next one slides under the pointer: a double click
+            // approves once.
+            SingleClickFilter::install(approve);
             connect(approve, &QAbstractButton::clicked, this, [this, id = memory.id, status = memory.status] {
                 DevMemoryTab(*m_controller).approve(id, status);
             });

@@ -42,8 +42,9 @@ void DevOpsSheets::saveAsk(const AssistantAnswer& answer)
     const Result<OpsAskRow> ask
         = OpsQueries(*db).createOpsAsk(project->id, std::nullopt, QString(), question, state.askDraftUrgency);
     if (!ask.logIfFailed("DevOpsSheets.saveAsk")) {
-        m_controller.updateState(
-            [](DevWorkspaceState& edited) { edited.askDraftError = QStringLiteral("Could not save ask row."); });
+        const QString error
+            = db->tableExists(QStringLiteral("ask")) ? ask.error() : QStringLiteral("Could not save ask row.");
+        m_controller.updateState([&error](DevWorkspaceState& edited) { edited.askDraftError = error; });
         return;
     }
     m_controller.refresh(true);
@@ -72,10 +73,13 @@ void DevOpsSheets::saveOrder()
         return;
     const std::optional<QString> target
         = orderTargetTab(state.orderDraftTarget, DevSelections::selectedTabs(m_controller.state()));
-    if (!OpsQueries(*db).createOpsOrder(project->id, target, body, std::nullopt)) {
-        m_controller.updateState([](DevWorkspaceState& edited) {
-            edited.orderDraftError = QStringLiteral("Could not save pending message row.");
-        });
+    if (const Result<QString> order = OpsQueries(*db).createOpsOrder(project->id, target, body, std::nullopt);
+        !order.ok()) {
+        // The sheet's own words for a missing table; the reason for a write the database refused (busy, full).
+        const QString error = db->tableExists(QStringLiteral("message"))
+            ? order.error()
+            : QStringLiteral("Could not save pending message row.");
+        m_controller.updateState([&error](DevWorkspaceState& edited) { edited.orderDraftError = error; });
         return;
     }
     m_controller.setSheetPresented(DevWorkspaceSheet::OpsOrder, false);

@@ -90,12 +90,13 @@ Result<void> DevProjectEditor::save()
             return Failure { QStringLiteral("Saving the project failed: the slug \"%1\" belongs to %2")
                                  .arg(slug, projectTitle(*holder)) };
         const std::optional<QString> previousSlug = editedSlug();
-        savedId = ops.upsertOpsProject(state.projectEditingId, slug, name, state.projectDraftGoal.trimmed(),
-                                       state.projectDraftStatus, state.projectDraftPriority,
-                                       state.projectDraftCategory.trimmed(), controlDir,
-                                       state.projectDraftRepoPath.trimmed(), state.projectDraftHost);
-        if (!savedId)
-            return db->failure(QStringLiteral("Saving the project"));
+        const Result<QString> saved = ops.upsertOpsProject(
+            state.projectEditingId, slug, name, state.projectDraftGoal.trimmed(), state.projectDraftStatus,
+            state.projectDraftPriority, state.projectDraftCategory.trimmed(), controlDir,
+            state.projectDraftRepoPath.trimmed(), state.projectDraftHost);
+        if (!saved.ok())
+            return Failure { saved.error() };
+        savedId = *saved;
         // The project's work hangs under its "dev" context, found by slug: a new slug takes the context along.
         if (previousSlug) {
             const Result<void> moved = WorkQueries(*db).moveWorkContextSlug(

@@ -63,6 +63,7 @@ ConnectSheet::ConnectSheet(ConnectSheetController* controller, QWidget* parent)
     connect(m_connect, &QPushButton::clicked, m_controller, &ConnectSheetController::connectAccount);
     connect(m_cancel, &QPushButton::clicked, m_controller, &ConnectSheetController::cancel);
     connect(m_controller, &ConnectSheetController::canConnectChanged, this, &ConnectSheet::refresh);
+    connect(m_controller, &ConnectSheetController::busyChanged, this, &ConnectSheet::refresh);
     connect(m_controller, &ConnectSheetController::errorTextChanged, this, &ConnectSheet::refresh);
     connect(m_error, &MessageBar::dismissRequested, this, [this] { m_error->setText(QString()); });
     connect(m_controller, &ConnectSheetController::dismissRequested, this, [this] { QDialog::reject(); });
@@ -78,5 +79,14 @@ void ConnectSheet::refresh()
 {
     // A disabled default button also leaves Return without effect.
     m_connect->setEnabled(m_controller->canConnect());
+    // While the secret store works the typed values stay as they are, for a retry if it fails.
+    const bool busy = m_controller->busy();
+    m_connect->setText(busy ? QStringLiteral("Connecting\u2026") : QStringLiteral("Connect"));
+    m_cancel->setEnabled(!busy);
+    for (QLineEdit* field : std::as_const(m_fields))
+        field->setReadOnly(busy);
     m_error->setText(m_controller->errorText());
+    // A window does not take the height its wrapped hint and message need at its fixed width by itself: without
+    // this the failure of a connect showed cut to its first line.
+    setFixedHeight(layout()->totalHeightForWidth(width()));
 }

@@ -9,7 +9,8 @@ class QLineEdit;
 class QPushButton;
 
 // A credential sheet: heading, help text, its fields (labelled in the Slack and SMS sheets, secret ones hidden),
-// the error of a connect that failed, and "Cancel" / "Connect" (the default button, enabled by the sheet's rule).
+// the error of a connect that failed, and "Cancel" / "Connect" (the default button, enabled by the sheet's rule;
+// "Connecting…" while the secret is being stored).
 class ConnectSheet final : public QDialog
 {
     Q_OBJECT

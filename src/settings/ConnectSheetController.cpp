@@ -2,6 +2,8 @@
 
 #include "db/WAName.h"
 
+#include <QPointer>
+
 namespace {
 // Slack's published prefixes of app-level and bot tokens.
 const QString slackAppPrefix = QStringLiteral("xapp-");
@@ -102,6 +104,8 @@ void ConnectSheetController::setValue(int field, const QString& text)
 
 bool ConnectSheetController::canConnect() const
 {
+    if (m_busy)
+        return false;
     // The e-mail sheet enables Connect on the address as typed; connecting checks the trimmed one again.
     if (m_kind == ConnectSheetKind::Email)
         return m_values.at(0).contains(QLatin1Char('@')) && !m_values.at(1).isEmpty();
@@ -146,22 +150,46 @@ std::optional<QStringList> ConnectSheetController::checkedValues() const
 
 bool ConnectSheetController::connectAccount()
 {
+    if (m_busy)
+        return false;
     const std::optional<QStringList> values = checkedValues();
     if (!values)
         return false;
-    const Result<void> done = m_connect(*values);
+    setBusy(true);
+    m_connect(*values, [self = QPointer<ConnectSheetController>(this)](const Result<void>& done) {
+        if (self)
+            self->finish(done);
+    });
+    return true;
+}
+
+void ConnectSheetController::finish(const Result<void>& done)
+{
+    setBusy(false);
     if (!done.ok()) {
         setErrorText(done.error());
-        return false;
+        return;
     }
     setErrorText(QString());
     emit dismissRequested();
-    return true;
 }
 
 void ConnectSheetController::cancel()
 {
+    if (m_busy)
+        return;
     emit dismissRequested();
+}
+
+void ConnectSheetController::setBusy(bool busy)
+{
+    if (busy == m_busy)
+        return;
+    const bool could = canConnect();
+    m_busy = busy;
+    emit busyChanged();
+    if (canConnect() != could)
+        emit canConnectChanged();
 }
 
 void ConnectSheetController::setErrorText(const QString& text)

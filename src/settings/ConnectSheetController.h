@@ -21,16 +21,20 @@ struct ConnectField
 
 // One showing of a credential sheet: its texts, the typed values, when "Connect" is enabled, and connecting. The
 // values are trimmed of spaces and tabs (never line breaks) before they are checked and handed on; the e-mail app
-// password is handed on as typed. A connect that fails keeps the sheet open with the failure's message. GUI thread.
+// password is handed on as typed. While a connect runs the sheet is busy (nothing can be pressed); one that fails
+// keeps the sheet open with the typed values and the failure's message. GUI thread.
 class ConnectSheetController final : public QObject
 {
     Q_OBJECT
     Q_PROPERTY(bool canConnect READ canConnect NOTIFY canConnectChanged)
+    Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
     Q_PROPERTY(QString errorText READ errorText NOTIFY errorTextChanged)
 
 public:
-    // Gets the checked values in field order; its failure stays on the sheet.
-    using Connect = std::function<Result<void>(const QStringList& values)>;
+    using Finished = std::function<void(Result<void>)>;
+    // Gets the checked values in field order and calls `finished` once, now or later (the secret store answers on
+    // a worker); a failure stays on the sheet. An answer after the sheet has gone is dropped.
+    using Connect = std::function<void(const QStringList& values, Finished finished)>;
 
     ConnectSheetController(ConnectSheetKind kind, Connect connect, QObject* parent = nullptr);
 
@@ -44,27 +48,35 @@ public:
 
     QString value(int field) const { return m_values.value(field); }
     void setValue(int field, const QString& text);
+    // False while a connect runs.
     bool canConnect() const;
+    bool busy() const { return m_busy; }
     QString errorText() const { return m_errorText; }
 
     // The values "Connect" would hand on, or nothing while the sheet's rule rejects them.
     std::optional<QStringList> checkedValues() const;
 
 public slots:
-    // "Connect" and Return: checks again, hands the values on and asks to close unless that failed.
+    // "Connect" and Return: checks again and hands the values on (true when it did); asks to close once that
+    // succeeded.
     bool connectAccount();
+    // Ignored while a connect runs: the secret store's answer decides.
     void cancel();
 
 signals:
     void canConnectChanged();
+    void busyChanged();
     void errorTextChanged();
     void dismissRequested();
 
 private:
     void setErrorText(const QString& text);
+    void setBusy(bool busy);
+    void finish(const Result<void>& done);
 
     ConnectSheetKind m_kind;
     Connect m_connect;
     QStringList m_values;
     QString m_errorText;
+    bool m_busy = false;
 };

@@ -232,19 +232,30 @@ Account SettingsController::directConnect(const QString& name, Channel channel)
     return account;
 }
 
-Result<void> SettingsController::storeSecret(const Account& account, const QString& secret, const QString& what)
+void SettingsController::storeSecret(const Account& account, const QString& secret, const QString& what,
+                                     std::function<void(Result<void>)> finished)
 {
-    if (m_keychain.set(secret, account.slug))
-        return {};
-    // The engine would start without its secret and the sheet would claim success: take the account back instead.
-    m_store.remove(account);
-    qWarning("SettingsController.connect: storing the secret of %s failed", qUtf8Printable(account.slug));
-    return Failure { QStringLiteral("Saving the %1 failed: the secret service did not store it. Check that it is "
-                                    "running and unlocked, then connect again.")
-                         .arg(what) };
+    // A locked keyring waits for the user to unlock it: the store runs on the secrets worker, never here.
+    m_keychain.set(secret, account.slug, this, [this, account, what, finished = std::move(finished)](bool stored) {
+        if (stored) {
+            // The engine reads the secret back (and the e-mail address from the account) when it starts.
+            m_engine.start(account);
+            if (finished)
+                finished({});
+            return;
+        }
+        // The engine would start without its secret and the sheet would claim success: take the account back.
+        m_store.remove(account);
+        qWarning("SettingsController.connect: storing the secret of %s failed", qUtf8Printable(account.slug));
+        if (finished)
+            finished(Failure { QStringLiteral("Saving the %1 failed: the secret service did not store it. Check that "
+                                              "it is running and unlocked, then connect again.")
+                                   .arg(what) });
+    });
 }
 
-Result<void> SettingsController::connectAccount(ConnectSheetKind kind, const QStringList& values)
+void SettingsController::connectAccount(ConnectSheetKind kind, const QStringList& values,
+                                        std::function<void(Result<void>)> finished)
 {
     Account account;
     QString secret;
@@ -280,11 +291,7 @@ Result<void> SettingsController::connectAccount(ConnectSheetKind kind, const QSt
         what = QStringLiteral("Twilio credentials");
         break;
     }
-    if (const Result<void> stored = storeSecret(account, secret, what); !stored.ok())
-        return stored;
-    // The engine reads the secret back (and the e-mail address from the account) when it starts.
-    m_engine.start(account);
-    return {};
+    storeSecret(account, secret, what, std::move(finished));
 }
 
 // ---- Account rows ----

@@ -97,9 +97,11 @@ public:
 
     // A channel card's add button: raises its sheet or adds and starts the account at once.
     void runCardAction(const ChannelCard& card);
-    // The credential sheets' completion: add the account, store its secret under its slug, start its engine. A
-    // secret that cannot be stored takes the account back out and fails, so the sheet stays open with the message.
-    Result<void> connectAccount(ConnectSheetKind kind, const QStringList& values);
+    // The credential sheets' completion: add the account, store its secret under its slug, start its engine. The
+    // secret store answers on a worker, then `finished` is called (while this controller lives). A secret that
+    // cannot be stored takes the account back out and fails, so the sheet stays open with the message.
+    void connectAccount(ConnectSheetKind kind, const QStringList& values,
+                        std::function<void(Result<void>)> finished = {});
 
     // ---- Account rows ----
     void runAccountAction(const Account& account, AccountAction action);
@@ -196,7 +198,8 @@ private:
     void setPairing(const std::optional<Account>& account);
     void completeWhatsApp(const Account& account);
     Account directConnect(const QString& name, Channel channel);
-    Result<void> storeSecret(const Account& account, const QString& secret, const QString& what);
+    void storeSecret(const Account& account, const QString& secret, const QString& what,
+                     std::function<void(Result<void>)> finished);
     void removeAccount(const Account& account, AccountRowKind kind);
     void tick();
     template<class Read, class Apply> void readInBackground(WorkerRead& slot, Read read, Apply apply);

@@ -349,9 +349,11 @@ void SettingsView::syncSheets()
     const std::optional<ConnectSheetKind> kind = m_controller->connectSheet();
     if (kind && !m_connectSheet) {
         auto* sheetController
-            = new ConnectSheetController(*kind, [controller = m_controller, kind = *kind](const QStringList& values) {
-                  return controller->connectAccount(kind, values);
-              });
+            = new ConnectSheetController(*kind,
+                                         [controller = m_controller, kind = *kind](
+                                             const QStringList& values, ConnectSheetController::Finished finished) {
+                                             controller->connectAccount(kind, values, std::move(finished));
+                                         });
         m_connectSheet = new ConnectSheet(sheetController, this);
         sheetController->setParent(m_connectSheet);
         m_connectSheet->setAttribute(Qt::WA_DeleteOnClose);

@@ -1,6 +1,7 @@
 #include "work/WorkRowIconButton.h"
 
 #include "ui/Icon.h"
+#include "ui/SingleClickFilter.h"
 
 #include <QPainter>
 
@@ -19,6 +20,8 @@ WorkRowIconButton::WorkRowIconButton(const QString& systemName, const QColor& co
     setAccessibleName(help);
     setCursor(Qt::PointingHandCursor);
     setFixedSize(side, side);
+    // A decided row leaves its place to the next one: a double click decides once.
+    SingleClickFilter::install(this);
 }
 
 QSize WorkRowIconButton::sizeHint() const

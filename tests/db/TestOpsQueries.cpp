@@ -314,11 +314,16 @@ private slots:
                 QStringLiteral("Saving the answer failed: the ask table is missing"));
         }
         if (dropped == QStringLiteral("message"))
-            QVERIFY(!OpsQueries(db).createOpsOrder(QStringLiteral("pj:a"), std::nullopt, QStringLiteral("go"),
-                                                   std::nullopt));
+            QCOMPARE(OpsQueries(db)
+                         .createOpsOrder(QStringLiteral("pj:a"), std::nullopt, QStringLiteral("go"), std::nullopt)
+                         .error(),
+                     QStringLiteral("Saving the order failed: the message table is missing"));
         if (dropped == QStringLiteral("project")) {
-            QVERIFY(!OpsQueries(db).upsertOpsProject(std::nullopt, QStringLiteral("a"), QStringLiteral("A"), {}, {}, 1,
-                                                     {}, {}, {}, {}));
+            QCOMPARE(
+                OpsQueries(db)
+                    .upsertOpsProject(std::nullopt, QStringLiteral("a"), QStringLiteral("A"), {}, {}, 1, {}, {}, {}, {})
+                    .error(),
+                QStringLiteral("Saving the project failed: the project table is missing"));
         }
     }
 
@@ -329,10 +334,10 @@ private slots:
         LocalDB& db = t.db();
         setNow(db, nowIso);
 
-        const std::optional<QString> created = OpsQueries(db).upsertOpsProject(
+        const Result<QString> created = OpsQueries(db).upsertOpsProject(
             std::nullopt, QStringLiteral(" site \n"), QStringLiteral("\tWeb site "), QString(),
             QStringLiteral("active"), 2, QString(), QString(), QString(), QString());
-        QVERIFY(created);
+        QVERIFY(created.ok());
         QVERIFY(created->startsWith(QStringLiteral("pj:")));
         QVERIFY(uuidTail.match(created->mid(3)).hasMatch());
         QCOMPARE(t.engineScalar(QStringLiteral("SELECT slug || '|' || name || '|' || control_dir || '|' || "
@@ -346,11 +351,11 @@ private slots:
         // Agents append below the log heading; a later edit keeps that and only that.
         writeFile(file, readFile(file) + QStringLiteral("\n2026-01-31 started\n\n"));
         setNow(db, QStringLiteral("2026-02-01T10:00:00Z"));
-        const std::optional<QString> edited = OpsQueries(db).upsertOpsProject(
+        const Result<QString> edited = OpsQueries(db).upsertOpsProject(
             QStringLiteral("pj:brand-new"), QStringLiteral("site"), QStringLiteral("Site"), QStringLiteral("Ship"),
             QStringLiteral("paused"), 1, QStringLiteral("web"), QString(), QStringLiteral("/src/site"),
             QStringLiteral("mini"));
-        QCOMPARE(edited, created); // an existing slug wins over a new id
+        QVERIFY(edited == *created); // an existing slug wins over a new id
         QCOMPARE(count(db, QStringLiteral("project")), 1);
         QCOMPARE(t.engineScalar(QStringLiteral("SELECT name || '|' || goal || '|' || priority || '|' || category || "
                                                "'|' || created_at || '|' || updated_at FROM project;")),
@@ -361,19 +366,19 @@ private slots:
                                 "2026-01-31 started"));
 
         // By id, the slug itself can change; the explicit control folder is stored as given and "~" expanded.
-        const std::optional<QString> renamed
-            = OpsQueries(db).upsertOpsProject(created, QStringLiteral("site2"), QStringLiteral("Site"), {}, {}, 1, {},
+        const Result<QString> renamed
+            = OpsQueries(db).upsertOpsProject(*created, QStringLiteral("site2"), QStringLiteral("Site"), {}, {}, 1, {},
                                               QStringLiteral("~/control/site"), {}, {});
-        QCOMPARE(renamed, created);
+        QVERIFY(renamed == *created);
         QCOMPARE(t.engineScalar(QStringLiteral("SELECT slug || '|' || control_dir FROM project;")),
                  QStringLiteral("site2|~/control/site"));
         QVERIFY(readFile(home.file(QStringLiteral("control/site/PROJECT.md")))
                     .startsWith(QStringLiteral("# Site (site2)\n")));
 
         // A given id that no project has, with a new slug, creates the project under that id.
-        QCOMPARE(OpsQueries(db).upsertOpsProject(QStringLiteral("pj:mine"), QStringLiteral("other"),
-                                                 QStringLiteral("Other"), {}, {}, 3, {}, {}, {}, {}),
-                 QStringLiteral("pj:mine"));
+        QVERIFY(OpsQueries(db).upsertOpsProject(QStringLiteral("pj:mine"), QStringLiteral("other"),
+                                                QStringLiteral("Other"), {}, {}, 3, {}, {}, {}, {})
+                == QStringLiteral("pj:mine"));
     }
 
     void summaryKeepsTheTextBelowTheFirstLogHeading_data()
@@ -400,8 +405,9 @@ private slots:
         TempDatabase t;
         const QString file = home.file(QStringLiteral("qorv/state/projects/p/PROJECT.md"));
         writeFile(file, old);
-        QVERIFY(OpsQueries(t.db()).upsertOpsProject(std::nullopt, QStringLiteral("p"), QStringLiteral("P"), {}, {}, 3,
-                                                    {}, {}, {}, {}));
+        QVERIFY(OpsQueries(t.db())
+                    .upsertOpsProject(std::nullopt, QStringLiteral("p"), QStringLiteral("P"), {}, {}, 3, {}, {}, {}, {})
+                    .ok());
         QCOMPARE(readFile(file).section(QStringLiteral("## Log\n"), 1), log);
     }
 
@@ -421,7 +427,8 @@ private slots:
         QFETCH(QString, name);
         TemporaryHome home;
         TempDatabase t;
-        QVERIFY(!OpsQueries(t.db()).upsertOpsProject(std::nullopt, slug, name, {}, {}, 3, {}, {}, {}, {}));
+        QCOMPARE(OpsQueries(t.db()).upsertOpsProject(std::nullopt, slug, name, {}, {}, 3, {}, {}, {}, {}).error(),
+                 QStringLiteral("Saving the project failed: the slug or the name is blank"));
         QCOMPARE(count(t.db(), QStringLiteral("project")), 0);
         QVERIFY(home.mirrorFiles().isEmpty());
     }
@@ -451,8 +458,9 @@ private slots:
         if (mirror.isEmpty())
             QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^LocalDB project mirror error:")));
         // The row is the user's edit and is kept; only the folder derived from the slug is refused.
-        QVERIFY(
-            OpsQueries(t.db()).upsertOpsProject(std::nullopt, slug, QStringLiteral("P"), {}, {}, 3, {}, {}, {}, {}));
+        QVERIFY(OpsQueries(t.db())
+                    .upsertOpsProject(std::nullopt, slug, QStringLiteral("P"), {}, {}, 3, {}, {}, {}, {})
+                    .ok());
         QCOMPARE(count(t.db(), QStringLiteral("project")), 1);
         QCOMPARE(home.mirrorFiles(), mirror.isEmpty() ? QStringList() : QStringList { mirror });
     }
@@ -464,8 +472,11 @@ private slots:
         t.engineExec(QStringLiteral(
             "CREATE TRIGGER refuse BEFORE INSERT ON project BEGIN SELECT RAISE(ABORT, 'refused'); END;"));
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^LocalDB.run step failed")));
-        QVERIFY(!OpsQueries(t.db()).upsertOpsProject(std::nullopt, QStringLiteral("p"), QStringLiteral("P"), {}, {}, 3,
-                                                     {}, {}, {}, {}));
+        QCOMPARE(
+            OpsQueries(t.db())
+                .upsertOpsProject(std::nullopt, QStringLiteral("p"), QStringLiteral("P"), {}, {}, 3, {}, {}, {}, {})
+                .error(),
+            QStringLiteral("Saving the project failed: refused"));
         QVERIFY(home.mirrorFiles().isEmpty());
     }
 
@@ -613,9 +624,9 @@ private slots:
                    QStringLiteral("2025-01-01T00:00:00Z"));
         setNow(db, nowIso);
 
-        const std::optional<QString> loose
+        const Result<QString> loose
             = OpsQueries(db).createOpsOrder(std::nullopt, QString(), QStringLiteral(" go \n"), std::nullopt);
-        QVERIFY(loose);
+        QVERIFY(loose.ok());
         QVERIFY(loose->startsWith(QStringLiteral("msg:swift:")));
         QVERIFY(uuidTail.match(loose->mid(10)).hasMatch());
         QCOMPARE(t.engineScalar(QStringLiteral("SELECT (from_tab_id IS NULL) || (to_tab_id IS NULL) || "
@@ -625,17 +636,19 @@ private slots:
         QCOMPARE(t.engineScalar(QStringLiteral("SELECT updated_at FROM project;")),
                  QStringLiteral("2025-01-01T00:00:00Z"));
 
-        const std::optional<QString> order = OpsQueries(db).createOpsOrder(
-            QStringLiteral("pj:a"), QStringLiteral("tab:2"), QStringLiteral("deploy"), QStringLiteral("tab:1"));
-        QVERIFY(order);
+        const Result<QString> order = OpsQueries(db).createOpsOrder(QStringLiteral("pj:a"), QStringLiteral("tab:2"),
+                                                                    QStringLiteral("deploy"), QStringLiteral("tab:1"));
+        QVERIFY(order.ok());
         QCOMPARE(t.engineScalar(QStringLiteral("SELECT from_tab_id || to_tab_id || project_id FROM message WHERE "
                                                "id='%1';")
                                     .arg(*order)),
                  QStringLiteral("tab:1tab:2pj:a"));
         QCOMPARE(t.engineScalar(QStringLiteral("SELECT updated_at FROM project;")), nowIso);
 
-        QVERIFY(!OpsQueries(db).createOpsOrder(QStringLiteral("pj:a"), std::nullopt, QStringLiteral("\t\n "),
-                                               std::nullopt));
+        QCOMPARE(OpsQueries(db)
+                     .createOpsOrder(QStringLiteral("pj:a"), std::nullopt, QStringLiteral("\t\n "), std::nullopt)
+                     .error(),
+                 QStringLiteral("Saving the order failed: the message is blank"));
         QCOMPARE(count(db, QStringLiteral("message")), 2);
     }
 };

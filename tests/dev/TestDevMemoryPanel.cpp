@@ -48,6 +48,49 @@ private slots:
         QCOMPARE(f.scalar(u"SELECT status FROM work_memory WHERE id='m1';"_s), u"approved"_s);
     }
 
+    // An approved entry moves up into Approved Knowledge and the next one of the queue takes its place under the
+    // pointer: the second press of a double click (Qt hands it over as a double-click event) approves nothing.
+    void doubleClickOnApproveApprovesOneEntry()
+    {
+        DevWorkspaceFixture f;
+        f.select();
+        f.t.engineExec(u"INSERT INTO work_memory(id, context_id, module, kind, body, status) VALUES"
+                       "('m1', 'ctx:dev:app', 'dev', 'fact', 'a', 'proposed'),"
+                       "('m2', 'ctx:dev:app', 'dev', 'fact', 'b', 'proposed');"_s);
+        const auto show = [&f](const QString& firstStatus) {
+            DevWorkspaceSnapshot snapshot;
+            snapshot.projects = f.controller.state().projects;
+            snapshot.devProjectId = u"p1"_s;
+            snapshot.devRows.workContextId = u"ctx:dev:app"_s;
+            for (const auto& [id, status] : { std::pair { u"m0"_s, u"approved"_s }, std::pair { u"m1"_s, firstStatus },
+                                              std::pair { u"m2"_s, u"proposed"_s } }) {
+                WorkMemoryRecord memory;
+                memory.id = id;
+                memory.status = status;
+                memory.body = u"entry"_s;
+                snapshot.devRows.memory << memory;
+            }
+            f.controller.applySnapshot(snapshot, true);
+        };
+        show(u"proposed"_s);
+        DevMemoryPanel panel(&f.controller);
+        panel.resize(700, 900);
+        panel.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&panel));
+        QAbstractButton* first = panel.approveButton(u"m1"_s);
+        const QPoint at = first->mapTo(&panel, first->rect().center());
+        QTRY_COMPARE(panel.childAt(at), first);
+        QTest::mouseClick(first, Qt::LeftButton);
+        QCOMPARE(f.scalar(u"SELECT status FROM work_memory WHERE id='m1';"_s), u"approved"_s);
+
+        show(u"approved"_s); // the read after the write
+        QTRY_VERIFY(panel.approveButton(u"m2"_s) && panel.childAt(at) == panel.approveButton(u"m2"_s));
+        QWidget* under = panel.childAt(at);
+        QTest::mouseEvent(QTest::MouseDClick, under, Qt::LeftButton, {}, under->rect().center());
+        QTest::mouseRelease(under, Qt::LeftButton);
+        QCOMPARE(f.scalar(u"SELECT status FROM work_memory WHERE id='m2';"_s), u"proposed"_s);
+    }
+
     void editorAndTemplatesFollowTheDraft()
     {
         DevWorkspaceFixture f;

@@ -62,18 +62,34 @@ private slots:
         QCOMPARE(f.controller.state().orderDraftError, u"old"_s);
     }
 
-    void unsavedOrderSaysSoAndStaysOpen()
+    // The sheet's own words for a missing table; the database's reason for a write it refused.
+    void unsavedOrderSaysWhyAndStaysOpen_data()
     {
+        QTest::addColumn<QString>("other"); // what a second connection does first
+        QTest::addColumn<QString>("error");
+        QTest::newRow("missing table") << u"DROP TABLE message;"_s << u"Could not save pending message row."_s;
+        QTest::newRow("another writer holds the lock")
+            << u"BEGIN IMMEDIATE;"_s << u"Saving the order failed: database is locked"_s;
+    }
+
+    void unsavedOrderSaysWhyAndStaysOpen()
+    {
+        QFETCH(QString, other);
+        QFETCH(QString, error);
         DevWorkspaceFixture f;
         f.select();
-        f.t.engineExec(u"DROP TABLE message;"_s);
+        f.t.db().setBusyTimeout(50);
+        QVERIFY(f.t.engineExec(other));
         f.controller.updateState([](DevWorkspaceState& state) {
             state.orderSheetPresented = true;
             state.orderDraftBody = u"go"_s;
         });
         DevOpsSheets(f.controller).saveOrder();
-        QCOMPARE(f.controller.state().orderDraftError, u"Could not save pending message row."_s);
+        QCOMPARE(f.controller.state().orderDraftError, error);
         QVERIFY(f.controller.state().orderSheetPresented);
+        QCOMPARE(f.controller.state().orderDraftBody, u"go"_s);
+        if (other.startsWith(u"BEGIN"_s))
+            QVERIFY(f.t.engineExec(u"ROLLBACK;"_s));
     }
 
     void askForPeopleIsStoredAndClosesTheSheet()
@@ -126,12 +142,12 @@ private slots:
             state.askDraftQuestion = u"Why?"_s;
         });
         DevOpsSheets(f.controller).saveAsk();
-        QCOMPARE(f.controller.state().askDraftError, u"Could not save ask row."_s);
+        QCOMPARE(f.controller.state().askDraftError, u"Saving the ask failed: no"_s);
         QVERIFY(f.controller.state().askSheetPresented);
         f.t.engineExec(u"DROP TRIGGER refuse;"_s);
         DevOpsSheets(f.controller).saveAsk();
         QVERIFY(!f.controller.state().askSheetPresented);
-        QCOMPARE(f.controller.state().askDraftError, u"Could not save ask row."_s);
+        QCOMPARE(f.controller.state().askDraftError, u"Saving the ask failed: no"_s);
     }
 };
 

@@ -53,3 +53,25 @@ void FakeSecretStore::lookupAsync(const QString& service, const QString& account
     }
     QTimer::singleShot(0, context, [value, found = std::move(found)] { found(value); });
 }
+
+void FakeSecretStore::storeAsync(const QString& service, const QString& account, const QString& label,
+                                 const QString& secret, QObject* context, Done done)
+{
+    answer(context, std::move(done), store(service, account, label, secret));
+}
+
+void FakeSecretStore::removeAsync(const QString& service, const QString& account, QObject* context, Done done)
+{
+    answer(context, std::move(done), remove(service, account));
+}
+
+void FakeSecretStore::answer(QObject* context, Done done, bool result)
+{
+    if (!done)
+        return;
+    if (!m_answerLater) {
+        done(result);
+        return;
+    }
+    QTimer::singleShot(0, context, [result, done = std::move(done)] { done(result); });
+}

@@ -29,8 +29,11 @@ public:
     std::optional<QString> lookup(const QString& service, const QString& account) override;
     bool store(const QString& service, const QString& account, const QString& label, const QString& secret) override;
     bool remove(const QString& service, const QString& account) override;
-    // Answers at once, or from the event loop after setAnswerLater(true), as a keyring that waits would.
+    // Answer at once, or from the event loop after setAnswerLater(true), as a keyring that waits would.
     void lookupAsync(const QString& service, const QString& account, QObject* context, Found found) override;
+    void storeAsync(const QString& service, const QString& account, const QString& label, const QString& secret,
+                    QObject* context, Done done) override;
+    void removeAsync(const QString& service, const QString& account, QObject* context, Done done) override;
 
     void setAnswerLater(bool later) { m_answerLater = later; }
 
@@ -45,6 +48,8 @@ public:
     void clearCalls() { m_calls.clear(); }
 
 private:
+    void answer(QObject* context, Done done, bool result);
+
     QMap<QPair<QString, QString>, Item> m_items;
     QList<Call> m_calls;
     bool m_failing = false;

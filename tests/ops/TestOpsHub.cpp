@@ -3,6 +3,7 @@
 #include "doubles/TempDatabase.h"
 #include "ui/ModuleRail.h"
 #include "ui/PillButton.h"
+#include "work/WorkCreateController.h"
 #include "work/ops/OpsFinanceScreen.h"
 #include "work/ops/OpsHomeController.h"
 #include "work/ops/OpsHomeCreateSheet.h"
@@ -117,6 +118,69 @@ private slots:
         QVERIFY(!home->controller()->createFlow());
         QTRY_VERIFY(!home->createSheet());
         QCOMPARE(f.t.engineScalar(u"SELECT kind || '|' || title FROM work_item;"_s), u"chore|Sweep"_s);
+    }
+
+    // Approving a decision moves the next one under the pointer; the second press of a double click (Qt hands it
+    // over as a double-click event) approves nothing.
+    void doubleClickOnApproveDecidesOnce()
+    {
+        Fixture f;
+        f.t.engineExec(u"INSERT INTO work_decision(id, module, title, status, risk, updated_at) VALUES "
+                       "('dec:a', 'ops', 'Pay Kim', 'proposed', 'low', '2024-01-02T00:00:00Z'), "
+                       "('dec:b', 'ops', 'Pay Lee', 'proposed', 'low', '2024-01-01T00:00:00Z');"_s);
+        OpsHub hub(f.dependencies());
+        hub.resize(1100, 800);
+        hub.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&hub));
+        auto* home = qobject_cast<OpsHomeScreen*>(hub.currentScreen());
+        QTRY_VERIFY_WITH_TIMEOUT(home->findChild<QWidget*>(u"dec:a"_s), 30000);
+        auto* approve = home->findChild<QWidget*>(u"dec:a"_s)->findChild<QAbstractButton*>(u"Approve"_s);
+        const auto center = [&hub](QWidget* widget) { return widget->mapTo(&hub, widget->rect().center()); };
+        QTRY_COMPARE(hub.childAt(center(approve)), approve);
+        const QPoint at = center(approve);
+        QTest::mouseClick(approve, Qt::LeftButton);
+        QTRY_COMPARE(f.t.engineScalar(u"SELECT status FROM work_decision WHERE id='dec:a';"_s), u"approved"_s);
+
+        // The next decision's Approve now lies where the pointer is.
+        const auto nextApprove = [home] {
+            QWidget* row = home->findChild<QWidget*>(u"dec:b"_s);
+            return row ? row->findChild<QAbstractButton*>(u"Approve"_s) : nullptr;
+        };
+        QTRY_VERIFY(!home->findChild<QWidget*>(u"dec:a"_s) && nextApprove() && hub.childAt(at) == nextApprove());
+        QWidget* under = hub.childAt(at);
+        QTest::mouseEvent(QTest::MouseDClick, under, Qt::LeftButton, {}, under->rect().center());
+        QTest::mouseRelease(under, Qt::LeftButton);
+        QTest::qWait(100);
+        QCOMPARE(f.t.engineScalar(u"SELECT status FROM work_decision WHERE id='dec:b';"_s), u"proposed"_s);
+    }
+
+    // A one-line field drops the end of a long paste without a word: a question is kept whole, a title is cut at a
+    // character's edge and says so.
+    void longTitleIsCutWithANoticeAndAQuestionKeptWhole()
+    {
+        Fixture f;
+        OpsHub hub(f.dependencies());
+        auto* home = qobject_cast<OpsHomeScreen*>(hub.currentScreen());
+        QTRY_VERIFY_WITH_TIMEOUT(home->controller()->loaded(), 30000);
+        const qsizetype limit = WorkCreateController::titleLimit;
+        const QString pasted = u"a"_s.repeated(40000);
+        home->findChild<QAbstractButton*>(u"Work Item"_s)->click();
+        OpsHomeCreateSheet* sheet = home->createSheet();
+        QVERIFY(sheet);
+        sheet->titleField()->insert(u"b"_s.repeated(limit - 1) + u"e\u0301"_s + pasted);
+        QCOMPARE(home->controller()->form().title.size(), limit - 1);
+        QCOMPARE(sheet->titleField()->text(), home->controller()->form().title);
+        QVERIFY(sheet->showsError());
+        QCOMPARE(sheet->errorText(), u"The title keeps its first 32,767 characters; the rest was left out."_s);
+        sheet->saveButton()->click();
+        QTRY_VERIFY(!home->createSheet());
+        QCOMPARE(f.t.engineScalar(u"SELECT length(title) FROM work_item;"_s), QString::number(limit - 1));
+
+        home->findChild<QAbstractButton*>(u"Ask"_s)->click();
+        QTRY_VERIFY(home->createSheet());
+        home->createSheet()->titleField()->insert(pasted);
+        QCOMPARE(home->controller()->form().title.size(), pasted.size());
+        QVERIFY(!home->createSheet()->showsError());
     }
 };
 

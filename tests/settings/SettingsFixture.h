@@ -19,6 +19,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QTemporaryDir>
+#include <QTest>
 
 // The Settings screen's controller over real stores: the account file in a private folder, an engine manager whose
 // engines are the fake runtime (its home folder holds their saved sessions) with its draft dispatcher on a fresh
@@ -47,6 +48,16 @@ struct SettingsFixture
     // No on-device model: the command-line assistant answers when a test installs one.
     const JexAI ai;
     SettingsController controller { database.db(), store, engine, dispatcher, keychain, ai };
+
+    // A credential sheet's completion, waited for: the secret store answers on a worker.
+    Result<void> connectAccount(ConnectSheetKind kind, const QStringList& values)
+    {
+        std::optional<Result<void>> answer;
+        controller.connectAccount(kind, values, [&answer](Result<void> done) { answer = std::move(done); });
+        if (!QTest::qWaitFor([&answer] { return answer.has_value(); }, 5000))
+            return Failure { QStringLiteral("the secret store never answered") };
+        return *answer;
+    }
 
     // The environment of the newest engine launch.
     QJsonObject lastLaunchEnvironment() const

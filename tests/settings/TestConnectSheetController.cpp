@@ -59,9 +59,9 @@ private slots:
         QFETCH(bool, enabled);
         QFETCH(QStringList, handed);
         QList<QStringList> calls;
-        ConnectSheetController sheet(kind, [&](const QStringList& values) -> Result<void> {
+        ConnectSheetController sheet(kind, [&](const QStringList& values, ConnectSheetController::Finished finished) {
             calls << values;
-            return {};
+            finished({});
         });
         QCOMPARE(sheet.fields().size(), typed.size());
         QVERIFY(!sheet.canConnect());
@@ -78,16 +78,20 @@ private slots:
     void aFailedConnectKeepsTheSheetOpenWithItsMessage()
     {
         bool fail = true;
-        ConnectSheetController sheet(ConnectSheetKind::Telegram, [&](const QStringList&) -> Result<void> {
-            if (fail)
-                return Failure { u"Saving the bot token failed: locked"_s };
-            return {};
-        });
+        ConnectSheetController sheet(ConnectSheetKind::Telegram,
+                                     [&](const QStringList&, ConnectSheetController::Finished finished) {
+                                         if (fail)
+                                             finished(Failure { u"Saving the bot token failed: locked"_s });
+                                         else
+                                             finished({});
+                                     });
         QSignalSpy dismissed(&sheet, &ConnectSheetController::dismissRequested);
         sheet.setValue(0, u"123:abc"_s);
-        QVERIFY(!sheet.connectAccount());
+        QVERIFY(sheet.connectAccount());
         QCOMPARE(dismissed.size(), 0);
+        QVERIFY(!sheet.busy());
         QCOMPARE(sheet.errorText(), u"Saving the bot token failed: locked"_s);
+        QCOMPARE(sheet.value(0), u"123:abc"_s);
 
         fail = false;
         QVERIFY(sheet.connectAccount());

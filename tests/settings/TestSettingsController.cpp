@@ -81,7 +81,7 @@ private slots:
         QFETCH(QString, secret);
         QFETCH(QStringList, environment);
         SettingsFixture f;
-        QVERIFY(f.controller.connectAccount(kind, values).ok());
+        QVERIFY(f.connectAccount(kind, values).ok());
 
         QCOMPARE(f.store.accounts().size(), 1);
         const Account account = f.store.accounts().constFirst();
@@ -111,34 +111,52 @@ private slots:
     void aSecondBotGetsItsOwnSlugAndSecret()
     {
         SettingsFixture f;
-        QVERIFY(f.controller.connectAccount(ConnectSheetKind::Telegram, { u"first"_s }).ok());
-        QVERIFY(f.controller.connectAccount(ConnectSheetKind::Telegram, { u"second"_s }).ok());
+        QVERIFY(f.connectAccount(ConnectSheetKind::Telegram, { u"first"_s }).ok());
+        QVERIFY(f.connectAccount(ConnectSheetKind::Telegram, { u"second"_s }).ok());
         QCOMPARE(f.store.accounts().at(1).slug, u"telegram-bot-2"_s);
         QCOMPARE(f.fakeSecrets.item(Keychain::service, u"telegram-bot"_s)->secret, u"first"_s);
         QCOMPARE(f.fakeSecrets.item(Keychain::service, u"telegram-bot-2"_s)->secret, u"second"_s);
     }
 
+    // The keyring answers from its worker: the sheet is busy until then, and a failure leaves it open with the
+    // typed values and nothing added.
     void aSecretThatCannotBeStoredKeepsTheSheetOpenAndAddsNothing()
     {
         SettingsFixture f;
         f.fakeSecrets.setFailing(true);
-        ConnectSheetController sheet(ConnectSheetKind::Slack, [&f](const QStringList& values) {
-            return f.controller.connectAccount(ConnectSheetKind::Slack, values);
-        });
+        f.fakeSecrets.setAnswerLater(true);
+        ConnectSheetController sheet(
+            ConnectSheetKind::Slack, [&f](const QStringList& values, ConnectSheetController::Finished finished) {
+                f.controller.connectAccount(ConnectSheetKind::Slack, values, std::move(finished));
+            });
         QSignalSpy dismissed(&sheet, &ConnectSheetController::dismissRequested);
         sheet.setValue(0, u"xapp-1"_s);
         sheet.setValue(1, u"xoxb-2"_s);
-        QVERIFY(!sheet.connectAccount());
+        QVERIFY(sheet.connectAccount());
+        QVERIFY(sheet.busy());
+        QVERIFY(!sheet.canConnect());
+        QVERIFY(!sheet.connectAccount()); // a second press while busy hands nothing on
+        sheet.cancel();
+        QTRY_VERIFY(!sheet.busy());
 
         QCOMPARE(dismissed.size(), 0);
         QVERIFY(sheet.errorText().startsWith(u"Saving the Slack tokens failed"_s));
+        QCOMPARE(sheet.value(0), u"xapp-1"_s);
+        QCOMPARE(sheet.value(1), u"xoxb-2"_s);
         QVERIFY(f.store.accounts().isEmpty());
         QCOMPARE(f.engine.runtimeStates().size(), 0);
+        const auto stores
+            = std::count_if(f.fakeSecrets.calls().cbegin(), f.fakeSecrets.calls().cend(),
+                            [](const auto& call) { return call.operation == FakeSecretStore::Operation::Store; });
+        QCOMPARE(stores, 1);
 
         // Once the secret service works again the same sheet connects.
         f.fakeSecrets.setFailing(false);
         QVERIFY(sheet.connectAccount());
+        QTRY_COMPARE(dismissed.size(), 1);
+        QVERIFY(sheet.errorText().isEmpty());
         QCOMPARE(f.store.accounts().constFirst().slug, u"slack"_s);
+        QTRY_COMPARE(f.fake.launches().size(), qsizetype(1));
     }
 
     void addingWhatsAppStartsTheEngineAndOpensPairingForTheNewAccount()
@@ -238,8 +256,8 @@ private slots:
     void removeOfATokenAccountDeletesItsSecret()
     {
         SettingsFixture f;
-        QVERIFY(f.controller.connectAccount(ConnectSheetKind::Slack, { u"xapp-1"_s, u"xoxb-2"_s }).ok());
-        QVERIFY(f.controller.connectAccount(ConnectSheetKind::Telegram, { u"t"_s }).ok());
+        QVERIFY(f.connectAccount(ConnectSheetKind::Slack, { u"xapp-1"_s, u"xoxb-2"_s }).ok());
+        QVERIFY(f.connectAccount(ConnectSheetKind::Telegram, { u"t"_s }).ok());
         const Account slack = f.store.accounts().constFirst();
         QTRY_VERIFY(f.engine.isRunning(slack));
 

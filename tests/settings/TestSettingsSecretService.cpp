@@ -22,7 +22,7 @@ private slots:
         LibsecretSecretStore keyring;
         SettingsFixture f(&keyring);
         const QString token = u"8123456:AAH-secret-token"_s;
-        QVERIFY(f.controller.connectAccount(ConnectSheetKind::Telegram, { token }).ok());
+        QVERIFY(f.connectAccount(ConnectSheetKind::Telegram, { token }).ok());
 
         QCOMPARE(keyring.lookup(Keychain::service, u"telegram-bot"_s), std::optional<QString>(token));
         QTRY_COMPARE(f.fake.launches().size(), qsizetype(1));
@@ -40,7 +40,7 @@ private slots:
     {
         LibsecretSecretStore keyring;
         SettingsFixture f(&keyring);
-        QVERIFY(f.controller.connectAccount(ConnectSheetKind::Slack, { u"xapp-1-A"_s, u"xoxb-2-B"_s }).ok());
+        QVERIFY(f.connectAccount(ConnectSheetKind::Slack, { u"xapp-1-A"_s, u"xoxb-2-B"_s }).ok());
         const std::optional<QString> stored = keyring.lookup(Keychain::service, u"slack"_s);
         QVERIFY(stored);
         const QJsonObject object = QJsonDocument::fromJson(stored->toUtf8()).object();

@@ -233,7 +233,7 @@ private slots:
         SettingsView view(&f.controller);
         view.show();
         f.controller.setSelectedSection(SettingsSection::Channels);
-        QVERIFY(f.controller.connectAccount(ConnectSheetKind::Telegram, { u"t"_s }).ok());
+        QVERIFY(f.connectAccount(ConnectSheetKind::Telegram, { u"t"_s }).ok());
         const Account bot = f.store.accounts().constFirst();
         QTRY_VERIFY(f.engine.isRunning(bot));
         QTRY_VERIFY(cardTitled(view, u"Telegram"_s) && !cardTitled(view, u"Telegram"_s)->rows().isEmpty());
@@ -249,10 +249,11 @@ private slots:
         QTRY_COMPARE(cardTitled(view, u"Telegram"_s)->rows().value(0)->statusText(), u"pavo_bot"_s);
     }
 
-    void connectSheetStartsDisabledAndShowsAFailedSecretWrite()
+    void connectSheetIsBusyWhileTheSecretIsStoredAndShowsAFailedWrite()
     {
         SettingsFixture f;
         f.fakeSecrets.setFailing(true);
+        f.fakeSecrets.setAnswerLater(true);
         SettingsView view(&f.controller);
         view.show();
         f.controller.runCardAction(ChannelCardModel::card(Channel::Telegram));
@@ -265,14 +266,32 @@ private slots:
         QTest::keyClicks(sheet->fields().constFirst(), u" 123:abc "_s);
         QVERIFY(sheet->connectButton()->isEnabled());
         sheet->connectButton()->click();
+        // Until the keyring answers: nothing to press, the button says why.
+        QVERIFY(!sheet->connectButton()->isEnabled());
+        QVERIFY(!sheet->cancelButton()->isEnabled());
+        QCOMPARE(sheet->connectButton()->text(), u"Connecting\u2026"_s);
+        QVERIFY(sheet->fields().constFirst()->isReadOnly());
+        QTest::keyClick(sheet, Qt::Key_Escape);
         QVERIFY(sheet->isVisible());
-        QVERIFY(sheet->errorBar()->text().startsWith(u"Saving the bot token failed"_s));
+
+        QTRY_VERIFY(sheet->errorBar()->text().startsWith(u"Saving the bot token failed"_s));
+        QVERIFY(sheet->isVisible());
+        // The message gets the height it needs at the sheet's width, above the buttons.
+        MessageBar* bar = sheet->errorBar();
+        QTRY_VERIFY(bar->isVisible() && bar->height() >= bar->heightForWidth(bar->width()));
+        QVERIFY(bar->geometry().bottom() < sheet->connectButton()->geometry().top());
+        QCOMPARE(sheet->connectButton()->text(), u"Connect"_s);
+        QVERIFY(sheet->connectButton()->isEnabled());
+        QCOMPARE(sheet->fields().constFirst()->text(), u" 123:abc "_s);
+        QVERIFY(!sheet->fields().constFirst()->isReadOnly());
         QVERIFY(f.store.accounts().isEmpty());
 
         f.fakeSecrets.setFailing(false);
         sheet->connectButton()->click();
+        QVERIFY(view.connectSheet());
         QTRY_VERIFY(!view.connectSheet());
         QCOMPARE(f.fakeSecrets.item(Keychain::service, u"telegram-bot"_s)->secret, u"123:abc"_s);
+        QCOMPARE(f.store.accounts().size(), 1);
     }
 };
 

@@ -43,6 +43,36 @@ private slots:
         QVERIFY(surface.safetyPanel()->decisionRows().isEmpty());
     }
 
+    // A decided row can leave its place to the next one between the two presses of a double click; Qt hands the
+    // second press over as a double-click event, which decides nothing.
+    void secondPressOfADoubleClickDecidesNothing()
+    {
+        WorkApprovalsSurface surface(accent);
+        const WorkDecisionSeed first { u"d1"_s, u"Pay Kim"_s, u"proposed"_s, u"money"_s, u""_s };
+        const WorkDecisionSeed next { u"d2"_s, u"Pay Lee"_s, u"proposed"_s, u"money"_s, u""_s };
+        surface.setData({}, {}, { first, next });
+        surface.resize(900, 700);
+        surface.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&surface));
+        QSignalSpy decided(&surface, &WorkApprovalsSurface::decisionStatusRequested);
+        WorkRowIconButton* approve = surface.decisionRows().at(0)->buttons().at(0);
+        const QPoint at = approve->mapTo(&surface, approve->rect().center());
+        const QPoint corner = approve->mapTo(&surface, QPoint());
+        QTest::mouseClick(approve, Qt::LeftButton);
+        QCOMPARE(decided.size(), 1);
+
+        surface.setData({}, {}, { next }); // the read after the write
+        QTRY_COMPARE(surface.decisionRows().at(0)->buttons().at(0)->mapTo(&surface, QPoint()), corner);
+        QWidget* under = surface.childAt(at);
+        QVERIFY(qobject_cast<WorkRowIconButton*>(under));
+        QTest::mouseEvent(QTest::MouseDClick, under, Qt::LeftButton, {}, under->rect().center());
+        QTest::mouseRelease(under, Qt::LeftButton);
+        QCOMPARE(decided.size(), 1);
+        QTest::mouseClick(under, Qt::LeftButton);
+        QCOMPARE(decided.size(), 2);
+        QCOMPARE(decided.at(1).at(0).value<WorkDecisionSeed>(), next);
+    }
+
     // Buttons only on proposed decisions and on items not done; each press names its own row's record.
     void reviewButtonsFollowTheStatus()
     {

@@ -1,5 +1,6 @@
 #include "work/ops/OpsHomeController.h"
 
+#include "base/Graphemes.h"
 #include "base/Scheduler.h"
 #include "db/LocalDB.h"
 #include "db/OpsQueries.h"
@@ -8,6 +9,7 @@
 #include "db/WorkerDbRead.h"
 #include "engines/EngineManager.h"
 #include "work/WorkConsoleController.h"
+#include "work/WorkCreateController.h"
 #include "work/WorkSeeds.h"
 #include "work/ops/OpsRules.h"
 
@@ -222,6 +224,17 @@ void OpsHomeController::cancelCreate()
     if (!m_createFlow)
         return;
     m_createFlow.reset();
+    emit createChanged();
+}
+
+void OpsHomeController::setTitle(const QString& title)
+{
+    if (m_createFlow == OpsHomeCreateFlow::Ask || title.size() <= WorkCreateController::titleLimit) {
+        m_form.title = title;
+        return;
+    }
+    m_form.title = Graphemes::prefix(title, WorkCreateController::titleLimit);
+    m_form.error = u"The title keeps its first 32,767 characters; the rest was left out."_s;
     emit createChanged();
 }
 

@@ -115,6 +115,9 @@ public:
     // Resets the fields to the flow's defaults (the most recently updated process chosen) and opens its sheet.
     void beginCreate(OpsHomeCreateFlow flow);
     void cancelCreate();
+    // The typed title or question. A question is the ask's body and is kept whole; a longer title than a title
+    // field holds (WorkCreateController::titleLimit) keeps its start, and the error line says so.
+    void setTitle(const QString& title);
     // Checks and writes the open flow's row; true when it was stored and the sheet closed, else the error is set.
     bool saveCreate();
     static QString sheetTitle(OpsHomeCreateFlow flow);

@@ -14,6 +14,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <limits>
+
 namespace {
 using namespace Qt::StringLiterals;
 
@@ -70,7 +72,9 @@ OpsHomeCreateSheet::OpsHomeCreateSheet(OpsHomeCreateFlow flow, OpsHomeController
 
     m_title = new QLineEdit(form.title, this);
     m_title->setPlaceholderText(flow == OpsHomeCreateFlow::Ask ? u"Question"_s : u"Title"_s);
-    connect(m_title, &QLineEdit::textChanged, this, [&form](const QString& text) { form.title = text; });
+    // The field would drop the end of a longer paste without a word: the form decides what it keeps, and says so.
+    m_title->setMaxLength(std::numeric_limits<int>::max());
+    connect(m_title, &QLineEdit::textChanged, m_controller, &OpsHomeController::setTitle);
     layout->addWidget(m_title);
 
     if (flow != OpsHomeCreateFlow::Ask) {
@@ -134,6 +138,8 @@ bool OpsHomeCreateSheet::showsError() const
 
 void OpsHomeCreateSheet::refresh()
 {
+    if (m_title->text() != m_controller->form().title)
+        m_title->setText(m_controller->form().title);
     const std::optional<QString>& error = m_controller->form().error;
     m_error->setText(error.value_or(QString()));
     m_error->setVisible(error.has_value());

@@ -7,6 +7,7 @@
 #include "ui/MessageBar.h"
 #include "ui/PillButton.h"
 #include "ui/QorvTheme.h"
+#include "ui/SingleClickFilter.h"
 #include "ui/SymbolLabel.h"
 #include "work/WorkSeeds.h"
 #include "work/WorkText.h"
@@ -52,6 +53,8 @@ PillButton* rowButton(const QString& title, bool primary, QWidget* parent)
     auto* button = new PillButton(title, primary ? PillButton::primaryColors() : PillButton::secondaryColors(), parent);
     button->setHeight(26);
     button->setObjectName(title);
+    // An approved decision or an advanced item changes the rows under the pointer: a double click acts once.
+    SingleClickFilter::install(button);
     return button;
 }
 
