@@ -10,6 +10,7 @@
 #include "ui/AppFont.h"
 #include "ui/ClampedText.h"
 #include "ui/QorvTheme.h"
+#include "ui/RecordRows.h"
 #include "ui/TextLabel.h"
 
 #include <QGridLayout>
@@ -110,53 +111,107 @@ void DevHealthPanel::scheduleRefresh()
         m_coalesce.start();
 }
 
+// The tab's parts, each drawn again only when what it shows changed.
+struct DevHealthPanel::Parts
+{
+    std::unique_ptr<RecordBlock<DevHealthRows>> tiles;
+    std::unique_ptr<RecordBlock<QString>> safetyNote;
+    QWidget* noAccounts = nullptr;
+    std::unique_ptr<RecordRows<DevAccountHealth>> accounts;
+    std::unique_ptr<RecordBlock<DevHealthRows>> aiBackend;
+    std::unique_ptr<RecordBlock<DevHealthRows>> repository;
+    std::unique_ptr<RecordBlock<DevHealthRows>> serverAgents;
+    std::unique_ptr<RecordBlock<DevHealthRows>> safety;
+};
+
+DevHealthPanel::~DevHealthPanel() = default;
+
+void DevHealthPanel::build()
+{
+    m_parts = std::make_unique<Parts>();
+    Parts& parts = *m_parts;
+    m_column->setSpacing(10);
+    const auto place = [this] {
+        auto* layout = new QVBoxLayout;
+        layout->setContentsMargins(0, 0, 0, 0);
+        m_column->addLayout(layout);
+        return layout;
+    };
+    parts.tiles
+        = std::make_unique<RecordBlock<DevHealthRows>>(place(), this, [](const DevHealthRows& tiles, QWidget* parent) {
+              auto* grid = new QWidget(parent);
+              auto* layout = new QGridLayout(grid);
+              layout->setContentsMargins(0, 0, 0, 0);
+              layout->setSpacing(8);
+              int index = 0;
+              for (const auto& [title, value] : tiles) {
+                  QWidget* tile = DevCardKit::browserSignal(title, value, grid);
+                  tile->setObjectName(title);
+                  layout->addWidget(tile, index / 3, index % 3);
+                  ++index;
+              }
+              for (int c = 0; c < 3; ++c)
+                  layout->setColumnStretch(c, 1);
+              return grid;
+          });
+    parts.safetyNote = std::make_unique<RecordBlock<QString>>(
+        place(), this, [](const QString& note, QWidget* parent) { return DevInspectorKit::warningText(note, parent); });
+
+    QWidget* accounts = DevInspectorKit::rows(this);
+    auto* accountRows = qobject_cast<QBoxLayout*>(accounts->layout());
+    parts.noAccounts = DevCardKit::emptyText(QStringLiteral("No connected accounts."), accounts);
+    accountRows->addWidget(parts.noAccounts);
+    parts.accounts = std::make_unique<RecordRows<DevAccountHealth>>(
+        accountRows, 1, accounts, [](const DevAccountHealth& account) { return account.name; },
+        [](const DevAccountHealth& account, QWidget* parent) { return accountRow(account, parent); });
+    m_column->addWidget(DevInspectorKit::section(QStringLiteral("Accounts"), accounts, this));
+
+    const auto section = [&](const QString& title) {
+        return std::make_unique<RecordBlock<DevHealthRows>>(
+            place(), this,
+            [title](const DevHealthRows& rows, QWidget* parent) { return keyValueSection(title, rows, parent); });
+    };
+    parts.aiBackend = section(QStringLiteral("AI Backend"));
+    parts.repository = section(QStringLiteral("Repository"));
+    parts.serverAgents = section(QStringLiteral("Server Agents"));
+    parts.safety = section(QStringLiteral("Safety"));
+}
+
 void DevHealthPanel::refresh()
 {
+    if (!m_parts)
+        build();
+    Parts& parts = *m_parts;
     const DevHealth health(*m_controller);
-    auto* body = new QWidget(this);
-    auto* column = new QVBoxLayout(body);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(10);
-
-    auto* tiles = new QGridLayout;
-    tiles->setSpacing(8);
-    int index = 0;
-    for (const auto& [title, value] : health.signalTiles(*m_counts, QProcessEnvironment::systemEnvironment())) {
-        QWidget* tile = DevCardKit::browserSignal(title, value, body);
-        tile->setObjectName(title);
-        tiles->addWidget(tile, index / 3, index % 3);
-        ++index;
-    }
-    for (int c = 0; c < 3; ++c)
-        tiles->setColumnStretch(c, 1);
-    column->addLayout(tiles);
-    column->addWidget(DevInspectorKit::warningText(m_controller->context().safetyNote, body));
-
-    QWidget* accounts = DevInspectorKit::rows(body);
+    parts.tiles->show(health.signalTiles(*m_counts, QProcessEnvironment::systemEnvironment()));
+    parts.safetyNote->show(m_controller->context().safetyNote);
     const QList<DevAccountHealth> rows = health.accounts();
-    if (rows.isEmpty())
-        accounts->layout()->addWidget(DevCardKit::emptyText(QStringLiteral("No connected accounts."), accounts));
-    for (const DevAccountHealth& account : rows)
-        accounts->layout()->addWidget(accountRow(account, accounts));
-    column->addWidget(DevInspectorKit::section(QStringLiteral("Accounts"), accounts, body));
-
-    column->addWidget(keyValueSection(QStringLiteral("AI Backend"),
-                                      health.aiBackendRows(LocalAIAvailability::snapshot(false)), body));
-    column->addWidget(keyValueSection(QStringLiteral("Repository"), health.repositoryRows(), body));
-    column->addWidget(keyValueSection(QStringLiteral("Server Agents"), DevHealth::serverAgentRows(), body));
-    column->addWidget(keyValueSection(QStringLiteral("Safety"), DevHealth::safetyRows(), body));
-
-    if (m_body) {
-        m_column->replaceWidget(m_body, body);
-        delete m_body;
-    } else {
-        m_column->addWidget(body);
-    }
-    m_body = body;
+    parts.noAccounts->setVisible(rows.isEmpty());
+    parts.accounts->sync(rows);
+    parts.aiBackend->show(health.aiBackendRows(LocalAIAvailability::snapshot(false)));
+    parts.repository->show(health.repositoryRows());
+    parts.serverAgents->show(DevHealth::serverAgentRows());
+    parts.safety->show(DevHealth::safetyRows());
 }
 
 QString DevHealthPanel::tileValue(const QString& title) const
 {
-    QWidget* tile = m_body ? m_body->findChild<QWidget*>(title) : nullptr;
+    QWidget* tiles = m_parts ? m_parts->tiles->drawn() : nullptr;
+    QWidget* tile = tiles ? tiles->findChild<QWidget*>(title) : nullptr;
     return tile ? tile->findChildren<ClampedText*>().last()->text() : QString();
+}
+
+QList<QWidget*> DevHealthPanel::partWidgets() const
+{
+    QList<QWidget*> widgets;
+    if (!m_parts)
+        return widgets;
+    const Parts& parts = *m_parts;
+    for (const auto* block : { parts.tiles.get(), parts.aiBackend.get(), parts.repository.get(),
+                               parts.serverAgents.get(), parts.safety.get() })
+        widgets << block->drawn();
+    widgets << parts.safetyNote->drawn();
+    for (const auto* row : parts.accounts->rows())
+        widgets << row->drawn();
+    return widgets;
 }

@@ -8,16 +8,25 @@
 #include "dev/DevWorkspaceController.h"
 #include "ui/AppFont.h"
 #include "ui/ClampedText.h"
-#include "ui/ClearLayoutLater.h"
 #include "ui/Icon.h"
 #include "ui/MessageBar.h"
 #include "ui/PillButton.h"
 #include "ui/QorvTheme.h"
+#include "ui/RecordRows.h"
 
 #include <QHBoxLayout>
 #include <QPlainTextEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+// One group: its title and count over its entries, kept by their ids, or its empty text.
+struct DevMemoryPanel::Group
+{
+    QWidget* box = nullptr;
+    ClampedText* count = nullptr;
+    ClampedText* empty = nullptr;
+    std::unique_ptr<RecordRows<WorkMemoryRecord>> rows;
+};
 
 DevMemoryPanel::DevMemoryPanel(DevWorkspaceController* controller, QWidget* parent)
     : DevTabPanel(controller, parent)
@@ -49,9 +58,16 @@ DevMemoryPanel::DevMemoryPanel(DevWorkspaceController* controller, QWidget* pare
     actions->addStretch(1);
     m_column->addLayout(actions);
     m_column->addWidget(errorBar());
-    m_groups = new QVBoxLayout;
-    m_groups->setSpacing(12);
-    m_column->addLayout(m_groups);
+    auto* groups = new QVBoxLayout;
+    groups->setSpacing(12);
+    m_column->addLayout(groups);
+    for (const QString& title : { QStringLiteral("Approved Knowledge"), QStringLiteral("Review Queue") }) {
+        m_groups.push_back(makeGroup(title));
+        groups->addWidget(m_groups.back()->box);
+    }
+    m_emptyHelp = DevCardKit::definitionBlock(DevMemoryTab::emptyHelp(), this);
+    m_emptyHelp->setObjectName(QStringLiteral("emptyHelp"));
+    groups->addWidget(m_emptyHelp);
 
     connect(m_editor, &QPlainTextEdit::textChanged, this, [this] {
         const QString text = m_editor->toPlainText();
@@ -81,52 +97,63 @@ void DevMemoryPanel::rebuild()
 {
     const DevWorkspaceState& state = m_controller->state();
     showTiles(DevMemoryTab::tiles(state), 3);
-    clearLayoutLater(m_groups);
-    m_groups->addWidget(makeGroup(QStringLiteral("Approved Knowledge"), DevSelections::approvedMemoryItems(state)));
-    m_groups->addWidget(makeGroup(QStringLiteral("Review Queue"), DevSelections::proposedMemoryItems(state)));
-    if (state.devMemory.isEmpty()) {
-        QWidget* help = DevCardKit::definitionBlock(DevMemoryTab::emptyHelp(), this);
-        help->setObjectName(QStringLiteral("emptyHelp"));
-        m_groups->addWidget(help);
+    const QList<WorkMemoryRecord> lists[]
+        = { DevSelections::approvedMemoryItems(state), DevSelections::proposedMemoryItems(state) };
+    for (size_t i = 0; i < m_groups.size(); ++i) {
+        Group& group = *m_groups.at(i);
+        const QList<WorkMemoryRecord>& items = lists[i];
+        group.count->setText(QString::number(items.size()));
+        group.empty->setVisible(items.isEmpty());
+        group.rows->sync(items);
     }
+    m_emptyHelp->setVisible(state.devMemory.isEmpty());
 }
 
-QWidget* DevMemoryPanel::makeGroup(const QString& title, const QList<WorkMemoryRecord>& items)
+std::unique_ptr<DevMemoryPanel::Group> DevMemoryPanel::makeGroup(const QString& title)
 {
+    auto shown = std::make_unique<Group>();
     auto* group = new QWidget(this);
+    shown->box = group;
     group->setObjectName(QStringLiteral("group:") + title);
     auto* column = new QVBoxLayout(group);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
     auto* head = new QHBoxLayout;
     head->addWidget(DevCardKit::sectionLabel(title, group), 1);
-    head->addWidget(new ClampedText(QString::number(items.size()), AppFont::mono(10.5, QFont::DemiBold),
-                                    QorvTheme::muted(), 1, group));
+    shown->count
+        = new ClampedText(QStringLiteral("0"), AppFont::mono(10.5, QFont::DemiBold), QorvTheme::muted(), 1, group);
+    head->addWidget(shown->count);
     column->addLayout(head);
-    if (items.isEmpty())
-        column->addWidget(DevCardKit::emptyText(DevMemoryTab::emptyGroupText(title), group));
-    for (const WorkMemoryRecord& memory : items) {
-        auto* row = new QHBoxLayout;
-        row->setSpacing(8);
-        QWidget* card = DevCardKit::compactRow(DevCardRules::memoryTitle(memory), DevCardRules::memoryMeta(memory),
-                                               memory.body, DevCardRules::memoryTone(memory), group);
-        card->setObjectName(QStringLiteral("memory:") + memory.id);
-        row->addWidget(card, 1);
-        if (DevCardRules::memoryApprovable(memory)) {
-            auto* approve = new QToolButton(group);
-            approve->setObjectName(QStringLiteral("approve:") + memory.id);
-            approve->setAutoRaise(true);
-            approve->setIcon(Icon::icon(QStringLiteral("checkmark.circle.fill"),
-                                        QorvTheme::primary().resolve(QorvTheme::appearanceOf(this)), 15));
-            approve->setToolTip(QStringLiteral("Approve memory"));
-            connect(approve, &QAbstractButton::clicked, this, [this, id = memory.id, status = memory.status] {
-                DevMemoryTab(*m_controller).approve(id, status);
-            });
-            row->addWidget(approve, 0, Qt::AlignTop);
-        }
-        column->addLayout(row);
+    shown->empty = DevCardKit::emptyText(DevMemoryTab::emptyGroupText(title), group);
+    column->addWidget(shown->empty);
+    shown->rows = std::make_unique<RecordRows<WorkMemoryRecord>>(
+        column, column->count(), group, [](const WorkMemoryRecord& memory) { return memory.id; },
+        [this](const WorkMemoryRecord& memory, QWidget* parent) { return memoryRow(memory, parent); });
+    return shown;
+}
+
+QWidget* DevMemoryPanel::memoryRow(const WorkMemoryRecord& memory, QWidget* parent)
+{
+    auto* holder = new QWidget(parent);
+    holder->setObjectName(QStringLiteral("memory:") + memory.id);
+    auto* row = new QHBoxLayout(holder);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+    row->addWidget(DevCardKit::compactRow(DevCardRules::memoryTitle(memory), DevCardRules::memoryMeta(memory),
+                                          memory.body, DevCardRules::memoryTone(memory), holder),
+                   1);
+    if (DevCardRules::memoryApprovable(memory)) {
+        auto* approve = new QToolButton(holder);
+        approve->setObjectName(QStringLiteral("approve:") + memory.id);
+        approve->setAutoRaise(true);
+        approve->setIcon(Icon::icon(QStringLiteral("checkmark.circle.fill"),
+                                    QorvTheme::primary().resolve(QorvTheme::appearanceOf(this)), 15));
+        approve->setToolTip(QStringLiteral("Approve memory"));
+        connect(approve, &QAbstractButton::clicked, this,
+                [this, id = memory.id, status = memory.status] { DevMemoryTab(*m_controller).approve(id, status); });
+        row->addWidget(approve, 0, Qt::AlignTop);
     }
-    return group;
+    return holder;
 }
 
 QAbstractButton* DevMemoryPanel::approveButton(const QString& memoryId) const
@@ -137,23 +164,30 @@ QAbstractButton* DevMemoryPanel::approveButton(const QString& memoryId) const
 QStringList DevMemoryPanel::groupEntries(const QString& title) const
 {
     QStringList entries;
-    const QWidget* group = shownChild(QStringLiteral("group:") + title);
-    if (!group)
-        return entries;
-    for (const QWidget* child : group->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-        if (child->objectName().startsWith(QLatin1String("memory:")))
-            entries << child->objectName().mid(7);
-    }
-    if (entries.isEmpty()) {
-        for (const ClampedText* text : group->findChildren<ClampedText*>(Qt::FindDirectChildrenOnly)) {
-            if (text->text().startsWith(QLatin1String("No ")))
-                entries << text->text();
-        }
+    for (const auto& group : m_groups) {
+        if (group->box->objectName() != QStringLiteral("group:") + title)
+            continue;
+        for (const QWidget* row : group->rows->rows())
+            entries << row->objectName().mid(7);
+        if (entries.isEmpty())
+            entries << group->empty->text();
     }
     return entries;
 }
 
+QList<QWidget*> DevMemoryPanel::rowWidgets() const
+{
+    QList<QWidget*> rows;
+    for (const auto& group : m_groups) {
+        for (const auto* row : group->rows->rows())
+            rows << row->drawn();
+    }
+    return rows;
+}
+
 bool DevMemoryPanel::emptyHelpShown() const
 {
-    return shownChild(QStringLiteral("emptyHelp")) != nullptr;
+    return m_emptyHelp->isVisibleTo(this);
 }
+
+DevMemoryPanel::~DevMemoryPanel() = default;

@@ -4,9 +4,9 @@
 #include "dev/DevSrsTab.h"
 #include "dev/DevWorkspaceController.h"
 #include "ui/ClampedText.h"
-#include "ui/ClearLayoutLater.h"
 #include "ui/MessageBar.h"
 #include "ui/PillButton.h"
+#include "ui/RecordRows.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -21,6 +21,13 @@ DevSrsPanel::DevSrsPanel(DevWorkspaceController* controller, QWidget* parent)
     m_document = new QVBoxLayout;
     m_document->setSpacing(10);
     column->addLayout(m_document);
+    m_empty = DevCardKit::emptyText(QStringLiteral("No SRS exists for this project yet."), this);
+    m_document->addWidget(m_empty);
+    m_blocks = std::make_unique<RecordRows<QPair<QString, QString>>>(
+        m_document, 1, this, [](const QPair<QString, QString>& block) { return block.first; },
+        [](const QPair<QString, QString>& block, QWidget* into) {
+            return DevCardKit::textBlock(block.first, block.second, into);
+        });
     auto* actions = new QHBoxLayout;
     actions->setSpacing(8);
     m_create = DevCardKit::pill(QStringLiteral("Create SRS"), QStringLiteral("doc.badge.plus"), true, 32, this);
@@ -57,20 +64,19 @@ void DevSrsPanel::refresh()
         return;
     m_drawn = true;
     m_shown = srs;
-    clearLayoutLater(m_document);
     const QList<QPair<QString, QString>> blocks = DevSrsTab::blocks(srs);
-    if (blocks.isEmpty())
-        m_document->addWidget(DevCardKit::emptyText(QStringLiteral("No SRS exists for this project yet."), this));
-    for (const auto& [title, text] : blocks)
-        m_document->addWidget(DevCardKit::textBlock(title, text, this));
+    m_empty->setVisible(blocks.isEmpty());
+    m_blocks->sync(blocks);
     m_create->setColors(srs ? PillButton::secondaryColors() : PillButton::primaryColors());
 }
 
 QStringList DevSrsPanel::shownTexts() const
 {
     QStringList texts;
-    for (int i = 0; i < m_document->count(); ++i) {
-        const QWidget* widget = m_document->itemAt(i)->widget();
+    if (m_empty->isVisibleTo(this))
+        texts << m_empty->text();
+    for (const auto* row : m_blocks->rows()) {
+        const QWidget* widget = row->drawn();
         QStringList parts;
         for (const ClampedText* text : widget->findChildren<ClampedText*>())
             parts << text->text();
@@ -79,6 +85,16 @@ QStringList DevSrsPanel::shownTexts() const
         texts << parts.join(QLatin1Char('|'));
     }
     return texts;
+}
+
+DevSrsPanel::~DevSrsPanel() = default;
+
+QList<QWidget*> DevSrsPanel::blockWidgets() const
+{
+    QList<QWidget*> blocks;
+    for (const auto* row : m_blocks->rows())
+        blocks << row->drawn();
+    return blocks;
 }
 
 QString DevSrsPanel::errorText() const

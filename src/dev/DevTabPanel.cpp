@@ -2,9 +2,9 @@
 
 #include "dev/DevCardKit.h"
 #include "dev/DevWorkspaceController.h"
-#include "ui/ClearLayoutLater.h"
 #include "ui/MessageBar.h"
 #include "ui/PillButton.h"
+#include "ui/RecordRows.h"
 
 #include <QBoxLayout>
 
@@ -19,7 +19,16 @@ DevTabPanel::DevTabPanel(DevWorkspaceController* controller, QWidget* parent)
     m_column->setSpacing(12);
     m_column->addLayout(m_tiles);
     connect(m_error, &MessageBar::dismissRequested, this, [this] { m_error->setText(QString()); });
+    m_tileGrid = std::make_unique<RecordBlock<QList<DevSignal>>>(
+        m_tiles, this, [this](const QList<DevSignal>& tiles, QWidget* into) {
+            auto* grid = new QWidget(into);
+            grid->setLayout(DevCardKit::tileGrid(tiles, m_tileColumns, grid));
+            grid->layout()->setContentsMargins(0, 0, 0, 0);
+            return grid;
+        });
 }
+
+DevTabPanel::~DevTabPanel() = default;
 
 PillButton* DevTabPanel::addPill(QBoxLayout* row, const char* text, const char* symbol, bool primary)
 {
@@ -36,8 +45,8 @@ void DevTabPanel::showError(const QString& error)
 
 void DevTabPanel::showTiles(const QList<DevSignal>& tiles, int columns)
 {
-    clearLayoutLater(m_tiles);
-    m_tiles->addLayout(DevCardKit::tileGrid(tiles, columns, this));
+    m_tileColumns = columns;
+    m_tileGrid->show(tiles);
 }
 
 void DevTabPanel::refreshOn(std::initializer_list<void (DevWorkspaceController::*)()> changes, int intervalMs)

@@ -7,12 +7,14 @@
 #include <QWidget>
 
 #include <initializer_list>
+#include <memory>
 
 class DevWorkspaceController;
 class MessageBar;
 class PillButton;
 class QBoxLayout;
 class QVBoxLayout;
+template<class Record> class RecordBlock;
 
 // What the Tasks, Memory and Team tabs share: a column that starts with their tiles, pill buttons found by their
 // caption, a message bar for what an action could not do, and a redraw on the controller's changes and on a timer
@@ -27,12 +29,14 @@ public:
 
 protected:
     DevTabPanel(DevWorkspaceController* controller, QWidget* parent);
+    ~DevTabPanel() override;
 
     // A pill at the end of `row`, kept for button().
     PillButton* addPill(QBoxLayout* row, const char* text, const char* symbol, bool primary = false);
     // The message bar, for the panel to place in its column.
     MessageBar* errorBar() const { return m_error; }
     void showError(const QString& error);
+    // The tiles in `columns` columns, drawn again only when they changed.
     void showTiles(const QList<DevSignal>& tiles, int columns);
     // Redraws now, after each of the controller's signals and every `intervalMs`.
     void refreshOn(std::initializer_list<void (DevWorkspaceController::*)()> changes, int intervalMs);
@@ -45,6 +49,8 @@ protected:
 
 private:
     QVBoxLayout* m_tiles;
+    std::unique_ptr<RecordBlock<QList<DevSignal>>> m_tileGrid;
+    int m_tileColumns = 1;
     MessageBar* m_error;
     QList<PillButton*> m_buttons;
     QTimer m_recheck;

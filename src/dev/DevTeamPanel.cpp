@@ -3,10 +3,10 @@
 #include "dev/DevCardKit.h"
 #include "dev/DevWorkspaceController.h"
 #include "ui/ClampedText.h"
-#include "ui/ClearLayoutLater.h"
 #include "ui/MessageBar.h"
 #include "ui/PillButton.h"
 #include "ui/QorvTheme.h"
+#include "ui/RecordRows.h"
 #include "ui/Spinner.h"
 #include "web/SessionStore.h"
 #include "web/WebSync.h"
@@ -73,6 +73,29 @@ DevTeamPanel::DevTeamPanel(DevWorkspaceController* controller, QWidget* parent)
     m_agents->setSpacing(8);
     m_column->addLayout(m_agents);
 
+    m_member
+        = std::make_unique<RecordBlock<DevMemberCard>>(m_members, this, [](const DevMemberCard& member, QWidget* into) {
+              return DevCardKit::memberCard(member, into);
+          });
+    m_memberNote = DevCardKit::emptyText(QString(), this);
+    m_members->addWidget(m_memberNote);
+    m_noRunning = DevCardKit::emptyText(QStringLiteral("No project terminals are active."), this);
+    m_running->addWidget(m_noRunning);
+    m_runningRows = std::make_unique<RecordRows<DevPresenceCard>>(
+        m_running, 1, this, [](const DevPresenceCard& card) { return card.title; },
+        [](const DevPresenceCard& card, QWidget* into) { return DevCardKit::sessionCard(card, into); });
+    m_noAgents = DevCardKit::definitionBlock(DevTeamTab::noAgentsHelp(), this);
+    m_agents->addWidget(m_noAgents);
+    m_agentRows = std::make_unique<RecordRows<WorkAgentRecord>>(
+        m_agents, 1, this, [](const WorkAgentRecord& agent) { return agent.id; },
+        [](const WorkAgentRecord& agent, QWidget* into) {
+            QWidget* card
+                = DevCardKit::compactRow(agent.displayName(), DevCardRules::agentMeta(agent),
+                                         DevCardRules::agentBody(agent), DevCardRules::agentTone(agent), into);
+            card->setObjectName(QStringLiteral("agent:") + agent.name);
+            return card;
+        });
+
     if (WebSync* webSync = controller->dependencies().webSync) {
         // A sync that ends after the tab is gone changes nothing here: the connections end with the panel.
         connect(webSync, &WebSync::changed, this, &DevTeamPanel::refresh);
@@ -101,23 +124,24 @@ void DevTeamPanel::refresh()
 void DevTeamPanel::rebuild(const Shown& shown)
 {
     showTiles(shown.tiles, 3);
-    clearLayoutLater(m_members);
-    m_members->addWidget(DevCardKit::memberCard(shown.member, this));
-    m_members->addWidget(DevCardKit::emptyText(shown.memberNote, this));
-    clearLayoutLater(m_running);
-    for (const DevPresenceCard& card : shown.running)
-        m_running->addWidget(DevCardKit::sessionCard(card, this));
-    if (shown.running.isEmpty())
-        m_running->addWidget(DevCardKit::emptyText(QStringLiteral("No project terminals are active."), this));
-    clearLayoutLater(m_agents);
-    for (const WorkAgentRecord& agent : shown.agents) {
-        QWidget* card = DevCardKit::compactRow(agent.displayName(), DevCardRules::agentMeta(agent),
-                                               DevCardRules::agentBody(agent), DevCardRules::agentTone(agent), this);
-        card->setObjectName(QStringLiteral("agent:") + agent.name);
-        m_agents->addWidget(card);
-    }
-    if (shown.agents.isEmpty())
-        m_agents->addWidget(DevCardKit::definitionBlock(DevTeamTab::noAgentsHelp(), this));
+    m_member->show(shown.member);
+    m_memberNote->setText(shown.memberNote);
+    m_noRunning->setVisible(shown.running.isEmpty());
+    m_runningRows->sync(shown.running);
+    m_noAgents->setVisible(shown.agents.isEmpty());
+    m_agentRows->sync(shown.agents);
+}
+
+DevTeamPanel::~DevTeamPanel() = default;
+
+QList<QWidget*> DevTeamPanel::cardWidgets() const
+{
+    QList<QWidget*> cards;
+    for (const auto* row : m_runningRows->rows())
+        cards << row->drawn();
+    for (const auto* row : m_agentRows->rows())
+        cards << row->drawn();
+    return cards;
 }
 
 bool DevTeamPanel::syncIndicatorShown() const

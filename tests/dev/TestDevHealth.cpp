@@ -2,6 +2,7 @@
 
 #include "AI/JexAI.h"
 #include "TestRegistry.h"
+#include "dev/DevHealthPanel.h"
 #include "dev/DevProcessCounts.h"
 #include "dev/DevWorkspaceController.h"
 #include "doubles/FakeCodex.h"
@@ -12,6 +13,7 @@
 #include "platform/ProcProcessTable.h"
 
 #include <QFile>
+#include <QPointer>
 #include <QProcessEnvironment>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -154,6 +156,25 @@ private slots:
             { u"Relay"_s, u"running"_s },  { u"MCP"_s, u"off"_s },  { u"Metered keys"_s, u"not set"_s },
         };
         QCOMPARE(tiles, expected);
+    }
+
+    void panelRefreshWithNothingNewKeepsEveryPart()
+    {
+        DevWorkspaceController controller(WorkConsoleContext::dev(), {});
+        DevHealthPanel panel(&controller);
+        const auto parts = [&] {
+            QList<QPointer<QWidget>> shown;
+            for (QWidget* part : panel.partWidgets())
+                shown << part;
+            return shown;
+        };
+        const QList<QPointer<QWidget>> first = parts();
+        QVERIFY(first.size() >= 6);
+        QVERIFY(!first.contains(nullptr));
+        emit controller.refreshed();
+        emit controller.selectionChanged();
+        QTest::qWait(50);
+        QCOMPARE(parts(), first);
     }
 
     void backendRowsNameTheAnsweringAssistant()

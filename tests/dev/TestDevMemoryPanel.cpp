@@ -6,6 +6,7 @@
 #include "ui/PillButton.h"
 
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
@@ -46,6 +47,44 @@ private slots:
         QVERIFY(!panel.approveButton(u"m3"_s));
         panel.approveButton(u"m1"_s)->click();
         QCOMPARE(f.scalar(u"SELECT status FROM work_memory WHERE id='m1';"_s), u"approved"_s);
+    }
+
+    void typingADraftKeepsTheEntriesAndAChangedEntryAloneIsDrawnAgain()
+    {
+        DevWorkspaceFixture f;
+        f.select();
+        DevMemoryPanel panel(&f.controller);
+        DevWorkspaceSnapshot snapshot;
+        snapshot.projects = f.controller.state().projects;
+        snapshot.devProjectId = u"p1"_s;
+        for (const char* id : { "m1", "m2", "m3" }) {
+            WorkMemoryRecord memory;
+            memory.id = QString::fromLatin1(id);
+            memory.body = u"body"_s;
+            memory.status = u"proposed"_s;
+            snapshot.devRows.memory << memory;
+        }
+        f.controller.applySnapshot(snapshot, true);
+        const auto rows = [&] {
+            QList<QPointer<QWidget>> shown;
+            for (QWidget* row : panel.rowWidgets())
+                shown << row;
+            return shown;
+        };
+        const QList<QPointer<QWidget>> first = rows();
+        QCOMPARE(first.size(), 3);
+
+        panel.editor()->setPlainText(u"a draft"_s);
+        panel.editor()->insertPlainText(u" grows"_s);
+        f.controller.applySnapshot(snapshot, true);
+        QCOMPARE(rows(), first);
+
+        snapshot.devRows.memory[2].body = u"edited"_s;
+        f.controller.applySnapshot(snapshot, true);
+        QTRY_VERIFY(!first.at(2));
+        const QList<QPointer<QWidget>> after = rows();
+        QCOMPARE(after.mid(0, 2), first.mid(0, 2));
+        QVERIFY(after.at(2));
     }
 
     void editorAndTemplatesFollowTheDraft()

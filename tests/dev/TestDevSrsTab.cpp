@@ -5,6 +5,7 @@
 #include "dev/DevSrsPanel.h"
 #include "ui/PillButton.h"
 
+#include <QPointer>
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
@@ -42,6 +43,38 @@ private slots:
         f.t.engineExec(u"UPDATE dev_srs SET overview='edited';"_s);
         QVERIFY(DevSrsTab(f.controller).createSrs().ok());
         QCOMPARE(f.scalar(u"SELECT overview FROM dev_srs;"_s), u"edited"_s);
+    }
+
+    void panelDrawsAgainOnlyTheBlockWhoseTextChanged()
+    {
+        DevWorkspaceFixture f;
+        f.select();
+        DevSrsPanel panel(&f.controller);
+        DevWorkspaceSnapshot snapshot;
+        snapshot.projects = f.controller.state().projects;
+        snapshot.devProjectId = u"p1"_s;
+        snapshot.devRows.srs = DevSRSRow { u"p1"_s, u"o"_s, {}, u"r"_s, u"m"_s, {}, u"a"_s, {}, u"q"_s, {} };
+        f.controller.applySnapshot(snapshot, true);
+        const auto blocks = [&] {
+            QList<QPointer<QWidget>> shown;
+            for (QWidget* block : panel.blockWidgets())
+                shown << block;
+            return shown;
+        };
+        const QList<QPointer<QWidget>> first = blocks();
+        QCOMPARE(first.size(), 5);
+
+        snapshot.devRows.srs->updatedAt = u"later"_s;
+        f.controller.applySnapshot(snapshot, true);
+        QCOMPARE(blocks(), first);
+
+        snapshot.devRows.srs->modules = u"more modules"_s;
+        f.controller.applySnapshot(snapshot, true);
+        QTRY_VERIFY(!first.at(2));
+        const QList<QPointer<QWidget>> after = blocks();
+        QCOMPARE(after.mid(0, 2), first.mid(0, 2));
+        QCOMPARE(after.mid(3), first.mid(3));
+        QCOMPARE(panel.shownTexts().at(2), u"MODULES|more modules"_s);
     }
 
     // Without a project both actions would write nothing: they wait, saying for what.

@@ -4,6 +4,7 @@
 #include "TestRegistry.h"
 #include "ui/PillButton.h"
 
+#include <QPointer>
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
@@ -36,6 +37,44 @@ private slots:
         QCOMPARE(panel.laneCount(u"Inbox"_s), 7);
         QCOMPARE(panel.laneCards(u"Inbox"_s), (QStringList { u"i0"_s, u"i1"_s, u"i2"_s, u"i3"_s }));
         QCOMPARE(panel.laneCount(u"Review"_s), 0);
+    }
+
+    void onlyTheCardOfAChangedItemIsDrawnAgain()
+    {
+        DevWorkspaceFixture f;
+        DevTasksPanel panel(&f.controller);
+        DevWorkspaceSnapshot snapshot;
+        OpsProjectRow project;
+        project.id = u"p1"_s;
+        snapshot.projects << project;
+        snapshot.devProjectId = u"p1"_s;
+        for (int i = 0; i < 3; ++i) {
+            WorkItemRecord item;
+            item.id = u"i%1"_s.arg(i);
+            item.title = u"Item %1"_s.arg(i);
+            item.status = u"open"_s;
+            snapshot.devRows.workItems << item;
+        }
+        f.controller.applySnapshot(snapshot, false);
+        const auto cards = [&] {
+            QList<QPointer<QWidget>> shown;
+            for (QWidget* card : panel.cardWidgets(u"Inbox"_s))
+                shown << card;
+            return shown;
+        };
+        const QList<QPointer<QWidget>> first = cards();
+        QCOMPARE(first.size(), 3);
+
+        f.controller.applySnapshot(snapshot, false);
+        QCOMPARE(cards(), first);
+
+        snapshot.devRows.workItems[1].title = u"Renamed"_s;
+        f.controller.applySnapshot(snapshot, false);
+        QTRY_VERIFY(!first.at(1));
+        const QList<QPointer<QWidget>> after = cards();
+        QCOMPARE(after.at(0), first.at(0));
+        QCOMPARE(after.at(2), first.at(2));
+        QCOMPARE(panel.laneCards(u"Inbox"_s), (QStringList { u"i0"_s, u"i1"_s, u"i2"_s }));
     }
 
     void failedQuickTaskShowsTheReason()

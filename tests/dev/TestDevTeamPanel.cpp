@@ -5,6 +5,7 @@
 #include "TestRegistry.h"
 #include "ui/PillButton.h"
 
+#include <QPointer>
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
@@ -34,6 +35,42 @@ private slots:
         QVERIFY(f.controller.state().orderSheetPresented);
         panel.button(u"Create Ask"_s)->click();
         QVERIFY(f.controller.state().askSheetPresented);
+    }
+
+    void onlyTheCardOfAChangedAgentIsDrawnAgain()
+    {
+        DevWorkspaceFixture f;
+        f.select();
+        DevTeamPanel panel(&f.controller);
+        DevWorkspaceSnapshot snapshot;
+        snapshot.projects = f.controller.state().projects;
+        snapshot.devProjectId = u"p1"_s;
+        for (const char* name : { "alpha", "beta", "gamma" }) {
+            WorkAgentRecord agent;
+            agent.id = u"agent:"_s + QString::fromLatin1(name);
+            agent.name = QString::fromLatin1(name);
+            agent.status = u"idle"_s;
+            snapshot.devRows.agents << agent;
+        }
+        f.controller.applySnapshot(snapshot, true);
+        const auto cards = [&] {
+            QList<QPointer<QWidget>> shown;
+            for (QWidget* card : panel.cardWidgets())
+                shown << card;
+            return shown;
+        };
+        const QList<QPointer<QWidget>> first = cards();
+        QCOMPARE(panel.agentTitles(), (QStringList { u"alpha"_s, u"beta"_s, u"gamma"_s }));
+
+        f.controller.applySnapshot(snapshot, true);
+        QCOMPARE(cards(), first);
+
+        snapshot.devRows.agents[0].status = u"busy"_s;
+        f.controller.applySnapshot(snapshot, true);
+        QTRY_VERIFY(!first.at(first.size() - 3));
+        const QList<QPointer<QWidget>> after = cards();
+        QCOMPARE(after.size(), first.size());
+        QCOMPARE(after.mid(after.size() - 2), first.mid(first.size() - 2));
     }
 
     void anAgentStoredWithNullsShowsItsFallbackTitleAndNoLoneSeparator()
