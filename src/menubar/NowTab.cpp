@@ -25,6 +25,7 @@
 #include "menubar/ProposalRow.h"
 #include "menubar/WorkConsoleShortcuts.h"
 #include "ui/AppFont.h"
+#include "ui/Divider.h"
 #include "ui/Icon.h"
 #include "ui/PlatformStyle.h"
 #include "ui/QorvTheme.h"
@@ -623,7 +624,7 @@ QWidget* NowTab::inboxCard()
             entry->setContentsMargins(0, 6, 0, 6);
             content->layout()->addWidget(entry);
             if (glance.id != rows.last().id)
-                content->layout()->addWidget(tintedDivider(QorvTheme::border(), 0.6));
+                content->layout()->addWidget(new Divider(Qt::Horizontal, QorvTheme::border(), 0.6));
         }
     }
     QWidget* card = menuCard(u"Inbox"_s, NowTabText::inboxAccessory(unread), content);
@@ -875,7 +876,7 @@ QWidget* NowTab::agentsAndSyncCard()
         bannerRow->addWidget(texts, 1);
         bannerRow->addWidget(signIn);
         content->layout()->addWidget(banner);
-        content->layout()->addWidget(tintedDivider(QorvTheme::border(), 0.6));
+        content->layout()->addWidget(new Divider(Qt::Horizontal, QorvTheme::border(), 0.6));
     }
     if (agents.isEmpty()) {
         content->layout()->addWidget(emptyText(u"No registered agents yet."_s));
@@ -899,7 +900,7 @@ QWidget* NowTab::agentsAndSyncCard()
         }
     }
     if (!rows.isEmpty()) {
-        content->layout()->addWidget(tintedDivider(QorvTheme::border(), 0.6));
+        content->layout()->addWidget(new Divider(Qt::Horizontal, QorvTheme::border(), 0.6));
         for (const SyncHealthRow& sync : rows) {
             QString symbol = u"hourglass"_s;
             ThemeColor color = QorvTheme::muted();

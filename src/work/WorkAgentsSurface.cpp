@@ -1,13 +1,13 @@
 #include "work/WorkAgentsSurface.h"
 
 #include "ui/AppFont.h"
+#include "ui/EmptyState.h"
 #include "ui/GlassFrame.h"
 #include "ui/QorvTheme.h"
 #include "ui/SymbolLabel.h"
 #include "work/WorkBadge.h"
 #include "work/WorkBox.h"
 #include "work/WorkChipButton.h"
-#include "work/WorkEmptyState.h"
 #include "work/WorkScroll.h"
 #include "work/WorkText.h"
 
@@ -32,7 +32,7 @@ WorkAgentsSurface::WorkAgentsSurface(const QColor& accent, QWidget* parent)
     QWidget* content = workScrollContent(this);
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(margin, margin, margin, margin);
-    m_empty = new WorkEmptyState(u"No agents yet"_s, u"Agents appear when created via work_agent."_s, accent, content);
+    m_empty = new EmptyState(u"No agents yet"_s, u"Agents appear when created via work_agent."_s, accent, content);
     column->addWidget(m_empty);
     m_grid->setSpacing(spacing);
     column->addLayout(m_grid);

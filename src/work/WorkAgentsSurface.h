@@ -7,7 +7,7 @@
 
 class QAbstractButton;
 class QGridLayout;
-class WorkEmptyState;
+class EmptyState;
 
 // The Agents tab: a card per agent of the context, as many columns of at least 220 px as fit, each with a Prepare
 // button that asks for the agent's launch through prepareRequested.
@@ -40,6 +40,6 @@ private:
     QList<WorkAgentSeed> m_agents;
     QList<QWidget*> m_cards;
     QGridLayout* m_grid;
-    WorkEmptyState* m_empty;
+    EmptyState* m_empty;
     int m_columns = 1;
 };

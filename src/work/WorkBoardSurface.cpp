@@ -1,14 +1,14 @@
 #include "work/WorkBoardSurface.h"
 
 #include "ui/AppFont.h"
+#include "ui/Divider.h"
+#include "ui/EmptyState.h"
 #include "ui/GlassFrame.h"
 #include "ui/KeyedRows.h"
 #include "ui/QorvTheme.h"
 #include "work/WorkBadge.h"
 #include "work/WorkBox.h"
 #include "work/WorkColors.h"
-#include "work/WorkDivider.h"
-#include "work/WorkEmptyState.h"
 #include "work/WorkScroll.h"
 #include "work/WorkSurfaceRules.h"
 #include "work/WorkText.h"
@@ -90,11 +90,11 @@ public:
         m_count = new WorkText({}, AppFont::mono(10), QorvTheme::muted(), 1, header);
         headerRow->addWidget(m_count);
         column->addWidget(header);
-        column->addWidget(new WorkDivider(Qt::Horizontal, QorvTheme::border(), 1.0, content));
+        column->addWidget(new Divider(Qt::Horizontal, QorvTheme::border(), 1.0, content));
         m_cardsLayout = new QVBoxLayout;
         m_cardsLayout->setContentsMargins(8, 8, 8, 8);
         m_cardsLayout->setSpacing(8);
-        m_empty = new WorkEmptyState(emptyTitle, emptySubtitle, accent, content);
+        m_empty = new EmptyState(emptyTitle, emptySubtitle, accent, content);
         m_cardsLayout->addWidget(m_empty);
         column->addLayout(m_cardsLayout);
         column->addStretch(1);
@@ -127,7 +127,7 @@ private:
     QString m_title;
     WorkText* m_count;
     QVBoxLayout* m_cardsLayout;
-    WorkEmptyState* m_empty;
+    EmptyState* m_empty;
     std::unique_ptr<KeyedRows<WorkItemSeed, WorkBoardCard>> m_cards;
 };
 

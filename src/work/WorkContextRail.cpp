@@ -1,13 +1,13 @@
 #include "work/WorkContextRail.h"
 
 #include "ui/AppFont.h"
+#include "ui/Divider.h"
 #include "ui/QorvTheme.h"
 #include "work/WorkBadge.h"
 #include "work/WorkBox.h"
 #include "work/WorkConsoleController.h"
 #include "work/WorkContextButton.h"
 #include "work/WorkDisplayLists.h"
-#include "work/WorkDivider.h"
 #include "work/WorkScroll.h"
 #include "work/WorkText.h"
 
@@ -108,7 +108,7 @@ WorkContextRail::WorkContextRail(WorkConsoleController* controller, QWidget* par
     headerColumn->addLayout(titleRow);
     headerColumn->addStretch(1);
     column->addWidget(header);
-    column->addWidget(new WorkDivider(Qt::Horizontal, QorvTheme::border(), 1.0, this));
+    column->addWidget(new Divider(Qt::Horizontal, QorvTheme::border(), 1.0, this));
 
     auto* filters = new QHBoxLayout;
     filters->setContentsMargins(8, 8, 8, 8);
@@ -117,7 +117,7 @@ WorkContextRail::WorkContextRail(WorkConsoleController* controller, QWidget* par
     for (const QString& filter : config.contextFilters)
         filters->addWidget(filterChip(filter, filter == config.contextFilters.first(), accentColor, this), 1);
     column->addLayout(filters);
-    column->addWidget(new WorkDivider(Qt::Horizontal, QorvTheme::border(), 1.0, this));
+    column->addWidget(new Divider(Qt::Horizontal, QorvTheme::border(), 1.0, this));
 
     auto* scroll = new QScrollArea(this);
     QWidget* list = workScrollContent(scroll);

@@ -2,12 +2,12 @@
 
 #include "ui/AppFont.h"
 #include "ui/ContactAvatar.h"
+#include "ui/Divider.h"
+#include "ui/EmptyState.h"
 #include "ui/QorvTheme.h"
 #include "work/WorkBadge.h"
 #include "work/WorkBox.h"
 #include "work/WorkChipButton.h"
-#include "work/WorkDivider.h"
-#include "work/WorkEmptyState.h"
 #include "work/WorkScroll.h"
 #include "work/WorkText.h"
 
@@ -57,7 +57,7 @@ public:
         m_badge = new WorkBadge({}, accent, this);
         row->addWidget(m_badge, 0, Qt::AlignTop);
         column->addLayout(row);
-        column->addWidget(new WorkDivider(Qt::Horizontal, QorvTheme::border(), 1.0, this));
+        column->addWidget(new Divider(Qt::Horizontal, QorvTheme::border(), 1.0, this));
         setSeed(message);
     }
 
@@ -154,15 +154,15 @@ WorkInboxSurface::WorkInboxSurface(const QColor& accent, QWidget* parent)
     m_listEmptyBox = new QWidget(list);
     auto* emptyLayout = new QVBoxLayout(m_listEmptyBox);
     emptyLayout->setContentsMargins(10, 10, 10, 10);
-    m_listEmpty = new WorkEmptyState(u"No inbox messages yet"_s,
-                                     u"Inbox activity appears when work_message rows exist for this context."_s, accent,
-                                     m_listEmptyBox);
+    m_listEmpty = new EmptyState(u"No inbox messages yet"_s,
+                                 u"Inbox activity appears when work_message rows exist for this context."_s, accent,
+                                 m_listEmptyBox);
     emptyLayout->addWidget(m_listEmpty);
     m_listLayout->addWidget(m_listEmptyBox);
     QScrollArea* listScroll = scrollOf(list, QorvTheme::panelSecondary(), this);
     listScroll->setFixedWidth(280);
     row->addWidget(listScroll);
-    row->addWidget(new WorkDivider(Qt::Vertical, QorvTheme::border(), 1.0, this));
+    row->addWidget(new Divider(Qt::Vertical, QorvTheme::border(), 1.0, this));
 
     auto* pane = new QWidget(this);
     auto* paneColumn = new QVBoxLayout(pane);
@@ -177,19 +177,19 @@ WorkInboxSurface::WorkInboxSurface(const QColor& accent, QWidget* parent)
     m_count = new WorkBadge(u"0"_s, accent, header);
     headerRow->addWidget(m_count);
     paneColumn->addWidget(header);
-    paneColumn->addWidget(new WorkDivider(Qt::Horizontal, QorvTheme::border(), 1.0, pane));
+    paneColumn->addWidget(new Divider(Qt::Horizontal, QorvTheme::border(), 1.0, pane));
 
     auto* thread = new QWidget;
     m_threadLayout->setContentsMargins(14, 14, 14, 14);
     m_threadLayout->setSpacing(10);
     thread->setLayout(m_threadLayout);
-    m_threadEmpty = new WorkEmptyState(u"No thread selected"_s,
-                                       u"Thread content appears from work_message rows. Queueing a draft creates a "
-                                       u"local work_item and proposed decision."_s,
-                                       accent, thread);
+    m_threadEmpty = new EmptyState(u"No thread selected"_s,
+                                   u"Thread content appears from work_message rows. Queueing a draft creates a "
+                                   u"local work_item and proposed decision."_s,
+                                   accent, thread);
     m_threadLayout->addWidget(m_threadEmpty);
     paneColumn->addWidget(scrollOf(thread, QorvTheme::background(), pane), 1);
-    paneColumn->addWidget(new WorkDivider(Qt::Horizontal, QorvTheme::border(), 1.0, pane));
+    paneColumn->addWidget(new Divider(Qt::Horizontal, QorvTheme::border(), 1.0, pane));
 
     auto* footer = new QHBoxLayout;
     footer->setContentsMargins(8, 8, 8, 8);

@@ -12,7 +12,7 @@ class QAbstractButton;
 class QVBoxLayout;
 class WorkBadge;
 class WorkBubble;
-class WorkEmptyState;
+class EmptyState;
 class WorkInboxRow;
 class WorkText;
 
@@ -44,9 +44,9 @@ private:
     QColor m_accent;
     QVBoxLayout* m_listLayout;
     QVBoxLayout* m_threadLayout;
-    WorkEmptyState* m_listEmpty;
+    EmptyState* m_listEmpty;
     QWidget* m_listEmptyBox;
-    WorkEmptyState* m_threadEmpty;
+    EmptyState* m_threadEmpty;
     WorkText* m_threadTitle;
     WorkBadge* m_count;
     QAbstractButton* m_queueDraft;

@@ -1,6 +1,8 @@
 #include "work/WorkInspector.h"
 
 #include "ui/AppFont.h"
+#include "ui/Divider.h"
+#include "ui/EmptyState.h"
 #include "ui/QorvTheme.h"
 #include "work/WorkActivityRow.h"
 #include "work/WorkAgentRow.h"
@@ -11,8 +13,6 @@
 #include "work/WorkConsoleRules.h"
 #include "work/WorkCreateController.h"
 #include "work/WorkDisplayLists.h"
-#include "work/WorkDivider.h"
-#include "work/WorkEmptyState.h"
 #include "work/WorkEvidenceRow.h"
 #include "work/WorkItemRow.h"
 #include "work/WorkSafetyPanel.h"
@@ -90,7 +90,7 @@ protected:
 
 void addEmpty(QVBoxLayout* layout, const QString& title, const QString& subtitle, const QColor& accent, QWidget* parent)
 {
-    layout->addWidget(new WorkEmptyState(title, subtitle, accent, parent));
+    layout->addWidget(new EmptyState(title, subtitle, accent, parent));
 }
 } // namespace
 
@@ -117,7 +117,7 @@ WorkInspector::WorkInspector(WorkConsoleController* controller, QWidget* parent)
     headerRow->addLayout(titles, 1);
     headerRow->addWidget(new WorkBadge(u"live"_s, QColor::fromRgb(WorkColors::green), header));
     column->addWidget(header);
-    column->addWidget(new WorkDivider(Qt::Horizontal, QorvTheme::border(), 1.0, this));
+    column->addWidget(new Divider(Qt::Horizontal, QorvTheme::border(), 1.0, this));
 
     auto* picker = new QHBoxLayout;
     picker->setContentsMargins(8, 8, 8, 8);
@@ -133,7 +133,7 @@ WorkInspector::WorkInspector(WorkConsoleController* controller, QWidget* parent)
         m_tabButtons.append(button);
     }
     column->addLayout(picker);
-    column->addWidget(new WorkDivider(Qt::Horizontal, QorvTheme::border(), 1.0, this));
+    column->addWidget(new Divider(Qt::Horizontal, QorvTheme::border(), 1.0, this));
 
     auto* scroll = new QScrollArea(this);
     auto* innerLayout = new QVBoxLayout(workScrollContent(scroll));
@@ -289,7 +289,7 @@ QStringList WorkInspector::emptyTitles() const
     QStringList titles;
     if (!m_content)
         return titles;
-    for (const WorkEmptyState* empty : m_content->findChildren<WorkEmptyState*>())
+    for (const EmptyState* empty : m_content->findChildren<EmptyState*>())
         titles.append(empty->title());
     return titles;
 }

@@ -1,13 +1,13 @@
 #include "work/WorkItemsTableSurface.h"
 
 #include "ui/AppFont.h"
+#include "ui/Divider.h"
+#include "ui/EmptyState.h"
 #include "ui/GlassFrame.h"
 #include "ui/QorvTheme.h"
 #include "work/WorkBadge.h"
 #include "work/WorkBox.h"
 #include "work/WorkColors.h"
-#include "work/WorkDivider.h"
-#include "work/WorkEmptyState.h"
 #include "work/WorkText.h"
 
 #include <QHBoxLayout>
@@ -58,7 +58,7 @@ public:
                                   static_cast<QWidget*>(m_next) })
             cells->addWidget(cell(content, rowHeight, this), 1);
         column->addLayout(cells);
-        column->addWidget(new WorkDivider(Qt::Horizontal, QorvTheme::border(), 0.5, this));
+        column->addWidget(new Divider(Qt::Horizontal, QorvTheme::border(), 0.5, this));
         setSeed(item);
     }
 
@@ -109,12 +109,12 @@ WorkItemsTableSurface::WorkItemsTableSurface(const QString& title, const QString
     m_count = new WorkBadge(u"0"_s, accent, header);
     headerRow->addWidget(m_count);
     column->addWidget(header);
-    column->addWidget(new WorkDivider(Qt::Horizontal, QorvTheme::border(), 1.0, content));
+    column->addWidget(new Divider(Qt::Horizontal, QorvTheme::border(), 1.0, content));
 
     auto* emptyBox = new QWidget(content);
     auto* emptyLayout = new QVBoxLayout(emptyBox);
     emptyLayout->setContentsMargins(12, 12, 12, 12);
-    m_empty = new WorkEmptyState(emptyTitle, emptySubtitle, accent, emptyBox);
+    m_empty = new EmptyState(emptyTitle, emptySubtitle, accent, emptyBox);
     emptyLayout->addWidget(m_empty);
     column->addWidget(emptyBox);
 

@@ -8,7 +8,7 @@
 
 class QVBoxLayout;
 class WorkBadge;
-class WorkEmptyState;
+class EmptyState;
 class WorkItemsTableRow;
 class WorkText;
 
@@ -40,7 +40,7 @@ private:
     QColor m_accent;
     WorkText* m_title;
     WorkBadge* m_count;
-    WorkEmptyState* m_empty;
+    EmptyState* m_empty;
     QWidget* m_table;
     QVBoxLayout* m_rowsLayout;
     std::unique_ptr<KeyedRows<WorkItemSeed, WorkItemsTableRow>> m_rows;

@@ -1,5 +1,6 @@
 #include "work/WorkModuleShell.h"
 
+#include "ui/Divider.h"
 #include "ui/QorvTheme.h"
 #include "work/WorkBottomSessionBar.h"
 #include "work/WorkBox.h"
@@ -7,7 +8,6 @@
 #include "work/WorkContextRail.h"
 #include "work/WorkCreateController.h"
 #include "work/WorkCreateSheet.h"
-#include "work/WorkDivider.h"
 #include "work/WorkHeader.h"
 #include "work/WorkInspector.h"
 #include "work/WorkTabBar.h"
@@ -38,7 +38,7 @@ WorkModuleShell::WorkModuleShell(WorkConsoleController* controller, QWidget* par
     m_rail = new WorkContextRail(controller, railColumn);
     railLayout->addWidget(m_rail);
     row->addWidget(railColumn);
-    row->addWidget(new WorkDivider(Qt::Vertical, QorvTheme::border(), 1.0, this));
+    row->addWidget(new Divider(Qt::Vertical, QorvTheme::border(), 1.0, this));
 
     auto* main = new WorkBox(WorkPaint { .fill = QorvTheme::panel() }, this);
     auto* mainColumn = new QVBoxLayout(main);
@@ -46,18 +46,18 @@ WorkModuleShell::WorkModuleShell(WorkConsoleController* controller, QWidget* par
     mainColumn->setSpacing(0);
     m_header = new WorkHeader(controller, main);
     mainColumn->addWidget(m_header);
-    mainColumn->addWidget(new WorkDivider(Qt::Horizontal, QorvTheme::border(), 1.0, main));
+    mainColumn->addWidget(new Divider(Qt::Horizontal, QorvTheme::border(), 1.0, main));
     m_tabBar = new WorkTabBar(controller, main);
     mainColumn->addWidget(m_tabBar);
-    mainColumn->addWidget(new WorkDivider(Qt::Horizontal, QorvTheme::border(), 1.0, main));
+    mainColumn->addWidget(new Divider(Qt::Horizontal, QorvTheme::border(), 1.0, main));
     m_content = new WorkTabContent(controller, main);
     mainColumn->addWidget(m_content, 1);
-    mainColumn->addWidget(new WorkDivider(Qt::Horizontal, QorvTheme::border(), 1.0, main));
+    mainColumn->addWidget(new Divider(Qt::Horizontal, QorvTheme::border(), 1.0, main));
     m_sessionBar = new WorkBottomSessionBar(controller, main);
     mainColumn->addWidget(m_sessionBar);
     row->addWidget(main, 1);
 
-    m_inspectorDivider = new WorkDivider(Qt::Vertical, QorvTheme::border(), 1.0, this);
+    m_inspectorDivider = new Divider(Qt::Vertical, QorvTheme::border(), 1.0, this);
     row->addWidget(m_inspectorDivider);
     m_inspector = new WorkBox(WorkPaint { .fill = QorvTheme::panel() }, this);
     m_inspector->setFixedWidth(inspectorWidth);

@@ -1,10 +1,10 @@
 #include "work/WorkQueueCard.h"
 
 #include "ui/AppFont.h"
+#include "ui/Divider.h"
+#include "ui/EmptyState.h"
 #include "ui/QorvTheme.h"
 #include "work/WorkBadge.h"
-#include "work/WorkDivider.h"
-#include "work/WorkEmptyState.h"
 #include "work/WorkText.h"
 
 #include <QHBoxLayout>
@@ -27,7 +27,7 @@ WorkQueueCard::WorkQueueCard(const QString& title, QWidget* empty, QWidget* pare
     headerRow->addWidget(m_title, 1);
     headerRow->addWidget(m_badge);
     column->addWidget(header);
-    column->addWidget(new WorkDivider(Qt::Horizontal, QorvTheme::border(), 1.0, this));
+    column->addWidget(new Divider(Qt::Horizontal, QorvTheme::border(), 1.0, this));
     m_rows->setContentsMargins(0, 0, 0, 0);
     m_rows->setSpacing(0);
     column->addLayout(m_rows);
@@ -41,7 +41,7 @@ QWidget* WorkQueueCard::paddedEmptyState(const QString& title, const QString& su
     auto* box = new QWidget;
     auto* layout = new QVBoxLayout(box);
     layout->setContentsMargins(12, 12, 12, 12);
-    layout->addWidget(new WorkEmptyState(title, subtitle, accent, box));
+    layout->addWidget(new EmptyState(title, subtitle, accent, box));
     return box;
 }
 

@@ -6,7 +6,7 @@
 
 class QVBoxLayout;
 class WorkBadge;
-class WorkEmptyState;
+class EmptyState;
 class WorkText;
 
 // A queue of the approvals and evidence tabs on a framed card: a 38 px header with the title and a badge, a rule,

@@ -1,8 +1,8 @@
 #include "TestRegistry.h"
 
+#include "ui/ClampedText.h"
+#include "ui/EmptyState.h"
 #include "work/WorkBoardSurface.h"
-#include "work/WorkEmptyState.h"
-#include "work/WorkText.h"
 
 #include <QGridLayout>
 #include <QtTest>
@@ -62,14 +62,14 @@ private slots:
         board.resize(630, 600);
         board.show();
         QVERIFY(QTest::qWaitForWindowExposed(&board));
-        const QList<WorkEmptyState*> empties = board.findChildren<WorkEmptyState*>();
+        const QList<EmptyState*> empties = board.findChildren<EmptyState*>();
         QCOMPARE(empties.size(), 4);
-        for (WorkEmptyState* empty : empties) {
+        for (EmptyState* empty : empties) {
             if (!empty->isVisibleTo(&board))
                 continue;
-            const QList<WorkText*> texts = empty->findChildren<WorkText*>();
+            const QList<ClampedText*> texts = empty->findChildren<ClampedText*>();
             QCOMPARE(texts.size(), 2);
-            for (WorkText* text : texts) {
+            for (ClampedText* text : texts) {
                 QTRY_VERIFY2(text->height() >= text->heightForWidth(text->width()),
                              qPrintable(u"%1 px for %2"_s.arg(text->height()).arg(text->text())));
             }

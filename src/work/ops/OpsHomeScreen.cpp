@@ -2,12 +2,14 @@
 
 #include "ui/AppFont.h"
 #include "ui/Divider.h"
+#include "ui/EmptyState.h"
 #include "ui/GlassFrame.h"
 #include "ui/KeyedRows.h"
 #include "ui/MessageBar.h"
 #include "ui/PillButton.h"
 #include "ui/QorvTheme.h"
 #include "ui/RecordRows.h"
+#include "ui/StatusPill.h"
 #include "ui/SymbolLabel.h"
 #include "work/WorkSeeds.h"
 #include "work/WorkText.h"
@@ -16,7 +18,6 @@
 #include "work/ops/OpsHomeController.h"
 #include "work/ops/OpsHomeCreateSheet.h"
 #include "work/ops/OpsRules.h"
-#include "work/ops/StatusPill.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -37,17 +38,6 @@ QWidget* sectionHeader(const QString& title, WorkText*& detail, QWidget* parent)
     detail = new WorkText(QString(), AppFont::ui(11), QorvTheme::muted(), 1, row);
     layout->addWidget(detail, 0, Qt::AlignRight);
     return row;
-}
-
-QWidget* emptyState(const QString& title, const QString& detail, QWidget* parent)
-{
-    auto* box = new QWidget(parent);
-    auto* layout = new QVBoxLayout(box);
-    layout->setContentsMargins(14, 14, 14, 14);
-    layout->setSpacing(4);
-    layout->addWidget(new WorkText(title, AppFont::ui(12.5, QFont::DemiBold), QorvTheme::foreground(), 1, box));
-    layout->addWidget(new WorkText(detail, AppFont::ui(11.5), QorvTheme::muted(), 0, box));
-    return box;
 }
 
 PillButton* rowButton(const QString& title, bool primary, QWidget* parent)
@@ -309,7 +299,7 @@ OpsHomeScreen::OpsHomeScreen(OpsHomeController* controller, const ThemeColor& ac
         QWidget* content = rows->parentWidget();
         rows->addWidget(sectionHeader(title, count, content));
         rows->addWidget(new Divider(Qt::Horizontal, QorvTheme::border(), 1.0, content));
-        empty = emptyState(emptyTitle, emptyDetail, content);
+        empty = new EmptyState(emptyTitle, emptyDetail, content);
         rows->addWidget(empty);
         layout->addWidget(card);
         return rows;
@@ -410,7 +400,7 @@ QWidget* OpsHomeScreen::decisionRow(const WorkDecisionRecord& decision, QWidget*
             [this, decision] { m_controller->decide(decision, false); });
     QWidget* row
         = listRow(u"checkmark.seal"_s, m_accent, decision.title, detail, 2,
-                  { statusPill(decision.risk.isEmpty() ? u"normal"_s : decision.risk), approve, reject }, parent);
+                  { new StatusPill(decision.risk.isEmpty() ? u"normal"_s : decision.risk), approve, reject }, parent);
     row->setObjectName(decision.id);
     return row;
 }
@@ -421,7 +411,7 @@ QWidget* OpsHomeScreen::askRow(const OpsAskRow& ask, QWidget* parent)
     connect(answer, &QAbstractButton::clicked, m_controller, [this, ask] { m_controller->beginAnswer(ask); });
     QWidget* row = listRow(u"questionmark.bubble"_s, m_accent, ask.question,
                            ask.projectSlug.isEmpty() ? u"ops ask"_s : ask.projectSlug, 1,
-                           { statusPill(ask.urgency.isEmpty() ? u"normal"_s : ask.urgency), answer }, parent);
+                           { new StatusPill(ask.urgency.isEmpty() ? u"normal"_s : ask.urgency), answer }, parent);
     row->setObjectName(ask.id);
     return row;
 }
@@ -433,7 +423,7 @@ QWidget* OpsHomeScreen::itemRow(const WorkItemRecord& item, QWidget* parent)
     connect(advance, &QAbstractButton::clicked, m_controller, [this, item] { m_controller->advance(item); });
     const QString detail = !item.summary.isEmpty() ? item.summary : item.kind + u" - "_s + item.priority;
     QWidget* row = listRow({}, m_accent, WorkSeeds::itemTitle(item), detail, 2,
-                           { statusPill(item.status.isEmpty() ? u"open"_s : item.status), advance }, parent);
+                           { new StatusPill(item.status.isEmpty() ? u"open"_s : item.status), advance }, parent);
     row->setObjectName(item.id);
     return row;
 }
