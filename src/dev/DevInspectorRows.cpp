@@ -1,6 +1,6 @@
 #include "dev/DevInspectorRows.h"
 
-#include "base/PlainLine.h"
+#include "base/OutsideText.h"
 #include "db/WorkspaceRow.h"
 #include "dev/DevCardRules.h"
 #include "dev/DevSelections.h"
@@ -34,7 +34,8 @@ QList<DevPresenceRow> DevInspectorRows::runningTerminals(const DevWorkspaceState
 {
     QList<DevPresenceRow> rows;
     for (JexTerminalSession* session : DevSelections::projectLocalSessions(state))
-        rows << DevPresenceRow { plainLine(session->title()), DevText::compactPathLabel(session->currentDirectory()),
+        rows << DevPresenceRow { OutsideText::line(session->title()),
+                                 DevText::compactPathLabel(session->currentDirectory()),
                                  DevCardRules::relativeTime(session->startedAt().toMSecsSinceEpoch(), nowMs), true };
     for (const OpsTabRow& tab : DevSelections::selectedTabs(state))
         rows << DevPresenceRow { tab.name,

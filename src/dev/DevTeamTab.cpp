@@ -1,6 +1,6 @@
 #include "dev/DevTeamTab.h"
 
-#include "base/PlainLine.h"
+#include "base/OutsideText.h"
 #include "db/LocalDB.h"
 #include "db/WorkQueries.h"
 #include "dev/DevSelections.h"
@@ -59,7 +59,8 @@ QList<DevPresenceCard> DevTeamTab::runningWork(qint64 nowMs) const
 {
     QList<DevPresenceCard> cards;
     for (JexTerminalSession* session : m_controller.projectLocalSessions().mid(0, runningCardLimit)) {
-        cards << DevPresenceCard { plainLine(session->title()), DevText::compactPathLabel(session->currentDirectory()),
+        cards << DevPresenceCard { OutsideText::line(session->title()),
+                                   DevText::compactPathLabel(session->currentDirectory()),
                                    QStringLiteral("local") + middleDot
                                        + DevCardRules::relativeTime(session->startedAt().toMSecsSinceEpoch(), nowMs),
                                    true };

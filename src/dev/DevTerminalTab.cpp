@@ -1,6 +1,6 @@
 #include "dev/DevTerminalTab.h"
 
-#include "base/PlainLine.h"
+#include "base/OutsideText.h"
 #include "dev/DevButton.h"
 #include "dev/DevSelections.h"
 #include "dev/DevText.h"
@@ -300,7 +300,7 @@ void DevTerminalTab::refresh()
     for (JexTerminalSession* session : sessions) {
         auto* chip = new DevButton(chipLook(session == selected), m_chipRow->parentWidget());
         // A slug from the shared table can be of any length: the chip keeps its end, the number.
-        const QString title = plainLine(session->title().left(400));
+        const QString title = OutsideText::line(session->title(), 400);
         chip->setText(QFontMetrics(chipLook(false).font).elidedText(title, Qt::ElideMiddle, 260));
         chip->setToolTip(title);
         connect(chip, &QAbstractButton::clicked, m_controller,

@@ -1,6 +1,6 @@
 #include "work/WorkBottomSessionBar.h"
 
-#include "base/PlainLine.h"
+#include "base/OutsideText.h"
 #include "ui/AppFont.h"
 #include "ui/QorvTheme.h"
 #include "work/WorkBox.h"
@@ -56,11 +56,11 @@ void WorkBottomSessionBar::refresh()
         auto* dot = new WorkBox(WorkPaint { .fill = accent, .radius = -1 }, chip);
         dot->setFixedSize(7, 7);
         row->addWidget(dot);
-        row->addWidget(new WorkText(plainLine(session.title), AppFont::ui(11.5, QFont::DemiBold),
+        row->addWidget(new WorkText(OutsideText::line(session.title), AppFont::ui(11.5, QFont::DemiBold),
                                     QorvTheme::foreground(), 1, chip));
-        row->addWidget(new WorkText(plainLine(session.tool + u" \u00B7 "_s + session.status), AppFont::ui(11.5),
+        row->addWidget(new WorkText(OutsideText::line(session.tool + u" \u00B7 "_s + session.status), AppFont::ui(11.5),
                                     QorvTheme::muted(), 1, chip));
-        chip->setToolTip(plainLine(session.title));
+        chip->setToolTip(OutsideText::line(session.title));
         m_row->insertWidget(int(i), chip);
         m_chips.append(chip);
     }

@@ -1,6 +1,6 @@
 #include "work/WorkDisplayLists.h"
 
-#include "base/PlainLine.h"
+#include "base/OutsideText.h"
 #include "work/WorkKeywords.h"
 
 #include <algorithm>
@@ -172,6 +172,6 @@ QStringList WorkDisplayLists::terminalLines(const WorkConsoleConfig& config, con
     lines << u"approval  risky external actions stay gated"_s;
     // Titles and statuses come from the database: each line shows as one line, in its own order.
     for (QString& line : lines)
-        line = plainLine(line);
+        line = OutsideText::line(line);
     return lines;
 }

@@ -1,7 +1,6 @@
 #include "work/WorkSessionStrip.h"
 
 #include "base/OutsideText.h"
-#include "base/PlainLine.h"
 #include "terminal/JexTerminalSession.h"
 #include "ui/AppFont.h"
 #include "work/WorkChipButton.h"
@@ -95,10 +94,10 @@ void WorkSessionStrip::refresh()
         for (qsizetype i = 0; i < sessions.size(); ++i) {
             const WorkSessionSeed& session = sessions.at(i);
             // The first recorded session is drawn active whatever is shown; none of them reacts.
-            auto* chipButton
-                = new WorkChipButton(plainLine(OutsideText::shown(session.title, OutsideText::wordUnits) + u" \u00B7 "_s
-                                               + OutsideText::shown(session.tool, OutsideText::wordUnits)),
-                                     chip(i == 0), m_scroll->widget());
+            auto* chipButton = new WorkChipButton(
+                OutsideText::line(OutsideText::shown(session.title, OutsideText::wordUnits) + u" \u00B7 "_s
+                                  + OutsideText::shown(session.tool, OutsideText::wordUnits)),
+                chip(i == 0), m_scroll->widget());
             chipButton->setAttribute(Qt::WA_TransparentForMouseEvents);
             chipButton->setFocusPolicy(Qt::NoFocus);
             chipButton->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -115,8 +114,7 @@ void WorkSessionStrip::refresh()
         delete m_local.takeLast();
     for (qsizetype i = 0; i < locals.size(); ++i) {
         JexTerminalSession* session = locals.at(i);
-        const QString title
-            = plainLine(OutsideText::shown(session->title(), OutsideText::wordUnits)) + u" \u00B7 shell"_s;
+        const QString title = OutsideText::line(session->title(), OutsideText::wordUnits) + u" \u00B7 shell"_s;
         if (i == m_local.size()) {
             auto* chipButton = new WorkChipButton(title, chip(false), m_scroll->widget());
             chipButton->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);

@@ -1,4 +1,4 @@
-#include "base/PlainLine.h"
+#include "base/OutsideText.h"
 
 #include "TestRegistry.h"
 
@@ -6,7 +6,7 @@
 
 using namespace Qt::StringLiterals;
 
-class TestPlainLine final : public QObject
+class TestOutsideText final : public QObject
 {
     Q_OBJECT
 
@@ -29,9 +29,18 @@ private slots:
     {
         QFETCH(QString, text);
         QFETCH(QString, shown);
-        QCOMPARE(plainLine(text), shown);
+        QCOMPARE(OutsideText::line(text), shown);
+    }
+
+    void aLongLineIsBoundedBeforeItIsFlattened()
+    {
+        const QString long_ = u"\u202E"_s + QString(5000, u'x');
+        const QString shown = OutsideText::line(long_, 100);
+        QVERIFY(shown.size() <= 101);
+        QVERIFY(!shown.contains(QChar(0x202E)));
+        QVERIFY(shown.endsWith(QChar(0x2026)));
     }
 };
 
-PAVONET_TEST_CLASS(TestPlainLine)
-#include "TestPlainLine.moc"
+PAVONET_TEST_CLASS(TestOutsideText)
+#include "TestOutsideText.moc"
