@@ -3,7 +3,7 @@
 #include "doubles/ManualScheduler.h"
 #include "doubles/TempDatabase.h"
 #include "ui/QorvTheme.h"
-#include "work/WorkConsoleController.h"
+#include "work/console/WorkConsoleController.h"
 #include "work/ops/OpsHomeController.h"
 #include "work/ops/OpsHomeScreen.h"
 

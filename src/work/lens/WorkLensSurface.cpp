@@ -12,8 +12,8 @@
 #include "ui/StatusPill.h"
 #include "ui/SymbolLabel.h"
 #include "ui/TextLabel.h"
-#include "work/WorkSeeds.h"
-#include "work/WorkText.h"
+#include "work/console/WorkSeeds.h"
+#include "work/kit/WorkText.h"
 #include "work/lens/WorkLensRules.h"
 
 #include <QCoreApplication>

@@ -7,8 +7,8 @@
 #include "db/WorkQueries.h"
 #include "db/WorkerDbRead.h"
 #include "engines/EngineManager.h"
-#include "work/WorkConsoleController.h"
-#include "work/WorkSeeds.h"
+#include "work/console/WorkConsoleController.h"
+#include "work/console/WorkSeeds.h"
 #include "work/ops/OpsRules.h"
 
 #include <algorithm>
