@@ -4,8 +4,8 @@
 
 #include "browserqa/ChromiumBrowserController.h"
 #include "db/LocalDB.h"
-#include "dev/DevBrowserPanel.h"
-#include "dev/DevWorkspaceController.h"
+#include "dev/browser/DevBrowserPanel.h"
+#include "dev/workspace/DevWorkspaceController.h"
 #include "doubles/DevToolsPeer.h"
 
 #include <QApplication>

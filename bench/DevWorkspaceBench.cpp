@@ -4,9 +4,9 @@
 #include "BenchSql.h"
 
 #include "db/LocalDB.h"
-#include "dev/DevWorkspaceController.h"
-#include "dev/DevWorkspaceReader.h"
-#include "dev/DevWorkspaceView.h"
+#include "dev/workspace/DevWorkspaceController.h"
+#include "dev/workspace/DevWorkspaceReader.h"
+#include "dev/workspace/DevWorkspaceView.h"
 
 #include <QApplication>
 #include <QDateTime>

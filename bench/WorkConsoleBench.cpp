@@ -5,9 +5,9 @@
 
 #include "base/Scheduler.h"
 #include "db/LocalDB.h"
-#include "work/WorkConsoleController.h"
-#include "work/WorkConsoleReader.h"
-#include "work/WorkModuleShell.h"
+#include "work/console/WorkConsoleController.h"
+#include "work/console/WorkConsoleReader.h"
+#include "work/console/WorkModuleShell.h"
 
 #include <QApplication>
 #include <QDir>

@@ -17,4 +17,9 @@ public:
 
     // `text` whole when it has at most `units` code units, else its bounded prefix followed by "…".
     static QString shown(const QString& text, qsizetype units = shownUnits);
+    // What shown() gives, made safe to show as one line (a title someone typed, a name from the database): control
+    // characters become spaces, and the bidirectional formatting characters (embeddings, overrides, isolates and
+    // marks) are dropped, so the text can neither break its line nor reorder what it shows or what stands around it
+    // (an override before "evil" would show "live").
+    static QString line(const QString& text, qsizetype units = shownUnits);
 };

@@ -4,11 +4,11 @@
 #include "base/OutsideText.h"
 #include "hub/JexIconTile.h"
 #include "hub/JexListRow.h"
-#include "hub/JexStatusPill.h"
 #include "ui/AppFont.h"
 #include "ui/ClampedText.h"
 #include "ui/GlassFrame.h"
 #include "ui/QorvTheme.h"
+#include "ui/StatusPill.h"
 #include "ui/TextLabel.h"
 
 #include <QBoxLayout>
@@ -30,8 +30,9 @@ JexAgentCard::JexAgentCard(const WorkAgentRecord& agent, QWidget* parent)
     top->setSpacing(8);
     top->addWidget(new JexIconTile(QStringLiteral("cpu"), 34, 16, 9, content), 0, Qt::AlignTop);
     top->addStretch(1);
-    top->addWidget(new JexStatusPill(agent.status.isEmpty() ? QStringLiteral("ready") : agent.status, content), 0,
-                   Qt::AlignTop);
+    top->addWidget(new StatusPill(agent.status.isEmpty() ? QStringLiteral("ready") : agent.status,
+                                  StatusPill::Look::Glass, QorvTheme::primary(), content),
+                   0, Qt::AlignTop);
     column->addLayout(top);
 
     auto* name = new TextLabel(OutsideText::shown(agent.displayName(), shownCharacters),

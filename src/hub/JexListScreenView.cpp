@@ -1,11 +1,11 @@
 #include "hub/JexListScreenView.h"
 
 #include "hub/JexAgentCard.h"
-#include "hub/JexEmptyState.h"
 #include "hub/JexListScreenController.h"
 #include "hub/JexRecordList.h"
 #include "hub/JexSectionHeader.h"
 #include "ui/Divider.h"
+#include "ui/EmptyState.h"
 #include "ui/MessageBar.h"
 #include "ui/QorvTheme.h"
 #include "ui/StatCard.h"
@@ -50,7 +50,7 @@ JexListScreenView::JexListScreenView(JexListScreenController* controller, QWidge
     m_stats = new QHBoxLayout;
     m_stats->setSpacing(12);
     m_column->addLayout(m_stats);
-    m_gridEmpty = new JexEmptyState(QString(), m_content);
+    m_gridEmpty = new EmptyState(QString(), m_content);
     m_gridEmpty->hide();
     m_column->addWidget(m_gridEmpty);
     m_grid = new QGridLayout;

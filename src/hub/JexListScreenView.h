@@ -6,7 +6,7 @@
 #include <QWidget>
 
 class JexAgentCard;
-class JexEmptyState;
+class EmptyState;
 class JexListScreenController;
 class JexRecordList;
 class JexSectionHeader;
@@ -50,7 +50,7 @@ private:
     QHBoxLayout* m_stats;
     QList<JexFigure> m_figures;
     QList<JexRecordList*> m_lists;
-    JexEmptyState* m_gridEmpty;
+    EmptyState* m_gridEmpty;
     QGridLayout* m_grid;
     // The cards in the order shown, and each agent's record and card by the agent's id.
     QList<JexAgentCard*> m_cards;

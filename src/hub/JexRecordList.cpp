@@ -1,14 +1,14 @@
 #include "hub/JexRecordList.h"
 
 #include "base/OutsideText.h"
-#include "hub/JexEmptyState.h"
 #include "hub/JexIconTile.h"
-#include "hub/JexStatusPill.h"
 #include "ui/AppFont.h"
 #include "ui/ClampedText.h"
 #include "ui/Divider.h"
+#include "ui/EmptyState.h"
 #include "ui/GlassFrame.h"
 #include "ui/QorvTheme.h"
+#include "ui/StatusPill.h"
 #include "ui/TextLabel.h"
 
 #include <QBoxLayout>
@@ -54,8 +54,9 @@ QWidget* rowLine(const JexListRow& row, QWidget* parent)
     }
     layout->addLayout(column, 1);
     layout->addSpacing(12);
-    layout->addWidget(new JexStatusPill(row.status.isEmpty() ? QStringLiteral("open") : row.status, line), 0,
-                      Qt::AlignTop);
+    layout->addWidget(new StatusPill(row.status.isEmpty() ? QStringLiteral("open") : row.status,
+                                     StatusPill::Look::Glass, QorvTheme::primary(), line),
+                      0, Qt::AlignTop);
     return line;
 }
 
@@ -105,7 +106,7 @@ JexRecordList::JexRecordList(const JexRecordListData& list, QWidget* parent)
     m_heading->setContentsMargins(12, 12, 12, 12);
     column->addWidget(m_heading);
     column->addWidget(new Divider(Qt::Horizontal, std::nullopt, 0.6, content));
-    m_empty = new JexEmptyState(QString(), content);
+    m_empty = new EmptyState(QString(), content);
     column->addWidget(m_empty);
     m_rows = std::make_unique<KeyedRows<JexListRow, JexRecordRow>>(
         column, column->count(), [content](const JexListRow& row) { return new JexRecordRow(row, content); });

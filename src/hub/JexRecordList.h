@@ -7,7 +7,7 @@
 
 #include <memory>
 
-class JexEmptyState;
+class EmptyState;
 class JexRecordRow;
 class QLabel;
 
@@ -25,6 +25,6 @@ public:
 
 private:
     QLabel* m_heading;
-    JexEmptyState* m_empty;
+    EmptyState* m_empty;
     std::unique_ptr<KeyedRows<JexListRow, JexRecordRow>> m_rows;
 };

@@ -3,8 +3,8 @@
 #include "base/OutsideText.h"
 #include "inbox/ApprovalsBarModel.h"
 #include "inbox/InboxViewButton.h"
-#include "inbox/InboxViewDivider.h"
 #include "ui/AppFont.h"
+#include "ui/Divider.h"
 #include "ui/QorvTheme.h"
 #include "ui/SymbolLabel.h"
 #include "ui/TextLabel.h"
@@ -133,7 +133,7 @@ ApprovalsBarView::ApprovalsBarView(ApprovalsBarModel* model, QWidget* parent)
     m_rowsWidget->setAutoFillBackground(false);
     m_scroll->setWidget(m_rowsWidget);
     layout->addWidget(m_scroll);
-    layout->addWidget(new InboxViewDivider(Qt::Horizontal, this));
+    layout->addWidget(new Divider(Qt::Horizontal, QorvTheme::border(), 1.0, this));
 
     connect(m_model, &QAbstractItemModel::modelReset, this, &ApprovalsBarView::rebuild);
     connect(m_model, &QAbstractItemModel::rowsInserted, this, &ApprovalsBarView::rebuild);

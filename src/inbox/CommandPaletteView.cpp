@@ -1,9 +1,9 @@
 #include "inbox/CommandPaletteView.h"
 
 #include "inbox/CommandPaletteModel.h"
-#include "inbox/InboxViewDivider.h"
 #include "ui/AppFont.h"
 #include "ui/ContactAvatar.h"
+#include "ui/Divider.h"
 #include "ui/GlassFrame.h"
 #include "ui/PlatformBadge.h"
 #include "ui/QorvTheme.h"
@@ -128,7 +128,7 @@ CommandPaletteView::CommandPaletteView(CommandPaletteModel* model, AvatarCache* 
     m_field->installEventFilter(this);
     searchRow->addWidget(m_field, 1);
     column->addLayout(searchRow);
-    column->addWidget(new InboxViewDivider(Qt::Horizontal, content));
+    column->addWidget(new Divider(Qt::Horizontal, QorvTheme::border(), 1.0, content));
 
     m_listLayout->setContentsMargins(6, 6, 6, 6);
     m_listLayout->setSpacing(0);

@@ -10,7 +10,6 @@
 #include "inbox/ContactListPane.h"
 #include "inbox/InboxController.h"
 #include "inbox/InboxTopBar.h"
-#include "inbox/InboxViewDivider.h"
 #include "inbox/WelcomeOnboarding.h"
 #include "inbox/WorkConsoleOverlay.h"
 #include "inbox/inspector/CRMPane.h"
@@ -19,6 +18,7 @@
 #include "inbox/thread/ThreadPane.h"
 #include "inbox/thread/ThreadPaneController.h"
 #include "ui/AppFont.h"
+#include "ui/Divider.h"
 #include "ui/MessageBar.h"
 #include "ui/PlatformStyle.h"
 #include "ui/QorvTheme.h"
@@ -107,7 +107,7 @@ InboxView::InboxView(InboxController* controller, LocalDB* db, EngineManager* en
     , m_threadArea(new QStackedWidget(m_split))
     , m_placeholder(new Placeholder(m_threadArea))
     , m_threadPane(ThreadPane::forInbox(controller->thread(), services, m_threadArea))
-    , m_inspectorDivider(new InboxViewDivider(Qt::Vertical, m_split))
+    , m_inspectorDivider(new Divider(Qt::Vertical, QorvTheme::border(), 1.0, m_split))
     , m_inspectorSlot(new QWidget(m_split))
 {
     m_controller->setChannelLabel(&PlatformStyle::label);
@@ -116,7 +116,7 @@ InboxView::InboxView(InboxController* controller, LocalDB* db, EngineManager* en
     card->setContentsMargins(0, 0, 0, 0);
     card->setSpacing(0);
     card->addWidget(m_topBar);
-    card->addWidget(new InboxViewDivider(Qt::Horizontal, m_card));
+    card->addWidget(new Divider(Qt::Horizontal, QorvTheme::border(), 1.0, m_card));
     card->addWidget(m_approvalsBar);
     auto* errorRow = new QHBoxLayout();
     errorRow->setContentsMargins(12, 6, 12, 6);
@@ -128,7 +128,7 @@ InboxView::InboxView(InboxController* controller, LocalDB* db, EngineManager* en
     split->setContentsMargins(0, 0, 0, 0);
     split->setSpacing(0);
     split->addWidget(m_listPane);
-    split->addWidget(new InboxViewDivider(Qt::Vertical, m_split));
+    split->addWidget(new Divider(Qt::Vertical, QorvTheme::border(), 1.0, m_split));
     m_threadArea->addWidget(m_placeholder);
     m_threadArea->addWidget(m_threadPane);
     split->addWidget(m_threadArea, 1);

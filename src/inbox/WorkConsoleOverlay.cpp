@@ -1,8 +1,8 @@
 #include "inbox/WorkConsoleOverlay.h"
 
 #include "inbox/InboxViewButton.h"
-#include "inbox/InboxViewDivider.h"
 #include "ui/AppFont.h"
+#include "ui/Divider.h"
 #include "ui/GlassFrame.h"
 #include "ui/QorvTheme.h"
 #include "ui/SymbolLabel.h"
@@ -67,7 +67,7 @@ WorkConsoleOverlay::WorkConsoleOverlay(QWidget* parent)
     row->addWidget(jexGlassCard(m_close, 7));
 
     m_layout->addWidget(header);
-    m_layout->addWidget(new InboxViewDivider(Qt::Horizontal, this));
+    m_layout->addWidget(new Divider(Qt::Horizontal, QorvTheme::border(), 1.0, this));
     m_layout->addStretch(1);
 }
 

@@ -6,6 +6,8 @@
 #include "menubar/ProposalController.h"
 #include "menubar/ProposalRow.h"
 #include "ui/AppFont.h"
+#include "ui/ClearLayoutLater.h"
+#include "ui/Divider.h"
 #include "ui/GlassFrame.h"
 #include "ui/QorvTheme.h"
 #include "ui/SymbolLabel.h"
@@ -109,7 +111,7 @@ void ApprovalsTab::scheduleRefresh()
 
 void ApprovalsTab::refresh()
 {
-    clearLayout(layout());
+    clearLayoutLater(layout());
     if (!m_controller)
         return;
     if (m_controller->allClear()) {
@@ -178,7 +180,7 @@ QWidget* ApprovalsTab::section(const QString& title, int count, const QString& k
     if (collapsed) {
         delete content;
     } else {
-        layout->addWidget(tintedDivider(QorvTheme::border(), 0.5));
+        layout->addWidget(new Divider(Qt::Horizontal, QorvTheme::border(), 0.5));
         auto* body = new QWidget;
         auto* bodyLayout = new QVBoxLayout(body);
         bodyLayout->setContentsMargins(12, 12, 12, 12);

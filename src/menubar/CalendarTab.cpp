@@ -4,6 +4,7 @@
 #include "menubar/MenuBarPanelState.h"
 #include "menubar/MenuRows.h"
 #include "ui/AppFont.h"
+#include "ui/ClearLayoutLater.h"
 #include "ui/Icon.h"
 #include "ui/QorvTheme.h"
 
@@ -46,7 +47,7 @@ void CalendarTab::scheduleRefresh()
 
 void CalendarTab::refresh()
 {
-    clearLayout(layout());
+    clearLayoutLater(layout());
     if (!m_controller)
         return;
     CalendarTabController* controller = m_controller;

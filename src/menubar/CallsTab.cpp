@@ -5,6 +5,8 @@
 #include "menubar/MenuRows.h"
 #include "menubar/ProposalController.h"
 #include "menubar/ProposalRow.h"
+#include "ui/ClearLayoutLater.h"
+#include "ui/Divider.h"
 #include "ui/QorvTheme.h"
 
 #include <QHBoxLayout>
@@ -45,7 +47,7 @@ void CallsTab::scheduleRefresh()
 
 void CallsTab::refresh()
 {
-    clearLayout(layout());
+    clearLayoutLater(layout());
     if (!m_controller)
         return;
     const CallStatusSource* status = m_controller->status();
@@ -80,7 +82,7 @@ void CallsTab::refresh()
         for (const CallRecordingRow& call : shown) {
             recent->layout()->addWidget(callEntry(call));
             if (call.id != shown.constLast().id)
-                recent->layout()->addWidget(tintedDivider(QorvTheme::border(), 0.6));
+                recent->layout()->addWidget(new Divider(Qt::Horizontal, QorvTheme::border(), 0.6));
         }
     }
     layout()->addWidget(menuCard(u"Recent Calls"_s, QString::number(calls.size()), recent));

@@ -4,6 +4,8 @@
 #include "menubar/MenuRows.h"
 #include "menubar/ProposalController.h"
 #include "ui/AppFont.h"
+#include "ui/ClearLayoutLater.h"
+#include "ui/Divider.h"
 #include "ui/Icon.h"
 #include "ui/QorvTheme.h"
 #include "ui/SymbolLabel.h"
@@ -53,7 +55,7 @@ ContactLinkSheet::ContactLinkSheet(ProposalController* controller, MenuBarPanelS
     });
     header->addWidget(close);
     layout->addLayout(header);
-    layout->addWidget(tintedDivider(QorvTheme::border(), 1.0));
+    layout->addWidget(new Divider(Qt::Horizontal, QorvTheme::border(), 1.0));
 
     auto* body = new QVBoxLayout;
     body->setContentsMargins(14, 14, 14, 14);
@@ -97,7 +99,7 @@ void ContactLinkSheet::refresh()
     if (const auto& proposal = m_state.linkingProposal())
         m_header->addWidget(colorText(proposal->title, 11.5, QFont::Normal, QorvTheme::muted(), 1));
 
-    clearLayout(m_list);
+    clearLayoutLater(m_list);
     const QList<ContactLinkRow> contacts = m_controller ? m_controller->contacts() : QList<ContactLinkRow>();
     if (contacts.isEmpty()) {
         QLabel* empty = emptyText(m_controller ? m_controller->contactsEmptyText() : u"No CRM contacts available."_s);
@@ -128,6 +130,6 @@ void ContactLinkSheet::refresh()
         row->addWidget(select, 0, Qt::AlignTop);
         m_list->addWidget(line);
         if (contact.id != contacts.constLast().id)
-            m_list->addWidget(tintedDivider(QorvTheme::border(), 0.6));
+            m_list->addWidget(new Divider(Qt::Horizontal, QorvTheme::border(), 0.6));
     }
 }

@@ -1,6 +1,7 @@
 #include "menubar/MenuRows.h"
 
 #include "ui/AppFont.h"
+#include "ui/Divider.h"
 #include "ui/GlassFrame.h"
 #include "ui/QorvTheme.h"
 #include "ui/SymbolLabel.h"
@@ -60,33 +61,6 @@ private:
     ThemeColor m_color;
     bool m_oneLine;
 };
-
-class Hairline final : public QWidget
-{
-public:
-    Hairline(const ThemeColor* color, qreal opacity)
-        : m_hasColor(color != nullptr)
-        , m_color(color ? *color : ThemeColor::fixed(0))
-        , m_opacity(opacity)
-    {
-        setFixedHeight(1);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        const Appearance appearance = QorvTheme::appearanceOf(this);
-        QColor color = m_hasColor ? m_color.resolve(appearance) : QorvHairline::color(appearance);
-        color.setAlphaF(color.alphaF() * m_opacity);
-        painter.fillRect(rect(), color);
-    }
-
-private:
-    bool m_hasColor;
-    ThemeColor m_color;
-    qreal m_opacity;
-};
 } // namespace
 
 QLabel* colorText(const QString& text, qreal size, int weight, const ThemeColor& color, int maxLines)
@@ -102,11 +76,6 @@ QLabel* colorText(const QString& text, qreal size, int weight, const ThemeColor&
     return label;
 }
 
-QWidget* tintedDivider(const ThemeColor& color, qreal opacity)
-{
-    return new Hairline(&color, opacity);
-}
-
 QWidget* column(int spacing, int margin)
 {
     auto* widget = new QWidget;
@@ -114,17 +83,6 @@ QWidget* column(int spacing, int margin)
     layout->setSpacing(spacing);
     layout->setContentsMargins(margin, margin, margin, margin);
     return widget;
-}
-
-void clearLayout(QLayout* layout)
-{
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* widget = item->widget())
-            delete widget;
-        else if (QLayout* inner = item->layout())
-            clearLayout(inner);
-        delete item;
-    }
 }
 
 QString widgetSignature(const QWidget* root, bool withLabelTexts)
@@ -192,7 +150,7 @@ QWidget* menuCard(const QString& title, const QString& accessory, QWidget* conte
     accessoryLabel->setContentsMargins(8, 3, 8, 3);
     headerRow->addWidget(jexGlassPill(accessoryLabel));
     layout->addWidget(header);
-    layout->addWidget(new Hairline(nullptr, 0.5));
+    layout->addWidget(new Divider(Qt::Horizontal, std::nullopt, 0.5));
 
     auto* body = new QWidget;
     auto* bodyLayout = new QVBoxLayout(body);

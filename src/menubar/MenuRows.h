@@ -10,7 +10,7 @@ class QPushButton;
 class QWidget;
 
 // The builders every tab of the tray panel draws with: a titled card with an accessory pill, a status line, a
-// label-value line, a status pill, the muted empty text, the tinted divider. They read no store and keep no state.
+// label-value line, a status pill, the muted empty text. They read no store and keep no state.
 
 enum class PillTone { Neutral, Alert };
 
@@ -24,11 +24,8 @@ QLabel* emptyText(const QString& text);
 QPushButton* menuButton(const QString& title, const QString& name, bool prominent = false);
 // A plain label in a palette or fixed colour, word-wrapped, cut after `maxLines` lines (0: no limit).
 QLabel* colorText(const QString& text, qreal size, int weight, const ThemeColor& color, int maxLines = 0);
-QWidget* tintedDivider(const ThemeColor& color, qreal opacity);
 // A vertical stack widget with the spacing and margins given.
 QWidget* column(int spacing, int margin = 0);
-// Removes and deletes everything a layout holds, for widgets rebuilt from state.
-void clearLayout(QLayout* layout);
 // What a drawn widget tree shows, in order: the kind, name, visibility, state and tip of every widget, the texts of
 // labels and buttons (`withLabelTexts` false leaves label texts out), and the "state" property a builder sets on a
 // control whose action holds values it does not show. Two trees with one signature look and act alike.

@@ -25,6 +25,7 @@
 #include "menubar/ProposalRow.h"
 #include "menubar/WorkConsoleShortcuts.h"
 #include "ui/AppFont.h"
+#include "ui/Divider.h"
 #include "ui/Icon.h"
 #include "ui/PlatformStyle.h"
 #include "ui/QorvTheme.h"
@@ -106,6 +107,18 @@ QWidget* boxed(QWidget* content)
     return content;
 }
 
+// The cards' identities, in the order they stand.
+const QString signedOutKey = u"signedOut"_s;
+const QString todayKey = u"today"_s;
+const QString nextMeetingKey = u"nextMeeting"_s;
+const QString inboxKey = u"inbox"_s;
+const QString recordingKey = u"recording"_s;
+const QString autoRecordKey = u"autoRecord"_s;
+const QString crmQueueKey = u"crmQueue"_s;
+const QString agentsKey = u"agents"_s;
+const QString workConsoleKey = u"workConsole"_s;
+const QString enginesKey = u"engines"_s;
+
 struct EngineLook
 {
     QString text;
@@ -166,11 +179,13 @@ NowTab::NowTab(Parts parts, QWidget* parent)
         if (m_parts.controller)
             m_parts.controller->refresh();
     };
+    // Each source redraws only the cards that read it: a card no change reached is not built at all.
+    const auto cards = [this](QSet<QString> keys) { return [this, keys] { scheduleCards(keys); }; };
     if (stores.dispatcher)
-        connect(stores.dispatcher, &DraftDispatcher::pendingDraftsChanged, this, &NowTab::scheduleRefresh);
+        connect(stores.dispatcher, &DraftDispatcher::pendingDraftsChanged, this, cards({ todayKey, crmQueueKey }));
     if (stores.engine) {
-        connect(stores.engine, &EngineManager::unreadTotalChanged, this, &NowTab::scheduleRefresh);
-        connect(stores.engine, &EngineManager::runtimeChanged, this, &NowTab::scheduleRefresh);
+        connect(stores.engine, &EngineManager::unreadTotalChanged, this, cards({ todayKey, inboxKey }));
+        connect(stores.engine, &EngineManager::runtimeChanged, this, cards({ enginesKey }));
         // While hidden the opening's showEvent reads again; an ingest burst then costs no worker queries.
         connect(stores.engine, &EngineManager::inboxRevisionChanged, this, [this, reload] {
             if (isVisible())
@@ -178,44 +193,48 @@ NowTab::NowTab(Parts parts, QWidget* parent)
         });
     }
     if (stores.store)
-        connect(stores.store, &AccountStore::accountsChanged, this, &NowTab::scheduleRefresh);
+        connect(stores.store, &AccountStore::accountsChanged, this, cards({ enginesKey }));
     if (stores.calls)
-        connect(stores.calls, &CallRecorder::pendingProposalsChanged, this, &NowTab::scheduleRefresh);
+        connect(stores.calls, &CallRecorder::pendingProposalsChanged, this, cards({ todayKey, crmQueueKey }));
     if (stores.approvals)
-        connect(stores.approvals, &ApprovalsStore::decisionsChanged, this, &NowTab::scheduleRefresh);
+        connect(stores.approvals, &ApprovalsStore::decisionsChanged, this, cards({ todayKey }));
     if (stores.session)
-        connect(stores.session, &SessionStore::tokenChanged, this, &NowTab::scheduleRefresh);
+        connect(stores.session, &SessionStore::tokenChanged, this, cards({ signedOutKey }));
     if (m_parts.sources.calendar) {
         // The calendar writes its mirror before it announces a change: the digest counts today's meetings from it.
-        connect(m_parts.sources.calendar, &CalendarSource::changed, this, [this, reload] {
-            if (isVisible())
-                reload();
-            scheduleRefresh();
-        });
+        connect(m_parts.sources.calendar, &CalendarSource::changed, this,
+                [this, reload, redraw = cards({ todayKey, nextMeetingKey, recordingKey })] {
+                    if (isVisible())
+                        reload();
+                    redraw();
+                });
     }
+    // A running call publishes several times a second: only the cards that show the call are drawn again.
     if (m_parts.sources.callStatus)
-        connect(m_parts.sources.callStatus, &CallStatusSource::changed, this, &NowTab::scheduleCallRefresh);
+        connect(m_parts.sources.callStatus, &CallStatusSource::changed, this,
+                cards({ nextMeetingKey, recordingKey, autoRecordKey }));
     if (m_parts.controller) {
-        connect(m_parts.controller, &NowTabController::changed, this, &NowTab::scheduleRefresh);
-        connect(m_parts.controller, &NowTabController::glanceChanged, this, &NowTab::scheduleRefresh);
+        connect(m_parts.controller, &NowTabController::changed, this, cards({ todayKey, inboxKey, agentsKey }));
+        connect(m_parts.controller, &NowTabController::glanceChanged, this, cards({ inboxKey }));
     }
     if (m_parts.prep) {
-        connect(m_parts.prep, &MeetingPrepController::loaded, this, &NowTab::scheduleRefresh);
-        connect(m_parts.prep, &MeetingPrepController::prepared, this, [this] {
+        connect(m_parts.prep, &MeetingPrepController::loaded, this, cards({ nextMeetingKey }));
+        connect(m_parts.prep, &MeetingPrepController::prepared, this, [this, redraw = cards({ nextMeetingKey })] {
             m_loadedFor.reset();
-            scheduleRefresh();
+            redraw();
         });
     }
     if (m_parts.state) {
         connect(m_parts.state, &MenuBarPanelState::nowChanged, this, [this, reload] {
-            // The tick: the digest and glance are read again while the tab is shown, the brief rows too.
+            // The tick: the digest and glance are read again while the tab is shown, the brief rows too; the times
+            // of every card move on.
             if (isVisible()) {
                 reload();
                 m_loadedFor.reset();
             }
             scheduleRefresh();
         });
-        connect(m_parts.state, &MenuBarPanelState::meetingPrepChanged, this, &NowTab::scheduleRefresh);
+        connect(m_parts.state, &MenuBarPanelState::meetingPrepChanged, this, cards({ nextMeetingKey }));
     }
     refresh();
 }
@@ -243,13 +262,13 @@ void NowTab::scheduleRefresh()
         m_coalesce->start();
 }
 
-void NowTab::scheduleCallRefresh()
+void NowTab::scheduleCards(const QSet<QString>& keys)
 {
     if (!isVisible()) {
         m_stale = true;
         return;
     }
-    m_dirty += QSet<QString> { u"nextMeeting"_s, u"recording"_s, u"autoRecord"_s };
+    m_dirty += keys;
     if (!m_coalesce->isActive())
         m_coalesce->start();
 }
@@ -308,16 +327,16 @@ void NowTab::draw(const QSet<QString>& only)
         ++index;
     };
     if (m_parts.stores.session && !m_parts.stores.session->token())
-        add(u"signedOut"_s, [this] { return signedOutCard(); });
-    add(u"today"_s, [this] { return todayCard(); });
-    add(u"nextMeeting"_s, [&] { return nextMeetingCard(candidate); });
-    add(u"inbox"_s, [this] { return inboxCard(); });
-    add(u"recording"_s, [&] { return recordingCard(candidate); });
-    add(u"autoRecord"_s, [this] { return autoRecordCard(); });
-    add(u"crmQueue"_s, [this] { return crmQueueCard(); });
-    add(u"agents"_s, [this] { return agentsAndSyncCard(); });
-    add(u"workConsole"_s, [this] { return workConsoleCard(); });
-    add(u"engines"_s, [this] { return engineCard(); });
+        add(signedOutKey, [this] { return signedOutCard(); });
+    add(todayKey, [this] { return todayCard(); });
+    add(nextMeetingKey, [&] { return nextMeetingCard(candidate); });
+    add(inboxKey, [this] { return inboxCard(); });
+    add(recordingKey, [&] { return recordingCard(candidate); });
+    add(autoRecordKey, [this] { return autoRecordCard(); });
+    add(crmQueueKey, [this] { return crmQueueCard(); });
+    add(agentsKey, [this] { return agentsAndSyncCard(); });
+    add(workConsoleKey, [this] { return workConsoleCard(); });
+    add(enginesKey, [this] { return engineCard(); });
     for (qsizetype i = m_slots.size() - 1; i >= 0; --i) {
         if (keys.contains(m_slots.at(i).key))
             continue;
@@ -623,7 +642,7 @@ QWidget* NowTab::inboxCard()
             entry->setContentsMargins(0, 6, 0, 6);
             content->layout()->addWidget(entry);
             if (glance.id != rows.last().id)
-                content->layout()->addWidget(tintedDivider(QorvTheme::border(), 0.6));
+                content->layout()->addWidget(new Divider(Qt::Horizontal, QorvTheme::border(), 0.6));
         }
     }
     QWidget* card = menuCard(u"Inbox"_s, NowTabText::inboxAccessory(unread), content);
@@ -875,7 +894,7 @@ QWidget* NowTab::agentsAndSyncCard()
         bannerRow->addWidget(texts, 1);
         bannerRow->addWidget(signIn);
         content->layout()->addWidget(banner);
-        content->layout()->addWidget(tintedDivider(QorvTheme::border(), 0.6));
+        content->layout()->addWidget(new Divider(Qt::Horizontal, QorvTheme::border(), 0.6));
     }
     if (agents.isEmpty()) {
         content->layout()->addWidget(emptyText(u"No registered agents yet."_s));
@@ -899,7 +918,7 @@ QWidget* NowTab::agentsAndSyncCard()
         }
     }
     if (!rows.isEmpty()) {
-        content->layout()->addWidget(tintedDivider(QorvTheme::border(), 0.6));
+        content->layout()->addWidget(new Divider(Qt::Horizontal, QorvTheme::border(), 0.6));
         for (const SyncHealthRow& sync : rows) {
             QString symbol = u"hourglass"_s;
             ThemeColor color = QorvTheme::muted();

@@ -18,9 +18,11 @@ class QVBoxLayout;
 struct InboxGlanceRow;
 
 // The Now tab of the tray panel: the cards that sum up the day, drawn from the stores and the tab's controllers
-// whenever one of them changes (bursts become one refresh). A card whose content did not change keeps its widgets;
-// one whose texts alone changed (the tick's times, a running call's clock) takes them into the labels it has, so its
-// buttons stay under the pointer; another changed card is replaced where it stands. It reads no database itself.
+// whenever one of them changes (bursts become one refresh). Cards are kept by their identity, and a change redraws
+// only the cards that read what changed: the others are not built at all. A redrawn card whose content did not change
+// keeps its widgets; one whose texts alone changed (the tick's times, a running call's clock) takes them into the
+// labels it has, so its buttons stay under the pointer; another changed card is replaced where it stands. It reads no
+// database itself.
 class NowTab final : public QWidget
 {
     Q_OBJECT
@@ -47,8 +49,8 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    // A running call publishes several times a second: only the cards that show the call are drawn again.
-    void scheduleCallRefresh();
+    // Draws the cards of `keys` again on the next turn of the loop (or all of them when the tab is next shown).
+    void scheduleCards(const QSet<QString>& keys);
     // Draws the cards of `keys` again, all of them when empty.
     void draw(const QSet<QString>& keys);
     std::optional<CalEvent> nextMeeting() const;

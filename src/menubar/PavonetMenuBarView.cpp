@@ -27,6 +27,8 @@
 #include "menubar/RecorderCallStatus.h"
 #include "system/ResourceMonitor.h"
 #include "ui/AppFont.h"
+#include "ui/ClearLayoutLater.h"
+#include "ui/Divider.h"
 #include "ui/Icon.h"
 #include "ui/QorvTheme.h"
 #include "ui/SegmentedControl.h"
@@ -113,9 +115,9 @@ PavonetMenuBarView::PavonetMenuBarView(const MenuBarPanelStores& stores, MenuBar
     mainLayout->setContentsMargins(0, 0, 0, 0);
     mainLayout->setSpacing(0);
     mainLayout->addWidget(header());
-    mainLayout->addWidget(tintedDivider(QorvTheme::border(), 1.0));
+    mainLayout->addWidget(new Divider(Qt::Horizontal, QorvTheme::border(), 1.0));
     mainLayout->addWidget(dictationRow());
-    mainLayout->addWidget(tintedDivider(QorvTheme::border(), 1.0));
+    mainLayout->addWidget(new Divider(Qt::Horizontal, QorvTheme::border(), 1.0));
     m_bannerSlot = new QWidget;
     m_bannerSlot->setObjectName(u"bannerSlot"_s);
     auto* bannerLayout = new QVBoxLayout(m_bannerSlot);
@@ -135,7 +137,7 @@ PavonetMenuBarView::PavonetMenuBarView(const MenuBarPanelStores& stores, MenuBar
     stripLayout->addWidget(m_tabStrip);
     connect(m_tabButtons, &QButtonGroup::idClicked, this, [this](int id) { m_state->setTab(MenuTab(id)); });
     mainLayout->addWidget(strip);
-    mainLayout->addWidget(tintedDivider(QorvTheme::border(), 1.0));
+    mainLayout->addWidget(new Divider(Qt::Horizontal, QorvTheme::border(), 1.0));
 
     m_tabs->addWidget(scrolled(new NowTab({ stores, m_sources, m_state, m_nowController, m_prep, m_proposals,
                                             [this] { emit openMainWindowRequested(); } })));
@@ -318,7 +320,7 @@ void PavonetMenuBarView::refreshChrome()
 
     DictationSwitch* dictation = m_sources.dictation;
     const bool enabled = dictation && dictation->isEnabled();
-    clearLayout(m_dictationIcon->layout());
+    clearLayoutLater(m_dictationIcon->layout());
     m_dictationIcon->layout()->addWidget(
         new SymbolLabel(u"mic.fill"_s, enabled ? QorvTheme::primary() : QorvTheme::muted(), 13));
     QString detail = u"Hotkey Ctrl+Alt+D"_s;
@@ -328,7 +330,7 @@ void PavonetMenuBarView::refreshChrome()
     m_dictationSwitch->setChecked(enabled);
     m_dictationSwitch->setEnabled(dictation != nullptr);
 
-    clearLayout(m_bannerSlot->layout());
+    clearLayoutLater(m_bannerSlot->layout());
     const QDateTime now = m_state->now();
     const std::optional<CalEvent> next = m_sources.calendar->nextMeeting(now);
     m_bannerSlot->setVisible(bool(next));
@@ -372,7 +374,7 @@ void PavonetMenuBarView::refreshChrome()
     range->setAlignment(Qt::AlignRight);
     times->layout()->addWidget(range);
     layout->addWidget(times);
-    QWidget* divider = tintedDivider(QorvTheme::border(), 1.0);
+    QWidget* divider = new Divider(Qt::Horizontal, QorvTheme::border(), 1.0);
     m_bannerSlot->layout()->addWidget(banner);
     m_bannerSlot->layout()->addWidget(divider);
     // The slot keeps the banner's height on every tab, the Now tab included, where the banner itself is hidden.

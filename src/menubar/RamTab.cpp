@@ -4,6 +4,8 @@
 #include "menubar/MenuRows.h"
 #include "system/ResourceMonitor.h"
 #include "ui/AppFont.h"
+#include "ui/ClearLayoutLater.h"
+#include "ui/Divider.h"
 #include "ui/QorvTheme.h"
 #include "ui/SymbolLabel.h"
 
@@ -73,7 +75,7 @@ void RamTab::scheduleRefresh()
 void RamTab::refresh()
 {
     m_stale = false;
-    clearLayout(layout());
+    clearLayoutLater(layout());
     const ResourceSnapshot snapshot = m_monitor ? m_monitor->snapshot() : ResourceSnapshot();
 
     auto* memory = column(8);
@@ -106,7 +108,7 @@ void RamTab::refresh()
         line->setContentsMargins(0, 7, 0, 7);
         processes->layout()->addWidget(line);
         if (row.pid != shown.constLast().pid)
-            processes->layout()->addWidget(tintedDivider(QorvTheme::border(), 0.6));
+            processes->layout()->addWidget(new Divider(Qt::Horizontal, QorvTheme::border(), 0.6));
     }
     layout()->addWidget(menuCard(u"Top Processes"_s, u"SIGTERM only"_s, processes));
     // Cards keep their natural height; the room left stays below them.

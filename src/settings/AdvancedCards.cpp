@@ -7,10 +7,10 @@
 #include "settings/SettingsCard.h"
 #include "settings/SettingsCardHead.h"
 #include "settings/SettingsController.h"
-#include "settings/SettingsDivider.h"
 #include "settings/SettingsRow.h"
 #include "settings/StatusDot.h"
 #include "ui/AppFont.h"
+#include "ui/Divider.h"
 #include "ui/Icon.h"
 #include "ui/QorvTheme.h"
 
@@ -54,7 +54,7 @@ SettingsCard* AdvancedCards::localAccess(SettingsController* controller, QWidget
     for (const LocalAccessProbe::App app : LocalAccessProbe::apps()) {
         // One divider above every row but the first; Messages sits below its own.
         if (app != LocalAccessProbe::App::Mail)
-            column->addWidget(new SettingsDivider(0.4, content));
+            column->addWidget(new Divider(Qt::Horizontal, QorvTheme::border(), 0.4, content));
         const std::optional<LocalAccessProbe::Outcome> outcome = controller->localAccess(app);
         const bool connected = outcome && outcome->ok;
         auto* row = new BridgeRow(LocalAccessProbe::name(app), LocalAccessProbe::sub(app), connected,
@@ -174,7 +174,7 @@ SettingsCard* AdvancedCards::general(SettingsController* controller, QWidget* pa
     };
     for (QWidget* row : rows) {
         if (row != rows.constFirst())
-            column->addWidget(new SettingsDivider(0.5, content));
+            column->addWidget(new Divider(Qt::Horizontal, QorvTheme::border(), 0.5, content));
         column->addWidget(row);
     }
     return CardWidgets::card(SettingsCardHead::general(), content, parent);

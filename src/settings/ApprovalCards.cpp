@@ -7,10 +7,10 @@
 #include "settings/SettingsCard.h"
 #include "settings/SettingsCardHead.h"
 #include "settings/SettingsController.h"
-#include "settings/SettingsDivider.h"
 #include "settings/SettingsRow.h"
 #include "ui/AppFont.h"
 #include "ui/ClampedText.h"
+#include "ui/Divider.h"
 #include "ui/PlatformBadge.h"
 #include "ui/QorvTheme.h"
 #include "ui/SymbolLabel.h"
@@ -109,7 +109,7 @@ SettingsCard* ApprovalCards::approveFromChat(SettingsController* controller, QWi
 
     if (const std::optional<ApprovalControlChatRow> chat
         = ApprovalsText::selectedChat(chats, controller->selectedApprovalControlChatId())) {
-        column->addWidget(new SettingsDivider(0.45, content));
+        column->addWidget(new Divider(Qt::Horizontal, QorvTheme::border(), 0.45, content));
         auto* line = new QHBoxLayout;
         line->setSpacing(8);
         line->addWidget(new PlatformBadge(chat->channel, 16, content), 0, Qt::AlignTop);
@@ -120,7 +120,7 @@ SettingsCard* ApprovalCards::approveFromChat(SettingsController* controller, QWi
         line->addWidget(text, 1);
         column->addLayout(line);
     }
-    column->addWidget(new SettingsDivider(0.45, content));
+    column->addWidget(new Divider(Qt::Horizontal, QorvTheme::border(), 0.45, content));
     QLabel* warning = CardWidgets::label(
         QStringLiteral("Anyone with access to this chat can approve. Choose a chat only you control."),
         AppFont::ui(10.5, QFont::Medium), CardWidgets::systemOrange(), content);
@@ -161,13 +161,13 @@ SettingsCard* ApprovalCards::queue(SettingsController* controller, QWidget* pare
         column->addWidget(queueRow(QStringLiteral("paperplane.circle.fill"), ApprovalsText::draftTitle(draft),
                                    ApprovalsText::draftSubline(draft), draft.body, content));
         if (!decisions.isEmpty() || draft.id != drafts.constLast().id)
-            column->addWidget(new SettingsDivider(0.4, content));
+            column->addWidget(new Divider(Qt::Horizontal, QorvTheme::border(), 0.4, content));
     }
     for (const WorkDecisionRecord& decision : decisions) {
         column->addWidget(queueRow(QStringLiteral("exclamationmark.shield.fill"), decision.title,
                                    ApprovalsText::decisionSubline(decision), decision.proposal, content));
         if (decision.id != decisions.constLast().id)
-            column->addWidget(new SettingsDivider(0.4, content));
+            column->addWidget(new Divider(Qt::Horizontal, QorvTheme::border(), 0.4, content));
     }
     return CardWidgets::card(SettingsCardHead::approvalQueue(count), content, parent);
 }

@@ -5,9 +5,9 @@
 #include "settings/CardWidgets.h"
 #include "settings/SettingsCard.h"
 #include "settings/SettingsCardHead.h"
-#include "settings/SettingsDivider.h"
 #include "settings/SettingsRow.h"
 #include "ui/AppFont.h"
+#include "ui/Divider.h"
 #include "ui/QorvTheme.h"
 
 #include <QFontMetrics>
@@ -35,7 +35,7 @@ SettingsCard* AssistantCards::route(const JexAI& ai, QWidget* parent)
     order->setAlignment(Qt::AlignRight);
     routeLines->addWidget(order);
     column->addWidget(new SettingsRow(QStringLiteral("Generation route"), QString(), routeControl, content));
-    column->addWidget(new SettingsDivider(0.45, content));
+    column->addWidget(new Divider(Qt::Horizontal, QorvTheme::border(), 0.45, content));
 
     const bool ready = ai.onDeviceReady();
     QLabel* onDevice = CardWidgets::label(
@@ -45,7 +45,7 @@ SettingsCard* AssistantCards::route(const JexAI& ai, QWidget* parent)
     onDevice->setWordWrap(true);
     onDevice->setAlignment(Qt::AlignRight);
     column->addWidget(new SettingsRow(QStringLiteral("On-device model"), QString(), onDevice, content));
-    column->addWidget(new SettingsDivider(0.45, content));
+    column->addWidget(new Divider(Qt::Horizontal, QorvTheme::border(), 0.45, content));
 
     const std::optional<QString> codex = CLIChatService::codexPath();
     QLabel* cli = CardWidgets::label(codex.value_or(QStringLiteral("Not installed")), AppFont::ui(11.5),

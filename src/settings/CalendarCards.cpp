@@ -6,8 +6,8 @@
 #include "settings/SettingsCard.h"
 #include "settings/SettingsCardHead.h"
 #include "settings/SettingsController.h"
-#include "settings/SettingsDivider.h"
 #include "ui/AppFont.h"
+#include "ui/Divider.h"
 #include "ui/QorvTheme.h"
 
 #include <QCheckBox>
@@ -84,7 +84,7 @@ SettingsCard* CalendarCards::filters(SettingsController* controller, QWidget* pa
         row->addLayout(texts, 1);
         column->addWidget(line);
         if (name != names.constLast())
-            column->addWidget(new SettingsDivider(0.4, content));
+            column->addWidget(new Divider(Qt::Horizontal, QorvTheme::border(), 0.4, content));
     }
     return CardWidgets::card(SettingsCardHead::calendarFilters(names.size()), content, parent);
 }

@@ -5,8 +5,8 @@
 #include "settings/AccountRowView.h"
 #include "settings/SettingsCard.h"
 #include "settings/SettingsController.h"
-#include "settings/SettingsDivider.h"
 #include "ui/AppFont.h"
+#include "ui/Divider.h"
 #include "ui/Icon.h"
 #include "ui/QorvTheme.h"
 #include "ui/TextLabel.h"
@@ -34,7 +34,7 @@ ChannelCardView::ChannelCardView(SettingsController* controller, const ChannelCa
         auto* row = new AccountRowView(controller, account, card.rowKind, content);
         m_rows << row;
         column->addWidget(row);
-        column->addWidget(new SettingsDivider(0.5, content));
+        column->addWidget(new Divider(Qt::Horizontal, QorvTheme::border(), 0.5, content));
     }
     if (ChannelCardModel::showsAddButton(card, count)) {
         const QColor primary = QorvTheme::primary().resolve(QorvTheme::appearanceOf(this));

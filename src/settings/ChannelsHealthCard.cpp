@@ -6,9 +6,9 @@
 #include "settings/ChannelCardModel.h"
 #include "settings/SettingsCard.h"
 #include "settings/SettingsController.h"
-#include "settings/SettingsDivider.h"
 #include "settings/StatusDot.h"
 #include "ui/AppFont.h"
+#include "ui/Divider.h"
 #include "ui/PlatformBadge.h"
 #include "ui/QorvTheme.h"
 #include "ui/TextLabel.h"
@@ -40,7 +40,7 @@ ChannelsHealthCard::ChannelsHealthCard(SettingsController* controller, QWidget* 
         line->addWidget(new StatusDot(AccountRowModel::tone(status), 7, content));
         line->addWidget(new TextLabel(statusText, AppFont::ui(10.5), TextLabel::Tone::Muted, content));
         column->addLayout(line);
-        column->addWidget(new SettingsDivider(0.4, content));
+        column->addWidget(new Divider(Qt::Horizontal, QorvTheme::border(), 0.4, content));
     }
     m_card = new SettingsCard(QStringLiteral("antenna.radiowaves.left.and.right"), QorvTheme::primary(),
                               QStringLiteral("Channels"), ChannelCardModel::overviewSubtitle(accounts), content, this);

@@ -1,7 +1,7 @@
 #include "settings/SettingsCard.h"
 
-#include "settings/SettingsDivider.h"
 #include "ui/AppFont.h"
+#include "ui/Divider.h"
 #include "ui/GlassFrame.h"
 #include "ui/Icon.h"
 #include "ui/QorvTheme.h"
@@ -70,7 +70,7 @@ SettingsCard::SettingsCard(const QString& icon, const ThemeColor& tint, const QS
     column->addLayout(header);
 
     if (m_content) {
-        column->addWidget(new SettingsDivider(1.0, inner));
+        column->addWidget(new Divider(Qt::Horizontal, QorvTheme::border(), 1.0, inner));
         auto* body = new QHBoxLayout;
         body->setContentsMargins(14, 0, 14, 0);
         body->addWidget(m_content);

@@ -5,11 +5,11 @@
 #include "settings/SettingsCard.h"
 #include "settings/SettingsCardHead.h"
 #include "settings/SettingsController.h"
-#include "settings/SettingsDivider.h"
 #include "settings/SettingsRow.h"
 #include "settings/StatusDot.h"
 #include "settings/SyncHealthText.h"
 #include "ui/AppFont.h"
+#include "ui/Divider.h"
 #include "ui/QorvTheme.h"
 #include "ui/SymbolLabel.h"
 #include "web/SyncClient.h"
@@ -106,7 +106,7 @@ SettingsCard* SyncCards::control(SettingsController* controller, QWidget* parent
     column->addWidget(new SettingsRow(QStringLiteral("Push local channels to web"),
                                       QStringLiteral("Uses the signed-in Qorv session and LocalDB channel rows."), push,
                                       content));
-    column->addWidget(new SettingsDivider(0.45, content));
+    column->addWidget(new Divider(Qt::Horizontal, QorvTheme::border(), 0.45, content));
     QPushButton* pull = CardWidgets::filledButton(QStringLiteral("Sync now"), content);
     QObject::connect(pull, &QPushButton::clicked, controller, &SettingsController::queueWebPull);
     column->addWidget(new SettingsRow(QStringLiteral("Pull web state to LocalDB"),
@@ -134,7 +134,7 @@ SettingsCard* SyncCards::health(SettingsController* controller, QWidget* parent)
         column->addWidget(CardWidgets::label(QStringLiteral("No engine_info yet — appears after the local MCP starts."),
                                              AppFont::ui(11.5), QorvTheme::muted(), content));
     }
-    column->addWidget(new SettingsDivider(0.4, content));
+    column->addWidget(new Divider(Qt::Horizontal, QorvTheme::border(), 0.4, content));
     column->addWidget(
         infoLine(QStringLiteral("tray.and.arrow.down.fill"),
                  SyncHealthText::inboxCursorTitle(controller->inboxCursor(), QDateTime::currentMSecsSinceEpoch()),
@@ -149,7 +149,7 @@ SettingsCard* SyncCards::health(SettingsController* controller, QWidget* parent)
     for (const SyncHealthRow& row : rows) {
         column->addWidget(healthLine(row, content));
         if (row.source != rows.constLast().source)
-            column->addWidget(new SettingsDivider(0.4, content));
+            column->addWidget(new Divider(Qt::Horizontal, QorvTheme::border(), 0.4, content));
     }
     return CardWidgets::card(SettingsCardHead::syncHealth(rows.size()), content, parent);
 }

@@ -4,10 +4,10 @@
 #include "settings/SettingsCard.h"
 #include "settings/SettingsCardHead.h"
 #include "settings/SettingsController.h"
-#include "settings/SettingsDivider.h"
 #include "settings/SettingsRow.h"
 #include "settings/VoiceSource.h"
 #include "ui/AppFont.h"
+#include "ui/Divider.h"
 #include "ui/QorvTheme.h"
 #include "ui/SymbolLabel.h"
 
@@ -49,7 +49,7 @@ SettingsCard* VoiceCards::voice(SettingsController* controller, QWidget* parent)
     if (voice && voice->working())
         status->addWidget(CardWidgets::spinner(content), 0, Qt::AlignVCenter);
     column->addLayout(status);
-    column->addWidget(new SettingsDivider(0.4, content));
+    column->addWidget(new Divider(Qt::Horizontal, QorvTheme::border(), 0.4, content));
 
     auto* dictation = new QWidget(content);
     auto* dictationRow = new QHBoxLayout(dictation);
@@ -72,7 +72,7 @@ SettingsCard* VoiceCards::voice(SettingsController* controller, QWidget* parent)
         QStringLiteral("Dictation"),
         QStringLiteral("Press Ctrl+Alt+D in any app, speak, then press Ctrl+Alt+D again to paste the transcript."),
         dictation, content));
-    column->addWidget(new SettingsDivider(0.4, content));
+    column->addWidget(new Divider(Qt::Horizontal, QorvTheme::border(), 0.4, content));
 
     const QList<VoiceSource::Language> languages = voice ? voice->languages() : QList<VoiceSource::Language>();
     QWidget* languageControl = nullptr;
@@ -101,7 +101,7 @@ SettingsCard* VoiceCards::voice(SettingsController* controller, QWidget* parent)
         QStringLiteral("Language"),
         QStringLiteral("System follows this computer. Other languages need their speech model installed."),
         languageControl, content));
-    column->addWidget(new SettingsDivider(0.4, content));
+    column->addWidget(new Divider(Qt::Horizontal, QorvTheme::border(), 0.4, content));
 
     column->addWidget(
         new SettingsRow(QStringLiteral("Transcription engine"),

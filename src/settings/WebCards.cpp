@@ -6,10 +6,10 @@
 #include "settings/SettingsCard.h"
 #include "settings/SettingsCardHead.h"
 #include "settings/SettingsController.h"
-#include "settings/SettingsDivider.h"
 #include "settings/SettingsRow.h"
 #include "settings/StatusDot.h"
 #include "ui/AppFont.h"
+#include "ui/Divider.h"
 #include "ui/QorvTheme.h"
 #include "ui/SymbolLabel.h"
 #include "web/SessionStore.h"
@@ -132,7 +132,7 @@ SettingsCard* WebCards::workspaces(SettingsController* controller, QWidget* pare
             controller->selectWorkspace(picker->itemData(index).toString());
         });
         column->addWidget(new SettingsRow(QStringLiteral("Active workspace"), QString(), picker, content));
-        column->addWidget(new SettingsDivider(0.45, content));
+        column->addWidget(new Divider(Qt::Horizontal, QorvTheme::border(), 0.45, content));
         // The lines are bounded; the picker above reaches every workspace.
         for (const WorkspaceRow& row : rows.first(std::min<qsizetype>(rows.size(), workspaceLinesShown))) {
             const bool active = row.workspaceId == selected;
@@ -153,7 +153,7 @@ SettingsCard* WebCards::workspaces(SettingsController* controller, QWidget* pare
         empty->setWordWrap(true);
         column->addWidget(empty);
     }
-    column->addWidget(new SettingsDivider(0.45, content));
+    column->addWidget(new Divider(Qt::Horizontal, QorvTheme::border(), 0.45, content));
 
     auto* bar = new QHBoxLayout;
     bar->setSpacing(8);

@@ -2,7 +2,7 @@
 
 #include "db/DevRows.h"
 #include "db/WorkRows.h"
-#include "dev/DevCardRules.h"
+#include "dev/kit/DevCardRules.h"
 
 #include <QMetaType>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dev/DevWorkspaceController.h"
+#include "dev/workspace/DevWorkspaceController.h"
 #include "doubles/TempDatabase.h"
 
 #include <QString>

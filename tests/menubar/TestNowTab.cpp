@@ -83,8 +83,15 @@ public:
     double elapsed() const override { return seconds; }
     void startRecording(const QString& name) override { started << name; }
     void stopRecording() override { ++stops; }
+    // Only the Auto-Record card asks: how often tells how often that card was built.
+    QString matchedEventTitle() const override
+    {
+        ++autoRecordBuilds;
+        return {};
+    }
 
     bool recording = false;
+    mutable int autoRecordBuilds = 0;
     QString title;
     double seconds = 75.4;
     QStringList started;
@@ -390,6 +397,33 @@ private slots:
         QVERIFY(texts(card(now, u"recordingCard"_s)).contains(u"01:16 \u00B7 Weekly sync"_s));
         stop->click();
         QCOMPARE(calls.stops, 1);
+    }
+
+    void aChangeBuildsOnlyTheCardsThatReadIt()
+    {
+        ScriptedCalendar calendar;
+        ScriptedCalls calls;
+        PavonetMenuBarView view({ nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                  nullptr, nullptr, nullptr },
+                                { &calendar, &calls, nullptr });
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        auto* now = view.findChild<NowTab*>();
+        settle();
+        QVERIFY(calls.autoRecordBuilds > 0);
+
+        // The calendar and the meeting brief are read by other cards: Auto-Record is not built for them.
+        const int builds = calls.autoRecordBuilds;
+        calendar.set(CalendarSource::Access::Granted, std::nullopt, { meeting() });
+        emit view.state().meetingPrepChanged();
+        settle();
+        QCOMPARE(calls.autoRecordBuilds, builds);
+        QVERIFY(texts(card(now, u"nextMeetingCard"_s)).contains(u"Weekly sync"_s));
+
+        // The recorder's change is its own.
+        emit calls.changed();
+        settle();
+        QCOMPARE(calls.autoRecordBuilds, builds + 1);
     }
 
     void cardsFitThePanelWithLongTexts()

@@ -2,8 +2,13 @@
 
 #include "doubles/ManualScheduler.h"
 #include "doubles/TempDatabase.h"
-#include "work/WorkConsoleController.h"
+#include "ui/QorvTheme.h"
+#include "work/console/WorkConsoleController.h"
 #include "work/ops/OpsHomeController.h"
+#include "work/ops/OpsHomeScreen.h"
+
+#include <QAbstractButton>
+#include <QPointer>
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -174,6 +179,53 @@ private slots:
         f.settle();
         QCOMPARE(changed.size(), 1);
         QCOMPARE(home.needsDecisionCount(), 1);
+    }
+
+    void screenRedrawsOnlyTheRowsWhoseRecordsChanged()
+    {
+        Fixture f;
+        f.addDecision(u"dec:a"_s, u"proposed"_s);
+        f.addDecision(u"dec:b"_s, u"proposed"_s);
+        f.addContext(u"ctx:ops:p"_s, u"Payroll"_s, u"2024-01-01T00:00:00Z"_s);
+        f.addItem(u"i1"_s, u"ctx:ops:p"_s, u"open"_s);
+        f.addItem(u"i2"_s, u"ctx:ops:p"_s, u"open"_s);
+        auto* home = new OpsHomeController(f.t.db(), f.t.path(), nullptr, &f.scheduler);
+        OpsHomeScreen screen(home, QorvTheme::primary());
+        const auto settle = [&] { QTRY_VERIFY_WITH_TIMEOUT(home->loaded() && !home->reading(), 30000); };
+        settle();
+        // A row's button stands for its drawing: a row drawn again has new buttons.
+        const auto buttonOf = [&](const QString& row) -> QAbstractButton* {
+            QWidget* widget = screen.findChild<QWidget*>(row);
+            return widget ? widget->findChild<QAbstractButton*>() : nullptr;
+        };
+        const QStringList names { u"dec:a"_s, u"dec:b"_s, u"i1"_s, u"i2"_s };
+        const auto shown = [&] {
+            QList<QPointer<QObject>> buttons;
+            for (const QString& name : names)
+                buttons << QPointer<QObject>(buttonOf(name));
+            buttons << QPointer<QObject>(screen.findChild<QWidget*>(u"group:ctx:ops:p"_s));
+            return buttons;
+        };
+        const QList<QPointer<QObject>> first = shown();
+        QVERIFY(!first.contains(nullptr));
+
+        f.scheduler.advance(WorkConsoleController::refreshIntervalMs);
+        settle();
+        QCOMPARE(shown(), first);
+
+        f.t.engineExec(u"UPDATE work_decision SET title='Decide again' WHERE id='dec:b';"
+                       "UPDATE work_item SET status='doing' WHERE id='i2';"_s);
+        f.addItem(u"i3"_s, u"ctx:ops:p"_s, u"open"_s);
+        f.scheduler.advance(WorkConsoleController::refreshIntervalMs);
+        settle();
+        // The old drawings go on the next turns of the loop.
+        QTRY_VERIFY(!first.at(1) && !first.at(3));
+        const QList<QPointer<QObject>> after = shown();
+        QCOMPARE(after.at(0), first.at(0));
+        QVERIFY(after.at(1) && after.at(3));
+        QCOMPARE(after.at(2), first.at(2));
+        QCOMPARE(after.at(4), first.at(4));
+        QVERIFY(buttonOf(u"i3"_s));
     }
 
     void activeWorkGroupsByProcessTitleWithNoProcessLast()

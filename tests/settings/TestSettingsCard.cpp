@@ -1,8 +1,8 @@
 #include "settings/SettingsCard.h"
 
 #include "TestRegistry.h"
-#include "settings/SettingsDivider.h"
 #include "settings/SettingsRow.h"
+#include "ui/Divider.h"
 #include "ui/QorvTheme.h"
 
 #include <QLabel>
@@ -21,10 +21,10 @@ private slots:
     void aCardWithoutContentIsItsHeaderAlone()
     {
         SettingsCard bare(u"sparkles"_s, QorvTheme::primary(), u"Title"_s, u"Sub"_s);
-        QVERIFY(!bare.findChild<SettingsDivider*>());
+        QVERIFY(!bare.findChild<Divider*>());
         auto* body = new QLabel(u"body"_s);
         SettingsCard full(u"sparkles"_s, QorvTheme::primary(), u"Title"_s, u"Sub"_s, body);
-        QCOMPARE(full.findChildren<SettingsDivider*>().size(), 1);
+        QCOMPARE(full.findChildren<Divider*>().size(), 1);
         QCOMPARE(body->window(), full.window());
     }
 

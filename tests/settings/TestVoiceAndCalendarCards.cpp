@@ -6,9 +6,9 @@
 #include "calendar/CalendarSource.h"
 #include "settings/BridgeRow.h"
 #include "settings/SettingsCard.h"
-#include "settings/SettingsDivider.h"
 #include "settings/SettingsView.h"
 #include "settings/VoiceSource.h"
+#include "ui/Divider.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -178,7 +178,7 @@ private slots:
         QVERIFY(!texts(view.sectionContent()).contains(u"Calendar full access was not granted."_s));
         SettingsCard* filters = card(view, u"Included calendars"_s);
         QCOMPARE(filters->subtitle(), u"3 sources"_s);
-        QCOMPARE(filters->content()->findChildren<SettingsDivider*>().size(), 2);
+        QCOMPARE(filters->content()->findChildren<Divider*>().size(), 2);
 
         filters->findChild<QCheckBox*>(u"Team"_s)->click();
         QCOMPARE(calendar.excluded, QStringList { u"Team"_s });

@@ -9,7 +9,7 @@
 #include "db/WorkerDbRead.h"
 #include "engines/DraftDispatcher.h"
 #include "engines/EngineManager.h"
-#include "work/WorkSeeds.h"
+#include "work/console/WorkSeeds.h"
 #include "work/lens/WorkLensRules.h"
 #include "work/ops/OpsRules.h"
 

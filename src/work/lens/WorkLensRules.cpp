@@ -4,7 +4,7 @@
 #include "db/CRMRows.h"
 #include "db/DigestRows.h"
 #include "db/WorkRows.h"
-#include "work/WorkKeywords.h"
+#include "work/console/WorkKeywords.h"
 
 #include <QLocale>
 #include <QMap>

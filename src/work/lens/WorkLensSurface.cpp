@@ -9,12 +9,12 @@
 #include "ui/PillButton.h"
 #include "ui/PlatformBadge.h"
 #include "ui/QorvTheme.h"
+#include "ui/StatusPill.h"
 #include "ui/SymbolLabel.h"
 #include "ui/TextLabel.h"
-#include "work/WorkSeeds.h"
-#include "work/WorkText.h"
+#include "work/console/WorkSeeds.h"
+#include "work/kit/WorkText.h"
 #include "work/lens/WorkLensRules.h"
-#include "work/ops/StatusPill.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -460,8 +460,8 @@ void WorkLensSurface::buildWorkGroups()
                                           QorvTheme::muted(), 2, row));
             layout->addLayout(texts, 1);
             layout->addSpacing(10);
-            layout->addWidget(statusPill(item.priority.isEmpty() ? u"normal"_s : item.priority, row));
-            layout->addWidget(statusPill(item.status.isEmpty() ? u"open"_s : item.status, row));
+            layout->addWidget(new StatusPill(item.priority.isEmpty() ? u"normal"_s : item.priority, row));
+            layout->addWidget(new StatusPill(item.status.isEmpty() ? u"open"_s : item.status, row));
             group->addWidget(row);
             group->addWidget(new Divider(Qt::Horizontal, QorvTheme::border(), 0.45, content));
         }

@@ -2,19 +2,20 @@
 
 #include "ui/AppFont.h"
 #include "ui/Divider.h"
+#include "ui/EmptyState.h"
 #include "ui/GlassFrame.h"
-#include "ui/KeyedRows.h"
 #include "ui/MessageBar.h"
 #include "ui/PillButton.h"
 #include "ui/QorvTheme.h"
+#include "ui/RecordRows.h"
 #include "ui/StatCard.h"
+#include "ui/StatusPill.h"
 #include "ui/SymbolLabel.h"
-#include "work/WorkSeeds.h"
-#include "work/WorkText.h"
+#include "work/console/WorkSeeds.h"
+#include "work/kit/WorkText.h"
 #include "work/ops/ColText.h"
 #include "work/ops/OpsCard.h"
 #include "work/ops/OpsFinanceController.h"
-#include "work/ops/StatusPill.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -63,15 +64,6 @@ QWidget* titleRow(const QString& title, QWidget* parent)
     return row;
 }
 
-QWidget* emptyMessage(const QString& text, QWidget* parent)
-{
-    auto* box = new QWidget(parent);
-    auto* layout = new QVBoxLayout(box);
-    layout->setContentsMargins(14, 14, 14, 14);
-    layout->addWidget(new WorkText(text, AppFont::ui(12), QorvTheme::muted(), 0, box));
-    return box;
-}
-
 // One decision or piece of evidence: title and detail, and its status on a glass pill.
 QWidget* opsLine(const QString& title, const QString& detail, const QString& status, QWidget* parent)
 {
@@ -85,49 +77,11 @@ QWidget* opsLine(const QString& title, const QString& detail, const QString& sta
     texts->addWidget(
         new WorkText(detail.isEmpty() ? u"No details"_s : detail, AppFont::ui(11), QorvTheme::muted(), 2, row));
     layout->addLayout(texts, 1);
-    auto* label
-        = new WorkText(status.isEmpty() ? u"open"_s : status, AppFont::ui(10.5, QFont::Medium), QorvTheme::muted(), 1);
-    label->setContentsMargins(8, 3, 8, 3);
-    GlassFrame* pill = jexGlassPill(label);
-    pill->setParent(row);
-    layout->addWidget(pill, 0, Qt::AlignTop);
+    layout->addWidget(
+        new StatusPill(status.isEmpty() ? u"open"_s : status, StatusPill::Look::Glass, QorvTheme::muted(), row), 0,
+        Qt::AlignTop);
     return row;
 }
-
-// A line of one of the three cards and the divider under it, remade only when what it shows changed.
-template<class Record> class CardRow final : public QWidget
-{
-public:
-    using Draw = QWidget* (*)(const Record&, QWidget*);
-
-    CardRow(const Record& record, Draw draw, QWidget* parent)
-        : QWidget(parent)
-        , m_record(record)
-        , m_draw(draw)
-    {
-        auto* column = new QVBoxLayout(this);
-        column->setContentsMargins(0, 0, 0, 0);
-        column->setSpacing(0);
-        m_line = m_draw(record, this);
-        column->addWidget(m_line);
-        column->addWidget(new Divider(Qt::Horizontal, QorvTheme::border(), 0.5, this));
-    }
-
-    const Record& seed() const { return m_record; }
-    void setSeed(const Record& record)
-    {
-        m_record = record;
-        QWidget* line = m_draw(record, this);
-        delete layout()->replaceWidget(m_line, line);
-        delete m_line;
-        m_line = line;
-    }
-
-private:
-    Record m_record;
-    Draw m_draw;
-    QWidget* m_line;
-};
 
 QWidget* itemLine(const WorkItemRecord& item, QWidget* parent)
 {
@@ -145,7 +99,7 @@ QWidget* itemLine(const WorkItemRecord& item, QWidget* parent)
     statusCell->setFixedWidth(110);
     auto* statusLayout = new QHBoxLayout(statusCell);
     statusLayout->setContentsMargins(0, 0, 0, 0);
-    statusLayout->addWidget(statusPill(item.status, statusCell));
+    statusLayout->addWidget(new StatusPill(item.status, statusCell));
     statusLayout->addStretch(1);
     layout->addWidget(statusCell);
     layout->addStretch(1);
@@ -165,8 +119,8 @@ QWidget* evidenceLine(const WorkEvidenceRecord& piece, QWidget* parent)
 
 // A titled card whose rows `keyed` keeps after its empty text, which `empty` receives.
 template<class Record>
-void addCard(QVBoxLayout* content, const QString& name, const QString& title, WorkText** empty,
-             std::unique_ptr<KeyedRows<Record, CardRow<Record>>>& keyed, QWidget* (*draw)(const Record&, QWidget*))
+void addCard(QVBoxLayout* content, const QString& name, const QString& title, EmptyState** empty,
+             std::unique_ptr<RecordRows<Record>>& keyed, QWidget* (*draw)(const Record&, QWidget*))
 {
     QVBoxLayout* rows = nullptr;
     QWidget* box = opsCard(content->parentWidget(), rows);
@@ -185,31 +139,42 @@ void addCard(QVBoxLayout* content, const QString& name, const QString& title, Wo
         headerLayout->addStretch(1);
         rows->addWidget(headerWell);
     }
-    QWidget* message = emptyMessage(QString(), box);
-    *empty = message->findChild<WorkText*>();
-    rows->addWidget(message);
-    keyed = std::make_unique<KeyedRows<Record, CardRow<Record>>>(
-        rows, rows->count(), [box, draw](const Record& record) { return new CardRow<Record>(record, draw, box); });
+    *empty = new EmptyState(QString(), box);
+    rows->addWidget(*empty);
+    // A line and the divider under it, drawn again only when its record changed.
+    keyed = std::make_unique<RecordRows<Record>>(
+        rows, rows->count(), box, [](const Record& record) { return record.id; },
+        [draw](const Record& record, QWidget* parent) {
+            auto* row = new QWidget(parent);
+            auto* column = new QVBoxLayout(row);
+            column->setContentsMargins(0, 0, 0, 0);
+            column->setSpacing(0);
+            QWidget* line = draw(record, row);
+            column->addWidget(line);
+            column->addWidget(new Divider(Qt::Horizontal, QorvTheme::border(), 0.5, row));
+            row->setObjectName(line->objectName());
+            return row;
+        });
     content->addWidget(box);
 }
 
 // Shows the empty text when there are no rows.
-void showEmpty(WorkText* empty, const QString& text, bool shown)
+void showEmpty(EmptyState* empty, const QString& text, bool shown)
 {
     empty->setText(text);
-    empty->parentWidget()->setVisible(shown);
+    empty->setVisible(shown);
 }
 } // namespace
 
 // The three cards' rows, kept by their records' ids.
 struct OpsFinanceScreen::Rows
 {
-    std::unique_ptr<KeyedRows<WorkItemRecord, CardRow<WorkItemRecord>>> items;
-    std::unique_ptr<KeyedRows<WorkDecisionRecord, CardRow<WorkDecisionRecord>>> decisions;
-    std::unique_ptr<KeyedRows<WorkEvidenceRecord, CardRow<WorkEvidenceRecord>>> evidence;
-    WorkText* itemsEmpty = nullptr;
-    WorkText* decisionsEmpty = nullptr;
-    WorkText* evidenceEmpty = nullptr;
+    std::unique_ptr<RecordRows<WorkItemRecord>> items;
+    std::unique_ptr<RecordRows<WorkDecisionRecord>> decisions;
+    std::unique_ptr<RecordRows<WorkEvidenceRecord>> evidence;
+    EmptyState* itemsEmpty = nullptr;
+    EmptyState* decisionsEmpty = nullptr;
+    EmptyState* evidenceEmpty = nullptr;
 };
 
 OpsFinanceScreen::OpsFinanceScreen(OpsFinanceController* controller, QWidget* parent)

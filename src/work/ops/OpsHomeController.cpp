@@ -8,9 +8,9 @@
 #include "db/WorkQueries.h"
 #include "db/WorkerDbRead.h"
 #include "engines/EngineManager.h"
-#include "work/WorkConsoleController.h"
-#include "work/WorkCreateController.h"
-#include "work/WorkSeeds.h"
+#include "work/console/WorkConsoleController.h"
+#include "work/console/WorkSeeds.h"
+#include "work/create/WorkCreateController.h"
 #include "work/ops/OpsRules.h"
 
 #include <algorithm>

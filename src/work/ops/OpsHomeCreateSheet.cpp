@@ -3,7 +3,7 @@
 #include "ui/AppFont.h"
 #include "ui/PillButton.h"
 #include "ui/QorvTheme.h"
-#include "work/WorkText.h"
+#include "work/kit/WorkText.h"
 
 #include <QButtonGroup>
 #include <QComboBox>

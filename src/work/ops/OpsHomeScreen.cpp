@@ -1,22 +1,24 @@
 #include "work/ops/OpsHomeScreen.h"
 
 #include "ui/AppFont.h"
-#include "ui/ClearLayoutLater.h"
 #include "ui/Divider.h"
+#include "ui/EmptyState.h"
 #include "ui/GlassFrame.h"
+#include "ui/KeyedRows.h"
 #include "ui/MessageBar.h"
 #include "ui/PillButton.h"
 #include "ui/QorvTheme.h"
+#include "ui/RecordRows.h"
 #include "ui/SingleClickFilter.h"
+#include "ui/StatusPill.h"
 #include "ui/SymbolLabel.h"
-#include "work/WorkSeeds.h"
-#include "work/WorkText.h"
+#include "work/console/WorkSeeds.h"
+#include "work/kit/WorkText.h"
 #include "work/ops/OpsAskAnswerSheet.h"
 #include "work/ops/OpsCard.h"
 #include "work/ops/OpsHomeController.h"
 #include "work/ops/OpsHomeCreateSheet.h"
 #include "work/ops/OpsRules.h"
-#include "work/ops/StatusPill.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -27,25 +29,16 @@
 namespace {
 using namespace Qt::StringLiterals;
 
-QWidget* sectionHeader(const QString& title, const QString& detail, QWidget* parent)
+// A card's title row; `detail` receives the text at its end, which the refreshes update.
+QWidget* sectionHeader(const QString& title, WorkText*& detail, QWidget* parent)
 {
     auto* row = new QWidget(parent);
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(12, 12, 12, 12);
     layout->addWidget(new WorkText(title.toUpper(), AppFont::ui(12.5, QFont::DemiBold), QorvTheme::muted(), 1, row), 1);
-    layout->addWidget(new WorkText(detail, AppFont::ui(11), QorvTheme::muted(), 1, row), 0, Qt::AlignRight);
+    detail = new WorkText(QString(), AppFont::ui(11), QorvTheme::muted(), 1, row);
+    layout->addWidget(detail, 0, Qt::AlignRight);
     return row;
-}
-
-QWidget* emptyState(const QString& title, const QString& detail, QWidget* parent)
-{
-    auto* box = new QWidget(parent);
-    auto* layout = new QVBoxLayout(box);
-    layout->setContentsMargins(14, 14, 14, 14);
-    layout->setSpacing(4);
-    layout->addWidget(new WorkText(title, AppFont::ui(12.5, QFont::DemiBold), QorvTheme::foreground(), 1, box));
-    layout->addWidget(new WorkText(detail, AppFont::ui(11.5), QorvTheme::muted(), 0, box));
-    return box;
 }
 
 PillButton* rowButton(const QString& title, bool primary, QWidget* parent)
@@ -88,10 +81,15 @@ QWidget* listRow(const QString& symbol, const ThemeColor& accent, const QString&
     return row;
 }
 
-// A card panel whose rows are replaced on every refresh.
-QVBoxLayout* rowsOf(QWidget* card)
+// A column for one kind of row, so that each kind is kept apart in its card.
+QVBoxLayout* rowColumn(QVBoxLayout* rows, QWidget* card)
 {
-    return card->findChild<QVBoxLayout*>(u"rows"_s);
+    auto* column = new QWidget(card);
+    auto* layout = new QVBoxLayout(column);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    rows->addWidget(column);
+    return layout;
 }
 
 // The pipeline's cells in as many columns of at least 170 px as fit, 10 px apart.
@@ -175,10 +173,82 @@ protected:
 };
 } // namespace
 
+// An Active Work group: its heading, then its items, each kept by its id.
+struct OpsHomeWorkGroupSeed
+{
+    QString id;
+    QString title;
+    QList<WorkItemRecord> items;
+
+    bool operator==(const OpsHomeWorkGroupSeed&) const = default;
+};
+
+namespace {
+class WorkGroupRow final : public QWidget
+{
+public:
+    WorkGroupRow(const OpsHomeWorkGroupSeed& seed, RecordRows<WorkItemRecord>::Draw drawItem,
+                 std::function<void()> open, QWidget* parent)
+        : QWidget(parent)
+        , m_seed(seed)
+    {
+        setObjectName(u"group:"_s + seed.id);
+        auto* column = new QVBoxLayout(this);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(0);
+        auto* heading = new QWidget(this);
+        auto* headingLayout = new QHBoxLayout(heading);
+        headingLayout->setContentsMargins(12, 12, 12, 0);
+        m_title = new WorkText(seed.title.toUpper(), AppFont::ui(11, QFont::DemiBold), QorvTheme::muted(), 1, heading);
+        headingLayout->addWidget(m_title, 1);
+        if (seed.id != u"unassigned"_s) {
+            PillButton* button = rowButton(u"Open"_s, false, heading);
+            connect(button, &QAbstractButton::clicked, this, std::move(open));
+            headingLayout->addWidget(button);
+        }
+        column->addWidget(heading);
+        m_items = std::make_unique<RecordRows<WorkItemRecord>>(
+            column, 1, this, [](const WorkItemRecord& item) { return item.id; }, std::move(drawItem));
+        m_items->sync(seed.items);
+    }
+
+    const OpsHomeWorkGroupSeed& seed() const { return m_seed; }
+    void setSeed(const OpsHomeWorkGroupSeed& seed)
+    {
+        m_seed = seed;
+        m_title->setText(seed.title.toUpper());
+        m_items->sync(seed.items);
+    }
+
+private:
+    OpsHomeWorkGroupSeed m_seed;
+    WorkText* m_title;
+    std::unique_ptr<RecordRows<WorkItemRecord>> m_items;
+};
+} // namespace
+
+// The cards' parts that refreshes update: counts, empty texts and the rows kept by their ids.
+struct OpsHomeScreen::Rows
+{
+    WorkText* decisionsCount = nullptr;
+    QWidget* decisionsEmpty = nullptr;
+    std::unique_ptr<RecordRows<WorkDecisionRecord>> decisions;
+    std::unique_ptr<RecordRows<OpsAskRow>> asks;
+    WorkText* workCount = nullptr;
+    QWidget* workEmpty = nullptr;
+    std::unique_ptr<KeyedRows<OpsHomeWorkGroupSeed, WorkGroupRow>> groups;
+    WorkText* pipelineCount = nullptr;
+    QWidget* pipelineEmpty = nullptr;
+    QVBoxLayout* pipelineLayout = nullptr;
+    QWidget* pipelineGrid = nullptr;
+    QList<CRMPipelineStageSummary> shownPipeline;
+};
+
 OpsHomeScreen::OpsHomeScreen(OpsHomeController* controller, const ThemeColor& accent, QWidget* parent)
     : QWidget(parent)
     , m_controller(controller)
     , m_accent(accent)
+    , m_rows(std::make_unique<Rows>())
 {
     controller->setParent(this);
     auto* outer = new QVBoxLayout(this);
@@ -223,15 +293,48 @@ OpsHomeScreen::OpsHomeScreen(OpsHomeController* controller, const ThemeColor& ac
     connect(m_controller, &OpsHomeController::errorOccurred, m_message, &MessageBar::setText);
     layout->addWidget(m_message);
 
-    QVBoxLayout* rows = nullptr;
-    for (QWidget** card : { &m_decisions, &m_work, &m_pipeline }) {
-        *card = opsCard(page, rows);
-        rows->setObjectName(u"rows"_s);
-        layout->addWidget(*card);
-    }
-    m_decisions->setObjectName(u"needsDecision"_s);
-    m_work->setObjectName(u"activeWork"_s);
-    m_pipeline->setObjectName(u"pipeline"_s);
+    // Each card: its title and count, a divider, the text shown while it is empty, then its rows.
+    const auto addCard = [&](QWidget*& card, const QString& name, const QString& title, WorkText*& count,
+                             QWidget*& empty, const QString& emptyTitle, const QString& emptyDetail) {
+        QVBoxLayout* rows = nullptr;
+        card = opsCard(page, rows);
+        card->setObjectName(name);
+        QWidget* content = rows->parentWidget();
+        rows->addWidget(sectionHeader(title, count, content));
+        rows->addWidget(new Divider(Qt::Horizontal, QorvTheme::border(), 1.0, content));
+        empty = new EmptyState(emptyTitle, emptyDetail, content);
+        rows->addWidget(empty);
+        layout->addWidget(card);
+        return rows;
+    };
+    Rows& rows = *m_rows;
+    QVBoxLayout* decisions = addCard(m_decisions, u"needsDecision"_s, u"Needs Decision"_s, rows.decisionsCount,
+                                     rows.decisionsEmpty, u"No decisions yet"_s,
+                                     u"Decisions appear when an agent proposes one. Asks appear when ops_ask creates "
+                                     u"an open question."_s);
+    rows.decisions = std::make_unique<RecordRows<WorkDecisionRecord>>(
+        rowColumn(decisions, decisions->parentWidget()), 0, decisions->parentWidget(),
+        [](const WorkDecisionRecord& decision) { return decision.id; },
+        [this](const WorkDecisionRecord& decision, QWidget* into) { return decisionRow(decision, into); });
+    rows.asks = std::make_unique<RecordRows<OpsAskRow>>(
+        rowColumn(decisions, decisions->parentWidget()), 0, decisions->parentWidget(),
+        [](const OpsAskRow& ask) { return ask.id; },
+        [this](const OpsAskRow& ask, QWidget* into) { return askRow(ask, into); });
+
+    QVBoxLayout* work
+        = addCard(m_work, u"activeWork"_s, u"Active Work"_s, rows.workCount, rows.workEmpty, u"No active ops work"_s,
+                  u"Work appears when an agent or the New Work Item flow creates a work_item row."_s);
+    QWidget* workContent = work->parentWidget();
+    rows.groups = std::make_unique<KeyedRows<OpsHomeWorkGroupSeed, WorkGroupRow>>(
+        rowColumn(work, workContent), 0, [this, workContent](const OpsHomeWorkGroupSeed& seed) {
+            return new WorkGroupRow(
+                seed, [this](const WorkItemRecord& item, QWidget* into) { return itemRow(item, into); },
+                [this] { emit moduleRequested(u"terminalChat"_s); }, workContent);
+        });
+
+    rows.pipelineLayout = addCard(m_pipeline, u"pipeline"_s, u"Pipeline Snapshot"_s, rows.pipelineCount,
+                                  rows.pipelineEmpty, u"No local pipeline yet"_s,
+                                  u"Deals appear when CRM sync writes crm_deal rows with stage and value."_s);
     layout->addStretch(1);
 
     connect(m_controller, &OpsHomeController::snapshotChanged, this, &OpsHomeScreen::refresh);
@@ -239,6 +342,8 @@ OpsHomeScreen::OpsHomeScreen(OpsHomeController* controller, const ThemeColor& ac
     connect(m_controller, &OpsHomeController::answerChanged, this, &OpsHomeScreen::syncSheets);
     refresh();
 }
+
+OpsHomeScreen::~OpsHomeScreen() = default;
 
 OpsHomeCreateSheet* OpsHomeScreen::createSheet() const
 {
@@ -252,114 +357,78 @@ OpsAskAnswerSheet* OpsHomeScreen::answerSheet() const
 
 void OpsHomeScreen::refresh()
 {
-    fillDecisions();
-    fillWork();
-    fillPipeline();
-}
-
-void OpsHomeScreen::fillDecisions()
-{
-    QVBoxLayout* rows = rowsOf(m_decisions);
-    clearLayoutLater(rows);
-    QWidget* card = rows->parentWidget();
     const OpsHomeSnapshot& snapshot = m_controller->snapshot();
-    rows->addWidget(
-        sectionHeader(u"Needs Decision"_s, QString::number(m_controller->needsDecisionCount()) + u" open"_s, card));
-    rows->addWidget(new Divider(Qt::Horizontal, QorvTheme::border(), 1.0, card));
-    if (snapshot.pendingDecisions.isEmpty() && snapshot.openAsks.isEmpty()) {
-        rows->addWidget(emptyState(u"No decisions yet"_s,
-                                   u"Decisions appear when an agent proposes one. Asks appear when ops_ask creates an "
-                                   u"open question."_s,
-                                   card));
-        return;
-    }
-    for (const WorkDecisionRecord& decision : snapshot.pendingDecisions.mid(0, OpsHomeController::rowsShown)) {
-        const QString detail = !decision.proposal.isEmpty() ? decision.proposal
-            : !decision.rationale.isEmpty()                 ? decision.rationale
-                                                            : u"Awaiting approval."_s;
-        PillButton* approve = rowButton(u"Approve"_s, true, nullptr);
-        PillButton* reject = rowButton(u"Reject"_s, false, nullptr);
-        connect(approve, &QAbstractButton::clicked, m_controller,
-                [this, decision] { m_controller->decide(decision, true); });
-        connect(reject, &QAbstractButton::clicked, m_controller,
-                [this, decision] { m_controller->decide(decision, false); });
-        QWidget* row
-            = listRow(u"checkmark.seal"_s, m_accent, decision.title, detail, 2,
-                      { statusPill(decision.risk.isEmpty() ? u"normal"_s : decision.risk), approve, reject }, card);
-        row->setObjectName(decision.id);
-        rows->addWidget(row);
-    }
-    for (const OpsAskRow& ask : snapshot.openAsks.mid(0, OpsHomeController::rowsShown)) {
-        PillButton* answer = rowButton(u"Answer"_s, true, nullptr);
-        connect(answer, &QAbstractButton::clicked, m_controller, [this, ask] { m_controller->beginAnswer(ask); });
-        QWidget* row = listRow(u"questionmark.bubble"_s, m_accent, ask.question,
-                               ask.projectSlug.isEmpty() ? u"ops ask"_s : ask.projectSlug, 1,
-                               { statusPill(ask.urgency.isEmpty() ? u"normal"_s : ask.urgency), answer }, card);
-        row->setObjectName(ask.id);
-        rows->addWidget(row);
+    Rows& rows = *m_rows;
+    rows.decisionsCount->setText(QString::number(m_controller->needsDecisionCount()) + u" open"_s);
+    rows.decisionsEmpty->setVisible(snapshot.pendingDecisions.isEmpty() && snapshot.openAsks.isEmpty());
+    rows.decisions->sync(snapshot.pendingDecisions.mid(0, OpsHomeController::rowsShown));
+    rows.asks->sync(snapshot.openAsks.mid(0, OpsHomeController::rowsShown));
+
+    rows.workCount->setText(QString::number(snapshot.openItemTotal) + u" open"_s);
+    rows.workEmpty->setVisible(snapshot.openItems.isEmpty());
+    QList<OpsHomeWorkGroupSeed> groups;
+    for (const OpsHomeController::WorkGroup& group : m_controller->workGroups())
+        groups.append({ group.key, group.title, group.items.mid(0, OpsHomeController::rowsShown) });
+    rows.groups->sync(groups);
+
+    rows.pipelineCount->setText(QString::number(m_controller->pipelineDeals()) + u" deals - "_s
+                                + OpsRules::money(m_controller->pipelineValue()));
+    rows.pipelineEmpty->setVisible(snapshot.pipeline.isEmpty());
+    if (rows.shownPipeline != snapshot.pipeline || !rows.pipelineGrid) {
+        rows.shownPipeline = snapshot.pipeline;
+        auto* grid = new AdaptiveGrid(m_pipeline);
+        for (const CRMPipelineStageSummary& summary : snapshot.pipeline)
+            grid->addCell(new PipelineCell(summary, grid));
+        grid->setVisible(!snapshot.pipeline.isEmpty());
+        if (rows.pipelineGrid) {
+            delete rows.pipelineLayout->replaceWidget(rows.pipelineGrid, grid);
+            delete rows.pipelineGrid;
+        } else {
+            rows.pipelineLayout->addWidget(grid);
+        }
+        rows.pipelineGrid = grid;
     }
 }
 
-void OpsHomeScreen::fillWork()
+QWidget* OpsHomeScreen::decisionRow(const WorkDecisionRecord& decision, QWidget* parent)
 {
-    QVBoxLayout* rows = rowsOf(m_work);
-    clearLayoutLater(rows);
-    QWidget* card = rows->parentWidget();
-    const OpsHomeSnapshot& snapshot = m_controller->snapshot();
-    rows->addWidget(sectionHeader(u"Active Work"_s, QString::number(snapshot.openItemTotal) + u" open"_s, card));
-    rows->addWidget(new Divider(Qt::Horizontal, QorvTheme::border(), 1.0, card));
-    if (snapshot.openItems.isEmpty()) {
-        rows->addWidget(emptyState(u"No active ops work"_s,
-                                   u"Work appears when an agent or the New Work Item flow creates a work_item row."_s,
-                                   card));
-        return;
-    }
-    for (const OpsHomeController::WorkGroup& group : m_controller->workGroups()) {
-        auto* heading = new QWidget(card);
-        heading->setObjectName(u"group:"_s + group.key);
-        auto* headingLayout = new QHBoxLayout(heading);
-        headingLayout->setContentsMargins(12, 12, 12, 0);
-        headingLayout->addWidget(
-            new WorkText(group.title.toUpper(), AppFont::ui(11, QFont::DemiBold), QorvTheme::muted(), 1, heading), 1);
-        if (group.key != u"unassigned"_s) {
-            PillButton* open = rowButton(u"Open"_s, false, heading);
-            connect(open, &QAbstractButton::clicked, this, [this] { emit moduleRequested(u"terminalChat"_s); });
-            headingLayout->addWidget(open);
-        }
-        rows->addWidget(heading);
-        for (const WorkItemRecord& item : group.items.mid(0, OpsHomeController::rowsShown)) {
-            const QString next = OpsRules::nextStatus(item.status);
-            PillButton* advance = rowButton(OpsRules::advanceLabel(next), next == u"done"_s, nullptr);
-            connect(advance, &QAbstractButton::clicked, m_controller, [this, item] { m_controller->advance(item); });
-            const QString detail = !item.summary.isEmpty() ? item.summary : item.kind + u" - "_s + item.priority;
-            QWidget* row = listRow({}, m_accent, WorkSeeds::itemTitle(item), detail, 2,
-                                   { statusPill(item.status.isEmpty() ? u"open"_s : item.status), advance }, card);
-            row->setObjectName(item.id);
-            rows->addWidget(row);
-        }
-    }
+    const QString detail = !decision.proposal.isEmpty() ? decision.proposal
+        : !decision.rationale.isEmpty()                 ? decision.rationale
+                                                        : u"Awaiting approval."_s;
+    PillButton* approve = rowButton(u"Approve"_s, true, nullptr);
+    PillButton* reject = rowButton(u"Reject"_s, false, nullptr);
+    connect(approve, &QAbstractButton::clicked, m_controller,
+            [this, decision] { m_controller->decide(decision, true); });
+    connect(reject, &QAbstractButton::clicked, m_controller,
+            [this, decision] { m_controller->decide(decision, false); });
+    QWidget* row
+        = listRow(u"checkmark.seal"_s, m_accent, decision.title, detail, 2,
+                  { new StatusPill(decision.risk.isEmpty() ? u"normal"_s : decision.risk), approve, reject }, parent);
+    row->setObjectName(decision.id);
+    return row;
 }
 
-void OpsHomeScreen::fillPipeline()
+QWidget* OpsHomeScreen::askRow(const OpsAskRow& ask, QWidget* parent)
 {
-    QVBoxLayout* rows = rowsOf(m_pipeline);
-    clearLayoutLater(rows);
-    QWidget* card = rows->parentWidget();
-    const QList<CRMPipelineStageSummary>& pipeline = m_controller->snapshot().pipeline;
-    rows->addWidget(sectionHeader(u"Pipeline Snapshot"_s,
-                                  QString::number(m_controller->pipelineDeals()) + u" deals - "_s
-                                      + OpsRules::money(m_controller->pipelineValue()),
-                                  card));
-    rows->addWidget(new Divider(Qt::Horizontal, QorvTheme::border(), 1.0, card));
-    if (pipeline.isEmpty()) {
-        rows->addWidget(emptyState(u"No local pipeline yet"_s,
-                                   u"Deals appear when CRM sync writes crm_deal rows with stage and value."_s, card));
-        return;
-    }
-    auto* grid = new AdaptiveGrid(card);
-    for (const CRMPipelineStageSummary& summary : pipeline)
-        grid->addCell(new PipelineCell(summary, grid));
-    rows->addWidget(grid);
+    PillButton* answer = rowButton(u"Answer"_s, true, nullptr);
+    connect(answer, &QAbstractButton::clicked, m_controller, [this, ask] { m_controller->beginAnswer(ask); });
+    QWidget* row = listRow(u"questionmark.bubble"_s, m_accent, ask.question,
+                           ask.projectSlug.isEmpty() ? u"ops ask"_s : ask.projectSlug, 1,
+                           { new StatusPill(ask.urgency.isEmpty() ? u"normal"_s : ask.urgency), answer }, parent);
+    row->setObjectName(ask.id);
+    return row;
+}
+
+QWidget* OpsHomeScreen::itemRow(const WorkItemRecord& item, QWidget* parent)
+{
+    const QString next = OpsRules::nextStatus(item.status);
+    PillButton* advance = rowButton(OpsRules::advanceLabel(next), next == u"done"_s, nullptr);
+    connect(advance, &QAbstractButton::clicked, m_controller, [this, item] { m_controller->advance(item); });
+    const QString detail = !item.summary.isEmpty() ? item.summary : item.kind + u" - "_s + item.priority;
+    QWidget* row = listRow({}, m_accent, WorkSeeds::itemTitle(item), detail, 2,
+                           { new StatusPill(item.status.isEmpty() ? u"open"_s : item.status), advance }, parent);
+    row->setObjectName(item.id);
+    return row;
 }
 
 void OpsHomeScreen::syncSheets()

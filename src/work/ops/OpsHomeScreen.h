@@ -5,11 +5,16 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <memory>
+
 class MessageBar;
 class OpsAskAnswerSheet;
 class OpsHomeController;
 class OpsHomeCreateSheet;
 class QVBoxLayout;
+struct OpsAskRow;
+struct WorkDecisionRecord;
+struct WorkItemRecord;
 
 // The Ops home: a scrolling page with the header and its three create buttons, then Needs Decision (proposed
 // decisions with Approve and Reject, open asks with Answer), Active Work (open ops items grouped by process, each
@@ -22,6 +27,7 @@ class OpsHomeScreen final : public QWidget
 public:
     // Takes ownership of `controller`.
     OpsHomeScreen(OpsHomeController* controller, const ThemeColor& accent, QWidget* parent = nullptr);
+    ~OpsHomeScreen() override;
 
     OpsHomeController* controller() const { return m_controller; }
     OpsHomeCreateSheet* createSheet() const;
@@ -38,11 +44,14 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    struct Rows;
+
+    // Updates the counts and empty texts and keeps the rows in step: only a changed record's row is drawn again.
     void refresh();
     void syncSheets();
-    void fillDecisions();
-    void fillWork();
-    void fillPipeline();
+    QWidget* decisionRow(const WorkDecisionRecord& decision, QWidget* parent);
+    QWidget* askRow(const OpsAskRow& ask, QWidget* parent);
+    QWidget* itemRow(const WorkItemRecord& item, QWidget* parent);
 
     OpsHomeController* m_controller;
     ThemeColor m_accent;
@@ -52,4 +61,5 @@ private:
     QWidget* m_pipeline;
     QPointer<OpsHomeCreateSheet> m_createSheet;
     QPointer<OpsAskAnswerSheet> m_answerSheet;
+    std::unique_ptr<Rows> m_rows;
 };

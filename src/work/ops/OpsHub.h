@@ -1,6 +1,6 @@
 #pragma once
 
-#include "work/WorkConsoleTab.h"
+#include "work/console/WorkConsoleTab.h"
 
 #include <QWidget>
 

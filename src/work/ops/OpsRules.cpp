@@ -1,6 +1,6 @@
 #include "work/ops/OpsRules.h"
 
-#include "work/WorkKeywords.h"
+#include "work/console/WorkKeywords.h"
 
 namespace {
 using namespace Qt::StringLiterals;

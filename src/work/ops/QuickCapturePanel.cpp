@@ -4,7 +4,7 @@
 #include "ui/QorvTheme.h"
 #include "ui/SegmentedControl.h"
 #include "ui/SymbolLabel.h"
-#include "work/WorkText.h"
+#include "work/kit/WorkText.h"
 #include "work/ops/QuickCapture.h"
 
 #include <QGuiApplication>

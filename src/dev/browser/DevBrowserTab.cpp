@@ -1,0 +1,277 @@
+#include "dev/browser/DevBrowserTab.h"
+
+#include "base/AppPaths.h"
+#include "base/Graphemes.h"
+#include "browserqa/BrowserEvidence.h"
+#include "browserqa/BrowserTabActions.h"
+#include "browserqa/ChromiumBrowserController.h"
+#include "dev/workspace/DevSelections.h"
+#include "dev/workspace/DevWorkspaceController.h"
+#include "terminal/ShellQuote.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QUrl>
+
+DevBrowserTab::DevBrowserTab(DevWorkspaceController& controller)
+    : m_controller(controller)
+{
+}
+
+QString DevBrowserTab::latestEvidenceLabel(const QList<DevBrowserSessionRow>& sessions)
+{
+    for (const DevBrowserSessionRow& row : sessions) {
+        if (row.lastCapturePath.isEmpty())
+            continue;
+        const QString name = row.lastCapturePath.section(QLatin1Char('/'), -1);
+        return name.isEmpty() ? row.lastCapturePath : name;
+    }
+    return QStringLiteral("none");
+}
+
+QString DevBrowserTab::signalText(int count)
+{
+    return QStringLiteral("%1 signal%2").arg(count).arg(count == 1 ? QString() : QStringLiteral("s"));
+}
+
+bool DevBrowserTab::evidenceReady(const DevBrowserProgress& progress)
+{
+    return progress.hasFrame || progress.evidenceLabel != QLatin1String("none");
+}
+
+QList<DevJourneyStep> DevBrowserTab::journey(const DevBrowserProgress& p)
+{
+    const bool ready = evidenceReady(p);
+    return {
+        { QStringLiteral("Open"), p.running ? QStringLiteral("live") : QStringLiteral("ready"), p.running, !p.running },
+        { QStringLiteral("Browse"), p.displayURL, p.hasFrame, p.running && !p.hasFrame },
+        { QStringLiteral("Capture"), ready ? QStringLiteral("ready") : QStringLiteral("needed"), ready, false },
+        { QStringLiteral("Submit"), signalText(p.issueCount), false, ready || !p.bugNote.trimmed().isEmpty() },
+        { QStringLiteral("Assign"), QStringLiteral("Codex or teammate"), false, false },
+    };
+}
+
+QString DevBrowserTab::bugTitle(const QString& note, const QString& normalizedURL)
+{
+    const QString trimmed = note.trimmed();
+    if (trimmed.isEmpty()) {
+        // The last part of the address's path, a trailing "/" ignored; the host when there is no path.
+        QString path = normalizedURL;
+        while (path.endsWith(QLatin1Char('/')))
+            path.chop(1);
+        return QStringLiteral("Browser bug on ") + path.section(QLatin1Char('/'), -1);
+    }
+    const QString first = trimmed.section(QLatin1Char('\n'), 0, 0).trimmed();
+    // Characters as the user sees them: an emoji or an accented letter at the cut stays whole.
+    const QString head = Graphemes::left(first, 96);
+    if (head.size() == first.size())
+        return first;
+    return head.trimmed() + QStringLiteral("...");
+}
+
+DevQuickAction DevBrowserTab::quickAction(const QString& title, const QString& devServer)
+{
+    const QString key = title.toLower();
+    if (key == QLatin1String("codex"))
+        return { QStringLiteral("Codex"), QStringLiteral("codex") };
+    if (key == QLatin1String("claude"))
+        return { QStringLiteral("Claude"),
+                 QStringLiteral("pgrep -fl claude || true; echo 'Launch claude only if this stays under 2 local "
+                                "claude processes.'") };
+    if (key == QLatin1String("dev") || key == QLatin1String("dev server"))
+        return { QStringLiteral("Dev"), devServer };
+    if (key == QLatin1String("logs"))
+        return { QStringLiteral("Logs"), QStringLiteral("ls -la && echo 'Pick the log command for this project.'") };
+    if (key == QLatin1String("ssh"))
+        return { QStringLiteral("SSH"), QStringLiteral("echo 'SSH target not set for this project yet.'") };
+    return { QStringLiteral("Shell"), std::nullopt };
+}
+
+QString DevBrowserTab::devServerCommand(const QString& folder)
+{
+    const QDir dir(folder);
+    if (QFileInfo::exists(dir.filePath(QStringLiteral("package.json"))))
+        return QStringLiteral("npm run dev");
+    if (QFileInfo::exists(dir.filePath(QStringLiteral("Cargo.toml"))))
+        return QStringLiteral("cargo run");
+    if (QFileInfo::exists(dir.filePath(QStringLiteral("Package.swift"))))
+        return QStringLiteral("swift run");
+    return QStringLiteral("pwd && ls -la");
+}
+
+QString DevBrowserTab::evidenceFolder(const QString& path)
+{
+    const QFileInfo info(path);
+    return info.isDir() ? info.absoluteFilePath() : info.absolutePath();
+}
+
+QString DevBrowserTab::evidenceCommand(const QString& folder, const QString& root)
+{
+    const QString f = ShellQuote::quote(folder);
+    const QString r = ShellQuote::quote(root);
+    return QStringLiteral("if [ -d %1 ]; then xdg-open %1; ls -la %1; else mkdir -p %2; xdg-open %2; ls -la %2; fi")
+        .arg(f, r);
+}
+
+QString DevBrowserTab::scanCommand(const QString& homeFolder, const QString& argument)
+{
+    return ShellQuote::quote(QDir(homeFolder).filePath(QStringLiteral("qorv/_system/bin/qorv-local-mcp-call")))
+        + QStringLiteral(" dev_browser_scan ") + ShellQuote::quote(argument);
+}
+
+DevBrowserProgress DevBrowserTab::progress() const
+{
+    const DevWorkspaceState& state = m_controller.state();
+    const ChromiumBrowserController* browser = m_controller.browser();
+    DevBrowserProgress p;
+    p.running = browser && browser->isRunning();
+    p.hasFrame = browser && !browser->frameImage().isNull();
+    p.displayURL = BrowserTabActions::displayURL(browser ? browser->currentURL() : QString(), state.browserURL);
+    p.evidenceLabel = latestEvidenceLabel(state.devBrowserSessions);
+    p.issueCount = browser ? int(browser->consoleEvents().size() + browser->networkEvents().size()) : 0;
+    p.bugNote = state.bugNote;
+    return p;
+}
+
+QString DevBrowserTab::statusLabel() const
+{
+    ChromiumBrowserController* browser = m_controller.browser();
+    if (!browser)
+        return QStringLiteral("missing chrome");
+    return BrowserTabActions(*m_controller.dependencies().db, *browser).chromiumStatusLabel();
+}
+
+bool DevBrowserTab::hasProject() const
+{
+    return m_controller.selectedProject() != nullptr;
+}
+
+std::optional<BrowserQaProject> DevBrowserTab::project() const
+{
+    const OpsProjectRow* row = m_controller.selectedProject();
+    if (!row)
+        return std::nullopt;
+    return BrowserQaProject { row->id, row->slug, m_controller.workContextForFiling() };
+}
+
+QString DevBrowserTab::evidenceRoot() const
+{
+    return BrowserEvidence::rootFolder(AppPaths::dataFolder());
+}
+
+void DevBrowserTab::openBrowserURL()
+{
+    ChromiumBrowserController* browser = m_controller.browser();
+    if (!browser)
+        return;
+    const QString url = ChromiumBrowserController::normalizedURL(m_controller.state().browserURL);
+    m_controller.updateState([&](DevWorkspaceState& state) { state.browserURL = url; });
+    saveBrowserSession();
+    browser->open(url);
+}
+
+void DevBrowserTab::saveBrowserSession()
+{
+    ChromiumBrowserController* browser = m_controller.browser();
+    const std::optional<BrowserQaProject> p = project();
+    if (!browser || !p)
+        return;
+    const QString url = ChromiumBrowserController::normalizedURL(m_controller.state().browserURL);
+    // A row that cannot be written changes nothing the user can act on; the refresh shows what is stored.
+    const Result<void> saved = BrowserTabActions(*m_controller.dependencies().db, *browser).saveBrowserSession(*p, url);
+    (void)saved.logIfFailed("DevBrowserTab.saveBrowserSession");
+    m_controller.refresh(true);
+}
+
+void DevBrowserTab::captureEvidence()
+{
+    ChromiumBrowserController* browser = m_controller.browser();
+    const std::optional<BrowserQaProject> p = project();
+    if (!browser || !p)
+        return;
+    const DevWorkspaceState& state = m_controller.state();
+    const BrowserCaptureResult result = BrowserTabActions(*m_controller.dependencies().db, *browser)
+                                            .captureEvidence(*p, state.browserURL, state.bugNote);
+    if (!result.package)
+        return; // the controller's lastError says why, in the status chip
+    if (!result.sessionError.isEmpty())
+        logFailure("DevBrowserTab.captureEvidence", result.sessionError);
+    m_controller.refresh(true);
+    openEvidence(result.package->jsonPath);
+}
+
+void DevBrowserTab::prepareBugReport()
+{
+    if (!hasProject())
+        return;
+    const QString url = ChromiumBrowserController::normalizedURL(m_controller.state().browserURL);
+    m_controller.updateState([&](DevWorkspaceState& state) {
+        // A new report takes a new capture.
+        state.pendingBugCapture.reset();
+        state.browserBugTitle = bugTitle(state.bugNote, url);
+        if (state.browserBugOwner.trimmed().isEmpty())
+            state.browserBugOwner = QStringLiteral("unassigned");
+    });
+    m_controller.setSheetPresented(DevWorkspaceSheet::BrowserBug, true);
+}
+
+void DevBrowserTab::runScan()
+{
+    const std::optional<BrowserQaProject> p = project();
+    if (!p)
+        return;
+    const std::optional<QString> argument = BrowserTabActions::scanArgument(p->slug, m_controller.state().browserURL);
+    if (!argument)
+        return;
+    saveBrowserSession();
+    m_controller.createLocalSession(QStringLiteral("Browser Scan"), scanCommand(QDir::homePath(), *argument));
+}
+
+void DevBrowserTab::openEvidence(const std::optional<QString>& path)
+{
+    const QString root = evidenceRoot();
+    QString target = path ? path->trimmed() : QString();
+    if (target.isEmpty()) {
+        for (const DevBrowserSessionRow& row : m_controller.state().devBrowserSessions) {
+            if (!row.lastCapturePath.isEmpty()) {
+                target = row.lastCapturePath;
+                break;
+            }
+        }
+    }
+    m_controller.createLocalSession(QStringLiteral("Evidence"),
+                                    evidenceCommand(target.isEmpty() ? root : evidenceFolder(target), root));
+}
+
+void DevBrowserTab::runQuickAction(const QString& title)
+{
+    const DevQuickAction action
+        = quickAction(title, devServerCommand(DevSelections::shellDirectory(m_controller.selectedProject())));
+    m_controller.createLocalSession(action.label, action.command);
+}
+
+Result<void> DevBrowserTab::submitBug()
+{
+    ChromiumBrowserController* browser = m_controller.browser();
+    const std::optional<BrowserQaProject> p = project();
+    if (!p)
+        return Failure { QStringLiteral("Could not file the bug: no project is selected") };
+    if (!browser)
+        return Failure { QStringLiteral("Could not file the bug: the browser is not ready") };
+    const DevWorkspaceState& state = m_controller.state();
+    const BrowserBugReport report { state.browserURL, state.bugNote, state.browserBugTitle, state.browserBugSeverity,
+                                    state.browserBugOwner };
+    std::optional<BrowserBugCapture> capture = state.pendingBugCapture;
+    const Result<BrowserBugFiled> filed
+        = BrowserTabActions(*m_controller.dependencies().db, *browser).submitBrowserBug(*p, report, capture);
+    m_controller.updateState([&](DevWorkspaceState& s) { s.pendingBugCapture = capture; });
+    if (!filed.ok())
+        return Failure { filed.error() };
+    for (const QString& warning : filed->warnings)
+        logFailure("DevBrowserTab.submitBug", warning);
+    m_controller.updateState([](DevWorkspaceState& s) { s.bugNote.clear(); });
+    m_controller.setSheetPresented(DevWorkspaceSheet::BrowserBug, false);
+    m_controller.setWorkspaceTab(DevWorkspaceTab::Tasks);
+    m_controller.refresh(true);
+    return {};
+}

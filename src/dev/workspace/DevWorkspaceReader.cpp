@@ -1,0 +1,82 @@
+#include "dev/workspace/DevWorkspaceReader.h"
+
+#include "db/DevQueries.h"
+#include "db/LocalDB.h"
+#include "db/OpsQueries.h"
+#include "db/WorkQueries.h"
+
+#include <algorithm>
+
+DevWorkspaceSnapshot DevWorkspaceReader::read(LocalDB& db, bool keepSelection,
+                                              const std::optional<QString>& selectedProjectId)
+{
+    OpsQueries ops(db);
+    DevWorkspaceSnapshot snapshot;
+    snapshot.projects = ops.fetchOpsProjects();
+    snapshot.tabs = ops.fetchOpsTabs(std::nullopt);
+    snapshot.updates = ops.fetchOpsUpdates(std::nullopt, updatesLimit);
+    snapshot.asks = ops.fetchOpsAsks(std::nullopt, true, asksLimit);
+    snapshot.openAskTotal = ops.countOpenOpsAsks();
+    if (snapshot.projects.isEmpty())
+        return snapshot;
+    const OpsProjectRow* project = &snapshot.projects.first();
+    if (keepSelection && selectedProjectId) {
+        const auto kept = std::find_if(snapshot.projects.cbegin(), snapshot.projects.cend(),
+                                       [&](const OpsProjectRow& row) { return row.id == *selectedProjectId; });
+        if (kept != snapshot.projects.cend())
+            project = &*kept;
+    }
+    snapshot.devProjectId = project->id;
+    snapshot.devRows = readProjectRows(db, *project);
+    return snapshot;
+}
+
+WorkContextDraft DevWorkspaceReader::projectContext(const OpsProjectRow& project)
+{
+    WorkContextDraft context;
+    context.module = QStringLiteral("dev");
+    context.slug = project.slug.toLower().trimmed();
+    context.kind = QStringLiteral("project");
+    context.title = project.name.trimmed();
+    context.subtitle = project.goal;
+    context.owner = QStringLiteral("Remy");
+    context.externalRef = project.id;
+    return context;
+}
+
+QString DevWorkspaceReader::projectContextStatus(const OpsProjectRow& project)
+{
+    return project.status.isEmpty() ? QStringLiteral("active") : project.status;
+}
+
+DevProjectRows DevWorkspaceReader::readProjectRows(LocalDB& db, const OpsProjectRow& project)
+{
+    const WorkContextDraft context = projectContext(project);
+    const QString& module = context.module;
+    WorkQueries work(db);
+    DevProjectRows rows;
+    if (!context.slug.isEmpty() && !context.title.isEmpty() && db.tableExists(QStringLiteral("work_context"))) {
+        // The fields a write would change, compared as the write's own condition compares them.
+        const std::optional<QString> stored = db.scalar(
+            QStringLiteral("SELECT id || char(10) || (kind IS NOT ? OR title IS NOT ? OR subtitle IS NOT ? OR "
+                           "status IS NOT ? OR external_ref IS NOT ?) FROM work_context WHERE module=? AND slug=? "
+                           "LIMIT 1;"),
+            { context.kind, context.title, context.subtitle, projectContextStatus(project), context.externalRef, module,
+              context.slug });
+        if (stored) {
+            rows.workContextId = stored->section(QLatin1Char('\n'), 0, -2);
+            rows.workContextStale = stored->endsWith(QLatin1Char('1'));
+        } else {
+            rows.workContextId = QStringLiteral("ctx:dev:") + context.slug;
+            rows.workContextStale = true;
+        }
+    }
+    DevQueries dev(db);
+    rows.srs = dev.fetchDevSRS(project.id);
+    rows.workItems = work.fetchWorkItems(module, rows.workContextId, workItemsLimit);
+    rows.memory = work.fetchWorkMemory(module, rows.workContextId, memoryLimit);
+    rows.agents = work.fetchWorkAgents(module, rows.workContextId, agentsLimit);
+    rows.decisions = work.fetchWorkDecisions(module, rows.workContextId, decisionsLimit);
+    rows.browserSessions = dev.fetchDevBrowserSessions(project.id, browserSessionsLimit);
+    return rows;
+}

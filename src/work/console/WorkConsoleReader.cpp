@@ -1,0 +1,62 @@
+#include "work/console/WorkConsoleReader.h"
+
+#include "db/LocalDB.h"
+#include "db/OpsQueries.h"
+#include "db/WorkQueries.h"
+
+namespace {
+using namespace Qt::StringLiterals;
+
+template<class Row, class Map> auto mapped(const QList<Row>& rows, Map map)
+{
+    QList<std::invoke_result_t<Map, const Row&>> seeds;
+    seeds.reserve(rows.size());
+    for (const Row& row : rows)
+        seeds.append(map(row));
+    return seeds;
+}
+} // namespace
+
+std::optional<WorkContextRow> WorkConsoleReader::selectedPersistentContext(const QList<WorkContextRow>& contexts,
+                                                                           const QString& selectedContextId)
+{
+    if (contexts.isEmpty())
+        return std::nullopt;
+    for (const WorkContextRow& context : contexts) {
+        if (context.id == selectedContextId)
+            return context;
+    }
+    return contexts.first();
+}
+
+QString WorkConsoleReader::askKey(const std::optional<WorkContextRow>& context, const QString& moduleKey)
+{
+    return context ? context->slug : u"empty-"_s + moduleKey;
+}
+
+WorkConsoleSnapshot WorkConsoleReader::read(LocalDB& db, const QString& module, const QString& selectedContextId)
+{
+    const QString key = module.toLower();
+    WorkQueries work(db);
+    WorkConsoleSnapshot snapshot;
+    snapshot.contexts = work.fetchWorkContexts(key, contextLimit);
+    const std::optional<WorkContextRow> selected = selectedPersistentContext(snapshot.contexts, selectedContextId);
+    if (selected)
+        snapshot.contextFilter = selected->id;
+    const std::optional<QString>& filter = snapshot.contextFilter;
+    snapshot.sessions = mapped(work.fetchWorkSessions(key, filter, listLimit), WorkSeeds::session);
+    snapshot.agents = mapped(work.fetchWorkAgents(key, filter, listLimit), WorkSeeds::agent);
+    snapshot.items = mapped(work.fetchWorkItems(key, filter, listLimit), WorkSeeds::item);
+    snapshot.evidence = mapped(work.fetchWorkEvidence(key, filter, listLimit), WorkSeeds::evidence);
+    snapshot.decisions = mapped(work.fetchWorkDecisions(key, filter, listLimit), WorkSeeds::decision);
+    snapshot.memory = mapped(work.fetchWorkMemory(key, filter, listLimit), WorkSeeds::memory);
+    snapshot.chat = mapped(work.fetchWorkMessages(key, filter, chatLimit), WorkSeeds::chat);
+
+    // Asks are not kept per module: those of the context's project and those of no project are shown.
+    const QString askProject = askKey(selected, key);
+    for (const OpsAskRow& ask : OpsQueries(db).fetchOpsAsks(std::nullopt, true, askLimit)) {
+        if (ask.projectSlug.isEmpty() || ask.projectSlug == askProject)
+            snapshot.asks.append(ask);
+    }
+    return snapshot;
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "db/OpsRows.h"
+#include "db/WorkRows.h"
+#include "work/console/WorkSeeds.h"
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+// Everything the work console shows, read at once for one module and one selected context. The console keeps the
+// newest snapshot and derives its other lists from it; a refresh replaces it whole.
+struct WorkConsoleSnapshot
+{
+    // The module's contexts, most recently updated first, at most WorkConsoleReader::contextLimit.
+    QList<WorkContextRow> contexts;
+    // The context the lists below belong to; none when the module has no stored context, and then the lists hold
+    // every row of the module whatever its context.
+    std::optional<QString> contextFilter;
+    QList<WorkSessionSeed> sessions;
+    QList<WorkAgentSeed> agents;
+    QList<WorkItemSeed> items;
+    QList<WorkEvidenceSeed> evidence;
+    QList<WorkDecisionSeed> decisions;
+    QList<WorkMemorySeed> memory;
+    // The context's newest messages, oldest first.
+    QList<WorkChatSeed> chat;
+    // Open and answered asks of the context's project and of no project.
+    QList<OpsAskRow> asks;
+
+    bool operator==(const WorkConsoleSnapshot&) const = default;
+};

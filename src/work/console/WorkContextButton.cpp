@@ -1,0 +1,86 @@
+#include "work/console/WorkContextButton.h"
+
+#include "ui/AppFont.h"
+#include "ui/QorvTheme.h"
+#include "work/kit/WorkBox.h"
+#include "work/kit/WorkText.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QVBoxLayout>
+
+WorkContextButton::WorkContextButton(const WorkContextSeed& context, const QColor& accent, QWidget* parent)
+    : WorkSelectableButton(parent)
+    , m_context(context)
+    , m_accent(accent)
+{
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(9, 9, 9, 9);
+    row->setSpacing(8);
+    auto* dot = new WorkBox(WorkPaint { .fill = ThemeColor::fixed(accent.rgb() & 0xFFFFFF), .radius = -1 }, this);
+    dot->setFixedSize(8, 8);
+    dot->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto* dotColumn = new QVBoxLayout;
+    dotColumn->setContentsMargins(0, 5, 0, 0);
+    dotColumn->addWidget(dot);
+    dotColumn->addStretch(1);
+    row->addLayout(dotColumn);
+
+    m_title = new WorkText(context.title, AppFont::ui(12.5, QFont::DemiBold), QorvTheme::foreground(), 1, this);
+    m_subtitle = new WorkText(context.subtitle, AppFont::ui(10.8), QorvTheme::muted(), 2, this);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    texts->addWidget(m_title);
+    texts->addWidget(m_subtitle);
+    texts->addStretch(1);
+    row->addLayout(texts, 1);
+
+    m_meta = new WorkText(context.meta, AppFont::ui(10), QorvTheme::muted(), 1, this);
+    m_tag = new WorkText(context.tag, AppFont::ui(10), QorvTheme::muted(), 1, this);
+    auto* trailing = new QVBoxLayout;
+    trailing->setSpacing(3);
+    trailing->addWidget(m_meta, 0, Qt::AlignRight);
+    trailing->addWidget(m_tag, 0, Qt::AlignRight);
+    trailing->addStretch(1);
+    row->addLayout(trailing);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+}
+
+void WorkContextButton::setSeed(const WorkContextSeed& context)
+{
+    m_context = context;
+    m_title->setText(context.title);
+    m_subtitle->setText(context.subtitle);
+    m_meta->setText(context.meta);
+    m_tag->setText(context.tag);
+}
+
+QSize WorkContextButton::sizeHint() const
+{
+    return layout()->sizeHint();
+}
+
+QSize WorkContextButton::minimumSizeHint() const
+{
+    return layout()->minimumSize();
+}
+
+bool WorkContextButton::hasHeightForWidth() const
+{
+    return layout()->hasHeightForWidth();
+}
+
+int WorkContextButton::heightForWidth(int width) const
+{
+    return layout()->totalHeightForWidth(width);
+}
+
+void WorkContextButton::paintEvent(QPaintEvent*)
+{
+    if (!isSelected())
+        return;
+    const ThemeColor accent = ThemeColor::fixed(m_accent.rgb() & 0xFFFFFF);
+    QPainter painter(this);
+    WorkPaint { .fill = accent, .fillOpacity = 0.12, .stroke = accent, .strokeOpacity = 0.28, .radius = 8 }.paint(
+        painter, rect(), this);
+}

@@ -1,0 +1,177 @@
+#include "work/console/WorkDisplayLists.h"
+
+#include "base/OutsideText.h"
+#include "work/console/WorkKeywords.h"
+
+#include <algorithm>
+
+namespace {
+using namespace Qt::StringLiterals;
+
+const QString dot = u" \u00B7 "_s;
+
+template<class Keep> QList<WorkItemSeed> filtered(const QList<WorkItemSeed>& items, Keep keep)
+{
+    QList<WorkItemSeed> kept;
+    for (const WorkItemSeed& item : items) {
+        if (keep(item.kind.toLower()))
+            kept.append(item);
+    }
+    return kept;
+}
+
+bool isTicketKind(const QString& kind)
+{
+    return containsAnyKeyword(kind, { u"ticket", u"bug", u"support", u"repro" });
+}
+
+bool isClosed(const QString& status)
+{
+    const QString lower = status.toLower();
+    return lower == u"done"_s || lower == u"closed"_s || lower == u"rejected"_s;
+}
+} // namespace
+
+WorkContextSeed WorkDisplayLists::emptyContext(const WorkConsoleConfig& config)
+{
+    return { u"empty-"_s + config.moduleKey(),
+             u"Empty"_s,
+             u"No "_s + config.contextTitle.toLower() + u" yet"_s,
+             u"They appear when created via work_context."_s,
+             u"0 open"_s,
+             u"empty"_s };
+}
+
+QList<WorkContextSeed> WorkDisplayLists::displayContexts(const WorkConsoleConfig& config,
+                                                         const WorkConsoleSnapshot& snapshot)
+{
+    if (snapshot.contexts.isEmpty())
+        return { emptyContext(config) };
+    QList<WorkContextSeed> seeds;
+    seeds.reserve(snapshot.contexts.size());
+    for (const WorkContextRow& row : snapshot.contexts)
+        seeds.append(WorkSeeds::context(row));
+    return seeds;
+}
+
+QString WorkDisplayLists::displayContextCount(const WorkConsoleSnapshot& snapshot)
+{
+    return QString::number(snapshot.contexts.size()) + u" active"_s;
+}
+
+WorkContextSeed WorkDisplayLists::selectedContext(const WorkConsoleConfig& config, const WorkConsoleSnapshot& snapshot,
+                                                  const QString& selectedContextId)
+{
+    for (const WorkContextRow& row : snapshot.contexts) {
+        if (row.id == selectedContextId)
+            return WorkSeeds::context(row);
+    }
+    return snapshot.contexts.isEmpty() ? emptyContext(config) : WorkSeeds::context(snapshot.contexts.first());
+}
+
+QList<std::pair<QString, QList<WorkContextSeed>>>
+WorkDisplayLists::groupedContexts(const QList<WorkContextSeed>& contexts)
+{
+    QList<std::pair<QString, QList<WorkContextSeed>>> groups;
+    for (const WorkContextSeed& context : contexts) {
+        auto group = std::find_if(groups.begin(), groups.end(),
+                                  [&](const auto& entry) { return entry.first == context.group; });
+        if (group == groups.end())
+            groups.append({ context.group, { context } });
+        else
+            group->second.append(context);
+    }
+    return groups;
+}
+
+QList<WorkItemSeed> WorkDisplayLists::ticketItems(const QList<WorkItemSeed>& items)
+{
+    return filtered(items, isTicketKind);
+}
+
+QList<WorkItemSeed> WorkDisplayLists::taskItems(const QList<WorkItemSeed>& items)
+{
+    return filtered(items, [](const QString& kind) { return !isTicketKind(kind); });
+}
+
+QList<WorkItemSeed> WorkDisplayLists::handoffItems(const QList<WorkItemSeed>& items)
+{
+    return filtered(items, [](const QString& kind) { return kind.contains(u"handoff"_s); });
+}
+
+QList<WorkItemSeed> WorkDisplayLists::hiringItems(const QList<WorkItemSeed>& items)
+{
+    return filtered(items, [](const QString& kind) { return containsAnyKeyword(kind, { u"hiring", u"screen" }); });
+}
+
+QList<WorkMetricSeed> WorkDisplayLists::dashboardMetrics(const WorkConsoleSnapshot& snapshot)
+{
+    const auto openWork = std::count_if(snapshot.items.cbegin(), snapshot.items.cend(),
+                                        [](const WorkItemSeed& item) { return !isClosed(item.status); });
+    const auto proposed = std::count_if(snapshot.decisions.cbegin(), snapshot.decisions.cend(),
+                                        [](const WorkDecisionSeed& d) { return d.status.toLower() == u"proposed"_s; });
+    const auto metric = [](const QString& label, qsizetype value, const QString& sub, const QString& icon) {
+        // The label identifies the card, so a new read updates the same card.
+        return WorkMetricSeed { label, label, QString::number(value), sub, icon };
+    };
+    return {
+        metric(u"Contexts"_s, snapshot.contexts.size(), u"from work_context"_s, u"square.stack.3d.up"_s),
+        metric(u"Open work"_s, openWork, u"from work_item"_s, u"checklist"_s),
+        metric(u"Agents"_s, snapshot.agents.size(), u"from work_agent"_s, u"cpu"_s),
+        metric(u"Evidence"_s, snapshot.evidence.size(),
+               proposed >= 1 ? QString::number(proposed) + u" approvals"_s : u"from work_evidence"_s,
+               u"doc.viewfinder"_s),
+    };
+}
+
+QList<OpsTimelineEvent> WorkDisplayLists::opsTimeline(const WorkConsoleConfig& config,
+                                                      const WorkConsoleSnapshot& snapshot)
+{
+    QList<OpsTimelineEvent> events;
+    if (!config.isOps())
+        return events;
+    for (const WorkDecisionSeed& decision : snapshot.decisions) {
+        if (events.size() == timelineLimit)
+            return events;
+        events.append({ u"decision:"_s + decision.id, u"decision"_s, decision.title,
+                        decision.risk + u" - "_s + decision.status });
+    }
+    for (const WorkEvidenceSeed& evidence : snapshot.evidence) {
+        if (events.size() == timelineLimit)
+            return events;
+        events.append({ u"evidence:"_s + evidence.id, u"evidence"_s, evidence.title,
+                        evidence.source.isEmpty() ? evidence.kind : evidence.source });
+    }
+    for (const WorkChatSeed& message : snapshot.chat) {
+        if (events.size() == timelineLimit)
+            return events;
+        events.append({ u"message:"_s + message.id, u"message"_s, message.speaker, message.body });
+    }
+    return events;
+}
+
+QStringList WorkDisplayLists::terminalLines(const WorkConsoleConfig& config, const WorkConsoleSnapshot& snapshot,
+                                            const QString& selectedContextTitle)
+{
+    const QString module = config.moduleKey();
+    QStringList lines;
+    lines << module + u":"_s + selectedContextTitle + u" work_context selected"_s;
+    lines << u"work_session list --module "_s + module + u" --context current"_s;
+    for (const WorkSessionSeed& session : snapshot.sessions.mid(0, 3))
+        lines << u"session "_s + session.title + dot + session.tool + dot + session.status;
+    for (const WorkItemSeed& item : snapshot.items.mid(0, 3))
+        lines << u"work_item  "_s + item.priority + dot + item.status + dot + item.title;
+    for (const WorkDecisionSeed& decision : snapshot.decisions.mid(0, 2))
+        lines << u"decision  "_s + decision.risk + dot + decision.status + dot + decision.title;
+    if (snapshot.evidence.isEmpty()) {
+        lines << u"evidence  none attached yet"_s;
+    } else {
+        for (const WorkEvidenceSeed& evidence : snapshot.evidence.mid(0, 2))
+            lines << u"evidence  "_s + evidence.kind + dot + evidence.title;
+    }
+    lines << u"approval  risky external actions stay gated"_s;
+    // Titles and statuses come from the database: each line shows as one line, in its own order.
+    for (QString& line : lines)
+        line = OutsideText::line(line);
+    return lines;
+}

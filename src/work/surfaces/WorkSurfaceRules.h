@@ -1,0 +1,36 @@
+#pragma once
+
+#include "db/OpsRows.h"
+#include "work/console/WorkSeeds.h"
+
+#include <QList>
+#include <QString>
+
+// What the approvals, evidence and board surfaces derive from the rows they are given: the queue badges, the ask
+// status line, which rows get review buttons, and which lane of a board an item stands in. Pure.
+class WorkSurfaceRules final
+{
+public:
+    WorkSurfaceRules() = delete;
+
+    // "<n> awaiting" while asks are open, "none" without asks, else "<n> answered".
+    static QString askBadgeText(const QList<OpsAskRow>& asks);
+    // "<n> high" for decisions of a high risk (money, credential, external, high; any letter case), "clear" without
+    // decisions, else "<n> pending" counting every decision given.
+    static QString decisionBadgeText(const QList<WorkDecisionSeed>& decisions);
+    static bool hasHighRiskDecision(const QList<WorkDecisionSeed>& decisions);
+    static bool isOpenAsk(const OpsAskRow& ask);
+    // The second line of an ask row: where an open ask waits, or the answer (or who answered) of an answered one.
+    static QString askStatusLine(const OpsAskRow& ask);
+    // "proposed" in any letter case: the record gets approve and reject buttons.
+    static bool isProposed(const QString& status);
+    static bool isDone(const QString& status);
+
+    // Whether `item` stands in the lane titled `lane` (any letter case). Statuses are compared whole except where a
+    // lane looks for a word in the status or kind (repro, screen); nothing is trimmed. An item may stand in two lanes
+    // of a board, or in none.
+    static bool standsInLane(const WorkItemSeed& item, const QString& lane);
+    static QList<WorkItemSeed> itemsForLane(const QList<WorkItemSeed>& items, const QString& lane);
+    // A board card's detail line: the priority and the owner (else the kind), leaving out what is empty.
+    static QString cardDetail(const WorkItemSeed& item);
+};

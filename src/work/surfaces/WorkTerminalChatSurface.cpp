@@ -1,0 +1,161 @@
+#include "work/surfaces/WorkTerminalChatSurface.h"
+
+#include "terminal/JexTerminalSessionView.h"
+#include "terminal/TerminalView.h"
+#include "ui/AppFont.h"
+#include "ui/PillButton.h"
+#include "work/console/WorkConsoleController.h"
+#include "work/console/WorkDisplayLists.h"
+#include "work/create/WorkCreateController.h"
+#include "work/kit/WorkBox.h"
+#include "work/kit/WorkText.h"
+#include "work/sessions/WorkSessionStrip.h"
+#include "work/sessions/WorkTerminalChat.h"
+#include "work/sessions/WorkTerminalChatPane.h"
+#include "work/sessions/WorkTerminalLine.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace {
+using namespace Qt::StringLiterals;
+
+constexpr ThemeColor surfaceBackground = ThemeColor::fixed(0x151515);
+constexpr ThemeColor gate = ThemeColor::fixed(0xE3A082);
+constexpr ThemeColor gateText = ThemeColor::fixed(0xE8D5A5);
+constexpr ThemeColor lightText = ThemeColor::fixed(0xE8E1D7);
+
+// The card under the summary: what stays held, and the way to ask a person or the assistant instead.
+QWidget* approvalGate(WorkConsoleController* controller, QWidget* parent)
+{
+    auto* card = new WorkBox(
+        WorkPaint { .fill = gate, .fillOpacity = 0.12, .stroke = gate, .strokeOpacity = 0.35, .radius = 8 }, parent);
+    auto* row = new QHBoxLayout(card);
+    row->setContentsMargins(10, 10, 10, 10);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    texts->addWidget(new WorkText(u"Approval gate"_s, AppFont::ui(12.5, QFont::DemiBold), lightText, 1, card));
+    texts->addWidget(new WorkText(
+        u"External send, money movement, deploy, credential, billing, and destructive actions stay held."_s,
+        AppFont::ui(11.5), gateText, 0, card));
+    row->addLayout(texts, 1);
+    auto* ask = new PillButton(u"Create Ask"_s, { gateText, ThemeColor::fixed(0x151515), std::nullopt }, card);
+    ask->setSymbol(u"questionmark.bubble"_s);
+    ask->setHeight(28);
+    ask->setToolTip(u"Open the Ask sheet \u2014 writes a real ops ask row, answered by JexAI or an agent"_s);
+    QObject::connect(ask, &QAbstractButton::clicked, controller,
+                     [controller] { controller->create()->beginCreate(WorkCreateFlow::Ask); });
+    row->addWidget(ask, 0, Qt::AlignTop);
+    return card;
+}
+} // namespace
+
+WorkTerminalChatSurface::WorkTerminalChatSurface(WorkConsoleController* controller, QWidget* parent)
+    : QWidget(parent)
+    , m_controller(controller)
+    , m_lines(new QVBoxLayout)
+    , m_pane(new WorkTerminalChatPane(QColor::fromRgb(controller->config().accent), this))
+{
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+
+    auto* terminalColumn = new QWidget(this);
+    auto* terminalLayout = new QVBoxLayout(terminalColumn);
+    terminalLayout->setContentsMargins(0, 0, 0, 0);
+    terminalLayout->setSpacing(0);
+    m_strip = new WorkSessionStrip(controller, terminalColumn);
+    terminalLayout->addWidget(m_strip);
+    auto* stripRule = new WorkBox(WorkPaint { .fill = ThemeColor::fixed(0xFFFFFF), .fillOpacity = 0.12 }, this);
+    stripRule->setFixedHeight(1);
+    terminalLayout->addWidget(stripRule);
+    m_terminalStack = new QStackedWidget(terminalColumn);
+    terminalLayout->addWidget(m_terminalStack, 1);
+
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* transcript = new QWidget;
+    auto* column = new QVBoxLayout(transcript);
+    column->setContentsMargins(14, 14, 14, 14);
+    column->setSpacing(5);
+    m_lines->setSpacing(5);
+    column->addLayout(m_lines);
+    column->addWidget(new WorkTerminalLine(QString(), false, transcript));
+    column->addWidget(
+        new WorkTerminalLine(u"$ work_agent_heartbeat --context current --status running"_s, true, transcript));
+    column->addSpacing(10);
+    column->addWidget(approvalGate(controller, transcript));
+    column->addStretch(1);
+    scroll->setWidget(transcript);
+    transcript->setAutoFillBackground(false);
+    scroll->viewport()->setAutoFillBackground(false);
+    m_terminalStack->addWidget(scroll);
+    m_session = new JexTerminalSessionView(nullptr, m_terminalStack);
+    m_terminalStack->addWidget(m_session);
+    row->addWidget(terminalColumn, 1);
+
+    auto* divider = new WorkBox(WorkPaint { .fill = ThemeColor::fixed(0xFFFFFF), .fillOpacity = 0.12 }, this);
+    divider->setFixedWidth(1);
+    row->addWidget(divider);
+    m_pane->setFixedWidth(320);
+    row->addWidget(m_pane);
+
+    connect(m_pane, &WorkTerminalChatPane::sendRequested, controller, &WorkConsoleController::askTerminalChat);
+    connect(controller, &WorkConsoleController::snapshotChanged, this, &WorkTerminalChatSurface::refresh);
+    connect(controller, &WorkConsoleController::selectedContextChanged, this, &WorkTerminalChatSurface::refresh);
+    connect(controller->chat(), &WorkTerminalChat::busyChanged, this, &WorkTerminalChatSurface::refresh);
+    connect(controller->chat(), &WorkTerminalChat::errorChanged, this, &WorkTerminalChatSurface::refresh);
+    connect(controller, &WorkConsoleController::localSessionsChanged, this, &WorkTerminalChatSurface::showSession);
+    refresh();
+    showSession();
+}
+
+QStringList WorkTerminalChatSurface::transcriptLines() const
+{
+    return m_shownLines;
+}
+
+void WorkTerminalChatSurface::refresh()
+{
+    const WorkConsoleSnapshot& snapshot = m_controller->snapshot();
+    const QStringList lines
+        = WorkDisplayLists::terminalLines(m_controller->config(), snapshot, m_controller->selectedContext().title);
+    if (lines != m_shownLines) {
+        // A handful of short lines: redrawn whole when any of them changes.
+        while (QLayoutItem* item = m_lines->takeAt(0)) {
+            delete item->widget();
+            delete item;
+        }
+        for (const QString& line : lines)
+            m_lines->addWidget(new WorkTerminalLine(line, false, this));
+        m_shownLines = lines;
+    }
+    // The chat shows the messages of the context the snapshot was read for, once it is the selected one.
+    const bool current = snapshot.contextFilter == m_controller->selectedPersistentContextId();
+    const WorkTerminalChat* chat = m_controller->chat();
+    m_pane->setState(current ? snapshot.chat : QList<WorkChatSeed>(),
+                     m_controller->selectedPersistentContextId().has_value(), chat->busy(), chat->error());
+}
+
+void WorkTerminalChatSurface::showSession()
+{
+    // The shell of a session starts when it is first shown here; it goes on running while another one is shown.
+    JexTerminalSession* session = m_controller->selectedLocalSession();
+    m_session->setSession(session);
+    m_terminalStack->setCurrentIndex(session ? 1 : 0);
+}
+
+JexTerminalSession* WorkTerminalChatSurface::shownSession() const
+{
+    return m_terminalStack->currentIndex() == 1 ? m_session->session() : nullptr;
+}
+
+void WorkTerminalChatSurface::paintEvent(QPaintEvent*)
+{
+    QPainter(this).fillRect(rect(), surfaceBackground.dark());
+}

@@ -1,0 +1,93 @@
+#include "dev/tabs/DevTasksPanel.h"
+
+#include "TestRegistry.h"
+#include "dev/DevWorkspaceFixture.h"
+#include "ui/PillButton.h"
+
+#include <QPointer>
+#include <QtTest>
+
+using namespace Qt::StringLiterals;
+
+class TestDevTasksPanel final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void lanesCountEveryItemAndShowTheFirstFour()
+    {
+        DevWorkspaceFixture f;
+        DevTasksPanel panel(&f.controller);
+        QCOMPARE(panel.laneCount(u"Inbox"_s), 0);
+        QCOMPARE(panel.caption(), u"open a shell to capture evidence"_s);
+        QVERIFY(!panel.button(u"From Terminal"_s)->isEnabled());
+
+        DevWorkspaceSnapshot snapshot;
+        OpsProjectRow project;
+        project.id = u"p1"_s;
+        snapshot.projects << project;
+        snapshot.devProjectId = u"p1"_s;
+        for (int i = 0; i < 7; ++i) {
+            WorkItemRecord item;
+            item.id = u"i%1"_s.arg(i);
+            item.status = u"open"_s;
+            snapshot.devRows.workItems << item;
+        }
+        f.controller.applySnapshot(snapshot, false);
+        QCOMPARE(panel.laneCount(u"Inbox"_s), 7);
+        QCOMPARE(panel.laneCards(u"Inbox"_s), (QStringList { u"i0"_s, u"i1"_s, u"i2"_s, u"i3"_s }));
+        QCOMPARE(panel.laneCount(u"Review"_s), 0);
+    }
+
+    void onlyTheCardOfAChangedItemIsDrawnAgain()
+    {
+        DevWorkspaceFixture f;
+        DevTasksPanel panel(&f.controller);
+        DevWorkspaceSnapshot snapshot;
+        OpsProjectRow project;
+        project.id = u"p1"_s;
+        snapshot.projects << project;
+        snapshot.devProjectId = u"p1"_s;
+        for (int i = 0; i < 3; ++i) {
+            WorkItemRecord item;
+            item.id = u"i%1"_s.arg(i);
+            item.title = u"Item %1"_s.arg(i);
+            item.status = u"open"_s;
+            snapshot.devRows.workItems << item;
+        }
+        f.controller.applySnapshot(snapshot, false);
+        const auto cards = [&] {
+            QList<QPointer<QWidget>> shown;
+            for (QWidget* card : panel.cardWidgets(u"Inbox"_s))
+                shown << card;
+            return shown;
+        };
+        const QList<QPointer<QWidget>> first = cards();
+        QCOMPARE(first.size(), 3);
+
+        f.controller.applySnapshot(snapshot, false);
+        QCOMPARE(cards(), first);
+
+        snapshot.devRows.workItems[1].title = u"Renamed"_s;
+        f.controller.applySnapshot(snapshot, false);
+        QTRY_VERIFY(!first.at(1));
+        const QList<QPointer<QWidget>> after = cards();
+        QCOMPARE(after.at(0), first.at(0));
+        QCOMPARE(after.at(2), first.at(2));
+        QCOMPARE(panel.laneCards(u"Inbox"_s), (QStringList { u"i0"_s, u"i1"_s, u"i2"_s }));
+    }
+
+    void failedQuickTaskShowsTheReason()
+    {
+        DevWorkspaceFixture f;
+        f.select();
+        f.t.engineExec(
+            u"CREATE TRIGGER refuse BEFORE INSERT ON work_item BEGIN SELECT RAISE(ABORT, 'refused'); END;"_s);
+        DevTasksPanel panel(&f.controller);
+        panel.button(u"Task"_s)->click();
+        QVERIFY(panel.errorText().contains(u"refused"_s));
+    }
+};
+
+PAVONET_TEST_CLASS(TestDevTasksPanel)
+#include "TestDevTasksPanel.moc"

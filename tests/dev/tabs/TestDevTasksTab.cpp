@@ -1,0 +1,181 @@
+#include "dev/tabs/DevTasksTab.h"
+
+#include "TestRegistry.h"
+#include "dev/DevTestTypes.h"
+#include "dev/DevWorkspaceFixture.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+
+using namespace Qt::StringLiterals;
+
+namespace TestDevTasksTabFixtures {
+WorkItemRecord boardItem(const QString& id, const QString& status, const QString& kind = u"task"_s,
+                         const QString& priority = u"normal"_s, const QString& summary = QString(),
+                         const QString& source = QString())
+{
+    WorkItemRecord record;
+    record.id = id;
+    record.status = status;
+    record.kind = kind;
+    record.priority = priority;
+    record.summary = summary;
+    record.source = source;
+    return record;
+}
+
+QStringList tileValues(const QList<DevSignal>& tiles)
+{
+    QStringList shown;
+    for (const DevSignal& tile : tiles)
+        shown << tile.value;
+    return shown;
+}
+
+QStringList laneIds(const QList<WorkItemRecord>& items)
+{
+    QStringList shown;
+    for (const WorkItemRecord& record : items)
+        shown << record.id;
+    return shown;
+}
+} // namespace TestDevTasksTabFixtures
+
+using namespace TestDevTasksTabFixtures;
+
+class TestDevTasksTab final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void tilesCountOpenBugsBlockedAndEvidence_data()
+    {
+        QTest::addColumn<QList<WorkItemRecord>>("items");
+        QTest::addColumn<QStringList>("expected"); // Open, Bugs, Blocked, Evidence
+        QTest::newRow("none") << QList<WorkItemRecord>() << QStringList { u"0"_s, u"0"_s, u"0"_s, u"0"_s };
+        QTest::newRow("status of no lane still open")
+            << QList { boardItem(u"a"_s, u"todo"_s), boardItem(u"b"_s, QString()) }
+            << QStringList { u"2"_s, u"0"_s, u"0"_s, u"0"_s };
+        QTest::newRow("done bug counts nowhere")
+            << QList { boardItem(u"a"_s, u"done"_s, u"bug"_s) } << QStringList { u"0"_s, u"0"_s, u"0"_s, u"0"_s };
+        QTest::newRow("high with block in a word")
+            << QList { boardItem(u"a"_s, u"open"_s, u"task"_s, u"high"_s, u"UNBLOCKED soon"_s) }
+            << QStringList { u"1"_s, u"0"_s, u"1"_s, u"0"_s };
+        QTest::newRow("done high blocker still blocked")
+            << QList { boardItem(u"a"_s, u"done"_s, u"task"_s, u"high"_s, u"a blocker"_s) }
+            << QStringList { u"0"_s, u"0"_s, u"1"_s, u"0"_s };
+        QTest::newRow("both sources count twice")
+            << QList { boardItem(u"a"_s, u"open"_s, u"task"_s, u"normal"_s, QString(), u"Terminal browser"_s) }
+            << QStringList { u"1"_s, u"0"_s, u"0"_s, u"2"_s };
+    }
+    void tilesCountOpenBugsBlockedAndEvidence()
+    {
+        QFETCH(QList<WorkItemRecord>, items);
+        DevWorkspaceState state;
+        state.devWorkItems = items;
+        QTEST(tileValues(DevTasksTab::tiles(state)), "expected");
+    }
+
+    void tileTonesFollowTheirCounts()
+    {
+        DevWorkspaceState state;
+        QList<DevSignal> tiles = DevTasksTab::tiles(state);
+        QCOMPARE(tiles[1].tone, DevTone::Neutral);
+        QCOMPARE(tiles[2].tone, DevTone::Neutral);
+        state.devWorkItems = { boardItem(u"a"_s, u"blocked"_s, u"bug"_s) };
+        tiles = DevTasksTab::tiles(state);
+        QCOMPARE(tiles[1].tone, DevTone::Warning);
+        QCOMPARE(tiles[2].tone, DevTone::Danger);
+        QCOMPARE(tiles[3].tone, DevTone::Good);
+    }
+
+    void lanesTakeExactStatusesInLoadedOrder()
+    {
+        QList<WorkItemRecord> items;
+        for (int i = 0; i < 7; ++i)
+            items << boardItem(u"open-%1"_s.arg(i), u"open"_s);
+        items << boardItem(u"done"_s, u"done"_s) << boardItem(u"qa"_s, u"qa"_s) << boardItem(u"doing"_s, u"doing"_s)
+              << boardItem(u"progress"_s, u"in_progress"_s) << boardItem(u"capital"_s, u"Blocked"_s)
+              << boardItem(u"blocked"_s, u"blocked"_s);
+        const QList<DevLane>& lanes = DevTasksTab::lanes();
+        QCOMPARE(lanes.size(), 4);
+        QCOMPARE(laneIds(DevTasksTab::laneItems(items, lanes[0])).size(), 7);
+        QCOMPARE(laneIds(DevTasksTab::laneItems(items, lanes[0])).first(), u"open-0"_s);
+        QCOMPARE(laneIds(DevTasksTab::laneItems(items, lanes[1])), (QStringList { u"doing"_s, u"progress"_s }));
+        QCOMPARE(laneIds(DevTasksTab::laneItems(items, lanes[2])), QStringList { u"blocked"_s });
+        QCOMPARE(laneIds(DevTasksTab::laneItems(items, lanes[3])), (QStringList { u"done"_s, u"qa"_s }));
+        DevWorkspaceState state;
+        QCOMPARE(DevTasksTab::help(state).title, u"No work items yet"_s);
+        state.devWorkItems = items;
+        QCOMPARE(DevTasksTab::help(state).title, u"Work source"_s);
+    }
+
+    void quickTaskAndBugWriteTheirRows()
+    {
+        DevWorkspaceFixture f;
+        f.select();
+        QVERIFY(DevTasksTab(f.controller).createQuickTask().ok());
+        QVERIFY(DevTasksTab(f.controller).createQuickBug().ok());
+        QCOMPARE(
+            f.scalar(u"SELECT group_concat(kind || '|' || title || '|' || status || '|' || priority || '|' || owner "
+                     "|| '|' || source || '|' || summary || '|' || context_id || '|' || module || '|' || due_at || "
+                     "'|' || metadata_json || '|' || (session_id IS NULL) || '|' || (created_at = updated_at) || "
+                     "'|' || substr(id, 1, 11), ';') FROM (SELECT * FROM work_item ORDER BY kind DESC);"_s),
+            u"task|Define next development task|open|normal|Remy|planning|Created from DEV task board.|"
+            "ctx:dev:app|dev||{}|1|1|item:swift:;"
+            "bug|Investigate reported bug|open|high|unassigned|qa|Created manually from DEV task board.|"
+            "ctx:dev:app|dev||{}|1|1|item:swift:"_s);
+        QVERIFY(f.scalar(u"SELECT updated_at FROM work_context;"_s) != u"2020-01-01T00:00:00Z"_s);
+    }
+
+    void quickTaskTwiceWritesTwoRowsAndCarriesTheAreaLabel()
+    {
+        DevWorkspaceFixture f(false, WorkConsoleContext::jex());
+        f.select();
+        QVERIFY(DevTasksTab(f.controller).createQuickTask().ok());
+        QVERIFY(DevTasksTab(f.controller).createQuickTask().ok());
+        QCOMPARE(f.scalar(u"SELECT count(DISTINCT id) || '|' || max(summary) FROM work_item;"_s),
+                 u"2|Created from Jex task board."_s);
+    }
+
+    void quickItemsWithoutProjectContextOrTable()
+    {
+        DevWorkspaceFixture f;
+        // No project: nothing.
+        QVERIFY(DevTasksTab(f.controller).createQuickBug().ok());
+        QCOMPARE(f.scalar(u"SELECT count(*) FROM work_item;"_s), u"0"_s);
+        // No work context: a NULL context, not an empty text.
+        f.select(u"p1"_s, std::nullopt);
+        QVERIFY(DevTasksTab(f.controller).createQuickBug().ok());
+        QCOMPARE(f.scalar(u"SELECT count(*) FROM work_item WHERE context_id IS NULL;"_s), u"1"_s);
+        // No table: nothing written, nothing said.
+        f.t.engineExec(u"DROP TABLE work_item;"_s);
+        QVERIFY(DevTasksTab(f.controller).createQuickTask().ok());
+    }
+
+    void failedInsertIsReported()
+    {
+        DevWorkspaceFixture f;
+        f.select();
+        f.t.engineExec(
+            u"CREATE TRIGGER refuse BEFORE INSERT ON work_item BEGIN SELECT RAISE(ABORT, 'refused'); END;"_s);
+        const Result<void> result = DevTasksTab(f.controller).createQuickTask();
+        QVERIFY(!result.ok());
+        QVERIFY(result.error().contains(u"refused"_s));
+    }
+
+    void writtenTaskShowsAfterTheRefresh()
+    {
+        DevWorkspaceFixture f(true);
+        f.storeApp();
+        QSignalSpy rows(&f.controller, &DevWorkspaceController::devRowsChanged);
+        f.controller.refresh(false);
+        QTRY_VERIFY(rows.count() >= 1);
+        QVERIFY(DevTasksTab(f.controller).createQuickTask().ok());
+        QTRY_COMPARE(f.controller.state().devWorkItems.size(), 1);
+        QCOMPARE(DevTasksTab::laneItems(f.controller.state().devWorkItems, DevTasksTab::lanes().first()).size(), 1);
+    }
+};
+
+PAVONET_TEST_CLASS(TestDevTasksTab)
+#include "TestDevTasksTab.moc"

@@ -1,0 +1,116 @@
+#include "TestRegistry.h"
+
+#include "doubles/TempDatabase.h"
+#include "work/console/WorkConsoleReader.h"
+
+#include <QtTest>
+
+namespace TestWorkConsoleReaderFile {
+namespace {
+using namespace Qt::StringLiterals;
+
+template<class Seed> QStringList ids(const QList<Seed>& seeds)
+{
+    QStringList result;
+    for (const Seed& seed : seeds)
+        result << seed.id;
+    return result;
+}
+
+void addContext(TempDatabase& t, const QString& id, const QString& slug, const QString& updatedAt,
+                const QString& module = u"ops"_s)
+{
+    t.engineExec(u"INSERT INTO work_context(id, module, kind, slug, title, status, updated_at) "
+                 "VALUES('%1', '%2', 'process', '%3', 'Title %3', 'active', '%4');"_s.arg(id, module, slug, updatedAt));
+}
+} // namespace
+
+class TestWorkConsoleReader final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void withoutAContextEveryRowOfTheModuleIsRead()
+    {
+        TempDatabase t;
+        t.engineExec(u"INSERT INTO work_item(id, context_id, module, kind, title, status, priority, updated_at) VALUES"
+                     "('i1', NULL, 'ops', 'task', 'loose', 'open', 'normal', '2025-01-01T00:00:00Z'),"
+                     "('i2', 'ctx:elsewhere', 'ops', 'task', 'other', 'open', 'high', '2025-01-01T00:00:00Z'),"
+                     // The module is compared as stored: a row written in capitals belongs to no console.
+                     "('i4', NULL, 'OPS', 'task', 'stored in capitals', 'open', 'high', '2025-01-01T00:00:00Z'),"
+                     "('i3', NULL, 'dev', 'task', 'dev', 'open', 'high', '2025-01-01T00:00:00Z');"_s);
+        t.engineExec(u"INSERT INTO ask(id, project_id, ts, question, urgency, status) VALUES"
+                     "('a1', NULL, '2025-01-01T00:00:00Z', 'loose', 'normal', 'open'),"
+                     "('a2', 'p1', '2025-01-01T00:00:00Z', 'placeholder', 'normal', 'open'),"
+                     "('a3', 'p2', '2025-01-01T00:00:00Z', 'other', 'normal', 'open');"_s);
+        t.engineExec(u"INSERT INTO project(id, slug, name) VALUES('p1', 'empty-ops', 'P'), ('p2', 'x', 'X');"_s);
+
+        const WorkConsoleSnapshot snapshot = WorkConsoleReader::read(t.db(), u"Ops"_s, QString());
+        QVERIFY(snapshot.contexts.isEmpty());
+        QCOMPARE(snapshot.contextFilter, std::nullopt);
+        QCOMPARE(ids(snapshot.items), (QStringList { u"i2"_s, u"i1"_s }));
+        // Without a context, asks pass when they have no project or the placeholder's id as their project's slug.
+        QCOMPARE(ids(snapshot.asks), (QStringList { u"a1"_s, u"a2"_s }));
+    }
+
+    void theSelectedContextFallsBackToTheNewestAndFiltersTheLists()
+    {
+        TempDatabase t;
+        addContext(t, u"ctx:ops:old"_s, u"old"_s, u"2025-01-01T00:00:00Z"_s);
+        addContext(t, u"ctx:ops:new"_s, u"new"_s, u"2025-02-01T00:00:00Z"_s);
+        t.engineExec(u"INSERT INTO work_item(id, context_id, module, kind, title, status, priority, updated_at) VALUES"
+                     "('old-item', 'ctx:ops:old', 'ops', 'task', 'o', 'open', 'normal', '2025-01-01T00:00:00Z'),"
+                     "('new-item', 'ctx:ops:new', 'ops', 'task', 'n', 'open', 'normal', '2025-01-01T00:00:00Z');"_s);
+        t.engineExec(u"INSERT INTO ask(id, project_id, ts, question, urgency, status) VALUES"
+                     "('a-old', 'p-old', '2025-01-01T00:00:00Z', 'q', 'normal', 'open');"_s);
+        t.engineExec(u"INSERT INTO project(id, slug, name) VALUES('p-old', 'old', 'Old');"_s);
+
+        WorkConsoleSnapshot snapshot = WorkConsoleReader::read(t.db(), u"ops"_s, u"gone"_s);
+        QCOMPARE(snapshot.contextFilter, u"ctx:ops:new"_s);
+        QCOMPARE(ids(snapshot.items), QStringList { u"new-item"_s });
+        QVERIFY(snapshot.asks.isEmpty());
+
+        snapshot = WorkConsoleReader::read(t.db(), u"ops"_s, u"ctx:ops:old"_s);
+        QCOMPARE(snapshot.contextFilter, u"ctx:ops:old"_s);
+        QCOMPARE(ids(snapshot.items), QStringList { u"old-item"_s });
+        QCOMPARE(ids(snapshot.asks), QStringList { u"a-old"_s });
+    }
+
+    void listsKeepTheirLimitsAndTheChatItsNewestMessages()
+    {
+        TempDatabase t;
+        QString contexts;
+        for (int i = 0; i < 130; ++i) {
+            contexts += u"%1('ctx:ops:%2', 'ops', 'p', 's%2', 'T', 'active', '2025-01-01T00:%3:00Z')"_s.arg(
+                i ? u","_s : QString(), QString::number(i), QString::number(i % 60).rightJustified(2, u'0'));
+        }
+        t.engineExec(u"INSERT INTO work_context(id, module, kind, slug, title, status, updated_at) VALUES "_s + contexts
+                     + u";"_s);
+        t.engineExec(u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i < 150) "
+                     "INSERT INTO work_message(id, context_id, module, speaker, role, kind, body, status, created_at) "
+                     "SELECT 'm' || i, 'ctx:ops:59', 'ops', 'Remy', 'remy', 'message', 'body ' || i, 'posted', "
+                     "printf('2025-01-01T00:%02d:%02dZ', i / 60, i % 60) FROM n;"_s);
+        const WorkConsoleSnapshot snapshot = WorkConsoleReader::read(t.db(), u"ops"_s, u"ctx:ops:59"_s);
+        QCOMPARE(snapshot.contexts.size(), WorkConsoleReader::contextLimit);
+        QCOMPARE(snapshot.chat.size(), WorkConsoleReader::chatLimit);
+        // The newest hundred, oldest first: the last one written is at the end.
+        QCOMPARE(snapshot.chat.last().body, u"body 150"_s);
+        QCOMPARE(snapshot.chat.first().body, u"body 51"_s);
+    }
+
+    void missingTablesGiveEmptyLists()
+    {
+        TempDatabase t;
+        for (const char* table : { "work_context", "work_item", "work_message", "ask" })
+            t.engineExec(u"DROP TABLE %1;"_s.arg(QLatin1String(table)));
+        const WorkConsoleSnapshot snapshot = WorkConsoleReader::read(t.db(), u"ops"_s, QString());
+        QVERIFY(snapshot.contexts.isEmpty());
+        QVERIFY(snapshot.items.isEmpty());
+        QVERIFY(snapshot.chat.isEmpty());
+        QVERIFY(snapshot.asks.isEmpty());
+    }
+};
+
+PAVONET_TEST_CLASS(TestWorkConsoleReader)
+} // namespace TestWorkConsoleReaderFile
+#include "TestWorkConsoleReader.moc"

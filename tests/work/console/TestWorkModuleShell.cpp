@@ -1,0 +1,338 @@
+#include "TestRegistry.h"
+
+#include "AI/JexAI.h"
+#include "doubles/ManualScheduler.h"
+#include "doubles/TempDatabase.h"
+#include "terminal/JexTermFactory.h"
+#include "terminal/JexTerminalSession.h"
+#include "terminal/TerminalView.h"
+#include "ui/PillButton.h"
+#include "ui/QorvTheme.h"
+#include "work/console/WorkConsoleController.h"
+#include "work/console/WorkContextButton.h"
+#include "work/console/WorkContextRail.h"
+#include "work/console/WorkInspector.h"
+#include "work/console/WorkModuleShell.h"
+#include "work/console/WorkTabBar.h"
+#include "work/console/WorkTabContent.h"
+#include "work/create/WorkCreateController.h"
+#include "work/create/WorkCreateSheet.h"
+#include "work/kit/WorkBadge.h"
+#include "work/kit/WorkChipButton.h"
+#include "work/kit/WorkHeader.h"
+#include "work/kit/WorkMetricCard.h"
+#include "work/sessions/WorkSessionStrip.h"
+#include "work/sessions/WorkTerminalChatPane.h"
+#include "work/surfaces/DashboardWorkSurface.h"
+#include "work/surfaces/WorkItemsTableSurface.h"
+#include "work/surfaces/WorkTerminalChatSurface.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace TestWorkModuleShellFile {
+namespace {
+using namespace Qt::StringLiterals;
+
+struct Fixture
+{
+    TempDatabase t;
+    // No on-device model: the command-line assistant answers when the test installs one.
+    const JexAI ai;
+    ManualScheduler scheduler;
+    WorkModuleShell* shell = nullptr;
+    std::unique_ptr<QWidget> window = std::make_unique<QWidget>();
+
+    Fixture()
+    {
+        t.engineExec(u"INSERT INTO work_context(id, module, kind, slug, title, subtitle, status, updated_at) VALUES "
+                     "('ctx:ops:payroll', 'ops', 'payroll', 'payroll', 'Payroll', 'March run', 'active', "
+                     "'2025-01-03T00:00:00Z'),"
+                     "('ctx:ops:hire', 'ops', 'hiring', 'hire', 'Hiring', '', 'active', '2025-01-02T00:00:00Z'),"
+                     "('ctx:ops:bills', 'ops', 'finance', 'bills', 'Bills', '', 'active', '2025-01-01T00:00:00Z');"_s);
+        t.engineExec(u"INSERT INTO work_item(id, context_id, module, kind, title, status, priority, owner, summary, "
+                     "updated_at) VALUES ('i1', 'ctx:ops:payroll', 'ops', 'task', 'Check totals', 'open', 'high', '', "
+                     "'', '2025-01-01T00:00:00Z');"_s);
+        auto* controller = new WorkConsoleController(
+            WorkConsoleConfig::ops(WorkConsoleTab::TerminalChat), t.db(), t.path(), scheduler,
+            [this](const QString& instructions, const QString& prompt, QObject* context, JexAI::AnswerDone done) {
+                return ai.respond(instructions, prompt, context, std::move(done));
+            });
+        shell = new WorkModuleShell(controller, window.get());
+        shell->resize(1300, 800);
+        window->resize(1300, 800);
+        window->show();
+        QTRY_VERIFY(controller->loaded());
+    }
+
+    WorkConsoleController* console() const { return shell->controller(); }
+};
+} // namespace
+
+class TestWorkModuleShell final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void theInspectorShowsFromItsWidthOn()
+    {
+        Fixture f;
+        QVERIFY(f.shell->showsInspector());
+        f.shell->resize(WorkModuleShell::inspectorMinimumWidth - 1, 800);
+        QVERIFY(!f.shell->showsInspector());
+        f.shell->resize(WorkModuleShell::inspectorMinimumWidth, 800);
+        QVERIFY(f.shell->showsInspector());
+    }
+
+    void railGroupsContextsAndKeepsItsButtonsAcrossReads()
+    {
+        Fixture f;
+        WorkContextRail* rail = f.shell->rail();
+        QCOMPARE(rail->countText(), u"3 active"_s);
+        QCOMPARE(rail->sectionHeadings(),
+                 (QList<std::pair<QString, QString>> {
+                     { u"PAYROLL"_s, u"1"_s }, { u"HIRING"_s, u"1"_s }, { u"FINANCE"_s, u"1"_s } }));
+        QList<WorkContextButton*> buttons = rail->buttons();
+        QCOMPARE(buttons.size(), 3);
+        QVERIFY(buttons.at(0)->isSelected());
+        const QPointer<WorkContextButton> hire = buttons.at(1);
+
+        // A new read with one context changed updates that button in place.
+        f.t.engineExec(u"UPDATE work_context SET subtitle='Q2' WHERE id='ctx:ops:hire';"_s);
+        f.console()->refresh();
+        QTRY_COMPARE(hire->seed().subtitle, u"Q2"_s);
+        QCOMPARE(rail->buttons(), buttons);
+
+        hire->click();
+        QCOMPARE(f.console()->selectedTab(), WorkConsoleTab::Hiring);
+        QVERIFY(hire->isSelected());
+        QVERIFY(!buttons.at(0)->isSelected());
+        QCOMPARE(f.shell->header()->title(), u"Hiring"_s);
+        QCOMPARE(f.shell->tabBar()->shownTabs().first(), WorkConsoleTab::Hiring);
+    }
+
+    void financeTabShowsTheDashboardOfTheContext()
+    {
+        Fixture f;
+        f.console()->setSelectedTab(WorkConsoleTab::Finance);
+        auto* dashboard = qobject_cast<DashboardWorkSurface*>(f.shell->tabContent()->surface());
+        QVERIFY(dashboard);
+        QCOMPARE(dashboard->cards().size(), 4);
+        QCOMPARE(dashboard->cards().at(0)->seed().value, u"3"_s);
+        QCOMPARE(dashboard->table()->title(), u"Finance"_s);
+        // An empty owner shows the kind; an empty summary the priority.
+        QCOMPARE(dashboard->table()->rowTexts(),
+                 (QList<QStringList> { { u"Check totals"_s, u"task"_s, u"open"_s, u"high"_s } }));
+    }
+
+    void aTabShownAgainKeepsItsSurfaceAndShowsWhatChangedMeanwhile()
+    {
+        Fixture f;
+        f.console()->setSelectedTab(WorkConsoleTab::Finance);
+        const QPointer<QWidget> finance = f.shell->tabContent()->surface();
+        f.console()->setSelectedTab(WorkConsoleTab::Evidence);
+        QVERIFY(f.shell->tabContent()->surface() != finance);
+
+        // A read while the finance tab is hidden reaches it when it is shown again, on the same surface.
+        f.t.engineExec(u"UPDATE work_item SET title='Check totals twice' WHERE id='i1';"_s);
+        f.console()->refresh();
+        QTRY_COMPARE(f.console()->snapshot().items.value(0).title, u"Check totals twice"_s);
+        f.console()->setSelectedTab(WorkConsoleTab::Finance);
+        QCOMPARE(f.shell->tabContent()->surface(), finance.data());
+        QVERIFY(finance->isVisible());
+        auto* dashboard = qobject_cast<DashboardWorkSurface*>(finance.data());
+        QCOMPARE(dashboard->table()->rowTexts().value(0).value(0), u"Check totals twice"_s);
+    }
+
+    void headerActionsOpenTheSheetFilledIn()
+    {
+        Fixture f;
+        WorkHeader* header = f.shell->header();
+        QCOMPARE(header->title(), u"Payroll"_s);
+        QCOMPARE(header->subtitle(), u"March run"_s);
+        QStringList titles;
+        for (PillButton* button : header->actionButtons())
+            titles << button->text();
+        QCOMPARE(titles, (QStringList { u"Invoice Check"_s, u"Approval Ask"_s, u"Runbook"_s }));
+
+        header->actionButtons().first()->click();
+        WorkCreateSheet* sheet = f.shell->createSheet();
+        QVERIFY(sheet);
+        QCOMPARE(sheet->flow(), WorkCreateFlow::Item);
+        QCOMPARE(sheet->heading(), u"Create Work Item"_s);
+        QCOMPARE(sheet->contextLine(), u"Ops \u00B7 Payroll"_s);
+        QCOMPARE(sheet->titleField()->text(), u"Invoice Check for Payroll"_s);
+        QCOMPARE(sheet->kindField()->text(), u"finance"_s);
+        QCOMPARE(sheet->selectedChips(), QStringList { u"high"_s });
+
+        // Cancel closes it and ends the flow.
+        sheet->cancelButton()->click();
+        QCOMPARE(f.console()->create()->flow(), std::nullopt);
+        QTRY_VERIFY(!f.shell->createSheet());
+    }
+
+    void sheetSavesOnlyWithATitleAndShowsItsError()
+    {
+        Fixture f;
+        WorkCreateController* create = f.console()->create();
+        create->beginCreate(WorkCreateFlow::Ask);
+        WorkCreateSheet* sheet = f.shell->createSheet();
+        QVERIFY(sheet);
+        QVERIFY(!sheet->kindField());
+        QCOMPARE(sheet->chips(u"priority"_s).size(), 0);
+        QCOMPARE(sheet->selectedChips(), (QStringList { u"JexAI"_s, u"normal"_s }));
+        QVERIFY(!sheet->saveButton()->isEnabled());
+        QTest::keyClicks(sheet->titleField(), u"  "_s);
+        QVERIFY(!sheet->saveButton()->isEnabled());
+        QTest::keyClicks(sheet->titleField(), u"x"_s);
+        QVERIFY(sheet->saveButton()->isEnabled());
+        QCOMPARE(create->form().title, u"  x"_s);
+
+        // A value none of the chips holds selects none; pressing one stores its value as listed.
+        create->setAskUrgency(u"High"_s);
+        QCOMPARE(sheet->selectedChips(), QStringList { u"JexAI"_s });
+        sheet->chips(u"urgency"_s).at(2)->click();
+        QCOMPARE(create->form().askUrgency, u"high"_s);
+
+        f.t.engineExec(u"DROP TABLE ask;"_s);
+        sheet->saveButton()->click();
+        QVERIFY(sheet->showsError());
+        QCOMPARE(sheet->errorText(), u"Could not save ops ask."_s);
+        QCOMPARE(f.shell->createSheet(), sheet);
+    }
+
+    // A one-line field drops the end of a long paste without a word: a body is kept whole, a title is cut and says so.
+    void longTextIsKeptWholeOrCutWithANotice()
+    {
+        Fixture f;
+        WorkCreateController* create = f.console()->create();
+        const QString pasted = u"a"_s.repeated(40000);
+        create->beginCreate(WorkCreateFlow::Item);
+        WorkCreateSheet* sheet = f.shell->createSheet();
+        QVERIFY(sheet);
+        // Cut before the accent's combining mark, never between it and its letter.
+        sheet->titleField()->insert(u"b"_s.repeated(WorkCreateController::titleLimit - 1) + u"e\u0301"_s + pasted);
+        QCOMPARE(create->form().title.size(), WorkCreateController::titleLimit - 1);
+        QCOMPARE(sheet->titleField()->text(), create->form().title);
+        QCOMPARE(sheet->errorText(), u"The title keeps its first 32,767 characters; the rest was left out."_s);
+        QVERIFY(sheet->showsError());
+
+        create->cancel();
+        create->beginCreate(WorkCreateFlow::Ask);
+        QTRY_VERIFY(f.shell->createSheet() && f.shell->createSheet()->flow() == WorkCreateFlow::Ask);
+        f.shell->createSheet()->titleField()->insert(pasted);
+        QCOMPARE(create->form().title.size(), pasted.size());
+        QVERIFY(!f.shell->createSheet()->showsError());
+
+        WorkTerminalChatPane pane(Qt::blue);
+        pane.field()->insert(pasted);
+        QCOMPARE(pane.field()->text().size(), pasted.size());
+    }
+
+    // The Terminal Chat tab shows the summary until a shell is opened, then the selected shell; its chip is active.
+    void newShellsShowInTheTerminalColumn()
+    {
+        qputenv(JexTermFactory::shellVariable, "/bin/sh");
+        Fixture f;
+        QTemporaryDir home;
+        f.console()->setHomeDirectory(home.path());
+        auto* surface = qobject_cast<WorkTerminalChatSurface*>(f.shell->tabContent()->surface());
+        QVERIFY(surface);
+        QCOMPARE(surface->shownSession(), nullptr);
+        WorkSessionStrip* strip = surface->strip();
+        QVERIFY(!strip->prepareButton()->isEnabled());
+
+        QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
+        strip->newShellButton()->setFocus();
+        strip->newShellButton()->click();
+        // The new shell takes the keyboard: a Space typed next goes to it, not to the button.
+        QTRY_VERIFY(surface->findChild<TerminalView*>() && surface->findChild<TerminalView*>()->hasFocus());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        QCOMPARE(f.console()->localSessions().size(), 1);
+        strip->newShellButton()->click();
+        QCOMPARE(strip->localChips().size(), 2);
+        QCOMPARE(surface->shownSession(), f.console()->localSessions().at(1));
+        QVERIFY(surface->shownSession()->view());
+        strip->localChips().at(0)->click();
+        QCOMPARE(surface->shownSession(), f.console()->localSessions().at(0));
+        QCOMPARE(strip->localChips().at(0)->chipStyle().font.weight(), QFont::DemiBold);
+        QCOMPARE(strip->localChips().at(1)->chipStyle().font.weight(), QFont::Normal);
+        qunsetenv(JexTermFactory::shellVariable);
+    }
+
+    void inspectorTabsShowTheirSections()
+    {
+        Fixture f;
+        WorkInspector* inspector = f.shell->inspector();
+        QCOMPARE(inspector->sectionTitles(), (QStringList { u"AGENTS"_s, u"TIMELINE"_s, u"QUICK ACTIONS"_s }));
+        // Payroll is a finance context: Invoice Check, Approval Ask and Runbook.
+        QCOMPARE(inspector->quickActionTiles().size(), 3);
+        inspector->quickActionTiles().first()->click();
+        QVERIFY(f.console()->create()->flow().has_value());
+        f.console()->create()->cancel();
+
+        inspector->tabButtons().at(1)->click();
+        QCOMPARE(f.console()->inspectorTab(), WorkInspectorTab::Tasks);
+        QCOMPARE(inspector->sectionTitles(), QStringList { u"OPEN WORK"_s });
+        inspector->tabButtons().at(3)->click();
+        QCOMPARE(inspector->sectionTitles(), QStringList { u"SAFETY"_s });
+    }
+
+    // The selected tab is filled with the foreground colour, light in the dark appearance: its title must not be
+    // white there.
+    void selectedInspectorTabStaysReadableInBothAppearances_data()
+    {
+        QTest::addColumn<Appearance>("appearance");
+        QTest::newRow("light") << Appearance::Light;
+        QTest::newRow("dark") << Appearance::Dark;
+    }
+    void selectedInspectorTabStaysReadableInBothAppearances()
+    {
+        QFETCH(Appearance, appearance);
+        Fixture f;
+        QorvTheme::forceAppearance(f.window.get(), appearance);
+        QAbstractButton* selected = f.shell->inspector()->tabButtons().constFirst();
+        QVERIFY(selected->isChecked());
+        const QImage image = selected->grab().toImage();
+        int low = 255;
+        int high = 0;
+        for (int y = image.height() / 4; y < image.height() * 3 / 4; ++y) {
+            for (int x = image.width() / 4; x < image.width() * 3 / 4; ++x) {
+                low = std::min(low, image.pixelColor(x, y).lightness());
+                high = std::max(high, image.pixelColor(x, y).lightness());
+            }
+        }
+        QVERIFY2(high - low > 100, "the title vanishes on its fill");
+    }
+
+    // A badge never cuts its text, so an agent with a very long tool name stands out of its row; the other rows
+    // keep to the inspector's width instead of being widened past its edge with it.
+    void oneWideRowLeavesTheOtherInspectorRowsInside()
+    {
+        Fixture f;
+        f.t.engineExec(u"INSERT INTO work_agent(id, context_id, module, name, tool, role, status, current_task, "
+                       "updated_at) VALUES ('a1', 'ctx:ops:payroll', 'ops', 'Checker', '%1', 'worker', 'live', "
+                       "'Totals', '2025-01-05T00:00:00Z'), ('a2', 'ctx:ops:payroll', 'ops', 'Writer', 'codex', "
+                       "'worker', 'live', 'Letters', '2025-01-04T00:00:00Z');"_s.arg(QString(200, u't')));
+        f.console()->refresh();
+        const auto wideBadgeShown = [&f] {
+            for (const WorkBadge* badge : f.shell->inspector()->findChildren<WorkBadge*>()) {
+                if (badge->text().size() == 200 && badge->isVisible())
+                    return true;
+            }
+            return false;
+        };
+        QTRY_VERIFY(wideBadgeShown());
+        auto* scroll = f.shell->inspector()->findChild<QScrollArea*>();
+        QVERIFY(scroll);
+        QTRY_COMPARE(scroll->widget()->width(), scroll->viewport()->width());
+    }
+};
+
+PAVONET_TEST_CLASS(TestWorkModuleShell)
+} // namespace TestWorkModuleShellFile
+#include "TestWorkModuleShell.moc"

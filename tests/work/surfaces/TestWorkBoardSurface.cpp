@@ -1,0 +1,93 @@
+#include "TestRegistry.h"
+
+#include "ui/ClampedText.h"
+#include "ui/EmptyState.h"
+#include "work/surfaces/WorkBoardSurface.h"
+
+#include <QGridLayout>
+#include <QtTest>
+
+namespace TestWorkBoardSurfaceFile {
+namespace {
+using namespace Qt::StringLiterals;
+
+WorkItemSeed item(const QString& id, const QString& status, const QString& kind = u"task"_s)
+{
+    return { id, kind, u"Item "_s + id, status, u"normal"_s, u"Remy"_s, {}, {} };
+}
+} // namespace
+
+class TestWorkBoardSurface final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void itemsStandInTheirLanesAndLanesFollowTheContext()
+    {
+        WorkBoardSurface board(QColor::fromRgb(0x765FA3), u"No processes yet"_s, u"Why"_s);
+        const QList<WorkItemSeed> items { item(u"1"_s, u"in_progress"_s), item(u"2"_s, u"proposed"_s),
+                                          item(u"3"_s, u"blocked"_s), item(u"4"_s, u"cancelled"_s),
+                                          item(u"5"_s, u"open"_s) };
+        board.setData({ u"Open"_s, u"Review"_s, u"Waiting"_s, u"Done"_s }, items);
+        QCOMPARE(board.laneItemIds(), (QList<QStringList> { { u"1"_s, u"5"_s }, { u"2"_s }, { u"3"_s }, {} }));
+        QCOMPARE(board.laneCounts(), (QStringList { u"2"_s, u"1"_s, u"1"_s, u"0"_s }));
+
+        // A finance context: other lanes over the same items, in_progress now under Check.
+        board.setData({ u"Queued"_s, u"Check"_s, u"Approval"_s, u"Done"_s }, items);
+        QCOMPARE(board.laneItemIds(), (QList<QStringList> { { u"5"_s }, { u"1"_s }, { u"2"_s }, {} }));
+    }
+
+    void aFifthLaneStartsASecondRow()
+    {
+        WorkBoardSurface board(QColor::fromRgb(0x765FA3), u"Empty"_s, u"Why"_s);
+        board.setData({ u"Open"_s, u"Review"_s, u"Waiting"_s, u"Done"_s, u"Backlog"_s },
+                      { item(u"1"_s, u"Backlog"_s) });
+        const auto* grid = board.widget()->findChild<QGridLayout*>();
+        int row = -1, column = -1, rowSpan = 0, columnSpan = 0;
+        grid->getItemPosition(grid->indexOf(board.laneColumns().last()), &row, &column, &rowSpan, &columnSpan);
+        QCOMPARE(row, 1);
+        QCOMPARE(column, 0);
+        QCOMPARE(board.laneItemIds().last(), QStringList { u"1"_s });
+    }
+
+    // Lanes of a window 1280 px wide with the rail and inspector beside them are narrower than the texts' preferred
+    // width: the empty state's title wraps between words, never inside one ("No processe / s yet"), and its subtitle
+    // gets the height of its lines instead of being cut off.
+    void anEmptyLaneShowsItsWholeTextsWhenNarrow()
+    {
+        const QString subtitle = u"Processes appear here when an ops context has open work items to move along."_s;
+        WorkBoardSurface board(QColor::fromRgb(0x765FA3), u"No processes yet"_s, subtitle);
+        // As on the demo: work waits in Open, the other three lanes are empty.
+        board.setData({ u"Open"_s, u"Review"_s, u"Waiting"_s, u"Done"_s }, { item(u"1"_s, u"open"_s) });
+        board.resize(630, 600);
+        board.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&board));
+        const QList<EmptyState*> empties = board.findChildren<EmptyState*>();
+        QCOMPARE(empties.size(), 4);
+        for (EmptyState* empty : empties) {
+            if (!empty->isVisibleTo(&board))
+                continue;
+            const QList<ClampedText*> texts = empty->findChildren<ClampedText*>();
+            QCOMPARE(texts.size(), 2);
+            for (ClampedText* text : texts) {
+                QTRY_VERIFY2(text->height() >= text->heightForWidth(text->width()),
+                             qPrintable(u"%1 px for %2"_s.arg(text->height()).arg(text->text())));
+            }
+            QVERIFY(texts.first()->lines(texts.first()->width()).size() > 1);
+            const QStringList titleLines = texts.first()->lines(texts.first()->width());
+            QVERIFY(!titleLines.join(QString()).contains(u"…"_s));
+            for (const QString& line : titleLines) {
+                for (const QString& word : line.split(u' ', Qt::SkipEmptyParts))
+                    QVERIFY2(u"No processes yet"_s.split(u' ').contains(word), qPrintable(titleLines.join(u'|')));
+                QVERIFY2(texts.first()->fontMetrics().horizontalAdvance(line.trimmed()) <= texts.first()->width(),
+                         qPrintable(u"%1 in %2 (min %3)"_s.arg(line)
+                                        .arg(texts.first()->width())
+                                        .arg(texts.first()->minimumSizeHint().width())));
+            }
+        }
+    }
+};
+
+PAVONET_TEST_CLASS(TestWorkBoardSurface)
+} // namespace TestWorkBoardSurfaceFile
+#include "TestWorkBoardSurface.moc"
