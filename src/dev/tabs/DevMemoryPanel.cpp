@@ -12,8 +12,8 @@
 #include "ui/MessageBar.h"
 #include "ui/PillButton.h"
 #include "ui/QorvTheme.h"
-#include "ui/SingleClickFilter.h"
 #include "ui/RecordRows.h"
+#include "ui/SingleClickFilter.h"
 
 #include <QHBoxLayout>
 #include <QPlainTextEdit>
