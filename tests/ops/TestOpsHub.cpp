@@ -3,7 +3,7 @@
 #include "doubles/TempDatabase.h"
 #include "ui/ModuleRail.h"
 #include "ui/PillButton.h"
-#include "work/WorkCreateController.h"
+#include "work/create/WorkCreateController.h"
 #include "work/ops/OpsFinanceScreen.h"
 #include "work/ops/OpsHomeController.h"
 #include "work/ops/OpsHomeCreateSheet.h"
