@@ -20,7 +20,8 @@ constexpr int tintedVerticalPadding = 1;
 constexpr int glassSidePadding = 8;
 constexpr int glassVerticalPadding = 3;
 constexpr int glassMinimumHeight = 22;
-constexpr int glassMaximumTextWidth = 160;
+// A status is outside text: past this width it is cut, so a long one never takes a row's title's room.
+constexpr int maximumTextWidth = 160;
 } // namespace
 
 StatusPill::StatusPill(const QString& text, QWidget* parent)
@@ -46,11 +47,10 @@ int StatusPill::sidePadding() const
 QSize StatusPill::sizeHint() const
 {
     const QFontMetricsF metrics(AppFont::ui(pillFontSize, QFont::Medium));
-    qreal textWidth = std::ceil(metrics.horizontalAdvance(m_text));
+    const qreal textWidth = std::min<qreal>(std::ceil(metrics.horizontalAdvance(m_text)), maximumTextWidth);
     if (m_look == Look::Tinted)
         return QSize(int(textWidth) + 2 * tintedSidePadding,
                      int(std::ceil(metrics.height())) + 2 * tintedVerticalPadding);
-    textWidth = std::min<qreal>(textWidth, glassMaximumTextWidth);
     return QSize(int(textWidth) + 2 * glassSidePadding,
                  std::max(glassMinimumHeight, int(std::ceil(metrics.height())) + 2 * glassVerticalPadding));
 }

@@ -10,8 +10,9 @@
 // meaning. A status is outside text: only its bounded start is measured. It never wraps.
 // - Tinted: 10.5 px medium in the primary colour on the primary colour at 14 %, 7 px of room at each side; short of
 //   room the text first shrinks to 80 % and is then cut with an ellipsis.
-// - Glass: 10.5 px medium in `color` on a glass capsule, 8 px at each side, at least 22 px high; the text is cut
-//   with an ellipsis past 160 px, so a row or a card never widens for it.
+// - Glass: 10.5 px medium in `color` on a glass capsule, 8 px at each side, at least 22 px high.
+// Either look asks for at most 160 px of text and cuts the rest with an ellipsis, so a row or a card never widens
+// for a long status and the title beside it keeps its room.
 class StatusPill final : public QWidget
 {
     Q_OBJECT
