@@ -6,10 +6,10 @@
 #include "menubar/ProposalController.h"
 #include "menubar/ProposalRow.h"
 #include "ui/AppFont.h"
-#include "ui/ClearLayoutLater.h"
 #include "ui/Divider.h"
 #include "ui/GlassFrame.h"
 #include "ui/QorvTheme.h"
+#include "ui/RecordRows.h"
 #include "ui/SymbolLabel.h"
 
 #include <QHBoxLayout>
@@ -87,6 +87,28 @@ ApprovalsTab::ApprovalsTab(ApprovalsTabController* controller, ProposalControlle
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(12, 12, 12, 12);
     layout->setSpacing(12);
+    m_allClear = menuCard(u"Approvals"_s, u"clear"_s,
+                          emptyText(u"Nothing is waiting on you. Agents queue outbound messages, CRM updates, and "
+                                    "decisions here for your approval."_s));
+    layout->addWidget(m_allClear);
+    makeSection(m_draftSection, ApprovalsTabController::draftsKey, u"No message drafts waiting."_s);
+    m_drafts = std::make_unique<RecordRows<DraftLine>>(
+        m_draftSection.rows, 1, m_draftSection.rows->parentWidget(),
+        [](const DraftLine& line) { return line.draft.id; },
+        [this](const DraftLine& line, QWidget*) { return draftRow(line); });
+    makeSection(m_proposalSection, ApprovalsTabController::proposalsKey, u"No CRM update proposals waiting."_s);
+    m_proposalRows = std::make_unique<RecordRows<CRMUpdateProposalRow>>(
+        m_proposalSection.rows, 1, m_proposalSection.rows->parentWidget(),
+        [](const CRMUpdateProposalRow& proposal) { return proposal.id; },
+        [this](const CRMUpdateProposalRow& proposal, QWidget*) { return new ProposalRow(proposal, m_proposals); });
+    makeSection(m_decisionSection, ApprovalsTabController::decisionsKey, u"No agent decisions waiting."_s);
+    m_decisions = std::make_unique<RecordRows<WorkDecisionRecord>>(
+        m_decisionSection.rows, 1, m_decisionSection.rows->parentWidget(),
+        [](const WorkDecisionRecord& decision) { return decision.id; },
+        [this](const WorkDecisionRecord& decision, QWidget*) { return decisionRow(decision); });
+    // Cards keep their natural height; the room left stays below them.
+    layout->addStretch(1);
+
     m_coalesce->setSingleShot(true);
     m_coalesce->setInterval(0);
     connect(m_coalesce, &QTimer::timeout, this, &ApprovalsTab::refresh);
@@ -94,6 +116,8 @@ ApprovalsTab::ApprovalsTab(ApprovalsTabController* controller, ProposalControlle
         connect(controller, &ApprovalsTabController::changed, this, &ApprovalsTab::scheduleRefresh);
     refresh();
 }
+
+ApprovalsTab::~ApprovalsTab() = default;
 
 void ApprovalsTab::showEvent(QShowEvent* event)
 {
@@ -104,99 +128,109 @@ void ApprovalsTab::showEvent(QShowEvent* event)
 
 void ApprovalsTab::scheduleRefresh()
 {
-    // The editor keeps its text and cursor while the user types; everything else redraws.
+    // The editor keeps its text and cursor while the user types; only what changed redraws.
     if (!m_coalesce->isActive())
         m_coalesce->start();
 }
 
 void ApprovalsTab::refresh()
 {
-    clearLayoutLater(layout());
-    if (!m_controller)
+    const bool shown = bool(m_controller);
+    for (QWidget* card : { m_draftSection.card, m_proposalSection.card, m_decisionSection.card })
+        card->setVisible(shown);
+    m_allClear->setVisible(shown && m_controller->allClear());
+    if (!shown)
         return;
-    if (m_controller->allClear()) {
-        layout()->addWidget(menuCard(u"Approvals"_s, u"clear"_s,
-                                     emptyText(u"Nothing is waiting on you. Agents queue outbound messages, CRM "
-                                               "updates, and decisions here for your approval."_s)));
-    }
 
-    auto rows = [](const auto& list, const QString& empty, auto build) -> QWidget* {
-        if (list.isEmpty())
-            return emptyText(empty);
-        QWidget* stack = column(10);
-        for (const auto& item : list)
-            stack->layout()->addWidget(build(item));
-        return stack;
-    };
-    layout()->addWidget(section(u"Outbound Messages"_s, m_controller->actionableDraftCount(),
-                                ApprovalsTabController::draftsKey,
-                                rows(m_controller->drafts(), u"No message drafts waiting."_s,
-                                     [this](const PendingDraft& draft) { return draftRow(draft); })));
+    QList<DraftLine> drafts;
+    for (const PendingDraft& draft : m_controller->drafts())
+        drafts.append({ draft, m_controller->draftState(draft) });
+    showSection(
+        m_draftSection,
+        { u"Outbound Messages"_s, ApprovalsTabController::draftsKey, m_controller->actionableDraftCount(), false },
+        drafts.isEmpty());
+    m_drafts->sync(drafts);
     const QList<CRMUpdateProposalRow> proposals = m_controller->proposals();
-    layout()->addWidget(section(u"CRM Proposals"_s, int(proposals.size()), ApprovalsTabController::proposalsKey,
-                                rows(proposals, u"No CRM update proposals waiting."_s,
-                                     [this](const CRMUpdateProposalRow& proposal) -> QWidget* {
-                                         return new ProposalRow(proposal, m_proposals);
-                                     })));
+    showSection(m_proposalSection,
+                { u"CRM Proposals"_s, ApprovalsTabController::proposalsKey, int(proposals.size()), false },
+                proposals.isEmpty());
+    m_proposalRows->sync(proposals);
     const QList<WorkDecisionRecord> decisions = m_controller->decisions();
-    layout()->addWidget(section(u"Agent Decisions"_s, int(decisions.size()), ApprovalsTabController::decisionsKey,
-                                rows(decisions, u"No agent decisions waiting."_s,
-                                     [this](const WorkDecisionRecord& decision) { return decisionRow(decision); })));
-    // Cards keep their natural height; the room left stays below them.
-    static_cast<QVBoxLayout*>(layout())->addStretch(1);
+    showSection(m_decisionSection,
+                { u"Agent Decisions"_s, ApprovalsTabController::decisionsKey, int(decisions.size()), false },
+                decisions.isEmpty());
+    m_decisions->sync(decisions);
 }
 
-QWidget* ApprovalsTab::section(const QString& title, int count, const QString& key, QWidget* content)
+void ApprovalsTab::makeSection(Section& section, const QString& key, const QString& empty)
 {
-    const bool collapsed = m_state.isCollapsed(key);
     auto* inner = new QWidget;
     inner->setObjectName(u"section_"_s + key);
     auto* layout = new QVBoxLayout(inner);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+    auto* header = new QVBoxLayout;
+    layout->addLayout(header);
+    section.header = std::make_unique<RecordBlock<SectionHeader>>(
+        header, inner, [this](const SectionHeader& shown, QWidget*) { return sectionHeader(shown); });
+    section.divider = new Divider(Qt::Horizontal, QorvTheme::border(), 0.5);
+    layout->addWidget(section.divider);
+    section.body = new QWidget;
+    auto* bodyLayout = new QVBoxLayout(section.body);
+    bodyLayout->setContentsMargins(12, 12, 12, 12);
+    QWidget* content = column(10);
+    section.empty = emptyText(empty);
+    content->layout()->addWidget(section.empty);
+    section.rows = static_cast<QVBoxLayout*>(content->layout());
+    bodyLayout->addWidget(content);
+    layout->addWidget(section.body);
+    section.card = jexGlassCard(inner, 14);
+    this->layout()->addWidget(section.card);
+}
 
+void ApprovalsTab::showSection(Section& section, const SectionHeader& header, bool isEmpty)
+{
+    SectionHeader shown = header;
+    shown.collapsed = m_state.isCollapsed(header.key);
+    section.header->show(shown);
+    section.divider->setVisible(!shown.collapsed);
+    section.body->setVisible(!shown.collapsed);
+    section.empty->setVisible(isEmpty);
+}
+
+QWidget* ApprovalsTab::sectionHeader(const SectionHeader& shown)
+{
     auto* header = new QPushButton;
     header->setObjectName(u"sectionHeader"_s);
     // Its title is a label inside it; a screen reader needs it on the button.
-    header->setAccessibleName(title);
+    header->setAccessibleName(shown.title);
     header->setFlat(true);
     header->setCursor(Qt::PointingHandCursor);
     auto* row = new QHBoxLayout(header);
     row->setContentsMargins(12, 9, 12, 9);
-    auto* chevron = new SymbolLabel(collapsed ? u"chevron.right"_s : u"chevron.down"_s, QorvTheme::muted(), 12);
+    auto* chevron = new SymbolLabel(shown.collapsed ? u"chevron.right"_s : u"chevron.down"_s, QorvTheme::muted(), 12);
     chevron->setObjectName(u"chevron"_s);
     row->addWidget(chevron);
-    row->addWidget(colorText(title, 12.5, QFont::DemiBold, QorvTheme::foreground()));
+    row->addWidget(colorText(shown.title, 12.5, QFont::DemiBold, QorvTheme::foreground()));
     row->addStretch(1);
-    QLabel* pill = colorText(count == 0 ? u"clear"_s : QString::number(count) + u" pending"_s, 10.5, QFont::Medium,
-                             count == 0 ? QorvTheme::muted() : QorvTheme::primary(), 1);
+    QLabel* pill = colorText(shown.count == 0 ? u"clear"_s : QString::number(shown.count) + u" pending"_s, 10.5,
+                             QFont::Medium, shown.count == 0 ? QorvTheme::muted() : QorvTheme::primary(), 1);
     pill->setObjectName(u"countPill"_s);
     pill->setContentsMargins(8, 3, 8, 3);
     row->addWidget(jexGlassPill(pill));
     header->setMinimumHeight(row->sizeHint().height());
-    connect(header, &QPushButton::clicked, this, [this, key] { m_state.toggleSection(key); });
-    layout->addWidget(header);
-
-    if (collapsed) {
-        delete content;
-    } else {
-        layout->addWidget(new Divider(Qt::Horizontal, QorvTheme::border(), 0.5));
-        auto* body = new QWidget;
-        auto* bodyLayout = new QVBoxLayout(body);
-        bodyLayout->setContentsMargins(12, 12, 12, 12);
-        bodyLayout->addWidget(content);
-        layout->addWidget(body);
-    }
-    return jexGlassCard(inner, 14);
+    connect(header, &QPushButton::clicked, this, [this, key = shown.key] { m_state.toggleSection(key); });
+    return header;
 }
 
-QWidget* ApprovalsTab::draftRow(const PendingDraft& draft)
+QWidget* ApprovalsTab::draftRow(const DraftLine& line)
 {
+    const PendingDraft& draft = line.draft;
     auto* row = new RowSurface;
     row->setObjectName(u"draftRow"_s);
     auto* layout = static_cast<QVBoxLayout*>(row->layout());
     const bool failed = ApprovalsTabController::isFailed(draft);
-    const DraftState state = m_controller->draftState(draft);
+    const DraftState state = line.state;
 
     auto* header = new QHBoxLayout;
     header->setSpacing(8);

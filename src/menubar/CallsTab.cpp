@@ -5,9 +5,8 @@
 #include "menubar/MenuRows.h"
 #include "menubar/ProposalController.h"
 #include "menubar/ProposalRow.h"
-#include "ui/ClearLayoutLater.h"
-#include "ui/Divider.h"
 #include "ui/QorvTheme.h"
+#include "ui/RecordRows.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -33,11 +32,42 @@ CallsTab::CallsTab(CallsTabController* controller, ProposalController* proposals
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(12, 12, 12, 12);
     layout->setSpacing(12);
+
+    QWidget* states = column(9);
+    m_states = std::make_unique<RecordRows<StateLine>>(
+        static_cast<QVBoxLayout*>(states->layout()), 0, states, [](const StateLine& line) { return line.title; },
+        [](const StateLine& line, QWidget*) { return statusRow(line.symbol, line.title, line.subtitle, line.tone); });
+    m_statesCard = menuCard(u"Call Intelligence"_s, QString(), states);
+    layout->addWidget(m_statesCard);
+
+    QWidget* recent = column(0);
+    m_noCalls = emptyText(u"No call recordings yet."_s);
+    recent->layout()->addWidget(m_noCalls);
+    m_calls = std::make_unique<RecordRows<CallLine>>(
+        static_cast<QVBoxLayout*>(recent->layout()), 1, recent, [](const CallLine& line) { return line.call.id; },
+        [this](const CallLine& line, QWidget*) { return dividedRow(callEntry(line), u"callEntry"_s); });
+    m_recentCard = menuCard(u"Recent Calls"_s, QString(), recent);
+    layout->addWidget(m_recentCard);
+
+    QWidget* proposalList = column(10);
+    m_noProposals = emptyText(u"No pending call CRM proposals."_s);
+    proposalList->layout()->addWidget(m_noProposals);
+    m_proposalRows = std::make_unique<RecordRows<CRMUpdateProposalRow>>(
+        static_cast<QVBoxLayout*>(proposalList->layout()), 1, proposalList,
+        [](const CRMUpdateProposalRow& proposal) { return proposal.id; },
+        [this](const CRMUpdateProposalRow& proposal, QWidget*) { return new ProposalRow(proposal, m_proposals); });
+    m_proposalsCard = menuCard(u"CRM Proposals"_s, QString(), proposalList);
+    layout->addWidget(m_proposalsCard);
+    // Cards keep their natural height; the room left stays below them.
+    layout->addStretch(1);
+
     if (controller)
         connect(controller, &CallsTabController::changed, this, &CallsTab::scheduleRefresh);
     connect(&state, &MenuBarPanelState::nowChanged, this, &CallsTab::scheduleRefresh);
     refresh();
 }
+
+CallsTab::~CallsTab() = default;
 
 void CallsTab::scheduleRefresh()
 {
@@ -47,7 +77,8 @@ void CallsTab::scheduleRefresh()
 
 void CallsTab::refresh()
 {
-    clearLayoutLater(layout());
+    for (QWidget* card : { m_statesCard, m_recentCard, m_proposalsCard })
+        card->setVisible(bool(m_controller));
     if (!m_controller)
         return;
     const CallStatusSource* status = m_controller->status();
@@ -55,63 +86,46 @@ void CallsTab::refresh()
     const QList<CRMUpdateProposalRow> proposals = m_controller->pendingProposals();
     const QString pending = QString::number(proposals.size());
 
-    auto* states = column(9);
-    states->layout()->addWidget(statusRow(u"mic"_s, u"Manual mic recording"_s,
-                                          status ? status->statusText() : QString(), QorvTheme::primary()));
     const bool autoRecord = status && status->autoRecordEnabled();
-    states->layout()->addWidget(statusRow(u"calendar.badge.clock"_s, u"Calendar auto-record"_s,
-                                          status ? status->autoRecordStatus() : QString(),
-                                          autoRecord ? QorvTheme::primary() : QorvTheme::muted()));
     const bool systemAudio = status && status->systemAudioEnabled();
-    states->layout()->addWidget(statusRow(u"speaker.wave.2"_s, u"System audio"_s,
-                                          status ? status->systemAudioStatus() : QString(),
-                                          systemAudio ? QorvTheme::systemBlue() : QorvTheme::muted()));
-    states->layout()->addWidget(statusRow(u"checklist"_s, u"CRM proposals"_s,
-                                          pending + u" pending proposals ready for review."_s,
-                                          QorvTheme::systemOrange()));
-    layout()->addWidget(
-        menuCard(u"Call Intelligence"_s,
-                 CallsTabController::phaseText(status ? status->phase() : CallStatusSource::Phase::Idle), states));
+    m_states->sync({
+        { u"mic"_s, u"Manual mic recording"_s, status ? status->statusText() : QString(), QorvTheme::primary() },
+        { u"calendar.badge.clock"_s, u"Calendar auto-record"_s, status ? status->autoRecordStatus() : QString(),
+          autoRecord ? QorvTheme::primary() : QorvTheme::muted() },
+        { u"speaker.wave.2"_s, u"System audio"_s, status ? status->systemAudioStatus() : QString(),
+          systemAudio ? QorvTheme::systemBlue() : QorvTheme::muted() },
+        { u"checklist"_s, u"CRM proposals"_s, pending + u" pending proposals ready for review."_s,
+          QorvTheme::systemOrange() },
+    });
+    setCardAccessory(m_statesCard,
+                     CallsTabController::phaseText(status ? status->phase() : CallStatusSource::Phase::Idle));
 
-    QWidget* recent = nullptr;
-    if (calls.isEmpty()) {
-        recent = emptyText(u"No call recordings yet."_s);
-    } else {
-        recent = column(0);
-        const QList<CallRecordingRow> shown = calls.mid(0, CallsTabController::recentRowLimit);
-        for (const CallRecordingRow& call : shown) {
-            recent->layout()->addWidget(callEntry(call));
-            if (call.id != shown.constLast().id)
-                recent->layout()->addWidget(new Divider(Qt::Horizontal, QorvTheme::border(), 0.6));
-        }
-    }
-    layout()->addWidget(menuCard(u"Recent Calls"_s, QString::number(calls.size()), recent));
+    QList<CallLine> shown;
+    for (const CallRecordingRow& call : calls.mid(0, CallsTabController::recentRowLimit))
+        shown.append({ call, CallsTabController::detailLine(call, m_state.now()) });
+    m_noCalls->setVisible(calls.isEmpty());
+    m_calls->sync(shown);
+    const auto& rows = m_calls->rows();
+    for (qsizetype i = 0; i < rows.size(); ++i)
+        showDividerUnder(rows.at(i), i + 1 < rows.size());
+    setCardAccessory(m_recentCard, QString::number(calls.size()));
 
-    QWidget* proposalList = nullptr;
-    if (proposals.isEmpty()) {
-        proposalList = emptyText(u"No pending call CRM proposals."_s);
-    } else {
-        proposalList = column(10);
-        for (const CRMUpdateProposalRow& proposal : proposals.mid(0, CallsTabController::proposalRowLimit))
-            proposalList->layout()->addWidget(new ProposalRow(proposal, m_proposals));
-    }
-    layout()->addWidget(menuCard(u"CRM Proposals"_s, pending + u" pending"_s, proposalList));
-    // Cards keep their natural height; the room left stays below them.
-    static_cast<QVBoxLayout*>(layout())->addStretch(1);
+    m_noProposals->setVisible(proposals.isEmpty());
+    m_proposalRows->sync(proposals.mid(0, CallsTabController::proposalRowLimit));
+    setCardAccessory(m_proposalsCard, pending + u" pending"_s);
 }
 
-QWidget* CallsTab::callEntry(const CallRecordingRow& call)
+QWidget* CallsTab::callEntry(const CallLine& line)
 {
+    const CallRecordingRow& call = line.call;
     auto* entry = column(3);
-    entry->setObjectName(u"callEntry"_s);
     entry->layout()->setContentsMargins(0, 7, 0, 7);
     auto* header = new QHBoxLayout;
     header->addWidget(colorText(call.title, 12.5, QFont::DemiBold, QorvTheme::foreground(), 1), 1);
     header->addWidget(
         statusPill(call.processingStatus, call.processingStatus == u"failed"_s ? PillTone::Alert : PillTone::Neutral));
     static_cast<QVBoxLayout*>(entry->layout())->addLayout(header);
-    QLabel* detail
-        = colorText(CallsTabController::detailLine(call, m_state.now()), 11.5, QFont::Normal, QorvTheme::muted());
+    QLabel* detail = colorText(line.detail, 11.5, QFont::Normal, QorvTheme::muted());
     detail->setObjectName(u"callDetail"_s);
     entry->layout()->addWidget(detail);
     if (!call.summary.isEmpty())

@@ -63,10 +63,13 @@ private:
 };
 } // namespace
 
+namespace {
+// The first lines of a huge text are all a card can show: the rest is never laid out.
+constexpr qsizetype shownLimit = 2000;
+} // namespace
+
 QLabel* colorText(const QString& text, qreal size, int weight, const ThemeColor& color, int maxLines)
 {
-    // The first lines of a huge text are all a card can show: the rest is never laid out.
-    constexpr qsizetype shownLimit = 2000;
     auto* label = new ThemedLabel(text.left(shownLimit), color, maxLines == 1);
     label->setFont(AppFont::ui(size, QFont::Weight(weight)));
     label->setWordWrap(maxLines != 1);
@@ -123,6 +126,23 @@ void copyLabelTexts(const QWidget* from, QWidget* to)
     }
 }
 
+QWidget* dividedRow(QWidget* row, const QString& name)
+{
+    QWidget* divided = column(0);
+    divided->setObjectName(name);
+    divided->layout()->addWidget(row);
+    auto* divider = new Divider(Qt::Horizontal, QorvTheme::border(), 0.6);
+    divider->setObjectName(QStringLiteral("rowDivider"));
+    divided->layout()->addWidget(divider);
+    return divided;
+}
+
+void showDividerUnder(QWidget* row, bool shown)
+{
+    if (auto* divider = row->findChild<Divider*>(QStringLiteral("rowDivider")); divider && divider->isHidden() == shown)
+        divider->setVisible(shown);
+}
+
 void discardWidget(QWidget* widget)
 {
     // Out of the tree at once, so nothing finds the old widgets while they wait.
@@ -159,6 +179,18 @@ QWidget* menuCard(const QString& title, const QString& accessory, QWidget* conte
     bodyLayout->addWidget(content);
     layout->addWidget(body);
     return jexGlassCard(inner, 14);
+}
+
+void setLabelText(QLabel* label, const QString& text)
+{
+    if (label->text() != text.left(shownLimit))
+        label->setText(text.left(shownLimit));
+}
+
+void setCardAccessory(QWidget* card, const QString& accessory)
+{
+    if (auto* label = card->findChild<QLabel*>(QStringLiteral("cardAccessory")))
+        setLabelText(label, accessory);
 }
 
 QWidget* statusRow(const QString& symbol, const QString& title, const QString& subtitle, const ThemeColor& color)

@@ -4,9 +4,8 @@
 #include "menubar/MenuRows.h"
 #include "system/ResourceMonitor.h"
 #include "ui/AppFont.h"
-#include "ui/ClearLayoutLater.h"
-#include "ui/Divider.h"
 #include "ui/QorvTheme.h"
+#include "ui/RecordRows.h"
 #include "ui/SymbolLabel.h"
 
 #include <QHBoxLayout>
@@ -21,6 +20,7 @@ namespace {
 using namespace Qt::StringLiterals;
 
 constexpr qint64 claudeAlertAbove = 2;
+using Kind = RamTab::MemoryLine::Kind;
 } // namespace
 
 RamTab::RamTab(ResourceMonitor* monitor, MenuBarPanelState& state, QWidget* parent)
@@ -36,10 +36,31 @@ RamTab::RamTab(ResourceMonitor* monitor, MenuBarPanelState& state, QWidget* pare
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(12, 12, 12, 12);
     layout->setSpacing(12);
+
+    QWidget* memory = column(8);
+    m_memory = std::make_unique<RecordRows<MemoryLine>>(
+        static_cast<QVBoxLayout*>(memory->layout()), 0, memory, [](const MemoryLine& line) { return line.label; },
+        [this](const MemoryLine& line, QWidget*) { return memoryLine(line); });
+    m_memoryCard = menuCard(u"Memory"_s, QString(), memory);
+    layout->addWidget(m_memoryCard);
+    QWidget* processes = column(0);
+    m_processes = std::make_unique<RecordRows<ResourceProcessRow>>(
+        static_cast<QVBoxLayout*>(processes->layout()), 0, processes,
+        [](const ResourceProcessRow& row) { return QString::number(row.pid); },
+        [this](const ResourceProcessRow& row, QWidget*) {
+            QWidget* line = processRow(row);
+            line->setContentsMargins(0, 7, 0, 7);
+            return dividedRow(line, u"processRow"_s);
+        });
+    layout->addWidget(menuCard(u"Top Processes"_s, u"SIGTERM only"_s, processes));
+    // Cards keep their natural height; the room left stays below them.
+    layout->addStretch(1);
     if (monitor)
         connect(monitor, &ResourceMonitor::snapshotChanged, this, &RamTab::scheduleRefresh);
     refresh();
 }
+
+RamTab::~RamTab() = default;
 
 QString RamTab::processSymbol(const QString& role)
 {
@@ -75,50 +96,64 @@ void RamTab::scheduleRefresh()
 void RamTab::refresh()
 {
     m_stale = false;
-    clearLayoutLater(layout());
     const ResourceSnapshot snapshot = m_monitor ? m_monitor->snapshot() : ResourceSnapshot();
 
-    auto* memory = column(8);
-    memory->layout()->addWidget(
-        metricRow(u"Computer RAM"_s, ResourceSnapshot::formatBytes(snapshot.physicalMemoryBytes)));
-    memory->layout()->addWidget(
-        metricRow(u"Tracked top RSS"_s, ResourceSnapshot::formatBytes(snapshot.trackedRSSBytes())));
-    memory->layout()->addWidget(metricRow(u"Swap"_s, QString::number(snapshot.compressorPages) + u" pages"_s));
-    auto* pills = new QWidget;
-    auto* pillRow = new QHBoxLayout(pills);
-    pillRow->setContentsMargins(0, 0, 0, 0);
-    pillRow->addWidget(statusPill(QString::number(snapshot.localClaudeCount) + u" Claude"_s,
-                                  snapshot.localClaudeCount > claudeAlertAbove ? PillTone::Alert : PillTone::Neutral));
-    pillRow->addWidget(statusPill(QString::number(snapshot.codexCount) + u" Codex"_s, PillTone::Neutral));
-    pillRow->addWidget(statusPill(QString::number(snapshot.nodeCount) + u" Node"_s, PillTone::Neutral));
-    pillRow->addStretch(1);
-    memory->layout()->addWidget(pills);
-    if (snapshot.isHighPressure()) {
-        QLabel* warning = colorText(u"Builds should wait until swap drops below 800k pages."_s, 11.5, QFont::Normal,
-                                    QorvTheme::systemOrange());
-        warning->setObjectName(u"pressureWarning"_s);
-        memory->layout()->addWidget(warning);
-    }
-    layout()->addWidget(menuCard(u"Memory"_s, ResourceSnapshot::formatBytes(snapshot.compressorBytes), memory));
+    const auto line = [](Kind kind, const QString& label, const QString& value = {}) {
+        MemoryLine shown;
+        shown.kind = kind;
+        shown.label = label;
+        shown.value = value;
+        return shown;
+    };
+    QList<MemoryLine> memory {
+        line(Kind::Metric, u"Computer RAM"_s, ResourceSnapshot::formatBytes(snapshot.physicalMemoryBytes)),
+        line(Kind::Metric, u"Tracked top RSS"_s, ResourceSnapshot::formatBytes(snapshot.trackedRSSBytes())),
+        line(Kind::Metric, u"Swap"_s, QString::number(snapshot.compressorPages) + u" pages"_s),
+    };
+    MemoryLine counts = line(Kind::Counts, u"counts"_s);
+    counts.claude = snapshot.localClaudeCount;
+    counts.codex = snapshot.codexCount;
+    counts.node = snapshot.nodeCount;
+    memory << counts;
+    if (snapshot.isHighPressure())
+        memory << line(Kind::Warning, u"warning"_s);
+    m_memory->sync(memory);
+    setCardAccessory(m_memoryCard, ResourceSnapshot::formatBytes(snapshot.compressorBytes));
 
-    auto* processes = column(0);
-    const QList<ResourceProcessRow> shown = snapshot.topProcesses.mid(0, rowLimit);
-    for (const ResourceProcessRow& row : shown) {
-        QWidget* line = processRow(row);
-        line->setContentsMargins(0, 7, 0, 7);
-        processes->layout()->addWidget(line);
-        if (row.pid != shown.constLast().pid)
-            processes->layout()->addWidget(new Divider(Qt::Horizontal, QorvTheme::border(), 0.6));
+    m_processes->sync(snapshot.topProcesses.mid(0, rowLimit));
+    const auto& rows = m_processes->rows();
+    for (qsizetype i = 0; i < rows.size(); ++i)
+        showDividerUnder(rows.at(i), i + 1 < rows.size());
+}
+
+QWidget* RamTab::memoryLine(const MemoryLine& line)
+{
+    switch (line.kind) {
+    case Kind::Metric:
+        return metricRow(line.label, line.value);
+    case Kind::Counts: {
+        auto* pills = new QWidget;
+        auto* pillRow = new QHBoxLayout(pills);
+        pillRow->setContentsMargins(0, 0, 0, 0);
+        pillRow->addWidget(statusPill(QString::number(line.claude) + u" Claude"_s,
+                                      line.claude > claudeAlertAbove ? PillTone::Alert : PillTone::Neutral));
+        pillRow->addWidget(statusPill(QString::number(line.codex) + u" Codex"_s, PillTone::Neutral));
+        pillRow->addWidget(statusPill(QString::number(line.node) + u" Node"_s, PillTone::Neutral));
+        pillRow->addStretch(1);
+        return pills;
     }
-    layout()->addWidget(menuCard(u"Top Processes"_s, u"SIGTERM only"_s, processes));
-    // Cards keep their natural height; the room left stays below them.
-    static_cast<QVBoxLayout*>(layout())->addStretch(1);
+    case Kind::Warning:
+        break;
+    }
+    QLabel* warning = colorText(u"Builds should wait until swap drops below 800k pages."_s, 11.5, QFont::Normal,
+                                QorvTheme::systemOrange());
+    warning->setObjectName(u"pressureWarning"_s);
+    return warning;
 }
 
 QWidget* RamTab::processRow(const ResourceProcessRow& row)
 {
     auto* line = new QWidget;
-    line->setObjectName(u"processRow"_s);
     auto* layout = new QHBoxLayout(line);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(9);

@@ -54,6 +54,10 @@ public:
         m_drawn->setParent(nullptr);
         m_drawn->deleteLater();
         m_drawn = drawn;
+        // A layout shows a widget added to a shown parent only on the next turn: until then the row would be empty,
+        // and a list scrolled near its end would jump.
+        if (isVisible() && !(m_drawn->isHidden() && m_drawn->testAttribute(Qt::WA_WState_ExplicitShowHide)))
+            m_drawn->show();
         setObjectName(m_drawn->objectName());
     }
 

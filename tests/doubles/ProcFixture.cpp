@@ -18,6 +18,8 @@ void check(bool ok, const char* what)
 
 void makeLink(const QString& target, const QString& path)
 {
+    // A process added again gets its links anew.
+    QFile::remove(path);
     check(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(path).constData()) == 0, "symlink");
 }
 

@@ -15,7 +15,8 @@ public:
     QString root() const { return m_dir.path(); }
 
     // Writes every file of the process as the kernel does; `residentBytes` is rounded down to whole kB, and empty
-    // executable or working folder leave their link out, as for another user's process.
+    // executable or working folder leave their link out, as for another user's process. A pid added again has its
+    // files written anew.
     void addProcess(const ProcessInfo& process, const QList<quint64>& sockets = {});
     // A TCP socket in the IPv4 or IPv6 table; state "0A" listens, "01" is an established connection.
     void addSocket(quint64 inode, int port, bool ipv6 = false, const char* state = "0A");

@@ -8,12 +8,15 @@
 #include "engines/ApprovalsStore.h"
 #include "engines/EngineFixture.h"
 #include "menubar/ApprovalsTabController.h"
+#include "menubar/DrawnRows.h"
 #include "menubar/MenuBarPanelState.h"
 #include "menubar/ProposalController.h"
 
 #include <QLabel>
 #include <QPushButton>
 #include <QtTest>
+
+#include <algorithm>
 
 namespace {
 using namespace Qt::StringLiterals;
@@ -243,7 +246,7 @@ private slots:
         // Only a draft being sent: no all-clear card, the section lists it and counts nothing.
         t.queueDraft(u"on its way"_s, u"sending"_s);
         tab.refresh();
-        QVERIFY(!tab.findChild<QWidget*>(u"menuCard"_s));
+        QVERIFY(!tab.findChild<QWidget*>(u"menuCard"_s)->isVisibleTo(&tab));
         QCOMPARE(pills(&tab).constFirst(), u"clear"_s);
         QVERIFY(tab.findChild<QWidget*>(u"sendingLabel"_s));
 
@@ -252,7 +255,7 @@ private slots:
         t.queueDraft(u"c"_s);
         tab.refresh();
         QCOMPARE(pills(&tab).constFirst(), u"3 pending"_s);
-        QCOMPARE(tab.findChildren<QWidget*>(u"draftRow"_s).size(), 4);
+        QCOMPARE(shownRows(&tab, u"draftRow"_s), 4);
         QStringList approveTitles;
         for (QPushButton* button : tab.findChildren<QPushButton*>(u"approveButton"_s))
             approveTitles << button->text();
@@ -262,11 +265,50 @@ private slots:
         QWidget* drafts = tab.findChild<QWidget*>(u"section_drafts"_s);
         drafts->findChild<QPushButton*>(u"sectionHeader"_s)->click();
         tab.refresh();
-        QVERIFY(tab.findChildren<QWidget*>(u"draftRow"_s).isEmpty());
+        QCOMPARE(shownRows(&tab, u"draftRow"_s), 0);
         QCOMPARE(pills(&tab).constFirst(), u"3 pending"_s);
         tab.findChild<QWidget*>(u"section_drafts"_s)->findChild<QPushButton*>(u"sectionHeader"_s)->click();
         tab.refresh();
-        QCOMPARE(tab.findChildren<QWidget*>(u"draftRow"_s).size(), 4);
+        QCOMPARE(shownRows(&tab, u"draftRow"_s), 4);
+    }
+
+    void aRefreshDrawsAgainOnlyTheDraftThatChanged()
+    {
+        TabFixture t;
+        ProposalController proposals { &t.calls, t.state };
+        t.queueDraft(u"a"_s);
+        const QString b = t.queueDraft(u"b"_s);
+        t.queueDraft(u"c"_s);
+        ApprovalsTab tab { &t.controller, &proposals, t.state };
+        const QList<QPointer<QWidget>> first = drawnRows(&tab, u"draftRow"_s);
+        const QList<QPointer<QWidget>> headers = drawnRows(&tab, u"sectionHeader"_s);
+        QCOMPARE(first.size(), 3);
+        QCOMPARE(headers.size(), 3);
+
+        t.f.dispatcher.refreshDrafts();
+        tab.refresh();
+        QCoreApplication::processEvents();
+        QCOMPARE(drawnRows(&tab, u"draftRow"_s), first);
+        QCOMPARE(drawnRows(&tab, u"sectionHeader"_s), headers);
+
+        // Approved, the draft waits out its undo window: its row offers Undo, the counts and the others stay.
+        t.controller.approveDraft(b);
+        tab.refresh();
+        const auto gone = [](const QList<QPointer<QWidget>>& rows) {
+            return std::count_if(rows.begin(), rows.end(), [](const QPointer<QWidget>& row) { return !row; });
+        };
+        QTRY_COMPARE(gone(first), 1);
+        const qsizetype redrawn
+            = std::find_if(first.begin(), first.end(), [](const QPointer<QWidget>& row) { return !row; })
+            - first.begin();
+        const QList<QPointer<QWidget>> after = drawnRows(&tab, u"draftRow"_s);
+        QCOMPARE(after.size(), 3);
+        for (qsizetype i = 0; i < after.size(); ++i) {
+            if (i != redrawn)
+                QCOMPARE(after.at(i), first.at(i));
+        }
+        QVERIFY(after.at(redrawn)->findChild<QPushButton*>(u"undoButton"_s));
+        QCOMPARE(drawnRows(&tab, u"sectionHeader"_s), headers);
     }
 };
 

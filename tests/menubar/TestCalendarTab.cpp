@@ -6,6 +6,7 @@
 #include "db/CalendarQueries.h"
 #include "doubles/TempDatabase.h"
 #include "menubar/CalendarTabController.h"
+#include "menubar/DrawnRows.h"
 #include "menubar/MenuBarPanelState.h"
 
 #include <QLabel>
@@ -121,8 +122,41 @@ private slots:
         QCOMPARE(tab.findChild<QLabel*>(u"cardAccessory"_s)->text(), u"9 upcoming"_s);
         calendar.set(CalendarSource::Access::Granted, std::nullopt, twenty.mid(0, 9));
         QTRY_VERIFY(!tab.findChild<QPushButton*>(u"connectButton"_s));
-        QCOMPARE(tab.findChildren<QWidget*>(u"eventRow"_s).size(), 8);
+        QCOMPARE(drawnRows(&tab, u"eventRow"_s).size(), 8);
         QCOMPARE(tab.findChild<QPushButton*>(u"showMoreButton"_s)->text(), u"Show 1 more in Calendar"_s);
+    }
+
+    void aRefreshDrawsAgainOnlyTheEventThatChanged()
+    {
+        ScriptedCalendar calendar;
+        MenuBarPanelState state;
+        state.setNow(now);
+        CalendarTabController controller(&calendar, nullptr, state);
+        QList<CalEvent> events { makeEvent(u"a"_s, u"A"_s, 10, 20), makeEvent(u"b"_s, u"B"_s, 30, 40),
+                                 makeEvent(u"c"_s, u"C"_s, 50, 60) };
+        calendar.set(CalendarSource::Access::Granted, std::nullopt, events);
+        CalendarTab tab(&controller, state);
+        const QList<QPointer<QWidget>> first = drawnRows(&tab, u"eventRow"_s);
+        const QPointer<QPushButton> refresh = tab.findChild<QPushButton*>(u"refreshButton"_s);
+        QCOMPARE(first.size(), 3);
+
+        // The same events again, and a tick that moves no time: nothing is drawn again.
+        calendar.set(CalendarSource::Access::Granted, std::nullopt, events);
+        state.setNow(now.addSecs(1));
+        QTest::qWait(0);
+        QCoreApplication::processEvents();
+        QCOMPARE(drawnRows(&tab, u"eventRow"_s), first);
+        QCOMPARE(tab.findChild<QPushButton*>(u"refreshButton"_s), refresh.data());
+
+        events[1].title = u"B moved"_s;
+        calendar.set(CalendarSource::Access::Granted, std::nullopt, events);
+        QTRY_VERIFY(!first.at(1));
+        const QList<QPointer<QWidget>> after = drawnRows(&tab, u"eventRow"_s);
+        QCOMPARE(after.size(), 3);
+        QCOMPARE(after.at(0), first.at(0));
+        QCOMPARE(after.at(2), first.at(2));
+        QVERIFY(after.at(1)->findChild<QLabel*>()->text() == u"B moved"_s);
+        QCOMPARE(tab.findChild<QPushButton*>(u"refreshButton"_s), refresh.data());
     }
 
     void excludingACalendarHidesItsEventsButKeepsItsName()

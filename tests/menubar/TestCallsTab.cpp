@@ -5,6 +5,7 @@
 #include "db/CallRuleQueries.h"
 #include "doubles/TempDatabase.h"
 #include "menubar/CallsTabController.h"
+#include "menubar/DrawnRows.h"
 #include "menubar/IdleCallStatus.h"
 #include "menubar/MenuBarPanelState.h"
 #include "menubar/ProposalController.h"
@@ -110,7 +111,7 @@ private slots:
         CallsTab tab(&controller, &proposals, state);
 
         QCOMPARE(texts(&tab, u"cardAccessory"_s), (QStringList { u"Idle"_s, u"8"_s, u"0 pending"_s }));
-        const QList<QWidget*> entries = tab.findChildren<QWidget*>(u"callEntry"_s);
+        const QList<QPointer<QWidget>> entries = drawnRows(&tab, u"callEntry"_s);
         QCOMPARE(entries.size(), 6);
         const QStringList details = texts(&tab, u"callDetail"_s);
         QCOMPARE(details.at(0), CallsTabController::formatDate(today, now) + u" \u00B7 recording \u00B7 mic_only"_s);
@@ -131,6 +132,25 @@ private slots:
             entryOne << label->text();
         QVERIFY(entryOne.contains(u"mic lost"_s));
         QVERIFY(texts(&tab, u"emptyText"_s).contains(u"No pending call CRM proposals."_s));
+
+        // A read that brings the same calls, and a tick, keep every row; a changed call draws only its own again.
+        const QList<QPointer<QWidget>> states = drawnRows(&tab, u"statusRow"_s);
+        QCOMPARE(states.size(), 4);
+        calls.refresh();
+        state.setNow(now.addMSecs(1));
+        tab.refresh();
+        QCoreApplication::processEvents();
+        QCOMPARE(drawnRows(&tab, u"callEntry"_s), entries);
+        QCOMPARE(drawnRows(&tab, u"statusRow"_s), states);
+        database.engineExec(u"UPDATE call_recording SET title='Renamed' WHERE id='c3'"_s);
+        calls.refresh();
+        QTRY_VERIFY(!entries.at(3));
+        const QList<QPointer<QWidget>> after = drawnRows(&tab, u"callEntry"_s);
+        QCOMPARE(after.size(), 6);
+        for (int i : { 0, 1, 2, 4, 5 })
+            QCOMPARE(after.at(i), entries.at(i));
+        QVERIFY(texts(after.at(3), QString()).contains(u"Renamed"_s));
+        QCOMPARE(drawnRows(&tab, u"statusRow"_s), states);
         QVERIFY(status.systemAudioEnabled());
         QSettings().remove(IdleCallStatus::systemAudioKey);
     }

@@ -3,6 +3,7 @@
 #include "TestRegistry.h"
 #include "doubles/ManualScheduler.h"
 #include "doubles/ProcFixture.h"
+#include "menubar/DrawnRows.h"
 #include "menubar/MenuBarPanelState.h"
 #include "platform/ProcProcessTable.h"
 #include "system/ResourceMonitor.h"
@@ -105,7 +106,7 @@ private slots:
         f.capture(0, 0, 11);
         QCOMPARE(f.monitor->snapshot().topProcesses.size(), 12);
         RamTab tab(f.monitor.get(), f.state);
-        const QList<QWidget*> rows = tab.findChildren<QWidget*>(u"processRow"_s);
+        const QList<QPointer<QWidget>> rows = drawnRows(&tab, u"processRow"_s);
         QCOMPARE(rows.size(), 8);
         const QList<QPushButton*> buttons = tab.findChildren<QPushButton*>(u"killButton"_s);
         QCOMPARE(buttons.constFirst()->text(), u"Kill"_s);
@@ -127,15 +128,53 @@ private slots:
         RamFixture f;
         f.capture(0, 0, 1);
         RamTab tab(f.monitor.get(), f.state);
-        QCOMPARE(tab.findChildren<QWidget*>(u"processRow"_s).size(), 2);
+        QCOMPARE(drawnRows(&tab, u"processRow"_s).size(), 2);
         f.proc.addProcess(process(300, u"late"_s, { u"late"_s }, 4000));
         QSignalSpy published(f.monitor.get(), &ResourceMonitor::snapshotChanged);
         f.monitor->refresh();
         QVERIFY(published.wait());
         QCoreApplication::processEvents();
-        QCOMPARE(tab.findChildren<QWidget*>(u"processRow"_s).size(), 2);
+        QCOMPARE(drawnRows(&tab, u"processRow"_s).size(), 2);
         tab.show();
-        QCOMPARE(tab.findChildren<QWidget*>(u"processRow"_s).size(), 3);
+        QCOMPARE(drawnRows(&tab, u"processRow"_s).size(), 3);
+    }
+
+    void aSnapshotDrawsAgainOnlyTheProcessesThatChanged()
+    {
+        RamFixture f;
+        f.capture(0, 0, 3);
+        RamTab tab(f.monitor.get(), f.state);
+        const auto dividers = [&tab] {
+            QList<bool> shown;
+            for (const QPointer<QWidget>& row : drawnRows(&tab, u"processRow"_s))
+                shown << row->findChild<QWidget*>(u"rowDivider"_s)->isVisibleTo(&tab);
+            return shown;
+        };
+        const QList<QPointer<QWidget>> first = drawnRows(&tab, u"processRow"_s);
+        QCOMPARE(first.size(), 4);
+        QCOMPARE(dividers(), (QList<bool> { true, true, true, false }));
+        const QList<QPointer<QWidget>> metrics = drawnRows(&tab, u"metricRow"_s);
+        QCOMPARE(metrics.size(), 3);
+
+        // The same snapshot again: nothing is drawn again.
+        tab.refresh();
+        QCoreApplication::processEvents();
+        QCOMPARE(drawnRows(&tab, u"processRow"_s), first);
+        QCOMPARE(drawnRows(&tab, u"metricRow"_s), metrics);
+
+        // One process grows: its row and the tracked total are drawn again, in its new place.
+        f.proc.addProcess(process(201, u"app"_s, { u"app"_s }, 9000));
+        QSignalSpy published(f.monitor.get(), &ResourceMonitor::snapshotChanged);
+        f.monitor->refresh();
+        QVERIFY(published.wait());
+        tab.refresh();
+        QTRY_VERIFY(!first.at(1));
+        const QList<QPointer<QWidget>> after = drawnRows(&tab, u"processRow"_s);
+        QCOMPARE(after.size(), 4);
+        QVERIFY(after.contains(first.at(0)) && after.contains(first.at(2)) && after.contains(first.at(3)));
+        QCOMPARE(dividers(), (QList<bool> { true, true, true, false }));
+        QCOMPARE(drawnRows(&tab, u"metricRow"_s).at(0), metrics.at(0));
+        QTRY_VERIFY(!metrics.at(1));
     }
 
     void symbolsFollowTheRole_data()
