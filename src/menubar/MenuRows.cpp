@@ -7,7 +7,6 @@
 #include "ui/SymbolLabel.h"
 #include "ui/WrappingLabel.h"
 
-#include <QAbstractButton>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -88,44 +87,6 @@ QWidget* column(int spacing, int margin)
     return widget;
 }
 
-QString widgetSignature(const QWidget* root, bool withLabelTexts)
-{
-    QString signature;
-    const auto describe = [&](const QWidget* widget) {
-        // Whether the root is shown says where it is (a drawn tree is not shown yet), not what it shows.
-        const bool hidden = widget != root && widget->isHidden();
-        signature += QLatin1String(widget->metaObject()->className()) + QLatin1Char('|') + widget->objectName()
-            + QLatin1Char('|') + QString::number(int(hidden)) + QString::number(int(widget->isEnabled()))
-            + QLatin1Char('|') + widget->toolTip() + QLatin1Char('|') + widget->styleSheet() + QLatin1Char('|')
-            + widget->property("state").toString();
-        if (const auto* label = qobject_cast<const QLabel*>(widget)) {
-            if (withLabelTexts)
-                signature += QLatin1Char('|') + label->text();
-        } else if (const auto* button = qobject_cast<const QAbstractButton*>(widget)) {
-            signature += QLatin1Char('|') + button->text() + QString::number(int(button->isChecked()));
-            if (const auto* push = qobject_cast<const QPushButton*>(button))
-                signature += QString::number(int(push->isDefault()));
-        } else if (const auto* symbol = qobject_cast<const SymbolLabel*>(widget)) {
-            signature += QLatin1Char('|') + symbol->symbolName();
-        }
-        signature += QLatin1Char('\n');
-    };
-    describe(root);
-    for (const QWidget* child : root->findChildren<QWidget*>())
-        describe(child);
-    return signature;
-}
-
-void copyLabelTexts(const QWidget* from, QWidget* to)
-{
-    const QList<QLabel*> source = from->findChildren<QLabel*>();
-    const QList<QLabel*> target = to->findChildren<QLabel*>();
-    for (qsizetype i = 0; i < qMin(source.size(), target.size()); ++i) {
-        if (target.at(i)->text() != source.at(i)->text())
-            target.at(i)->setText(source.at(i)->text());
-    }
-}
-
 QWidget* dividedRow(QWidget* row, const QString& name)
 {
     QWidget* divided = column(0);
@@ -141,14 +102,6 @@ void showDividerUnder(QWidget* row, bool shown)
 {
     if (auto* divider = row->findChild<Divider*>(QStringLiteral("rowDivider")); divider && divider->isHidden() == shown)
         divider->setVisible(shown);
-}
-
-void discardWidget(QWidget* widget)
-{
-    // Out of the tree at once, so nothing finds the old widgets while they wait.
-    widget->hide();
-    widget->setParent(nullptr);
-    widget->deleteLater();
 }
 
 QWidget* menuCard(const QString& title, const QString& accessory, QWidget* content)

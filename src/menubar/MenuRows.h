@@ -30,15 +30,7 @@ QLabel* colorText(const QString& text, qreal size, int weight, const ThemeColor&
 void setLabelText(QLabel* label, const QString& text);
 // A vertical stack widget with the spacing and margins given.
 QWidget* column(int spacing, int margin = 0);
-// What a drawn widget tree shows, in order: the kind, name, visibility, state and tip of every widget, the texts of
-// labels and buttons (`withLabelTexts` false leaves label texts out), and the "state" property a builder sets on a
-// control whose action holds values it does not show. Two trees with one signature look and act alike.
-QString widgetSignature(const QWidget* root, bool withLabelTexts);
-// Gives the labels of `to` the texts of the labels of `from`, in order; the trees have one signature without texts.
-void copyLabelTexts(const QWidget* from, QWidget* to);
 // `row` over a hairline, as one widget named `name`: a list that keeps its rows keeps the hairlines with them.
 QWidget* dividedRow(QWidget* row, const QString& name);
 // Shows or hides the hairline of a row `dividedRow` made (a list has none under its last row).
 void showDividerUnder(QWidget* row, bool shown);
-// Hides a widget now and deletes it when the event loop is back (it may be inside one of its own signals).
-void discardWidget(QWidget* widget);

@@ -7,6 +7,7 @@
 #include "calendar/CalendarSource.h"
 #include "calendar/CalendarStore.h"
 #include "calendar/CallRecorder.h"
+#include "db/DigestRows.h"
 #include "db/DraftRows.h"
 #include "engines/AccountStore.h"
 #include "engines/ApprovalsStore.h"
@@ -29,6 +30,7 @@
 #include "ui/Icon.h"
 #include "ui/PlatformStyle.h"
 #include "ui/QorvTheme.h"
+#include "ui/RecordRows.h"
 #include "ui/SymbolLabel.h"
 #include "web/SessionStore.h"
 
@@ -125,14 +127,10 @@ struct EngineLook
     ThemeColor color;
 };
 
-// What an action on an event works with, for the "state" of its button.
-QString eventKey(const CalEvent& event)
+// The clock of a running call and its title, as the Recording card shows them.
+QString clockText(const CallStatusSource& calls)
 {
-    return QStringList {
-        event.id,       event.title,    event.start.toString(Qt::ISODate), event.end.toString(Qt::ISODate),
-        event.location, event.calendar, QString::number(event.attendees)
-    }
-        .join(u'\n');
+    return CallsTabController::formatElapsed(calls.elapsed()) + dot + calls.activeTitle();
 }
 
 EngineLook engineLook(const std::optional<WAStatus>& status)
@@ -156,6 +154,221 @@ EngineLook engineLook(const std::optional<WAStatus>& status)
 }
 } // namespace
 
+// ---- Looks: what each card shows, compared to decide whether it is drawn again ------------------------------------
+
+namespace {
+// The texts of a card that move with the clock (a countdown, an age, a running call's time): they are set in the
+// labels that show them, and are never a reason to draw a card again.
+struct MovingTexts
+{
+    // Label name and text, in the order the card makes the labels of that name.
+    QList<std::pair<QString, QString>> labels;
+
+    void add(const QString& name, const QString& text) { labels.append({ name, text }); }
+    // The text of the `index`th label of that name.
+    QString text(const QString& name, qsizetype index = 0) const
+    {
+        for (const auto& [labelName, labelText] : labels) {
+            if (labelName == name && index-- == 0)
+                return labelText;
+        }
+        return {};
+    }
+    void showIn(const QWidget* card) const
+    {
+        QHash<QString, qsizetype> seen;
+        for (const auto& [name, text] : labels) {
+            const QList<QLabel*> shown = card->findChildren<QLabel*>(name);
+            if (const qsizetype index = seen[name]++; index < shown.size())
+                setLabelText(shown.at(index), text);
+        }
+    }
+
+    bool operator==(const MovingTexts&) const { return true; }
+};
+
+template<class Look>
+concept HasMovingTexts = requires(const Look& look)
+{
+    look.moving.showIn(nullptr);
+};
+} // namespace
+
+struct NowTab::SignedOutLook
+{
+    bool operator==(const SignedOutLook&) const = default;
+};
+
+struct NowTab::TodayLook
+{
+    QList<DigestLine> lines;
+    QString date;
+
+    bool operator==(const TodayLook&) const = default;
+};
+
+struct NowTab::NextMeetingLook
+{
+    enum class Kind { NotConnected, Denied, Meeting, None };
+    Kind kind = Kind::None;
+    // The accessory ("in 5 min") and the briefs' ages.
+    MovingTexts moving;
+    // NotConnected: the calendar's error, if any.
+    QString error;
+    // Meeting: the event, its time line, its link, the recorder's state, the briefs and the prepared brief.
+    CalEvent event;
+    QString when;
+    std::optional<QUrl> url;
+    bool recording = false;
+    bool canRecord = false;
+    bool canOpenCalendar = false;
+    QList<AttendeeBrief> briefs;
+    std::optional<QString> notice;
+    std::optional<MeetingPrepCacheRow> cached;
+    bool canPrepare = false;
+    bool preparing = false;
+
+    bool operator==(const NextMeetingLook&) const = default;
+};
+
+struct NowTab::InboxLook
+{
+    int unread = 0;
+    QList<InboxGlanceRow> rows;
+    std::optional<QString> notice;
+    std::optional<QString> drafting;
+
+    bool operator==(const InboxLook&) const = default;
+};
+
+struct NowTab::RecordingLook
+{
+    // The running call's clock.
+    MovingTexts moving;
+    bool recording = false;
+    bool controllable = false;
+    QString statusText;
+    bool audioOn = false;
+    QString audioStatus;
+    QString title;
+    QString phase;
+
+    bool operator==(const RecordingLook&) const = default;
+};
+
+struct NowTab::AutoRecordLook
+{
+    CallRecordingRuleRow rule;
+    bool controllable = false;
+    QString matched;
+    QString status;
+    QStringList apps;
+
+    bool operator==(const AutoRecordLook&) const = default;
+};
+
+struct NowTab::CrmQueueLook
+{
+    QList<CRMUpdateProposalRow> proposals;
+    QList<PendingDraft> drafts;
+    QString accessory;
+
+    bool operator==(const CrmQueueLook&) const = default;
+};
+
+struct NowTab::AgentsLook
+{
+    bool sessionExpired = false;
+    QList<WorkAgentRecord> agents;
+    QList<SyncHealthRow> syncs;
+    int live = 0;
+    // The agents' heartbeats and the syncs' ages.
+    MovingTexts moving;
+
+    bool operator==(const AgentsLook&) const = default;
+};
+
+struct NowTab::WorkConsoleLook
+{
+    bool operator==(const WorkConsoleLook&) const = default;
+};
+
+struct NowTab::EnginesLook
+{
+    struct Row
+    {
+        Account account;
+        std::optional<WAStatus> status;
+        bool running = false;
+
+        bool operator==(const Row&) const = default;
+    };
+    QList<Row> rows;
+    int running = 0;
+
+    bool operator==(const EnginesLook&) const = default;
+};
+
+// One card in its own place in the column, kept with its look.
+class NowTab::Card
+{
+public:
+    explicit Card(QString key)
+        : m_key(std::move(key))
+    {
+    }
+    virtual ~Card() = default;
+    Card(const Card&) = delete;
+    Card& operator=(const Card&) = delete;
+
+    const QString& key() const { return m_key; }
+    // Reads the look again; draws the card again only when it changed.
+    virtual void sync() = 0;
+    // The card as drawn, or null while it is not shown.
+    virtual QWidget* drawn() const = 0;
+
+private:
+    QString m_key;
+};
+
+template<class Look> class NowTab::LookCard final : public NowTab::Card
+{
+public:
+    LookCard(const QString& key, QVBoxLayout* place, QWidget* parent, std::function<std::optional<Look>()> read,
+             std::function<QWidget*(const Look&)> draw)
+        : Card(key)
+        , m_read(std::move(read))
+        , m_rows(
+              place, 0, parent, [](const Look&) { return QString(); },
+              [draw = std::move(draw)](const Look& look, QWidget*) { return draw(look); })
+    {
+    }
+
+    void sync() override
+    {
+        const std::optional<Look> look = m_read();
+        m_rows.sync(look ? QList<Look> { *look } : QList<Look>());
+        if constexpr (HasMovingTexts<Look>) {
+            if (look && drawn())
+                look->moving.showIn(drawn());
+        }
+    }
+    QWidget* drawn() const override { return m_rows.rows().isEmpty() ? nullptr : m_rows.rows().constFirst()->drawn(); }
+
+private:
+    std::function<std::optional<Look>()> m_read;
+    RecordRows<Look> m_rows;
+};
+
+template<class Look>
+void NowTab::addCard(const QString& key, std::function<std::optional<Look>()> read,
+                     std::function<QWidget*(const Look&)> draw)
+{
+    auto* place = new QVBoxLayout;
+    m_column->addLayout(place);
+    m_cards.push_back(std::make_unique<LookCard<Look>>(key, place, this, std::move(read), std::move(draw)));
+}
+
 NowTab::NowTab(Parts parts, QWidget* parent)
     : QWidget(parent)
     , m_parts(std::move(parts))
@@ -165,6 +378,39 @@ NowTab::NowTab(Parts parts, QWidget* parent)
     setObjectName(u"nowTab"_s);
     m_column->setContentsMargins(12, 12, 12, 12);
     m_column->setSpacing(12);
+    // The cards in the order they stand.
+    addCard<SignedOutLook>(
+        signedOutKey,
+        [this]() -> std::optional<SignedOutLook> {
+            if (m_parts.stores.session && !m_parts.stores.session->token())
+                return SignedOutLook {};
+            return std::nullopt;
+        },
+        [this](const SignedOutLook&) { return signedOutCard(); });
+    addCard<TodayLook>(
+        todayKey, [this] { return todayLook(); }, [this](const TodayLook& look) { return todayCard(look); });
+    addCard<NextMeetingLook>(
+        nextMeetingKey, [this] { return nextMeetingLook(); },
+        [this](const NextMeetingLook& look) { return nextMeetingCard(look); });
+    addCard<InboxLook>(
+        inboxKey, [this] { return inboxLook(); }, [this](const InboxLook& look) { return inboxCard(look); });
+    addCard<RecordingLook>(
+        recordingKey, [this] { return recordingLook(); },
+        [this](const RecordingLook& look) { return recordingCard(look); });
+    addCard<AutoRecordLook>(
+        autoRecordKey, [this] { return autoRecordLook(); },
+        [this](const AutoRecordLook& look) { return autoRecordCard(look); });
+    addCard<CrmQueueLook>(
+        crmQueueKey, [this] { return crmQueueLook(); },
+        [this](const CrmQueueLook& look) { return crmQueueCard(look); });
+    addCard<AgentsLook>(
+        agentsKey, [this] { return agentsLook(); }, [this](const AgentsLook& look) { return agentsAndSyncCard(look); });
+    addCard<WorkConsoleLook>(
+        workConsoleKey, [] { return WorkConsoleLook {}; },
+        [this](const WorkConsoleLook&) { return workConsoleCard(); });
+    addCard<EnginesLook>(
+        enginesKey, [this] { return enginesLook(); }, [this](const EnginesLook& look) { return engineCard(look); });
+    m_column->addStretch(1);
     m_coalesce->setSingleShot(true);
     m_coalesce->setInterval(0);
     connect(m_coalesce, &QTimer::timeout, this, [this] {
@@ -179,7 +425,7 @@ NowTab::NowTab(Parts parts, QWidget* parent)
         if (m_parts.controller)
             m_parts.controller->refresh();
     };
-    // Each source redraws only the cards that read it: a card no change reached is not built at all.
+    // Each source has only the cards that show it read their looks again: a card no change reached is not read.
     const auto cards = [this](QSet<QString> keys) { return [this, keys] { scheduleCards(keys); }; };
     if (stores.dispatcher)
         connect(stores.dispatcher, &DraftDispatcher::pendingDraftsChanged, this, cards({ todayKey, crmQueueKey }));
@@ -209,7 +455,8 @@ NowTab::NowTab(Parts parts, QWidget* parent)
                     redraw();
                 });
     }
-    // A running call publishes several times a second: only the cards that show the call are drawn again.
+    // A running call publishes several times a second: the cards that show the call read their looks again, and
+    // while only its clock moves none of them is drawn.
     if (m_parts.sources.callStatus)
         connect(m_parts.sources.callStatus, &CallStatusSource::changed, this,
                 cards({ nextMeetingKey, recordingKey, autoRecordKey }));
@@ -225,19 +472,22 @@ NowTab::NowTab(Parts parts, QWidget* parent)
         });
     }
     if (m_parts.state) {
-        connect(m_parts.state, &MenuBarPanelState::nowChanged, this, [this, reload] {
-            // The tick: the digest and glance are read again while the tab is shown, the brief rows too; the times
-            // of every card move on.
-            if (isVisible()) {
-                reload();
-                m_loadedFor.reset();
-            }
-            scheduleRefresh();
-        });
+        connect(m_parts.state, &MenuBarPanelState::nowChanged, this,
+                [this, reload, redraw = cards({ todayKey, nextMeetingKey, recordingKey, agentsKey })] {
+                    // The tick: the digest and glance are read again while the tab is shown, the brief rows too; the
+                    // cards that show times or the next meeting read their looks again.
+                    if (isVisible()) {
+                        reload();
+                        m_loadedFor.reset();
+                    }
+                    redraw();
+                });
         connect(m_parts.state, &MenuBarPanelState::meetingPrepChanged, this, cards({ nextMeetingKey }));
     }
     refresh();
 }
+
+NowTab::~NowTab() = default;
 
 void NowTab::showEvent(QShowEvent* event)
 {
@@ -316,67 +566,158 @@ void NowTab::draw(const QSet<QString>& only)
         m_loadedFor = candidate;
         m_parts.prep->load(candidate);
     }
-    QStringList keys;
-    int index = 0;
-    const auto add = [&](const QString& key, const std::function<QWidget*()>& card) {
-        keys << key;
-        const bool shown
-            = std::any_of(m_slots.cbegin(), m_slots.cend(), [&](const Slot& slot) { return slot.key == key; });
-        if (only.isEmpty() || only.contains(key) || !shown)
-            place(index, key, card());
-        ++index;
-    };
-    if (m_parts.stores.session && !m_parts.stores.session->token())
-        add(signedOutKey, [this] { return signedOutCard(); });
-    add(todayKey, [this] { return todayCard(); });
-    add(nextMeetingKey, [&] { return nextMeetingCard(candidate); });
-    add(inboxKey, [this] { return inboxCard(); });
-    add(recordingKey, [&] { return recordingCard(candidate); });
-    add(autoRecordKey, [this] { return autoRecordCard(); });
-    add(crmQueueKey, [this] { return crmQueueCard(); });
-    add(agentsKey, [this] { return agentsAndSyncCard(); });
-    add(workConsoleKey, [this] { return workConsoleCard(); });
-    add(enginesKey, [this] { return engineCard(); });
-    for (qsizetype i = m_slots.size() - 1; i >= 0; --i) {
-        if (keys.contains(m_slots.at(i).key))
-            continue;
-        m_column->removeWidget(m_slots.at(i).card);
-        discardWidget(m_slots.at(i).card);
-        m_slots.removeAt(i);
+    for (const std::unique_ptr<Card>& card : m_cards) {
+        if (only.isEmpty() || only.contains(card->key()))
+            card->sync();
     }
-    if (m_column->count() == m_slots.size())
-        m_column->addStretch(1);
 }
 
-void NowTab::place(int index, const QString& key, QWidget* drawn)
+// ---- Looks ---------------------------------------------------------------------------------------------------------
+
+NowTab::TodayLook NowTab::todayLook() const
 {
-    const QString signature = widgetSignature(drawn, true);
-    const auto found = std::find_if(m_slots.begin(), m_slots.end(), [&](const Slot& slot) { return slot.key == key; });
-    if (found != m_slots.end()) {
-        Slot& slot = *found;
-        if (slot.signature == signature) {
-            delete drawn;
-            return;
-        }
-        // Only texts changed (the tick's times, a running call's clock): the card keeps its widgets. Every action
-        // that holds a value it does not show names it in its "state", so such a card acts as the drawn one would.
-        if (widgetSignature(slot.card, false) == widgetSignature(drawn, false)) {
-            copyLabelTexts(drawn, slot.card);
-            slot.signature = signature;
-            delete drawn;
-            return;
-        }
-        const int at = m_column->indexOf(slot.card);
-        m_column->removeWidget(slot.card);
-        discardWidget(slot.card);
-        slot.card = drawn;
-        slot.signature = signature;
-        m_column->insertWidget(at, drawn);
-        return;
-    }
-    m_column->insertWidget(index, drawn);
-    m_slots.insert(index, Slot { key, drawn, signature });
+    const MenuBarStatus status = MenuBarStatusReader::read(
+        { m_parts.stores.engine, m_parts.stores.dispatcher, m_parts.stores.resources, m_parts.stores.calls,
+          m_parts.stores.approvals, m_parts.stores.store, nullptr, nullptr },
+        m_parts.state->now());
+    const TodayDigest digest = m_parts.controller ? m_parts.controller->digest() : TodayDigest {};
+    return { NowTabText::digestLines(digest, status.approvalsPending(), status.unreadTotal),
+             NowTabText::dateAccessory(m_parts.state->now()) };
 }
+
+NowTab::NextMeetingLook NowTab::nextMeetingLook() const
+{
+    using Kind = NextMeetingLook::Kind;
+    CalendarSource* calendar = m_parts.sources.calendar;
+    CallStatusSource* calls = m_parts.sources.callStatus;
+    const QDateTime now = m_parts.state->now();
+    const std::optional<CalEvent> candidate = nextMeeting();
+    const CalendarSource::Access access = calendar ? calendar->access() : CalendarSource::Access::Unknown;
+    NextMeetingLook look;
+    look.moving.add(u"cardAccessory"_s,
+                    candidate ? CalendarStore::relativeStart(candidate->start, now) : u"No event"_s);
+    if (!candidate && access == CalendarSource::Access::Unknown) {
+        look.kind = Kind::NotConnected;
+        look.error = calendar ? calendar->lastError().value_or(QString()) : QString();
+        return look;
+    }
+    if (!candidate) {
+        look.kind = access == CalendarSource::Access::Denied ? Kind::Denied : Kind::None;
+        return look;
+    }
+    look.kind = Kind::Meeting;
+    look.event = *candidate;
+    look.when = CalendarTabController::timeRange(*candidate, now) + dot + candidate->calendar;
+    look.url = calendar ? calendar->meetingURL(*candidate) : std::nullopt;
+    look.recording = calls && calls->isRecording();
+    look.canRecord = calls && calls->canControl();
+    look.canOpenCalendar = calendar && calendar->canOpenCalendarApp();
+    if (m_parts.prep) {
+        look.briefs = m_parts.prep->briefs();
+        for (const AttendeeBrief& brief : look.briefs) {
+            if (brief.lastTs >= 1)
+                look.moving.add(u"briefAge"_s, NowTabText::agoLabel(brief.lastTs, now));
+        }
+        if (m_parts.prep->cached() && m_parts.prep->cached()->eventId == candidate->id.trimmed())
+            look.cached = m_parts.prep->cached();
+    }
+    const MenuBarPanelState& state = *m_parts.state;
+    look.notice = state.meetingPrepNotice();
+    look.canPrepare = m_parts.prep && !state.preparingMeetingId();
+    look.preparing = state.preparingMeetingId() == candidate->id;
+    return look;
+}
+
+NowTab::InboxLook NowTab::inboxLook() const
+{
+    InboxLook look;
+    look.unread = m_parts.stores.engine ? m_parts.stores.engine->unreadTotal() : 0;
+    if (m_parts.controller) {
+        look.rows = m_parts.controller->glanceRows();
+        look.notice = m_parts.controller->glanceNotice();
+        look.drafting = m_parts.controller->draftingGlanceId();
+    }
+    return look;
+}
+
+NowTab::RecordingLook NowTab::recordingLook() const
+{
+    CallStatusSource* calls = m_parts.sources.callStatus;
+    const std::optional<CalEvent> candidate = nextMeeting();
+    RecordingLook look;
+    look.recording = calls && calls->isRecording();
+    look.controllable = calls && calls->canControl();
+    look.statusText = calls ? calls->statusText() : QString();
+    look.audioOn = calls && calls->systemAudioEnabled();
+    look.audioStatus = calls ? calls->systemAudioStatus() : QString();
+    look.title = candidate ? candidate->title : u"Manual recording"_s;
+    look.phase = CallsTabController::phaseText(calls ? calls->phase() : CallStatusSource::Phase::Idle);
+    if (look.recording)
+        look.moving.add(u"recordingClock"_s, clockText(*calls));
+    return look;
+}
+
+NowTab::AutoRecordLook NowTab::autoRecordLook() const
+{
+    CallStatusSource* calls = m_parts.sources.callStatus;
+    AutoRecordLook look;
+    if (!calls)
+        return look;
+    look.rule = calls->autoRecordRule();
+    look.controllable = calls->canControl();
+    look.matched = calls->matchedEventTitle();
+    look.status = calls->autoRecordStatus();
+    look.apps = calls->runningMeetingApps();
+    return look;
+}
+
+NowTab::CrmQueueLook NowTab::crmQueueLook() const
+{
+    const QList<PendingDraft> drafts
+        = m_parts.stores.dispatcher ? m_parts.stores.dispatcher->pendingDrafts() : QList<PendingDraft>();
+    const QList<CRMUpdateProposalRow> proposals
+        = m_parts.stores.calls ? m_parts.stores.calls->pendingProposals() : QList<CRMUpdateProposalRow>();
+    return { proposals.mid(0, 3), drafts.mid(0, 2), NowTabText::draftQueueAccessory(drafts, int(proposals.size())) };
+}
+
+NowTab::AgentsLook NowTab::agentsLook() const
+{
+    AgentsLook look;
+    if (!m_parts.controller)
+        return look;
+    const QDateTime now = m_parts.state->now();
+    look.sessionExpired = m_parts.controller->sessionExpired();
+    const QList<WorkAgentRecord>& agents = m_parts.controller->agents();
+    look.live = int(std::count_if(agents.begin(), agents.end(), [](const WorkAgentRecord& agent) {
+        return agent.status == u"live"_s || agent.status == u"running"_s;
+    }));
+    look.agents = agents.mid(0, 4);
+    for (const WorkAgentRecord& agent : look.agents)
+        look.moving.add(u"heartbeatAge"_s, NowTabText::heartbeatAgo(agent.heartbeatAt, now));
+    look.syncs = m_parts.controller->syncRows();
+    for (const SyncHealthRow& sync : look.syncs)
+        look.moving.add(u"syncedAge"_s,
+                        sync.lastFinishedAt >= 1 ? u"synced "_s + NowTabText::agoLabel(sync.lastFinishedAt, now)
+                                                 : sync.status);
+    return look;
+}
+
+NowTab::EnginesLook NowTab::enginesLook() const
+{
+    EngineManager* engine = m_parts.stores.engine;
+    const QList<Account> accounts = m_parts.stores.store ? m_parts.stores.store->accounts() : QList<Account>();
+    EnginesLook look;
+    for (const Account& account : accounts.mid(0, 4)) {
+        const std::optional<WAStatus> status = engine && engine->runtimeStates().contains(account.id)
+            ? std::optional<WAStatus>(engine->runtimeStates().value(account.id).status)
+            : std::nullopt;
+        look.rows.append({ account, status, engine && engine->isRunning(account) });
+    }
+    look.running = MenuBarStatusReader::runningAccounts(m_parts.stores.store, engine);
+    return look;
+}
+
+// ---- Cards ---------------------------------------------------------------------------------------------------------
 
 QWidget* NowTab::signedOutCard()
 {
@@ -394,15 +735,10 @@ QWidget* NowTab::signedOutCard()
     return card;
 }
 
-QWidget* NowTab::todayCard()
+QWidget* NowTab::todayCard(const TodayLook& look)
 {
-    const MenuBarStatus status = MenuBarStatusReader::read(
-        { m_parts.stores.engine, m_parts.stores.dispatcher, m_parts.stores.resources, m_parts.stores.calls,
-          m_parts.stores.approvals, m_parts.stores.store, nullptr, nullptr },
-        m_parts.state->now());
-    const TodayDigest digest = m_parts.controller ? m_parts.controller->digest() : TodayDigest {};
     auto* content = column(7);
-    for (const DigestLine& line : NowTabText::digestLines(digest, status.approvalsPending(), status.unreadTotal)) {
+    for (const DigestLine& line : look.lines) {
         const ThemeColor tint = line.tinted ? QorvTheme::primary() : QorvTheme::muted();
         auto* icon = new SymbolLabel(line.symbol, tint, 11);
         icon->setFixedWidth(16);
@@ -424,58 +760,59 @@ QWidget* NowTab::todayCard()
         }
         content->layout()->addWidget(lineRow);
     }
-    QWidget* card = menuCard(u"Today"_s, NowTabText::dateAccessory(m_parts.state->now()), content);
+    QWidget* card = menuCard(u"Today"_s, look.date, content);
     card->setObjectName(u"todayCard"_s);
     return card;
 }
 
-QWidget* NowTab::nextMeetingCard(const std::optional<CalEvent>& candidate)
+QWidget* NowTab::nextMeetingCard(const NextMeetingLook& look)
 {
+    using Kind = NextMeetingLook::Kind;
     CalendarSource* calendar = m_parts.sources.calendar;
-    const CalendarSource::Access access = calendar ? calendar->access() : CalendarSource::Access::Unknown;
     QWidget* content = nullptr;
-    if (!candidate && access == CalendarSource::Access::Unknown) {
+    switch (look.kind) {
+    case Kind::NotConnected: {
         content = column(10);
-        const QString error = calendar ? calendar->lastError().value_or(QString()) : QString();
         content->layout()->addWidget(
-            colorText(error.isEmpty() ? u"Connect the calendar to show meetings here."_s : error, 12, QFont::Normal,
-                      QorvTheme::muted()));
+            colorText(look.error.isEmpty() ? u"Connect the calendar to show meetings here."_s : look.error, 12,
+                      QFont::Normal, QorvTheme::muted()));
         QPushButton* connectButton = button(u"Connect Calendar"_s, u"connectCalendarButton"_s);
         connect(connectButton, &QPushButton::clicked, this, [calendar] {
             if (calendar)
                 calendar->requestAccess();
         });
         content->layout()->addWidget(row(0, { connectButton }));
-    } else if (!candidate && access == CalendarSource::Access::Denied) {
+        break;
+    }
+    case Kind::Denied:
         content = column(8);
         content->layout()->addWidget(
             colorText(u"Calendar access is denied."_s, 12, QFont::Medium, QorvTheme::foreground()));
         content->layout()->addWidget(
             colorText(u"Enable it in system settings to let Pavonet match meetings to CRM contacts."_s, 11.5,
                       QFont::Normal, QorvTheme::muted()));
-    } else if (candidate) {
-        content = meetingDetails(*candidate);
-    } else {
+        break;
+    case Kind::Meeting:
+        content = meetingDetails(look);
+        break;
+    case Kind::None:
         content = emptyText(u"No upcoming meetings in the current mirror."_s);
+        break;
     }
-    const QString accessory
-        = candidate ? CalendarStore::relativeStart(candidate->start, m_parts.state->now()) : u"No event"_s;
-    QWidget* card = menuCard(u"Next Meeting"_s, accessory, content);
+    QWidget* card = menuCard(u"Next Meeting"_s, look.moving.text(u"cardAccessory"_s), content);
     card->setObjectName(u"nextMeetingCard"_s);
     return card;
 }
 
-QWidget* NowTab::meetingDetails(const CalEvent& event)
+QWidget* NowTab::meetingDetails(const NextMeetingLook& look)
 {
+    const CalEvent& event = look.event;
     CalendarSource* calendar = m_parts.sources.calendar;
-    CallStatusSource* calls = m_parts.sources.callStatus;
     auto* content = column(8);
     content->setObjectName(u"meetingDetails"_s);
     auto* titles = column(2);
     titles->layout()->addWidget(colorText(event.title, 13, QFont::DemiBold, QorvTheme::foreground(), 2));
-    titles->layout()->addWidget(
-        colorText(CalendarTabController::timeRange(event, m_parts.state->now()) + dot + event.calendar, 11.5,
-                  QFont::Normal, QorvTheme::muted()));
+    titles->layout()->addWidget(colorText(look.when, 11.5, QFont::Normal, QorvTheme::muted()));
     QLabel* chip = colorText(QString::number(event.attendees), 11, QFont::DemiBold, QorvTheme::foreground(), 1);
     chip->setObjectName(u"attendeeChip"_s);
     chip->setToolTip(u"Attendees"_s);
@@ -498,29 +835,26 @@ QWidget* NowTab::meetingDetails(const CalEvent& event)
         peopleRow->setObjectName(u"attendeeSummary"_s);
         content->layout()->addWidget(peopleRow);
     }
-    if (QWidget* briefs = briefRows())
+    if (QWidget* briefs = briefRows(look))
         content->layout()->addWidget(briefs);
-    content->layout()->addWidget(preparedBrief(event));
+    content->layout()->addWidget(preparedBrief(look));
 
-    const std::optional<QUrl> url = calendar ? calendar->meetingURL(event) : std::nullopt;
+    const std::optional<QUrl>& url = look.url;
     auto* actions = new QWidget;
     auto* actionRow = new QHBoxLayout(actions);
     actionRow->setContentsMargins(0, 0, 0, 0);
     actionRow->setSpacing(8);
     if (url) {
         QPushButton* join = button(u"Join"_s, u"joinButton"_s, u"video.fill"_s, true);
-        join->setProperty("state", eventKey(event) + url->toString());
         connect(join, &QPushButton::clicked, this, [this, event] { joinOrOpen(event); });
         actionRow->addWidget(join);
     }
-    const bool recording = calls && calls->isRecording();
-    QPushButton* record = button(recording ? u"Stop"_s : u"Record"_s, u"meetingRecordButton"_s,
-                                 recording ? u"stop.circle"_s : u"record.circle"_s, !url);
-    record->setEnabled(calls && calls->canControl());
-    record->setProperty("state", event.title);
+    QPushButton* record = button(look.recording ? u"Stop"_s : u"Record"_s, u"meetingRecordButton"_s,
+                                 look.recording ? u"stop.circle"_s : u"record.circle"_s, !url);
+    record->setEnabled(look.canRecord);
     connect(record, &QPushButton::clicked, this, [this, title = event.title] { toggleRecording(title); });
     actionRow->addWidget(record);
-    if (calendar && calendar->canOpenCalendarApp()) {
+    if (look.canOpenCalendar) {
         QPushButton* open = button(u"Open Calendar"_s, u"openCalendarButton"_s);
         connect(open, &QPushButton::clicked, calendar, &CalendarSource::openCalendarApp);
         actionRow->addWidget(open);
@@ -536,18 +870,18 @@ QWidget* NowTab::meetingDetails(const CalEvent& event)
     return content;
 }
 
-QWidget* NowTab::briefRows()
+QWidget* NowTab::briefRows(const NextMeetingLook& look)
 {
-    if (!m_parts.prep || m_parts.prep->briefs().isEmpty())
+    if (look.briefs.isEmpty())
         return nullptr;
     auto* box = column(6);
     box->setObjectName(u"briefRows"_s);
-    for (const AttendeeBrief& brief : m_parts.prep->briefs()) {
+    qsizetype aged = 0;
+    for (const AttendeeBrief& brief : look.briefs) {
         auto* area = new ClickArea([this, contactId = brief.contactId] {
             NowTabController::openConversation(contactId, m_parts.openMainWindow);
         });
         area->setObjectName(u"briefRow"_s);
-        area->setProperty("state", brief.contactId);
         auto* lines = new QVBoxLayout(area);
         lines->setContentsMargins(0, 0, 0, 0);
         lines->setSpacing(2);
@@ -563,9 +897,11 @@ QWidget* NowTab::briefRows()
             first->addWidget(deal);
         }
         first->addStretch(1);
-        if (brief.lastTs >= 1)
-            first->addWidget(colorText(NowTabText::agoLabel(brief.lastTs, m_parts.state->now()), 10, QFont::Normal,
-                                       QorvTheme::muted(), 1));
+        if (brief.lastTs >= 1) {
+            QLabel* age = colorText(look.moving.text(u"briefAge"_s, aged++), 10, QFont::Normal, QorvTheme::muted(), 1);
+            age->setObjectName(u"briefAge"_s);
+            first->addWidget(age);
+        }
         lines->addLayout(first);
         if (!brief.lastThreadPreview.isEmpty())
             lines->addWidget(
@@ -577,20 +913,17 @@ QWidget* NowTab::briefRows()
     return boxed(box);
 }
 
-QWidget* NowTab::preparedBrief(const CalEvent& event)
+QWidget* NowTab::preparedBrief(const NextMeetingLook& look)
 {
-    MenuBarPanelState& state = *m_parts.state;
+    const CalEvent& event = look.event;
     auto* box = column(7);
     box->setObjectName(u"preparedBrief"_s);
-    if (const std::optional<QString>& notice = state.meetingPrepNotice()) {
+    if (const std::optional<QString>& notice = look.notice) {
         QLabel* label = colorText(*notice, 11, QFont::Normal, QorvTheme::systemOrange());
         label->setObjectName(u"prepNotice"_s);
         box->layout()->addWidget(label);
     }
-    const std::optional<MeetingPrepCacheRow> cached
-        = m_parts.prep && m_parts.prep->cached() && m_parts.prep->cached()->eventId == event.id.trimmed()
-        ? m_parts.prep->cached()
-        : std::nullopt;
+    const std::optional<MeetingPrepCacheRow>& cached = look.cached;
     QPushButton* action = nullptr;
     if (cached) {
         QLabel* summary = colorText(cached->aiSummary, 11.5, QFont::Normal, QorvTheme::foreground());
@@ -599,65 +932,61 @@ QWidget* NowTab::preparedBrief(const CalEvent& event)
         box->layout()->addWidget(summary);
         box->layout()->addWidget(colorText(u"Cached with "_s + cached->model, 10, QFont::Normal, QorvTheme::muted()));
         action = button(u"Regenerate"_s, u"regenerateButton"_s, u"arrow.clockwise"_s);
-        action->setProperty("state", eventKey(event));
         connect(action, &QPushButton::clicked, this, [this, event] { m_parts.prep->prepare(event, true); });
     } else {
         box->layout()->addWidget(
             colorText(u"No prepared brief yet \u2014 appears after Prepare reads LocalDB attendee history."_s, 11.5,
                       QFont::Normal, QorvTheme::muted()));
         action = button(u"Prepare"_s, u"prepareButton"_s, u"sparkles"_s, true);
-        action->setProperty("state", eventKey(event));
         connect(action, &QPushButton::clicked, this, [this, event] { m_parts.prep->prepare(event, false); });
     }
-    action->setEnabled(m_parts.prep && !state.preparingMeetingId());
+    action->setEnabled(look.canPrepare);
     auto* actions = new QWidget;
     auto* actionRow = new QHBoxLayout(actions);
     actionRow->setContentsMargins(0, 0, 0, 0);
     actionRow->setSpacing(8);
     actionRow->addWidget(action);
-    if (state.preparingMeetingId() == event.id)
+    if (look.preparing)
         actionRow->addWidget(spinner());
     actionRow->addStretch(1);
     box->layout()->addWidget(actions);
     return boxed(box);
 }
 
-QWidget* NowTab::inboxCard()
+QWidget* NowTab::inboxCard(const InboxLook& look)
 {
-    const int unread = m_parts.stores.engine ? m_parts.stores.engine->unreadTotal() : 0;
-    const QList<InboxGlanceRow> rows = m_parts.controller ? m_parts.controller->glanceRows() : QList<InboxGlanceRow>();
+    const QList<InboxGlanceRow>& rows = look.rows;
     QWidget* content = nullptr;
     if (rows.isEmpty()) {
         content = emptyText(u"No conversations in the local mirror yet."_s);
     } else {
         content = column(0);
-        if (const std::optional<QString>& notice = m_parts.controller->glanceNotice()) {
+        if (const std::optional<QString>& notice = look.notice) {
             QLabel* label = colorText(*notice, 11, QFont::Normal, QorvTheme::systemOrange());
             label->setObjectName(u"glanceNotice"_s);
             label->setContentsMargins(0, 0, 0, 7);
             content->layout()->addWidget(label);
         }
         for (const InboxGlanceRow& glance : rows) {
-            QWidget* entry = glanceRow(glance);
+            QWidget* entry = glanceRow(look, glance);
             entry->setContentsMargins(0, 6, 0, 6);
             content->layout()->addWidget(entry);
             if (glance.id != rows.last().id)
                 content->layout()->addWidget(new Divider(Qt::Horizontal, QorvTheme::border(), 0.6));
         }
     }
-    QWidget* card = menuCard(u"Inbox"_s, NowTabText::inboxAccessory(unread), content);
+    QWidget* card = menuCard(u"Inbox"_s, NowTabText::inboxAccessory(look.unread), content);
     card->setObjectName(u"inboxCard"_s);
     return card;
 }
 
-QWidget* NowTab::glanceRow(const InboxGlanceRow& glance)
+QWidget* NowTab::glanceRow(const InboxLook& look, const InboxGlanceRow& glance)
 {
     const bool unread = glance.unread >= 1;
     auto* open = new ClickArea([this, contactId = glance.contactId] {
         NowTabController::openConversation(contactId, m_parts.openMainWindow);
     });
     open->setObjectName(u"glanceOpen"_s);
-    open->setProperty("state", glance.id + u' ' + glance.contactId);
     auto* openLayout = new QHBoxLayout(open);
     openLayout->setContentsMargins(0, 0, 0, 0);
     openLayout->setSpacing(9);
@@ -688,45 +1017,44 @@ QWidget* NowTab::glanceRow(const InboxGlanceRow& glance)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(9);
     layout->addWidget(open, 1, Qt::AlignTop);
-    if (m_parts.controller->draftingGlanceId() == glance.id) {
+    if (look.drafting == glance.id) {
         layout->addWidget(spinner(), 0, Qt::AlignTop);
     } else {
         QPushButton* draft = button(u"Draft"_s, u"draftButton"_s, u"sparkles"_s);
         draft->setToolTip(u"AI-draft a reply \u2014 it queues in Approvals, nothing sends without you"_s);
-        draft->setEnabled(!m_parts.controller->draftingGlanceId());
-        draft->setProperty("state",
-                           QStringList { glance.id, glance.contactId, glance.title, glance.channel }.join(u'\n'));
+        draft->setEnabled(!look.drafting);
         connect(draft, &QPushButton::clicked, this, [this, glance] { m_parts.controller->aiDraftReply(glance); });
         layout->addWidget(draft, 0, Qt::AlignTop);
     }
     return entry;
 }
 
-QWidget* NowTab::recordingCard(const std::optional<CalEvent>& candidate)
+QWidget* NowTab::recordingCard(const RecordingLook& look)
 {
     CallStatusSource* calls = m_parts.sources.callStatus;
-    const bool recording = calls && calls->isRecording();
-    const bool controllable = calls && calls->canControl();
+    const bool recording = look.recording;
+    const bool controllable = look.controllable;
     auto* content = column(8);
-    content->layout()->addWidget(
-        statusRow(recording ? u"record.circle.fill"_s : u"waveform"_s,
-                  recording ? CallsTabController::formatElapsed(calls->elapsed()) + dot + calls->activeTitle()
-                            : u"Manual mic recording"_s,
-                  calls ? calls->statusText() : QString(), recording ? QorvTheme::systemRed() : QorvTheme::primary()));
+    QWidget* status = statusRow(recording ? u"record.circle.fill"_s : u"waveform"_s,
+                                recording ? look.moving.text(u"recordingClock"_s) : u"Manual mic recording"_s,
+                                look.statusText, recording ? QorvTheme::systemRed() : QorvTheme::primary());
+    // The clock moves on in this label while the card stays.
+    if (recording)
+        status->findChild<QLabel*>()->setObjectName(u"recordingClock"_s);
+    content->layout()->addWidget(status);
     auto* systemAudio = new QCheckBox(u"Capture system audio"_s);
     systemAudio->setObjectName(u"systemAudioSwitch"_s);
     systemAudio->setFont(AppFont::ui(12));
-    systemAudio->setChecked(calls && calls->systemAudioEnabled());
+    systemAudio->setChecked(look.audioOn);
     systemAudio->setEnabled(controllable && !recording);
     connect(systemAudio, &QCheckBox::toggled, this, [calls](bool on) {
         if (calls)
             calls->setSystemAudioEnabled(on);
     });
     content->layout()->addWidget(systemAudio);
-    const bool audioOn = calls && calls->systemAudioEnabled();
+    const bool audioOn = look.audioOn;
     content->layout()->addWidget(statusRow(u"speaker.wave.2"_s, audioOn ? u"System audio on"_s : u"System audio off"_s,
-                                           calls ? calls->systemAudioStatus() : QString(),
-                                           audioOn ? QorvTheme::systemBlue() : QorvTheme::muted()));
+                                           look.audioStatus, audioOn ? QorvTheme::systemBlue() : QorvTheme::muted()));
     auto* actions = new QWidget;
     auto* actionRow = new QHBoxLayout(actions);
     actionRow->setContentsMargins(0, 0, 0, 0);
@@ -734,8 +1062,7 @@ QWidget* NowTab::recordingCard(const std::optional<CalEvent>& candidate)
     QPushButton* main = button(recording ? u"Stop"_s : u"Record"_s, u"recordButton"_s,
                                recording ? u"stop.fill"_s : u"record.circle"_s, true);
     main->setEnabled(controllable);
-    const QString title = candidate ? candidate->title : u"Manual recording"_s;
-    main->setProperty("state", title);
+    const QString title = look.title;
     connect(main, &QPushButton::clicked, this, [calls, recording, title] {
         if (!calls)
             return;
@@ -760,17 +1087,16 @@ QWidget* NowTab::recordingCard(const std::optional<CalEvent>& candidate)
     actionRow->addWidget(refreshButton);
     actionRow->addStretch(1);
     content->layout()->addWidget(actions);
-    QWidget* card = menuCard(
-        u"Recording"_s, CallsTabController::phaseText(calls ? calls->phase() : CallStatusSource::Phase::Idle), content);
+    QWidget* card = menuCard(u"Recording"_s, look.phase, content);
     card->setObjectName(u"recordingCard"_s);
     return card;
 }
 
-QWidget* NowTab::autoRecordCard()
+QWidget* NowTab::autoRecordCard(const AutoRecordLook& look)
 {
     CallStatusSource* calls = m_parts.sources.callStatus;
-    const CallRecordingRuleRow rule = calls ? calls->autoRecordRule() : CallRecordingRuleRow {};
-    const bool controllable = calls && calls->canControl();
+    const CallRecordingRuleRow& rule = look.rule;
+    const bool controllable = look.controllable;
     auto* content = column(10);
     auto* enabled = new QCheckBox(u"Calendar meetings"_s);
     enabled->setObjectName(u"autoRecordSwitch"_s);
@@ -791,8 +1117,6 @@ QWidget* NowTab::autoRecordCard()
               label->setObjectName(name + u"Label"_s);
               QPushButton* down = button(u"\u2212"_s, name + u"Down"_s);
               QPushButton* up = button(u"+"_s, name + u"Up"_s);
-              down->setProperty("state", value);
-              up->setProperty("state", value);
               down->setEnabled(controllable && value > 0);
               up->setEnabled(controllable && value < maximum);
               connect(down, &QPushButton::clicked, this, [apply, value] { apply(qMax(0, value - 60)); });
@@ -804,12 +1128,11 @@ QWidget* NowTab::autoRecordCard()
     stepper(u"grace"_s, u"Stop "_s + NowTabText::formatRuleSeconds(rule.stopGraceSeconds) + u" after"_s,
             rule.stopGraceSeconds, 1800, [calls](int seconds) { calls->setStopGraceSeconds(seconds); });
 
-    const QString matched = calls ? calls->matchedEventTitle() : QString();
+    const QString& matched = look.matched;
     content->layout()->addWidget(statusRow(rule.enabled ? u"calendar.badge.clock"_s : u"calendar.badge.minus"_s,
-                                           matched.isEmpty() ? u"No matched meeting"_s : matched,
-                                           calls ? calls->autoRecordStatus() : QString(),
+                                           matched.isEmpty() ? u"No matched meeting"_s : matched, look.status,
                                            rule.enabled ? QorvTheme::primary() : QorvTheme::muted()));
-    const QStringList apps = calls ? calls->runningMeetingApps() : QStringList();
+    const QStringList& apps = look.apps;
     if (!apps.isEmpty()) {
         QLabel* names = colorText(apps.join(dot), 11.5, QFont::Normal, QorvTheme::muted(), 2);
         names->setObjectName(u"meetingApps"_s);
@@ -826,23 +1149,16 @@ QWidget* NowTab::autoRecordCard()
     return card;
 }
 
-QWidget* NowTab::crmQueueCard()
+QWidget* NowTab::crmQueueCard(const CrmQueueLook& look)
 {
-    const QList<PendingDraft> drafts
-        = m_parts.stores.dispatcher ? m_parts.stores.dispatcher->pendingDrafts() : QList<PendingDraft>();
-    const QList<CRMUpdateProposalRow> proposals
-        = m_parts.stores.calls ? m_parts.stores.calls->pendingProposals() : QList<CRMUpdateProposalRow>();
     QWidget* content = nullptr;
-    if (drafts.isEmpty() && proposals.isEmpty()) {
+    if (look.drafts.isEmpty() && look.proposals.isEmpty()) {
         content = emptyText(u"No pending CRM proposals or outbound drafts."_s);
     } else {
         content = column(10);
-        for (const CRMUpdateProposalRow& proposal : proposals.mid(0, 3)) {
-            auto* proposalRow = new ProposalRow(proposal, m_parts.proposals);
-            proposalRow->setProperty("state", proposal.id);
-            content->layout()->addWidget(proposalRow);
-        }
-        for (const PendingDraft& draft : drafts.mid(0, 2)) {
+        for (const CRMUpdateProposalRow& proposal : look.proposals)
+            content->layout()->addWidget(new ProposalRow(proposal, m_parts.proposals));
+        for (const PendingDraft& draft : look.drafts) {
             const QString status = draft.status.toLower();
             const ThemeColor color = status == u"failed"_s ? QorvTheme::systemRed()
                 : status == u"sending"_s                   ? QorvTheme::muted()
@@ -857,21 +1173,17 @@ QWidget* NowTab::crmQueueCard()
         connect(review, &QPushButton::clicked, this, [this] { m_parts.state->setTab(MenuTab::Approvals); });
         content->layout()->addWidget(row(0, { review }));
     }
-    QWidget* card = menuCard(u"CRM Queue"_s, NowTabText::draftQueueAccessory(drafts, int(proposals.size())), content);
+    QWidget* card = menuCard(u"CRM Queue"_s, look.accessory, content);
     card->setObjectName(u"crmQueueCard"_s);
     return card;
 }
 
-QWidget* NowTab::agentsAndSyncCard()
+QWidget* NowTab::agentsAndSyncCard(const AgentsLook& look)
 {
-    const QList<WorkAgentRecord> agents = m_parts.controller ? m_parts.controller->agents() : QList<WorkAgentRecord>();
-    const QList<SyncHealthRow> rows = m_parts.controller ? m_parts.controller->syncRows() : QList<SyncHealthRow>();
-    const QDateTime now = m_parts.state->now();
     auto isLive
         = [](const WorkAgentRecord& agent) { return agent.status == u"live"_s || agent.status == u"running"_s; };
-    const int live = int(std::count_if(agents.begin(), agents.end(), isLive));
     auto* content = column(8);
-    if (m_parts.controller && m_parts.controller->sessionExpired()) {
+    if (look.sessionExpired) {
         auto* icon = new SymbolLabel(u"exclamationmark.triangle.fill"_s, QorvTheme::systemOrange(), 13);
         icon->setFixedWidth(16);
         auto* texts = column(1);
@@ -896,10 +1208,11 @@ QWidget* NowTab::agentsAndSyncCard()
         content->layout()->addWidget(banner);
         content->layout()->addWidget(new Divider(Qt::Horizontal, QorvTheme::border(), 0.6));
     }
-    if (agents.isEmpty()) {
+    if (look.agents.isEmpty()) {
         content->layout()->addWidget(emptyText(u"No registered agents yet."_s));
     } else {
-        for (const WorkAgentRecord& agent : agents.mid(0, 4)) {
+        for (qsizetype i = 0; i < look.agents.size(); ++i) {
+            const WorkAgentRecord& agent = look.agents.at(i);
             auto* texts = column(1);
             texts->layout()->addWidget(colorText(agent.displayName() + dot + agent.module.toUpper(), 11.5,
                                                  QFont::Medium, QorvTheme::foreground(), 1));
@@ -912,14 +1225,17 @@ QWidget* NowTab::agentsAndSyncCard()
             layout->setSpacing(8);
             layout->addWidget(isLive(agent) ? circle(QorvTheme::systemGreen(), 7) : circle(QorvTheme::muted(), 7, 0.5));
             layout->addWidget(texts, 1);
-            layout->addWidget(
-                colorText(NowTabText::heartbeatAgo(agent.heartbeatAt, now), 10, QFont::Normal, QorvTheme::muted(), 1));
+            QLabel* heartbeat
+                = colorText(look.moving.text(u"heartbeatAge"_s, i), 10, QFont::Normal, QorvTheme::muted(), 1);
+            heartbeat->setObjectName(u"heartbeatAge"_s);
+            layout->addWidget(heartbeat);
             content->layout()->addWidget(agentRow);
         }
     }
-    if (!rows.isEmpty()) {
+    if (!look.syncs.isEmpty()) {
         content->layout()->addWidget(new Divider(Qt::Horizontal, QorvTheme::border(), 0.6));
-        for (const SyncHealthRow& sync : rows) {
+        for (qsizetype i = 0; i < look.syncs.size(); ++i) {
+            const SyncHealthRow& sync = look.syncs.at(i);
             QString symbol = u"hourglass"_s;
             ThemeColor color = QorvTheme::muted();
             // A run that ended but left an error behind is a warning, never a green check.
@@ -935,20 +1251,18 @@ QWidget* NowTab::agentsAndSyncCard()
             }
             auto* icon = new SymbolLabel(symbol, color, 10);
             icon->setFixedWidth(14);
-            const QString when = sync.lastFinishedAt >= 1
-                ? u"synced "_s + NowTabText::agoLabel(sync.lastFinishedAt, now)
-                : sync.status;
+            QLabel* when = colorText(look.moving.text(u"syncedAge"_s, i), 10, QFont::Normal,
+                                     warned ? QorvTheme::systemOrange() : QorvTheme::muted(), 1);
+            when->setObjectName(u"syncedAge"_s);
             QWidget* syncRow = row(6, { icon, colorText(sync.source, 11, QFont::Normal, QorvTheme::foreground(), 1) });
-            static_cast<QHBoxLayout*>(syncRow->layout())
-                ->addWidget(
-                    colorText(when, 10, QFont::Normal, warned ? QorvTheme::systemOrange() : QorvTheme::muted(), 1));
+            static_cast<QHBoxLayout*>(syncRow->layout())->addWidget(when);
             syncRow->setObjectName(u"syncRow"_s);
             syncRow->setContentsMargins(0, 1, 0, 1);
             syncRow->setToolTip(sync.lastError.isEmpty() ? sync.status : sync.lastError);
             content->layout()->addWidget(syncRow);
         }
     }
-    QWidget* card = menuCard(u"Agents & Sync"_s, live >= 1 ? u"%1 live"_s.arg(live) : u"idle"_s, content);
+    QWidget* card = menuCard(u"Agents & Sync"_s, look.live >= 1 ? u"%1 live"_s.arg(look.live) : u"idle"_s, content);
     card->setObjectName(u"agentsCard"_s);
     return card;
 }
@@ -987,28 +1301,26 @@ QWidget* NowTab::workConsoleCard()
     content->layout()->addWidget(
         colorText(u"Opens the relevant terminal/context console and remembers the last area."_s, 11.5, QFont::Normal,
                   QorvTheme::muted()));
-    return menuCard(u"Work Console"_s, u"terminal + agents"_s, content);
+    QWidget* card = menuCard(u"Work Console"_s, u"terminal + agents"_s, content);
+    card->setObjectName(u"workConsoleCard"_s);
+    return card;
 }
 
-QWidget* NowTab::engineCard()
+QWidget* NowTab::engineCard(const EnginesLook& look)
 {
     EngineManager* engine = m_parts.stores.engine;
-    const QList<Account> accounts = m_parts.stores.store ? m_parts.stores.store->accounts() : QList<Account>();
     auto* content = column(8);
-    for (const Account& account : accounts.mid(0, 4)) {
-        const std::optional<WAStatus> status = engine && engine->runtimeStates().contains(account.id)
-            ? std::optional<WAStatus>(engine->runtimeStates().value(account.id).status)
-            : std::nullopt;
-        const EngineLook look = engineLook(status);
+    for (const EnginesLook::Row& shown : look.rows) {
+        const Account& account = shown.account;
+        const EngineLook engineShown = engineLook(shown.status);
         const Channel channel
             = channelFromRawValue(account.channelRaw.value_or(u"WHATSAPP"_s)).value_or(Channel::WhatsApp);
         auto* texts = column(1);
         texts->layout()->addWidget(colorText(account.name, 12, QFont::Medium, QorvTheme::foreground(), 1));
-        texts->layout()->addWidget(colorText(PlatformStyle::fullName(channelRawValue(channel)) + dot + look.text, 11,
-                                             QFont::Normal, QorvTheme::muted(), 1));
-        const bool running = engine && engine->isRunning(account);
+        texts->layout()->addWidget(colorText(PlatformStyle::fullName(channelRawValue(channel)) + dot + engineShown.text,
+                                             11, QFont::Normal, QorvTheme::muted(), 1));
+        const bool running = shown.running;
         QPushButton* toggle = button(running ? u"Stop"_s : u"Start"_s, u"engineButton"_s);
-        toggle->setProperty("state", account.id.toString());
         connect(toggle, &QPushButton::clicked, this, [engine, account, running] {
             if (!engine)
                 return;
@@ -1022,14 +1334,12 @@ QWidget* NowTab::engineCard()
         auto* layout = new QHBoxLayout(accountRow);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(8);
-        layout->addWidget(circle(look.color, 8));
+        layout->addWidget(circle(engineShown.color, 8));
         layout->addWidget(texts, 1);
         layout->addWidget(toggle);
         content->layout()->addWidget(accountRow);
     }
-    QWidget* card = menuCard(
-        u"Pavonet Engines"_s,
-        QString::number(MenuBarStatusReader::runningAccounts(m_parts.stores.store, engine)) + u" running"_s, content);
+    QWidget* card = menuCard(u"Pavonet Engines"_s, QString::number(look.running) + u" running"_s, content);
     card->setObjectName(u"engineCard"_s);
     return card;
 }

@@ -13,6 +13,7 @@
 #include "engines/EngineFixture.h"
 #include "menubar/CallStatusSource.h"
 #include "menubar/DictationSwitch.h"
+#include "menubar/DrawnRows.h"
 #include "menubar/MenuBarPanelState.h"
 #include "menubar/MenuBarStatusReader.h"
 #include "menubar/NowTabController.h"
@@ -83,7 +84,7 @@ public:
     double elapsed() const override { return seconds; }
     void startRecording(const QString& name) override { started << name; }
     void stopRecording() override { ++stops; }
-    // Only the Auto-Record card asks: how often tells how often that card was built.
+    // Only the Auto-Record card asks: how often tells how often that card was read.
     QString matchedEventTitle() const override
     {
         ++autoRecordBuilds;
@@ -370,31 +371,47 @@ private slots:
         QTRY_VERIFY(bar->maximum() > 0);
         bar->setValue(bar->maximum() - 40);
         const int position = bar->value();
-        QPointer<QWidget> today = card(now, u"todayCard"_s);
-        QPointer<QWidget> engines = card(now, u"engineCard"_s);
+        // Every card as drawn: a card drawn again is a new widget.
+        const auto drawnCards = [now] {
+            QList<QPointer<QWidget>> cards;
+            for (const QString& name :
+                 { u"todayCard"_s, u"nextMeetingCard"_s, u"inboxCard"_s, u"recordingCard"_s, u"autoRecordCard"_s,
+                   u"crmQueueCard"_s, u"agentsCard"_s, u"workConsoleCard"_s, u"engineCard"_s })
+                cards << drawnRows(now, name);
+            return cards;
+        };
+        const QList<QPointer<QWidget>> first = drawnCards();
+        QCOMPARE(first.size(), 9);
 
-        // The tick reads again and draws again: nothing changed, so nothing is made again and nothing moves.
-        view.state().setNow(QDateTime::currentDateTime().addSecs(30));
+        // The tick reads again: only the meeting's countdown moves, in its label; no card is drawn again.
+        const QString countdown = card(now, u"nextMeetingCard"_s)->findChild<QLabel*>(u"cardAccessory"_s)->text();
+        view.state().setNow(QDateTime::currentDateTime().addSecs(120));
         settle();
-        QVERIFY(today && engines);
+        QCOMPARE(drawnCards(), first);
+        QVERIFY(card(now, u"nextMeetingCard"_s)->findChild<QLabel*>(u"cardAccessory"_s)->text() != countdown);
         QCOMPARE(bar->value(), position);
 
-        // A call starts: its card shows it; while it runs, its times arrive in the labels it has.
+        // A call starts: its card and the meeting's Record button show it.
         calls.recording = true;
         calls.title = u"Weekly sync"_s;
         emit calls.changed();
         settle();
+        const QList<QPointer<QWidget>> calling = drawnCards();
         QPointer<QPushButton> stop = card(now, u"recordingCard"_s)->findChild<QPushButton*>(u"recordButton"_s);
         QCOMPARE(stop->text(), u"Stop"_s);
-        QVERIFY(today && engines);
+        for (int i : { 0, 2, 4, 5, 6, 7, 8 })
+            QCOMPARE(calling.at(i), first.at(i));
+
+        // While it runs, its clock moves in its label, several times a second: no card is drawn again.
         for (double seconds : { 75.7, 76.0, 76.3 }) {
             calls.seconds = seconds;
             emit calls.changed();
             settle();
         }
-        QVERIFY(stop);
-        QCOMPARE(card(now, u"recordingCard"_s)->findChild<QPushButton*>(u"recordButton"_s), stop.data());
-        QVERIFY(texts(card(now, u"recordingCard"_s)).contains(u"01:16 \u00B7 Weekly sync"_s));
+        QCOMPARE(drawnCards(), calling);
+        QCOMPARE(card(now, u"recordingCard"_s)->findChild<QLabel*>(u"recordingClock"_s)->text(),
+                 u"01:16 \u00B7 Weekly sync"_s);
+        QCOMPARE(bar->value(), position);
         stop->click();
         QCOMPARE(calls.stops, 1);
     }
@@ -412,7 +429,7 @@ private slots:
         settle();
         QVERIFY(calls.autoRecordBuilds > 0);
 
-        // The calendar and the meeting brief are read by other cards: Auto-Record is not built for them.
+        // The calendar and the meeting brief are read by other cards: Auto-Record is not read for them.
         const int builds = calls.autoRecordBuilds;
         calendar.set(CalendarSource::Access::Granted, std::nullopt, { meeting() });
         emit view.state().meetingPrepChanged();
