@@ -80,9 +80,10 @@ DevOpsSheet::DevOpsSheet(Kind kind, DevWorkspaceController* controller, QWidget*
             sheets.saveOrder();
     });
 
-    connect(controller, &DevWorkspaceController::viewChanged, this, &DevOpsSheet::refresh);
-    connect(controller, &DevWorkspaceController::selectionChanged, this, &DevOpsSheet::refresh);
-    connect(controller, &DevWorkspaceController::listsChanged, this, &DevOpsSheet::refresh);
+    const auto changed = [this] { m_changed.request(); };
+    connect(controller, &DevWorkspaceController::viewChanged, this, changed);
+    connect(controller, &DevWorkspaceController::selectionChanged, this, changed);
+    connect(controller, &DevWorkspaceController::listsChanged, this, changed);
     refresh();
 }
 

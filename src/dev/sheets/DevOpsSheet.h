@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/CoalescedCall.h"
+
 #include <QWidget>
 
 class ClampedText;
@@ -9,7 +11,8 @@ class PillButton;
 class QPlainTextEdit;
 
 // The "Create Ask" or "Create Order" sheet of the selected project: its text, its choice rows, the error line and
-// Cancel beside Save. The text and choices are the workspace's drafts and keep their values between showings.
+// Cancel beside Save. The text and choices are the workspace's drafts and keep their values between showings. Drawn
+// again once per turn of the event loop, however many of the workspace's changes arrive in it.
 class DevOpsSheet final : public QWidget
 {
     Q_OBJECT
@@ -37,4 +40,5 @@ private:
     ClampedText* m_error;
     PillButton* m_cancel;
     PillButton* m_save;
+    CoalescedCall m_changed { this, [this] { refresh(); } };
 };

@@ -70,7 +70,7 @@ DevWorkspaceView::DevWorkspaceView(DevWorkspaceController* controller, QWidget* 
     // shortcuts work after any click into it.
     setFocusPolicy(Qt::ClickFocus);
     addShortcuts();
-    connect(controller, &DevWorkspaceController::viewChanged, this, &DevWorkspaceView::refresh);
+    connect(controller, &DevWorkspaceController::viewChanged, this, [this] { m_changed.request(); });
 }
 
 void DevWorkspaceView::addShortcuts()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/CoalescedCall.h"
 #include "dev/workspace/DevWorkspaceEnums.h"
 #include "dev/workspace/DevWorkspaceState.h"
 
@@ -18,7 +19,8 @@ class QVBoxLayout;
 // The developer workspace: the project rail, the workbench (tab bar above the chosen tab's content) and the right
 // inspector or its folded strip, side by side, with the sheets over them while their flags are set. Coming on
 // screen starts the workspace's refresh. Ctrl+Shift+K focuses the project search, Ctrl+Shift+N opens a shell for
-// the selected project, Ctrl+1 to Ctrl+4 choose the inspector's panel; a focused terminal lets them through.
+// the selected project, Ctrl+1 to Ctrl+4 choose the inspector's panel; a focused terminal lets them through. The
+// workspace's changes are drawn once per turn of the event loop, however many arrive in it.
 class DevWorkspaceView final : public QWidget
 {
     Q_OBJECT
@@ -59,4 +61,5 @@ private:
     QWidget* m_inspector = nullptr;
     bool m_shownCollapsed = false;
     std::map<DevWorkspaceSheet, QPointer<QDialog>> m_sheets;
+    CoalescedCall m_changed { this, [this] { refresh(); } };
 };

@@ -143,9 +143,11 @@ WorkInspector::WorkInspector(WorkConsoleController* controller, QWidget* parent)
     innerLayout->addStretch(1);
     column->addWidget(scroll, 1);
 
-    connect(controller, &WorkConsoleController::inspectorTabChanged, this, &WorkInspector::refresh);
-    connect(controller, &WorkConsoleController::snapshotChanged, this, &WorkInspector::refresh);
-    connect(controller, &WorkConsoleController::selectedContextChanged, this, &WorkInspector::refresh);
+    // A new snapshot often comes with a new context or tab: they are drawn together, once.
+    const auto changed = [this] { m_changed.request(); };
+    connect(controller, &WorkConsoleController::inspectorTabChanged, this, changed);
+    connect(controller, &WorkConsoleController::snapshotChanged, this, changed);
+    connect(controller, &WorkConsoleController::selectedContextChanged, this, changed);
     refresh();
 }
 

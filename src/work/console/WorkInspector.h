@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/CoalescedCall.h"
 #include "work/console/WorkInspectorTab.h"
 #include "work/console/WorkSeeds.h"
 
@@ -16,7 +17,7 @@ class WorkSafetyPanel;
 // The console's right-hand column: the module's header, a picker over the four inspector tabs, and the content of
 // the selected one: the context's agents, Ops timeline and quick actions; its work items; its evidence; or the safety
 // panel. A quick action opens the create sheet pre-filled. The content is built again only when what it shows
-// changed.
+// changed, once per turn of the event loop however many changes arrive in it.
 class WorkInspector final : public QWidget
 {
     Q_OBJECT
@@ -54,4 +55,5 @@ private:
     QVBoxLayout* m_contentLayout;
     QWidget* m_content = nullptr;
     std::optional<Shown> m_shown;
+    CoalescedCall m_changed { this, [this] { refresh(); } };
 };

@@ -54,16 +54,16 @@ private slots:
         QTRY_VERIFY(inspectorShowsText(open->panel(), u"WORKSPACE MEMBERS"_s));
 
         open->toggleButton()->click();
+        QTRY_VERIFY(inspectorColumnOf(view)->collapsed());
         DevInspector* strip = inspectorColumnOf(view);
-        QVERIFY(strip->collapsed());
         QCOMPARE(strip->width(), DevWorkspaceView::collapsedInspectorWidth);
         QCOMPARE(strip->toggleButton()->toolTip(), u"Open DEV inspector"_s);
         QTest::keyClick(&view, Qt::Key_3, Qt::ControlModifier);
         QVERIFY(inspectorColumnOf(view)->collapsed());
 
         inspectorColumnOf(view)->toggleButton()->click();
+        QTRY_VERIFY(!inspectorColumnOf(view)->collapsed());
         DevInspector* reopened = inspectorColumnOf(view);
-        QVERIFY(!reopened->collapsed());
         QCOMPARE(reopened->width(), DevWorkspaceView::inspectorWidth);
         QTRY_VERIFY(inspectorShowsText(reopened->panel(), u"RECENT ACTIVITY"_s));
         QVERIFY(inspectorShowsText(reopened->panel(), u"No project activity yet."_s));

@@ -8,6 +8,7 @@
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QSignalSpy>
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
@@ -25,10 +26,10 @@ private slots:
         sheet.editor()->setPlainText(u"Why?"_s);
         QVERIFY(!sheet.saveButton()->isEnabled());
         f.select();
-        QCOMPARE(sheet.subtitle(), u"App p1"_s);
+        QTRY_COMPARE(sheet.subtitle(), u"App p1"_s);
         QVERIFY(sheet.saveButton()->isEnabled());
         sheet.editor()->setPlainText(u" \n "_s);
-        QVERIFY(!sheet.saveButton()->isEnabled());
+        QTRY_VERIFY(!sheet.saveButton()->isEnabled());
         QCOMPARE(sheet.segment(u"Target"_s)->selectedValues(), QStringList { u"Human/agent"_s });
         QCOMPARE(sheet.segment(u"Urgency"_s)->selectedValues(), QStringList { u"normal"_s });
     }
@@ -42,10 +43,25 @@ private slots:
             state.askDraftQuestion = u"Why?"_s;
             state.askDraftBusy = true;
         });
-        QCOMPARE(sheet.saveButton()->text(), u"Saving"_s);
+        QTRY_COMPARE(sheet.saveButton()->text(), u"Saving"_s);
         QCOMPARE(sheet.saveButton()->symbol(), u"hourglass"_s);
         QVERIFY(!sheet.saveButton()->isEnabled());
         QVERIFY(!sheet.cancelButton()->isEnabled());
+    }
+
+    void changesInOneTurnDrawTheSheetOnce()
+    {
+        DevWorkspaceFixture f;
+        DevOpsSheet sheet(DevOpsSheet::Kind::Ask, &f.controller);
+        QSignalSpy drawn(sheet.editor(), &QPlainTextEdit::textChanged);
+        f.controller.updateState([](DevWorkspaceState& state) { state.askDraftQuestion = u"W"_s; });
+        f.controller.updateState([](DevWorkspaceState& state) { state.askDraftQuestion = u"Why?"_s; });
+        f.select();
+        QCOMPARE(sheet.subtitle(), u"No project selected"_s);
+        QTRY_COMPARE(sheet.subtitle(), u"App p1"_s);
+        QCOMPARE(drawn.count(), 1);
+        QCOMPARE(sheet.editor()->toPlainText(), u"Why?"_s);
+        QVERIFY(sheet.saveButton()->isEnabled());
     }
 
     void segmentsSelectExactValuesOnly()

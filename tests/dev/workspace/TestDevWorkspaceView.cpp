@@ -10,6 +10,7 @@
 #include "dev/terminal/DevTerminalTab.h"
 #include "dev/workspace/DevWorkspaceController.h"
 #include "dev/workspace/DevWorkspaceTabBar.h"
+#include "doubles/AddedWidgets.h"
 #include "doubles/ScopedEnvironment.h"
 #include "doubles/TempDatabase.h"
 #include "terminal/JexTermFactory.h"
@@ -32,6 +33,8 @@
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 #include <QtTest>
+
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -194,8 +197,8 @@ private slots:
         QCOMPARE(controller->state().workspaceTab, DevWorkspaceTab::Browser);
 
         view.tabBar()->tabButton(DevWorkspaceTab::Assistant)->click();
+        QTRY_VERIFY(qobject_cast<DevPanelFrame*>(view.tabContent()));
         auto* frame = qobject_cast<DevPanelFrame*>(view.tabContent());
-        QVERIFY(frame);
         QCOMPARE(frame->badgeText(), u"No project"_s);
         const QList<QLabel*> labels = frame->findChildren<QLabel*>();
         QVERIFY(std::any_of(labels.begin(), labels.end(), [](QLabel* l) { return l->text() == u"Jex Assistant"_s; }));
@@ -206,14 +209,14 @@ private slots:
         QCOMPARE(view.tabBar()->moreButton()->text(), u"Memory"_s);
 
         controller->setInspectorCollapsed(true);
-        QCOMPARE(view.inspectorColumn()->width(), DevWorkspaceView::collapsedInspectorWidth);
+        QTRY_COMPARE(view.inspectorColumn()->width(), DevWorkspaceView::collapsedInspectorWidth);
         QTest::keyClick(&view, Qt::Key_3, Qt::ControlModifier);
         QCOMPARE(controller->state().inspectorTab, DevInspectorTab::Activity);
         QVERIFY(controller->state().inspectorCollapsed);
 
         view.rail()->addButton()->click();
+        QTRY_VERIFY(view.sheet(DevWorkspaceSheet::ProjectEditor));
         QDialog* sheet = view.sheet(DevWorkspaceSheet::ProjectEditor);
-        QVERIFY(sheet);
         QTRY_VERIFY(sheet->isVisible());
         QCOMPARE(sheet->width(), 560);
         sheet->reject();
@@ -248,8 +251,8 @@ private slots:
         QCOMPARE(title->lines(title->width()), QStringList { context.title });
 
         controller->setWorkspaceTab(DevWorkspaceTab::Browser);
+        QTRY_VERIFY(qobject_cast<DevPanelFrame*>(view.tabContent()));
         auto* frame = qobject_cast<DevPanelFrame*>(view.tabContent());
-        QVERIFY(frame);
         QTRY_VERIFY(frame->isVisible());
         const QImage image = frame->grab().toImage();
         const QColor page = frame->palette().color(QPalette::Window);
@@ -287,21 +290,52 @@ private slots:
                 { u"Bug From Terminal"_s, DevWorkspaceTab::Tasks } };
         for (const auto& [caption, landing] : presses) {
             controller->setWorkspaceTab(DevWorkspaceTab::Assistant);
+            QTRY_VERIFY(view.tabContent()->findChild<DevAssistantPanel*>());
             QPointer<DevAssistantPanel> panel = view.tabContent()->findChild<DevAssistantPanel*>();
-            QVERIFY(panel);
             const QList<PillButton*> buttons = panel->transcriptButtons();
             const auto button
                 = std::find_if(buttons.begin(), buttons.end(), [&](PillButton* b) { return b->text() == caption; });
             QVERIFY2(button != buttons.end(), qPrintable(caption));
             QTest::mouseClick(*button, Qt::LeftButton);
             QCOMPARE(controller->state().workspaceTab, landing);
-            QVERIFY(panel && !panel->isVisible());
+            QVERIFY(panel);
             QTRY_VERIFY(!panel);
         }
         QCOMPARE(t.engineScalar(u"SELECT COUNT(*) FROM work_memory;"_s).value_or(QString()), u"1"_s);
         QCOMPARE(t.engineScalar(u"SELECT group_concat(kind, ',') FROM (SELECT kind FROM work_item ORDER BY kind);"_s)
                      .value_or(QString()),
                  u"bug,task"_s);
+    }
+
+    void changesInOneTurnAreDrawnOnce()
+    {
+        TempDatabase t;
+        auto* controller = new DevWorkspaceController(WorkConsoleContext::dev(), { &t.db(), t.path() });
+        DevWorkspaceView view(controller);
+        const QPointer<QWidget> inspector = view.inspectorColumn();
+        const QPointer<QWidget> content = view.tabContent();
+        // Folded and unfolded, and a tab chosen and left, in one turn: nothing is built.
+        controller->setInspectorCollapsed(true);
+        controller->setInspectorCollapsed(false);
+        controller->setWorkspaceTab(DevWorkspaceTab::Tasks);
+        controller->setWorkspaceTab(DevWorkspaceTab::Terminal);
+        QTest::qWait(0);
+        QCOMPARE(view.inspectorColumn(), inspector.data());
+        QCOMPARE(view.tabContent(), content.data());
+
+        // Three tabs in one turn cost what one costs: only the last is built.
+        AddedWidgets built(content->parentWidget());
+        controller->setWorkspaceTab(DevWorkspaceTab::Tasks);
+        QCOMPARE(view.tabContent(), content.data());
+        QTRY_VERIFY(!content);
+        const int one = std::exchange(built.count, 0);
+        QVERIFY(one > 0);
+        const QPointer<QWidget> tasks = view.tabContent();
+        controller->setWorkspaceTab(DevWorkspaceTab::Memory);
+        controller->setWorkspaceTab(DevWorkspaceTab::Health);
+        controller->setWorkspaceTab(DevWorkspaceTab::Srs);
+        QTRY_VERIFY(!tasks);
+        QCOMPARE(built.count, one);
     }
 
     void cleanup() { qunsetenv(ChromiumBrowserController::executableVariable); }

@@ -1,6 +1,7 @@
 #include "TestRegistry.h"
 
 #include "AI/JexAI.h"
+#include "doubles/AddedWidgets.h"
 #include "doubles/ManualScheduler.h"
 #include "doubles/TempDatabase.h"
 #include "terminal/JexTermFactory.h"
@@ -270,16 +271,27 @@ private slots:
         WorkInspector* inspector = f.shell->inspector();
         QCOMPARE(inspector->sectionTitles(), (QStringList { u"AGENTS"_s, u"TIMELINE"_s, u"QUICK ACTIONS"_s }));
         // Payroll is a finance context: Invoice Check, Approval Ask and Runbook.
-        QCOMPARE(inspector->quickActionTiles().size(), 3);
+        QTRY_COMPARE(inspector->quickActionTiles().size(), 3);
         inspector->quickActionTiles().first()->click();
         QVERIFY(f.console()->create()->flow().has_value());
         f.console()->create()->cancel();
 
         inspector->tabButtons().at(1)->click();
         QCOMPARE(f.console()->inspectorTab(), WorkInspectorTab::Tasks);
-        QCOMPARE(inspector->sectionTitles(), QStringList { u"OPEN WORK"_s });
+        QTRY_COMPARE(inspector->sectionTitles(), QStringList { u"OPEN WORK"_s });
         inspector->tabButtons().at(3)->click();
-        QCOMPARE(inspector->sectionTitles(), QStringList { u"SAFETY"_s });
+        QTRY_COMPARE(inspector->sectionTitles(), QStringList { u"SAFETY"_s });
+
+        // Tabs chosen in one turn are built once, as the last of them.
+        const QPointer<QWidget> content = inspector->content();
+        AddedWidgets built(content->parentWidget());
+        inspector->tabButtons().at(0)->click();
+        inspector->tabButtons().at(2)->click();
+        inspector->tabButtons().at(1)->click();
+        QCOMPARE(inspector->content(), content.data());
+        QTRY_VERIFY(!content);
+        QCOMPARE(built.count, 1);
+        QCOMPARE(inspector->sectionTitles(), QStringList { u"OPEN WORK"_s });
     }
 
     // The selected tab is filled with the foreground colour, light in the dark appearance: its title must not be
