@@ -264,6 +264,8 @@ struct TerminalEmulator::Private
             cells[col].flags |= TerminalCell::WideTail;
         }
         emulator->damageRows(pos.row, pos.row);
+        if (emulator->m_selection)
+            emulator->screenChanged(pos.row, pos.row + 1, pos.col, pos.col + qMax(1, info->width));
         return 1;
     }
 
@@ -316,6 +318,12 @@ struct TerminalEmulator::Private
                 clearLine(rows[row]);
         }
         emulator.damageRows(first, end - 1);
+        if (emulator.m_selection) {
+            // Lines that went to the scroll-back keep their place in the text, and so do the ones that moved up after
+            // them; only the new blank rows are new, and the rows below the region now count from a line further on.
+            const bool kept = downward > 0 && downward < height && active == 0 && first == 0;
+            emulator.screenChanged(kept ? end - downward : first, kept ? emulator.m_rows : end, 0, cols);
+        }
     }
 
     static int moveRect(VTermRect dest, VTermRect src, void* user)
@@ -354,6 +362,8 @@ struct TerminalEmulator::Private
             compactClusters(target);
         }
         emulator->damageRows(dest.start_row, dest.end_row - 1);
+        if (emulator->m_selection)
+            emulator->screenChanged(dest.start_row, dest.end_row, dest.start_col, dest.end_col);
         return 1;
     }
 
@@ -379,6 +389,8 @@ struct TerminalEmulator::Private
             }
         }
         emulator->damageRows(rect.start_row, rect.end_row - 1);
+        if (emulator->m_selection)
+            emulator->screenChanged(rect.start_row, rect.end_row, firstCol, endCol);
         return 1;
     }
 
@@ -454,6 +466,7 @@ struct TerminalEmulator::Private
             emulator->m_altScreen = value->boolean;
             emulator->d->active = value->boolean ? 1 : 0;
             emulator->damageRows(0, emulator->m_rows - 1);
+            emulator->screenChanged(0, emulator->m_rows, 0, emulator->m_cols);
             break;
         case VTERM_PROP_TITLE:
             emulator->m_title = QString::fromUtf8(value->string);
@@ -661,6 +674,25 @@ void TerminalEmulator::resize(int rows, int cols)
         m_selection.reset();
     m_damage.scrolled = true;
     damageRows(0, rows - 1);
+}
+
+void TerminalEmulator::screenChanged(int firstRow, int endRow, int firstCol, int endCol)
+{
+    if (!m_selection || firstCol >= endCol)
+        return;
+    // The selection is text, not a place: once any of its cells holds something else, a copy would take words the
+    // user never selected, so it goes, as other terminals let it go.
+    const int top = scrollbackCount();
+    const int from = qMax(firstRow, m_selection->start.line - top);
+    const int to = qMin(endRow, m_selection->end.line - top + 1);
+    for (int row = from; row < to; ++row) {
+        if (TerminalPoint { top + row, firstCol } <= m_selection->end
+            && m_selection->start <= TerminalPoint { top + row, endCol - 1 }) {
+            damageRows(m_selection->start.line - top, m_selection->end.line - top);
+            m_selection.reset();
+            return;
+        }
+    }
 }
 
 void TerminalEmulator::damageRows(int first, int last)

@@ -191,6 +191,8 @@ private:
     void pushScrollback(TerminalLine& row);
     bool popScrollback(TerminalLine& line);
     void damageRows(int first, int last);
+    // Screen rows [firstRow, endRow), columns [firstCol, endCol) now hold other text: a selection over any of it goes.
+    void screenChanged(int firstRow, int endRow, int firstCol, int endCol);
     TerminalPoint wordStart(TerminalPoint point) const;
     TerminalPoint wordEnd(TerminalPoint point) const;
     void emitOutput(const char* bytes, size_t length);

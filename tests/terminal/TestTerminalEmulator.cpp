@@ -396,6 +396,42 @@ private slots:
         QCOMPARE(t.emulator.selectedText(), u"second line"_s);
     }
 
+    void selectionGoesWhenItsTextChanges_data()
+    {
+        QTest::addColumn<QByteArray>("output");
+        QTest::addColumn<QString>("selected");
+        // The screen holds "first word" and "second line"; "first" is selected, then `output` arrives.
+        QTest::newRow("clear") << QByteArray("\x1b[H\x1b[2J\x1b[3J$ ") << QString();
+        QTest::newRow("written over") << QByteArray("\x1b[1;3HXY") << QString();
+        QTest::newRow("erased line") << QByteArray("\x1b[1;1H\x1b[2K") << QString();
+        QTest::newRow("alternate screen") << QByteArray("\x1b[?1049h") << QString();
+        QTest::newRow("scrolled down") << QByteArray("\x1b[1;1H\x1bM") << QString();
+        QTest::newRow("line inserted above") << QByteArray("\x1b[1;1H\x1b[L") << QString();
+        QTest::newRow("output below") << QByteArray("\x1b[3;1Hmore") << u"first"_s;
+        QTest::newRow("same row, other cells") << QByteArray("\x1b[1;20Hnote") << u"first"_s;
+        QTest::newRow("scrolled into the scroll-back") << QByteArray("\x1b[4;1H\n\n\n\n\n\n") << u"first"_s;
+        QTest::newRow("top region scrolled it into the scroll-back")
+            << QByteArray("\x1b[1;3r\x1b[3;1H\n") << u"first"_s;
+        QTest::newRow("scroll region below it") << QByteArray("\x1b[2;4r\x1b[4;1H\n\n") << u"first"_s;
+    }
+
+    void selectionGoesWhenItsTextChanges()
+    {
+        QFETCH(QByteArray, output);
+        QFETCH(QString, selected);
+        Terminal t(4, 30);
+        t.emulator.feed("first word\r\nsecond line");
+        t.emulator.select({ 0, 1 }, { 0, 1 }, TerminalEmulator::SelectionMode::Word);
+        QCOMPARE(t.emulator.selectedText(), u"first"_s);
+        t.emulator.takeDamage();
+        t.emulator.feed(output);
+        QCOMPARE(t.emulator.selectedText(), selected);
+        QCOMPARE(t.emulator.selection().has_value(), !selected.isEmpty());
+        // Where it went, its highlight is drawn away.
+        if (selected.isEmpty())
+            QVERIFY(t.emulator.takeDamage().any());
+    }
+
     void findWalksMatchesAndWraps()
     {
         Terminal t(4, 30);
