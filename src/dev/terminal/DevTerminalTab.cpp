@@ -291,23 +291,33 @@ void DevTerminalTab::refresh()
     const QList<JexTerminalSession*> sessions = m_controller->projectLocalSessions();
     JexTerminalSession* selected = m_controller->selectedLocalSession();
 
-    // A chip's own click selects a session and so redraws the row: the old chips go after that click has returned.
-    for (DevButton* chip : std::as_const(m_chips)) {
-        chip->hide();
-        chip->deleteLater();
+    // The chips are made again only when the shells change: a refresh comes with every read of the database, and one
+    // between the press on a chip and its release would take the chip from under the mouse and lose the click.
+    QStringList ids;
+    for (const JexTerminalSession* session : sessions)
+        ids << session->id();
+    if (ids != m_chipSessions) {
+        m_chipSessions = ids;
+        // A chip's own click can close or open a shell: the old chips go after that click has returned.
+        for (DevButton* chip : std::as_const(m_chips)) {
+            chip->hide();
+            chip->deleteLater();
+        }
+        m_chips.clear();
+        for (JexTerminalSession* session : sessions) {
+            auto* chip = new DevButton(chipLook(false), m_chipRow->parentWidget());
+            // A slug from the shared table can be of any length: the chip keeps its end, the number.
+            const QString title = OutsideText::line(session->title(), 400);
+            chip->setText(QFontMetrics(chipLook(false).font).elidedText(title, Qt::ElideMiddle, 260));
+            chip->setToolTip(title);
+            connect(chip, &QAbstractButton::clicked, m_controller,
+                    [controller = m_controller, id = session->id()] { controller->selectLocalSession(id); });
+            m_chipRow->insertWidget(m_chipRow->count() - 1, chip);
+            m_chips << chip;
+        }
     }
-    m_chips.clear();
-    for (JexTerminalSession* session : sessions) {
-        auto* chip = new DevButton(chipLook(session == selected), m_chipRow->parentWidget());
-        // A slug from the shared table can be of any length: the chip keeps its end, the number.
-        const QString title = OutsideText::line(session->title(), 400);
-        chip->setText(QFontMetrics(chipLook(false).font).elidedText(title, Qt::ElideMiddle, 260));
-        chip->setToolTip(title);
-        connect(chip, &QAbstractButton::clicked, m_controller,
-                [controller = m_controller, id = session->id()] { controller->selectLocalSession(id); });
-        m_chipRow->insertWidget(m_chipRow->count() - 1, chip);
-        m_chips << chip;
-    }
+    for (qsizetype i = 0; i < m_chips.size(); ++i)
+        m_chips.at(i)->setLook(chipLook(sessions.at(i) == selected));
 
     const bool mac = project && project->execHost == QStringLiteral("mac");
     m_host->setLook(hostLook(mac));

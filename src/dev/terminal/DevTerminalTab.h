@@ -41,6 +41,8 @@ private:
     QWidget* m_live;
     QHBoxLayout* m_chipRow;
     QList<DevButton*> m_chips;
+    // The shells the chips stand for: ids, in order.
+    QStringList m_chipSessions;
     DevButton* m_host;
     QLabel* m_folder;
     DevButton* m_close;

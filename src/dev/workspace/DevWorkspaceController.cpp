@@ -163,7 +163,10 @@ bool DevWorkspaceController::repairSelection(bool keepSelection)
     if (!keepSelection || !projectExists) {
         m_state.selectedProjectId
             = m_state.projects.isEmpty() ? std::nullopt : std::optional<QString>(m_state.projects.first().id);
-        m_state.selectedLocalSessionId = std::nullopt;
+        // With no project to choose (the table has none), every read would otherwise hand the keyboard back to the
+        // newest shell, away from the one the user chose among the same shells.
+        if (!keepSelection || m_state.selectedProjectId != project)
+            m_state.selectedLocalSessionId = std::nullopt;
     } else if (m_state.selectedLocalSessionId) {
         const auto chosen = std::find_if(m_state.localSessions.cbegin(), m_state.localSessions.cend(),
                                          [&](JexTerminalSession* s) { return s->id() == *session; });

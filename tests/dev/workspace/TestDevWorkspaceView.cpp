@@ -30,6 +30,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPointer>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 #include <QtTest>
@@ -163,6 +164,41 @@ private slots:
         tab->chips().at(1)->click();
         QTRY_VERIFY(tab->sessionView()->terminalView()->hasFocus());
         QCOMPARE(tab->sessionView()->terminalView()->terminal(), controller->state().localSessions.at(1)->view());
+    }
+
+    // The shell chosen on its chip stays chosen through reads of the database, also with no project at all, and a
+    // read that lands between the press on a chip and its release does not lose the click.
+    void chosenShellStaysThroughRefreshes()
+    {
+        TempDatabase t;
+        auto* controller = new DevWorkspaceController(WorkConsoleContext::dev(), { &t.db(), t.path() });
+        QSignalSpy refreshed(controller, &DevWorkspaceController::refreshed);
+        DevWorkspaceView view(controller);
+        view.resize(1200, 760);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QTRY_VERIFY(!refreshed.isEmpty());
+        controller->createLocalSession(u"Shell"_s, std::nullopt);
+        controller->createLocalSession(u"Shell"_s, std::nullopt);
+        const QList<JexTerminalSession*> sessions = controller->state().localSessions;
+        auto* tab = qobject_cast<DevTerminalTab*>(view.tabContent());
+        QCOMPARE(tab->chips().size(), 2);
+        QCOMPARE(controller->selectedLocalSession(), sessions.at(0));
+
+        tab->chips().at(1)->click();
+        QCOMPARE(controller->selectedLocalSession(), sessions.at(1));
+        refreshed.clear();
+        controller->refresh(true);
+        QTRY_VERIFY(!refreshed.isEmpty());
+        QCOMPARE(controller->selectedLocalSession(), sessions.at(1));
+
+        DevButton* chip = tab->chips().at(0);
+        QTRY_VERIFY(chip->isVisible() && chip->width() > 0);
+        const QPoint at = chip->mapTo(&view, chip->rect().center());
+        QTest::mousePress(view.windowHandle(), Qt::LeftButton, {}, at);
+        emit controller->listsChanged();
+        QTest::mouseRelease(view.windowHandle(), Qt::LeftButton, {}, at);
+        QCOMPARE(controller->selectedLocalSession(), sessions.at(0));
     }
 
     // A title with a right-to-left override or control characters shows as its plain letters on its chip.
