@@ -120,6 +120,24 @@ private slots:
         QCOMPARE(f.t.engineScalar(u"SELECT kind || '|' || title FROM work_item;"_s), u"chore|Sweep"_s);
     }
 
+    // The process picker names a process as the console does: an override in its stored title reorders nothing.
+    void createSheetNamesProcessesAsTheConsoleDoes()
+    {
+        Fixture f;
+        f.t.engineExec(
+            u"INSERT INTO work_context(id, module, kind, slug, title, status, updated_at) VALUES"
+            "('ctx:ops:a', 'ops', 'ops', 'a', 'Pay \u202Elive\u202C run\n', 'active', '2024-01-01T00:00:00Z'),"
+            "('ctx:ops:b', 'ops', 'ops', 'b-slug', '', 'active', '2024-01-02T00:00:00Z');"_s);
+        OpsHub hub(f.dependencies());
+        auto* home = qobject_cast<OpsHomeScreen*>(hub.currentScreen());
+        QTRY_VERIFY_WITH_TIMEOUT(home->controller()->loaded(), 30000);
+        home->findChild<QAbstractButton*>(u"Work Item"_s)->click();
+        QComboBox* picker = home->createSheet()->processPicker();
+        QCOMPARE(picker->count(), 3);
+        QCOMPARE(picker->itemText(1), u"b-slug"_s);
+        QCOMPARE(picker->itemText(2), u"Pay live run "_s);
+    }
+
     // Approving a decision moves the next one under the pointer; the second press of a double click (Qt hands it
     // over as a double-click event) approves nothing.
     void doubleClickOnApproveDecidesOnce()

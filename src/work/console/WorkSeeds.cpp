@@ -1,5 +1,7 @@
 #include "work/console/WorkSeeds.h"
 
+#include "base/OutsideText.h"
+
 namespace {
 using namespace Qt::StringLiterals;
 
@@ -46,16 +48,18 @@ WorkContextSeed WorkSeeds::context(const WorkContextRow& row)
     return { row.id,
              group.trimmed().isEmpty() ? u"Other"_s : group,
              contextTitle(row),
-             orElse(row.subtitle, row.slug),
+             OutsideText::line(orElse(row.subtitle, row.slug)),
              meta,
              row.status };
 }
 
 QString WorkSeeds::contextTitle(const WorkContextRow& row)
 {
+    // Any writer of the shared table names contexts: a right-to-left override in a name must not turn what the
+    // header, the rail and the shell's banner show ("evil" shown as "live"), and a line break must not split it.
     if (!row.title.trimmed().isEmpty())
-        return row.title;
-    return row.slug.trimmed().isEmpty() ? row.id : row.slug;
+        return OutsideText::line(row.title);
+    return OutsideText::line(row.slug.trimmed().isEmpty() ? row.id : row.slug);
 }
 
 WorkItemSeed WorkSeeds::item(const WorkItemRecord& row)

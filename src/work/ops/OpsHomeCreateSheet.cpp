@@ -3,6 +3,7 @@
 #include "ui/AppFont.h"
 #include "ui/PillButton.h"
 #include "ui/QorvTheme.h"
+#include "work/console/WorkSeeds.h"
 #include "work/kit/WorkText.h"
 
 #include <QButtonGroup>
@@ -91,7 +92,7 @@ OpsHomeCreateSheet::OpsHomeCreateSheet(OpsHomeCreateFlow flow, OpsHomeController
         m_process = new QComboBox(this);
         m_process->addItem(u"No process"_s, QString());
         for (const WorkContextRow& context : controller->snapshot().contexts)
-            m_process->addItem(context.title, context.id);
+            m_process->addItem(WorkSeeds::contextTitle(context), context.id);
         m_process->setCurrentIndex(std::max(0, m_process->findData(form.contextId)));
         connect(m_process, &QComboBox::currentIndexChanged, this,
                 [this, &form](int index) { form.contextId = m_process->itemData(index).toString(); });

@@ -37,6 +37,13 @@ private slots:
         QCOMPARE(WorkSeeds::context(context).title, u"slug-1"_s);
         context.slug.clear();
         QCOMPARE(WorkSeeds::context(context).title, u"ctx:1"_s);
+        // Bidirectional controls in a stored title or subtitle cannot reorder what shows, nor controls break it.
+        context.title = u"Invoice \u202Elive\u202C review\tnow\u2067"_s;
+        context.subtitle = u"sub \u202Etxet\n"_s;
+        seed = WorkSeeds::context(context);
+        QCOMPARE(seed.title, u"Invoice live review now"_s);
+        QCOMPARE(seed.subtitle, u"sub txet "_s);
+        QCOMPARE(WorkSeeds::contextTitle(context), seed.title);
 
         // A work item stored without a title reads "Untitled" on its card and rows.
         WorkItemRecord item;
