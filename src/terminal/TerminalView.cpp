@@ -795,6 +795,9 @@ void TerminalView::contextMenuEvent(QContextMenuEvent* event)
     event->accept();
     auto* menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
+    // A popup takes the application's palette, while the style fills it in the appearance of where it opens (a
+    // session's frame is dark in both): its text takes that appearance too, or it was dark on dark in a light one.
+    menu->setPalette(QorvTheme::paletteFor(QorvTheme::appearanceOf(this)));
     const bool selected = m_terminal && !m_terminal->emulator().selectedText().isEmpty();
     QAction* copy = menu->addAction(QStringLiteral("Copy"), this, &TerminalView::copySelection);
     copy->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C));

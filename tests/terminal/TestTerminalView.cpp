@@ -597,6 +597,18 @@ private slots:
         const auto background = [](TerminalView* view) { return view->terminal()->emulator().defaultBackground(); };
         QCOMPARE(background(plain.terminalView()), LocalProcessTerminal::backgroundFor(Appearance::Light));
         QCOMPARE(background(framed.terminalView()), LocalProcessTerminal::backgroundFor(Appearance::Dark));
+        // The context menu's items are written in the colours of the panel it is drawn on, there and here.
+        for (const auto& [view, appearance] : { std::pair { plain.terminalView(), Appearance::Light },
+                                                std::pair { framed.terminalView(), Appearance::Dark } }) {
+            QMenu* menu = openContextMenu(view);
+            QVERIFY(menu);
+            QCOMPARE(QorvTheme::appearanceOf(menu), appearance);
+            for (const auto group : { QPalette::Active, QPalette::Disabled }) {
+                QCOMPARE(menu->palette().color(group, QPalette::Text),
+                         QorvTheme::paletteFor(appearance).color(group, QPalette::Text));
+            }
+            menu->close();
+        }
         QorvTheme::setSystemAppearance(Appearance::Dark);
         QTRY_COMPARE(background(plain.terminalView()), LocalProcessTerminal::backgroundFor(Appearance::Dark));
         QCOMPARE(plain.terminalView()->terminal()->emulator().defaultForeground(),
