@@ -12,15 +12,20 @@
 #include <atomic>
 #include <functional>
 #include <map>
+#include <mutex>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <spawn.h>
 #include <sys/ioctl.h>
 #include <sys/prctl.h>
+#include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -67,6 +72,117 @@ int signalSession(pid_t session, int signal)
     return reached;
 }
 
+// Ends the terminals' sessions once the application is gone, however it went: after a kill -9 nothing of it runs, and
+// the jobs of a shell that ignore the hang-up would live on. A small shell of its own, started with the first
+// terminal, learns each session over a socket ("+<id>", "-<id>" a line) and, when the socket closes with the
+// application, kills every process of the sessions still listed. It leaves the application's session, so a signal to
+// the application's group does not take it first.
+class SessionGuard final
+{
+public:
+    static SessionGuard& instance()
+    {
+        static SessionGuard guard;
+        return guard;
+    }
+
+    void add(pid_t session) { tell('+', session); }
+    void remove(pid_t session) { tell('-', session); }
+
+private:
+    static constexpr const char* script = R"(trap '' HUP INT TERM PIPE
+listed=' '
+while read -r line; do
+    case $line in
+        +*) listed="$listed${line#+} " ;;
+        -*) kept=' '
+            for session in $listed; do [ "$session" = "${line#-}" ] || kept="$kept$session "; done
+            listed=$kept ;;
+    esac
+done
+[ "$listed" = ' ' ] && exit 0
+pass=0
+while [ $pass -lt 8 ]; do
+    pass=$((pass + 1))
+    found=
+    for stat in /proc/[0-9]*/stat; do
+        read -r fields 2>/dev/null < "$stat" || continue
+        set -- ${fields##*') '}
+        [ "$1" = Z ] && continue
+        case $listed in *" $4 "*)
+            pid=${stat#/proc/}
+            kill -KILL "${pid%/stat}" 2>/dev/null && found=1 ;;
+        esac
+    done
+    [ -n "$found" ] || break
+done
+)";
+
+    SessionGuard()
+    {
+        int ends[2];
+        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
+            qWarning("PtyProcess: no session guard (%s); after a kill -9 jobs of the terminals may outlive Pavonet",
+                     strerror(errno));
+            return;
+        }
+        posix_spawn_file_actions_t actions;
+        ::posix_spawn_file_actions_init(&actions);
+        ::posix_spawn_file_actions_adddup2(&actions, ends[1], STDIN_FILENO);
+        // Nothing to say, and an output that closes with the application must not end it with SIGPIPE first.
+        ::posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+        ::posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+        ::posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
+        posix_spawnattr_t attributes;
+        ::posix_spawnattr_init(&attributes);
+        sigset_t none;
+        ::sigemptyset(&none);
+        sigset_t all;
+        ::sigfillset(&all);
+        ::posix_spawnattr_setsigmask(&attributes, &none);
+        ::posix_spawnattr_setsigdefault(&attributes, &all);
+        ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+        char shell[] = "/bin/sh";
+        char option[] = "-c";
+        char program[] = "pavonet-session-guard";
+        std::string body(script);
+        char* argv[] = { shell, option, body.data(), program, nullptr };
+        char* envp[] = { nullptr };
+        pid_t guard = 0;
+        const int error = ::posix_spawn(&guard, shell, &actions, &attributes, argv, envp);
+        ::posix_spawn_file_actions_destroy(&actions);
+        ::posix_spawnattr_destroy(&attributes);
+        ::close(ends[1]);
+        if (error != 0) {
+            ::close(ends[0]);
+            qWarning("PtyProcess: no session guard (%s); after a kill -9 jobs of the terminals may outlive Pavonet",
+                     strerror(error));
+            return;
+        }
+        // A guard that is stopped must never hold the GUI thread: a line that does not fit is dropped.
+        ::fcntl(ends[0], F_SETFL, ::fcntl(ends[0], F_GETFL) | O_NONBLOCK);
+        m_socket = ends[0];
+    }
+
+    void tell(char what, pid_t session)
+    {
+        const std::lock_guard lock(m_mutex);
+        if (m_socket < 0)
+            return;
+        char line[32];
+        const int length = std::snprintf(line, sizeof line, "%c%d\n", what, int(session));
+        // No SIGPIPE when the guard was killed: the application goes on, without it.
+        if (::send(m_socket, line, std::size_t(length), MSG_NOSIGNAL) != length && !m_failed) {
+            m_failed = true;
+            qWarning("PtyProcess: the session guard no longer listens (%s)", strerror(errno));
+        }
+    }
+
+    std::mutex m_mutex;
+    int m_socket = -1;
+    bool m_failed = false;
+};
+
 // The sessions of terminals that still run, for the crash handler: it may only read these and call kill().
 constexpr int crashSlots = 256;
 std::array<std::atomic<pid_t>, crashSlots> liveSessions {};
@@ -74,6 +190,7 @@ std::array<struct sigaction, NSIG> previousCrashActions {};
 
 void rememberSession(pid_t session)
 {
+    SessionGuard::instance().add(session);
     for (auto& slot : liveSessions) {
         pid_t empty = 0;
         if (slot.compare_exchange_strong(empty, session))
@@ -83,6 +200,7 @@ void rememberSession(pid_t session)
 
 void forgetSession(pid_t session)
 {
+    SessionGuard::instance().remove(session);
     for (auto& slot : liveSessions) {
         pid_t expected = session;
         slot.compare_exchange_strong(expected, 0);

@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -182,37 +183,42 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(ended(job), 15000);
     }
 
-    // A host application runs a terminal and then quits, crashes or is killed; the shell never outlives it, and
-    // neither does its job unless the host was killed outright (nothing of it runs then).
+    // A host application runs a terminal and then quits, crashes or is killed outright (nothing of it runs then);
+    // neither the shell nor its job outlives it, also when job control gave the job a process group of its own.
     void sessionEndsWithTheApplication_data()
     {
         QTest::addColumn<QString>("then");
-        QTest::addColumn<bool>("jobEnds");
-        QTest::newRow("quits") << u"quit"_s << true;
-        QTest::newRow("crashes") << u"crash"_s << true;
-        QTest::newRow("is killed") << u"wait"_s << false;
+        QTest::addColumn<bool>("jobControl");
+        for (const bool jobControl : { false, true }) {
+            const char* group = jobControl ? "job in a group of its own" : "job in the shell's group";
+            QTest::addRow("quits, %s", group) << u"quit"_s << jobControl;
+            QTest::addRow("crashes, %s", group) << u"crash"_s << jobControl;
+            QTest::addRow("is killed, %s", group) << u"wait"_s << jobControl;
+        }
     }
 
     void sessionEndsWithTheApplication()
     {
         QFETCH(QString, then);
-        QFETCH(bool, jobEnds);
+        QFETCH(bool, jobControl);
         QTemporaryDir dir;
         QProcess host;
         host.start(QCoreApplication::applicationDirPath() + u"/child_host"_s,
-                   { u"pty"_s, then, stubbornSession(dir.path(), false) });
+                   { u"pty"_s, then, stubbornSession(dir.path(), jobControl) });
         // The shell writes its pids before it prints "up", on which the host acts.
         QTRY_VERIFY_WITH_TIMEOUT(pidIn(dir.filePath(u"shell"_s)) > 0 && pidIn(dir.filePath(u"job"_s)) > 0, 15000);
         const qint64 shellPid = pidIn(dir.filePath(u"shell"_s));
         const qint64 job = pidIn(dir.filePath(u"job"_s));
+        // A failed check leaves no job behind.
+        const auto cleanUp = qScopeGuard([job] {
+            if (!ended(job))
+                ::kill(pid_t(job), SIGKILL);
+        });
         if (then == u"wait"_s)
             host.kill();
         QTRY_COMPARE_WITH_TIMEOUT(host.state(), QProcess::NotRunning, 15000);
         QTRY_VERIFY_WITH_TIMEOUT(ended(shellPid), 15000);
-        if (jobEnds)
-            QTRY_VERIFY_WITH_TIMEOUT(ended(job), 15000);
-        else
-            ::kill(pid_t(job), SIGKILL);
+        QTRY_VERIFY_WITH_TIMEOUT(ended(job), 15000);
     }
 
     void childOfADestroyedPtyIsStillReaped()
