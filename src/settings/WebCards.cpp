@@ -30,6 +30,8 @@
 namespace {
 // Lines of the workspaces card; a longer directory is reached through its picker.
 constexpr qsizetype workspaceLinesShown = 40;
+// Characters the picker of a long directory is wide enough for ("Organisation · Workspace").
+constexpr int pickerContentsLength = 32;
 
 // Icon, a column of a title over a muted second line, and room after it: one line of a card's list, 34 high.
 QWidget* listLine(QWidget* leading, const QString& title, const QString& second, QWidget* trailing, QWidget* parent)
@@ -107,6 +109,13 @@ SettingsCard* WebCards::workspaces(SettingsController* controller, QWidget* pare
     if (!rows.isEmpty()) {
         auto* picker = new QComboBox(content);
         picker->setObjectName(QStringLiteral("workspacePicker"));
+        const bool longDirectory = rows.size() > workspaceLinesShown;
+        if (longDirectory) {
+            // Its width comes from a length of its own, set before anything sizes it: fitted to the longest name, it
+            // laid out every name at each showing of the card, seconds with 100,000 workspaces.
+            picker->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+            picker->setMinimumContentsLength(pickerContentsLength);
+        }
         // One model filled at once: adding the items one by one signals each of them.
         auto* choices = new QStandardItemModel(picker);
         QList<QStandardItem*> items;
@@ -118,7 +127,7 @@ SettingsCard* WebCards::workspaces(SettingsController* controller, QWidget* pare
         }
         choices->appendColumn(items);
         picker->setModel(choices);
-        if (rows.size() > workspaceLinesShown) {
+        if (longDirectory) {
             // A long directory is searched by typing: the completer offers the names that contain the text.
             picker->setEditable(true);
             picker->setInsertPolicy(QComboBox::NoInsert);

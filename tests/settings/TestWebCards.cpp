@@ -175,6 +175,8 @@ private slots:
         QList<WorkspaceRow> rows;
         for (int i = 0; i < 100000; ++i)
             rows.append({ u"ws-%1"_s.arg(i), u"Team %1"_s.arg(i), "", "org-1", "Acme", "", i == 0 });
+        // The picker is not fitted to its longest name: that took the layout of every name at each showing.
+        rows.append({ u"ws-long"_s, QString(2000, u'W'), "", "org-1", "Acme", "", false });
         w.webSync.setWorkspaces(rows);
         w.open(SettingsSection::Workspaces);
         QTRY_VERIFY(card(w.view, u"Workspaces"_s));
@@ -182,7 +184,8 @@ private slots:
         QCOMPARE(texts(card(w.view, u"Workspaces"_s)).filter(QRegularExpression(u"^Team \\d+$"_s)).size(), 40);
         auto* picker = w.view.sectionContent()->findChild<QComboBox*>(u"workspacePicker"_s);
         QVERIFY(picker);
-        QCOMPARE(picker->count(), 100000);
+        QCOMPARE(picker->count(), 100001);
+        QVERIFY(picker->sizeHint().width() < 600);
         QVERIFY(picker->isEditable());
         QCOMPARE(picker->completer()->filterMode(), Qt::MatchContains);
         QCOMPARE(picker->findData(u"ws-77777"_s), 77777);
