@@ -445,8 +445,10 @@ void PavonetApp::runStartupSequence()
     webSync()->setDb(db);
     webSync()->setWorkspaces(db->fetchWorkspaceRows());
     webSync()->setSelectedWorkspaceId(db->activeWorkspaceId(true));
-    // The directory is read at start and again after every sign-in, so a new session shows its workspaces at once.
+    // The directory is read at start and again after every sign-in, so a new session shows its workspaces at once,
+    // and when a keyring that answers late brings the stored session back after the start's read found none.
     connect(session(), &SessionStore::sessionStored, webSync(), &WebSync::refresh, Qt::UniqueConnection);
+    connect(session(), &SessionStore::sessionRestored, webSync(), &WebSync::refresh, Qt::UniqueConnection);
     webSync()->refresh();
     sync()->attach(session(), db);
     contacts()->load();

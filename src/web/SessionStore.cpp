@@ -139,6 +139,7 @@ SessionStore::SessionStore(Keychain& keychain, BrowserOpener* browser, Scheduler
         // Written at every start, so a deleted file comes back owner-only.
         writeTokenFile(*m_token);
         announceChanges(before);
+        emit sessionRestored();
     });
     m_keychain.get(deviceAccount, this, [this](std::optional<QString> deviceId) {
         if (!m_restoring)

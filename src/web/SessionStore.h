@@ -70,6 +70,8 @@ signals:
     void tokenChanged();
     // A new session was stored (after a sign-in).
     void sessionStored();
+    // The stored session came back from the keyring, which may answer after the start has read what it needs.
+    void sessionRestored();
 
 private:
     using PublishedFields

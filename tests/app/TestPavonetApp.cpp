@@ -414,6 +414,26 @@ private slots:
         QCOMPARE(server.requests(WebSync::defaultBootstrapPath).size(), 3);
     }
 
+    // A keyring that answers after the start brings the stored session back then: the directory is read at that
+    // moment, where the start's read had found no token and Settings told a signed-in user to sign in first.
+    void aSessionRestoredAfterTheStartReadsTheDirectory()
+    {
+        const QVariant previousBase = QSettings().value(WebApi::baseUrlKey);
+        const auto restore = qScopeGuard([&] { QSettings().setValue(WebApi::baseUrlKey, previousBase); });
+        WorkspaceServer server;
+        QVERIFY(server.start());
+        server.useAsBase();
+        std::unique_ptr<FakeSecretStore> secrets = secretsWithToken(QStringLiteral("a.e30.c"));
+        secrets->setAnswerLater(true);
+        PavonetApp app(std::move(secrets));
+
+        app.runStartupSequence();
+        QCOMPARE(app.webSync()->lastError(), QStringLiteral("Sign in first"));
+        QTRY_VERIFY(app.webSync()->lastSyncedAt().has_value());
+        QCOMPARE(app.webSync()->lastError(), std::nullopt);
+        QCOMPARE(server.requests(WebSync::defaultBootstrapPath).size(), 1);
+    }
+
     // A sign-in after the calendar store exists makes the user's own attendance known: an event with only the user
     // stops counting as a meeting without a restart.
     void aSignInDuringTheRunMarksOwnAttendance()
