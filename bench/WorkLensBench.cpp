@@ -1,6 +1,6 @@
 // Opening the CX work lens as the shell does: its surface and controller made over a database of 30,000 CX work
-// items and shown at the window's size, timed from the making to the paint of the first frame with its work rows.
-// The baseline is the lens's read of the same rows, bare on a connection of its own.
+// items and put into the shown window in place of the last screen, timed from the making to the paint of the first
+// frame with its work rows. The baseline is the lens's read of the same rows, bare on a connection of its own.
 
 #include "BenchHome.h"
 #include "BenchPaint.h"
@@ -15,6 +15,8 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QLineEdit>
+#include <QVBoxLayout>
 
 #include <cstdio>
 #include <map>
@@ -33,23 +35,55 @@ QString s_path;
 std::unique_ptr<LocalDB> s_db;
 std::map<std::string, double> s_p95;
 
+// The application's window, shown once: an area's screen is made into it and taken out again as the shell does.
+// It first shows a screen with a text field, as the application opens on its inbox: the font database and the first
+// field's set-up are the process's, paid before any area is opened.
+struct Window
+{
+    QWidget window;
+    QVBoxLayout* layout = new QVBoxLayout(&window);
+    QWidget* screen = nullptr;
+
+    Window()
+    {
+        layout->setContentsMargins(0, 0, 0, 0);
+        window.resize(1320, 820);
+        auto* first = new QLineEdit(u"Search"_s, &window);
+        first->setStyleSheet(u"background: transparent;"_s);
+        show(first);
+        window.show();
+        Paint::idle(settleMs);
+    }
+
+    void show(QWidget* next)
+    {
+        if (screen) {
+            layout->removeWidget(screen);
+            screen->hide();
+            screen->deleteLater();
+        }
+        screen = next;
+        layout->addWidget(screen, 1);
+    }
+};
+
 void openLens(benchmark::State& state)
 {
-    std::unique_ptr<WorkLensSurface> surface;
+    Window window;
     const QList<double> samples = Paint::samplePaints(
         state, "no work row was painted within 20 s",
-        [&surface] {
+        [&window] {
             return Paint::instance()->timeToPaint(
                 [](QObject* painted) { return painted->objectName().startsWith(u"item:bench:"_s); },
-                [&surface] {
-                    surface = std::make_unique<WorkLensSurface>(
-                        new WorkLensController(WorkLens::Cx, *s_db, s_path, nullptr, nullptr, Scheduler::system()));
-                    surface->resize(1320, 820);
-                    surface->show();
+                [&window] {
+                    window.show(new WorkLensSurface(
+                        new WorkLensController(WorkLens::Cx, *s_db, s_path, nullptr, nullptr, Scheduler::system()),
+                        &window.window));
                 });
         },
-        [&surface] {
-            surface.reset();
+        [&window] {
+            // Away to another area and back, as the user goes.
+            window.show(new QWidget(&window.window));
             Paint::idle(settleMs);
         });
     s_p95["open work lens"] = Paint::report(state, "open work lens", samples);
@@ -82,7 +116,7 @@ int main(int argc, char** argv)
     const int code = BenchRatio::runAndPrint(
         argc, argv, { { "openLens/iterations:20/manual_time", "bareLensRead/iterations:20/manual_time" } });
     if (s_p95["bare lens read"] > 0)
-        std::printf("ratio open work lens p95 / bare lens read p95 = %.2f (target: open under 100 ms)\n",
+        std::printf("ratio open work lens p95 / bare lens read p95 = %.2f (target: open under 50 ms)\n",
                     s_p95["open work lens"] / s_p95["bare lens read"]);
     s_db.reset();
     return code;

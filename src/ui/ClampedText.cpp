@@ -21,6 +21,15 @@ QString boundedFor(const QString& text, int maxLines)
 {
     return maxLines > 0 ? OutsideText::shown(text) : text;
 }
+
+// Characters that break a line, tab, or separate the variants of a text that eliding picks among.
+bool hasLayoutControls(const QString& text)
+{
+    return std::any_of(text.cbegin(), text.cend(), [](QChar c) {
+        return c == u'\r' || c == u'\t' || c == QChar(0x9c) || c == QChar::LineSeparator
+            || c == QChar::ParagraphSeparator;
+    });
+}
 } // namespace
 
 ClampedText::ClampedText(const QString& text, const QFont& font, const ThemeColor& color, int maxLines, QWidget* parent)
@@ -97,14 +106,31 @@ void ClampedText::forgetLayouts()
     m_widestWord = -1;
 }
 
+QString ClampedText::flatText() const
+{
+    QString flat = m_text;
+    flat.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return flat;
+}
+
+int ClampedText::naturalWidth() const
+{
+    if (m_naturalWidth < 0)
+        m_naturalWidth = QFontMetrics(font()).horizontalAdvance(flatText()) + 1;
+    return m_naturalWidth;
+}
+
 QStringList ClampedText::layOut(int width) const
 {
+    // Most texts fit the width they are given on one line, and a layout asks at several widths in turn: such a text
+    // is its own one line, with no shaping for each width. Characters that break, tab or pick among variants of a
+    // text are laid out as usual.
+    const bool oneLine = m_maxLines == 1 || !m_text.contains(QLatin1Char('\n'));
+    if (oneLine && naturalWidth() <= width && !hasLayoutControls(m_text))
+        return { flatText() };
     const QFontMetrics metrics(font());
-    if (m_maxLines == 1) {
-        QString flat = m_text;
-        flat.replace(QLatin1Char('\n'), QLatin1Char(' '));
-        return { metrics.elidedText(flat, Qt::ElideRight, width) };
-    }
+    if (m_maxLines == 1)
+        return { metrics.elidedText(flatText(), Qt::ElideRight, width) };
     QString text = m_text;
     text.replace(QLatin1Char('\n'), QChar::LineSeparator);
     QTextLayout layout(text, font());
@@ -141,12 +167,7 @@ QStringList ClampedText::layOut(int width) const
 QSize ClampedText::sizeHint() const
 {
     const QFontMetrics metrics(font());
-    if (m_naturalWidth < 0) {
-        QString flat = m_text;
-        flat.replace(QLatin1Char('\n'), QLatin1Char(' '));
-        m_naturalWidth = metrics.horizontalAdvance(flat) + 1;
-    }
-    const int natural = m_naturalWidth;
+    const int natural = naturalWidth();
     if (m_maxLines == 1)
         return { natural, metrics.height() };
     const int width = std::min(natural, preferredWrapWidth);

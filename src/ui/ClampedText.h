@@ -43,6 +43,9 @@ protected:
 
 private:
     QStringList layOut(int width) const;
+    // The text on one line, and its width there.
+    QString flatText() const;
+    int naturalWidth() const;
     void forgetLayouts();
 
     QString m_text;

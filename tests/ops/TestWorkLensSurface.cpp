@@ -6,6 +6,7 @@
 #include "work/lens/WorkLensController.h"
 #include "work/lens/WorkLensSurface.h"
 
+#include <QLayout>
 #include <QtTest>
 
 #include <algorithm>
@@ -76,6 +77,45 @@ private slots:
         QVERIFY(shownGroups(surface).size() < 40);
         controller->setSearch(u"renewal"_s);
         QTRY_COMPARE(shownGroups(surface), controller->groupedWorkKeys());
+    }
+
+    // A group longer than a screenful shows its first rows at once under its heading, and its card grows by the
+    // screenful until it holds every row once, in order.
+    void aLongGroupGrowsUntilItHoldsEveryRow()
+    {
+        TempDatabase t;
+        ManualScheduler scheduler;
+        t.engineExec(
+            u"INSERT INTO work_context(id, module, kind, slug, title, status, updated_at) VALUES('ctx:cx:big', "
+            "'cx', 'client', 'big', 'Big Client', 'active', '2024-01-01T00:00:00Z');"_s);
+        for (int i = 0; i < 90; ++i)
+            t.engineExec(u"INSERT INTO work_item(id, context_id, module, kind, title, status, priority, source, "
+                         "updated_at) VALUES('item:%1', 'ctx:cx:big', 'cx', 'task', 'Task %1', 'open', 'normal', "
+                         "'bot', '2024-01-01T00:%1:00Z');"_s.arg(i, 2, 10, QLatin1Char('0')));
+        WorkLensSurface surface(new WorkLensController(WorkLens::Cx, t.db(), t.path(), nullptr, nullptr, scheduler));
+        WorkLensController* controller = showLoaded(surface);
+        QStringList expected;
+        for (const WorkItemRecord& item : controller->workItems())
+            expected << item.id;
+        QCOMPARE(expected.size(), 90);
+        // The rows the group's card holds, in the order of its layout.
+        const auto shownRows = [&surface] {
+            QStringList ids;
+            const auto* card = surface.findChild<GlassFrame*>(u"group:ctx:cx:big"_s);
+            const QLayout* rows = card ? card->layout()->itemAt(0)->widget()->layout() : nullptr;
+            for (int i = 0; rows && i < rows->count(); ++i) {
+                if (const QWidget* row = rows->itemAt(i)->widget(); row && row->objectName().startsWith(u"item:"_s))
+                    ids << row->objectName();
+            }
+            return ids;
+        };
+        QCOMPARE(shownGroups(surface), QStringList { u"ctx:cx:big"_s });
+        const QStringList first = shownRows();
+        QVERIFY(!first.isEmpty() && first.size() < 90);
+        QCOMPARE(first, expected.mid(0, first.size()));
+        QTRY_COMPARE(shownRows(), expected);
+        QCOMPARE(shownGroups(surface), QStringList { u"ctx:cx:big"_s });
+        QCOMPARE(surface.groupHeadings(), QStringList { u"BIG CLIENT"_s });
     }
 
     // The empty lists' explanations stand centred under their centred titles, on every line.

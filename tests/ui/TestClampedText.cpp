@@ -56,6 +56,29 @@ private slots:
         QCOMPARE(text.lines(60).join(QString()).remove(u' '), QStringLiteral("alphabetagammadeltaepsilonzetaetatheta"));
     }
 
+    // Around the width the text needs on one line, no line drawn is wider than the width given, a text that fits is
+    // its one line, and a line break still starts a new line however wide the text may be.
+    void linesNeverRunPastTheWidth()
+    {
+        for (int maxLines : { 1, 2, 0 }) {
+            ClampedText text(u"Work item 17 with a title long enough to be cut"_s, AppFont::ui(12.5, QFont::DemiBold),
+                             QorvTheme::foreground(), maxLines);
+            const QFontMetrics metrics(text.font());
+            const int natural = metrics.horizontalAdvance(text.text());
+            for (int width = natural - 3; width <= natural + 3; ++width) {
+                const QStringList lines = text.lines(width);
+                for (const QString& line : lines)
+                    QVERIFY2(metrics.horizontalAdvance(line) <= width, qPrintable(u"%1 at %2"_s.arg(line).arg(width)));
+                if (width > natural)
+                    QCOMPARE(lines, QStringList { text.text() });
+            }
+        }
+        ClampedText broken(u"first\nsecond"_s, AppFont::ui(12), QorvTheme::foreground(), 2);
+        QCOMPARE(broken.lines(2000), (QStringList { u"first"_s, u"second"_s }));
+        ClampedText flat(u"first\nsecond"_s, AppFont::ui(12), QorvTheme::foreground(), 1);
+        QCOMPARE(flat.lines(2000), QStringList { u"first second"_s });
+    }
+
     // A title of whole words asks for its widest word and breaks only between words, even when given less.
     void wholeWordsAreNeverBrokenInside()
     {

@@ -28,6 +28,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <functional>
 #include <utility>
 
@@ -36,8 +37,8 @@ using namespace Qt::StringLiterals;
 
 // Posted at low priority for the next screenful of work groups: it comes after the paint the last one asked for.
 const QEvent::Type moreWorkEvent = QEvent::Type(QEvent::registerEventType());
-// About a screenful of work rows, made in one turn of the event loop.
-constexpr int workRowsPerTurn = 24;
+// A work row is at least this high: a screenful of them is made in one turn of the event loop.
+constexpr int workRowHeight = 55;
 
 struct LensTexts
 {
@@ -396,6 +397,7 @@ void WorkLensSurface::fillWork()
     m_shownItems = items;
     m_shownGroups = keys;
     m_unbuiltGroups.clear();
+    m_growingGroup = nullptr;
     clearLayoutLater(m_work);
     QWidget* list = m_work->parentWidget();
     if (items.isEmpty()) {
@@ -420,30 +422,42 @@ bool WorkLensSurface::event(QEvent* event)
 
 void WorkLensSurface::buildWorkGroups()
 {
-    // A few hundred rows take a few hundred milliseconds to make and lay out: the groups are made a screenful at a
-    // time, the first at once and each further one after the paint the last one asked for, so the lens shows its
-    // first rows at once and stays responsive while the rest are made below them.
+    // A few hundred rows take a few hundred milliseconds to make and lay out: they are made a screenful at a time,
+    // the first at once and each further one after the paint the last one asked for, so the lens shows its first
+    // rows at once and stays responsive while the rest are made below them. A long group is cut between screenfuls:
+    // its card grows as its rows come.
     QWidget* list = m_work->parentWidget();
     const ThemeColor color = ThemeColor::fixed(workLensRgb(m_controller->lens()));
+    const int workRowsPerTurn = std::max(8, list->parentWidget()->height() / workRowHeight + 1);
     int made = 0;
     while (!m_unbuiltGroups.isEmpty() && made < workRowsPerTurn) {
-        const QString key = m_unbuiltGroups.takeFirst();
-        auto* content = new QWidget;
-        auto* group = new QVBoxLayout(content);
-        group->setContentsMargins(0, 0, 0, 0);
-        group->setSpacing(0);
+        const QString key = m_unbuiltGroups.constFirst();
         const QList<WorkItemRecord> groupItems = m_controller->groupItems(key);
-        made += int(groupItems.size());
-        auto* heading = new QHBoxLayout;
-        heading->setContentsMargins(12, 12, 12, 12);
-        heading->addWidget(new WorkText(m_controller->titleForContext(key).toUpper(), AppFont::ui(11, QFont::DemiBold),
-                                        QorvTheme::muted(), 1, content),
-                           1);
-        heading->addWidget(new WorkText(QString::number(groupItems.size()) + u" open"_s, AppFont::ui(11),
-                                        QorvTheme::muted(), 1, content));
-        group->addLayout(heading);
-        group->addWidget(new Divider(Qt::Horizontal, QorvTheme::border(), 1.0, content));
-        for (const WorkItemRecord& item : groupItems) {
+        if (!m_growingGroup) {
+            auto* content = new QWidget;
+            m_growingGroup = new QVBoxLayout(content);
+            m_growingGroup->setContentsMargins(0, 0, 0, 0);
+            m_growingGroup->setSpacing(0);
+            auto* heading = new QHBoxLayout;
+            heading->setContentsMargins(12, 12, 12, 12);
+            heading->addWidget(new WorkText(m_controller->titleForContext(key).toUpper(),
+                                            AppFont::ui(11, QFont::DemiBold), QorvTheme::muted(), 1, content),
+                               1);
+            heading->addWidget(new WorkText(QString::number(groupItems.size()) + u" open"_s, AppFont::ui(11),
+                                            QorvTheme::muted(), 1, content));
+            m_growingGroup->addLayout(heading);
+            m_growingGroup->addWidget(new Divider(Qt::Horizontal, QorvTheme::border(), 1.0, content));
+            m_grownRows = 0;
+            GlassFrame* card = jexGlassCard(content, 10);
+            card->setParent(list);
+            card->setObjectName(u"group:"_s + key);
+            // Above the closing stretch.
+            m_work->insertWidget(m_work->count() - 1, card);
+        }
+        QWidget* content = m_growingGroup->parentWidget();
+        const qsizetype end = std::min(groupItems.size(), qsizetype(m_grownRows + workRowsPerTurn - made));
+        for (; m_grownRows < end; ++m_grownRows, ++made) {
+            const WorkItemRecord& item = groupItems.at(m_grownRows);
             auto* row = new ClickRow([this, item] { m_controller->openWorkItem(item); }, content);
             row->setObjectName(item.id);
             auto* layout = new QHBoxLayout(row);
@@ -462,14 +476,13 @@ void WorkLensSurface::buildWorkGroups()
             layout->addSpacing(10);
             layout->addWidget(new StatusPill(item.priority.isEmpty() ? u"normal"_s : item.priority, row));
             layout->addWidget(new StatusPill(item.status.isEmpty() ? u"open"_s : item.status, row));
-            group->addWidget(row);
-            group->addWidget(new Divider(Qt::Horizontal, QorvTheme::border(), 0.45, content));
+            m_growingGroup->addWidget(row);
+            m_growingGroup->addWidget(new Divider(Qt::Horizontal, QorvTheme::border(), 0.45, content));
         }
-        GlassFrame* card = jexGlassCard(content, 10);
-        card->setParent(list);
-        card->setObjectName(u"group:"_s + key);
-        // Above the closing stretch.
-        m_work->insertWidget(m_work->count() - 1, card);
+        if (m_grownRows < groupItems.size())
+            break;
+        m_unbuiltGroups.removeFirst();
+        m_growingGroup = nullptr;
     }
     // The scroll area gives the list its new height only once the list's layout request comes round, after the
     // paint: until then the new rows would be drawn squeezed into the old height.

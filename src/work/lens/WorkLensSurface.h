@@ -37,7 +37,7 @@ private:
     void fillMetrics();
     void fillConversations();
     void fillWork();
-    // Makes the next screenful of m_unbuiltGroups' cards, and asks for the rest after the next paint.
+    // Makes the next screenful of m_unbuiltGroups' rows, and asks for the rest after the next paint.
     void buildWorkGroups();
 
     WorkLensController* m_controller;
@@ -51,6 +51,9 @@ private:
     QStringList m_shownGroups;
     // The groups of m_shownGroups whose cards are still to be made, in order.
     QStringList m_unbuiltGroups;
+    // The rows of the first of m_unbuiltGroups whose card is made and holds its first m_grownRows rows.
+    QVBoxLayout* m_growingGroup = nullptr;
+    qsizetype m_grownRows = 0;
     bool m_moreWorkPosted = false;
     QList<QStringList> m_shownMetrics;
     bool m_filled = false;
