@@ -1,4 +1,5 @@
 #include "BenchHome.h"
+#include "BenchPaint.h"
 #include "BenchRatio.h"
 #include "BenchSmoke.h"
 #include "WorkBenchData.h"
@@ -8,6 +9,7 @@
 #include "work/console/WorkConsoleController.h"
 #include "work/console/WorkConsoleReader.h"
 #include "work/console/WorkModuleShell.h"
+#include "work/console/WorkTabContent.h"
 
 #include <QApplication>
 #include <QDir>
@@ -20,6 +22,11 @@
 
 namespace {
 using namespace Qt::StringLiterals;
+
+using Paint = BenchPaintApplication;
+
+// How long the console is left idle after it is shown, and after each first showing of a tab.
+constexpr int settleMs = 300;
 
 QString s_path;
 std::unique_ptr<LocalDB> s_db;
@@ -172,29 +179,40 @@ void tickGuiUnchanged(benchmark::State& state)
 }
 BENCHMARK(tickGuiUnchanged)->Unit(benchmark::kMillisecond);
 
-// A switch of the console's tab over the 100,000 items: from the click to the new tab's complete picture (the event
-// loop's one paint of the window), each tab in turn. The time is the mean switch once every tab was shown; the slowest
-// switch, and the slowest first showing of a tab (which builds its surface), are counters.
+// A switch of the console's tab over the 100,000 items: from the click to the end of the first frame that paints the
+// new tab, each tab in turn. The time is the mean switch once every tab was shown; the slowest switch, and the slowest
+// first showing of a tab, are counters, and each tab's first showing is printed, with the GUI thread's longest event
+// during it. The console is shown and left idle a moment first, as a user sees it before clicking a tab.
 void tabSwitch(benchmark::State& state)
 {
     Screen screen;
     screen.waitLoaded();
+    Paint::idle(settleMs);
     const QList<WorkConsoleTab> tabs { WorkConsoleTab::Inbox,    WorkConsoleTab::Processes, WorkConsoleTab::Approvals,
                                        WorkConsoleTab::Agents,   WorkConsoleTab::Evidence,  WorkConsoleTab::Handoffs,
                                        WorkConsoleTab::Tickets,  WorkConsoleTab::Finance,   WorkConsoleTab::Hiring,
                                        WorkConsoleTab::Campaign, WorkConsoleTab::Projects };
     const auto switchTo = [&screen](WorkConsoleTab tab) {
-        QElapsedTimer timer;
-        timer.start();
-        screen.console->setSelectedTab(tab);
-        // The event loop lays the new tab out and paints the window once, as it does for a click.
-        QCoreApplication::processEvents();
-        QCoreApplication::processEvents();
-        return double(timer.nsecsElapsed()) / 1e6;
+        const double ms = Paint::instance()->timeToPaint(
+            [&screen](QObject* painted) {
+                const QWidget* surface = screen.shell->tabContent()->surface();
+                const auto* widget = qobject_cast<const QWidget*>(painted);
+                return surface && widget && (widget == surface || surface->isAncestorOf(widget));
+            },
+            [&screen, tab] { screen.console->setSelectedTab(tab); });
+        if (ms < 0)
+            qFatal("WorkConsoleBench: the %s tab was not painted within 20 s", qPrintable(workConsoleTabRawValue(tab)));
+        return ms;
     };
     double firstShowing = 0;
-    for (const WorkConsoleTab tab : tabs)
-        firstShowing = std::max(firstShowing, switchTo(tab));
+    for (const WorkConsoleTab tab : tabs) {
+        const double ms = switchTo(tab);
+        std::printf("first showing of %s: %.1f ms, GUI thread's longest event %.1f ms\n",
+                    qPrintable(workConsoleTabRawValue(tab)), ms, Paint::instance()->longestEventMs());
+        Paint::instance()->printIfVerbose(ms);
+        firstShowing = std::max(firstShowing, ms);
+        Paint::idle(settleMs);
+    }
     double slowest = 0;
     for (auto _ : state) {
         double total = 0;
@@ -207,6 +225,7 @@ void tabSwitch(benchmark::State& state)
     }
     state.counters["slowest_ms"] = slowest;
     state.counters["first_showing_slowest_ms"] = firstShowing;
+    std::printf("tab switch: slowest first showing %.1f ms, slowest switch after %.1f ms\n", firstShowing, slowest);
 }
 BENCHMARK(tabSwitch)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(BenchSmoke::iterations(5));
 
@@ -228,7 +247,7 @@ BENCHMARK(consoleOpen)->Unit(benchmark::kMillisecond)->UseManualTime()->Iteratio
 int main(int argc, char** argv)
 {
     BenchHome home;
-    QApplication app(argc, argv);
+    BenchPaintApplication app(argc, argv);
 
     const QString folder = BenchHome::dataFolder();
     s_path = folder + QStringLiteral("/work.db");

@@ -60,7 +60,11 @@ public:
             if (!item || item->widget() != ordered.at(i)) {
                 m_layout->removeWidget(ordered.at(i));
                 m_layout->insertWidget(m_first + i, ordered.at(i));
-                ordered.at(i)->show();
+                // A new row shows with its list: the layout shows it once the list is on screen, at the width the
+                // list gives it. Shown here, each would lay itself out at once at a width of its own, and a hundred
+                // new rows would each lay the list out again.
+                if (ordered.at(i)->testAttribute(Qt::WA_WState_ExplicitShowHide) && ordered.at(i)->isHidden())
+                    ordered.at(i)->show();
             }
         }
         m_rows = kept;

@@ -61,9 +61,11 @@ void WorkTabContent::showTab()
         m_stack->addWidget(surface);
     }
     m_surface = surface;
-    m_stack->setCurrentWidget(surface);
+    // Fed while it is still hidden: its new rows are then laid out once, at their width, as it is shown, where rows
+    // made in a shown surface each lay themselves and their list out as they come.
     if (m_fed.value(surface, quint64(-1)) != m_snapshots)
         updateSurface();
+    m_stack->setCurrentWidget(surface);
 }
 
 QWidget* WorkTabContent::makeSurface(WorkConsoleTab tab)

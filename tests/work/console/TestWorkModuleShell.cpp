@@ -22,9 +22,11 @@
 #include "work/kit/WorkChipButton.h"
 #include "work/kit/WorkHeader.h"
 #include "work/kit/WorkMetricCard.h"
+#include "work/rows/WorkReviewRows.h"
 #include "work/sessions/WorkSessionStrip.h"
 #include "work/sessions/WorkTerminalChatPane.h"
 #include "work/surfaces/DashboardWorkSurface.h"
+#include "work/surfaces/WorkApprovalsSurface.h"
 #include "work/surfaces/WorkItemsTableSurface.h"
 #include "work/surfaces/WorkTerminalChatSurface.h"
 
@@ -147,6 +149,21 @@ private slots:
         QVERIFY(finance->isVisible());
         auto* dashboard = qobject_cast<DashboardWorkSurface*>(finance.data());
         QCOMPARE(dashboard->table()->rowTexts().value(0).value(0), u"Check totals twice"_s);
+    }
+
+    // A tab first shown after its data came shows its rows with it, each across the width of its list.
+    void aTabFirstShownShowsItsRowsAcrossTheirList()
+    {
+        Fixture f;
+        f.console()->setSelectedTab(WorkConsoleTab::Approvals);
+        auto* approvals = qobject_cast<WorkApprovalsSurface*>(f.shell->tabContent()->surface());
+        QVERIFY(approvals && approvals->isVisible());
+        QCOMPARE(approvals->itemRows().size(), 1);
+        WorkItemReviewRow* row = approvals->itemRows().constFirst();
+        QTRY_VERIFY(row->isVisible());
+        // The queue card's frame is a pixel on each side.
+        QCOMPARE(row->width(), row->parentWidget()->width() - 2);
+        QCOMPARE(approvals->itemRows().constFirst(), row);
     }
 
     void headerActionsOpenTheSheetFilledIn()
