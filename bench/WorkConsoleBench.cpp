@@ -30,6 +30,9 @@ constexpr int settleMs = 300;
 
 QString s_path;
 std::unique_ptr<LocalDB> s_db;
+// The slowest first showing of a tab, and the mean switch to a tab shown before, in ms.
+double s_firstShowing = 0;
+double s_switch = 0;
 
 // The statements of one refresh, run bare on a connection of their own: what any read of these rows costs.
 const char* const bareStatements[] = {
@@ -214,6 +217,7 @@ void tabSwitch(benchmark::State& state)
         Paint::idle(settleMs);
     }
     double slowest = 0;
+    double all = 0;
     for (auto _ : state) {
         double total = 0;
         for (const WorkConsoleTab tab : tabs) {
@@ -222,7 +226,10 @@ void tabSwitch(benchmark::State& state)
             slowest = std::max(slowest, ms);
         }
         state.SetIterationTime(total / 1e3 / double(tabs.size()));
+        all += total / double(tabs.size());
     }
+    s_firstShowing = firstShowing;
+    s_switch = all / double(std::max<benchmark::IterationCount>(1, state.iterations()));
     state.counters["slowest_ms"] = slowest;
     state.counters["first_showing_slowest_ms"] = firstShowing;
     std::printf("tab switch: slowest first showing %.1f ms, slowest switch after %.1f ms\n", firstShowing, slowest);
@@ -261,6 +268,10 @@ int main(int argc, char** argv)
                                                { { "tickRead", "bareReadOfTheTick" },
                                                  { "tickReadBusyContext", "bareReadOfTheBusyTick" },
                                                  { "tabSwitch/iterations:5/manual_time", "tickGuiUnchanged" } });
+    if (s_switch > 0)
+        std::printf("ratio slowest first showing of a tab / mean switch to a tab shown before = %.2f (target: first "
+                    "showing under 100 ms)\n",
+                    s_firstShowing / s_switch);
     s_db.reset();
     return status;
 }

@@ -87,8 +87,11 @@ void openLens(benchmark::State& state)
             Paint::idle(settleMs);
         });
     s_p95["open work lens"] = Paint::report(state, "open work lens", samples);
+    // The first opening also pays what the process does once: the lens's fonts, glyphs and icons, its first worker.
+    if (!samples.isEmpty())
+        std::printf("first opening of the lens %.1f ms\n", samples.constFirst());
 }
-BENCHMARK(openLens)->UseManualTime()->Iterations(BenchSmoke::iterations(20))->Unit(benchmark::kMillisecond);
+BENCHMARK(openLens)->UseManualTime()->Iterations(BenchSmoke::iterations(40))->Unit(benchmark::kMillisecond);
 
 // Baseline: the lens's rows read bare, on a connection of its own as its worker does.
 void bareLensRead(benchmark::State& state)
@@ -98,7 +101,7 @@ void bareLensRead(benchmark::State& state)
         benchmark::DoNotOptimize(WorkLensController::read(reader, WorkLens::Cx));
     });
 }
-BENCHMARK(bareLensRead)->UseManualTime()->Iterations(BenchSmoke::iterations(20))->Unit(benchmark::kMillisecond);
+BENCHMARK(bareLensRead)->UseManualTime()->Iterations(BenchSmoke::iterations(40))->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv)
@@ -114,7 +117,7 @@ int main(int argc, char** argv)
     }
     s_db = std::make_unique<LocalDB>(s_path);
     const int code = BenchRatio::runAndPrint(
-        argc, argv, { { "openLens/iterations:20/manual_time", "bareLensRead/iterations:20/manual_time" } });
+        argc, argv, { { "openLens/iterations:40/manual_time", "bareLensRead/iterations:40/manual_time" } });
     if (s_p95["bare lens read"] > 0)
         std::printf("ratio open work lens p95 / bare lens read p95 = %.2f (target: open under 50 ms)\n",
                     s_p95["open work lens"] / s_p95["bare lens read"]);

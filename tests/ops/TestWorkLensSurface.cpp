@@ -118,6 +118,20 @@ private slots:
         QCOMPARE(surface.groupHeadings(), QStringList { u"BIG CLIENT"_s });
     }
 
+    // The lens shows its panels once its first read is in, never its empty lists before.
+    void theLensShowsOnceItsFirstReadIsIn()
+    {
+        TempDatabase t;
+        ManualScheduler scheduler;
+        WorkLensSurface surface(new WorkLensController(WorkLens::Cx, t.db(), t.path(), nullptr, nullptr, scheduler));
+        surface.resize(1200, 800);
+        surface.show();
+        auto* console = surface.findChild<QWidget*>(u"openWorkConsole"_s);
+        QVERIFY(console && !console->isVisible());
+        QTRY_VERIFY(surface.controller()->loaded());
+        QVERIFY(console->isVisible());
+    }
+
     // The empty lists' explanations stand centred under their centred titles, on every line.
     void emptyListsCentreTheirExplanation()
     {

@@ -26,6 +26,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -37,6 +38,8 @@ using namespace Qt::StringLiterals;
 
 // Posted at low priority for the next screenful of work groups: it comes after the paint the last one asked for.
 const QEvent::Type moreWorkEvent = QEvent::Type(QEvent::registerEventType());
+// How long the lens waits for its first read before it shows itself without it.
+constexpr int revealAfterMs = 250;
 // A work row is at least this high: a screenful of them is made in one turn of the event loop.
 constexpr int workRowHeight = 55;
 
@@ -242,7 +245,8 @@ WorkLensSurface::WorkLensSurface(WorkLensController* controller, QWidget* parent
     inspectorLayout->addWidget(new Divider(Qt::Horizontal, QorvTheme::border(), 1.0, inspector));
     inspectorLayout->addWidget(scrollOf(inspector, m_conversations), 1);
     outer->addWidget(inspector, 34);
-    outer->addWidget(new Divider(Qt::Vertical, QorvTheme::border(), 1.0, this));
+    auto* divider = new Divider(Qt::Vertical, QorvTheme::border(), 1.0, this);
+    outer->addWidget(divider);
 
     auto* workPanel = new QWidget(this);
     auto* workLayout = new QVBoxLayout(workPanel);
@@ -281,7 +285,21 @@ WorkLensSurface::WorkLensSurface(WorkLensController* controller, QWidget* parent
     connect(approvals, &QAbstractButton::clicked, m_controller, [this] { m_controller->openApprovals(); });
     connect(m_search, &QLineEdit::textChanged, m_controller, &WorkLensController::setSearch);
     connect(m_controller, &WorkLensController::changed, this, &WorkLensSurface::refresh);
+    // Until its first read is in, the lens shows its background: drawn before, it would show empty lists, only to be
+    // laid out and drawn again a moment later with its rows. A read that takes long shows the lens as it is.
+    m_panels = { inspector, divider, workPanel };
+    if (!m_controller->loaded()) {
+        for (QWidget* panel : std::as_const(m_panels))
+            panel->hide();
+        QTimer::singleShot(revealAfterMs, this, &WorkLensSurface::reveal);
+    }
     refresh();
+}
+
+void WorkLensSurface::reveal()
+{
+    for (QWidget* panel : std::as_const(m_panels))
+        panel->show();
 }
 
 QStringList WorkLensSurface::conversationTitles() const
@@ -306,6 +324,8 @@ void WorkLensSurface::refresh()
     fillConversations();
     fillWork();
     m_filled = true;
+    if (m_controller->loaded())
+        reveal();
 }
 
 void WorkLensSurface::fillMetrics()
@@ -428,7 +448,8 @@ void WorkLensSurface::buildWorkGroups()
     // its card grows as its rows come.
     QWidget* list = m_work->parentWidget();
     const ThemeColor color = ThemeColor::fixed(workLensRgb(m_controller->lens()));
-    const int workRowsPerTurn = std::max(8, list->parentWidget()->height() / workRowHeight + 1);
+    // The surface's height bounds the list's, which is not laid out yet when the lens is first filled.
+    const int workRowsPerTurn = std::max(8, height() / workRowHeight + 1);
     int made = 0;
     while (!m_unbuiltGroups.isEmpty() && made < workRowsPerTurn) {
         const QString key = m_unbuiltGroups.constFirst();

@@ -34,6 +34,8 @@ protected:
 
 private:
     void refresh();
+    // Shows the panels, hidden until the first read is in.
+    void reveal();
     void fillMetrics();
     void fillConversations();
     void fillWork();
@@ -57,4 +59,5 @@ private:
     bool m_moreWorkPosted = false;
     QList<QStringList> m_shownMetrics;
     bool m_filled = false;
+    QList<QWidget*> m_panels;
 };
