@@ -1,6 +1,7 @@
 // Opening the CX work lens as the shell does: its surface and controller made over a database of 30,000 CX work
-// items and put into the shown window in place of the last screen, timed from the making to the paint of the first
-// frame with its work rows. The baseline is the lens's read of the same rows, bare on a connection of its own.
+// items and a full glance of client conversations, and put into the shown window in place of the last screen, timed
+// from the making to the paint of the first frame with its work rows. The baseline is the lens's read of the same rows,
+// bare on a connection of its own.
 
 #include "BenchHome.h"
 #include "BenchPaint.h"
@@ -110,12 +111,27 @@ int main(int argc, char** argv)
     BenchPaintApplication app(argc, argv);
 
     const QString folder = BenchHome::dataFolder();
-    s_path = folder + u"/work-cx-30k.db"_s;
+    s_path = folder + u"/work-cx-30k-chats.db"_s;
     if (!WorkBenchData::cxLens().ensure(s_path)) {
         qCritical("WorkLensBench: cannot generate %s", qPrintable(s_path));
         return 1;
     }
     s_db = std::make_unique<LocalDB>(s_path);
+    // The lens's conversations: a full glance of client chats, each with its last message.
+    QString workspace = s_db->activeWorkspaceId();
+    workspace.replace(u'\'', u"''"_s);
+    const int conversations = BenchSmoke::scaled(WorkLensController::glanceLimit);
+    if (!s_db->exec(uR"(WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < %1)
+INSERT OR IGNORE INTO unified_conversation(id, workspace_id, channel, external_id, title, last_ts, unread)
+SELECT 'conv:bench:' || i, '%2', CASE i % 3 WHEN 0 THEN 'whatsapp' WHEN 1 THEN 'email' ELSE 'telegram' END,
+       'ext-' || i, 'Client contact ' || i, 1700000000000 - i * 60000, i % 4 = 0 FROM n;)"_s.arg(conversations - 1)
+                        .arg(workspace))
+        || !s_db->exec(uR"(INSERT OR IGNORE INTO unified_message(id, workspace_id, conversation_id, direction, body, ts)
+SELECT 'msg:' || id, workspace_id, id, 'in', 'Could you send the signed order form before Friday?', last_ts
+FROM unified_conversation WHERE id LIKE 'conv:bench:%';)"_s)) {
+        qCritical("WorkLensBench: cannot add the conversations to %s", qPrintable(s_path));
+        return 1;
+    }
     const int code = BenchRatio::runAndPrint(
         argc, argv, { { "openLens/iterations:40/manual_time", "bareLensRead/iterations:40/manual_time" } });
     if (s_p95["bare lens read"] > 0)

@@ -79,41 +79,52 @@ private slots:
         QTRY_COMPARE(shownGroups(surface), controller->groupedWorkKeys());
     }
 
-    // A group longer than a screenful shows its first rows at once under its heading, and its card grows by the
+    // A group or a list of conversations longer than a screenful shows its first rows at once, and grows by the
     // screenful until it holds every row once, in order.
-    void aLongGroupGrowsUntilItHoldsEveryRow()
+    void longListsGrowUntilTheyHoldEveryRow()
     {
         TempDatabase t;
         ManualScheduler scheduler;
         t.engineExec(
             u"INSERT INTO work_context(id, module, kind, slug, title, status, updated_at) VALUES('ctx:cx:big', "
             "'cx', 'client', 'big', 'Big Client', 'active', '2024-01-01T00:00:00Z');"_s);
-        for (int i = 0; i < 90; ++i)
+        for (int i = 0; i < 90; ++i) {
             t.engineExec(u"INSERT INTO work_item(id, context_id, module, kind, title, status, priority, source, "
                          "updated_at) VALUES('item:%1', 'ctx:cx:big', 'cx', 'task', 'Task %1', 'open', 'normal', "
                          "'bot', '2024-01-01T00:%1:00Z');"_s.arg(i, 2, 10, QLatin1Char('0')));
+            t.engineExec(u"INSERT INTO unified_conversation(id, workspace_id, channel, account_id, title, external_id, "
+                         "unread, last_ts, muted) VALUES('conv:%1', 'local', 'WHATSAPP', 'a', 'Client %1', 'x%1', 0, "
+                         "%2, 0);"_s.arg(i, 2, 10, QLatin1Char('0'))
+                             .arg(1000 - i));
+        }
         WorkLensSurface surface(new WorkLensController(WorkLens::Cx, t.db(), t.path(), nullptr, nullptr, scheduler));
         WorkLensController* controller = showLoaded(surface);
-        QStringList expected;
+        QStringList items;
         for (const WorkItemRecord& item : controller->workItems())
-            expected << item.id;
-        QCOMPARE(expected.size(), 90);
-        // The rows the group's card holds, in the order of its layout.
-        const auto shownRows = [&surface] {
+            items << item.id;
+        QStringList conversations;
+        for (const InboxGlanceRow& row : controller->conversations())
+            conversations << row.id;
+        QCOMPARE(items.size(), 90);
+        QCOMPARE(conversations.size(), 90);
+        // The rows a list holds, in the order of its layout.
+        const auto shownRows = [&surface](const QString& first, const QString& prefix) {
             QStringList ids;
-            const auto* card = surface.findChild<GlassFrame*>(u"group:ctx:cx:big"_s);
-            const QLayout* rows = card ? card->layout()->itemAt(0)->widget()->layout() : nullptr;
+            const QWidget* row = surface.findChild<QWidget*>(first);
+            const QLayout* rows = row ? row->parentWidget()->layout() : nullptr;
             for (int i = 0; rows && i < rows->count(); ++i) {
-                if (const QWidget* row = rows->itemAt(i)->widget(); row && row->objectName().startsWith(u"item:"_s))
-                    ids << row->objectName();
+                if (const QWidget* shown = rows->itemAt(i)->widget(); shown && shown->objectName().startsWith(prefix))
+                    ids << shown->objectName();
             }
             return ids;
         };
-        QCOMPARE(shownGroups(surface), QStringList { u"ctx:cx:big"_s });
-        const QStringList first = shownRows();
-        QVERIFY(!first.isEmpty() && first.size() < 90);
-        QCOMPARE(first, expected.mid(0, first.size()));
-        QTRY_COMPARE(shownRows(), expected);
+        for (const auto& [expected, prefix] : { std::pair { items, u"item:"_s }, { conversations, u"conv:"_s } }) {
+            const QStringList first = shownRows(expected.constFirst(), prefix);
+            QVERIFY2(!first.isEmpty() && first.size() < 90, qPrintable(prefix));
+            QCOMPARE(first, expected.mid(0, first.size()));
+        }
+        QTRY_COMPARE(shownRows(items.constFirst(), u"item:"_s), items);
+        QTRY_COMPARE(shownRows(conversations.constFirst(), u"conv:"_s), conversations);
         QCOMPARE(shownGroups(surface), QStringList { u"ctx:cx:big"_s });
         QCOMPARE(surface.groupHeadings(), QStringList { u"BIG CLIENT"_s });
     }

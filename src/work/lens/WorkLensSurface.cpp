@@ -36,10 +36,13 @@
 namespace {
 using namespace Qt::StringLiterals;
 
-// Posted at low priority for the next screenful of work groups: it comes after the paint the last one asked for.
+// Posted at low priority for the next screenful of conversations and work groups: it comes after the paint the last one
+// asked for.
 const QEvent::Type moreWorkEvent = QEvent::Type(QEvent::registerEventType());
 // How long the lens waits for its first read before it shows itself without it.
 constexpr int revealAfterMs = 250;
+// A conversation row is at least this high: a screenful of them is made in one turn of the event loop.
+constexpr int conversationRowHeight = 60;
 // A work row is at least this high: a screenful of them is made in one turn of the event loop.
 constexpr int workRowHeight = 55;
 
@@ -169,6 +172,17 @@ QWidget* lensEmpty(const QString& title, const QString& detail, QWidget* parent)
     layout->addWidget(detailText);
     layout->addStretch(1);
     return box;
+}
+
+// The scroll area gives a list its new height only once the list's layout request comes round, after the paint: until
+// then rows just made would be drawn squeezed into the old height.
+void fitToRows(QVBoxLayout* rows)
+{
+    QWidget* list = rows->parentWidget();
+    const int height
+        = rows->hasHeightForWidth() ? rows->totalHeightForWidth(list->width()) : rows->totalSizeHint().height();
+    if (height > list->height())
+        list->resize(list->width(), height);
 }
 
 QScrollArea* scrollOf(QWidget* parent, QVBoxLayout*& rows)
@@ -372,6 +386,7 @@ void WorkLensSurface::fillConversations()
         new WorkText(QString::number(rows.size()), AppFont::ui(10.5), QorvTheme::muted(), 1, m_conversationHeader));
 
     clearLayoutLater(m_conversations);
+    m_unbuiltConversations.clear();
     QWidget* list = m_conversations->parentWidget();
     if (rows.isEmpty()) {
         const LensTexts texts = textsOf(m_controller->lens());
@@ -379,8 +394,19 @@ void WorkLensSurface::fillConversations()
         m_conversations->addStretch(1);
         return;
     }
+    m_conversations->addStretch(1);
+    m_unbuiltConversations = rows;
+    buildConversations();
+}
+
+void WorkLensSurface::buildConversations()
+{
+    // Made a screenful at a time, as the work rows are.
+    QWidget* list = m_conversations->parentWidget();
+    const int perTurn = std::max(8, height() / conversationRowHeight + 1);
     const QDateTime now = QDateTime::currentDateTimeUtc();
-    for (const InboxGlanceRow& row : rows) {
+    for (int made = 0; made < perTurn && !m_unbuiltConversations.isEmpty(); ++made) {
+        const InboxGlanceRow row = m_unbuiltConversations.takeFirst();
         auto* item = new ClickRow([this, row] { m_controller->openConversation(row); }, list);
         item->setObjectName(row.id);
         auto* layout = new QHBoxLayout(item);
@@ -402,10 +428,19 @@ void WorkLensSurface::fillConversations()
             : u"-"_s;
         texts->addWidget(new WorkText(when, AppFont::ui(10.5), QorvTheme::muted(), 1, item));
         layout->addLayout(texts, 1);
-        m_conversations->addWidget(item);
-        m_conversations->addWidget(new Divider(Qt::Horizontal, QorvTheme::border(), 0.45, list));
+        // Above the closing stretch.
+        m_conversations->insertWidget(m_conversations->count() - 1, item);
+        m_conversations->insertWidget(m_conversations->count() - 1,
+                                      new Divider(Qt::Horizontal, QorvTheme::border(), 0.45, list));
     }
-    m_conversations->addStretch(1);
+    fitToRows(m_conversations);
+    postMore();
+}
+
+void WorkLensSurface::postMore()
+{
+    if ((!m_unbuiltGroups.isEmpty() || !m_unbuiltConversations.isEmpty()) && !std::exchange(m_moreWorkPosted, true))
+        QCoreApplication::postEvent(this, new QEvent(moreWorkEvent), Qt::LowEventPriority);
 }
 
 void WorkLensSurface::fillWork()
@@ -434,7 +469,10 @@ bool WorkLensSurface::event(QEvent* event)
 {
     if (event->type() == moreWorkEvent) {
         m_moreWorkPosted = false;
-        buildWorkGroups();
+        if (!m_unbuiltConversations.isEmpty())
+            buildConversations();
+        if (!m_unbuiltGroups.isEmpty())
+            buildWorkGroups();
         return true;
     }
     return QWidget::event(event);
@@ -505,14 +543,8 @@ void WorkLensSurface::buildWorkGroups()
         m_unbuiltGroups.removeFirst();
         m_growingGroup = nullptr;
     }
-    // The scroll area gives the list its new height only once the list's layout request comes round, after the
-    // paint: until then the new rows would be drawn squeezed into the old height.
-    const int height
-        = m_work->hasHeightForWidth() ? m_work->totalHeightForWidth(list->width()) : m_work->totalSizeHint().height();
-    if (height > list->height())
-        list->resize(list->width(), height);
-    if (!m_unbuiltGroups.isEmpty() && !std::exchange(m_moreWorkPosted, true))
-        QCoreApplication::postEvent(this, new QEvent(moreWorkEvent), Qt::LowEventPriority);
+    fitToRows(m_work);
+    postMore();
 }
 
 void WorkLensSurface::paintEvent(QPaintEvent*)

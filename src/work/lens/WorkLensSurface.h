@@ -39,8 +39,11 @@ private:
     void fillMetrics();
     void fillConversations();
     void fillWork();
-    // Makes the next screenful of m_unbuiltGroups' rows, and asks for the rest after the next paint.
+    // Make the next screenful of m_unbuiltConversations, or of m_unbuiltGroups' rows, and ask for the rest after the
+    // next paint.
+    void buildConversations();
     void buildWorkGroups();
+    void postMore();
 
     WorkLensController* m_controller;
     QLineEdit* m_search;
@@ -49,6 +52,8 @@ private:
     QVBoxLayout* m_conversations;
     QVBoxLayout* m_work;
     QList<InboxGlanceRow> m_shownConversations;
+    // The conversations of m_shownConversations whose rows are still to be made, in order.
+    QList<InboxGlanceRow> m_unbuiltConversations;
     QList<WorkItemRecord> m_shownItems;
     QStringList m_shownGroups;
     // The groups of m_shownGroups whose cards are still to be made, in order.
