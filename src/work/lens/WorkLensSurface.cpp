@@ -36,8 +36,7 @@
 namespace {
 using namespace Qt::StringLiterals;
 
-// Posted at low priority for the next screenful of conversations and work groups: it comes after the paint the last one
-// asked for.
+// Posted at low priority for the next screenful of conversations and work groups, from the paint of the last one.
 const QEvent::Type moreWorkEvent = QEvent::Type(QEvent::registerEventType());
 // How long the lens waits for its first read before it shows itself without it.
 constexpr int revealAfterMs = 250;
@@ -434,13 +433,20 @@ void WorkLensSurface::buildConversations()
                                       new Divider(Qt::Horizontal, QorvTheme::border(), 0.45, list));
     }
     fitToRows(m_conversations);
-    postMore();
 }
 
 void WorkLensSurface::postMore()
 {
     if ((!m_unbuiltGroups.isEmpty() || !m_unbuiltConversations.isEmpty()) && !std::exchange(m_moreWorkPosted, true))
         QCoreApplication::postEvent(this, new QEvent(moreWorkEvent), Qt::LowEventPriority);
+}
+
+void WorkLensSurface::paintEvent(QPaintEvent*)
+{
+    QPainter(this).fillRect(rect(), QorvTheme::background().resolve(QorvTheme::appearanceOf(this)));
+    // The rows just made are being painted (the lens draws the background under its lists): the next screenful is
+    // asked for now. Posted as they were made, it came round before this paint, which then laid out and drew it too.
+    postMore();
 }
 
 void WorkLensSurface::fillWork()
@@ -544,10 +550,4 @@ void WorkLensSurface::buildWorkGroups()
         m_growingGroup = nullptr;
     }
     fitToRows(m_work);
-    postMore();
-}
-
-void WorkLensSurface::paintEvent(QPaintEvent*)
-{
-    QPainter(this).fillRect(rect(), QorvTheme::background().resolve(QorvTheme::appearanceOf(this)));
 }

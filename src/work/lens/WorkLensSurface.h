@@ -39,8 +39,8 @@ private:
     void fillMetrics();
     void fillConversations();
     void fillWork();
-    // Make the next screenful of m_unbuiltConversations, or of m_unbuiltGroups' rows, and ask for the rest after the
-    // next paint.
+    // Make the next screenful of m_unbuiltConversations, or of m_unbuiltGroups' rows; the paint of the rows asks for
+    // the rest (postMore).
     void buildConversations();
     void buildWorkGroups();
     void postMore();
