@@ -31,6 +31,28 @@ public:
 
     void sync(const QList<Seed>& seeds)
     {
+        // Qt lays a visible parent out again, whole, each time a widget in it is shown: with a row at a time a list
+        // that gets back a few hundred rows (a search cleared) was laid out a few hundred times. Its layout waits
+        // until every row is in place and runs once.
+        QWidget* parent = m_layout->parentWidget();
+        QLayout* top = parent ? parent->layout() : nullptr;
+        const bool deferred = top && top->isEnabled();
+        if (deferred)
+            top->setEnabled(false);
+        place(seeds);
+        if (deferred) {
+            top->setEnabled(true);
+            // A hidden list is laid out when it shows.
+            if (parent->isVisible())
+                top->activate();
+        }
+    }
+
+    const QList<Row*>& rows() const { return m_order; }
+
+private:
+    void place(const QList<Seed>& seeds)
+    {
         QHash<QString, Row*> kept;
         QList<Row*> ordered;
         ordered.reserve(seeds.size());
@@ -71,9 +93,6 @@ public:
         m_order = ordered;
     }
 
-    const QList<Row*>& rows() const { return m_order; }
-
-private:
     QBoxLayout* m_layout;
     int m_first;
     Make m_make;

@@ -52,9 +52,22 @@ int WrappingLabel::heightForWidth(int width) const
     if (!wordWrap())
         return QLabel::heightForWidth(width);
     const QMargins margins = contentsMargins();
+    Measured& measured = m_measured;
+    if (measured.text != text() || measured.font != font() || measured.margins != margins
+        || measured.alignment != alignment()) {
+        measured = Measured { text(), font(), margins, alignment() };
+    }
+    for (int i = 0; i < 2; ++i) {
+        if (measured.widths[i] == width)
+            return measured.heights[i];
+    }
     const qreal inner = qMax(1, width - margins.left() - margins.right());
-    return qCeil(layOut(text(), font(), inner, alignment(), [](const QTextLayout&) {})) + margins.top()
+    const int height = qCeil(layOut(text(), font(), inner, alignment(), [](const QTextLayout&) {})) + margins.top()
         + margins.bottom();
+    measured.widths[measured.next] = width;
+    measured.heights[measured.next] = height;
+    measured.next = 1 - measured.next;
+    return height;
 }
 
 QSize WrappingLabel::sizeHint() const

@@ -61,6 +61,28 @@ private slots:
         }
     }
 
+    // The height at a width is kept between layouts, and follows every change of what it was measured from.
+    void theHeightFollowsTheTextTheFontAndTheMargins()
+    {
+        WrappingLabel label(QStringLiteral("short"));
+        label.setWordWrap(true);
+        const int oneLine = label.heightForWidth(200);
+        QCOMPARE(label.heightForWidth(200), oneLine);
+        label.setText(QStringLiteral("many words in a row ").repeated(20));
+        const int longText = label.heightForWidth(200);
+        QVERIFY(longText > 3 * oneLine);
+        QCOMPARE(label.heightForWidth(100) > longText, true);
+        QCOMPARE(label.heightForWidth(200), longText);
+        QFont larger = label.font();
+        larger.setPointSizeF(larger.pointSizeF() * 2);
+        label.setFont(larger);
+        QVERIFY(label.heightForWidth(200) > longText);
+        label.setFont(QFont());
+        label.setText(QStringLiteral("short"));
+        label.setContentsMargins(0, 10, 0, 10);
+        QCOMPARE(label.heightForWidth(200), WrappingLabel(QStringLiteral("short")).heightForWidth(200) + 20);
+    }
+
     void withoutWordWrapItIsAPlainLabel()
     {
         WrappingLabel label(QStringLiteral("one line"));
