@@ -5,6 +5,7 @@
 
 #include "BenchRatio.h"
 #include "BenchSmoke.h"
+#include "BenchStall.h"
 
 #include "platform/PtyProcess.h"
 #include "terminal/LocalProcessTerminal.h"
@@ -22,7 +23,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <ctime>
 
 #include <vterm.h>
 
@@ -30,7 +30,6 @@ namespace {
 using namespace Qt::StringLiterals;
 
 const qint64 floodBytes = BenchSmoke::scaled<qint64>(50'000'000);
-constexpr int probeMs = 5;
 const int keystrokes = BenchSmoke::scaled(300, 10);
 const QSize viewSize(900, 520);
 
@@ -89,49 +88,6 @@ int colsOf(const QSize& size)
 {
     return int(size.width() / QFontMetricsF(TerminalView::terminalFont()).horizontalAdvance(QLatin1Char('M')));
 }
-
-// The GUI thread's own processor time, which does not count the time a loaded machine leaves it waiting for a core.
-qint64 threadCpuNs()
-{
-    timespec now {};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
-}
-
-// Records how late each tick of a 5 ms timer comes: the GUI thread was busy for that long, or (on a shared machine)
-// was not given a core. The processor time the thread used between two ticks tells the two apart: it is the longest
-// stretch of work that held the event loop.
-class StallProbe final : public QObject
-{
-public:
-    StallProbe()
-    {
-        m_timer.setInterval(probeMs);
-        m_timer.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&m_timer, &QTimer::timeout, this, [this] {
-            const qint64 now = m_clock.nsecsElapsed();
-            const qint64 cpu = threadCpuNs();
-            m_worst = std::max(m_worst, double(now - m_last) / 1e6 - probeMs);
-            m_worstBusy = std::max(m_worstBusy, double(cpu - m_lastCpu) / 1e6);
-            m_last = now;
-            m_lastCpu = cpu;
-        });
-        m_clock.start();
-        m_last = m_clock.nsecsElapsed();
-        m_lastCpu = threadCpuNs();
-        m_timer.start();
-    }
-    double worst() const { return m_worst; }
-    double worstBusy() const { return m_worstBusy; }
-
-private:
-    QTimer m_timer;
-    QElapsedTimer m_clock;
-    qint64 m_last = 0;
-    qint64 m_lastCpu = 0;
-    double m_worst = 0;
-    double m_worstBusy = 0;
-};
 
 PtyProcess::Launch catLaunch(const QStringList& arguments, const QString& program = u"/bin/cat"_s)
 {
