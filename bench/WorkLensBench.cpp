@@ -1,16 +1,19 @@
 // Opening the CX work lens as the shell does: its surface and controller made over a database of 30,000 CX work
 // items and a full glance of client conversations, and put into the shown window in place of the last screen, timed
 // from the making to the paint of the first frame with its work rows. The baseline is the lens's read of the same rows,
-// bare on a connection of its own.
+// bare on a connection of its own. Also the longest stall of the GUI thread while switching to the CX area and away,
+// with one work item whose status is 1 MB, against the same switches with short statuses.
 
 #include "BenchHome.h"
 #include "BenchPaint.h"
 #include "BenchRatio.h"
 #include "BenchSmoke.h"
+#include "BenchStall.h"
 #include "WorkBenchData.h"
 
 #include "base/Scheduler.h"
 #include "db/LocalDB.h"
+#include "ui/StatusPill.h"
 #include "work/lens/WorkLensController.h"
 #include "work/lens/WorkLensSurface.h"
 
@@ -103,6 +106,63 @@ void bareLensRead(benchmark::State& state)
     });
 }
 BENCHMARK(bareLensRead)->UseManualTime()->Iterations(BenchSmoke::iterations(40))->Unit(benchmark::kMillisecond);
+
+// A copy of the file where the first work item the lens shows has a status of 1 MB, as one agent tool may write.
+QString s_hugeStatusPath;
+const QString hugeStatusHead = u"waiting on the vendor: "_s;
+
+bool writeHugeStatus(const QString& path)
+{
+    LocalDB db(path);
+    WorkLensController lens(WorkLens::Cx, db, path, nullptr, nullptr, Scheduler::system());
+    while (!lens.loaded())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    const QStringList groups = lens.groupedWorkKeys();
+    if (groups.isEmpty() || lens.groupItems(groups.first()).isEmpty())
+        return false;
+    const QString status = hugeStatusHead + u"the invoice is disputed, "_s.repeated(1024 * 1024 / 25);
+    return db.run(u"UPDATE work_item SET status=? WHERE id=?;"_s,
+                  { status, lens.groupItems(groups.first()).first().id });
+}
+
+// Switching to the CX area and away, as the shell does: the area's screen is made anew into the window at each
+// switch, shown until its work rows are in, and dropped when another area shows. Argument: 1 over the copy with the
+// 1 MB status, 0 over the file as generated, every status short (the baseline). The time is the longest the GUI
+// thread's event loop stood still during one switch there and back; the counters the longest over all switches, and
+// the most processor time the GUI thread spent within one stall.
+void switchToCx(benchmark::State& state)
+{
+    const QString& path = state.range(0) ? s_hugeStatusPath : s_path;
+    LocalDB db(path);
+    Window window;
+    bool shown = state.range(0) == 0;
+    double busiest = 0;
+    double worst = 0;
+    for (auto _ : state) {
+        StallProbe probe;
+        auto* surface = new WorkLensSurface(
+            new WorkLensController(WorkLens::Cx, db, path, nullptr, nullptr, Scheduler::system()), &window.window);
+        window.show(surface);
+        Paint::idle(settleMs);
+        for (const StatusPill* pill : surface->findChildren<StatusPill*>())
+            shown = shown || pill->text().startsWith(hugeStatusHead);
+        window.show(new QWidget(&window.window));
+        Paint::idle(settleMs);
+        busiest = std::max(busiest, probe.worstBusy());
+        worst = std::max(worst, probe.worst());
+        state.SetIterationTime(probe.worst() / 1e3);
+    }
+    if (!shown)
+        state.SkipWithError("the work item with the 1 MB status was not shown");
+    state.counters["worst_ms"] = worst;
+    state.counters["busiest_ms"] = busiest;
+    state.SetLabel(state.range(0) ? "one 1 MB status" : "short statuses");
+}
+BENCHMARK(switchToCx)
+    ->DenseRange(0, 1)
+    ->UseManualTime()
+    ->Iterations(BenchSmoke::iterations(10))
+    ->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv)
@@ -132,8 +192,17 @@ FROM unified_conversation WHERE id LIKE 'conv:bench:%';)"_s)) {
         qCritical("WorkLensBench: cannot add the conversations to %s", qPrintable(s_path));
         return 1;
     }
-    const int code = BenchRatio::runAndPrint(
-        argc, argv, { { "openLens/iterations:40/manual_time", "bareLensRead/iterations:40/manual_time" } });
+    s_hugeStatusPath = home.filePath(u"work-cx-huge-status.db"_s);
+    // Copied through SQLite: the conversations above may still be in the log beside the file.
+    if (!s_db->run(u"VACUUM INTO ?;"_s, { s_hugeStatusPath }) || !writeHugeStatus(s_hugeStatusPath)) {
+        qCritical("WorkLensBench: cannot write the 1 MB status into %s", qPrintable(s_hugeStatusPath));
+        return 1;
+    }
+    const std::string switches = "/iterations:" + std::to_string(BenchSmoke::iterations(10)) + "/manual_time";
+    const int code
+        = BenchRatio::runAndPrint(argc, argv,
+                                  { { "openLens/iterations:40/manual_time", "bareLensRead/iterations:40/manual_time" },
+                                    { "switchToCx/1" + switches, "switchToCx/0" + switches } });
     if (s_p95["bare lens read"] > 0)
         std::printf("ratio open work lens p95 / bare lens read p95 = %.2f (target: open under 50 ms)\n",
                     s_p95["open work lens"] / s_p95["bare lens read"]);
