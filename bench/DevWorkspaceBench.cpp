@@ -2,16 +2,21 @@
 #include "BenchRatio.h"
 #include "BenchSmoke.h"
 #include "BenchSql.h"
+#include "BenchStall.h"
 
 #include "db/LocalDB.h"
+#include "dev/assistant/DevAssistantPanel.h"
 #include "dev/workspace/DevWorkspaceController.h"
 #include "dev/workspace/DevWorkspaceReader.h"
 #include "dev/workspace/DevWorkspaceView.h"
+#include "terminal/JexTerminalSession.h"
 
 #include <QApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <sqlite3.h>
 
@@ -318,11 +323,85 @@ void projectSelect(benchmark::State& state)
     }
 }
 BENCHMARK(projectSelect)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(BenchSmoke::iterations(5));
+// What a shell prints before the Assistant tab shows it: "ab" and then 1 MB of combining acute accents, all of them on
+// the "b" (one character of half a million code units), or "ab" and 1 MB of plain letters (the baseline).
+const qint64 outputBytes = BenchSmoke::scaled<qint64>(1024 * 1024);
+
+// The Assistant tab while a real shell prints that output through its pty and terminal, and then switched away and
+// back three times while the workspace ticks. The argument: 1 for the marks, 0 for the letters. The time is the
+// longest the GUI thread's event loop stood still over all of it; the counters tell the longest stall while the output
+// arrived and the longest over all iterations.
+void assistantAfterOutput(benchmark::State& state)
+{
+    QTemporaryDir folder;
+    const QString file = folder.filePath(u"output.txt"_s);
+    {
+        QFile output(file);
+        if (!output.open(QIODevice::WriteOnly)
+            || !output.write(
+                "ab"
+                + (state.range(0) ? QByteArray("\xcc\x81").repeated(outputBytes / 2) : QByteArray(outputBytes, 'x')))) {
+            state.SkipWithError("cannot write the output");
+            return;
+        }
+    }
+    OpenWorkspace open;
+    const OpsProjectRow* project = open.controller->selectedProject();
+    const DevWorkspaceSnapshot tick
+        = DevWorkspaceReader::read(*s_db, true, project ? std::optional<QString>(project->id) : std::nullopt);
+    double outputStall = 0;
+    double worst = 0;
+    bool previewed = false;
+    for (auto _ : state) {
+        open.controller->setWorkspaceTab(DevWorkspaceTab::Assistant);
+        BenchStall::settle();
+        StallProbe probe;
+        // The shell echoes what is typed: only the printed sum says the output is all in.
+        JexTerminalSession* session
+            = open.controller->createLocalSession(u"Shell"_s, u"cat '"_s + file + u"'; echo bench-$((40+2))"_s);
+        session->view();
+        QElapsedTimer waited;
+        waited.start();
+        while (!session->transcript().snapshot(200).contains(u"bench-42"_s) && waited.elapsed() < 60'000)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+        BenchStall::settle();
+        outputStall = std::max(outputStall, probe.worst());
+        for (int round = 0; round < 3; ++round) {
+            open.controller->applySnapshot(tick, true);
+            BenchStall::settle();
+            open.controller->setWorkspaceTab(DevWorkspaceTab::Terminal);
+            BenchStall::settle();
+            open.controller->setWorkspaceTab(DevWorkspaceTab::Assistant);
+            BenchStall::settle();
+        }
+        const auto* panel = open.view.findChild<DevAssistantPanel*>();
+        // The preview ends the output: the marks go with their letter, whole or not at all.
+        previewed = previewed || (panel && panel->previewText().contains(u"bench-42"_s));
+        worst = std::max(worst, probe.worst());
+        state.SetIterationTime(probe.worst() / 1e3);
+        state.PauseTiming();
+        open.controller->closeLocalSession(session->id());
+        BenchStall::settle();
+        state.ResumeTiming();
+    }
+    if (!previewed)
+        state.SkipWithError("the Assistant tab did not show the output");
+    state.counters["output_stall_ms"] = outputStall;
+    state.counters["worst_ms"] = worst;
+    state.SetLabel(state.range(0) ? "ab + 1 MB of combining marks" : "ab + 1 MB of letters");
+}
+BENCHMARK(assistantAfterOutput)
+    ->DenseRange(0, 1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(BenchSmoke::iterations(3));
 } // namespace
 
 int main(int argc, char** argv)
 {
     BenchHome home;
+    // The shells start as login shells: in a home of their own, so the user's profile neither slows nor stops them.
+    qputenv("HOME", QFile::encodeName(home.filePath(QString())));
     QApplication app(argc, argv);
 
     const QString folder = BenchHome::dataFolder();
@@ -332,10 +411,12 @@ int main(int argc, char** argv)
         return 1;
     }
     s_db = std::make_unique<LocalDB>(s_path);
+    const std::string assistantCase = "/iterations:" + std::to_string(BenchSmoke::iterations(3)) + "/manual_time";
     BenchRatio::runAndPrint(argc, argv,
                             { { "refreshRead", "bareRead" },
                               { "idleTickWithView/0", "idleTickOnGuiThread" },
-                              { "idleTickWithView/1", "idleTickOnGuiThread" } });
+                              { "idleTickWithView/1", "idleTickOnGuiThread" },
+                              { "assistantAfterOutput/1" + assistantCase, "assistantAfterOutput/0" + assistantCase } });
     s_db.reset();
     return 0;
 }
