@@ -2,6 +2,8 @@
 #include "BenchPaint.h"
 #include "BenchRatio.h"
 #include "BenchSmoke.h"
+#include "BenchSql.h"
+#include "BenchStall.h"
 #include "WorkBenchData.h"
 
 #include "base/Scheduler.h"
@@ -10,14 +12,20 @@
 #include "work/console/WorkConsoleReader.h"
 #include "work/console/WorkModuleShell.h"
 #include "work/console/WorkTabContent.h"
+#include "work/ops/OpsFinanceController.h"
+#include "work/ops/OpsFinanceScreen.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <sqlite3.h>
 
+#include <cstdio>
 #include <memory>
 
 namespace {
@@ -249,6 +257,95 @@ void consoleOpen(benchmark::State& state)
     }
 }
 BENCHMARK(consoleOpen)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(BenchSmoke::iterations(10));
+// The Ops finance screen's database: as many finance work items as the screen reads, each from one of five vendors,
+// with decisions and evidence beside them; or none at all, for the baseline.
+const int financeItems = BenchSmoke::scaled(OpsFinanceController::rowLimit);
+const char* const vendors[] = { "Acme Supply", "Acorn Legal", "Action Freight", "Actual Software", "Apex Cloud" };
+QString s_financePath;
+QString s_emptyFinancePath;
+
+bool generateFinance(const QString& path, int items)
+{
+    return benchGenerate(path, u"SELECT COUNT(*) FROM work_item;"_s, items, [items](sqlite3* db) {
+        BenchStatement item(db,
+                            "INSERT INTO work_item(id, module, kind, title, status, priority, owner, source, summary, "
+                            "created_at, updated_at) VALUES(?, 'ops', 'invoice', ?, ?, ?, 'Remy', 'bench', "
+                            "'Pay before the due date', ?, ?);");
+        BenchStatement decision(db,
+                                "INSERT INTO work_decision(id, module, title, status, proposal, rationale, risk, "
+                                "decided_by, created_at, updated_at) VALUES(?, 'ops', ?, 'proposed', 'Approve the "
+                                "payment', '', 'money', '', ?, ?);");
+        BenchStatement evidence(db,
+                                "INSERT INTO work_evidence(id, module, kind, title, source, uri, summary, created_at) "
+                                "VALUES(?, 'ops', 'receipt', ?, 'bench', '', '', ?);");
+        bool ok = true;
+        for (int n = 0; n < items && ok; ++n) {
+            const QByteArray number = QByteArray::number(n);
+            const QByteArray when
+                = QDateTime::fromSecsSinceEpoch(1'765'600'000 - n * 60, Qt::UTC).toString(Qt::ISODate).toLatin1();
+            const QByteArray vendor = vendors[n % std::size(vendors)];
+            ok = item.text(1, "item:finance:" + number)
+                     .text(2, "Invoice " + number + " from " + vendor)
+                     .text(3, n % 4 ? "open" : "done")
+                     .text(4, n % 3 ? "normal" : "high")
+                     .text(5, when)
+                     .text(6, when)
+                     .step()
+                && decision.text(1, "dec:finance:" + number)
+                       .text(2, "Pay " + vendor + " invoice " + number)
+                       .text(3, when)
+                       .text(4, when)
+                       .step()
+                && evidence.text(1, "ev:finance:" + number).text(2, "Receipt " + number).text(3, when).step();
+        }
+        return ok;
+    });
+}
+
+// Keystrokes in the finance search, each timed on the GUI thread from the key to the end of the event-loop turns it
+// causes (rows go or come back, the counts change, the window is painted): "actu" narrows the table from every
+// vendor to one, four backspaces bring them all back. The time is the mean keystroke, the slowest one a counter.
+// Argument: 1 over the finance rows, 0 over none (the baseline).
+void financeKeystroke(benchmark::State& state)
+{
+    const QString path = state.range(0) ? s_financePath : s_emptyFinancePath;
+    LocalDB db(path);
+    OpsFinanceScreen screen(new OpsFinanceController(db, path));
+    screen.resize(1320, 820);
+    screen.show();
+    while (!screen.controller()->loaded())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    BenchStall::settle();
+    QLineEdit* field = screen.searchField();
+    field->setFocus();
+    const QList<int> keys { Qt::Key_A,         Qt::Key_C,         Qt::Key_T,         Qt::Key_U,
+                            Qt::Key_Backspace, Qt::Key_Backspace, Qt::Key_Backspace, Qt::Key_Backspace };
+    double slowest = 0;
+    for (auto _ : state) {
+        double total = 0;
+        for (const int key : keys) {
+            QElapsedTimer clock;
+            clock.start();
+            QTest::keyClick(field, Qt::Key(key));
+            BenchStall::settle();
+            const double ms = double(clock.nsecsElapsed()) / 1e6;
+            if (qEnvironmentVariableIsSet("PAVONET_BENCH_VERBOSE"))
+                std::printf("  \"%s\": %.1f ms\n", qPrintable(field->text()), ms);
+            total += ms;
+            slowest = std::max(slowest, ms);
+        }
+        state.SetIterationTime(total / 1e3 / double(keys.size()));
+    }
+    if (!field->text().isEmpty())
+        state.SkipWithError("the search field did not take the keys");
+    state.counters["slowest_ms"] = slowest;
+    state.counters["rows"] = double(screen.controller()->snapshot().items.size());
+}
+BENCHMARK(financeKeystroke)
+    ->DenseRange(0, 1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(BenchSmoke::iterations(20));
 } // namespace
 
 int main(int argc, char** argv)
@@ -263,11 +360,22 @@ int main(int argc, char** argv)
         return 1;
     }
     s_db = std::make_unique<LocalDB>(s_path);
+    s_financePath = home.filePath(u"finance.db"_s);
+    s_emptyFinancePath = home.filePath(u"finance-empty.db"_s);
+    if (!generateFinance(s_financePath, financeItems) || !generateFinance(s_emptyFinancePath, 0)) {
+        qCritical("WorkConsoleBench: cannot generate the finance databases");
+        return 1;
+    }
+    const auto financeName = [](int rows) {
+        return "financeKeystroke/" + std::to_string(rows) + "/iterations:" + std::to_string(BenchSmoke::iterations(20))
+            + "/manual_time";
+    };
 
     const int status = BenchRatio::runAndPrint(argc, argv,
                                                { { "tickRead", "bareReadOfTheTick" },
                                                  { "tickReadBusyContext", "bareReadOfTheBusyTick" },
-                                                 { "tabSwitch/iterations:5/manual_time", "tickGuiUnchanged" } });
+                                                 { "tabSwitch/iterations:5/manual_time", "tickGuiUnchanged" },
+                                                 { financeName(1), financeName(0) } });
     if (s_switch > 0)
         std::printf("ratio slowest first showing of a tab / mean switch to a tab shown before = %.2f (target: first "
                     "showing under 100 ms)\n",
