@@ -13,6 +13,38 @@
 // and the rows follow the records' order. A refresh that changes nothing touches no widget. `Row` has
 // `const Seed& seed() const` and `void setSeed(const Seed&)`; `Seed` has an `id`.
 //
+// Holds the layout of a visible parent still while rows are added to it, shown or hidden, and lays it out once at the
+// end: Qt lays a visible parent out again, whole, each time a widget in it is shown, so a list that got back a few
+// hundred rows (a search cleared) one at a time was laid out a few hundred times. A hidden parent is laid out when it
+// shows.
+class RowsLaidOutOnce final
+{
+public:
+    explicit RowsLaidOutOnce(const QLayout* layout)
+        : m_parent(layout->parentWidget())
+        , m_top(m_parent ? m_parent->layout() : nullptr)
+        , m_held(m_top && m_top->isEnabled())
+    {
+        if (m_held)
+            m_top->setEnabled(false);
+    }
+    ~RowsLaidOutOnce()
+    {
+        if (!m_held)
+            return;
+        m_top->setEnabled(true);
+        if (m_parent->isVisible())
+            m_top->activate();
+    }
+    RowsLaidOutOnce(const RowsLaidOutOnce&) = delete;
+    RowsLaidOutOnce& operator=(const RowsLaidOutOnce&) = delete;
+
+private:
+    QWidget* m_parent;
+    QLayout* m_top;
+    bool m_held;
+};
+
 // The one way a screen keeps a list of row widgets up to date: never clear and rebuild on a refresh. Lists of rows
 // this short (a few hundred at most) are simpler as widgets than as an item view with delegates that draw every kind
 // of row by hand.
@@ -31,24 +63,12 @@ public:
 
     void sync(const QList<Seed>& seeds)
     {
-        // Qt lays a visible parent out again, whole, each time a widget in it is shown: with a row at a time a list
-        // that gets back a few hundred rows (a search cleared) was laid out a few hundred times. Its layout waits
-        // until every row is in place and runs once.
-        QWidget* parent = m_layout->parentWidget();
-        QLayout* top = parent ? parent->layout() : nullptr;
-        const bool deferred = top && top->isEnabled();
-        if (deferred)
-            top->setEnabled(false);
+        const RowsLaidOutOnce once(m_layout);
         place(seeds);
-        if (deferred) {
-            top->setEnabled(true);
-            // A hidden list is laid out when it shows.
-            if (parent->isVisible())
-                top->activate();
-        }
     }
 
     const QList<Row*>& rows() const { return m_order; }
+    QBoxLayout* layout() const { return m_layout; }
 
 private:
     void place(const QList<Seed>& seeds)

@@ -100,6 +100,18 @@ public:
         m_rows.sync(seeds);
     }
 
+    // Hides the rows whose records `shown` turns down and shows the others: a filter over the rows of the last
+    // sync() (a search) makes and drops no row, so typing it costs no widgets.
+    void filter(const std::function<bool(const Record&)>& shown)
+    {
+        const RowsLaidOutOnce once(m_rows.layout());
+        for (RecordRow<Record>* row : m_rows.rows()) {
+            const bool visible = shown(row->seed().record);
+            if (row->isHidden() == visible)
+                row->setVisible(visible);
+        }
+    }
+
     const QList<RecordRow<Record>*>& rows() const { return m_rows.rows(); }
     int count() const { return int(m_rows.rows().size()); }
 

@@ -4,6 +4,7 @@
 #include "ui/ModuleRail.h"
 #include "ui/PillButton.h"
 #include "work/create/WorkCreateController.h"
+#include "work/ops/OpsFinanceController.h"
 #include "work/ops/OpsFinanceScreen.h"
 #include "work/ops/OpsHomeController.h"
 #include "work/ops/OpsHomeCreateSheet.h"
@@ -72,6 +73,38 @@ private slots:
         QCOMPARE(f.consoles.size(), 2);
         QVERIFY(hub.rail()->findChild<QAbstractButton*>(u"evidence"_s)->isChecked());
         QCOMPARE(QSettings().value(OpsHubController::moduleKey).toString(), u"evidence"_s);
+    }
+
+    // A keystroke in the finance search hides the rows it leaves out; the next one shows the same rows again, so
+    // typing makes no row and drops none.
+    void financeSearchHidesAndShowsTheSameRows()
+    {
+        Fixture f;
+        f.t.engineExec(u"INSERT INTO work_item(id, module, kind, title, status, priority, updated_at) VALUES "
+                       "('acme', 'ops', 'invoice', 'Invoice from Acme', 'open', 'normal', '2026-01-02T00:00:00Z'), "
+                       "('apex', 'ops', 'invoice', 'Invoice from Apex', 'open', 'normal', '2026-01-01T00:00:00Z');"_s);
+        OpsFinanceScreen screen(new OpsFinanceController(f.t.db(), f.t.path()));
+        screen.resize(1000, 700);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        QTRY_VERIFY(screen.findChild<QWidget*>(u"apex"_s));
+        QWidget* acme = screen.findChild<QWidget*>(u"acme"_s);
+        QWidget* apex = screen.findChild<QWidget*>(u"apex"_s);
+        QVERIFY(acme && acme->isVisible() && apex->isVisible());
+
+        QTest::keyClicks(screen.searchField(), u"acm"_s);
+        QVERIFY(acme->isVisible());
+        QVERIFY(!apex->isVisible());
+        QVERIFY(screen.countsLine().startsWith(u"1 work items"_s));
+        QTest::keyClicks(screen.searchField(), u"x"_s);
+        QVERIFY(!acme->isVisible());
+        QVERIFY(screen.countsLine().startsWith(u"0 work items"_s));
+
+        screen.searchField()->clear();
+        QCOMPARE(screen.findChild<QWidget*>(u"acme"_s), acme);
+        QCOMPARE(screen.findChild<QWidget*>(u"apex"_s), apex);
+        QVERIFY(acme->isVisible() && apex->isVisible());
+        QVERIFY(apex->y() > acme->y());
     }
 
     void homeGroupOpenShowsTheTerminalChat()

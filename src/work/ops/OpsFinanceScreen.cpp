@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QScrollArea>
+#include <QSet>
 #include <QVBoxLayout>
 
 namespace {
@@ -294,7 +295,12 @@ void OpsFinanceScreen::refresh()
               m_controller->search().isEmpty() ? u"No finance work items found in local SQLite."_s
                                                : u"No finance work items match this search."_s,
               items.isEmpty());
-    m_rows->items->sync(items);
+    // Every finance item has its row; the search only hides the rows it leaves out.
+    m_rows->items->sync(snapshot.items);
+    QSet<QString> matching;
+    for (const WorkItemRecord& item : items)
+        matching.insert(item.id);
+    m_rows->items->filter([&matching](const WorkItemRecord& item) { return matching.contains(item.id); });
     showEmpty(m_rows->decisionsEmpty, u"No finance decisions proposed."_s, snapshot.decisions.isEmpty());
     m_rows->decisions->sync(snapshot.decisions.mid(0, OpsFinanceController::linesShown));
     showEmpty(m_rows->evidenceEmpty, u"No finance evidence attached."_s, snapshot.evidence.isEmpty());

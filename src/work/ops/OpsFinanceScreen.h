@@ -14,8 +14,8 @@ class WorkText;
 
 // The Ops finance screen: the header with the counts, the search field and "Approval", then four figures, the table
 // of finance work items (filtered by the search) and the first six finance decisions and pieces of evidence. Drawn
-// from the controller's snapshot; it runs no SQL. The rows are kept by their records' ids: a keystroke in the search
-// removes and adds rows, and a refresh that found nothing new touches none.
+// from the controller's snapshot; it runs no SQL. The rows are kept by their records' ids: every finance item has its
+// row, a keystroke in the search hides and shows rows, and a refresh that found nothing new touches none.
 class OpsFinanceScreen final : public QWidget
 {
     Q_OBJECT
