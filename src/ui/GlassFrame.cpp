@@ -4,6 +4,7 @@
 
 #include <QCache>
 #include <QImage>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
@@ -146,7 +147,10 @@ qreal ninePatchSide(qreal radius)
     return 2 * (std::max(radius, 0.0) + cardShadowBlur) + 4;
 }
 
-void paintCardShadow(QPainter& painter, const QRectF& shapeRect, qreal radius)
+// A card as tall as a list of a few hundred rows is mostly out of sight: its shadow is drawn where it is exposed
+// (everywhere when `exposed` is null). Its edges are the same all along, so an edge piece is cut along its length
+// only.
+void paintCardShadow(QPainter& painter, const QRectF& shapeRect, qreal radius, const QRectF& exposed)
 {
     if (shapeRect.isEmpty())
         return;
@@ -170,7 +174,26 @@ void paintCardShadow(QPainter& painter, const QRectF& shapeRect, qreal radius)
     const qreal from[] = { 0, corner, tileSide - corner, tileSide };
     for (int column = 0; column < 3; ++column) {
         for (int row = 0; row < 3; ++row) {
-            const QRectF piece(QPointF(xs[column], ys[row]), QPointF(xs[column + 1], ys[row + 1]));
+            QRectF piece(QPointF(xs[column], ys[row]), QPointF(xs[column + 1], ys[row + 1]));
+            if (!exposed.isNull()) {
+                const QRectF seen = piece.intersected(exposed);
+                if (seen.isEmpty())
+                    continue;
+                if (column == 1) {
+                    piece.setLeft(seen.left());
+                    piece.setRight(seen.right());
+                }
+                if (row == 1) {
+                    piece.setTop(seen.top());
+                    piece.setBottom(seen.bottom());
+                }
+            }
+            // The middle lies under the whole card and is one colour: a fill, not a stretched image, which costs a
+            // card's area on every paint.
+            if (column == 1 && row == 1) {
+                painter.fillRect(piece, tile.pixelColor(tile.width() / 2, tile.height() / 2));
+                continue;
+            }
             const QRectF source(QPointF(from[column], from[row]) * devicePixelRatio,
                                 QPointF(from[column + 1], from[row + 1]) * devicePixelRatio);
             painter.drawImage(piece, tile, source);
@@ -206,13 +229,13 @@ QMargins GlassFrame::shadowMargins(GlassKind kind)
 }
 
 void GlassFrame::paintSurface(QPainter& painter, const QRectF& shapeRect, GlassKind kind, qreal radius,
-                              Appearance appearance)
+                              Appearance appearance, const QRectF& exposed)
 {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     switch (kind) {
     case GlassKind::Card:
-        paintCardShadow(painter, shapeRect, radius);
+        paintCardShadow(painter, shapeRect, radius, exposed);
         painter.fillPath(shapePath(shapeRect, radius), materialColor(Material::Regular, appearance));
         strokeInnerBorder(painter, shapeRect, radius,
                           withOpacity(QorvHairline::color(appearance), cardHairlineOpacity));
@@ -234,11 +257,11 @@ void GlassFrame::paintSurface(QPainter& painter, const QRectF& shapeRect, GlassK
     painter.restore();
 }
 
-void GlassFrame::paintEvent(QPaintEvent*)
+void GlassFrame::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
     paintSurface(painter, QRectF(rect()).marginsRemoved(shadowMargins(m_kind)), m_kind, m_radius,
-                 QorvTheme::appearanceOf(this));
+                 QorvTheme::appearanceOf(this), event->rect());
 }
 
 GlassFrame* jexGlassCard(QWidget* content, qreal radius)

@@ -27,9 +27,10 @@ public:
 
     // Room kept around a card's shape for its shadow; the layout's margins include it.
     static QMargins shadowMargins(GlassKind kind);
-    // Paints a surface whose shape fills `shapeRect` (the shadow falls outside it), for custom-drawn widgets.
+    // Paints a surface whose shape fills `shapeRect` (the shadow falls outside it), for custom-drawn widgets. Given
+    // the part of the widget to paint, the shadow is drawn there only.
     static void paintSurface(QPainter& painter, const QRectF& shapeRect, GlassKind kind, qreal radius,
-                             Appearance appearance);
+                             Appearance appearance, const QRectF& exposed = QRectF());
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -25,12 +25,13 @@ QImage paintOnCanvas(GlassKind kind, qreal radius, Appearance appearance = Appea
     return image;
 }
 
-QImage paintCard(const QSizeF& size, qreal radius)
+QImage paintCard(const QSizeF& size, qreal radius, const QRectF& exposed = QRectF())
 {
     QImage image(QSize(int(size.width()) + 60, int(size.height()) + 60), QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter painter(&image);
-    GlassFrame::paintSurface(painter, QRectF(QPointF(30, 30), size), GlassKind::Card, radius, Appearance::Light);
+    GlassFrame::paintSurface(painter, QRectF(QPointF(30, 30), size), GlassKind::Card, radius, Appearance::Light,
+                             exposed);
     return image;
 }
 
@@ -45,6 +46,27 @@ class TestGlassFrame : public QObject
     Q_OBJECT
 
 private slots:
+    // A tall card painted where it is exposed looks there as it does painted whole: across its edges, its corners
+    // and its middle.
+    void aCardPaintedInPartLooksAsPaintedWhole()
+    {
+        const QSizeF size(200, 900);
+        const QImage whole = paintCard(size, 12);
+        for (const QRectF exposed : { QRectF(0, 0, 260, 60), QRectF(10, 400, 120, 90), QRectF(150, 880, 110, 80) }) {
+            const QImage part = paintCard(size, 12, exposed);
+            const QRect area = exposed.toRect().intersected(whole.rect());
+            for (int y = area.top(); y <= area.bottom(); ++y) {
+                for (int x = area.left(); x <= area.right(); ++x) {
+                    const QRgb a = whole.pixel(x, y);
+                    const QRgb b = part.pixel(x, y);
+                    const int difference = std::max({ std::abs(qAlpha(a) - qAlpha(b)), std::abs(qRed(a) - qRed(b)),
+                                                      std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b)) });
+                    QVERIFY2(difference <= 1, qPrintable(QStringLiteral("at %1,%2").arg(x).arg(y)));
+                }
+            }
+        }
+    }
+
     void cardCornersAreSquareOnlyAtRadiusZero()
     {
         const QPoint corner = shape.topLeft().toPoint();
