@@ -97,16 +97,19 @@ private:
                 it.value()->deleteLater();
             }
         }
+        const bool listShown = m_layout->parentWidget() && m_layout->parentWidget()->isVisible();
         for (int i = 0; i < ordered.size(); ++i) {
             QLayoutItem* item = m_layout->itemAt(m_first + i);
             if (!item || item->widget() != ordered.at(i)) {
                 m_layout->removeWidget(ordered.at(i));
                 m_layout->insertWidget(m_first + i, ordered.at(i));
-                // A new row shows with its list: the layout shows it once the list is on screen, at the width the
-                // list gives it. Shown here, each would lay itself out at once at a width of its own, and a hundred
-                // new rows would each lay the list out again.
-                if (ordered.at(i)->testAttribute(Qt::WA_WState_ExplicitShowHide) && ordered.at(i)->isHidden())
-                    ordered.at(i)->show();
+                // A new row of a list off screen shows with its list, at the width the list gives it: shown here,
+                // each would lay itself out at once at a width of its own. On screen the layout would show each one
+                // on a later turn, laying the whole list out again for every row; here the list waits for the last
+                // one (RowsLaidOutOnce).
+                Row* row = ordered.at(i);
+                if (row->isHidden() && (listShown || row->testAttribute(Qt::WA_WState_ExplicitShowHide)))
+                    row->show();
             }
         }
         m_rows = kept;
