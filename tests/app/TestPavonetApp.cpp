@@ -108,6 +108,23 @@ quint16 freePort()
     return probe.listen(QHostAddress::LocalHost) ? probe.serverPort() : 0;
 }
 
+// The workspace double as the application's web address for one test; the address before it comes back after.
+struct ServedBase
+{
+    const QVariant previous = QSettings().value(WebApi::baseUrlKey);
+    WorkspaceServer server;
+    const bool started = server.start();
+
+    ServedBase()
+    {
+        if (started)
+            server.useAsBase();
+    }
+    ~ServedBase() { QSettings().setValue(WebApi::baseUrlKey, previous); }
+    ServedBase(const ServedBase&) = delete;
+    ServedBase& operator=(const ServedBase&) = delete;
+};
+
 std::unique_ptr<FakeSecretStore> secretsWithToken(const std::optional<QString>& token)
 {
     auto secrets = std::make_unique<FakeSecretStore>();
@@ -384,11 +401,9 @@ private slots:
     // The directory is read at start and after each sign-in, so the first sign-in shows its workspaces at once.
     void startupAndEverySignInReadTheDirectory()
     {
-        const QVariant previousBase = QSettings().value(WebApi::baseUrlKey);
-        const auto restore = qScopeGuard([&] { QSettings().setValue(WebApi::baseUrlKey, previousBase); });
-        WorkspaceServer server;
-        QVERIFY(server.start());
-        server.useAsBase();
+        ServedBase served;
+        QVERIFY(served.started);
+        WorkspaceServer& server = served.server;
         PavonetApp app(std::make_unique<FakeSecretStore>());
 
         app.runStartupSequence();
@@ -418,11 +433,9 @@ private slots:
     // moment, where the start's read had found no token and Settings told a signed-in user to sign in first.
     void aSessionRestoredAfterTheStartReadsTheDirectory()
     {
-        const QVariant previousBase = QSettings().value(WebApi::baseUrlKey);
-        const auto restore = qScopeGuard([&] { QSettings().setValue(WebApi::baseUrlKey, previousBase); });
-        WorkspaceServer server;
-        QVERIFY(server.start());
-        server.useAsBase();
+        ServedBase served;
+        QVERIFY(served.started);
+        WorkspaceServer& server = served.server;
         std::unique_ptr<FakeSecretStore> secrets = secretsWithToken(QStringLiteral("a.e30.c"));
         secrets->setAnswerLater(true);
         PavonetApp app(std::move(secrets));
@@ -438,11 +451,8 @@ private slots:
     // stops counting as a meeting without a restart.
     void aSignInDuringTheRunMarksOwnAttendance()
     {
-        const QVariant previousBase = QSettings().value(WebApi::baseUrlKey);
-        const auto restore = qScopeGuard([&] { QSettings().setValue(WebApi::baseUrlKey, previousBase); });
-        WorkspaceServer server;
-        QVERIFY(server.start());
-        server.useAsBase();
+        ServedBase served;
+        QVERIFY(served.started);
         QTemporaryDir calendars;
         QVERIFY(QDir().mkpath(calendars.filePath(QStringLiteral("work"))));
         QFile ics(calendars.filePath(QStringLiteral("work/focus.ics")));
@@ -474,11 +484,8 @@ private slots:
     // directory's workspaces.
     void wallSignsInAndShellListsTheDirectory()
     {
-        const QVariant previousBase = QSettings().value(WebApi::baseUrlKey);
-        const auto restore = qScopeGuard([&] { QSettings().setValue(WebApi::baseUrlKey, previousBase); });
-        WorkspaceServer server;
-        QVERIFY(server.start());
-        server.useAsBase();
+        ServedBase served;
+        QVERIFY(served.started);
         PavonetApp app(std::make_unique<FakeSecretStore>());
         app.start();
         ContentView* content = app.mainWindow()->content();
