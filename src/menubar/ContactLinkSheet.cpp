@@ -4,10 +4,10 @@
 #include "menubar/MenuRows.h"
 #include "menubar/ProposalController.h"
 #include "ui/AppFont.h"
-#include "ui/ClearLayoutLater.h"
 #include "ui/Divider.h"
 #include "ui/Icon.h"
 #include "ui/QorvTheme.h"
+#include "ui/RecordRows.h"
 #include "ui/SymbolLabel.h"
 
 #include <QHBoxLayout>
@@ -69,7 +69,13 @@ ContactLinkSheet::ContactLinkSheet(ProposalController* controller, MenuBarPanelS
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setMaximumHeight(300);
     auto* listWidget = column(0);
-    m_list = static_cast<QVBoxLayout*>(listWidget->layout());
+    auto* list = static_cast<QVBoxLayout*>(listWidget->layout());
+    m_empty = emptyText(QString());
+    m_empty->setContentsMargins(0, 4, 0, 0);
+    list->addWidget(m_empty);
+    m_rows = std::make_unique<RecordRows<ContactLinkRow>>(
+        list, 1, listWidget, [](const ContactLinkRow& contact) { return contact.id; },
+        [this](const ContactLinkRow& contact, QWidget*) { return dividedRow(contactRow(contact), u"contactRow"_s); });
     scroll->setWidget(listWidget);
     body->addWidget(scroll);
     layout->addLayout(body);
@@ -99,37 +105,38 @@ void ContactLinkSheet::refresh()
     if (const auto& proposal = m_state.linkingProposal())
         m_header->addWidget(colorText(proposal->title, 11.5, QFont::Normal, QorvTheme::muted(), 1));
 
-    clearLayoutLater(m_list);
     const QList<ContactLinkRow> contacts = m_controller ? m_controller->contacts() : QList<ContactLinkRow>();
-    if (contacts.isEmpty()) {
-        QLabel* empty = emptyText(m_controller ? m_controller->contactsEmptyText() : u"No CRM contacts available."_s);
-        empty->setContentsMargins(0, 4, 0, 0);
-        m_list->addWidget(empty);
-    }
-    for (const ContactLinkRow& contact : contacts) {
-        auto* line = new QWidget;
-        line->setObjectName(u"contactRow"_s);
-        auto* row = new QHBoxLayout(line);
-        row->setContentsMargins(0, 8, 0, 8);
-        row->setSpacing(10);
-        auto* icon = new SymbolLabel(u"person.crop.circle"_s, QorvTheme::primary(), 16);
-        icon->setFixedWidth(20);
-        row->addWidget(icon, 0, Qt::AlignTop);
-        auto* texts = column(2);
-        texts->layout()->addWidget(colorText(contact.name, 12.5, QFont::DemiBold, QorvTheme::foreground(), 1));
-        texts->layout()->addWidget(colorText(contact.detail.isEmpty() ? contact.platforms : contact.detail, 11.5,
-                                             QFont::Normal, QorvTheme::muted(), 2));
-        row->addWidget(texts, 1);
-        auto* select = new QPushButton(u"Select"_s);
-        select->setObjectName(u"selectButton"_s);
-        select->setFont(AppFont::ui(11.5));
-        connect(select, &QPushButton::clicked, this, [this, id = contact.id] {
-            if (m_controller)
-                m_controller->selectContact(id);
-        });
-        row->addWidget(select, 0, Qt::AlignTop);
-        m_list->addWidget(line);
-        if (contact.id != contacts.constLast().id)
-            m_list->addWidget(new Divider(Qt::Horizontal, QorvTheme::border(), 0.6));
-    }
+    m_empty->setText(m_controller ? m_controller->contactsEmptyText() : u"No CRM contacts available."_s);
+    m_empty->setVisible(contacts.isEmpty());
+    m_rows->sync(contacts);
+    const auto& rows = m_rows->rows();
+    for (qsizetype i = 0; i < rows.size(); ++i)
+        showDividerUnder(rows.at(i), i + 1 < rows.size());
+}
+
+ContactLinkSheet::~ContactLinkSheet() = default;
+
+QWidget* ContactLinkSheet::contactRow(const ContactLinkRow& contact)
+{
+    auto* line = new QWidget;
+    auto* row = new QHBoxLayout(line);
+    row->setContentsMargins(0, 8, 0, 8);
+    row->setSpacing(10);
+    auto* icon = new SymbolLabel(u"person.crop.circle"_s, QorvTheme::primary(), 16);
+    icon->setFixedWidth(20);
+    row->addWidget(icon, 0, Qt::AlignTop);
+    auto* texts = column(2);
+    texts->layout()->addWidget(colorText(contact.name, 12.5, QFont::DemiBold, QorvTheme::foreground(), 1));
+    texts->layout()->addWidget(colorText(contact.detail.isEmpty() ? contact.platforms : contact.detail, 11.5,
+                                         QFont::Normal, QorvTheme::muted(), 2));
+    row->addWidget(texts, 1);
+    auto* select = new QPushButton(u"Select"_s);
+    select->setObjectName(u"selectButton"_s);
+    select->setFont(AppFont::ui(11.5));
+    connect(select, &QPushButton::clicked, this, [this, id = contact.id] {
+        if (m_controller)
+            m_controller->selectContact(id);
+    });
+    row->addWidget(select, 0, Qt::AlignTop);
+    return line;
 }

@@ -4,6 +4,7 @@
 #include "calendar/CallRecorder.h"
 #include "doubles/TempDatabase.h"
 #include "menubar/ContactLinkSheet.h"
+#include "menubar/DrawnRows.h"
 #include "menubar/MenuBarPanelState.h"
 #include "menubar/ProposalRow.h"
 
@@ -141,13 +142,18 @@ private slots:
         ContactLinkSheet sheet(&t.controller, t.state);
         QTRY_COMPARE(t.controller.contacts().size(), 2);
         QCOMPARE(t.controller.contacts().constFirst().name, u"Ann Lee"_s);
-        QTRY_COMPARE(sheet.findChildren<QWidget*>(u"contactRow"_s).size(), 2);
+        QTRY_COMPARE(drawnRows(&sheet, u"contactRow"_s).size(), 2);
+        const QPointer<QWidget> bob = drawnRows(&sheet, u"contactRow"_s).constLast();
 
         t.state.setContactSearch(u"bob"_s);
         QTRY_COMPARE(t.controller.contacts().size(), 1);
+        QTRY_COMPARE(drawnRows(&sheet, u"contactRow"_s).size(), 1);
         // Only spaces: the database trims them and lists everyone.
         t.state.setContactSearch(u"   "_s);
         QTRY_COMPARE(t.controller.contacts().size(), 2);
+        QTRY_COMPARE(drawnRows(&sheet, u"contactRow"_s).size(), 2);
+        // A keystroke keeps the row of a contact that still matches.
+        QVERIFY(bob && drawnRows(&sheet, u"contactRow"_s).contains(bob));
         t.state.setContactSearch(u"nobody"_s);
         QTRY_VERIFY(t.controller.contacts().isEmpty());
         QCOMPARE(t.controller.contactsEmptyText(), u"No matching contacts."_s);
