@@ -19,6 +19,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 using namespace Qt::StringLiterals;
 } // namespace
@@ -64,7 +66,7 @@ ContactLinkSheet::ContactLinkSheet(ProposalController* controller, MenuBarPanelS
     m_search->setPlaceholderText(u"Search CRM contacts"_s);
     connect(m_search, &QLineEdit::textEdited, this, [this](const QString& text) { m_state.setContactSearch(text); });
     body->addWidget(m_search);
-    auto* scroll = new QScrollArea;
+    auto* scroll = m_scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setMaximumHeight(300);
@@ -112,6 +114,9 @@ void ContactLinkSheet::refresh()
     const auto& rows = m_rows->rows();
     for (qsizetype i = 0; i < rows.size(); ++i)
         showDividerUnder(rows.at(i), i + 1 < rows.size());
+    // The list takes the height of its rows, up to its maximum: a scroll area keeps the size its content asked for
+    // when it was set, so the contacts of a read that came after it showed one row high.
+    m_scroll->setMinimumHeight(std::min(m_scroll->maximumHeight(), m_scroll->widget()->sizeHint().height()));
 }
 
 ContactLinkSheet::~ContactLinkSheet() = default;

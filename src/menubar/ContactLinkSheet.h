@@ -11,6 +11,7 @@ class MenuBarPanelState;
 class QLabel;
 class ProposalController;
 class QLineEdit;
+class QScrollArea;
 class QTimer;
 class QVBoxLayout;
 template<class Record> class RecordRows;
@@ -37,6 +38,7 @@ private:
     MenuBarPanelState& m_state;
     QLineEdit* m_search;
     QVBoxLayout* m_header;
+    QScrollArea* m_scroll;
     QLabel* m_empty;
     // A search keystroke keeps the rows of the contacts that still match.
     std::unique_ptr<RecordRows<ContactLinkRow>> m_rows;

@@ -10,6 +10,7 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QtTest>
 
 #include <limits>
@@ -140,10 +141,15 @@ private slots:
         LinkFixture t;
         t.controller.startLinking(t.pending(u"p-note"_s));
         ContactLinkSheet sheet(&t.controller, t.state);
+        sheet.resize(360, 600);
+        sheet.show();
         QTRY_COMPARE(t.controller.contacts().size(), 2);
         QCOMPARE(t.controller.contacts().constFirst().name, u"Ann Lee"_s);
         QTRY_COMPARE(drawnRows(&sheet, u"contactRow"_s).size(), 2);
         const QPointer<QWidget> bob = drawnRows(&sheet, u"contactRow"_s).constLast();
+        // The contacts came after the sheet was laid out: the list still takes their height.
+        auto* list = sheet.findChild<QScrollArea*>();
+        QTRY_VERIFY(list->height() >= list->widget()->sizeHint().height());
 
         t.state.setContactSearch(u"bob"_s);
         QTRY_COMPARE(t.controller.contacts().size(), 1);
