@@ -203,7 +203,13 @@ void tabSwitch(benchmark::State& state)
                                        WorkConsoleTab::Agents,   WorkConsoleTab::Evidence,  WorkConsoleTab::Handoffs,
                                        WorkConsoleTab::Tickets,  WorkConsoleTab::Finance,   WorkConsoleTab::Hiring,
                                        WorkConsoleTab::Campaign, WorkConsoleTab::Projects };
-    const auto switchTo = [&screen](WorkConsoleTab tab) {
+    const auto switchTo = [&screen, &tabs](WorkConsoleTab tab) {
+        // Each read syncs the tab with the selected context's (a Finance context brings the Finance tab back): a
+        // switch to the tab already shown would paint nothing, so the console leaves it first.
+        if (screen.console->selectedTab() == tab) {
+            screen.console->setSelectedTab(tab == tabs.constFirst() ? tabs.constLast() : tabs.constFirst());
+            Paint::idle(settleMs);
+        }
         const double ms = Paint::instance()->timeToPaint(
             [&screen](QObject* painted) {
                 const QWidget* surface = screen.shell->tabContent()->surface();
