@@ -578,6 +578,23 @@ Result<QString> WorkQueries::upsertWorkContext(const WorkContextDraft& context, 
         .value_or(id);
 }
 
+Result<QString> WorkQueries::insertWorkContext(const WorkContextDraft& context, const QString& at)
+{
+    const QString action = QStringLiteral("Saving the work context");
+    if (!m_db.tableExists(QStringLiteral("work_context")))
+        return missingTable(action, QStringLiteral("work_context"));
+    const QString module = context.module.trimmed().toLower();
+    const QString slug = context.slug.trimmed().toLower();
+    const QString id = QStringLiteral("ctx:") + module + QLatin1Char(':') + slug;
+    if (!m_db.run(QStringLiteral("INSERT INTO work_context(id, module, kind, slug, title, subtitle, status, owner, "
+                                 "external_ref, metadata_json, created_at, updated_at)\n"
+                                 "VALUES(?,?,?,?,?,?,?,?,?,?,?,?);"),
+                  { id, module, context.kind, slug, context.title, context.subtitle, QStringLiteral("active"),
+                    context.owner, context.externalRef, QStringLiteral("{}"), at, at }))
+        return m_db.failure(action);
+    return id;
+}
+
 Result<QString> WorkQueries::syncProjectContext(const WorkContextDraft& context, const QString& status,
                                                 const QString& at)
 {

@@ -108,6 +108,9 @@ public:
     // only when one of them differs, so owner and metadata that others wrote stay and the last change does not move
     // while nothing changed. Gives the context's id; fails when the table is missing or the write failed.
     Result<QString> syncProjectContext(const WorkContextDraft& context, const QString& status, const QString& at);
+    // Adds a new "active" context of the draft's module and slug ("ctx:<module>:<slug>", both lower-cased) and gives
+    // its id. A context already there is left as it is: the insert fails, like a missing table or a refused write.
+    Result<QString> insertWorkContext(const WorkContextDraft& context, const QString& at);
     // Stores the decision as "proposed" with a new "dec:swift:" id and gives the id; fails when the table is missing or
     // the write failed.
     Result<QString> insertWorkDecision(const WorkDecisionProposal& decision, const QString& at);
