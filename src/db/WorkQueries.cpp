@@ -287,20 +287,6 @@ Result<void> WorkQueries::touchWorkContext(const std::optional<QString>& context
     return {};
 }
 
-Result<void> WorkQueries::moveWorkContextSlug(const QString& module, const QString& from, const QString& to,
-                                              const QString& at)
-{
-    if (from == to || !m_db.tableExists(QStringLiteral("work_context")))
-        return {};
-    const QString lowerModule = module.trimmed().toLower();
-    if (!m_db.run(
-            QStringLiteral("UPDATE work_context SET slug=?, updated_at=? WHERE module=? AND slug=? AND NOT EXISTS "
-                           "(SELECT 1 FROM work_context WHERE module=? AND slug=?);"),
-            { to, at, lowerModule, from, lowerModule, to }))
-        return m_db.failure(QStringLiteral("Moving the work context"));
-    return {};
-}
-
 Result<WorkMessageRecord> WorkQueries::insertWorkMessage(const QString& module, const std::optional<QString>& contextId,
                                                          const QString& speaker, const QString& role,
                                                          const QString& kind, const QString& body)
@@ -504,8 +490,66 @@ std::optional<QString> WorkQueries::latestWorkContextId(const QString& module)
         { module.toLower() });
 }
 
-Result<QString> WorkQueries::writeWorkContext(const WorkContextDraft& context, const QString& status, const QString& at,
-                                              const QString& onConflict)
+namespace {
+const QString contextColumns = QStringLiteral(
+    "SELECT id, module, kind, slug, title, subtitle, status, owner, external_ref, updated_at FROM work_context\n");
+
+WorkContextRow readContext(const Statement& row)
+{
+    return WorkContextRow { row.text(0), row.text(1), row.text(2), row.text(3), row.text(4),
+                            row.text(5), row.text(6), row.text(7), row.text(8), row.text(9) };
+}
+} // namespace
+
+std::optional<WorkContextRow> WorkQueries::fetchWorkContextBySlug(const QString& module, const QString& slug)
+{
+    if (!m_db.tableExists(QStringLiteral("work_context")))
+        return std::nullopt;
+    return m_db.selectOne(contextColumns + QStringLiteral("WHERE module=? AND slug=? LIMIT 1;"),
+                          { module.trimmed().toLower(), slug }, readContext);
+}
+
+std::optional<WorkContextRow> WorkQueries::findProjectContext(const QString& module, const QString& projectId,
+                                                              const QString& slug)
+{
+    if (!m_db.tableExists(QStringLiteral("work_context")))
+        return std::nullopt;
+    const QString lowerModule = module.trimmed().toLower();
+    // An empty id would match every context that carries no reference.
+    if (!projectId.isEmpty()) {
+        // Earlier versions could leave two contexts with one project's id: the one under the project's slug is the
+        // one they showed.
+        if (std::optional<WorkContextRow> own = m_db.selectOne(
+                contextColumns
+                    + QStringLiteral("WHERE module=? AND external_ref=?\n"
+                                     "ORDER BY slug IS ? DESC, julianday(updated_at) IS NULL, updated_at DESC\n"
+                                     "LIMIT 1;"),
+                { lowerModule, projectId, slug }, readContext))
+            return own;
+    }
+    return m_db.selectOne(contextColumns
+                              + QStringLiteral("WHERE module=? AND slug=? AND COALESCE(external_ref,'')='' LIMIT 1;"),
+                          { lowerModule, slug }, readContext);
+}
+
+QString WorkQueries::newProjectContextId(const QString& module, const QString& projectId, const QString& slug)
+{
+    const QString lowerModule = module.trimmed().toLower();
+    const QString bySlug = QStringLiteral("ctx:") + lowerModule + QLatin1Char(':') + slug;
+    // A context that kept its id through a rename of its project still holds the id of the old slug.
+    if (!m_db.scalar(QStringLiteral("SELECT 1 FROM work_context WHERE id=? LIMIT 1;"), { bySlug }))
+        return bySlug;
+    return QStringLiteral("ctx:") + lowerModule + QLatin1Char(':') + projectId;
+}
+
+QString WorkQueries::projectContextId(const QString& module, const QString& projectId, const QString& slug)
+{
+    if (const std::optional<WorkContextRow> own = findProjectContext(module, projectId, slug))
+        return own->id;
+    return newProjectContextId(module, projectId, slug);
+}
+
+Result<QString> WorkQueries::upsertWorkContext(const WorkContextDraft& context, const QString& at)
 {
     const QString action = QStringLiteral("Saving the work context");
     if (!m_db.tableExists(QStringLiteral("work_context")))
@@ -516,10 +560,17 @@ Result<QString> WorkQueries::writeWorkContext(const WorkContextDraft& context, c
     if (!m_db.run(QStringLiteral("INSERT INTO work_context(id, module, kind, slug, title, subtitle, status, owner, "
                                  "external_ref, metadata_json, created_at, updated_at)\n"
                                  "VALUES(?,?,?,?,?,?,?,?,?,?,?,?)\n"
-                                 "ON CONFLICT(module, slug) DO UPDATE SET\n")
-                      + onConflict,
-                  { id, module, context.kind, slug, context.title, context.subtitle, status, context.owner,
-                    context.externalRef, QStringLiteral("{}"), at, at }))
+                                 "ON CONFLICT(module, slug) DO UPDATE SET\n"
+                                 "  kind=excluded.kind,\n"
+                                 "  title=excluded.title,\n"
+                                 "  subtitle=excluded.subtitle,\n"
+                                 "  status=excluded.status,\n"
+                                 "  owner=excluded.owner,\n"
+                                 "  external_ref=excluded.external_ref,\n"
+                                 "  metadata_json=excluded.metadata_json,\n"
+                                 "  updated_at=excluded.updated_at;"),
+                  { id, module, context.kind, slug, context.title, context.subtitle, QStringLiteral("active"),
+                    context.owner, context.externalRef, QStringLiteral("{}"), at, at }))
         return m_db.failure(action);
     // The row of an earlier save keeps its id, which need not be the one computed here.
     return m_db
@@ -527,34 +578,66 @@ Result<QString> WorkQueries::writeWorkContext(const WorkContextDraft& context, c
         .value_or(id);
 }
 
-Result<QString> WorkQueries::upsertWorkContext(const WorkContextDraft& context, const QString& at)
+Result<QString> WorkQueries::insertWorkContext(const WorkContextDraft& context, const QString& at)
 {
-    return writeWorkContext(context, QStringLiteral("active"), at,
-                            QStringLiteral("  kind=excluded.kind,\n"
-                                           "  title=excluded.title,\n"
-                                           "  subtitle=excluded.subtitle,\n"
-                                           "  status=excluded.status,\n"
-                                           "  owner=excluded.owner,\n"
-                                           "  external_ref=excluded.external_ref,\n"
-                                           "  metadata_json=excluded.metadata_json,\n"
-                                           "  updated_at=excluded.updated_at;"));
+    const QString action = QStringLiteral("Saving the work context");
+    if (!m_db.tableExists(QStringLiteral("work_context")))
+        return missingTable(action, QStringLiteral("work_context"));
+    const QString module = context.module.trimmed().toLower();
+    const QString slug = context.slug.trimmed().toLower();
+    const QString id = QStringLiteral("ctx:") + module + QLatin1Char(':') + slug;
+    if (!m_db.run(QStringLiteral("INSERT INTO work_context(id, module, kind, slug, title, subtitle, status, owner, "
+                                 "external_ref, metadata_json, created_at, updated_at)\n"
+                                 "VALUES(?,?,?,?,?,?,?,?,?,?,?,?);"),
+                  { id, module, context.kind, slug, context.title, context.subtitle, QStringLiteral("active"),
+                    context.owner, context.externalRef, QStringLiteral("{}"), at, at }))
+        return m_db.failure(action);
+    return id;
 }
 
 Result<QString> WorkQueries::syncProjectContext(const WorkContextDraft& context, const QString& status,
                                                 const QString& at)
 {
-    return writeWorkContext(context, status, at,
-                            QStringLiteral("  kind=excluded.kind,\n"
-                                           "  title=excluded.title,\n"
-                                           "  subtitle=excluded.subtitle,\n"
-                                           "  status=excluded.status,\n"
-                                           "  external_ref=excluded.external_ref,\n"
-                                           "  updated_at=excluded.updated_at\n"
-                                           "WHERE work_context.kind IS NOT excluded.kind\n"
-                                           "  OR work_context.title IS NOT excluded.title\n"
-                                           "  OR work_context.subtitle IS NOT excluded.subtitle\n"
-                                           "  OR work_context.status IS NOT excluded.status\n"
-                                           "  OR work_context.external_ref IS NOT excluded.external_ref;"));
+    const QString action = QStringLiteral("Saving the work context");
+    if (!m_db.tableExists(QStringLiteral("work_context")))
+        return missingTable(action, QStringLiteral("work_context"));
+    const QString module = context.module.trimmed().toLower();
+    const QString slug = context.slug.trimmed().toLower();
+    const QString& projectId = context.externalRef;
+    // The look-ups and the write in one transaction: another writer's context cannot take the slug or the id between.
+    LocalDB::Transaction transaction(m_db);
+    if (!transaction.isActive())
+        return m_db.failure(action);
+    const LocalDB::ReadCheck check(m_db);
+    const std::optional<WorkContextRow> own = findProjectContext(module, projectId, slug);
+    const std::optional<WorkContextRow> holder = fetchWorkContextBySlug(module, slug);
+    if (check.failed())
+        return m_db.failure(action);
+    QString id;
+    if (own) {
+        id = own->id;
+        // The slug is unique in a module: the context keeps its own while another holds the project's.
+        const QString newSlug = !holder || holder->id == own->id ? slug : own->slug;
+        if (!m_db.run(QStringLiteral("UPDATE work_context SET kind=?, title=?, subtitle=?, status=?, external_ref=?, "
+                                     "slug=?, updated_at=?\n"
+                                     "WHERE id=? AND (kind IS NOT ? OR title IS NOT ? OR subtitle IS NOT ? "
+                                     "OR status IS NOT ? OR external_ref IS NOT ? OR slug IS NOT ?);"),
+                      { context.kind, context.title, context.subtitle, status, projectId, newSlug, at, id, context.kind,
+                        context.title, context.subtitle, status, projectId, newSlug }))
+            return m_db.failure(action);
+    } else {
+        id = newProjectContextId(module, projectId, slug);
+        const QString newSlug = holder ? projectId.toLower() : slug;
+        if (!m_db.run(QStringLiteral("INSERT INTO work_context(id, module, kind, slug, title, subtitle, status, owner, "
+                                     "external_ref, metadata_json, created_at, updated_at)\n"
+                                     "VALUES(?,?,?,?,?,?,?,?,?,?,?,?);"),
+                      { id, module, context.kind, newSlug, context.title, context.subtitle, status, context.owner,
+                        projectId, QStringLiteral("{}"), at, at }))
+            return m_db.failure(action);
+    }
+    if (!transaction.commit())
+        return m_db.failure(action);
+    return id;
 }
 
 Result<QString> WorkQueries::insertWorkDecision(const WorkDecisionProposal& decision, const QString& at)

@@ -52,6 +52,17 @@ public:
     QList<SyncHealthRow> fetchSyncHealthRows();
     // The id of the module's most recently updated context; none when it has none or the table is missing.
     std::optional<QString> latestWorkContextId(const QString& module);
+    // The module's context that holds `slug` (compared as stored: lower case); none when none does or the table is
+    // missing. Its counts are not read.
+    std::optional<WorkContextRow> fetchWorkContextBySlug(const QString& module, const QString& slug);
+    // A project's context of `module`: the one that carries the project's id as its external reference (of several,
+    // the one of `slug`, else the newest), else the one of `slug` that carries no reference at all (made elsewhere for
+    // the project). Never one that another project's id claims, whatever the slugs, so a project keeps its work
+    // through renames and a new project under an old slug starts empty. Its counts are not read.
+    std::optional<WorkContextRow> findProjectContext(const QString& module, const QString& projectId,
+                                                     const QString& slug);
+    // The id of the project's context, or the id syncProjectContext gives it when it writes it first.
+    QString projectContextId(const QString& module, const QString& projectId, const QString& slug);
 
     // ---- Writers --------------------------------------------------------------------------------------------------
 
@@ -90,18 +101,19 @@ public:
     // lower-cased), or updates the one there, which keeps its id and creation time. Gives the stored row's id; fails
     // when the table is missing or the write failed.
     Result<QString> upsertWorkContext(const WorkContextDraft& context, const QString& at);
-    // Keeps a project's context of the draft's module and slug in step with the project: inserted when missing (owner
-    // and metadata "{}" then), else only kind, title, subtitle, status and external reference are written, and only
-    // when one of them differs, so owner and metadata that others wrote stay and the last change does not move
-    // while nothing changed. Gives the stored row's id; fails when the table is missing or the write failed.
+    // Keeps the project's context (findProjectContext, with the draft's external reference as the project's id) in step
+    // with the project. A missing one is inserted ("ctx:<module>:<slug>", or "ctx:<module>:<project id>" when that id
+    // is taken; under the project's id as slug when another context holds the slug; owner and metadata "{}"). A found
+    // one gets kind, title, subtitle, status, external reference and the slug (unless another context holds it), and
+    // only when one of them differs, so owner and metadata that others wrote stay and the last change does not move
+    // while nothing changed. Gives the context's id; fails when the table is missing or the write failed.
     Result<QString> syncProjectContext(const WorkContextDraft& context, const QString& status, const QString& at);
+    // Adds a new "active" context of the draft's module and slug ("ctx:<module>:<slug>", both lower-cased) and gives
+    // its id. A context already there is left as it is: the insert fails, like a missing table or a refused write.
+    Result<QString> insertWorkContext(const WorkContextDraft& context, const QString& at);
     // Stores the decision as "proposed" with a new "dec:swift:" id and gives the id; fails when the table is missing or
     // the write failed.
     Result<QString> insertWorkDecision(const WorkDecisionProposal& decision, const QString& at);
-
-    // Gives the module's context of slug `from` the slug `to`, keeping its id and so everything filed under it. Nothing
-    // when there is none, or when `to` already has a context of its own; nothing either without the table.
-    Result<void> moveWorkContextSlug(const QString& module, const QString& from, const QString& to, const QString& at);
 
 private:
     // The compare-and-set of one status row of `table`; `assignments` sets the columns besides status and
@@ -109,9 +121,8 @@ private:
     Result<WorkStatusChange> changeStatus(const QString& table, const QString& action, const QString& id,
                                           const QString& shownStatus, const QString& status, const QString& assignments,
                                           const QList<DbValue>& values);
-    // Inserts the context, or on a clash of module and slug runs the given SET clause.
-    Result<QString> writeWorkContext(const WorkContextDraft& context, const QString& status, const QString& at,
-                                     const QString& onConflict);
+    // The id a project's new context is given: "ctx:<module>:<slug>" while no row has it.
+    QString newProjectContextId(const QString& module, const QString& projectId, const QString& slug);
 
     LocalDB& m_db;
 };

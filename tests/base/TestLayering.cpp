@@ -72,12 +72,15 @@ struct Violation
 {
     QString file;
     int line = 0;
-    QString include;
+    QString include; // empty for SQL text
     QString why;
     bool angled = false;
+    QString sql = QString(); // the statement's start, for SQL text
 
     QString text() const
     {
+        if (include.isEmpty())
+            return u"%1:%2: \"%3\": %4"_s.arg(file).arg(line).arg(sql, why);
         const QString written = angled ? u"<%1>"_s.arg(include) : u"\"%1\""_s.arg(include);
         return u"%1:%2: #include %3: %4"_s.arg(file).arg(line).arg(written, why);
     }
@@ -230,11 +233,147 @@ QList<Violation> coreGuiViolations(const QList<Include>& includes, const TargetF
     return violations;
 }
 
+// A string literal of a source file: adjacent literals ("SELECT id " "FROM t") are one, as the compiler joins them.
+struct Literal
+{
+    int line = 0; // where it starts
+    QString text;
+};
+
+// The string literals of C++ source, comments and character literals left out; raw strings are read to their
+// delimiter. Escapes are kept as written: the check looks for words, not for what an escape means.
+QList<Literal> stringLiterals(const QString& source)
+{
+    static const QStringList stringPrefixes = { u"u"_s, u"U"_s, u"L"_s, u"u8"_s };
+    static const QStringList rawPrefixes = { u"R"_s, u"uR"_s, u"UR"_s, u"LR"_s, u"u8R"_s };
+    QList<Literal> literals;
+    int line = 1;
+    bool joinable = false; // only blanks and comments since the last literal ended
+    const qsizetype size = source.size();
+    const auto linesIn
+        = [&](qsizetype from, qsizetype to) { return int(QStringView(source).mid(from, to - from).count(u'\n')); };
+    const auto append = [&](const QString& text) {
+        if (!joinable || literals.isEmpty())
+            literals.append({ line, QString() });
+        literals.last().text += text;
+        joinable = true;
+    };
+    for (qsizetype i = 0; i < size;) {
+        const QChar c = source.at(i);
+        const QChar next = i + 1 < size ? source.at(i + 1) : QChar();
+        if (c == u'\n') {
+            ++line;
+            ++i;
+        } else if (c.isSpace()) {
+            ++i;
+        } else if (c == u'/' && next == u'/') {
+            while (i < size && source.at(i) != u'\n')
+                ++i;
+        } else if (c == u'/' && next == u'*') {
+            const qsizetype end = source.indexOf(u"*/"_s, i + 2);
+            const qsizetype stop = end < 0 ? size : end + 2;
+            line += linesIn(i, stop);
+            i = stop;
+        } else if (c.isLetterOrNumber() || c == u'_') {
+            qsizetype j = i;
+            // A digit separator (1'000) belongs to its number.
+            while (j < size
+                   && (source.at(j).isLetterOrNumber() || source.at(j) == u'_'
+                       || (source.at(j) == u'\'' && source.at(j - 1).isDigit())))
+                ++j;
+            const QString word = source.mid(i, j - i);
+            const bool quoteFollows = j < size && source.at(j) == u'"';
+            if (quoteFollows && rawPrefixes.contains(word)) {
+                const qsizetype open = source.indexOf(u'(', j + 1);
+                if (open < 0)
+                    break;
+                const QString close = u')' + source.mid(j + 1, open - j - 1) + u'"';
+                const qsizetype end = source.indexOf(close, open + 1);
+                const qsizetype stop = end < 0 ? size : end;
+                append(source.mid(open + 1, stop - open - 1));
+                line += linesIn(i, stop);
+                i = end < 0 ? size : end + close.size();
+                continue;
+            }
+            // A literal's prefix or suffix (u"..."_s) does not part it from the next one.
+            const bool suffix = i > 0 && source.at(i - 1) == u'"';
+            if (!(quoteFollows && stringPrefixes.contains(word)) && !suffix)
+                joinable = false;
+            i = j;
+        } else if (c == u'"' || c == u'\'') {
+            qsizetype j = i + 1;
+            while (j < size && source.at(j) != c && source.at(j) != u'\n')
+                j += source.at(j) == u'\\' ? 2 : 1;
+            if (c == u'"')
+                append(source.mid(i + 1, j - i - 1));
+            else
+                joinable = false;
+            // An unclosed literal ends at its line's end, which is still counted.
+            i = j < size && source.at(j) == c ? j + 1 : j;
+        } else {
+            joinable = false;
+            ++i;
+        }
+    }
+    return literals;
+}
+
+// Statements and the pieces a statement is written in, as the database layer writes them: upper-case keywords over
+// lower-case names and placeholders. A sentence ("Select a project", "Update from the server") has none of these
+// shapes.
+const QList<QRegularExpression>& sqlShapes()
+{
+    static const QList<QRegularExpression> shapes = {
+        QRegularExpression(uR"(\bSELECT\b.*\bFROM\s+[a-z_])"_s, QRegularExpression::DotMatchesEverythingOption),
+        QRegularExpression(uR"(\bSELECT\s+(\*|DISTINCT\b|COUNT\s*\(|[a-z_][\w.]*\s*(,|\|\||$)))"_s),
+        QRegularExpression(uR"(\bINSERT\s+(OR\s+[A-Z]+\s+)?INTO\s+[a-z_])"_s),
+        QRegularExpression(uR"(\bUPDATE\s+[a-z_]\w*\s+SET\b)"_s),
+        QRegularExpression(uR"(\bDELETE\s+FROM\s+[a-z_])"_s),
+        QRegularExpression(
+            uR"(\b(CREATE|DROP|ALTER)\s+((TEMP|TEMPORARY|UNIQUE|VIRTUAL)\s+)?(TABLE|INDEX|VIEW|TRIGGER)\b)"_s),
+        QRegularExpression(uR"(\bPRAGMA\s+[a-z_])"_s),
+        QRegularExpression(uR"(\bBEGIN\s+(IMMEDIATE|EXCLUSIVE|DEFERRED|TRANSACTION)\b|\b(COMMIT|ROLLBACK)\s*;)"_s),
+        QRegularExpression(
+            uR"(\bFROM\s+[a-z_]\w*(\s+[a-z]\w*)?\s*(\\n|;|$|\bWHERE\b|\bJOIN\b|\bORDER BY\b|\bLIMIT\b))"_s),
+        QRegularExpression(uR"(\bWHERE\s+[a-z_][\w.]*\s*(=|!=|<|>|\bIS\b|\bIN\b|\bLIKE\b))"_s),
+        QRegularExpression(uR"(\bON CONFLICT\b|\bVALUES\s*\(\s*\?|\bORDER BY\s+[a-z_])"_s),
+    };
+    return shapes;
+}
+
+// SQL text in a string literal of a file outside src/db: every statement belongs to the database layer's queries.
+QList<Violation> sqlViolations(const QString& root)
+{
+    QList<Violation> violations;
+    QDirIterator it(root + u"/src"_s, { u"*.h"_s, u"*.cpp"_s }, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString relative = QDir(root).relativeFilePath(path);
+        if (relative.startsWith(u"src/db/"_s))
+            continue;
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+            qWarning("TestLayering: cannot read %s", qPrintable(path));
+            continue;
+        }
+        for (const Literal& literal : stringLiterals(QString::fromUtf8(file.readAll()))) {
+            for (const QRegularExpression& shape : sqlShapes()) {
+                if (!shape.match(literal.text).hasMatch())
+                    continue;
+                violations.append({ relative, literal.line, QString(), u"SQL outside src/db"_s, false,
+                                    literal.text.simplified().left(60) });
+                break;
+            }
+        }
+    }
+    return violations;
+}
+
 QList<Violation> checkTree(const QString& root, const GuiHeaders& gui)
 {
     const QList<Include> includes = readIncludes(root);
     const TargetFiles targets = readTargets(root);
-    return layerViolations(includes, targets) + coreGuiViolations(includes, targets, gui);
+    return layerViolations(includes, targets) + coreGuiViolations(includes, targets, gui) + sqlViolations(root);
 }
 
 QString describe(const QList<Violation>& violations)
@@ -255,7 +394,9 @@ QMap<QString, QString> cleanTree()
         { u"src/base/Clock.cpp"_s, u"#include \"base/Clock.h\"\n#include \"Clock.moc\"\n"_s },
         { u"src/db/CMakeLists.txt"_s, u"target_sources(pavonet_core PRIVATE\n    Store.cpp Store.h\n)\n"_s },
         { u"src/db/Store.h"_s, u"#pragma once\n#include \"base/Clock.h\"\n"_s },
-        { u"src/db/Store.cpp"_s, u"#include \"db/Store.h\"\n\n#include <QString>\n"_s },
+        { u"src/db/Store.cpp"_s,
+          u"#include \"db/Store.h\"\n\n#include <QString>\n\n"
+          "const QString read = QStringLiteral(\"SELECT id FROM work_item WHERE module=?;\");\n"_s },
         { u"src/engines/CMakeLists.txt"_s, u"target_sources(pavonet_core PRIVATE Engine.cpp Engine.h)\n"_s },
         { u"src/engines/Engine.h"_s, u"#pragma once\n#include \"db/Store.h\"\n"_s },
         { u"src/web/CMakeLists.txt"_s,
@@ -349,6 +490,31 @@ private slots:
             << u"src/web/Sync.h"_s
             << u"#pragma once\n#include <QImage>\n#include <QImageReader>\n#include <QImageWriter>\n#include <QPixmap>\n"_s
             << QStringList { u"src/web/Sync.h:5"_s };
+        QTest::newRow("SQL in a service")
+            << u"src/engines/Engine.cpp"_s
+            << u"#include \"engines/Engine.h\"\n\nconst auto sql = u\"SELECT id, title FROM work_item WHERE id=?;\"_s;\n"_s
+            << QStringList { u"src/engines/Engine.cpp:3"_s };
+        QTest::newRow("SQL split over adjacent literals")
+            << u"src/dev/Reader.cpp"_s
+            << u"void read()\n{\n    db.scalar(QStringLiteral(\"SELECT id || char(10) || (kind IS NOT ?) \"\n"
+               "                             \"FROM work_context \"\n                             \"LIMIT 1;\"));\n}\n"_s
+            << QStringList { u"src/dev/Reader.cpp:3"_s };
+        QTest::newRow("SQL pieces and a raw string")
+            << u"src/work/Query.cpp"_s
+            << u"const QString tail = u\"FROM work_item\\n\"_s;\nconst QString where = u\"WHERE module=? \"_s;\n"
+               "const char* raw = R\"sql(\nUPDATE project SET name=?\n)sql\";\nconst char* up = uR\"(PRAGMA "
+               "user_version)\";\n"
+               "const char* tx = \"BEGIN IMMEDIATE\";\nconst char* in = \"INSERT OR IGNORE INTO t(a) VALUES(?)\";\n"_s
+            << QStringList { u"src/work/Query.cpp:1"_s, u"src/work/Query.cpp:2"_s, u"src/work/Query.cpp:3"_s,
+                             u"src/work/Query.cpp:6"_s, u"src/work/Query.cpp:7"_s, u"src/work/Query.cpp:8"_s };
+        QTest::newRow("words that read like SQL")
+            << u"src/dev/Labels.cpp"_s
+            << u"const auto a = u\"Select a project\"_s;\nconst auto b = tr(\"Update from the server\");\n"
+               "const auto c = u\"Delete from this list\"_s; // SELECT id FROM work_item\n"
+               "/* INSERT INTO work_item VALUES(?) */\nconst auto d = u\"SELECT\"_s + u\"FROM Pavonet\"_s;\n"
+               "const bool q = c == '\"' && n == 1'000; const auto e = \"Order by name; where it fits\";\n"
+               "const auto f = u\"Begin the transaction\"_s + QStringLiteral(\"Create table view\");\n"_s
+            << QStringList();
         QTest::newRow("core includes a file of pavonet_gui")
             << u"src/inbox/InboxController.h"_s << u"#pragma once\n#include \"inbox/thread/ThreadPane.h\"\n"_s
             << QStringList { u"src/inbox/InboxController.h:2"_s };

@@ -26,7 +26,7 @@ struct DevWorkspaceFixture
         t.engineExec(QStringLiteral("INSERT OR IGNORE INTO project(id, slug, name, goal, status, priority) "
                                     "VALUES('%1', '%1-slug', 'App %1', '', 'active', 3);")
                          .arg(projectId));
-        // The project's dev context, found by its slug as every refresh and every filing finds it.
+        // The project's dev context: it carries no project's id, so the project takes it up by its slug.
         if (contextId)
             t.engineExec(QStringLiteral("INSERT OR IGNORE INTO work_context(id, module, slug, title, updated_at) "
                                         "VALUES('%1', 'dev', '%2-slug', 'App', '2020-01-01T00:00:00Z');")

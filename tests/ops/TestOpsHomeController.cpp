@@ -265,7 +265,7 @@ private slots:
         QCOMPARE(home.refreshToken(), 3);
     }
 
-    void processIsUpsertedByModuleAndSlug()
+    void processIsStoredAndATakenSlugIsRefused()
     {
         Fixture f;
         OpsHomeController& home = f.open();
@@ -279,15 +279,24 @@ private slots:
             f.scalar(u"SELECT id || '|' || slug || '|' || title || '|' || subtitle || '|' || owner || '|' || "
                      "created_at FROM work_context;"_s),
             u"ctx:ops:vendor-renewal-q3|vendor-renewal-q3|Vendor Renewal Q3!|Renewals|Remy|2023-11-14T22:13:20Z"_s);
+        f.t.engineExec(u"UPDATE work_context SET external_ref='crm:7', metadata_json='{\"k\":1}';"_s);
 
+        // Another title with the same slug is another process: it would have replaced this one's kind, subtitle,
+        // reference and metadata.
         f.t.db().setClock([] { return qint64(1'700'000'100'000); });
         home.beginCreate(OpsHomeCreateFlow::Process);
         home.form().title = u"vendor renewal q3"_s;
-        home.form().kind = u"   "_s;
-        QVERIFY(home.saveCreate());
-        QCOMPARE(f.scalar(u"SELECT count(*) || '|' || title || '|' || kind || '|' || created_at || '|' || updated_at "
-                          "FROM work_context;"_s),
-                 u"1|vendor renewal q3|ops|2023-11-14T22:13:20Z|2023-11-14T22:15:00Z"_s);
+        home.form().kind = u"legal"_s;
+        home.form().summary = u"Other"_s;
+        QVERIFY(!home.saveCreate());
+        QCOMPARE(home.createFlow(), OpsHomeCreateFlow::Process);
+        QCOMPARE(home.form().error,
+                 u"Saving the process failed: the slug \"vendor-renewal-q3\" belongs to the process "
+                 "\"Vendor Renewal Q3!\""_s);
+        QCOMPARE(home.refreshToken(), 1);
+        QCOMPARE(f.scalar(u"SELECT count(*) || '|' || title || '|' || kind || '|' || subtitle || '|' || external_ref "
+                          "|| '|' || metadata_json || '|' || updated_at FROM work_context;"_s),
+                 u"1|Vendor Renewal Q3!|ops|Renewals|crm:7|{\"k\":1}|2023-11-14T22:13:20Z"_s);
     }
 
     void failedSavesKeepTheSheetWithTheirMessage_data()

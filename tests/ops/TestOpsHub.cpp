@@ -15,6 +15,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QtTest>
@@ -151,6 +152,32 @@ private slots:
         QVERIFY(!home->controller()->createFlow());
         QTRY_VERIFY(!home->createSheet());
         QCOMPARE(f.t.engineScalar(u"SELECT kind || '|' || title FROM work_item;"_s), u"chore|Sweep"_s);
+    }
+
+    // A refusal of several lines is shown whole, below the text editor: the sheet grows to hold it.
+    void createSheetShowsALongRefusalWhole()
+    {
+        Fixture f;
+        const QString title = u"Vendor Renewal Q3 with the long-standing supplier of the office furniture"_s;
+        OpsHub hub(f.dependencies());
+        hub.resize(1100, 800);
+        hub.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&hub));
+        auto* home = qobject_cast<OpsHomeScreen*>(hub.currentScreen());
+        QTRY_VERIFY_WITH_TIMEOUT(home->controller()->loaded(), 30000);
+        for (const QString& typed : { title, title.toLower() + u"!"_s }) {
+            home->findChild<QAbstractButton*>(u"Process"_s)->click();
+            QTRY_VERIFY(home->createSheet() && home->createSheet()->isVisible());
+            home->createSheet()->titleField()->setText(typed);
+            home->createSheet()->saveButton()->click();
+        }
+        OpsHomeCreateSheet* sheet = home->createSheet();
+        QVERIFY(sheet && sheet->showsError());
+        QVERIFY(sheet->errorText().startsWith(u"Saving the process failed: the slug"_s));
+        QWidget* error = sheet->errorLine();
+        QTRY_VERIFY(error->height() >= error->heightForWidth(error->width()));
+        QVERIFY(error->geometry().top() >= sheet->summaryField()->geometry().bottom());
+        QCOMPARE(f.t.engineScalar(u"SELECT count(*) || '|' || title FROM work_context;"_s), u"1|"_s + title);
     }
 
     // The process picker names a process as the console does: an override in its stored title reorders nothing.

@@ -1,6 +1,7 @@
 #include "dev/sheets/DevProjectEditor.h"
 
 #include "base/AppPaths.h"
+#include "base/OutsideText.h"
 #include "db/LocalDB.h"
 #include "db/OpsQueries.h"
 #include "db/WorkQueries.h"
@@ -10,6 +11,8 @@
 #include "platform/FolderChooser.h"
 
 #include <QDir>
+
+#include <algorithm>
 
 DevProjectEditor::DevProjectEditor(DevWorkspaceController& controller)
     : m_controller(controller)
@@ -51,16 +54,30 @@ QString DevProjectEditor::projectTitle(const QString& projectId) const
     return QStringLiteral("another project");
 }
 
-std::optional<QString> DevProjectEditor::editedSlug() const
+std::optional<QString> DevProjectEditor::contextHolding(const QString& slug) const
 {
-    const std::optional<QString>& editing = m_controller.state().projectEditingId;
-    if (!editing)
+    LocalDB& db = *m_controller.dependencies().db;
+    WorkQueries work(db);
+    const QString module = QStringLiteral("dev");
+    const QString contextSlug = slug.toLower().trimmed();
+    const std::optional<WorkContextRow> holder = work.fetchWorkContextBySlug(module, contextSlug);
+    if (!holder)
         return std::nullopt;
-    for (const OpsProjectRow& row : m_controller.state().projects) {
-        if (row.id == *editing)
-            return row.slug;
+    const std::optional<QString>& editing = m_controller.state().projectEditingId;
+    std::optional<WorkContextRow> own;
+    if (editing) {
+        const auto row = std::find_if(m_controller.state().projects.cbegin(), m_controller.state().projects.cend(),
+                                      [&](const OpsProjectRow& project) { return project.id == *editing; });
+        const QString currentSlug
+            = row == m_controller.state().projects.cend() ? contextSlug : row->slug.toLower().trimmed();
+        own = work.findProjectContext(module, *editing, currentSlug);
     }
-    return std::nullopt;
+    // A context that no project claims is taken over by a project that has none yet, as a refresh would.
+    if (own ? own->id == holder->id : holder->externalRef.isEmpty())
+        return std::nullopt;
+    const QString title = holder->title.trimmed().isEmpty() ? holder->id : holder->title;
+    return QStringLiteral("the work context \"%1\" of another project")
+        .arg(OutsideText::line(title, OutsideText::wordUnits));
 }
 
 Result<void> DevProjectEditor::save()
@@ -89,7 +106,13 @@ Result<void> DevProjectEditor::save()
         if (holder && holder != state.projectEditingId)
             return Failure { QStringLiteral("Saving the project failed: the slug \"%1\" belongs to %2")
                                  .arg(slug, projectTitle(*holder)) };
-        const std::optional<QString> previousSlug = editedSlug();
+        // The project's work hangs under its "dev" context, which follows the project's slug: a slug that a context
+        // not the project's own holds (another project's, or one a removed project left) would leave the project's
+        // work behind and show that context's.
+        if (const std::optional<QString> context = contextHolding(slug))
+            return Failure {
+                QStringLiteral("Saving the project failed: the slug \"%1\" belongs to %2").arg(slug, *context)
+            };
         const Result<QString> saved = ops.upsertOpsProject(
             state.projectEditingId, slug, name, state.projectDraftGoal.trimmed(), state.projectDraftStatus,
             state.projectDraftPriority, state.projectDraftCategory.trimmed(), controlDir,
@@ -97,13 +120,14 @@ Result<void> DevProjectEditor::save()
         if (!saved.ok())
             return Failure { saved.error() };
         savedId = *saved;
-        // The project's work hangs under its "dev" context, found by slug: a new slug takes the context along.
-        if (previousSlug) {
-            const Result<void> moved = WorkQueries(*db).moveWorkContextSlug(
-                QStringLiteral("dev"), previousSlug->toLower().trimmed(), slug.toLower().trimmed(), db->isoNow());
-            if (!moved.ok())
-                return moved;
-        }
+        // The context takes the new slug now, so the old one is free at once for a project that wants it.
+        OpsProjectRow project;
+        project.id = *saved;
+        project.slug = slug;
+        project.name = name;
+        project.goal = state.projectDraftGoal.trimmed();
+        project.status = state.projectDraftStatus;
+        DevWorkspaceController::writeProjectContext(*db, project);
         if (!transaction.commit())
             return db->failure(QStringLiteral("Saving the project"));
     }

@@ -26,17 +26,18 @@ public:
     void chooseRepoFolder(FolderChooser& chooser);
     // The draft becomes the folder a new shell of the rail's selected project starts in.
     void useCurrentTerminalDirectory();
-    // Writes the drafted project (the edited one, else a new one), selects it, closes the sheet and refreshes; an
-    // edited slug takes the project's work context along. A slug that another project holds is refused and stores
-    // nothing. Nothing for a blank name. Without the project table the sheet just closes; a write that fails keeps the
-    // sheet open and is the failure.
+    // Writes the drafted project (the edited one, else a new one) and its "dev" work context, selects it, closes the
+    // sheet and refreshes; an edited slug takes the project's work context along. A slug that another project holds,
+    // or a work context other than the project's own, is refused and stores nothing. Nothing for a blank name. Without
+    // the project table the sheet just closes; a write that fails keeps the sheet open and is the failure.
     Result<void> save();
 
 private:
     // "the project "<title>"" of a loaded project, else "another project".
     QString projectTitle(const QString& projectId) const;
-    // The stored slug of the project being edited, as loaded; none while adding.
-    std::optional<QString> editedSlug() const;
+    // "the work context "<title>" of another project" when a "dev" work context that is not the drafted project's
+    // own holds `slug`; none when the slug is free or already the project's.
+    std::optional<QString> contextHolding(const QString& slug) const;
 
     DevWorkspaceController& m_controller;
 };

@@ -110,10 +110,18 @@ std::optional<QString> DevWorkspaceController::writeProjectContext(LocalDB& db, 
     if (context.slug.isEmpty() || context.title.isEmpty() || !db.tableExists(QStringLiteral("work_context")))
         return std::nullopt;
     const QString now = QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
-    // A failed write is logged by the database; the work still goes under the context's expected id.
-    return WorkQueries(db)
-        .syncProjectContext(context, DevWorkspaceReader::projectContextStatus(project), now)
-        .valueOr(QStringLiteral("ctx:dev:") + context.slug);
+    WorkQueries work(db);
+    const Result<QString> written
+        = work.syncProjectContext(context, DevWorkspaceReader::projectContextStatus(project), now);
+    if (written.ok())
+        return *written;
+    // The database logged the failure. The work still goes under the project's context, or the id its first write
+    // will give; never under a guess that another project's context may hold.
+    const LocalDB::ReadCheck check(db);
+    const QString id = work.projectContextId(context.module, project.id, context.slug);
+    if (check.failed())
+        return std::nullopt;
+    return id;
 }
 
 std::optional<QString> DevWorkspaceController::workContextForFiling()

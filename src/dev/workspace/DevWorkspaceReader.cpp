@@ -56,18 +56,15 @@ DevProjectRows DevWorkspaceReader::readProjectRows(LocalDB& db, const OpsProject
     WorkQueries work(db);
     DevProjectRows rows;
     if (!context.slug.isEmpty() && !context.title.isEmpty() && db.tableExists(QStringLiteral("work_context"))) {
-        // The fields a write would change, compared as the write's own condition compares them.
-        const std::optional<QString> stored = db.scalar(
-            QStringLiteral("SELECT id || char(10) || (kind IS NOT ? OR title IS NOT ? OR subtitle IS NOT ? OR "
-                           "status IS NOT ? OR external_ref IS NOT ?) FROM work_context WHERE module=? AND slug=? "
-                           "LIMIT 1;"),
-            { context.kind, context.title, context.subtitle, projectContextStatus(project), context.externalRef, module,
-              context.slug });
-        if (stored) {
-            rows.workContextId = stored->section(QLatin1Char('\n'), 0, -2);
-            rows.workContextStale = stored->endsWith(QLatin1Char('1'));
+        if (const std::optional<WorkContextRow> own = work.findProjectContext(module, project.id, context.slug)) {
+            rows.workContextId = own->id;
+            // The fields a write would change; the slug only while no other context holds the project's.
+            const bool slugMoves = own->slug != context.slug && !work.fetchWorkContextBySlug(module, context.slug);
+            rows.workContextStale = own->kind != context.kind || own->title != context.title
+                || own->subtitle != context.subtitle || own->status != projectContextStatus(project)
+                || own->externalRef != context.externalRef || slugMoves;
         } else {
-            rows.workContextId = QStringLiteral("ctx:dev:") + context.slug;
+            rows.workContextId = work.projectContextId(module, project.id, context.slug);
             rows.workContextStale = true;
         }
     }

@@ -58,9 +58,10 @@ public:
     // The four relay lists, then the dev rows of the project that `selectedProjectId` names when it is kept and
     // still exists, else of the first project.
     static DevWorkspaceSnapshot read(LocalDB& db, bool keepSelection, const std::optional<QString>& selectedProjectId);
-    // The project's "dev" work context (the stored row's id, else the id its first write gives), then its rows. Reads
-    // only: a read that wrote would wait on every other writer of the file. Without a context (no table, a project
-    // without slug or name) the work lists hold module "dev" of every context, as their filter does for none.
+    // The project's "dev" work context (found by the project's id, WorkQueries::findProjectContext, else the id its
+    // first write gives), then its rows. Reads only: a read that wrote would wait on every other writer of the file.
+    // Without a context (no table, a project without slug or name) the work lists hold module "dev" of every context,
+    // as their filter does for none.
     static DevProjectRows readProjectRows(LocalDB& db, const OpsProjectRow& project);
     // The "dev" work context of a project as the workspace writes it (WorkQueries::syncProjectContext); an empty slug
     // or title means the project has none.

@@ -1,6 +1,7 @@
 #include "work/ops/OpsHomeController.h"
 
 #include "base/Graphemes.h"
+#include "base/OutsideText.h"
 #include "base/Scheduler.h"
 #include "db/LocalDB.h"
 #include "db/OpsQueries.h"
@@ -20,6 +21,14 @@ using namespace Qt::StringLiterals;
 
 const QString unassigned = u"unassigned"_s;
 const QString opsModule = u"ops"_s;
+
+// The sheet's text for a process whose slug another process holds, naming that one.
+QString slugTaken(const QString& slug, const WorkContextRow& holder)
+{
+    const QString name = holder.title.trimmed().isEmpty() ? holder.id : holder.title;
+    return u"Saving the process failed: the slug \"%1\" belongs to the process \"%2\""_s.arg(
+        slug, OutsideText::line(name, OutsideText::wordUnits));
+}
 } // namespace
 
 OpsHomeController::OpsHomeController(LocalDB& db, const QString& dbPath, EngineManager* engine, Scheduler* scheduler,
@@ -276,8 +285,12 @@ std::optional<QString> OpsHomeController::saveProcess(const QString& title, cons
     if (title.isEmpty())
         return u"Title is required."_s;
     const QString slug = OpsRules::normalizedSlug(title, m_db.nowMs() / 1000);
-    // A refused upsert keeps the sheet open: the process was not stored.
-    const Result<QString> id = WorkQueries(m_db).upsertWorkContext(
+    WorkQueries work(m_db);
+    // A process of the same slug is another process: saving over it would replace its kind, subtitle, reference and
+    // metadata. The insert leaves alone one that came in between as well, and fails.
+    if (const std::optional<WorkContextRow> holder = work.fetchWorkContextBySlug(opsModule, slug))
+        return slugTaken(slug, *holder);
+    const Result<QString> id = work.insertWorkContext(
         WorkContextDraft { opsModule, slug, kind, title, summary, owner, QString() }, m_db.isoNow());
     if (!id.ok())
         return saveFailure(id.error(), u"work_context"_s, u"Could not save work_context."_s);

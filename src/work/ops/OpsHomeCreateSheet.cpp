@@ -137,13 +137,23 @@ bool OpsHomeCreateSheet::showsError() const
     return !m_error->isHidden();
 }
 
+QWidget* OpsHomeCreateSheet::errorLine() const
+{
+    return m_error;
+}
+
 void OpsHomeCreateSheet::refresh()
 {
     if (m_title->text() != m_controller->form().title)
         m_title->setText(m_controller->form().title);
     const std::optional<QString>& error = m_controller->form().error;
+    if (m_error->text() == error.value_or(QString()) && m_error->isHidden() != error.has_value())
+        return;
     m_error->setText(error.value_or(QString()));
     m_error->setVisible(error.has_value());
+    // A window's layout does not grow the window for the height a wrapped text needs at the window's width: without
+    // this a message of several lines is pressed over the editor above it.
+    adjustSize();
 }
 
 void OpsHomeCreateSheet::reject()

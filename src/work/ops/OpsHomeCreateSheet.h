@@ -31,6 +31,7 @@ public:
     PillButton* saveButton() const { return m_save; }
     QString errorText() const;
     bool showsError() const;
+    QWidget* errorLine() const;
 
     void reject() override;
 

@@ -1,6 +1,8 @@
 #include "dev/sheets/DevProjectEditor.h"
 
 #include "TestRegistry.h"
+#include "db/OpsQueries.h"
+#include "db/WorkQueries.h"
 #include "dev/DevWorkspaceFixture.h"
 #include "dev/workspace/DevSelections.h"
 #include "dev/workspace/DevWorkspaceReader.h"
@@ -42,6 +44,95 @@ void draft(DevWorkspaceController& controller, const QString& name, const QStrin
         state.projectDraftPriority = 7;
     });
 }
+// Projects added, renamed and filed into through the workspace, over one database file, as a user does them.
+struct ProjectSteps
+{
+    DevWorkspaceFixture f;
+    QStringList refusals;
+
+    OpsProjectRow project(const QString& slug)
+    {
+        for (const OpsProjectRow& row : OpsQueries(f.t.db()).fetchOpsProjects()) {
+            if (row.slug == slug)
+                return row;
+        }
+        qWarning("ProjectSteps: no project %s", qPrintable(slug));
+        return {};
+    }
+    // The workspace with the project selected and its rows read, as after a click on it in the rail.
+    void show(const QString& slug)
+    {
+        const QString id = project(slug).id;
+        f.controller.selectProject(id);
+        f.controller.applySnapshot(DevWorkspaceReader::read(f.t.db(), true, id), true);
+    }
+    void save()
+    {
+        const Result<void> saved = DevProjectEditor(f.controller).save();
+        if (!saved.ok())
+            refusals << saved.error();
+    }
+    void add(const QString& name, const QString& slug)
+    {
+        f.controller.beginCreateProject();
+        f.controller.updateState([&](DevWorkspaceState& state) {
+            state.projectDraftName = name;
+            state.projectDraftSlug = slug;
+        });
+        save();
+    }
+    void edit(const QString& slug, const QString& newSlug)
+    {
+        show(slug);
+        f.controller.beginEditProject(project(slug).id);
+        f.controller.updateState([&](DevWorkspaceState& state) { state.projectDraftSlug = newSlug; });
+        save();
+    }
+    void file(const QString& slug, const QString& title)
+    {
+        show(slug);
+        NewWorkItem item;
+        item.contextId = f.controller.workContextForFiling();
+        item.module = u"dev"_s;
+        item.kind = u"bug"_s;
+        item.title = title;
+        item.status = u"open"_s;
+        item.priority = u"high"_s;
+        QVERIFY(WorkQueries(f.t.db()).insertWorkItem(item).ok());
+    }
+    // A context with one item that no project of the file has: `ref` names a removed project, or none.
+    void context(const QString& slug, const QString& ref, const QString& title)
+    {
+        f.t.engineExec(u"INSERT INTO work_context(id, module, kind, slug, title, external_ref, updated_at) VALUES"
+                       "('ctx:dev:%1', 'dev', 'project', '%1', 'Old %1', %2, '2020-01-01T00:00:00Z');"
+                       "INSERT INTO work_item(id, context_id, module, kind, title, status, priority) VALUES"
+                       "('item:%1', 'ctx:dev:%1', 'dev', 'task', '%3', 'open', 'normal');"_s.arg(
+                           slug, ref.isEmpty() ? u"NULL"_s : u"'"_s + ref + u"'"_s, title));
+    }
+    // Every project's refresh: the context it reads is the one its write keeps or makes.
+    void refreshAll()
+    {
+        for (const OpsProjectRow& row : OpsQueries(f.t.db()).fetchOpsProjects()) {
+            const DevProjectRows read = DevWorkspaceReader::readProjectRows(f.t.db(), row);
+            QCOMPARE(DevWorkspaceController::writeProjectContext(f.t.db(), row), read.workContextId);
+            QVERIFY(!DevWorkspaceReader::readProjectRows(f.t.db(), row).workContextStale);
+        }
+    }
+    // "slug: item, item" for each project, by slug, after the refusals.
+    QStringList shown()
+    {
+        QStringList projects;
+        for (const OpsProjectRow& row : OpsQueries(f.t.db()).fetchOpsProjects()) {
+            QStringList titles;
+            for (const WorkItemRecord& item : DevWorkspaceReader::readProjectRows(f.t.db(), row).workItems)
+                titles << item.title;
+            titles.sort();
+            projects << row.slug + u": "_s + titles.join(u", "_s);
+        }
+        projects.sort();
+        return refusals + projects;
+    }
+};
 } // namespace TestDevProjectEditorFixtures
 
 using namespace TestDevProjectEditorFixtures;
@@ -119,6 +210,84 @@ private slots:
         moved.slug = u"new-slug"_s;
         moved.name = u"Other"_s;
         QCOMPARE(DevWorkspaceReader::readProjectRows(f.t.db(), moved).workItems.size(), 1);
+    }
+
+    // Each step: "add <name> <slug>", "edit <slug> <new slug>", "file <slug> <item>", "left <slug> <item>" (a
+    // context a removed project left) or "free <slug> <item>" (a context made elsewhere, claimed by no project).
+    void projectsKeepTheirOwnWorkThroughRenames_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QStringList>("shown"); // refusals, then each project's items
+        const QString leftover = u"Saving the project failed: the slug \"%1\" belongs to the work context \"Old %1\" "
+                                 "of another project"_s;
+        QTest::newRow("renamed, then its old slug added again")
+            << QStringList { u"add Alpha alpha"_s, u"file alpha task"_s, u"edit alpha alpha-renamed"_s,
+                             u"add Alpha alpha"_s, u"file alpha bug"_s,  u"file alpha-renamed later"_s }
+            << QStringList { u"alpha-renamed: later, task"_s, u"alpha: bug"_s };
+        QTest::newRow("two projects swap slugs through a third")
+            << QStringList { u"add A a"_s,    u"file a for-a"_s, u"add B b"_s,   u"file b for-b"_s,
+                             u"edit a tmp"_s, u"edit b a"_s,     u"edit tmp b"_s }
+            << QStringList { u"a: for-b"_s, u"b: for-a"_s };
+        QTest::newRow("edited onto a slug that a removed project's context has")
+            << QStringList { u"left q theirs"_s, u"add P p"_s, u"file p mine"_s, u"edit p q"_s }
+            << QStringList { leftover.arg(u"q"_s), u"p: mine"_s };
+        QTest::newRow("added under a slug that a removed project's context has")
+            << QStringList { u"left q theirs"_s, u"add Q q"_s, u"add Q q2"_s }
+            << QStringList { leftover.arg(u"q"_s), u"q2: "_s };
+        QTest::newRow("edited onto a context made elsewhere")
+            << QStringList { u"free q theirs"_s, u"add P p"_s, u"file p mine"_s, u"edit p q"_s }
+            << QStringList { leftover.arg(u"q"_s), u"p: mine"_s };
+        QTest::newRow("added under a context made elsewhere for it")
+            << QStringList { u"free q made-for-it"_s, u"add Q q"_s, u"file q mine"_s }
+            << QStringList { u"q: made-for-it, mine"_s };
+        QTest::newRow("renamed back to its own slug")
+            << QStringList { u"add P p"_s, u"file p mine"_s, u"edit p p2"_s, u"edit p2 p"_s }
+            << QStringList { u"p: mine"_s };
+    }
+    void projectsKeepTheirOwnWorkThroughRenames()
+    {
+        QFETCH(QStringList, steps);
+        // A refresh that writes a context another row holds logs the clash at every tick.
+        QTest::failOnWarning(QRegularExpression(u"UNIQUE constraint failed"_s));
+        ProjectSteps p;
+        for (const QString& step : steps) {
+            const QStringList words = step.split(u' ');
+            QCOMPARE(words.size(), 3);
+            if (words[0] == u"add"_s)
+                p.add(words[1], words[2]);
+            else if (words[0] == u"edit"_s)
+                p.edit(words[1], words[2]);
+            else if (words[0] == u"file"_s)
+                p.file(words[1], words[2]);
+            else
+                p.context(words[1], words[0] == u"left"_s ? u"pj:removed"_s : QString(), words[2]);
+            p.refreshAll();
+        }
+        QFETCH(QStringList, shown);
+        QCOMPARE(p.shown(), shown);
+    }
+
+    // Two contexts that an earlier version left claiming one project (it wrote the project's id into a leftover
+    // context it was edited onto): the project goes on showing the one under its slug, and nothing is lost.
+    void contextsOfEarlierVersionsAreFoundByTheProjectsId()
+    {
+        ProjectSteps p;
+        p.f.t.engineExec(u"INSERT INTO project(id, slug, name, status, priority) VALUES('p1', 'alpha-renamed', "
+                         u"'Alpha', 'active', 3),"
+                         "('p2', 'alpha', 'Alpha', 'active', 3), ('p3', 'q', 'P', 'active', 3);"
+                         "INSERT INTO work_context(id, module, kind, slug, title, external_ref, updated_at) VALUES"
+                         "('ctx:dev:alpha', 'dev', 'project', 'alpha-renamed', 'Alpha', 'p1', '2020-01-01T00:00:00Z'),"
+                         "('ctx:dev:p', 'dev', 'project', 'p', 'P', 'p3', '2021-01-01T00:00:00Z'),"
+                         "('ctx:dev:q', 'dev', 'project', 'q', 'P', 'p3', '2020-01-01T00:00:00Z');"
+                         "INSERT INTO work_item(id, context_id, module, kind, title, status, priority) VALUES"
+                         "('i1', 'ctx:dev:alpha', 'dev', 'task', 'task', 'open', 'normal'),"
+                         "('i2', 'ctx:dev:p', 'dev', 'task', 'p-own', 'open', 'normal'),"
+                         "('i3', 'ctx:dev:q', 'dev', 'task', 'q-shown', 'open', 'normal');"_s);
+        p.refreshAll();
+        QCOMPARE(p.shown(), (QStringList { u"alpha-renamed: task"_s, u"alpha: "_s, u"q: q-shown"_s }));
+        QCOMPARE(p.f.scalar(u"SELECT group_concat(id || '=' || slug, ' ') FROM (SELECT id, slug FROM work_context "
+                            "ORDER BY id);"_s),
+                 u"ctx:dev:alpha=alpha-renamed ctx:dev:p=p ctx:dev:p2=alpha ctx:dev:q=q"_s);
     }
 
     void blankNameStoresNothingAndKeepsTheSheet()
