@@ -4,6 +4,7 @@
 #include "browserqa/ChromiumBrowserController.h"
 #include "db/DevQueries.h"
 #include "db/DevRows.h"
+#include "db/LocalDB.h"
 #include "db/WorkQueries.h"
 #include "db/WorkRows.h"
 
@@ -64,9 +65,11 @@ Result<void> BrowserTabActions::writeSession(const BrowserQaProject& project, co
 Result<void> BrowserTabActions::saveBrowserSession(const BrowserQaProject& project, const QString& browserURL)
 {
     const bool running = m_browser.isRunning();
-    return writeSession(project, QStringLiteral("Browser QA"), ChromiumBrowserController::normalizedURL(browserURL),
-                        running ? cdpEngine : fallbackEngine, running ? QStringLiteral("live") : chromiumStatusLabel(),
-                        QString());
+    return m_db.press(QStringLiteral("Saving the browser session"), [&] {
+        return writeSession(project, QStringLiteral("Browser QA"), ChromiumBrowserController::normalizedURL(browserURL),
+                            running ? cdpEngine : fallbackEngine,
+                            running ? QStringLiteral("live") : chromiumStatusLabel(), QString());
+    });
 }
 
 BrowserCaptureResult BrowserTabActions::captureEvidence(const BrowserQaProject& project, const QString& browserURL,
@@ -76,9 +79,11 @@ BrowserCaptureResult BrowserTabActions::captureEvidence(const BrowserQaProject& 
     BrowserCaptureResult result { m_browser.saveEvidence(project.slug, url, note.trimmed()), QString() };
     if (!result.package)
         return result;
-    result.sessionError
-        = writeSession(project, m_browser.title(), url, cdpEngine, QStringLiteral("captured"), result.package->jsonPath)
-              .error();
+    const Result<void> session = m_db.press(QStringLiteral("Saving the browser session"), [&] {
+        return writeSession(project, m_browser.title(), url, cdpEngine, QStringLiteral("captured"),
+                            result.package->jsonPath);
+    });
+    result.sessionError = session.error();
     return result;
 }
 
@@ -104,12 +109,20 @@ Result<BrowserBugFiled> BrowserTabActions::submitBrowserBug(const BrowserQaProje
                                       int(m_browser.consoleEvents().size()),
                                       int(m_browser.networkEvents().size()) };
     }
+    // The rows are one press: under another program's write lock none is written, and the capture waits for the
+    // retry.
+    LocalDB::Press press(m_db, QStringLiteral("Filing the bug"));
+    if (!press.isActive()) {
+        qWarning().noquote() << "BrowserTabActions.submitBrowserBug:" << press.failure().message;
+        return press.failure();
+    }
+    bool sessionWritten = false;
     if (!capture->sessionRecorded) {
         const Result<void> session
             = writeSession(project, m_browser.title(), url, m_browser.isRunning() ? cdpEngine : fallbackEngine,
                            capture->capturePath.isEmpty() ? QStringLiteral("reported") : QStringLiteral("captured"),
                            capture->capturePath);
-        capture->sessionRecorded = session.ok();
+        sessionWritten = session.ok();
         if (!session.ok())
             filed.warnings << session.error();
     }
@@ -129,12 +142,13 @@ Result<BrowserBugFiled> BrowserTabActions::submitBrowserBug(const BrowserQaProje
           report.severity, owner, std::nullopt, QStringLiteral("browser-manual"), Redaction::mask(summary),
           QString() });
     if (!item.ok()) {
-        // No evidence without its item: the retry writes both, once.
+        // No evidence without its item: the retry writes both, once. The session row stays, as its capture does.
         qWarning().noquote() << "BrowserTabActions.submitBrowserBug:" << item.error();
+        if (sessionWritten && press.commit().ok())
+            capture->sessionRecorded = true;
         return Failure { item.error() };
     }
     filed.workItemId = *item;
-    capture.reset();
 
     // Tied to the item by the id just written.
     const Result<QString> evidence = WorkQueries(m_db).insertWorkEvidence(
@@ -147,6 +161,11 @@ Result<BrowserBugFiled> BrowserTabActions::submitBrowserBug(const BrowserQaProje
                               .join(QLatin1Char('\n'))) });
     if (!evidence.ok())
         filed.warnings << evidence.error();
+    if (const Result<void> committed = press.commit(); !committed.ok()) {
+        qWarning().noquote() << "BrowserTabActions.submitBrowserBug:" << committed.error();
+        return Failure { committed.error() };
+    }
+    capture.reset();
     for (const QString& warning : std::as_const(filed.warnings))
         qWarning().noquote() << "BrowserTabActions.submitBrowserBug:" << warning;
     return filed;

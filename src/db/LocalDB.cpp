@@ -17,6 +17,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -273,6 +274,7 @@ void LocalDB::noteReadFailure(const QString& sql, const QString& message) const
 
 void LocalDB::noteFailureCode(int code) const
 {
+    m_lastFailureCode = code;
     switch (code & 0xff) {
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
@@ -457,6 +459,44 @@ void LocalDB::Transaction::rollback()
     }
     m_active = false;
     --m_db.m_transactionDepth;
+}
+
+LocalDB::Press::Press(LocalDB& db, QString action)
+    : m_db(db)
+    , m_action(std::move(action))
+    , m_ownBusyTimeoutMs(db.m_busyTimeoutMs)
+{
+    m_db.m_busyTimeoutMs = std::min(m_ownBusyTimeoutMs, pressLockWaitMs);
+    m_db.m_lastFailureCode = SQLITE_OK;
+    m_transaction.emplace(m_db);
+    if (!m_transaction->isActive())
+        fail();
+}
+
+LocalDB::Press::~Press()
+{
+    m_transaction.reset();
+    m_db.m_busyTimeoutMs = m_ownBusyTimeoutMs;
+}
+
+Result<void> LocalDB::Press::commit()
+{
+    if (!isActive())
+        return m_failure;
+    m_db.m_lastFailureCode = SQLITE_OK;
+    if (m_transaction->commit())
+        return {};
+    fail();
+    return m_failure;
+}
+
+void LocalDB::Press::fail()
+{
+    const int code = m_db.m_lastFailureCode & 0xff;
+    m_failure = code == SQLITE_BUSY || code == SQLITE_LOCKED
+        ? Failure { m_action + QStringLiteral(" failed: the database is busy (another program is writing)") }
+        : m_db.failure(m_action);
+    qWarning().noquote() << "LocalDB.Press:" << m_failure.message;
 }
 
 qint64 LocalDB::nowMs() const

@@ -197,6 +197,57 @@ public:
         bool m_active = false;
     };
 
+    // The longest a press of the user's waits for another program's write lock, in all: the window stands still
+    // while it waits.
+    static constexpr int pressLockWaitMs = 1000;
+
+    // The writes of one press of the user's (a button, a sheet's Save) on the application's connection: one
+    // Transaction that waits for another connection's write lock at most pressLockWaitMs (or the connection's busy
+    // time-out when that is shorter); holding the lock, its writes never wait again. Rolled back unless committed;
+    // the connection's busy time-out is its own again once the press ends.
+    class Press final
+    {
+    public:
+        // `action` names the press in its failure ("Approving the decision").
+        Press(LocalDB& db, QString action);
+        ~Press();
+        Press(const Press&) = delete;
+        Press& operator=(const Press&) = delete;
+
+        bool isActive() const { return m_transaction && m_transaction->isActive(); }
+        // Why the press did not start or commit: "<action> failed: the database is busy (another program is
+        // writing)" while another connection held the lock, else the library's reason.
+        const Failure& failure() const { return m_failure; }
+        // Commits; on failure everything is rolled back and failure() tells why.
+        [[nodiscard]] Result<void> commit();
+
+    private:
+        // failure() for the statement that just failed.
+        void fail();
+
+        LocalDB& m_db;
+        QString m_action;
+        int m_ownBusyTimeoutMs;
+        std::optional<Transaction> m_transaction;
+        Failure m_failure;
+    };
+
+    // Runs `writes`, which give a Result, as one Press: committed when they succeed, rolled back when they fail, so a
+    // press changes all it meant to or nothing. Writes a press may lose on their own (a status note) report their
+    // failure another way. Gives the writes' result, or the press's failure.
+    template<class Writes> auto press(const QString& action, Writes&& writes) -> std::invoke_result_t<Writes>
+    {
+        Press transaction(*this, action);
+        if (!transaction.isActive())
+            return transaction.failure();
+        auto result = std::forward<Writes>(writes)();
+        if (!result.ok())
+            return result;
+        if (const Result<void> committed = transaction.commit(); !committed.ok())
+            return Failure { committed.error() };
+        return result;
+    }
+
     // ---- Failures -------------------------------------------------------------------------------------------------
 
     // Tells whether a read on the connection failed while it lived: the readers give an empty result either way.
@@ -329,5 +380,7 @@ private:
     std::function<int()> m_random;
     mutable quint64 m_readFailures = 0;
     mutable quint64 m_transientFailures = 0;
+    // The result code of the last statement that failed; a press tells a held lock by it.
+    mutable int m_lastFailureCode = 0;
     mutable QString m_lastError;
 };

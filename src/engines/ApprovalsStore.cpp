@@ -3,6 +3,7 @@
 #include "base/AppNotifications.h"
 #include "calendar/CallRecorder.h"
 #include "db/DraftQueries.h"
+#include "db/LocalDB.h"
 #include "db/ProposalQueries.h"
 #include "db/WorkQueries.h"
 #include "engines/DraftDispatcher.h"
@@ -201,9 +202,10 @@ void ApprovalsStore::approveNow(const QString& id)
     }
     // Only a pending or failed draft becomes approved: a draft already sent, sending, rejected or discarded stays
     // as it is, and nothing is delivered again.
-    const Result<bool> approved = DraftQueries(*m_db).markDraft(id, u"approved"_s);
+    const Result<bool> approved
+        = m_db->press(u"Approving the draft"_s, [&] { return DraftQueries(*m_db).markDraft(id, u"approved"_s); });
     if (!approved.logIfFailed("ApprovalsStore.approveNow")) {
-        notifyActionFailure(actionApprove);
+        notifyActionFailure(actionApprove, approved.error());
         return;
     }
     if (!*approved)
@@ -219,9 +221,10 @@ void ApprovalsStore::rejectDraft(const QString& id)
         notifyActionFailure(actionReject);
         return;
     }
-    const Result<bool> rejected = DraftQueries(*m_db).markDraft(id, u"rejected"_s);
+    const Result<bool> rejected
+        = m_db->press(u"Rejecting the draft"_s, [&] { return DraftQueries(*m_db).markDraft(id, u"rejected"_s); });
     if (!rejected.logIfFailed("ApprovalsStore.rejectDraft")) {
-        notifyActionFailure(actionReject);
+        notifyActionFailure(actionReject, rejected.error());
         return;
     }
     if (!*rejected)
@@ -235,14 +238,18 @@ void ApprovalsStore::setDecisionStatus(const QString& id, const QString& status,
     // The queue lists proposed decisions only, so that is the status the click saw. A decision decided or removed
     // meanwhile makes the click stale, not a failure (and a late click never overturns a verdict); a refused write
     // is one.
-    if (m_dispatcher
-        && WorkQueries(*m_db)
-               .updateWorkDecisionStatus(id, u"proposed"_s, status, decider)
-               .logIfFailed("ApprovalsStore.setDecisionStatus")) {
-        refresh();
+    if (!m_dispatcher) {
+        notifyActionFailure(action);
         return;
     }
-    notifyActionFailure(action);
+    const Result<WorkStatusChange> decided = m_db->press(u"Deciding the decision"_s, [&] {
+        return WorkQueries(*m_db).updateWorkDecisionStatus(id, u"proposed"_s, status, decider);
+    });
+    if (!decided.logIfFailed("ApprovalsStore.setDecisionStatus")) {
+        notifyActionFailure(action, decided.error());
+        return;
+    }
+    refresh();
 }
 
 void ApprovalsStore::saveDraftBody(const QString& id, const QString& body)
@@ -252,7 +259,8 @@ void ApprovalsStore::saveDraftBody(const QString& id, const QString& body)
     if (trimmed.isEmpty() || !m_dispatcher)
         return;
     // The database takes the text only while the draft is pending or failed.
-    DraftQueries(*m_db).updateDraftBody(id, trimmed).logIfFailed("ApprovalsStore.saveDraftBody");
+    m_db->press(u"Updating the draft"_s, [&] { return DraftQueries(*m_db).updateDraftBody(id, trimmed); })
+        .logIfFailed("ApprovalsStore.saveDraftBody");
     m_dispatcher->refreshDrafts();
 }
 
@@ -268,10 +276,15 @@ void ApprovalsStore::applyProposal(const QString& id)
         notifyActionFailure(actionApprove);
         return;
     }
-    const bool applied = ProposalQueries(*db).applyCRMUpdateProposal(id);
+    const Result<bool> applied = db->press(
+        u"Applying the proposal"_s, [&]() -> Result<bool> { return ProposalQueries(*db).applyCRMUpdateProposal(id); });
     m_calls->refresh();
-    if (applied) {
+    if (applied == true) {
         refresh();
+        return;
+    }
+    if (!applied.logIfFailed("ApprovalsStore.applyProposal")) {
+        notifyActionFailure(actionApprove, applied.error());
         return;
     }
     // A proposal applied or rejected elsewhere meanwhile no longer waits: nothing to say about it.
@@ -286,8 +299,13 @@ void ApprovalsStore::rejectProposal(const QString& id)
         notifyActionFailure(actionReject);
         return;
     }
-    if (LocalDB* db = m_calls->db())
-        ProposalQueries(*db).rejectCRMUpdateProposal(id);
+    if (LocalDB* db = m_calls->db()) {
+        const Result<bool> rejected = db->press(u"Rejecting the proposal"_s, [&]() -> Result<bool> {
+            return ProposalQueries(*db).rejectCRMUpdateProposal(id);
+        });
+        if (!rejected.logIfFailed("ApprovalsStore.rejectProposal"))
+            notifyActionFailure(actionReject, rejected.error());
+    }
     m_calls->refresh();
     refresh();
 }
@@ -315,12 +333,12 @@ void ApprovalsStore::handleNotificationAction(const QString& kind, const QString
     }
 }
 
-void ApprovalsStore::notifyActionFailure(const QString& action)
+void ApprovalsStore::notifyActionFailure(const QString& action, const QString& why)
 {
     if (!m_notifier)
         return;
     const QString title = action == actionReject ? u"Couldn't reject"_s : u"Couldn't approve"_s;
     // A fresh id each time, so every notice is a notification of its own.
     m_notifier->notifyApproval(u"approval_error"_s, QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(), title,
-                               title + u" — engine not ready, try again"_s);
+                               title + u" — "_s + (why.isEmpty() ? u"engine not ready, try again"_s : why));
 }

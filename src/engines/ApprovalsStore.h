@@ -83,7 +83,8 @@ private:
     void approveNow(const QString& id);
     // Ends the draft's undo window without approving; false when none was open.
     bool disarm(const QString& id);
-    void notifyActionFailure(const QString& action);
+    // A notice that the press did nothing: "<title> — <why>", by default that no engine is ready.
+    void notifyActionFailure(const QString& action, const QString& why = QString());
 
     LocalDB* m_db;
     QPointer<Notifier> m_notifier;

@@ -80,16 +80,18 @@ QList<JexFigure> AgentsScreen::figures() const
 
 void AgentsScreen::create()
 {
-    WorkQueries queries(db());
-    WorkAgentRegistration agent;
-    agent.contextId = queries.latestWorkContextId(module);
-    agent.module = module;
-    agent.name = QStringLiteral("Jex Codex");
-    agent.tool = QStringLiteral("codex");
-    agent.role = QStringLiteral("local automation engineer");
-    agent.status = QStringLiteral("ready");
-    agent.currentTask = QStringLiteral("Prepare a scoped Jex task using LocalDB context and approval gates.");
     const bool tableExists = db().tableExists(QStringLiteral("work_agent"));
-    const Result<QString> id = queries.upsertWorkAgent(agent);
+    const Result<QString> id = db().press(QStringLiteral("Registering the agent"), [this] {
+        WorkQueries queries(db());
+        WorkAgentRegistration agent;
+        agent.contextId = queries.latestWorkContextId(module);
+        agent.module = module;
+        agent.name = QStringLiteral("Jex Codex");
+        agent.tool = QStringLiteral("codex");
+        agent.role = QStringLiteral("local automation engineer");
+        agent.status = QStringLiteral("ready");
+        agent.currentTask = QStringLiteral("Prepare a scoped Jex task using LocalDB context and approval gates.");
+        return queries.upsertWorkAgent(agent);
+    });
     finishCreate(tableExists && !id.ok() ? id.error() : QString());
 }

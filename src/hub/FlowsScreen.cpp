@@ -122,17 +122,20 @@ void FlowsScreen::create()
         finishCreate(QString());
         return;
     }
-    WorkQueries queries(db());
-    NewWorkItem item;
-    item.contextId = queries.latestWorkContextId(module);
-    item.module = module;
-    item.kind = QStringLiteral("flow-review");
-    item.title = QStringLiteral("Review Jex automation flow");
-    item.status = QStringLiteral("open");
-    item.priority = QStringLiteral("normal");
-    item.owner = QStringLiteral("Remy");
-    item.source = QStringLiteral("jex-hub");
-    item.summary = QStringLiteral("Created from Jex Hub. Define the trigger, local data source, approval gate, and "
-                                  "evidence needed before wiring automation.");
-    finishCreate(queries.insertWorkItem(item).error());
+    const Result<QString> id = db().press(QStringLiteral("Creating the work item"), [this] {
+        WorkQueries queries(db());
+        NewWorkItem item;
+        item.contextId = queries.latestWorkContextId(module);
+        item.module = module;
+        item.kind = QStringLiteral("flow-review");
+        item.title = QStringLiteral("Review Jex automation flow");
+        item.status = QStringLiteral("open");
+        item.priority = QStringLiteral("normal");
+        item.owner = QStringLiteral("Remy");
+        item.source = QStringLiteral("jex-hub");
+        item.summary = QStringLiteral("Created from Jex Hub. Define the trigger, local data source, approval gate, "
+                                      "and evidence needed before wiring automation.");
+        return queries.insertWorkItem(item);
+    });
+    finishCreate(id.error());
 }

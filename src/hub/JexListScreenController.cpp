@@ -64,8 +64,10 @@ QString JexListScreenController::query() const
 
 void JexListScreenController::finishCreate(const QString& error)
 {
-    if (!error.isEmpty()) {
+    if (!error.isEmpty())
         qWarning("JexHub.create: %s", qPrintable(error));
+    // The message is the create action's: the next one that succeeds takes it away.
+    if (error != m_errorText) {
         m_errorText = error;
         emit changed();
     }

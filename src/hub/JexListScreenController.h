@@ -17,8 +17,8 @@ class LocalDB;
 // one create action. A module reads again after its action and whenever the engine manager reports a change.
 //
 // Contract: GUI thread. Rows are read on a worker with a connection of its own, so nothing on the GUI thread grows
-// with the tables; search filters the rows already read. A create action is one keyed write on the application's
-// connection; a failed write is reported in errorText().
+// with the tables; search filters the rows already read. A create action is one press on the application's
+// connection (LocalDB::Press); a failed write is reported in errorText() until the next create succeeds.
 class JexListScreenController : public QObject
 {
     Q_OBJECT
@@ -77,7 +77,8 @@ protected:
     // The search field holds any character at all, white space included.
     bool searching() const { return !m_search.isEmpty(); }
     LocalDB& db() { return m_db; }
-    // After every create action, whatever it wrote: counts the action and reads again.
+    // After every create action, whatever it wrote: shows its failure (none clears the last one), counts the action
+    // and reads again.
     void finishCreate(const QString& error = QString());
 
 private:

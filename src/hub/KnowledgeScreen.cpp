@@ -118,5 +118,7 @@ void KnowledgeScreen::create()
     note.source = QStringLiteral("jex-hub");
     note.summary = QStringLiteral("Created from Jex Hub. Replace with specific source evidence when a Jex task learns "
                                   "something durable.");
-    finishCreate(WorkQueries(db()).insertWorkEvidence(note).error());
+    finishCreate(
+        db().press(QStringLiteral("Saving the evidence"), [&] { return WorkQueries(db()).insertWorkEvidence(note); })
+            .error());
 }

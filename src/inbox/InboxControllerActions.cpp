@@ -130,18 +130,25 @@ void InboxController::approveDraft(const PendingDraft& draft)
     DraftQueries drafts(*m_db);
     const std::optional<Account> account = accountBySlug(draft.accountId);
     if (!account) {
-        report(drafts.markDraftFailed(draft.id, u"Account "_s + draft.accountId + u" is no longer connected"_s),
+        report(m_db->press(u"Failing the draft"_s,
+                           [&] {
+                               return drafts.markDraftFailed(
+                                   draft.id, u"Account "_s + draft.accountId + u" is no longer connected"_s);
+                           }),
                "InboxController.approveDraft");
         m_dispatcher.refreshDrafts();
         return;
     }
     // The user's Send approves the draft first: delivery takes only approved drafts.
     if (draft.status.toLower() == u"failed"_s || draft.status.toLower() == u"pending"_s) {
-        const Result<bool> approved = drafts.markDraft(draft.id, u"approved"_s);
+        const Result<bool> approved
+            = m_db->press(u"Approving the draft"_s, [&] { return drafts.markDraft(draft.id, u"approved"_s); });
         if (!report(approved, "InboxController.approveDraft") || !approved.value()) {
             m_dispatcher.refreshDrafts();
             return;
         }
+        // What an earlier press of the bar could not do no longer holds.
+        setErrorText(QString());
     }
     m_dispatcher.deliver(draft, *account);
     m_dispatcher.refreshDrafts();
@@ -151,7 +158,10 @@ void InboxController::discardDraft(const PendingDraft& draft)
 {
     if (!draftStillShownAs(draft))
         return;
-    report(DraftQueries(*m_db).markDraft(draft.id, u"rejected"_s), "InboxController.discardDraft");
+    if (report(m_db->press(u"Rejecting the draft"_s,
+                           [&] { return DraftQueries(*m_db).markDraft(draft.id, u"rejected"_s); }),
+               "InboxController.discardDraft"))
+        setErrorText(QString());
     m_dispatcher.refreshDrafts();
 }
 

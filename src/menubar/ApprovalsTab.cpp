@@ -8,6 +8,7 @@
 #include "ui/AppFont.h"
 #include "ui/Divider.h"
 #include "ui/GlassFrame.h"
+#include "ui/MessageBar.h"
 #include "ui/QorvTheme.h"
 #include "ui/RecordRows.h"
 #include "ui/SymbolLabel.h"
@@ -91,6 +92,14 @@ ApprovalsTab::ApprovalsTab(ApprovalsTabController* controller, ProposalControlle
                           emptyText(u"Nothing is waiting on you. Agents queue outbound messages, CRM updates, and "
                                     "decisions here for your approval."_s));
     layout->addWidget(m_allClear);
+    m_proposalError = new MessageBar(this);
+    layout->addWidget(m_proposalError);
+    if (proposals) {
+        const auto showError = [this] { m_proposalError->setText(m_proposals ? m_proposals->errorText() : QString()); };
+        connect(proposals, &ProposalController::errorTextChanged, m_proposalError, showError);
+        connect(m_proposalError, &MessageBar::dismissRequested, proposals, &ProposalController::dismissError);
+        showError();
+    }
     makeSection(m_draftSection, ApprovalsTabController::draftsKey, u"No message drafts waiting."_s);
     m_drafts = std::make_unique<RecordRows<DraftLine>>(
         m_draftSection.rows, 1, m_draftSection.rows->parentWidget(),

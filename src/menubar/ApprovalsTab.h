@@ -8,6 +8,7 @@
 #include <memory>
 
 class MenuBarPanelState;
+class MessageBar;
 class QVBoxLayout;
 class ProposalController;
 class QTimer;
@@ -75,6 +76,8 @@ private:
     MenuBarPanelState& m_state;
     QTimer* m_coalesce;
     QWidget* m_allClear;
+    // What the last press on a proposal could not do.
+    MessageBar* m_proposalError;
     Section m_draftSection;
     Section m_proposalSection;
     Section m_decisionSection;

@@ -30,7 +30,9 @@ void ProposalController::apply(const QString& id)
     if (!m_calls)
         return;
     if (LocalDB* db = m_calls->db())
-        ProposalQueries(*db).applyCRMUpdateProposal(id);
+        setErrorText(db->press(u"Applying the proposal"_s, [&]() -> Result<bool> {
+                           return ProposalQueries(*db).applyCRMUpdateProposal(id);
+                       }).error());
     m_calls->refresh();
 }
 
@@ -39,8 +41,23 @@ void ProposalController::reject(const QString& id)
     if (!m_calls)
         return;
     if (LocalDB* db = m_calls->db())
-        ProposalQueries(*db).rejectCRMUpdateProposal(id);
+        setErrorText(db->press(u"Rejecting the proposal"_s, [&]() -> Result<bool> {
+                           return ProposalQueries(*db).rejectCRMUpdateProposal(id);
+                       }).error());
     m_calls->refresh();
+}
+
+void ProposalController::dismissError()
+{
+    setErrorText(QString());
+}
+
+void ProposalController::setErrorText(const QString& text)
+{
+    if (text == m_errorText)
+        return;
+    m_errorText = text;
+    emit errorTextChanged();
 }
 
 void ProposalController::startLinking(const CRMUpdateProposalRow& proposal)
@@ -63,11 +80,14 @@ bool ProposalController::selectContact(const QString& contactId)
         m_calls->refresh();
         return false;
     }
-    const bool linked = ProposalQueries(*db).linkCRMUpdateProposal(proposal->id, contactId);
+    const Result<bool> linked = db->press(u"Linking the proposal"_s, [&]() -> Result<bool> {
+        return ProposalQueries(*db).linkCRMUpdateProposal(proposal->id, contactId);
+    });
+    setErrorText(linked.error());
     m_calls->refresh();
-    if (linked)
+    if (linked == true)
         m_state.closeContactLink();
-    return linked;
+    return linked == true;
 }
 
 QString ProposalController::contactsEmptyText() const

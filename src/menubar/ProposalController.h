@@ -22,9 +22,13 @@ public:
 
     ProposalController(CallRecorder* calls, MenuBarPanelState& state, QObject* parent = nullptr);
 
-    // Failures show in the row after the reload: the database keeps the reason in the proposal's error.
+    // Failures show in the row after the reload: the database keeps the reason in the proposal's error. A press
+    // the database could not take at all (another program holding the write lock) is told in errorText().
     void apply(const QString& id);
     void reject(const QString& id);
+    // Why the last apply, reject or link changed nothing; empty once one succeeds or it is dismissed.
+    const QString& errorText() const { return m_errorText; }
+    void dismissError();
     // Opens the contact link sheet for the proposal, with an empty search.
     void startLinking(const CRMUpdateProposalRow& proposal);
     void closeLinking();
@@ -49,12 +53,15 @@ public:
 
 signals:
     void contactsChanged();
+    void errorTextChanged();
 
 private:
     void searchContacts();
+    void setErrorText(const QString& text);
 
     QPointer<CallRecorder> m_calls;
     MenuBarPanelState& m_state;
     QList<ContactLinkRow> m_contacts;
+    QString m_errorText;
     WorkerRead m_search { this };
 };

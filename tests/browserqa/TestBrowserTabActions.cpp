@@ -229,7 +229,11 @@ private slots:
         QVERIFY(t.engineExec(QStringLiteral("BEGIN IMMEDIATE;")));
         const Result<BrowserBugFiled> refused = actions.submitBrowserBug(site, report, capture);
         QVERIFY(t.engineExec(QStringLiteral("ROLLBACK;")));
-        QVERIFY2(refused.error().contains(QStringLiteral("database is locked")), qPrintable(refused.error()));
+        QCOMPARE(refused.error(),
+                 QStringLiteral("Filing the bug failed: the database is busy (another program is writing)"));
+        QCOMPARE(
+            t.engineScalar("SELECT (SELECT count(*) FROM work_item) + (SELECT count(*) FROM dev_browser_session);"),
+            std::optional<QString>("0"));
         QVERIFY(capture && !capture->capturePath.isEmpty() && !capture->sessionRecorded);
         const QString firstCapture = capture->capturePath;
 

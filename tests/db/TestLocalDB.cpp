@@ -235,6 +235,77 @@ private slots:
         QCOMPARE(t.engineScalar(QStringLiteral("SELECT COUNT(*) FROM t;")), QStringLiteral("2"));
     }
 
+    // A press under another program's write lock gives up after a short wait: none of its writes is made, it says
+    // the database is busy, and the connection waits its own time-out again afterwards. Once the lock is free the
+    // same press makes all of its writes.
+    void pressUnderAnotherWritersLockChangesNothing()
+    {
+        TempDatabase t(LocalDB::Schema::Skip);
+        LocalDB& db = t.db();
+        QVERIFY(db.run(QStringLiteral("CREATE TABLE t(id TEXT PRIMARY KEY);")));
+        const auto pressBoth = [&db] {
+            return db.press(QStringLiteral("Saving the pair"), [&db]() -> Result<int> {
+                if (!db.run(QStringLiteral("INSERT INTO t VALUES('a');")))
+                    return db.failure(QStringLiteral("Saving a"));
+                if (!db.run(QStringLiteral("INSERT INTO t VALUES('b');")))
+                    return db.failure(QStringLiteral("Saving b"));
+                return 2;
+            });
+        };
+        QVERIFY(t.engineExec(QStringLiteral("BEGIN IMMEDIATE;")));
+        const Result<int> refused = pressBoth();
+        QCOMPARE(refused.error(),
+                 QStringLiteral("Saving the pair failed: the database is busy (another program is writing)"));
+        QCOMPARE(db.busyTimeout(), 5000);
+        QVERIFY(!db.inTransaction());
+        QVERIFY(t.engineExec(QStringLiteral("COMMIT;")));
+        QCOMPARE(t.engineScalar(QStringLiteral("SELECT COUNT(*) FROM t;")), QStringLiteral("0"));
+
+        const Result<int> made = pressBoth();
+        QVERIFY2(made.ok(), qPrintable(made.error()));
+        QCOMPARE(*made, 2);
+        QCOMPARE(t.engineScalar(QStringLiteral("SELECT group_concat(id) FROM t;")), QStringLiteral("a,b"));
+        QCOMPARE(db.busyTimeout(), 5000);
+    }
+
+    // Writes that fail take back the ones made before them; a press inside an open transaction is a savepoint of it,
+    // and a transaction inside a press commits with the press.
+    void pressIsAllOrNothing()
+    {
+        TempDatabase t(LocalDB::Schema::Skip);
+        LocalDB& db = t.db();
+        QVERIFY(db.run(QStringLiteral("CREATE TABLE t(id TEXT PRIMARY KEY);")));
+        const auto insertThen = [&db](const QString& id, bool fail) {
+            return [&db, id, fail]() -> Result<void> {
+                if (!db.run(QStringLiteral("INSERT INTO t VALUES(?);"), { id }))
+                    return db.failure(QStringLiteral("Saving"));
+                if (fail)
+                    return Failure { QStringLiteral("Saving failed: refused") };
+                return {};
+            };
+        };
+        QCOMPARE(db.press(QStringLiteral("Saving"), insertThen(QStringLiteral("a"), true)).error(),
+                 QStringLiteral("Saving failed: refused"));
+        QVERIFY(!db.inTransaction());
+        QCOMPARE(db.scalar(QStringLiteral("SELECT COUNT(*) FROM t;")), QStringLiteral("0"));
+
+        QVERIFY(db.press(QStringLiteral("Saving"), [&db, &insertThen]() -> Result<void> {
+                      LocalDB::Transaction inner(db);
+                      if (!insertThen(QStringLiteral("b"), false)().ok() || !inner.commit())
+                          return db.failure(QStringLiteral("Saving"));
+                      return {};
+                  }).ok());
+        {
+            LocalDB::Transaction outer(db);
+            QVERIFY(db.run(QStringLiteral("INSERT INTO t VALUES('c');")));
+            QVERIFY(!db.press(QStringLiteral("Saving"), insertThen(QStringLiteral("d"), true)).ok());
+            QVERIFY(db.inTransaction());
+            QVERIFY(outer.commit());
+        }
+        QCOMPARE(t.engineScalar(QStringLiteral("SELECT group_concat(id) FROM (SELECT id FROM t ORDER BY id);")),
+                 QStringLiteral("b,c"));
+    }
+
     // A write that does not wait for the disk leaves the connection's own sync level as it was, whether it succeeds,
     // fails or runs inside a transaction.
     void unsyncedWriteKeepsTheConnectionsSyncLevel()

@@ -434,6 +434,45 @@ private slots:
         QCOMPARE(a.approvals().count(u"approval_error"_s), 1);
     }
 
+    // Another program holds the write lock when Approve is pressed (tray or notification): the draft, the decision and
+    // the proposal stay as they were and the notice says the database is busy; once the lock is free the same
+    // presses are made.
+    void approvalsUnderAHeldLockChangeNothingAndSaySo()
+    {
+        ApprovalsFixture a;
+        a.f.database.db().setBusyTimeout(100);
+        a.insertDecision(u"d1"_s, u"Pay"_s, u"Due"_s);
+        a.insertProposal(u"p1"_s, uR"({"title":"Call Ada back"})"_s);
+        a.store.attach(&a.f.dispatcher, &a.calls);
+        const QString draft = a.queueDraft();
+        const QString stored = u"SELECT (SELECT status FROM outbound_draft) || ' ' || (SELECT status FROM "
+                               "work_decision) || ' ' || (SELECT status FROM crm_update_proposal)"_s;
+        const auto approveAll = [&] {
+            a.click(u"draft"_s, draft, u"approve"_s);
+            a.click(u"decision"_s, u"d1"_s, u"approve"_s);
+            a.click(u"proposal"_s, u"p1"_s, u"approve"_s);
+        };
+
+        QVERIFY(a.f.database.engineExec(u"BEGIN IMMEDIATE;"_s));
+        approveAll();
+        QVERIFY(a.f.database.engineExec(u"COMMIT;"_s));
+        QCOMPARE(a.f.database.engineScalar(stored), u"pending proposed pending"_s);
+        QStringList bodies;
+        for (const SystemNotifier::Request& request : a.f.desktop.posted()) {
+            if (request.userInfo.value(u"approvalKind"_s).toString() == u"approval_error"_s)
+                bodies << request.body;
+        }
+        const QString busy = u" failed: the database is busy (another program is writing)"_s;
+        QCOMPARE(bodies,
+                 (QStringList { u"Couldn't approve — Approving the draft"_s + busy,
+                                u"Couldn't approve — Deciding the decision"_s + busy,
+                                u"Couldn't approve — Applying the proposal"_s + busy }));
+
+        approveAll();
+        QCOMPARE(a.f.database.engineScalar(stored), u"approved approved applied"_s);
+        QCOMPARE(a.approvals().count(u"approval_error"_s), 3);
+    }
+
     void proposalsAreAppliedOnceThroughTheCallRecorder()
     {
         ApprovalsFixture a;

@@ -56,6 +56,26 @@ private slots:
         QCOMPARE(screen.lists().at(1).rows.size(), 3);
         QCOMPARE(screen.figures().at(0).value, u"3"_s);
     }
+
+    // Under another program's write lock Attach Note writes nothing and says the database is busy; the next one that
+    // is stored takes the message away.
+    void aNoteUnderAHeldLockSaysBusyUntilOneIsStored()
+    {
+        TempDatabase temp;
+        temp.db().setBusyTimeout(100);
+        KnowledgeScreen screen(temp.db(), temp.path(), nullptr);
+        QTRY_VERIFY(screen.loaded());
+        QVERIFY(temp.engineExec(u"BEGIN IMMEDIATE;"_s));
+        screen.create();
+        QVERIFY(temp.engineExec(u"COMMIT;"_s));
+        QCOMPARE(screen.errorText(),
+                 u"Saving the evidence failed: the database is busy (another program is writing)"_s);
+        QCOMPARE(temp.engineScalar(u"SELECT COUNT(*) FROM work_evidence;"_s), u"0"_s);
+
+        screen.create();
+        QCOMPARE(screen.errorText(), QString());
+        QCOMPARE(temp.engineScalar(u"SELECT COUNT(*) FROM work_evidence;"_s), u"1"_s);
+    }
 };
 
 PAVONET_TEST_CLASS(TestKnowledgeScreen)

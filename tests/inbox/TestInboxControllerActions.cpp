@@ -129,6 +129,32 @@ private slots:
         QVERIFY(f.fake.launches().isEmpty());
     }
 
+    // Another program holds the write lock: Send and Discard leave the draft as it was, send nothing and say the
+    // database is busy; the next press that is stored takes the message away.
+    void approvalsBarUnderAHeldLockSaysBusyUntilAPressIsStored()
+    {
+        InboxFixture f;
+        f.db().setBusyTimeout(100);
+        const Account account = f.addAccount(u"Sales"_s, Channel::WhatsApp, true);
+        const PendingDraft draft = pendingDraft(f, account.slug);
+        const QString busy = u" failed: the database is busy (another program is writing)"_s;
+
+        QVERIFY(f.database.engineExec(u"BEGIN IMMEDIATE;"_s));
+        f.inbox.requestConfirm(draft);
+        f.inbox.confirmSend();
+        QCOMPARE(f.inbox.errorText(), u"Approving the draft"_s + busy);
+        f.inbox.discardDraft(draft);
+        QCOMPARE(f.inbox.errorText(), u"Rejecting the draft"_s + busy);
+        QVERIFY(f.database.engineExec(u"COMMIT;"_s));
+        QCOMPARE(draftColumn(f, draft.id, u"status"_s), u"pending"_s);
+        QVERIFY(f.commands(u"send"_s).isEmpty());
+
+        f.inbox.requestConfirm(draft);
+        f.inbox.confirmSend();
+        QCOMPARE(f.inbox.errorText(), QString());
+        QTRY_COMPARE(draftColumn(f, draft.id, u"status"_s), u"sent"_s);
+    }
+
     void discardRejectsAndCancelChangesNothing()
     {
         InboxFixture f;

@@ -3,10 +3,12 @@
 #include "TestRegistry.h"
 #include "calendar/CallRecorder.h"
 #include "doubles/TempDatabase.h"
+#include "menubar/ApprovalsTab.h"
 #include "menubar/ContactLinkSheet.h"
 #include "menubar/DrawnRows.h"
 #include "menubar/MenuBarPanelState.h"
 #include "menubar/ProposalRow.h"
+#include "ui/MessageBar.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -190,6 +192,36 @@ private slots:
         QVERIFY(t.pending(u"p-task"_s).id.isEmpty());
         t.controller.reject(u"p-note"_s);
         QVERIFY(t.calls.pendingProposals().isEmpty());
+    }
+
+    // Another program holds the write lock: Apply, Reject and a link change nothing and say the database is busy,
+    // which the tray's Approvals tab shows until a press is stored.
+    void pressesUnderAHeldLockSayBusyUntilOneIsStored()
+    {
+        LinkFixture t;
+        t.database.db().setBusyTimeout(100);
+        ApprovalsTab tab { nullptr, &t.controller, t.state };
+        auto* bar = tab.findChild<MessageBar*>();
+        QVERIFY(bar);
+        const QString busy = u" failed: the database is busy (another program is writing)"_s;
+        const QString stored = u"SELECT group_concat(status || ' ' || COALESCE(contact_id, '-'), ', ') FROM "
+                               "(SELECT * FROM crm_update_proposal ORDER BY id);"_s;
+
+        QVERIFY(t.database.engineExec(u"BEGIN IMMEDIATE;"_s));
+        t.controller.apply(u"p-task"_s);
+        QCOMPARE(bar->text(), u"Applying the proposal"_s + busy);
+        t.controller.reject(u"p-note"_s);
+        QCOMPARE(bar->text(), u"Rejecting the proposal"_s + busy);
+        t.controller.startLinking(t.pending(u"p-note"_s));
+        QVERIFY(!t.controller.selectContact(u"ct:ann"_s));
+        QVERIFY(t.state.linkingProposal());
+        QCOMPARE(t.controller.errorText(), u"Linking the proposal"_s + busy);
+        QVERIFY(t.database.engineExec(u"COMMIT;"_s));
+        QCOMPARE(t.database.engineScalar(stored), u"pending -, pending -"_s);
+
+        t.controller.apply(u"p-task"_s);
+        QCOMPARE(bar->text(), QString());
+        QCOMPARE(t.database.engineScalar(stored), u"pending -, applied -"_s);
     }
 };
 

@@ -2,6 +2,7 @@
 
 #include "doubles/ManualScheduler.h"
 #include "doubles/TempDatabase.h"
+#include "ui/MessageBar.h"
 #include "ui/QorvTheme.h"
 #include "work/console/WorkConsoleController.h"
 #include "work/ops/OpsHomeController.h"
@@ -164,6 +165,34 @@ private slots:
         QCOMPARE(home.snapshot().openItems.first().status, u"in_progress"_s);
     }
 
+    // Under another program's write lock Approve changes nothing and the page says the database is busy; the next
+    // Approve that is stored takes the message away.
+    void approveUnderAHeldLockSaysBusyUntilOneIsStored()
+    {
+        Fixture f;
+        f.t.db().setBusyTimeout(100);
+        f.addDecision(u"dec:a"_s, u"proposed"_s);
+        // The screen owns its controller.
+        auto* home = new OpsHomeController(f.t.db(), f.t.path(), nullptr, &f.scheduler);
+        OpsHomeScreen screen(home, QorvTheme::primary());
+        QTRY_VERIFY_WITH_TIMEOUT(home->loaded() && !home->reading(), 30000);
+        auto* bar = screen.findChild<MessageBar*>();
+        QVERIFY(bar);
+        const WorkDecisionRecord a = home->snapshot().pendingDecisions.first();
+
+        QVERIFY(f.t.engineExec(u"BEGIN IMMEDIATE;"_s));
+        home->decide(a, true);
+        QVERIFY(f.t.engineExec(u"COMMIT;"_s));
+        QCOMPARE(bar->text(),
+                 u"Nothing was changed: Deciding the decision failed: the database is busy (another "
+                 "program is writing)"_s);
+        QCOMPARE(f.scalar(u"SELECT status FROM work_decision;"_s), u"proposed"_s);
+
+        home->decide(a, true);
+        QCOMPARE(f.scalar(u"SELECT status FROM work_decision;"_s), u"approved"_s);
+        QCOMPARE(bar->text(), QString());
+    }
+
     // Agents write beside the screen: it reads again on the console's interval, and a read that finds the same rows
     // does not redraw them.
     void rowsWrittenElsewhereArriveWithTheNextTick()
@@ -303,33 +332,48 @@ private slots:
     {
         QTest::addColumn<int>("flow");
         QTest::addColumn<QString>("title");
-        QTest::addColumn<QString>("dropTable");
+        QTest::addColumn<QString>("other"); // what a second connection does first
         QTest::addColumn<QString>("message");
+        const QString busy = u" failed: the database is busy (another program is writing)"_s;
         QTest::newRow("process without title")
             << int(OpsHomeCreateFlow::Process) << u"  \n "_s << QString() << u"Title is required."_s;
         QTest::newRow("item without title")
             << int(OpsHomeCreateFlow::Item) << QString() << QString() << u"Title is required."_s;
         QTest::newRow("ask without question")
             << int(OpsHomeCreateFlow::Ask) << u" "_s << QString() << u"Question is required."_s;
-        QTest::newRow("no work_context") << int(OpsHomeCreateFlow::Process) << u"P"_s << u"work_context"_s
+        QTest::newRow("no work_context") << int(OpsHomeCreateFlow::Process) << u"P"_s << u"DROP TABLE work_context;"_s
                                          << u"Could not save work_context."_s;
-        QTest::newRow("no work_item") << int(OpsHomeCreateFlow::Item) << u"I"_s << u"work_item"_s
+        QTest::newRow("no work_item") << int(OpsHomeCreateFlow::Item) << u"I"_s << u"DROP TABLE work_item;"_s
                                       << u"Could not save work_item."_s;
-        QTest::newRow("no ask") << int(OpsHomeCreateFlow::Ask) << u"Q"_s << u"ask"_s << u"Could not save ask."_s;
+        QTest::newRow("no ask") << int(OpsHomeCreateFlow::Ask) << u"Q"_s << u"DROP TABLE ask;"_s
+                                << u"Could not save ask."_s;
+        QTest::newRow("process under a held lock") << int(OpsHomeCreateFlow::Process) << u"P"_s << u"BEGIN IMMEDIATE;"_s
+                                                   << u"Saving the work context"_s + busy;
+        QTest::newRow("item under a held lock")
+            << int(OpsHomeCreateFlow::Item) << u"I"_s << u"BEGIN IMMEDIATE;"_s << u"Creating the work item"_s + busy;
+        QTest::newRow("ask under a held lock")
+            << int(OpsHomeCreateFlow::Ask) << u"Q"_s << u"BEGIN IMMEDIATE;"_s << u"Saving the ask"_s + busy;
     }
     void failedSavesKeepTheSheetWithTheirMessage()
     {
         QFETCH(int, flow);
         QFETCH(QString, title);
-        QFETCH(QString, dropTable);
+        QFETCH(QString, other);
         QFETCH(QString, message);
         Fixture f;
-        if (!dropTable.isEmpty())
-            f.t.engineExec(u"DROP TABLE %1;"_s.arg(dropTable));
+        f.t.db().setBusyTimeout(100);
         OpsHomeController& home = f.open();
+        if (!other.isEmpty())
+            QVERIFY(f.t.engineExec(other));
         home.beginCreate(OpsHomeCreateFlow(flow));
         home.form().title = title;
         QVERIFY(!home.saveCreate());
+        if (other.startsWith(u"BEGIN"_s))
+            QVERIFY(f.t.engineExec(u"ROLLBACK;"_s));
+        QCOMPARE(f.scalar(u"SELECT (SELECT count(*) FROM work_context) + (SELECT count(*) FROM work_item) + "
+                          "(SELECT count(*) FROM ask);"_s)
+                     .toInt(),
+                 0);
         QCOMPARE(home.createFlow(), OpsHomeCreateFlow(flow));
         QCOMPARE(home.form().error, message);
         QCOMPARE(home.form().title, title);

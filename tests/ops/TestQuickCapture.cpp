@@ -136,6 +136,19 @@ private slots:
         QVERIFY2(saved.error().contains(u"work_item"_s), qPrintable(saved.error()));
         QVERIFY(capture.isOpen());
 
+        // Another program holds the write lock: the window waits only briefly, and the text stays to be saved again.
+        TempDatabase locked;
+        locked.db().setBusyTimeout(100);
+        capture.attach(&locked.db());
+        QVERIFY(locked.engineExec(u"BEGIN IMMEDIATE;"_s));
+        QCOMPARE(capture.save(u"Call Kim"_s, u"task"_s).error(),
+                 u"Saving the capture failed: the database is busy (another program is writing)"_s);
+        QVERIFY(locked.engineExec(u"COMMIT;"_s));
+        QVERIFY(capture.isOpen());
+        QVERIFY(capture.save(u"Call Kim"_s, u"task"_s).ok());
+        QCOMPARE(locked.engineScalar(u"SELECT title FROM work_item;"_s), u"Call Kim"_s);
+        capture.toggle();
+
         // The database file deleted under the running application: the capture would be lost, so it is not saved.
         TempDatabase deleted;
         capture.attach(&deleted.db());

@@ -8,6 +8,7 @@
 #include "ui/AppFont.h"
 #include "ui/ClampedText.h"
 #include "ui/Divider.h"
+#include "ui/MessageBar.h"
 #include "ui/QorvTheme.h"
 #include "ui/TextLabel.h"
 #include "web/SessionStore.h"
@@ -15,6 +16,7 @@
 
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -123,6 +125,11 @@ DevInspector::DevInspector(DevWorkspaceController* controller, bool collapsed, Q
     }
     column->addLayout(strip);
     column->addWidget(new Divider(Qt::Horizontal, QorvTheme::border(), 1.0, this));
+    // Outside the panel, which is built afresh after every write: the message stays until dismissed or a press
+    // succeeds.
+    m_error = new MessageBar(this);
+    connect(m_error, &MessageBar::dismissRequested, m_error, [this] { m_error->setText(QString()); });
+    column->addWidget(m_error);
 
     m_scroll = new QScrollArea(this);
     m_scroll->setFrameShape(QFrame::NoFrame);
@@ -176,7 +183,11 @@ void DevInspector::refresh()
         m_panel = DevInspectorPanels::team(m_controller, page);
         break;
     case DevInspectorTab::Tasks:
-        m_panel = DevInspectorPanels::tasks(m_controller, page);
+        m_panel = DevInspectorPanels::tasks(m_controller, page,
+                                            [error = QPointer<MessageBar>(m_error)](const QString& text) {
+                                                if (error)
+                                                    error->setText(text);
+                                            });
         break;
     case DevInspectorTab::Activity:
         m_panel = DevInspectorPanels::activity(m_controller, page);
@@ -192,6 +203,11 @@ void DevInspector::refresh()
     m_shownTab = state.inspectorTab;
     m_scroll->setWidget(page);
     m_scroll->verticalScrollBar()->setValue(scrolled);
+}
+
+QString DevInspector::errorText() const
+{
+    return m_error ? m_error->text() : QString();
 }
 
 QString DevInspector::titleText() const

@@ -11,6 +11,7 @@
 class ClampedText;
 class DevButton;
 class DevWorkspaceController;
+class MessageBar;
 class QLabel;
 class QScrollArea;
 class QVBoxLayout;
@@ -34,6 +35,8 @@ public:
     QString hostText() const;
     // The panel shown under the tab strip.
     QWidget* panel() const { return m_panel; }
+    // What the last of the panel's presses could not do; empty when it succeeded or was dismissed.
+    QString errorText() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -48,6 +51,7 @@ private:
     QList<DevButton*> m_tabButtons;
     QLabel* m_title = nullptr;
     ClampedText* m_host = nullptr;
+    MessageBar* m_error = nullptr;
     QScrollArea* m_scroll = nullptr;
     QWidget* m_panel = nullptr;
     DevInspectorTab m_shownTab = DevInspectorTab::Team;

@@ -238,7 +238,8 @@ QWidget* DevInspectorPanels::team(DevWorkspaceController* controller, QWidget* p
     return panel;
 }
 
-QWidget* DevInspectorPanels::tasks(DevWorkspaceController* controller, QWidget* parent)
+QWidget* DevInspectorPanels::tasks(DevWorkspaceController* controller, QWidget* parent,
+                                   const std::function<void(const QString&)>& report)
 {
     QVBoxLayout* layout = nullptr;
     QWidget* panel = panelColumn(parent, &layout);
@@ -249,13 +250,11 @@ QWidget* DevInspectorPanels::tasks(DevWorkspaceController* controller, QWidget* 
     workButtons->setSpacing(6);
     workButtons->setContentsMargins(0, 0, 0, 4);
     PillButton* task = pill(QStringLiteral("Task"), QStringLiteral("checklist"), false, work);
-    QObject::connect(task, &QAbstractButton::clicked, controller, [controller] {
-        DevTasksTab(*controller).createQuickTask().logIfFailed("DevInspector.createQuickTask");
-    });
+    QObject::connect(task, &QAbstractButton::clicked, controller,
+                     [controller, report] { report(DevTasksTab(*controller).createQuickTask().error()); });
     PillButton* bug = pill(QStringLiteral("Bug"), QStringLiteral("ladybug"), true, work);
-    QObject::connect(bug, &QAbstractButton::clicked, controller, [controller] {
-        DevTasksTab(*controller).createQuickBug().logIfFailed("DevInspector.createQuickBug");
-    });
+    QObject::connect(bug, &QAbstractButton::clicked, controller,
+                     [controller, report] { report(DevTasksTab(*controller).createQuickBug().error()); });
     workButtons->addWidget(task);
     workButtons->addWidget(bug);
     workButtons->addStretch(1);
@@ -276,9 +275,8 @@ QWidget* DevInspectorPanels::tasks(DevWorkspaceController* controller, QWidget* 
     PillButton* capture = pill(QStringLiteral("Capture"), QStringLiteral("terminal"), false, sources);
     capture->setObjectName(QStringLiteral("capture"));
     capture->setEnabled(transcript);
-    QObject::connect(capture, &QAbstractButton::clicked, controller, [controller] {
-        DevTerminalRecords(*controller).createTerminalTask().logIfFailed("DevInspector.capture");
-    });
+    QObject::connect(capture, &QAbstractButton::clicked, controller,
+                     [controller, report] { report(DevTerminalRecords(*controller).createTerminalTask().error()); });
     PillButton* browser = pill(QStringLiteral("Browser"), QStringLiteral("globe"), false, sources);
     QObject::connect(browser, &QAbstractButton::clicked, controller,
                      [controller] { controller->setWorkspaceTab(DevWorkspaceTab::Browser); });

@@ -3,6 +3,8 @@
 #include "dev/inspector/DevInspectorRows.h"
 #include "dev/workspace/DevWorkspaceEnums.h"
 
+#include <functional>
+
 class DevWorkspaceController;
 class QWidget;
 
@@ -38,7 +40,9 @@ public:
     DevInspectorPanels() = delete;
 
     static QWidget* team(DevWorkspaceController* controller, QWidget* parent);
-    static QWidget* tasks(DevWorkspaceController* controller, QWidget* parent);
+    // `report` gets what the Task, Bug and Capture presses could not do (empty once one succeeds).
+    static QWidget* tasks(DevWorkspaceController* controller, QWidget* parent,
+                          const std::function<void(const QString&)>& report);
     static QWidget* activity(DevWorkspaceController* controller, QWidget* parent);
     static QWidget* context(DevWorkspaceController* controller, QWidget* parent);
     // What the panel of `tab` shows now.

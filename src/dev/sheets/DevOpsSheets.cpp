@@ -39,8 +39,9 @@ void DevOpsSheets::saveAsk(const AssistantAnswer& answer)
     const QString question = state.askDraftQuestion.trimmed();
     if (!project || !db || question.isEmpty())
         return;
-    const Result<OpsAskRow> ask
-        = OpsQueries(*db).createOpsAsk(project->id, std::nullopt, QString(), question, state.askDraftUrgency);
+    const Result<OpsAskRow> ask = db->press(QStringLiteral("Saving the ask"), [&] {
+        return OpsQueries(*db).createOpsAsk(project->id, std::nullopt, QString(), question, state.askDraftUrgency);
+    });
     if (!ask.logIfFailed("DevOpsSheets.saveAsk")) {
         const QString error
             = db->tableExists(QStringLiteral("ask")) ? ask.error() : QStringLiteral("Could not save ask row.");
@@ -73,7 +74,9 @@ void DevOpsSheets::saveOrder()
         return;
     const std::optional<QString> target
         = orderTargetTab(state.orderDraftTarget, DevSelections::selectedTabs(m_controller.state()));
-    if (const Result<QString> order = OpsQueries(*db).createOpsOrder(project->id, target, body, std::nullopt);
+    if (const Result<QString> order
+        = db->press(QStringLiteral("Saving the order"),
+                    [&] { return OpsQueries(*db).createOpsOrder(project->id, target, body, std::nullopt); });
         !order.ok()) {
         // The sheet's own words for a missing table; the reason for a write the database refused (busy, full).
         const QString error = db->tableExists(QStringLiteral("message"))

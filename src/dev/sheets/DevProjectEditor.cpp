@@ -95,10 +95,10 @@ Result<void> DevProjectEditor::save()
         controlDir = QStringLiteral("~/qorv/state/projects/") + slug;
     std::optional<QString> savedId;
     if (db->tableExists(QStringLiteral("project"))) {
-        // The check and the writes in one transaction, so no project can take the slug in between.
-        LocalDB::Transaction transaction(*db);
-        if (!transaction.isActive())
-            return db->failure(QStringLiteral("Saving the project"));
+        // The check and the writes in one press, so no project can take the slug in between.
+        LocalDB::Press press(*db, QStringLiteral("Saving the project"));
+        if (!press.isActive())
+            return press.failure();
         OpsQueries ops(*db);
         // The write matches a project by its slug too: a new project, or an edited one given another's slug, would
         // overwrite that project.
@@ -128,8 +128,8 @@ Result<void> DevProjectEditor::save()
         project.goal = state.projectDraftGoal.trimmed();
         project.status = state.projectDraftStatus;
         DevWorkspaceController::writeProjectContext(*db, project);
-        if (!transaction.commit())
-            return db->failure(QStringLiteral("Saving the project"));
+        if (const Result<void> committed = press.commit(); !committed.ok())
+            return committed;
     }
     if (savedId)
         m_controller.selectProject(*savedId);

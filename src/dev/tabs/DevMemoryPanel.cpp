@@ -152,8 +152,9 @@ QWidget* DevMemoryPanel::memoryRow(const WorkMemoryRecord& memory, QWidget* pare
         approve->setToolTip(QStringLiteral("Approve memory"));
         // The approved entry leaves the queue and the next one slides under the pointer: a double click approves once.
         SingleClickFilter::install(approve);
-        connect(approve, &QAbstractButton::clicked, this,
-                [this, id = memory.id, status = memory.status] { DevMemoryTab(*m_controller).approve(id, status); });
+        connect(approve, &QAbstractButton::clicked, this, [this, id = memory.id, status = memory.status] {
+            showError(DevMemoryTab(*m_controller).approve(id, status).error());
+        });
         row->addWidget(approve, 0, Qt::AlignTop);
     }
     return holder;

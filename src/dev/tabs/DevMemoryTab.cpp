@@ -71,15 +71,17 @@ Result<void> DevMemoryTab::propose()
     const QString body = m_controller.state().memoryDraft.trimmed();
     if (!m_controller.selectedProject() || !db || body.isEmpty())
         return {};
-    NewWorkMemory memory;
-    memory.contextId = m_controller.workContextForFiling();
-    memory.module = QStringLiteral("dev");
-    memory.kind = m_controller.state().memoryDraftKind;
-    memory.body = body;
-    memory.source = workConsoleAreaLabel(m_controller.context().area) + QStringLiteral(" Memory");
-    memory.confidence = QStringLiteral("medium");
-    memory.owner = owner;
-    const Result<QString> written = WorkQueries(*db).insertWorkMemory(memory);
+    const Result<QString> written = db->press(QStringLiteral("Proposing the memory"), [&] {
+        NewWorkMemory memory;
+        memory.contextId = m_controller.workContextForFiling();
+        memory.module = QStringLiteral("dev");
+        memory.kind = m_controller.state().memoryDraftKind;
+        memory.body = body;
+        memory.source = workConsoleAreaLabel(m_controller.context().area) + QStringLiteral(" Memory");
+        memory.confidence = QStringLiteral("medium");
+        memory.owner = owner;
+        return WorkQueries(*db).insertWorkMemory(memory);
+    });
     // What the user wrote is only let go once it is stored.
     if (written.ok()) {
         m_controller.updateState([](DevWorkspaceState& state) {
@@ -93,11 +95,17 @@ Result<void> DevMemoryTab::propose()
     return {};
 }
 
-void DevMemoryTab::approve(const QString& memoryId, const QString& shownStatus)
+Result<void> DevMemoryTab::approve(const QString& memoryId, const QString& shownStatus)
 {
-    if (LocalDB* db = m_controller.dependencies().db)
-        (void)WorkQueries(*db)
-            .updateWorkMemoryStatus(memoryId, shownStatus, QStringLiteral("approved"), owner)
-            .logIfFailed("DevMemoryTab.approve");
+    LocalDB* db = m_controller.dependencies().db;
+    if (!db)
+        return {};
+    // An entry decided or removed meanwhile makes the press stale, not a failure: the refresh shows it as stored.
+    const Result<WorkStatusChange> approved = db->press(QStringLiteral("Changing the memory proposal"), [&] {
+        return WorkQueries(*db).updateWorkMemoryStatus(memoryId, shownStatus, QStringLiteral("approved"), owner);
+    });
     m_controller.refresh(true);
+    if (!approved.logIfFailed("DevMemoryTab.approve"))
+        return Failure { approved.error() };
+    return {};
 }

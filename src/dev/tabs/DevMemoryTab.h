@@ -36,8 +36,9 @@ public:
     // "fact" once it is stored. Nothing without a project or with a blank draft; a proposal that could not be
     // stored keeps the draft and is the failure.
     Result<void> propose();
-    // Marks the entry approved by the owner, only from the status its row showed, then refreshes.
-    void approve(const QString& memoryId, const QString& shownStatus);
+    // Marks the entry approved by the owner, only from the status its row showed, then refreshes. A write that
+    // failed (another program holding the lock) is the failure; an entry decided elsewhere meanwhile is none.
+    Result<void> approve(const QString& memoryId, const QString& shownStatus);
 
 private:
     DevWorkspaceController& m_controller;

@@ -30,7 +30,8 @@ Result<void> DevSrsTab::createSrs()
     LocalDB* db = m_controller.dependencies().db;
     if (!project || !db)
         return {};
-    const Result<void> result = DevQueries(*db).seedDevSRS(*project);
+    const Result<void> result = db->press(QStringLiteral("Writing the project's requirements"),
+                                          [&] { return DevQueries(*db).seedDevSRS(*project); });
     m_controller.refresh(true);
     return result;
 }
@@ -40,8 +41,9 @@ Result<void> DevSrsTab::proposeDecision()
     LocalDB* db = m_controller.dependencies().db;
     if (!m_controller.selectedProject() || !db)
         return {};
-    Result<void> result;
-    if (db->tableExists(QStringLiteral("work_decision"))) {
+    const Result<void> result = db->press(QStringLiteral("Proposing the decision"), [&]() -> Result<void> {
+        if (!db->tableExists(QStringLiteral("work_decision")))
+            return {};
         const std::optional<QString> contextId = m_controller.workContextForFiling();
         WorkDecisionProposal decision;
         decision.contextId = contextId;
@@ -53,11 +55,10 @@ Result<void> DevSrsTab::proposeDecision()
         decision.risk = QStringLiteral("normal");
         const QString now = db->isoNow();
         WorkQueries work(*db);
-        if (const Result<QString> proposed = work.insertWorkDecision(decision, now); proposed.ok())
-            result = work.touchWorkContext(contextId, now);
-        else
-            result = Failure { proposed.error() };
-    }
+        if (const Result<QString> proposed = work.insertWorkDecision(decision, now); !proposed.ok())
+            return Failure { proposed.error() };
+        return work.touchWorkContext(contextId, now);
+    });
     m_controller.refresh(true);
     return result;
 }

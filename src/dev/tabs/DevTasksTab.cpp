@@ -87,8 +87,10 @@ Result<void> DevTasksTab::createQuickItem(bool bug)
     LocalDB* db = m_controller.dependencies().db;
     if (!m_controller.selectedProject() || !db)
         return {};
-    Result<void> result;
-    if (db->tableExists(QStringLiteral("work_item"))) {
+    // The project's context and the item are one press: under another program's write lock neither is written.
+    const Result<void> result = db->press(QStringLiteral("Creating the work item"), [&]() -> Result<void> {
+        if (!db->tableExists(QStringLiteral("work_item")))
+            return {};
         const QString area = workConsoleAreaLabel(m_controller.context().area);
         NewWorkItem item;
         item.contextId = m_controller.workContextForFiling();
@@ -101,10 +103,10 @@ Result<void> DevTasksTab::createQuickItem(bool bug)
         item.source = bug ? QStringLiteral("qa") : QStringLiteral("planning");
         item.summary = bug ? QStringLiteral("Created manually from ") + area + QStringLiteral(" task board.")
                            : QStringLiteral("Created from ") + area + QStringLiteral(" task board.");
-        const Result<QString> written = WorkQueries(*db).insertWorkItem(item);
-        if (!written.ok())
-            result = Failure { written.error() };
-    }
+        if (const Result<QString> written = WorkQueries(*db).insertWorkItem(item); !written.ok())
+            return Failure { written.error() };
+        return {};
+    });
     m_controller.refresh(true);
     return result;
 }

@@ -95,8 +95,9 @@ Result<void> DevTeamTab::registerAgent(const QString& name, const QString& tool)
     LocalDB* db = m_controller.dependencies().db;
     if (!m_controller.selectedProject() || !db)
         return {};
-    Result<void> result;
-    if (db->tableExists(QStringLiteral("work_agent"))) {
+    const Result<void> result = db->press(QStringLiteral("Registering the agent"), [&]() -> Result<void> {
+        if (!db->tableExists(QStringLiteral("work_agent")))
+            return {};
         JexTerminalSession* session = m_controller.selectedLocalSession();
         WorkAgentRegistration agent;
         agent.contextId = m_controller.workContextForFiling();
@@ -108,8 +109,9 @@ Result<void> DevTeamTab::registerAgent(const QString& name, const QString& tool)
         agent.currentTask = QStringLiteral("Ready for project work. Risky actions require approval.");
         agent.sessionId = session ? std::optional<QString>(session->title()) : std::nullopt;
         if (const Result<QString> registered = WorkQueries(*db).upsertWorkAgent(agent); !registered.ok())
-            result = Failure { registered.error() };
-    }
+            return Failure { registered.error() };
+        return {};
+    });
     m_controller.refresh(true);
     return result;
 }

@@ -80,6 +80,12 @@ Result<void> DevTerminalRecords::createTerminalWorkItem(const QString& kind, con
     const bool bug = kind == QLatin1String("bug");
     const QString title = bug ? terminalIssueTitle(transcript, session->title())
                               : QStringLiteral("Follow up terminal output from ") + session->title();
+    // One press: a refused row is reported and the others kept, but under another program's write lock nothing is
+    // written.
+    LocalDB::Press press(*db,
+                         bug ? QStringLiteral("Filing the terminal bug") : QStringLiteral("Filing the terminal task"));
+    if (!press.isActive())
+        return press.failure();
     const std::optional<QString> contextId = m_controller.workContextForFiling();
     const QString areaLabel = workConsoleAreaLabel(m_controller.context().area);
     QStringList failures;
@@ -119,7 +125,10 @@ Result<void> DevTerminalRecords::createTerminalWorkItem(const QString& kind, con
         if (!written.ok())
             failures << written.error();
     }
+    const Result<void> committed = press.commit();
     m_controller.refresh(true);
+    if (!committed.ok())
+        return committed;
     // A failure is shown on the tab where the user pressed, so that tab stays.
     if (!failures.isEmpty())
         return Failure { failures.join(QLatin1Char('\n')) };
@@ -148,8 +157,9 @@ Result<void> DevTerminalRecords::saveTerminalTranscriptMemory()
         return {};
     const QString body = Redaction::redactSensitive(terminalEvidenceBody(
         workConsoleAreaLabel(m_controller.context().area), session->title(), session->currentDirectory(), transcript));
-    Result<void> outcome;
-    if (!skipped(QStringLiteral("work_memory"), *db)) {
+    const Result<void> outcome = db->press(QStringLiteral("Proposing the memory"), [&]() -> Result<void> {
+        if (skipped(QStringLiteral("work_memory"), *db))
+            return {};
         NewWorkMemory memory;
         memory.contextId = m_controller.workContextForFiling();
         memory.module = module;
@@ -158,10 +168,10 @@ Result<void> DevTerminalRecords::saveTerminalTranscriptMemory()
         memory.source = sourceText();
         memory.confidence = QStringLiteral("medium");
         memory.owner = QStringLiteral("Remy");
-        const Result<QString> written = WorkQueries(*db).insertWorkMemory(memory);
-        if (!written.ok())
-            outcome = Failure { written.error() };
-    }
+        if (const Result<QString> written = WorkQueries(*db).insertWorkMemory(memory); !written.ok())
+            return Failure { written.error() };
+        return {};
+    });
     m_controller.refresh(true);
     if (outcome.ok())
         m_controller.setWorkspaceTab(DevWorkspaceTab::Memory);

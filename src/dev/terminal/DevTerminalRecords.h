@@ -8,7 +8,8 @@ class DevWorkspaceController;
 
 // Turns what happened in the selected shell into shared work records of the selected project's dev context: a task
 // or a bug with the transcript attached as evidence, or a proposed memory entry. The transcript is masked
-// (Redaction) before it is written. GUI thread only; the writes are single rows on the application's connection.
+// (Redaction) before it is written. GUI thread only; each record's rows are one press on the application's connection
+// (LocalDB::Press): while another program holds the write lock none is written and the failure says so.
 class DevTerminalRecords final
 {
 public:

@@ -8,6 +8,8 @@
 
 #include <QTextBoundaryFinder>
 
+#include <utility>
+
 namespace {
 using namespace Qt::StringLiterals;
 
@@ -39,8 +41,14 @@ template<class T> bool WorkCreateController::noteSideWrite(const Result<T>& writ
     if (written.ok())
         return true;
     if (m_db.tableExists(table))
-        emit sideWriteFailed(written.error());
+        m_refusedSideWrites << written.error();
     return false;
+}
+
+void WorkCreateController::reportSideWrites()
+{
+    for (const QString& refused : std::exchange(m_refusedSideWrites, {}))
+        emit sideWriteFailed(refused);
 }
 
 QString WorkCreateController::saveFailure(const QString& error, const QString& table, const QString& missingText) const
@@ -182,8 +190,10 @@ std::optional<QString> WorkCreateController::saveContext(const QString& title, c
         return u"Title is required."_s;
     const QString slug = WorkCreateRules::normalizedLocalSlug(title, m_db.nowMs() / 1000);
     // A context that was not stored is reported, not selected as if it were there.
-    const Result<QString> id = WorkQueries(m_db).upsertWorkContext(
-        { m_module, slug, kind, title, summary, m_form.owner, QString() }, m_db.isoNow());
+    const Result<QString> id = m_db.press(u"Saving the work context"_s, [&] {
+        return WorkQueries(m_db).upsertWorkContext({ m_module, slug, kind, title, summary, m_form.owner, QString() },
+                                                   m_db.isoNow());
+    });
     if (!id.ok())
         return saveFailure(id.error(), u"work_context"_s, u"Could not save work_context."_s);
     setFlow(std::nullopt);
@@ -197,28 +207,37 @@ std::optional<QString> WorkCreateController::saveItem(const QString& title, cons
         return u"Title is required."_s;
     const std::optional<QString> contextId = idOf(m_selection().stored);
     WorkQueries work(m_db);
-    const QString now = m_db.isoNow();
-    const Result<QString> item = work.insertWorkItem({ contextId, m_module, kind, title, u"open"_s, m_form.priority,
-                                                       m_form.owner, std::nullopt, source, summary, QString() });
-    if (!item.ok())
+    const Result<QString> item = m_db.press(u"Creating the work item"_s, [&]() -> Result<QString> {
+        const QString now = m_db.isoNow();
+        const Result<QString> stored
+            = work.insertWorkItem({ contextId, m_module, kind, title, u"open"_s, m_form.priority, m_form.owner,
+                                    std::nullopt, source, summary, QString() });
+        if (!stored.ok())
+            return stored;
+        noteSideWrite(work.insertWorkMessage(m_module, contextId, u"Pavonet"_s, u"system"_s, u"status"_s,
+                                             u"Created work_item "_s + *stored + u": "_s + title + u"."_s),
+                      u"work_message"_s);
+        // A risky item waits for a decision; a proposal that cannot be stored leaves the item as it is.
+        if (const std::optional<QString> risk = WorkCreateRules::riskForCreate(kind, title, summary)) {
+            const WorkDecisionProposal decision {
+                contextId,
+                m_module,
+                u"Review "_s + title,
+                u"Hold any external send, money movement, billing, credential, deploy, or destructive action until "
+                u"Remy approves."_s,
+                u"Created from Pavonet Create. The work_item is local only; execution requires approval."_s,
+                *risk,
+            };
+            if (noteSideWrite(work.insertWorkDecision(decision, now), u"work_decision"_s))
+                work.touchWorkContext(contextId, now).logIfFailed("WorkCreateController.saveItem");
+        }
+        return stored;
+    });
+    if (!item.ok()) {
+        m_refusedSideWrites.clear();
         return saveFailure(item.error(), u"work_item"_s, u"Could not save work_item."_s);
-    noteSideWrite(work.insertWorkMessage(m_module, contextId, u"Pavonet"_s, u"system"_s, u"status"_s,
-                                         u"Created work_item "_s + *item + u": "_s + title + u"."_s),
-                  u"work_message"_s);
-    // A risky item waits for a decision; a proposal that cannot be stored leaves the item as it is.
-    if (const std::optional<QString> risk = WorkCreateRules::riskForCreate(kind, title, summary)) {
-        const WorkDecisionProposal decision {
-            contextId,
-            m_module,
-            u"Review "_s + title,
-            u"Hold any external send, money movement, billing, credential, deploy, or destructive action until Remy "
-            u"approves."_s,
-            u"Created from Pavonet Create. The work_item is local only; execution requires approval."_s,
-            *risk,
-        };
-        if (noteSideWrite(work.insertWorkDecision(decision, now), u"work_decision"_s))
-            work.touchWorkContext(contextId, now).logIfFailed("WorkCreateController.saveItem");
     }
+    reportSideWrites();
     setFlow(std::nullopt);
     emit workSaved(WorkInspectorTab::Tasks);
     return std::nullopt;
@@ -230,13 +249,20 @@ std::optional<QString> WorkCreateController::saveNote(const QString& title, cons
         return u"Title is required."_s;
     const std::optional<QString> contextId = idOf(m_selection().stored);
     WorkQueries work(m_db);
-    const Result<QString> note = work.insertWorkEvidence(
-        { contextId, m_module, std::nullopt, std::nullopt, kind, title, source, QString(), summary });
-    if (!note.ok())
+    const Result<QString> note = m_db.press(u"Saving the evidence"_s, [&]() -> Result<QString> {
+        const Result<QString> stored = work.insertWorkEvidence(
+            { contextId, m_module, std::nullopt, std::nullopt, kind, title, source, QString(), summary });
+        if (stored.ok())
+            noteSideWrite(work.insertWorkMessage(m_module, contextId, u"Pavonet"_s, u"system"_s, u"status"_s,
+                                                 u"Created work_evidence "_s + *stored + u": "_s + title + u"."_s),
+                          u"work_message"_s);
+        return stored;
+    });
+    if (!note.ok()) {
+        m_refusedSideWrites.clear();
         return saveFailure(note.error(), u"work_evidence"_s, u"Could not save work_evidence note."_s);
-    noteSideWrite(work.insertWorkMessage(m_module, contextId, u"Pavonet"_s, u"system"_s, u"status"_s,
-                                         u"Created work_evidence "_s + *note + u": "_s + title + u"."_s),
-                  u"work_message"_s);
+    }
+    reportSideWrites();
     setFlow(std::nullopt);
     emit workSaved(WorkInspectorTab::Evidence);
     return std::nullopt;
@@ -248,14 +274,22 @@ std::optional<QString> WorkCreateController::saveAsk(const QString& question)
         return u"Question is required."_s;
     const Selection selection = m_selection();
     const QString projectSlug = selection.stored ? selection.stored->slug : selection.shown.id;
-    const Result<OpsAskRow> ask
-        = OpsQueries(m_db).createOpsAsk(std::nullopt, std::nullopt, projectSlug, question, m_form.askUrgency);
-    if (!ask.ok())
-        return saveFailure(ask.error(), u"ask"_s, u"Could not save ops ask."_s);
     const std::optional<QString> contextId = idOf(selection.stored);
-    noteSideWrite(WorkQueries(m_db).insertWorkMessage(m_module, contextId, u"Pavonet"_s, u"system"_s, u"ask"_s,
-                                                      u"Created ops_ask "_s + ask->id + u": "_s + ask->question),
-                  u"work_message"_s);
+    const Result<OpsAskRow> ask = m_db.press(u"Saving the ask"_s, [&] {
+        const Result<OpsAskRow> stored
+            = OpsQueries(m_db).createOpsAsk(std::nullopt, std::nullopt, projectSlug, question, m_form.askUrgency);
+        if (stored.ok())
+            noteSideWrite(
+                WorkQueries(m_db).insertWorkMessage(m_module, contextId, u"Pavonet"_s, u"system"_s, u"ask"_s,
+                                                    u"Created ops_ask "_s + stored->id + u": "_s + stored->question),
+                u"work_message"_s);
+        return stored;
+    });
+    if (!ask.ok()) {
+        m_refusedSideWrites.clear();
+        return saveFailure(ask.error(), u"ask"_s, u"Could not save ops ask."_s);
+    }
+    reportSideWrites();
     emit rowsWritten();
     if (m_form.askTarget.toLower().contains(u"jex"_s)) {
         setBusy(true);

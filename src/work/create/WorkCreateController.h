@@ -9,6 +9,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
@@ -100,8 +101,9 @@ private:
     void setBusy(bool busy);
     template<class T> void setField(QString WorkCreateForm::*field, const T& value);
     // A write that goes with a saved row: a missing table (other processes own the schema) is no failure; a refused
-    // write is told through sideWriteFailed. True when it was written.
+    // write is kept to be told through sideWriteFailed once the press is stored. True when it was written.
     template<class T> bool noteSideWrite(const Result<T>& written, const QString& table);
+    void reportSideWrites();
     // The sheet's text for a refused save: `missingText` when the table is missing, else the reason.
     QString saveFailure(const QString& error, const QString& table, const QString& missingText) const;
 
@@ -118,6 +120,8 @@ private:
     WorkCreateForm m_form;
     std::optional<QString> m_error;
     bool m_busy = false;
+    // What noteSideWrite kept during the press being saved.
+    QStringList m_refusedSideWrites;
     // Counts the sheet's openings; the answer waited for belongs to the opening that saved its ask.
     quint64 m_opening = 0;
     quint64 m_answerOpening = 0;

@@ -122,8 +122,14 @@ void OpsFinanceController::proposeFinanceApproval()
             u"Ops Finance is gated: this button records the approval ask only."_s,
             u"money"_s,
         };
-        if (const Result<QString> proposed = work.insertWorkDecision(proposal, now); proposed.ok())
-            work.touchWorkContext(contextId, now).logIfFailed("OpsFinanceController.proposeFinanceApproval");
+        const Result<QString> proposed = m_db.press(u"Proposing the decision"_s, [&] {
+            const Result<QString> stored = work.insertWorkDecision(proposal, now);
+            if (stored.ok())
+                work.touchWorkContext(contextId, now).logIfFailed("OpsFinanceController.proposeFinanceApproval");
+            return stored;
+        });
+        if (proposed.ok())
+            emit errorCleared();
         else
             emit errorOccurred(proposed.error());
     }

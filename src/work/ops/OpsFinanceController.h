@@ -61,6 +61,8 @@ signals:
     void snapshotChanged();
     void searchChanged();
     void errorOccurred(const QString& message);
+    // A proposal was stored: what an earlier one's failure said no longer holds.
+    void errorCleared();
 
 private:
     LocalDB& m_db;

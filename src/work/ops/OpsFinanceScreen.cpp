@@ -224,6 +224,7 @@ OpsFinanceScreen::OpsFinanceScreen(OpsFinanceController* controller, QWidget* pa
     m_message = new MessageBar(this);
     connect(m_message, &MessageBar::dismissRequested, m_message, [this] { m_message->setText({}); });
     connect(m_controller, &OpsFinanceController::errorOccurred, m_message, &MessageBar::setText);
+    connect(m_controller, &OpsFinanceController::errorCleared, m_message, [this] { m_message->setText({}); });
     outer->addWidget(m_message);
 
     auto* scroll = new QScrollArea(this);

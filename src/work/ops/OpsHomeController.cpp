@@ -178,20 +178,26 @@ qint64 OpsHomeController::pipelineValue() const
 
 void OpsHomeController::decide(const WorkDecisionRecord& decision, bool approve)
 {
-    reportChange(WorkQueries(m_db).updateWorkDecisionStatus(decision.id, decision.status,
-                                                            approve ? u"approved"_s : u"rejected"_s, owner),
-                 u"the decision \u201C"_s + decision.title + u"\u201D"_s);
+    const QString status = approve ? u"approved"_s : u"rejected"_s;
+    const Result<WorkStatusChange> change = m_db.press(u"Deciding the decision"_s, [&] {
+        return WorkQueries(m_db).updateWorkDecisionStatus(decision.id, decision.status, status, owner);
+    });
+    reportChange(change, u"the decision \u201C"_s + decision.title + u"\u201D"_s);
 }
 
 void OpsHomeController::advance(const WorkItemRecord& item)
 {
-    reportChange(WorkQueries(m_db).updateWorkItemStatus(item.id, item.status, OpsRules::nextStatus(item.status)),
-                 u"the work item \u201C"_s + WorkSeeds::itemTitle(item) + u"\u201D"_s);
+    const Result<WorkStatusChange> change = m_db.press(u"Changing the work item"_s, [&] {
+        return WorkQueries(m_db).updateWorkItemStatus(item.id, item.status, OpsRules::nextStatus(item.status));
+    });
+    reportChange(change, u"the work item \u201C"_s + WorkSeeds::itemTitle(item) + u"\u201D"_s);
 }
 
 void OpsHomeController::reportChange(const Result<WorkStatusChange>& change, const QString& what)
 {
-    if (!change.ok())
+    if (change == WorkStatusChange::Changed)
+        emit errorCleared();
+    else if (!change.ok())
         emit errorOccurred(u"Nothing was changed: "_s + change.error());
     else if (*change == WorkStatusChange::Moved)
         emit errorOccurred(u"Nothing was changed: "_s + what
@@ -290,8 +296,11 @@ std::optional<QString> OpsHomeController::saveProcess(const QString& title, cons
     // metadata. The insert leaves alone one that came in between as well, and fails.
     if (const std::optional<WorkContextRow> holder = work.fetchWorkContextBySlug(opsModule, slug))
         return slugTaken(slug, *holder);
-    const Result<QString> id = work.insertWorkContext(
-        WorkContextDraft { opsModule, slug, kind, title, summary, owner, QString() }, m_db.isoNow());
+    // A refused insert keeps the sheet open: the process was not stored.
+    const Result<QString> id = m_db.press(u"Saving the work context"_s, [&] {
+        return work.insertWorkContext(WorkContextDraft { opsModule, slug, kind, title, summary, owner, QString() },
+                                      m_db.isoNow());
+    });
     if (!id.ok())
         return saveFailure(id.error(), u"work_context"_s, u"Could not save work_context."_s);
     return std::nullopt;
@@ -314,7 +323,8 @@ std::optional<QString> OpsHomeController::saveItem(const QString& title, const Q
     item.summary = summary;
     item.dueAt = u""_s;
     // Judged by the insert itself: a read-back among the first rows of a busy list could miss a stored item.
-    const Result<QString> stored = WorkQueries(m_db).insertWorkItem(item);
+    const Result<QString> stored
+        = m_db.press(u"Creating the work item"_s, [&] { return WorkQueries(m_db).insertWorkItem(item); });
     if (!stored.ok())
         return saveFailure(stored.error(), u"work_item"_s, u"Could not save work_item."_s);
     return std::nullopt;
@@ -329,9 +339,10 @@ std::optional<QString> OpsHomeController::saveAsk(const QString& title, const QS
     if (const auto found = m_contextIndex.constFind(m_form.contextId);
         !m_form.contextId.isEmpty() && found != m_contextIndex.constEnd())
         projectSlug = m_snapshot.contexts[*found].slug;
-    if (const Result<OpsAskRow> ask
-        = OpsQueries(m_db).createOpsAsk(std::nullopt, std::nullopt, projectSlug, question, m_form.urgency);
-        !ask.ok())
+    const Result<OpsAskRow> ask = m_db.press(u"Saving the ask"_s, [&] {
+        return OpsQueries(m_db).createOpsAsk(std::nullopt, std::nullopt, projectSlug, question, m_form.urgency);
+    });
+    if (!ask.ok())
         return saveFailure(ask.error(), u"ask"_s, u"Could not save ask."_s);
     return std::nullopt;
 }
@@ -363,7 +374,8 @@ bool OpsHomeController::saveAnswer()
         return false;
     if (m_answerText.trimmed().isEmpty())
         return false;
-    const Result<OpsAskRow> answered = OpsQueries(m_db).answerOpsAsk(m_answeringAsk->id, m_answerText, owner);
+    const Result<OpsAskRow> answered = m_db.press(
+        u"Saving the answer"_s, [&] { return OpsQueries(m_db).answerOpsAsk(m_answeringAsk->id, m_answerText, owner); });
     if (!answered.ok()) {
         // The sheet keeps the typed answer; the page says why and reads again (the ask may be gone).
         emit errorOccurred(answered.error());
@@ -373,6 +385,7 @@ bool OpsHomeController::saveAnswer()
     m_answeringAsk.reset();
     m_answerText.clear();
     emit answerChanged();
+    emit errorCleared();
     wrote();
     return true;
 }

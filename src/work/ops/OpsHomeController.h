@@ -137,6 +137,8 @@ signals:
     void createChanged();
     void answerChanged();
     void errorOccurred(const QString& message);
+    // A decision, an advance or an answer was stored: what an earlier one's failure said no longer holds.
+    void errorCleared();
 
 private:
     void wrote();

@@ -291,6 +291,7 @@ OpsHomeScreen::OpsHomeScreen(OpsHomeController* controller, const ThemeColor& ac
     m_message = new MessageBar(page);
     connect(m_message, &MessageBar::dismissRequested, m_message, [this] { m_message->setText({}); });
     connect(m_controller, &OpsHomeController::errorOccurred, m_message, &MessageBar::setText);
+    connect(m_controller, &OpsHomeController::errorCleared, m_message, [this] { m_message->setText({}); });
     layout->addWidget(m_message);
 
     // Each card: its title and count, a divider, the text shown while it is empty, then its rows.

@@ -75,7 +75,8 @@ Result<void> QuickCapture::save(const QString& text, const QString& kind)
     item.source = u"quick-capture"_s;
     item.summary = u""_s;
     item.dueAt = u""_s;
-    const Result<QString> stored = WorkQueries(*m_db).insertWorkItem(item);
+    const Result<QString> stored
+        = m_db->press(u"Saving the capture"_s, [&] { return WorkQueries(*m_db).insertWorkItem(item); });
     if (!stored.ok()) {
         qWarning("QuickCapture.save: %s", qPrintable(stored.error()));
         return Failure { stored.error() };

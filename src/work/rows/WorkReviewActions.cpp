@@ -44,9 +44,11 @@ Result<WorkReviewOutcome> WorkReviewActions::setDecisionStatus(const WorkDecisio
 {
     if (alreadyThere(decision.status, status))
         return WorkReviewOutcome::AlreadyThere;
-    return finish(
-        WorkQueries(m_db).updateWorkDecisionStatus(decision.id, decision.status, status, QString::fromLatin1(owner)),
-        decisionMessage(decision.title, status));
+    return m_db.press(u"Deciding the decision"_s, [&] {
+        return finish(WorkQueries(m_db).updateWorkDecisionStatus(decision.id, decision.status, status,
+                                                                 QString::fromLatin1(owner)),
+                      decisionMessage(decision.title, status));
+    });
 }
 
 Result<WorkReviewOutcome> WorkReviewActions::markItemDone(const WorkItemSeed& item)
@@ -54,16 +56,20 @@ Result<WorkReviewOutcome> WorkReviewActions::markItemDone(const WorkItemSeed& it
     const QString done = u"done"_s;
     if (alreadyThere(item.status, done))
         return WorkReviewOutcome::AlreadyThere;
-    return finish(WorkQueries(m_db).updateWorkItemStatus(item.id, item.status, done), itemDoneMessage(item.title));
+    return m_db.press(u"Changing the work item"_s, [&] {
+        return finish(WorkQueries(m_db).updateWorkItemStatus(item.id, item.status, done), itemDoneMessage(item.title));
+    });
 }
 
 Result<WorkReviewOutcome> WorkReviewActions::setMemoryStatus(const WorkMemorySeed& memory, const QString& status)
 {
     if (alreadyThere(memory.status, status))
         return WorkReviewOutcome::AlreadyThere;
-    return finish(
-        WorkQueries(m_db).updateWorkMemoryStatus(memory.id, memory.status, status, QString::fromLatin1(owner)),
-        memoryMessage(memory.body, status));
+    return m_db.press(u"Changing the memory proposal"_s, [&] {
+        return finish(
+            WorkQueries(m_db).updateWorkMemoryStatus(memory.id, memory.status, status, QString::fromLatin1(owner)),
+            memoryMessage(memory.body, status));
+    });
 }
 
 Result<WorkReviewOutcome> WorkReviewActions::finish(const Result<WorkStatusChange>& change, const QString& message)

@@ -17,7 +17,8 @@ enum class WorkReviewOutcome { AlreadyThere, Changed, Moved, NotFound };
 // The console's local review actions: approve or reject a decision, mark a work item done, approve or reject a
 // memory proposal. Each changes one status in the shared tables, only from the status the record shows (a stale
 // record acts on nothing), and, only when a row changed, leaves a status message in the context's chat; nothing is
-// sent or run anywhere. The verdict is recorded under the owner's name.
+// sent or run anywhere. The verdict is recorded under the owner's name. Each action is one press (LocalDB::Press):
+// while another program holds the write lock it changes nothing and says the database is busy.
 class WorkReviewActions final
 {
 public:

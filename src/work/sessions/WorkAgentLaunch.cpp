@@ -93,6 +93,11 @@ Result<std::optional<QString>> WorkAgentLaunch::record(LocalDB& db, const QStrin
                                                        const QString& contextTitle, const WorkAgentPlan& plan)
 {
     const QString key = module.toLower();
+    // One press: a refused row is reported and the others kept, but nothing is written while another program holds
+    // the lock.
+    LocalDB::Press press(db, u"Preparing the agent"_s);
+    if (!press.isActive())
+        return press.failure();
     WorkQueries work(db);
     QStringList refused;
     // Other processes own these tables: a missing one is skipped, a refused write is reported.
@@ -111,6 +116,8 @@ Result<std::optional<QString>> WorkAgentLaunch::record(LocalDB& db, const QStrin
                                 u"Prepared "_s + plan.name + u" for "_s + contextTitle
                                     + u". Opened a launch shell with the server-agent command."_s),
          u"work_message"_s);
+    if (const Result<void> committed = press.commit(); !committed.ok())
+        return Failure { committed.error() };
     if (!refused.isEmpty())
         return Failure { refused.join(u"; "_s) };
     return sessionId;

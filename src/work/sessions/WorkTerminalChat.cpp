@@ -36,11 +36,12 @@ void WorkTerminalChat::ask(const QString& question, const std::optional<WorkCont
     if (m_busy)
         return;
     setError(std::nullopt);
-    if (const Result<WorkMessageRecord> stored
-        = WorkQueries(m_db).insertWorkMessage(m_module, context->id, u"Remy"_s, u"remy"_s, u"message"_s, question);
-        !stored.ok()) {
+    const Result<WorkMessageRecord> asked = m_db.press(u"Posting the message"_s, [&] {
+        return WorkQueries(m_db).insertWorkMessage(m_module, context->id, u"Remy"_s, u"remy"_s, u"message"_s, question);
+    });
+    if (!asked.ok()) {
         // A refused insert says why; a missing table keeps the console's own words.
-        setError(m_db.tableExists(u"work_message"_s) ? stored.error()
+        setError(m_db.tableExists(u"work_message"_s) ? asked.error()
                                                      : u"Could not save the question to work_message."_s);
         return;
     }

@@ -156,6 +156,46 @@ private slots:
         QVERIFY(inspectorShowsText(inspectorColumnOf(view)->panel(), u"ready"_s));
     }
 
+    // Task, Bug and Capture say what they could not do: under another program's write lock the inspector says the
+    // database is busy, and the next press that is stored takes the message away.
+    void tasksPanelPressesSayWhatTheyCouldNotDo()
+    {
+        TempDatabase t;
+        t.db().setBusyTimeout(100);
+        auto* controller = new DevWorkspaceController(WorkConsoleContext::dev(), { &t.db(), QString() });
+        DevWorkspaceSnapshot snapshot;
+        OpsProjectRow project;
+        project.id = u"p1"_s;
+        project.slug = u"app"_s;
+        project.name = u"App"_s;
+        snapshot.projects << project;
+        snapshot.devProjectId = project.id;
+        controller->applySnapshot(snapshot, false);
+        controller->setInspectorTab(DevInspectorTab::Tasks);
+        DevWorkspaceView view(controller);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        const auto button = [&](const QString& caption) -> PillButton* {
+            for (PillButton* pill : inspectorColumnOf(view)->panel()->findChildren<PillButton*>()) {
+                if (pill->text() == caption)
+                    return pill;
+            }
+            return nullptr;
+        };
+        QTRY_VERIFY(button(u"Task"_s));
+
+        QVERIFY(t.engineExec(u"BEGIN IMMEDIATE;"_s));
+        button(u"Task"_s)->click();
+        QVERIFY(t.engineExec(u"COMMIT;"_s));
+        QCOMPARE(inspectorColumnOf(view)->errorText(),
+                 u"Creating the work item failed: the database is busy (another program is writing)"_s);
+        QCOMPARE(t.engineScalar(u"SELECT count(*) FROM work_item;"_s), u"0"_s);
+
+        button(u"Bug"_s)->click();
+        QCOMPARE(inspectorColumnOf(view)->errorText(), QString());
+        QCOMPARE(t.engineScalar(u"SELECT kind FROM work_item;"_s), u"bug"_s);
+    }
+
     void assistantTabWithoutProjectOrShell()
     {
         TempDatabase t;

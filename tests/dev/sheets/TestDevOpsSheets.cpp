@@ -69,7 +69,7 @@ private slots:
         QTest::addColumn<QString>("error");
         QTest::newRow("missing table") << u"DROP TABLE message;"_s << u"Could not save pending message row."_s;
         QTest::newRow("another writer holds the lock")
-            << u"BEGIN IMMEDIATE;"_s << u"Saving the order failed: database is locked"_s;
+            << u"BEGIN IMMEDIATE;"_s << u"Saving the order failed: the database is busy (another program is writing)"_s;
     }
 
     void unsavedOrderSaysWhyAndStaysOpen()

@@ -102,6 +102,7 @@ private slots:
         QTest::newRow("no table") << u"DROP TABLE work_memory;"_s;
         QTest::newRow("refused insert")
             << u"CREATE TRIGGER refuse BEFORE INSERT ON work_memory BEGIN SELECT RAISE(ABORT, 'refused'); END;"_s;
+        QTest::newRow("another writer holds the lock") << u"BEGIN IMMEDIATE;"_s;
     }
     void unstoredProposalKeepsTheDraftAndSaysSo()
     {
@@ -113,8 +114,11 @@ private slots:
             state.memoryDraft = u"keep me"_s;
             state.memoryDraftKind = u"gotcha"_s;
         });
+        f.t.db().setBusyTimeout(100);
         const Result<void> result = DevMemoryTab(f.controller).propose();
-        QVERIFY(result.error().startsWith(u"Proposing the memory failed: "_s));
+        if (fixture.startsWith(u"BEGIN"_s))
+            QVERIFY(f.t.engineExec(u"ROLLBACK;"_s));
+        QVERIFY2(result.error().startsWith(u"Proposing the memory failed: "_s), qPrintable(result.error()));
         QCOMPARE(f.controller.state().memoryDraft, u"keep me"_s);
         QCOMPARE(f.controller.state().memoryDraftKind, u"gotcha"_s);
     }
@@ -126,9 +130,20 @@ private slots:
         f.t.engineExec(u"INSERT INTO work_memory(id, context_id, module, kind, body, status, owner, verified_at, "
                        "updated_at) VALUES('m1', 'ctx:dev:app', 'dev', 'fact', 'x', 'proposed', 'agent', '', "
                        "'2020-01-01T00:00:00Z');"_s);
-        DevMemoryTab(f.controller).approve(u"m1"_s, u"proposed"_s);
-        QCOMPARE(f.scalar(u"SELECT status || '|' || owner || '|' || (verified_at <> '') FROM work_memory;"_s),
-                 u"approved|Remy|1"_s);
+        f.t.db().setBusyTimeout(100);
+        const QString stored = u"SELECT status || '|' || owner || '|' || (verified_at <> '') FROM work_memory;"_s;
+        // Another program holds the write lock: nothing changes, and the failure says why.
+        QVERIFY(f.t.engineExec(u"BEGIN IMMEDIATE;"_s));
+        const Result<void> refused = DevMemoryTab(f.controller).approve(u"m1"_s, u"proposed"_s);
+        QVERIFY(f.t.engineExec(u"COMMIT;"_s));
+        QCOMPARE(refused.error(),
+                 u"Changing the memory proposal failed: the database is busy (another program is writing)"_s);
+        QCOMPARE(f.scalar(stored), u"proposed|agent|0"_s);
+
+        QVERIFY(DevMemoryTab(f.controller).approve(u"m1"_s, u"proposed"_s).ok());
+        QCOMPARE(f.scalar(stored), u"approved|Remy|1"_s);
+        // A second press on the row still shown is stale, not a failure.
+        QVERIFY(DevMemoryTab(f.controller).approve(u"m1"_s, u"proposed"_s).ok());
     }
 };
 

@@ -164,6 +164,27 @@ private slots:
         QVERIFY(result.error().contains(u"refused"_s));
     }
 
+    // The project's context and the item are one press: under another program's write lock neither is written and
+    // the failure says the database is busy; once the lock is free both are.
+    void quickTaskUnderAHeldLockWritesNeitherContextNorItem()
+    {
+        DevWorkspaceFixture f;
+        f.select();
+        f.t.db().setBusyTimeout(100);
+        f.t.engineExec(u"DELETE FROM work_context;"_s);
+        const QString stored = u"SELECT (SELECT count(*) FROM work_context) || '|' || (SELECT count(*) FROM "
+                               "work_item);"_s;
+        QVERIFY(f.t.engineExec(u"BEGIN IMMEDIATE;"_s));
+        const Result<void> refused = DevTasksTab(f.controller).createQuickTask();
+        QVERIFY(f.t.engineExec(u"COMMIT;"_s));
+        QCOMPARE(refused.error(),
+                 u"Creating the work item failed: the database is busy (another program is writing)"_s);
+        QCOMPARE(f.scalar(stored), u"0|0"_s);
+
+        QVERIFY(DevTasksTab(f.controller).createQuickTask().ok());
+        QCOMPARE(f.scalar(stored), u"1|1"_s);
+    }
+
     void writtenTaskShowsAfterTheRefresh()
     {
         DevWorkspaceFixture f(true);

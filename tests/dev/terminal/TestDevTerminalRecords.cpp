@@ -150,6 +150,45 @@ private slots:
         QCOMPARE(w.controller.state().workspaceTab, DevWorkspaceTab::Terminal);
     }
 
+    // Under another program's write lock a record writes none of its rows, says the database is busy and leaves the
+    // user on the Terminal tab; once the lock is free the same press files them all.
+    void recordsUnderAHeldLockWriteNothing_data()
+    {
+        QTest::addColumn<int>("record");
+        QTest::addColumn<QString>("verb");
+        QTest::addColumn<int>("rows");
+        QTest::newRow("bug") << 0 << u"Filing the terminal bug"_s << 2;
+        QTest::newRow("task") << 1 << u"Filing the terminal task"_s << 2;
+        QTest::newRow("memory") << 2 << u"Proposing the memory"_s << 1;
+    }
+
+    void recordsUnderAHeldLockWriteNothing()
+    {
+        QFETCH(int, record);
+        QFETCH(QString, verb);
+        QFETCH(int, rows);
+        RecordsWorkspace w;
+        w.t.db().setBusyTimeout(100);
+        w.session->transcript().append(u"boom: failed"_s);
+        const auto file = [&] {
+            DevTerminalRecords records(w.controller);
+            return record == 0 ? records.createTerminalBug()
+                : record == 1  ? records.createTerminalTask()
+                               : records.saveTerminalTranscriptMemory();
+        };
+        const QString stored = u"SELECT (SELECT count(*) FROM work_item) + (SELECT count(*) FROM work_evidence) + "
+                               "(SELECT count(*) FROM work_memory);"_s;
+        QVERIFY(w.t.engineExec(u"BEGIN IMMEDIATE;"_s));
+        const Result<void> refused = file();
+        QVERIFY(w.t.engineExec(u"COMMIT;"_s));
+        QCOMPARE(refused.error(), verb + u" failed: the database is busy (another program is writing)"_s);
+        QCOMPARE(w.scalar(stored), u"0"_s);
+        QCOMPARE(w.controller.state().workspaceTab, DevWorkspaceTab::Terminal);
+
+        QVERIFY(file().ok());
+        QCOMPARE(w.scalar(stored), QString::number(rows));
+    }
+
     void memoryIsProposedFromTheLongerWindow()
     {
         RecordsWorkspace w;

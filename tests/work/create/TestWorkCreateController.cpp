@@ -136,7 +136,8 @@ private slots:
     }
 
     // A write the database refuses is shown with its reason, not as a missing table: the save itself keeps the
-    // sheet open; a refused status message after a saved item is told once the sheet has closed.
+    // sheet open; a refused status message after a saved item is told once the sheet has closed. Under another
+    // program's write lock the save writes neither the item nor its message and says the database is busy.
     void refusedWritesAreToldWithTheirReason()
     {
         Fixture f;
@@ -146,10 +147,10 @@ private slots:
         QVERIFY(f.t.engineExec(u"BEGIN IMMEDIATE;"_s));
         f.create.saveCreateDraft(WorkCreateFlow::Item);
         QVERIFY(f.t.engineExec(u"ROLLBACK;"_s));
-        QVERIFY2(
-            f.create.error().value_or(QString()).startsWith(u"Creating the work item failed: database is locked"_s),
-            qPrintable(f.create.error().value_or(QString())));
+        QCOMPARE(f.create.error(),
+                 u"Creating the work item failed: the database is busy (another program is writing)"_s);
         QCOMPARE(f.create.flow(), WorkCreateFlow::Item);
+        QCOMPARE(f.scalar(u"SELECT (SELECT count(*) FROM work_item) + (SELECT count(*) FROM work_message)"_s), u"0"_s);
 
         f.t.engineExec(u"CREATE TRIGGER quiet BEFORE INSERT ON work_message BEGIN SELECT RAISE(ABORT, 'chat is "
                        "read-only'); END;"_s);

@@ -182,6 +182,54 @@ private slots:
         QVERIFY(f.messages().isEmpty());
     }
 
+    // While another program holds the write lock a review changes neither its row nor the chat and says the database
+    // is busy; once the lock is free the same press makes both.
+    void reviewUnderAnotherWritersLockChangesNothing_data()
+    {
+        QTest::addColumn<int>("action");
+        QTest::addColumn<QString>("verb");
+        QTest::addColumn<QString>("statusRead");
+        QTest::addColumn<QString>("after");
+
+        QTest::newRow("decision") << 0 << u"Deciding the decision"_s << u"SELECT status FROM work_decision"_s
+                                  << u"approved"_s;
+        QTest::newRow("item") << 1 << u"Changing the work item"_s << u"SELECT status FROM work_item"_s << u"done"_s;
+        QTest::newRow("memory") << 2 << u"Changing the memory proposal"_s << u"SELECT status FROM work_memory"_s
+                                << u"approved"_s;
+    }
+
+    void reviewUnderAnotherWritersLockChangesNothing()
+    {
+        QFETCH(int, action);
+        QFETCH(QString, verb);
+        QFETCH(QString, statusRead);
+        QFETCH(QString, after);
+        Fixture f(u"proposed"_s);
+        f.t.db().setBusyTimeout(100);
+        WorkReviewActions actions(f.t.db(), u"ops"_s, u"ctx:ops:pay"_s);
+        const auto review = [&] {
+            switch (action) {
+            case 0:
+                return actions.setDecisionStatus({ u"dec:1"_s, u"Pay Kim"_s, u"proposed"_s, {}, {} }, u"approved"_s);
+            case 1:
+                return actions.markItemDone({ u"it:1"_s, {}, u"Check invoice"_s, u"proposed"_s, {}, {}, {}, {} });
+            default:
+                return actions.setMemoryStatus({ u"mem:1"_s, {}, u"Kim is paid monthly"_s, u"proposed"_s, {} },
+                                               u"approved"_s);
+            }
+        };
+        QVERIFY(f.t.engineExec(u"BEGIN IMMEDIATE;"_s));
+        QCOMPARE(review().error(), verb + u" failed: the database is busy (another program is writing)"_s);
+        QVERIFY(f.t.engineExec(u"COMMIT;"_s));
+        QCOMPARE(f.scalar(statusRead), u"proposed"_s);
+        QVERIFY(f.messages().isEmpty());
+        QCOMPARE(f.t.db().busyTimeout(), 100);
+
+        QVERIFY(review() == WorkReviewOutcome::Changed);
+        QCOMPARE(f.scalar(statusRead), after);
+        QCOMPARE(f.messages().size(), 1);
+    }
+
     void withoutAStoredContextTheMessageHasNoContext()
     {
         Fixture f(u"proposed"_s);

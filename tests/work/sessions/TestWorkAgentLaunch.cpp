@@ -144,6 +144,22 @@ private slots:
                  "server-agent command."_s);
     }
 
+    // Under another program's write lock none of the three rows is written and the launch says the database is busy.
+    void recordingUnderAHeldLockWritesNothing()
+    {
+        TempDatabase t;
+        t.db().setBusyTimeout(100);
+        QVERIFY(t.engineExec(u"BEGIN IMMEDIATE;"_s));
+        const Result<std::optional<QString>> recorded
+            = WorkAgentLaunch::record(t.db(), u"ops"_s, std::nullopt, u"Ops"_s, { u"A"_s, u"ops"_s, u"T"_s });
+        QVERIFY(t.engineExec(u"COMMIT;"_s));
+        QCOMPARE(recorded.error(), u"Preparing the agent failed: the database is busy (another program is writing)"_s);
+        QCOMPARE(scalar(t,
+                        u"SELECT (SELECT count(*) FROM work_session) + (SELECT count(*) FROM work_agent) + "
+                        "(SELECT count(*) FROM work_message)"_s),
+                 u"0"_s);
+    }
+
     void withoutASessionTableTheAgentHasNoSession()
     {
         TempDatabase t;

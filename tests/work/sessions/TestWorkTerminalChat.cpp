@@ -101,6 +101,20 @@ private slots:
         QCOMPARE(f.t.engineScalar(u"SELECT COUNT(*) FROM work_message;"_s), u"0"_s);
     }
 
+    // Another program holds the write lock: the question is neither stored nor asked, and the chat says why.
+    void aQuestionUnderAHeldLockIsNotAsked()
+    {
+        Fixture f;
+        f.t.db().setBusyTimeout(100);
+        QVERIFY(f.t.engineExec(u"BEGIN IMMEDIATE;"_s));
+        f.chat->ask(u"What is open?"_s, f.context);
+        QVERIFY(f.t.engineExec(u"COMMIT;"_s));
+        QCOMPARE(f.chat->error(), u"Posting the message failed: the database is busy (another program is writing)"_s);
+        QVERIFY(!f.chat->busy());
+        QVERIFY(f.messages().isEmpty());
+        QVERIFY(f.codex.runs().isEmpty());
+    }
+
     void answerIsStoredInTheContextItWasAskedIn()
     {
         Fixture f;
