@@ -64,7 +64,8 @@ void guardButton(QAbstractButton* button)
 
 void RowButtons::guard(QWidget* row)
 {
-    row->setProperty(rowProperty, true);
+    if (!row->property(rowProperty).toBool())
+        row->setProperty(rowProperty, true);
     if (auto* button = qobject_cast<QAbstractButton*>(row))
         guardButton(button);
     for (QAbstractButton* button : row->findChildren<QAbstractButton*>())

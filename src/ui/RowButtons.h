@@ -14,7 +14,7 @@ namespace RowButtons {
 // guarded are left as they are.
 void guard(QWidget* row);
 
-// The word a row shows while it waits, dimmed, in its place after `button` decided its record ("Approved").
+// The word a row shows while it waits, dimmed, in its place after `button` decided its record ("approved").
 void setOutcome(QAbstractButton* button, const QString& outcome);
 
 // The outcome of the button of `row` clicked last, if one with an outcome was clicked in the last few seconds: the
