@@ -11,6 +11,7 @@
 #include "ui/MessageBar.h"
 #include "ui/QorvTheme.h"
 #include "ui/RecordRows.h"
+#include "ui/RowButtons.h"
 #include "ui/SymbolLabel.h"
 
 #include <QHBoxLayout>
@@ -115,6 +116,9 @@ ApprovalsTab::ApprovalsTab(ApprovalsTabController* controller, ProposalControlle
         m_decisionSection.rows, 1, m_decisionSection.rows->parentWidget(),
         [](const WorkDecisionRecord& decision) { return decision.id; },
         [this](const WorkDecisionRecord& decision, QWidget*) { return decisionRow(decision); });
+    m_drafts->setAfterHold([this] { refresh(); });
+    m_proposalRows->setAfterHold([this] { refresh(); });
+    m_decisions->setAfterHold([this] { refresh(); });
     // Cards keep their natural height; the room left stays below them.
     layout->addStretch(1);
 
@@ -147,28 +151,31 @@ void ApprovalsTab::refresh()
     const bool shown = bool(m_controller);
     for (QWidget* card : { m_draftSection.card, m_proposalSection.card, m_decisionSection.card })
         card->setVisible(shown);
-    m_allClear->setVisible(shown && m_controller->allClear());
-    if (!shown)
+    if (!shown) {
+        m_allClear->hide();
         return;
+    }
 
     QList<DraftLine> drafts;
     for (const PendingDraft& draft : m_controller->drafts())
         drafts.append({ draft, m_controller->draftState(draft) });
+    m_drafts->sync(drafts);
+    const QList<CRMUpdateProposalRow> proposals = m_controller->proposals();
+    m_proposalRows->sync(proposals);
+    const QList<WorkDecisionRecord> decisions = m_controller->decisions();
+    m_decisions->sync(decisions);
+    // Rows waiting under the pointer for it to leave still show: no empty text or all-clear card pushes them down.
     showSection(
         m_draftSection,
         { u"Outbound Messages"_s, ApprovalsTabController::draftsKey, m_controller->actionableDraftCount(), false },
-        drafts.isEmpty());
-    m_drafts->sync(drafts);
-    const QList<CRMUpdateProposalRow> proposals = m_controller->proposals();
+        m_drafts->count() == 0);
     showSection(m_proposalSection,
                 { u"CRM Proposals"_s, ApprovalsTabController::proposalsKey, int(proposals.size()), false },
-                proposals.isEmpty());
-    m_proposalRows->sync(proposals);
-    const QList<WorkDecisionRecord> decisions = m_controller->decisions();
+                m_proposalRows->count() == 0);
     showSection(m_decisionSection,
                 { u"Agent Decisions"_s, ApprovalsTabController::decisionsKey, int(decisions.size()), false },
-                decisions.isEmpty());
-    m_decisions->sync(decisions);
+                m_decisions->count() == 0);
+    m_allClear->setVisible(m_drafts->count() == 0 && m_proposalRows->count() == 0 && m_decisions->count() == 0);
 }
 
 void ApprovalsTab::makeSection(Section& section, const QString& key, const QString& empty)
@@ -308,6 +315,7 @@ QWidget* ApprovalsTab::draftRow(const DraftLine& line)
         connect(edit, &QPushButton::clicked, this, [this, draft] { m_controller->editDraft(draft); });
         actions->addWidget(edit);
         QPushButton* reject = menuButton(u"Reject"_s, u"rejectButton"_s);
+        RowButtons::setOutcome(reject, u"rejected"_s);
         connect(reject, &QPushButton::clicked, this, [this, id] { m_controller->rejectDraft(id); });
         actions->addWidget(reject);
         break;
@@ -346,9 +354,11 @@ QWidget* ApprovalsTab::decisionRow(const WorkDecisionRecord& decision)
     actions->setSpacing(8);
     const QString id = decision.id;
     QPushButton* approve = menuButton(u"Approve"_s, u"approveButton"_s, true);
+    RowButtons::setOutcome(approve, u"approved"_s);
     connect(approve, &QPushButton::clicked, this, [this, id] { m_controller->decide(id, true); });
     actions->addWidget(approve);
     QPushButton* reject = menuButton(u"Reject"_s, u"rejectButton"_s);
+    RowButtons::setOutcome(reject, u"rejected"_s);
     connect(reject, &QPushButton::clicked, this, [this, id] { m_controller->decide(id, false); });
     actions->addWidget(reject);
     actions->addStretch(1);

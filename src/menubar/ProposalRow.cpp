@@ -5,6 +5,7 @@
 #include "menubar/ProposalController.h"
 #include "ui/AppFont.h"
 #include "ui/QorvTheme.h"
+#include "ui/RowButtons.h"
 #include "ui/SymbolLabel.h"
 
 #include <QHBoxLayout>
@@ -64,9 +65,11 @@ ProposalRow::ProposalRow(const CRMUpdateProposalRow& proposal, ProposalControlle
     }
     QPushButton* apply = smallButton(u"Apply"_s, u"applyButton"_s);
     apply->setEnabled(ProposalController::canApply(proposal));
+    RowButtons::setOutcome(apply, u"applied"_s);
     connect(apply, &QPushButton::clicked, controller, [controller, id] { controller->apply(id); });
     buttons->addWidget(apply);
     QPushButton* reject = smallButton(u"Reject"_s, u"rejectButton"_s);
+    RowButtons::setOutcome(reject, u"rejected"_s);
     connect(reject, &QPushButton::clicked, controller, [controller, id] { controller->reject(id); });
     buttons->addWidget(reject);
     buttons->addStretch(1);

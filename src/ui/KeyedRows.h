@@ -1,12 +1,17 @@
 #pragma once
 
+#include "ui/RowButtons.h"
+#include "ui/RowHold.h"
+
 #include <QBoxLayout>
 #include <QHash>
 #include <QList>
 #include <QPointer>
+#include <QSet>
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 // The rows of one list in a box layout, kept in step with a list of records by their ids: a record seen before keeps
 // its row (updated only when the record changed), a new one gets a new row, a row whose record is gone is deleted,
@@ -48,6 +53,11 @@ private:
 // The one way a screen keeps a list of row widgets up to date: never clear and rebuild on a refresh. Lists of rows
 // this short (a few hundred at most) are simpler as widgets than as an item view with delegates that draw every kind
 // of row by hand.
+//
+// A list never moves a row under a pointer that may be about to click (RowHold): while a change would, a row whose
+// record left stays in its place, dimmed and off, new rows and a new order wait, and only rows whose records changed
+// are updated, until the pointer leaves the list's page or a few seconds pass. The buttons in the rows act once per
+// double click (RowButtons). Every list gets both; none has to ask.
 template<class Seed, class Row> class KeyedRows final
 {
 public:
@@ -59,18 +69,114 @@ public:
         , m_first(first)
         , m_make(std::move(make))
     {
+        RowHold::watchPointer();
     }
+    // The hold calls back into this object.
+    KeyedRows(const KeyedRows&) = delete;
+    KeyedRows& operator=(const KeyedRows&) = delete;
 
     void sync(const QList<Seed>& seeds)
     {
         const RowsLaidOutOnce once(m_layout);
-        place(seeds);
+        if (!isHolding()) {
+            const qsizetype changed = firstChanged(seeds);
+            if (changed < 0 || !RowHold::wouldMoveUnderPointer(m_layout->parentWidget(), widgets(), changed)) {
+                place(seeds);
+                return;
+            }
+            if (!m_hold)
+                m_hold = std::make_unique<RowHold>([this] { release(); });
+            m_hold->start(m_layout->parentWidget());
+        }
+        m_held = seeds;
+        keepPlaces(seeds);
     }
 
+    // The rows shown, in order; while held, also those waiting in their places for the pointer to leave.
     const QList<Row*>& rows() const { return m_order; }
     QBoxLayout* layout() const { return m_layout; }
+    bool isHolding() const { return m_hold && m_hold->isActive(); }
+    // Runs after held rows took their new places, for the screen to update what it shows around them (an empty
+    // list's text, counts).
+    void setAfterHold(std::function<void()> afterHold) { m_afterHold = std::move(afterHold); }
 
 private:
+    QList<QWidget*> widgets() const
+    {
+        QList<QWidget*> list;
+        list.reserve(m_order.size());
+        for (Row* row : m_order)
+            list.append(row);
+        return list;
+    }
+
+    // The position of the first row that would not stay as the user saw it, or -1: a row that goes, comes or moves,
+    // or one that changed right after a click in it decided it (its buttons now do something else).
+    qsizetype firstChanged(const QList<Seed>& seeds) const
+    {
+        QSet<QString> seen;
+        qsizetype position = 0;
+        for (const Seed& seed : seeds) {
+            if (seen.contains(seed.id))
+                continue;
+            seen.insert(seed.id);
+            if (position >= m_order.size())
+                return position;
+            const Row* row = m_order.at(position);
+            if (row->seed().id != seed.id || (!(row->seed() == seed) && !RowButtons::recentOutcome(row).isEmpty()))
+                return position;
+            ++position;
+        }
+        return position < m_order.size() ? position : -1;
+    }
+
+    // Updates the rows whose records are still there and dims those whose records left; adds and moves nothing. A row
+    // that a click just decided is dimmed too, with its new record.
+    void keepPlaces(const QList<Seed>& seeds)
+    {
+        QHash<QString, const Seed*> byId;
+        for (const Seed& seed : seeds) {
+            if (!byId.contains(seed.id))
+                byId.insert(seed.id, &seed);
+        }
+        for (Row* row : std::as_const(m_order)) {
+            const QString id = row->seed().id;
+            const Seed* seed = byId.value(id);
+            if (!seed) {
+                if (!m_gone.contains(id)) {
+                    RowHold::veil(row, RowButtons::recentOutcome(row));
+                    m_gone.insert(id);
+                }
+                continue;
+            }
+            if (m_gone.remove(id))
+                RowHold::unveil(row);
+            if (row->seed() == *seed)
+                continue;
+            const bool decided = !RowButtons::recentOutcome(row).isEmpty();
+            row->setSeed(*seed);
+            RowButtons::guard(row);
+            // The row shows its new status itself. A row drawn anew under a veil gets it back on top.
+            if (decided || RowHold::isVeiled(row))
+                RowHold::veil(row, QString());
+        }
+    }
+
+    void release()
+    {
+        {
+            const RowsLaidOutOnce once(m_layout);
+            for (Row* row : std::as_const(m_order))
+                RowHold::unveil(row);
+            m_gone.clear();
+            const QList<Seed> seeds = std::move(m_held);
+            m_held.clear();
+            place(seeds);
+        }
+        if (m_afterHold)
+            m_afterHold();
+    }
+
     void place(const QList<Seed>& seeds)
     {
         QHash<QString, Row*> kept;
@@ -82,10 +188,13 @@ private:
                 continue;
             Row* row = m_rows.value(seed.id);
             if (row) {
-                if (!(row->seed() == seed))
+                if (!(row->seed() == seed)) {
                     row->setSeed(seed);
+                    RowButtons::guard(row);
+                }
             } else {
                 row = m_make(seed);
+                RowButtons::guard(row);
             }
             kept.insert(seed.id, row);
             ordered.append(row);
@@ -121,4 +230,9 @@ private:
     Make m_make;
     QHash<QString, Row*> m_rows;
     QList<Row*> m_order;
+    QList<Seed> m_held;
+    QSet<QString> m_gone;
+    std::function<void()> m_afterHold;
+    // Made when a list is first held.
+    std::unique_ptr<RowHold> m_hold;
 };

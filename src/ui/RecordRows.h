@@ -113,7 +113,10 @@ public:
     }
 
     const QList<RecordRow<Record>*>& rows() const { return m_rows.rows(); }
+    // The rows shown, with those waiting in their places for the pointer to leave (KeyedRows).
     int count() const { return int(m_rows.rows().size()); }
+    bool isHolding() const { return m_rows.isHolding(); }
+    void setAfterHold(std::function<void()> afterHold) { m_rows.setAfterHold(std::move(afterHold)); }
 
 private:
     Key m_key;

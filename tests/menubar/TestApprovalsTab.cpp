@@ -5,6 +5,7 @@
 #include "calendar/CallRecorder.h"
 #include "db/ContactQueries.h"
 #include "db/DraftQueries.h"
+#include "doubles/UserPointer.h"
 #include "engines/ApprovalsStore.h"
 #include "engines/EngineFixture.h"
 #include "menubar/ApprovalsTabController.h"
@@ -12,8 +13,10 @@
 #include "menubar/MenuBarPanelState.h"
 #include "menubar/ProposalController.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QtTest>
 
 #include <algorithm>
@@ -309,6 +312,53 @@ private slots:
         }
         QVERIFY(after.at(redrawn)->findChild<QPushButton*>(u"undoButton"_s));
         QCOMPARE(drawnRows(&tab, u"sectionHeader"_s), headers);
+    }
+
+    // Two clicks 0.7 s apart on a decision's Approve: the decided row stays where it was, dimmed and off, so the
+    // second click approves nothing; the next decision takes its place once the pointer leaves the tab.
+    void aSlowDoubleClickOnApproveDecidesOneDecision()
+    {
+        TabFixture t;
+        t.insertDecision(u"dec:a"_s, u"money"_s);
+        t.insertDecision(u"dec:b"_s, u"high"_s);
+        t.store.refresh();
+        ProposalController proposals { &t.calls, t.state };
+        QWidget window;
+        auto* layout = new QHBoxLayout(&window);
+        auto* tab = new ApprovalsTab(&t.controller, &proposals, t.state);
+        auto* scroll = new QScrollArea; // as the panel shows it
+        scroll->setWidgetResizable(true);
+        scroll->setWidget(tab);
+        layout->addWidget(scroll, 1);
+        auto* outside = new QWidget;
+        outside->setFixedWidth(80);
+        layout->addWidget(outside);
+        window.resize(520, 900);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const QList<QPointer<QWidget>> rows = drawnRows(tab, u"decisionRow"_s);
+        QCOMPARE(rows.size(), 2);
+        const auto top = [tab](QWidget* row) { return row->mapTo(tab, QPoint()).y(); };
+        QPointer<QWidget> first = top(rows.at(0)) < top(rows.at(1)) ? rows.at(0) : rows.at(1);
+        const UserPointer approve = UserPointer::over(first->findChild<QPushButton*>(u"approveButton"_s));
+        const QRect place = first->parentWidget()->geometry();
+        approve.move();
+        approve.click();
+        const auto statuses = [&t] {
+            return t.f.database.engineScalar(u"SELECT group_concat(status, ' ') FROM (SELECT status FROM work_decision "
+                                             "ORDER BY status)"_s);
+        };
+        QTRY_VERIFY(!first || !first->isEnabled()); // the read after the write
+        QCOMPARE(statuses(), std::optional<QString>(u"approved proposed"_s));
+        approve.click(700);
+        QCOMPARE(statuses(), std::optional<QString>(u"approved proposed"_s));
+        QVERIFY(first);
+        QCOMPARE(first->parentWidget()->geometry(), place);
+
+        UserPointer::over(outside).move();
+        QTRY_VERIFY(!first);
+        QCOMPARE(shownRows(tab, u"decisionRow"_s), 1);
+        QVERIFY(drawnRows(tab, u"decisionRow"_s).constFirst()->isEnabled());
     }
 };
 

@@ -1,6 +1,7 @@
 #include "TestRegistry.h"
 
 #include "doubles/TempDatabase.h"
+#include "doubles/UserPointer.h"
 #include "ui/ModuleRail.h"
 #include "ui/PillButton.h"
 #include "work/create/WorkCreateController.h"
@@ -230,6 +231,72 @@ private slots:
         QTest::mouseRelease(under, Qt::LeftButton);
         QTest::qWait(100);
         QCOMPARE(f.t.engineScalar(u"SELECT status FROM work_decision WHERE id='dec:b';"_s), u"proposed"_s);
+    }
+
+    // Two clicks 0.7 s apart on Approve: the decided row stays in its place, dimmed and off, so the second click
+    // decides nothing; the rows move up once the pointer leaves the page (here for the rail).
+    void slowDoubleClickOnApproveDecidesOnce()
+    {
+        Fixture f;
+        f.t.engineExec(u"INSERT INTO work_decision(id, module, title, status, risk, updated_at) VALUES "
+                       "('dec:a', 'ops', 'Pay Kim', 'proposed', 'low', '2024-01-02T00:00:00Z'), "
+                       "('dec:b', 'ops', 'Pay Lee', 'proposed', 'low', '2024-01-01T00:00:00Z');"_s);
+        OpsHub hub(f.dependencies());
+        hub.resize(1100, 800);
+        hub.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&hub));
+        auto* home = qobject_cast<OpsHomeScreen*>(hub.currentScreen());
+        QTRY_VERIFY_WITH_TIMEOUT(home->findChild<QWidget*>(u"dec:b"_s), 30000);
+        QPointer<QWidget> decided = home->findChild<QWidget*>(u"dec:a"_s);
+        const UserPointer approve = UserPointer::over(decided->findChild<QAbstractButton*>(u"Approve"_s));
+        const QPoint place = decided->pos();
+        approve.move();
+        approve.click();
+        QTRY_COMPARE(f.t.engineScalar(u"SELECT status FROM work_decision WHERE id='dec:a';"_s), u"approved"_s);
+        QTRY_VERIFY_WITH_TIMEOUT(!decided || !decided->isEnabled(), 20000); // the read after the write
+        approve.click(700);
+        QCOMPARE(f.t.engineScalar(u"SELECT status FROM work_decision WHERE id='dec:b';"_s), u"proposed"_s);
+        QVERIFY(decided);
+        QCOMPARE(decided->pos(), place);
+
+        UserPointer::over(hub.rail(), QPoint(4, hub.rail()->height() - 4)).move();
+        QTRY_VERIFY(!decided);
+        QWidget* next = home->findChild<QWidget*>(u"dec:b"_s);
+        QVERIFY(next->isEnabled());
+        QTRY_COMPARE(next->pos(), place);
+    }
+
+    // Start moves an item on and its button becomes Review under the pointer: two clicks 0.7 s apart move it one
+    // step. Its row alone waits dimmed; its group, a row of the list around it, stays as it was.
+    void slowDoubleClickOnStartMovesTheItemOneStep()
+    {
+        Fixture f;
+        f.t.engineExec(u"INSERT INTO work_context(id, module, kind, slug, title, status, updated_at) "
+                       "VALUES('ctx:ops:p', 'ops', 'ops', 'p', 'Payroll', 'active', '2024-01-01T00:00:00Z');"
+                       "INSERT INTO work_item(id, context_id, module, kind, title, status, priority, updated_at) "
+                       "VALUES('i1', 'ctx:ops:p', 'ops', 'task', 'Run payroll', 'open', 'normal', "
+                       "'2024-01-01T00:00:00Z');"_s);
+        OpsHub hub(f.dependencies());
+        hub.resize(1100, 800);
+        hub.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&hub));
+        auto* home = qobject_cast<OpsHomeScreen*>(hub.currentScreen());
+        QTRY_VERIFY_WITH_TIMEOUT(home->findChild<QWidget*>(u"i1"_s), 30000);
+        QWidget* group = home->findChild<QWidget*>(u"group:ctx:ops:p"_s);
+        const UserPointer start
+            = UserPointer::over(home->findChild<QWidget*>(u"i1"_s)->findChild<QWidget*>(u"Start"_s));
+        start.move();
+        start.click();
+        QTRY_COMPARE(f.t.engineScalar(u"SELECT status FROM work_item WHERE id='i1';"_s), u"in_progress"_s);
+        const auto row = [home] { return home->findChild<QWidget*>(u"i1"_s); };
+        QTRY_VERIFY_WITH_TIMEOUT(row()->findChild<QWidget*>(u"Review"_s), 20000); // the read after the write
+        start.click(700);
+        QCOMPARE(f.t.engineScalar(u"SELECT status FROM work_item WHERE id='i1';"_s), u"in_progress"_s);
+        QVERIFY(!row()->isEnabled());
+        QVERIFY(group->findChild<QAbstractButton*>(u"Open"_s)->isEnabled());
+
+        UserPointer::over(hub.rail(), QPoint(4, hub.rail()->height() - 4)).move();
+        QVERIFY(row()->isEnabled());
     }
 
     // A one-line field drops the end of a long paste without a word: a question is kept whole, a title is cut at a

@@ -1,8 +1,14 @@
 #include "ui/KeyedRows.h"
 
 #include "TestRegistry.h"
+#include "doubles/UserPointer.h"
+#include "ui/RowButtons.h"
+#include "ui/StatusPill.h"
 
 #include <QLabel>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QScrollArea>
 #include <QVBoxLayout>
 #include <QtTest>
 
@@ -56,6 +62,103 @@ QList<Seed> seeds(int first, int count, const QString& text = u"row"_s)
         list.append({ QString::number(n), text + QString::number(n) });
     return list;
 }
+
+// A row with one button, as a decision's Approve: 40 px high.
+class ButtonRow final : public QWidget
+{
+public:
+    ButtonRow(const Seed& seed, std::function<void(const Seed&)> act, QWidget* parent)
+        : QWidget(parent)
+        , m_button(new QPushButton(this))
+    {
+        setFixedHeight(40);
+        auto* layout = new QHBoxLayout(this);
+        layout->addWidget(m_button);
+        RowButtons::setOutcome(m_button, u"approved"_s);
+        QObject::connect(m_button, &QPushButton::clicked, m_button, [this, act = std::move(act)] { act(m_seed); });
+        setSeed(seed);
+    }
+    const Seed& seed() const { return m_seed; }
+    void setSeed(const Seed& seed)
+    {
+        m_seed = seed;
+        m_button->setText(seed.text);
+    }
+    QPushButton* button() const { return m_button; }
+
+private:
+    QPushButton* m_button;
+    Seed m_seed;
+};
+
+// Records shown as button rows in a scroll area's page, with room below the rows and beside the page for the pointer.
+// A click on a row's button decides its record the way a screen does: the store changes, and the list is synced with
+// what the store then holds before the click returns.
+struct Board
+{
+    QWidget window;
+    QScrollArea* page = new QScrollArea(&window);
+    QWidget* list = new QWidget;
+    QWidget* outside = new QWidget(&window);
+    QList<Seed> store;
+    QStringList acted;
+    std::function<void(const Seed&)> decide
+        = [this](const Seed& seed) { store.removeIf([&seed](const Seed& stored) { return stored.id == seed.id; }); };
+    KeyedRows<Seed, ButtonRow> rows { new QVBoxLayout(list), 0, [this](const Seed& seed) {
+                                         return new ButtonRow(
+                                             seed,
+                                             [this](const Seed& clicked) {
+                                                 acted << clicked.id;
+                                                 decide(clicked);
+                                                 rows.sync(store);
+                                             },
+                                             list);
+                                     } };
+
+    explicit Board(const QStringList& ids)
+    {
+        auto* layout = new QHBoxLayout(&window);
+        layout->addWidget(page, 1);
+        outside->setFixedWidth(100);
+        layout->addWidget(outside);
+        auto* content = new QWidget;
+        auto* column = new QVBoxLayout(content);
+        column->addWidget(list);
+        column->addStretch(1);
+        page->setWidget(content);
+        page->setWidgetResizable(true);
+        static_cast<QVBoxLayout*>(rows.layout())->setSpacing(0);
+        rows.layout()->setContentsMargins(0, 0, 0, 0);
+        for (const QString& id : ids)
+            store.append({ id, u"Approve "_s + id });
+        rows.sync(store);
+        window.resize(500, 400);
+        window.show();
+    }
+
+    ButtonRow* row(const QString& id) const
+    {
+        for (ButtonRow* row : rows.rows()) {
+            if (row->seed().id == id)
+                return row;
+        }
+        return nullptr;
+    }
+    QStringList shown() const
+    {
+        QStringList ids;
+        for (const ButtonRow* row : rows.rows())
+            ids << row->seed().id;
+        return ids;
+    }
+    void add(const QString& id, int at)
+    {
+        store.insert(at, { id, u"Approve "_s + id });
+        rows.sync(store);
+    }
+    // Takes the pointer out of the page.
+    void leave() const { UserPointer::over(outside).move(); }
+};
 } // namespace
 
 class TestKeyedRows final : public QObject
@@ -111,6 +214,137 @@ private slots:
             QVERIFY(rows.rows().at(i)->isVisible());
             QCOMPARE(rows.rows().at(i)->geometry(), QRect(0, 20 * i, list->width(), 20));
         }
+    }
+
+    // Two clicks 0.7 s apart on Approve, the pointer resting on it: the decided row keeps its place, dimmed and off,
+    // with what decided it, so the second click lands on it and decides nothing. A row that arrives meanwhile waits
+    // too. When the pointer leaves the page the rows take their new places.
+    void aDecidedRowKeepsItsPlaceUntilThePointerLeaves()
+    {
+        Board board({ u"a"_s, u"b"_s, u"c"_s });
+        QVERIFY(QTest::qWaitForWindowExposed(&board.window));
+        int afterHold = 0;
+        board.rows.setAfterHold([&afterHold] { ++afterHold; });
+        QPointer<ButtonRow> decided = board.row(u"a"_s);
+        const UserPointer approve = UserPointer::over(decided->button());
+        const QRect places[] = { decided->geometry(), board.row(u"b"_s)->geometry() };
+        approve.move();
+        approve.click();
+        QCOMPARE(board.acted, QStringList { u"a"_s });
+        QVERIFY(board.rows.isHolding());
+        QCOMPARE(board.shown(), (QStringList { u"a"_s, u"b"_s, u"c"_s }));
+        QVERIFY(!decided->isEnabled());
+        auto* veil = decided->findChild<QWidget*>(u"rowVeil"_s);
+        QVERIFY(veil && veil->isVisible());
+        auto* outcome = veil->findChild<StatusPill*>();
+        QVERIFY(outcome);
+        QCOMPARE(outcome->text(), u"approved"_s);
+
+        board.add(u"new"_s, 0);
+        QCOMPARE(board.shown(), (QStringList { u"a"_s, u"b"_s, u"c"_s }));
+        approve.click(700);
+        QCOMPARE(board.acted, QStringList { u"a"_s });
+        QCOMPARE(decided->geometry(), places[0]);
+        QCOMPARE(board.row(u"b"_s)->geometry(), places[1]);
+        QCOMPARE(afterHold, 0);
+
+        board.leave();
+        QVERIFY(!board.rows.isHolding());
+        QCOMPARE(board.shown(), (QStringList { u"new"_s, u"b"_s, u"c"_s }));
+        QCOMPARE(afterHold, 1);
+        QTRY_VERIFY(!decided);
+        QTRY_COMPARE(board.row(u"b"_s)->geometry(), places[1]);
+        QVERIFY(board.row(u"b"_s)->isEnabled());
+    }
+
+    // A change waits only while it would move what the pointer is over: rows at or above the pointer, or anything
+    // while the pointer is below the list. Typing means the pointer is not about to click.
+    void changesWaitOnlyWhereTheyWouldMoveWhatThePointerIsOver_data()
+    {
+        QTest::addColumn<QString>("pointer");
+        QTest::addColumn<bool>("typedSince");
+        QTest::addColumn<QStringList>("next");
+        QTest::addColumn<bool>("held");
+        const QStringList gone { u"a"_s, u"c"_s };
+        QTest::newRow("row above the pointer goes") << u"c"_s << false << QStringList { u"b"_s, u"c"_s } << true;
+        QTest::newRow("row under the pointer goes") << u"b"_s << false << gone << true;
+        QTest::newRow("rows reordered") << u"c"_s << false << QStringList { u"b"_s, u"a"_s, u"c"_s } << true;
+        QTest::newRow("row added, pointer below the list")
+            << u"below"_s << false << QStringList { u"a"_s, u"b"_s, u"c"_s, u"d"_s } << true;
+        QTest::newRow("row below the pointer goes") << u"a"_s << false << QStringList { u"a"_s, u"c"_s } << false;
+        QTest::newRow("row added below the pointer")
+            << u"c"_s << false << QStringList { u"a"_s, u"b"_s, u"c"_s, u"d"_s } << false;
+        QTest::newRow("pointer beside the page") << u"outside"_s << false << gone << false;
+        QTest::newRow("key typed since the pointer moved") << u"c"_s << true << gone << false;
+    }
+    void changesWaitOnlyWhereTheyWouldMoveWhatThePointerIsOver()
+    {
+        QFETCH(QString, pointer);
+        QFETCH(bool, typedSince);
+        QFETCH(QStringList, next);
+        QFETCH(bool, held);
+        Board board({ u"a"_s, u"b"_s, u"c"_s });
+        QVERIFY(QTest::qWaitForWindowExposed(&board.window));
+        const QStringList before = board.shown();
+        if (pointer == u"outside"_s)
+            board.leave();
+        else if (pointer == u"below"_s)
+            UserPointer::over(board.page->viewport(), QPoint(50, board.page->viewport()->height() - 10)).move();
+        else
+            UserPointer::over(board.row(pointer)).move();
+        if (typedSince)
+            QTest::keyClick(&board.window, Qt::Key_A);
+        board.store.clear();
+        for (const QString& id : next)
+            board.store.append({ id, id });
+        board.rows.sync(board.store);
+        QCOMPARE(board.rows.isHolding(), held);
+        QCOMPARE(board.shown(), held ? before : next);
+        board.leave();
+        QCOMPARE(board.shown(), next);
+    }
+
+    // A row whose record a click changed in place (a work item moved on, its button now moves it further) is off until
+    // the pointer leaves: the second click of a slow double click moves it once.
+    void aRowChangedByItsClickIsOffUntilThePointerLeaves()
+    {
+        Board board({ u"a"_s, u"b"_s });
+        QVERIFY(QTest::qWaitForWindowExposed(&board.window));
+        board.decide = [&board](const Seed& seed) { board.store[board.store.indexOf(seed)].text += u"+"_s; };
+        const UserPointer advance = UserPointer::over(board.row(u"a"_s)->button());
+        advance.move();
+        advance.click();
+        advance.click(700);
+        QCOMPARE(board.acted, QStringList { u"a"_s });
+        QCOMPARE(board.row(u"a"_s)->button()->text(), u"Approve a+"_s);
+        QVERIFY(!board.row(u"a"_s)->isEnabled());
+        board.leave();
+        QVERIFY(board.row(u"a"_s)->isEnabled());
+        QVERIFY(!board.row(u"a"_s)->findChild<QWidget*>(u"rowVeil"_s));
+    }
+
+    // A pointer left resting over the list lets the rows move after a few seconds.
+    void aHoldEndsWhenItsTimeRunsOut()
+    {
+        RowHold::setLimit(std::chrono::milliseconds(50));
+        const auto restore = qScopeGuard([] { RowHold::setLimit(std::chrono::seconds(3)); });
+        Board board({ u"a"_s, u"b"_s });
+        QVERIFY(QTest::qWaitForWindowExposed(&board.window));
+        const UserPointer approve = UserPointer::over(board.row(u"a"_s)->button());
+        approve.move();
+        approve.click();
+        QVERIFY(board.rows.isHolding());
+        QTRY_COMPARE_WITH_TIMEOUT(board.shown(), QStringList { u"b"_s }, 15000);
+    }
+
+    // The second press of a quick double click reaches no row button, whether its row was made or drawn again.
+    void aDoubleClickOnARowButtonActsOnce()
+    {
+        Board board({ u"a"_s });
+        QVERIFY(QTest::qWaitForWindowExposed(&board.window));
+        board.decide = [](const Seed&) {};
+        UserPointer::over(board.row(u"a"_s)->button()).doubleClick();
+        QCOMPARE(board.acted.size(), 1);
     }
 };
 

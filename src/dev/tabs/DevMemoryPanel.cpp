@@ -13,7 +13,7 @@
 #include "ui/PillButton.h"
 #include "ui/QorvTheme.h"
 #include "ui/RecordRows.h"
-#include "ui/SingleClickFilter.h"
+#include "ui/RowButtons.h"
 
 #include <QHBoxLayout>
 #include <QPlainTextEdit>
@@ -104,8 +104,9 @@ void DevMemoryPanel::rebuild()
         Group& group = *m_groups.at(i);
         const QList<WorkMemoryRecord>& items = lists[i];
         group.count->setText(QString::number(items.size()));
-        group.empty->setVisible(items.isEmpty());
         group.rows->sync(items);
+        // Entries waiting under the pointer for it to leave still show.
+        group.empty->setVisible(group.rows->count() == 0);
     }
     m_emptyHelp->setVisible(state.devMemory.isEmpty());
 }
@@ -130,6 +131,7 @@ std::unique_ptr<DevMemoryPanel::Group> DevMemoryPanel::makeGroup(const QString& 
     shown->rows = std::make_unique<RecordRows<WorkMemoryRecord>>(
         column, column->count(), group, [](const WorkMemoryRecord& memory) { return memory.id; },
         [this](const WorkMemoryRecord& memory, QWidget* parent) { return memoryRow(memory, parent); });
+    shown->rows->setAfterHold([group = shown.get()] { group->empty->setVisible(group->rows->count() == 0); });
     return shown;
 }
 
@@ -150,8 +152,7 @@ QWidget* DevMemoryPanel::memoryRow(const WorkMemoryRecord& memory, QWidget* pare
         approve->setIcon(Icon::icon(QStringLiteral("checkmark.circle.fill"),
                                     QorvTheme::primary().resolve(QorvTheme::appearanceOf(this)), 15));
         approve->setToolTip(QStringLiteral("Approve memory"));
-        // The approved entry leaves the queue and the next one slides under the pointer: a double click approves once.
-        SingleClickFilter::install(approve);
+        RowButtons::setOutcome(approve, QStringLiteral("approved"));
         connect(approve, &QAbstractButton::clicked, this, [this, id = memory.id, status = memory.status] {
             showError(DevMemoryTab(*m_controller).approve(id, status).error());
         });

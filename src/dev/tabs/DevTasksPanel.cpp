@@ -108,6 +108,7 @@ std::unique_ptr<DevTasksPanel::Lane> DevTasksPanel::makeLane(const DevLane& lane
         [this](const WorkItemRecord& item, QWidget* parent) {
             return DevCardKit::taskCard(item, m_controller->context().area, parent);
         });
+    shown->cards->setAfterHold([lane = shown.get()] { lane->empty->setVisible(lane->cards->count() == 0); });
     column->addStretch(1);
     return shown;
 }
@@ -134,8 +135,9 @@ void DevTasksPanel::rebuild()
         Lane& lane = *m_lanes.at(size_t(i));
         const QList<WorkItemRecord> items = DevTasksTab::laneItems(state.devWorkItems, lanes.at(i));
         lane.count->setText(QString::number(items.size()));
-        lane.empty->setVisible(items.isEmpty());
         lane.cards->sync(items.mid(0, DevTasksTab::laneCardLimit));
+        // Cards waiting under the pointer for it to leave still show.
+        lane.empty->setVisible(lane.cards->count() == 0);
     }
     m_help->show(DevTasksTab::help(state));
 }

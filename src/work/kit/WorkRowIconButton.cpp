@@ -1,7 +1,6 @@
 #include "work/kit/WorkRowIconButton.h"
 
 #include "ui/Icon.h"
-#include "ui/SingleClickFilter.h"
 
 #include <QPainter>
 
@@ -20,8 +19,6 @@ WorkRowIconButton::WorkRowIconButton(const QString& systemName, const QColor& co
     setAccessibleName(help);
     setCursor(Qt::PointingHandCursor);
     setFixedSize(side, side);
-    // A decided row leaves its place to the next one: a double click decides once.
-    SingleClickFilter::install(this);
 }
 
 QSize WorkRowIconButton::sizeHint() const

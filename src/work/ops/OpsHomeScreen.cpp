@@ -9,7 +9,7 @@
 #include "ui/PillButton.h"
 #include "ui/QorvTheme.h"
 #include "ui/RecordRows.h"
-#include "ui/SingleClickFilter.h"
+#include "ui/RowButtons.h"
 #include "ui/StatusPill.h"
 #include "ui/SymbolLabel.h"
 #include "work/console/WorkSeeds.h"
@@ -46,8 +46,6 @@ PillButton* rowButton(const QString& title, bool primary, QWidget* parent)
     auto* button = new PillButton(title, primary ? PillButton::primaryColors() : PillButton::secondaryColors(), parent);
     button->setHeight(26);
     button->setObjectName(title);
-    // An approved decision or an advanced item changes the rows under the pointer: a double click acts once.
-    SingleClickFilter::install(button);
     return button;
 }
 
@@ -338,6 +336,9 @@ OpsHomeScreen::OpsHomeScreen(OpsHomeController* controller, const ThemeColor& ac
                                   u"Deals appear when CRM sync writes crm_deal rows with stage and value."_s);
     layout->addStretch(1);
 
+    rows.decisions->setAfterHold([this] { refresh(); });
+    rows.asks->setAfterHold([this] { refresh(); });
+    rows.groups->setAfterHold([this] { refresh(); });
     connect(m_controller, &OpsHomeController::snapshotChanged, this, &OpsHomeScreen::refresh);
     connect(m_controller, &OpsHomeController::createChanged, this, &OpsHomeScreen::syncSheets);
     connect(m_controller, &OpsHomeController::answerChanged, this, &OpsHomeScreen::syncSheets);
@@ -361,16 +362,17 @@ void OpsHomeScreen::refresh()
     const OpsHomeSnapshot& snapshot = m_controller->snapshot();
     Rows& rows = *m_rows;
     rows.decisionsCount->setText(QString::number(m_controller->needsDecisionCount()) + u" open"_s);
-    rows.decisionsEmpty->setVisible(snapshot.pendingDecisions.isEmpty() && snapshot.openAsks.isEmpty());
     rows.decisions->sync(snapshot.pendingDecisions.mid(0, OpsHomeController::rowsShown));
     rows.asks->sync(snapshot.openAsks.mid(0, OpsHomeController::rowsShown));
+    // Rows waiting under the pointer for it to leave still show: the empty text would push them down.
+    rows.decisionsEmpty->setVisible(rows.decisions->count() == 0 && rows.asks->count() == 0);
 
     rows.workCount->setText(QString::number(snapshot.openItemTotal) + u" open"_s);
-    rows.workEmpty->setVisible(snapshot.openItems.isEmpty());
     QList<OpsHomeWorkGroupSeed> groups;
     for (const OpsHomeController::WorkGroup& group : m_controller->workGroups())
         groups.append({ group.key, group.title, group.items.mid(0, OpsHomeController::rowsShown) });
     rows.groups->sync(groups);
+    rows.workEmpty->setVisible(rows.groups->rows().isEmpty());
 
     rows.pipelineCount->setText(QString::number(m_controller->pipelineDeals()) + u" deals - "_s
                                 + OpsRules::money(m_controller->pipelineValue()));
@@ -398,6 +400,8 @@ QWidget* OpsHomeScreen::decisionRow(const WorkDecisionRecord& decision, QWidget*
                                                         : u"Awaiting approval."_s;
     PillButton* approve = rowButton(u"Approve"_s, true, nullptr);
     PillButton* reject = rowButton(u"Reject"_s, false, nullptr);
+    RowButtons::setOutcome(approve, u"approved"_s);
+    RowButtons::setOutcome(reject, u"rejected"_s);
     connect(approve, &QAbstractButton::clicked, m_controller,
             [this, decision] { m_controller->decide(decision, true); });
     connect(reject, &QAbstractButton::clicked, m_controller,
@@ -424,6 +428,7 @@ QWidget* OpsHomeScreen::itemRow(const WorkItemRecord& item, QWidget* parent)
 {
     const QString next = OpsRules::nextStatus(item.status);
     PillButton* advance = rowButton(OpsRules::advanceLabel(next), next == u"done"_s, nullptr);
+    RowButtons::setOutcome(advance, next);
     connect(advance, &QAbstractButton::clicked, m_controller, [this, item] { m_controller->advance(item); });
     const QString detail = !item.summary.isEmpty() ? item.summary : item.kind + u" - "_s + item.priority;
     QWidget* row = listRow({}, m_accent, WorkSeeds::itemTitle(item), detail, 2,

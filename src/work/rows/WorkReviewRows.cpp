@@ -1,5 +1,6 @@
 #include "work/rows/WorkReviewRows.h"
 
+#include "ui/RowButtons.h"
 #include "work/kit/WorkColors.h"
 #include "work/kit/WorkRowIconButton.h"
 #include "work/surfaces/WorkSurfaceRules.h"
@@ -61,6 +62,8 @@ void WorkDecisionReviewRow::setSeed(const WorkDecisionSeed& decision)
     const QList<WorkRowIconButton*> shown
         = showButtons({ { u"checkmark"_s, consoleColor(WorkColors::green), u"Approve locally"_s },
                         { u"xmark"_s, consoleColor(WorkColors::red), u"Reject locally"_s } });
+    RowButtons::setOutcome(shown.at(0), u"approved"_s);
+    RowButtons::setOutcome(shown.at(1), u"rejected"_s);
     connect(shown.at(0), &QAbstractButton::clicked, this, [this] { emit statusRequested(m_decision, u"approved"_s); });
     connect(shown.at(1), &QAbstractButton::clicked, this, [this] { emit statusRequested(m_decision, u"rejected"_s); });
 }
@@ -86,6 +89,7 @@ void WorkItemReviewRow::setSeed(const WorkItemSeed& item)
     }
     const QList<WorkRowIconButton*> shown
         = showButtons({ { u"checkmark.circle"_s, consoleColor(WorkColors::green), u"Mark done locally"_s } });
+    RowButtons::setOutcome(shown.at(0), u"done"_s);
     connect(shown.at(0), &QAbstractButton::clicked, this, [this] { emit doneRequested(m_item); });
 }
 
@@ -111,6 +115,8 @@ void WorkMemoryReviewRow::setSeed(const WorkMemorySeed& memory)
     const QList<WorkRowIconButton*> shown
         = showButtons({ { u"checkmark"_s, consoleColor(WorkColors::green), u"Approve memory locally"_s },
                         { u"xmark"_s, consoleColor(WorkColors::red), u"Reject memory locally"_s } });
+    RowButtons::setOutcome(shown.at(0), u"approved"_s);
+    RowButtons::setOutcome(shown.at(1), u"rejected"_s);
     connect(shown.at(0), &QAbstractButton::clicked, this, [this] { emit statusRequested(m_memory, u"approved"_s); });
     connect(shown.at(1), &QAbstractButton::clicked, this, [this] { emit statusRequested(m_memory, u"rejected"_s); });
 }

@@ -60,6 +60,10 @@ WorkApprovalsSurface::WorkApprovalsSurface(const QColor& accent, QWidget* parent
             connect(row, &WorkItemReviewRow::doneRequested, this, &WorkApprovalsSurface::itemDoneRequested);
             return row;
         });
+    // The empty texts follow the rows shown: rows waiting under the pointer still show.
+    m_askRows->setAfterHold([this] { m_asks->showEmpty(m_askRows->rows().isEmpty()); });
+    m_decisionRows->setAfterHold([this] { m_decisions->showEmpty(m_decisionRows->rows().isEmpty()); });
+    m_itemRows->setAfterHold([this] { m_items->showEmpty(m_itemRows->rows().isEmpty()); });
     setData({}, {}, {});
 }
 
@@ -70,17 +74,17 @@ void WorkApprovalsSurface::setData(const QList<WorkItemSeed>& items, const QList
 {
     m_asks->setBadge(WorkSurfaceRules::askBadgeText(asks), m_accent);
     m_askRows->sync(asks);
-    m_asks->showEmpty(asks.isEmpty());
+    m_asks->showEmpty(m_askRows->rows().isEmpty());
 
     m_decisions->setBadge(WorkSurfaceRules::decisionBadgeText(decisions),
                           WorkSurfaceRules::hasHighRiskDecision(decisions) ? QColor::fromRgb(WorkColors::red)
                                                                            : m_accent);
     m_decisionRows->sync(decisions);
-    m_decisions->showEmpty(decisions.isEmpty());
+    m_decisions->showEmpty(m_decisionRows->rows().isEmpty());
 
     m_items->setBadge(QString::number(items.size()), m_accent);
     m_itemRows->sync(items);
-    m_items->showEmpty(items.isEmpty());
+    m_items->showEmpty(m_itemRows->rows().isEmpty());
 
     m_safety->setDecisions(decisions);
 }

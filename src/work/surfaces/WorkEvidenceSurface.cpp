@@ -42,6 +42,9 @@ WorkEvidenceSurface::WorkEvidenceSurface(const QColor& accent, QWidget* parent)
             connect(row, &WorkMemoryReviewRow::statusRequested, this, &WorkEvidenceSurface::memoryStatusRequested);
             return row;
         });
+    // The empty texts follow the rows shown: rows waiting under the pointer still show.
+    m_evidenceRows->setAfterHold([this] { m_evidence->showEmpty(m_evidenceRows->rows().isEmpty()); });
+    m_memoryRows->setAfterHold([this] { m_memory->showEmpty(m_memoryRows->rows().isEmpty()); });
     setData({}, {});
 }
 
@@ -51,9 +54,9 @@ void WorkEvidenceSurface::setData(const QList<WorkEvidenceSeed>& evidence, const
 {
     m_evidence->setBadge(QString::number(evidence.size()), m_accent);
     m_evidenceRows->sync(evidence);
-    m_evidence->showEmpty(evidence.isEmpty());
+    m_evidence->showEmpty(m_evidenceRows->rows().isEmpty());
     m_memoryRows->sync(memories);
-    m_memory->showEmpty(memories.isEmpty());
+    m_memory->showEmpty(m_memoryRows->rows().isEmpty());
 }
 
 const QList<WorkEvidenceRow*>& WorkEvidenceSurface::evidenceRows() const

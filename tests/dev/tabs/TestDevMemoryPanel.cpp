@@ -3,10 +3,13 @@
 #include "TestRegistry.h"
 #include "dev/DevKitTexts.h"
 #include "dev/DevWorkspaceFixture.h"
+#include "doubles/UserPointer.h"
 #include "ui/PillButton.h"
 
+#include <QHBoxLayout>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QScrollArea>
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
@@ -90,6 +93,63 @@ private slots:
         QTest::mouseEvent(QTest::MouseDClick, under, Qt::LeftButton, {}, under->rect().center());
         QTest::mouseRelease(under, Qt::LeftButton);
         QCOMPARE(f.scalar(u"SELECT status FROM work_memory WHERE id='m2';"_s), u"proposed"_s);
+    }
+
+    // Two clicks 0.7 s apart on an entry's approve: the entry approved waits in its place in the queue, dimmed, and
+    // Approved Knowledge above does not grow, so the second click approves nothing; both move once the pointer leaves.
+    void slowDoubleClickOnApproveApprovesOneEntry()
+    {
+        DevWorkspaceFixture f;
+        f.select();
+        f.t.engineExec(u"INSERT INTO work_memory(id, context_id, module, kind, body, status) VALUES"
+                       "('m1', 'ctx:dev:app', 'dev', 'fact', 'a', 'proposed'),"
+                       "('m2', 'ctx:dev:app', 'dev', 'fact', 'b', 'proposed');"_s);
+        const auto show = [&f](const QString& firstStatus) {
+            DevWorkspaceSnapshot snapshot;
+            snapshot.projects = f.controller.state().projects;
+            snapshot.devProjectId = u"p1"_s;
+            snapshot.devRows.workContextId = u"ctx:dev:app"_s;
+            for (const auto& [id, status] : { std::pair { u"m0"_s, u"approved"_s }, std::pair { u"m1"_s, firstStatus },
+                                              std::pair { u"m2"_s, u"proposed"_s } }) {
+                WorkMemoryRecord memory;
+                memory.id = id;
+                memory.status = status;
+                memory.body = u"entry"_s;
+                snapshot.devRows.memory << memory;
+            }
+            f.controller.applySnapshot(snapshot, true);
+        };
+        show(u"proposed"_s);
+        QWidget window;
+        auto* layout = new QHBoxLayout(&window);
+        auto* panel = new DevMemoryPanel(&f.controller);
+        auto* scroll = new QScrollArea; // as its frame shows it
+        scroll->setWidgetResizable(true);
+        scroll->setWidget(panel);
+        layout->addWidget(scroll, 1);
+        auto* outside = new QWidget;
+        outside->setFixedWidth(80);
+        layout->addWidget(outside);
+        window.resize(780, 900);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QPointer<QAbstractButton> first = panel->approveButton(u"m1"_s);
+        const UserPointer approve = UserPointer::over(first);
+        const QPoint place = first->mapTo(&window, QPoint());
+        approve.move();
+        approve.click();
+        QCOMPARE(f.scalar(u"SELECT status FROM work_memory WHERE id='m1';"_s), u"approved"_s);
+        show(u"approved"_s); // the read after the write
+        approve.click(700);
+        QCOMPARE(f.scalar(u"SELECT status FROM work_memory WHERE id='m2';"_s), u"proposed"_s);
+        QCOMPARE(first->mapTo(&window, QPoint()), place);
+        QVERIFY(!first->isEnabled());
+        QCOMPARE(panel->groupEntries(u"Approved Knowledge"_s), QStringList { u"m0"_s });
+
+        UserPointer::over(outside).move();
+        QCOMPARE(panel->groupEntries(u"Approved Knowledge"_s), (QStringList { u"m0"_s, u"m1"_s }));
+        QCOMPARE(panel->groupEntries(u"Review Queue"_s), QStringList { u"m2"_s });
+        QTRY_VERIFY(!first);
     }
 
     void typingADraftKeepsTheEntriesAndAChangedEntryAloneIsDrawnAgain()

@@ -1,5 +1,6 @@
 #include "TestRegistry.h"
 
+#include "doubles/UserPointer.h"
 #include "work/kit/WorkColors.h"
 #include "work/kit/WorkRowIconButton.h"
 #include "work/rows/WorkReviewRows.h"
@@ -7,6 +8,7 @@
 #include "work/surfaces/WorkQueueCard.h"
 #include "work/surfaces/WorkSafetyPanel.h"
 
+#include <QHBoxLayout>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -43,34 +45,60 @@ private slots:
         QVERIFY(surface.safetyPanel()->decisionRows().isEmpty());
     }
 
-    // A decided row can leave its place to the next one between the two presses of a double click; Qt hands the
-    // second press over as a double-click event, which decides nothing.
+    // Qt hands the second press of a quick double click over as a double-click event, which decides nothing: the
+    // row may not have been read again yet, and its button would ask for the same decision twice.
     void secondPressOfADoubleClickDecidesNothing()
     {
         WorkApprovalsSurface surface(accent);
         const WorkDecisionSeed first { u"d1"_s, u"Pay Kim"_s, u"proposed"_s, u"money"_s, u""_s };
-        const WorkDecisionSeed next { u"d2"_s, u"Pay Lee"_s, u"proposed"_s, u"money"_s, u""_s };
-        surface.setData({}, {}, { first, next });
+        surface.setData({}, {}, { first });
         surface.resize(900, 700);
         surface.show();
         QVERIFY(QTest::qWaitForWindowExposed(&surface));
         QSignalSpy decided(&surface, &WorkApprovalsSurface::decisionStatusRequested);
-        WorkRowIconButton* approve = surface.decisionRows().at(0)->buttons().at(0);
-        const QPoint at = approve->mapTo(&surface, approve->rect().center());
-        const QPoint corner = approve->mapTo(&surface, QPoint());
-        QTest::mouseClick(approve, Qt::LeftButton);
+        UserPointer::over(surface.decisionRows().at(0)->buttons().at(0)).doubleClick();
         QCOMPARE(decided.size(), 1);
+        QCOMPARE(decided.at(0).at(0).value<WorkDecisionSeed>(), first);
+    }
 
-        surface.setData({}, {}, { next }); // the read after the write
-        QTRY_COMPARE(surface.decisionRows().at(0)->buttons().at(0)->mapTo(&surface, QPoint()), corner);
-        QWidget* under = surface.childAt(at);
-        QVERIFY(qobject_cast<WorkRowIconButton*>(under));
-        QTest::mouseEvent(QTest::MouseDClick, under, Qt::LeftButton, {}, under->rect().center());
-        QTest::mouseRelease(under, Qt::LeftButton);
-        QCOMPARE(decided.size(), 1);
-        QTest::mouseClick(under, Qt::LeftButton);
-        QCOMPARE(decided.size(), 2);
-        QCOMPARE(decided.at(1).at(0).value<WorkDecisionSeed>(), next);
+    // The decision approved goes to the top of the queue and the other one would slide under the pointer: two clicks
+    // 0.7 s apart approve the one the user saw; the queue takes its new order once the pointer leaves it.
+    void slowDoubleClickApprovesTheDecisionUnderThePointerOnly()
+    {
+        QWidget window;
+        auto* layout = new QHBoxLayout(&window);
+        auto* surface = new WorkApprovalsSurface(accent);
+        layout->addWidget(surface, 1);
+        auto* outside = new QWidget;
+        outside->setFixedWidth(80);
+        layout->addWidget(outside);
+        const WorkDecisionSeed first { u"d1"_s, u"Pay Kim"_s, u"proposed"_s, u"money"_s, u""_s };
+        WorkDecisionSeed second { u"d2"_s, u"Pay Lee"_s, u"proposed"_s, u"money"_s, u""_s };
+        surface->setData({}, {}, { first, second });
+        QStringList decided;
+        connect(surface, &WorkApprovalsSurface::decisionStatusRequested, surface,
+                [&](const WorkDecisionSeed& decision, const QString& status) {
+                    decided << decision.id;
+                    second.status = status;
+                    surface->setData({}, {}, { second, first }); // the read after the write
+                });
+        window.resize(1000, 700);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QPointer<WorkDecisionReviewRow> row = surface->decisionRows().at(1);
+        const UserPointer approve = UserPointer::over(row->buttons().at(0));
+        const QRect place = row->geometry();
+        approve.move();
+        approve.click();
+        approve.click(700);
+        QCOMPARE(decided, QStringList { u"d2"_s });
+        QCOMPARE(row->geometry(), place);
+        QCOMPARE(row->badgeText(), u"approved"_s);
+        QVERIFY(!row->isEnabled());
+
+        UserPointer::over(outside).move();
+        QCOMPARE(surface->decisionRows().constFirst(), row.data());
+        QVERIFY(row->isEnabled());
     }
 
     // Buttons only on proposed decisions and on items not done; each press names its own row's record.
