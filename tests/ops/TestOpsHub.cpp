@@ -1,9 +1,11 @@
 #include "TestRegistry.h"
 
+#include "base/OutsideText.h"
 #include "doubles/TempDatabase.h"
 #include "ui/ModuleRail.h"
 #include "ui/PillButton.h"
 #include "work/create/WorkCreateController.h"
+#include "work/ops/ColText.h"
 #include "work/ops/OpsFinanceController.h"
 #include "work/ops/OpsFinanceScreen.h"
 #include "work/ops/OpsHomeController.h"
@@ -105,6 +107,33 @@ private slots:
         QCOMPARE(screen.findChild<QWidget*>(u"apex"_s), apex);
         QVERIFY(acme->isVisible() && apex->isVisible());
         QVERIFY(apex->y() > acme->y());
+    }
+
+    // A megabyte title or kind is kept and measured only as a bounded start (Finance froze about 2 s on each
+    // opening); a cut title shows that start, wrapped, on hover.
+    void financeMeasuresOnlyTheStartOfAHugeCell()
+    {
+        Fixture f;
+        f.t.engineExec(u"INSERT INTO work_item(id, module, kind, title, status, priority, updated_at) VALUES "
+                       "('big', 'ops', 'invoice ' || replace(hex(zeroblob(500000)), '0', 'k'), "
+                       "replace(hex(zeroblob(500000)), '0', 'a'), 'open', 'high', '2026-01-02T00:00:00Z'), "
+                       "('short', 'ops', 'invoice', 'Pay Acme', 'open', 'normal', '2026-01-01T00:00:00Z');"_s);
+        OpsFinanceScreen screen(new OpsFinanceController(f.t.db(), f.t.path()));
+        screen.resize(1000, 700);
+        screen.show();
+        QTRY_VERIFY_WITH_TIMEOUT(screen.findChild<QWidget*>(u"big"_s), 30000);
+        const QList<ColText*> cells = screen.findChild<QWidget*>(u"big"_s)->findChildren<ColText*>();
+        QCOMPARE(cells.size(), 3);
+        for (const ColText* cell : cells.mid(0, 2)) {
+            QCOMPARE(cell->text().size(), OutsideText::shownUnits + 1);
+            QVERIFY(cell->drawnText().endsWith(QChar(0x2026)));
+            QVERIFY(cell->drawnText().size() < 100);
+            QVERIFY(cell->toolTip().size() < OutsideText::shownUnits + 100);
+            QVERIFY(cell->toolTip().contains(cell->text()));
+        }
+        const ColText* whole = screen.findChild<QWidget*>(u"short"_s)->findChild<ColText*>();
+        QCOMPARE(whole->drawnText(), u"Pay Acme"_s);
+        QVERIFY(whole->toolTip().isEmpty());
     }
 
     void homeGroupOpenShowsTheTerminalChat()
