@@ -5,6 +5,7 @@
 #include "ui/ModuleRail.h"
 #include "ui/PillButton.h"
 #include "work/create/WorkCreateController.h"
+#include "work/kit/WorkText.h"
 #include "work/ops/ColText.h"
 #include "work/ops/OpsFinanceController.h"
 #include "work/ops/OpsFinanceScreen.h"
@@ -134,6 +135,44 @@ private slots:
         const ColText* whole = screen.findChild<QWidget*>(u"short"_s)->findChild<ColText*>();
         QCOMPARE(whole->drawnText(), u"Pay Acme"_s);
         QVERIFY(whole->toolTip().isEmpty());
+    }
+
+    // Titles come from any writer of the shared tables: an override reorders no row ("evil-prod" shown as
+    // "dorp-live"), and a line break splits none.
+    void outsideTitlesShowAsPlainLines()
+    {
+        Fixture f;
+        const QString override = u"'\u202Eevil-prod\u202C\n'"_s;
+        f.t.engineExec(u"INSERT INTO work_item(id, module, kind, title, status, priority, updated_at) VALUES "
+                       "('bidi', 'ops', 'invoice', %1, 'open', 'normal', '2026-01-01T00:00:00Z');"
+                       "INSERT INTO work_decision(id, module, title, status, proposal, risk, updated_at) VALUES "
+                       "('dec', 'ops', %1, 'proposed', 'Pay the vendor', 'money', '2026-01-01T00:00:00Z');"
+                       "INSERT INTO work_evidence(id, module, kind, title, source, created_at) VALUES "
+                       "('ev', 'ops', 'receipt', %1, 'mail', '2026-01-01T00:00:00Z');"_s.arg(override));
+        const QString shown = u"evil-prod "_s;
+        const auto texts = [](QWidget* row) {
+            QStringList found;
+            for (const WorkText* text : row->findChildren<WorkText*>())
+                found << text->text();
+            for (const ColText* cell : row->findChildren<ColText*>())
+                found << cell->text();
+            return found;
+        };
+
+        OpsFinanceScreen screen(new OpsFinanceController(f.t.db(), f.t.path()));
+        screen.resize(1000, 700);
+        screen.show();
+        QTRY_VERIFY_WITH_TIMEOUT(screen.findChild<QWidget*>(u"bidi"_s), 30000);
+        QVERIFY(texts(screen.findChild<QWidget*>(u"bidi"_s)).contains(shown));
+        QVERIFY(texts(screen.findChild<QWidget*>(u"financeDecisions"_s)).contains(shown));
+        QVERIFY(texts(screen.findChild<QWidget*>(u"financeEvidence"_s)).contains(shown));
+
+        OpsHub hub(f.dependencies());
+        auto* home = qobject_cast<OpsHomeScreen*>(hub.currentScreen());
+        QTRY_VERIFY_WITH_TIMEOUT(home->needsDecisionPanel()->findChild<QWidget*>(u"dec"_s), 30000);
+        QVERIFY(texts(home->needsDecisionPanel()->findChild<QWidget*>(u"dec"_s)).contains(shown));
+        QTRY_VERIFY_WITH_TIMEOUT(home->activeWorkPanel()->findChild<QWidget*>(u"bidi"_s), 30000);
+        QVERIFY(texts(home->activeWorkPanel()->findChild<QWidget*>(u"bidi"_s)).contains(shown));
     }
 
     void homeGroupOpenShowsTheTerminalChat()

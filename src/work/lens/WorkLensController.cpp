@@ -1,6 +1,7 @@
 #include "work/lens/WorkLensController.h"
 
 #include "base/AppNotifications.h"
+#include "base/OutsideText.h"
 #include "base/Scheduler.h"
 #include "db/CRMQueries.h"
 #include "db/DigestQueries.h"
@@ -182,7 +183,7 @@ QString WorkLensController::titleForContext(const QString& key) const
 {
     if (key == unassigned)
         return u"Unassigned"_s;
-    return m_contextTitles.value(key, key);
+    return m_contextTitles.value(key, OutsideText::line(key));
 }
 
 QStringList WorkLensController::groupedWorkKeys() const

@@ -3,10 +3,12 @@
 #include "TestRegistry.h"
 #include "browserqa/ChromiumBrowserController.h"
 #include "dev/assistant/DevAssistantPanel.h"
+#include "dev/browser/DevBrowserPanel.h"
 #include "dev/kit/DevButton.h"
 #include "dev/kit/DevPanelFrame.h"
 #include "dev/projects/DevProjectListModel.h"
 #include "dev/projects/DevProjectRail.h"
+#include "dev/sheets/DevOpsSheet.h"
 #include "dev/terminal/DevTerminalTab.h"
 #include "dev/workspace/DevWorkspaceController.h"
 #include "dev/workspace/DevWorkspaceTabBar.h"
@@ -217,6 +219,41 @@ private slots:
         QCOMPARE(tab->chips().size(), 1);
         QCOMPARE(tab->chips().at(0)->text(), u"x-evil-  [2j-1"_s);
         QCOMPARE(tab->chips().at(0)->toolTip(), u"x-evil-  [2j-1"_s);
+    }
+
+    // A project's name and group come from any writer of the project table: an override cannot reorder the rail,
+    // the Browser tab or a sheet ("evil-prod" shown as "dorp-live").
+    void projectNamesShowAsPlainLines()
+    {
+        TempDatabase t;
+        t.engineExec(u"INSERT INTO project(id, slug, name, goal, priority, category, exec_host, updated_at) VALUES"
+                     "('p1', 'evil', '\u202Eevil-prod\u202C', 'goal \u202Eone\n', 1, 'Ops\u202E', 'mac', "
+                     "'2026-01-02T00:00:00Z');"_s);
+        qputenv(ChromiumBrowserController::executableVariable, QFile::encodeName(m_home.filePath(u"no-browser"_s)));
+        auto* controller = new DevWorkspaceController(WorkConsoleContext::dev(), { &t.db(), t.path() });
+        DevWorkspaceView view(controller);
+        view.resize(1100, 700);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QTRY_COMPARE(view.rail()->model()->projectCount(), 1);
+        QStringList shown;
+        const DevProjectListModel* rail = view.rail()->model();
+        for (int row = 0; row < rail->rowCount(); ++row)
+            shown << rail->index(row).data().toString() + u'|' + rail->index(row).data(Qt::ToolTipRole).toString();
+        QCOMPARE(shown, (QStringList { u"Ops|Ops"_s, u"evil-prod|evil-prod\ngoal one"_s }));
+
+        controller->selectProject(u"p1"_s);
+        controller->setWorkspaceTab(DevWorkspaceTab::Browser);
+        QTRY_VERIFY(view.tabContent() && view.tabContent()->findChild<DevBrowserPanel*>());
+        const QList<QLabel*> labels = view.tabContent()->findChildren<QLabel*>();
+        QVERIFY(std::any_of(labels.begin(), labels.end(), [](QLabel* l) { return l->text() == u"evil-prod"_s; }));
+        controller->setSheetPresented(DevWorkspaceSheet::OpsAsk, true);
+        const auto sheet = [&view] {
+            QDialog* dialog = view.sheet(DevWorkspaceSheet::OpsAsk);
+            return dialog ? dialog->findChild<DevOpsSheet*>() : nullptr;
+        };
+        QTRY_VERIFY(sheet());
+        QCOMPARE(sheet()->subtitle(), u"evil-prod"_s);
     }
 
     void tabsInspectorAndSheetsFollowTheState()
