@@ -1,5 +1,6 @@
 #include "TestRegistry.h"
 
+#include "base/AppNotifications.h"
 #include "doubles/ManualScheduler.h"
 #include "doubles/TempDatabase.h"
 #include "ui/ClampedText.h"
@@ -131,8 +132,8 @@ private slots:
     }
 
     // Titles come from any writer of the shared tables: an override reorders no row ("evil-prod" shown as
-    // "dorp-live").
-    void rowsShowPlainTitles()
+    // "dorp-live"). A conversation without a contact opens the inbox; its click did nothing.
+    void rowsShowPlainTitlesAndAConversationWithoutAContactOpensTheInbox()
     {
         TempDatabase t;
         ManualScheduler scheduler;
@@ -152,6 +153,13 @@ private slots:
             QVERIFY2(texts.contains(u"evil-prod"_s), qPrintable(texts.join(u'|')));
         }
         QCOMPARE(surface.groupHeadings(), QStringList { u"CTX:ORPHAN"_s });
+
+        QStringList posts;
+        connect(AppNotifications::instance(), &AppNotifications::posted, &surface,
+                [&](const QString& name, const QVariant& object) { posts << name + u":"_s + object.toString(); });
+        QWidget* conversation = surface.findChild<QWidget*>(u"conv:1"_s);
+        QTest::mouseClick(conversation, Qt::LeftButton, {}, QPoint(20, 10));
+        QCOMPARE(posts, QStringList { u"qorv.openConversation:conv:1"_s });
     }
 
     // The lens shows its panels once its first read is in, never its empty lists before.

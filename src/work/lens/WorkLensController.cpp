@@ -198,9 +198,12 @@ QList<WorkItemRecord> WorkLensController::groupItems(const QString& key) const
 
 void WorkLensController::openConversation(const InboxGlanceRow& row) const
 {
-    // The inbox selects contacts: a conversation id would select nothing.
-    if (row.contactId.isEmpty())
+    // A conversation without a contact still opens the inbox, named by its own id. The inbox lists contacts and has
+    // nothing to select for it, so only the shell hears this post (the inbox is built after it).
+    if (row.contactId.isEmpty()) {
+        AppNotifications::post(NotificationName::openConversation, row.id);
         return;
+    }
     // The first post switches the shell to the inbox, which builds its screen on the next turn of the loop; the
     // queued second one reaches that screen, so the contact ends up selected.
     AppNotifications::post(NotificationName::openConversation, row.contactId);
