@@ -256,6 +256,37 @@ private slots:
         QCOMPARE(sheet()->subtitle(), u"evil-prod"_s);
     }
 
+    // The panels' badge is a capsule that shows the selected project's name as one plain line and ends a long one
+    // with an ellipsis, where it cut the name at 80 code units with none.
+    void badgeShowsTheProjectNameOnACapsule()
+    {
+        TempDatabase t;
+        const QString longName = u"Northwind quarterly revenue reconciliation "_s.repeated(4).trimmed();
+        t.engineExec(u"INSERT INTO project(id, slug, name, goal, priority, exec_host, updated_at) VALUES"
+                     "('p1', 'evil', '\u202Eevil-prod\u202C', '', 1, 'mac', '2026-01-02T00:00:00Z'),"
+                     "('p2', 'long', '%1', '', 2, 'mac', '2026-01-01T00:00:00Z');"_s.arg(longName));
+        auto* controller = new DevWorkspaceController(WorkConsoleContext::dev(), { &t.db(), t.path() });
+        DevWorkspaceView view(controller);
+        view.resize(1100, 700);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QTRY_COMPARE(view.rail()->model()->projectCount(), 2);
+        controller->selectProject(u"p1"_s);
+        controller->setWorkspaceTab(DevWorkspaceTab::Memory);
+        const auto frame = [&view] { return qobject_cast<DevPanelFrame*>(view.tabContent()); };
+        QTRY_VERIFY(frame() && frame()->isVisible());
+        QCOMPARE(frame()->badgeText(), u"evil-prod"_s);
+        QTRY_COMPARE(frame()->badge()->lines(frame()->badge()->width()), QStringList { u"evil-prod"_s });
+
+        controller->selectProject(u"p2"_s);
+        QTRY_VERIFY(frame() && frame()->badgeText() == longName);
+        ClampedText* badge = frame()->badge();
+        QTRY_COMPARE(badge->parentWidget()->width(), DevPanelFrame::badgeMaximumWidth);
+        const QStringList drawn = badge->lines(badge->width());
+        QCOMPARE(drawn.size(), 1);
+        QVERIFY2(drawn.first().endsWith(QChar(0x2026)), qPrintable(drawn.first()));
+    }
+
     void tabsInspectorAndSheetsFollowTheState()
     {
         TempDatabase t;
