@@ -1,7 +1,6 @@
 #include "dev/projects/DevProjectListModel.h"
 
 #include "base/OutsideText.h"
-#include "dev/kit/DevText.h"
 #include "dev/workspace/DevSelections.h"
 #include "dev/workspace/DevWorkspaceController.h"
 #include "terminal/JexTerminalSession.h"
@@ -55,10 +54,10 @@ QVariant DevProjectListModel::data(const QModelIndex& index, int role) const
     case Qt::ToolTipRole: {
         // The narrow rail cuts long names and groups: the tooltip has them whole, a project's goal under its name.
         if (row.kind == DevRailRow::Kind::Group)
-            return DevText::tooltipLines(OutsideText::line(row.group, shownLimit));
+            return OutsideText::tooltipLines(OutsideText::line(row.group, shownLimit));
         const QString goal = OutsideText::line(row.project.goal.trimmed(), shownLimit);
-        return DevText::tooltipLines(OutsideText::line(row.title, shownLimit)
-                                     + (goal.isEmpty() ? QString() : QLatin1Char('\n') + goal));
+        return OutsideText::tooltipLines(OutsideText::line(row.title, shownLimit)
+                                         + (goal.isEmpty() ? QString() : QLatin1Char('\n') + goal));
     }
     case RowRole:
         return row.kind == DevRailRow::Kind::Group ? row.group : row.project.id;
