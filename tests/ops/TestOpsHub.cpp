@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QTextDocumentFragment>
 #include <QtTest>
 
 namespace TestOpsHubFile {
@@ -129,8 +130,11 @@ private slots:
             QCOMPARE(cell->text().size(), OutsideText::shownUnits + 1);
             QVERIFY(cell->drawnText().endsWith(QChar(0x2026)));
             QVERIFY(cell->drawnText().size() < 100);
-            QVERIFY(cell->toolTip().size() < OutsideText::shownUnits + 100);
-            QVERIFY(cell->toolTip().contains(cell->text()));
+            // The hover shows the same bounded start, in lines that stay on the screen.
+            const QString tip = QTextDocumentFragment::fromHtml(cell->toolTip()).toPlainText();
+            for (const QString& line : tip.split(u'\n'))
+                QVERIFY(line.size() <= 80);
+            QCOMPARE(QString(tip).remove(u'\n').remove(u' '), QString(cell->text()).remove(u' '));
         }
         const ColText* whole = screen.findChild<QWidget*>(u"short"_s)->findChild<ColText*>();
         QCOMPARE(whole->drawnText(), u"Pay Acme"_s);

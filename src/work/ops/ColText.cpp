@@ -28,10 +28,11 @@ ColText::ColText(const QString& text, qreal width, Qt::Alignment align, bool hea
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     setFixedWidth(sizeHint().width());
     setAccessibleName(m_text);
-    // The frame and the font are fixed, so the cut is made once; a cut cell shows its text on hover, wrapped.
+    // The frame and the font are fixed, so the cut is made once. A cut cell shows its text on hover, in lines that
+    // stay on the screen; escaped, since a tooltip reads text that looks like markup as markup.
     m_drawn = QFontMetricsF(cellFont()).elidedText(m_text, Qt::ElideRight, m_width);
     if (m_drawn != m_text)
-        setToolTip(u"<p>"_s + m_text.toHtmlEscaped() + u"</p>"_s);
+        setToolTip(u"<p style=\"white-space:pre\">"_s + OutsideText::tooltipLines(m_text).toHtmlEscaped() + u"</p>"_s);
 }
 
 QFont ColText::cellFont() const
