@@ -2,6 +2,8 @@
 
 #include "base/Graphemes.h"
 
+#include <QStringList>
+
 namespace {
 bool isBidiControl(char16_t ch)
 {
@@ -41,4 +43,23 @@ QString OutsideText::line(const QString& text, qsizetype units)
         plain += isLineBreaking(ch) ? QChar(u' ') : QChar(ch);
     }
     return plain;
+}
+
+QString OutsideText::tooltipLines(const QString& text, qsizetype columns)
+{
+    QStringList lines;
+    for (QString rest : text.split(QLatin1Char('\n'))) {
+        while (rest.size() > columns) {
+            qsizetype cut = rest.lastIndexOf(QLatin1Char(' '), columns);
+            if (cut <= 0) {
+                cut = columns;
+                if (rest.at(cut - 1).isHighSurrogate())
+                    --cut;
+            }
+            lines << rest.left(cut);
+            rest = rest.mid(cut).trimmed();
+        }
+        lines << rest;
+    }
+    return lines.join(QLatin1Char('\n'));
 }

@@ -22,4 +22,8 @@ public:
     // marks) are dropped, so the text can neither break its line nor reorder what it shows or what stands around it
     // (an override before "evil" would show "live").
     static QString line(const QString& text, qsizetype units = shownUnits);
+    // A tooltip's text broken into lines of at most `columns` code units, at the last blank where a line has one and
+    // anywhere but inside a surrogate pair where it has none: a tooltip does not wrap, and a name without spaces
+    // would run off the screen. Existing line breaks stay.
+    static QString tooltipLines(const QString& text, qsizetype columns = 80);
 };

@@ -32,7 +32,7 @@ QWidget* rowLine(const JexListRow& row, QWidget* parent)
     auto* column = new QVBoxLayout;
     column->setSpacing(3);
     auto* title = new TextLabel(row.title.isEmpty() ? QStringLiteral("Untitled")
-                                                    : OutsideText::shown(row.title, shownCharacters),
+                                                    : OutsideText::line(row.title, shownCharacters),
                                 AppFont::ui(12.5, QFont::DemiBold), TextLabel::Tone::Foreground, line);
     title->setWordWrap(true);
     column->addWidget(title);

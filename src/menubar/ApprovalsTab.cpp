@@ -1,5 +1,6 @@
 #include "menubar/ApprovalsTab.h"
 
+#include "base/OutsideText.h"
 #include "menubar/ApprovalsTabController.h"
 #include "menubar/MenuBarPanelState.h"
 #include "menubar/MenuRows.h"
@@ -339,7 +340,8 @@ QWidget* ApprovalsTab::decisionRow(const WorkDecisionRecord& decision)
     icon->setFixedWidth(18);
     header->addWidget(icon, 0, Qt::AlignTop);
     auto* texts = column(2);
-    texts->layout()->addWidget(colorText(decision.title, 12.5, QFont::DemiBold, QorvTheme::foreground(), 2));
+    texts->layout()->addWidget(
+        colorText(OutsideText::line(decision.title), 12.5, QFont::DemiBold, QorvTheme::foreground(), 2));
     QLabel* detail = colorText(ApprovalsTabController::decisionDetail(decision), 11, QFont::Normal, color);
     detail->setObjectName(u"decisionDetail"_s);
     texts->layout()->addWidget(detail);

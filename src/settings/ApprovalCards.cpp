@@ -1,5 +1,6 @@
 #include "settings/ApprovalCards.h"
 
+#include "base/OutsideText.h"
 #include "engines/ApprovalsStore.h"
 #include "engines/DraftDispatcher.h"
 #include "settings/ApprovalsText.h"
@@ -61,8 +62,10 @@ QWidget* queueRow(const QString& symbol, const QString& title, const QString& su
     row->addWidget(icon, 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    // One line that ends in an ellipsis, so a long chat title stays inside the card.
-    auto* titleLine = new ClampedText(title, AppFont::ui(12.5, QFont::Medium), QorvTheme::foreground(), 1, line);
+    // One plain line that ends in an ellipsis, so a long chat or decision title stays inside the card and an
+    // override in it reorders nothing.
+    auto* titleLine
+        = new ClampedText(OutsideText::line(title), AppFont::ui(12.5, QFont::Medium), QorvTheme::foreground(), 1, line);
     titleLine->setObjectName(QStringLiteral("approvalTitle"));
     texts->addWidget(titleLine);
     texts->addWidget(CardWidgets::label(subline, AppFont::ui(10.5), QorvTheme::muted(), line));

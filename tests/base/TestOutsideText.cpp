@@ -32,6 +32,25 @@ private slots:
         QCOMPARE(OutsideText::line(text), shown);
     }
 
+    void tooltipLinesBreakWhatWouldRunOffTheScreen_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("lines");
+        QTest::newRow("short") << u"Alpha"_s << u"Alpha"_s;
+        QTest::newRow("at a blank") << u"aaaa bbbb cccc"_s << u"aaaa\nbbbb\ncccc"_s;
+        QTest::newRow("no blank") << u"abcdefghij"_s << u"abcde\nfghij"_s;
+        QTest::newRow("kept line breaks") << u"ab\nabcdefg"_s << u"ab\nabcde\nfg"_s;
+        // The fifth character would be the first half of the emoji: the line ends before it.
+        QTest::newRow("surrogate pair") << u"abcd\U0001F680x"_s << u"abcd\n\U0001F680x"_s;
+    }
+
+    void tooltipLinesBreakWhatWouldRunOffTheScreen()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, lines);
+        QCOMPARE(OutsideText::tooltipLines(text, 5), lines);
+    }
+
     void aLongLineIsBoundedBeforeItIsFlattened()
     {
         const QString long_ = u"\u202E"_s + QString(5000, u'x');

@@ -10,6 +10,7 @@
 #include "ui/ClampedText.h"
 #include "ui/StatCard.h"
 
+#include <QLabel>
 #include <QScrollArea>
 #include <QSignalSpy>
 #include <QtTest>
@@ -50,6 +51,22 @@ private slots:
             const QRect box(widget->mapTo(viewport, QPoint(0, 0)), widget->size());
             QVERIFY2(viewport->rect().contains(box), qPrintable(widget->metaObject()->className()));
         }
+    }
+
+    // A flow's title comes from any writer of the work table: an override in it cannot reorder its row ("evil-prod"
+    // shown as "dorp-live").
+    void rowTitleShowsAsAPlainLine()
+    {
+        TempDatabase temp;
+        QVERIFY(temp.db().run(u"INSERT INTO work_item(id, module, kind, title, status, updated_at) "
+                              "VALUES('a','jex','flow',?,'open','2026-01-01T00:00:00Z');"_s,
+                              { u"\u202Eevil-prod\u202C"_s }));
+        JexListScreenView view(new FlowsScreen(temp.db(), temp.path(), nullptr));
+        QTRY_VERIFY(view.findChild<QWidget*>(u"row:a"_s));
+        QStringList texts;
+        for (const QLabel* label : view.findChild<QWidget*>(u"row:a"_s)->findChildren<QLabel*>())
+            texts << label->text();
+        QVERIFY2(texts.contains(u"evil-prod"_s), qPrintable(texts.join(u'|')));
     }
 
     // A search keystroke and a read that found nothing new keep the rows of the records still listed: nothing is

@@ -219,6 +219,24 @@ private slots:
                  std::optional<QString>(u"proposed"_s));
     }
 
+    // A decision's title comes from any writer of the table: an override in it reorders nothing in its row.
+    void decisionTitleShowsAsAPlainLine()
+    {
+        TabFixture t;
+        t.f.database.engineExec(u"INSERT INTO work_decision(id, module, title, status, risk, updated_at) VALUES("
+                                "'dec:1', 'gtm', '\u202Eevil-prod\u202C', 'proposed', 'high', "
+                                "'2025-01-01T00:00:00Z');"_s);
+        t.store.refresh();
+        ProposalController proposals { &t.calls, t.state };
+        ApprovalsTab tab { &t.controller, &proposals, t.state };
+        QWidget* row = tab.findChild<QWidget*>(u"decisionRow"_s);
+        QVERIFY(row);
+        QStringList texts;
+        for (const QLabel* label : row->findChildren<QLabel*>())
+            texts << label->text();
+        QVERIFY2(texts.contains(u"evil-prod"_s), qPrintable(texts.join(u'|')));
+    }
+
     void riskColoursCompareExactly_data()
     {
         QTest::addColumn<QString>("risk");

@@ -1,10 +1,13 @@
 #include "TestRegistry.h"
 
+#include "base/OutsideText.h"
 #include "doubles/TempDatabase.h"
 #include "doubles/UserPointer.h"
 #include "ui/ModuleRail.h"
 #include "ui/PillButton.h"
 #include "work/create/WorkCreateController.h"
+#include "work/kit/WorkText.h"
+#include "work/ops/ColText.h"
 #include "work/ops/OpsFinanceController.h"
 #include "work/ops/OpsFinanceScreen.h"
 #include "work/ops/OpsHomeController.h"
@@ -19,6 +22,7 @@
 #include <QPlainTextEdit>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QTextDocumentFragment>
 #include <QtTest>
 
 namespace TestOpsHubFile {
@@ -107,6 +111,74 @@ private slots:
         QCOMPARE(screen.findChild<QWidget*>(u"apex"_s), apex);
         QVERIFY(acme->isVisible() && apex->isVisible());
         QVERIFY(apex->y() > acme->y());
+    }
+
+    // A megabyte title or kind is kept and measured only as a bounded start (Finance froze about 2 s on each
+    // opening); a cut title shows that start, wrapped, on hover.
+    void financeMeasuresOnlyTheStartOfAHugeCell()
+    {
+        Fixture f;
+        f.t.engineExec(u"INSERT INTO work_item(id, module, kind, title, status, priority, updated_at) VALUES "
+                       "('big', 'ops', 'invoice ' || replace(hex(zeroblob(500000)), '0', 'k'), "
+                       "replace(hex(zeroblob(500000)), '0', 'a'), 'open', 'high', '2026-01-02T00:00:00Z'), "
+                       "('short', 'ops', 'invoice', 'Pay Acme', 'open', 'normal', '2026-01-01T00:00:00Z');"_s);
+        OpsFinanceScreen screen(new OpsFinanceController(f.t.db(), f.t.path()));
+        screen.resize(1000, 700);
+        screen.show();
+        QTRY_VERIFY_WITH_TIMEOUT(screen.findChild<QWidget*>(u"big"_s), 30000);
+        const QList<ColText*> cells = screen.findChild<QWidget*>(u"big"_s)->findChildren<ColText*>();
+        QCOMPARE(cells.size(), 3);
+        for (const ColText* cell : cells.mid(0, 2)) {
+            QCOMPARE(cell->text().size(), OutsideText::shownUnits + 1);
+            QVERIFY(cell->drawnText().endsWith(QChar(0x2026)));
+            QVERIFY(cell->drawnText().size() < 100);
+            // The hover shows the same bounded start, in lines that stay on the screen.
+            const QString tip = QTextDocumentFragment::fromHtml(cell->toolTip()).toPlainText();
+            for (const QString& line : tip.split(u'\n'))
+                QVERIFY(line.size() <= 80);
+            QCOMPARE(QString(tip).remove(u'\n').remove(u' '), QString(cell->text()).remove(u' '));
+        }
+        const ColText* whole = screen.findChild<QWidget*>(u"short"_s)->findChild<ColText*>();
+        QCOMPARE(whole->drawnText(), u"Pay Acme"_s);
+        QVERIFY(whole->toolTip().isEmpty());
+    }
+
+    // Titles come from any writer of the shared tables: an override reorders no row ("evil-prod" shown as
+    // "dorp-live"), and a line break splits none.
+    void outsideTitlesShowAsPlainLines()
+    {
+        Fixture f;
+        const QString override = u"'\u202Eevil-prod\u202C\n'"_s;
+        f.t.engineExec(u"INSERT INTO work_item(id, module, kind, title, status, priority, updated_at) VALUES "
+                       "('bidi', 'ops', 'invoice', %1, 'open', 'normal', '2026-01-01T00:00:00Z');"
+                       "INSERT INTO work_decision(id, module, title, status, proposal, risk, updated_at) VALUES "
+                       "('dec', 'ops', %1, 'proposed', 'Pay the vendor', 'money', '2026-01-01T00:00:00Z');"
+                       "INSERT INTO work_evidence(id, module, kind, title, source, created_at) VALUES "
+                       "('ev', 'ops', 'receipt', %1, 'mail', '2026-01-01T00:00:00Z');"_s.arg(override));
+        const QString shown = u"evil-prod "_s;
+        const auto texts = [](QWidget* row) {
+            QStringList found;
+            for (const WorkText* text : row->findChildren<WorkText*>())
+                found << text->text();
+            for (const ColText* cell : row->findChildren<ColText*>())
+                found << cell->text();
+            return found;
+        };
+
+        OpsFinanceScreen screen(new OpsFinanceController(f.t.db(), f.t.path()));
+        screen.resize(1000, 700);
+        screen.show();
+        QTRY_VERIFY_WITH_TIMEOUT(screen.findChild<QWidget*>(u"bidi"_s), 30000);
+        QVERIFY(texts(screen.findChild<QWidget*>(u"bidi"_s)).contains(shown));
+        QVERIFY(texts(screen.findChild<QWidget*>(u"financeDecisions"_s)).contains(shown));
+        QVERIFY(texts(screen.findChild<QWidget*>(u"financeEvidence"_s)).contains(shown));
+
+        OpsHub hub(f.dependencies());
+        auto* home = qobject_cast<OpsHomeScreen*>(hub.currentScreen());
+        QTRY_VERIFY_WITH_TIMEOUT(home->needsDecisionPanel()->findChild<QWidget*>(u"dec"_s), 30000);
+        QVERIFY(texts(home->needsDecisionPanel()->findChild<QWidget*>(u"dec"_s)).contains(shown));
+        QTRY_VERIFY_WITH_TIMEOUT(home->activeWorkPanel()->findChild<QWidget*>(u"bidi"_s), 30000);
+        QVERIFY(texts(home->activeWorkPanel()->findChild<QWidget*>(u"bidi"_s)).contains(shown));
     }
 
     void homeGroupOpenShowsTheTerminalChat()

@@ -177,7 +177,9 @@ private slots:
         QCOMPARE(storedAtPost, value);
     }
 
-    void conversationReachesTheInboxAfterTheSwitchAndNeedsAContact()
+    // A conversation without a contact opens the inbox (it was a dead click), named by its own id; only one with a
+    // contact is posted again for the inbox built by the switch, which selects contacts.
+    void conversationOpensTheInboxAndReachesItWithItsContact()
     {
         Fixture f;
         WorkLensController& lens = f.open(WorkLens::Cx);
@@ -188,8 +190,10 @@ private slots:
         InboxGlanceRow row;
         row.id = u"conv-1"_s;
         lens.openConversation(row);
+        QCOMPARE(posts, QStringList { u"qorv.openConversation:conv-1"_s });
         QCoreApplication::processEvents();
-        QVERIFY(posts.isEmpty());
+        QCOMPARE(posts.size(), 1);
+        posts.clear();
         row.contactId = u"contact-7"_s;
         lens.openConversation(row);
         // Once at once (the shell switches), once on the next turn (the inbox built by the switch selects it).

@@ -1,7 +1,9 @@
 #include "TestRegistry.h"
 
+#include "base/AppNotifications.h"
 #include "doubles/ManualScheduler.h"
 #include "doubles/TempDatabase.h"
+#include "ui/ClampedText.h"
 #include "ui/GlassFrame.h"
 #include "work/lens/WorkLensController.h"
 #include "work/lens/WorkLensSurface.h"
@@ -127,6 +129,37 @@ private slots:
         QTRY_COMPARE(shownRows(conversations.constFirst(), u"conv:"_s), conversations);
         QCOMPARE(shownGroups(surface), QStringList { u"ctx:cx:big"_s });
         QCOMPARE(surface.groupHeadings(), QStringList { u"BIG CLIENT"_s });
+    }
+
+    // Titles come from any writer of the shared tables: an override reorders no row ("evil-prod" shown as
+    // "dorp-live"). A conversation without a contact opens the inbox; its click did nothing.
+    void rowsShowPlainTitlesAndAConversationWithoutAContactOpensTheInbox()
+    {
+        TempDatabase t;
+        ManualScheduler scheduler;
+        t.engineExec(u"INSERT INTO work_item(id, context_id, module, kind, title, status, priority, updated_at) VALUES"
+                     "('item:1', 'ctx:\u202Eorphan', 'cx', 'task', '\u202Eevil-prod\u202C', 'open', 'normal', "
+                     "'2024-01-01T00:00:00Z');"
+                     "INSERT INTO unified_conversation(id, workspace_id, channel, account_id, title, external_id, "
+                     "unread, last_ts, muted) VALUES('conv:1', 'local', 'WHATSAPP', 'a', '\u202Eevil-prod\u202C', "
+                     "'x1', 0, 1000, 0);"_s);
+        WorkLensSurface surface(new WorkLensController(WorkLens::Cx, t.db(), t.path(), nullptr, nullptr, scheduler));
+        showLoaded(surface);
+        QTRY_VERIFY(surface.findChild<QWidget*>(u"item:1"_s) && surface.findChild<QWidget*>(u"conv:1"_s));
+        for (const QString& row : { u"item:1"_s, u"conv:1"_s }) {
+            QStringList texts;
+            for (const ClampedText* text : surface.findChild<QWidget*>(row)->findChildren<ClampedText*>())
+                texts << text->text();
+            QVERIFY2(texts.contains(u"evil-prod"_s), qPrintable(texts.join(u'|')));
+        }
+        QCOMPARE(surface.groupHeadings(), QStringList { u"CTX:ORPHAN"_s });
+
+        QStringList posts;
+        connect(AppNotifications::instance(), &AppNotifications::posted, &surface,
+                [&](const QString& name, const QVariant& object) { posts << name + u":"_s + object.toString(); });
+        QWidget* conversation = surface.findChild<QWidget*>(u"conv:1"_s);
+        QTest::mouseClick(conversation, Qt::LeftButton, {}, QPoint(20, 10));
+        QCOMPARE(posts, QStringList { u"qorv.openConversation:conv:1"_s });
     }
 
     // The lens shows its panels once its first read is in, never its empty lists before.

@@ -170,15 +170,17 @@ private slots:
         QTRY_VERIFY(card(view, u"Approval queue"_s));
         QCOMPARE(card(view, u"Approval queue"_s)->subtitle(), u"No pending approvals"_s);
 
-        QVERIFY(f.database.engineExec(u"INSERT INTO work_decision(id, module, title, status, proposal, rationale, "
-                                      "risk, updated_at) VALUES('w1', 'ops', 'Pay invoice', 'proposed', 'Pay it', "
-                                      "'Due', 'money', '2025-01-01T00:00:00Z')"_s));
+        QVERIFY(f.database.engineExec(
+            u"INSERT INTO work_decision(id, module, title, status, proposal, rationale, "
+            "risk, updated_at) VALUES('w1', 'ops', 'Pay \u202Einvoice\u202C', 'proposed', 'Pay it', "
+            "'Due', 'money', '2025-01-01T00:00:00Z')"_s));
         f.approvals.refresh();
         QTRY_COMPARE(card(view, u"Approval queue"_s)->subtitle(), u"1 pending item from LocalDB"_s);
 
         addPendingDraft(f);
         f.dispatcher.refreshDrafts();
         QTRY_COMPARE(card(view, u"Approval queue"_s)->subtitle(), u"2 pending items from LocalDB"_s);
+        // An override in the title reorders nothing.
         const QStringList shown = queueTexts(view);
         QVERIFY(shown.contains(u"Pay invoice"_s));
         QVERIFY(shown.contains(u"Outbound draft"_s));

@@ -1,5 +1,6 @@
 #include "dev/browser/DevBrowserPanel.h"
 
+#include "base/OutsideText.h"
 #include "browserqa/ChromiumBrowserController.h"
 #include "dev/browser/DevBrowserEvidencePreview.h"
 #include "dev/browser/DevBrowserTab.h"
@@ -287,7 +288,8 @@ void DevBrowserPanel::refresh()
     m_submit->setEnabled(tab.hasProject());
 
     const OpsProjectRow* project = m_controller->selectedProject();
-    m_composerProject->setText(project ? project->name : QStringLiteral("No project"));
+    m_composerProject->setText(project ? OutsideText::line(project->name, OutsideText::wordUnits)
+                                       : QStringLiteral("No project"));
     if (m_note->toPlainText() != state.bugNote)
         m_note->setPlainText(state.bugNote);
     m_clear->setEnabled(!state.bugNote.trimmed().isEmpty());

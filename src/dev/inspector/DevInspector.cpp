@@ -3,7 +3,6 @@
 #include "base/OutsideText.h"
 #include "dev/inspector/DevInspectorPanels.h"
 #include "dev/kit/DevButton.h"
-#include "dev/kit/DevText.h"
 #include "dev/workspace/DevWorkspaceController.h"
 #include "ui/AppFont.h"
 #include "ui/ClampedText.h"
@@ -167,7 +166,7 @@ void DevInspector::refresh()
         m_tabButtons.at(i)->setLook(tabLook(tabs.at(i) == state.inspectorTab));
     const OpsProjectRow* project = m_controller->selectedProject();
     m_host->setText(project ? OutsideText::shown(project->execHost, OutsideText::wordUnits) : QStringLiteral("local"));
-    m_host->setToolTip(DevText::tooltipLines(m_host->text()));
+    m_host->setToolTip(OutsideText::tooltipLines(m_host->text()));
 
     DevInspectorPanelRecords records = DevInspectorPanels::records(m_controller, state.inspectorTab);
     if (m_shown == records)

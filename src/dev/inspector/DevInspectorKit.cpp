@@ -3,7 +3,6 @@
 #include "base/OutsideText.h"
 #include "dev/kit/DevButton.h"
 #include "dev/kit/DevSurface.h"
-#include "dev/kit/DevText.h"
 #include "ui/AppFont.h"
 #include "ui/ClampedText.h"
 #include "ui/QorvTheme.h"
@@ -62,7 +61,7 @@ QWidget* DevInspectorKit::keyValue(const QString& label, const QString& value, Q
     key->setWordWrap(true);
     layout->addWidget(key);
     auto* text = new ClampedText(value, AppFont::ui(11.5), QorvTheme::foreground(), 2, row);
-    text->setToolTip(value.size() > 60 ? DevText::tooltipLines(OutsideText::shown(value)) : QString());
+    text->setToolTip(value.size() > 60 ? OutsideText::tooltipLines(OutsideText::shown(value)) : QString());
     layout->addWidget(text);
     return row;
 }

@@ -61,8 +61,8 @@ QString DevInspectorRows::workBody(const WorkItemRecord& item)
 QList<DevWorkRow> DevInspectorRows::openWork(const DevWorkspaceState& state)
 {
     return firstRows(DevSelections::openDevWorkItems(state), openWorkLimit, [](const WorkItemRecord& item) {
-        return DevWorkRow { item.title, item.kind + QStringLiteral(" \u00B7 ") + item.priority, workBody(item),
-                            DevCardRules::workItemTone(item) };
+        return DevWorkRow { OutsideText::line(item.title), item.kind + QStringLiteral(" \u00B7 ") + item.priority,
+                            workBody(item), DevCardRules::workItemTone(item) };
     });
 }
 
@@ -70,7 +70,8 @@ QList<DevWorkRow> DevInspectorRows::bugs(const DevWorkspaceState& state)
 {
     // Every bug shows the dot of an open bug, whatever its status or priority.
     return firstRows(DevSelections::bugWorkItems(state), bugLimit, [](const WorkItemRecord& item) {
-        return DevWorkRow { item.title, item.source.isEmpty() ? QStringLiteral("manual") : item.source, workBody(item),
+        return DevWorkRow { OutsideText::line(item.title),
+                            item.source.isEmpty() ? QStringLiteral("manual") : item.source, workBody(item),
                             DevTone::Warning };
     });
 }

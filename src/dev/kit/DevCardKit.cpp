@@ -146,11 +146,12 @@ QWidget* DevCardKit::compactRow(const QString& title, const QString& meta, const
     line->addWidget(loweredDot(toneColor(tone), 7, 5, row));
     auto* column = new QVBoxLayout;
     column->setSpacing(3);
-    // A row shows a few lines: only the start of a text from the shared tables is laid out.
-    auto* titleText = new ClampedText(OutsideText::shown(title), AppFont::ui(12.5, QFont::DemiBold),
+    // A row shows a few lines: only the start of a text from the shared tables is laid out, and its title and meta
+    // are plain lines that no override in them can reorder.
+    auto* titleText = new ClampedText(OutsideText::line(title), AppFont::ui(12.5, QFont::DemiBold),
                                       QorvTheme::foreground(), 1, row);
     titleText->setObjectName(QStringLiteral("compactTitle"));
-    auto* metaText = new ClampedText(OutsideText::shown(meta), AppFont::ui(10.5), QorvTheme::muted(), 1, row);
+    auto* metaText = new ClampedText(OutsideText::line(meta), AppFont::ui(10.5), QorvTheme::muted(), 1, row);
     metaText->setObjectName(QStringLiteral("compactMeta"));
     column->addWidget(new CompactHead(titleText, metaText, row));
     column->addWidget(new ClampedText(body.isEmpty() ? QStringLiteral("No details.") : OutsideText::shown(body),
@@ -223,7 +224,7 @@ QWidget* DevCardKit::taskCard(const WorkItemRecord& item, WorkConsoleArea area, 
     priority->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     head->addWidget(priority);
     column->addLayout(head);
-    column->addWidget(new ClampedText(OutsideText::shown(item.title), AppFont::ui(11.8, QFont::DemiBold),
+    column->addWidget(new ClampedText(OutsideText::line(item.title), AppFont::ui(11.8, QFont::DemiBold),
                                       QorvTheme::foreground(), 2, card));
     column->addWidget(new ClampedText(DevCardRules::taskSummary(item), AppFont::ui(10.6), QorvTheme::muted(), 3, card));
     const QString middle = QStringLiteral(" \u00B7 ");

@@ -11,6 +11,8 @@
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
 
+#include <limits>
+
 DevTextField::DevTextField(const QString& label, const QString& placeholder, QWidget* parent, bool monospaced)
     : QWidget(parent)
 {
@@ -25,6 +27,8 @@ DevTextField::DevTextField(const QString& label, const QString& placeholder, QWi
     m_edit = new QLineEdit(box);
     m_edit->setFrame(false);
     m_edit->setPlaceholderText(placeholder);
+    // A field keeps what is pasted or stored whole: the default 32,767 characters would drop the rest silently.
+    m_edit->setMaxLength(std::numeric_limits<int>::max());
     m_edit->setFont(monospaced ? AppFont::mono(12.2) : AppFont::ui(12.5));
     m_edit->setAttribute(Qt::WA_MacShowFocusRect, false);
     QPalette palette = m_edit->palette();

@@ -1,12 +1,18 @@
 #include "dev/kit/DevPanelFrame.h"
 
+#include "base/OutsideText.h"
+#include "dev/kit/DevSurface.h"
 #include "dev/workspace/DevWorkspaceController.h"
 #include "ui/AppFont.h"
+#include "ui/ClampedText.h"
+#include "ui/QorvTheme.h"
 #include "ui/TextLabel.h"
 
 #include <QHBoxLayout>
 #include <QScrollArea>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 DevPanelFrame::DevPanelFrame(DevWorkspaceController* controller, const QString& title, const QString& subtitle,
                              QWidget* content, QWidget* parent)
@@ -38,8 +44,15 @@ DevPanelFrame::DevPanelFrame(DevWorkspaceController* controller, const QString& 
     subtitleLabel->setWordWrap(true);
     titles->addWidget(subtitleLabel);
     header->addLayout(titles, 1);
-    m_badge = new TextLabel(QString(), AppFont::ui(9.8, QFont::DemiBold), TextLabel::Tone::Primary, page);
-    header->addWidget(m_badge, 0, Qt::AlignTop);
+    // The selected project's name on a capsule; a long name ends in an ellipsis rather than pushing the title away.
+    m_capsule = new DevSurface(QorvTheme::panelSecondary(), 1.0, std::nullopt, 1.0, page, -1);
+    m_capsule->setFixedHeight(26);
+    auto* capsuleRow = new QHBoxLayout(m_capsule);
+    capsuleRow->setContentsMargins(capsulePadding, 0, capsulePadding, 0);
+    m_badge = new ClampedText(QString(), AppFont::ui(11.5, QFont::Medium), QorvTheme::muted(), 1, m_capsule);
+    m_badge->setObjectName(QStringLiteral("projectBadge"));
+    capsuleRow->addWidget(m_badge);
+    header->addWidget(m_capsule, 0, Qt::AlignTop);
     column->addLayout(header);
     content->setParent(page);
     column->addWidget(content);
@@ -60,5 +73,7 @@ QString DevPanelFrame::badgeText() const
 void DevPanelFrame::refreshBadge()
 {
     const OpsProjectRow* project = m_controller->selectedProject();
-    m_badge->setText(project ? project->name.left(80) : QStringLiteral("No project"));
+    m_badge->setText(project ? OutsideText::line(project->name) : QStringLiteral("No project"));
+    // As wide as the name, up to a cap: the wrapping title beside it would otherwise squeeze it to nothing.
+    m_capsule->setFixedWidth(std::min(m_badge->sizeHint().width() + 2 * capsulePadding, badgeMaximumWidth));
 }

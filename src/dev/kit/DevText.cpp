@@ -54,22 +54,3 @@ QString DevText::sessionTitle(const QString& prefix, const QString& label, int n
     part.replace(QLatin1Char(' '), QLatin1Char('-'));
     return prefix + QLatin1Char('-') + part + QLatin1Char('-') + QString::number(number);
 }
-
-QString DevText::tooltipLines(const QString& text, int columns)
-{
-    QStringList lines;
-    for (QString rest : text.split(QLatin1Char('\n'))) {
-        while (rest.size() > columns) {
-            qsizetype cut = rest.lastIndexOf(QLatin1Char(' '), columns);
-            if (cut <= 0) {
-                cut = columns;
-                if (rest.at(cut - 1).isHighSurrogate())
-                    --cut;
-            }
-            lines << rest.left(cut);
-            rest = rest.mid(cut).trimmed();
-        }
-        lines << rest;
-    }
-    return lines.join(QLatin1Char('\n'));
-}

@@ -15,10 +15,6 @@ public:
     // A folder for display: the home folder as "~", and of four components or more the first, "...", and the last
     // two ("~/.../c/d"; "/opt/a/b/c" gives "opt/.../b/c").
     static QString compactPathLabel(const QString& path);
-    // A tooltip's text broken into lines of at most `columns` characters, at the last blank where a line has one and
-    // anywhere but inside a surrogate pair where it has none: a tooltip does not wrap, and a name without spaces
-    // would run off the screen. Existing line breaks stay.
-    static QString tooltipLines(const QString& text, int columns = 80);
     // The title of a new shell: "<prefix>-<label lower-cased, spaces as '-'>-<number>".
     static QString sessionTitle(const QString& prefix, const QString& label, int number);
 };

@@ -1,6 +1,6 @@
 #include "dev/projects/DevProjectListModel.h"
 
-#include "dev/kit/DevText.h"
+#include "base/OutsideText.h"
 #include "dev/workspace/DevSelections.h"
 #include "dev/workspace/DevWorkspaceController.h"
 #include "terminal/JexTerminalSession.h"
@@ -10,8 +10,8 @@
 #include <algorithm>
 
 namespace {
-// A tooltip names a project; a pasted document in a name or goal is not laid out whole.
-constexpr int tooltipLimit = 400;
+// A row and its tooltip name a project; a pasted document in a name or goal is not laid out whole.
+constexpr int shownLimit = 400;
 } // namespace
 
 DevProjectListModel::DevProjectListModel(DevWorkspaceController* controller, QObject* parent)
@@ -50,14 +50,14 @@ QVariant DevProjectListModel::data(const QModelIndex& index, int role) const
     const DevRailRow& row = m_rows.at(index.row());
     switch (role) {
     case Qt::DisplayRole:
-        return row.kind == DevRailRow::Kind::Group ? row.group : row.title;
+        return row.kind == DevRailRow::Kind::Group ? OutsideText::line(row.group, shownLimit) : row.title;
     case Qt::ToolTipRole: {
         // The narrow rail cuts long names and groups: the tooltip has them whole, a project's goal under its name.
         if (row.kind == DevRailRow::Kind::Group)
-            return DevText::tooltipLines(row.group.left(tooltipLimit));
-        const QString goal = row.project.goal.trimmed().left(tooltipLimit);
-        return DevText::tooltipLines(row.title.left(tooltipLimit)
-                                     + (goal.isEmpty() ? QString() : QLatin1Char('\n') + goal));
+            return OutsideText::tooltipLines(OutsideText::line(row.group, shownLimit));
+        const QString goal = OutsideText::line(row.project.goal.trimmed(), shownLimit);
+        return OutsideText::tooltipLines(OutsideText::line(row.title, shownLimit)
+                                         + (goal.isEmpty() ? QString() : QLatin1Char('\n') + goal));
     }
     case RowRole:
         return row.kind == DevRailRow::Kind::Group ? row.group : row.project.id;

@@ -1,5 +1,6 @@
 #include "dev/projects/DevProjectRowDelegate.h"
 
+#include "base/OutsideText.h"
 #include "dev/projects/DevProjectListModel.h"
 #include "ui/AppFont.h"
 #include "ui/QorvTheme.h"
@@ -46,8 +47,9 @@ void DevProjectRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
             = std::max<qreal>(0, text.width() - QFontMetricsF(countFont).horizontalAdvance(count) - 6);
         painter->setPen(muted);
         painter->setFont(nameFont);
-        painter->drawText(text, Qt::AlignLeft | Qt::AlignVCenter,
-                          QFontMetricsF(nameFont).elidedText(row.group.left(400).toUpper(), Qt::ElideRight, nameWidth));
+        painter->drawText(
+            text, Qt::AlignLeft | Qt::AlignVCenter,
+            QFontMetricsF(nameFont).elidedText(OutsideText::line(row.group, 400).toUpper(), Qt::ElideRight, nameWidth));
         painter->setFont(countFont);
         painter->drawText(text, Qt::AlignRight | Qt::AlignVCenter, count);
         painter->restore();
@@ -89,7 +91,7 @@ void DevProjectRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
     const qreal badgeWidth = badge.isEmpty() ? 0 : QFontMetricsF(badgeFont).horizontalAdvance(badge) + 12;
     const qreal nameSpace = std::max<qreal>(0, textRight - left - (badge.isEmpty() ? 0 : badgeWidth + 4));
     const QFontMetricsF nameMetrics(nameFont);
-    const QString name = nameMetrics.elidedText(row.title.left(400), Qt::ElideRight, nameSpace);
+    const QString name = nameMetrics.elidedText(OutsideText::line(row.title, 400), Qt::ElideRight, nameSpace);
     const qreal lineHeight = nameMetrics.height();
     painter->setFont(nameFont);
     painter->setPen(QorvTheme::foreground().resolve(appearance));
@@ -108,8 +110,9 @@ void DevProjectRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
     const QString sub = row.project.repoPath.isEmpty() ? row.project.goal : row.project.repoPath;
     painter->setFont(subFont);
     painter->setPen(muted);
-    painter->drawText(QRectF(left, inner.top() + lineHeight + 1, textRight - left, QFontMetricsF(subFont).height()),
-                      Qt::AlignLeft | Qt::AlignVCenter,
-                      QFontMetricsF(subFont).elidedText(sub.left(400).simplified(), Qt::ElideRight, textRight - left));
+    painter->drawText(
+        QRectF(left, inner.top() + lineHeight + 1, textRight - left, QFontMetricsF(subFont).height()),
+        Qt::AlignLeft | Qt::AlignVCenter,
+        QFontMetricsF(subFont).elidedText(OutsideText::line(sub, 400).simplified(), Qt::ElideRight, textRight - left));
     painter->restore();
 }

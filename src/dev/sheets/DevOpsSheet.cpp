@@ -1,5 +1,6 @@
 #include "dev/sheets/DevOpsSheet.h"
 
+#include "base/OutsideText.h"
 #include "dev/assistant/DevAssistant.h"
 #include "dev/kit/DevCardKit.h"
 #include "dev/kit/DevFormControls.h"
@@ -92,7 +93,7 @@ void DevOpsSheet::refresh()
     const DevWorkspaceState& state = m_controller->state();
     const bool ask = m_kind == Kind::Ask;
     const OpsProjectRow* project = m_controller->selectedProject();
-    m_subtitle->setText(project ? project->name : QStringLiteral("No project selected"));
+    m_subtitle->setText(project ? OutsideText::line(project->name) : QStringLiteral("No project selected"));
     const QString& text = ask ? state.askDraftQuestion : state.orderDraftBody;
     if (m_editor->toPlainText() != text)
         m_editor->setPlainText(text);

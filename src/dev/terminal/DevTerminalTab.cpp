@@ -333,7 +333,7 @@ void DevTerminalTab::refresh()
     m_summaryTitle->setText(
         QStringLiteral("Open shell in ")
         + (project ? DevSelections::projectTitle(*project).left(200) : QStringLiteral("local workspace")));
-    m_summaryTitle->setToolTip(DevText::tooltipLines(m_summaryTitle->text()));
+    m_summaryTitle->setToolTip(OutsideText::tooltipLines(m_summaryTitle->text()));
     m_summaryFolder->setText(DevText::compactPathLabel(DevSelections::shellDirectory(project)));
     const bool hasGoal = project && !project->goal.isEmpty();
     // Two lines show at most; a goal of megabytes is not laid out whole.

@@ -1,5 +1,6 @@
 #include "dev/workspace/DevSelections.h"
 #include "base/AppPaths.h"
+#include "base/OutsideText.h"
 
 #include "terminal/JexTermFactory.h"
 #include "terminal/JexTerminalSession.h"
@@ -152,15 +153,17 @@ const OpsProjectRow* DevSelections::selectedProject(const DevWorkspaceState& sta
 
 QString DevSelections::projectTitle(const OpsProjectRow& project)
 {
+    // Any writer of the project table names projects: an override must not reorder the rail ("evil-prod" shown as
+    // "dorp-live"), nor a line break split it.
     const QString name = project.name.trimmed();
     if (!name.isEmpty())
-        return name;
+        return OutsideText::line(name);
     for (const QString* path : { &project.repoPath, &project.controlDir }) {
         const QString folder = QFileInfo(QDir::cleanPath(path->trimmed())).fileName();
         if (!folder.isEmpty() && folder != QLatin1String("~"))
-            return folder;
+            return OutsideText::line(folder);
     }
-    return project.slug.trimmed();
+    return OutsideText::line(project.slug.trimmed());
 }
 
 QString DevSelections::defaultTerminalDirectory()

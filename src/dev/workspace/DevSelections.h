@@ -49,8 +49,8 @@ public:
     static QString clientName(const OpsProjectRow& project,
                               const DevClientMarkers& markers = DevClientMarkers::deployment());
 
-    // The name, trimmed; a project stored without one goes by the last folder of its repository path, else of its
-    // control folder (as stored, whether or not it exists), else by its slug.
+    // The name, trimmed, as one plain line; a project stored without one goes by the last folder of its repository
+    // path, else of its control folder (as stored, whether or not it exists), else by its slug.
     static QString projectTitle(const OpsProjectRow& project);
     // The project named by selectedProjectId, else the first project, of the whole list (the filters may hide it);
     // none only without projects. Points into state.projects.

@@ -69,7 +69,9 @@ WorkItemSeed WorkSeeds::item(const WorkItemRecord& row)
 
 QString WorkSeeds::itemTitle(const WorkItemRecord& row)
 {
-    return row.title.trimmed().isEmpty() ? u"Untitled"_s : row.title;
+    // Titles come from any writer of the shared tables: an override must not reorder the row ("evil" shown as
+    // "live"), nor a line break split it.
+    return row.title.trimmed().isEmpty() ? u"Untitled"_s : OutsideText::line(row.title);
 }
 
 WorkAgentSeed WorkSeeds::agent(const WorkAgentRecord& row)
@@ -79,13 +81,14 @@ WorkAgentSeed WorkSeeds::agent(const WorkAgentRecord& row)
 
 WorkEvidenceSeed WorkSeeds::evidence(const WorkEvidenceRecord& row)
 {
-    return { row.id, row.title, row.kind, orElse(row.source, row.uri) };
+    return { row.id, OutsideText::line(row.title), row.kind, orElse(row.source, row.uri) };
 }
 
 WorkDecisionSeed WorkSeeds::decision(const WorkDecisionRecord& row)
 {
     static const QString needsReview = u"Decision needs review."_s;
-    return { row.id, row.title, row.status, row.risk, orElse(row.proposal, orElse(row.rationale, needsReview)) };
+    return { row.id, OutsideText::line(row.title), row.status, row.risk,
+             orElse(row.proposal, orElse(row.rationale, needsReview)) };
 }
 
 WorkMemorySeed WorkSeeds::memory(const WorkMemoryRecord& row)

@@ -141,7 +141,8 @@ public:
     // The context's title; for one stored without a title its slug, else its id, so it is never shown blank.
     static QString contextTitle(const WorkContextRow& row);
     static WorkItemSeed item(const WorkItemRecord& row);
-    // The item's title; "Untitled" for one stored without, as the hub's rows show it, so its row is never blank.
+    // The item's title as one plain line; "Untitled" for one stored without, as the hub's rows show it, so its row is
+    // never blank. Decisions and evidence carry their titles as one plain line too.
     static QString itemTitle(const WorkItemRecord& row);
     static WorkAgentSeed agent(const WorkAgentRecord& row);
     static WorkEvidenceSeed evidence(const WorkEvidenceRecord& row);

@@ -1,6 +1,7 @@
 #include "work/lens/WorkLensController.h"
 
 #include "base/AppNotifications.h"
+#include "base/OutsideText.h"
 #include "base/Scheduler.h"
 #include "db/CRMQueries.h"
 #include "db/DigestQueries.h"
@@ -182,7 +183,7 @@ QString WorkLensController::titleForContext(const QString& key) const
 {
     if (key == unassigned)
         return u"Unassigned"_s;
-    return m_contextTitles.value(key, key);
+    return m_contextTitles.value(key, OutsideText::line(key));
 }
 
 QStringList WorkLensController::groupedWorkKeys() const
@@ -197,9 +198,12 @@ QList<WorkItemRecord> WorkLensController::groupItems(const QString& key) const
 
 void WorkLensController::openConversation(const InboxGlanceRow& row) const
 {
-    // The inbox selects contacts: a conversation id would select nothing.
-    if (row.contactId.isEmpty())
+    // A conversation without a contact still opens the inbox, named by its own id. The inbox lists contacts and has
+    // nothing to select for it, so only the shell hears this post (the inbox is built after it).
+    if (row.contactId.isEmpty()) {
+        AppNotifications::post(NotificationName::openConversation, row.id);
         return;
+    }
     // The first post switches the shell to the inbox, which builds its screen on the next turn of the loop; the
     // queued second one reaches that screen, so the contact ends up selected.
     AppNotifications::post(NotificationName::openConversation, row.contactId);

@@ -76,7 +76,8 @@ public:
     QString titleForContext(const QString& key) const;
     QList<WorkItemRecord> groupItems(const QString& key) const;
 
-    // Selects the inbox and then, once it is on screen, the conversation's contact; nothing without a contact.
+    // Selects the inbox and then, once it is on screen, the conversation's contact; a conversation without a contact
+    // only opens the inbox.
     void openConversation(const InboxGlanceRow& row) const;
     void openWorkItem(const WorkItemRecord& item) const;
     void openModuleWorkConsole() const;

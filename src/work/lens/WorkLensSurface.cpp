@@ -1,5 +1,6 @@
 #include "work/lens/WorkLensSurface.h"
 
+#include "base/OutsideText.h"
 #include "ui/AppFont.h"
 #include "ui/ClearLayoutLater.h"
 #include "ui/ContactAvatar.h"
@@ -416,8 +417,9 @@ void WorkLensSurface::buildConversations()
         texts->setSpacing(3);
         auto* titleRow = new QHBoxLayout;
         titleRow->setSpacing(6);
-        titleRow->addWidget(
-            new WorkText(row.title, AppFont::ui(12.5, QFont::DemiBold), QorvTheme::foreground(), 1, item), 1);
+        titleRow->addWidget(new WorkText(OutsideText::line(row.title), AppFont::ui(12.5, QFont::DemiBold),
+                                         QorvTheme::foreground(), 1, item),
+                            1);
         titleRow->addWidget(new PlatformBadge(row.channel, 16, item));
         texts->addLayout(titleRow);
         texts->addWidget(new WorkText(row.preview.isEmpty() ? u"No recent message preview."_s : row.preview,

@@ -1,5 +1,6 @@
 #include "work/ops/OpsFinanceScreen.h"
 
+#include "base/OutsideText.h"
 #include "ui/AppFont.h"
 #include "ui/Divider.h"
 #include "ui/EmptyState.h"
@@ -74,7 +75,8 @@ QWidget* opsLine(const QString& title, const QString& detail, const QString& sta
     layout->setSpacing(10);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(3);
-    texts->addWidget(new WorkText(title, AppFont::ui(12.5, QFont::DemiBold), QorvTheme::foreground(), 1, row));
+    texts->addWidget(
+        new WorkText(OutsideText::line(title), AppFont::ui(12.5, QFont::DemiBold), QorvTheme::foreground(), 1, row));
     texts->addWidget(
         new WorkText(detail.isEmpty() ? u"No details"_s : detail, AppFont::ui(11), QorvTheme::muted(), 2, row));
     layout->addLayout(texts, 1);

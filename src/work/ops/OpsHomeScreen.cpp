@@ -1,5 +1,6 @@
 #include "work/ops/OpsHomeScreen.h"
 
+#include "base/OutsideText.h"
 #include "ui/AppFont.h"
 #include "ui/Divider.h"
 #include "ui/EmptyState.h"
@@ -407,7 +408,7 @@ QWidget* OpsHomeScreen::decisionRow(const WorkDecisionRecord& decision, QWidget*
     connect(reject, &QAbstractButton::clicked, m_controller,
             [this, decision] { m_controller->decide(decision, false); });
     QWidget* row
-        = listRow(u"checkmark.seal"_s, m_accent, decision.title, detail, 2,
+        = listRow(u"checkmark.seal"_s, m_accent, OutsideText::line(decision.title), detail, 2,
                   { new StatusPill(decision.risk.isEmpty() ? u"normal"_s : decision.risk), approve, reject }, parent);
     row->setObjectName(decision.id);
     return row;

@@ -125,6 +125,11 @@ private slots:
         QCOMPARE(sources.at(0).second, u"2 items"_s);
         QCOMPARE(sources.at(1).second, u"1 items"_s);
         QCOMPARE(sources.at(2).second, u"none"_s);
+
+        // A title from the shared tables is one plain line: an override cannot reorder it.
+        state.devWorkItems = { rowsItem(u"\u202Eevil-prod\u202C"_s, u"bug"_s, u"open"_s, u"high"_s) };
+        QCOMPARE(DevInspectorRows::openWork(state).at(0).title, u"evil-prod"_s);
+        QCOMPARE(DevInspectorRows::bugs(state).at(0).title, u"evil-prod"_s);
     }
 
     void asksOfTheProject()

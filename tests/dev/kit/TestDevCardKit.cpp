@@ -36,6 +36,22 @@ private slots:
             QVERIFY(text.size() <= OutsideText::shownUnits + 1);
     }
 
+    // A title from the shared tables shows as one plain line: an override in it cannot reorder what the row shows
+    // ("evil-prod" read "dorp-live").
+    void titlesShowAsPlainLines()
+    {
+        QWidget parent;
+        const QString stored = u"\u202Eevil-prod\u202C\n"_s;
+        const QString shown = u"evil-prod "_s;
+        QWidget* row = DevCardKit::compactRow(stored, stored, u"body"_s, DevTone::Good, &parent);
+        QCOMPARE(row->findChild<ClampedText*>(u"compactTitle"_s)->text(), shown);
+        QCOMPARE(row->findChild<ClampedText*>(u"compactMeta"_s)->text(), shown);
+        WorkItemRecord item;
+        item.id = u"t1"_s;
+        item.title = stored;
+        QVERIFY(kitTexts(DevCardKit::taskCard(item, WorkConsoleArea::Dev, &parent)).contains(shown));
+    }
+
     // A long meta (a browser session's state, address and time) ends with an ellipsis before the title loses a
     // letter; only a title wider than the whole row is cut, and then the meta gives up all its room.
     void compactRowTitleKeepsItsRoomBeforeTheMeta()

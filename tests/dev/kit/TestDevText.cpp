@@ -53,25 +53,6 @@ private slots:
         QCOMPARE(DevText::normalizedProjectSlug(text, 1700000000), slug);
     }
 
-    void tooltipLinesBreakWhatWouldRunOffTheScreen_data()
-    {
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<QString>("lines");
-        QTest::newRow("short") << u"Alpha"_s << u"Alpha"_s;
-        QTest::newRow("at a blank") << u"aaaa bbbb cccc"_s << u"aaaa\nbbbb\ncccc"_s;
-        QTest::newRow("no blank") << u"abcdefghij"_s << u"abcde\nfghij"_s;
-        QTest::newRow("kept line breaks") << u"ab\nabcdefg"_s << u"ab\nabcde\nfg"_s;
-        // The fifth character would be the first half of the emoji: the line ends before it.
-        QTest::newRow("surrogate pair") << u"abcd\U0001F680x"_s << u"abcd\n\U0001F680x"_s;
-    }
-
-    void tooltipLinesBreakWhatWouldRunOffTheScreen()
-    {
-        QFETCH(QString, text);
-        QFETCH(QString, lines);
-        QCOMPARE(DevText::tooltipLines(text, 5), lines);
-    }
-
     void sessionTitleReplacesOnlyPlainSpaces()
     {
         QCOMPARE(DevText::sessionTitle(u"web-app"_s, u"AI Codex"_s, 3), u"web-app-ai-codex-3"_s);

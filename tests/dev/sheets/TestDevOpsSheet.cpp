@@ -101,6 +101,30 @@ private slots:
         QCOMPARE(f.scalar(u"SELECT name || '|' || slug FROM project;"_s), u"Acme|new-project"_s);
         QVERIFY(!f.controller.state().projectSheetPresented);
     }
+
+    // A long paste, or a long stored value, is kept whole: each field cut it at 32,767 characters without a word.
+    void projectFieldsKeepALongValueWhole()
+    {
+        DevWorkspaceFixture f;
+        f.controller.beginCreateProject();
+        DevProjectSheet sheet(&f.controller);
+        const QString pasted = u"p"_s.repeated(100'000);
+        const QList<std::pair<QString, QString DevWorkspaceState::*>> fields {
+            { u"Name"_s, &DevWorkspaceState::projectDraftName },
+            { u"Slug"_s, &DevWorkspaceState::projectDraftSlug },
+            { u"Rail Group"_s, &DevWorkspaceState::projectDraftCategory },
+            { u"Local Repo Folder"_s, &DevWorkspaceState::projectDraftRepoPath },
+            { u"Control Dir"_s, &DevWorkspaceState::projectDraftControlDir },
+        };
+        for (const auto& [label, draft] : fields) {
+            QLineEdit* edit = sheet.field(label)->lineEdit();
+            edit->selectAll();
+            edit->insert(pasted);
+            QCOMPARE((f.controller.state().*draft).size(), pasted.size());
+        }
+        f.controller.updateState([&](DevWorkspaceState& state) { state.projectDraftName = pasted + u"x"_s; });
+        QCOMPARE(sheet.field(u"Name"_s)->lineEdit()->text().size(), pasted.size() + 1);
+    }
 };
 
 PAVONET_TEST_CLASS(TestDevOpsSheet)

@@ -3,10 +3,12 @@
 #include "TestRegistry.h"
 #include "browserqa/ChromiumBrowserController.h"
 #include "dev/assistant/DevAssistantPanel.h"
+#include "dev/browser/DevBrowserPanel.h"
 #include "dev/kit/DevButton.h"
 #include "dev/kit/DevPanelFrame.h"
 #include "dev/projects/DevProjectListModel.h"
 #include "dev/projects/DevProjectRail.h"
+#include "dev/sheets/DevOpsSheet.h"
 #include "dev/terminal/DevTerminalTab.h"
 #include "dev/workspace/DevWorkspaceController.h"
 #include "dev/workspace/DevWorkspaceTabBar.h"
@@ -217,6 +219,72 @@ private slots:
         QCOMPARE(tab->chips().size(), 1);
         QCOMPARE(tab->chips().at(0)->text(), u"x-evil-  [2j-1"_s);
         QCOMPARE(tab->chips().at(0)->toolTip(), u"x-evil-  [2j-1"_s);
+    }
+
+    // A project's name and group come from any writer of the project table: an override cannot reorder the rail,
+    // the Browser tab or a sheet ("evil-prod" shown as "dorp-live").
+    void projectNamesShowAsPlainLines()
+    {
+        TempDatabase t;
+        t.engineExec(u"INSERT INTO project(id, slug, name, goal, priority, category, exec_host, updated_at) VALUES"
+                     "('p1', 'evil', '\u202Eevil-prod\u202C', 'goal \u202Eone\n', 1, 'Ops\u202E', 'mac', "
+                     "'2026-01-02T00:00:00Z');"_s);
+        qputenv(ChromiumBrowserController::executableVariable, QFile::encodeName(m_home.filePath(u"no-browser"_s)));
+        auto* controller = new DevWorkspaceController(WorkConsoleContext::dev(), { &t.db(), t.path() });
+        DevWorkspaceView view(controller);
+        view.resize(1100, 700);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QTRY_COMPARE(view.rail()->model()->projectCount(), 1);
+        QStringList shown;
+        const DevProjectListModel* rail = view.rail()->model();
+        for (int row = 0; row < rail->rowCount(); ++row)
+            shown << rail->index(row).data().toString() + u'|' + rail->index(row).data(Qt::ToolTipRole).toString();
+        QCOMPARE(shown, (QStringList { u"Ops|Ops"_s, u"evil-prod|evil-prod\ngoal one"_s }));
+
+        controller->selectProject(u"p1"_s);
+        controller->setWorkspaceTab(DevWorkspaceTab::Browser);
+        QTRY_VERIFY(view.tabContent() && view.tabContent()->findChild<DevBrowserPanel*>());
+        const QList<QLabel*> labels = view.tabContent()->findChildren<QLabel*>();
+        QVERIFY(std::any_of(labels.begin(), labels.end(), [](QLabel* l) { return l->text() == u"evil-prod"_s; }));
+        controller->setSheetPresented(DevWorkspaceSheet::OpsAsk, true);
+        const auto sheet = [&view] {
+            QDialog* dialog = view.sheet(DevWorkspaceSheet::OpsAsk);
+            return dialog ? dialog->findChild<DevOpsSheet*>() : nullptr;
+        };
+        QTRY_VERIFY(sheet());
+        QCOMPARE(sheet()->subtitle(), u"evil-prod"_s);
+    }
+
+    // The panels' badge is a capsule that shows the selected project's name as one plain line and ends a long one
+    // with an ellipsis, where it cut the name at 80 code units with none.
+    void badgeShowsTheProjectNameOnACapsule()
+    {
+        TempDatabase t;
+        const QString longName = u"Northwind quarterly revenue reconciliation "_s.repeated(4).trimmed();
+        t.engineExec(u"INSERT INTO project(id, slug, name, goal, priority, exec_host, updated_at) VALUES"
+                     "('p1', 'evil', '\u202Eevil-prod\u202C', '', 1, 'mac', '2026-01-02T00:00:00Z'),"
+                     "('p2', 'long', '%1', '', 2, 'mac', '2026-01-01T00:00:00Z');"_s.arg(longName));
+        auto* controller = new DevWorkspaceController(WorkConsoleContext::dev(), { &t.db(), t.path() });
+        DevWorkspaceView view(controller);
+        view.resize(1100, 700);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QTRY_COMPARE(view.rail()->model()->projectCount(), 2);
+        controller->selectProject(u"p1"_s);
+        controller->setWorkspaceTab(DevWorkspaceTab::Memory);
+        const auto frame = [&view] { return qobject_cast<DevPanelFrame*>(view.tabContent()); };
+        QTRY_VERIFY(frame() && frame()->isVisible());
+        QCOMPARE(frame()->badgeText(), u"evil-prod"_s);
+        QTRY_COMPARE(frame()->badge()->lines(frame()->badge()->width()), QStringList { u"evil-prod"_s });
+
+        controller->selectProject(u"p2"_s);
+        QTRY_VERIFY(frame() && frame()->badgeText() == longName);
+        ClampedText* badge = frame()->badge();
+        QTRY_COMPARE(badge->parentWidget()->width(), DevPanelFrame::badgeMaximumWidth);
+        const QStringList drawn = badge->lines(badge->width());
+        QCOMPARE(drawn.size(), 1);
+        QVERIFY2(drawn.first().endsWith(QChar(0x2026)), qPrintable(drawn.first()));
     }
 
     void tabsInspectorAndSheetsFollowTheState()

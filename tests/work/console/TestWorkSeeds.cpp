@@ -1,5 +1,6 @@
 #include "TestRegistry.h"
 
+#include "base/OutsideText.h"
 #include "work/console/WorkSeeds.h"
 
 #include <QtTest>
@@ -80,6 +81,30 @@ private slots:
         QCOMPARE(WorkSeeds::evidence(evidence), WorkSeeds::evidence(evidence));
         QCOMPARE(WorkSeeds::evidence(evidence).source, u"file:///x"_s);
         QCOMPARE(WorkSeeds::evidence(evidence).id, u"ev:1"_s);
+    }
+
+    // Any writer of the shared tables titles items, decisions and evidence: an override in a title cannot reorder
+    // its row ("evil-prod" shown as "dorp-live"), a line break cannot split it, and a megabyte is not kept to be
+    // laid out.
+    void titlesAreBoundedPlainLines()
+    {
+        const QString stored = u"\u202Eevil-prod\u202C\n\u2066run\u2069"_s;
+        const QString shown = u"evil-prod run"_s;
+        WorkItemRecord item;
+        item.title = stored;
+        QCOMPARE(WorkSeeds::item(item).title, shown);
+        QCOMPARE(WorkSeeds::itemTitle(item), shown);
+        WorkDecisionRecord decision;
+        decision.title = stored;
+        QCOMPARE(WorkSeeds::decision(decision).title, shown);
+        WorkEvidenceRecord evidence;
+        evidence.title = stored;
+        QCOMPARE(WorkSeeds::evidence(evidence).title, shown);
+
+        item.title = u"x"_s.repeated(1 << 20);
+        const QString bounded = WorkSeeds::itemTitle(item);
+        QCOMPARE(bounded.size(), OutsideText::shownUnits + 1);
+        QVERIFY(bounded.endsWith(QChar(0x2026)));
     }
 };
 
