@@ -235,13 +235,20 @@ void ChromiumBrowserController::recordConsole(const QJsonObject& params)
     const QString kept = type.toLower();
     if (kept != QLatin1String("error") && kept != QLatin1String("warning") && kept != QLatin1String("assert"))
         return;
-    QStringList pieces;
+    QString text;
     for (const QJsonValue& argument : params.value(QStringLiteral("args")).toArray()) {
+        // A call may pass any number of arguments: reading stops once the text is longer than is ever kept of it.
+        if (text.size() > BrowserConsoleEvent::maxTextUnits)
+            break;
         const QString piece = argumentText(argument.toObject());
-        if (!piece.isEmpty())
-            pieces.append(piece);
+        if (piece.isEmpty())
+            continue;
+        if (!text.isEmpty())
+            text += QLatin1Char(' ');
+        text += piece;
     }
-    const QString text = pieces.isEmpty() ? type : pieces.join(QLatin1Char(' '));
+    if (text.isEmpty())
+        text = type;
     appendConsole({ QUuid::createUuid(), QDateTime::currentDateTimeUtc(), type, text, m_currentURL, 0 });
 }
 

@@ -342,6 +342,17 @@ private slots:
                                      << QStringList { "assert",
                                                       "42.5 1234567 true null {\"a\":[2],\"b\":1} Array(2) undefined",
                                                       current, "0" };
+        // Arguments past the kept length are not read; the text is the start of them all, as with any long text.
+        QJsonArray many;
+        QStringList manyTexts;
+        for (int i = 0; i < 20'000; ++i) {
+            many.append(QJsonObject { { "value", QString::number(i) } });
+            manyTexts << QString::number(i);
+        }
+        QTest::newRow("20,000 arguments")
+            << consoleCall("error", many)
+            << QStringList { "error", manyTexts.join(' ').left(BrowserConsoleEvent::maxTextUnits) + QChar(0x2026),
+                             current, "0" };
         QTest::newRow("log entry") << eventMessage(
             "Log.entryAdded",
             { { "entry",
