@@ -95,7 +95,7 @@ public:
         m_controller->browser()->open(u"http://127.0.0.1:1/app"_s);
         waitFor([this] {
             bool connected = false;
-            onPeer([&] { connected = m_peer->page(pageId) && m_peer->page(pageId)->socket; });
+            onPeer([&] { connected = m_peer->connected(pageId); });
             return connected;
         });
         settle();
