@@ -20,7 +20,8 @@
 
 #include <memory>
 
-// The DEV Browser tab while the page it drives floods its console: one huge message, then errors logged in a loop.
+// The DEV Browser tab while the page it drives floods its console: one huge message, one call of 100,000 arguments,
+// then errors logged in a loop.
 // The fake browser runs on a thread of its own, so what is timed is the GUI thread's work only: the longest the
 // event loop stood still while the messages arrived and were shown (a 1 ms timer measures it). The 64 MB case also
 // reports the application's memory: its resident size before the message plus the most it grew while receiving.
@@ -94,7 +95,7 @@ public:
         m_controller->browser()->open(u"http://127.0.0.1:1/app"_s);
         waitFor([this] {
             bool connected = false;
-            onPeer([&] { connected = m_peer->page(pageId) && m_peer->page(pageId)->socket; });
+            onPeer([&] { connected = m_peer->connected(pageId); });
             return connected;
         });
         settle();
@@ -223,6 +224,26 @@ BENCHMARK(hugeMessage)
     ->UseManualTime()
     ->Iterations(BenchSmoke::iterations(3));
 
+// One console error with the argument's number of arguments.
+void manyArguments(benchmark::State& state)
+{
+    for (auto _ : state) {
+        const QString head = u"arguments %1"_s.arg(++s_round);
+        QJsonArray args { QJsonObject { { u"value"_s, head } } };
+        for (qint64 n = 0; n < state.range(0); ++n)
+            args.append(QJsonObject { { u"value"_s, QString::number(n) } });
+        const QJsonObject message { { u"method"_s, u"Runtime.consoleAPICalled"_s },
+                                    { u"params"_s, QJsonObject { { u"type"_s, u"error"_s }, { u"args"_s, args } } } };
+        state.SetIterationTime(s_flood->longestStall(QJsonDocument(message).toJson(QJsonDocument::Compact), head));
+    }
+}
+BENCHMARK(manyArguments)
+    ->Arg(10)
+    ->Arg(100'000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(BenchSmoke::iterations(3));
+
 // The argument's number of short console errors, logged in a loop.
 void errorLoop(benchmark::State& state)
 {
@@ -252,6 +273,7 @@ int main(int argc, char** argv)
         argc, argv,
         { { "oneMessage/4096/iterations:3/manual_time", "oneMessage/4/iterations:3/manual_time" },
           { "hugeMessage/64/iterations:3/manual_time", "oneMessage/4/iterations:3/manual_time" },
+          { "manyArguments/100000/iterations:3/manual_time", "manyArguments/10/iterations:3/manual_time" },
           { "errorLoop/10000/iterations:3/manual_time", "errorLoop/10/iterations:3/manual_time" } });
     s_flood = nullptr;
     return 0;

@@ -2,31 +2,28 @@
 
 #include "base/AppPaths.h"
 #include "base/PrivateFiles.h"
+#include "browserqa/DevToolsBrowser.h"
+#include "browserqa/DevToolsChannel.h"
 #include "browserqa/DevToolsListener.h"
 #include "browserqa/DevToolsSocket.h"
-#include "platform/ChildProcess.h"
 #include "web/WebApi.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QProcess>
-#include <QTimer>
 #include <QUrl>
-#include <QWebSocket>
 
 #include <unistd.h>
 
 namespace {
 const QString pageScheme = QStringLiteral("https://");
-// A browser that ignores the request to end is killed after this long.
-constexpr int terminateGraceMs = 5000;
+// The close code of a page socket the controller lets go.
+constexpr quint16 goingAway = 1001;
 
 // Every byte but the unreserved ones percent-encoded: the endpoint decodes the query once and would end the address
 // at a bare "&".
@@ -112,7 +109,6 @@ struct ChromiumBrowserController::Start final : QObject
     }
 
     QString url;
-    QDeadlineTimer deadline;
     bool ended = false;
     // Owned by the network manager, which deletes whatever is left when the controller goes.
     QList<QPointer<QNetworkReply>> replies;
@@ -152,9 +148,10 @@ ChromiumBrowserController::ChromiumBrowserController(Options options, QObject* p
 
 ChromiumBrowserController::~ChromiumBrowserController()
 {
-    // The socket's own destructor sends its "going away"; then the browser this controller launched is asked to end.
-    delete m_socket;
-    endLaunchedBrowser();
+    // A page socket's "going away" is sent as its channel goes; a session ends on the browser's pipe. The browser this
+    // controller launched ends once no other controller uses it.
+    dropPage();
+    m_launched.reset();
 }
 
 std::optional<QString> ChromiumBrowserController::chromePath() const
@@ -170,6 +167,12 @@ std::optional<QString> ChromiumBrowserController::chromePath() const
 QString ChromiumBrowserController::dataFolder() const
 {
     return m_options.dataFolder.isEmpty() ? AppPaths::dataFolder() : m_options.dataFolder;
+}
+
+QString ChromiumBrowserController::profileFolder() const
+{
+    return QFileInfo(BrowserEvidence::rootFolder(dataFolder()) + QStringLiteral("/InteractiveProfile"))
+        .absoluteFilePath();
 }
 
 QString ChromiumBrowserController::endpoint(const QString& path) const
@@ -200,17 +203,28 @@ void ChromiumBrowserController::open(const QString& url)
 
 void ChromiumBrowserController::launchIfNeeded(Start* start)
 {
-    if (m_process && m_process->state() != QProcess::NotRunning) {
-        pollUntilReady(start);
+    if (m_launched && m_launched->isRunning()) {
+        waitUntilReady(start);
+        return;
+    }
+    // Another view's controller launched the browser of this profile, which takes no second process.
+    if (std::shared_ptr<DevToolsBrowser> shared = DevToolsBrowser::running(profileFolder())) {
+        useBrowser(std::move(shared));
+        waitUntilReady(start);
         return;
     }
     probe(start, [this, start](Listener listener) {
-        if (listener == Listener::Browser)
-            createPage(start); // a browser of this user already listening is reused, whoever started it
-        else if (listener == Listener::None)
-            launch(start);
-        else
-            fail(start, refusal(listener));
+        // A browser of this user already listening on the port is driven there, whoever started it.
+        if (listener == Listener::Browser) {
+            createPage(start);
+            return;
+        }
+        // The browser launched here needs no port: whatever else holds it is left alone and told nothing.
+        if (listener != Listener::None)
+            qInfo().noquote() << "ChromiumBrowserController.probe: port" << m_options.port << "is held by"
+                              << (listener == Listener::OtherUser ? "a program of another user" : "another program")
+                              << "and not used";
+        launch(start);
     });
 }
 
@@ -221,60 +235,129 @@ void ChromiumBrowserController::launch(Start* start)
         fail(start, tr("Google Chrome or Chromium is not installed."));
         return;
     }
-    const QString profile = BrowserEvidence::rootFolder(dataFolder()) + QStringLiteral("/InteractiveProfile");
+    const QString profile = profileFolder();
     if (!PrivateFiles::makeFolder(profile)) {
         fail(start, tr("Creating the browser profile folder failed: cannot create %1").arg(profile));
         return;
     }
-
-    auto* process = new QProcess(this);
-    process->setProgram(*executable);
-    process->setArguments(QStringList { QStringLiteral("--remote-debugging-port=%1").arg(m_options.port),
-                                        QStringLiteral("--user-data-dir=") + QFileInfo(profile).absoluteFilePath(),
-                                        QStringLiteral("--no-first-run"), QStringLiteral("--no-default-browser-check"),
-                                        QStringLiteral("--window-size=1280,800"),
-                                        QStringLiteral("--window-position=-32000,-32000") }
-                          + m_options.extraArguments + QStringList { QStringLiteral("about:blank") });
-    process->setStandardOutputFile(QProcess::nullDevice());
-    process->setStandardErrorFile(QProcess::nullDevice());
-    // Its own process group, and killed with the application should the application die first.
-    ChildProcess::tieToApplication(*process, ChildProcess::Group::Own);
-    connect(process, &QProcess::errorOccurred, start, [this, start, process](QProcess::ProcessError error) {
-        if (error == QProcess::FailedToStart)
-            fail(start, tr("Starting the browser failed: %1").arg(process->errorString()));
-    });
-    // An earlier handle names a browser that has ended; it is replaced.
-    if (m_process)
-        m_process->deleteLater();
-    m_process = process;
-    process->start();
-    qInfo().noquote() << "ChromiumBrowserController.launch:" << *executable << "on port" << m_options.port;
-    pollUntilReady(start);
-}
-
-void ChromiumBrowserController::pollUntilReady(Start* start)
-{
-    start->deadline = QDeadlineTimer(m_options.readinessTimeoutMs);
-    pollOnce(start);
-}
-
-void ChromiumBrowserController::pollOnce(Start* start)
-{
-    if (start->ended)
-        return;
-    // Tested before each probe, so the last one may start just before the deadline.
-    if (start->deadline.hasExpired()) {
-        fail(start, tr("Chromium debugging endpoint did not start on port %1.").arg(m_options.port));
+    // The protocol is spoken over the pipe only: no port is opened, which any process on the machine could drive.
+    const Result<std::shared_ptr<DevToolsBrowser>> launched = DevToolsBrowser::launch(
+        *executable,
+        QStringList { QStringLiteral("--remote-debugging-pipe"), QStringLiteral("--user-data-dir=") + profile,
+                      QStringLiteral("--no-first-run"), QStringLiteral("--no-default-browser-check"),
+                      QStringLiteral("--window-size=1280,800"), QStringLiteral("--window-position=-32000,-32000") }
+            + m_options.extraArguments + QStringList { QStringLiteral("about:blank") },
+        profile);
+    if (!launched.ok()) {
+        fail(start, launched.error());
         return;
     }
-    probe(start, [this, start](Listener listener) {
-        if (listener == Listener::Browser)
-            createPage(start);
-        else if (listener == Listener::None)
-            QTimer::singleShot(m_options.pollIntervalMs, start, [this, start] { pollOnce(start); });
-        else
-            fail(start, refusal(listener));
+    useBrowser(*launched);
+    waitUntilReady(start);
+}
+
+void ChromiumBrowserController::useBrowser(std::shared_ptr<DevToolsBrowser> browser)
+{
+    if (browser == m_launched)
+        return;
+    // An earlier one has ended; a page of it still set is dropped with its own signal.
+    if (m_launched && m_launched != m_page.browser)
+        disconnect(m_launched.get(), nullptr, this, nullptr);
+    m_launched = std::move(browser);
+    DevToolsBrowser* launched = m_launched.get();
+    auto isPage = [this, launched](const QString& sessionId) {
+        return m_page.browser.get() == launched && m_page.session == sessionId;
+    };
+    connect(launched, &DevToolsBrowser::sessionMessageReceived, this,
+            [this, isPage](const QString& sessionId, const DevToolsMessage& message) {
+                if (isPage(sessionId))
+                    handleMessage(message);
+            });
+    connect(launched, &DevToolsBrowser::sessionEnded, this, [this, isPage](const QString& sessionId) {
+        if (isPage(sessionId))
+            pageFailed(tr("The browser closed the page."));
     });
+    connect(launched, &DevToolsBrowser::ended, this, [this, launched](const QString& reason) {
+        if (m_page.browser.get() == launched)
+            pageFailed(reason);
+    });
+}
+
+void ChromiumBrowserController::waitUntilReady(Start* start)
+{
+    DevToolsBrowser* browser = m_launched.get();
+    // Asked once: the browser reads the pipe as soon as it is up, so the answer comes as soon as it can.
+    browser->call(QStringLiteral("Browser.getVersion"), {}, m_options.readinessTimeoutMs, start,
+                  [this, start, browser](const std::optional<QJsonObject>& reply) {
+                      if (start->ended)
+                          return;
+                      if (reply)
+                          createTarget(start, browser);
+                      else if (!browser->startFailure().isEmpty())
+                          fail(start, browser->startFailure());
+                      else
+                          fail(start, tr("Chromium debugging endpoint did not start."));
+                  });
+}
+
+void ChromiumBrowserController::createTarget(Start* start, DevToolsBrowser* browser)
+{
+    browser->call(QStringLiteral("Target.createTarget"), { { QStringLiteral("url"), start->url } },
+                  m_options.pageTimeoutMs, start, [this, start, browser](const std::optional<QJsonObject>& reply) {
+                      if (start->ended)
+                          return;
+                      const QJsonValue target = reply
+                          ? reply->value(QStringLiteral("result")).toObject().value(QStringLiteral("targetId"))
+                          : QJsonValue();
+                      if (target.isString() && !target.toString().isEmpty())
+                          attachTarget(start, browser, target.toString(), PageStart::Created);
+                      else if (reply)
+                          takeListedTarget(start, browser);
+                      else
+                          fail(start, tr("Could not create Chromium page."));
+                  });
+}
+
+void ChromiumBrowserController::takeListedTarget(Start* start, DevToolsBrowser* browser)
+{
+    browser->call(
+        QStringLiteral("Target.getTargets"), {}, m_options.pageTimeoutMs, start,
+        [this, start, browser](const std::optional<QJsonObject>& reply) {
+            if (start->ended)
+                return;
+            const QJsonArray targets = reply
+                ? reply->value(QStringLiteral("result")).toObject().value(QStringLiteral("targetInfos")).toArray()
+                : QJsonArray();
+            // Only a page is taken over, not the browser's own targets.
+            for (const QJsonValue& target : targets) {
+                const QJsonObject info = target.toObject();
+                const QJsonValue id = info.value(QStringLiteral("targetId"));
+                if (info.value(QStringLiteral("type")) == QLatin1String("page") && id.isString()) {
+                    attachTarget(start, browser, id.toString(), PageStart::Listed);
+                    return;
+                }
+            }
+            fail(start, tr("Could not create Chromium page."));
+        });
+}
+
+void ChromiumBrowserController::attachTarget(Start* start, DevToolsBrowser* browser, const QString& targetId,
+                                             PageStart how)
+{
+    browser->call(QStringLiteral("Target.attachToTarget"),
+                  { { QStringLiteral("targetId"), targetId }, { QStringLiteral("flatten"), true } },
+                  m_options.pageTimeoutMs, start, [this, start, browser, how](const std::optional<QJsonObject>& reply) {
+                      if (start->ended)
+                          return;
+                      const QJsonValue session = reply
+                          ? reply->value(QStringLiteral("result")).toObject().value(QStringLiteral("sessionId"))
+                          : QJsonValue();
+                      if (!session.isString() || session.toString().isEmpty()) {
+                          fail(start, tr("Could not create Chromium page."));
+                          return;
+                      }
+                      succeed(start, Page { nullptr, browser->shared_from_this(), session.toString() }, how);
+                  });
 }
 
 void ChromiumBrowserController::probe(Start* start, std::function<void(Listener listener)> done)
@@ -290,7 +373,6 @@ void ChromiumBrowserController::probe(Start* start, std::function<void(Listener 
         const bool answered = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid() || tooLarge(reply);
         const std::optional<uint> owner = DevToolsListener::owner(static_cast<quint16>(m_options.port));
         if (!answered) {
-            // A silent listener of another user still holds the port a launched browser would need.
             done(owner && *owner != ::getuid() ? Listener::OtherUser : Listener::None);
             return;
         }
@@ -303,14 +385,6 @@ void ChromiumBrowserController::probe(Start* start, std::function<void(Listener 
         else
             done(Listener::Browser);
     });
-}
-
-QString ChromiumBrowserController::refusal(Listener listener) const
-{
-    if (listener == Listener::OtherUser)
-        return tr("Port %1 is held by a program of another user; Browser QA does not send it your pages.")
-            .arg(m_options.port);
-    return tr("Port %1 is held by a program that is not a DevTools browser.").arg(m_options.port);
 }
 
 std::optional<QUrl> ChromiumBrowserController::followedSocket(Start* start, const QJsonValue& value)
@@ -342,7 +416,7 @@ void ChromiumBrowserController::createPage(Start* start)
         }
         if (const std::optional<QUrl> page
             = followedSocket(start, body->object().value(QStringLiteral("webSocketDebuggerUrl"))))
-            succeed(start, *page, true);
+            succeed(start, pageSocket(*page), PageStart::Created);
         else if (!start->ended)
             takeListedPage(start);
     });
@@ -368,9 +442,7 @@ void ChromiumBrowserController::takeListedPage(Start* start)
                 continue;
             if (const std::optional<QUrl> page
                 = followedSocket(start, target.toObject().value(QStringLiteral("webSocketDebuggerUrl")))) {
-                sendToEndpoint(*page, QStringLiteral("Page.navigate"), { { QStringLiteral("url"), start->url } });
-                // Not asked: until the navigation commits, the page's old document would answer for it.
-                succeed(start, *page, false);
+                succeed(start, pageSocket(*page), PageStart::Listed);
                 return;
             }
             break;
@@ -379,11 +451,17 @@ void ChromiumBrowserController::takeListedPage(Start* start)
     });
 }
 
-void ChromiumBrowserController::succeed(Start* start, const QUrl& pageSocket, bool askIfLoaded)
+ChromiumBrowserController::Page ChromiumBrowserController::pageSocket(const QUrl& url)
+{
+    return Page { new DevToolsChannel(std::make_unique<DevToolsSocket>(url, m_options.handshakeTimeoutMs), this),
+                  nullptr, QString() };
+}
+
+void ChromiumBrowserController::succeed(Start* start, Page page, PageStart how)
 {
     start->ended = true;
     start->deleteLater();
-    connectTo(pageSocket, askIfLoaded);
+    connectTo(std::move(page), how);
     setStatus(QStringLiteral("connected"));
     setRunning(true);
     setConnecting(false);
@@ -404,18 +482,21 @@ void ChromiumBrowserController::fail(Start* start, const QString& message)
     setConnecting(false);
 }
 
-void ChromiumBrowserController::connectTo(const QUrl& pageSocket, bool askIfLoaded)
+void ChromiumBrowserController::connectTo(Page page, PageStart how)
 {
-    // The page driven so far is left open in the browser; only its socket goes, and nothing it still delivers counts.
-    if (m_socket)
-        m_socket->retire(QWebSocketProtocol::CloseCodeGoingAway);
-    auto* socket = new DevToolsSocket(pageSocket, this);
-    m_socket = socket;
-    connect(socket, &DevToolsSocket::messageReceived, this, &ChromiumBrowserController::handleMessage);
-    connect(socket, &DevToolsSocket::failed, this,
-            [this, socket](const QString& reason) { pageSocketFailed(socket, reason); });
+    // The page driven so far is left open in the browser; only its socket or session goes, and nothing it still
+    // delivers counts.
+    dropPage();
+    m_page = std::move(page);
+    if (DevToolsChannel* socket = m_page.socket) {
+        connect(socket, &DevToolsChannel::messageReceived, this, &ChromiumBrowserController::handleMessage);
+        connect(socket, &DevToolsChannel::failed, this, [this, socket](const QString& reason) {
+            if (socket == m_page.socket)
+                pageFailed(reason);
+        });
+    }
 
-    // Handed over before the handshake: the socket keeps them in order until it opens.
+    // Handed over before a socket's handshake: it keeps them in order until it opens.
     send(QStringLiteral("Page.enable"));
     send(QStringLiteral("Runtime.enable"));
     send(QStringLiteral("Log.enable"));
@@ -431,66 +512,52 @@ void ChromiumBrowserController::connectTo(const QUrl& pageSocket, bool askIfLoad
            { QStringLiteral("maxWidth"), 1280 },
            { QStringLiteral("maxHeight"), 800 },
            { QStringLiteral("everyNthFrame"), 2 } });
-    if (askIfLoaded)
+    if (how == PageStart::Created)
         askIfAlreadyLoaded();
+    else
+        navigateTo(m_currentURL);
+}
+
+void ChromiumBrowserController::dropPage()
+{
+    if (m_page.socket)
+        m_page.socket->retire(goingAway);
+    else if (m_page.browser)
+        m_page.browser->detach(m_page.session);
+    m_page = Page {};
+}
+
+bool ChromiumBrowserController::hasPage() const
+{
+    return m_page.socket || m_page.browser;
+}
+
+void ChromiumBrowserController::sendCommand(QJsonObject command)
+{
+    if (m_page.socket)
+        m_page.socket->sendText(QString::fromUtf8(QJsonDocument(command).toJson(QJsonDocument::Compact)));
+    else if (m_page.browser)
+        m_page.browser->sendToSession(m_page.session, std::move(command));
 }
 
 void ChromiumBrowserController::send(const QString& method, const QJsonObject& params)
 {
-    if (!m_socket)
+    if (!hasPage())
         return;
     QJsonObject command { { QStringLiteral("id"), m_nextMessageId++ }, { QStringLiteral("method"), method } };
     if (!params.isEmpty())
         command.insert(QStringLiteral("params"), params);
-    m_socket->sendText(QString::fromUtf8(QJsonDocument(command).toJson(QJsonDocument::Compact)));
+    sendCommand(std::move(command));
 }
 
-void ChromiumBrowserController::sendToEndpoint(const QUrl& socketUrl, const QString& method, const QJsonObject& params)
+void ChromiumBrowserController::pageFailed(const QString& reason)
 {
-    // A socket of its own for one command: sent once open, then closed normally. No reply is read.
-    auto* socket = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
-    socket->setProxy(QNetworkProxy::NoProxy);
-    const QString text = QString::fromUtf8(QJsonDocument(QJsonObject { { QStringLiteral("id"), 1 },
-                                                                       { QStringLiteral("method"), method },
-                                                                       { QStringLiteral("params"), params } })
-                                               .toJson(QJsonDocument::Compact));
-    connect(socket, &QWebSocket::connected, socket, [socket, text] {
-        socket->sendTextMessage(text);
-        socket->close(QWebSocketProtocol::CloseCodeNormal);
-    });
-    connect(socket, &QWebSocket::disconnected, socket, &QObject::deleteLater);
-    QTimer::singleShot(m_options.pageTimeoutMs, socket, &QObject::deleteLater);
-    socket->open(socketUrl);
-}
-
-void ChromiumBrowserController::pageSocketFailed(DevToolsSocket* socket, const QString& reason)
-{
-    if (socket != m_socket)
-        return;
-    m_socket = nullptr;
-    socket->retire(QWebSocketProtocol::CloseCodeGoingAway);
+    dropPage();
     // No reconnect: the session stays down until the next open.
-    qWarning().noquote() << "ChromiumBrowserController.pageSocket:" << reason;
+    qWarning().noquote() << "ChromiumBrowserController.page:" << reason;
     setLastError(reason);
     setStatus(QStringLiteral("disconnected"));
     setRunning(false);
-}
-
-void ChromiumBrowserController::endLaunchedBrowser()
-{
-    QProcess* process = m_process;
-    if (!process)
-        return;
-    if (process->state() == QProcess::NotRunning) {
-        delete process;
-        return;
-    }
-    // Ended without waiting here: the handle lives on its own until the browser has gone (its destructor would kill
-    // and wait), and a browser that ignores the request is killed after a grace period.
-    process->setParent(nullptr);
-    QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
-    QTimer::singleShot(terminateGraceMs, process, &QProcess::kill);
-    process->terminate();
 }
 
 void ChromiumBrowserController::setStatus(const QString& status)

@@ -18,26 +18,29 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
-class DevToolsSocket;
-class QProcess;
+class DevToolsBrowser;
+class DevToolsChannel;
+struct DevToolsMessage;
 class QUrl;
 
 // The browser QA tool's remote control of one page of a local Chromium (or Google Chrome) over the DevTools
-// protocol. open() launches a browser with a profile of its own, or reuses one of this user's that already answers on
-// the debugging port (a listener of another user, or one that is no DevTools browser, is refused and the user told
-// why), waits for its HTTP endpoint, asks it for a page showing the address, connects the page's WebSocket and starts
-// a JPEG screencast. What arrives on the socket becomes the published state: the latest frame, the title, the page's
-// address, and the newest console and network problems. clickBrowser() forwards a click in the live view;
-// saveEvidence() writes a capture folder.
+// protocol. open() drives a browser of this user that already answers on the debugging port, as the user started it;
+// otherwise it launches one with a profile of its own and speaks the protocol over the browser's debugging pipe, so
+// the browser opens no port that another program could drive (a listener of another user, or one that is no DevTools
+// browser, is told nothing and left alone). It asks the browser for a page showing the address, connects to the page
+// (its WebSocket on the port, or a session on the pipe) and starts a JPEG screencast. What arrives becomes the
+// published state: the latest frame, the title, the page's address, and the newest console and network problems.
+// clickBrowser() forwards a click in the live view; saveEvidence() writes a capture folder.
 //
-// Everything runs on the GUI thread but the page socket's reading (DevToolsSocket), and nothing blocks it: each
-// readiness probe is an asynchronous request that gives up after about a second. Commands are fire-and-forget; replies
-// are handled by their shape, never awaited.
+// Everything runs on the GUI thread but the connection's bytes, which are moved, parsed and decoded on a thread of
+// their own (DevToolsChannel), and nothing blocks it: each probe and request is asynchronous and bounded in time.
+// Commands are fire-and-forget; replies to page commands are handled by their shape, never awaited.
 //
-// Teardown: the controller closes its page socket and asks the browser it launched to end; a browser it merely reused
-// keeps running, with all its pages.
+// Teardown: the controller closes its page socket or session; the browser it launched ends once no other controller
+// of the same profile uses it, while a browser found on the port keeps running, with all its pages.
 class ChromiumBrowserController final : public QObject
 {
     Q_OBJECT
@@ -65,8 +68,9 @@ public:
         // The application's data folder, which holds the profile and the evidence; empty for the usual one.
         QString dataFolder;
         int readinessTimeoutMs = 6000;
-        int pollIntervalMs = 250;
         int probeTimeoutMs = 1000;
+        // A page socket whose opening handshake is not answered within this long fails.
+        int handshakeTimeoutMs = 5000;
         int pageTimeoutMs = 60000;
         // Local now, for the capture folder names; empty for the system clock.
         std::function<QDateTime()> clock;
@@ -148,38 +152,51 @@ private:
         OtherUser, // a program of another user: it is told nothing
         NotBrowser, // a program of this user that does not answer as a DevTools browser
     };
+    // A page made for this open is asked whether it has loaded already; a page taken over from the list is navigated.
+    enum class PageStart { Created, Listed };
+    // The page driven: its own socket on a browser found on the port, or a session on the launched browser's pipe.
+    struct Page
+    {
+        QPointer<DevToolsChannel> socket;
+        std::shared_ptr<DevToolsBrowser> browser;
+        QString session;
+    };
 
     // The session (ChromiumBrowserController.cpp).
     QString dataFolder() const;
+    QString profileFolder() const;
     QString endpoint(const QString& path) const;
     void launchIfNeeded(Start* start);
     void launch(Start* start);
-    void pollUntilReady(Start* start);
-    void pollOnce(Start* start);
+    void useBrowser(std::shared_ptr<DevToolsBrowser> browser);
+    void waitUntilReady(Start* start);
+    void createTarget(Start* start, DevToolsBrowser* browser);
+    void takeListedTarget(Start* start, DevToolsBrowser* browser);
+    void attachTarget(Start* start, DevToolsBrowser* browser, const QString& targetId, PageStart how);
     void probe(Start* start, std::function<void(Listener listener)> done);
-    // Why a listener that is not this user's browser is not used, for the user.
-    QString refusal(Listener listener) const;
     // The page socket address an answer names, when it is one to follow (ws:// on loopback at the debugging port);
     // an address elsewhere fails the start.
     std::optional<QUrl> followedSocket(Start* start, const QJsonValue& value);
     void createPage(Start* start);
     void takeListedPage(Start* start);
-    // A page made for this open may have loaded before the socket listened: `askIfLoaded` asks once.
-    void succeed(Start* start, const QUrl& pageSocket, bool askIfLoaded);
+    Page pageSocket(const QUrl& url);
+    void succeed(Start* start, Page page, PageStart how);
     void fail(Start* start, const QString& message);
-    void connectTo(const QUrl& pageSocket, bool askIfLoaded);
-    void askIfAlreadyLoaded();
-    void sendToEndpoint(const QUrl& socketUrl, const QString& method, const QJsonObject& params);
-    void pageSocketFailed(DevToolsSocket* socket, const QString& reason);
-    void endLaunchedBrowser();
+    void connectTo(Page page, PageStart how);
+    void dropPage();
+    bool hasPage() const;
+    void sendCommand(QJsonObject command);
+    void pageFailed(const QString& reason);
 
-    // What arrives on the page socket (ChromiumBrowserControllerEvents.cpp).
-    void handleMessage(const QJsonObject& message);
-    void handleFrame(const QJsonObject& params);
-    void showFrame(const QString& base64, const QJsonObject& metadata);
+    // What arrives from the page (ChromiumBrowserControllerEvents.cpp).
+    void handleMessage(const DevToolsMessage& message);
+    void handleFrame(const QJsonObject& params, const QImage& picture);
+    void showFrame(const QImage& picture, const QJsonObject& metadata);
     void requestTitle();
+    void askIfAlreadyLoaded();
     void requestLoadedState();
     void requestPicture();
+    void navigateTo(const QString& url);
     void sendWithOwnId(qint64 id, const QString& method, const QJsonObject& params);
     void recordConsole(const QJsonObject& params);
     void recordLogEntry(const QJsonObject& params);
@@ -211,10 +228,10 @@ private:
     QList<BrowserConsoleEvent> m_consoleEvents;
     QList<BrowserNetworkEvent> m_networkEvents;
 
-    // The browser this controller launched; never one it reused.
-    QPointer<QProcess> m_process;
-    // The socket of the page being driven.
-    QPointer<DevToolsSocket> m_socket;
+    // The browser this controller launched, or shares with another controller of its profile; never one found on the
+    // port.
+    std::shared_ptr<DevToolsBrowser> m_launched;
+    Page m_page;
     // Ids of commands on the page socket, over the controller's whole life.
     qint64 m_nextMessageId = 1;
     qint64 m_framesReceived = 0;

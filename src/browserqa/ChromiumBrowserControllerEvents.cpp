@@ -3,7 +3,9 @@
 #include "browserqa/ChromiumBrowserController.h"
 
 #include "base/OutsideText.h"
-#include "browserqa/DevToolsSocket.h"
+#include "browserqa/DevToolsBrowser.h"
+#include "browserqa/DevToolsChannel.h"
+#include "browserqa/DevToolsTransport.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -22,6 +24,8 @@ constexpr qint64 screenshotRequestId = -100003;
 // A page created with its address starts loading at once, and one that finishes before "Page.enable" reaches it sends
 // no load event. Asked after the enables, so a load that ends later is still announced by its event.
 constexpr qint64 loadedRequestId = -100004;
+// A page taken over from the browser's list is sent to the address on its own connection.
+constexpr qint64 navigateRequestId = -100005;
 constexpr qsizetype maxProblems = 60;
 // The request map is cut back to this many entries whenever it grows past maxRequestURLs.
 constexpr qsizetype maxRequestURLs = 300;
@@ -76,14 +80,15 @@ QString textOr(const QJsonValue& value, const QString& fallback)
 }
 } // namespace
 
-void ChromiumBrowserController::handleMessage(const QJsonObject& message)
+void ChromiumBrowserController::handleMessage(const DevToolsMessage& received)
 {
+    const QJsonObject& message = received.json;
     const QJsonValue method = message.value(QStringLiteral("method"));
     const QJsonValue params = message.value(QStringLiteral("params"));
 
     if (method.toString() == QLatin1String("Page.screencastFrame") && params.isObject()) {
         ++m_framesReceived;
-        handleFrame(params.toObject());
+        handleFrame(params.toObject(), received.picture);
     }
 
     if (method.toString() == QLatin1String("Page.loadEventFired")) {
@@ -103,11 +108,8 @@ void ChromiumBrowserController::handleMessage(const QJsonObject& message)
         if (url.isString() && !url.toString().isEmpty())
             setCurrentURL(url.toString());
     }
-    if (id == screenshotRequestId && m_framesReceived == m_framesAtLoad) {
-        const QJsonValue data = message.value(QStringLiteral("result")).toObject().value(QStringLiteral("data"));
-        if (data.isString())
-            showFrame(data.toString(), QJsonObject());
-    }
+    if (id == screenshotRequestId && m_framesReceived == m_framesAtLoad)
+        showFrame(received.picture, QJsonObject());
 
     if (id == loadedRequestId && m_status == QLatin1String("connected")
         && message.value(QStringLiteral("result"))
@@ -154,33 +156,30 @@ void ChromiumBrowserController::handleMessage(const QJsonObject& message)
     }
 }
 
-void ChromiumBrowserController::handleFrame(const QJsonObject& params)
+void ChromiumBrowserController::handleFrame(const QJsonObject& params, const QImage& picture)
 {
-    // Acknowledged before decoding: the browser stops the screencast after three frames it has no answer for, so a
-    // frame that does not decode must not freeze the live view.
+    // Acknowledged whether or not its picture decoded: the browser stops the screencast after three frames it has no
+    // answer for, so a frame that does not decode must not freeze the live view.
     if (const std::optional<qint64> sessionId = integral(params.value(QStringLiteral("sessionId"))))
         send(QStringLiteral("Page.screencastFrameAck"), { { QStringLiteral("sessionId"), *sessionId } });
-
-    const QJsonValue data = params.value(QStringLiteral("data"));
-    if (data.isString())
-        showFrame(data.toString(), params.value(QStringLiteral("metadata")).toObject());
+    showFrame(picture, params.value(QStringLiteral("metadata")).toObject());
 }
 
-void ChromiumBrowserController::showFrame(const QString& base64, const QJsonObject& metadata)
+// The picture was decoded where the message was read; a null one did not decode, or there was none.
+void ChromiumBrowserController::showFrame(const QImage& picture, const QJsonObject& metadata)
 {
-    const QByteArray::FromBase64Result bytes
-        = QByteArray::fromBase64Encoding(base64.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
-    if (!bytes)
-        return;
-    QImage image = QImage::fromData(*bytes);
-    if (image.isNull())
+    if (picture.isNull())
         return;
 
     const QJsonValue width = metadata.value(QStringLiteral("deviceWidth"));
     const QJsonValue height = metadata.value(QStringLiteral("deviceHeight"));
     if (width.isDouble() && height.isDouble() && width.toDouble() > 0 && height.toDouble() > 0)
         setViewportSize(QSizeF(width.toDouble(), height.toDouble()));
-    m_frameImage = std::move(image);
+    QImage previous = std::exchange(m_frameImage, picture);
+    if (m_page.socket)
+        m_page.socket->dispose(std::move(previous));
+    else if (m_page.browser)
+        m_page.browser->dispose(std::move(previous));
     emit frameImageChanged();
     requestTitle();
 }
@@ -218,15 +217,20 @@ void ChromiumBrowserController::requestPicture()
                   { { QStringLiteral("format"), QStringLiteral("jpeg") }, { QStringLiteral("quality"), 72 } });
 }
 
+void ChromiumBrowserController::navigateTo(const QString& url)
+{
+    sendWithOwnId(navigateRequestId, QStringLiteral("Page.navigate"), { { QStringLiteral("url"), url } });
+}
+
 void ChromiumBrowserController::sendWithOwnId(qint64 id, const QString& method, const QJsonObject& params)
 {
-    if (!m_socket)
+    if (!hasPage())
         return;
-    // Straight onto the socket with its own id: the page commands' counter does not move.
+    // With its own id: the page commands' counter does not move.
     QJsonObject request { { QStringLiteral("id"), id }, { QStringLiteral("method"), method } };
     if (!params.isEmpty())
         request.insert(QStringLiteral("params"), params);
-    m_socket->sendText(QString::fromUtf8(QJsonDocument(request).toJson(QJsonDocument::Compact)));
+    sendCommand(std::move(request));
 }
 
 void ChromiumBrowserController::recordConsole(const QJsonObject& params)
@@ -235,13 +239,20 @@ void ChromiumBrowserController::recordConsole(const QJsonObject& params)
     const QString kept = type.toLower();
     if (kept != QLatin1String("error") && kept != QLatin1String("warning") && kept != QLatin1String("assert"))
         return;
-    QStringList pieces;
+    QString text;
     for (const QJsonValue& argument : params.value(QStringLiteral("args")).toArray()) {
+        // A call may pass any number of arguments: reading stops once the text is longer than is ever kept of it.
+        if (text.size() > BrowserConsoleEvent::maxTextUnits)
+            break;
         const QString piece = argumentText(argument.toObject());
-        if (!piece.isEmpty())
-            pieces.append(piece);
+        if (piece.isEmpty())
+            continue;
+        if (!text.isEmpty())
+            text += QLatin1Char(' ');
+        text += piece;
     }
-    const QString text = pieces.isEmpty() ? type : pieces.join(QLatin1Char(' '));
+    if (text.isEmpty())
+        text = type;
     appendConsole({ QUuid::createUuid(), QDateTime::currentDateTimeUtc(), type, text, m_currentURL, 0 });
 }
 

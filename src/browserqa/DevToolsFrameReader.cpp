@@ -35,6 +35,10 @@ QString tr(const char* text)
 
 void DevToolsFrameReader::feed(QByteArrayView bytes, Output& out)
 {
+    if (m_framing == Framing::NulEnded) {
+        feedNulEnded(bytes, out);
+        return;
+    }
     qsizetype i = 0;
     while (i < bytes.size() && m_stage != Stage::Done) {
         if (m_stage == Stage::Header) {
@@ -53,6 +57,27 @@ void DevToolsFrameReader::feed(QByteArrayView bytes, Output& out)
         m_left -= quint64(take);
         if (m_left == 0)
             endFrame(out);
+    }
+}
+
+void DevToolsFrameReader::feedNulEnded(QByteArrayView bytes, Output& out)
+{
+    qsizetype i = 0;
+    while (i < bytes.size()) {
+        if (!m_inMessage) {
+            m_inMessage = true;
+            m_message.reset();
+        }
+        const auto* nul = static_cast<const char*>(std::memchr(bytes.data() + i, '\0', size_t(bytes.size() - i)));
+        const qsizetype end = nul ? nul - bytes.data() : bytes.size();
+        m_message.feed(bytes.sliced(i, end - i));
+        i = end;
+        if (!nul)
+            return;
+        ++i;
+        m_inMessage = false;
+        if (std::optional<QJsonObject> message = m_message.finish())
+            out.messages.append(std::move(*message));
     }
 }
 
@@ -84,6 +109,11 @@ bool DevToolsFrameReader::readHeader(Output& out)
         m_left = qFromBigEndian<quint64>(m_header.constData() + 2);
     else
         m_left = length;
+    // The protocol keeps the highest bit clear; such a length would swallow every frame after it.
+    if (m_left >> 63) {
+        broken(out, tr("The browser sent a frame length with its highest bit set."));
+        return false;
+    }
     m_header.clear();
 
     switch (m_opcode) {
@@ -153,23 +183,43 @@ void DevToolsFrameReader::BoundedJson::feed(QByteArrayView bytes)
 {
     qsizetype i = 0;
     while (i < bytes.size() && !m_tooLarge) {
-        if (m_where == Where::Skipping) {
+        switch (m_where) {
+        case Where::Skipping:
             skip(bytes, i);
-            continue;
+            break;
+        case Where::Literal:
+            plainRun(bytes, i);
+            if (i < bytes.size() && m_where == Where::Literal)
+                literalByte(bytes[i++]);
+            break;
+        case Where::Outside:
+            outside(bytes, i);
+            break;
         }
-        const char c = bytes[i++];
-        if (m_where == Where::Literal) {
-            literalByte(c);
-            continue;
-        }
-        m_kept.append(c);
-        if (c == '"')
-            startLiteral();
-        else if (!isSpace(c))
-            m_lastSignificant = c;
-        if (m_kept.size() > maxKeptBytes)
-            m_tooLarge = true;
     }
+}
+
+// Up to and including the next quote, which starts a literal.
+void DevToolsFrameReader::BoundedJson::outside(QByteArrayView bytes, qsizetype& i)
+{
+    const char* data = bytes.data();
+    const auto* quote = static_cast<const char*>(std::memchr(data + i, '"', size_t(bytes.size() - i)));
+    const qsizetype end = quote ? quote - data : bytes.size();
+    for (qsizetype j = end; j > i; --j) {
+        if (!isSpace(data[j - 1])) {
+            m_lastSignificant = data[j - 1];
+            break;
+        }
+    }
+    m_kept.append(data + i, end - i);
+    i = end;
+    if (quote) {
+        m_kept.append('"');
+        ++i;
+        startLiteral();
+    }
+    if (m_kept.size() > maxKeptBytes)
+        m_tooLarge = true;
 }
 
 void DevToolsFrameReader::BoundedJson::startLiteral()
@@ -182,6 +232,30 @@ void DevToolsFrameReader::BoundedJson::startLiteral()
     m_hexLeft = 0;
     m_awaitingLowSurrogate = false;
     m_utf8Left = 0;
+}
+
+// Plain ASCII characters of a literal, each one whole, copied in one go as far as the limit allows; escapes,
+// multi-byte characters and the closing quote are left to literalByte().
+void DevToolsFrameReader::BoundedJson::plainRun(QByteArrayView bytes, qsizetype& i)
+{
+    if (m_backslash || m_hexLeft > 0 || m_utf8Left > 0)
+        return;
+    const char* data = bytes.data();
+    const qsizetype room = m_limit - (m_kept.size() - m_literalStart);
+    const qsizetype end = i + std::min(room, bytes.size() - i);
+    qsizetype j = i;
+    while (j < end) {
+        const auto byte = quint8(data[j]);
+        if (byte >= 0x80 || byte == '"' || byte == '\\')
+            break;
+        ++j;
+    }
+    if (j == i)
+        return;
+    m_kept.append(data + i, j - i);
+    m_committed = m_kept.size();
+    m_awaitingLowSurrogate = false;
+    i = j;
 }
 
 void DevToolsFrameReader::BoundedJson::literalByte(char c)

@@ -8,14 +8,17 @@
 
 #include <optional>
 
-// The browser's side of a page socket as it arrives, read on a worker: WebSocket frames from the server (unmasked, no
-// extensions), each message parsed as a JSON object. A page may log a message of any size: while a message arrives,
-// every string in it is kept up to textBytes of UTF-8 (whole characters and escapes, then "…"), a "data" value (a
-// screencast frame or a screenshot) up to dataBytes, so what is held and parsed stays small whatever the page sends.
-// Not thread-safe: used by one thread at a time.
+// The browser's side of a DevTools connection as it arrives, read on a worker: WebSocket frames from the server
+// (unmasked, no extensions), or the messages of a debugging pipe, each ended by a NUL byte; each message is parsed as
+// a JSON object. A page may log a message of any size: while a message arrives, every string in it is kept up to
+// textBytes of UTF-8 (whole characters and escapes, then "…"), a "data" value (a screencast frame or a screenshot) up
+// to dataBytes, so what is held and parsed stays small whatever the page sends. Not thread-safe: used by one thread at
+// a time.
 class DevToolsFrameReader final
 {
 public:
+    enum class Framing { WebSocket, NulEnded };
+
     // More than maxTextUnits UTF-16 code units whatever the characters (an escape takes at most 6 bytes per unit), so
     // the controller's own cut decides what is shown.
     static constexpr qsizetype textBytes = 64 * 1024;
@@ -33,6 +36,11 @@ public:
         QString error; // the stream broke the protocol; nothing after it is read
     };
 
+    explicit DevToolsFrameReader(Framing framing = Framing::WebSocket)
+        : m_framing(framing)
+    {
+    }
+
     void feed(QByteArrayView bytes, Output& out);
 
 private:
@@ -46,7 +54,9 @@ private:
 
     private:
         enum class Where { Outside, Literal, Skipping };
+        void outside(QByteArrayView bytes, qsizetype& i);
         void startLiteral();
+        void plainRun(QByteArrayView bytes, qsizetype& i);
         void literalByte(char c);
         void skip(QByteArrayView bytes, qsizetype& i);
 
@@ -66,10 +76,12 @@ private:
     };
 
     enum class Stage { Header, Payload, Done };
+    void feedNulEnded(QByteArrayView bytes, Output& out);
     bool readHeader(Output& out);
     void endFrame(Output& out);
     void broken(Output& out, const QString& reason);
 
+    Framing m_framing;
     Stage m_stage = Stage::Header;
     QByteArray m_header;
     quint8 m_opcode = 0;

@@ -1,11 +1,9 @@
 #include "browserqa/DevToolsSocket.h"
 
-#include "base/WorkerRead.h"
-#include "browserqa/DevToolsFrameReader.h"
-
 #include <QCryptographicHash>
 #include <QNetworkProxy>
 #include <QRandomGenerator>
+#include <QTcpSocket>
 #include <QTimer>
 #include <QtEndian>
 
@@ -14,14 +12,12 @@ namespace {
 constexpr int retireWaitMs = 2000;
 // What the browser's answer to the opening request may take at most.
 constexpr qsizetype maxHandshakeBytes = 16 * 1024;
-// Reading pauses while this much waits for the worker; the socket then buffers at most readBufferBytes more and the
-// browser waits.
-constexpr qsizetype maxInboundBytes = 4 * 1024 * 1024;
+// The socket stops reading from the connection once this much waits in it; the browser then waits.
 constexpr qint64 readBufferBytes = 1024 * 1024;
 const QByteArray acceptSuffix = QByteArrayLiteral("258EAFA5-E914-47DA-95CA-C5AB0DC85B11");
 
 enum Opcode : quint8 { Text = 0x1, Close = 0x8, Pong = 0xA };
-enum CloseCode : quint16 { ProtocolError = 1002 };
+enum CloseCode : quint16 { GoingAway = 1001, ProtocolError = 1002 };
 
 QByteArray randomBytes(int count)
 {
@@ -43,91 +39,114 @@ QByteArray headerValue(const QList<QByteArray>& lines, QByteArrayView name)
 }
 } // namespace
 
-DevToolsSocket::DevToolsSocket(const QUrl& url, QObject* parent)
-    : QObject(parent)
+DevToolsSocket::DevToolsSocket(const QUrl& url, int handshakeTimeoutMs)
+    : DevToolsTransport(DevToolsFrameReader::Framing::WebSocket)
     , m_url(url)
+    , m_handshakeTimeoutMs(handshakeTimeoutMs)
     , m_key(randomBytes(16).toBase64())
-    , m_reader(std::make_shared<DevToolsFrameReader>())
 {
+}
+
+DevToolsSocket::~DevToolsSocket() = default;
+
+void DevToolsSocket::open()
+{
+    m_socket = new QTcpSocket(this);
+    m_device = m_socket;
     // The browser listens on loopback; a proxy from the environment must not stand in between.
-    m_socket.setProxy(QNetworkProxy::NoProxy);
-    m_socket.setReadBufferSize(readBufferBytes);
-    connect(&m_socket, &QTcpSocket::connected, this, [this] {
+    m_socket->setProxy(QNetworkProxy::NoProxy);
+    m_socket->setReadBufferSize(readBufferBytes);
+    // A listener that takes the connection and never answers would leave the page connected with nothing coming.
+    m_handshakeTimer = new QTimer(this);
+    m_handshakeTimer->setSingleShot(true);
+    connect(m_handshakeTimer, &QTimer::timeout, this, [this] {
+        fail(tr("The browser did not answer the page connection within %1 seconds.")
+                 .arg(QString::number(m_handshakeTimeoutMs / 1000.0)));
+        m_socket->abort();
+    });
+    connect(m_socket, &QTcpSocket::connected, this, [this] {
         const QByteArray path = m_url.path(QUrl::FullyEncoded).toUtf8()
             + (m_url.hasQuery() ? "?" + m_url.query(QUrl::FullyEncoded).toUtf8() : QByteArray());
-        m_socket.write("GET " + (path.isEmpty() ? QByteArray("/") : path) + " HTTP/1.1\r\nHost: "
-                       + m_url.host(QUrl::FullyEncoded).toUtf8() + ':' + QByteArray::number(m_url.port(80))
-                       + "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Key: " + m_key
-                       + "\r\nSec-WebSocket-Version: 13\r\n\r\n");
+        m_socket->write("GET " + (path.isEmpty() ? QByteArray("/") : path) + " HTTP/1.1\r\nHost: "
+                        + m_url.host(QUrl::FullyEncoded).toUtf8() + ':' + QByteArray::number(m_url.port(80))
+                        + "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Key: " + m_key
+                        + "\r\nSec-WebSocket-Version: 13\r\n\r\n");
     });
-    connect(&m_socket, &QTcpSocket::readyRead, this, [this] {
+    connect(m_socket, &QTcpSocket::readyRead, this, [this] {
         if (m_done)
-            m_socket.readAll();
+            m_socket->readAll();
         else if (!m_open)
             readHandshake();
         else
-            readFrames();
+            readMore();
     });
-    connect(&m_socket, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError error) {
+    connect(m_socket, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError error) {
         if (error != QAbstractSocket::RemoteHostClosedError)
-            fail(m_socket.errorString());
+            fail(m_socket->errorString());
     });
-    connect(&m_socket, &QTcpSocket::disconnected, this,
-            [this] { failWhenRead(tr("The browser closed the page connection.")); });
-    // Opened from the event loop, so that a failure to open reaches the owner's connections made after this.
-    QMetaObject::invokeMethod(
-        this, [this] { m_socket.connectToHost(m_url.host(), quint16(m_url.port(80))); }, Qt::QueuedConnection);
+    connect(m_socket, &QTcpSocket::disconnected, this, [this] {
+        if (m_retired)
+            emit retired();
+        else
+            endWhenRead(tr("The browser closed the page connection."));
+    });
+    m_handshakeTimer->start(m_handshakeTimeoutMs);
+    m_socket->connectToHost(m_url.host(), quint16(m_url.port(80)));
 }
 
-DevToolsSocket::~DevToolsSocket()
-{
-    // The socket's own destructor ends the connection, which must reach nobody.
-    disconnect(&m_socket, nullptr, this, nullptr);
-    // Hand the close frame to the connection before the socket goes with this object.
-    if (m_open && !m_closeSent && m_socket.state() == QAbstractSocket::ConnectedState) {
-        sendClose(1001);
-        m_socket.flush();
-    }
-}
-
-void DevToolsSocket::sendText(const QString& text)
+void DevToolsSocket::sendText(const QByteArray& utf8)
 {
     if (m_done)
         return;
     if (!m_open) {
-        m_queue.append(text);
+        m_queue.append(utf8);
         return;
     }
-    sendFrame(Text, text.toUtf8());
+    sendFrame(Text, utf8);
 }
 
 void DevToolsSocket::retire(quint16 code)
 {
-    const bool open = m_open && !m_closeSent && m_socket.state() == QAbstractSocket::ConnectedState;
+    if (m_retired)
+        return;
+    const bool closable = canClose();
+    m_retired = true;
     m_done = true;
     m_queue.clear();
-    m_inbound.clear();
-    // Signals already queued for this object must change nothing either.
-    blockSignals(true);
-    if (!open) {
-        deleteLater();
+    if (!closable) {
+        emit retired();
         return;
     }
-    connect(&m_socket, &QTcpSocket::disconnected, this, &QObject::deleteLater);
-    QTimer::singleShot(retireWaitMs, this, &QObject::deleteLater);
+    QTimer::singleShot(retireWaitMs, this, &DevToolsSocket::retired);
     sendClose(code);
+}
+
+void DevToolsSocket::finish()
+{
+    if (canClose())
+        sendClose(GoingAway);
+    // A close handed over just before (by retire) would go with the socket's buffer.
+    if (m_socket)
+        m_socket->flush();
+}
+
+bool DevToolsSocket::canClose() const
+{
+    return m_socket && m_open && !m_closeSent && m_socket->state() == QAbstractSocket::ConnectedState;
 }
 
 void DevToolsSocket::readHandshake()
 {
-    m_handshake += m_socket.read(maxHandshakeBytes - m_handshake.size());
-    const qsizetype end = m_handshake.indexOf("\r\n\r\n");
+    // Peeked until whole: the frames after it stay in the socket for the reader.
+    const QByteArray buffered = m_socket->peek(maxHandshakeBytes);
+    const qsizetype end = buffered.indexOf("\r\n\r\n");
     if (end < 0) {
-        if (m_handshake.size() >= maxHandshakeBytes)
+        if (buffered.size() >= maxHandshakeBytes)
             fail(tr("The browser's answer to the page connection was too long."));
         return;
     }
-    const QList<QByteArray> lines = m_handshake.first(end).split('\n');
+    const QByteArray answer = m_socket->read(end + 4);
+    const QList<QByteArray> lines = answer.first(end).split('\n');
     const QByteArray status = lines.first().trimmed();
     const QByteArray expected = QCryptographicHash::hash(m_key + acceptSuffix, QCryptographicHash::Sha1).toBase64();
     if (!status.startsWith("HTTP/1.1 101")) {
@@ -139,78 +158,32 @@ void DevToolsSocket::readHandshake()
         fail(tr("The browser answered the page connection with the wrong handshake."));
         return;
     }
-    // What follows the answer is already the first frames.
-    const QByteArray rest = m_handshake.sliced(end + 4);
-    m_handshake.clear();
+    m_handshakeTimer->stop();
     m_open = true;
-    if (!rest.isEmpty()) {
-        m_inboundBytes += rest.size();
-        m_inbound.append(rest);
-    }
-    const QStringList queued = std::exchange(m_queue, {});
-    for (const QString& text : queued)
-        sendFrame(Text, text.toUtf8());
-    readFrames();
+    const QList<QByteArray> queued = std::exchange(m_queue, {});
+    for (const QByteArray& text : queued)
+        sendFrame(Text, text);
+    readMore();
 }
 
-void DevToolsSocket::readFrames()
+void DevToolsSocket::handleControl(const DevToolsFrameReader::Output& out)
 {
-    // Paused while enough waits; the browser is held back by the socket's own bounded buffer.
-    if (m_inboundBytes < maxInboundBytes && m_socket.bytesAvailable() > 0) {
-        QByteArray bytes = m_socket.read(maxInboundBytes - m_inboundBytes);
-        m_inboundBytes += bytes.size();
-        m_inbound.append(std::move(bytes));
-    }
-    startReading();
-}
-
-void DevToolsSocket::startReading()
-{
-    if (m_reading || m_done)
-        return;
-    if (m_inbound.isEmpty()) {
-        if (m_endReason && m_socket.bytesAvailable() == 0)
-            fail(*m_endReason);
+    for (const QByteArray& ping : out.pings)
+        sendFrame(Pong, ping);
+    if (!out.error.isEmpty()) {
+        sendClose(ProtocolError);
+        fail(out.error);
         return;
     }
-    m_reading = true;
-    m_inboundBytes = 0;
-    runOnWorker(
-        this,
-        [reader = m_reader, chunks = std::exchange(m_inbound, {})] {
-            DevToolsFrameReader::Output out;
-            for (const QByteArray& chunk : chunks)
-                reader->feed(chunk, out);
-            return out;
-        },
-        [this](DevToolsFrameReader::Output out) {
-            m_reading = false;
-            if (m_done)
-                return;
-            for (const QJsonObject& message : std::as_const(out.messages)) {
-                emit messageReceived(message);
-                // A receiver may have retired this socket on a message.
-                if (m_done)
-                    return;
-            }
-            for (const QByteArray& ping : std::as_const(out.pings))
-                sendFrame(Pong, ping);
-            if (!out.error.isEmpty()) {
-                sendClose(ProtocolError);
-                fail(out.error);
-                return;
-            }
-            if (out.closed) {
-                // The close is answered with its code; the browser then ends the connection.
-                sendClose(out.closeCode ? out.closeCode : 1000);
-                // Its reason wins over the end of the connection that may have been seen first.
-                if (!out.closeReason.isEmpty())
-                    m_endReason = out.closeReason;
-                failWhenRead(tr("The browser closed the page connection."));
-                return;
-            }
-            readFrames();
-        });
+    if (out.closed) {
+        // The close is answered with its code; the browser then ends the connection. Its reason wins over the end of
+        // the connection that may have been seen first.
+        sendClose(out.closeCode ? out.closeCode : 1000);
+        if (!out.closeReason.isEmpty())
+            m_endReason = out.closeReason;
+        else if (!m_endReason)
+            m_endReason = tr("The browser closed the page connection.");
+    }
 }
 
 void DevToolsSocket::sendFrame(quint8 opcode, const QByteArray& payload)
@@ -238,7 +211,7 @@ void DevToolsSocket::sendFrame(quint8 opcode, const QByteArray& payload)
     frame.append(payload);
     for (qsizetype i = 0; i < payload.size(); ++i)
         frame[start + i] = char(frame[start + i] ^ mask[i % 4]);
-    m_socket.write(frame);
+    m_socket->write(frame);
 }
 
 void DevToolsSocket::sendClose(quint16 code)
@@ -249,21 +222,4 @@ void DevToolsSocket::sendClose(quint16 code)
     char payload[2];
     qToBigEndian<quint16>(code, payload);
     sendFrame(Close, QByteArray(payload, 2));
-}
-
-void DevToolsSocket::failWhenRead(const QString& reason)
-{
-    if (!m_endReason)
-        m_endReason = reason;
-    startReading();
-}
-
-void DevToolsSocket::fail(const QString& reason)
-{
-    if (m_done)
-        return;
-    m_done = true;
-    m_queue.clear();
-    m_inbound.clear();
-    emit failed(reason);
 }

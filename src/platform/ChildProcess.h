@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QList>
+
 class QProcess;
 
 // How the application's own children start: with the default SIGPIPE back (the application ignores it and the
@@ -13,6 +15,8 @@ public:
     enum class Group { Inherit, Own };
 
     // Sets the process's child modifier. `Group::Own` puts the child in a process group of its own, so that killing
-    // the group also ends the helpers it starts.
-    static void tieToApplication(QProcess& process, Group group = Group::Inherit);
+    // the group also ends the helpers it starts. `inherited` are descriptors of this process that the child gets as
+    // its descriptors 3, 4, ... in that order (at most eight; a browser's debugging pipe is 3 and 4); they may be
+    // close-on-exec here, as every descriptor of ours should be.
+    static void tieToApplication(QProcess& process, Group group = Group::Inherit, const QList<int>& inherited = {});
 };

@@ -342,6 +342,17 @@ private slots:
                                      << QStringList { "assert",
                                                       "42.5 1234567 true null {\"a\":[2],\"b\":1} Array(2) undefined",
                                                       current, "0" };
+        // Arguments past the kept length are not read; the text is the start of them all, as with any long text.
+        QJsonArray many;
+        QStringList manyTexts;
+        for (int i = 0; i < 20'000; ++i) {
+            many.append(QJsonObject { { "value", QString::number(i) } });
+            manyTexts << QString::number(i);
+        }
+        QTest::newRow("20,000 arguments")
+            << consoleCall("error", many)
+            << QStringList { "error", manyTexts.join(' ').left(BrowserConsoleEvent::maxTextUnits) + QChar(0x2026),
+                             current, "0" };
         QTest::newRow("log entry") << eventMessage(
             "Log.entryAdded",
             { { "entry",
@@ -541,15 +552,16 @@ private slots:
         QTest::newRow("nothing listening, no browser") << "none"
                                                        << "Google Chrome or Chromium is not installed.";
         QTest::newRow("browser exits at once") << "exits"
-                                               << "Chromium debugging endpoint did not start on port %1.";
+                                               << "Chromium debugging endpoint did not start.";
         QTest::newRow("page answer is not JSON") << "not json"
                                                  << "illegal value";
         QTest::newRow("no page at all") << "no page"
                                         << "Could not create Chromium page.";
         QTest::newRow("only the browser's own targets") << "browser ui"
                                                         << "Could not create Chromium page.";
+        // It is left alone: a browser is launched, which needs no port, and here none is installed.
         QTest::newRow("a listener that is not a browser") << "not a browser"
-                                                          << "is held by a program that is not a DevTools browser.";
+                                                          << "Google Chrome or Chromium is not installed.";
         QTest::newRow("an answer without end") << "too large"
                                                << "The browser's answer was larger than 4 MB.";
         QTest::newRow("a page socket on another port") << "socket elsewhere"
@@ -569,17 +581,16 @@ private slots:
         options.port = peer.port();
         options.executables = { QStringLiteral("/nonexistent/chromium") };
         options.dataFolder = data.path();
-        options.readinessTimeoutMs = 600;
-        options.pollIntervalMs = 50;
+        options.readinessTimeoutMs = 60000;
         if (mode == QLatin1String("none") || mode == QLatin1String("exits")) {
             // Nothing answers: a free port.
             QTcpServer probe;
             QVERIFY(probe.listen(QHostAddress::LocalHost));
             options.port = probe.serverPort();
             probe.close();
+            // Its pipe closes as it exits: the start fails then, not at the end of the wait.
             if (mode == QLatin1String("exits"))
                 options.executables = { QStringLiteral("/bin/true") };
-            error = error.arg(options.port);
         } else {
             peer.answerNewPage(pageId);
             if (mode == QLatin1String("not a browser")) {
@@ -606,7 +617,7 @@ private slots:
         }
         ChromiumBrowserController browser(options);
         browser.open(openedURL);
-        QTRY_COMPARE(browser.status(), QStringLiteral("failed"));
+        QTRY_COMPARE_WITH_TIMEOUT(browser.status(), QStringLiteral("failed"), 20000);
         QVERIFY2(browser.lastError().contains(error), qPrintable(browser.lastError()));
         QVERIFY(!browser.isRunning());
         QVERIFY(!browser.isConnecting());
@@ -640,15 +651,14 @@ private slots:
         browser.send(QStringLiteral("Page.reload"));
         browser.open(QStringLiteral("http://127.0.0.1:5173/?q=a b"));
 
-        // One socket of its own carries the navigation, id 1 with its params, then closes normally; the page socket
-        // is the same page's, with the six commands.
-        QTRY_COMPARE(peer.pages().size(), 2);
-        QTRY_VERIFY(peer.pages().first().closeCode == 1000 || peer.pages().last().closeCode == 1000);
+        // The page's own socket carries the navigation, with an id of its own after the six commands; no second
+        // connection is opened.
         QTRY_COMPARE(peer.commands("old").size(), 7);
-        const QList<QJsonObject> navigate = peer.commands("old", QStringLiteral("Page.navigate"));
-        const QJsonObject navigation
-            = json("{\"id\":1,\"method\":\"Page.navigate\",\"params\":{\"url\":\"http://127.0.0.1:5173/?q=a b\"}}");
-        QCOMPARE(navigate, QList<QJsonObject> { navigation });
+        QCOMPARE(peer.pages().size(), 1);
+        QCOMPARE(
+            peer.commands("old").last(),
+            json(
+                "{\"id\":-100005,\"method\":\"Page.navigate\",\"params\":{\"url\":\"http://127.0.0.1:5173/?q=a b\"}}"));
         QCOMPARE(peer.commands("old", QStringLiteral("Page.enable")).first().value("id").toInt(), 1);
         // Until the navigation commits the old document would answer, so whether it loaded is not asked.
         QVERIFY(peer.commands("old", QStringLiteral("Runtime.evaluate")).isEmpty());
@@ -723,8 +733,10 @@ private slots:
         const QString argsFile = data.filePath("args");
         QFile file(script);
         QVERIFY(file.open(QIODevice::WriteOnly));
-        // Stays a shell with the browser's command line, and ends its sleep when asked to end.
-        file.write(QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$@\" > '%1'\ntrap 'kill $!; exit 0' TERM\n"
+        // Stays a shell with the browser's command line and what its descriptors 3 and 4 are, and ends its sleep
+        // when asked to end.
+        file.write(QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$@\" \"$(readlink /proc/$$/fd/3)\" "
+                                  "\"$(readlink /proc/$$/fd/4)\" > '%1'\ntrap 'kill $!; exit 0' TERM\n"
                                   "sleep 300 &\nwait\n")
                        .arg(argsFile)
                        .toUtf8());
@@ -733,39 +745,67 @@ private slots:
 
         QTcpServer free;
         QVERIFY(free.listen(QHostAddress::LocalHost));
-        const quint16 port = free.serverPort();
-        free.close();
         ChromiumBrowserController::Options options;
-        options.port = port;
+        options.port = free.serverPort();
+        free.close();
         options.executables = { data.filePath("missing"), script };
         options.extraArguments = { QStringLiteral("--headless") };
         options.dataFolder = data.path();
         options.readinessTimeoutMs = 300;
-        options.pollIntervalMs = 50;
         auto browser = std::make_unique<ChromiumBrowserController>(options);
         QCOMPARE(browser->chromePath(), std::optional<QString>(script));
         browser->open(openedURL);
-        QTRY_COMPARE(browser->status(), QStringLiteral("failed"));
-        QTRY_VERIFY(QFileInfo(argsFile).size() > 0);
+        QTRY_COMPARE_WITH_TIMEOUT(browser->status(), QStringLiteral("failed"), 20000);
+        QCOMPARE(browser->lastError(), QStringLiteral("Chromium debugging endpoint did not start."));
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(argsFile).size() > 0, 20000);
         QFile args(argsFile);
         QVERIFY(args.open(QIODevice::ReadOnly));
         const QString profile = data.filePath("BrowserQA/InteractiveProfile");
-        QCOMPARE(
-            QString::fromUtf8(args.readAll()).split('\n', Qt::SkipEmptyParts),
-            (QStringList { QStringLiteral("--remote-debugging-port=%1").arg(port),
-                           QStringLiteral("--user-data-dir=") + profile, "--no-first-run", "--no-default-browser-check",
-                           "--window-size=1280,800", "--window-position=-32000,-32000", "--headless", "about:blank" }));
+        // The protocol goes over the pipe, one socket as both descriptors; no port is named.
+        QStringList lines = QString::fromUtf8(args.readAll()).split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 10);
+        const QString descriptor4 = lines.takeLast();
+        const QString descriptor3 = lines.takeLast();
+        QVERIFY2(descriptor3.startsWith("socket:[") && descriptor3 == descriptor4,
+                 qPrintable(descriptor3 + " " + descriptor4));
+        QCOMPARE(lines,
+                 (QStringList { "--remote-debugging-pipe", QStringLiteral("--user-data-dir=") + profile,
+                                "--no-first-run", "--no-default-browser-check", "--window-size=1280,800",
+                                "--window-position=-32000,-32000", "--headless", "about:blank" }));
         QCOMPARE(QFile::permissions(profile) & 0x0077, QFileDevice::Permissions());
 
         // A browser that never answered keeps running and is waited for again, not launched a second time.
         const QList<qint64> launched = processesNaming(profile);
         QCOMPARE(launched.size(), 1);
         browser->open(openedURL);
-        QTRY_COMPARE(browser->status(), QStringLiteral("failed"));
+        QTRY_COMPARE_WITH_TIMEOUT(browser->status(), QStringLiteral("failed"), 20000);
         QCOMPARE(processesNaming(profile), launched);
 
         browser.reset();
-        QTRY_VERIFY(processesNaming(profile).isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(processesNaming(profile).isEmpty(), 20000);
+    }
+
+    void aPageSocketWhoseHandshakeIsNeverAnsweredDisconnects()
+    {
+        QTemporaryDir data;
+        DevToolsPeer peer;
+        QVERIFY(peer.start());
+        peer.answerNewPage(pageId);
+        // Takes the page socket's connection and never answers its opening request.
+        QList<QTcpSocket*> held;
+        peer.http().setUpgradeHandler([&held](QTcpSocket* socket) { held.append(socket); });
+        ChromiumBrowserController::Options options;
+        options.port = peer.port();
+        options.executables = {};
+        options.dataFolder = data.path();
+        options.handshakeTimeoutMs = 300;
+        ChromiumBrowserController browser(options);
+        browser.open(openedURL);
+        QTRY_COMPARE_WITH_TIMEOUT(browser.status(), QStringLiteral("disconnected"), 20000);
+        QCOMPARE(held.size(), 1);
+        QCOMPARE(browser.lastError(),
+                 QStringLiteral("The browser did not answer the page connection within 0.3 seconds."));
+        QVERIFY(!browser.isRunning());
     }
 
     void aReusedBrowserIsNotEndedWithTheController()

@@ -11,12 +11,18 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
+#include <QSet>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QtTest>
 
-// The controller driving Debian's real Chromium, headless, on pages this test serves on loopback. One browser serves
-// the whole class; the last test shows that none of its processes outlives the controller.
+#include <unistd.h>
+
+// The controller driving Debian's real Chromium, headless, on pages this test serves on loopback: the browser it
+// launches, over its debugging pipe, and one the user started with a debugging port. One launched browser serves the
+// whole class; the last test shows that none of its processes outlives the controller.
 namespace {
 // Chromium starts slowly on a loaded two-core machine; these only bound a wait that normally ends in a second.
 constexpr int slowMs = 60000;
@@ -26,6 +32,51 @@ quint16 freePort()
     QTcpServer server;
     server.listen(QHostAddress::LocalHost);
     return server.serverPort();
+}
+
+// As CI runs it: as root and without a display; no connection leaves the machine.
+const QStringList headless {
+    "--headless",     "--no-sandbox",  "--disable-gpu", "--disable-background-networking", "--disable-component-update",
+    "--disable-sync", "--disable-quic"
+};
+
+// The TCP ports that the processes whose command line names `text` listen on.
+QList<quint16> listeningPorts(const QString& text)
+{
+    QSet<QByteArray> sockets;
+    for (const qint64 pid : processesNaming(text)) {
+        const QString fds = QStringLiteral("/proc/%1/fd").arg(pid);
+        for (const QString& fd : QDir(fds).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+            char target[128];
+            const ssize_t length = ::readlink(QFile::encodeName(fds + '/' + fd).constData(), target, sizeof target);
+            const QByteArray link(target, std::max<ssize_t>(length, 0));
+            if (link.startsWith("socket:["))
+                sockets.insert(link.mid(8).chopped(1));
+        }
+    }
+    QList<quint16> ports;
+    for (const char* table : { "/proc/net/tcp", "/proc/net/tcp6" }) {
+        QFile file(table);
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray& line : file.readAll().split('\n')) {
+            const QList<QByteArray> columns = line.simplified().split(' ');
+            if (columns.size() > 9 && columns.at(3) == "0A" && sockets.contains(columns.at(9)))
+                ports.append(quint16(columns.at(1).split(':').last().toUInt(nullptr, 16)));
+        }
+    }
+    return ports;
+}
+
+// A browser's debugging endpoint answers on the port.
+bool answersOn(quint16 port)
+{
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    if (!socket.waitForConnected(1000))
+        return false;
+    socket.write("GET /json/version HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+    return socket.waitForReadyRead(1000) && socket.readAll().startsWith("HTTP/1.1 200");
 }
 
 const QByteArray problemsPage
@@ -74,14 +125,7 @@ private slots:
         options.port = freePort();
         options.dataFolder = m_data.path();
         options.readinessTimeoutMs = slowMs;
-        // As root and without a display, as CI runs it; no connection leaves the machine.
-        options.extraArguments = { "--headless",
-                                   "--no-sandbox",
-                                   "--disable-gpu",
-                                   "--disable-background-networking",
-                                   "--disable-component-update",
-                                   "--disable-sync",
-                                   "--disable-quic" };
+        options.extraArguments = headless;
         m_options = options;
         m_browser = std::make_unique<ChromiumBrowserController>(options);
     }
@@ -97,6 +141,15 @@ private slots:
         QCOMPARE(m_browser->viewportSize(), QSizeF(1280, 800));
         // The main frame reports its address without the fragment, also when it had loaded before the socket opened.
         QTRY_COMPARE_WITH_TIMEOUT(m_browser->currentURL(), m_pages.url("/child.html?x=1&y=%C3%BC"), slowMs);
+    }
+
+    void theLaunchedBrowserListensOnNoPort()
+    {
+        // Spoken over the pipe only: no other program on the machine can drive the browser.
+        const QString profile = m_data.filePath("BrowserQA/InteractiveProfile");
+        QVERIFY(!processesNaming(profile).isEmpty());
+        QCOMPARE(listeningPorts(profile), QList<quint16>());
+        QVERIFY(!answersOn(m_options.port));
     }
 
     void theConsoleErrorAndTheMissingImageAreKept()
@@ -182,12 +235,44 @@ private slots:
         QVERIFY(QFileInfo::exists(QFileInfo(filed->capturePath).path() + "/chromium-screenshot.png"));
     }
 
+    void aBrowserTheUserStartedOnThePortIsDrivenThereAndKept()
+    {
+        QTemporaryDir profile;
+        QVERIFY(profile.isValid());
+        const quint16 port = freePort();
+        QProcess users;
+        users.setProgram(m_browser->chromePath().value_or(QString()));
+        users.setArguments(QStringList { QStringLiteral("--remote-debugging-port=%1").arg(port),
+                                         "--user-data-dir=" + profile.path(), "--no-first-run" }
+                           + headless + QStringList { "about:blank" });
+        users.setStandardOutputFile(QProcess::nullDevice());
+        users.setStandardErrorFile(QProcess::nullDevice());
+        users.start();
+        QTRY_VERIFY_WITH_TIMEOUT(answersOn(port), slowMs);
+
+        ChromiumBrowserController::Options options = m_options;
+        options.port = port;
+        options.executables = {};
+        auto attached = std::make_unique<ChromiumBrowserController>(options);
+        attached->open(m_pages.url("/child.html?attached"));
+        QTRY_COMPARE_WITH_TIMEOUT(attached->title(), QStringLiteral("Q attached"), slowMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!attached->frameImage().isNull(), slowMs);
+        QCOMPARE(attached->status(), QStringLiteral("loaded"));
+
+        // Left running as the user started it.
+        attached.reset();
+        QVERIFY(answersOn(port));
+        QCOMPARE(users.state(), QProcess::Running);
+        users.terminate();
+        QVERIFY(users.waitForFinished(slowMs));
+    }
+
     void noBrowserProcessOutlivesTheController()
     {
         const QString profile = m_data.filePath("BrowserQA/InteractiveProfile");
         QVERIFY(!processesNaming(profile).isEmpty());
 
-        // A second controller on the port reuses the running browser, and leaves it running when it goes.
+        // A second controller of the profile drives the running browser too, and leaves it running when it goes.
         ChromiumBrowserController::Options reuse = m_options;
         reuse.executables = {};
         auto second = std::make_unique<ChromiumBrowserController>(reuse);

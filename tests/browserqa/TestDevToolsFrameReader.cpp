@@ -8,7 +8,8 @@
 
 using namespace Qt::StringLiterals;
 
-// Frames as a browser writes them (unmasked), read whole and one byte at a time: both must give the same.
+// Frames as a browser writes them (unmasked), and messages of a debugging pipe (each ended by a NUL), read whole and
+// one byte at a time: both must give the same.
 namespace {
 QByteArray frame(quint8 opcode, const QByteArray& payload, bool final = true, bool masked = false)
 {
@@ -63,9 +64,11 @@ class TestDevToolsFrameReader final : public QObject
     Q_OBJECT
 
 private:
-    static DevToolsFrameReader::Output read(const QByteArray& stream, bool byteByByte)
+    static DevToolsFrameReader::Output read(const QByteArray& stream, bool byteByByte,
+                                            DevToolsFrameReader::Framing framing
+                                            = DevToolsFrameReader::Framing::WebSocket)
     {
-        DevToolsFrameReader reader;
+        DevToolsFrameReader reader(framing);
         DevToolsFrameReader::Output out;
         if (!byteByByte) {
             reader.feed(stream, out);
@@ -84,6 +87,13 @@ private slots:
 
         QTest::newRow("short, with escapes") << QByteArray("\"a\\\"b\\\\c\\u00e9\"") << u"a\"b\\c\u00e9"_s;
         QTest::newRow("long ascii") << "\"" + QByteArray(limit * 3, 'x') + "\"" << QString(limit, u'x') + ellipsis;
+        QTest::newRow("ascii exactly at the limit") << "\"" + QByteArray(limit, 'x') + "\"" << QString(limit, u'x');
+        // A run of plain characters up to the limit, then a character of two bytes that no longer fits.
+        QTest::newRow("two-byte after a run")
+            << "\"" + QByteArray(limit - 1, 'x') + "\xC3\xA9tail\"" << QString(limit - 1, u'x') + ellipsis;
+        QTest::newRow("runs between escapes and characters") << QByteArray("\"ab\\ncd\xC3\xA9"
+                                                                           "ef\\u0041gh\\\\\"")
+                                                             << u"ab\ncd\u00e9efAgh\\"_s;
         // Two-byte characters: the cut never splits one.
         QTest::newRow("long two-byte") << "\"x" + QByteArray(limit * 2, '\0').replace('\0', "\xC3\xA9") + "\""
                                        << u"x"_s + QString((limit - 1) / 2, QChar(0xE9)) + ellipsis;
@@ -101,13 +111,17 @@ private slots:
     {
         QFETCH(QByteArray, raw);
         QFETCH(QString, value);
-        const QByteArray stream = text(consoleWith(raw)) + text("{\"id\":2}");
-        for (const bool byteByByte : { false, true }) {
-            const DevToolsFrameReader::Output out = read(stream, byteByByte);
-            QCOMPARE(out.error, QString());
-            QCOMPARE(out.messages.size(), 2);
-            QCOMPARE(consoleValue(out.messages.first()), value);
-            QCOMPARE(out.messages.last(), QJsonObject({ { "id", 2 } }));
+        const QByteArray frames = text(consoleWith(raw)) + text("{\"id\":2}");
+        const QByteArray pipe = consoleWith(raw) + '\0' + "{\"id\":2}" + '\0';
+        for (const auto framing : { DevToolsFrameReader::Framing::WebSocket, DevToolsFrameReader::Framing::NulEnded }) {
+            for (const bool byteByByte : { false, true }) {
+                const DevToolsFrameReader::Output out
+                    = read(framing == DevToolsFrameReader::Framing::WebSocket ? frames : pipe, byteByByte, framing);
+                QCOMPARE(out.error, QString());
+                QCOMPARE(out.messages.size(), 2);
+                QCOMPARE(consoleValue(out.messages.first()), value);
+                QCOMPARE(out.messages.last(), QJsonObject({ { "id", 2 } }));
+            }
         }
     }
 
@@ -153,6 +167,25 @@ private slots:
         QTest::newRow("control frame too long")
             << frame(0x9, QByteArray(126, 'p')) << QByteArrayList() << 0 << false << QString() << true;
         QTest::newRow("unknown kind") << frame(0x3, one) << QByteArrayList() << 0 << false << QString() << true;
+        // The length's highest bit must be clear; taken as a length it would swallow every frame after it.
+        QByteArray topBit = QByteArray("\x81\x7f") + QByteArray("\x80\0\0\0\0\0\0\x08", 8) + one;
+        QTest::newRow("length with its highest bit set")
+            << text(one) + topBit + text(one) << QByteArrayList { one } << 0 << false << QString() << true;
+    }
+
+    void pipeMessagesEndAtTheirNul()
+    {
+        // Empty and broken messages are dropped; a message not yet ended waits for its NUL.
+        static const char raw[] = "{\"id\":1}\0\0not json\0{\"id\":2,\"s\":\"a\\u0000b\"}\0{\"id\":3}";
+        const QByteArray stream(raw, sizeof raw - 1);
+        for (const bool byteByByte : { false, true }) {
+            const DevToolsFrameReader::Output out = read(stream, byteByByte, DevToolsFrameReader::Framing::NulEnded);
+            QByteArrayList got;
+            for (const QJsonObject& message : out.messages)
+                got.append(compact(message));
+            QCOMPARE(got, (QByteArrayList { "{\"id\":1}", "{\"id\":2,\"s\":\"a\\u0000b\"}" }));
+            QCOMPARE(out.error, QString());
+        }
     }
 
     void framesMakeMessages()
