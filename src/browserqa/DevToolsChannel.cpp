@@ -39,7 +39,8 @@ void DevToolsChannel::sendText(const QString& text)
 
 void DevToolsChannel::dispose(QImage picture)
 {
-    QMetaObject::invokeMethod(m_transport, [picture = std::move(picture)] {}, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        m_transport, [picture = std::move(picture)] {}, Qt::QueuedConnection);
 }
 
 void DevToolsChannel::retire(quint16 code)
