@@ -141,7 +141,7 @@ struct Screen
     Screen()
     {
         console = new WorkConsoleController(WorkConsoleConfig::ops(WorkConsoleTab::Hiring), *s_db, s_path,
-                                            Scheduler::system(), {});
+                                            Scheduler::system(), WorkTerminalChat::Assistant());
         shell = std::make_unique<WorkModuleShell>(console);
         shell->resize(1320, 820);
         shell->show();

@@ -53,6 +53,7 @@
 #include "settings/SettingsView.h"
 #include "speech/SpeechModelManager.h"
 #include "system/ResourceMonitor.h"
+#include "terminal/TerminalSessionStore.h"
 #include "ui/AppFont.h"
 #include "ui/AvatarCache.h"
 #include "ui/ComingSoon.h"
@@ -70,6 +71,7 @@
 #include "work/ops/OpsHub.h"
 #include "work/ops/QuickCapture.h"
 #include "work/ops/QuickCapturePanel.h"
+#include "work/sessions/WorkTerminalChat.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -235,6 +237,24 @@ QuickCapture* PavonetApp::quickCapture()
 {
     return made(m_quickCapture, [this] { return std::make_unique<QuickCapture>(*speech()->hotKeys()); });
 }
+TerminalSessionStore* PavonetApp::terminalSessions()
+{
+    return made(m_terminalSessions);
+}
+
+WorkTerminalChat* PavonetApp::consoleChat(const WorkConsoleConfig& config)
+{
+    return made(m_consoleChats[WorkConsoleController::sessionOwner(config)], [this, &config] {
+        LocalDB* db = database();
+        return std::make_unique<WorkTerminalChat>(*db, db->path(), config.moduleKey(),
+                                                  [ai = m_ai.get()](const QString& instructions, const QString& prompt,
+                                                                    QObject* context, JexAI::AnswerDone done) {
+                                                      return ai->respond(instructions, prompt, context,
+                                                                         std::move(done));
+                                                  });
+    });
+}
+
 ApprovalsStore* PavonetApp::approvals()
 {
     return made(m_approvals,
@@ -279,19 +299,18 @@ ShellScreens PavonetApp::shellScreens()
         if (area == NavItem::Jex) {
             LocalDB* db = database();
             return new JexHub({ db, db->path(), engine(), dispatcher(), m_clipboard.get(),
-                                [this](QWidget* host) { return devWorkspace(WorkConsoleContext::jex(), host); } },
+                                [this](QWidget* host) { return devWorkspace(WorkConsoleContext::jex(), host); },
+                                terminalSessions() },
                               parent);
         }
         if (area == NavItem::Ops) {
             LocalDB* db = database();
             return new OpsHub({ db, db->path(), engine(),
                                 [this, db](WorkConsoleTab tab, QWidget* host) -> QWidget* {
-                                    auto* controller = new WorkConsoleController(
-                                        WorkConsoleConfig::ops(tab), *db, db->path(), Scheduler::system(),
-                                        [ai = m_ai.get()](const QString& instructions, const QString& prompt,
-                                                          QObject* context, JexAI::AnswerDone done) {
-                                            return ai->respond(instructions, prompt, context, std::move(done));
-                                        });
+                                    WorkConsoleConfig config = WorkConsoleConfig::ops(tab);
+                                    const WorkConsoleKeep keep { terminalSessions(), consoleChat(config) };
+                                    auto* controller = new WorkConsoleController(std::move(config), *db, db->path(),
+                                                                                 Scheduler::system(), keep);
                                     return new WorkModuleShell(controller, host);
                                 } },
                               parent);
@@ -332,6 +351,7 @@ QWidget* PavonetApp::devWorkspace(const WorkConsoleContext& context, QWidget* pa
     DevWorkspaceDependencies dependencies { db,         db->path(),        engine(),
                                             store(),    webSync(),         m_browser.get(),
                                             m_ai.get(), m_clipboard.get(), m_processes.get() };
+    dependencies.sessions = terminalSessions();
     return new DevWorkspaceView(new DevWorkspaceController(context, dependencies), parent);
 }
 

@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <map>
 #include <memory>
 
 class AccountStore;
@@ -47,8 +48,11 @@ class SpeechServices;
 class SyncClient;
 class SystemAppearance;
 class SystemNotifier;
+class TerminalSessionStore;
 class WebSync;
+struct WorkConsoleConfig;
 struct WorkConsoleContext;
+class WorkTerminalChat;
 
 // The composition root. It owns the twelve long-lived stores for the whole run (each made the first time it is
 // asked for, never replaced), the delegate, the main window and the tray, and hands each view tree only the stores
@@ -86,6 +90,11 @@ public:
     SpeechServices* speech();
     // The quick-capture panel's state, on the hot keys dictation shares; its panel is made by start().
     QuickCapture* quickCapture();
+    // The local shells of every screen, which run until the user closes them or the application quits.
+    TerminalSessionStore* terminalSessions();
+    // The terminal chat of the work console `config` makes, for the whole run: its answers land whatever the user
+    // looks at.
+    WorkTerminalChat* consoleChat(const WorkConsoleConfig& config);
 
     MainWindowStores mainWindowStores();
     MenuBarPanelStores menuBarPanelStores();
@@ -156,6 +165,9 @@ private:
     std::unique_ptr<AppDelegate> m_delegate;
     std::unique_ptr<SpeechServices> m_speech;
     std::unique_ptr<QuickCapture> m_quickCapture;
+    std::unique_ptr<TerminalSessionStore> m_terminalSessions;
+    // By the console's key.
+    std::map<QString, std::unique_ptr<WorkTerminalChat>> m_consoleChats;
 
     // Declared after the stores, so windows go first at destruction.
     std::unique_ptr<SystemAppearance> m_appearance;

@@ -43,7 +43,7 @@ QWidget* JexHub::makeModule(const QString& id)
 {
     const JexHubDependencies& d = m_dependencies;
     if (id == QStringLiteral("terminal"))
-        return new JexTerminal(d.engine, d.clipboard, this);
+        return new JexTerminal(d.engine, d.clipboard, d.sessions, this);
     if (id == QStringLiteral("console")) {
         if (d.workConsole)
             return d.workConsole(this);
@@ -61,7 +61,7 @@ void JexHub::showModule()
     m_rail->setCurrent(m_controller->module());
     if (m_screen) {
         m_layout->removeWidget(m_screen);
-        // Gone at once: the terminal panel's shell ends with it.
+        // Gone at once; a terminal panel's shell stays in the session store.
         delete m_screen;
     }
     m_screen = makeModule(m_controller->module());

@@ -12,10 +12,12 @@ class JexHubController;
 class ModuleRail;
 class LocalDB;
 class QHBoxLayout;
+class TerminalSessionStore;
 
 // What the assistant area needs: the database (its connection for writes, its path for reads on a worker), the
-// engine manager (MCP state, change notices), the draft dispatcher (change notices), the clipboard, and the developer
-// workspace in its assistant context, which another screen builds (none: the module shows a placeholder).
+// engine manager (MCP state, change notices), the draft dispatcher (change notices), the clipboard, the developer
+// workspace in its assistant context, which another screen builds (none: the module shows a placeholder), and the
+// application's session store, which keeps the terminal panel's shell (none: the panel's shell ends with it).
 struct JexHubDependencies
 {
     LocalDB* db = nullptr;
@@ -24,10 +26,12 @@ struct JexHubDependencies
     DraftDispatcher* dispatcher = nullptr;
     Clipboard* clipboard = nullptr;
     std::function<QWidget*(QWidget* parent)> workConsole;
+    TerminalSessionStore* sessions = nullptr;
 };
 
 // The assistant area of the main window: a rail of five module buttons and the chosen module's screen. Choosing
-// another module builds its screen afresh; the terminal panel's shell ends when the panel is left.
+// another module builds its screen afresh; the terminal panel's shell goes on in the session store and shows again
+// when the panel does.
 class JexHub final : public QWidget
 {
     Q_OBJECT

@@ -2,6 +2,7 @@
 
 #include "hub/JexTerminalController.h"
 #include "terminal/JexTermView.h"
+#include "terminal/TerminalSessionStore.h"
 #include "ui/AppFont.h"
 #include "ui/Divider.h"
 #include "ui/Icon.h"
@@ -66,7 +67,7 @@ protected:
 };
 } // namespace
 
-JexTerminal::JexTerminal(EngineManager* engine, Clipboard* clipboard, QWidget* parent)
+JexTerminal::JexTerminal(EngineManager* engine, Clipboard* clipboard, TerminalSessionStore* sessions, QWidget* parent)
     : QWidget(parent)
     , m_controller(new JexTerminalController(engine, clipboard, this))
 {
@@ -113,7 +114,8 @@ JexTerminal::JexTerminal(EngineManager* engine, Clipboard* clipboard, QWidget* p
     m_quickStart->setMenu(menu);
     row->addWidget(m_quickStart);
 
-    m_term = new JexTermView(m_controller->handle(), std::nullopt, std::nullopt, this);
+    m_term = sessions ? new JexTermView(m_controller->handle(), sessions->terminal(sessionOwner), this)
+                      : new JexTermView(m_controller->handle(), std::nullopt, std::nullopt, this);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -31,17 +31,17 @@ QString JexTerminalController::mcpAddCommand() const
 
 void JexTerminalController::addInboxMcpToClaudeCode()
 {
-    type(mcpAddCommand() + QLatin1Char('\n'));
+    type(mcpAddCommand());
 }
 
 void JexTerminalController::launchClaudeCode()
 {
-    type(QStringLiteral("claude\n"));
+    type(QStringLiteral("claude"));
 }
 
 void JexTerminalController::launchCodex()
 {
-    type(QStringLiteral("codex\n"));
+    type(QStringLiteral("codex"));
 }
 
 void JexTerminalController::copyMcpAddCommand()
@@ -49,8 +49,8 @@ void JexTerminalController::copyMcpAddCommand()
     m_clipboard->setText(mcpAddCommand());
 }
 
-void JexTerminalController::type(const QString& text)
+void JexTerminalController::type(const QString& command)
 {
     if (m_handle.term)
-        m_handle.term->sendText(text);
+        m_handle.term->typeCommand(command);
 }

@@ -37,7 +37,7 @@ signals:
     void mcpStateChanged();
 
 private:
-    void type(const QString& text);
+    void type(const QString& command);
 
     EngineManager* m_engine;
     Clipboard* m_clipboard;

@@ -15,12 +15,24 @@ JexTermView::JexTermView(Handle* handle, const std::optional<QString>& currentDi
     : QWidget(parent)
     , m_view(new TerminalView(JexTermFactory::makeTerminal(currentDirectory, nullptr), this))
 {
+    setUp(handle);
+    typeInitialCommand(m_view->terminal(), initialCommand);
+}
+
+JexTermView::JexTermView(Handle* handle, LocalProcessTerminal* terminal, QWidget* parent)
+    : QWidget(parent)
+    , m_view(new TerminalView(terminal, this))
+{
+    setUp(handle);
+}
+
+void JexTermView::setUp(Handle* handle)
+{
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(TerminalView::frameMargins());
     layout->addWidget(m_view);
     setFocusProxy(m_view);
     handle->term = m_view->terminal();
-    typeInitialCommand(m_view->terminal(), initialCommand);
 }
 
 void JexTermView::paintEvent(QPaintEvent*)

@@ -7,11 +7,12 @@
 
 #include <optional>
 
+class LocalProcessTerminal;
 class TerminalView;
 
-// An embedded terminal with its own shell and no session or transcript, published through a handle so that its
-// screen can type into it (the assistant hub's terminal panel). Every JexTermView starts a new shell; destroying it
-// ends that shell.
+// An embedded terminal with no session or transcript, published through a handle so that its screen can type into it
+// (the assistant hub's terminal panel). It shows a terminal someone else keeps, whose shell goes on after the view,
+// or starts a shell of its own, which ends with the view.
 class JexTermView final : public QWidget
 {
     Q_OBJECT
@@ -19,9 +20,12 @@ class JexTermView final : public QWidget
 public:
     using Handle = JexTermHandle;
 
-    // `handle` must outlive the view; its `term` points at this view's terminal while the view lives.
+    // Starts a shell of its own. `handle` must outlive the view; its `term` points at this view's terminal while the
+    // view lives.
     JexTermView(Handle* handle, const std::optional<QString>& currentDirectory,
                 const std::optional<QString>& initialCommand, QWidget* parent = nullptr);
+    // Shows `terminal`, kept by someone else, and publishes it through `handle`.
+    JexTermView(Handle* handle, LocalProcessTerminal* terminal, QWidget* parent = nullptr);
 
     TerminalView* terminalView() const { return m_view; }
 
@@ -29,5 +33,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void setUp(Handle* handle);
+
     TerminalView* m_view;
 };

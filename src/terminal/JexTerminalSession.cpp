@@ -12,7 +12,7 @@ void typeInitialCommand(LocalProcessTerminal* terminal, const std::optional<QStr
         return;
     // The terminal is the timer's context: one released meanwhile receives nothing.
     QTimer::singleShot(JexTerminalSession::initialCommandDelayMs, terminal,
-                       [terminal, text = *command + QLatin1Char('\n')] { terminal->sendText(text); });
+                       [terminal, command = *command] { terminal->typeCommand(command); });
 }
 
 JexTerminalSession::JexTerminalSession(const QString& title, const std::optional<QString>& projectId,

@@ -61,6 +61,6 @@ private:
     std::unique_ptr<LocalProcessTerminal> m_terminal;
 };
 
-// Types `command` and a line feed into the terminal after the shell had time to start, unless the command is blank
-// or the terminal is gone by then. The command goes as stored, untrimmed.
+// Types `command` into the terminal as a command line (typeCommand) after the shell had time to start, unless the
+// command is blank or the terminal is gone by then. The command goes as stored, untrimmed.
 void typeInitialCommand(LocalProcessTerminal* terminal, const std::optional<QString>& command);

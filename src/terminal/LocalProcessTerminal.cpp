@@ -100,6 +100,15 @@ void LocalProcessTerminal::sendText(const QString& text)
     send(text.toUtf8());
 }
 
+void LocalProcessTerminal::typeCommand(const QString& command)
+{
+    // Ctrl+E moves a line editor to the end of the line and Ctrl+U then kills the line before it (the whole line in
+    // zsh); the space first leaves it something to kill, as readline rings the bell on an empty line. Without a line
+    // editor the terminal's own line discipline reads Ctrl+U as its kill character and drops the line. Ctrl+C would
+    // clear it too, but also interrupt a program running in the foreground.
+    sendText(QStringLiteral(" \x05\x15") + command + QLatin1Char('\n'));
+}
+
 void LocalProcessTerminal::terminate()
 {
     // Its owner lets go of it now; the transcript may go with the owner.

@@ -54,6 +54,9 @@ public:
     void send(const QByteArray& bytes);
     // Text as if typed: its UTF-8 bytes go through send().
     void sendText(const QString& text);
+    // Types a command line for the shell to run: the shell's line is cleared first (whatever the user left half
+    // typed there would otherwise run joined to it), then the command and a line feed follow.
+    void typeCommand(const QString& command);
     // Closes the pty and sends SIGTERM to the child; the screen keeps what it shows, and nothing more is recorded.
     void terminate();
 

@@ -14,6 +14,8 @@
 #include "calendar/CallRecorder.h"
 #include "calendar/MeetingAutoRecorder.h"
 #include "db/LocalDB.h"
+#include "dev/workspace/DevWorkspaceController.h"
+#include "dev/workspace/DevWorkspaceView.h"
 #include "doubles/FakeEngine.h"
 #include "doubles/FakeSecretStore.h"
 #include "doubles/ScopedEnvironment.h"
@@ -24,6 +26,8 @@
 #include "engines/EngineProcess.h"
 #include "engines/Keychain.h"
 #include "engines/McpServerProcess.h"
+#include "hub/JexHub.h"
+#include "hub/JexTerminal.h"
 #include "settings/AddAccountSheet.h"
 #include "settings/ChannelCardModel.h"
 #include "settings/PairingSheet.h"
@@ -31,6 +35,11 @@
 #include "settings/SettingsController.h"
 #include "settings/SettingsView.h"
 #include "speech/DictationAnywhere.h"
+#include "terminal/JexTermFactory.h"
+#include "terminal/JexTermView.h"
+#include "terminal/JexTerminalSession.h"
+#include "terminal/LocalProcessTerminal.h"
+#include "terminal/TerminalView.h"
 #include "ui/QorvTheme.h"
 #include "web/LoginWallView.h"
 #include "web/SessionStore.h"
@@ -43,6 +52,7 @@
 #include "work/lens/WorkLensSurface.h"
 #include "work/ops/OpsHomeScreen.h"
 #include "work/ops/OpsHub.h"
+#include "work/ops/OpsHubController.h"
 
 #include <QDir>
 #include <QFile>
@@ -213,6 +223,61 @@ private slots:
             QVERIFY(qobject_cast<OpsHomeScreen*>(hub->currentScreen()));
         }
         QSettings().remove(QStringLiteral("qorv.ops.module"));
+    }
+
+    // The shell builds an area's screen afresh at every switch; the screens built again take back their own shells
+    // (and the Ops console its chat), which the application keeps, while the Ops modules keep theirs apart.
+    void screensBuiltAgainTakeBackTheirShells()
+    {
+        ScopedEnvironment environment;
+        environment.set(JexTermFactory::shellVariable, "/bin/sh");
+        QSettings().setValue(QStringLiteral("qorv.ops.module"), QStringLiteral("terminalChat"));
+        QSettings().setValue(QStringLiteral("qorv.jex.module"), QStringLiteral("terminal"));
+        const auto restore = qScopeGuard([] {
+            QSettings().remove(QStringLiteral("qorv.ops.module"));
+            QSettings().remove(QStringLiteral("qorv.jex.module"));
+        });
+        PavonetApp app(std::make_unique<FakeSecretStore>());
+        QWidget parent;
+        const ShellScreens screens = app.shellScreens();
+        const auto console = [](QWidget* ops) {
+            return qobject_cast<WorkModuleShell*>(qobject_cast<OpsHub*>(ops)->currentScreen())->controller();
+        };
+
+        QWidget* ops = screens.area(NavItem::Ops, &parent);
+        console(ops)->createLocalShell();
+        JexTerminalSession* opsShell = console(ops)->selectedLocalSession();
+        WorkTerminalChat* chat = console(ops)->chat();
+        delete ops;
+        ops = screens.area(NavItem::Ops, &parent);
+        QCOMPARE(console(ops)->localSessions(), QList<JexTerminalSession*> { opsShell });
+        QCOMPARE(console(ops)->chat(), chat);
+        qobject_cast<OpsHub*>(ops)->controller()->setModule(QStringLiteral("approvals"));
+        QVERIFY(console(ops)->localSessions().isEmpty());
+        QVERIFY(console(ops)->chat() != chat);
+        delete ops;
+
+        QWidget* dev = screens.area(NavItem::Dev, &parent);
+        JexTerminalSession* devShell
+            = qobject_cast<DevWorkspaceView*>(dev)->controller()->createLocalSession(QStringLiteral("Shell"), {});
+        delete dev;
+        dev = screens.area(NavItem::Dev, &parent);
+        QCOMPARE(qobject_cast<DevWorkspaceView*>(dev)->controller()->state().localSessions,
+                 QList<JexTerminalSession*> { devShell });
+        delete dev;
+
+        const auto jexTerminal = [](QWidget* jex) {
+            return qobject_cast<JexTerminal*>(qobject_cast<JexHub*>(jex)->moduleScreen())
+                ->termView()
+                ->terminalView()
+                ->terminal();
+        };
+        QWidget* jex = screens.area(NavItem::Jex, &parent);
+        LocalProcessTerminal* terminal = jexTerminal(jex);
+        delete jex;
+        jex = screens.area(NavItem::Jex, &parent);
+        QCOMPARE(jexTerminal(jex), terminal);
+        QVERIFY(terminal->isRunning());
     }
 
     void cxAndGtmAreasShowTheirWorkLenses()

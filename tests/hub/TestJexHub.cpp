@@ -5,14 +5,15 @@
 #include "db/LocalDB.h"
 #include "doubles/FakeClipboard.h"
 #include "doubles/FakeSecretStore.h"
-#include "doubles/Processes.h"
 #include "doubles/ScopedEnvironment.h"
 #include "engines/EngineManager.h"
 #include "engines/Keychain.h"
 #include "hub/JexHubController.h"
 #include "hub/JexTerminal.h"
+#include "hub/JexTerminalController.h"
 #include "terminal/JexTermFactory.h"
 #include "terminal/JexTermView.h"
+#include "terminal/TerminalSessionStore.h"
 #include "terminal/TerminalView.h"
 
 #include <QAbstractButton>
@@ -41,18 +42,22 @@ private slots:
 
     void init() { QSettings().clear(); }
 
-    void leavingTheTerminalEndsItsShellAndReturningStartsAnother()
+    // The panel is built afresh each time its module or area is shown; its shell is the session store's and shows
+    // again as it was.
+    void theTerminalsShellOutlivesThePanel()
     {
         FakeSecretStore secrets;
         Keychain keychain(secrets);
         LocalDB db(m_home.filePath(u"local.db"_s));
         EngineManager engine(db, keychain, Scheduler::system());
         FakeClipboard clipboard;
-        JexHub hub({ &db, db.path(), &engine, nullptr, &clipboard, {} });
-        hub.resize(1100, 700);
-        hub.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&hub));
-        auto* panel = qobject_cast<JexTerminal*>(hub.moduleScreen());
+        TerminalSessionStore sessions;
+        const JexHubDependencies dependencies { &db, db.path(), &engine, nullptr, &clipboard, {}, &sessions };
+        auto hub = std::make_unique<JexHub>(dependencies);
+        hub->resize(1100, 700);
+        hub->show();
+        QVERIFY(QTest::qWaitForWindowExposed(hub.get()));
+        auto* panel = qobject_cast<JexTerminal*>(hub->moduleScreen());
         QVERIFY(panel);
         QCOMPARE(panel->mcpLabel()->text(), u"MCP off"_s);
         TerminalView* view = panel->termView()->terminalView();
@@ -61,18 +66,23 @@ private slots:
         QTRY_VERIFY(view->terminal()->emulator().screenText().contains(u"typed-25"_s));
         const qint64 pid = view->terminal()->pid();
 
-        hub.findChild<QAbstractButton*>(u"flows"_s)->click();
-        QCOMPARE(hub.controller()->module(), u"flows"_s);
+        hub->findChild<QAbstractButton*>(u"flows"_s)->click();
+        QCOMPARE(hub->controller()->module(), u"flows"_s);
         QCOMPARE(QSettings().value(JexHubController::moduleKey).toString(), u"flows"_s);
-        QVERIFY(!qobject_cast<JexTerminal*>(hub.moduleScreen()));
-        QTRY_VERIFY_WITH_TIMEOUT(processGone(pid), 15000);
-
-        hub.findChild<QAbstractButton*>(u"terminal"_s)->click();
-        auto* fresh = qobject_cast<JexTerminal*>(hub.moduleScreen());
-        QVERIFY(fresh);
-        TerminalView* freshView = fresh->termView()->terminalView();
-        QVERIFY(freshView->terminal()->pid() != pid);
-        QVERIFY(!freshView->terminal()->emulator().screenText().contains(u"typed-25"_s));
+        QVERIFY(!qobject_cast<JexTerminal*>(hub->moduleScreen()));
+        hub->findChild<QAbstractButton*>(u"terminal"_s)->click();
+        // Another area and back: the hub itself is built again.
+        hub = std::make_unique<JexHub>(dependencies);
+        hub->resize(1100, 700);
+        hub->show();
+        QVERIFY(QTest::qWaitForWindowExposed(hub.get()));
+        panel = qobject_cast<JexTerminal*>(hub->moduleScreen());
+        QVERIFY(panel);
+        view = panel->termView()->terminalView();
+        QCOMPARE(view->terminal()->pid(), pid);
+        QVERIFY(view->terminal()->isRunning());
+        QVERIFY(view->terminal()->emulator().screenText().contains(u"typed-25"_s));
+        QCOMPARE(panel->controller()->handle()->term.data(), view->terminal());
     }
 
 private:

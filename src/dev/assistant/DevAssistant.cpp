@@ -166,7 +166,7 @@ void DevAssistant::launch()
     }
     if (JexTerminalSession* session = m_controller.selectedLocalSession()) {
         if (LocalProcessTerminal* terminal = session->view())
-            terminal->sendText(terminalCommand() + QLatin1Char('\n'));
+            terminal->typeCommand(terminalCommand());
         return;
     }
     m_controller.createLocalSession(QStringLiteral("AI Context"), terminalCommand());

@@ -206,22 +206,26 @@ QList<JexTerminalSession*> DevSelections::projectLocalSessions(const DevWorkspac
     const OpsProjectRow* project = selectedProject(state);
     if (!project)
         return state.localSessions;
-    return keep(state.localSessions, [&](JexTerminalSession* session) { return session->projectId() == project->id; });
+    const auto listed = [&](const std::optional<QString>& projectId) {
+        return projectId && std::any_of(state.projects.cbegin(), state.projects.cend(), [&](const OpsProjectRow& row) {
+                   return row.id == *projectId;
+               });
+    };
+    // A shell whose project was deleted elsewhere, or that was opened without one, belongs to no project of the rail;
+    // it still runs, so every project lists it after its own, where it can be shown and closed.
+    return keep(state.localSessions, [&](JexTerminalSession* session) { return session->projectId() == project->id; })
+        + keep(state.localSessions, [&](JexTerminalSession* session) { return !listed(session->projectId()); });
 }
 
 JexTerminalSession* DevSelections::selectedLocalSession(const DevWorkspaceState& state)
 {
-    const OpsProjectRow* project = selectedProject(state);
+    const QList<JexTerminalSession*> sessions = projectLocalSessions(state);
     if (state.selectedLocalSessionId) {
-        for (JexTerminalSession* session : state.localSessions) {
-            if (session->id() != *state.selectedLocalSessionId)
-                continue;
-            if (!project || session->projectId() == project->id)
+        for (JexTerminalSession* session : sessions) {
+            if (session->id() == *state.selectedLocalSessionId)
                 return session;
-            break;
         }
     }
-    const QList<JexTerminalSession*> sessions = projectLocalSessions(state);
     return sessions.isEmpty() ? nullptr : sessions.first();
 }
 

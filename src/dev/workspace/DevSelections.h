@@ -64,9 +64,10 @@ public:
 
     // Live agent tabs of every project plus every open local shell.
     static int liveSessionCount(const DevWorkspaceState& state);
-    // The selected project's shells (sessions without a project never match), or all without a project.
+    // The selected project's shells, then the shells of no project in the list (deleted elsewhere, or opened without
+    // one); all without a selected project.
     static QList<JexTerminalSession*> projectLocalSessions(const DevWorkspaceState& state);
-    // The chosen shell when it belongs to the selected project, else that project's newest shell.
+    // The chosen shell when the selected project lists it, else the first shell it lists.
     static JexTerminalSession* selectedLocalSession(const DevWorkspaceState& state);
     // The shells opened for this project.
     static int localSessionCount(const DevWorkspaceState& state, const QString& projectId);

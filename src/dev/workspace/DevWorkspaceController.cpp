@@ -6,6 +6,7 @@
 #include "db/WorkerDbRead.h"
 #include "dev/kit/DevText.h"
 #include "terminal/JexTerminalSession.h"
+#include "terminal/TerminalSessionStore.h"
 #include "web/BrowserOpener.h"
 #include "web/SessionStore.h"
 #include "web/WebSync.h"
@@ -24,13 +25,27 @@ DevWorkspaceController::DevWorkspaceController(WorkConsoleContext context, DevWo
     , m_dependencies(std::move(dependencies))
     , m_browser(m_dependencies.browserOptions ? new ChromiumBrowserController(*m_dependencies.browserOptions, this)
                                               : new ChromiumBrowserController(this))
+    , m_sessions(m_dependencies.sessions ? m_dependencies.sessions : new TerminalSessionStore(this))
+    , m_sessionOwner(sessionOwner(m_context))
 {
     m_timer.setInterval(refreshIntervalMs);
     connect(&m_timer, &QTimer::timeout, this, [this] { refresh(true); });
+    // A workspace made again for this context takes back the shells its predecessor left running.
+    m_state.localSessions = m_sessions->sessions(m_sessionOwner);
+    m_state.selectedLocalSessionId = rememberedSession();
+    connect(m_sessions, &TerminalSessionStore::sessionsChanged, this, [this](const QString& owner) {
+        if (owner == m_sessionOwner && !m_changingSessions)
+            syncSessions();
+    });
 }
 
-// The sessions are children: their shells end with the workspace.
+// The shells stay in the store: a workspace built again for the same context shows them again.
 DevWorkspaceController::~DevWorkspaceController() = default;
+
+QString DevWorkspaceController::sessionOwner(const WorkConsoleContext& context)
+{
+    return QStringLiteral("dev-workspace/") + workConsoleAreaLabel(context.area);
+}
 
 QList<OpsProjectRow> DevWorkspaceController::filteredProjects() const
 {
@@ -174,17 +189,13 @@ bool DevWorkspaceController::repairSelection(bool keepSelection)
         // With no project to choose (the table has none), every read would otherwise hand the keyboard back to the
         // newest shell, away from the one the user chose among the same shells.
         if (!keepSelection || m_state.selectedProjectId != project)
-            m_state.selectedLocalSessionId = std::nullopt;
+            m_state.selectedLocalSessionId = rememberedSession();
     } else if (m_state.selectedLocalSessionId) {
         const auto chosen = std::find_if(m_state.localSessions.cbegin(), m_state.localSessions.cend(),
                                          [&](JexTerminalSession* s) { return s->id() == *session; });
         // A chosen shell that is gone, or no project, leaves the choice alone.
-        if (chosen != m_state.localSessions.cend() && (*chosen)->projectId() != *project) {
-            const auto newest = std::find_if(m_state.localSessions.cbegin(), m_state.localSessions.cend(),
-                                             [&](JexTerminalSession* s) { return s->projectId() == *project; });
-            m_state.selectedLocalSessionId
-                = newest == m_state.localSessions.cend() ? std::nullopt : std::optional<QString>((*newest)->id());
-        }
+        if (chosen != m_state.localSessions.cend() && !projectLocalSessions().contains(*chosen))
+            m_state.selectedLocalSessionId = rememberedSession();
     }
     return m_state.selectedProjectId != project || m_state.selectedLocalSessionId != session;
 }
@@ -293,10 +304,7 @@ void DevWorkspaceController::requestSearchFocus()
 void DevWorkspaceController::selectProject(const QString& projectId)
 {
     m_state.selectedProjectId = projectId;
-    const auto newest = std::find_if(m_state.localSessions.cbegin(), m_state.localSessions.cend(),
-                                     [&](JexTerminalSession* s) { return s->projectId() == projectId; });
-    m_state.selectedLocalSessionId
-        = newest == m_state.localSessions.cend() ? std::nullopt : std::optional<QString>((*newest)->id());
+    m_state.selectedLocalSessionId = rememberedSession();
     emit selectionChanged();
     loadSelectedProjectRows();
 }
@@ -401,10 +409,15 @@ JexTerminalSession* DevWorkspaceController::createLocalSession(const QString& la
     const QString prefix = project ? project->slug : QStringLiteral("local");
     const auto sameProject = std::count_if(m_state.localSessions.cbegin(), m_state.localSessions.cend(),
                                            [&](JexTerminalSession* s) { return s->projectId() == projectId; });
-    auto* session = new JexTerminalSession(DevText::sessionTitle(prefix, label, int(sameProject) + 1), projectId,
-                                           prefix, DevSelections::shellDirectory(project), command, this);
-    m_state.localSessions.prepend(session);
-    m_state.selectedLocalSessionId = session->id();
+    m_changingSessions = true;
+    JexTerminalSession* session = m_sessions->add(
+        m_sessionOwner,
+        std::make_unique<JexTerminalSession>(DevText::sessionTitle(prefix, label, int(sameProject) + 1), projectId,
+                                             prefix, DevSelections::shellDirectory(project), command),
+        TerminalSessionStore::Place::First);
+    m_changingSessions = false;
+    m_state.localSessions = m_sessions->sessions(m_sessionOwner);
+    chooseSession(session->id());
     emit sessionsChanged();
     emit selectionChanged();
     return session;
@@ -424,26 +437,56 @@ void DevWorkspaceController::selectLocalSession(const QString& sessionId)
 {
     if (m_state.selectedLocalSessionId == sessionId)
         return;
-    m_state.selectedLocalSessionId = sessionId;
+    chooseSession(sessionId);
     emit selectionChanged();
 }
 
 void DevWorkspaceController::closeLocalSession(const QString& sessionId)
 {
-    QList<JexTerminalSession*> closing;
-    QList<JexTerminalSession*> kept;
-    for (JexTerminalSession* session : std::as_const(m_state.localSessions))
-        (session->id() == sessionId ? closing : kept) << session;
-    for (JexTerminalSession* session : closing) {
-        session->terminate();
-        // A view may still point at it; it goes at the next turn of the event loop.
-        session->deleteLater();
-    }
-    m_state.localSessions = kept;
-    const OpsProjectRow* project = selectedProject();
-    const auto next = std::find_if(kept.cbegin(), kept.cend(),
-                                   [&](JexTerminalSession* s) { return !project || s->projectId() == project->id; });
-    m_state.selectedLocalSessionId = next == kept.cend() ? std::nullopt : std::optional<QString>((*next)->id());
+    m_changingSessions = true;
+    m_sessions->close(m_sessionOwner, sessionId);
+    m_changingSessions = false;
+    m_state.localSessions = m_sessions->sessions(m_sessionOwner);
+    const QList<JexTerminalSession*> listed = projectLocalSessions();
+    chooseSession(listed.isEmpty() ? std::nullopt : std::optional<QString>(listed.first()->id()));
     emit sessionsChanged();
     emit selectionChanged();
+}
+
+void DevWorkspaceController::syncSessions()
+{
+    const std::optional<QString> session = m_state.selectedLocalSessionId;
+    m_state.localSessions = m_sessions->sessions(m_sessionOwner);
+    const bool gone = session
+        && std::none_of(m_state.localSessions.cbegin(), m_state.localSessions.cend(),
+                        [&](JexTerminalSession* s) { return s->id() == *session; });
+    if (gone)
+        m_state.selectedLocalSessionId = rememberedSession();
+    emit sessionsChanged();
+    if (m_state.selectedLocalSessionId != session)
+        emit selectionChanged();
+}
+
+void DevWorkspaceController::chooseSession(const std::optional<QString>& sessionId)
+{
+    m_state.selectedLocalSessionId = sessionId;
+    const OpsProjectRow* project = selectedProject();
+    m_sessions->setSelectedSession(m_sessionOwner, project ? std::optional<QString>(project->id) : std::nullopt,
+                                   sessionId);
+}
+
+std::optional<QString> DevWorkspaceController::rememberedSession() const
+{
+    const OpsProjectRow* project = selectedProject();
+    const QList<JexTerminalSession*> listed = projectLocalSessions();
+    const std::optional<QString> remembered
+        = m_sessions->selectedSession(m_sessionOwner, project ? std::optional<QString>(project->id) : std::nullopt);
+    if (remembered
+        && std::any_of(listed.cbegin(), listed.cend(), [&](JexTerminalSession* s) { return s->id() == *remembered; }))
+        return remembered;
+    if (!project)
+        return std::nullopt;
+    const auto newest = std::find_if(listed.cbegin(), listed.cend(),
+                                     [&](JexTerminalSession* s) { return s->projectId() == project->id; });
+    return newest == listed.cend() ? std::nullopt : std::optional<QString>((*newest)->id());
 }

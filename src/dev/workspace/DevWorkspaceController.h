@@ -24,12 +24,13 @@ class JexAI;
 class JexTerminalSession;
 class LocalDB;
 class ProcessTable;
+class TerminalSessionStore;
 class WebSync;
 
 // What a developer workspace works over, handed in by the composition root: the database (its connection for writes,
 // its path for reads on a worker), the stores its Health and Team tabs read, the desktop's opener for project
-// folders, the assistant that answers asks, the clipboard that takes assistant packets and the process table the
-// Server and Health tabs count in.
+// folders, the assistant that answers asks, the clipboard that takes assistant packets, the process table the
+// Server and Health tabs count in, and the application's shells, which outlive the workspace.
 struct DevWorkspaceDependencies
 {
     LocalDB* db = nullptr;
@@ -43,12 +44,18 @@ struct DevWorkspaceDependencies
     ProcessTable* processes = nullptr;
     // The browser's settings; the usual ones when none (the benchmark points it at a fake browser).
     std::optional<ChromiumBrowserController::Options> browserOptions = std::nullopt;
+    // Where the workspace keeps its shells, under its context's key; none: in a store of its own, whose shells end
+    // with the workspace.
+    TerminalSessionStore* sessions = nullptr;
 };
 
 // The developer workspace's state and actions: the ops projects and the selected project's dev rows, reloaded on a
 // worker when the workspace comes on screen, every 5 s and after each of its writes (the newest read wins), with the
 // project and shell selections repaired after each load; the local shells; the rail's, tab bar's and sheets'
 // choices. Its views draw from state() and call these methods. GUI thread only.
+//
+// The shells live in the session store under the workspace's context: a workspace made again for the same context
+// lists them again, with the shell each project had selected, and its own end ends none of them.
 class DevWorkspaceController final : public QObject
 {
     Q_OBJECT
@@ -59,6 +66,9 @@ public:
     DevWorkspaceController(WorkConsoleContext context, DevWorkspaceDependencies dependencies,
                            QObject* parent = nullptr);
     ~DevWorkspaceController() override;
+
+    // The key of the workspace's shells in the session store.
+    static QString sessionOwner(const WorkConsoleContext& context);
 
     const WorkConsoleContext& context() const { return m_context; }
     const DevWorkspaceDependencies& dependencies() const { return m_dependencies; }
@@ -112,7 +122,8 @@ public:
 
     // ---- Project rail ---------------------------------------------------------------------------------------------
 
-    // A project row was clicked: that project, and its newest shell (none when it has none); its rows load at once.
+    // A project row was clicked: that project, and the shell last selected in it, else its newest (none when it has
+    // none); its rows load at once.
     void selectProject(const QString& projectId);
     // Selects the project, then opens a plain shell for it.
     void newTerminalHere(const QString& projectId);
@@ -134,7 +145,7 @@ public:
     // Selects the project's newest shell, or opens one when it has none.
     void attachOrCreateLocalSession();
     void selectLocalSession(const QString& sessionId);
-    // Ends the shell and removes it; the project's newest remaining shell is selected.
+    // Ends the shell and removes it; the project's newest remaining shell is selected (or another shell it lists).
     void closeLocalSession(const QString& sessionId);
 
 signals:
@@ -157,12 +168,22 @@ private:
     void writeStaleContext(bool stale);
     void loadSelectedProjectRows();
     bool repairSelection(bool keepSelection);
+    // The shells listed again from the store, after another workspace of the same context opened or closed one.
+    void syncSessions();
+    // Selects the shell and remembers it as the selected project's choice.
+    void chooseSession(const std::optional<QString>& sessionId);
+    // The shell last chosen in the selected project when it still lists it, else that project's newest shell.
+    std::optional<QString> rememberedSession() const;
     void applyProjectRows(const std::optional<QString>& projectId, DevProjectRows rows);
 
     WorkConsoleContext m_context;
     DevWorkspaceDependencies m_dependencies;
     DevWorkspaceState m_state;
     ChromiumBrowserController* m_browser;
+    TerminalSessionStore* m_sessions;
+    QString m_sessionOwner;
+    // The workspace changes the store's list itself and mirrors it then, not from the store's signal.
+    bool m_changingSessions = false;
     QTimer m_timer;
     WorkerRead m_read { this };
     // The refresh of an appearance resets the selection even when a newer keeping read overtook its read.

@@ -15,7 +15,7 @@ class JexTerminalSession;
 
 // Everything one developer workspace shows and edits, with its defaults. Loaded rows are copies of database rows,
 // replaced by each refresh; nothing here is stored in preferences or files, and every new workspace starts from
-// these defaults. The sessions are owned by the workspace's controller.
+// these defaults. The sessions are the session store's: the list holds the workspace's own there.
 struct DevWorkspaceState
 {
     // ---- The ops relay, as last loaded ----------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include "db/WorkerDbRead.h"
 #include "terminal/JexTerminalSession.h"
 #include "terminal/ShellQuote.h"
+#include "terminal/TerminalSessionStore.h"
 #include "work/console/WorkConsoleReader.h"
 #include "work/console/WorkConsoleRules.h"
 #include "work/console/WorkDisplayLists.h"
@@ -18,8 +19,21 @@ using namespace Qt::StringLiterals;
 } // namespace
 
 WorkConsoleController::WorkConsoleController(WorkConsoleConfig config, LocalDB& db, const QString& dbPath,
+                                             Scheduler& scheduler, WorkConsoleKeep keep, QObject* parent)
+    : WorkConsoleController(std::move(config), db, dbPath, scheduler, keep, {}, parent)
+{
+}
+
+WorkConsoleController::WorkConsoleController(WorkConsoleConfig config, LocalDB& db, const QString& dbPath,
                                              Scheduler& scheduler, WorkTerminalChat::Assistant assistant,
                                              QObject* parent)
+    : WorkConsoleController(std::move(config), db, dbPath, scheduler, {}, std::move(assistant), parent)
+{
+}
+
+WorkConsoleController::WorkConsoleController(WorkConsoleConfig config, LocalDB& db, const QString& dbPath,
+                                             Scheduler& scheduler, WorkConsoleKeep keep,
+                                             WorkTerminalChat::Assistant assistant, QObject* parent)
     : QObject(parent)
     , m_config(std::move(config))
     , m_db(db)
@@ -35,8 +49,11 @@ WorkConsoleController::WorkConsoleController(WorkConsoleConfig config, LocalDB& 
               return WorkCreateController::Selection { selectedPersistentContext(), selectedContext() };
           },
           this))
-    , m_chat(new WorkTerminalChat(db, dbPath, m_config.moduleKey(), std::move(assistant), this))
+    , m_sessions(keep.sessions ? keep.sessions : new TerminalSessionStore(this))
+    , m_sessionOwner(sessionOwner(m_config))
+    , m_chat(keep.chat ? keep.chat : new WorkTerminalChat(db, dbPath, m_config.moduleKey(), std::move(assistant), this))
 {
+    Q_ASSERT(keep.chat || m_chat->parent() == this);
     m_home = QDir::homePath();
     connect(m_create, &WorkCreateController::contextSaved, this, [this](const QString& id) {
         setSelectedContextId(id);
@@ -50,9 +67,18 @@ WorkConsoleController::WorkConsoleController(WorkConsoleConfig config, LocalDB& 
     connect(m_create, &WorkCreateController::answerRequested, this, &WorkConsoleController::answerAskWithJexAI);
     connect(m_create, &WorkCreateController::sideWriteFailed, this, &WorkConsoleController::setReviewNotice);
     connect(m_chat, &WorkTerminalChat::rowsWritten, this, &WorkConsoleController::refresh);
-    connect(m_chat, &WorkTerminalChat::askAnswered, m_create, [this] { m_create->finishAnswer(std::nullopt); });
-    connect(m_chat, &WorkTerminalChat::askAnswerFailed, m_create, [this](const QString& message) {
-        m_create->finishAnswer(u"Ask saved; JexAI could not answer: "_s + message);
+    // The chat outlives the console and may answer asks of a console made before this one: their sheets are gone.
+    connect(m_chat, &WorkTerminalChat::askAnswered, this, [this](const QString& askId) {
+        if (m_answeringAsks.remove(askId))
+            m_create->finishAnswer(std::nullopt);
+    });
+    connect(m_chat, &WorkTerminalChat::askAnswerFailed, this, [this](const QString& askId, const QString& message) {
+        if (m_answeringAsks.remove(askId))
+            m_create->finishAnswer(u"Ask saved; JexAI could not answer: "_s + message);
+    });
+    connect(m_sessions, &TerminalSessionStore::sessionsChanged, this, [this](const QString& owner) {
+        if (owner == m_sessionOwner)
+            emit localSessionsChanged();
     });
     refresh();
     scheduleTick();
@@ -61,6 +87,11 @@ WorkConsoleController::WorkConsoleController(WorkConsoleConfig config, LocalDB& 
 WorkConsoleController::~WorkConsoleController()
 {
     m_scheduler.cancel(m_tickId);
+}
+
+QString WorkConsoleController::sessionOwner(const WorkConsoleConfig& config)
+{
+    return u"work-console/"_s + config.moduleKey() + u"/"_s + workConsoleTabRawValue(config.defaultTab);
 }
 
 void WorkConsoleController::setSelectedTab(WorkConsoleTab tab)
@@ -130,6 +161,7 @@ void WorkConsoleController::answerAskWithJexAI(const OpsAskRow& ask)
         m_create->finishAnswer(u"Ask saved. No work_context packet is available for JexAI to answer."_s);
         return;
     }
+    m_answeringAsks.insert(ask.id);
     m_chat->answerAsk(ask, *context);
 }
 
@@ -217,27 +249,34 @@ void WorkConsoleController::openLocalSession(const QString& title, const QString
 {
     // The banner is printed with a fixed format, so nothing in a title is read as a printf directive or typed as a
     // key; the shell runs nothing else.
-    auto* session
-        = new JexTerminalSession(title, std::nullopt, projectSlug, directory, ShellQuote::printCommand(banner), this);
-    m_localSessions.append(session);
-    m_selectedLocalSessionId = session->id();
-    emit localSessionsChanged();
+    auto session = std::make_unique<JexTerminalSession>(title, std::nullopt, projectSlug, directory,
+                                                        ShellQuote::printCommand(banner));
+    // Selected before it is listed, so the views draw the new list with it chosen.
+    m_sessions->setSelectedSession(m_sessionOwner, std::nullopt, session->id());
+    m_sessions->add(m_sessionOwner, std::move(session), TerminalSessionStore::Place::Last);
+}
+
+QList<JexTerminalSession*> WorkConsoleController::localSessions() const
+{
+    return m_sessions->sessions(m_sessionOwner);
 }
 
 JexTerminalSession* WorkConsoleController::selectedLocalSession() const
 {
-    for (JexTerminalSession* session : m_localSessions) {
-        if (session->id() == m_selectedLocalSessionId)
+    const QList<JexTerminalSession*> sessions = localSessions();
+    const std::optional<QString> selected = m_sessions->selectedSession(m_sessionOwner);
+    for (JexTerminalSession* session : sessions) {
+        if (session->id() == selected)
             return session;
     }
-    return m_localSessions.isEmpty() ? nullptr : m_localSessions.first();
+    return sessions.isEmpty() ? nullptr : sessions.first();
 }
 
 void WorkConsoleController::selectLocalSession(const QString& id)
 {
-    if (id == m_selectedLocalSessionId)
+    if (id == m_sessions->selectedSession(m_sessionOwner))
         return;
-    m_selectedLocalSessionId = id;
+    m_sessions->setSelectedSession(m_sessionOwner, std::nullopt, id);
     emit localSessionsChanged();
 }
 

@@ -9,6 +9,7 @@
 #include "work/sessions/WorkTerminalChat.h"
 
 #include <QObject>
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -17,12 +18,23 @@
 class JexTerminalSession;
 class LocalDB;
 class Scheduler;
+class TerminalSessionStore;
 class WorkCreateController;
+
+// What a console keeps beyond its screen, handed in by the composition root: the application's session store, which
+// keeps the console's shells under the console's key, and the console's terminal chat, which answers its questions
+// whatever the user looks at meanwhile. Both outlive the console: a console made again with them shows the same
+// shells, the same selected shell and the same pending answer.
+struct WorkConsoleKeep
+{
+    TerminalSessionStore* sessions = nullptr;
+    WorkTerminalChat* chat = nullptr;
+};
 
 // The work console's state: the selected context and tab, the inspector tab, and the newest snapshot of the work
 // tables, read on a worker every 3 s and after every write, the newest read winning. The selection follows the
 // database: the selected context falls back to the most recently updated one, and a tab that the selected context
-// does not offer is replaced on every read. Owns the create flow and the terminal chat. GUI thread only.
+// does not offer is replaced on every read. Owns the create flow. GUI thread only.
 class WorkConsoleController final : public QObject
 {
     Q_OBJECT
@@ -32,10 +44,18 @@ public:
     // What a refresh runs on its worker: WorkConsoleReader::read unless a test wraps it to watch it.
     using Reader = std::function<WorkConsoleSnapshot(LocalDB& db, const QString& module, const QString& contextId)>;
 
-    // `dbPath` is the file of `db`, which the worker reads open connections of their own to.
+    // `dbPath` is the file of `db`, which the worker reads open connections of their own to. The console keeps its
+    // shells and its chat in `keep`.
+    WorkConsoleController(WorkConsoleConfig config, LocalDB& db, const QString& dbPath, Scheduler& scheduler,
+                          WorkConsoleKeep keep, QObject* parent = nullptr);
+    // A console that keeps its shells and its chat itself, asking `assistant`: they end with it.
     WorkConsoleController(WorkConsoleConfig config, LocalDB& db, const QString& dbPath, Scheduler& scheduler,
                           WorkTerminalChat::Assistant assistant, QObject* parent = nullptr);
     ~WorkConsoleController() override;
+
+    // The key of the console's shells and chat: its module and the tab it opens on, which tells the Ops modules'
+    // consoles apart.
+    static QString sessionOwner(const WorkConsoleConfig& config);
 
     const WorkConsoleConfig& config() const { return m_config; }
     WorkCreateController* create() const { return m_create; }
@@ -87,8 +107,8 @@ public:
     void prepareWorkAgentLaunch(const std::optional<WorkAgentSeed>& agent);
     // Opens a local shell that prints the selected context and the approval reminder, and selects it.
     void createLocalShell();
-    // The console's local shells, oldest first; each ends with the console.
-    const QList<JexTerminalSession*>& localSessions() const { return m_localSessions; }
+    // The console's local shells, oldest first; they run until the application quits.
+    QList<JexTerminalSession*> localSessions() const;
     // The one whose id was selected last, else the first; none without shells.
     JexTerminalSession* selectedLocalSession() const;
     void selectLocalSession(const QString& id);
@@ -110,6 +130,8 @@ signals:
     void localSessionsChanged();
 
 private:
+    WorkConsoleController(WorkConsoleConfig config, LocalDB& db, const QString& dbPath, Scheduler& scheduler,
+                          WorkConsoleKeep keep, WorkTerminalChat::Assistant assistant, QObject* parent);
     void scheduleTick();
     void tick();
     void startRead();
@@ -131,8 +153,6 @@ private:
     WorkInspectorTab m_inspectorTab = WorkInspectorTab::Team;
     WorkConsoleSnapshot m_snapshot;
     QString m_reviewNotice;
-    QList<JexTerminalSession*> m_localSessions;
-    QString m_selectedLocalSessionId;
     QString m_home;
     bool m_loaded = false;
     int m_refreshToken = 0;
@@ -142,5 +162,9 @@ private:
     WorkerRead m_read;
     Reader m_reader;
     WorkCreateController* m_create;
-    WorkTerminalChat* m_chat;
+    TerminalSessionStore* m_sessions = nullptr;
+    QString m_sessionOwner;
+    WorkTerminalChat* m_chat = nullptr;
+    // The asks this console's create flow handed to the chat: only their answers end its wait.
+    QSet<QString> m_answeringAsks;
 };

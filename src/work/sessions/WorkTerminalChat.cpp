@@ -73,14 +73,14 @@ void WorkTerminalChat::answerAsk(const OpsAskRow& ask, const WorkContextRow& con
 {
     askAssistant(ask.question, context, [this, askId = ask.id, contextId = context.id](Result<QString> answer) {
         if (!answer.ok()) {
-            emit askAnswerFailed(answer.error());
+            emit askAnswerFailed(askId, answer.error());
             emit rowsWritten();
             return;
         }
         // An answer that was not stored leaves the ask open: that is a failure, not "answered".
         if (const Result<OpsAskRow> stored = OpsQueries(m_db).answerOpsAsk(askId, answer.value(), u"JexAI"_s);
             !stored.ok()) {
-            emit askAnswerFailed(stored.error());
+            emit askAnswerFailed(askId, stored.error());
             emit rowsWritten();
             return;
         }
@@ -89,7 +89,7 @@ void WorkTerminalChat::answerAsk(const OpsAskRow& ask, const WorkContextRow& con
                 m_module, contextId, u"JexAI"_s, u"assistant"_s, u"answer"_s, answer.value());
             !posted.ok() && m_db.tableExists(u"work_message"_s))
             setError(posted.error());
-        emit askAnswered();
+        emit askAnswered(askId);
         emit rowsWritten();
     });
 }

@@ -18,7 +18,8 @@ class LocalDB;
 // The work console's questions to the assistant about a work context. A question and its answer (or the failure)
 // are stored as messages of the context it was asked in, whatever the console shows meanwhile; one question is
 // answered at a time. The packet is read on a worker; the assistant runs with its own time limit, and every call
-// still running is cancelled when this object goes. GUI thread only.
+// still running is cancelled when this object goes. The composition root keeps one per console for the whole run,
+// so an answer lands and the busy state holds while the user looks at other screens. GUI thread only.
 class WorkTerminalChat final : public QObject
 {
     Q_OBJECT
@@ -41,7 +42,7 @@ public:
     void ask(const QString& question, const std::optional<WorkContextRow>& context);
     // Answers a just-stored ops ask from the packet of `context`: the answer goes into the ask and into the context's
     // messages, then askAnswered; a failure of the assistant, or an answer the ask did not take, gives
-    // askAnswerFailed with its message.
+    // askAnswerFailed with its message. Both name the ask.
     void answerAsk(const OpsAskRow& ask, const WorkContextRow& context);
 
 signals:
@@ -49,8 +50,8 @@ signals:
     void errorChanged();
     // Rows were stored: the console reads its lists again.
     void rowsWritten();
-    void askAnswered();
-    void askAnswerFailed(const QString& message);
+    void askAnswered(const QString& askId);
+    void askAnswerFailed(const QString& askId, const QString& message);
 
 private:
     // Reads the packet of `context` on a worker, then calls the assistant; `done` gets its outcome on this thread.

@@ -183,13 +183,14 @@ private slots:
         state.projects = { project(u"a"_s, u"alpha"_s), project(u"b"_s, u"beta"_s) };
         state.selectedProjectId = u"gone"_s;
         QCOMPARE(DevSelections::selectedProject(state)->id, u"a"_s);
-        // A shell without a project is not the selected project's, even when chosen.
+        // A shell of no listed project still runs: the selected project lists it after its own.
         state.selectedLocalSessionId = loose->id();
-        QVERIFY(!DevSelections::selectedLocalSession(state));
+        QCOMPARE(DevSelections::selectedLocalSession(state), loose);
         JexTerminalSession* otherProject = sessions.add(state, u"b-1"_s, u"b"_s);
         JexTerminalSession* older = sessions.add(state, u"a-1"_s, u"a"_s);
-        sessions.add(state, u"a-2"_s, u"a"_s);
+        JexTerminalSession* newest = sessions.add(state, u"a-2"_s, u"a"_s);
         state.localSessions.move(state.localSessions.size() - 1, 0); // the newest comes first
+        QCOMPARE(DevSelections::projectLocalSessions(state), (QList<JexTerminalSession*> { newest, older, loose }));
         state.selectedLocalSessionId = otherProject->id();
         QCOMPARE(DevSelections::selectedLocalSession(state)->title(), u"a-2"_s);
         state.selectedLocalSessionId = older->id();

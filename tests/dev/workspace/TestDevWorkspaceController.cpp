@@ -5,6 +5,7 @@
 #include "dev/tabs/DevTeamTab.h"
 #include "doubles/TempDatabase.h"
 #include "terminal/JexTerminalSession.h"
+#include "terminal/TerminalSessionStore.h"
 #include "web/BrowserOpener.h"
 
 #include <QDir>
@@ -49,6 +50,14 @@ DevWorkspaceSnapshot snapshotOf(const QStringList& ids)
     return snapshot;
 }
 
+// A workspace without a database that keeps its shells in `sessions`.
+DevWorkspaceDependencies keeping(TerminalSessionStore& sessions)
+{
+    DevWorkspaceDependencies dependencies;
+    dependencies.sessions = &sessions;
+    return dependencies;
+}
+
 // A controller without a database: tests hand it reads and sessions directly.
 struct Workspace
 {
@@ -88,15 +97,17 @@ private slots:
         QTest::addColumn<QString>("expectedProject");
         QTest::addColumn<QString>("expectedSession");
         const QStringList ab = { u"a"_s, u"b"_s };
+        // A project selected anew shows the shell last chosen in it.
         QTest::newRow("kept with its shell") << ab << u"b"_s << u"b"_s << true << u"b"_s << u"b-shell-2"_s;
-        QTest::newRow("appearing resets") << ab << u"b"_s << u"b"_s << false << u"a"_s << QString();
+        QTest::newRow("appearing resets") << ab << u"b"_s << u"b"_s << false << u"a"_s << u"a-shell-1"_s;
         QTest::newRow("deleted project resets")
-            << QStringList { u"a"_s } << u"b"_s << u"b"_s << true << u"a"_s << QString();
+            << QStringList { u"a"_s } << u"b"_s << u"b"_s << true << u"a"_s << u"a-shell-1"_s;
         QTest::newRow("another project's shell") << ab << u"b"_s << u"a"_s << true << u"b"_s << u"b-shell-2"_s;
-        QTest::newRow("shell without project") << ab << u"b"_s << u"loose"_s << true << u"b"_s << u"b-shell-2"_s;
+        // A shell of no listed project is every project's to show.
+        QTest::newRow("shell without project") << ab << u"b"_s << u"loose"_s << true << u"b"_s << u"local-shell-1"_s;
         QTest::newRow("project without shell")
             << QStringList { u"a"_s, u"b"_s, u"c"_s } << u"c"_s << u"a"_s << true << u"c"_s << QString();
-        QTest::newRow("no projects") << QStringList() << u"a"_s << u"a"_s << true << QString() << QString();
+        QTest::newRow("no projects") << QStringList() << u"a"_s << u"a"_s << true << QString() << u"local-shell-1"_s;
     }
 
     void refreshRepairsTheSelections()
@@ -191,6 +202,57 @@ private slots:
         QVERIFY(!w.controller.state().selectedLocalSessionId);
         w.controller.attachOrCreateLocalSession();
         QCOMPARE(w.controller.selectedLocalSession()->title(), u"a-slug-shell-1"_s);
+    }
+
+    // The shells are the store's: a workspace made again for the same context lists them and the shell each project
+    // had chosen, and a workspace of another context lists none of them.
+    void shellsAndChoicesOutliveTheWorkspace()
+    {
+        TerminalSessionStore sessions;
+        auto first = std::make_unique<DevWorkspaceController>(WorkConsoleContext::dev(), keeping(sessions));
+        first->applySnapshot(snapshotOf({ u"a"_s, u"b"_s }), false);
+        const QString a1 = first->createLocalSession(u"Shell"_s, std::nullopt)->id();
+        first->selectProject(u"b"_s);
+        const QString b1 = first->createLocalSession(u"Shell"_s, std::nullopt)->id();
+        first->createLocalSession(u"Shell"_s, std::nullopt);
+        first->selectLocalSession(b1);
+        first->selectProject(u"a"_s);
+        first->selectProject(u"b"_s);
+        QCOMPARE(first->selectedLocalSession()->id(), b1);
+        first.reset();
+        QCOMPARE(sessions.sessions(DevWorkspaceController::sessionOwner(WorkConsoleContext::dev())).size(), 3);
+
+        DevWorkspaceController again(WorkConsoleContext::dev(), keeping(sessions));
+        QCOMPARE(again.state().localSessions.size(), 3);
+        again.applySnapshot(snapshotOf({ u"a"_s, u"b"_s }), false);
+        QCOMPARE(again.selectedLocalSession()->id(), a1);
+        again.selectProject(u"b"_s);
+        QCOMPARE(again.selectedLocalSession()->id(), b1);
+
+        DevWorkspaceController jex(WorkConsoleContext::jex(), keeping(sessions));
+        jex.applySnapshot(snapshotOf({ u"a"_s, u"b"_s }), false);
+        QVERIFY(jex.state().localSessions.isEmpty());
+        QVERIFY(!jex.selectedLocalSession());
+        jex.createLocalSession(u"Shell"_s, std::nullopt);
+        QCOMPARE(again.state().localSessions.size(), 3);
+    }
+
+    // A shell whose project another program deleted still runs: it stays listed, to be shown and closed.
+    void shellsOfADeletedProjectStayListed()
+    {
+        Workspace w;
+        w.controller.applySnapshot(snapshotOf({ u"a"_s, u"b"_s }), false);
+        JexTerminalSession* a = w.sessionOf(u"a"_s);
+        JexTerminalSession* b = w.sessionOf(u"b"_s);
+        w.controller.applySnapshot(snapshotOf({ u"a"_s }), true);
+        QCOMPARE(w.controller.selectedProject()->id, u"a"_s);
+        QCOMPARE(w.controller.projectLocalSessions(), (QList<JexTerminalSession*> { a, b }));
+        w.controller.selectLocalSession(b->id());
+        w.controller.applySnapshot(snapshotOf({ u"a"_s }), true);
+        QCOMPARE(w.controller.selectedLocalSession(), b);
+        w.controller.closeLocalSession(b->id());
+        QCOMPARE(w.controller.state().localSessions, QList<JexTerminalSession*> { a });
+        QCOMPARE(w.controller.selectedLocalSession(), a);
     }
 
     void projectDraftsAreFilledForTheSheet()

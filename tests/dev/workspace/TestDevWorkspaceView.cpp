@@ -20,6 +20,7 @@
 #include "terminal/JexTerminalSessionView.h"
 #include "terminal/LocalProcessTerminal.h"
 #include "terminal/TerminalEmulator.h"
+#include "terminal/TerminalSessionStore.h"
 #include "terminal/TerminalView.h"
 #include "ui/ClampedText.h"
 #include "ui/PillButton.h"
@@ -122,6 +123,49 @@ private slots:
         tab->closeButton()->click();
         QVERIFY(controller->state().localSessions.isEmpty());
         QCOMPARE(tab->summaryTitle(), u"Open shell in Alpha"_s);
+    }
+
+    // Leaving the area destroys the workspace; the one built on return shows the same running shell as it was.
+    void aShellOutlivesTheWorkspaceBuiltAgain()
+    {
+        TempDatabase t;
+        t.engineExec(u"INSERT INTO project(id, slug, name, priority, updated_at) VALUES"
+                     "('p1', 'alpha', 'Alpha', 1, '2026-01-01T00:00:00Z');"_s);
+        TerminalSessionStore sessions;
+        DevWorkspaceDependencies dependencies { &t.db(), t.path() };
+        dependencies.sessions = &sessions;
+        const auto shownTerminal = [](DevWorkspaceView& view) -> TerminalView* {
+            auto* tab = qobject_cast<DevTerminalTab*>(view.tabContent());
+            return tab ? tab->sessionView()->terminalView() : nullptr;
+        };
+        qint64 pid = 0;
+        {
+            DevWorkspaceView view(new DevWorkspaceController(WorkConsoleContext::dev(), dependencies));
+            view.resize(1200, 760);
+            view.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&view));
+            QTRY_COMPARE(view.controller()->state().selectedProjectId, u"p1"_s);
+            view.controller()->createLocalSession(u"Shell"_s, std::nullopt);
+            TerminalView* terminal = shownTerminal(view);
+            QVERIFY(terminal);
+            QTest::keyClicks(terminal, u"echo kept-$((6*7))"_s);
+            QTest::keyClick(terminal, Qt::Key_Return);
+            QTRY_VERIFY(terminal->terminal()->emulator().screenText().contains(u"kept-42"_s));
+            pid = terminal->terminal()->pid();
+        }
+
+        DevWorkspaceView view(new DevWorkspaceController(WorkConsoleContext::dev(), dependencies));
+        view.resize(1200, 760);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QTRY_COMPARE(view.controller()->state().selectedProjectId, u"p1"_s);
+        TerminalView* terminal = shownTerminal(view);
+        QVERIFY(terminal);
+        QCOMPARE(terminal->terminal()->pid(), pid);
+        QVERIFY(terminal->terminal()->emulator().screenText().contains(u"kept-42"_s));
+        QTest::keyClicks(terminal, u"echo again-$((7*7))"_s);
+        QTest::keyClick(terminal, Qt::Key_Return);
+        QTRY_VERIFY(terminal->terminal()->emulator().screenText().contains(u"again-49"_s));
     }
 
     // The area's shortcuts answer after a click anywhere in it, and the shell that Ctrl+Shift+N opens takes the keys

@@ -2,10 +2,14 @@
 
 #include "AI/JexAI.h"
 #include "doubles/AddedWidgets.h"
+#include "doubles/FakeCodex.h"
 #include "doubles/ManualScheduler.h"
 #include "doubles/TempDatabase.h"
 #include "terminal/JexTermFactory.h"
 #include "terminal/JexTerminalSession.h"
+#include "terminal/LocalProcessTerminal.h"
+#include "terminal/TerminalEmulator.h"
+#include "terminal/TerminalSessionStore.h"
 #include "terminal/TerminalView.h"
 #include "ui/PillButton.h"
 #include "ui/QorvTheme.h"
@@ -24,6 +28,7 @@
 #include "work/kit/WorkMetricCard.h"
 #include "work/rows/WorkReviewRows.h"
 #include "work/sessions/WorkSessionStrip.h"
+#include "work/sessions/WorkTerminalChat.h"
 #include "work/sessions/WorkTerminalChatPane.h"
 #include "work/surfaces/DashboardWorkSurface.h"
 #include "work/surfaces/WorkApprovalsSurface.h"
@@ -47,6 +52,13 @@ struct Fixture
     // No on-device model: the command-line assistant answers when the test installs one.
     const JexAI ai;
     ManualScheduler scheduler;
+    // What the application keeps for the console beyond its screen.
+    TerminalSessionStore sessions;
+    WorkTerminalChat chat { t.db(), t.path(), u"ops"_s,
+                            [this](const QString& instructions, const QString& prompt, QObject* context,
+                                   JexAI::AnswerDone done) {
+                                return ai.respond(instructions, prompt, context, std::move(done));
+                            } };
     WorkModuleShell* shell = nullptr;
     std::unique_ptr<QWidget> window = std::make_unique<QWidget>();
 
@@ -60,19 +72,29 @@ struct Fixture
         t.engineExec(u"INSERT INTO work_item(id, context_id, module, kind, title, status, priority, owner, summary, "
                      "updated_at) VALUES ('i1', 'ctx:ops:payroll', 'ops', 'task', 'Check totals', 'open', 'high', '', "
                      "'', '2025-01-01T00:00:00Z');"_s);
-        auto* controller = new WorkConsoleController(
-            WorkConsoleConfig::ops(WorkConsoleTab::TerminalChat), t.db(), t.path(), scheduler,
-            [this](const QString& instructions, const QString& prompt, QObject* context, JexAI::AnswerDone done) {
-                return ai.respond(instructions, prompt, context, std::move(done));
-            });
-        shell = new WorkModuleShell(controller, window.get());
-        shell->resize(1300, 800);
         window->resize(1300, 800);
         window->show();
+        open();
+    }
+
+    // The console screen built again, as the Ops hub builds it each time its module is shown; `chatOfModule` is the
+    // chat the application keeps for that module.
+    void open(WorkConsoleTab tab = WorkConsoleTab::TerminalChat, WorkTerminalChat* chatOfModule = nullptr)
+    {
+        delete shell;
+        auto* controller = new WorkConsoleController(WorkConsoleConfig::ops(tab), t.db(), t.path(), scheduler,
+                                                     { &sessions, chatOfModule ? chatOfModule : &chat });
+        shell = new WorkModuleShell(controller, window.get());
+        shell->resize(1300, 800);
+        shell->show();
         QTRY_VERIFY(controller->loaded());
     }
 
     WorkConsoleController* console() const { return shell->controller(); }
+    WorkTerminalChatSurface* chatSurface() const
+    {
+        return qobject_cast<WorkTerminalChatSurface*>(shell->tabContent()->surface());
+    }
 };
 } // namespace
 
@@ -280,6 +302,88 @@ private slots:
         QCOMPARE(strip->localChips().at(0)->chipStyle().font.weight(), QFont::DemiBold);
         QCOMPARE(strip->localChips().at(1)->chipStyle().font.weight(), QFont::Normal);
         qunsetenv(JexTermFactory::shellVariable);
+    }
+
+    // The Ops hub builds a module's console afresh each time it is shown: a shell opened in it runs on and shows
+    // again, screen and scroll-back as they were; another module's console lists none of it.
+    void aShellOutlivesTheConsoleBuiltAgain()
+    {
+        qputenv(JexTermFactory::shellVariable, "/bin/bash");
+        Fixture f;
+        QTemporaryDir home;
+        f.console()->setHomeDirectory(home.path());
+        f.chatSurface()->strip()->newShellButton()->click();
+        TerminalView* view = f.chatSurface()->findChild<TerminalView*>();
+        QVERIFY(view);
+        QTest::keyClicks(view, u"echo kept-$((6*7))"_s);
+        QTest::keyClick(view, Qt::Key_Return);
+        QTRY_VERIFY(view->terminal()->emulator().screenText().contains(u"kept-42"_s));
+        const qint64 pid = view->terminal()->pid();
+
+        WorkTerminalChat approvalsChat(f.t.db(), f.t.path(), u"ops"_s, {});
+        f.open(WorkConsoleTab::Approvals, &approvalsChat);
+        QVERIFY(f.console()->localSessions().isEmpty());
+        f.open();
+        QCOMPARE(f.console()->localSessions().size(), 1);
+        QCOMPARE(f.chatSurface()->strip()->localChips().size(), 1);
+        view = f.chatSurface()->findChild<TerminalView*>();
+        QVERIFY(view);
+        QCOMPARE(view->terminal()->pid(), pid);
+        QVERIFY(view->terminal()->emulator().screenText().contains(u"kept-42"_s));
+        QTest::keyClicks(view, u"echo again-$((7*7))"_s);
+        QTest::keyClick(view, Qt::Key_Return);
+        QTRY_VERIFY(view->terminal()->emulator().screenText().contains(u"again-49"_s));
+        qunsetenv(JexTermFactory::shellVariable);
+    }
+
+    // A question's answer belongs to the console's chat, not to its screen: leaving the module stops nothing, the
+    // console built on return shows it being answered, and the answer lands.
+    void aPendingAnswerLandsAfterTheConsoleIsGone()
+    {
+        FakeCodex codex;
+        codex.setMode(u"gate"_s);
+        Fixture f;
+        QTRY_COMPARE(f.console()->selectedPersistentContextId(), u"ctx:ops:payroll"_s);
+        f.console()->askTerminalChat(u"Totals?"_s);
+        QTRY_COMPARE(codex.runs().size(), 1);
+        const qint64 pid = codex.runs().first()[u"pid"_s].toInteger();
+
+        delete f.shell;
+        f.shell = nullptr;
+        QVERIFY(!FakeCodex::processGone(pid));
+        f.open();
+        QVERIFY(f.chatSurface()->pane()->showsBusy());
+        QVERIFY(!f.chatSurface()->pane()->sendButton()->isEnabled());
+        codex.openGate(u"Totals?"_s);
+        QTRY_VERIFY(!f.chatSurface()->pane()->showsBusy());
+        QCOMPARE(f.t.engineScalar(u"SELECT count(*) FROM work_message WHERE context_id='ctx:ops:payroll' AND "
+                                  "speaker='JexAI' AND kind='answer';"_s),
+                 u"1"_s);
+        QTRY_COMPARE(f.chatSurface()->pane()->messageRows(), 2);
+    }
+
+    // The create flow's ask is answered into the ask after its console is gone; the sheet of a console built since
+    // is another's and stays open.
+    void aSavedAskIsAnsweredAfterTheConsoleIsGone()
+    {
+        FakeCodex codex;
+        codex.setMode(u"gate"_s);
+        Fixture f;
+        QTRY_VERIFY(f.console()->selectedPersistentContextId().has_value());
+        WorkCreateController* create = f.console()->create();
+        create->beginCreate(WorkCreateFlow::Ask);
+        create->setTitle(u"Who signs?"_s);
+        create->saveCreateDraft(WorkCreateFlow::Ask);
+        QVERIFY(create->busy());
+        QTRY_COMPARE(codex.runs().size(), 1);
+
+        f.open();
+        f.console()->create()->beginCreate(WorkCreateFlow::Item);
+        codex.openGate(u"Who signs?"_s);
+        QTRY_COMPARE(f.t.engineScalar(u"SELECT status FROM ask WHERE question='Who signs?';"_s), u"answered"_s);
+        QTRY_COMPARE(f.t.engineScalar(u"SELECT count(*) FROM work_message WHERE speaker='JexAI';"_s), u"1"_s);
+        QCOMPARE(f.console()->create()->flow(), WorkCreateFlow::Item);
+        QVERIFY(!f.console()->create()->error());
     }
 
     void inspectorTabsShowTheirSections()

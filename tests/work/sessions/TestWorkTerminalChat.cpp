@@ -243,6 +243,7 @@ private slots:
         ask.question = u"Who signs?"_s;
         f.chat->answerAsk(ask, f.context);
         QTRY_COMPARE(answered.size(), 1);
+        QCOMPARE(answered.first().first().toString(), u"ask:1"_s);
         QCOMPARE(f.t.engineScalar(u"SELECT status || '|' || answer || '|' || answered_by FROM ask;"_s),
                  u"answered|Fake answer.|JexAI"_s);
         QCOMPARE(f.messages(), QStringList { u"JexAI|assistant|answer|Fake answer."_s });
@@ -250,7 +251,8 @@ private slots:
         f.codex.setMode(u"fail"_s);
         f.chat->answerAsk(ask, f.context);
         QTRY_COMPARE(failed.size(), 1);
-        QVERIFY(failed.first().first().toString().startsWith(u"Codex CLI draft failed: "_s));
+        QCOMPARE(failed.first().first().toString(), u"ask:1"_s);
+        QVERIFY(failed.first().at(1).toString().startsWith(u"Codex CLI draft failed: "_s));
         QCOMPARE(f.messages().size(), 1);
     }
 
@@ -269,7 +271,7 @@ private slots:
         f.chat->answerAsk(ask, f.context);
         f.t.engineExec(u"DELETE FROM ask;"_s);
         QTRY_COMPARE(failed.size(), 1);
-        QCOMPARE(failed.first().first().toString(), u"Saving the answer failed: the ask is no longer stored"_s);
+        QCOMPARE(failed.first().at(1).toString(), u"Saving the answer failed: the ask is no longer stored"_s);
         QCOMPARE(answered.size(), 0);
         QVERIFY(f.messages().isEmpty());
     }
