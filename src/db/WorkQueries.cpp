@@ -551,34 +551,15 @@ QString WorkQueries::projectContextId(const QString& module, const QString& proj
 
 Result<QString> WorkQueries::upsertWorkContext(const WorkContextDraft& context, const QString& at)
 {
-    const QString action = QStringLiteral("Saving the work context");
-    if (!m_db.tableExists(QStringLiteral("work_context")))
-        return missingTable(action, QStringLiteral("work_context"));
-    const QString module = context.module.trimmed().toLower();
-    const QString slug = context.slug.trimmed().toLower();
-    const QString id = QStringLiteral("ctx:") + module + QLatin1Char(':') + slug;
-    if (!m_db.run(QStringLiteral("INSERT INTO work_context(id, module, kind, slug, title, subtitle, status, owner, "
-                                 "external_ref, metadata_json, created_at, updated_at)\n"
-                                 "VALUES(?,?,?,?,?,?,?,?,?,?,?,?)\n"
-                                 "ON CONFLICT(module, slug) DO UPDATE SET\n"
-                                 "  kind=excluded.kind,\n"
-                                 "  title=excluded.title,\n"
-                                 "  subtitle=excluded.subtitle,\n"
-                                 "  status=excluded.status,\n"
-                                 "  owner=excluded.owner,\n"
-                                 "  external_ref=excluded.external_ref,\n"
-                                 "  metadata_json=excluded.metadata_json,\n"
-                                 "  updated_at=excluded.updated_at;"),
-                  { id, module, context.kind, slug, context.title, context.subtitle, QStringLiteral("active"),
-                    context.owner, context.externalRef, QStringLiteral("{}"), at, at }))
-        return m_db.failure(action);
-    // The row of an earlier save keeps its id, which need not be the one computed here.
-    return m_db
-        .scalar(QStringLiteral("SELECT id FROM work_context WHERE module=? AND slug=? LIMIT 1;"), { module, slug })
-        .value_or(id);
+    return saveWorkContext(context, at, SameSlug::Update);
 }
 
 Result<QString> WorkQueries::insertWorkContext(const WorkContextDraft& context, const QString& at)
+{
+    return saveWorkContext(context, at, SameSlug::Fail);
+}
+
+Result<QString> WorkQueries::saveWorkContext(const WorkContextDraft& context, const QString& at, SameSlug sameSlug)
 {
     const QString action = QStringLiteral("Saving the work context");
     if (!m_db.tableExists(QStringLiteral("work_context")))
@@ -586,13 +567,29 @@ Result<QString> WorkQueries::insertWorkContext(const WorkContextDraft& context, 
     const QString module = context.module.trimmed().toLower();
     const QString slug = context.slug.trimmed().toLower();
     const QString id = QStringLiteral("ctx:") + module + QLatin1Char(':') + slug;
+    const QString onConflict = sameSlug == SameSlug::Fail ? QString()
+                                                          : QStringLiteral("\nON CONFLICT(module, slug) DO UPDATE SET\n"
+                                                                           "  kind=excluded.kind,\n"
+                                                                           "  title=excluded.title,\n"
+                                                                           "  subtitle=excluded.subtitle,\n"
+                                                                           "  status=excluded.status,\n"
+                                                                           "  owner=excluded.owner,\n"
+                                                                           "  external_ref=excluded.external_ref,\n"
+                                                                           "  metadata_json=excluded.metadata_json,\n"
+                                                                           "  updated_at=excluded.updated_at");
     if (!m_db.run(QStringLiteral("INSERT INTO work_context(id, module, kind, slug, title, subtitle, status, owner, "
                                  "external_ref, metadata_json, created_at, updated_at)\n"
-                                 "VALUES(?,?,?,?,?,?,?,?,?,?,?,?);"),
+                                 "VALUES(?,?,?,?,?,?,?,?,?,?,?,?)")
+                      + onConflict + QLatin1Char(';'),
                   { id, module, context.kind, slug, context.title, context.subtitle, QStringLiteral("active"),
                     context.owner, context.externalRef, QStringLiteral("{}"), at, at }))
         return m_db.failure(action);
-    return id;
+    if (sameSlug == SameSlug::Fail)
+        return id;
+    // The row of an earlier save keeps its id, which need not be the one computed here.
+    return m_db
+        .scalar(QStringLiteral("SELECT id FROM work_context WHERE module=? AND slug=? LIMIT 1;"), { module, slug })
+        .value_or(id);
 }
 
 Result<QString> WorkQueries::syncProjectContext(const WorkContextDraft& context, const QString& status,

@@ -116,6 +116,9 @@ public:
     Result<QString> insertWorkDecision(const WorkDecisionProposal& decision, const QString& at);
 
 private:
+    enum class SameSlug { Update, Fail };
+    // The insert of both: a context already there under the module and slug is updated, or makes the insert fail.
+    Result<QString> saveWorkContext(const WorkContextDraft& context, const QString& at, SameSlug sameSlug);
     // The compare-and-set of one status row of `table`; `assignments` sets the columns besides status and
     // updated_at, with `values` bound before the status.
     Result<WorkStatusChange> changeStatus(const QString& table, const QString& action, const QString& id,
