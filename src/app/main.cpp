@@ -136,6 +136,11 @@ int main(int argc, char** argv)
         break;
     }
 
+    // A start made while this one quits becomes the running instance at once: the rest of the shutdown (engines to
+    // stop, a keyring call to abandon) is no reason to make it wait for an answer that will not come. Connected
+    // before the application's own shutdown work, so it runs first.
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &instance, &SingleInstance::release);
+
     QuitSignalHandler quitSignals;
     QObject::connect(&quitSignals, &QuitSignalHandler::quitRequested, &app, &QCoreApplication::quit);
 

@@ -10,12 +10,17 @@ struct DecodingPool
 };
 Q_GLOBAL_STATIC(DecodingPool, decodingPool)
 
-struct SecretsPool
+// Never destroyed: a pool's destructor waits for its work, and a call waiting on a locked keyring (an unlock prompt
+// nobody answers) would hold the process at exit for good. The thread goes with the process.
+QThreadPool* secretsPool()
 {
-    SecretsPool() { pool.setMaxThreadCount(1); }
-    QThreadPool pool;
-};
-Q_GLOBAL_STATIC(SecretsPool, secretsPool)
+    static QThreadPool* const pool = [] {
+        auto* secrets = new QThreadPool;
+        secrets->setMaxThreadCount(1);
+        return secrets;
+    }();
+    return pool;
+}
 
 QThreadPool* workerPool(WorkerLane lane)
 {
@@ -27,7 +32,7 @@ QThreadPool* workerPool(WorkerLane lane)
     case WorkerLane::Secrets:
         break;
     }
-    return &secretsPool()->pool;
+    return secretsPool();
 }
 } // namespace
 
@@ -40,5 +45,4 @@ void waitForWorkers()
 {
     workerPool(WorkerLane::Shared)->waitForDone();
     workerPool(WorkerLane::Decoding)->waitForDone();
-    workerPool(WorkerLane::Secrets)->waitForDone();
 }

@@ -19,8 +19,9 @@
 // WorkerRead adds "the newest read wins" for one kind of read of a receiver: a result is delivered only if no newer
 // read of the same kind started after it.
 
-// Blocks until every piece of work started through this header has finished. Only the application's shutdown calls
-// it, after the event loop has ended, so no worker outlives the objects it reads files for.
+// Blocks until every piece of work started through this header has finished, except the keyring's: only the
+// application's shutdown calls it, after the event loop has ended, so no worker outlives the objects it reads files
+// for. A keyring call may wait on the user for good (an unlock prompt); it touches nothing of ours and is abandoned.
 void waitForWorkers();
 
 // Where work runs. Decoding has two threads of its own, so that a screenful of pictures to decode never holds back
@@ -29,7 +30,8 @@ enum class WorkerLane {
     Shared,
     Decoding,
     // One thread, so work is done in the order it was started: a secret stored and then read back is read after it
-    // was stored. Also keeps a wait on the desktop's keyring (an unlock prompt) from holding a shared thread.
+    // was stored. Also keeps a wait on the desktop's keyring (an unlock prompt) from holding a shared thread. Work
+    // here must touch nothing but the keyring: shutdown does not wait for it.
     Secrets,
 };
 

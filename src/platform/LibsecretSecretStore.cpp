@@ -73,11 +73,11 @@ struct Lookup
     QString error; // empty when the service answered
 };
 
-Lookup blockingLookup(const QString& service, const QString& account)
+Lookup blockingLookup(const QString& service, const QString& account, GCancellable* cancel)
 {
     GError* rawError = nullptr;
     const SecretValuePtr value(
-        secret_service_lookup_sync(nullptr, itemSchema(), attributes(service, account).get(), nullptr, &rawError));
+        secret_service_lookup_sync(nullptr, itemSchema(), attributes(service, account).get(), cancel, &rawError));
     const ErrorPtr error(rawError);
     if (error)
         return { std::nullopt, errorText(error.get()) };
@@ -97,7 +97,8 @@ Lookup blockingLookup(const QString& service, const QString& account)
 }
 
 // The error, empty on success.
-QString blockingStore(const QString& service, const QString& account, const QString& label, const QString& secret)
+QString blockingStore(const QString& service, const QString& account, const QString& label, const QString& secret,
+                      GCancellable* cancel)
 {
     const AttributesPtr attrs = attributes(service, account);
     const QByteArray bytes = secret.toUtf8();
@@ -108,41 +109,48 @@ QString blockingStore(const QString& service, const QString& account, const QStr
     GError* rawError = nullptr;
     const ItemListPtr items(secret_service_search_sync(nullptr, itemSchema(), attrs.get(),
                                                        SecretSearchFlags(SECRET_SEARCH_ALL | SECRET_SEARCH_UNLOCK),
-                                                       nullptr, &rawError));
+                                                       cancel, &rawError));
     ErrorPtr error(rawError);
     if (!error && items) {
         for (GList* node = items.get(); node && !error; node = node->next) {
-            secret_item_set_secret_sync(SECRET_ITEM(node->data), value.get(), nullptr, &rawError);
+            secret_item_set_secret_sync(SECRET_ITEM(node->data), value.get(), cancel, &rawError);
             error.reset(rawError);
         }
     } else if (!error) {
         // No schema here: the item then carries only the two attributes, exactly as `secret-tool store` writes it.
         secret_service_store_sync(nullptr, nullptr, attrs.get(), SECRET_COLLECTION_DEFAULT, label.toUtf8().constData(),
-                                  value.get(), nullptr, &rawError);
+                                  value.get(), cancel, &rawError);
         error.reset(rawError);
     }
     return error ? errorText(error.get()) : QString();
 }
 
-QString blockingRemove(const QString& service, const QString& account)
+QString blockingRemove(const QString& service, const QString& account, GCancellable* cancel)
 {
     GError* rawError = nullptr;
     // False without an error only says that nothing matched, which is what the caller wants.
-    secret_service_clear_sync(nullptr, itemSchema(), attributes(service, account).get(), nullptr, &rawError);
+    secret_service_clear_sync(nullptr, itemSchema(), attributes(service, account).get(), cancel, &rawError);
     const ErrorPtr error(rawError);
     return error ? errorText(error.get()) : QString();
 }
 } // namespace
 
-LibsecretSecretStore::LibsecretSecretStore() = default;
+LibsecretSecretStore::LibsecretSecretStore()
+    : m_cancel(g_cancellable_new(), g_object_unref)
+{
+}
 
-LibsecretSecretStore::~LibsecretSecretStore() = default;
+LibsecretSecretStore::~LibsecretSecretStore()
+{
+    // Quitting must not wait on a prompt nobody answers; a cancelled call ends at once and its answer goes nowhere.
+    g_cancellable_cancel(m_cancel.get());
+}
 
 std::optional<QString> LibsecretSecretStore::lookup(const QString& service, const QString& account)
 {
     if (availability() != Availability::Available)
         return std::nullopt;
-    Lookup found = blockingLookup(service, account);
+    Lookup found = blockingLookup(service, account, m_cancel.get());
     noteFailure("lookup", account, found.error);
     return std::move(found.value);
 }
@@ -152,14 +160,14 @@ bool LibsecretSecretStore::store(const QString& service, const QString& account,
 {
     if (!ready("store", account))
         return false;
-    return noteFailure("store", account, blockingStore(service, account, label, secret));
+    return noteFailure("store", account, blockingStore(service, account, label, secret, m_cancel.get()));
 }
 
 bool LibsecretSecretStore::remove(const QString& service, const QString& account)
 {
     if (!ready("remove", account))
         return false;
-    return noteFailure("remove", account, blockingRemove(service, account));
+    return noteFailure("remove", account, blockingRemove(service, account, m_cancel.get()));
 }
 
 void LibsecretSecretStore::lookupAsync(const QString& service, const QString& account, QObject* context, Found found)
@@ -169,7 +177,7 @@ void LibsecretSecretStore::lookupAsync(const QString& service, const QString& ac
         return;
     }
     runOnWorker(
-        context, [service, account] { return blockingLookup(service, account); },
+        context, [service, account, cancel = m_cancel] { return blockingLookup(service, account, cancel.get()); },
         [state = m_state, account, found = std::move(found)](Lookup result) {
             noteFailure(*state, "lookup", account, result.error);
             found(std::move(result.value));
@@ -186,7 +194,10 @@ void LibsecretSecretStore::storeAsync(const QString& service, const QString& acc
         return;
     }
     runOnWorker(
-        context, [service, account, label, secret] { return blockingStore(service, account, label, secret); },
+        context,
+        [service, account, label, secret, cancel = m_cancel] {
+            return blockingStore(service, account, label, secret, cancel.get());
+        },
         [state = m_state, account, done = std::move(done)](const QString& error) {
             const bool stored = noteFailure(*state, "store", account, error);
             if (done)
@@ -203,7 +214,7 @@ void LibsecretSecretStore::removeAsync(const QString& service, const QString& ac
         return;
     }
     runOnWorker(
-        context, [service, account] { return blockingRemove(service, account); },
+        context, [service, account, cancel = m_cancel] { return blockingRemove(service, account, cancel.get()); },
         [state = m_state, account, done = std::move(done)](const QString& error) {
             const bool removed = noteFailure(*state, "remove", account, error);
             if (done)

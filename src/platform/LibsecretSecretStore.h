@@ -5,6 +5,7 @@
 #include <memory>
 
 class QDBusServiceWatcher;
+typedef struct _GCancellable GCancellable;
 
 // Secrets in the desktop's Secret Service (gnome-keyring, KWallet) through libsecret. Items carry exactly the
 // attributes "service" and "account", so `secret-tool lookup service S account A` finds what store() wrote.
@@ -12,6 +13,8 @@ class QDBusServiceWatcher;
 // Before calling into libsecret it asks the session bus whether a Secret Service is there (owned or activatable),
 // so a desktop without one answers at once instead of waiting out a D-Bus timeout. The answer is kept until the
 // service's name changes owner or a libsecret call fails.
+//
+// Destroying the store ends its calls still waiting on the service (a locked keyring's prompt): they answer nothing.
 class LibsecretSecretStore final : public SecretStore
 {
 public:
@@ -41,4 +44,6 @@ private:
     // Shared with the answers of calls still on the worker.
     std::shared_ptr<Availability> m_state = std::make_shared<Availability>(Availability::Unknown);
     std::unique_ptr<QDBusServiceWatcher> m_watcher;
+    // Cancelled with the store; shared with the calls on the worker, which may outlive it.
+    std::shared_ptr<GCancellable> m_cancel;
 };

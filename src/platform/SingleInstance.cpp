@@ -184,9 +184,18 @@ SingleInstance::SingleInstance(const QString& socketPath, QObject* parent)
 
 SingleInstance::~SingleInstance()
 {
+    release();
+}
+
+void SingleInstance::release()
+{
     // The socket file goes before the lock, so a successor that takes the lock never loses its new socket to us.
-    if (m_server)
+    // The server object stays, a child of this one, with the connections it has accepted.
+    if (m_server) {
         m_server->close();
+        m_server = nullptr;
+        qInfo("SingleInstance.release: no longer listening");
+    }
     releaseLock();
 }
 

@@ -33,6 +33,10 @@ public:
     // and up to half a minute while a busy running instance has not confirmed the URLs yet.
     Role claim(const QStringList& urls);
 
+    // Stops listening and lets go of the lock, so a start made while this process quits becomes the running
+    // instance instead of waiting for an answer that will not come. Connections already open stay.
+    void release();
+
     QString socketPath() const { return m_socketPath; }
     static QString defaultSocketPath();
 

@@ -2,6 +2,7 @@
 
 #include "engines/EngineManager.h"
 #include "settings/BridgeRow.h"
+#include "settings/CardPart.h"
 #include "settings/CardWidgets.h"
 #include "settings/LocalAccessProbe.h"
 #include "settings/SettingsCard.h"
@@ -22,6 +23,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <memory>
+#include <optional>
+#include <utility>
 
 namespace {
 
@@ -45,21 +50,39 @@ QLabel* localDbPill(QWidget* parent)
                             .arg(fill.name(QColor::HexArgb), edge.name(QColor::HexArgb)));
     return pill;
 }
+
+// The server's line beside its Start button: running or not, and where.
+struct ServerLine
+{
+    bool running = false;
+    QString text;
+
+    bool operator==(const ServerLine&) const = default;
+};
+
+QWidget* serverLine(const ServerLine& shown, QWidget* parent)
+{
+    auto* line = new QWidget(parent);
+    auto* status = new QHBoxLayout(line);
+    status->setContentsMargins(0, 0, 0, 0);
+    status->setSpacing(7);
+    status->addWidget(new StatusDot(shown.running ? CardWidgets::systemGreen() : QorvTheme::muted(), 7, line));
+    status->addWidget(CardWidgets::label(shown.text, AppFont::ui(11), QorvTheme::muted(), line));
+    return line;
+}
 } // namespace
 
 SettingsCard* AdvancedCards::localAccess(SettingsController* controller, QWidget* parent)
 {
     QVBoxLayout* column = nullptr;
     QWidget* content = CardWidgets::column(2, 6, &column);
+    QList<std::pair<LocalAccessProbe::App, BridgeRow*>> rows;
     for (const LocalAccessProbe::App app : LocalAccessProbe::apps()) {
         // One divider above every row but the first; Messages sits below its own.
         if (app != LocalAccessProbe::App::Mail)
             column->addWidget(new Divider(Qt::Horizontal, QorvTheme::border(), 0.4, content));
-        const std::optional<LocalAccessProbe::Outcome> outcome = controller->localAccess(app);
-        const bool connected = outcome && outcome->ok;
-        auto* row = new BridgeRow(LocalAccessProbe::name(app), LocalAccessProbe::sub(app), connected,
-                                  outcome ? outcome->detail : QString(), LocalAccessProbe::buttonTitle(app, connected),
-                                  content);
+        auto* row = new BridgeRow(LocalAccessProbe::name(app), LocalAccessProbe::sub(app), false, QString(),
+                                  LocalAccessProbe::buttonTitle(app, false), content);
         row->setObjectName(LocalAccessProbe::name(app));
         if (!LocalAccessProbe::available(app)) {
             row->button()->setEnabled(false);
@@ -69,6 +92,7 @@ SettingsCard* AdvancedCards::localAccess(SettingsController* controller, QWidget
         QObject::connect(row->button(), &QPushButton::clicked, controller,
                          [controller, app] { controller->probeLocalApp(app); });
         column->addWidget(row);
+        rows.append({ app, row });
     }
     column->addSpacing(4);
     QLabel* footnote = CardWidgets::label(
@@ -76,13 +100,21 @@ SettingsCard* AdvancedCards::localAccess(SettingsController* controller, QWidget
         AppFont::ui(10), QorvTheme::muted(), content);
     footnote->setWordWrap(true);
     column->addWidget(footnote);
-    return CardWidgets::card(SettingsCardHead::localAccess(), content, parent);
+    SettingsCard* card = CardWidgets::card(SettingsCardHead::localAccess(), content, parent);
+    card->setRefresh([controller, rows] {
+        for (const auto& [app, row] : rows) {
+            const std::optional<LocalAccessProbe::Outcome> outcome = controller->localAccess(app);
+            const bool connected = outcome && outcome->ok;
+            row->setState(LocalAccessProbe::sub(app), connected, outcome ? outcome->detail : QString(),
+                          LocalAccessProbe::buttonTitle(app, connected));
+        }
+    });
+    card->refresh();
+    return card;
 }
 
 SettingsCard* AdvancedCards::mcp(SettingsController* controller, QWidget* parent)
 {
-    const EngineManager& engine = controller->engine();
-    const bool running = engine.mcpRunning();
     QVBoxLayout* column = nullptr;
     QWidget* content = CardWidgets::column(12, 8, &column);
 
@@ -95,7 +127,7 @@ SettingsCard* AdvancedCards::mcp(SettingsController* controller, QWidget* parent
 
     auto* commandRow = new QHBoxLayout;
     commandRow->setSpacing(8);
-    auto* command = new QLineEdit(controller->mcpCommand(), content);
+    auto* command = new QLineEdit(content);
     command->setObjectName(QStringLiteral("mcpCommand"));
     command->setAccessibleName(QStringLiteral("MCP command"));
     command->setReadOnly(true);
@@ -103,17 +135,14 @@ SettingsCard* AdvancedCards::mcp(SettingsController* controller, QWidget* parent
     mono.setFamily(QStringLiteral("monospace"));
     mono.setStyleHint(QFont::Monospace);
     command->setFont(mono);
-    command->setCursorPosition(0);
     command->setStyleSheet(QStringLiteral("QLineEdit { background: %1; border: none; border-radius: 7px; "
                                           "padding: 7px 10px; }")
                                .arg(QorvTheme::panelSecondary().resolve(QorvTheme::appearanceOf(parent)).name()));
     commandRow->addWidget(command, 1);
-    const bool copied = controller->mcpCopied();
-    QPushButton* copy = CardWidgets::filledButton(copied ? QStringLiteral("Copied") : QStringLiteral("Copy"), content);
+    QPushButton* copy = CardWidgets::filledButton(QStringLiteral("Copy"), content);
     copy->setObjectName(QStringLiteral("mcpCopy"));
-    copy->setIcon(Icon::icon(copied ? QStringLiteral("checkmark") : QStringLiteral("doc.on.doc"), Qt::white, 12));
     QObject::connect(copy, &QPushButton::clicked, controller, [controller] {
-        // The command is read at the click, so a port changed since the card was built is the one copied.
+        // The command is read at the click, so a port changed since the card was drawn is the one copied.
         QClipboard* clipboard = QApplication::clipboard();
         clipboard->clear();
         clipboard->setText(controller->mcpCommand());
@@ -128,24 +157,49 @@ SettingsCard* AdvancedCards::mcp(SettingsController* controller, QWidget* parent
 
     auto* status = new QHBoxLayout;
     status->setSpacing(7);
-    status->addWidget(new StatusDot(running ? CardWidgets::systemGreen() : QorvTheme::muted(), 7, content));
-    status->addWidget(
-        CardWidgets::label(running ? QStringLiteral("Listening on ") + engine.mcpURL() : QStringLiteral("Not running"),
-                           AppFont::ui(11), QorvTheme::muted(), content));
+    auto* server = new CardPart<ServerLine>(serverLine, content);
+    status->addWidget(server);
     status->addStretch(1);
-    QPushButton* start = CardWidgets::plainButton(running ? QStringLiteral("Restart") : QStringLiteral("Start"),
-                                                  QorvTheme::primary(), content);
+    QPushButton* start = CardWidgets::plainButton(QStringLiteral("Start"), QorvTheme::primary(), content);
     start->setObjectName(QStringLiteral("mcpStart"));
     QObject::connect(start, &QPushButton::clicked, controller, &SettingsController::startOrRestartMcp);
     status->addWidget(start);
     column->addLayout(status);
-    // A server that would not start, or ended on its own, says why where Start was pressed.
-    if (const QString error = engine.mcpError(); !running && !error.isEmpty()) {
-        QLabel* why = CardWidgets::clippedLabel(error, AppFont::ui(10.5), CardWidgets::systemRed(), 4, content);
-        why->setObjectName(QStringLiteral("mcpError"));
-        column->addWidget(why);
-    }
-    return CardWidgets::card(SettingsCardHead::mcp(running), content, parent);
+    auto* error = new CardPart<QString>(
+        [](const QString& text, QWidget* host) -> QWidget* {
+            if (text.isEmpty())
+                return nullptr;
+            QLabel* why = CardWidgets::clippedLabel(text, AppFont::ui(10.5), CardWidgets::systemRed(), 4, host);
+            why->setObjectName(QStringLiteral("mcpError"));
+            return why;
+        },
+        content);
+    column->addWidget(error);
+    SettingsCard* card = CardWidgets::card(SettingsCardHead::mcp(false), content, parent);
+
+    auto copied = std::make_shared<std::optional<bool>>();
+    card->setRefresh([controller, card, command, copy, server, start, error, copied] {
+        const EngineManager& engine = controller->engine();
+        const bool running = engine.mcpRunning();
+        if (const QString line = controller->mcpCommand(); command->text() != line) {
+            command->setText(line);
+            command->setCursorPosition(0);
+        }
+        if (*copied != controller->mcpCopied()) {
+            *copied = controller->mcpCopied();
+            copy->setText(**copied ? QStringLiteral("Copied") : QStringLiteral("Copy"));
+            copy->setIcon(
+                Icon::icon(**copied ? QStringLiteral("checkmark") : QStringLiteral("doc.on.doc"), Qt::white, 12));
+        }
+        server->draw(
+            { running, running ? QStringLiteral("Listening on ") + engine.mcpURL() : QStringLiteral("Not running") });
+        start->setText(running ? QStringLiteral("Restart") : QStringLiteral("Start"));
+        // A server that would not start, or ended on its own, says why where Start was pressed.
+        error->draw(running ? QString() : engine.mcpError());
+        CardWidgets::setHead(card, SettingsCardHead::mcp(running));
+    });
+    card->refresh();
+    return card;
 }
 
 SettingsCard* AdvancedCards::general(SettingsController* controller, QWidget* parent)
@@ -177,5 +231,12 @@ SettingsCard* AdvancedCards::general(SettingsController* controller, QWidget* pa
             column->addWidget(new Divider(Qt::Horizontal, QorvTheme::border(), 0.5, content));
         column->addWidget(row);
     }
-    return CardWidgets::card(SettingsCardHead::general(), content, parent);
+    SettingsCard* card = CardWidgets::card(SettingsCardHead::general(), content, parent);
+    card->setRefresh([controller, notify] {
+        if (const bool on = controller->notifyOnNewMessage(); notify->isChecked() != on) {
+            const QSignalBlocker quiet(notify);
+            notify->setChecked(on);
+        }
+    });
+    return card;
 }

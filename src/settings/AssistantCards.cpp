@@ -2,6 +2,7 @@
 
 #include "AI/CLIChatService.h"
 #include "AI/JexAI.h"
+#include "settings/CardPart.h"
 #include "settings/CardWidgets.h"
 #include "settings/SettingsCard.h"
 #include "settings/SettingsCardHead.h"
@@ -14,19 +15,33 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-SettingsCard* AssistantCards::route(const JexAI& ai, QWidget* parent)
+#include <optional>
+
+namespace {
+// What the route card says of the back-ends.
+struct Route
 {
-    const std::optional<QString> active = ai.availableName();
+    std::optional<QString> active;
+    bool ready = false;
+    std::optional<QString> unavailable;
+    std::optional<QString> codex;
+
+    bool operator==(const Route&) const = default;
+};
+
+QWidget* routeContent(const Route& route, QWidget* parent)
+{
     QVBoxLayout* column = nullptr;
     QWidget* content = CardWidgets::column(10, 8, &column);
+    content->setParent(parent);
 
     auto* routeControl = new QWidget(content);
     auto* routeLines = new QVBoxLayout(routeControl);
     routeLines->setContentsMargins(0, 0, 0, 0);
     routeLines->setSpacing(2);
     QLabel* activeLabel
-        = CardWidgets::label(active.value_or(QStringLiteral("Unavailable")), AppFont::ui(12, QFont::DemiBold),
-                             active ? CardWidgets::successGreen() : CardWidgets::systemRed(), routeControl);
+        = CardWidgets::label(route.active.value_or(QStringLiteral("Unavailable")), AppFont::ui(12, QFont::DemiBold),
+                             route.active ? CardWidgets::successGreen() : CardWidgets::systemRed(), routeControl);
     activeLabel->setObjectName(QStringLiteral("activeRoute"));
     activeLabel->setAlignment(Qt::AlignRight);
     routeLines->addWidget(activeLabel);
@@ -37,42 +52,55 @@ SettingsCard* AssistantCards::route(const JexAI& ai, QWidget* parent)
     column->addWidget(new SettingsRow(QStringLiteral("Generation route"), QString(), routeControl, content));
     column->addWidget(new Divider(Qt::Horizontal, QorvTheme::border(), 0.45, content));
 
-    const bool ready = ai.onDeviceReady();
     QLabel* onDevice = CardWidgets::label(
-        ready ? QStringLiteral("Ready") : ai.unavailableReason().value_or(QStringLiteral("Unavailable")),
-        AppFont::ui(11.5), ready ? CardWidgets::successGreen() : QorvTheme::muted(), content);
+        route.ready ? QStringLiteral("Ready") : route.unavailable.value_or(QStringLiteral("Unavailable")),
+        AppFont::ui(11.5), route.ready ? CardWidgets::successGreen() : QorvTheme::muted(), content);
     onDevice->setObjectName(QStringLiteral("onDeviceState"));
     onDevice->setWordWrap(true);
     onDevice->setAlignment(Qt::AlignRight);
     column->addWidget(new SettingsRow(QStringLiteral("On-device model"), QString(), onDevice, content));
     column->addWidget(new Divider(Qt::Horizontal, QorvTheme::border(), 0.45, content));
 
-    const std::optional<QString> codex = CLIChatService::codexPath();
-    QLabel* cli = CardWidgets::label(codex.value_or(QStringLiteral("Not installed")), AppFont::ui(11.5),
-                                     codex ? CardWidgets::successGreen() : QorvTheme::muted(), content);
+    QLabel* cli = CardWidgets::label(route.codex.value_or(QStringLiteral("Not installed")), AppFont::ui(11.5),
+                                     route.codex ? CardWidgets::successGreen() : QorvTheme::muted(), content);
     cli->setObjectName(QStringLiteral("codexPath"));
-    if (codex) {
+    if (route.codex) {
         QFont mono = cli->font();
         mono.setStyleHint(QFont::Monospace);
         mono.setFamily(QStringLiteral("monospace"));
         cli->setFont(mono);
         // A path has no spaces to wrap at: its lines are cut here, so a long one loses its middle, not its end.
-        cli->setText(twoLinePath(*codex, QFontMetrics(mono), SettingsRow::controlMaxWidth));
-        cli->setToolTip(*codex);
+        cli->setText(AssistantCards::twoLinePath(*route.codex, QFontMetrics(mono), SettingsRow::controlMaxWidth));
+        cli->setToolTip(*route.codex);
     }
     cli->setAlignment(Qt::AlignRight);
     column->addWidget(new SettingsRow(QStringLiteral("Codex CLI fallback"), QString(), cli, content));
 
     // Where there is no on-device model the note says so, rather than promise one the row above calls unavailable.
     QLabel* footnote = CardWidgets::label(
-        ready
+        route.ready
             ? QStringLiteral("Text generation needs no downloads — the on-device model runs on-device, with Codex CLI "
                              "as fallback.")
             : QStringLiteral("This computer has no on-device model: Codex CLI answers once it is installed."),
         AppFont::ui(10.5), QorvTheme::muted(), content);
     footnote->setWordWrap(true);
     column->addWidget(footnote);
-    return CardWidgets::card(SettingsCardHead::assistant(active.value_or(QString())), content, parent);
+    return content;
+}
+} // namespace
+
+SettingsCard* AssistantCards::route(const JexAI& ai, QWidget* parent)
+{
+    auto* content = new CardPart<Route>(routeContent);
+    SettingsCard* card = CardWidgets::card(SettingsCardHead::assistant(QString()), content, parent);
+    card->setRefresh([&ai, card, content] {
+        const Route route { ai.availableName(), ai.onDeviceReady(), ai.unavailableReason(),
+                            CLIChatService::codexPath() };
+        content->draw(route);
+        CardWidgets::setHead(card, SettingsCardHead::assistant(route.active.value_or(QString())));
+    });
+    card->refresh();
+    return card;
 }
 
 QString AssistantCards::twoLinePath(const QString& path, const QFontMetrics& metrics, int width)

@@ -14,7 +14,7 @@ class AssistantCards final
 public:
     AssistantCards() = delete;
 
-    // Read-only; asks the back-ends at each build (a file test on a few paths, no process started).
+    // Read-only; asks the back-ends at each refresh (a file test on a few paths, no process started).
     static SettingsCard* route(const JexAI& ai, QWidget* parent);
     // A path in at most two lines of `width`: as much of its start as fits on the first, and its end on the second,
     // shortened in the middle when the two do not hold it all.

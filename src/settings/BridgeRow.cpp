@@ -13,33 +13,53 @@
 BridgeRow::BridgeRow(const QString& name, const QString& sub, bool connected, const QString& detail,
                      const QString& button, QWidget* parent)
     : QWidget(parent)
-    , m_shownLine(detail.isEmpty() ? sub : detail)
 {
     setFixedHeight(38);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
-    auto* icon = connected
-        ? new SymbolLabel(QStringLiteral("checkmark.seal.fill"), CardWidgets::successGreen(), 12, this)
-        : new SymbolLabel(QStringLiteral("circle"), QorvTheme::muted(), 12, this);
-    icon->setFixedWidth(16);
-    row->addWidget(icon);
+    m_icon = new SymbolLabel(QStringLiteral("circle"), QorvTheme::muted(), 12, this);
+    m_icon->setFixedWidth(16);
+    row->addWidget(m_icon);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(1);
     texts->addWidget(CardWidgets::label(name, AppFont::ui(12.5, QFont::Medium), QorvTheme::foreground(), this));
-    QLabel* second = CardWidgets::label(m_shownLine, AppFont::ui(10.5),
-                                        connected ? QorvTheme::foreground() : QorvTheme::muted(), this);
-    second->setToolTip(m_shownLine);
-    second->setMinimumWidth(0);
-    second->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    texts->addWidget(second);
+    m_second = CardWidgets::label(QString(), AppFont::ui(10.5), QorvTheme::muted(), this);
+    m_second->setMinimumWidth(0);
+    m_second->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    texts->addWidget(m_second);
     row->addLayout(texts, 1);
-    m_button = connected ? CardWidgets::plainButton(button, QorvTheme::muted(), this)
-                         : CardWidgets::filledButton(button, this);
+    m_button = new QPushButton(this);
+    m_button->setCursor(Qt::PointingHandCursor);
     row->addWidget(m_button);
+    setState(sub, connected, detail, button);
+}
+
+void BridgeRow::setState(const QString& sub, bool connected, const QString& detail, const QString& button)
+{
+    const QString shown = detail.isEmpty() ? sub : detail;
+    if (m_second->text() != shown) {
+        m_second->setText(shown);
+        m_second->setToolTip(shown);
+    }
+    if (m_button->text() != button)
+        m_button->setText(button);
+    if (m_connected == connected)
+        return;
+    m_connected = connected;
+    m_icon->setSymbol(connected ? QStringLiteral("checkmark.seal.fill") : QStringLiteral("circle"),
+                      connected ? CardWidgets::successGreen() : QorvTheme::muted());
+    QPalette palette = m_second->palette();
+    palette.setColor(QPalette::WindowText,
+                     (connected ? QorvTheme::foreground() : QorvTheme::muted()).resolve(QorvTheme::appearanceOf(this)));
+    m_second->setPalette(palette);
+    if (connected)
+        CardWidgets::makePlain(m_button, QorvTheme::muted());
+    else
+        CardWidgets::makeFilled(m_button);
 }
 
 QString BridgeRow::shownLine() const
 {
-    return m_shownLine;
+    return m_second->text();
 }

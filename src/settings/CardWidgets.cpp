@@ -49,11 +49,32 @@ QWidget* CardWidgets::column(int spacing, int verticalInset, QVBoxLayout** layou
     return content;
 }
 
+void CardWidgets::setHead(SettingsCard* card, const SettingsCardHead& head)
+{
+    card->setHead(head.icon, tintColor(head.tint), head.title, head.subtitle);
+}
+
 QPushButton* CardWidgets::filledButton(const QString& text, QWidget* parent, int radius)
 {
     auto* button = new QPushButton(text, parent);
-    button->setFont(AppFont::ui(12, QFont::Medium));
     button->setCursor(Qt::PointingHandCursor);
+    makeFilled(button, radius);
+    return button;
+}
+
+QPushButton* CardWidgets::plainButton(const QString& text, const ThemeColor& color, QWidget* parent)
+{
+    auto* button = new QPushButton(text, parent);
+    button->setCursor(Qt::PointingHandCursor);
+    makePlain(button, color);
+    return button;
+}
+
+void CardWidgets::makeFilled(QPushButton* button, int radius)
+{
+    const QWidget* parent = button->parentWidget();
+    button->setFlat(false);
+    button->setFont(AppFont::ui(12, QFont::Medium));
     const QColor fill = resolved(QorvTheme::primaryBtn(), parent);
     button->setStyleSheet(
         QStringLiteral("QPushButton { color: white; background: %1; border: none; border-radius: %2px; "
@@ -62,18 +83,14 @@ QPushButton* CardWidgets::filledButton(const QString& text, QWidget* parent, int
             .arg(fill.name())
             .arg(radius)
             .arg(resolved(QorvTheme::muted(), parent).name()));
-    return button;
 }
 
-QPushButton* CardWidgets::plainButton(const QString& text, const ThemeColor& color, QWidget* parent)
+void CardWidgets::makePlain(QPushButton* button, const ThemeColor& color)
 {
-    auto* button = new QPushButton(text, parent);
     button->setFlat(true);
     button->setFont(AppFont::ui(11.5, QFont::Medium));
-    button->setCursor(Qt::PointingHandCursor);
     button->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; padding: 4px 6px; font-weight: 500; }")
-                              .arg(resolved(color, parent).name()));
-    return button;
+                              .arg(resolved(color, button->parentWidget()).name()));
 }
 
 QLabel* CardWidgets::label(const QString& text, const QFont& font, const ThemeColor& color, QWidget* parent)

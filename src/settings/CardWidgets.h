@@ -28,12 +28,16 @@ public:
 
     static ThemeColor tintColor(SettingsCardHead::Tint tint);
     static SettingsCard* card(const SettingsCardHead& head, QWidget* content, QWidget* parent);
+    static void setHead(SettingsCard* card, const SettingsCardHead& head);
     // A content widget with a leading-aligned column of the given spacing and top and bottom inset.
     static QWidget* column(int spacing, int verticalInset, QVBoxLayout** layout);
     // White on the primary button colour.
     static QPushButton* filledButton(const QString& text, QWidget* parent, int radius = 7);
     // The label in the given colour, without a fill.
     static QPushButton* plainButton(const QString& text, const ThemeColor& color, QWidget* parent);
+    // The same looks for a button that stays while its state changes.
+    static void makeFilled(QPushButton* button, int radius = 7);
+    static void makePlain(QPushButton* button, const ThemeColor& color);
     static QLabel* label(const QString& text, const QFont& font, const ThemeColor& color, QWidget* parent);
     // A label that wraps onto at most `lines` lines and is cut after them.
     static QLabel* clippedLabel(const QString& text, const QFont& font, const ThemeColor& color, int lines,

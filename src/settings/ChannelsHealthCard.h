@@ -7,7 +7,7 @@ class SettingsCard;
 class SettingsController;
 
 // The overview above the channel cards once an account exists: every account of every channel in stored order, with
-// its badge, its address or name, and its engine's state. It offers no action.
+// its badge, its address or name, and its engine's state. It offers no action. Its lines follow the accounts in place.
 class ChannelsHealthCard final : public QWidget
 {
     Q_OBJECT

@@ -12,9 +12,8 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 
-namespace {
 // The card's symbol in its tint on the tint at 12 %, in a rounded square.
-class IconTile final : public QWidget
+class SettingsCard::IconTile final : public QWidget
 {
 public:
     IconTile(const QString& icon, const ThemeColor& tint, QWidget* parent)
@@ -23,6 +22,15 @@ public:
         , m_tint(tint)
     {
         setFixedSize(36, 36);
+    }
+
+    void set(const QString& icon, const ThemeColor& tint)
+    {
+        if (icon == m_icon && tint == m_tint)
+            return;
+        m_icon = icon;
+        m_tint = tint;
+        update();
     }
 
 protected:
@@ -43,11 +51,11 @@ private:
     QString m_icon;
     ThemeColor m_tint;
 };
-} // namespace
 
 SettingsCard::SettingsCard(const QString& icon, const ThemeColor& tint, const QString& title, const QString& subtitle,
                            QWidget* content, QWidget* parent)
     : QWidget(parent)
+    , m_tile(nullptr)
     , m_title(new TextLabel(title, AppFont::ui(14, QFont::DemiBold), TextLabel::Tone::Foreground))
     , m_subtitle(new TextLabel(subtitle, AppFont::ui(11.5), TextLabel::Tone::Muted))
     , m_content(content)
@@ -60,7 +68,8 @@ SettingsCard::SettingsCard(const QString& icon, const ThemeColor& tint, const QS
     auto* header = new QHBoxLayout;
     header->setContentsMargins(14, 14, 14, 14);
     header->setSpacing(12);
-    header->addWidget(new IconTile(icon, tint, inner));
+    m_tile = new IconTile(icon, tint, inner);
+    header->addWidget(m_tile);
     auto* titles = new QVBoxLayout;
     titles->setSpacing(1);
     titles->addWidget(m_title);
@@ -90,4 +99,19 @@ QString SettingsCard::title() const
 QString SettingsCard::subtitle() const
 {
     return m_subtitle->text();
+}
+
+void SettingsCard::setHead(const QString& icon, const ThemeColor& tint, const QString& title, const QString& subtitle)
+{
+    m_tile->set(icon, tint);
+    if (m_title->text() != title)
+        m_title->setText(title);
+    if (m_subtitle->text() != subtitle)
+        m_subtitle->setText(subtitle);
+}
+
+void SettingsCard::refresh()
+{
+    if (m_refresh)
+        m_refresh();
 }

@@ -26,6 +26,7 @@
 #include "ui/TextLabel.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -52,6 +53,14 @@ public:
         setText(m_info.title);
         setFixedHeight(32);
         setCursor(Qt::PointingHandCursor);
+    }
+
+    void setSelected(bool selected)
+    {
+        if (selected == m_selected)
+            return;
+        m_selected = selected;
+        update();
     }
 
 protected:
@@ -103,7 +112,7 @@ QWidget* sectionHeader(SettingsSection section)
 SettingsView::SettingsView(SettingsController* controller, QWidget* parent)
     : QWidget(parent)
     , m_controller(controller)
-    , m_rebuild(new QTimer(this))
+    , m_refresh(new QTimer(this))
     , m_sheetSync(new QTimer(this))
 {
     setMinimumSize(760, 520);
@@ -138,11 +147,11 @@ SettingsView::SettingsView(SettingsController* controller, QWidget* parent)
     scroll->setWidget(page);
     row->addWidget(scroll, 1);
 
-    // Bursts of store changes (an engine reporting several states at once) become one rebuild.
-    m_rebuild->setSingleShot(true);
-    m_rebuild->setInterval(0);
-    connect(m_rebuild, &QTimer::timeout, this, &SettingsView::rebuild);
-    const auto schedule = [this] { m_rebuild->start(0); };
+    // Bursts of store changes (an engine reporting several states at once) become one refresh.
+    m_refresh->setSingleShot(true);
+    m_refresh->setInterval(0);
+    connect(m_refresh, &QTimer::timeout, this, &SettingsView::refresh);
+    const auto schedule = [this] { m_refresh->start(0); };
     connect(m_controller, &SettingsController::selectedSectionChanged, this, schedule);
     connect(m_controller, &SettingsController::syncHealthChanged, this, schedule);
     connect(m_controller, &SettingsController::approvalsChanged, this, schedule);
@@ -162,7 +171,7 @@ SettingsView::SettingsView(SettingsController* controller, QWidget* parent)
             this,
             [this, accountId] {
                 if (shownRuntime(accountId) != m_shownRuntime.value(accountId))
-                    m_rebuild->start(0);
+                    m_refresh->start(0);
             },
             Qt::QueuedConnection);
     });
@@ -174,7 +183,8 @@ SettingsView::SettingsView(SettingsController* controller, QWidget* parent)
     m_sheetSync->setInterval(0);
     connect(m_sheetSync, &QTimer::timeout, this, &SettingsView::syncSheets);
     connect(m_controller, &SettingsController::sheetsChanged, m_sheetSync, qOverload<>(&QTimer::start));
-    rebuild();
+    buildSidebar();
+    refresh();
 }
 
 SettingsView* SettingsView::create(LocalDB& db, AccountStore& store, EngineManager& engine, DraftDispatcher& dispatcher,
@@ -214,61 +224,78 @@ void SettingsView::hideEvent(QHideEvent* event)
     m_controller->disappeared();
 }
 
-QWidget* SettingsView::buildSidebar()
+void SettingsView::buildSidebar()
 {
-    auto* sidebar = new QWidget;
-    auto* column = new QVBoxLayout(sidebar);
+    auto* column = new QVBoxLayout(m_sidebar);
     column->setContentsMargins(14, 14, 14, 14);
     column->setSpacing(6);
-    auto* heading
-        = new TextLabel(QStringLiteral("Settings"), AppFont::ui(12, QFont::DemiBold), TextLabel::Tone::Muted, sidebar);
+    auto* heading = new TextLabel(QStringLiteral("Settings"), AppFont::ui(12, QFont::DemiBold), TextLabel::Tone::Muted,
+                                  m_sidebar);
     heading->setContentsMargins(12, 0, 12, 8);
     column->addWidget(heading);
     for (const SettingsSection section : allSettingsSections()) {
-        auto* row = new SidebarRow(section, section == m_controller->selectedSection(), sidebar);
+        auto* row = new SidebarRow(section, section == m_controller->selectedSection(), m_sidebar);
         connect(row, &QAbstractButton::clicked, m_controller,
                 [controller = m_controller, section] { controller->setSelectedSection(section); });
         column->addWidget(row);
+        m_sidebarRows.append(row);
     }
     column->addStretch(1);
-    return sidebar;
 }
 
-void SettingsView::rebuild()
+void SettingsView::refresh()
 {
-    // An open row menu would vanish under the user's pointer; its rows are rebuilt once it has closed.
-    if (QApplication::activePopupWidget()) {
-        m_rebuild->start(popupRetryMs);
+    // An open menu or choice list would change under the user's pointer; the screen follows once it has closed. A
+    // search's completions stay open while the user types, and the screen keeps following meanwhile.
+    if (QWidget* popup = QApplication::activePopupWidget(); popup && !qobject_cast<QAbstractItemView*>(popup)) {
+        m_refresh->start(popupRetryMs);
         return;
     }
-    // The old widgets may be delivering the click that caused this; they go once it has returned.
-    if (QLayout* old = m_sidebar->layout()) {
-        while (QLayoutItem* item = old->takeAt(0)) {
-            if (QWidget* widget = item->widget()) {
-                widget->hide();
-                widget->deleteLater();
-            }
-            delete item;
-        }
-    } else {
-        new QVBoxLayout(m_sidebar);
-        m_sidebar->layout()->setContentsMargins(0, 0, 0, 0);
-    }
-    m_sidebar->layout()->addWidget(buildSidebar());
+    const SettingsSection section = m_controller->selectedSection();
+    for (qsizetype i = 0; i < m_sidebarRows.size(); ++i)
+        static_cast<SidebarRow*>(m_sidebarRows.at(i))->setSelected(allSettingsSections().at(i) == section);
 
-    if (m_content) {
-        m_content->hide();
-        m_content->deleteLater();
-    }
-    m_content = buildSection();
-    m_column->addWidget(m_content);
-    if (m_builtSection != m_controller->selectedSection()) {
-        m_builtSection = m_controller->selectedSection();
+    if (m_builtSection != section) {
+        // Another section opens at its top with cards of its own. The old ones may be delivering the click that
+        // caused this; they go once it has returned.
+        if (m_content) {
+            m_content->hide();
+            m_content->deleteLater();
+        }
+        m_content = buildSection();
+        m_column->addWidget(m_content);
+        m_builtSection = section;
         m_scroll->verticalScrollBar()->setValue(0);
+    } else {
+        // The section shown follows in place: the field the user types in, the focus and the scroll position stay.
+        if (section == SettingsSection::Channels)
+            placeChannelsOverview();
+        for (SettingsCard* card : m_content->findChildren<SettingsCard*>())
+            card->refresh();
     }
     m_shownRuntime.clear();
     for (const Account& account : m_controller->store().accounts())
         m_shownRuntime.insert(account.id, shownRuntime(account.id));
+}
+
+void SettingsView::placeChannelsOverview()
+{
+    // The hint before the first account, then the overview of every account.
+    const bool none = m_controller->store().accounts().isEmpty();
+    QWidget* overview = m_content->findChild<ChannelsHealthCard*>();
+    if (!overview)
+        overview = m_content->findChild<GettingStartedHint*>();
+    if (!overview || none == bool(qobject_cast<GettingStartedHint*>(overview)))
+        return;
+    auto* column = static_cast<QVBoxLayout*>(m_content->layout());
+    const int at = column->indexOf(overview);
+    overview->hide();
+    overview->setParent(nullptr);
+    overview->deleteLater();
+    if (none)
+        column->insertWidget(at, new GettingStartedHint(m_content));
+    else
+        column->insertWidget(at, new ChannelsHealthCard(m_controller, m_content));
 }
 
 QWidget* SettingsView::buildSection()

@@ -35,8 +35,8 @@ struct SettingsWebStores
 };
 
 // The Settings screen: the sidebar of sections, a divider, and the scrolling column with the section's header and
-// cards; it presents the add, connect and pairing sheets while the controller says so. Its content is built from
-// the controller and the stores and rebuilt once per burst of their changes.
+// cards; it presents the add, connect and pairing sheets while the controller says so. A section's cards are built
+// when it is chosen and then follow the controller and the stores in place, once per burst of their changes.
 class SettingsView final : public QWidget
 {
     Q_OBJECT
@@ -60,21 +60,23 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
-    QWidget* buildSidebar();
-    void rebuild();
+    void buildSidebar();
+    void refresh();
     QWidget* buildSection();
+    void placeChannelsOverview();
     void syncSheets();
     // What the rows show of an account's engine; engines also report every log line, which shows nowhere here.
     QString shownRuntime(const QUuid& accountId) const;
 
     SettingsController* m_controller;
     QWidget* m_sidebar = nullptr;
+    QList<QWidget*> m_sidebarRows;
     QVBoxLayout* m_column = nullptr;
     QWidget* m_content = nullptr;
     QScrollArea* m_scroll = nullptr;
     // The section the content was built for: another one opens at its top.
     std::optional<SettingsSection> m_builtSection;
-    QTimer* m_rebuild;
+    QTimer* m_refresh;
     QTimer* m_sheetSync;
     QPointer<AddAccountSheet> m_addSheet;
     QPointer<ConnectSheet> m_connectSheet;

@@ -20,6 +20,15 @@ StatusDot::StatusDot(ThemeColor color, int diameter, QWidget* parent, qreal opac
     setFixedSize(diameter, diameter);
 }
 
+void StatusDot::setTone(StatusTone tone)
+{
+    if (tone == m_tone)
+        return;
+    m_tone = tone;
+    m_color = ThemeColor::fixed(color(tone).rgb() & 0xFFFFFF);
+    update();
+}
+
 QColor StatusDot::color(StatusTone tone)
 {
     switch (tone) {

@@ -17,6 +17,7 @@ public:
     StatusDot(ThemeColor color, int diameter, QWidget* parent = nullptr, qreal opacity = 1.0);
 
     StatusTone tone() const { return m_tone; }
+    void setTone(StatusTone tone);
     // The platform's standard gray, orange, blue, green and red.
     static QColor color(StatusTone tone);
 

@@ -1,6 +1,7 @@
 #include "settings/SyncCards.h"
 
 #include "engines/EngineManager.h"
+#include "settings/CardPart.h"
 #include "settings/CardWidgets.h"
 #include "settings/SettingsCard.h"
 #include "settings/SettingsCardHead.h"
@@ -11,6 +12,7 @@
 #include "ui/AppFont.h"
 #include "ui/Divider.h"
 #include "ui/QorvTheme.h"
+#include "ui/RecordRows.h"
 #include "ui/SymbolLabel.h"
 #include "web/SyncClient.h"
 
@@ -19,6 +21,10 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <memory>
+#include <optional>
+#include <utility>
 
 namespace {
 // The dot of a sync run: green when it ended well, orange when it ended with a warning, the accent while it runs,
@@ -67,6 +73,15 @@ QWidget* infoLine(const QString& symbol, const QString& title, const QString& de
     return line;
 }
 
+// A health row as drawn, with whether it is the last one (the others have a divider below).
+struct HealthLine
+{
+    SyncHealthRow row;
+    bool last = false;
+
+    bool operator==(const HealthLine&) const = default;
+};
+
 QWidget* healthLine(const SyncHealthRow& health, QWidget* parent)
 {
     const QString route = SyncHealthText::routeSummary(health);
@@ -92,16 +107,39 @@ QWidget* healthLine(const SyncHealthRow& health, QWidget* parent)
                                       QorvTheme::muted(), line));
     return line;
 }
+
+QWidget* healthBlock(const HealthLine& shown, QWidget* parent)
+{
+    QWidget* line = healthLine(shown.row, parent);
+    if (shown.last)
+        return line;
+    auto* block = new QWidget(parent);
+    block->setObjectName(line->objectName());
+    auto* column = new QVBoxLayout(block);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    line->setParent(block);
+    column->addWidget(line);
+    column->addWidget(new Divider(Qt::Horizontal, QorvTheme::border(), 0.4, block));
+    return block;
+}
+
+QWidget* mutedLine(const std::optional<QString>& text, QWidget* parent)
+{
+    if (!text)
+        return nullptr;
+    QLabel* line = CardWidgets::label(*text, AppFont::ui(10.5), QorvTheme::muted(), parent);
+    line->setWordWrap(true);
+    return line;
+}
 } // namespace
 
 SettingsCard* SyncCards::control(SettingsController* controller, QWidget* parent)
 {
-    const bool signedIn = controller->signedIn();
     QVBoxLayout* column = nullptr;
     QWidget* content = CardWidgets::column(10, 8, &column);
 
     QPushButton* push = CardWidgets::filledButton(QStringLiteral("Sync to web"), content);
-    push->setEnabled(signedIn && controller->syncClient());
     QObject::connect(push, &QPushButton::clicked, controller, &SettingsController::syncToWeb);
     column->addWidget(new SettingsRow(QStringLiteral("Push local channels to web"),
                                       QStringLiteral("Uses the signed-in Qorv session and LocalDB channel rows."), push,
@@ -112,44 +150,79 @@ SettingsCard* SyncCards::control(SettingsController* controller, QWidget* parent
     column->addWidget(new SettingsRow(QStringLiteral("Pull web state to LocalDB"),
                                       QStringLiteral("Queues a web_pull sync_command for the local MCP worker."), pull,
                                       content));
-    if (const std::optional<QString>& queued = controller->queuedPullSyncId()) {
-        const QString notice
-            = queued->startsWith(QLatin1String("sync:")) ? QStringLiteral("Web pull queued.") : *queued;
-        QLabel* line = CardWidgets::label(notice, AppFont::ui(10.5), QorvTheme::muted(), content);
-        line->setWordWrap(true);
-        column->addWidget(line);
-    }
-    const QString status = controller->syncClient() ? controller->syncClient()->statusLine() : QString();
-    return CardWidgets::card(SettingsCardHead::syncControl(signedIn, status), content, parent);
+    auto* notice = new CardPart<std::optional<QString>>(mutedLine, content);
+    column->addWidget(notice);
+    SettingsCard* card = CardWidgets::card(SettingsCardHead::syncControl(false, QString()), content, parent);
+
+    card->setRefresh([controller, card, push, notice] {
+        const bool signedIn = controller->signedIn();
+        push->setEnabled(signedIn && controller->syncClient());
+        std::optional<QString> queued = controller->queuedPullSyncId();
+        if (queued && queued->startsWith(QLatin1String("sync:")))
+            queued = QStringLiteral("Web pull queued.");
+        notice->draw(queued);
+        const QString status = controller->syncClient() ? controller->syncClient()->statusLine() : QString();
+        CardWidgets::setHead(card, SettingsCardHead::syncControl(signedIn, status));
+    });
+    card->refresh();
+    return card;
 }
 
 SettingsCard* SyncCards::health(SettingsController* controller, QWidget* parent)
 {
     QVBoxLayout* column = nullptr;
     QWidget* content = CardWidgets::column(8, 8, &column);
-    if (const std::optional<EngineInfoRow>& info = controller->engineInfo()) {
-        column->addWidget(infoLine(QStringLiteral("cpu.fill"), SyncHealthText::engineTitle(*info),
-                                   SyncHealthText::engineDetail(*info), content));
-    } else {
-        column->addWidget(CardWidgets::label(QStringLiteral("No engine_info yet — appears after the local MCP starts."),
-                                             AppFont::ui(11.5), QorvTheme::muted(), content));
-    }
+    auto* engine = new CardPart<std::optional<EngineInfoRow>>(
+        [](const std::optional<EngineInfoRow>& info, QWidget* host) -> QWidget* {
+            if (info)
+                return infoLine(QStringLiteral("cpu.fill"), SyncHealthText::engineTitle(*info),
+                                SyncHealthText::engineDetail(*info), host);
+            return CardWidgets::label(QStringLiteral("No engine_info yet — appears after the local MCP starts."),
+                                      AppFont::ui(11.5), QorvTheme::muted(), host);
+        },
+        content);
+    column->addWidget(engine);
     column->addWidget(new Divider(Qt::Horizontal, QorvTheme::border(), 0.4, content));
-    column->addWidget(
-        infoLine(QStringLiteral("tray.and.arrow.down.fill"),
-                 SyncHealthText::inboxCursorTitle(controller->inboxCursor(), QDateTime::currentMSecsSinceEpoch()),
-                 SyncHealthText::inboxCursorDetail(controller->inboxCursor()), content));
-    const QList<SyncHealthRow>& rows = controller->syncHealthRows();
-    if (rows.isEmpty()) {
-        QLabel* empty = CardWidgets::label(SyncHealthText::emptyRowsText(controller->engine().mcpRunning()),
-                                           AppFont::ui(11.5), QorvTheme::muted(), content);
-        empty->setWordWrap(true);
-        column->addWidget(empty);
-    }
-    for (const SyncHealthRow& row : rows) {
-        column->addWidget(healthLine(row, content));
-        if (row.source != rows.constLast().source)
-            column->addWidget(new Divider(Qt::Horizontal, QorvTheme::border(), 0.4, content));
-    }
-    return CardWidgets::card(SettingsCardHead::syncHealth(rows.size()), content, parent);
+    // The title says how long ago the cursor moved: it is drawn again when that text changes.
+    auto* cursor = new CardPart<std::pair<QString, QString>>(
+        [](const std::pair<QString, QString>& texts, QWidget* host) {
+            return infoLine(QStringLiteral("tray.and.arrow.down.fill"), texts.first, texts.second, host);
+        },
+        content);
+    column->addWidget(cursor);
+    auto* empty = new CardPart<std::optional<QString>>(
+        [](const std::optional<QString>& text, QWidget* host) -> QWidget* {
+            if (!text)
+                return nullptr;
+            QLabel* label = CardWidgets::label(*text, AppFont::ui(11.5), QorvTheme::muted(), host);
+            label->setWordWrap(true);
+            return label;
+        },
+        content);
+    column->addWidget(empty);
+    QVBoxLayout* lines = nullptr;
+    QWidget* linesBox = CardWidgets::column(8, 0, &lines);
+    column->addWidget(linesBox);
+    auto rows = std::make_shared<RecordRows<HealthLine>>(
+        lines, 0, linesBox, [](const HealthLine& line) { return line.row.source; }, healthBlock);
+    SettingsCard* card = CardWidgets::card(SettingsCardHead::syncHealth(0), content, parent);
+
+    card->setRefresh([controller, card, engine, cursor, empty, linesBox, rows] {
+        engine->draw(controller->engineInfo());
+        cursor->draw({ SyncHealthText::inboxCursorTitle(controller->inboxCursor(), QDateTime::currentMSecsSinceEpoch()),
+                       SyncHealthText::inboxCursorDetail(controller->inboxCursor()) });
+        const QList<SyncHealthRow>& health = controller->syncHealthRows();
+        empty->draw(health.isEmpty() ? std::optional(SyncHealthText::emptyRowsText(controller->engine().mcpRunning()))
+                                     : std::nullopt);
+        QList<HealthLine> shown;
+        shown.reserve(health.size());
+        for (const SyncHealthRow& row : health)
+            shown.append({ row, row.source == health.constLast().source });
+        rows->sync(shown);
+        if (linesBox->isHidden() == !health.isEmpty())
+            linesBox->setVisible(!health.isEmpty());
+        CardWidgets::setHead(card, SettingsCardHead::syncHealth(health.size()));
+    });
+    card->refresh();
+    return card;
 }

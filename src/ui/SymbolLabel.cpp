@@ -15,6 +15,15 @@ SymbolLabel::SymbolLabel(const QString& symbolName, const ThemeColor& color, qre
     setFixedSize(sizeHint());
 }
 
+void SymbolLabel::setSymbol(const QString& symbolName, const ThemeColor& color)
+{
+    if (symbolName == m_symbolName && color == m_color)
+        return;
+    m_symbolName = symbolName;
+    m_color = color;
+    update();
+}
+
 QSize SymbolLabel::sizeHint() const
 {
     const int side = qCeil(m_pixelSize);

@@ -14,6 +14,7 @@ public:
     SymbolLabel(const QString& symbolName, const ThemeColor& color, qreal pixelSize, QWidget* parent = nullptr);
 
     QString symbolName() const { return m_symbolName; }
+    void setSymbol(const QString& symbolName, const ThemeColor& color);
     QSize sizeHint() const override;
 
 protected:

@@ -2,6 +2,8 @@
 
 #include "db/LocalDB.h"
 #include "doubles/FakeEngine.h"
+#include "doubles/SessionBus.h"
+#include "doubles/SilentSecretService.h"
 #include "engines/AccountStore.h"
 
 #include <QDir>
@@ -23,15 +25,19 @@ quint16 freePort()
     return probe.listen(QHostAddress::LocalHost) ? probe.serverPort() : 0;
 }
 
-// The real application binary, headless, without a session bus (no secret service, no portal).
+// The real application binary, headless, without a session bus (no secret service, no portal) unless it is given the
+// test's private one.
 class AppProcess final
 {
 public:
+    enum class Bus { None, TestBus };
+
     explicit AppProcess(const QStringList& arguments = {},
-                        QProcessEnvironment env = QProcessEnvironment::systemEnvironment())
+                        QProcessEnvironment env = QProcessEnvironment::systemEnvironment(), Bus bus = Bus::None)
     {
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+        if (bus == Bus::None)
+            env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
         // Its MCP server stays off the real port, where a running Pavonet of the user's may listen.
         if (!env.contains(QStringLiteral("PAVONET_MCP_PORT")))
             env.insert(QStringLiteral("PAVONET_MCP_PORT"), QString::number(freePort()));
@@ -57,6 +63,20 @@ private:
 };
 
 const QString windowShown = QStringLiteral("PavonetApp.start: main window shown");
+
+// The environment with data, preferences, cache and runtime folders (the instance socket's) of the given folder.
+QProcessEnvironment privateFolders(const QTemporaryDir& xdg)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name :
+         { "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME", "XDG_RUNTIME_DIR" }) {
+        const QString folder = xdg.filePath(QString::fromLatin1(name));
+        QDir().mkpath(folder);
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        env.insert(QString::fromLatin1(name), folder);
+    }
+    return env;
+}
 
 // The permission bits of a path, -1 when it does not exist.
 int modeOf(const QString& path)
@@ -108,6 +128,35 @@ private slots:
         const qsizetype recording = out.indexOf(QStringLiteral("CallRecorder.stopForQuit"));
         const qsizetype engines = out.indexOf(QStringLiteral("EngineManager.stopAll"));
         QVERIFY2(shutdown >= 0 && recording > shutdown && engines > recording, qPrintable(out));
+    }
+
+    // The keyring never answers the start's lookup (a locked keyring's prompt nobody answers): a termination still
+    // ends the process, and a start made while it quits becomes the running instance instead of waiting for it.
+    void quitLeavesAnUnansweredKeyringAndHandsOverTheInstance()
+    {
+        PAVONET_SKIP_WITHOUT_SESSION_BUS();
+        SilentSecretService keyring;
+        QVERIFY(keyring.start());
+        QTemporaryDir xdg;
+        const QProcessEnvironment env = privateFolders(xdg);
+
+        AppProcess first({}, env, AppProcess::Bus::TestBus);
+        QTRY_VERIFY_WITH_TIMEOUT(first.output().contains(windowShown), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!keyring.calls().isEmpty(), 20000);
+        first.process().terminate();
+        QTRY_VERIFY_WITH_TIMEOUT(first.output().contains(QStringLiteral("SingleInstance.release")), 20000);
+
+        AppProcess second({}, env, AppProcess::Bus::TestBus);
+        QTRY_VERIFY_WITH_TIMEOUT(second.output().contains(windowShown), 30000);
+        QVERIFY2(second.output().contains(QStringLiteral("SingleInstance.claim: listening on")),
+                 qPrintable(second.output()));
+        QTRY_COMPARE_WITH_TIMEOUT(first.process().state(), QProcess::NotRunning, 20000);
+        QCOMPARE(first.process().exitStatus(), QProcess::NormalExit);
+        QCOMPARE(first.process().exitCode(), 0);
+
+        second.process().terminate();
+        QTRY_COMPARE_WITH_TIMEOUT(second.process().state(), QProcess::NotRunning, 20000);
+        QCOMPARE(second.process().exitCode(), 0);
     }
 
     // A first start on a fresh home: the data and preferences folders, the database with its -wal and -shm, and the

@@ -3,12 +3,14 @@
 #include "TestRegistry.h"
 
 #include <QPointer>
+#include <QScopeGuard>
 #include <QSemaphore>
 #include <QThread>
 #include <QtTest>
 
 #include <atomic>
 #include <memory>
+#include <thread>
 
 class TestWorkerRead final : public QObject
 {
@@ -109,6 +111,25 @@ private slots:
         }
         waitForWorkers();
         QCOMPARE(finished->load(), 2);
+    }
+
+    // A keyring call that never returns (an unlock prompt nobody answers) does not hold up the shutdown.
+    void waitForWorkersLeavesAKeyringCallBehind()
+    {
+        QObject receiver;
+        auto hold = std::make_shared<QSemaphore>();
+        runOnWorker(
+            &receiver, [hold] { hold->acquire(); }, [] {}, WorkerLane::Secrets);
+        auto waited = std::make_shared<std::atomic<bool>>(false);
+        std::thread shutdown([waited] {
+            waitForWorkers();
+            *waited = true;
+        });
+        const auto finish = qScopeGuard([&] {
+            hold->release();
+            shutdown.join();
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(waited->load(), 15000);
     }
 
     void voidWorkIsDelivered()

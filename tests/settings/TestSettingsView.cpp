@@ -12,9 +12,13 @@
 #include "settings/QRCodeView.h"
 #include "settings/SettingsCard.h"
 #include "ui/MessageBar.h"
+#include "web/WebSync.h"
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -23,7 +27,11 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QToolButton>
+#include <QVBoxLayout>
 #include <QtTest>
+
+#include <functional>
 
 namespace {
 using namespace Qt::StringLiterals;
@@ -44,6 +52,50 @@ QStringList labelTexts(QWidget* root)
         texts << label->text();
     return texts;
 }
+
+// Adds the conversations "Chat <first>" to "Chat <last>" through the engine's own connection, as a sync would.
+void addChats(SettingsFixture& f, int first, int last)
+{
+    for (int i = first; i <= last; ++i)
+        QVERIFY(f.database.engineExec(
+            u"INSERT INTO unified_conversation(id, workspace_id, channel, account_id, external_id, title, last_ts) "
+            "VALUES('wa:%1', 'local', 'WHATSAPP', 'a', 'x%1', 'Chat %1', %1)"_s.arg(i)));
+}
+
+void addPendingDraft(SettingsFixture& f, const QString& id)
+{
+    QVERIFY(f.database.engineExec(
+        u"INSERT INTO outbound_draft(id, workspace_id, conversation_id, channel, account_id, external_id, body, "
+        "status, source, created_at, updated_at) VALUES ('%1', 'local', 'c1', 'WHATSAPP', 'a', 'x', 'hi', "
+        "'pending', 'test', 1, 1)"_s.arg(id)));
+}
+
+QStringList pickerItems(QComboBox* picker)
+{
+    QStringList all;
+    for (int i = 0; i < picker->count(); ++i)
+        all << picker->itemText(i);
+    return all;
+}
+
+// The view in a window of its own, active, so the keyboard focus is real; a button after it stands for the rest of
+// the window, where a focus that lost its widget would go.
+struct FocusedWindow
+{
+    explicit FocusedWindow(SettingsController* controller)
+    {
+        auto* column = new QVBoxLayout(&window);
+        view = new SettingsView(controller, &window);
+        column->addWidget(view);
+        column->addWidget(new QPushButton(u"Jex"_s, &window));
+        window.resize(900, 560);
+        window.show();
+        window.activateWindow();
+    }
+
+    QWidget window;
+    SettingsView* view;
+};
 
 ChannelCardView* cardTitled(SettingsView& view, const QString& title)
 {
@@ -247,6 +299,147 @@ private slots:
 
         QVERIFY(f.engine.writeCommand(bot, QJsonObject { { u"cmd"_s, u"open"_s } }));
         QTRY_COMPARE(cardTitled(view, u"Telegram"_s)->rows().value(0)->statusText(), u"pavo_bot"_s);
+    }
+
+    // A conversation that changes under the control-chat search (a new message written by the engine) and a new
+    // waiting draft leave the field with the focus and its text, the column where it was scrolled, and the queue's
+    // rows that did not change as they were: the next key still goes into the search.
+    void typingInTheChatSearchSurvivesChangesOfTheConversations()
+    {
+        SettingsFixture f;
+        addChats(f, 1, 20);
+        for (int i = 1; i <= 6; ++i)
+            addPendingDraft(f, u"d%1"_s.arg(i));
+        f.dispatcher.refreshDrafts();
+        f.controller.setSelectedSection(SettingsSection::Approvals);
+        FocusedWindow w(&f.controller);
+        SettingsView& view = *w.view;
+        QVERIFY(QTest::qWaitForWindowActive(&w.window));
+        QTRY_VERIFY(view.sectionContent()->findChild<QLineEdit*>(u"controlChatSearch"_s));
+        QTRY_COMPARE(card(view, u"Approval queue"_s)->subtitle(), u"6 pending items from LocalDB"_s);
+        const QPointer<QLineEdit> search = view.sectionContent()->findChild<QLineEdit*>(u"controlChatSearch"_s);
+        const QPointer<QComboBox> picker = view.sectionContent()->findChild<QComboBox*>(u"controlChatPicker"_s);
+        // The first draft's title: its row stays as it was while other rows come and change.
+        const QPointer<QWidget> draftRow = card(view, u"Approval queue"_s)->findChild<QWidget*>(u"approvalTitle"_s);
+        QVERIFY(draftRow);
+
+        search->setFocus();
+        QTest::keyClicks(search, u"Chat 1"_s);
+        QCOMPARE(pickerItems(picker).size(), 1 + 11);
+        QScrollBar* bar = view.findChild<QScrollArea*>()->verticalScrollBar();
+        QTRY_VERIFY(bar->maximum() > 40);
+        bar->setValue(40);
+
+        QVERIFY(f.database.engineExec(u"INSERT INTO unified_message(id, conversation_id, direction, body, ts, "
+                                      "provider_msg_id) VALUES('m1', 'wa:3', 'in', 'hello', 500, 'p1')"_s));
+        QVERIFY(f.database.engineExec(u"UPDATE unified_conversation SET last_ts = 500 WHERE id = 'wa:3'"_s));
+        addChats(f, 100, 100);
+        addPendingDraft(f, u"d7"_s);
+        // What the screen's tick reads, and the draft watch's own read.
+        f.controller.refreshApprovalControlChat(true);
+        f.dispatcher.refreshDrafts();
+        QTRY_VERIFY(picker && pickerItems(picker).contains(u"Chat 100"_s));
+        QTRY_COMPARE(card(view, u"Approval queue"_s)->subtitle(), u"7 pending items from LocalDB"_s);
+        QTRY_COMPARE(card(view, u"Approval queue"_s)->findChildren<QWidget*>(u"approvalTitle"_s).size(), 7);
+
+        QVERIFY(search);
+        QVERIFY(search->hasFocus());
+        QCOMPARE(search->text(), u"Chat 1"_s);
+        QCOMPARE(search->cursorPosition(), 6);
+        QCOMPARE(bar->value(), 40);
+        QVERIFY(draftRow);
+        QCOMPARE(view.sectionContent()->findChild<QComboBox*>(u"controlChatPicker"_s), picker.data());
+
+        QTest::keyClicks(QApplication::focusWidget(), u"00"_s);
+        QCOMPARE(search->text(), u"Chat 100"_s);
+        QCOMPARE(pickerItems(picker), QStringList({ u"None (off)"_s, u"Chat 100"_s }));
+    }
+
+    // Every section that follows a store keeps the control the user is on, and what was typed in it.
+    void theFocusedControlStaysAsItsSectionFollowsItsStores()
+    {
+        SettingsFixture f;
+        f.store.add(u"Work"_s, Channel::LinkedIn);
+        WebSync webSync;
+        QList<WorkspaceRow> workspaces;
+        for (int i = 0; i < 50; ++i)
+            workspaces.append({ u"ws-%1"_s.arg(i), u"Team %1"_s.arg(i), "", "org-1", "Acme", "", i == 0 });
+        webSync.setWorkspaces(workspaces);
+        f.controller.setWebServices(nullptr, &webSync, nullptr);
+        FocusedWindow w(&f.controller);
+        SettingsView& view = *w.view;
+        QVERIFY(QTest::qWaitForWindowActive(&w.window));
+
+        struct Case
+        {
+            const char* name;
+            SettingsSection section;
+            // The control the user is on, and what is typed into it, if anything.
+            std::function<QWidget*()> control;
+            QString typed;
+            // A change of a store, and what shows once the screen has followed it.
+            std::function<void()> change;
+            std::function<bool()> followed;
+        };
+        const QList<Case> cases {
+            { "sync health", SettingsSection::Sync,
+              [&view] {
+                  for (QPushButton* button : view.sectionContent()->findChildren<QPushButton*>()) {
+                      if (button->text() == u"Sync now"_s)
+                          return static_cast<QWidget*>(button);
+                  }
+                  return static_cast<QWidget*>(nullptr);
+              },
+              QString(),
+              [&f] {
+                  QVERIFY(f.database.engineExec(u"INSERT INTO sync_health(source, status, counts_json, updated_at) "
+                                                "VALUES ('inbox', 'ok', '{}', 1)"_s));
+                  f.controller.refreshSyncHealth();
+              },
+              [&view] { return card(view, u"sync_health"_s)->subtitle() == u"1 LocalDB row"_s; } },
+            { "an account added", SettingsSection::Channels,
+              [&view] {
+                  ChannelCardView* linkedIn = cardTitled(view, u"LinkedIn"_s);
+                  return linkedIn ? static_cast<QWidget*>(linkedIn->rows().value(0)->findChild<QToolButton*>())
+                                  : nullptr;
+              },
+              QString(), [&f] { f.store.add(u"Other"_s, Channel::LinkedIn); },
+              [&view] { return cardTitled(view, u"LinkedIn"_s)->rows().size() == 2; } },
+            { "a directory refresh", SettingsSection::Workspaces,
+              [&view] {
+                  auto* picker = view.sectionContent()->findChild<QComboBox*>(u"workspacePicker"_s);
+                  return picker ? static_cast<QWidget*>(picker->lineEdit()) : nullptr;
+              },
+              u"Team 4"_s, [&webSync] { webSync.refresh(); },
+              [&view] {
+                  for (const QLabel* label : card(view, u"Workspaces"_s)->findChildren<QLabel*>()) {
+                      if (label->text() == u"Sign in first"_s)
+                          return true;
+                  }
+                  return false;
+              } },
+            { "the MCP command copied", SettingsSection::Advanced,
+              [&view] { return view.sectionContent()->findChild<QCheckBox*>(u"notifyOnNewMessage"_s); }, QString(),
+              [&f] { f.controller.noteMcpCommandCopied(); },
+              [&view] { return view.sectionContent()->findChild<QPushButton*>(u"mcpCopy"_s)->text() == u"Copied"_s; } },
+        };
+        for (const Case& c : cases) {
+            f.controller.setSelectedSection(c.section);
+            QTRY_VERIFY2(c.control(), c.name);
+            const QPointer<QWidget> control = c.control();
+            control->setFocus();
+            QVERIFY2(control->hasFocus(), c.name);
+            if (!c.typed.isEmpty())
+                QTest::keyClicks(control, c.typed);
+            const QPointer<QWidget> content = view.sectionContent();
+
+            c.change();
+            QTRY_VERIFY2(c.followed(), c.name);
+            QVERIFY2(control && control->hasFocus(), c.name);
+            QCOMPARE(view.sectionContent(), content.data());
+            if (auto* field = qobject_cast<QLineEdit*>(control.data()))
+                QCOMPARE(field->text(), c.typed);
+        }
     }
 
     void connectSheetIsBusyWhileTheSecretIsStoredAndShowsAFailedWrite()
