@@ -281,7 +281,7 @@ private slots:
         mcp.startUnifiedMCP(mcp.mcpPort());
         QTRY_VERIFY(mcp.mcpRunning());
         // On a slow machine the first may already have ended while its successor started.
-        QTRY_COMPARE_WITH_TIMEOUT(firstEnded.size(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(firstEnded.size(), 1, TestWait::timeoutMs);
 
         QVERIFY(mcp.mcpRunning());
         QCOMPARE(scheduler.pendingCount(), 0);

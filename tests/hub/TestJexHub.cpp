@@ -51,7 +51,7 @@ private slots:
         JexHub hub({ &db, db.path(), &engine, nullptr, &clipboard, {} });
         hub.resize(1100, 700);
         hub.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&hub));
+        QVERIFY(QTest::qWaitForWindowExposed(&hub, TestWait::timeoutMs));
         auto* panel = qobject_cast<JexTerminal*>(hub.moduleScreen());
         QVERIFY(panel);
         QCOMPARE(panel->mcpLabel()->text(), u"MCP off"_s);
@@ -65,7 +65,7 @@ private slots:
         QCOMPARE(hub.controller()->module(), u"flows"_s);
         QCOMPARE(QSettings().value(JexHubController::moduleKey).toString(), u"flows"_s);
         QVERIFY(!qobject_cast<JexTerminal*>(hub.moduleScreen()));
-        QTRY_VERIFY_WITH_TIMEOUT(processGone(pid), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(processGone(pid), TestWait::timeoutMs);
 
         hub.findChild<QAbstractButton*>(u"terminal"_s)->click();
         auto* fresh = qobject_cast<JexTerminal*>(hub.moduleScreen());

@@ -23,7 +23,7 @@ using namespace Qt::StringLiterals;
 
 const QString fakeMcp = QStringLiteral(PAVONET_FAKE_MCP);
 // A child process on a busy machine (several suites at once on two cores) takes seconds to start and write.
-constexpr int childMs = 30000;
+constexpr int childMs = TestWait::timeoutMs;
 
 int unusedPort()
 {

@@ -53,7 +53,7 @@ private slots:
         surface.setData({}, {}, { first, next });
         surface.resize(900, 700);
         surface.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&surface));
+        QVERIFY(QTest::qWaitForWindowExposed(&surface, TestWait::timeoutMs));
         QSignalSpy decided(&surface, &WorkApprovalsSurface::decisionStatusRequested);
         WorkRowIconButton* approve = surface.decisionRows().at(0)->buttons().at(0);
         const QPoint at = approve->mapTo(&surface, approve->rect().center());
