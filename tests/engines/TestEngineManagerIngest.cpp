@@ -613,8 +613,11 @@ private slots:
             steps << u"event "_s + QString::fromUtf8(burst) << u"pause 50"_s;
         f.fake.setScenario(steps.join(u'\n') + u'\n');
         int received = 0;
-        connect(&f.manager, &EngineManager::eventsReceived, this,
-                [&](const QUuid&, const QList<EngineEvent>& events) { received += int(events.size()); });
+        int reads = 0;
+        connect(&f.manager, &EngineManager::eventsReceived, this, [&](const QUuid&, const QList<EngineEvent>& events) {
+            received += int(events.size());
+            ++reads;
+        });
         QSignalSpy revisions(&f.manager, &EngineManager::inboxRevisionChanged);
         QVERIFY(f.database.engineExec(block));
 
@@ -629,7 +632,8 @@ private slots:
         ticker.start();
         started(f);
         QTRY_VERIFY_WITH_TIMEOUT(firedAfterAllArrived >= 25, TestWait::timeoutMs);
-        QCOMPARE(f.manager.pendingIngestBursts(), int(bursts.size()));
+        // Every read is a burst still waiting; a loaded machine may read two bursts of the engine at once.
+        QCOMPARE(f.manager.pendingIngestBursts(), reads);
         QCOMPARE(revisions.count(), 0);
         QVERIFY(f.desktop.posted().isEmpty());
 
