@@ -113,6 +113,20 @@ public:
         loop.exec();
     }
 
+    // Runs the event loop until `done` holds, looking every few milliseconds; false when it did not within
+    // `timeoutMs`, which is generous: a loaded machine may leave the GUI thread and the workers seconds without a core.
+    static bool until(const std::function<bool()>& done, int timeoutMs = 20'000)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (!done()) {
+            if (clock.elapsed() >= timeoutMs)
+                return false;
+            idle(5);
+        }
+        return true;
+    }
+
     // Prints "<what> p95 N ms, median N ms, worst N ms over N openings", sets the benchmark's counters of the two and
     // gives the p95.
     static double report(benchmark::State& state, const char* what, const QList<double>& samples)

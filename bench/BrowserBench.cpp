@@ -97,7 +97,8 @@ int main(int argc, char** argv)
     ChromiumBrowserController::Options options;
     options.port = freePort();
     options.dataFolder = data.path();
-    options.readinessTimeoutMs = 30000;
+    // Chromium's start is seconds of work for several processes: a loaded machine stretches it to a minute or more.
+    options.readinessTimeoutMs = 120'000;
     options.extraArguments = { "--headless",
                                "--no-sandbox",
                                "--disable-gpu",
@@ -116,7 +117,7 @@ int main(int argc, char** argv)
     QElapsedTimer sinceOpen;
     sinceOpen.start();
     browser->open(QStringLiteral("http://127.0.0.1:%1/animated.html").arg(pages.serverPort()));
-    if (!waitFor([&] { return shown > 0 || browser->status() == QLatin1String("failed"); }, 60000) || shown == 0) {
+    if (!waitFor([&] { return shown > 0 || browser->status() == QLatin1String("failed"); }, 180'000) || shown == 0) {
         std::fprintf(stderr, "bench_browser: no frame: %s\n", qPrintable(browser->lastError()));
         return 1;
     }
@@ -130,7 +131,7 @@ int main(int argc, char** argv)
 
     const QString profile = data.filePath(QStringLiteral("BrowserQA/InteractiveProfile"));
     browser.reset();
-    const bool ended = waitFor([&] { return processesNaming(profile) == 0; }, 30000);
+    const bool ended = waitFor([&] { return processesNaming(profile) == 0; }, 60'000);
 
     std::printf("first frame %lld ms\n", static_cast<long long>(firstFrameMs));
     std::printf("frames shown/sent ratio %.3f (%lld of %lld in %d ms, %.1f frames/s)\n",

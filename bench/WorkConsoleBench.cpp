@@ -203,13 +203,7 @@ void tabSwitch(benchmark::State& state)
                                        WorkConsoleTab::Agents,   WorkConsoleTab::Evidence,  WorkConsoleTab::Handoffs,
                                        WorkConsoleTab::Tickets,  WorkConsoleTab::Finance,   WorkConsoleTab::Hiring,
                                        WorkConsoleTab::Campaign, WorkConsoleTab::Projects };
-    const auto switchTo = [&screen, &tabs](WorkConsoleTab tab) {
-        // Each read syncs the tab with the selected context's (a Finance context brings the Finance tab back): a
-        // switch to the tab already shown would paint nothing, so the console leaves it first.
-        if (screen.console->selectedTab() == tab) {
-            screen.console->setSelectedTab(tab == tabs.constFirst() ? tabs.constLast() : tabs.constFirst());
-            Paint::idle(settleMs);
-        }
+    const auto paint = [&screen](WorkConsoleTab tab) {
         const double ms = Paint::instance()->timeToPaint(
             [&screen](QObject* painted) {
                 const QWidget* surface = screen.shell->tabContent()->surface();
@@ -220,6 +214,13 @@ void tabSwitch(benchmark::State& state)
         if (ms < 0)
             qFatal("WorkConsoleBench: the %s tab was not painted within 20 s", qPrintable(workConsoleTabRawValue(tab)));
         return ms;
+    };
+    const auto switchTo = [&screen, &tabs, &paint](WorkConsoleTab tab) {
+        // Each read syncs the tab with the selected context's (a Finance context brings the Finance tab back): a
+        // switch to the tab already shown would paint nothing, so the console leaves it first, untimed.
+        if (screen.console->selectedTab() == tab)
+            paint(tab == tabs.constFirst() ? tabs.constLast() : tabs.constFirst());
+        return paint(tab);
     };
     double firstShowing = 0;
     for (const WorkConsoleTab tab : tabs) {

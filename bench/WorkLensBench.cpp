@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QPointer>
 #include <QVBoxLayout>
 
 #include <cstdio>
@@ -29,9 +30,6 @@
 
 namespace {
 using namespace Qt::StringLiterals;
-
-// After each opening the lens is closed and the event loop left alone this long: its deletions finish.
-constexpr int settleMs = 300;
 
 using Paint = BenchPaintApplication;
 
@@ -47,6 +45,7 @@ struct Window
     QWidget window;
     QVBoxLayout* layout = new QVBoxLayout(&window);
     QWidget* screen = nullptr;
+    QPointer<QWidget> dropped;
 
     Window()
     {
@@ -55,8 +54,10 @@ struct Window
         auto* first = new QLineEdit(u"Search"_s, &window);
         first->setStyleSheet(u"background: transparent;"_s);
         show(first);
-        window.show();
-        Paint::idle(settleMs);
+        if (Paint::instance()->timeToPaint([first](QObject* painted) { return painted == first; },
+                                           [this] { window.show(); })
+            < 0)
+            qFatal("WorkLensBench: the window was not painted within 20 s");
     }
 
     void show(QWidget* next)
@@ -65,9 +66,17 @@ struct Window
             layout->removeWidget(screen);
             screen->hide();
             screen->deleteLater();
+            dropped = screen;
         }
         screen = next;
         layout->addWidget(screen, 1);
+    }
+
+    // Runs the event loop until the screen taken out last is deleted, so its deletion is not timed with the next one.
+    void settle()
+    {
+        if (!Paint::until([this] { return dropped.isNull(); }))
+            qFatal("WorkLensBench: a screen taken out of the window was not deleted within 20 s");
     }
 };
 
@@ -88,7 +97,7 @@ void openLens(benchmark::State& state)
         [&window] {
             // Away to another area and back, as the user goes.
             window.show(new QWidget(&window.window));
-            Paint::idle(settleMs);
+            window.settle();
         });
     s_p95["open work lens"] = Paint::report(state, "open work lens", samples);
     // The first opening also pays what the process does once: the lens's fonts, glyphs and icons, its first worker.
@@ -126,34 +135,43 @@ bool writeHugeStatus(const QString& path)
 }
 
 // Switching to the CX area and away, as the shell does: the area's screen is made anew into the window at each
-// switch, shown until its work rows are in, and dropped when another area shows. Argument: 1 over the copy with the
-// 1 MB status, 0 over the file as generated, every status short (the baseline). The time is the longest the GUI
-// thread's event loop stood still during one switch there and back; the counters the longest over all switches, and
-// the most processor time the GUI thread spent within one stall.
+// switch, shown until its work rows are painted (the one with the 1 MB status among them), and dropped when another
+// area shows. Argument: 1 over the copy with the 1 MB status, 0 over the file as generated, every status short (the
+// baseline). The time is the longest the GUI thread's event loop stood still during one switch there and back; the
+// counters the longest over all switches, and the most processor time the GUI thread spent within one stall.
 void switchToCx(benchmark::State& state)
 {
-    const QString& path = state.range(0) ? s_hugeStatusPath : s_path;
+    const bool huge = state.range(0) != 0;
+    const QString& path = huge ? s_hugeStatusPath : s_path;
     LocalDB db(path);
     Window window;
-    bool shown = state.range(0) == 0;
     double busiest = 0;
     double worst = 0;
     for (auto _ : state) {
         StallProbe probe;
-        auto* surface = new WorkLensSurface(
-            new WorkLensController(WorkLens::Cx, db, path, nullptr, nullptr, Scheduler::system()), &window.window);
-        window.show(surface);
-        Paint::idle(settleMs);
-        for (const StatusPill* pill : surface->findChildren<StatusPill*>())
-            shown = shown || pill->text().startsWith(hugeStatusHead);
+        const double ms = Paint::instance()->timeToPaint(
+            [huge](QObject* painted) {
+                if (!huge)
+                    return painted->objectName().startsWith(u"item:bench:"_s);
+                const auto* pill = qobject_cast<const StatusPill*>(painted);
+                return pill && pill->text().startsWith(hugeStatusHead);
+            },
+            [&] {
+                window.show(new WorkLensSurface(
+                    new WorkLensController(WorkLens::Cx, db, path, nullptr, nullptr, Scheduler::system()),
+                    &window.window));
+            });
+        if (ms < 0) {
+            state.SkipWithError(huge ? "the work item with the 1 MB status was not painted within 20 s"
+                                     : "no work row was painted within 20 s");
+            break;
+        }
         window.show(new QWidget(&window.window));
-        Paint::idle(settleMs);
+        window.settle();
         busiest = std::max(busiest, probe.worstBusy());
         worst = std::max(worst, probe.worst());
         state.SetIterationTime(probe.worst() / 1e3);
     }
-    if (!shown)
-        state.SkipWithError("the work item with the 1 MB status was not shown");
     state.counters["worst_ms"] = worst;
     state.counters["busiest_ms"] = busiest;
     state.SetLabel(state.range(0) ? "one 1 MB status" : "short statuses");

@@ -15,13 +15,11 @@ elseif(NOT PAVONET_SANITIZE STREQUAL "")
     message(FATAL_ERROR "PAVONET_SANITIZE is address, thread or empty, not ${PAVONET_SANITIZE}")
 endif()
 
-# Warnings are errors in the project's own targets; Qt's and the system's headers come in as system headers and stay
-# quiet. Not in a sanitizer build: its instrumentation and optimisation level change what GCC warns about.
-if(PAVONET_SANITIZE)
-    option(PAVONET_WERROR "Treat warnings in the project's own code as errors" OFF)
-else()
-    option(PAVONET_WERROR "Treat warnings in the project's own code as errors" ON)
-endif()
+# With PAVONET_WERROR warnings are errors in the project's own targets; Qt's and the system's headers come in as
+# system headers and stay quiet. scripts/test turns it on for its build, and so does CI, but not for its sanitizer
+# builds: their instrumentation and optimisation level change what GCC warns about. Off in a plain build: a compiler
+# newer than CI's warns of more, and must not stop a user's scripts/run.
+option(PAVONET_WERROR "Treat warnings in the project's own code as errors" OFF)
 # Beyond -Wall -Wextra: a name that hides another (a constructor parameter that hides its member is an easy slip), a
 # class with virtual functions deleted through a base without a virtual destructor, and C casts, which hide a const
 # or a reinterpretation that a named cast spells out.

@@ -153,7 +153,10 @@ function(pavonet_add_test_area area)
         else()
             add_test(NAME ${name} COMMAND ${target} ${class})
         endif()
-        set(environment QT_QPA_PLATFORM=offscreen QT_LOGGING_RULES=qt.qpa.*=false ${PAVONET_SANITIZER_ENVIRONMENT})
-        set_tests_properties(${name} PROPERTIES ENVIRONMENT "${environment}" TIMEOUT 300)
+        # QtTest ends a test function after 5 minutes of its own; CTest's limit for the class is the one that counts.
+        math(EXPR function_timeout_ms "${PAVONET_TEST_TIMEOUT} * 1000")
+        set(environment QT_QPA_PLATFORM=offscreen QT_LOGGING_RULES=qt.qpa.*=false
+            QTEST_FUNCTION_TIMEOUT=${function_timeout_ms} ${PAVONET_SANITIZER_ENVIRONMENT})
+        set_tests_properties(${name} PROPERTIES ENVIRONMENT "${environment}" TIMEOUT ${PAVONET_TEST_TIMEOUT})
     endforeach()
 endfunction()

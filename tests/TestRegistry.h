@@ -1,5 +1,8 @@
 #pragma once
 
+// Every test file includes this one: the suite's waits for a condition come with it.
+#include "TestWait.h"
+
 #include <QObject>
 
 #include <functional>

@@ -75,8 +75,11 @@ int signalSession(pid_t session, int signal)
 // Ends the terminals' sessions once the application is gone, however it went: after a kill -9 nothing of it runs, and
 // the jobs of a shell that ignore the hang-up would live on. A small shell of its own, started with the first
 // terminal, learns each session over a socket ("+<id>", "-<id>" a line) and, when the socket closes with the
-// application, kills every process of the sessions still listed. It leaves the application's session, so a signal to
-// the application's group does not take it first.
+// application, kills every process of the sessions still listed: each shell's group at once, then the groups job
+// control made, found by their session id in /proc, in passes until one finds none left (a pass misses what was
+// forked after it listed /proc). It leaves the application's session, so a signal to the application's group does not
+// take it first. It runs in bash where there is one: a pass over a thousand processes takes dash about a second, as
+// its read builtin reads a byte per system call, and a loaded machine gives the guard a fraction of a core.
 class SessionGuard final
 {
 public:
@@ -101,6 +104,7 @@ while read -r line; do
     esac
 done
 [ "$listed" = ' ' ] && exit 0
+for session in $listed; do kill -KILL "-$session" 2>/dev/null; done
 pass=0
 while [ $pass -lt 8 ]; do
     pass=$((pass + 1))
@@ -142,7 +146,9 @@ done
         ::posix_spawnattr_setsigmask(&attributes, &none);
         ::posix_spawnattr_setsigdefault(&attributes, &all);
         ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-        char shell[] = "/bin/sh";
+        char bash[] = "/bin/bash";
+        char sh[] = "/bin/sh";
+        char* shell = ::access(bash, X_OK) == 0 ? bash : sh;
         char option[] = "-c";
         char program[] = "pavonet-session-guard";
         std::string body(script);

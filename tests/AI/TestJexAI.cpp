@@ -173,7 +173,7 @@ private slots:
         QTest::ignoreMessage(QtWarningMsg, "[CLIChatService] codex exec gave no answer within 5 s; stopped");
         AnswerCatcher<QString> answer;
         CLIChatService::respond(u"I"_s, u"P"_s, this, answer.callback());
-        QTRY_VERIFY_WITH_TIMEOUT(answer.arrived(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(answer.arrived(), TestWait::timeoutMs);
         QCOMPARE(answer.outcome->error(), u"Codex CLI draft failed: no answer within 5 s"_s);
         const QJsonObject run = codex.runs().value(0);
         const QJsonArray helpers = run.value(u"helpers"_s).toArray();
@@ -215,19 +215,21 @@ private slots:
         codex.setMode(u"stray"_s);
         QProcess host;
         host.start(QCoreApplication::applicationDirPath() + u"/child_host"_s, { u"codex"_s });
-        QTRY_COMPARE_WITH_TIMEOUT(codex.runs().size(), 1, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(codex.runs().size(), 1, TestWait::timeoutMs);
         const QJsonObject run = codex.runs().first();
         host.kill();
-        QVERIFY(host.waitForFinished(10000));
-        QTRY_VERIFY_WITH_TIMEOUT(FakeCodex::processGone(run[u"pid"_s].toInteger()), 10000);
+        QVERIFY(host.waitForFinished(TestWait::timeoutMs));
+        QTRY_VERIFY_WITH_TIMEOUT(FakeCodex::processGone(run[u"pid"_s].toInteger()), TestWait::timeoutMs);
 
         // The next start ends the helpers still working in the folder, the one that left the group included.
         const QString folder = run[u"argv"_s].toArray()[5].toString();
         QVERIFY(QFileInfo::exists(folder));
         CLIChatService::removeStaleFolders();
         QVERIFY(!QFileInfo::exists(folder));
-        QTRY_VERIFY_WITH_TIMEOUT(FakeCodex::processGone(run[u"helpers"_s].toArray()[0].toInteger()), 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(FakeCodex::processGone(run[u"helpers"_s].toArray()[1].toInteger()), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(FakeCodex::processGone(run[u"helpers"_s].toArray()[0].toInteger()),
+                                 TestWait::timeoutMs);
+        QTRY_VERIFY_WITH_TIMEOUT(FakeCodex::processGone(run[u"helpers"_s].toArray()[1].toInteger()),
+                                 TestWait::timeoutMs);
     }
 
     void atMostFourToolsRunAndTheRestWaitInOrder()
@@ -241,9 +243,9 @@ private slots:
         }
         // Each run is let go only once the one before it has ended, so the log shows the order of the starts.
         for (int i = 1; i <= 7; ++i) {
-            QTRY_VERIFY_WITH_TIMEOUT(codex.runs().size() >= std::min(i + 3, 7), 20000);
+            QTRY_VERIFY_WITH_TIMEOUT(codex.runs().size() >= std::min(i + 3, 7), TestWait::timeoutMs);
             codex.openGate(QString::number(i));
-            QTRY_VERIFY_WITH_TIMEOUT(answers[i - 1]->arrived(), 20000);
+            QTRY_VERIFY_WITH_TIMEOUT(answers[i - 1]->arrived(), TestWait::timeoutMs);
             QCOMPARE(answers[i - 1]->outcome->valueOr(QString()), u"I\n\n"_s + QString::number(i));
         }
         int alive = 0;
@@ -272,7 +274,7 @@ private slots:
             running << std::make_shared<AnswerCatcher<QString>>();
             CLIChatService::respond(u"I"_s, QString::number(i), this, running.last()->callback());
         }
-        QTRY_COMPARE_WITH_TIMEOUT(codex.runs().size(), CLIChatService::maxConcurrentRuns, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(codex.runs().size(), CLIChatService::maxConcurrentRuns, TestWait::timeoutMs);
 
         AnswerCatcher<QString> cancelled;
         const AssistantCall call = CLIChatService::respond(u"I"_s, u"cancelled"_s, this, cancelled.callback());
@@ -281,13 +283,13 @@ private slots:
         QTest::ignoreMessage(QtWarningMsg, "[CLIChatService] codex exec gave no answer within 1 s; stopped");
         AnswerCatcher<QString> waiting;
         CLIChatService::respond(u"I"_s, u"waiting"_s, this, waiting.callback());
-        QTRY_VERIFY_WITH_TIMEOUT(waiting.arrived(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(waiting.arrived(), TestWait::timeoutMs);
         QCOMPARE(waiting.outcome->error(), u"Codex CLI draft failed: no answer within 1 s"_s);
 
         for (int i = 1; i <= CLIChatService::maxConcurrentRuns; ++i)
             codex.openGate(QString::number(i));
         for (const auto& answer : std::as_const(running))
-            QTRY_VERIFY_WITH_TIMEOUT(answer->arrived() && answer->outcome->ok(), 20000);
+            QTRY_VERIFY_WITH_TIMEOUT(answer->arrived() && answer->outcome->ok(), TestWait::timeoutMs);
         QCOMPARE(codex.runs().size(), CLIChatService::maxConcurrentRuns);
         QCOMPARE(cancelled.calls, 0);
     }

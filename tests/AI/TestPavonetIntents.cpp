@@ -35,10 +35,10 @@ private:
         QDBusMessage message = QDBusMessage::createMethodCall(service, QLatin1String(PavonetIntents::objectPath),
                                                               QLatin1String(PavonetIntents::interfaceName), u"Ask"_s);
         message << question;
-        QDBusPendingReply<QString> reply = caller.asyncCall(message, 20000);
+        QDBusPendingReply<QString> reply = caller.asyncCall(message, TestWait::timeoutMs);
         QDBusPendingCallWatcher watcher(reply);
         QSignalSpy done(&watcher, &QDBusPendingCallWatcher::finished);
-        [&] { QVERIFY(reply.isFinished() || done.wait(20000)); }();
+        [&] { QVERIFY(reply.isFinished() || done.wait(TestWait::timeoutMs)); }();
         return reply;
     }
 
@@ -119,7 +119,9 @@ private slots:
                     QStringList { message[0], service, QLatin1String(PavonetIntents::objectPath),
                                   QLatin1String(PavonetIntents::interfaceName) }
                         + message.mid(1));
-        QVERIFY(flooded.wait(120000));
+        // Copying and checking 100 MB through the bus takes the three processes seconds of work each, and a loaded
+        // machine gives each a fraction of a core: the flood's own call waits up to 300 s for its answer.
+        QVERIFY(flooded.wait(330'000));
         QTRY_VERIFY_WITH_TIMEOUT(askAnswers(u"Still there?"_s), 60000);
     }
 

@@ -70,7 +70,7 @@ private slots:
         QWidget window;
         window.resize(1000, 640);
         window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(QTest::qWaitForWindowExposed(&window, TestWait::timeoutMs));
         AppDelegate delegate;
         delegate.applicationDidFinishLaunching(&window);
         const QRect available = window.screen()->availableGeometry();
@@ -86,7 +86,7 @@ private slots:
         QWidget other;
         other.resize(640, 480);
         other.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&other));
+        QVERIFY(QTest::qWaitForWindowExposed(&other, TestWait::timeoutMs));
         other.activateWindow();
         const QSize minimum = other.minimumSize();
         AppDelegate delegate;

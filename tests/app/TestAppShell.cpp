@@ -121,7 +121,7 @@ private slots:
         Shell s;
         s.shell->show();
         s.shell->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(s.shell.get()));
+        QVERIFY(QTest::qWaitForWindowActive(s.shell.get(), TestWait::timeoutMs));
         QTest::keyClick(s.shell.get(), Qt::Key_6, Qt::ControlModifier | Qt::AltModifier);
         QTRY_COMPARE(s.shown(), QStringLiteral("dev"));
         QTest::keyClick(s.shell.get(), Qt::Key_2, Qt::ControlModifier | Qt::AltModifier);

@@ -44,7 +44,7 @@ private:
         QSignalSpy finished(&process, &QProcess::finished);
         process.start(QStringLiteral(PAVONET_BIN), { u"--ask"_s, question });
         // The event loop runs while the child waits, so this process can answer it.
-        [&] { QVERIFY(finished.wait(20000)); }();
+        [&] { QVERIFY(finished.wait(TestWait::timeoutMs)); }();
         return { process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
                  QString::fromUtf8(process.readAllStandardError()) };
     }
@@ -92,13 +92,14 @@ private slots:
         instance.setAskHandler(AskJexIntent::socketHandler(m_ai, this));
         QProcess asker;
         asker.start(QStringLiteral(PAVONET_BIN), { u"--ask"_s, u"Anyone there?"_s });
-        QTRY_COMPARE_WITH_TIMEOUT(codex.runs().size(), 1, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(codex.runs().size(), 1, TestWait::timeoutMs);
         const QJsonObject run = codex.runs().first();
         // As Ctrl+C or a kill would end it.
         asker.kill();
-        QVERIFY(asker.waitForFinished(10000));
-        QTRY_VERIFY_WITH_TIMEOUT(FakeCodex::processGone(run[u"pid"_s].toInteger()), 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(FakeCodex::processGone(run[u"helpers"_s].toArray()[0].toInteger()), 10000);
+        QVERIFY(asker.waitForFinished(TestWait::timeoutMs));
+        QTRY_VERIFY_WITH_TIMEOUT(FakeCodex::processGone(run[u"pid"_s].toInteger()), TestWait::timeoutMs);
+        QTRY_VERIFY_WITH_TIMEOUT(FakeCodex::processGone(run[u"helpers"_s].toArray()[0].toInteger()),
+                                 TestWait::timeoutMs);
     }
 
     void nothingRunningFails()

@@ -99,27 +99,28 @@ private slots:
     void secondStartForwardsItsUrlToTheRunningInstance()
     {
         AppProcess primary;
-        QTRY_VERIFY_WITH_TIMEOUT(primary.output().contains(windowShown), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(primary.output().contains(windowShown), TestWait::timeoutMs);
 
         QProcess second;
         second.setProcessChannelMode(QProcess::MergedChannels);
         second.start(QStringLiteral(PAVONET_BIN), { QStringLiteral("qorv-companion://auth?code=secret-code-1") });
-        QVERIFY(second.waitForFinished(30000));
+        QVERIFY(second.waitForFinished(TestWait::timeoutMs));
         QCOMPARE(second.exitStatus(), QProcess::NormalExit);
         QCOMPARE(second.exitCode(), 0);
         QVERIFY2(!second.readAll().contains("main window shown"), "the second start opened a window");
 
         // No sign-in was started by the running instance, so the callback is refused, and its code is not logged.
-        QTRY_VERIFY_WITH_TIMEOUT(primary.output().contains(QStringLiteral("SessionStore.handleCallback")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(primary.output().contains(QStringLiteral("SessionStore.handleCallback")),
+                                 TestWait::timeoutMs);
         QVERIFY(!primary.output().contains(QStringLiteral("secret-code-1")));
     }
 
     void terminationSignalRunsTheOrderlyShutdown()
     {
         AppProcess app;
-        QTRY_VERIFY_WITH_TIMEOUT(app.output().contains(windowShown), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(app.output().contains(windowShown), TestWait::timeoutMs);
         app.process().terminate();
-        QVERIFY(app.process().waitForFinished(30000));
+        QVERIFY(app.process().waitForFinished(TestWait::timeoutMs));
         QCOMPARE(app.process().exitStatus(), QProcess::NormalExit);
         QCOMPARE(app.process().exitCode(), 0);
 
@@ -168,7 +169,7 @@ private slots:
         env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("share")));
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
         AppProcess app({}, env);
-        QTRY_VERIFY_WITH_TIMEOUT(app.output().contains(windowShown), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(app.output().contains(windowShown), TestWait::timeoutMs);
 
         const QString data = home.filePath(QStringLiteral("share/Pavonet"));
         const QString config = home.filePath(QStringLiteral("config/Pavonet"));
@@ -206,7 +207,7 @@ private slots:
         }
 
         AppProcess app({}, env);
-        QTRY_VERIFY_WITH_TIMEOUT(app.output().contains(windowShown), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(app.output().contains(windowShown), TestWait::timeoutMs);
         // The MCP server runs on the same runtime; the engine is the launch of the WhatsApp script.
         const auto engineLaunches = [&fake] {
             QList<QJsonObject> found;
@@ -217,7 +218,7 @@ private slots:
             }
             return found;
         };
-        QTRY_COMPARE_WITH_TIMEOUT(engineLaunches().size(), 1, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(engineLaunches().size(), 1, TestWait::timeoutMs);
         QCOMPARE(engineLaunches()
                      .constFirst()
                      .value(QLatin1String("env"))
@@ -229,10 +230,10 @@ private slots:
         LocalDB db(data + QStringLiteral("/qorvlocal.db"), LocalDB::Schema::Skip);
         const QString body = QStringLiteral("SELECT body FROM unified_message WHERE id='wa:msg:M1'");
         QTRY_COMPARE_WITH_TIMEOUT(db.scalar(body), std::optional<QString>(QStringLiteral("hello from the engine")),
-                                  30000);
+                                  TestWait::timeoutMs);
 
         app.process().terminate();
-        QVERIFY(app.process().waitForFinished(30000));
+        QVERIFY(app.process().waitForFinished(TestWait::timeoutMs));
         QCOMPARE(app.process().exitCode(), 0);
         QVERIFY2(app.output().contains(QStringLiteral("EngineManager.stopAll: stopping 1 engine process(es)")),
                  qPrintable(app.output()));

@@ -344,7 +344,7 @@ private slots:
         QVERIFY(!app.databaseError());
         for (const QString& suffix : { QString(), QStringLiteral("-wal"), QStringLiteral("-shm") })
             QFile::remove(path + suffix);
-        QTRY_VERIFY_WITH_TIMEOUT(app.databaseError(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(app.databaseError(), TestWait::timeoutMs);
         QTRY_VERIFY(app.databaseError()->isVisible());
         QVERIFY2(app.databaseError()->text().startsWith(
                      QStringLiteral("Saving stopped: the database file %1 was deleted or replaced").arg(path)),
@@ -418,7 +418,7 @@ private slots:
         PavonetApp app(std::make_unique<FakeSecretStore>());
         QVERIFY(!app.delegate()->engine());
         app.start();
-        QVERIFY(QTest::qWaitForWindowExposed(app.mainWindow()));
+        QVERIFY(QTest::qWaitForWindowExposed(app.mainWindow(), TestWait::timeoutMs));
         QCOMPARE(app.delegate()->engine(), app.engine());
         QCOMPARE(app.delegate()->calls(), app.calls());
 

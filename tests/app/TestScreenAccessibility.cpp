@@ -129,7 +129,7 @@ private slots:
         MainWindow* window = app.mainWindow();
         window->resize(1280, 800);
         window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QVERIFY(QTest::qWaitForWindowExposed(window, TestWait::timeoutMs));
         auto* shell = qobject_cast<AppShell*>(window->content()->currentView());
         QVERIFY(shell);
 
@@ -155,7 +155,7 @@ private slots:
 
         QWidget* panel = app.menuBarExtra()->panel();
         panel->show();
-        QVERIFY(QTest::qWaitForWindowExposed(panel));
+        QVERIFY(QTest::qWaitForWindowExposed(panel, TestWait::timeoutMs));
         auto* tray = panel->findChild<PavonetMenuBarView*>();
         QVERIFY(tray);
         for (const MenuTab tab : allMenuTabs()) {

@@ -55,7 +55,7 @@ private slots:
             [&delivered](std::unique_ptr<int>) { delivered = true; });
         receiver.reset();
         release->release();
-        QVERIFY(finished->tryAcquire(1, 5000));
+        QVERIFY(finished->tryAcquire(1, TestWait::timeoutMs));
         QTest::qWait(50);
         QVERIFY(!delivered);
     }

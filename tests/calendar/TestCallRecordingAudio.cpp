@@ -29,7 +29,7 @@ std::optional<double> maxVolume(const QString& file)
                  { QStringLiteral("-hide_banner"), QStringLiteral("-nostdin"), QStringLiteral("-i"), file,
                    QStringLiteral("-af"), QStringLiteral("volumedetect"), QStringLiteral("-f"), QStringLiteral("null"),
                    QStringLiteral("-") });
-    if (!ffmpeg.waitForFinished(30000) || ffmpeg.exitCode() != 0)
+    if (!ffmpeg.waitForFinished(TestWait::timeoutMs) || ffmpeg.exitCode() != 0)
         return std::nullopt;
     const QRegularExpressionMatch match = QRegularExpression(QStringLiteral("max_volume: (-?[0-9.]+) dB"))
                                               .match(QString::fromLocal8Bit(ffmpeg.readAllStandardError()));
@@ -96,7 +96,7 @@ private slots:
         QVERIFY2(recorder.activeCaptureMode() == QStringLiteral("mic_and_system"),
                  qPrintable(recorder.systemAudioStatus()));
         // Both children are writing before the speech starts, so its beginning is not lost.
-        QTRY_VERIFY_WITH_TIMEOUT(recorder.elapsed() > 0.5, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(recorder.elapsed() > 0.5, TestWait::timeoutMs);
         QVERIFY(pulse.play(speech));
         // The speech has played; it ends in the system track at most this far in (the track starts when ffmpeg
         // connects, after it was made). A starved ffmpeg reads the server's buffer later: stopping before it has
@@ -106,9 +106,10 @@ private slots:
         const QString callId = *recorder.activeCallId();
         recorder.stop();
 
+        // Transcribing is seconds of work for one core; a loaded machine gives it a fraction of one.
         QTRY_VERIFY_WITH_TIMEOUT(t.engineScalar(QStringLiteral("SELECT processing_status FROM call_recording;"))
                                      != QStringLiteral("transcribing"),
-                                 60000);
+                                 300'000);
         QCOMPARE(t.engineScalar(QStringLiteral("SELECT processing_status||'|'||audio_path FROM call_recording;"))
                      ->section(QLatin1Char('|'), 0, 0),
                  QStringLiteral("ready"));

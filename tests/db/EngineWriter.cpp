@@ -1,5 +1,7 @@
 #include "EngineWriter.h"
 
+#include "TestWait.h"
+
 #include <QFile>
 
 #include <sqlite3.h>
@@ -14,7 +16,7 @@ EngineWriter::EngineWriter(const QString& path, const QStringList& statements)
             m_running = false;
             return;
         }
-        sqlite3_exec(db, "PRAGMA busy_timeout=5000;", nullptr, nullptr, nullptr);
+        sqlite3_busy_timeout(db, TestWait::timeoutMs);
         for (const QString& sql : statements) {
             char* error = nullptr;
             if (sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &error) != SQLITE_OK)

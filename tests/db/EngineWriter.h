@@ -7,7 +7,9 @@
 #include <thread>
 
 // Writes the database file from another thread over a connection of its own, as an engine process does while the
-// application works: each statement is its own transaction, with the engines' busy timeout.
+// application works: each statement is its own transaction. It waits for the lock as long as the suite waits for
+// anything, not the engines' 5 s: the tests write in a tight loop beside it, which on a loaded machine, where this
+// thread waits for a core between its tries, held it off for longer.
 class EngineWriter final
 {
 public:

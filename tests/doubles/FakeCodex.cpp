@@ -53,7 +53,9 @@ QList<QJsonObject> FakeCodex::log() const
     QFile file(m_home.filePath(QStringLiteral("runs.jsonl")));
     if (!file.open(QIODevice::ReadOnly))
         return result;
-    for (const QByteArray& line : file.readAll().split('\n')) {
+    // A record still being written has no line end yet: on a loaded machine it is read half made.
+    const QByteArray written = file.readAll();
+    for (const QByteArray& line : written.left(written.lastIndexOf('\n') + 1).split('\n')) {
         if (!line.isEmpty())
             result << QJsonDocument::fromJson(line).object();
     }

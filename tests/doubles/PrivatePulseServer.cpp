@@ -1,5 +1,7 @@
 #include "doubles/PrivatePulseServer.h"
 
+#include "TestWait.h"
+
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
@@ -36,12 +38,12 @@ PrivatePulseServer::PrivatePulseServer()
           QStringLiteral("--load=module-native-protocol-unix auth-anonymous=1"),
           QStringLiteral("--load=module-null-sink sink_name=callsink"),
           QStringLiteral("--load=module-null-sink sink_name=micsink"), QStringLiteral("--load=module-always-sink") });
-    if (!m_daemon.waitForStarted(5000)) {
+    if (!m_daemon.waitForStarted(TestWait::timeoutMs)) {
         m_failure = QStringLiteral("pulseaudio did not start: ") + m_daemon.errorString();
         return;
     }
     qputenv("PULSE_SERVER", serverAddress().toUtf8());
-    const QDeadlineTimer deadline(10000);
+    const QDeadlineTimer deadline(TestWait::timeoutMs);
     while (!deadline.hasExpired()) {
         if (m_daemon.state() != QProcess::Running)
             break;
@@ -82,7 +84,7 @@ std::optional<QByteArray> pactl(const QStringList& arguments)
 {
     QProcess tool;
     tool.start(QStringLiteral("pactl"), arguments);
-    if (!tool.waitForFinished(30000) || tool.exitStatus() != QProcess::NormalExit || tool.exitCode() != 0)
+    if (!tool.waitForFinished(TestWait::timeoutMs) || tool.exitStatus() != QProcess::NormalExit || tool.exitCode() != 0)
         return std::nullopt;
     return tool.readAllStandardOutput();
 }

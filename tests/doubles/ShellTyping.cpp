@@ -2,6 +2,8 @@
 
 #include "platform/PtyProcess.h"
 
+#include "TestWait.h"
+
 #include <QFileInfo>
 #include <QtTest>
 
@@ -22,7 +24,7 @@ QByteArray typedIntoShell(const QString& program, const QStringList& arguments, 
     if (!pty.start(launch).ok())
         return "start failed";
     pty.write((u"stty -onlcr; printf '%s%s' BEG IN; "_s + line + u"; printf '%s%s' EN D\n"_s).toUtf8());
-    if (!QTest::qWaitFor([&] { return output.contains("END"); }, 20000))
+    if (!QTest::qWaitFor([&] { return output.contains("END"); }, TestWait::timeoutMs))
         return "no answer: " + output;
     const qsizetype begin = output.lastIndexOf("BEGIN") + 5;
     return output.mid(begin, output.lastIndexOf("END") - begin);

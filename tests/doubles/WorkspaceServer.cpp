@@ -2,12 +2,14 @@
 
 #include "web/WebApi.h"
 
+#include "TestWait.h"
+
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QSettings>
 
 namespace {
-constexpr int waitMs = 10000;
+constexpr int waitMs = TestWait::timeoutMs;
 }
 
 QJsonObject WorkspaceServer::Request::json() const

@@ -2,6 +2,8 @@
 
 #include "platform/MicrophonePermission.h"
 
+#include "TestWait.h"
+
 #include <QMetaObject>
 #include <QProcess>
 #include <QStringList>
@@ -12,7 +14,7 @@ inline bool xdotool(const QStringList& arguments)
 {
     QProcess process;
     process.start(QStringLiteral("xdotool"), arguments);
-    return process.waitForFinished(10000) && process.exitCode() == 0;
+    return process.waitForFinished(TestWait::timeoutMs) && process.exitCode() == 0;
 }
 
 class GrantedMicrophone final : public MicrophonePermission

@@ -21,7 +21,7 @@ int main(int argc, char** argv)
         call << QString(bytes, QLatin1Char('a'));
     else
         call << QByteArray(bytes, 'a');
-    const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 120000);
+    const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 300'000);
     std::printf("%s\n", qPrintable(reply.errorName()));
     return 0;
 }

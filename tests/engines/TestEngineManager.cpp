@@ -430,7 +430,7 @@ private slots:
         fake.setScenario(QStringLiteral("event {\"type\":\"log\",\"msg\":\"ready\"}\n"));
         QProcess host;
         host.start(QCoreApplication::applicationDirPath() + QStringLiteral("/engine_host"), { FakeEngine::program() });
-        QVERIFY(host.waitForFinished(30000));
+        QVERIFY(host.waitForFinished(TestWait::timeoutMs));
         QCOMPARE(host.exitStatus(), QProcess::CrashExit);
         const qint64 engine = host.readAllStandardOutput().trimmed().toLongLong();
         QVERIFY(engine > 0);

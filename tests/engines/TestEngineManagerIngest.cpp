@@ -35,7 +35,7 @@ void handOver(EngineFixture& f, const Account& account, const QList<QByteArray>&
 // Every burst handed over is stored and its outcome applied on this thread.
 void settle(EngineFixture& f)
 {
-    QTRY_COMPARE_WITH_TIMEOUT(f.manager.pendingIngestBursts(), 0, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(f.manager.pendingIngestBursts(), 0, TestWait::timeoutMs);
 }
 
 void feed(EngineFixture& f, const Account& account, const QList<QByteArray>& objects)
@@ -613,8 +613,11 @@ private slots:
             steps << u"event "_s + QString::fromUtf8(burst) << u"pause 50"_s;
         f.fake.setScenario(steps.join(u'\n') + u'\n');
         int received = 0;
-        connect(&f.manager, &EngineManager::eventsReceived, this,
-                [&](const QUuid&, const QList<EngineEvent>& events) { received += int(events.size()); });
+        int reads = 0;
+        connect(&f.manager, &EngineManager::eventsReceived, this, [&](const QUuid&, const QList<EngineEvent>& events) {
+            received += int(events.size());
+            ++reads;
+        });
         QSignalSpy revisions(&f.manager, &EngineManager::inboxRevisionChanged);
         QVERIFY(f.database.engineExec(block));
 
@@ -628,13 +631,14 @@ private slots:
         });
         ticker.start();
         started(f);
-        QTRY_VERIFY_WITH_TIMEOUT(firedAfterAllArrived >= 25, 20000);
-        QCOMPARE(f.manager.pendingIngestBursts(), int(bursts.size()));
+        QTRY_VERIFY_WITH_TIMEOUT(firedAfterAllArrived >= 25, TestWait::timeoutMs);
+        // Every read is a burst still waiting; a loaded machine may read two bursts of the engine at once.
+        QCOMPARE(f.manager.pendingIngestBursts(), reads);
         QCOMPARE(revisions.count(), 0);
         QVERIFY(f.desktop.posted().isEmpty());
 
         QVERIFY(f.database.engineExec(unblock));
-        QTRY_COMPARE_WITH_TIMEOUT(f.manager.pendingIngestBursts(), 0, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(f.manager.pendingIngestBursts(), 0, TestWait::timeoutMs);
         QCOMPARE(f.database.engineScalar(u"SELECT group_concat(id || '=' || body || '|' || COALESCE(reaction,'-')) "
                                          "FROM (SELECT * FROM unified_message ORDER BY id)"_s),
                  u"wa:msg:M1=edited|,wa:msg:M2=hello|-,wa:msg:M3=hi|-"_s);
@@ -738,7 +742,7 @@ private slots:
             LocalDB file(copy, LocalDB::Schema::Skip);
             return file.scalar(u"SELECT COUNT(*) FROM unified_message;"_s) == u"2"_s;
         };
-        QTRY_VERIFY_WITH_TIMEOUT(storedInTheFile(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(storedInTheFile(), TestWait::timeoutMs);
     }
 
     void muteBetweenBurstsSilencesTheNextMessage()

@@ -86,7 +86,9 @@ private:
         QFile file(m_recordPath);
         if (!file.open(QIODevice::ReadOnly))
             return records;
-        for (const QByteArray& line : file.readAll().split('\n')) {
+        // A record still being written has no line end yet: on a loaded machine it is read half made.
+        const QByteArray written = file.readAll();
+        for (const QByteArray& line : written.left(written.lastIndexOf('\n') + 1).split('\n')) {
             if (!line.isEmpty())
                 records << QJsonDocument::fromJson(line).object();
         }
@@ -281,7 +283,7 @@ private slots:
         mcp.startUnifiedMCP(mcp.mcpPort());
         QTRY_VERIFY(mcp.mcpRunning());
         // On a slow machine the first may already have ended while its successor started.
-        QTRY_COMPARE_WITH_TIMEOUT(firstEnded.size(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(firstEnded.size(), 1, TestWait::timeoutMs);
 
         QVERIFY(mcp.mcpRunning());
         QCOMPARE(scheduler.pendingCount(), 0);

@@ -56,7 +56,7 @@ private slots:
         auto hub = std::make_unique<JexHub>(dependencies);
         hub->resize(1100, 700);
         hub->show();
-        QVERIFY(QTest::qWaitForWindowExposed(hub.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(hub.get(), TestWait::timeoutMs));
         auto* panel = qobject_cast<JexTerminal*>(hub->moduleScreen());
         QVERIFY(panel);
         QCOMPARE(panel->mcpLabel()->text(), u"MCP off"_s);
@@ -75,7 +75,7 @@ private slots:
         hub = std::make_unique<JexHub>(dependencies);
         hub->resize(1100, 700);
         hub->show();
-        QVERIFY(QTest::qWaitForWindowExposed(hub.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(hub.get(), TestWait::timeoutMs));
         panel = qobject_cast<JexTerminal*>(hub->moduleScreen());
         QVERIFY(panel);
         view = panel->termView()->terminalView();

@@ -35,7 +35,7 @@ private slots:
         JexListScreenView view(new AgentsScreen(temp.db(), temp.path(), nullptr));
         view.resize(900, 600);
         view.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QVERIFY(QTest::qWaitForWindowExposed(&view, TestWait::timeoutMs));
         QTRY_COMPARE(view.findChildren<JexAgentCard*>().size(), 2);
         QWidget* viewport = view.findChild<QScrollArea*>()->viewport();
         QTRY_VERIFY(view.content()->width() <= viewport->width());
@@ -92,7 +92,7 @@ private slots:
         QTRY_VERIFY(view.findChild<QWidget*>(u"row:c"_s));
         QSignalSpy read(flows, &JexListScreenController::changed);
         flows->refresh();
-        QVERIFY(read.wait());
+        QVERIFY(read.wait(TestWait::timeoutMs));
         QCOMPARE(view.findChild<QWidget*>(u"row:a"_s), rowA);
     }
 
@@ -108,7 +108,7 @@ private slots:
         JexListScreenView view(new KnowledgeScreen(temp.db(), temp.path(), nullptr));
         view.resize(1200, 700);
         view.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QVERIFY(QTest::qWaitForWindowExposed(&view, TestWait::timeoutMs));
         QTRY_COMPARE(view.findChildren<ClampedText*>(u"footer"_s).size(), 1);
         ClampedText* footer = view.findChildren<ClampedText*>(u"footer"_s).constFirst();
         QTRY_COMPARE(footer->lines(footer->width()), QStringList { source + u" · 2026-01-02T00:00:00Z"_s });

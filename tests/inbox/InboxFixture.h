@@ -17,6 +17,8 @@
 #include "inbox/InboxController.h"
 #include "inbox/InboxServices.h"
 
+#include "TestWait.h"
+
 #include <QDateTime>
 #include <QJsonDocument>
 #include <QSignalSpy>
@@ -96,7 +98,7 @@ struct InboxStores
     bool waitForRevisionReload(QSignalSpy& reloads)
     {
         scheduler.advance(InboxController::revisionReloadIntervalMs);
-        return reloads.wait();
+        return reloads.wait(TestWait::timeoutMs);
     }
 
     static QStringList ids(const QList<ContactRow>& rows)
@@ -141,7 +143,7 @@ struct InboxFixture : InboxStores
     {
         QSignalSpy done(&inbox, &InboxController::reloadCompleted);
         inbox.reload();
-        QVERIFY(done.wait());
+        QVERIFY(done.wait(TestWait::timeoutMs));
         settle();
     }
 };

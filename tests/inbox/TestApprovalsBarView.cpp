@@ -97,7 +97,7 @@ private slots:
         view.resize(1000, 600);
         f.dispatcher.refreshDrafts();
         view.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QVERIFY(QTest::qWaitForWindowExposed(&view, TestWait::timeoutMs));
         QCOMPARE(view.rows().size(), drafts);
         auto* scroll = view.findChild<QScrollArea*>();
         QVERIFY(scroll);

@@ -76,7 +76,7 @@ private slots:
         QCOMPARE(keys(model).constFirst(), u"h:People"_s);
         QSignalSpy reloaded(&f.inbox, &InboxController::reloadCompleted);
         f.scheduler.advance(InboxController::searchDebounceMs);
-        QVERIFY(reloaded.wait());
+        QVERIFY(reloaded.wait(TestWait::timeoutMs));
         QCOMPARE(keys(model),
                  QStringList({ u"h:People"_s, u"c:ct:WHATSAPP:333"_s, u"h:Messages"_s, u"m:wa:msg:X1"_s }));
         QVERIFY(!model.index(0).data(ContactListModel::PinnedRole).toBool());
@@ -97,7 +97,7 @@ private slots:
         QSignalSpy reloaded(&f.inbox, &InboxController::reloadCompleted);
         f.inbox.setSearch(u"invoice"_s);
         f.scheduler.advance(InboxController::searchDebounceMs);
-        QVERIFY(reloaded.wait());
+        QVERIFY(reloaded.wait(TestWait::timeoutMs));
         QVERIFY(f.inbox.contacts().isEmpty());
         QCOMPARE(keys(model), QStringList({ u"h:Messages"_s, u"m:wa:msg:A1"_s }));
     }

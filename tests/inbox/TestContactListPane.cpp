@@ -34,7 +34,7 @@ struct Pane
     {
         pane.resize(300, 600);
         pane.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&pane));
+        QVERIFY(QTest::qWaitForWindowExposed(&pane, TestWait::timeoutMs));
     }
 
     QStringList menuTexts(const ContactRow& contact)
@@ -243,7 +243,7 @@ private slots:
         QSignalSpy reloaded(&p.f.inbox, &InboxController::reloadCompleted);
         p.f.inbox.setSearch(u"Contact"_s);
         p.f.scheduler.advance(1000);
-        QVERIFY(reloaded.wait());
+        QVERIFY(reloaded.wait(TestWait::timeoutMs));
         p.f.settle();
         QVERIFY(p.f.inbox.isSearching());
         QListView* list = p.pane.listView();
@@ -294,7 +294,7 @@ private slots:
         QVERIFY(!banner->retryButton()->isEnabled());
         QCOMPARE(banner->retryButton()->text(), u"Retrying…"_s);
         QCOMPARE(banner->retryResult(), QString());
-        QTRY_COMPARE_WITH_TIMEOUT(banner->retryResult(), u"Web pull queued"_s, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(banner->retryResult(), u"Web pull queued"_s, TestWait::timeoutMs);
         QCOMPARE(banner->retryButton()->text(), u"Retry"_s);
         QVERIFY(banner->retryButton()->isEnabled());
         QVERIFY(p.f.manager.mcpRunning());

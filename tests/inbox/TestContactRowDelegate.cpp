@@ -57,7 +57,7 @@ private slots:
         m_view->setItemDelegate(m_delegate);
         m_view->resize(340, 300);
         m_view->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(m_view.get(), TestWait::timeoutMs));
     }
 
     void cleanup() { m_view.reset(); }

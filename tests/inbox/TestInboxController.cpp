@@ -223,7 +223,7 @@ private slots:
         f.settle();
         QCOMPARE(reloads.size(), 0);
         f.scheduler.advance(1);
-        QVERIFY(reloads.wait());
+        QVERIFY(reloads.wait(TestWait::timeoutMs));
         f.settle();
         QCOMPARE(reloads.size(), 1);
         QCOMPARE(InboxFixture::ids(f.inbox.contacts()), QStringList({ u"ct:WHATSAPP:jose"_s }));
@@ -233,19 +233,19 @@ private slots:
         // The latest message preview is searched too, and the message search lists the hit.
         f.inbox.setSearch(u"cafe"_s);
         f.scheduler.advance(InboxController::searchDebounceMs);
-        QVERIFY(reloads.wait());
+        QVERIFY(reloads.wait(TestWait::timeoutMs));
         QCOMPARE(InboxFixture::ids(f.inbox.contacts()), QStringList({ u"ct:WHATSAPP:cafe"_s }));
         QVERIFY(f.inbox.isSearching());
 
         f.inbox.setSearch(u"CAF"_s);
         f.scheduler.advance(InboxController::searchDebounceMs);
-        QVERIFY(reloads.wait());
+        QVERIFY(reloads.wait(TestWait::timeoutMs));
         QCOMPARE(f.inbox.messageHits().size(), 1);
         QCOMPARE(f.inbox.messageHits().constFirst().id, u"wa:msg:C1"_s);
 
         f.inbox.setSearch(QString());
         f.scheduler.advance(InboxController::searchDebounceMs);
-        QVERIFY(reloads.wait());
+        QVERIFY(reloads.wait(TestWait::timeoutMs));
         QCOMPARE(f.inbox.contacts().size(), 3);
         QVERIFY(f.inbox.messageHits().isEmpty());
     }
@@ -263,7 +263,7 @@ private slots:
         QSignalSpy reloads(&f.inbox, &InboxController::reloadCompleted);
         f.database.engineExec(u"UPDATE unified_conversation SET last_ts=9000 WHERE id='%1';"_s.arg(third));
         f.manager.bumpInboxRevision();
-        QVERIFY(reloads.wait());
+        QVERIFY(reloads.wait(TestWait::timeoutMs));
         QCOMPARE(f.inbox.contacts().constFirst().id, u"ct:WHATSAPP:third"_s);
         QCOMPARE(f.inbox.selectedId(), std::optional<QString>(u"ct:WHATSAPP:second"_s));
 
@@ -286,7 +286,7 @@ private slots:
         for (int i = 0; i < 100; ++i)
             f.manager.bumpInboxRevision();
         AppNotifications::post(NotificationName::activeWorkspaceChanged, u"local"_s);
-        QVERIFY(reloads.wait());
+        QVERIFY(reloads.wait(TestWait::timeoutMs));
         f.settle();
         QCOMPARE(reloads.size(), 1);
         QCOMPARE(threads.size(), 1);
@@ -303,7 +303,7 @@ private slots:
         // The first revision after a quiet spell reloads the list and the open thread at once.
         f.addConversation(wa, u"a"_s, u"second"_s, u"Second"_s, 4000);
         f.manager.bumpInboxRevision();
-        QVERIFY(reloads.wait());
+        QVERIFY(reloads.wait(TestWait::timeoutMs));
         f.settle();
         QCOMPARE(reloads.size(), 1);
         QCOMPARE(threads.size(), 1);
@@ -320,7 +320,7 @@ private slots:
         QCOMPARE(threads.size(), 1);
         // ...until the interval has passed; then one reload shows the last of it.
         f.scheduler.advance(InboxController::revisionReloadIntervalMs);
-        QVERIFY(reloads.wait());
+        QVERIFY(reloads.wait(TestWait::timeoutMs));
         f.settle();
         QCOMPARE(reloads.size(), 2);
         QCOMPARE(threads.size(), 2);
@@ -330,7 +330,7 @@ private slots:
         // A quiet spell later the next revision reloads at once again.
         f.scheduler.advance(InboxController::revisionReloadIntervalMs);
         f.manager.bumpInboxRevision();
-        QVERIFY(reloads.wait());
+        QVERIFY(reloads.wait(TestWait::timeoutMs));
         QCOMPARE(reloads.size(), 3);
     }
 
@@ -529,7 +529,7 @@ private slots:
         QSignalSpy reloads(&f.inbox, &InboxController::reloadCompleted);
         f.inbox.setSearch(u"invoice"_s);
         f.scheduler.advance(InboxController::searchDebounceMs);
-        QVERIFY(reloads.wait());
+        QVERIFY(reloads.wait(TestWait::timeoutMs));
         QVERIFY(f.inbox.contacts().isEmpty());
         QCOMPARE(f.inbox.messageHits().size(), 1);
         f.inbox.openMessageHit(f.inbox.messageHits().constFirst());

@@ -198,7 +198,7 @@ private slots:
         QVERIFY(f.inbox.compose()->queueDraft());
         QVERIFY(!f.inbox.showCompose());
 
-        QVERIFY(reloads.wait());
+        QVERIFY(reloads.wait(TestWait::timeoutMs));
         QCOMPARE(f.inbox.selectedId(), std::optional<QString>(contactId));
         QCOMPARE(f.dispatcher.pendingDrafts().size(), 1);
         const PendingDraft draft = f.dispatcher.pendingDrafts().constFirst();
@@ -221,13 +221,13 @@ private slots:
         f.inbox.palette()->setQuery(u"sec"_s);
         f.inbox.palette()->runHighlighted();
         QVERIFY(!f.inbox.showPalette());
-        QVERIFY(reloads.wait());
+        QVERIFY(reloads.wait(TestWait::timeoutMs));
         QCOMPARE(f.inbox.selectedId(), std::optional<QString>(u"ct:WHATSAPP:second"_s));
 
         f.inbox.setShowPalette(true);
         f.inbox.runPaletteAction(PaletteAction::muteCurrent);
         QVERIFY(!f.inbox.showPalette());
-        QVERIFY(reloads.wait());
+        QVERIFY(reloads.wait(TestWait::timeoutMs));
         QVERIFY(f.inbox.selected()->isMuted);
         f.inbox.runPaletteAction(PaletteAction::muteCurrent);
         QVERIFY(f.waitForRevisionReload(reloads));
@@ -265,7 +265,7 @@ private slots:
         // Nothing needs the user: the palette offers every contact instead, and opening one shows it among all of them.
         QSignalSpy fallback(&f.inbox, &InboxController::paletteContactsChanged);
         f.inbox.setShowPalette(true);
-        QVERIFY(fallback.wait());
+        QVERIFY(fallback.wait(TestWait::timeoutMs));
         QCOMPARE(f.inbox.palette()->items().size(), 4);
         f.inbox.palette()->setQuery(u"ada"_s);
         f.inbox.palette()->runHighlighted();
@@ -288,7 +288,7 @@ private slots:
         // Mark read on another contact's row reads it without opening it, and the list follows.
         QCOMPARE(f.inbox.contacts().at(1).unread, 3);
         f.inbox.markReadFromList(f.inbox.contacts().at(1));
-        QVERIFY(reloads.wait());
+        QVERIFY(reloads.wait(TestWait::timeoutMs));
         QCOMPARE(f.inbox.contacts().at(1).unread, 0);
         QCOMPARE(f.inbox.selectedId(), std::optional<QString>(u"ct:WHATSAPP:first"_s));
 
@@ -299,7 +299,7 @@ private slots:
 
         // In the Archived view the same action unarchives.
         f.inbox.setFilter(InboxFilter::archived);
-        QVERIFY(reloads.wait());
+        QVERIFY(reloads.wait(TestWait::timeoutMs));
         QCOMPARE(InboxFixture::ids(f.inbox.contacts()), QStringList({ u"ct:WHATSAPP:second"_s }));
         f.inbox.toggleArchived(f.inbox.contacts().constFirst());
         QVERIFY(f.waitForRevisionReload(reloads));

@@ -97,8 +97,8 @@ struct Screen
         view.resize(viewWidthFor(width), 700);
         view.show();
         view.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&view));
-        QVERIFY(reloaded.wait());
+        QVERIFY(QTest::qWaitForWindowActive(&view, TestWait::timeoutMs));
+        QVERIFY(reloaded.wait(TestWait::timeoutMs));
     }
 
     QListView* list() const { return view.listPane()->listView(); }
@@ -418,7 +418,7 @@ private slots:
         QSignalSpy reloaded(&s.f.inbox, &InboxController::reloadCompleted);
         QTest::keyClick(field, Qt::Key_Return);
         QVERIFY(!s.f.inbox.showPalette());
-        QVERIFY(reloaded.wait());
+        QVERIFY(reloaded.wait(TestWait::timeoutMs));
         // Opened by the first read that started after the request; one already running does not count.
         QTRY_COMPARE(s.f.inbox.selectedId(), std::optional(cid));
         QCOMPARE(s.listSelection(), cid);

@@ -44,7 +44,7 @@ private slots:
         WebChannelStalenessBanner banner(u"LINKEDIN"_s, 0);
         banner.resize(140, WebChannelStalenessBanner::bannerHeight);
         banner.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&banner));
+        QVERIFY(QTest::qWaitForWindowExposed(&banner, TestWait::timeoutMs));
         QCOMPARE(banner.height(), WebChannelStalenessBanner::bannerHeight);
         QCOMPARE(banner.retryButton()->width(), banner.retryButton()->sizeHint().width());
         QSignalSpy retry(&banner, &WebChannelStalenessBanner::retryRequested);

@@ -40,7 +40,7 @@ private slots:
         WelcomeOnboarding page;
         page.resize(900, 700);
         page.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QVERIFY(QTest::qWaitForWindowExposed(&page, TestWait::timeoutMs));
         const QList<QWidget*> shown = tiles(page);
         QCOMPARE(shown.size(), 10);
         QCOMPARE(page.channels().first(), u"WHATSAPP"_s);
@@ -90,7 +90,7 @@ private slots:
     {
         WelcomeOnboarding page;
         page.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QVERIFY(QTest::qWaitForWindowExposed(&page, TestWait::timeoutMs));
         QSignalSpy posted(AppNotifications::instance(), &AppNotifications::posted);
         auto* tile = page.findChild<QWidget*>(u"channelTile:TELEGRAM"_s);
         QVERIFY(tile);

@@ -200,7 +200,7 @@ private slots:
         MirrorCalendarSource source(&database.db());
         QSignalSpy changed(&source, &CalendarSource::changed);
         source.refresh();
-        QVERIFY(changed.wait());
+        QVERIFY(changed.wait(TestWait::timeoutMs));
         QCOMPARE(source.events().size(), 1);
         QCOMPARE(source.events().constFirst().title, u"Design review"_s);
         QCOMPARE(source.access(), CalendarSource::Access::Unknown);

@@ -74,7 +74,7 @@ private slots:
         database.engineExec(u"UPDATE call_recording_rule SET enabled=1"_s);
         QSignalSpy changed(&status, &CallStatusSource::changed);
         status.refresh();
-        QVERIFY(changed.wait());
+        QVERIFY(changed.wait(TestWait::timeoutMs));
         QVERIFY(status.autoRecordEnabled());
     }
 

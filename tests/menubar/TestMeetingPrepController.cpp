@@ -257,7 +257,7 @@ private slots:
                               << CalAttendee { u"Dan"_s, u"dan@acme.com"_s, false };
         QSignalSpy loaded(&t.controller, &MeetingPrepController::loaded);
         t.controller.load(event);
-        QVERIFY(loaded.wait());
+        QVERIFY(loaded.wait(TestWait::timeoutMs));
         QCOMPARE(t.controller.briefs().size(), 1);
         QCOMPARE(t.controller.briefs().first().contactId, u"ct:ann"_s);
         QVERIFY(!t.controller.cached());

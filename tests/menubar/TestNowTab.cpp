@@ -365,7 +365,7 @@ private slots:
                                 { &calendar, &calls, nullptr });
         calendar.set(CalendarSource::Access::Granted, std::nullopt, { meeting(u"https://meet.example/abc"_s) });
         view.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QVERIFY(QTest::qWaitForWindowExposed(&view, TestWait::timeoutMs));
         auto* now = view.findChild<NowTab*>();
         QScrollBar* bar = scrollAreaOf(now)->verticalScrollBar();
         QTRY_VERIFY(bar->maximum() > 0);
@@ -424,7 +424,7 @@ private slots:
                                   nullptr, nullptr, nullptr },
                                 { &calendar, &calls, nullptr });
         view.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QVERIFY(QTest::qWaitForWindowExposed(&view, TestWait::timeoutMs));
         auto* now = view.findChild<NowTab*>();
         settle();
         QVERIFY(calls.autoRecordBuilds > 0);
@@ -458,7 +458,7 @@ private slots:
                                 { &calendar, &calls, nullptr });
         calendar.set(CalendarSource::Access::Granted, std::nullopt, { long_ });
         view.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QVERIFY(QTest::qWaitForWindowExposed(&view, TestWait::timeoutMs));
         auto* now = view.findChild<NowTab*>();
         QScrollArea* area = scrollAreaOf(now);
         settle();

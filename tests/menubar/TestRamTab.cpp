@@ -58,7 +58,7 @@ struct RamFixture
         monitor = std::make_unique<ResourceMonitor>(*table, scheduler);
         QSignalSpy published(monitor.get(), &ResourceMonitor::snapshotChanged);
         monitor->refresh();
-        QVERIFY(published.wait());
+        QVERIFY(published.wait(TestWait::timeoutMs));
     }
 };
 
@@ -132,7 +132,7 @@ private slots:
         f.proc.addProcess(process(300, u"late"_s, { u"late"_s }, 4000));
         QSignalSpy published(f.monitor.get(), &ResourceMonitor::snapshotChanged);
         f.monitor->refresh();
-        QVERIFY(published.wait());
+        QVERIFY(published.wait(TestWait::timeoutMs));
         QCoreApplication::processEvents();
         QCOMPARE(drawnRows(&tab, u"processRow"_s).size(), 2);
         tab.show();
@@ -166,7 +166,7 @@ private slots:
         f.proc.addProcess(process(201, u"app"_s, { u"app"_s }, 9000));
         QSignalSpy published(f.monitor.get(), &ResourceMonitor::snapshotChanged);
         f.monitor->refresh();
-        QVERIFY(published.wait());
+        QVERIFY(published.wait(TestWait::timeoutMs));
         tab.refresh();
         QTRY_VERIFY(!first.at(1));
         const QList<QPointer<QWidget>> after = drawnRows(&tab, u"processRow"_s);

@@ -24,7 +24,7 @@ struct Fixture
     void reload()
     {
         QSignalSpy read(finance.get(), &OpsFinanceController::snapshotChanged);
-        QVERIFY(read.wait(30000));
+        QVERIFY(read.wait(TestWait::timeoutMs));
     }
     void addItem(const QString& id, const QString& title, const QString& status, const QString& priority,
                  const QString& source = u"agent"_s)

@@ -41,7 +41,7 @@ struct Fixture
         settle();
     }
     // Waits until the reads asked for so far have arrived.
-    void settle() { QTRY_VERIFY_WITH_TIMEOUT(!home->reading(), 30000); }
+    void settle() { QTRY_VERIFY_WITH_TIMEOUT(!home->reading(), TestWait::timeoutMs); }
     void addContext(const QString& id, const QString& title, const QString& updatedAt, const QString& slug = {})
     {
         t.engineExec(u"INSERT INTO work_context(id, module, kind, slug, title, status, created_at, updated_at) "
@@ -120,7 +120,7 @@ private slots:
         QSignalSpy read(&home, &OpsHomeController::snapshotChanged);
         home.decide(home.snapshot().pendingDecisions.first(), true);
         QCOMPARE(home.refreshToken(), 1);
-        QVERIFY(read.wait(30000));
+        QVERIFY(read.wait(TestWait::timeoutMs));
         QCOMPARE(home.snapshot().pendingDecisions.size(), 0);
         QCOMPARE(f.scalar(u"SELECT status || '/' || decided_by FROM work_decision WHERE id='dec:a';"_s),
                  u"approved/Remy"_s);
@@ -220,7 +220,7 @@ private slots:
         f.addItem(u"i2"_s, u"ctx:ops:p"_s, u"open"_s);
         auto* home = new OpsHomeController(f.t.db(), f.t.path(), nullptr, &f.scheduler);
         OpsHomeScreen screen(home, QorvTheme::primary());
-        const auto settle = [&] { QTRY_VERIFY_WITH_TIMEOUT(home->loaded() && !home->reading(), 30000); };
+        const auto settle = [&] { QTRY_VERIFY_WITH_TIMEOUT(home->loaded() && !home->reading(), TestWait::timeoutMs); };
         settle();
         // A row's button stands for its drawing: a row drawn again has new buttons.
         const auto buttonOf = [&](const QString& row) -> QAbstractButton* {

@@ -92,7 +92,7 @@ private slots:
         OpsFinanceScreen screen(new OpsFinanceController(f.t.db(), f.t.path()));
         screen.resize(1000, 700);
         screen.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        QVERIFY(QTest::qWaitForWindowExposed(&screen, TestWait::timeoutMs));
         QTRY_VERIFY(screen.findChild<QWidget*>(u"apex"_s));
         QWidget* acme = screen.findChild<QWidget*>(u"acme"_s);
         QWidget* apex = screen.findChild<QWidget*>(u"apex"_s);
@@ -192,7 +192,8 @@ private slots:
         OpsHub hub(f.dependencies());
         auto* home = qobject_cast<OpsHomeScreen*>(hub.currentScreen());
         QVERIFY(home);
-        QTRY_VERIFY_WITH_TIMEOUT(home->activeWorkPanel()->findChild<QWidget*>(u"group:ctx:ops:p"_s), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(home->activeWorkPanel()->findChild<QWidget*>(u"group:ctx:ops:p"_s),
+                                 TestWait::timeoutMs);
         home->activeWorkPanel()
             ->findChild<QWidget*>(u"group:ctx:ops:p"_s)
             ->findChild<QAbstractButton*>(u"Open"_s)
@@ -206,7 +207,7 @@ private slots:
         Fixture f;
         OpsHub hub(f.dependencies());
         auto* home = qobject_cast<OpsHomeScreen*>(hub.currentScreen());
-        QTRY_VERIFY_WITH_TIMEOUT(home->controller()->loaded(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(home->controller()->loaded(), TestWait::timeoutMs);
         home->findChild<QAbstractButton*>(u"Work Item"_s)->click();
         OpsHomeCreateSheet* sheet = home->createSheet();
         QVERIFY(sheet);
@@ -263,7 +264,7 @@ private slots:
             "('ctx:ops:b', 'ops', 'ops', 'b-slug', '', 'active', '2024-01-02T00:00:00Z');"_s);
         OpsHub hub(f.dependencies());
         auto* home = qobject_cast<OpsHomeScreen*>(hub.currentScreen());
-        QTRY_VERIFY_WITH_TIMEOUT(home->controller()->loaded(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(home->controller()->loaded(), TestWait::timeoutMs);
         home->findChild<QAbstractButton*>(u"Work Item"_s)->click();
         QComboBox* picker = home->createSheet()->processPicker();
         QCOMPARE(picker->count(), 3);
@@ -282,9 +283,9 @@ private slots:
         OpsHub hub(f.dependencies());
         hub.resize(1100, 800);
         hub.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&hub));
+        QVERIFY(QTest::qWaitForWindowExposed(&hub, TestWait::timeoutMs));
         auto* home = qobject_cast<OpsHomeScreen*>(hub.currentScreen());
-        QTRY_VERIFY_WITH_TIMEOUT(home->findChild<QWidget*>(u"dec:a"_s), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(home->findChild<QWidget*>(u"dec:a"_s), TestWait::timeoutMs);
         auto* approve = home->findChild<QWidget*>(u"dec:a"_s)->findChild<QAbstractButton*>(u"Approve"_s);
         const auto center = [&hub](QWidget* widget) { return widget->mapTo(&hub, widget->rect().center()); };
         QTRY_COMPARE(hub.childAt(center(approve)), approve);
@@ -378,7 +379,7 @@ private slots:
         Fixture f;
         OpsHub hub(f.dependencies());
         auto* home = qobject_cast<OpsHomeScreen*>(hub.currentScreen());
-        QTRY_VERIFY_WITH_TIMEOUT(home->controller()->loaded(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(home->controller()->loaded(), TestWait::timeoutMs);
         const qsizetype limit = WorkCreateController::titleLimit;
         const QString pasted = u"a"_s.repeated(40000);
         home->findChild<QAbstractButton*>(u"Work Item"_s)->click();

@@ -105,7 +105,7 @@ private slots:
         QVERIFY(!capture.isOpen());
         QVERIFY(panel.capturedSign() && panel.capturedSign()->isVisible());
         QCOMPARE(panel.capturedSign()->text(), u"Captured"_s);
-        QTRY_VERIFY_WITH_TIMEOUT(!panel.capturedSign()->isVisible(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(!panel.capturedSign()->isVisible(), TestWait::timeoutMs);
     }
 
     void blankTextClosesWithoutWriting()
@@ -181,7 +181,7 @@ private slots:
         QuickCapture capture(keys);
         QuickCapturePanel panel(capture);
         panel.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&panel));
+        QVERIFY(QTest::qWaitForWindowExposed(&panel, TestWait::timeoutMs));
         QPushButton* task = nullptr;
         QPushButton* note = nullptr;
         for (QPushButton* button : panel.findChildren<QPushButton*>())
@@ -209,7 +209,7 @@ private slots:
         QuickCapturePanel panel(capture);
         QWidget main;
         main.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&main));
+        QVERIFY(QTest::qWaitForWindowExposed(&main, TestWait::timeoutMs));
 
         for (int round = 0; round < 3; ++round) {
             capture.toggle();

@@ -25,7 +25,7 @@ struct Fixture
     WorkLensController& open(WorkLens which)
     {
         lens = std::make_unique<WorkLensController>(which, t.db(), t.path(), nullptr, nullptr, scheduler);
-        [this] { QTRY_VERIFY_WITH_TIMEOUT(lens->loaded(), 30000); }();
+        [this] { QTRY_VERIFY_WITH_TIMEOUT(lens->loaded(), TestWait::timeoutMs); }();
         return *lens;
     }
     void addContext(const QString& module, const QString& id, const QString& title)
@@ -133,7 +133,7 @@ private slots:
         QVERIFY(lens.workItems().isEmpty());
         f.scheduler.advance(WorkLensController::refreshIntervalMs);
         QCOMPARE(lens.refreshToken(), 1);
-        QTRY_COMPARE_WITH_TIMEOUT(lens.workItems().size(), 1, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(lens.workItems().size(), 1, TestWait::timeoutMs);
     }
 
     void handOversWriteThePreferenceThenPost_data()

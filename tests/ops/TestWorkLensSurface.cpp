@@ -37,7 +37,7 @@ WorkLensController* showLoaded(WorkLensSurface& surface)
     surface.resize(1200, 800);
     surface.show();
     WorkLensController* controller = surface.controller();
-    [controller] { QTRY_VERIFY_WITH_TIMEOUT(controller->loaded(), 30000); }();
+    [controller] { QTRY_VERIFY_WITH_TIMEOUT(controller->loaded(), TestWait::timeoutMs); }();
     return controller;
 }
 } // namespace

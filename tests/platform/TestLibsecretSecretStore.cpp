@@ -100,7 +100,7 @@ public:
         m_daemon.start(QStringLiteral("dbus-daemon"),
                        { QStringLiteral("--config-file=") + config, QStringLiteral("--nofork"),
                          QStringLiteral("--print-address") });
-        while (m_daemon.waitForReadyRead(30000) && !m_daemon.canReadLine()) { }
+        while (m_daemon.waitForReadyRead(TestWait::timeoutMs) && !m_daemon.canReadLine()) { }
         m_address = QString::fromUtf8(m_daemon.readLine()).trimmed();
     }
     ~EmptyBus()

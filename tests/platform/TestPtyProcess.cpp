@@ -105,7 +105,7 @@ private slots:
         pty.write(typed.left(1000));
         pty.write(typed.mid(1000));
         QVERIFY(pty.pendingWriteBytes() > 0);
-        QTRY_VERIFY_WITH_TIMEOUT(finished.count() == 1, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(finished.count() == 1, TestWait::timeoutMs);
         QFile out(file);
         QVERIFY(out.open(QIODevice::ReadOnly));
         QCOMPARE(out.readAll(), typed);
@@ -156,7 +156,7 @@ private slots:
         QVERIFY(!pty.isRunning());
         pty.write("dropped\n");
         QCOMPARE(pty.pendingWriteBytes(), 0);
-        QTRY_VERIFY_WITH_TIMEOUT(finished.count() == 1, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(finished.count() == 1, TestWait::timeoutMs);
         QVERIFY(gone(pty.pid()));
     }
 
@@ -179,8 +179,8 @@ private slots:
         const qint64 job = pidIn(dir.filePath(u"job"_s));
         QVERIFY(job > 0);
         pty.terminate();
-        QTRY_VERIFY_WITH_TIMEOUT(finished.count() == 1, 15000);
-        QTRY_VERIFY_WITH_TIMEOUT(ended(job), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(finished.count() == 1, TestWait::timeoutMs);
+        QTRY_VERIFY_WITH_TIMEOUT(ended(job), TestWait::timeoutMs);
     }
 
     // A host application runs a terminal and then quits, crashes or is killed outright (nothing of it runs then);
@@ -206,7 +206,7 @@ private slots:
         host.start(QCoreApplication::applicationDirPath() + u"/child_host"_s,
                    { u"pty"_s, then, stubbornSession(dir.path(), jobControl) });
         // The shell writes its pids before it prints "up", on which the host acts.
-        QTRY_VERIFY_WITH_TIMEOUT(pidIn(dir.filePath(u"shell"_s)) > 0 && pidIn(dir.filePath(u"job"_s)) > 0, 15000);
+        QTRY_VERIFY(pidIn(dir.filePath(u"shell"_s)) > 0 && pidIn(dir.filePath(u"job"_s)) > 0);
         const qint64 shellPid = pidIn(dir.filePath(u"shell"_s));
         const qint64 job = pidIn(dir.filePath(u"job"_s));
         // A failed check leaves no job behind.
@@ -214,11 +214,16 @@ private slots:
             if (!ended(job))
                 ::kill(pid_t(job), SIGKILL);
         });
-        if (then == u"wait"_s)
+        if (then == u"wait"_s) {
+            // Killed once the host saw "up", its terminal's start over: the shell can write its pids first, and a
+            // kill before the guard hears of the session leaves the job to live on.
+            QByteArray said;
+            QTRY_VERIFY((said += host.readAllStandardOutput()).contains("up"));
             host.kill();
-        QTRY_COMPARE_WITH_TIMEOUT(host.state(), QProcess::NotRunning, 15000);
-        QTRY_VERIFY_WITH_TIMEOUT(ended(shellPid), 15000);
-        QTRY_VERIFY_WITH_TIMEOUT(ended(job), 15000);
+        }
+        QTRY_COMPARE(host.state(), QProcess::NotRunning);
+        QTRY_VERIFY(ended(shellPid));
+        QTRY_VERIFY(ended(job));
     }
 
     void childOfADestroyedPtyIsStillReaped()
@@ -231,7 +236,7 @@ private slots:
             QTRY_VERIFY(output.text.contains("up"));
             pid = pty.pid();
         }
-        QTRY_VERIFY_WITH_TIMEOUT(gone(pid), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(gone(pid), TestWait::timeoutMs);
     }
 
     void programThatCannotRunSaysSoOnTheTerminal()

@@ -50,7 +50,7 @@ void TestQuitSignalHandler::deliversQuitSignalOnEventLoop()
     QCOMPARE(::raise(signalNumber), 0);
     // The signal handler itself only writes to the pipe; the Qt signal comes from the event loop.
     QCOMPARE(quit.size(), 0);
-    QVERIFY(quit.wait());
+    QVERIFY(quit.wait(TestWait::timeoutMs));
     QCOMPARE(quit.size(), 1);
     QCOMPARE(quit.at(0).at(0).toInt(), signalNumber);
 }
@@ -77,7 +77,7 @@ void TestQuitSignalHandler::secondHandlerStaysInactiveWhileFirstExists()
     QSignalSpy firstQuit(first.get(), &QuitSignalHandler::quitRequested);
     QSignalSpy secondQuit(&second, &QuitSignalHandler::quitRequested);
     QCOMPARE(::raise(SIGTERM), 0);
-    QVERIFY(firstQuit.wait());
+    QVERIFY(firstQuit.wait(TestWait::timeoutMs));
     QCOMPARE(secondQuit.size(), 0);
 
     first.reset();

@@ -57,7 +57,7 @@ int forwardFromClient(const QString& socketPath, const QStringList& urls)
 {
     const auto process = startClient(QStringList { socketPath } + urls);
     QSignalSpy finished(process.get(), &QProcess::finished);
-    if (!process->waitForStarted() || !finished.wait(10000))
+    if (!process->waitForStarted() || !finished.wait(TestWait::timeoutMs))
         return -1;
     return process->exitStatus() == QProcess::NormalExit ? process->exitCode() : -1;
 }
@@ -160,7 +160,7 @@ void TestSingleInstance::simultaneousStartsElectOnePrimary()
         return std::count_if(starts.begin(), starts.end(),
                              [](const auto& p) { return p->state() == QProcess::NotRunning; });
     };
-    QTRY_COMPARE_WITH_TIMEOUT(countFinished(), 3, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(countFinished(), 3, TestWait::timeoutMs);
     const auto primary
         = std::find_if(starts.begin(), starts.end(), [](const auto& p) { return p->state() != QProcess::NotRunning; });
     QVERIFY(primary != starts.end());
@@ -182,7 +182,7 @@ void TestSingleInstance::simultaneousStartsElectOnePrimary()
         output += (*primary)->readAllStandardOutput();
         return output.count('\n');
     };
-    QTRY_VERIFY_WITH_TIMEOUT(lineCount() >= 4, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(lineCount() >= 4, TestWait::timeoutMs);
     QStringList lines = QString::fromUtf8(output).split(u'\n', Qt::SkipEmptyParts);
     QCOMPARE(lines.takeFirst(), QStringLiteral("primary"));
     lines.sort();
@@ -198,7 +198,7 @@ void TestSingleInstance::takesOverSocketLeftByCrashedRun()
     const QString path = socketIn(dir);
     const auto crashed = startClient({ QStringLiteral("--serve"), path });
     QVERIFY(crashed->waitForStarted());
-    QTRY_VERIFY_WITH_TIMEOUT(crashed->canReadLine(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(crashed->canReadLine(), TestWait::timeoutMs);
     QCOMPARE(crashed->readLine().trimmed(), QByteArray("primary"));
     crashed->kill();
     QVERIFY(crashed->waitForFinished());
@@ -247,7 +247,7 @@ void TestSingleInstance::busyInstanceStillReceivesAndConfirms()
     const auto client = startClient({ primary.socketPath(), kCallback });
     QVERIFY(client->waitForStarted());
     QSignalSpy finished(client.get(), &QProcess::finished);
-    QVERIFY(finished.wait(30000));
+    QVERIFY(finished.wait(TestWait::timeoutMs));
     QCOMPARE(client->exitCode(), kClientForwarded);
     QCOMPARE(urls.size(), 1);
     QCOMPARE(urls.at(0).at(0).toString(), kCallback);

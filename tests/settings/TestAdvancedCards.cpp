@@ -23,7 +23,7 @@ using namespace Qt::StringLiterals;
 
 const QString fakeMcp = QStringLiteral(PAVONET_FAKE_MCP);
 // A child process on a busy machine (several suites at once on two cores) takes seconds to start and write.
-constexpr int childMs = 30000;
+constexpr int childMs = TestWait::timeoutMs;
 
 int unusedPort()
 {
@@ -69,7 +69,9 @@ struct McpFixture
         QFile file(engineDir.filePath(u"launches.jsonl"_s));
         if (!file.open(QIODevice::ReadOnly))
             return ports;
-        for (const QByteArray& line : file.readAll().split('\n')) {
+        // A record the child is still writing has no line end yet: on a loaded machine the test reads it half made.
+        const QByteArray written = file.readAll();
+        for (const QByteArray& line : written.left(written.lastIndexOf('\n') + 1).split('\n')) {
             if (!line.isEmpty())
                 ports << QJsonDocument::fromJson(line)["env"]["QORV_MCP_PORT"].toString();
         }

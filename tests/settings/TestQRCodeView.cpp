@@ -18,7 +18,7 @@ QString decoded(const QImage& image)
         return u"<not saved>"_s;
     QProcess zbar;
     zbar.start(u"zbarimg"_s, { u"--quiet"_s, u"--raw"_s, u"-Sdisable"_s, u"-Sqrcode.enable"_s, file });
-    if (!zbar.waitForFinished(30000))
+    if (!zbar.waitForFinished(TestWait::timeoutMs))
         return u"<zbar hung>"_s;
     QByteArray out = zbar.readAllStandardOutput();
     if (out.endsWith('\n'))

@@ -333,7 +333,7 @@ private slots:
         f.controller.setQueuedPullSyncId(u"sync:abc"_s);
         QSignalSpy loaded(&f.controller, &SettingsController::refreshed);
         f.controller.refreshSyncHealth();
-        QVERIFY(loaded.wait());
+        QVERIFY(loaded.wait(TestWait::timeoutMs));
         QCOMPARE(f.controller.syncHealthRows().size(), statuses.size());
         QCOMPARE(f.controller.queuedPullSyncId().has_value(), !cleared);
     }
@@ -345,14 +345,14 @@ private slots:
         QSignalSpy refreshed(&f.controller, &SettingsController::refreshed);
         QSignalSpy changed(&f.controller, &SettingsController::syncHealthChanged);
         f.controller.refreshSyncHealth();
-        QVERIFY(refreshed.wait());
+        QVERIFY(refreshed.wait(TestWait::timeoutMs));
         QCOMPARE(changed.size(), 1);
         f.controller.refreshSyncHealth();
-        QVERIFY(refreshed.wait());
+        QVERIFY(refreshed.wait(TestWait::timeoutMs));
         QCOMPARE(changed.size(), 1);
         QVERIFY(f.database.engineExec(u"UPDATE sync_health SET status = 'error'"_s));
         f.controller.refreshSyncHealth();
-        QVERIFY(refreshed.wait());
+        QVERIFY(refreshed.wait(TestWait::timeoutMs));
         QCOMPARE(changed.size(), 2);
     }
 
@@ -373,7 +373,7 @@ private slots:
         QTRY_COMPARE(refreshes.size(), 2); // the appearance's two reads
 
         f.controller.setApprovalControlChatSearch(u"ops"_s);
-        QVERIFY(refreshes.wait(SettingsController::tickIntervalMs + 5000)); // the first tick's reads
+        QVERIFY(refreshes.wait(SettingsController::tickIntervalMs + TestWait::timeoutMs)); // the first tick's reads
         QTRY_COMPARE(refreshes.size(), 4);
         QCOMPARE(f.controller.approvalControlChatSearch(), u"ops"_s);
         QCOMPARE(speechRefreshes, 1); // not on ticks

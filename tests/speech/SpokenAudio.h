@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TestWait.h"
+
 #include <QProcess>
 #include <QStandardPaths>
 #include <QString>
@@ -20,7 +22,7 @@ inline bool speak(const QString& text, const QString& wavPath)
     espeak.start(QStringLiteral("espeak-ng"),
                  { QStringLiteral("-v"), QStringLiteral("en-us+m1"), QStringLiteral("-s"), QStringLiteral("140"),
                    QStringLiteral("-w"), wavPath, text });
-    return espeak.waitForFinished(30000) && espeak.exitCode() == 0;
+    return espeak.waitForFinished(TestWait::timeoutMs) && espeak.exitCode() == 0;
 }
 
 } // namespace SpokenAudio

@@ -31,7 +31,7 @@ bool ffmpeg(const QStringList& arguments)
                   QStringList { QStringLiteral("-nostdin"), QStringLiteral("-loglevel"), QStringLiteral("error"),
                                 QStringLiteral("-y") }
                       + arguments);
-    return process.waitForFinished(30000) && process.exitCode() == 0;
+    return process.waitForFinished(TestWait::timeoutMs) && process.exitCode() == 0;
 }
 
 } // namespace
@@ -74,7 +74,7 @@ private slots:
                    { QStringLiteral("convert"), fakeModelFolder(dir),
                      QStringLiteral(PAVONET_SOURCE_DIR "/tests/doubles/fake_ffmpeg"),
                      dir.filePath(QStringLiteral("call.m4a")) });
-        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(pidFile), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(pidFile), TestWait::timeoutMs);
         QFile file(pidFile);
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QList<QByteArray> fields = file.readAll().trimmed().split(' ');
@@ -86,8 +86,8 @@ private slots:
         // Killed outright: nothing of the application runs any more, so only the kernel can end its ffmpeg, which
         // ignores SIGTERM.
         host.kill();
-        QVERIFY(host.waitForFinished(10000));
-        QTRY_VERIFY_WITH_TIMEOUT(FakeCodex::processGone(pid), 10000);
+        QVERIFY(host.waitForFinished(TestWait::timeoutMs));
+        QTRY_VERIFY_WITH_TIMEOUT(FakeCodex::processGone(pid), TestWait::timeoutMs);
 
         QVERIFY(QFileInfo::exists(scratch));
         PocketsphinxSpeechRecognizer::removeStaleFolders();

@@ -133,7 +133,7 @@ private slots:
         target.show();
         target.activateWindow();
         target.setFocus();
-        QVERIFY(QTest::qWaitForWindowActive(&target));
+        QVERIFY(QTest::qWaitForWindowActive(&target, TestWait::timeoutMs));
         target.end(false);
 
         QVERIFY(xdotool({ QStringLiteral("key"), QStringLiteral("ctrl+alt+d") }));

@@ -71,7 +71,7 @@ ResourceProcessRow rowOfRealProcess(qint64 pid)
 ResourceProcessRow rowOfStartedProcess(const QProcess& process)
 {
     ResourceProcessRow row;
-    QDeadlineTimer deadline(5000);
+    QDeadlineTimer deadline(TestWait::timeoutMs);
     do {
         row = rowOfRealProcess(process.processId());
         if (row.arguments.endsWith(u' ' + process.arguments().join(u' ')))
@@ -266,13 +266,13 @@ private slots:
         monitor.start();
         monitor.refresh();
         monitor.refresh();
-        QVERIFY(published.wait());
+        QVERIFY(published.wait(TestWait::timeoutMs));
         QCOMPARE(table.listings.load(), 1);
         QVERIFY(!monitor.lastError());
         QCOMPARE(monitor.snapshot().topProcesses.size(), 1);
 
         monitor.refresh();
-        QVERIFY(published.wait());
+        QVERIFY(published.wait(TestWait::timeoutMs));
         QCOMPARE(table.listings.load(), 2);
     }
 
@@ -301,7 +301,7 @@ private slots:
         QVERIFY(!second.waitForFinished(200));
 
         QVERIFY(monitor.terminate(firstRow));
-        QVERIFY(first.waitForFinished(5000));
+        QVERIFY(first.waitForFinished(TestWait::timeoutMs));
         QCOMPARE(first.exitStatus(), QProcess::CrashExit);
 
         // Gone since the row was read.

@@ -62,7 +62,7 @@ private slots:
         const qint64 firstPid = first->pid();
         session.terminate();
         QVERIFY(!session.handle().term);
-        QTRY_VERIFY_WITH_TIMEOUT(processGone(firstPid), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(processGone(firstPid), TestWait::timeoutMs);
         LocalProcessTerminal* second = session.view();
         QVERIFY(second->pid() != firstPid);
         QTRY_VERIFY(second->emulator().screenText().contains(u"started-9"_s));
@@ -76,7 +76,7 @@ private slots:
             pid = session.view()->pid();
             QVERIFY(!processGone(pid));
         }
-        QTRY_VERIFY_WITH_TIMEOUT(processGone(pid), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(processGone(pid), TestWait::timeoutMs);
     }
 
     // The record holds what the shell printed: keys typed one by one come back once, through the echo, so a typed

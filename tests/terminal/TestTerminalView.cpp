@@ -135,7 +135,7 @@ private slots:
         JexTermView widget(&handle, std::nullopt, std::nullopt);
         widget.resize(700, 400);
         widget.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&widget));
+        QVERIFY(QTest::qWaitForWindowExposed(&widget, TestWait::timeoutMs));
         TerminalView* view = widget.terminalView();
         QCOMPARE(handle.term.data(), view->terminal());
         QTRY_VERIFY(view->terminal()->emulator().cols() > 40);
@@ -165,7 +165,7 @@ private slots:
         TerminalView view(std::make_unique<LocalProcessTerminal>());
         view.resize(600, 300);
         view.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QVERIFY(QTest::qWaitForWindowExposed(&view, TestWait::timeoutMs));
         const int cols = view.terminal()->emulator().cols();
         const int width = view.viewport()->width();
         PtyProcess::Launch launch;
@@ -217,7 +217,7 @@ private slots:
         const qint64 pid = handle.term->pid();
         delete widget;
         QVERIFY(!handle.term);
-        QTRY_VERIFY_WITH_TIMEOUT(processGone(pid), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(processGone(pid), TestWait::timeoutMs);
     }
 
     void selectCopyAndPaste()
@@ -226,7 +226,7 @@ private slots:
         JexTermView widget(&handle, std::nullopt, std::nullopt);
         widget.resize(700, 400);
         widget.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&widget));
+        QVERIFY(QTest::qWaitForWindowExposed(&widget, TestWait::timeoutMs));
         TerminalView* view = widget.terminalView();
         type(view, u"printf '%s\\n' 'alpha beta gamma'"_s);
         QTRY_VERIFY(outputLine(view, u"alpha beta gamma"_s) >= 0);
@@ -268,7 +268,7 @@ private slots:
         QSignalSpy app(appShortcut, &QShortcut::activated);
         QSignalSpy shell(newShell, &QShortcut::activated);
         window.show();
-        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QVERIFY(QTest::qWaitForWindowActive(&window, TestWait::timeoutMs));
         TerminalView* view = widget->terminalView();
         view->setFocus();
         QTRY_VERIFY(view->hasFocus());
@@ -291,7 +291,7 @@ private slots:
         JexTermView widget(&handle, std::nullopt, std::nullopt);
         widget.resize(600, 300);
         widget.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&widget));
+        QVERIFY(QTest::qWaitForWindowExposed(&widget, TestWait::timeoutMs));
         TerminalView* view = widget.terminalView();
         type(view, u"seq 1 300"_s);
         QTRY_VERIFY(view->terminal()->emulator().scrollbackCount() > 250);
@@ -316,7 +316,7 @@ private slots:
         JexTerminalSessionView container(&first);
         container.resize(700, 400);
         container.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&container));
+        QVERIFY(QTest::qWaitForWindowExposed(&container, TestWait::timeoutMs));
         const qint64 firstPid = first.view()->pid();
         QTRY_VERIFY(screenOf(container.terminalView()).contains(u"first-2"_s));
         container.setSession(&second);
@@ -348,7 +348,7 @@ private slots:
         pages->addWidget(sessions);
         window.resize(700, 500);
         window.show();
-        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QVERIFY(QTest::qWaitForWindowActive(&window, TestWait::timeoutMs));
         button->setFocus();
         QTRY_VERIFY(button->hasFocus());
 
@@ -377,7 +377,7 @@ private slots:
         JexTermView widget(&handle, std::nullopt, std::nullopt);
         widget.resize(600, 300);
         widget.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&widget));
+        QVERIFY(QTest::qWaitForWindowExposed(&widget, TestWait::timeoutMs));
         TerminalView* view = widget.terminalView();
         type(view, u"seq 1 300; clear; echo cleared-$((2*50))"_s);
         QTRY_VERIFY(outputLine(view, u"cleared-100"_s) >= 0);
@@ -418,7 +418,7 @@ private slots:
         TerminalView view(std::make_unique<LocalProcessTerminal>());
         view.resize(600, 300);
         view.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QVERIFY(QTest::qWaitForWindowExposed(&view, TestWait::timeoutMs));
         run(&view, u"seq 1 200; sleep 30"_s);
         QTRY_VERIFY(view.verticalScrollBar()->maximum() > 150);
         QTRY_COMPARE(view.topLine(), view.verticalScrollBar()->maximum());
@@ -438,7 +438,7 @@ private slots:
         TerminalView view(std::make_unique<LocalProcessTerminal>());
         view.resize(700, 300);
         view.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QVERIFY(QTest::qWaitForWindowExposed(&view, TestWait::timeoutMs));
         // cat -v shows every byte it gets: ESC as ^[, a carriage return as ^M.
         run(&view, u"seq 1 40; stty raw -echo; echo ready; exec cat -v"_s);
         QTRY_VERIFY(outputLine(&view, u"ready"_s) >= 0);
@@ -505,7 +505,7 @@ private slots:
         TerminalView view(std::make_unique<LocalProcessTerminal>());
         view.resize(700, 300);
         view.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QVERIFY(QTest::qWaitForWindowExposed(&view, TestWait::timeoutMs));
         run(&view, u"echo ran; exit 3"_s);
         QTRY_VERIFY(view.terminal()->hasExited());
         QVERIFY(!view.terminal()->isRunning());
@@ -541,7 +541,7 @@ private slots:
         TerminalView view(std::make_unique<LocalProcessTerminal>());
         view.resize(500, 300);
         view.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QVERIFY(QTest::qWaitForWindowExposed(&view, TestWait::timeoutMs));
         view.terminal()->emulator().feed("\u250c\u2500\u2500\u252c\u2510 \u2554\u2550\u2557 \u2588\r\n"
                                          "\u2502  \u2502\u2502 \u2551 \u2551 \u2588\r\n"
                                          "\u251c\u2500\u2500\u253c\u2524 \u255a\u2550\u255d \u2588\r\n"
@@ -590,7 +590,7 @@ private slots:
         framed.resize(600, 300);
         plain.show();
         framed.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&plain));
+        QVERIFY(QTest::qWaitForWindowExposed(&plain, TestWait::timeoutMs));
         QCOMPARE(plain.terminalView()->geometry().topLeft(), framed.terminalView()->geometry().topLeft());
         QCOMPARE(plain.width() - plain.terminalView()->geometry().right(),
                  framed.width() - framed.terminalView()->geometry().right());
@@ -626,7 +626,7 @@ private slots:
         JexTermView widget(&handle, std::nullopt, std::nullopt);
         widget.resize(700, 300);
         widget.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&widget));
+        QVERIFY(QTest::qWaitForWindowExposed(&widget, TestWait::timeoutMs));
         TerminalView* view = widget.terminalView();
         type(view, u"echo spoken-$((5*5))"_s);
         QTRY_VERIFY(outputLine(view, u"spoken-25"_s) >= 0);

@@ -45,7 +45,7 @@ QImage decoded(AvatarCache& cache, const QString& path, int pixelSize)
     AvatarCache::Lookup lookup = cache.lookup(path, pixelSize);
     if (lookup.state == AvatarCache::State::Pending) {
         QSignalSpy ready(&cache, &AvatarCache::imageReady);
-        if (!ready.wait(5000))
+        if (!ready.wait(TestWait::timeoutMs))
             return {};
         lookup = cache.lookup(path, pixelSize);
     }
@@ -152,7 +152,7 @@ private slots:
         AvatarCache cache;
         QSignalSpy unavailable(&cache, &AvatarCache::imageUnavailable);
         QCOMPARE(cache.lookup(path, 40).state, AvatarCache::State::Pending);
-        QVERIFY(unavailable.wait(5000));
+        QVERIFY(unavailable.wait(TestWait::timeoutMs));
         for (int i = 0; i < 20; ++i)
             QCOMPARE(cache.lookup(path, 40).state, AvatarCache::State::Unavailable);
         QCoreApplication::processEvents();

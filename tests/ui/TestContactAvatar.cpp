@@ -60,7 +60,7 @@ private slots:
         ContactAvatar avatar(u"bob"_s, 40, path, QString());
         avatar.setAvatarCache(&cache);
         avatar.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&avatar));
+        QVERIFY(QTest::qWaitForWindowExposed(&avatar, TestWait::timeoutMs));
         QTRY_VERIFY(near(grabbed(avatar).pixel(6, 20), Qt::red));
         QCOMPARE(avatar.image().size(), QSize(40, 40) * avatar.devicePixelRatio());
     }

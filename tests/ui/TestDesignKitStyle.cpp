@@ -111,7 +111,7 @@ private slots:
         note->setGeometry(10, 10, 200, 80);
         window.resize(220, 100);
         window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(QTest::qWaitForWindowExposed(&window, TestWait::timeoutMs));
         const QImage shot = window.grab().toImage();
         QCOMPARE(shot.pixelColor(10, 10), QColor(Qt::red));
         QVERIFY(shot.pixelColor(40, 50) != QColor(Qt::red));

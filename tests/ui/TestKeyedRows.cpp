@@ -203,7 +203,7 @@ private slots:
         KeyedRows<Seed, Row> rows(layout, 0, [list](const Seed& seed) { return new Row(seed, list); });
         rows.sync(seeds(0, 1));
         window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(QTest::qWaitForWindowExposed(&window, TestWait::timeoutMs));
 
         layout->passes = 0;
         rows.sync(seeds(0, 100));

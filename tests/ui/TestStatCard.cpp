@@ -35,7 +35,7 @@ private slots:
         layout->addWidget(card);
         area.resize(900, 400);
         area.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&area));
+        QVERIFY(QTest::qWaitForWindowExposed(&area, TestWait::timeoutMs));
         QCOMPARE(card->width(),
                  area.contentsRect().width() - layout->contentsMargins().left() - layout->contentsMargins().right());
     }
@@ -56,7 +56,7 @@ private slots:
         ComingSoon screen(QStringLiteral("Knowledge"), QStringLiteral("books.vertical"));
         screen.resize(3000, 700);
         screen.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        QVERIFY(QTest::qWaitForWindowExposed(&screen, TestWait::timeoutMs));
 
         const QList<QWidget*> parts = screen.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
         QCOMPARE(parts.size(), 1);

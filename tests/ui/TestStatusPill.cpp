@@ -42,7 +42,7 @@ private slots:
         layout->addWidget(longPill);
         row.resize(640, 40);
         row.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&row));
+        QVERIFY(QTest::qWaitForWindowExposed(&row, TestWait::timeoutMs));
 
         QVERIFY2(longPill->width() <= 160 + 2 * 8, qPrintable(QString::number(longPill->width())));
         QVERIFY2(title->width() >= title->sizeHint().width(),

@@ -31,7 +31,7 @@ private slots:
         label->setWordWrap(true);
         layout->addWidget(label);
         column.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&column));
+        QVERIFY(QTest::qWaitForWindowExposed(&column, TestWait::timeoutMs));
 
         QVERIFY(label->minimumSizeHint().width() < 240);
         QCOMPARE(label->width(), 240);

@@ -93,7 +93,7 @@ private slots:
         DevBrowserPanel panel(&w.controller);
         panel.resize(1100, 900);
         panel.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&panel));
+        QVERIFY(QTest::qWaitForWindowExposed(&panel, TestWait::timeoutMs));
         QLabel* detail = nullptr;
         for (QLabel* label : panel.viewport()->findChildren<QLabel*>()) {
             if (label->text() == panel.viewport()->noticeDetail())

@@ -41,7 +41,7 @@ QString runInShell(const QString& command, const QString& bin)
     env.insert(u"PATH"_s, bin + u":"_s + env.value(u"PATH"_s));
     shell.setProcessEnvironment(env);
     shell.start(u"/bin/bash"_s, { u"-c"_s, command });
-    if (!shell.waitForFinished(30000))
+    if (!shell.waitForFinished(TestWait::timeoutMs))
         return u"did not finish"_s;
     return QString::fromUtf8(shell.readAllStandardOutput());
 }

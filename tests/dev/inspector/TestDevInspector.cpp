@@ -46,7 +46,7 @@ private slots:
         DevWorkspaceView view(controller);
         view.resize(1100, 700);
         view.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QVERIFY(QTest::qWaitForWindowExposed(&view, TestWait::timeoutMs));
         DevInspector* open = inspectorColumnOf(view);
         QVERIFY(open && !open->collapsed());
         QCOMPARE(open->titleText(), u"DEV Control"_s);
@@ -122,7 +122,7 @@ private slots:
         DevInspector inspector(&f.controller, false);
         inspector.setFixedSize(DevWorkspaceView::inspectorWidth, 700);
         inspector.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&inspector));
+        QVERIFY(QTest::qWaitForWindowExposed(&inspector, TestWait::timeoutMs));
         for (DevInspectorTab shown : allDevInspectorTabs()) {
             if (shown != f.controller.state().inspectorTab) {
                 const QWidget* before = inspector.panel();
@@ -142,7 +142,7 @@ private slots:
         controller->setInspectorTab(DevInspectorTab::Tasks);
         DevWorkspaceView view(controller);
         view.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QVERIFY(QTest::qWaitForWindowExposed(&view, TestWait::timeoutMs));
         QCOMPARE(inspectorColumnOf(view)->titleText(), u"Jex Control"_s);
         const auto capture = [&] { return inspectorColumnOf(view)->panel()->findChild<PillButton*>(u"capture"_s); };
         QTRY_VERIFY(capture());
@@ -203,7 +203,7 @@ private slots:
         controller->setWorkspaceTab(DevWorkspaceTab::Assistant);
         DevWorkspaceView view(controller);
         view.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QVERIFY(QTest::qWaitForWindowExposed(&view, TestWait::timeoutMs));
         auto* panel = view.tabContent()->findChild<DevAssistantPanel*>();
         QVERIFY(panel);
         QCOMPARE(panel->signalText(0), u"dev"_s);

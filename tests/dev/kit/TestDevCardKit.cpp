@@ -63,7 +63,7 @@ private slots:
         row->resize(320, row->sizeHint().height());
         parent.resize(320, 200);
         parent.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&parent));
+        QVERIFY(QTest::qWaitForWindowExposed(&parent, TestWait::timeoutMs));
         auto* titleText = row->findChild<ClampedText*>(u"compactTitle"_s);
         auto* metaText = row->findChild<ClampedText*>(u"compactMeta"_s);
         QTRY_VERIFY(titleText->width() > 0);

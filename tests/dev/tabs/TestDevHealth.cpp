@@ -146,7 +146,7 @@ private slots:
         DevProcessCounts counts(&table, DevHealth::processNeedles());
         QSignalSpy changed(&counts, &DevProcessCounts::changed);
         counts.refresh();
-        QVERIFY(changed.wait());
+        QVERIFY(changed.wait(TestWait::timeoutMs));
 
         QProcessEnvironment environment;
         const DevHealthRows tiles = DevHealth(controller).signalTiles(counts, environment);

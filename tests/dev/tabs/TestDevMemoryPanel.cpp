@@ -80,7 +80,7 @@ private slots:
         DevMemoryPanel panel(&f.controller);
         panel.resize(700, 900);
         panel.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&panel));
+        QVERIFY(QTest::qWaitForWindowExposed(&panel, TestWait::timeoutMs));
         QAbstractButton* first = panel.approveButton(u"m1"_s);
         const QPoint at = first->mapTo(&panel, first->rect().center());
         QTRY_COMPARE(panel.childAt(at), first);

@@ -70,7 +70,7 @@ private slots:
         DevWorkspaceView view(controller);
         view.resize(1200, 760);
         view.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QVERIFY(QTest::qWaitForWindowExposed(&view, TestWait::timeoutMs));
         QTRY_COMPARE(controller->state().selectedProjectId, u"p1"_s);
         QCOMPARE(view.rail()->model()->projectCount(), 3);
         QCOMPARE(view.rail()->countLabel()->text(), u"3"_s);
@@ -184,7 +184,7 @@ private slots:
         layout->addWidget(view);
         window.resize(1200, 760);
         window.show();
-        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QVERIFY(QTest::qWaitForWindowActive(&window, TestWait::timeoutMs));
         QTRY_COMPARE(controller->state().selectedProjectId, u"p1"_s);
         outside->setFocus();
         QTRY_VERIFY(outside->hasFocus());
@@ -222,7 +222,7 @@ private slots:
         DevWorkspaceView view(controller);
         view.resize(1200, 760);
         view.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QVERIFY(QTest::qWaitForWindowExposed(&view, TestWait::timeoutMs));
         QTRY_VERIFY(!refreshed.isEmpty());
         controller->createLocalSession(u"Shell"_s, std::nullopt);
         controller->createLocalSession(u"Shell"_s, std::nullopt);
@@ -339,7 +339,7 @@ private slots:
         DevWorkspaceView view(controller);
         view.resize(1100, 700);
         view.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QVERIFY(QTest::qWaitForWindowExposed(&view, TestWait::timeoutMs));
         QVERIFY(view.tabBar()->chromiumChip()->isVisible());
         view.tabBar()->chromiumChip()->click();
         QCOMPARE(controller->state().workspaceTab, DevWorkspaceTab::Browser);
@@ -393,7 +393,7 @@ private slots:
         DevWorkspaceView view(controller);
         view.resize(1280, 760);
         view.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QVERIFY(QTest::qWaitForWindowExposed(&view, TestWait::timeoutMs));
         auto* title = view.rail()->findChild<ClampedText*>(u"railTitle"_s);
         QVERIFY(title);
         QCOMPARE(title->lines(title->width()), QStringList { context.title });
@@ -429,7 +429,7 @@ private slots:
         DevWorkspaceView view(controller);
         view.resize(1200, 760);
         view.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QVERIFY(QTest::qWaitForWindowExposed(&view, TestWait::timeoutMs));
         controller->createLocalSession(u"Shell"_s, std::nullopt)->transcript().append(u"npm test\nerror: boom"_s);
 
         const QList<std::pair<QString, DevWorkspaceTab>> presses

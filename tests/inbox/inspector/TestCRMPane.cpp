@@ -72,7 +72,7 @@ bool hasLabel(QWidget* root, const QString& text)
 [[nodiscard]] bool identityArrived(CRMPane& pane)
 {
     QSignalSpy identity(pane.controller(), &CRMPaneController::identityChanged);
-    return identity.wait();
+    return identity.wait(TestWait::timeoutMs);
 }
 
 // The "+" beside an input field.
@@ -284,7 +284,7 @@ private slots:
         CRMPane pane(m_ai, InspectorEngine(t.db(), {}), contactRow("ct:a", "Anna"),
                      { NoteRow { "n1", "note " + word, 4 } }, {});
         pane.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&pane));
+        QVERIFY(QTest::qWaitForWindowExposed(&pane, TestWait::timeoutMs));
         QTRY_VERIFY(hasLabel(&pane, "see " + word));
         auto* scroll = pane.findChild<QScrollArea*>();
         QVERIFY(scroll);

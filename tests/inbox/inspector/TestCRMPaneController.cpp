@@ -126,7 +126,7 @@ struct InboxNotes
 [[nodiscard]] bool identityArrived(CRMPaneController& pane)
 {
     QSignalSpy identity(&pane, &CRMPaneController::identityChanged);
-    return identity.wait();
+    return identity.wait(TestWait::timeoutMs);
 }
 
 QStringList otherIds(const QList<MergeCandidateView>& candidates)
@@ -307,7 +307,7 @@ private slots:
         pane.setContact(contactRow("ct:b", "Bob"));
         pane.setContact(contactRow("ct:c", "Cleo"));
         QCOMPARE(otherIds(pane.candidates()), QStringList { "ct:b" });
-        QVERIFY(identity.wait());
+        QVERIFY(identity.wait(TestWait::timeoutMs));
         QThreadPool::globalInstance()->waitForDone();
         QCoreApplication::sendPostedEvents();
         QCOMPARE(identity.count(), 1);

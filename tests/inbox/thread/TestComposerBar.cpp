@@ -70,7 +70,7 @@ private slots:
     void trailingControlFollowsTextAndChannel()
     {
         Rig rig;
-        QVERIFY(QTest::qWaitForWindowExposed(&rig.window));
+        QVERIFY(QTest::qWaitForWindowExposed(&rig.window, TestWait::timeoutMs));
         QVERIFY(rig.bar->voiceNoteButton()->isVisible());
         QVERIFY(!rig.bar->sendButton()->isVisible());
         QVERIFY(!rig.bar->dictateButton()->isVisible());
@@ -92,7 +92,7 @@ private slots:
     void keysOfTheField()
     {
         Rig rig({ QStringLiteral("WHATSAPP") }, true);
-        QVERIFY(QTest::qWaitForWindowActive(&rig.window));
+        QVERIFY(QTest::qWaitForWindowActive(&rig.window, TestWait::timeoutMs));
         QPlainTextEdit* field = rig.bar->field();
         field->setFocus();
 
@@ -131,7 +131,7 @@ private slots:
     void fieldGrowsFromOneToFiveLines()
     {
         Rig rig;
-        QVERIFY(QTest::qWaitForWindowExposed(&rig.window));
+        QVERIFY(QTest::qWaitForWindowExposed(&rig.window, TestWait::timeoutMs));
         QPlainTextEdit* field = rig.bar->field();
         const int one = field->height();
         QCOMPARE(one, rig.bar->fieldHeightFor(1));
@@ -159,7 +159,7 @@ private slots:
     void focusComposerFocusesTheFieldAndEditingFollows()
     {
         Rig rig;
-        QVERIFY(QTest::qWaitForWindowActive(&rig.window));
+        QVERIFY(QTest::qWaitForWindowActive(&rig.window, TestWait::timeoutMs));
         rig.elsewhere->setFocus();
         QVERIFY(!rig.pane.composerEditing());
         AppNotifications::post(NotificationName::focusComposer);
@@ -173,7 +173,7 @@ private slots:
     void tabLeavesTheField()
     {
         Rig rig;
-        QVERIFY(QTest::qWaitForWindowActive(&rig.window));
+        QVERIFY(QTest::qWaitForWindowActive(&rig.window, TestWait::timeoutMs));
         rig.pane.setComposer(QStringLiteral("hello"));
         rig.bar->field()->setFocus();
         QTest::keyClick(rig.bar->field(), Qt::Key_Tab);
@@ -190,7 +190,7 @@ private slots:
         const auto restore = qScopeGuard([] { QorvTheme::setSystemAppearance(Appearance::Light); });
         QorvTheme::setSystemAppearance(Appearance::Light);
         Rig rig;
-        QVERIFY(QTest::qWaitForWindowExposed(&rig.window));
+        QVERIFY(QTest::qWaitForWindowExposed(&rig.window, TestWait::timeoutMs));
         rig.pane.setComposer(QStringLiteral("MMMMMMMM"));
         QPlainTextEdit* field = rig.bar->field();
         const auto lightest = [&rig, field] {
@@ -210,7 +210,7 @@ private slots:
     void errorBannerShowsAndDismisses()
     {
         Rig rig({ QStringLiteral("WHATSAPP"), QStringLiteral("EMAIL"), QStringLiteral("TELEGRAM") });
-        QVERIFY(QTest::qWaitForWindowExposed(&rig.window));
+        QVERIFY(QTest::qWaitForWindowExposed(&rig.window, TestWait::timeoutMs));
         QVERIFY(!rig.bar->errorBanner()->isVisible());
         rig.pane.setSendError(QStringLiteral("Account wa1 is not connected"));
         QVERIFY(rig.bar->errorBanner()->isVisible());
@@ -233,14 +233,14 @@ private slots:
     void singleChannelHasNoMenu()
     {
         Rig rig({ QStringLiteral("EMAIL") });
-        QVERIFY(QTest::qWaitForWindowExposed(&rig.window));
+        QVERIFY(QTest::qWaitForWindowExposed(&rig.window, TestWait::timeoutMs));
         QVERIFY(!rig.bar->replyChannelButton()->isVisible());
     }
 
     void recordingStripReplacesTheEditor()
     {
         Rig rig({ QStringLiteral("WHATSAPP") }, true);
-        QVERIFY(QTest::qWaitForWindowExposed(&rig.window));
+        QVERIFY(QTest::qWaitForWindowExposed(&rig.window, TestWait::timeoutMs));
         rig.pane.setComposer(QStringLiteral("   "));
         rig.pane.setSendError(QStringLiteral("Account wa1 is not connected"));
         rig.bar->voiceNoteButton()->click();

@@ -28,7 +28,7 @@ private slots:
                        QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
                        QStringLiteral("sine=frequency=440:duration=0.6"), QStringLiteral("-c:a"),
                        QStringLiteral("libopus"), QStringLiteral("-b:a"), QStringLiteral("24k"), path });
-        QVERIFY(encode.waitForFinished(30'000));
+        QVERIFY(encode.waitForFinished(TestWait::timeoutMs));
         if (encode.exitCode() != 0)
             PAVONET_SKIP_WITHOUT_TOOL("ffmpeg has no Opus encoder here");
 
@@ -37,14 +37,14 @@ private slots:
         auto* media = static_cast<MediaAudioPlayer*>(player.get())->mediaPlayer();
         QSignalSpy playing(player.get(), &AudioPlayer::playingChanged);
         player->play();
-        QTRY_VERIFY_WITH_TIMEOUT(media->mediaStatus() != QMediaPlayer::LoadingMedia, 10'000);
+        QTRY_VERIFY_WITH_TIMEOUT(media->mediaStatus() != QMediaPlayer::LoadingMedia, TestWait::timeoutMs);
         if (media->error() != QMediaPlayer::NoError)
             PAVONET_SKIP_WITHOUT_TOOL(qPrintable(QStringLiteral("no audio back-end here: ") + media->errorString()));
-        QTRY_VERIFY_WITH_TIMEOUT(playing.count() >= 1, 10'000);
+        QTRY_VERIFY_WITH_TIMEOUT(playing.count() >= 1, TestWait::timeoutMs);
         QCOMPARE(playing.first().at(0).toBool(), true);
         QVERIFY(media->duration() > 0);
         // It stops by itself at the end.
-        QTRY_VERIFY_WITH_TIMEOUT(!player->isPlaying(), 10'000);
+        QTRY_VERIFY_WITH_TIMEOUT(!player->isPlaying(), TestWait::timeoutMs);
         QCOMPARE(playing.last().at(0).toBool(), false);
         QCOMPARE(media->error(), QMediaPlayer::NoError);
     }

@@ -70,7 +70,7 @@ private slots:
         QSignalSpy ready(&cache, &MediaImageCache::imageReady);
         // The first lookup never decodes on the calling thread.
         QCOMPARE(cache.lookup(path, box).state, MediaImageCache::State::Pending);
-        QVERIFY(ready.wait());
+        QVERIFY(ready.wait(TestWait::timeoutMs));
         const MediaImageCache::Lookup found = cache.lookup(path, box);
         QCOMPARE(found.state, MediaImageCache::State::Ready);
         QCOMPARE(found.image.size(), decoded);
@@ -110,7 +110,7 @@ private slots:
         MediaImageCache cache;
         QSignalSpy unavailable(&cache, &MediaImageCache::imageUnavailable);
         QVERIFY(cache.decodes(path, QSize(260, 260)));
-        QVERIFY(unavailable.wait());
+        QVERIFY(unavailable.wait(TestWait::timeoutMs));
         QVERIFY(!cache.decodes(path, QSize(260, 260)));
         QCOMPARE(cache.lookup(path, QSize(100, 100)).state, MediaImageCache::State::Unavailable);
         QCoreApplication::processEvents();

@@ -131,7 +131,7 @@ private slots:
         QList<UnifiedMsgRow> rows = messages(300);
         list.controller()->setItems(ThreadBuilder::build(rows));
         list.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        QVERIFY(QTest::qWaitForWindowExposed(&list, TestWait::timeoutMs));
         QTRY_VERIFY(!list.isScrolling() && list.isAtBottom());
         QVERIFY(isOnScreen(list, QStringLiteral("m299")));
         // Only the rows near the visible part are made.
@@ -174,7 +174,7 @@ private slots:
         QList<UnifiedMsgRow> rows = messages(300);
         list.controller()->setItems(ThreadBuilder::build(rows));
         list.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        QVERIFY(QTest::qWaitForWindowExposed(&list, TestWait::timeoutMs));
         QTRY_VERIFY(!list.isScrolling() && isWhollyShown(list, QStringLiteral("m299")));
 
         // A reload of the same number of messages whose newest grew (an edit, a longer text read in full).
@@ -224,7 +224,7 @@ private slots:
         QList<UnifiedMsgRow> rows = messages(60);
         list.controller()->setItems(ThreadBuilder::build(rows));
         list.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        QVERIFY(QTest::qWaitForWindowExposed(&list, TestWait::timeoutMs));
         QTRY_VERIFY(!list.isScrolling() && list.isAtBottom());
         QPointer<QWidget> kept = list.rowWidget(QStringLiteral("m58"));
         QVERIFY(kept);
@@ -276,7 +276,7 @@ private slots:
         list.controller()->setContact(contact());
         list.controller()->setItems(ThreadBuilder::build(messages(300)));
         list.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        QVERIFY(QTest::qWaitForWindowExposed(&list, TestWait::timeoutMs));
         QTRY_VERIFY(!list.isScrolling() && list.isAtBottom());
         QScrollBar* bar = list.verticalScrollBar();
 
@@ -315,7 +315,7 @@ private slots:
         pasted.body = QStringLiteral("a pasted log line, long enough to wrap\n").repeated(400);
         list.controller()->setItems(ThreadBuilder::build({ pasted }));
         list.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        QVERIFY(QTest::qWaitForWindowExposed(&list, TestWait::timeoutMs));
         QTRY_VERIFY(bubbleOf(list, QStringLiteral("m1")));
         auto* more = bubbleOf(list, QStringLiteral("m1"))->findChild<QAbstractButton*>(QStringLiteral("showMore"));
         QVERIFY(more);
@@ -333,7 +333,7 @@ private slots:
         list.controller()->setContact(contact());
         list.controller()->setItems(ThreadBuilder::build(messages(400)));
         list.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        QVERIFY(QTest::qWaitForWindowExposed(&list, TestWait::timeoutMs));
         QTRY_VERIFY(list.isAtBottom());
         QSignalSpy cleared(list.controller(), &MessageListController::jumpMsgIdChanged);
 
@@ -364,7 +364,7 @@ private slots:
         list.controller()->setContact(contact());
         list.controller()->setItems({});
         list.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        QVERIFY(QTest::qWaitForWindowExposed(&list, TestWait::timeoutMs));
         auto* loadOlder = list.findChild<QAbstractButton*>(QStringLiteral("loadOlder"));
         auto* empty = list.findChild<QLabel*>(QStringLiteral("emptyThread"));
         QVERIFY(loadOlder->isVisible());
@@ -404,7 +404,7 @@ private slots:
         document.mediaType = QStringLiteral("document");
         list.controller()->setItems(ThreadBuilder::build({ document }));
         list.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        QVERIFY(QTest::qWaitForWindowExposed(&list, TestWait::timeoutMs));
 
         auto card = [&list] { return list.rowWidget(QStringLiteral("m1"))->findChild<MediaBubble*>(); };
         QTRY_VERIFY(list.rowWidget(QStringLiteral("m1")) && card());
@@ -453,7 +453,7 @@ private slots:
         file.close();
         list.controller()->setItems(ThreadBuilder::build({ note }));
         list.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        QVERIFY(QTest::qWaitForWindowExposed(&list, TestWait::timeoutMs));
         QTRY_VERIFY(list.rowWidget(QStringLiteral("m1")));
 
         recognizer->hold();
@@ -488,7 +488,7 @@ private slots:
         list.controller()->setContact(contact());
         list.controller()->setItems(ThreadBuilder::build(messages(3)));
         list.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        QVERIFY(QTest::qWaitForWindowExposed(&list, TestWait::timeoutMs));
         QTRY_VERIFY(bubbleOf(list, QStringLiteral("m2")));
         QSignalSpy reacted(list.controller(), &MessageListController::reactRequested);
         QSignalSpy deleted(list.controller(), &MessageListController::deleteMessageRequested);

@@ -94,7 +94,7 @@ private slots:
         rig.f.database.engineExec(u"UPDATE unified_message SET body='  ';"_s);
         QSignalSpy loaded(&rig.f.thread, &ThreadPaneController::threadLoaded);
         rig.f.thread.load();
-        QVERIFY(loaded.wait());
+        QVERIFY(loaded.wait(TestWait::timeoutMs));
         rig.assistant.summarizeThread();
         QCOMPARE(rig.assistant.summaryState().phase, SummaryPhase::Empty);
         QVERIFY(codex.runs().isEmpty());

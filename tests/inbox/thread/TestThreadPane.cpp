@@ -70,7 +70,7 @@ private slots:
         rig.pane.controller()->setContact(contact(QStringLiteral("c1"), { "WHATSAPP", "EMAIL" }));
         rig.pane.resize(600, 500);
         rig.pane.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&rig.pane));
+        QVERIFY(QTest::qWaitForWindowExposed(&rig.pane, TestWait::timeoutMs));
         QCOMPARE(rig.pane.nameLabel()->text(), QStringLiteral("Ana Lima"));
         QCOMPARE(rig.pane.channelLabel()->text(), QStringLiteral("WhatsApp"));
         QCOMPARE(rig.pane.avatar()->channel(), QStringLiteral("WHATSAPP"));
@@ -95,7 +95,7 @@ private slots:
         ThreadPaneController* controller = rig.pane.controller();
         rig.f.open(QStringLiteral("ct:WHATSAPP:15550001111@s.whatsapp.net"));
         rig.pane.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&rig.pane));
+        QVERIFY(QTest::qWaitForWindowExposed(&rig.pane, TestWait::timeoutMs));
         QSignalSpy inspector(controller, &ThreadPaneController::inspectorToggleRequested);
         QSignalSpy revisions(&rig.f.manager, &EngineManager::inboxRevisionChanged);
 
@@ -159,7 +159,7 @@ private slots:
         f.reloadNow();
         rig.pane.resize(600, 500);
         rig.pane.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&rig.pane));
+        QVERIFY(QTest::qWaitForWindowExposed(&rig.pane, TestWait::timeoutMs));
         f.inbox.setSelectedId(QStringLiteral("ct:WHATSAPP:15550001111@s.whatsapp.net"));
         f.settle();
         MessageList* list = rig.pane.messageList();
@@ -207,7 +207,7 @@ private slots:
         QCOMPARE(row.body, body.left(ThreadPaneController::threadBodyLimit));
         rig.pane.resize(600, 500);
         rig.pane.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&rig.pane));
+        QVERIFY(QTest::qWaitForWindowExposed(&rig.pane, TestWait::timeoutMs));
         MessageList* list = rig.pane.messageList();
         QTRY_VERIFY(list->rowWidget(QStringLiteral("wa:msg:1")));
         auto* bubble = qobject_cast<UnifiedBubble*>(list->rowWidget(QStringLiteral("wa:msg:1")));
@@ -230,7 +230,7 @@ private slots:
         FakeCodex codex; // after the fixture, whose engine double moves HOME
         rig.pane.resize(700, 600);
         rig.pane.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&rig.pane));
+        QVERIFY(QTest::qWaitForWindowExposed(&rig.pane, TestWait::timeoutMs));
         const QList<QToolButton*>& pills = rig.pane.assistantPills();
         QVERIFY(!rig.pane.summaryPanel()->isVisible());
 

@@ -91,7 +91,7 @@ private slots:
         for (int i = 0; i < 20; ++i)
             f.manager.bumpInboxRevision();
         AppNotifications::post(NotificationName::activeWorkspaceChanged, u"local"_s);
-        QVERIFY(loaded.wait());
+        QVERIFY(loaded.wait(TestWait::timeoutMs));
         f.settle();
         QCOMPARE(loaded.size(), 1);
         QCOMPARE(items.size(), 0);
@@ -99,7 +99,7 @@ private slots:
         // A message ingested later arrives with the next revision.
         f.addMessage(chat, u"wa:msg:2"_s, 1500, u"again"_s);
         f.manager.bumpInboxRevision();
-        QVERIFY(loaded.wait());
+        QVERIFY(loaded.wait(TestWait::timeoutMs));
         QCOMPARE(items.size(), 1);
         QCOMPARE(messageIds(f.thread.threadMessages()), QStringList({ u"wa:msg:1"_s, u"wa:msg:2"_s }));
     }
@@ -117,7 +117,7 @@ private slots:
         QSignalSpy loaded(&f.thread, &ThreadPaneController::threadLoaded);
         f.thread.setContact(f.contact(u"ct:WHATSAPP:ada"_s));
         f.thread.setContact(f.contact(u"ct:WHATSAPP:bo"_s));
-        QVERIFY(loaded.wait());
+        QVERIFY(loaded.wait(TestWait::timeoutMs));
         f.settle();
         QCOMPARE(loaded.size(), 1);
         QCOMPARE(messageIds(f.thread.rows()), QStringList({ u"wa:msg:B"_s }));
@@ -260,7 +260,7 @@ private slots:
         f.thread.setContact(ada);
         QCOMPARE(f.thread.replyPlatform(), first);
         QVERIFY(!QSettings().contains(key));
-        QVERIFY(loaded.wait());
+        QVERIFY(loaded.wait(TestWait::timeoutMs));
         f.settle();
         QCOMPARE(QSettings().value(key).toString(), first);
 

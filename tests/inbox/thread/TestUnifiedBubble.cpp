@@ -247,7 +247,7 @@ private slots:
             // Made again from what the cache remembers, it looks the same.
             UnifiedBubble bubble(fields, services, 600);
             bubble.show();
-            QVERIFY(QTest::qWaitForWindowExposed(&bubble));
+            QVERIFY(QTest::qWaitForWindowExposed(&bubble, TestWait::timeoutMs));
             auto* frame = bubble.findChild<QWidget*>(QStringLiteral("textBubble"));
             auto* text = bubble.findChild<QWidget*>(QStringLiteral("body"));
             // The broken word fills the bubble's lines.
@@ -298,7 +298,7 @@ private slots:
         QFETCH(QString, firstWord);
         UnifiedBubble bubble(textMessage(body), {}, 600);
         bubble.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&bubble));
+        QVERIFY(QTest::qWaitForWindowExposed(&bubble, TestWait::timeoutMs));
         auto* text = bubble.findChild<QWidget*>(QStringLiteral("body"));
         QCOMPARE(copiedWithKeyboard(text), body);
         // A double click on the first word takes that word whole, across the lines it was broken into.
@@ -376,7 +376,7 @@ private slots:
         for (const QString& body : { QString(), QStringLiteral("") }) {
             UnifiedBubble bubble(textMessage(body), {}, 600);
             bubble.show();
-            QVERIFY(QTest::qWaitForWindowExposed(&bubble));
+            QVERIFY(QTest::qWaitForWindowExposed(&bubble, TestWait::timeoutMs));
             auto* frame = bubble.findChild<QWidget*>(QStringLiteral("textBubble"));
             QVERIFY(frame->width() > 0);
             QCOMPARE(frame->height(), oneLine);
@@ -471,7 +471,7 @@ private slots:
             QCOMPARE(pending.content(), MessageBubbleModel::Content::Picture);
             QCOMPARE(pending.contentWidget()->size(), QSize(260, 130));
         }
-        QVERIFY(ready.wait());
+        QVERIFY(ready.wait(TestWait::timeoutMs));
         UnifiedBubble shown(fields, services, 600);
         QCOMPARE(shown.content(), MessageBubbleModel::Content::Picture);
         QCOMPARE(shown.contentWidget()->toolTip(), QStringLiteral("Click to open"));
@@ -483,7 +483,7 @@ private slots:
         {
             UnifiedBubble first(fields, services, 600);
         }
-        QVERIFY(unavailable.wait());
+        QVERIFY(unavailable.wait(TestWait::timeoutMs));
         UnifiedBubble missing(fields, services, 600);
         QCOMPARE(missing.content(), MessageBubbleModel::Content::MissingMedia);
         QCOMPARE(missing.findChild<MediaBubble*>()->card().symbol(), QStringLiteral("photo"));

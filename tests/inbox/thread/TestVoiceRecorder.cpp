@@ -318,9 +318,9 @@ private slots:
         QTRY_VERIFY(recorder.recording());
         const QString file = *recorder.url();
         // Some sound must be in the file before it is stopped: the time is what ffmpeg reports as written.
-        QTRY_VERIFY_WITH_TIMEOUT(recorder.elapsed() >= 0.5, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(recorder.elapsed() >= 0.5, TestWait::timeoutMs);
         QCOMPARE(recorder.stop(), file);
-        QVERIFY(finished.wait(10000));
+        QVERIFY(finished.wait(TestWait::timeoutMs));
         QCOMPARE(finished.first().at(0).toString(), file);
         QCOMPARE(finished.first().at(1).toBool(), true);
         QCOMPARE(modeOf(file), mode_t(0600));
@@ -340,7 +340,7 @@ private slots:
                     { QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
                       QStringLiteral("stream=codec_name,sample_rate,channels"), QStringLiteral("-of"),
                       QStringLiteral("default=nw=1"), file });
-        QVERIFY(probe.waitForFinished(10000));
+        QVERIFY(probe.waitForFinished(TestWait::timeoutMs));
         const QString streams = QString::fromUtf8(probe.readAllStandardOutput() + probe.readAllStandardError());
         QVERIFY2(streams.contains(QStringLiteral("codec_name=aac")), qPrintable(streams));
         QVERIFY2(streams.contains(QStringLiteral("sample_rate=44100")), qPrintable(streams));

@@ -68,7 +68,7 @@ struct ThreadFixture : InboxStores
         QCOMPARE(row.id, id);
         QSignalSpy loaded(&thread, &ThreadPaneController::threadLoaded);
         thread.setContact(row);
-        QVERIFY(loaded.wait());
+        QVERIFY(loaded.wait(TestWait::timeoutMs));
         settle();
     }
 };

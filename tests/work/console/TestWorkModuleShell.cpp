@@ -286,7 +286,7 @@ private slots:
         WorkSessionStrip* strip = surface->strip();
         QVERIFY(!strip->prepareButton()->isEnabled());
 
-        QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
+        QVERIFY(QTest::qWaitForWindowActive(f.window.get(), TestWait::timeoutMs));
         strip->newShellButton()->setFocus();
         strip->newShellButton()->click();
         // The new shell takes the keyboard: a Space typed next goes to it, not to the button.

@@ -172,7 +172,7 @@ private slots:
         if (timeoutSeconds)
             QSettings().setValue(QLatin1String(CLIChatService::timeoutSettingKey), timeoutSeconds);
         f.chat->ask(u"Status?"_s, f.context);
-        QTRY_VERIFY_WITH_TIMEOUT(!f.chat->busy(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!f.chat->busy(), TestWait::timeoutMs);
         const QStringList messages = f.messages();
         QCOMPARE(messages.size(), rows);
         if (errorStart.isEmpty()) {

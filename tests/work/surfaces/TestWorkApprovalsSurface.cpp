@@ -54,7 +54,7 @@ private slots:
         surface.setData({}, {}, { first });
         surface.resize(900, 700);
         surface.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&surface));
+        QVERIFY(QTest::qWaitForWindowExposed(&surface, TestWait::timeoutMs));
         QSignalSpy decided(&surface, &WorkApprovalsSurface::decisionStatusRequested);
         UserPointer::over(surface.decisionRows().at(0)->buttons().at(0)).doubleClick();
         QCOMPARE(decided.size(), 1);

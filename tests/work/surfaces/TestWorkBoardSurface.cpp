@@ -61,7 +61,7 @@ private slots:
         board.setData({ u"Open"_s, u"Review"_s, u"Waiting"_s, u"Done"_s }, { item(u"1"_s, u"open"_s) });
         board.resize(630, 600);
         board.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&board));
+        QVERIFY(QTest::qWaitForWindowExposed(&board, TestWait::timeoutMs));
         const QList<EmptyState*> empties = board.findChildren<EmptyState*>();
         QCOMPARE(empties.size(), 4);
         for (EmptyState* empty : empties) {

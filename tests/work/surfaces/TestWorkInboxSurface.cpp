@@ -78,7 +78,7 @@ private slots:
         inbox.resize(900, 500);
         inbox.setMessages({ { u"m1"_s, u"Remy"_s, u"Mmmmmmmmmmmm mmmmmmmmmm"_s, true } });
         inbox.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&inbox));
+        QVERIFY(QTest::qWaitForWindowExposed(&inbox, TestWait::timeoutMs));
         QCOMPARE(inbox.bubbles().size(), 1);
         // The body in the thread wraps freely; the list's copy of it is cut to two lines.
         QWidget* box = nullptr;
@@ -144,7 +144,7 @@ private slots:
                 { u"a%1"_s.arg(i), u"Agent %1"_s.arg(i), i == 0 ? QString(120, u't') : u"codex"_s, u"idle"_s });
         agents.setAgents(seeds);
         agents.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&agents));
+        QVERIFY(QTest::qWaitForWindowExposed(&agents, TestWait::timeoutMs));
         QList<QWidget*> cards;
         for (QAbstractButton* button : agents.prepareButtons())
             cards.append(button->parentWidget()->parentWidget());
