@@ -164,6 +164,10 @@ void DevToolsBrowser::end(const QString& reason)
         return;
     m_ended = true;
     qInfo().noquote() << "DevToolsBrowser.end:" << reason;
+    // A browser that can no longer be driven is ended too: left running, it would keep the profile from the browser
+    // the next open launches.
+    if (m_process && m_process->state() != QProcess::NotRunning)
+        terminate();
     ++m_emitting;
     const QList<qint64> waiting = m_pending.keys();
     for (const qint64 id : waiting)

@@ -1,7 +1,8 @@
 // Stands in for a browser started with --remote-debugging-pipe: the controller launches it as its browser, with the
 // debugging pipe as descriptors 3 (what the browser reads) and 4 (what it writes). It connects to the unix socket
 // named by its argument --devtools-peer=<path>, where the tests' fake browser (DevToolsPeer) listens, and copies bytes
-// both ways until either side closes. Every other argument is the browser's command line and is ignored.
+// both ways until either side closes. When the fake browser closes, the pipe is closed and the relay waits to be ended,
+// as a browser that dropped its pipe still runs. Every other argument is the browser's command line and is ignored.
 
 #include <cerrno>
 #include <cstdio>
@@ -70,7 +71,11 @@ int main(int argc, char** argv)
         }
         if (watched[0].revents && !copy(browserReads, peer))
             return 0;
-        if (watched[1].revents && !copy(peer, browserWrites))
-            return 0;
+        if (watched[1].revents && !copy(peer, browserWrites)) {
+            ::close(browserReads);
+            ::close(browserWrites);
+            for (;;)
+                ::pause();
+        }
     }
 }

@@ -353,7 +353,7 @@ private slots:
         layout->addWidget(outside);
         window.resize(520, 900);
         window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(QTest::qWaitForWindowExposed(&window, TestWait::timeoutMs));
         const QList<QPointer<QWidget>> rows = drawnRows(tab, u"decisionRow"_s);
         QCOMPARE(rows.size(), 2);
         const auto top = [tab](QWidget* row) { return row->mapTo(tab, QPoint()).y(); };

@@ -236,7 +236,7 @@ private slots:
         OpsHub hub(f.dependencies());
         hub.resize(1100, 800);
         hub.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&hub));
+        QVERIFY(QTest::qWaitForWindowExposed(&hub, TestWait::timeoutMs));
         auto* home = qobject_cast<OpsHomeScreen*>(hub.currentScreen());
         QTRY_VERIFY_WITH_TIMEOUT(home->controller()->loaded(), 30000);
         for (const QString& typed : { title, title.toLower() + u"!"_s }) {
@@ -317,7 +317,7 @@ private slots:
         OpsHub hub(f.dependencies());
         hub.resize(1100, 800);
         hub.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&hub));
+        QVERIFY(QTest::qWaitForWindowExposed(&hub, TestWait::timeoutMs));
         auto* home = qobject_cast<OpsHomeScreen*>(hub.currentScreen());
         QTRY_VERIFY_WITH_TIMEOUT(home->findChild<QWidget*>(u"dec:b"_s), 30000);
         QPointer<QWidget> decided = home->findChild<QWidget*>(u"dec:a"_s);
@@ -352,7 +352,7 @@ private slots:
         OpsHub hub(f.dependencies());
         hub.resize(1100, 800);
         hub.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&hub));
+        QVERIFY(QTest::qWaitForWindowExposed(&hub, TestWait::timeoutMs));
         auto* home = qobject_cast<OpsHomeScreen*>(hub.currentScreen());
         QTRY_VERIFY_WITH_TIMEOUT(home->findChild<QWidget*>(u"i1"_s), 30000);
         QWidget* group = home->findChild<QWidget*>(u"group:ctx:ops:p"_s);

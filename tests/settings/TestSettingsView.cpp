@@ -314,7 +314,7 @@ private slots:
         f.controller.setSelectedSection(SettingsSection::Approvals);
         FocusedWindow w(&f.controller);
         SettingsView& view = *w.view;
-        QVERIFY(QTest::qWaitForWindowActive(&w.window));
+        QVERIFY(QTest::qWaitForWindowActive(&w.window, TestWait::timeoutMs));
         QTRY_VERIFY(view.sectionContent()->findChild<QLineEdit*>(u"controlChatSearch"_s));
         QTRY_COMPARE(card(view, u"Approval queue"_s)->subtitle(), u"6 pending items from LocalDB"_s);
         const QPointer<QLineEdit> search = view.sectionContent()->findChild<QLineEdit*>(u"controlChatSearch"_s);
@@ -368,7 +368,7 @@ private slots:
         f.controller.setWebServices(nullptr, &webSync, nullptr);
         FocusedWindow w(&f.controller);
         SettingsView& view = *w.view;
-        QVERIFY(QTest::qWaitForWindowActive(&w.window));
+        QVERIFY(QTest::qWaitForWindowActive(&w.window, TestWait::timeoutMs));
 
         struct Case
         {

@@ -222,7 +222,7 @@ private slots:
     void aDecidedRowKeepsItsPlaceUntilThePointerLeaves()
     {
         Board board({ u"a"_s, u"b"_s, u"c"_s });
-        QVERIFY(QTest::qWaitForWindowExposed(&board.window));
+        QVERIFY(QTest::qWaitForWindowExposed(&board.window, TestWait::timeoutMs));
         int afterHold = 0;
         board.rows.setAfterHold([&afterHold] { ++afterHold; });
         QPointer<ButtonRow> decided = board.row(u"a"_s);
@@ -284,7 +284,7 @@ private slots:
         QFETCH(QStringList, next);
         QFETCH(bool, held);
         Board board({ u"a"_s, u"b"_s, u"c"_s });
-        QVERIFY(QTest::qWaitForWindowExposed(&board.window));
+        QVERIFY(QTest::qWaitForWindowExposed(&board.window, TestWait::timeoutMs));
         const QStringList before = board.shown();
         if (pointer == u"outside"_s)
             board.leave();
@@ -309,7 +309,7 @@ private slots:
     void aRowChangedByItsClickIsOffUntilThePointerLeaves()
     {
         Board board({ u"a"_s, u"b"_s });
-        QVERIFY(QTest::qWaitForWindowExposed(&board.window));
+        QVERIFY(QTest::qWaitForWindowExposed(&board.window, TestWait::timeoutMs));
         board.decide = [&board](const Seed& seed) { board.store[board.store.indexOf(seed)].text += u"+"_s; };
         const UserPointer advance = UserPointer::over(board.row(u"a"_s)->button());
         advance.move();
@@ -329,7 +329,7 @@ private slots:
         RowHold::setLimit(std::chrono::milliseconds(50));
         const auto restore = qScopeGuard([] { RowHold::setLimit(std::chrono::seconds(3)); });
         Board board({ u"a"_s, u"b"_s });
-        QVERIFY(QTest::qWaitForWindowExposed(&board.window));
+        QVERIFY(QTest::qWaitForWindowExposed(&board.window, TestWait::timeoutMs));
         const UserPointer approve = UserPointer::over(board.row(u"a"_s)->button());
         approve.move();
         approve.click();
@@ -341,7 +341,7 @@ private slots:
     void aDoubleClickOnARowButtonActsOnce()
     {
         Board board({ u"a"_s });
-        QVERIFY(QTest::qWaitForWindowExposed(&board.window));
+        QVERIFY(QTest::qWaitForWindowExposed(&board.window, TestWait::timeoutMs));
         board.decide = [](const Seed&) {};
         UserPointer::over(board.row(u"a"_s)->button()).doubleClick();
         QCOMPARE(board.acted.size(), 1);

@@ -174,7 +174,7 @@ private slots:
         controller->setInspectorTab(DevInspectorTab::Tasks);
         DevWorkspaceView view(controller);
         view.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QVERIFY(QTest::qWaitForWindowExposed(&view, TestWait::timeoutMs));
         const auto button = [&](const QString& caption) -> PillButton* {
             for (PillButton* pill : inspectorColumnOf(view)->panel()->findChildren<PillButton*>()) {
                 if (pill->text() == caption)

@@ -132,7 +132,7 @@ private slots:
         layout->addWidget(outside);
         window.resize(780, 900);
         window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(QTest::qWaitForWindowExposed(&window, TestWait::timeoutMs));
         QPointer<QAbstractButton> first = panel->approveButton(u"m1"_s);
         const UserPointer approve = UserPointer::over(first);
         const QPoint place = first->mapTo(&window, QPoint());

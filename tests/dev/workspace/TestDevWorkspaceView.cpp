@@ -143,7 +143,7 @@ private slots:
             DevWorkspaceView view(new DevWorkspaceController(WorkConsoleContext::dev(), dependencies));
             view.resize(1200, 760);
             view.show();
-            QVERIFY(QTest::qWaitForWindowExposed(&view));
+            QVERIFY(QTest::qWaitForWindowExposed(&view, TestWait::timeoutMs));
             QTRY_COMPARE(view.controller()->state().selectedProjectId, u"p1"_s);
             view.controller()->createLocalSession(u"Shell"_s, std::nullopt);
             TerminalView* terminal = shownTerminal(view);
@@ -157,7 +157,7 @@ private slots:
         DevWorkspaceView view(new DevWorkspaceController(WorkConsoleContext::dev(), dependencies));
         view.resize(1200, 760);
         view.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QVERIFY(QTest::qWaitForWindowExposed(&view, TestWait::timeoutMs));
         QTRY_COMPARE(view.controller()->state().selectedProjectId, u"p1"_s);
         TerminalView* terminal = shownTerminal(view);
         QVERIFY(terminal);
@@ -278,7 +278,7 @@ private slots:
         DevWorkspaceView view(controller);
         view.resize(1100, 700);
         view.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QVERIFY(QTest::qWaitForWindowExposed(&view, TestWait::timeoutMs));
         QTRY_COMPARE(view.rail()->model()->projectCount(), 1);
         QStringList shown;
         const DevProjectListModel* rail = view.rail()->model();
@@ -313,7 +313,7 @@ private slots:
         DevWorkspaceView view(controller);
         view.resize(1100, 700);
         view.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QVERIFY(QTest::qWaitForWindowExposed(&view, TestWait::timeoutMs));
         QTRY_COMPARE(view.rail()->model()->projectCount(), 2);
         controller->selectProject(u"p1"_s);
         controller->setWorkspaceTab(DevWorkspaceTab::Memory);

@@ -84,7 +84,7 @@ private slots:
                 });
         window.resize(1000, 700);
         window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(QTest::qWaitForWindowExposed(&window, TestWait::timeoutMs));
         QPointer<WorkDecisionReviewRow> row = surface->decisionRows().at(1);
         const UserPointer approve = UserPointer::over(row->buttons().at(0));
         const QRect place = row->geometry();
