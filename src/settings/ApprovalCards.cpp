@@ -100,15 +100,7 @@ QWidget* queueLine(const QueueLine& shown, QWidget* parent)
     QWidget* row = queueRow(shown.symbol, shown.title, shown.subline, shown.body, parent);
     if (shown.last)
         return row;
-    auto* block = new QWidget(parent);
-    block->setObjectName(row->objectName());
-    auto* column = new QVBoxLayout(block);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(8);
-    row->setParent(block);
-    column->addWidget(row);
-    column->addWidget(new Divider(Qt::Horizontal, QorvTheme::border(), 0.4, block));
-    return block;
+    return CardWidgets::withDivider(row, parent);
 }
 
 // The last row of the card, by id, has no divider below it: the last decision, else the last draft.

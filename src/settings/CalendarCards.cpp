@@ -150,15 +150,7 @@ SettingsCard* CalendarCards::filters(SettingsController* controller, QWidget* pa
 {
     QVBoxLayout* column = nullptr;
     QWidget* content = CardWidgets::column(8, 8, &column);
-    auto* empty = new CardPart<std::optional<QString>>(
-        [](const std::optional<QString>& text, QWidget* host) -> QWidget* {
-            if (!text)
-                return nullptr;
-            QLabel* label = CardWidgets::label(*text, AppFont::ui(11.5), QorvTheme::muted(), host);
-            label->setWordWrap(true);
-            return label;
-        },
-        content);
+    auto* empty = new CardPart<std::optional<QString>>(CardWidgets::mutedNote, content);
     column->addWidget(empty);
     QVBoxLayout* lines = nullptr;
     QWidget* linesBox = CardWidgets::column(8, 0, &lines);

@@ -2,6 +2,7 @@
 
 #include "settings/SettingsCard.h"
 #include "ui/AppFont.h"
+#include "ui/Divider.h"
 #include "ui/QorvTheme.h"
 #include "ui/WrappingLabel.h"
 
@@ -102,6 +103,28 @@ QLabel* CardWidgets::label(const QString& text, const QFont& font, const ThemeCo
     palette.setColor(QPalette::WindowText, resolved(color, parent));
     label->setPalette(palette);
     return label;
+}
+
+QWidget* CardWidgets::mutedNote(const std::optional<QString>& text, QWidget* parent)
+{
+    if (!text)
+        return nullptr;
+    QLabel* note = label(*text, AppFont::ui(11.5), QorvTheme::muted(), parent);
+    note->setWordWrap(true);
+    return note;
+}
+
+QWidget* CardWidgets::withDivider(QWidget* row, QWidget* parent)
+{
+    auto* block = new QWidget(parent);
+    block->setObjectName(row->objectName());
+    auto* column = new QVBoxLayout(block);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    row->setParent(block);
+    column->addWidget(row);
+    column->addWidget(new Divider(Qt::Horizontal, QorvTheme::border(), 0.4, block));
+    return block;
 }
 
 QLabel* CardWidgets::clippedLabel(const QString& text, const QFont& font, const ThemeColor& color, int lines,

@@ -6,6 +6,8 @@
 
 #include <QString>
 
+#include <optional>
+
 class QFont;
 class QLabel;
 class QPushButton;
@@ -42,6 +44,10 @@ public:
     // A label that wraps onto at most `lines` lines and is cut after them.
     static QLabel* clippedLabel(const QString& text, const QFont& font, const ThemeColor& color, int lines,
                                 QWidget* parent);
+    // A muted, wrapped note in 11.5 pt, or nothing when there is no text: what a card shows when its list is empty.
+    static QWidget* mutedNote(const std::optional<QString>& text, QWidget* parent);
+    // The row with a divider under it, in one widget named as the row, so keyed rows find it by the row's name.
+    static QWidget* withDivider(QWidget* row, QWidget* parent);
     // A small spinning indicator.
     static QWidget* spinner(QWidget* parent);
 };

@@ -113,15 +113,7 @@ QWidget* healthBlock(const HealthLine& shown, QWidget* parent)
     QWidget* line = healthLine(shown.row, parent);
     if (shown.last)
         return line;
-    auto* block = new QWidget(parent);
-    block->setObjectName(line->objectName());
-    auto* column = new QVBoxLayout(block);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(8);
-    line->setParent(block);
-    column->addWidget(line);
-    column->addWidget(new Divider(Qt::Horizontal, QorvTheme::border(), 0.4, block));
-    return block;
+    return CardWidgets::withDivider(line, parent);
 }
 
 QWidget* mutedLine(const std::optional<QString>& text, QWidget* parent)
@@ -190,15 +182,7 @@ SettingsCard* SyncCards::health(SettingsController* controller, QWidget* parent)
         },
         content);
     column->addWidget(cursor);
-    auto* empty = new CardPart<std::optional<QString>>(
-        [](const std::optional<QString>& text, QWidget* host) -> QWidget* {
-            if (!text)
-                return nullptr;
-            QLabel* label = CardWidgets::label(*text, AppFont::ui(11.5), QorvTheme::muted(), host);
-            label->setWordWrap(true);
-            return label;
-        },
-        content);
+    auto* empty = new CardPart<std::optional<QString>>(CardWidgets::mutedNote, content);
     column->addWidget(empty);
     QVBoxLayout* lines = nullptr;
     QWidget* linesBox = CardWidgets::column(8, 0, &lines);

@@ -95,15 +95,6 @@ QWidget* redLine(const std::optional<QString>& error, int lines, qreal size, QWi
     return CardWidgets::clippedLabel(*error, AppFont::ui(size), CardWidgets::systemRed(), lines, parent);
 }
 
-QWidget* mutedText(const std::optional<QString>& text, QWidget* parent)
-{
-    if (!text)
-        return nullptr;
-    QLabel* label = CardWidgets::label(*text, AppFont::ui(11.5), QorvTheme::muted(), parent);
-    label->setWordWrap(true);
-    return label;
-}
-
 QWidget* accountLine(SettingsController* controller, const AccountLine& shown, QWidget* parent)
 {
     auto* line = new QWidget(parent);
@@ -257,7 +248,7 @@ SettingsCard* WebCards::workspaces(SettingsController* controller, QWidget* pare
         directory);
     listed->addWidget(more);
     column->addWidget(directory);
-    auto* empty = new CardPart<std::optional<QString>>(mutedText, content);
+    auto* empty = new CardPart<std::optional<QString>>(CardWidgets::mutedNote, content);
     column->addWidget(empty);
     column->addWidget(new Divider(Qt::Horizontal, QorvTheme::border(), 0.45, content));
 
@@ -347,7 +338,7 @@ SettingsCard* WebCards::webAccounts(SettingsController* controller, QWidget* par
 {
     QVBoxLayout* column = nullptr;
     QWidget* content = CardWidgets::column(8, 8, &column);
-    auto* empty = new CardPart<std::optional<QString>>(mutedText, content);
+    auto* empty = new CardPart<std::optional<QString>>(CardWidgets::mutedNote, content);
     column->addWidget(empty);
     QVBoxLayout* lines = nullptr;
     QWidget* linesBox = CardWidgets::column(8, 0, &lines);
