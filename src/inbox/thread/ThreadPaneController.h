@@ -107,8 +107,8 @@ public:
     bool hasContact() const { return m_hasContact; }
     // A read of the thread is under way; threadLoaded() follows it.
     bool isLoading() const { return m_threadRead.running(); }
-    // Who opened the contact: only a conversation the user opened is marked read; one the inbox fell back to on its
-    // own (its first row after the selected contact left the list) sends no read receipt.
+    // Who opened the contact: a conversation the user opened (or the one the inbox opens on) is marked read; one the
+    // inbox fell back to on its own (its first row after the selected contact left the list) sends no read receipt.
     enum class Opening { byUser, automatic };
     // A contact with another id than the open one opens it: the send error clears, the reply channel becomes the
     // contact's preferred one (remembered once its thread has been delivered and painted), the conversation is marked
