@@ -3,7 +3,10 @@
 #include "calendar/CallRecorder.h"
 #include "engines/EngineManager.h"
 
+#include <QEvent>
+#include <QGuiApplication>
 #include <QScreen>
+#include <QSettings>
 #include <QWidget>
 
 #include <algorithm>
@@ -40,29 +43,91 @@ std::optional<QSize> AppDelegate::launchResize(QSize current)
     return std::nullopt;
 }
 
+namespace {
+// `geometry` cut to `room` and moved into it. Where the window stands out on the right or bottom it moves left or up;
+// the top left corner wins, so that the title bar stays reachable.
+QRect fitInto(QRect geometry, const QRect& room)
+{
+    geometry.setSize(geometry.size().boundedTo(room.size()));
+    geometry.moveLeft(std::max(room.left(), std::min(geometry.left(), room.right() - geometry.width() + 1)));
+    geometry.moveTop(std::max(room.top(), std::min(geometry.top(), room.bottom() - geometry.height() + 1)));
+    return geometry;
+}
+
+QMargins frameOf(const QWidget& window)
+{
+    const QRect inner = window.geometry();
+    const QRect outer = window.frameGeometry();
+    return { inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+             outer.bottom() - inner.bottom() };
+}
+} // namespace
+
 QRect AppDelegate::launchGeometry(const QRect& current, const QMargins& frame, const QRect& available)
 {
     const QRect room = available.marginsRemoved(frame);
     const std::optional<QSize> resized = launchResize(current.size());
-    QRect geometry(current.topLeft(), resized.value_or(current.size()).boundedTo(room.size()));
+    QRect geometry(current.topLeft(), resized.value_or(current.size()));
     if (resized)
         geometry.moveCenter(room.center());
-    // Where the window stands out on the right or bottom it moves left or up; the top left corner wins, so that the
-    // title bar stays reachable.
-    geometry.moveLeft(std::max(room.left(), std::min(geometry.left(), room.right() - geometry.width() + 1)));
-    geometry.moveTop(std::max(room.top(), std::min(geometry.top(), room.bottom() - geometry.height() + 1)));
-    return geometry;
+    return fitInto(geometry, room);
+}
+
+std::optional<QRect> AppDelegate::restoredGeometry(const QRect& stored, const QMargins& frame,
+                                                   const QList<QRect>& available)
+{
+    if (!stored.isValid())
+        return std::nullopt;
+    for (const QRect& area : available) {
+        if (area.contains(stored.marginsAdded(frame).center()))
+            return fitInto(stored, area.marginsRemoved(frame));
+    }
+    return std::nullopt;
+}
+
+bool AppDelegate::restoreGeometry(QWidget& window, const QMargins& frame)
+{
+    const QSettings settings;
+    const QRect stored = settings.value(windowGeometryKey).toRect();
+    QList<QRect> available;
+    for (const QScreen* screen : QGuiApplication::screens())
+        available << screen->availableGeometry();
+    const std::optional<QRect> geometry = restoredGeometry(stored, frame, available);
+    if (!geometry)
+        return false;
+    window.setGeometry(*geometry);
+    if (settings.value(windowMaximizedKey, false).toBool())
+        window.setWindowState(window.windowState() | Qt::WindowMaximized);
+    return true;
+}
+
+void AppDelegate::rememberGeometry(const QWidget& window)
+{
+    QSettings settings;
+    // The size and place a maximized window returns to, so that it is not maximized again over the whole screen.
+    settings.setValue(windowGeometryKey, window.normalGeometry());
+    settings.setValue(windowMaximizedKey, window.isMaximized());
+}
+
+bool AppDelegate::eventFilter(QObject* watched, QEvent* event)
+{
+    // With a tray, closing only hides the window and the application may end much later, or be killed.
+    if (watched == m_window && event->type() == QEvent::Close)
+        rememberGeometry(*m_window);
+    return QObject::eventFilter(watched, event);
 }
 
 void AppDelegate::applicationDidFinishLaunching(QWidget* window)
 {
     if (!window)
         return;
+    if (m_window)
+        m_window->removeEventFilter(this);
+    m_window = window;
+    window->installEventFilter(this);
     const QScreen* screen = window->screen();
     const QRect current = window->geometry();
-    const QMargins frame(current.left() - window->frameGeometry().left(), current.top() - window->frameGeometry().top(),
-                         window->frameGeometry().right() - current.right(),
-                         window->frameGeometry().bottom() - current.bottom());
+    const QMargins frame = frameOf(*window);
     if (!screen) {
         window->setMinimumSize(minimumWindowSize);
         if (const auto resized = launchResize(window->size()))
@@ -71,6 +136,8 @@ void AppDelegate::applicationDidFinishLaunching(QWidget* window)
     }
     const QRect available = screen->availableGeometry();
     window->setMinimumSize(minimumWindowSize.boundedTo(available.marginsRemoved(frame).size()));
+    if (restoreGeometry(*window, frame))
+        return;
     const QRect geometry = launchGeometry(current, frame, available);
     if (geometry != current)
         window->setGeometry(geometry);
@@ -84,6 +151,8 @@ bool AppDelegate::applicationShouldTerminateAfterLastWindowClosed(bool trayAvail
 void AppDelegate::applicationWillTerminate()
 {
     qInfo("AppDelegate.applicationWillTerminate: shutting down");
+    if (m_window)
+        rememberGeometry(*m_window);
     if (m_calls)
         m_calls->stopForQuit();
     if (m_engine)

@@ -311,12 +311,16 @@ void InboxController::onReadApplied(bool searched)
         // The selection is about to change: no repair in between.
     } else if (!searched && !(m_selectedId && m_list->lists(*m_selectedId))) {
         // A search keeps the selection even when the selected contact is not among the matches. Otherwise the first
-        // contact stands in, opened without a read receipt: the user did not choose it.
+        // contact stands in. On the first read it is the conversation the user opened the inbox to, so it is read;
+        // later it stands in for one that left the list and is opened without a read receipt: the user did not
+        // choose it, and under the unread filter each receipt would push the next contact in.
         const std::optional<QString> first
             = contacts().isEmpty() ? std::nullopt : std::optional<QString>(contacts().constFirst().id);
         if (first != m_selectedId)
-            select(first, SelectedBy::inbox);
+            select(first, m_firstReadApplied ? SelectedBy::inbox : SelectedBy::user);
     }
+    if (!searched)
+        m_firstReadApplied = true;
     // The thread gets the selected contact's new details and the new forward targets.
     handOverSelection();
     emit reloadCompleted();

@@ -388,6 +388,8 @@ private:
     std::optional<quint64> m_revisionReload;
     std::optional<qint64> m_lastRevisionReloadAt;
     SelectedBy m_selectedBy = SelectedBy::inbox;
+    // The list has been read once since the inbox first appeared: its first contact no longer counts as opened.
+    bool m_firstReadApplied = false;
     // The selected contact has been marked read for the user (done when the thread opens it).
     bool m_selectionMarkedRead = false;
     // The row the selected contact was opened with when the list did not hold it.

@@ -2,7 +2,9 @@
 
 #include "app/AppDelegate.h"
 
+#include <QGuiApplication>
 #include <QScreen>
+#include <QSettings>
 #include <QWidget>
 #include <QtTest>
 
@@ -11,6 +13,14 @@ class TestAppDelegate final : public QObject
     Q_OBJECT
 
 private slots:
+    // Every test starts as a first launch.
+    void init()
+    {
+        QSettings settings;
+        settings.remove(AppDelegate::windowGeometryKey);
+        settings.remove(AppDelegate::windowMaximizedKey);
+    }
+
     void launchSizing_data()
     {
         QTest::addColumn<QSize>("start");
@@ -63,6 +73,78 @@ private slots:
         QFETCH(QRect, available);
         QFETCH(QRect, expected);
         QCOMPARE(AppDelegate::launchGeometry(current, frame, available), expected);
+    }
+
+    // Two screens side by side: 1920x1080, and 1440x900 on its right.
+    void storedGeometryIsUsedOnlyWhereItStillFits_data()
+    {
+        QTest::addColumn<QRect>("stored");
+        QTest::addColumn<QMargins>("frame");
+        QTest::addColumn<QRect>("expected");
+        QTest::newRow("on the first screen") << QRect(100, 80, 1400, 900) << QMargins() << QRect(100, 80, 1400, 900);
+        QTest::newRow("on the second screen") << QRect(2000, 50, 1200, 800) << QMargins() << QRect(2000, 50, 1200, 800);
+        QTest::newRow("partly off the right edge")
+            << QRect(1000, 100, 1300, 800) << QMargins() << QRect(620, 100, 1300, 800);
+        QTest::newRow("larger than its screen now, with a frame")
+            << QRect(1950, 30, 1800, 1200) << QMargins(2, 30, 2, 2) << QRect(1922, 30, 1436, 868);
+        QTest::newRow("on a screen since removed") << QRect(3600, 100, 1200, 800) << QMargins() << QRect();
+        QTest::newRow("above every screen") << QRect(100, -900, 1200, 800) << QMargins() << QRect();
+        QTest::newRow("nothing stored") << QRect() << QMargins() << QRect();
+    }
+    void storedGeometryIsUsedOnlyWhereItStillFits()
+    {
+        QFETCH(QRect, stored);
+        QFETCH(QMargins, frame);
+        QFETCH(QRect, expected);
+        const QList<QRect> screens { QRect(0, 0, 1920, 1080), QRect(1920, 0, 1440, 900) };
+        QCOMPARE(AppDelegate::restoredGeometry(stored, frame, screens).value_or(QRect()), expected);
+    }
+
+    // The window is closed and built again, as at the next start: it comes back where the user left it.
+    void windowComesBackWhereItWasLeft()
+    {
+        QScreen* screen = QGuiApplication::primaryScreen();
+        const QRect last(screen->availableGeometry().topLeft() + QPoint(60, 50), QSize(1100, 700));
+        if (!screen->availableGeometry().contains(last.adjusted(-20, -40, 20, 20)))
+            QSKIP("the screen is too small to tell a kept geometry from the launch size");
+        {
+            QWidget window;
+            window.resize(1000, 640);
+            window.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&window, TestWait::timeoutMs));
+            AppDelegate delegate;
+            delegate.applicationDidFinishLaunching(&window);
+            window.setGeometry(last);
+            QTRY_COMPARE_WITH_TIMEOUT(window.geometry(), last, TestWait::timeoutMs);
+            window.close();
+        }
+        QWidget again;
+        again.resize(1000, 640);
+        again.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&again, TestWait::timeoutMs));
+        AppDelegate delegate;
+        delegate.applicationDidFinishLaunching(&again);
+        QTRY_COMPARE_WITH_TIMEOUT(again.geometry(), last, TestWait::timeoutMs);
+    }
+
+    // A geometry kept for a screen that is gone leaves the window at its launch size on the screen it has.
+    void geometryOffEveryScreenIsNotUsed()
+    {
+        QRect right;
+        for (const QScreen* screen : QGuiApplication::screens())
+            right = right.united(screen->geometry());
+        QSettings().setValue(AppDelegate::windowGeometryKey,
+                             QRect(right.topRight() + QPoint(400, 0), QSize(1100, 700)));
+        QWidget window;
+        window.resize(1000, 640);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window, TestWait::timeoutMs));
+        AppDelegate delegate;
+        delegate.applicationDidFinishLaunching(&window);
+        const QRect available = window.screen()->availableGeometry();
+        QVERIFY2(available.contains(window.frameGeometry()), "the window stands out of its screen");
+        const QSize room = available.size() - (window.frameGeometry().size() - window.size());
+        QCOMPARE(window.size(), AppDelegate::launchWindowSize.boundedTo(room));
     }
 
     void launchedWindowFitsItsScreen()

@@ -56,10 +56,7 @@ private slots:
         QCOMPARE(f.manager.openContactId(), f.inbox.selectedId());
         QTRY_COMPARE(f.inbox.thread()->rows().size(), 1);
         QCOMPARE(f.inbox.notes().size(), 1);
-        // The inbox opened it, not the user: it stays unread until the user picks it.
-        QCOMPARE(f.database.engineScalar(u"SELECT unread FROM unified_conversation WHERE id='%1'"_s.arg(newest)),
-                 std::optional<QString>(u"4"_s));
-        f.inbox.setSelectedId(u"ct:WHATSAPP:222@s.whatsapp.net"_s);
+        // The conversation the inbox opens on is the one the user sees: it is read.
         QCOMPARE(f.database.engineScalar(u"SELECT unread FROM unified_conversation WHERE id='%1'"_s.arg(newest)),
                  std::optional<QString>(u"0"_s));
     }
@@ -334,7 +331,75 @@ private slots:
         QCOMPARE(reloads.size(), 3);
     }
 
-    void onlyAConversationTheUserOpensIsMarkedRead()
+    void everyWayOfOpeningAConversationMarksItRead_data()
+    {
+        QTest::addColumn<QString>("via");
+        QTest::newRow("start") << "start";
+        QTest::newRow("click") << "click";
+        QTest::newRow("keyboard") << "keyboard";
+        QTest::newRow("search hit") << "search";
+        QTest::newRow("palette") << "palette";
+        QTest::newRow("notification") << "notification";
+    }
+
+    // The database, the list row and WhatsApp all learn that it was read, whichever way it was opened.
+    void everyWayOfOpeningAConversationMarksItRead()
+    {
+        QFETCH(QString, via);
+
+        InboxFixture f;
+        const Account account = f.addAccount(u"Sales"_s, Channel::WhatsApp, true);
+        QTRY_VERIFY(f.manager.isRunning(account));
+        const QString ann = f.addConversation(wa, account.slug, u"111@s.whatsapp.net"_s, u"Ann"_s, 4000, 2);
+        const QString bob = f.addConversation(wa, account.slug, u"222@s.whatsapp.net"_s, u"Bob"_s, 3000, 3);
+        f.addMessage(bob, u"wa:msg:B1"_s, 2900, u"the invoice"_s);
+        const auto unread = [&f](const QString& conversation) {
+            return f.database.engineScalar(u"SELECT unread FROM unified_conversation WHERE id='%1'"_s.arg(conversation))
+                .value_or(QString());
+        };
+        const auto listedUnread = [&f](const QString& contactId) {
+            for (const ContactRow& row : f.inbox.contacts()) {
+                if (row.id == contactId)
+                    return row.unread;
+            }
+            return -1;
+        };
+
+        f.reloadNow();
+        QString conversation = ann;
+        QString contactId = u"ct:WHATSAPP:111@s.whatsapp.net"_s;
+        if (via != u"start"_s) {
+            conversation = bob;
+            contactId = u"ct:WHATSAPP:222@s.whatsapp.net"_s;
+            QCOMPARE(unread(bob), u"3"_s);
+            if (via == u"click"_s) {
+                f.inbox.setSelectedId(contactId);
+            } else if (via == u"keyboard"_s) {
+                f.inbox.moveSelection(1);
+            } else if (via == u"search"_s) {
+                MessageHit hit;
+                hit.id = u"wa:msg:B1"_s;
+                hit.contactId = contactId;
+                f.inbox.openMessageHit(hit);
+            } else if (via == u"palette"_s) {
+                f.inbox.openContactFromPalette(contactId);
+            } else {
+                AppNotifications::post(NotificationName::openConversation, contactId);
+            }
+        }
+
+        QTRY_COMPARE_WITH_TIMEOUT(f.inbox.thread()->contact().id, contactId, TestWait::timeoutMs);
+        QTRY_COMPARE_WITH_TIMEOUT(unread(conversation), u"0"_s, TestWait::timeoutMs);
+        // The list follows the database without waiting for some later change.
+        f.settle();
+        f.scheduler.advance(InboxController::revisionReloadIntervalMs);
+        QTRY_COMPARE_WITH_TIMEOUT(listedUnread(contactId), 0, TestWait::timeoutMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!f.commands(u"markRead"_s).isEmpty(), TestWait::timeoutMs);
+        QCOMPARE(f.commands(u"markRead"_s).constLast().value(u"chatId"_s).toString(), contactId.section(u':', 2));
+        f.settle();
+    }
+
+    void aContactStandingInForOneThatLeftTheListIsNotMarkedRead()
     {
         InboxFixture f;
         const Account account = f.addAccount(u"Sales"_s, Channel::WhatsApp, true);
@@ -346,14 +411,12 @@ private slots:
             return f.database.engineScalar(u"SELECT unread FROM unified_conversation WHERE id='%1'"_s.arg(conversation))
                 .value_or(QString());
         };
-
-        // The inbox opens the newest conversation by itself: nothing is read.
         f.reloadNow();
-        QCOMPARE(f.inbox.thread()->contact().id, u"ct:WHATSAPP:111@s.whatsapp.net"_s);
-        QCOMPARE(unread(ann), u"2"_s);
+        QCOMPARE(unread(ann), u"0"_s);
+        QTRY_COMPARE(f.commands(u"markRead"_s).size(), 1);
 
         // The open contact leaves the list (a flood pushes it out, or it is archived elsewhere): the inbox falls back
-        // to the first contact, again without a read receipt, and the engine is told nothing.
+        // to the first contact without a read receipt, and the engine is told nothing.
         QSignalSpy reloads(&f.inbox, &InboxController::reloadCompleted);
         f.database.engineExec(u"UPDATE unified_conversation SET archived_at=1 WHERE id='%1';"_s.arg(ann));
         f.manager.bumpInboxRevision();
@@ -368,9 +431,9 @@ private slots:
         f.inbox.moveSelection(1);
         QCOMPARE(unread(cid), u"0"_s);
         // Commands reach the engine in order: once the last is there, an earlier one would be too.
-        QTRY_COMPARE(f.commands(u"markRead"_s).size(), 2);
-        QCOMPARE(f.commands(u"markRead"_s).at(0).value(u"chatId"_s).toString(), u"222@s.whatsapp.net"_s);
-        QCOMPARE(f.commands(u"markRead"_s).at(1).value(u"chatId"_s).toString(), u"333@s.whatsapp.net"_s);
+        QTRY_COMPARE(f.commands(u"markRead"_s).size(), 3);
+        QCOMPARE(f.commands(u"markRead"_s).at(1).value(u"chatId"_s).toString(), u"222@s.whatsapp.net"_s);
+        QCOMPARE(f.commands(u"markRead"_s).at(2).value(u"chatId"_s).toString(), u"333@s.whatsapp.net"_s);
     }
 
     void aSelectionAskedForDuringAReadWaitsForAReadThatListsIt_data()
@@ -467,6 +530,8 @@ private slots:
         // A message ingested later reaches the thread with the engines' revision.
         f.addMessage(ada, u"wa:msg:3"_s, 2500, u"fine"_s);
         f.manager.bumpInboxRevision();
+        // Opening Ada marked her read and raised a revision of its own: this one waits for the interval.
+        f.scheduler.advance(InboxController::revisionReloadIntervalMs);
         QTRY_COMPARE(thread->threadMessages().size(), 3);
         f.settle();
 

@@ -227,7 +227,8 @@ private slots:
         f.inbox.setShowPalette(true);
         f.inbox.runPaletteAction(PaletteAction::muteCurrent);
         QVERIFY(!f.inbox.showPalette());
-        QVERIFY(reloads.wait(TestWait::timeoutMs));
+        // Opening a contact marked it read and raised a revision: this one waits for the interval.
+        QVERIFY(f.waitForRevisionReload(reloads));
         QVERIFY(f.inbox.selected()->isMuted);
         f.inbox.runPaletteAction(PaletteAction::muteCurrent);
         QVERIFY(f.waitForRevisionReload(reloads));

@@ -301,7 +301,8 @@ private slots:
         QTRY_COMPARE(s.f.inbox.selectedId(), std::optional(u"ct:WHATSAPP:444"_s));
         s.f.settle();
         QCOMPARE(s.listSelection(), u"ct:WHATSAPP:444"_s);
-        QCOMPARE(unread(ann), u"2"_s);
+        // Ann was the conversation the inbox opened on, and read then; nothing after that was read.
+        QCOMPARE(unread(ann), u"0"_s);
         QCOMPARE(unread(bob), u"3"_s);
 
         // A click on the row the inbox opened is the user's choice.

@@ -118,6 +118,7 @@ MessageList::MessageList(EngineManager* engine, FileOpener* opener, Scheduler& s
     connect(m_controller, &MessageListController::fullTextRequested, this,
             [this](const QString&, const QString& text) { openFullText(text); });
     connect(m_controller, &MessageListController::loadingMoreChanged, this, [this] { refreshHeader(); });
+    connect(m_controller, &MessageListController::hasOlderChanged, this, [this] { refreshHeader(); });
     connect(m_controller, &MessageListController::highlightIdChanged, this, [this](const std::optional<QString>& id) {
         if (m_highlighted)
             refreshRow(*m_highlighted);
@@ -494,7 +495,14 @@ void MessageList::computeOffsets()
 std::optional<MessageList::Anchor> MessageList::currentAnchor() const
 {
     const int scroll = verticalScrollBar()->value();
-    const int first = firstRowBelow(scroll);
+    int first = firstRowBelow(scroll);
+    // A day's separator moves up when older messages of that day come in above it: a message holds the place.
+    for (int i = first; i < m_rowItems.size() && i < m_offsets.size(); ++i) {
+        if (!m_rowItems.at(i).isDate()) {
+            first = i;
+            break;
+        }
+    }
     if (first >= m_rows.size() || first >= m_offsets.size())
         return std::nullopt;
     return Anchor { m_rows.at(first).identity, m_offsets.at(first) - scroll };

@@ -7,6 +7,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <utility>
 
 const QStringList& MessageListController::quickEmojis()
 {
@@ -47,8 +48,10 @@ void MessageListController::setContact(const ContactRow& contact)
         return;
     const bool idChanged = m_hasContact && contact.id != m_contact.id;
     // A body that arrives for the previous contact has nothing left to do.
-    if (idChanged)
+    if (idChanged) {
         m_pending.clear();
+        m_olderRequested = false;
+    }
     m_contact = contact;
     m_hasContact = true;
     emit contactChanged();
@@ -64,6 +67,8 @@ void MessageListController::setItems(const QList<ThreadItem>& items)
     pruneAudio();
     emit itemsChanged();
     if (!countChanged)
+        return;
+    if (std::exchange(m_olderRequested, false))
         return;
     if (!m_jumpMsgId)
         emit scrollToBottomRequested(true);
@@ -87,9 +92,17 @@ void MessageListController::setJumpMsgId(const std::optional<QString>& messageId
     jumpTo(m_jumpMsgId);
 }
 
+void MessageListController::setHasOlder(bool hasOlder)
+{
+    if (hasOlder == m_hasOlder)
+        return;
+    m_hasOlder = hasOlder;
+    emit hasOlderChanged();
+}
+
 bool MessageListController::showsLoadOlder() const
 {
-    return m_contact.platforms.contains(QStringLiteral("WHATSAPP"));
+    return m_hasOlder && m_contact.platforms.contains(QStringLiteral("WHATSAPP"));
 }
 
 int MessageListController::indexOfIdentity(const QString& identity) const
@@ -138,12 +151,14 @@ void MessageListController::loadOlder()
     if (m_loadingMore)
         return;
     m_loadingMore = true;
+    m_olderRequested = true;
     emit loadingMoreChanged(true);
     emit loadMoreRequested();
     // The older messages come later through ingestion, if at all; the button is offered again after a while either
     // way.
     m_scheduler.schedule(loadingMoreMs, this, [this] {
         m_loadingMore = false;
+        m_olderRequested = false;
         emit loadingMoreChanged(false);
     });
 }

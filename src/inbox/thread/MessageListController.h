@@ -59,8 +59,11 @@ public:
     void setItems(const QList<ThreadItem>& items);
     void setForwardTargets(const QList<ContactRow>& targets);
     void setJumpMsgId(const std::optional<QString>& messageId);
+    // Whether the contact has messages older than the items hold.
+    void setHasOlder(bool hasOlder);
 
-    // The "Load older messages" button: only for a contact with a WhatsApp conversation.
+    // The "Load older messages" button: only for a contact with a WhatsApp conversation, and only while older
+    // messages exist.
     bool showsLoadOlder() const;
     // The empty-thread text.
     bool showsEmptyText() const { return m_items.isEmpty(); }
@@ -76,7 +79,7 @@ public:
     // The list came on screen: jump when a jump is pending, otherwise show the newest message.
     void shown();
 
-    // User actions.
+    // User actions. The older messages that loadOlder() brings are added above without moving the view to the newest.
     void loadOlder();
     void copyMessage(const UnifiedMsgRow& row);
     void deleteMessage(const UnifiedMsgRow& row);
@@ -92,6 +95,7 @@ public:
 
 signals:
     void contactChanged();
+    void hasOlderChanged();
     // The items were replaced; the rows whose identity stayed keep their view.
     void itemsChanged();
     void forwardTargetsChanged();
@@ -146,6 +150,9 @@ private:
     std::optional<QString> m_jumpMsgId;
     std::optional<QString> m_highlightId;
     bool m_loadingMore = false;
+    bool m_hasOlder = false;
+    // The next change of the item count brings older messages: the view keeps its place.
+    bool m_olderRequested = false;
     AudioPlayerFactory m_playerFactory;
     QHash<QString, BubbleAudio*> m_audio;
     QList<Pending> m_pending;

@@ -257,6 +257,7 @@ MessageList* ThreadPane::buildMessageList(FileOpener* opener, Scheduler& schedul
     // The pane's inputs flow into the list...
     connect(pane, &ThreadPaneController::contactChanged, rows, [pane, rows] { rows->setContact(pane->contact()); });
     connect(pane, &ThreadPaneController::itemsChanged, rows, [pane, rows] { rows->setItems(pane->items()); });
+    connect(pane, &ThreadPaneController::hasOlderMessagesChanged, rows, &MessageListController::setHasOlder);
     connect(pane, &ThreadPaneController::forwardTargetsChanged, rows,
             [pane, rows] { rows->setForwardTargets(pane->forwardTargets()); });
     connect(pane, &ThreadPaneController::jumpMsgIdChanged, rows, &MessageListController::setJumpMsgId);
@@ -273,6 +274,7 @@ MessageList* ThreadPane::buildMessageList(FileOpener* opener, Scheduler& schedul
     if (pane->hasContact())
         rows->setContact(pane->contact());
     rows->setForwardTargets(pane->forwardTargets());
+    rows->setHasOlder(pane->hasOlderMessages());
     rows->setItems(pane->items());
     rows->setJumpMsgId(pane->jumpMsgId());
     return list;

@@ -105,6 +105,8 @@ void ThreadPaneController::setContact(const std::optional<ContactRow>& contact, 
         return;
     m_contact = contact.value_or(ContactRow());
     m_hasContact = contact.has_value();
+    if (opened || closed)
+        m_pageSize = threadLimit;
     if ((opened || closed) && std::exchange(m_shownOnce, true)) {
         // Work started for the previous contact must not land in this one; the voice note keeps recording.
         m_composerDictation->reset();
@@ -264,16 +266,21 @@ void ThreadPaneController::load()
     m_loadTimer->stop();
     if (!m_hasContact) {
         m_threadRead.drop();
+        setHasOlder(false);
         setRows({});
         emit threadLoaded();
         return;
     }
     readOnWorker(
         m_threadRead, m_db->path(),
-        [contactId = m_contact.id](LocalDB& reader) {
-            return MessageQueries(reader).fetchUnifiedThread(contactId, threadLimit, threadBodyLimit);
+        // One message more than the page tells whether older ones exist.
+        [contactId = m_contact.id, pageSize = m_pageSize](LocalDB& reader) {
+            return MessageQueries(reader).fetchUnifiedThread(contactId, pageSize + 1, threadBodyLimit);
         },
-        [this](const QList<UnifiedMsgRow>& rows) {
+        [this, pageSize = m_pageSize](QList<UnifiedMsgRow> rows) {
+            setHasOlder(rows.size() > pageSize);
+            if (rows.size() > pageSize)
+                rows.remove(0, rows.size() - pageSize);
             setRows(rows);
             emit threadLoaded();
             // Low priority: after the paint the rows asked for.
@@ -287,6 +294,14 @@ void ThreadPaneController::readFullBody(const QString& messageId)
     readOnWorker(
         this, m_db->path(), [messageId](LocalDB& reader) { return MessageQueries(reader).messageBody(messageId); },
         [this, messageId](const std::optional<QString>& body) { emit fullBodyRead(messageId, body); });
+}
+
+void ThreadPaneController::setHasOlder(bool hasOlder)
+{
+    if (hasOlder == m_hasOlder)
+        return;
+    m_hasOlder = hasOlder;
+    emit hasOlderMessagesChanged(hasOlder);
 }
 
 void ThreadPaneController::setRows(const QList<UnifiedMsgRow>& rows)

@@ -107,8 +107,8 @@ public:
     bool hasContact() const { return m_hasContact; }
     // A read of the thread is under way; threadLoaded() follows it.
     bool isLoading() const { return m_threadRead.running(); }
-    // Who opened the contact: only a conversation the user opened is marked read; one the inbox fell back to on its
-    // own (its first row after the selected contact left the list) sends no read receipt.
+    // Who opened the contact: a conversation the user opened (or the one the inbox opens on) is marked read; one the
+    // inbox fell back to on its own (its first row after the selected contact left the list) sends no read receipt.
     enum class Opening { byUser, automatic };
     // A contact with another id than the open one opens it: the send error clears, the reply channel becomes the
     // contact's preferred one (remembered once its thread has been delivered and painted), the conversation is marked
@@ -128,8 +128,10 @@ public:
 
     // ---- Thread ----
 
-    // The newest messages of the contact as last read (at most 1000), oldest first.
+    // The newest messages of the contact as last read (at most 1000, 50 more for each loadMore()), oldest first.
     const QList<UnifiedMsgRow>& rows() const { return m_rows; }
+    // The contact has messages older than rows() holds.
+    bool hasOlderMessages() const { return m_hasOlder; }
     // rows() as date separators and messages; extended rather than rebuilt as messages arrive.
     const QList<ThreadItem>& items() const { return m_builder.items(); }
     // The contact's identities for the assistant's draft prompt (channel, handle, e-mail, phone).
@@ -218,7 +220,8 @@ public:
     void discardVoiceNote();
     void sendVoiceNote();
 
-    // Message list. loadMore() asks the WhatsApp engine for 50 older messages of the chat. A reaction goes to the
+    // Message list. loadMore() shows 50 older messages of those already kept, and asks the WhatsApp engine for 50
+    // older messages of the chat. A reaction goes to the
     // message's own chat on its own account, then is stored (an empty emoji removes it); a delete hides the message
     // here only; a forward queues the text as a pending draft to the target's newest live conversation (nothing
     // without one); copying goes through the copier seam.
@@ -235,6 +238,7 @@ public:
 signals:
     void contactChanged();
     void itemsChanged();
+    void hasOlderMessagesChanged(bool hasOlder);
     void identitiesChanged();
     void forwardTargetsChanged();
     // A thread read was applied (also when nothing changed).
@@ -274,6 +278,7 @@ private:
     void handleNotification(const QString& name);
     void scheduleLoad();
     void setRows(const QList<UnifiedMsgRow>& rows);
+    void setHasOlder(bool hasOlder);
     void setIdentities(const QList<IdentityEntry>& identities);
     void voiceFinished(const QString& path, bool complete);
     void storeTranscript(const UnifiedMsgRow& msg, const SpeechTranscriptResult& result);
@@ -301,6 +306,9 @@ private:
     bool m_shownOnce = false;
     QList<ContactRow> m_forwardTargets;
     QList<UnifiedMsgRow> m_rows;
+    // How many of the newest messages the thread reads; loadMore() raises it until another contact opens.
+    int m_pageSize = threadLimit;
+    bool m_hasOlder = false;
     IncrementalThreadBuilder m_builder;
     QList<IdentityEntry> m_identities;
 

@@ -190,6 +190,10 @@ void ThreadPaneController::loadMore()
 {
     if (!m_hasContact)
         return;
+    if (m_hasOlder) {
+        m_pageSize += loadMoreCount;
+        load();
+    }
     const std::optional<ReplyTarget> target = ContactQueries(*m_db).replyTarget(m_contact.id, whatsApp);
     if (!target)
         return;

@@ -367,11 +367,17 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&list, TestWait::timeoutMs));
         auto* loadOlder = list.findChild<QAbstractButton*>(QStringLiteral("loadOlder"));
         auto* empty = list.findChild<QLabel*>(QStringLiteral("emptyThread"));
-        QVERIFY(loadOlder->isVisible());
+        // Nothing older to load.
+        QVERIFY(!loadOlder->isVisible());
         QVERIFY(empty->isVisible());
         QCOMPARE(empty->text(),
                  QStringLiteral("No messages yet \u2014 this conversation will fill when local messages sync."));
+        list.controller()->setItems(ThreadBuilder::build(messages(3)));
+        QVERIFY(!loadOlder->isVisible());
+        QVERIFY(!empty->isVisible());
 
+        list.controller()->setHasOlder(true);
+        QVERIFY(loadOlder->isVisible());
         QSignalSpy requested(list.controller(), &MessageListController::loadMoreRequested);
         loadOlder->click();
         QCOMPARE(requested.count(), 1);
@@ -383,9 +389,40 @@ private slots:
 
         list.controller()->setContact(contact({ QStringLiteral("TELEGRAM") }));
         QVERIFY(!loadOlder->isVisible());
-        QVERIFY(empty->isVisible());
-        list.controller()->setItems(ThreadBuilder::build(messages(3)));
-        QVERIFY(!empty->isVisible());
+    }
+
+    // The button sits above the first row, never under it, and the older messages it brings come in above the
+    // message the user was reading.
+    void olderMessagesComeInAboveWithoutMovingTheView()
+    {
+        ManualScheduler scheduler;
+        MessageList list(nullptr, nullptr, scheduler);
+        list.resize(420, 320);
+        list.controller()->setContact(contact());
+        QList<UnifiedMsgRow> rows = messages(60);
+        list.controller()->setItems(ThreadBuilder::build(rows.mid(30)));
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list, TestWait::timeoutMs));
+        list.controller()->setHasOlder(true);
+        list.verticalScrollBar()->setValue(0);
+        auto* loadOlder = list.findChild<QAbstractButton*>(QStringLiteral("loadOlder"));
+        QTRY_VERIFY_WITH_TIMEOUT(loadOlder->isVisible() && list.rowWidget(QStringLiteral("m30")), TestWait::timeoutMs);
+        const QRect button(loadOlder->mapTo(list.viewport(), QPoint()), loadOlder->size());
+        const QWidget* first = list.rowWidget(ThreadBuilder::build(rows.mid(30)).constFirst().identity());
+        QVERIFY(first);
+        QVERIFY2(button.bottom() < first->geometry().top(), "the first row covers the button");
+
+        loadOlder->click();
+        const int before = list.rowTop(QStringLiteral("m30")) - list.verticalScrollBar()->value();
+        QSignalSpy toBottom(list.controller(), &MessageListController::scrollToBottomRequested);
+        list.controller()->setItems(ThreadBuilder::build(rows));
+        QCOMPARE(toBottom.count(), 0);
+        QCoreApplication::processEvents();
+        QTRY_VERIFY_WITH_TIMEOUT(list.rowWidget(QStringLiteral("m30")), TestWait::timeoutMs);
+        // Within a line: the message now follows one of its own minutes and sits closer to it.
+        const int after = list.rowTop(QStringLiteral("m30")) - list.verticalScrollBar()->value();
+        QVERIFY2(qAbs(after - before) <= 16, qPrintable(QStringLiteral("%1 -> %2").arg(before).arg(after)));
+        QVERIFY(!isOnScreen(list, QStringLiteral("m59")));
     }
 
     void downloadGoesToTheEngineAndItsStateShows()

@@ -158,15 +158,19 @@ private slots:
         QCOMPARE(bottom.count(), 3);
     }
 
-    void loadOlderOnlyForWhatsAppAndOncePerFourSeconds()
+    void loadOlderOnlyForWhatsAppWithOlderMessagesAndOncePerFourSeconds()
     {
         ManualScheduler scheduler;
         MessageListController list(nullptr, scheduler);
         list.setContact(contact(QStringLiteral("c1"), { QStringLiteral("TELEGRAM") }));
+        list.setHasOlder(true);
         QVERIFY(!list.showsLoadOlder());
         QVERIFY(list.showsEmptyText());
         list.setContact(contact(QStringLiteral("c2"), { QStringLiteral("TELEGRAM"), QStringLiteral("WHATSAPP") }));
         QVERIFY(list.showsLoadOlder());
+        list.setHasOlder(false);
+        QVERIFY(!list.showsLoadOlder());
+        list.setHasOlder(true);
 
         QSignalSpy requested(&list, &MessageListController::loadMoreRequested);
         list.loadOlder();

@@ -74,6 +74,25 @@ private slots:
         QCOMPARE(f.thread.rows().constFirst().id, u"wa:msg:6"_s);
         QCOMPARE(f.thread.rows().constLast().id, u"wa:msg:1005"_s);
         QCOMPARE(f.thread.threadMessages().size(), ThreadPaneController::threadLimit);
+
+        // Older messages exist: loading more shows them, until there are none left.
+        QVERIFY(f.thread.hasOlderMessages());
+        QSignalSpy loaded(&f.thread, &ThreadPaneController::threadLoaded);
+        f.thread.loadMore();
+        QVERIFY(loaded.wait(TestWait::timeoutMs));
+        QCOMPARE(f.thread.rows().size(), ThreadPaneController::threadLimit + 5);
+        QCOMPARE(f.thread.rows().constFirst().id, u"wa:msg:1"_s);
+        QVERIFY(!f.thread.hasOlderMessages());
+
+        // Another contact starts from the newest page again, and a short thread has nothing older.
+        const QString shortChat = f.addConversation(wa, u"a"_s, u"short"_s, u"Short"_s, 4000);
+        f.addMessage(shortChat, u"wa:msg:S1"_s, 3000, u"hi"_s);
+        f.open(u"ct:WHATSAPP:short"_s);
+        QCOMPARE(f.thread.rows().size(), 1);
+        QVERIFY(!f.thread.hasOlderMessages());
+        f.open(u"ct:WHATSAPP:long"_s);
+        QCOMPARE(f.thread.rows().size(), ThreadPaneController::threadLimit);
+        QVERIFY(f.thread.hasOlderMessages());
     }
 
     void revisionsReadTheThreadAgainOncePerTurnAndKeepUnchangedItems()
