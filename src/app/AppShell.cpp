@@ -5,6 +5,7 @@
 #include "app/TopHubBar.h"
 #include "ui/QorvTheme.h"
 
+#include <QApplication>
 #include <QPainter>
 #include <QShortcut>
 #include <QVBoxLayout>
@@ -72,6 +73,10 @@ void AppShell::showScreen()
     m_shownSettings = settings;
     m_shownArea = area;
     m_shownSection = section;
+    // Hiding the screen that holds the focus hands it to the next widget in the chain, the first area tab; the
+    // user's own place outside the screen (the top bar) is kept.
+    const QWidget* focus = QApplication::focusWidget();
+    const bool focusLeaves = !focus || focus->window() != window() || (m_screen && m_screen->isAncestorOf(focus));
     if (m_screen) {
         m_layout->removeWidget(m_screen);
         m_screen->hide();
@@ -79,6 +84,23 @@ void AppShell::showScreen()
     }
     m_screen = settings ? m_screens.settings(section, this) : m_screens.area(area, this);
     m_layout->addWidget(m_screen, 1);
+    if (focusLeaves)
+        focusFirstControl(m_screen);
+}
+
+void AppShell::focusFirstControl(QWidget* screen)
+{
+    screen->show();
+    for (QWidget* at = screen->nextInFocusChain(); at != screen; at = at->nextInFocusChain()) {
+        if (screen->isAncestorOf(at) && (at->focusPolicy() & Qt::TabFocus) && at->isEnabled()
+            && at->isVisibleTo(window())) {
+            at->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
+    // A screen without a control takes the focus itself, so no tab of the top bar looks chosen.
+    screen->setFocusPolicy(Qt::ClickFocus);
+    screen->setFocus(Qt::OtherFocusReason);
 }
 
 void AppShell::paintEvent(QPaintEvent*)

@@ -42,6 +42,7 @@ protected:
 private:
     void scheduleScreen();
     void showScreen();
+    void focusFirstControl(QWidget* screen);
 
     ShellController* m_controller;
     ShellScreens m_screens;

@@ -26,7 +26,6 @@
 namespace {
 constexpr int listPadding = 4;
 constexpr qreal noticeFillOpacity = 0.08;
-constexpr qreal emptyDetailOpacity = 0.7;
 
 using Kind = ContactListModel::ItemKind;
 
@@ -241,13 +240,8 @@ ContactListPane::ContactListPane(InboxController* controller, AccountStore* stor
     empty->addWidget(m_emptyTitle);
     empty->addWidget(m_emptyNotice);
     m_emptyDetail->setObjectName(QStringLiteral("emptyDetail"));
-    // The caption's muted colour at 70 %.
-    QPalette detailPalette = m_emptyDetail->palette();
-    QColor detailColor = detailPalette.color(QPalette::PlaceholderText);
-    detailColor.setAlphaF(emptyDetailOpacity);
-    detailPalette.setColor(QPalette::WindowText, detailColor);
-    m_emptyDetail->setForegroundRole(QPalette::WindowText);
-    m_emptyDetail->setPalette(detailPalette);
+    // The caption's muted colour, whole: faded to 70 % it read below 4.5:1 in both appearances.
+    m_emptyDetail->setForegroundRole(QPalette::PlaceholderText);
     empty->addWidget(m_emptyDetail);
     m_clearFilter->setObjectName(QStringLiteral("clearFilter"));
     m_clearFilter->setTextFont(AppFont::ui(11, QFont::Medium));

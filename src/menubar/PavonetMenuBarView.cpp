@@ -38,6 +38,7 @@
 #include <QCheckBox>
 #include <QDesktopServices>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -57,6 +58,9 @@ QScrollArea* scrolled(QWidget* content)
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setMaximumHeight(PavonetMenuBarView::contentMaxHeight);
+    // Its rows take the focus and Up and Down step through them, scrolling each into view; the area itself would
+    // be one more stop with nothing to press.
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setWidget(content);
     return scroll;
 }
@@ -146,6 +150,9 @@ PavonetMenuBarView::PavonetMenuBarView(const MenuBarPanelStores& stores, MenuBar
     m_tabs->addWidget(scrolled(new CalendarTab(m_calendar, *m_state)));
     m_tabs->addWidget(scrolled(new CallsTab(m_calls, m_proposals, *m_state)));
     mainLayout->addWidget(m_tabs, 1);
+    // A scroll area takes Up and Down for itself; here they move between the rows instead.
+    for (QScrollArea* scroll : m_tabs->findChildren<QScrollArea*>())
+        scroll->installEventFilter(this);
 
     // The confirmation sits inside the panel: a separate dialog would take the focus and close the popup.
     m_confirmation->setObjectName(u"terminateConfirmation"_s);
@@ -434,4 +441,61 @@ void PavonetMenuBarView::showTerminateConfirmation()
 void PavonetMenuBarView::showContactSheet()
 {
     m_pages->setCurrentIndex(m_state->linkingProposal() ? 1 : 0);
+}
+
+void PavonetMenuBarView::keyPressEvent(QKeyEvent* event)
+{
+    // Outside a dialog a push button takes only Space; in the panel Enter presses it too.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !event->isAutoRepeat()) {
+        if (auto* button = qobject_cast<QAbstractButton*>(focusWidget()); button && isAncestorOf(button)) {
+            button->click();
+            return;
+        }
+    }
+    if ((event->key() == Qt::Key_Down || event->key() == Qt::Key_Up) && event->modifiers() == Qt::NoModifier
+        && stepFocus(event->key() == Qt::Key_Down))
+        return;
+    QWidget::keyPressEvent(event);
+}
+
+bool PavonetMenuBarView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() == Qt::Key_Down || key->key() == Qt::Key_Up) && key->modifiers() == Qt::NoModifier
+            && stepFocus(key->key() == Qt::Key_Down))
+            return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+bool PavonetMenuBarView::stepFocus(bool forward)
+{
+    QWidget* from = focusWidget();
+    if (!from || !isAncestorOf(from))
+        return false;
+    const int fromY = from->mapTo(this, QPoint(0, 0)).y();
+    for (QWidget* at = forward ? from->nextInFocusChain() : from->previousInFocusChain(); at && at != from;
+         at = forward ? at->nextInFocusChain() : at->previousInFocusChain()) {
+        if (!isAncestorOf(at))
+            continue;
+        if ((at->focusPolicy() & Qt::TabFocus) && at->isEnabled() && at->isVisible()) {
+            // A control beside the focused one (the next tab, a row's second button) is Left and Right's; one that
+            // wrapped round to the top is not below it either.
+            const int y = at->mapTo(this, QPoint(0, 0)).y();
+            if (forward ? y <= fromY : y >= fromY)
+                continue;
+            // Up into the tab strip lands on the chosen tab, as Tab into a radio group does.
+            if (auto* button = qobject_cast<QAbstractButton*>(at);
+                button && button->group() && button->group()->checkedButton())
+                at = button->group()->checkedButton();
+            at->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            for (QWidget* parent = at->parentWidget(); parent && parent != this; parent = parent->parentWidget()) {
+                if (auto* scroll = qobject_cast<QScrollArea*>(parent))
+                    scroll->ensureWidgetVisible(at);
+            }
+            return true;
+        }
+    }
+    return false;
 }

@@ -66,9 +66,14 @@ signals:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
 private:
+    // Up and Down step through the panel's controls (tabs, rows, buttons) as Shift+Tab and Tab do; false when there
+    // is none further that way.
+    bool stepFocus(bool forward);
     QWidget* header();
     QWidget* dictationRow();
     void scheduleChrome();

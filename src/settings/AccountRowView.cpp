@@ -8,6 +8,7 @@
 #include "ui/QorvTheme.h"
 #include "ui/SymbolLabel.h"
 #include "ui/TextLabel.h"
+#include "ui/ThemeTint.h"
 
 #include <QHBoxLayout>
 #include <QMenu>
@@ -53,7 +54,9 @@ AccountRowView::AccountRowView(SettingsController* controller, const AccountRowS
     m_row->addLayout(texts, 1);
 
     m_more = new QToolButton(this);
-    m_more->setIcon(Icon::icon(QStringLiteral("ellipsis"), QorvTheme::muted().resolve(QorvTheme::appearanceOf(this))));
+    ThemeTint::follow(m_more, QStringLiteral("icon"), [more = m_more](Appearance appearance) {
+        more->setIcon(Icon::icon(QStringLiteral("ellipsis"), QorvTheme::muted().resolve(appearance)));
+    });
     m_more->setAutoRaise(true);
     m_more->setPopupMode(QToolButton::InstantPopup);
     m_more->setMenu(m_menu);
@@ -102,9 +105,11 @@ void AccountRowView::placeAccessory()
         m_scanQr = new QPushButton(QStringLiteral("Scan QR"), this);
         m_scanQr->setFont(AppFont::ui(11, QFont::Medium));
         m_scanQr->setCursor(Qt::PointingHandCursor);
-        m_scanQr->setStyleSheet(QStringLiteral("QPushButton { color: white; background: %1; border: none; "
-                                               "border-radius: 10px; padding: 4px 9px; }")
-                                    .arg(QorvTheme::primaryBtn().resolve(QorvTheme::appearanceOf(this)).name()));
+        ThemeTint::setStyleSheet(m_scanQr, [](Appearance appearance) {
+            return QStringLiteral("QPushButton { color: white; background: %1; border: none; border-radius: 10px; "
+                                  "padding: 4px 9px; }")
+                .arg(QorvTheme::primaryBtn().resolve(appearance).name());
+        });
         // The account as the row shows it when the button is pressed; a copy, as the row may change meanwhile.
         connect(m_scanQr, &QPushButton::clicked, m_controller, [this] {
             const Account account = m_seed.account;

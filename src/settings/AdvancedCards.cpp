@@ -14,6 +14,7 @@
 #include "ui/Divider.h"
 #include "ui/Icon.h"
 #include "ui/QorvTheme.h"
+#include "ui/ThemeTint.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -39,15 +40,15 @@ QLabel* localDbPill(QWidget* parent)
 {
     QLabel* pill = CardWidgets::label(QStringLiteral("LocalDB"), AppFont::ui(11.5, QFont::DemiBold),
                                       QorvTheme::primary(), parent);
-    const QColor primary = QorvTheme::primary().resolve(QorvTheme::appearanceOf(parent));
-    QColor fill = primary;
-    fill.setAlphaF(0.12f);
-    QColor edge = primary;
-    edge.setAlphaF(0.24f);
     pill->setFixedHeight(26);
-    pill->setStyleSheet(QStringLiteral("QLabel { background: %1; border: 1px solid %2; border-radius: 13px; "
-                                       "padding: 0 9px; }")
-                            .arg(fill.name(QColor::HexArgb), edge.name(QColor::HexArgb)));
+    ThemeTint::setStyleSheet(pill, [](Appearance appearance) {
+        const QColor primary = QorvTheme::primary().resolve(appearance);
+        // The colour is in the sheet too: re-polishing a styled label puts back the palette it had before.
+        return QStringLiteral("QLabel { color: %3; background: %1; border: 1px solid %2; border-radius: 13px; "
+                              "padding: 0 9px; }")
+            .arg(withOpacity(primary, 0.12).name(QColor::HexArgb), withOpacity(primary, 0.24).name(QColor::HexArgb),
+                 primary.name());
+    });
     return pill;
 }
 
@@ -135,9 +136,10 @@ SettingsCard* AdvancedCards::mcp(SettingsController* controller, QWidget* parent
     mono.setFamily(QStringLiteral("monospace"));
     mono.setStyleHint(QFont::Monospace);
     command->setFont(mono);
-    command->setStyleSheet(QStringLiteral("QLineEdit { background: %1; border: none; border-radius: 7px; "
-                                          "padding: 7px 10px; }")
-                               .arg(QorvTheme::panelSecondary().resolve(QorvTheme::appearanceOf(parent)).name()));
+    ThemeTint::setStyleSheet(command, [](Appearance appearance) {
+        return QStringLiteral("QLineEdit { background: %1; border: none; border-radius: 7px; padding: 7px 10px; }")
+            .arg(QorvTheme::panelSecondary().resolve(appearance).name());
+    });
     commandRow->addWidget(command, 1);
     QPushButton* copy = CardWidgets::filledButton(QStringLiteral("Copy"), content);
     copy->setObjectName(QStringLiteral("mcpCopy"));

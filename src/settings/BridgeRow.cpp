@@ -4,6 +4,7 @@
 #include "ui/AppFont.h"
 #include "ui/QorvTheme.h"
 #include "ui/SymbolLabel.h"
+#include "ui/ThemeTint.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -49,10 +50,7 @@ void BridgeRow::setState(const QString& sub, bool connected, const QString& deta
     m_connected = connected;
     m_icon->setSymbol(connected ? QStringLiteral("checkmark.seal.fill") : QStringLiteral("circle"),
                       connected ? CardWidgets::successGreen() : QorvTheme::muted());
-    QPalette palette = m_second->palette();
-    palette.setColor(QPalette::WindowText,
-                     (connected ? QorvTheme::foreground() : QorvTheme::muted()).resolve(QorvTheme::appearanceOf(this)));
-    m_second->setPalette(palette);
+    ThemeTint::setColor(m_second, QPalette::WindowText, connected ? QorvTheme::foreground() : QorvTheme::muted());
     if (connected)
         CardWidgets::makePlain(m_button, QorvTheme::muted());
     else

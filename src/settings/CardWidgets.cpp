@@ -4,6 +4,7 @@
 #include "ui/AppFont.h"
 #include "ui/Divider.h"
 #include "ui/QorvTheme.h"
+#include "ui/ThemeTint.h"
 #include "ui/WrappingLabel.h"
 
 #include <QFontMetrics>
@@ -11,13 +12,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
-
-namespace {
-QColor resolved(const ThemeColor& color, const QWidget* widget)
-{
-    return color.resolve(widget ? QorvTheme::appearanceOf(widget) : QorvTheme::systemAppearance());
-}
-} // namespace
 
 ThemeColor CardWidgets::tintColor(SettingsCardHead::Tint tint)
 {
@@ -73,25 +67,26 @@ QPushButton* CardWidgets::plainButton(const QString& text, const ThemeColor& col
 
 void CardWidgets::makeFilled(QPushButton* button, int radius)
 {
-    const QWidget* parent = button->parentWidget();
     button->setFlat(false);
     button->setFont(AppFont::ui(12, QFont::Medium));
-    const QColor fill = resolved(QorvTheme::primaryBtn(), parent);
-    button->setStyleSheet(
-        QStringLiteral("QPushButton { color: white; background: %1; border: none; border-radius: %2px; "
-                       "padding: 5px 10px; font-weight: 500; }"
-                       "QPushButton:disabled { background: %3; }")
-            .arg(fill.name())
+    ThemeTint::setStyleSheet(button, [radius](Appearance appearance) {
+        return QStringLiteral("QPushButton { color: white; background: %1; border: none; border-radius: %2px; "
+                              "padding: 5px 10px; font-weight: 500; }"
+                              "QPushButton:disabled { background: %3; }")
+            .arg(QorvTheme::primaryBtn().resolve(appearance).name())
             .arg(radius)
-            .arg(resolved(QorvTheme::muted(), parent).name()));
+            .arg(QorvTheme::muted().resolve(appearance).name());
+    });
 }
 
 void CardWidgets::makePlain(QPushButton* button, const ThemeColor& color)
 {
     button->setFlat(true);
     button->setFont(AppFont::ui(11.5, QFont::Medium));
-    button->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; padding: 4px 6px; font-weight: 500; }")
-                              .arg(resolved(color, button->parentWidget()).name()));
+    ThemeTint::setStyleSheet(button, [color](Appearance appearance) {
+        return QStringLiteral("QPushButton { color: %1; border: none; padding: 4px 6px; font-weight: 500; }")
+            .arg(color.resolve(appearance).name());
+    });
 }
 
 QLabel* CardWidgets::label(const QString& text, const QFont& font, const ThemeColor& color, QWidget* parent)
@@ -99,9 +94,7 @@ QLabel* CardWidgets::label(const QString& text, const QFont& font, const ThemeCo
     // Wrapped card texts break inside a long path or error too, so no text widens its card.
     auto* label = new WrappingLabel(text, parent);
     label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, resolved(color, parent));
-    label->setPalette(palette);
+    ThemeTint::setColor(label, QPalette::WindowText, color);
     return label;
 }
 

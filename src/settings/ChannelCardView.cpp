@@ -10,6 +10,7 @@
 #include "ui/KeyedRows.h"
 #include "ui/QorvTheme.h"
 #include "ui/TextLabel.h"
+#include "ui/ThemeTint.h"
 
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -81,13 +82,16 @@ void ChannelCardView::placeAddButton(bool shown)
     if (m_add)
         return;
     QWidget* content = m_column->parentWidget();
-    const QColor primary = QorvTheme::primary().resolve(QorvTheme::appearanceOf(this));
-    m_add = new QPushButton(Icon::icon(QStringLiteral("plus"), primary, 13), m_channel.buttonText, content);
+    m_add = new QPushButton(m_channel.buttonText, content);
     m_add->setFont(AppFont::ui(12.5, QFont::Medium));
     m_add->setFlat(true);
     m_add->setCursor(Qt::PointingHandCursor);
-    m_add->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; padding: 10px 0; text-align: center; }")
-                             .arg(primary.name()));
+    ThemeTint::setStyleSheet(m_add, [add = m_add](Appearance appearance) {
+        const QColor primary = QorvTheme::primary().resolve(appearance);
+        add->setIcon(Icon::icon(QStringLiteral("plus"), primary, 13));
+        return QStringLiteral("QPushButton { color: %1; border: none; padding: 10px 0; text-align: center; }")
+            .arg(primary.name());
+    });
     connect(m_add, &QPushButton::clicked, m_controller,
             [controller = m_controller, card = m_channel] { controller->runCardAction(card); });
     m_column->addWidget(m_add);

@@ -22,7 +22,8 @@ QColor kit(const ThemeColor& color, const QWidget* widget)
     return color.resolve(widget ? QorvTheme::appearanceOf(widget) : QorvTheme::systemAppearance());
 }
 
-void roundedRect(QPainter* painter, const QRectF& rect, qreal radius, const QColor& fill, const QColor& stroke)
+void roundedRect(QPainter* painter, const QRectF& rect, qreal radius, const QColor& fill, const QColor& stroke,
+                 qreal strokeWidth = 1)
 {
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
@@ -31,7 +32,7 @@ void roundedRect(QPainter* painter, const QRectF& rect, qreal radius, const QCol
     path.addRoundedRect(shape, radius, radius);
     painter->fillPath(path, fill);
     if (stroke.alpha() > 0) {
-        painter->setPen(QPen(stroke, 1));
+        painter->setPen(QPen(stroke, strokeWidth));
         painter->drawPath(path);
     }
     painter->restore();
@@ -101,10 +102,9 @@ void DesignKitStyle::drawPrimitive(PrimitiveElement element, const QStyleOption*
         QColor fill;
         QColor stroke;
         if (isSegment(widget)) {
-            if (!on && !down)
-                return;
-            fill = kit(QorvTheme::panel(), widget);
-            stroke = kit(QorvTheme::border(), widget);
+            // An unchosen segment shows the track under it.
+            fill = on || down ? kit(QorvTheme::panel(), widget) : QColor(Qt::transparent);
+            stroke = on || down ? kit(QorvTheme::border(), widget) : QColor(Qt::transparent);
         } else if (button && (button->features & QStyleOptionButton::DefaultButton)) {
             fill = kit(QorvTheme::primaryBtn(), widget);
             if (hover || down)
@@ -118,12 +118,16 @@ void DesignKitStyle::drawPrimitive(PrimitiveElement element, const QStyleOption*
                 fill = fill.darker(106);
             stroke = kit(QorvTheme::border(), widget);
         }
-        if (!enabled) {
+        if (!enabled && !(isSegment(widget) && !on && !down)) {
             // Disabled looks quieter than any enabled button, the default one included: no accent, faded.
             fill = withOpacity(kit(QorvTheme::panelSecondary(), widget), 0.6);
             stroke = withOpacity(kit(QorvTheme::border(), widget), 0.6);
         }
         roundedRect(painter, option->rect, radius, fill, stroke);
+        // The panel replaces the base style's, and with it the ring that shows where Tab went.
+        if ((option->state & State_HasFocus) && (option->state & State_KeyboardFocusChange))
+            roundedRect(painter, QRectF(option->rect).adjusted(1, 1, -1, -1), radius - 1, Qt::transparent,
+                        kit(QorvTheme::primary(), widget), 1.5);
         return;
     }
     case PE_IndicatorCheckBox:

@@ -1,5 +1,7 @@
 #include "ui/QorvTheme.h"
 
+#include "ui/ThemeTint.h"
+
 #include <QApplication>
 #include <QWidget>
 
@@ -16,6 +18,15 @@ std::optional<Appearance> forcedAppearance(const QWidget* widget)
     // Anything but an explicit dark value draws light, as an unknown appearance does.
     return forced.toString() == QLatin1String("dark") ? Appearance::Dark : Appearance::Light;
 }
+
+// A palette change does not reach a widget whose own palette or style sheet sets every colour; this does.
+void announce(const QWidgetList& widgets)
+{
+    for (QWidget* widget : widgets) {
+        QEvent changed(ThemeTint::appearanceChangeEvent());
+        QCoreApplication::sendEvent(widget, &changed);
+    }
+}
 } // namespace
 
 Appearance QorvTheme::systemAppearance()
@@ -26,8 +37,10 @@ Appearance QorvTheme::systemAppearance()
 void QorvTheme::setSystemAppearance(Appearance appearance)
 {
     s_systemAppearance = appearance;
-    if (qobject_cast<QApplication*>(QCoreApplication::instance()))
+    if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
         QApplication::setPalette(paletteFor(appearance));
+        announce(QApplication::allWidgets());
+    }
 }
 
 void QorvTheme::forceAppearance(QWidget* widget, std::optional<Appearance> appearance)
@@ -35,11 +48,13 @@ void QorvTheme::forceAppearance(QWidget* widget, std::optional<Appearance> appea
     if (!appearance) {
         widget->setProperty(forcedAppearanceProperty, QVariant());
         widget->setPalette(QPalette());
+        announce(QWidgetList { widget } + widget->findChildren<QWidget*>());
         return;
     }
     widget->setProperty(forcedAppearanceProperty,
                         *appearance == Appearance::Dark ? QStringLiteral("dark") : QStringLiteral("light"));
     widget->setPalette(paletteFor(*appearance));
+    announce(QWidgetList { widget } + widget->findChildren<QWidget*>());
 }
 
 Appearance QorvTheme::appearanceOf(const QWidget* widget)

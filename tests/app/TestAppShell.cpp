@@ -2,6 +2,7 @@
 
 #include "app/AppShell.h"
 #include "app/ShellController.h"
+#include "app/TopHubBar.h"
 #include "base/AppNotifications.h"
 #include "base/Scheduler.h"
 #include "db/LocalDB.h"
@@ -12,7 +13,9 @@
 #include "web/WebSync.h"
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QSettings>
+#include <QVBoxLayout>
 #include <QtTest>
 
 namespace {
@@ -46,9 +49,14 @@ struct Shell
     QWidget* make(const QString& name, QWidget* parent)
     {
         built << name;
-        auto* label = new QLabel(name, parent);
-        label->setObjectName(name);
-        return label;
+        auto* screen = new QWidget(parent);
+        screen->setObjectName(name);
+        auto* layout = new QVBoxLayout(screen);
+        layout->addWidget(new QLabel(name, screen));
+        auto* field = new QLineEdit(screen);
+        field->setObjectName(name + QStringLiteral(".field"));
+        layout->addWidget(field);
+        return screen;
     }
 
     QString shown() const { return shell->currentScreen()->objectName(); }
@@ -131,11 +139,40 @@ private slots:
         first->setFocus(Qt::TabFocusReason);
         QStringList order;
         for (QWidget* at = first; order.size() < 8; at = at->nextInFocusChain()) {
-            if (at->focusPolicy() & Qt::TabFocus && at->isVisible())
+            if (at->focusPolicy() & Qt::TabFocus && at->isVisible() && s.shell->topBar()->isAncestorOf(at))
                 order << (at->accessibleName().isEmpty() ? at->toolTip() : at->accessibleName());
         }
         QCOMPARE(order.mid(0, 6), (QStringList { "Jex", "GTM", "CX", "Ops", "Inbox", "DEV" }));
         QCOMPARE(order.at(6), QStringLiteral("Settings"));
+    }
+
+    // Hiding the screen that held the focus used to hand it to the first area tab, so Jex looked chosen everywhere.
+    void aSwitchFocusesTheNewScreensFirstControl()
+    {
+        Shell s;
+        s.shell->show();
+        s.shell->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(s.shell.get(), TestWait::timeoutMs));
+        QTRY_COMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("inbox.field"));
+
+        QTest::keyClick(s.shell.get(), Qt::Key_2, Qt::ControlModifier | Qt::AltModifier);
+        QTRY_COMPARE(s.shown(), QStringLiteral("gtm"));
+        QTRY_COMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("gtm.field"));
+
+        QTest::mouseClick(s.shell->findChild<QWidget*>(QStringLiteral("topnav.ops")), Qt::LeftButton);
+        QTRY_COMPARE(s.shown(), QStringLiteral("ops"));
+        QTRY_COMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("ops.field"));
+
+        s.shell->controller()->openSettings();
+        QTRY_COMPARE(s.shown(), QStringLiteral("settings"));
+        QTRY_COMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("settings.field"));
+
+        // A tab the user reached with Tab and pressed keeps the focus there.
+        QWidget* cx = s.shell->findChild<QWidget*>(QStringLiteral("topnav.cx"));
+        cx->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(cx, Qt::Key_Space);
+        QTRY_COMPARE(s.shown(), QStringLiteral("cx"));
+        QCOMPARE(QApplication::focusWidget(), cx);
     }
 
     void changingAreaBehindSettingsKeepsSettings()

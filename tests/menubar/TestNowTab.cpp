@@ -19,7 +19,11 @@
 #include "menubar/NowTabController.h"
 #include "menubar/PavonetMenuBarView.h"
 #include "menubar/RecorderCallStatus.h"
+#include "ui/AccessibleNames.h"
+#include "ui/QorvTheme.h"
 
+#include <QAccessible>
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
@@ -290,6 +294,69 @@ private slots:
         QTest::mouseClick(approvals, Qt::LeftButton);
         QCOMPARE(view.state().tab(), MenuTab::Approvals);
         QVERIFY(texts(card(now, u"crmQueueCard"_s)).contains(u"1 pending"_s));
+    }
+
+    // The panel was mouse-only: its rows took no focus, showed none and had no name, and arrows did nothing.
+    void thePanelIsWalkedAndUsedFromTheKeyboard()
+    {
+        AccessibleNames::install();
+        EngineFixture f;
+        f.database.engineExec(u"INSERT INTO unified_conversation(id, workspace_id, channel, account_id, title, "
+                              "external_id, unread, last_ts, muted) VALUES "
+                              "('c1', 'local', 'WHATSAPP', 'a', 'Ann', 'x1', 2, 30, 0);"_s);
+        QVERIFY(DraftQueries(f.database.db()).queueDraft(u"c1"_s, u"Hello"_s, u"test"_s).ok());
+        f.dispatcher.refreshDrafts();
+        PavonetMenuBarView view({ nullptr, &f.manager, &f.dispatcher, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                  nullptr, &f.database.db(), nullptr, nullptr });
+        view.nowController()->refresh();
+        QTRY_COMPARE(view.nowController()->glanceRows().size(), 1);
+        view.findChild<NowTab*>()->refresh();
+        view.resize(view.sizeHint());
+        view.show();
+        view.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&view, TestWait::timeoutMs));
+
+        auto* now = view.findChild<QPushButton*>(u"tab_Now"_s);
+        now->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+        QCOMPARE(view.state().tab(), MenuTab::Approvals);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left);
+        QCOMPARE(view.state().tab(), MenuTab::Now);
+        QCOMPARE(QApplication::focusWidget(), now);
+
+        // Down walks the rows of the tab, each a named button a screen reader lists.
+        QStringList walked;
+        QWidget* approvals = nullptr;
+        for (int step = 0; step < 30; ++step) {
+            QWidget* before = QApplication::focusWidget();
+            QTest::keyClick(before, Qt::Key_Down);
+            QWidget* at = QApplication::focusWidget();
+            if (at == before)
+                break;
+            QVERIFY(view.isAncestorOf(at));
+            QAccessibleInterface* node = QAccessible::queryAccessibleInterface(at);
+            QVERIFY2(node && !node->text(QAccessible::Name).trimmed().isEmpty(),
+                     qPrintable(at->objectName() + u" "_s + QString::fromLatin1(at->metaObject()->className())));
+            walked << at->objectName();
+            if (at->objectName() == u"approvalsLine"_s)
+                approvals = at;
+        }
+        QVERIFY2(walked.contains(u"glanceOpen"_s), qPrintable(walked.join(u", "_s)));
+        QVERIFY(approvals);
+        QCOMPARE(QAccessible::queryAccessibleInterface(approvals)->role(), QAccessible::Button);
+
+        // The focused row shows a ring in the primary colour.
+        const QImage ringed = approvals->grab().toImage();
+        const QColor primary = QorvTheme::primary().resolve(QorvTheme::appearanceOf(approvals));
+        bool ring = false;
+        for (int x = 0; x < ringed.width() && !ring; ++x)
+            ring = ringed.pixelColor(x, ringed.height() / 2) == primary;
+        QVERIFY(ring);
+
+        // Enter on a row acts as its click.
+        approvals->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(approvals, Qt::Key_Return);
+        QCOMPARE(view.state().tab(), MenuTab::Approvals);
     }
 
     void realStoresFeedTheLineTheBannerAndTheCards()

@@ -13,6 +13,7 @@
 #include "ui/PillButton.h"
 #include "ui/QorvTheme.h"
 #include "ui/TextLabel.h"
+#include "ui/ThemeTint.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -114,9 +115,7 @@ DevAssistantPanel::DevAssistantPanel(DevWorkspaceController* controller, QWidget
     m_error = new QLabel(this);
     m_error->setWordWrap(true);
     m_error->setFont(AppFont::ui(11.5));
-    QPalette errorPalette = m_error->palette();
-    errorPalette.setColor(QPalette::WindowText, QColor(0x9F3B35));
-    m_error->setPalette(errorPalette);
+    ThemeTint::setColor(m_error, QPalette::WindowText, QorvTheme::systemRed());
     m_error->hide();
     column->addWidget(m_error);
 

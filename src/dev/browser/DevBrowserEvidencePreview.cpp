@@ -10,6 +10,7 @@
 #include "ui/QorvTheme.h"
 #include "ui/SymbolLabel.h"
 #include "ui/TextLabel.h"
+#include "ui/ThemeTint.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -126,10 +127,7 @@ void DevBrowserEvidencePreview::refresh()
     const DevBrowserProgress progress = tab.progress();
     const bool ready = DevBrowserTab::evidenceReady(progress);
     m_readiness->setText(ready ? QStringLiteral("ready") : QStringLiteral("not captured"));
-    QPalette palette = m_readiness->palette();
-    palette.setColor(QPalette::WindowText,
-                     (ready ? QorvTheme::primary() : QorvTheme::muted()).resolve(QorvTheme::appearanceOf(this)));
-    m_readiness->setPalette(palette);
+    ThemeTint::setColor(m_readiness, QPalette::WindowText, ready ? QorvTheme::primary() : QorvTheme::muted());
 
     const ChromiumBrowserController* browser = m_controller->browser();
     m_thumbnail->setImage(browser ? browser->frameImage() : QImage());

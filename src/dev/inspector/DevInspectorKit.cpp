@@ -7,6 +7,7 @@
 #include "ui/ClampedText.h"
 #include "ui/QorvTheme.h"
 #include "ui/TextLabel.h"
+#include "ui/ThemeTint.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -14,6 +15,8 @@
 
 namespace DevInspectorKitParts {
 constexpr unsigned brickRed = 0x9F3B35;
+// The card's brick red as text: on the dark panel it read 2.4:1, so dark draws a lighter red.
+constexpr ThemeColor warningInk { 0xFF6961, brickRed };
 
 QVBoxLayout* column(QWidget* widget, int margin, int spacing)
 {
@@ -21,13 +24,6 @@ QVBoxLayout* column(QWidget* widget, int margin, int spacing)
     layout->setContentsMargins(margin, margin, margin, margin);
     layout->setSpacing(spacing);
     return layout;
-}
-
-void setColor(QLabel* label, const QColor& color)
-{
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
 }
 } // namespace DevInspectorKitParts
 
@@ -101,7 +97,7 @@ QWidget* DevInspectorKit::warningText(const QString& note, QWidget* parent)
     auto* text = new QLabel(note, card);
     text->setFont(AppFont::ui(11.3));
     text->setWordWrap(true);
-    setColor(text, QColor::fromRgb(brickRed));
+    ThemeTint::setColor(text, QPalette::WindowText, warningInk);
     column(card, 10, 0)->addWidget(text);
     return card;
 }

@@ -120,7 +120,7 @@ QWidget* hintLine(const QString& prompt, const QString& command, const QString& 
     row->setSpacing(8);
     row->addWidget(fixedLabel(prompt, AppFont::mono(12.5, QFont::Medium), green.dark(), line));
     row->addWidget(fixedLabel(command, AppFont::mono(12.5, QFont::DemiBold), QColor(232, 225, 215), line));
-    row->addWidget(fixedLabel(QStringLiteral("\u00B7 ") + description, AppFont::mono(12), QColor(119, 119, 126), line));
+    row->addWidget(fixedLabel(QStringLiteral("\u00B7 ") + description, AppFont::mono(12), QColor(138, 138, 145), line));
     row->addStretch(1);
     return line;
 }

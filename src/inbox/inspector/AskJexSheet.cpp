@@ -5,6 +5,7 @@
 #include "ui/Icon.h"
 #include "ui/QorvTheme.h"
 #include "ui/TextLabel.h"
+#include "ui/ThemeTint.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -84,9 +85,7 @@ AskJexSheet::AskJexSheet(AskJexController* controller, QWidget* parent)
     m_error->setTextFormat(Qt::PlainText);
     m_error->setWordWrap(true);
     m_error->setFont(AppFont::ui(11.5));
-    QPalette orange = palette();
-    orange.setColor(QPalette::WindowText, QColor(0xFF9500));
-    m_error->setPalette(orange);
+    ThemeTint::setColor(m_error, QPalette::WindowText, QorvTheme::systemOrange());
     content->addWidget(m_error);
     m_answerArea = new QScrollArea(this);
     m_answerArea->setWidgetResizable(true);

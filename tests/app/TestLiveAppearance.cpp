@@ -1,0 +1,209 @@
+#include "TestRegistry.h"
+
+#include "app/AppShell.h"
+#include "app/ContentView.h"
+#include "app/MainWindow.h"
+#include "app/PavonetApp.h"
+#include "app/ShellController.h"
+#include "base/AppNotifications.h"
+#include "base/AppPaths.h"
+#include "db/ContactQueries.h"
+#include "db/LocalDB.h"
+#include "doubles/FakeEngine.h"
+#include "doubles/FakeSecretStore.h"
+#include "engines/AccountStore.h"
+#include "engines/Keychain.h"
+#include "engines/McpServerProcess.h"
+#include "menubar/MenuBarExtra.h"
+#include "menubar/MenuBarPanelState.h"
+#include "menubar/MenuTab.h"
+#include "menubar/PavonetMenuBarView.h"
+#include "settings/SettingsController.h"
+#include "settings/SettingsView.h"
+#include "ui/QorvTheme.h"
+#include "web/SessionStore.h"
+#include "web/WebApi.h"
+
+#include <QFile>
+#include <QHash>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScopeGuard>
+#include <QSettings>
+#include <QTcpServer>
+#include <QtTest>
+
+#include <cmath>
+
+namespace TestLiveAppearanceFile {
+namespace {
+qreal luminance(const QColor& c)
+{
+    const auto channel = [](qreal v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+
+qreal contrast(const QColor& a, const QColor& b)
+{
+    const qreal x = luminance(a);
+    const qreal y = luminance(b);
+    return (std::max(x, y) + 0.05) / (std::min(x, y) + 0.05);
+}
+
+// `over` with `color` drawn on it at the colour's own alpha.
+QColor blended(const QColor& color, const QColor& over)
+{
+    const qreal a = color.alphaF();
+    return QColor::fromRgbF(float(color.redF() * a + over.redF() * (1 - a)),
+                            float(color.greenF() * a + over.greenF() * (1 - a)),
+                            float(color.blueF() * a + over.blueF() * (1 - a)));
+}
+
+// The colour most of `area` of the picture shows: what a text there is drawn on.
+QColor dominantColour(const QImage& image, const QRect& area)
+{
+    QHash<QRgb, int> counts;
+    const QRect inside = area.intersected(image.rect());
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        for (int x = inside.left(); x <= inside.right(); ++x)
+            ++counts[image.pixel(x, y)];
+    }
+    QRgb best = 0;
+    int most = -1;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        if (it.value() > most) {
+            most = it.value();
+            best = it.key();
+        }
+    }
+    return QColor::fromRgba(best);
+}
+
+QString pathOf(QObject* object)
+{
+    QStringList parts;
+    for (QObject* at = object; at && parts.size() < 4; at = at->parent())
+        parts.prepend(at->objectName().isEmpty() ? QString::fromLatin1(at->metaObject()->className())
+                                                 : at->objectName());
+    return parts.join(QStringLiteral(" > "));
+}
+
+// Every shown, enabled plain text under `root` that reads below 4.5:1 on what is drawn behind it.
+QStringList faults(QWidget* root)
+{
+    QStringList found;
+    // Unpremultiplied, so a see-through pixel reads as its colour and its alpha.
+    const QImage shot = root->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    const qreal scale = shot.devicePixelRatio();
+    const auto check = [&](QWidget* widget, const QString& text, QPalette::ColorRole role) {
+        if (text.trimmed().isEmpty() || !widget->isVisible() || !widget->isEnabled())
+            return;
+        const QRect box(widget->mapTo(root, QPoint(0, 0)) * scale, widget->size() * scale);
+        if (box.width() < 4 || box.height() < 4)
+            return;
+        // Where the window itself is see-through (glass without a compositor), the desktop's background shows.
+        const QColor behind
+            = blended(dominantColour(shot, box), QorvTheme::background().resolve(QorvTheme::appearanceOf(widget)));
+        const QColor ink = blended(widget->palette().color(role), behind);
+        if (const qreal ratio = contrast(ink, behind); ratio < 4.5)
+            found << QStringLiteral("\"%1\" %2 on %3 (%4:1): %5")
+                         .arg(text.left(40), ink.name(), behind.name())
+                         .arg(ratio, 0, 'f', 2)
+                         .arg(pathOf(widget));
+    };
+    for (QLabel* label : root->findChildren<QLabel*>()) {
+        if (label->textFormat() != Qt::RichText && label->pixmap().isNull())
+            check(label, label->text(), label->foregroundRole());
+    }
+    for (QLineEdit* field : root->findChildren<QLineEdit*>())
+        check(field, field->text(), QPalette::Text);
+    return found;
+}
+
+quint16 freePort()
+{
+    QTcpServer probe;
+    return probe.listen(QHostAddress::LocalHost) ? probe.serverPort() : 0;
+}
+} // namespace
+
+// Each screen is shown in one appearance, then the desktop switches while it stays on screen: every text it shows
+// must still read, in the one it switched to and back.
+class TestLiveAppearance final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        qputenv(McpServerProcess::portVariable, QByteArray::number(freePort()));
+        QSettings().setValue(WebApi::baseUrlKey, QStringLiteral("http://127.0.0.1:%1").arg(freePort()));
+    }
+
+    void cleanup() { QorvTheme::setSystemAppearance(Appearance::Light); }
+
+    void everyTextReadsAfterALiveSwitch()
+    {
+        FakeEngine fake;
+        const QString accountsFile = AppPaths::dataFile(QStringLiteral("accounts.json"));
+        const auto removeAccounts = qScopeGuard([&accountsFile] { QFile::remove(accountsFile); });
+        auto secrets = std::make_unique<FakeSecretStore>();
+        secrets->seed(Keychain::service, SessionStore::tokenAccount, QStringLiteral("a.e30.c"));
+        QorvTheme::setSystemAppearance(Appearance::Light);
+        PavonetApp app(std::move(secrets));
+        app.store()->add(QStringLiteral("Phone"), Channel::WhatsApp);
+        QVERIFY(ContactQueries(*app.database())
+                    .ensureConversation(QStringLiteral("WHATSAPP"), QStringLiteral("phone"),
+                                        QStringLiteral("15550001111@s.whatsapp.net"), QStringLiteral("Ana"))
+                    .ok());
+        app.start();
+        MainWindow* window = app.mainWindow();
+        window->resize(1280, 800);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window, TestWait::timeoutMs));
+        auto* shell = qobject_cast<AppShell*>(window->content()->currentView());
+        QVERIFY(shell);
+
+        QStringList all;
+        const auto look = [&all](const QString& screen, QWidget* root) {
+            for (const Appearance appearance : { Appearance::Dark, Appearance::Light }) {
+                QorvTheme::setSystemAppearance(appearance);
+                QCoreApplication::processEvents();
+                const QString name = screen + (appearance == Appearance::Dark ? QStringLiteral(" (to dark): ")
+                                                                              : QStringLiteral(" (to light): "));
+                for (const QString& fault : faults(root))
+                    all << name + fault;
+            }
+        };
+        for (const NavItem area : allNavItems()) {
+            shell->controller()->selectArea(area);
+            QTRY_VERIFY(shell->currentScreen() && shell->currentScreen()->isVisible() && shell->shownArea() == area);
+            look(navItemTitle(area), window);
+        }
+        AppNotifications::post(NotificationName::openSettings);
+        QTRY_VERIFY(shell->findChild<SettingsView*>());
+        for (const SettingsSection section : allSettingsSections()) {
+            shell->findChild<SettingsView*>()->controller()->setSelectedSection(section);
+            QCoreApplication::processEvents();
+            look(QStringLiteral("Settings ") + settingsSectionInfo(section).title, window);
+        }
+
+        QWidget* panel = app.menuBarExtra()->panel();
+        panel->show();
+        QVERIFY(QTest::qWaitForWindowExposed(panel, TestWait::timeoutMs));
+        auto* tray = panel->findChild<PavonetMenuBarView*>();
+        QVERIFY(tray);
+        for (const MenuTab tab : allMenuTabs()) {
+            tray->state().setTab(tab);
+            QCoreApplication::processEvents();
+            look(QStringLiteral("Tray ") + menuTabTitle(tab), panel);
+        }
+        for (const QString& fault : all)
+            qWarning().noquote() << fault;
+        QVERIFY2(all.isEmpty(), qPrintable(QStringLiteral("%1 texts read below 4.5:1").arg(all.size())));
+    }
+};
+
+PAVONET_TEST_CLASS(TestLiveAppearance)
+} // namespace TestLiveAppearanceFile
+#include "TestLiveAppearance.moc"
