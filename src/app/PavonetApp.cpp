@@ -400,9 +400,15 @@ void PavonetApp::start()
     m_mainWindow->show();
     m_delegate->applicationDidFinishLaunching(m_mainWindow.get());
     qInfo("PavonetApp.start: main window shown");
-    // Without its database every screen stays empty: the user is told why, over the window.
-    if (const std::optional<QString>& error = database()->openError())
-        showDatabaseError(*error);
+    // Without its database every screen stays empty: the user is told why, over the window; and what was set aside
+    // to open it.
+    const std::optional<QString>& error = database()->openError();
+    const std::optional<QString>& notice = database()->openNotice();
+    if (error || notice) {
+        const QStringList told
+            = error && notice ? QStringList { *error, *notice } : QStringList { error ? *error : *notice };
+        showDatabaseError(told.join(QStringLiteral("\n\n")), error ? QMessageBox::Critical : QMessageBox::Information);
+    }
     // Every write fails once the file is gone; this tells the user before one is attempted.
     connect(&m_databaseFileCheck, &QTimer::timeout, this, &PavonetApp::checkDatabaseFile);
     m_databaseFileCheck.start(databaseFileCheckMs);
@@ -413,18 +419,21 @@ void PavonetApp::checkDatabaseFile()
     const bool gone = database()->fileGone();
     if (gone && !m_databaseFileGone) {
         qWarning().noquote() << "PavonetApp.checkDatabaseFile:" << database()->fileGoneMessage();
-        showDatabaseError(QStringLiteral("Saving stopped: %1. Nothing is saved from now on. Quit Pavonet and put the "
+        QString message = QStringLiteral("Saving stopped: %1. Nothing is saved from now on. Quit Pavonet and put the "
                                          "file back before you start it again; without it, Pavonet starts with an "
                                          "empty database.")
-                              .arg(database()->fileGoneMessage()));
+                              .arg(database()->fileGoneMessage());
+        if (const QStringList setAside = database()->setAsideLogFiles(); !setAside.isEmpty())
+            message += QStringLiteral(" Changes not yet written into the file were kept as %1.")
+                           .arg(setAside.join(QStringLiteral(" and ")));
+        showDatabaseError(message);
     }
     m_databaseFileGone = gone;
 }
 
-void PavonetApp::showDatabaseError(const QString& message)
+void PavonetApp::showDatabaseError(const QString& message, QMessageBox::Icon icon)
 {
-    auto* box = new QMessageBox(QMessageBox::Critical, QStringLiteral("Pavonet"), message, QMessageBox::Close,
-                                m_mainWindow.get());
+    auto* box = new QMessageBox(icon, QStringLiteral("Pavonet"), message, QMessageBox::Close, m_mainWindow.get());
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::WindowModal);
     box->setObjectName(QStringLiteral("databaseError"));

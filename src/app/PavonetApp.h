@@ -123,7 +123,7 @@ public:
     InboxServices inboxServices();
 
 private:
-    void showDatabaseError(const QString& message);
+    void showDatabaseError(const QString& message, QMessageBox::Icon icon = QMessageBox::Critical);
     // Tells the user once when the database file was deleted or replaced under the running application.
     void checkDatabaseFile();
 

@@ -10,8 +10,11 @@
 #include <QDateTime>
 #include <QDebug>
 #include <QFile>
+#include <QFileInfo>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QMutex>
 #include <QRandomGenerator>
 #include <QSet>
 
@@ -27,6 +30,69 @@ namespace {
 constexpr int maxIdDraws = 8;
 // Enough of a failed read's SQL to find it in the code.
 constexpr int loggedSqlWords = 8;
+
+// The paths whose file some connection of this process saw deleted or replaced, kept while any connection to the
+// path is open: a worker's connection opened afterwards holds the file now at the path, yet writes nothing either.
+struct GonePaths
+{
+    struct Path
+    {
+        int connections = 0;
+        bool gone = false;
+        QStringList setAside;
+    };
+    QMutex mutex;
+    QHash<QString, Path> paths;
+};
+
+GonePaths& gonePaths()
+{
+    static GonePaths paths;
+    return paths;
+}
+
+void countConnection(const QString& path, int change)
+{
+    GonePaths& gone = gonePaths();
+    const QMutexLocker lock(&gone.mutex);
+    GonePaths::Path& entry = gone.paths[path];
+    entry.connections += change;
+    if (entry.connections <= 0)
+        gone.paths.remove(path);
+}
+
+bool goneHere(const QString& path)
+{
+    GonePaths& gone = gonePaths();
+    const QMutexLocker lock(&gone.mutex);
+    const auto found = gone.paths.constFind(path);
+    return found != gone.paths.cend() && found->gone;
+}
+
+// The first connection to see it sets the log aside, under the lock: no connection of ours opens a new log at the
+// path before it knows the file is gone.
+void markGone(const QString& path, bool setAside)
+{
+    GonePaths& gone = gonePaths();
+    const QMutexLocker lock(&gone.mutex);
+    GonePaths::Path& entry = gone.paths[path];
+    if (entry.gone)
+        return;
+    entry.gone = true;
+    if (!setAside)
+        return;
+    for (const DatabaseFiles::Moved& file : DatabaseFiles::setAside(path, true))
+        entry.setAside << file.to;
+    qWarning().noquote() << "LocalDB:" << path << "was deleted or replaced; its log was set aside as"
+                         << entry.setAside.join(QStringLiteral(", "));
+}
+
+QStringList setAsideFilesOf(const QString& path)
+{
+    GonePaths& gone = gonePaths();
+    const QMutexLocker lock(&gone.mutex);
+    return gone.paths.value(path).setAside;
+}
 
 QString firstWords(const QString& sql)
 {
@@ -56,34 +122,48 @@ QString LocalDB::defaultPath()
 LocalDB::LocalDB(const QString& path, Schema schema, Threads threads, Missing missing)
     : m_path(path)
 {
-    const QByteArray utf8 = QFile::encodeName(path);
-    if (schema == Schema::Apply && !path.isEmpty() && !path.startsWith(QLatin1Char(':'))) {
+    const bool onDisk = !path.isEmpty() && !path.startsWith(QLatin1Char(':'));
+    const bool ownFile = schema == Schema::Apply && onDisk;
+    QList<DatabaseFiles::Moved> setAside;
+    if (ownFile) {
+        // Before SQLite reads it: a log it would copy into this file, or delete with an empty one.
+        if (DatabaseFiles::logForeignBeforeOpen(path))
+            setAside = DatabaseFiles::setAside(path, false);
         // The file holds every message: this user's alone. SQLite gives the -wal and -shm files it creates the mode
         // of the database file; ones left over from an older run are restricted here too.
         PrivateFiles::createFile(path);
         for (const QString& file : { path, path + QStringLiteral("-wal"), path + QStringLiteral("-shm") })
             PrivateFiles::restrictFile(file);
     }
-    const auto openFailure
-        = [&path](const QString& why) { return QStringLiteral("Opening the database %1 failed: %2").arg(path, why); };
     const int flags = SQLITE_OPEN_READWRITE | (missing == Missing::Create ? SQLITE_OPEN_CREATE : 0)
         | (threads == Threads::One ? SQLITE_OPEN_NOMUTEX : 0);
-    if (const int code = sqlite3_open_v2(utf8.constData(), &m_db, flags, nullptr); code != SQLITE_OK) {
-        qWarning().noquote() << "LocalDB: failed to open" << path;
-        m_openError = openFailure(QString::fromUtf8(m_db ? sqlite3_errmsg(m_db) : sqlite3_errstr(code)));
-        m_workspaces = std::make_unique<WorkspaceSelection>(*this, false);
-        return;
+    bool opened = openConnection(flags);
+    // A log that makes the file malformed while the file alone reads well belongs to another file: a kill left it
+    // beside a file put in place of ours. Tried without it; when the file is no better, the log is given back.
+    if (opened && ownFile && setAside.isEmpty() && DatabaseFiles::hasLog(path) && readsAsMalformed()) {
+        closeConnection();
+        setAside = DatabaseFiles::setAside(path, false);
+        opened = openConnection(flags);
+        if (!opened || readsAsMalformed()) {
+            closeConnection();
+            DatabaseFiles::putBack(setAside);
+            setAside.clear();
+            opened = openConnection(flags);
+        }
     }
-    m_open = true;
-    m_workspaces = std::make_unique<WorkspaceSelection>(*this, schema == Schema::Apply);
-    // Extended codes tell a primary-key conflict from other constraint failures.
-    sqlite3_extended_result_codes(m_db, 1);
-    // Before any statement: the first one can meet another connection's lock (a writer, or one recovering the log).
-    sqlite3_busy_handler(m_db, &LocalDB::onBusy, this);
-    // The first statement that reads the file: a file that is not a database fails here. The connection still
-    // answers every call afterwards, with what the file gives.
-    if (!exec(QStringLiteral("PRAGMA journal_mode=WAL;")))
-        m_openError = openFailure(m_lastError);
+    if (!setAside.isEmpty()) {
+        QStringList names;
+        for (const DatabaseFiles::Moved& file : std::as_const(setAside))
+            names << file.to;
+        m_openNotice = QStringLiteral("Pavonet opened the database %1 without the recent changes found beside it: "
+                                      "they were left by another database file that had been at this place, and "
+                                      "would have damaged this one. They were kept as %2.")
+                           .arg(path, names.join(QStringLiteral(" and ")));
+        qWarning().noquote() << "LocalDB.open:" << *m_openNotice;
+    }
+    m_workspaces = std::make_unique<WorkspaceSelection>(*this, opened && schema == Schema::Apply);
+    if (!opened)
+        return;
     if (!exec(QStringLiteral("PRAGMA foreign_keys=ON;")))
         logFailure("LocalDB.open", failure(QStringLiteral("Enforcing foreign keys")).message);
     if (schema == Schema::Apply) {
@@ -93,6 +173,54 @@ LocalDB::LocalDB(const QString& path, Schema schema, Threads threads, Missing mi
     }
     if (m_openError)
         qWarning().noquote() << "LocalDB.open:" << *m_openError;
+    if (onDisk) {
+        m_onDisk = true;
+        countConnection(m_path, 1);
+        m_stamp = DatabaseFiles::stamp(m_path);
+    }
+}
+
+bool LocalDB::openConnection(int flags)
+{
+    m_openError.reset();
+    const auto openFailure
+        = [this](const QString& why) { return QStringLiteral("Opening the database %1 failed: %2").arg(m_path, why); };
+    if (const int code = sqlite3_open_v2(QFile::encodeName(m_path).constData(), &m_db, flags, nullptr);
+        code != SQLITE_OK) {
+        qWarning().noquote() << "LocalDB: failed to open" << m_path;
+        m_openError = openFailure(QString::fromUtf8(m_db ? sqlite3_errmsg(m_db) : sqlite3_errstr(code)));
+        return false;
+    }
+    m_open = true;
+    // Extended codes tell a primary-key conflict from other constraint failures.
+    sqlite3_extended_result_codes(m_db, 1);
+    // Before any statement: the first one can meet another connection's lock (a writer, or one recovering the log).
+    sqlite3_busy_handler(m_db, &LocalDB::onBusy, this);
+    // The first statement that reads the file: a file that is not a database fails here. The connection still
+    // answers every call afterwards, with what the file gives.
+    if (!exec(QStringLiteral("PRAGMA journal_mode=WAL;")))
+        m_openError = openFailure(m_lastError);
+    return true;
+}
+
+void LocalDB::closeConnection()
+{
+    // The last connection to close copies the log into the file: never a log this connection is about to set aside.
+    if (m_db)
+        sqlite3_db_config(m_db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    sqlite3_close(m_db);
+    m_db = nullptr;
+    m_open = false;
+}
+
+bool LocalDB::readsAsMalformed()
+{
+    // Preparing a statement reads and parses the whole schema, where pages of another file first show.
+    Statement statement(m_db, QStringLiteral("SELECT count(*) FROM sqlite_master;"));
+    if (statement.isValid())
+        statement.next();
+    const int code = sqlite3_errcode(m_db) & 0xff;
+    return code == SQLITE_CORRUPT || code == SQLITE_NOTADB;
 }
 
 Result<void> LocalDB::applySchema()
@@ -113,11 +241,57 @@ std::optional<qint64> LocalDB::othersVersion() const
 bool LocalDB::fileGone() const
 {
     // A connection in memory, or on a temporary file SQLite deletes at once, has no path to lose.
-    if (!m_db || m_path.isEmpty() || m_path.startsWith(QLatin1Char(':')))
+    if (!m_db || !m_onDisk)
         return false;
+    if (m_gone)
+        return true;
+    if (goneHere(m_path)) {
+        // Another connection saw it and set the log aside; this one may already hold the file now at the path.
+        leaveGoneFile(false);
+        return true;
+    }
     int moved = 0;
     // SQLite compares the file it holds open with what the path names now.
-    return sqlite3_file_control(m_db, "main", SQLITE_FCNTL_HAS_MOVED, &moved) == SQLITE_OK && moved != 0;
+    if ((sqlite3_file_control(m_db, "main", SQLITE_FCNTL_HAS_MOVED, &moved) == SQLITE_OK && moved != 0)
+        || replacedInPlace()) {
+        leaveGoneFile(true);
+        return true;
+    }
+    return false;
+}
+
+bool LocalDB::replacedInPlace() const
+{
+    // Bytes copied over the file keep its name and inode, so SQLite sees nothing: in WAL mode it trusts the index
+    // beside the file and never reads the file's header again. The file itself changes only when a checkpoint copies
+    // the log into it, and then its header's change counter and schema cookie only grow while its page size and log
+    // mode stay. So the header is read again only when the file's size or time moved (one stat per call), and a
+    // header that could not follow the one seen before is another file's. A copy of the same file at the same point
+    // passes, rightly: the log still fits it. Inside a transaction the file is left alone until the commit.
+    if (!m_stamp || inTransaction() || DatabaseFiles::unchangedSince(m_path, *m_stamp))
+        return false;
+    const std::optional<DatabaseFiles::Stamp> now = DatabaseFiles::stamp(m_path);
+    if (!now)
+        // A file at the path without a database header (one being copied in, emptied first) is not ours.
+        return QFileInfo::exists(m_path);
+    if (now->device != m_stamp->device || now->inode != m_stamp->inode || !DatabaseFiles::canFollow(*m_stamp, *now))
+        return true;
+    m_stamp = now;
+    return false;
+}
+
+void LocalDB::leaveGoneFile(bool setAside) const
+{
+    m_gone = true;
+    // Closing would copy the log into the file this connection holds, or, for bytes copied in place, into the new
+    // file at the path.
+    sqlite3_db_config(m_db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    markGone(m_path, setAside);
+}
+
+QStringList LocalDB::setAsideLogFiles() const
+{
+    return setAsideFilesOf(m_path);
 }
 
 QString LocalDB::fileGoneMessage() const
@@ -177,6 +351,11 @@ QString LocalDB::selectWorkspace(const QString& workspaceId, const std::optional
 
 LocalDB::~LocalDB()
 {
+    if (m_onDisk) {
+        // A connection that closes without having looked must not copy its log into a file now at the path.
+        fileGone();
+        countConnection(m_path, -1);
+    }
     if (m_db)
         sqlite3_close(m_db);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/Result.h"
+#include "db/DatabaseFiles.h"
 #include "db/DbValue.h"
 #include "db/Statement.h"
 
@@ -70,11 +71,19 @@ public:
     // <path> failed: file is not a database"); none when it could. The connection still answers every call, with
     // empty results where the file fails.
     const std::optional<QString>& openError() const { return m_openError; }
-    // The file this connection opened is no longer the one at its path: it was deleted, or another file was put in
-    // its place. Whatever is written from then on goes into a file that nobody can open again, so every write that
-    // would commit fails with fileGoneMessage(). One stat of the path per call.
+    // Set when the application's connection opened the file without a write-ahead log that lay beside it but was
+    // not its own (left by a file that was replaced or deleted): what happened and where the log was kept.
+    const std::optional<QString>& openNotice() const { return m_openNotice; }
+    // The file this connection opened is no longer the one at its path: it was deleted, another file was put in its
+    // place, or another file's bytes were copied over it. Whatever is written from then on goes into a file that
+    // nobody can open again, so every write that would commit fails with fileGoneMessage(). Once seen, by any
+    // connection of this process to the path, it holds for every connection to it while any of them is open: the
+    // connection closes without copying its log into the file, and the log and its index are set aside so that the
+    // file now at the path never reads them. Two stats of the path per call.
     bool fileGone() const;
     QString fileGoneMessage() const;
+    // Where the log of the gone file was set aside, when it was.
+    QStringList setAsideLogFiles() const;
     // How long a statement waits for another connection's write lock before it fails as busy (5000 ms at open).
     void setBusyTimeout(int ms);
     int busyTimeout() const { return m_busyTimeoutMs; }
@@ -363,6 +372,15 @@ private:
     void noteFailureCode(int code) const;
     // After a commit: true when it went into a file that is gone, which is then logged and kept as lastError().
     bool committedToGoneFile();
+    // Opens the connection and sets the log mode; false when SQLite could not open the file.
+    bool openConnection(int flags);
+    void closeConnection();
+    // The file reads as malformed through this connection (the schema cannot be read).
+    bool readsAsMalformed();
+    // Whether another file's bytes were copied over the one this connection opened (see fileGone()).
+    bool replacedInPlace() const;
+    // Stops using the file for good; with setAside, moves the log this process holds away from the path.
+    void leaveGoneFile(bool setAside) const;
 
     // Waits for a lock in short steps, noting for the bulk writer that a writer is waiting.
     static int onBusy(void* self, int attempt);
@@ -374,6 +392,11 @@ private:
     QString m_path;
     bool m_open = false;
     std::optional<QString> m_openError;
+    std::optional<QString> m_openNotice;
+    // A file on disk, counted among the connections to its path.
+    bool m_onDisk = false;
+    mutable bool m_gone = false;
+    mutable std::optional<DatabaseFiles::Stamp> m_stamp;
     std::unique_ptr<WorkspaceSelection> m_workspaces;
     int m_transactionDepth = 0;
     std::function<qint64()> m_clock;

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QtGlobal>
+
+#include <optional>
+
+// The database file as the file system shows it, and the write-ahead log and its index kept beside it
+// ("<file>-wal", "<file>-shm"). SQLite pairs the log with whatever file is at the path, so a log left by a file that
+// was replaced or deleted is copied into the next file put there, which then reads as malformed. Such a log is set
+// aside under a name that says what it is, never deleted: it may hold the only copy of the last writes.
+class DatabaseFiles final
+{
+public:
+    DatabaseFiles() = delete;
+
+    // What a connection remembers of its file to tell, cheaply, that another file's bytes were copied over it.
+    struct Stamp
+    {
+        qint64 size = 0;
+        qint64 modifiedNs = 0;
+        quint64 device = 0;
+        quint64 inode = 0;
+        // From the file's 100-byte header.
+        int pageSize = 0;
+        quint8 writeVersion = 0;
+        quint8 readVersion = 0;
+        quint32 changeCounter = 0;
+        quint32 schemaCookie = 0;
+    };
+    // The file's stamp; none when it cannot be read or does not start with a database header.
+    static std::optional<Stamp> stamp(const QString& path);
+    // Whether the file's size and time are still those of the stamp (one stat).
+    static bool unchangedSince(const QString& path, const Stamp& stamp);
+    // Whether `now` can follow `before` by the file's own writes: the page size and the log mode never change, and
+    // the change counter and schema cookie only grow.
+    static bool canFollow(const Stamp& before, const Stamp& now);
+
+    // The log beside the file when, before anything opens it, it cannot be the file's: the file is missing or empty
+    // (SQLite would delete the log at open), the log's page size is not the file's, or the file's header is newer
+    // than the last one the log holds. A foreign log that passes may still show as a malformed file once opened.
+    static bool logForeignBeforeOpen(const QString& path);
+    // Whether a log with frames lies beside the file.
+    static bool hasLog(const QString& path);
+
+    struct Moved
+    {
+        QString from;
+        QString to;
+    };
+    // Renames the log and its index to "<name>.<UTC time>.orphaned". With onlyHeldHere, only those this process
+    // holds open: a connection of ours opened them through the path while it named the file that connection holds,
+    // so they belong to that file and not to whatever is at the path now.
+    static QList<Moved> setAside(const QString& path, bool onlyHeldHere);
+    // Gives set-aside files their names back.
+    static void putBack(const QList<Moved>& moved);
+};

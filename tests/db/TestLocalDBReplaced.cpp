@@ -1,0 +1,239 @@
+#include "TestRegistry.h"
+
+#include "TestWait.h"
+#include "db/LocalDB.h"
+#include "doubles/TempDatabase.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <sqlite3.h>
+
+#include <cstdio>
+
+namespace {
+// What another program reads or does to a file, over a connection of its own: the last row's first column, or
+// "error: <message>".
+QString rawRun(const QString& path, const QString& sql)
+{
+    sqlite3* db = nullptr;
+    QString last;
+    if (sqlite3_open(QFile::encodeName(path).constData(), &db) != SQLITE_OK) {
+        sqlite3_close(db);
+        return QStringLiteral("error: cannot open");
+    }
+    char* error = nullptr;
+    const auto keepFirst = [](void* out, int, char** values, char**) {
+        *static_cast<QString*>(out) = QString::fromUtf8(values[0] ? values[0] : "");
+        return 0;
+    };
+    if (sqlite3_exec(db, sql.toUtf8().constData(), keepFirst, &last, &error) != SQLITE_OK)
+        last = QStringLiteral("error: ") + QString::fromUtf8(error);
+    sqlite3_free(error);
+    sqlite3_close(db);
+    return last;
+}
+
+// Another database, written in many small transactions before it took a log, as one used for a while elsewhere is:
+// its header is further on than that of a file just made. Table n holds `rows` rows.
+void makeOtherDatabase(const QString& path, int rows)
+{
+    QString sql = QStringLiteral("CREATE TABLE n(y TEXT);");
+    for (int i = 0; i < rows; ++i)
+        sql += QStringLiteral("INSERT INTO n VALUES('new %1');").arg(i);
+    QCOMPARE(rawRun(path, sql + QStringLiteral("PRAGMA journal_mode=WAL;")), QStringLiteral("wal"));
+    QVERIFY(!QFile::exists(path + QStringLiteral("-wal")));
+}
+
+// The log and index files set aside beside the database.
+QStringList setAsideFiles(const QString& path)
+{
+    const QFileInfo file(path);
+    return file.dir().entryList({ file.fileName() + QStringLiteral("-*.orphaned") }, QDir::Files, QDir::Name);
+}
+
+// The file at the path reads as the other database, whole.
+void verifyReadsAsOther(const QString& path, int rows)
+{
+    QCOMPARE(rawRun(path, QStringLiteral("PRAGMA integrity_check;")), QStringLiteral("ok"));
+    QCOMPARE(rawRun(path, QStringLiteral("SELECT count(*) FROM n;")), QString::number(rows));
+}
+} // namespace
+
+class TestLocalDBReplaced final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // Another file moved onto the path, or copied over the file in place, while the connection holds it: writes stop,
+    // the connection's log is set aside, and the file now at the path reads whole, beside the connection and after
+    // it closed, when it can be written again.
+    void aReplacedFileNeverReadsTheOldLog_data()
+    {
+        QTest::addColumn<bool>("inPlace");
+        QTest::newRow("moved onto the path") << false;
+        QTest::newRow("copied over the file") << true;
+    }
+    void aReplacedFileNeverReadsTheOldLog()
+    {
+        QFETCH(bool, inPlace);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("qorvlocal.db"));
+        const QString other = dir.filePath(QStringLiteral("other.db"));
+        auto db = std::make_unique<LocalDB>(path, LocalDB::Schema::Skip);
+        for (const char* table : { "a", "b", "c", "d", "e" })
+            QVERIFY(db->run(QStringLiteral("CREATE TABLE %1(x BLOB);").arg(QLatin1String(table))));
+        QVERIFY(db->checkpoint());
+        db->setAutoCheckpoint(false);
+        QVERIFY(db->run(QStringLiteral("CREATE TABLE f(x BLOB);")));
+        for (int i = 0; i < 20; ++i)
+            QVERIFY(db->run(QStringLiteral("INSERT INTO a VALUES(randomblob(3000));")));
+        QVERIFY(!db->fileGone());
+
+        constexpr int rows = 30;
+        makeOtherDatabase(other, rows);
+        if (inPlace) {
+            QFile from(other);
+            QFile to(path);
+            QVERIFY(from.open(QIODevice::ReadOnly));
+            QVERIFY(to.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            QCOMPARE(to.write(from.readAll()), from.size());
+        } else {
+            QCOMPARE(std::rename(QFile::encodeName(other).constData(), QFile::encodeName(path).constData()), 0);
+        }
+
+        QVERIFY(db->fileGone());
+        const QStringList setAside = setAsideFiles(path);
+        QCOMPARE(setAside.size(), 2);
+        QVERIFY(setAside[0].startsWith(QStringLiteral("qorvlocal.db-shm.")));
+        QVERIFY(setAside[1].startsWith(QStringLiteral("qorvlocal.db-wal.")));
+        QCOMPARE(db->setAsideLogFiles().size(), 2);
+        QVERIFY(QFileInfo(dir.filePath(setAside[1])).size() > 20 * 3000);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("LocalDB.commit: .*"));
+        QVERIFY(!db->run(QStringLiteral("INSERT INTO a VALUES(1);")));
+
+        if (!inPlace) {
+            // A connection of this process opened now holds the file at the path: it reads it and writes nothing;
+            // another program reads it whole beside the running connection. (Bytes copied in place keep the inode,
+            // whose index SQLite shares within the process: a connection opened here then fails to read.)
+            LocalDB worker(path, LocalDB::Schema::Skip);
+            QCOMPARE(worker.scalar(QStringLiteral("SELECT count(*) FROM n;")), QString::number(rows));
+            QVERIFY(worker.fileGone());
+            verifyReadsAsOther(path, rows);
+        }
+
+        db.reset();
+        verifyReadsAsOther(path, rows);
+        QCOMPARE(setAsideFiles(path), setAside);
+        LocalDB reopened(path, LocalDB::Schema::Skip);
+        QVERIFY(!reopened.openNotice());
+        QVERIFY(!reopened.fileGone());
+        QVERIFY(reopened.run(QStringLiteral("INSERT INTO n VALUES('after');")));
+        QCOMPARE(reopened.scalar(QStringLiteral("SELECT count(*) FROM n;")), QString::number(rows + 1));
+    }
+
+    // Another program's checkpoints, schema changes and vacuum change the file under the connection without
+    // replacing it.
+    void theFilesOwnCheckpointsAreNoReplacement()
+    {
+        TempDatabase t(LocalDB::Schema::Skip);
+        LocalDB& db = t.db();
+        QVERIFY(db.run(QStringLiteral("CREATE TABLE t(x BLOB);")));
+        for (int i = 0; i < 4; ++i) {
+            QVERIFY(db.run(QStringLiteral("INSERT INTO t VALUES(randomblob(5000));")));
+            QVERIFY(t.engineExec(QStringLiteral("CREATE TABLE e%1(x); PRAGMA wal_checkpoint(TRUNCATE);").arg(i)));
+            QVERIFY(!db.fileGone());
+        }
+        QVERIFY(t.engineExec(QStringLiteral("DELETE FROM t; VACUUM; PRAGMA wal_checkpoint(TRUNCATE);")));
+        QVERIFY(!db.fileGone());
+        QVERIFY(db.run(QStringLiteral("INSERT INTO t VALUES(1);")));
+        QVERIFY(setAsideFiles(t.path()).isEmpty());
+    }
+
+    // A program killed while it held the log of a file that was then replaced leaves that log beside the new file:
+    // the next start opens the file without it, keeps it, and says so. The log's header may give it away before
+    // anything reads it, or only the schema it makes malformed does.
+    void aStartSetsAsideALogLeftByAnotherFile_data()
+    {
+        QTest::addColumn<QString>("holderStatements");
+        QTest::addColumn<bool>("otherInOneTransaction");
+        QString bigSchema;
+        for (int i = 0; i < 60; ++i)
+            bigSchema
+                += QStringLiteral("CREATE TABLE table_with_a_long_name_%1(one TEXT, two INTEGER, three BLOB);").arg(i);
+        QTest::newRow("file newer than the log")
+            << QStringLiteral("CREATE TABLE t(x); INSERT INTO t VALUES(randomblob(20000));") << false;
+        QTest::newRow("log makes the file malformed")
+            << bigSchema + QStringLiteral("PRAGMA wal_checkpoint; CREATE TABLE later(x); INSERT INTO later VALUES(1);")
+            << true;
+    }
+    void aStartSetsAsideALogLeftByAnotherFile()
+    {
+        QFETCH(QString, holderStatements);
+        QFETCH(bool, otherInOneTransaction);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("qorvlocal.db"));
+        const QString other = dir.filePath(QStringLiteral("other.db"));
+        QProcess holder;
+        holder.start(QStringLiteral(PAVONET_WAL_HOLDER), { path, holderStatements });
+        QVERIFY(holder.waitForStarted(TestWait::timeoutMs));
+        QTRY_VERIFY_WITH_TIMEOUT(holder.canReadLine() || holder.state() != QProcess::Running, TestWait::timeoutMs);
+        QCOMPARE(holder.readLine(), QByteArray("ready\n"));
+
+        constexpr int rows = 30;
+        if (otherInOneTransaction) {
+            QString sql = QStringLiteral("BEGIN; CREATE TABLE n(y TEXT);");
+            for (int i = 0; i < rows; ++i)
+                sql += QStringLiteral("INSERT INTO n VALUES('new %1');").arg(i);
+            QCOMPARE(rawRun(other, sql + QStringLiteral("COMMIT; PRAGMA journal_mode=WAL;")), QStringLiteral("wal"));
+        } else {
+            makeOtherDatabase(other, rows);
+        }
+        QCOMPARE(std::rename(QFile::encodeName(other).constData(), QFile::encodeName(path).constData()), 0);
+        holder.kill();
+        QVERIFY(holder.waitForFinished(TestWait::timeoutMs));
+        QVERIFY(QFileInfo(path + QStringLiteral("-wal")).size() > 0);
+
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("LocalDB.open: Pavonet opened the database .*"));
+        LocalDB db(path);
+        QVERIFY2(!db.openError(), qPrintable(db.openError().value_or(QString())));
+        QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM n;")), QString::number(rows));
+        const QStringList setAside = setAsideFiles(path);
+        QCOMPARE(setAside.size(), 2);
+        QVERIFY(db.openNotice());
+        QCOMPARE(*db.openNotice(),
+                 QStringLiteral("Pavonet opened the database %1 without the recent changes found beside it: they were "
+                                "left by another database file that had been at this place, and would have damaged "
+                                "this one. They were kept as %2 and %3.")
+                     .arg(path, dir.filePath(setAside[1]), dir.filePath(setAside[0])));
+        QVERIFY(db.run(QStringLiteral("INSERT INTO n VALUES('after');")));
+        QCOMPARE(rawRun(path, QStringLiteral("PRAGMA integrity_check;")), QStringLiteral("ok"));
+    }
+
+    // A log that belongs to the file (the program that wrote it was killed, nothing was replaced) is read at the next
+    // start as ever.
+    void aStartKeepsTheFilesOwnLog()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("qorvlocal.db"));
+        QProcess holder;
+        holder.start(
+            QStringLiteral(PAVONET_WAL_HOLDER),
+            { path, QStringLiteral("CREATE TABLE t(x); PRAGMA wal_checkpoint; INSERT INTO t VALUES('kept');") });
+        QVERIFY(holder.waitForStarted(TestWait::timeoutMs));
+        QTRY_VERIFY_WITH_TIMEOUT(holder.canReadLine() || holder.state() != QProcess::Running, TestWait::timeoutMs);
+        QCOMPARE(holder.readLine(), QByteArray("ready\n"));
+        holder.kill();
+        QVERIFY(holder.waitForFinished(TestWait::timeoutMs));
+
+        LocalDB db(path);
+        QVERIFY(!db.openNotice());
+        QCOMPARE(db.scalar(QStringLiteral("SELECT x FROM t;")), QStringLiteral("kept"));
+        QVERIFY(setAsideFiles(path).isEmpty());
+    }
+};
+
+PAVONET_TEST_CLASS(TestLocalDBReplaced)
+#include "TestLocalDBReplaced.moc"
