@@ -49,9 +49,24 @@ std::optional<QString> BrowserTabActions::scanArgument(const QString& projectSlu
     if (url.isEmpty() || url == bareScheme)
         return std::nullopt;
     const QJsonObject argument { { QStringLiteral("project_slug"), projectSlug },
-                                 { QStringLiteral("url"), url },
+                                 { QStringLiteral("url"), withoutCredentials(url) },
                                  { QStringLiteral("wait_ms"), 5000 } };
     return QString::fromUtf8(BrowserEvidence::jsonWithEscapedSlashes(QJsonDocument(argument), false));
+}
+
+QString BrowserTabActions::withoutCredentials(const QString& url)
+{
+    // The authority runs from after "scheme://" (or the start, for an address typed without one) to the first "/",
+    // "?" or "#"; its credentials end at its last "@".
+    const qsizetype scheme = url.indexOf(QLatin1String("://"));
+    const qsizetype start = scheme >= 0 ? scheme + 3 : 0;
+    qsizetype end = start;
+    while (end < url.size() && url.at(end) != u'/' && url.at(end) != u'?' && url.at(end) != u'#')
+        ++end;
+    const qsizetype at = url.lastIndexOf(u'@', end - 1);
+    if (at < start || end == start)
+        return url;
+    return url.left(start) + url.mid(at + 1);
 }
 
 Result<void> BrowserTabActions::writeSession(const BrowserQaProject& project, const QString& title, const QString& url,

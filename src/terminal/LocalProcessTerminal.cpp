@@ -3,6 +3,8 @@
 #include "terminal/TerminalEmulator.h"
 #include "terminal/TerminalTranscriptBuffer.h"
 
+#include <QFile>
+
 #include <cstring>
 
 #include <sys/wait.h>
@@ -11,6 +13,8 @@ LocalProcessTerminal::LocalProcessTerminal(TerminalTranscriptBuffer* transcript,
     : QObject(parent)
     , m_transcript(transcript)
 {
+    if (m_transcript)
+        m_transcript->follow([this](qsizetype limit) { return recordText(limit); });
     TerminalEmulator::Callbacks callbacks;
     callbacks.output = [this](const QByteArray& bytes) { send(bytes); };
     callbacks.titleChanged = [this](const QString& title) { emit titleChanged(title); };
@@ -22,7 +26,16 @@ LocalProcessTerminal::LocalProcessTerminal(TerminalTranscriptBuffer* transcript,
 
 LocalProcessTerminal::~LocalProcessTerminal()
 {
+    releaseTranscript();
     m_pty->terminate();
+}
+
+void LocalProcessTerminal::releaseTranscript()
+{
+    // Its owner lets go of it now and may destroy it: what the screen shows is kept in it as earlier text.
+    if (m_transcript)
+        m_transcript->follow({});
+    m_transcript = nullptr;
 }
 
 void LocalProcessTerminal::makePty()
@@ -92,6 +105,7 @@ void LocalProcessTerminal::send(const QByteArray& bytes)
         return;
     // Keys are not recorded: what the terminal echoes comes back as output, and what it does not echo (a password,
     // a raw-mode prompt) must not be kept.
+    noteKeys(bytes);
     m_pty->write(bytes);
 }
 
@@ -111,8 +125,7 @@ void LocalProcessTerminal::typeCommand(const QString& command)
 
 void LocalProcessTerminal::terminate()
 {
-    // Its owner lets go of it now; the transcript may go with the owner.
-    m_transcript = nullptr;
+    releaseTranscript();
     m_terminated = true;
     m_pty->terminate();
 }
@@ -153,8 +166,136 @@ void LocalProcessTerminal::setAppearance(Appearance appearance)
 
 void LocalProcessTerminal::dataReceived(const QByteArray& bytes)
 {
-    if (m_transcript)
-        m_transcript->record(bytes);
     m_emulator->feed(bytes);
+    // sudo and ssh turn echo off, then print their prompt: keys typed ahead were echoed before.
+    if (!m_typedAhead.isEmpty() && inputHidden())
+        hideTypedAhead();
     emit screenChanged();
+}
+
+bool LocalProcessTerminal::shellReads() const
+{
+    // The shell itself reads the command line while its process group has the terminal; a command it runs (also
+    // one that asks for a password) gets a group of its own. Fields 5 and 8 of stat, after the name in parentheses.
+    const qint64 pid = m_pty->pid();
+    if (pid <= 0)
+        return true;
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray line = stat.read(1024);
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 1).simplified().split(' ');
+    return fields.size() > 5 && fields.at(2) == fields.at(5);
+}
+
+qint64 LocalProcessTerminal::cursorLine() const
+{
+    return m_emulator->linesScrolled() + m_emulator->cursor().line;
+}
+
+void LocalProcessTerminal::noteKeys(const QByteArray& bytes)
+{
+    if (!m_pty->isRunning())
+        return;
+    if (inputHidden()) {
+        hideTypedAhead();
+        return;
+    }
+    // Only a while of typing is kept: a prompt shows up within a few lines.
+    constexpr qsizetype keptKeys = 4096;
+    bool shell = false;
+    bool asked = false;
+    for (const QChar key : QString::fromUtf8(bytes)) {
+        if (key == u'\r' || key == u'\n') {
+            if (!asked) {
+                shell = shellReads();
+                asked = true;
+            }
+            if (shell) {
+                m_typedAhead.clear();
+                m_commandLine = cursorLine();
+            } else {
+                m_typedAhead += u'\n';
+            }
+        } else if (key == u'\x7f' || key == u'\b') {
+            if (!m_typedAhead.isEmpty() && !m_typedAhead.endsWith(u'\n'))
+                m_typedAhead.chop(1);
+        } else if (key == u'\x15') {
+            m_typedAhead.truncate(m_typedAhead.lastIndexOf(u'\n') + 1);
+        } else if (key.unicode() >= 0x20) {
+            m_typedAhead += key;
+        }
+    }
+    if (m_typedAhead.size() > keptKeys)
+        m_typedAhead = m_typedAhead.right(keptKeys);
+}
+
+void LocalProcessTerminal::hideTypedAhead()
+{
+    QStringList texts = m_typedAhead.split(u'\n', Qt::SkipEmptyParts);
+    m_typedAhead.clear();
+    if (texts.isEmpty() || !m_commandLine)
+        return;
+    // The echo starts on the line after the command's.
+    m_hidden.append({ *m_commandLine + 1, cursorLine(), std::move(texts) });
+    const qint64 oldest = m_emulator->linesScrolled() - m_emulator->scrollbackCount();
+    m_hidden.removeIf([oldest](const Hidden& hidden) { return hidden.last < oldest; });
+}
+
+namespace {
+// The cells of a row as text, blanks at its end left out unless the line goes on in the next row.
+QString rowText(const TerminalLine& line, bool whole)
+{
+    QString text;
+    for (int col = 0; col < line.cells.size(); ++col) {
+        if (line.cells.at(col).has(TerminalCell::WideTail))
+            continue;
+        const QString cell = line.text(col);
+        text += cell.isEmpty() ? QStringLiteral(" ") : cell;
+    }
+    if (!whole) {
+        while (text.endsWith(u' '))
+            text.chop(1);
+    }
+    return text;
+}
+} // namespace
+
+QString LocalProcessTerminal::recordText(qsizetype limit) const
+{
+    const TerminalEmulator& screen = *m_emulator;
+    const int cols = screen.cols();
+    const qint64 first = screen.linesScrolled() - screen.scrollbackCount();
+    TerminalLine line;
+    const auto goesOn = [&](int index) {
+        screen.readLine(index, line);
+        return line.cells.size() >= cols
+            && (line.cells.at(cols - 1).ch != 0 || line.cells.at(cols - 1).has(TerminalCell::WideTail));
+    };
+    QStringList lines; // newest first
+    qsizetype taken = 0;
+    int index = screen.lineCount() - 1;
+    while (index >= 0 && screen.lineText(index).isEmpty())
+        --index;
+    while (index >= 0 && taken < limit) {
+        int start = index;
+        while (start > 0 && goesOn(start - 1))
+            --start;
+        QString text;
+        for (int row = start; row <= index; ++row) {
+            screen.readLine(row, line);
+            text += rowText(line, row < index);
+        }
+        for (const Hidden& hidden : m_hidden) {
+            if (hidden.first <= first + index && first + start <= hidden.last) {
+                for (const QString& typed : hidden.texts)
+                    text.remove(typed);
+            }
+        }
+        taken += text.size() + 1;
+        lines.append(std::move(text));
+        index = start - 1;
+    }
+    std::reverse(lines.begin(), lines.end());
+    return lines.join(u'\n');
 }

@@ -5,8 +5,10 @@
 #include "platform/PtyProcess.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <optional>
@@ -15,14 +17,16 @@ class TerminalEmulator;
 class TerminalTranscriptBuffer;
 
 // A terminal that runs one local child process in a pseudo-terminal: the process, its emulated screen with the
-// scroll-back, and the recording of what it prints into a transcript when it has one. Every TerminalView that shows it
+// scroll-back, and the record of what it shows for a transcript when it has one. Every TerminalView that shows it
 // draws this object's state, so the terminal keeps its shell, screen and scroll-back whichever container (or none)
 // shows it.
 //
 // Contract: GUI thread. The child's output is fed to the screen on the GUI thread as the event loop reads it, in
 // bounded slices; screenChanged() says that the screen changed (views coalesce it into repaints). Bytes for the child
 // (keys, pastes, programmatic text, the terminal's answers) all pass through send(), which writes them in order and
-// records none of them: the transcript holds what the child printed, typed text only as the terminal echoed it. After
+// records none of them: the record holds the lines as shown, typed text only as the terminal echoed it, and what was
+// typed ahead of a password prompt (while the line discipline still echoed it) leaves the record when the prompt
+// turns echo off. After
 // terminate(), or once the child is gone, sends are dropped. A child that ends by itself leaves a line on the screen
 // that says how it ended and that Enter starts it again (restart()). Destroying the terminal terminates its child.
 class LocalProcessTerminal final : public QObject
@@ -34,7 +38,7 @@ public:
     static constexpr int defaultRows = 24;
     static constexpr int defaultCols = 100;
 
-    // `transcript`, when given, must outlive the terminal.
+    // `transcript`, when given, must outlive the terminal or be let go by terminate().
     explicit LocalProcessTerminal(TerminalTranscriptBuffer* transcript = nullptr, QObject* parent = nullptr);
     ~LocalProcessTerminal() override;
 
@@ -65,6 +69,11 @@ public:
     const TerminalEmulator& emulator() const { return *m_emulator; }
     QString title() const;
 
+    // The record: the text of the scroll-back and screen as shown, from the newest line back until at least `limit`
+    // characters are taken (whole lines). A row filled to its last column goes on in the next, so a wrapped line
+    // reads as one; trailing blank lines are left out; typed-ahead echo of a password prompt is removed.
+    QString recordText(qsizetype limit) const;
+
     // The default colours of `appearance`: the view sets those of the appearance it draws in, and sets them again
     // when that appearance changes.
     void setAppearance(Appearance appearance);
@@ -83,6 +92,21 @@ private:
     void makePty();
     void childFinished(int status);
     void showExit();
+    // Keys on their way to the child, and whether a prompt now hides them: see the class comment.
+    void noteKeys(const QByteArray& bytes);
+    void hideTypedAhead();
+    bool shellReads() const;
+    qint64 cursorLine() const;
+    void releaseTranscript();
+
+    // What was typed since the last command's Enter, and the echo of it on lines after `first`, up to `last`, that
+    // the record leaves out.
+    struct Hidden
+    {
+        qint64 first = 0;
+        qint64 last = 0;
+        QStringList texts;
+    };
 
     TerminalTranscriptBuffer* m_transcript;
     std::unique_ptr<PtyProcess> m_pty;
@@ -92,4 +116,7 @@ private:
     std::optional<int> m_exitStatus; // as waitpid gives it, once the child was reaped
     bool m_exitShown = false;
     std::unique_ptr<TerminalEmulator> m_emulator;
+    QString m_typedAhead;
+    std::optional<qint64> m_commandLine; // where the cursor was at the last command's Enter
+    QList<Hidden> m_hidden;
 };

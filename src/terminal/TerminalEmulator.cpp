@@ -728,6 +728,7 @@ void TerminalEmulator::pushScrollback(TerminalLine& row)
     if (!row.clusters.isEmpty())
         Private::compactClusters(row);
     const int dropped = m_scrollback.push(row, used);
+    ++m_linesScrolled;
     if (dropped > 0) {
         m_droppedLines += dropped;
         if (m_selection) {
@@ -742,7 +743,10 @@ void TerminalEmulator::pushScrollback(TerminalLine& row)
 
 bool TerminalEmulator::popScrollback(TerminalLine& line)
 {
-    return m_scrollback.popBack(line);
+    if (!m_scrollback.popBack(line))
+        return false;
+    --m_linesScrolled;
+    return true;
 }
 
 void TerminalEmulator::readLine(int index, TerminalLine& out) const

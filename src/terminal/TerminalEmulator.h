@@ -125,6 +125,10 @@ public:
     // ---- What the view draws -------------------------------------------------------------------------------------
 
     int scrollbackCount() const { return m_scrollback.size(); }
+    // How many lines went into the scroll-back since the start, less those taken back onto a taller screen: line
+    // `index` of lineCount() is line linesScrolled() - scrollbackCount() + index of the terminal's whole output,
+    // whatever was dropped or cleared since.
+    qint64 linesScrolled() const { return m_linesScrolled; }
     // What the scroll-back takes in memory.
     qsizetype scrollbackBytes() const { return m_scrollback.bytes(); }
     // Scroll-back lines and screen rows: scrollbackCount() + rows().
@@ -204,6 +208,7 @@ private:
     int m_cols;
     TerminalScrollback m_scrollback { scrollbackLimit, scrollbackBudget };
     int m_droppedLines = 0;
+    qint64 m_linesScrolled = 0;
     // Bytes of CSI 3 J that ended the last chunk fed.
     qsizetype m_eraseMatched = 0;
     Damage m_damage;

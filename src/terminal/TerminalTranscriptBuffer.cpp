@@ -1,72 +1,62 @@
 #include "terminal/TerminalTranscriptBuffer.h"
 
 #include "base/Graphemes.h"
+#include "base/Redaction.h"
 
-#include <QMutexLocker>
-#include <QStringDecoder>
-#include <QTextBoundaryFinder>
-
-void TerminalTranscriptBuffer::record(const QByteArray& bytes)
+void TerminalTranscriptBuffer::follow(Source source)
 {
-    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-    const QString text = decoder.decode(bytes);
-    if (decoder.hasError())
-        return;
-    // Of a chunk far larger than the transcript only its end can be kept: a flood is cleaned by the window, which
-    // leaves room for the control sequences that cleaning drops.
-    const qsizetype window = qsizetype(maxCharacters) * 4;
-    append(clean(text.size() > window ? text.right(window) : text));
+    if (m_source) {
+        const QString shown = m_source(maxCharacters);
+        if (!shown.isEmpty())
+            append(shown + u'\n');
+    }
+    m_source = std::move(source);
 }
 
 void TerminalTranscriptBuffer::append(const QString& text)
 {
     if (text.isEmpty())
         return;
-    QMutexLocker locker(&m_lock);
-    if (text.size() >= maxCharacters)
-        m_text = Graphemes::suffix(text, maxCharacters);
-    else
-        m_text += text;
-    if (m_text.size() > maxCharacters)
-        m_text = Graphemes::suffix(m_text, maxCharacters);
+    m_earlier = tailFromLineStart(m_earlier + text, maxCharacters);
+}
+
+QString TerminalTranscriptBuffer::text(qsizetype limit) const
+{
+    limit = qMin<qsizetype>(limit, maxCharacters);
+    const QString shown = m_source ? m_source(limit) : QString();
+    if (m_earlier.isEmpty())
+        return tailFromLineStart(shown, maxCharacters);
+    if (shown.isEmpty())
+        return m_earlier;
+    const QString joined = m_earlier.endsWith(u'\n') ? m_earlier + shown : m_earlier + u'\n' + shown;
+    return tailFromLineStart(joined, maxCharacters);
 }
 
 QString TerminalTranscriptBuffer::snapshot(int wanted) const
 {
-    QMutexLocker locker(&m_lock);
     const qsizetype limit = qMax(wanted, snapshotFloor);
-    return Graphemes::suffix(m_text, limit).trimmed();
+    return Graphemes::suffix(text(limit), limit).trimmed();
 }
 
-QString TerminalTranscriptBuffer::clean(const QString& chunk)
+QString TerminalTranscriptBuffer::maskedSnapshot(int characters) const
 {
-    QString out;
-    out.reserve(chunk.size());
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, chunk);
-    bool inEscape = false;
-    qsizetype start = 0;
-    for (qsizetype end = finder.toNextBoundary(); end > 0; start = end, end = finder.toNextBoundary()) {
-        const char32_t first = chunk.at(start).isHighSurrogate() && start + 1 < end
-            ? QChar::surrogateToUcs4(chunk.at(start), chunk.at(start + 1))
-            : chunk.at(start).unicode();
-        if (inEscape) {
-            if (QChar::isLetter(first) || first == U'~')
-                inEscape = false;
-            continue;
-        }
-        if (first == 0x1b) {
-            inEscape = true;
-            continue;
-        }
-        if (first == 0x08 || first == 0x07 || first == 0x00)
-            continue;
-        // A line editor wraps a long line at the terminal's edge with a space and a lone CR: the line goes on, and a
-        // token typed across the edge stays whole (CR LF is one cluster, so a lone CR here is no line end).
-        if (first == U'\r' && end - start == 1 && out.endsWith(QLatin1Char(' '))) {
-            out.chop(1);
-            continue;
-        }
-        out += QStringView(chunk).mid(start, end - start);
-    }
-    return out;
+    return maskedTail(text(maxCharacters), characters);
+}
+
+QString TerminalTranscriptBuffer::maskedTail(const QString& text, qsizetype characters)
+{
+    return tailFromLineStart(Redaction::mask(text), characters).trimmed();
+}
+
+QString TerminalTranscriptBuffer::tailFromLineStart(const QString& text, qsizetype characters)
+{
+    if (text.size() <= characters)
+        return text;
+    const qsizetype from = text.size() - characters;
+    if (text.at(from - 1) == u'\n')
+        return text.mid(from);
+    const qsizetype lineEnd = text.indexOf(u'\n', from);
+    if (lineEnd >= 0 && lineEnd + 1 < text.size())
+        return text.mid(lineEnd + 1);
+    return Graphemes::suffix(text, characters);
 }

@@ -1,36 +1,45 @@
 #pragma once
 
-#include <QByteArray>
-#include <QMutex>
 #include <QString>
 
-// The last 24,000 characters (UTF-16 code units, cut at a grapheme boundary: one grapheme may carry any number of
-// combining marks, so a count of graphemes bounds nothing) of what one shell printed (typed text as the terminal
-// echoed it), cleaned of terminal control sequences, for snapshots that assistant packets, work items and memory
-// entries quote.
+#include <functional>
+
+// The record of one shell that assistant packets, work items and memory entries quote: the text of its terminal's
+// lines as they are finally shown, scroll-back and screen (LocalProcessTerminal::recordText), so that a line edited in
+// place or written across by other output reads whole, and no control sequence (a window title among them) reaches
+// it. What an earlier terminal of the same shell showed stays before it. At most the last 24,000 characters (UTF-16
+// code units), from the start of a line where one begins within them, else from a grapheme boundary.
 //
-// Contract: every call may come from any thread; each holds the buffer's lock for its whole run.
+// Contract: GUI thread (the source reads the terminal's screen).
 class TerminalTranscriptBuffer final
 {
 public:
     static constexpr int maxCharacters = 24000;
-    // A snapshot has at least this many characters when the transcript holds them.
+    // A snapshot has at least this many characters when the record holds them.
     static constexpr int snapshotFloor = 500;
 
-    // Decodes one chunk of bytes as UTF-8 and appends it cleaned; a chunk that is not valid UTF-8 on its own (a
-    // character split between two reads) is left out.
-    void record(const QByteArray& bytes);
-    // Appends text as it stands, keeping only the last maxCharacters characters.
+    // The text a terminal shows, whole lines of it, at least the last `limit` characters when it has them.
+    using Source = std::function<QString(qsizetype limit)>;
+
+    // Reads `source` from now on (none: no terminal); what the one read until now shows is kept as earlier text.
+    void follow(Source source);
+    // Appends text to the earlier text, keeping only the last maxCharacters.
     void append(const QString& text);
     // The last max(wanted, 500) characters, trimmed of white space and line breaks at both ends.
     QString snapshot(int wanted) const;
+    // What every exit quotes: the whole record masked, then its last `characters` (maskedTail below).
+    QString maskedSnapshot(int characters) const;
 
-    // One chunk without control sequences, with no state carried between chunks: ESC and everything after it up to
-    // the first letter (any script) or "~" is dropped, so are BS, BEL and NUL, and a space followed by a lone CR (how
-    // a line editor wraps a long line); everything else stays (CR, LF, tab and DEL too).
-    static QString clean(const QString& chunk);
+    // `text` masked as a whole (Redaction), then its last `characters` from the start of a line, trimmed: a window
+    // that began inside a line could leave a secret's value without the name or command that made it one. A last
+    // line longer than the window is cut inside, after the masking saw it whole.
+    static QString maskedTail(const QString& text, qsizetype characters);
+    // The last `characters` of `text`, from the start of a line where one begins within them.
+    static QString tailFromLineStart(const QString& text, qsizetype characters);
 
 private:
-    mutable QMutex m_lock;
-    QString m_text;
+    QString text(qsizetype limit) const;
+
+    Source m_source;
+    QString m_earlier;
 };

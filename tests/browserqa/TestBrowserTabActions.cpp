@@ -62,6 +62,17 @@ private slots:
             << "  https://y.test/a b "
             << "https://y.test/a b"
             << R"({"project_slug":"web\/site","url":"https:\/\/y.test\/a b","wait_ms":5000})";
+        // The scan gets no user or password: they would reach its helper and every log it keeps.
+        QTest::newRow("credentials left out of the scan")
+            << ""
+            << "https://admin:S3cr3t@pw@app.test:8443/a?token=R8x2"
+            << "https://admin:S3cr3t@pw@app.test:8443/a?token=R8x2"
+            << R"({"project_slug":"web\/site","url":"https:\/\/app.test:8443\/a?token=R8x2","wait_ms":5000})";
+        QTest::newRow("credentials of an address without a scheme")
+            << ""
+            << "me:pw@localhost:3000/x@y"
+            << "me:pw@localhost:3000/x@y"
+            << R"({"project_slug":"web\/site","url":"localhost:3000\/x@y","wait_ms":5000})";
         QTest::newRow("nothing yet") << "about:blank"
                                      << " https:// "
                                      << "not opened"

@@ -15,6 +15,14 @@
 namespace {
 using namespace Qt::StringLiterals;
 
+// The shell's prompt is on the cursor's row: its line editor reads (it takes the terminal before it prompts), so keys
+// sent now are not echoed twice.
+bool atPrompt(const LocalProcessTerminal* terminal)
+{
+    const TerminalEmulator& screen = terminal->emulator();
+    const QString row = screen.lineText(screen.scrollbackCount() + screen.cursor().line).trimmed();
+    return row.endsWith(u'$') || row.endsWith(u'#');
+}
 } // namespace
 
 class TestJexTerminalSession final : public QObject
@@ -79,10 +87,9 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(processGone(pid), TestWait::timeoutMs);
     }
 
-    // The record holds what the shell printed: keys typed one by one come back once, through the echo, so a typed
-    // token is whole and masked; what a prompt does not echo (read -s, typed ahead of it, a raw-mode reader) is never
-    // recorded.
-    void transcriptHoldsWhatWasPrintedNeverTheKeys()
+    // The record holds the lines as the screen shows them: keys come back once, through the echo, so a typed token is
+    // whole and masked; what a prompt does not echo (read -s, a raw-mode reader) is never recorded.
+    void transcriptHoldsWhatWasShownNeverTheKeys()
     {
         JexTerminalSession session(u"t"_s, std::nullopt, u"local"_s, QString(), std::nullopt);
         LocalProcessTerminal* terminal = session.view();
@@ -117,23 +124,82 @@ private slots:
         QVERIFY(!Redaction::redactSensitive(transcript()).contains(u"Xq7Lm2Np9Rt4"_s));
         terminal->resize(24, 100);
 
-        // A password prompt: part of the answer typed ahead (in the same write as the Return that starts it, so it
-        // surely arrives before the prompt has turned echo off; the prompt may discard it), the rest at the prompt.
-        typeKeys(u"read -s -p 'Password: ' secret; echo \"len=${#secret}\""_s);
-        terminal->sendText(u"\rhunter"_s);
-        QTRY_VERIFY(terminal->inputHidden());
-        typeKeys(u"hunter22\r"_s);
-        QTRY_VERIFY(transcript().contains(u"len=8"_s) || transcript().contains(u"len=14"_s));
-
         // A program that reads in raw mode without echo.
         typeKeys(u"stty raw -echo; echo raw-$((3*3)); head -c 9 >/dev/null; stty sane; echo raw-done-$((1+1))\r"_s);
         QTRY_VERIFY(terminal->emulator().screenText().contains(u"raw-9"_s));
         typeKeys(u"S3cretRaw"_s);
         QTRY_VERIFY(transcript().contains(u"raw-done-2"_s));
+        // A window title is no text of the screen.
+        typeKeys(u"printf '\\033]0;%s\\007' \"oot@vm: $((6*7))\"; echo titled-$((5*5))\r"_s);
+        QTRY_VERIFY(transcript().contains(u"titled-25"_s));
+        QCOMPARE(terminal->title(), u"oot@vm: 42"_s);
 
         const QString record = transcript();
-        QVERIFY2(!record.contains(u"hunter22"_s), qPrintable(record));
         QVERIFY2(!record.contains(u"S3cretRaw"_s), qPrintable(record));
+        QVERIFY2(!record.contains(u"@vm: 42"_s), qPrintable(record));
+    }
+
+    // A value typed first and its name put in front of it after Home reads as one line, and every window the exits
+    // take is masked before it is cut, so none starts inside a password.
+    void editedCommandLineIsRecordedWholeAndMasked()
+    {
+        JexTerminalSession session(u"t"_s, std::nullopt, u"local"_s, QString(), std::nullopt);
+        LocalProcessTerminal* terminal = session.view();
+        const auto typeKeys = [terminal](const QString& keys) {
+            for (const QChar key : keys)
+                terminal->sendText(QString(key));
+        };
+        const auto transcript = [&session] { return session.transcript().snapshot(24000); };
+        typeKeys(u"echo ready-$((2+5))\r"_s);
+        QTRY_VERIFY(transcript().contains(u"ready-7"_s) && atPrompt(terminal));
+
+        // Ctrl+A is Home in the line editor, Ctrl+E is End.
+        typeKeys(u"Pw9xQ7vLm2Rt\u0001export DB_PASSWORD=\u0005; echo set-$((3*4))\r"_s);
+        QTRY_VERIFY(transcript().contains(u"set-12"_s) && atPrompt(terminal));
+        typeKeys(u"false mysql -u root -pSup3rS3cret123 app; echo after-$((6+1))\r"_s);
+        QTRY_VERIFY(transcript().contains(u"after-7"_s));
+        const QString record = transcript();
+        QVERIFY2(record.contains(u"export DB_PASSWORD=Pw9xQ7vLm2Rt; echo set-$((3*4))"_s), qPrintable(record));
+        QCOMPARE(record.count(u"Pw9xQ7vLm2Rt"_s), 1);
+        const QString masked = session.transcript().maskedSnapshot(24000);
+        QVERIFY2(!masked.contains(u"Pw9xQ7vLm2Rt"_s) && !masked.contains(u"Sup3rS3cret"_s), qPrintable(masked));
+
+        // A window of this size taken raw would start with the bare value, after "-p" or "DB_PASSWORD=".
+        for (const QString& value : { u"Sup3rS3cret123"_s, u"Pw9xQ7vLm2Rt"_s }) {
+            const int characters = int(record.size() - record.lastIndexOf(value));
+            const QString window = session.transcript().maskedSnapshot(characters);
+            QVERIFY2(!window.contains(u"Sup3rS3cret"_s) && !window.contains(u"Pw9xQ7vLm2Rt"_s), qPrintable(window));
+            QVERIFY2(window.endsWith(u"after-7"_s) || window.contains(u"after-7\n"_s), qPrintable(window));
+        }
+    }
+
+    // A password typed ahead of its prompt, while the terminal still echoed it, leaves the record once the prompt turns
+    // echo off. The command waits for the test before it asks, so the keys surely come first.
+    void passwordTypedAheadOfItsPromptIsNotKept()
+    {
+        QTemporaryDir folder;
+        const QString go = folder.filePath(u"go"_s);
+        JexTerminalSession session(u"t"_s, std::nullopt, u"local"_s, QString(), std::nullopt);
+        LocalProcessTerminal* terminal = session.view();
+        const auto transcript = [&session] { return session.transcript().snapshot(24000); };
+        terminal->sendText(u"echo ready-$((2+5))\r"_s);
+        QTRY_VERIFY(transcript().contains(u"ready-7"_s) && atPrompt(terminal));
+
+        terminal->sendText(u"echo waiting-$((6*7)); until [ -e '"_s + go
+                           + u"' ]; do sleep 0.05; done; read -s -p 'Password: ' secret; echo \"len=${#secret}\"\r"_s);
+        QTRY_VERIFY(transcript().contains(u"waiting-42"_s));
+        // The shell's loop has the terminal, and the line discipline echoes what is typed now.
+        terminal->sendText(u"hunter2Typed"_s);
+        QTRY_VERIFY(terminal->emulator().screenText().contains(u"hunter2Typed"_s));
+        QFile file(go);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        QTRY_VERIFY2_WITH_TIMEOUT(terminal->inputHidden(), qPrintable(terminal->emulator().screenText()),
+                                  TestWait::timeoutMs);
+        terminal->sendText(u"\r"_s);
+        QTRY_VERIFY(transcript().contains(u"len=12"_s));
+        QVERIFY2(!transcript().contains(u"hunter2Typed"_s), qPrintable(transcript()));
+        QVERIFY(transcript().contains(u"Password: "_s));
     }
 
     void childSeesTheTerminalSize()

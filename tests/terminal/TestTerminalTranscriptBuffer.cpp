@@ -13,32 +13,51 @@ class TestTerminalTranscriptBuffer final : public QObject
     Q_OBJECT
 
 private slots:
-    void cleanDropsControlSequences_data()
+    // Masking sees the whole record before the window is cut, and the window starts at a line: a cut inside the
+    // command or the name would leave a bare value the rules no longer know.
+    void windowIsMaskedWholeThenStartsAtALine_data()
     {
-        QTest::addColumn<QString>("chunk");
-        QTest::addColumn<QString>("cleaned");
+        QTest::addColumn<QString>("record");
+        QTest::addColumn<int>("characters");
+        QTest::addColumn<QString>("window");
 
-        QTest::newRow("colour and reset") << u"\x1b[1;32mok \x1b[0m\n"_s << u"ok \n"_s;
-        QTest::newRow("bell") << u"done\x07"_s << u"done"_s;
-        QTest::newRow("backspace dropped, DEL kept") << u"ab\x08\x7f"_s << u"ab\x7f"_s;
-        QTest::newRow("NUL") << u"a\0b"_s << u"ab"_s;
-        QTest::newRow("CR, LF and tab stay") << u"a\r\n\tb"_s << u"a\r\n\tb"_s;
-        QTest::newRow("sequence ending in ~") << u"x\x1b[3~y"_s << u"xy"_s;
-        QTest::newRow("unfinished at the end") << u"text\x1b[1;3"_s << u"text"_s;
-        QTest::newRow("tail of a split sequence") << u"[0mafter"_s << u"[0mafter"_s;
-        // Only up to the title's first letter goes; the BEL at its end is dropped too.
-        QTest::newRow("window title") << u"\x1b]0;my title\x07$ "_s << u"y title$ "_s;
-        QTest::newRow("letter of another script ends it") << u"\x1b[\u0436rest"_s << u"rest"_s;
-        QTest::newRow("a line wrapped by the line editor goes on")
-            << u"ghp_R8x2Lq9ZtY4mW7vB \r3nK6pH \r\n"_s << u"ghp_R8x2Lq9ZtY4mW7vB3nK6pH \r\n"_s;
-        QTest::newRow("progress written over") << u"50%\r60%"_s << u"50%\r60%"_s;
+        const QString mysql = u"$ mysql -u root -pSup3rS3cret123 app\nok"_s;
+        // The raw window would start at "-pSup3rS3cret123" without "mysql" before it.
+        QTest::newRow("cut inside a glued password") << mysql << 22 << u"ok"_s;
+        QTest::newRow("window holds the line") << mysql << 100 << u"$ mysql -u root -p[redacted] app\nok"_s;
+        QTest::newRow("cut between a name and its value")
+            << u"before\nexport DB_PASSWORD=hunter2hunter2\nafter"_s << 20 << u"after"_s;
+        QTest::newRow("cut at a line start kept") << u"one\ntwo\nthree"_s << 9 << u"two\nthree"_s;
+        // One line longer than the window: cut inside it, after masking.
+        QTest::newRow("long last line") << u"x DB_PASSWORD=hunter2hunter2 "_s + u"y"_s.repeated(40) << 45
+                                        << u"ted] "_s + u"y"_s.repeated(40);
     }
 
-    void cleanDropsControlSequences()
+    void windowIsMaskedWholeThenStartsAtALine()
     {
-        QFETCH(QString, chunk);
-        QFETCH(QString, cleaned);
-        QCOMPARE(TerminalTranscriptBuffer::clean(chunk), cleaned);
+        QFETCH(QString, record);
+        QFETCH(int, characters);
+        QFETCH(QString, window);
+        QCOMPARE(TerminalTranscriptBuffer::maskedTail(record, characters), window);
+        TerminalTranscriptBuffer buffer;
+        buffer.append(record);
+        QCOMPARE(buffer.maskedSnapshot(characters), window);
+    }
+
+    // A terminal that goes leaves what it showed before the next one's lines.
+    void followedTerminalsFollowEachOther()
+    {
+        TerminalTranscriptBuffer buffer;
+        QString shown = u"first shell"_s;
+        buffer.follow([&shown](qsizetype) { return shown; });
+        QCOMPARE(buffer.snapshot(0), u"first shell"_s);
+        shown = u"first shell\nmore"_s;
+        QCOMPARE(buffer.snapshot(0), u"first shell\nmore"_s);
+        buffer.follow([](qsizetype) { return u"second"_s; });
+        shown = u"changed after it was let go"_s;
+        QCOMPARE(buffer.snapshot(0), u"first shell\nmore\nsecond"_s);
+        buffer.follow({});
+        QCOMPARE(buffer.snapshot(0), u"first shell\nmore\nsecond"_s);
     }
 
     void keepsTheLastCodeUnitsFromAGraphemeBoundary_data()
@@ -66,10 +85,8 @@ private slots:
     void oneLetterWithAFloodOfMarksStaysBounded()
     {
         TerminalTranscriptBuffer buffer;
-        buffer.record("ab");
-        const QByteArray mark = QStringLiteral("\u0301").toUtf8();
-        for (int i = 0; i < 64; ++i)
-            buffer.record(mark.repeated(8192));
+        const QString flood = u"ab"_s + QString(100000, QChar(0x0301));
+        buffer.follow([&flood](qsizetype) { return flood; });
         const QString kept = buffer.snapshot(100000);
         QCOMPARE(kept.size(), TerminalTranscriptBuffer::maxCharacters);
         QCOMPARE(kept, QString(TerminalTranscriptBuffer::maxCharacters, QChar(0x0301)));
@@ -85,16 +102,6 @@ private slots:
         buffer.append(u"y"_s.repeated(2000));
         QCOMPARE(buffer.snapshot(160), u"y"_s.repeated(500));
         QCOMPARE(buffer.snapshot(900), u"y"_s.repeated(900));
-    }
-
-    void recordLeavesOutChunksThatAreNotUtf8()
-    {
-        TerminalTranscriptBuffer buffer;
-        buffer.record("before \x1b[31m");
-        buffer.record("\xc3"); // the first half of é
-        buffer.record("\xa9 after");
-        buffer.record("\xe2\x9c\x93 ok");
-        QCOMPARE(buffer.snapshot(0), u"before \u2713 ok"_s);
     }
 };
 

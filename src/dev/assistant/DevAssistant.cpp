@@ -49,7 +49,7 @@ QString DevAssistant::contextPacket(const QString& userPrompt) const
     // Every stored or typed text is cleaned, masked and bounded on its way in: the packet leaves the application.
     const auto field = [](const QString& text) { return Redaction::packetLine(text, fieldUnits); };
     const QString transcript = session
-        ? Redaction::packetText(session->transcript().snapshot(transcriptCharacters), transcriptUnits).trimmed()
+        ? Redaction::packetText(session->transcript().maskedSnapshot(transcriptCharacters), transcriptUnits).trimmed()
         : QString();
     const QString request = Redaction::packetText(userPrompt, requestUnits).trimmed();
 
@@ -130,7 +130,7 @@ QList<std::pair<QString, QString>> DevAssistant::contextRows() const
 QString DevAssistant::transcriptPreview() const
 {
     JexTerminalSession* session = m_controller.selectedLocalSession();
-    return session ? Redaction::redactSensitive(session->transcript().snapshot(previewCharacters)) : QString();
+    return session ? session->transcript().maskedSnapshot(previewCharacters) : QString();
 }
 
 QString DevAssistant::codexCommand()

@@ -2,6 +2,7 @@
 
 #include "base/AppPaths.h"
 #include "base/Graphemes.h"
+#include "base/PrivateFiles.h"
 #include "browserqa/BrowserEvidence.h"
 #include "browserqa/BrowserTabActions.h"
 #include "browserqa/ChromiumBrowserController.h"
@@ -10,8 +11,10 @@
 #include "terminal/ShellQuote.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QUrl>
+#include <QUuid>
 
 DevBrowserTab::DevBrowserTab(DevWorkspaceController& controller)
     : m_controller(controller)
@@ -113,10 +116,12 @@ QString DevBrowserTab::evidenceCommand(const QString& folder, const QString& roo
         .arg(f, r);
 }
 
-QString DevBrowserTab::scanCommand(const QString& homeFolder, const QString& argument)
+QString DevBrowserTab::scanCommand(const QString& homeFolder, const QString& argumentFile)
 {
-    return ShellQuote::quote(QDir(homeFolder).filePath(QStringLiteral("qorv/_system/bin/qorv-local-mcp-call")))
-        + QStringLiteral(" dev_browser_scan ") + ShellQuote::quote(argument);
+    const QString file = ShellQuote::quote(argumentFile);
+    return QStringLiteral("{ rm -f ") + file + QStringLiteral("; ")
+        + ShellQuote::quote(QDir(homeFolder).filePath(QStringLiteral("qorv/_system/bin/qorv-local-mcp-call")))
+        + QStringLiteral(" dev_browser_scan; } < ") + file;
 }
 
 DevBrowserProgress DevBrowserTab::progress() const
@@ -224,7 +229,17 @@ void DevBrowserTab::runScan()
     if (!argument)
         return;
     saveBrowserSession();
-    m_controller.createLocalSession(QStringLiteral("Browser Scan"), scanCommand(QDir::homePath(), *argument));
+    const QString folder = QDir(AppPaths::dataFolder()).filePath(QStringLiteral("BrowserScan"));
+    const QString file
+        = QDir(folder).filePath(QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".json"));
+    QFile out(file);
+    if (!PrivateFiles::makeFolder(folder) || !PrivateFiles::createFile(file) || !out.open(QIODevice::WriteOnly)
+        || out.write(argument->toUtf8()) < 0 || !out.flush()) {
+        logFailure("DevBrowserTab.runScan", QStringLiteral("Could not write the scan's address: ") + out.errorString());
+        return;
+    }
+    out.close();
+    m_controller.createLocalSession(QStringLiteral("Browser Scan"), scanCommand(QDir::homePath(), file));
 }
 
 void DevBrowserTab::openEvidence(const std::optional<QString>& path)

@@ -74,9 +74,10 @@ public:
     // Opens `folder` with the desktop and lists it when it is a folder; otherwise makes, opens and lists root. Only a
     // folder is handed to the opener, never a file a row names.
     static QString evidenceCommand(const QString& folder, const QString& root);
-    // The external scan program (its path quoted: a home folder may hold a space) with the scan's JSON as one quoted
-    // word.
-    static QString scanCommand(const QString& homeFolder, const QString& argument);
+    // The external scan program (its path quoted: a home folder may hold a space) reading the scan's JSON from
+    // `argumentFile`, which is removed as soon as the program's input is open: the address and its query stay off
+    // every command line (which any user sees) and out of the shell's record.
+    static QString scanCommand(const QString& homeFolder, const QString& argumentFile);
 
     DevBrowserProgress progress() const;
     // "live", "chrome ready" or "missing chrome".

@@ -74,7 +74,7 @@ Result<void> DevTerminalRecords::createTerminalWorkItem(const QString& kind, con
     JexTerminalSession* session = m_controller.selectedLocalSession();
     if (!db || !m_controller.selectedProject() || !session)
         return {};
-    const QString transcript = Redaction::redactSensitive(session->transcript().snapshot(workItemCharacters));
+    const QString transcript = session->transcript().maskedSnapshot(workItemCharacters);
     if (transcript.isEmpty())
         return {};
     const bool bug = kind == QLatin1String("bug");
@@ -152,7 +152,7 @@ Result<void> DevTerminalRecords::saveTerminalTranscriptMemory()
     JexTerminalSession* session = m_controller.selectedLocalSession();
     if (!db || !m_controller.selectedProject() || !session)
         return {};
-    const QString transcript = Redaction::redactSensitive(session->transcript().snapshot(memoryCharacters));
+    const QString transcript = session->transcript().maskedSnapshot(memoryCharacters);
     if (transcript.isEmpty())
         return {};
     const QString body = Redaction::redactSensitive(terminalEvidenceBody(

@@ -1,5 +1,6 @@
 #include "work/sessions/WorkTerminalChat.h"
 
+#include "base/Redaction.h"
 #include "db/LocalDB.h"
 #include "db/OpsQueries.h"
 #include "db/WorkQueries.h"
@@ -36,8 +37,10 @@ void WorkTerminalChat::ask(const QString& question, const std::optional<WorkCont
     if (m_busy)
         return;
     setError(std::nullopt);
+    // A pasted credential is masked before the question is stored or leaves in a packet.
+    const QString masked = Redaction::mask(question);
     const Result<WorkMessageRecord> asked = m_db.press(u"Posting the message"_s, [&] {
-        return WorkQueries(m_db).insertWorkMessage(m_module, context->id, u"Remy"_s, u"remy"_s, u"message"_s, question);
+        return WorkQueries(m_db).insertWorkMessage(m_module, context->id, u"Remy"_s, u"remy"_s, u"message"_s, masked);
     });
     if (!asked.ok()) {
         // A refused insert says why; a missing table keeps the console's own words.
@@ -48,7 +51,7 @@ void WorkTerminalChat::ask(const QString& question, const std::optional<WorkCont
     setBusy(true);
     emit rowsWritten();
     // The answer belongs to the context the question was asked in, even if another one is selected by then.
-    askAssistant(question, *context, [this, contextId = context->id](Result<QString> answer) {
+    askAssistant(masked, *context, [this, contextId = context->id](Result<QString> answer) {
         WorkQueries work(m_db);
         if (answer.ok()) {
             // A blank answer stores nothing and is no error; an answer that was not stored is one.

@@ -196,12 +196,18 @@ private slots:
         const QString home = dir.filePath(u"my home"_s);
         QVERIFY(QDir().mkpath(bin));
         QVERIFY(QDir(home).mkpath(u"qorv/_system/bin"_s));
-        const QByteArray echoArgs = "#!/bin/sh\nfor a in \"$@\"; do printf '[%s]' \"$a\"; done\necho\n";
+        const QByteArray echoArgs
+            = "#!/bin/sh\nfor a in \"$@\"; do printf '[%s]' \"$a\"; done\nprintf '<'; cat; echo '>'\n";
         writeFile(home + u"/qorv/_system/bin/qorv-local-mcp-call"_s, echoArgs, true);
         writeFile(bin + u"/xdg-open"_s, "#!/bin/sh\nprintf 'open[%s]\\n' \"$1\"\n", true);
 
+        // The scan reads its JSON from a file in a folder with a quote, gone once read.
         const QString json = uR"({"project_slug":"it's","url":"a.test\/x","wait_ms":5000})"_s;
-        QCOMPARE(runInShell(DevBrowserTab::scanCommand(home, json), bin), u"[dev_browser_scan]["_s + json + u"]\n"_s);
+        const QString jsonFile = dir.filePath(u"it's scan.json"_s);
+        writeFile(jsonFile, json.toUtf8());
+        QCOMPARE(runInShell(DevBrowserTab::scanCommand(home, jsonFile), bin),
+                 u"[dev_browser_scan]<"_s + json + u">\n"_s);
+        QVERIFY(!QFileInfo::exists(jsonFile));
 
         const QString root = dir.filePath(u"Browser QA/root"_s);
         const QString captureFolder = dir.filePath(u"it's here"_s);
@@ -259,8 +265,17 @@ private slots:
                  u"https://localhost:3000/a|playwright-chrome|"_s + tab.statusLabel() + u"|Browser QA"_s);
         JexTerminalSession* scan = w.controller.state().localSessions.first();
         QCOMPARE(scan->title(), u"one-browser-scan-1"_s);
-        QVERIFY(scan->initialCommand()->contains(
-            uR"('{"project_slug":"one","url":"localhost:3000\/a","wait_ms":5000}')"_s));
+        // The address reaches the scan in a file of this user's alone, never on the command line the shell shows.
+        const QString command = *scan->initialCommand();
+        const QString file = command.section(u"'"_s, 1, 1);
+        QVERIFY2(command.startsWith(u"{ rm -f '"_s) && command.endsWith(u" < '"_s + file + u"'"_s),
+                 qPrintable(command));
+        QVERIFY(!command.contains(u"localhost"_s));
+        QFile written(file);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QCOMPARE(written.readAll(), QByteArray(R"({"project_slug":"one","url":"localhost:3000\/a","wait_ms":5000})"));
+        QCOMPARE(written.permissions() & ~(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser),
+                 QFile::Permissions());
 
         // Evidence Folder opens the newest stored capture.
         QVERIFY(w.t.engineExec(u"UPDATE dev_browser_session SET last_capture_path='/tmp/cap/evidence.json';"_s));

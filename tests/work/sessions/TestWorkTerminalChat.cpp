@@ -91,6 +91,21 @@ private slots:
         QVERIFY(message.endsWith(u"x..."_s));
     }
 
+    // A credential pasted into the question is neither stored nor sent.
+    void questionIsStoredAndAskedMasked()
+    {
+        Fixture f;
+        f.chat->ask(u"why is export DB_PASSWORD=hunter2hunter2 refused by postgres://app:S3cr3tPw@db/app?"_s,
+                    f.context);
+        QTRY_VERIFY(!f.chat->busy());
+        const QString masked = u"why is export DB_PASSWORD=[redacted] refused by postgres://app:[redacted]@db/app?"_s;
+        QCOMPARE(f.messages().value(0), u"Remy|remy|message|"_s + masked);
+        QCOMPARE(f.codex.runs().size(), 1);
+        const QString sent = f.codex.runs().first()[u"stdin"_s].toString();
+        QVERIFY(sent.endsWith(u"User question:\n"_s + masked));
+        QVERIFY(!sent.contains(u"hunter2hunter2"_s) && !sent.contains(u"S3cr3tPw"_s));
+    }
+
     void withoutAContextNothingIsAsked()
     {
         Fixture f;
