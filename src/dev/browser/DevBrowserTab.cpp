@@ -121,7 +121,7 @@ QString DevBrowserTab::scanCommand(const QString& homeFolder, const QString& arg
     const QString file = ShellQuote::quote(argumentFile);
     return QStringLiteral("{ rm -f ") + file + QStringLiteral("; ")
         + ShellQuote::quote(QDir(homeFolder).filePath(QStringLiteral("qorv/_system/bin/qorv-local-mcp-call")))
-        + QStringLiteral(" dev_browser_scan; } < ") + file;
+        + QStringLiteral(" dev_browser_scan \"$(cat)\"; } < ") + file;
 }
 
 DevBrowserProgress DevBrowserTab::progress() const

@@ -74,9 +74,10 @@ public:
     // Opens `folder` with the desktop and lists it when it is a folder; otherwise makes, opens and lists root. Only a
     // folder is handed to the opener, never a file a row names.
     static QString evidenceCommand(const QString& folder, const QString& root);
-    // The external scan program (its path quoted: a home folder may hold a space) reading the scan's JSON from
-    // `argumentFile`, which is removed as soon as the program's input is open: the address and its query stay off
-    // every command line (which any user sees) and out of the shell's record.
+    // The external scan program (its path quoted: a home folder may hold a space) given the scan's JSON as its one
+    // argument, as it expects, read from `argumentFile`, which is removed as soon as it is open: the address stays
+    // out of the typed line and the shell's record, and it carries no user or password (the program's own argument
+    // list is the one place it shows).
     static QString scanCommand(const QString& homeFolder, const QString& argumentFile);
 
     DevBrowserProgress progress() const;

@@ -201,12 +201,12 @@ private slots:
         writeFile(home + u"/qorv/_system/bin/qorv-local-mcp-call"_s, echoArgs, true);
         writeFile(bin + u"/xdg-open"_s, "#!/bin/sh\nprintf 'open[%s]\\n' \"$1\"\n", true);
 
-        // The scan reads its JSON from a file in a folder with a quote, gone once read.
+        // The scan gets its JSON as one argument, from a file in a folder with a quote, gone once read.
         const QString json = uR"({"project_slug":"it's","url":"a.test\/x","wait_ms":5000})"_s;
         const QString jsonFile = dir.filePath(u"it's scan.json"_s);
         writeFile(jsonFile, json.toUtf8());
         QCOMPARE(runInShell(DevBrowserTab::scanCommand(home, jsonFile), bin),
-                 u"[dev_browser_scan]<"_s + json + u">\n"_s);
+                 u"[dev_browser_scan]["_s + json + u"]<>\n"_s);
         QVERIFY(!QFileInfo::exists(jsonFile));
 
         const QString root = dir.filePath(u"Browser QA/root"_s);
@@ -265,7 +265,7 @@ private slots:
                  u"https://localhost:3000/a|playwright-chrome|"_s + tab.statusLabel() + u"|Browser QA"_s);
         JexTerminalSession* scan = w.controller.state().localSessions.first();
         QCOMPARE(scan->title(), u"one-browser-scan-1"_s);
-        // The address reaches the scan in a file of this user's alone, never on the command line the shell shows.
+        // The address reaches the scan through a file of this user's alone, never typed on the line the shell shows.
         const QString command = *scan->initialCommand();
         const QString file = command.section(u"'"_s, 1, 1);
         QVERIFY2(command.startsWith(u"{ rm -f '"_s) && command.endsWith(u" < '"_s + file + u"'"_s),
