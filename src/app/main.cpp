@@ -8,6 +8,7 @@
 #include "platform/SingleInstance.h"
 #include "ui/AccessibleNames.h"
 #include "ui/DesignKitStyle.h"
+#include "ui/SinglePress.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -108,6 +109,8 @@ int main(int argc, char** argv)
     QApplication::setStyle(new DesignKitStyle);
     // Icon buttons and fields are named for screen readers by their tooltip or placeholder.
     AccessibleNames::install();
+    // A held key or a double click acts once, on whichever button or field has it.
+    SinglePress::install();
     AppPaths::makeSettingsPrivate();
 
     QCommandLineParser parser;

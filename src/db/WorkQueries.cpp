@@ -243,6 +243,15 @@ int WorkQueries::countWorkItemsExcept(const QString& module, const QStringList& 
         .toInt();
 }
 
+int WorkQueries::countWorkContexts(const QString& module)
+{
+    if (!m_db.tableExists(QStringLiteral("work_context")))
+        return 0;
+    return m_db.scalar(QStringLiteral("SELECT COUNT(*) FROM work_context WHERE module=?;"), { module.toLower() })
+        .value_or(QString())
+        .toInt();
+}
+
 QList<WorkMemoryRecord> WorkQueries::fetchWorkMemory(const QString& module, const std::optional<QString>& contextId,
                                                      int limit)
 {

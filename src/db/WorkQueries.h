@@ -36,10 +36,11 @@ public:
     // Riskiest first ("money", "credential", "external", "high", the rest), then the most recently updated.
     QList<WorkDecisionRecord> fetchWorkDecisions(const QString& module, const std::optional<QString>& contextId,
                                                  int limit);
-    // How many rows there are, whatever a list's limit: decisions whose status is exactly `status`, and work items
-    // whose status, in lower case, is none of `excludedStatuses`. A missing table counts 0.
+    // How many rows there are, whatever a list's limit: decisions whose status is exactly `status`, work items whose
+    // status, in lower case, is none of `excludedStatuses`, and the module's contexts. A missing table counts 0.
     int countWorkDecisions(const QString& module, const QString& status);
     int countWorkItemsExcept(const QString& module, const QStringList& excludedStatuses);
+    int countWorkContexts(const QString& module);
     // "proposed" first, then "approved", then the rest, each most recently updated first.
     QList<WorkMemoryRecord> fetchWorkMemory(const QString& module, const std::optional<QString>& contextId, int limit);
     // The newest `limit` chat messages, shown oldest first.

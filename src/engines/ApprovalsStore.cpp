@@ -335,6 +335,9 @@ void ApprovalsStore::handleNotificationAction(const QString& kind, const QString
 
 void ApprovalsStore::notifyActionFailure(const QString& action, const QString& why)
 {
+    emit actionFailed(!why.isEmpty() ? why
+                                     : (action == actionReject ? u"Rejecting failed"_s : u"Approving failed"_s)
+                              + u": no engine is ready; try again"_s);
     if (!m_notifier)
         return;
     const QString title = action == actionReject ? u"Couldn't reject"_s : u"Couldn't approve"_s;

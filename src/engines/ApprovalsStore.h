@@ -66,6 +66,9 @@ public:
 signals:
     void decisionsChanged();
     void armedDraftsChanged();
+    // A press did nothing, with the reason in a user's words ("Deciding the decision failed: ..."). Told besides the
+    // notification, so that the place the user pressed can say it too.
+    void actionFailed(const QString& message);
 
 private:
     struct ApprovalItem

@@ -102,6 +102,14 @@ ApprovalsTab::ApprovalsTab(ApprovalsTabController* controller, ProposalControlle
         connect(m_proposalError, &MessageBar::dismissRequested, proposals, &ProposalController::dismissError);
         showError();
     }
+    m_pressError = new MessageBar(this);
+    layout->addWidget(m_pressError);
+    if (controller) {
+        const auto showError = [this] { m_pressError->setText(m_controller ? m_controller->errorText() : QString()); };
+        connect(controller, &ApprovalsTabController::errorTextChanged, m_pressError, showError);
+        connect(m_pressError, &MessageBar::dismissRequested, controller, &ApprovalsTabController::dismissError);
+        showError();
+    }
     makeSection(m_draftSection, ApprovalsTabController::draftsKey, u"No message drafts waiting."_s);
     m_drafts = std::make_unique<RecordRows<DraftLine>>(
         m_draftSection.rows, 1, m_draftSection.rows->parentWidget(),

@@ -78,6 +78,8 @@ private:
     QWidget* m_allClear;
     // What the last press on a proposal could not do.
     MessageBar* m_proposalError;
+    // What the last press on a draft or a decision could not do.
+    MessageBar* m_pressError;
     Section m_draftSection;
     Section m_proposalSection;
     Section m_decisionSection;

@@ -28,6 +28,10 @@ ApprovalsTabController::ApprovalsTabController(DraftDispatcher* dispatcher, Call
     if (approvals) {
         connect(approvals, &ApprovalsStore::decisionsChanged, this, &ApprovalsTabController::changed);
         connect(approvals, &ApprovalsStore::armedDraftsChanged, this, &ApprovalsTabController::changed);
+        connect(approvals, &ApprovalsStore::actionFailed, this, [this](const QString& message) {
+            m_errorText = message;
+            emit errorTextChanged();
+        });
     }
     connect(&state, &MenuBarPanelState::draftEditingChanged, this, &ApprovalsTabController::changed);
     connect(&state, &MenuBarPanelState::sectionsChanged, this, &ApprovalsTabController::changed);
@@ -82,6 +86,7 @@ void ApprovalsTabController::appeared()
 
 void ApprovalsTabController::approveDraft(const QString& id)
 {
+    dismissError();
     if (m_approvals)
         m_approvals->approveDraft(id, undoWindowMs);
 }
@@ -113,12 +118,22 @@ void ApprovalsTabController::cancelEdit()
 
 void ApprovalsTabController::rejectDraft(const QString& id)
 {
+    dismissError();
     if (m_approvals)
         m_approvals->rejectDraft(id);
 }
 
+void ApprovalsTabController::dismissError()
+{
+    if (m_errorText.isEmpty())
+        return;
+    m_errorText.clear();
+    emit errorTextChanged();
+}
+
 void ApprovalsTabController::decide(const QString& decisionId, bool approve)
 {
+    dismissError();
     if (!m_approvals)
         return;
     if (approve)

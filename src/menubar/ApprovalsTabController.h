@@ -60,6 +60,9 @@ public:
     void rejectDraft(const QString& id);
     // Records the decision with the workspace owner as decider; a refused write is announced by the store.
     void decide(const QString& decisionId, bool approve);
+    // Why the last draft or decision press did nothing; empty once another press is made or it is dismissed.
+    const QString& errorText() const { return m_errorText; }
+    void dismissError();
 
     static bool isFailed(const PendingDraft& draft);
     // The title, else the external id.
@@ -73,10 +76,12 @@ public:
 
 signals:
     void changed();
+    void errorTextChanged();
 
 private:
     QPointer<DraftDispatcher> m_dispatcher;
     QPointer<CallRecorder> m_calls;
     QPointer<ApprovalsStore> m_approvals;
+    QString m_errorText;
     MenuBarPanelState& m_state;
 };

@@ -135,6 +135,8 @@ SessionStore::SessionStore(Keychain& keychain, BrowserOpener* browser, Scheduler
             return;
         const auto before = publishedFields();
         m_token = std::move(token);
+        if (m_lastError == keyringSilentMessage)
+            m_lastError.reset();
         decodeClaims(*m_token);
         // Written at every start, so a deleted file comes back owner-only.
         writeTokenFile(*m_token);
@@ -147,6 +149,16 @@ SessionStore::SessionStore(Keychain& keychain, BrowserOpener* browser, Scheduler
         m_restoring = false;
         const auto before = publishedFields();
         m_deviceId = std::move(deviceId);
+        announceChanges(before);
+    });
+    // A keyring that never answers (a locked one whose prompt nobody sees, a service that hangs) would leave the wall
+    // without a word of why the session is gone.
+    m_scheduler.schedule(keyringWaitMs, this, [this] {
+        if (!m_restoring || m_token || m_busy || m_lastError)
+            return;
+        qWarning("SessionStore.restore: the keyring did not answer within %lld s", keyringWaitMs / 1000);
+        const auto before = publishedFields();
+        m_lastError = keyringSilentMessage;
         announceChanges(before);
     });
 }

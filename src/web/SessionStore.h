@@ -25,6 +25,12 @@ public:
     static inline const QString callbackUrl = QStringLiteral("qorv-companion://auth");
     // How long a browser sign-in opened here waits for its callback.
     static constexpr qint64 signInLifetimeMs = 10 * 60 * 1000;
+    // How long the start waits for the keyring to give back the stored session before the sign-in wall says that it
+    // did not; the session still comes back if the keyring answers later.
+    static constexpr qint64 keyringWaitMs = 10 * 1000;
+    static inline const QString keyringSilentMessage
+        = QStringLiteral("Restoring your session failed: the keyring did not answer. Unlock the keyring (your "
+                         "desktop's password manager) and start Pavonet again, or sign in.");
 
     // Restores the stored session from the keychain (when it answers) and rewrites the token file. Without a browser,
     // the browser sign-in opens nothing.

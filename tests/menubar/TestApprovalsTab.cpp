@@ -12,6 +12,7 @@
 #include "menubar/DrawnRows.h"
 #include "menubar/MenuBarPanelState.h"
 #include "menubar/ProposalController.h"
+#include "ui/MessageBar.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -217,6 +218,44 @@ private slots:
         QCOMPARE(t.failureNotices(), 1);
         QCOMPARE(t.f.database.engineScalar(u"SELECT status FROM work_decision WHERE id='dec:2'"_s),
                  std::optional<QString>(u"proposed"_s));
+    }
+
+    // Another program holds the write lock: Approve decides nothing and the tab says why, where it was pressed; the
+    // next press that succeeds takes the message away.
+    void approveUnderAHeldLockSaysWhyInTheTab()
+    {
+        TabFixture t;
+        t.insertDecision(u"dec:a"_s, u"money"_s);
+        t.store.refresh();
+        ApprovalsTab tab(&t.controller, nullptr, t.state);
+        tab.resize(480, 700);
+        tab.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&tab, TestWait::timeoutMs));
+        const auto shownMessages = [&tab] {
+            QStringList texts;
+            for (MessageBar* bar : tab.findChildren<MessageBar*>()) {
+                if (bar->isVisible())
+                    texts << bar->text();
+            }
+            return texts;
+        };
+        QVERIFY(shownMessages().isEmpty());
+        const auto approve = [&tab] {
+            QPushButton* button = tab.findChild<QPushButton*>(u"approveButton"_s);
+            QVERIFY(button);
+            QTest::mouseClick(button, Qt::LeftButton);
+        };
+
+        QVERIFY(t.f.database.engineExec(u"BEGIN IMMEDIATE;"_s));
+        approve();
+        QVERIFY(t.f.database.engineExec(u"COMMIT;"_s));
+        QCOMPARE(t.f.database.engineScalar(u"SELECT status FROM work_decision"_s), u"proposed"_s);
+        QCOMPARE(shownMessages(),
+                 QStringList { u"Deciding the decision failed: the database is busy (another program is writing)"_s });
+
+        approve();
+        QCOMPARE(t.f.database.engineScalar(u"SELECT status FROM work_decision"_s), u"approved"_s);
+        QVERIFY(shownMessages().isEmpty());
     }
 
     // A decision's title comes from any writer of the table: an override in it reorders nothing in its row.

@@ -1,10 +1,12 @@
 #include "TestRegistry.h"
 
 #include "base/OutsideText.h"
+#include "doubles/HeldKey.h"
 #include "doubles/TempDatabase.h"
 #include "doubles/UserPointer.h"
 #include "ui/ModuleRail.h"
 #include "ui/PillButton.h"
+#include "ui/SinglePress.h"
 #include "work/create/WorkCreateController.h"
 #include "work/kit/WorkText.h"
 #include "work/ops/ColText.h"
@@ -304,6 +306,39 @@ private slots:
         QTest::mouseRelease(under, Qt::LeftButton);
         QTest::qWait(100);
         QCOMPARE(f.t.engineScalar(u"SELECT status FROM work_decision WHERE id='dec:b';"_s), u"proposed"_s);
+    }
+
+    // Space held on a focused Approve decides one row: a decided row goes off and the focus moves on to the next
+    // row's Approve, where each repeat the keyboard sends would decide another.
+    void heldSpaceOnApproveDecidesOnce()
+    {
+        SinglePress::install();
+        Fixture f;
+        for (int i = 0; i < 5; ++i)
+            f.t.engineExec(u"INSERT INTO work_decision(id, module, title, status, risk, updated_at) "
+                           "VALUES('dec:%1', 'ops', 'Pay %1', 'proposed', 'low', '2024-01-0%2T00:00:00Z');"_s.arg(i)
+                               .arg(i + 1));
+        OpsHub hub(f.dependencies());
+        hub.resize(1100, 900);
+        hub.show();
+        QVERIFY(QTest::qWaitForWindowActive(&hub));
+        auto* home = qobject_cast<OpsHomeScreen*>(hub.currentScreen());
+        QTRY_VERIFY_WITH_TIMEOUT(home->findChild<QWidget*>(u"dec:0"_s), 30000);
+        home->findChild<QWidget*>(u"dec:4"_s)->findChild<QAbstractButton*>(u"Approve"_s)->setFocus();
+        const auto approved = [&f] {
+            return f.t.engineScalar(u"SELECT group_concat(id) FROM work_decision WHERE status='approved';"_s)
+                .value_or(QString());
+        };
+        // Each repeat comes once the screen has read what the last one wrote.
+        HeldKey::hold(Qt::Key_Space, 8, [&] {
+            QTRY_VERIFY_WITH_TIMEOUT(
+                [&] {
+                    const QWidget* row = approved().isEmpty() ? nullptr : home->findChild<QWidget*>(approved());
+                    return !row || !row->isEnabled();
+                }(),
+                20000);
+        });
+        QCOMPARE(approved(), u"dec:4"_s);
     }
 
     // Two clicks 0.7 s apart on Approve: the decided row stays in its place, dimmed and off, so the second click

@@ -107,6 +107,36 @@ private slots:
         QCOMPARE(lens.metrics().at(2).label, u"blank-slug"_s);
     }
 
+    // The lists stop at their limits (300 items, 200 clients); the figures count every row of the file. A search
+    // looks through the loaded items only and says so past the limit.
+    void figuresCountEveryRowPastTheListLimits()
+    {
+        Fixture f;
+        const int items = WorkLensController::itemLimit + 1;
+        const int contexts = WorkLensController::contextLimit + 1;
+        QVERIFY(f.t.engineExec(
+            u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+            "INSERT INTO work_item(id, module, kind, title, status, priority, updated_at) "
+            "SELECT 'i' || i, 'cx', 'task', 'Item ' || i, 'open', 'normal', '2024-01-01T00:00:00Z' FROM n;"
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %2) "
+            "INSERT INTO work_context(id, module, kind, slug, title, status, updated_at) "
+            "SELECT 'ctx:' || i, 'cx', 'client', 'c' || i, 'Client ' || i, 'active', '2024-01-01T00:00:00Z' FROM n;"_s
+                .arg(items)
+                .arg(contexts)));
+        f.addItem(u"cx"_s, u"closed"_s, {}, u"Shipped"_s, u"done"_s);
+        WorkLensController& lens = f.open(WorkLens::Cx);
+        QCOMPARE(lens.workItems().size(), WorkLensController::itemLimit);
+        const QList<WorkLensMetric> metrics = lens.metrics();
+        QCOMPARE(metrics.at(0).label, u"Open Delivery"_s);
+        QCOMPARE(metrics.at(0).value, QString::number(items));
+        QCOMPARE(metrics.at(1).label, u"Clients"_s);
+        QCOMPARE(metrics.at(1).value, QString::number(contexts));
+        lens.setSearch(u"item"_s);
+        QCOMPARE(lens.metrics().at(0).value, QString::number(WorkLensController::itemLimit) + u"+"_s);
+        lens.setSearch(u"Item 7"_s);
+        QVERIFY(lens.metrics().at(0).value.endsWith(u"+"_s));
+    }
+
     void filterAppliesToTheJoinedFieldsButNotTheSource()
     {
         Fixture f;

@@ -1,5 +1,6 @@
 #include "dev/browser/DevBrowserViewport.h"
 
+#include "base/OutsideText.h"
 #include "browserqa/ChromiumBrowserController.h"
 #include "dev/kit/DevButton.h"
 #include "ui/AppFont.h"
@@ -77,7 +78,8 @@ DevBrowserViewport::DevBrowserViewport(ChromiumBrowserController* browser, QWidg
     if (m_browser) {
         for (auto signal :
              { &ChromiumBrowserController::frameImageChanged, &ChromiumBrowserController::statusChanged,
-               &ChromiumBrowserController::isRunningChanged, &ChromiumBrowserController::isConnectingChanged })
+               &ChromiumBrowserController::isRunningChanged, &ChromiumBrowserController::isConnectingChanged,
+               &ChromiumBrowserController::lastErrorChanged })
             connect(m_browser, signal, this, [this] { m_browserChanged.request(); });
     }
     refresh();
@@ -88,15 +90,21 @@ void DevBrowserViewport::refresh()
     const bool hasFrame = m_browser && !m_browser->frameImage().isNull();
     const bool running = m_browser && m_browser->isRunning();
     const bool connecting = m_browser && m_browser->isConnecting();
+    // A start that failed says why where Open was pressed, not only in the log.
+    const QString failure = m_browser && !running && !connecting && m_browser->status() == QLatin1String("failed")
+        ? OutsideText::line(m_browser->lastError())
+        : QString();
     m_notice->setVisible(!hasFrame);
     if (!hasFrame) {
         const bool found = m_browser && m_browser->chromePath().has_value();
-        m_noticeTitle->setText(found ? QStringLiteral("Open an in-app Chromium session")
-                                     : QStringLiteral("Install Google Chrome or Chromium"));
+        m_noticeTitle->setText(!failure.isEmpty() ? QStringLiteral("Opening Chromium failed")
+                                   : found        ? QStringLiteral("Open an in-app Chromium session")
+                                                  : QStringLiteral("Install Google Chrome or Chromium"));
         m_noticeDetail->setText(
-            found ? QStringLiteral("This uses an isolated Chrome profile and streams the live Chromium page into "
-                                   "Pavonet.")
-                  : QStringLiteral("Pavonet will not use WebKit here. A Chromium executable is required."));
+            !failure.isEmpty() ? failure
+                : found        ? QStringLiteral("This uses an isolated Chrome profile and streams the live Chromium "
+                                                       "page into Pavonet.")
+                        : QStringLiteral("Pavonet will not use WebKit here. A Chromium executable is required."));
         // Centred, a wrapping label gets its size hint, whose height was measured at another width than it is
         // given, and loses its last line: it takes the width of its text, up to its maximum, and the height of the
         // lines at that width.
@@ -111,6 +119,7 @@ void DevBrowserViewport::refresh()
     m_chip->setText(running ? QStringLiteral("Chromium")
                             : (m_browser ? m_browser->status() : QStringLiteral("not started")));
     m_chip->setLook(chip);
+    m_chip->setToolTip(failure);
     m_spinner->setVisible(connecting);
     update();
 }

@@ -40,6 +40,7 @@ WorkConsoleSnapshot WorkConsoleReader::read(LocalDB& db, const QString& module, 
     WorkQueries work(db);
     WorkConsoleSnapshot snapshot;
     snapshot.contexts = work.fetchWorkContexts(key, contextLimit);
+    snapshot.contextTotal = work.countWorkContexts(key);
     const std::optional<WorkContextRow> selected = selectedPersistentContext(snapshot.contexts, selectedContextId);
     if (selected)
         snapshot.contextFilter = selected->id;

@@ -15,6 +15,8 @@ struct WorkConsoleSnapshot
 {
     // The module's contexts, most recently updated first, at most WorkConsoleReader::contextLimit.
     QList<WorkContextRow> contexts;
+    // How many contexts the module has, whatever the list's limit.
+    int contextTotal = 0;
     // The context the lists below belong to; none when the module has no stored context, and then the lists hold
     // every row of the module whatever its context.
     std::optional<QString> contextFilter;

@@ -56,7 +56,8 @@ QList<WorkContextSeed> WorkDisplayLists::displayContexts(const WorkConsoleConfig
 
 QString WorkDisplayLists::displayContextCount(const WorkConsoleSnapshot& snapshot)
 {
-    return QString::number(snapshot.contexts.size()) + u" active"_s;
+    // The rail lists the newest contexts only; the count is of them all.
+    return QString::number(std::max<qsizetype>(snapshot.contextTotal, snapshot.contexts.size())) + u" active"_s;
 }
 
 WorkContextSeed WorkDisplayLists::selectedContext(const WorkConsoleConfig& config, const WorkConsoleSnapshot& snapshot,

@@ -54,15 +54,19 @@ WorkLensSnapshot WorkLensController::read(LocalDB& db, WorkLens lens)
     const QString module = workLensModule(lens);
     WorkLensSnapshot snapshot;
     WorkQueries work(db);
-    for (WorkItemRecord& item : work.fetchWorkItems(module, std::nullopt, itemLimit)) {
+    QList<WorkItemRecord> items = work.fetchWorkItems(module, std::nullopt, itemLimit);
+    snapshot.itemsCapped = items.size() >= itemLimit;
+    for (WorkItemRecord& item : items) {
         if (!OpsRules::isClosedWorkStatus(item.status))
             snapshot.openItems << std::move(item);
     }
+    snapshot.openItemTotal = work.countWorkItemsExcept(module, OpsRules::closedWorkStatuses());
     for (InboxGlanceRow& row : DigestQueries(db).fetchInboxGlance(glanceLimit)) {
         if (WorkLensRules::belongsToLens(lens, row))
             snapshot.conversations << std::move(row);
     }
     snapshot.contexts = work.fetchWorkContexts(module, contextLimit);
+    snapshot.contextTotal = work.countWorkContexts(module);
     if (lens == WorkLens::Gtm)
         snapshot.stageKPIs = WorkLensRules::gtmStageKPIs(CRMQueries(db).fetchCRMDeals());
     return snapshot;
@@ -170,8 +174,17 @@ QList<WorkLensMetric> WorkLensController::metrics() const
         metrics << WorkLensMetric { u"Draft Approvals"_s, QString::number(drafts), u"checkmark.seal"_s };
         return metrics;
     }
-    metrics << WorkLensMetric { u"Open Delivery"_s, QString::number(workItems().size()), u"checklist"_s };
-    metrics << WorkLensMetric { u"Clients"_s, QString::number(m_snapshot.contexts.size()), u"person.2"_s };
+    // The lists stop at their limits; the figures count every row. A search looks only through the loaded items, so
+    // past the limit it finds "at least" that many.
+    QString open = QString::number(m_search.isEmpty() ? std::max<qsizetype>(m_snapshot.openItemTotal, m_items.size())
+                                                      : m_items.size());
+    if (!m_search.isEmpty() && m_snapshot.itemsCapped)
+        open += u"+"_s;
+    metrics << WorkLensMetric { u"Open Delivery"_s, open, u"checklist"_s };
+    metrics << WorkLensMetric {
+        u"Clients"_s, QString::number(std::max<qsizetype>(m_snapshot.contextTotal, m_snapshot.contexts.size())),
+        u"person.2"_s
+    };
     const QDateTime now = QDateTime::currentDateTimeUtc();
     for (const WorkContextRow& context : m_snapshot.contexts.mid(0, 2))
         metrics << WorkLensMetric { WorkSeeds::contextTitle(context),

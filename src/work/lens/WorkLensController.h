@@ -28,6 +28,11 @@ struct WorkLensSnapshot
     QList<WorkContextRow> contexts;
     // GTM only: up to three (stage, open deals) pairs.
     QList<QPair<QString, int>> stageKPIs;
+    // How many there are, whatever the lists' limits: open items and contexts of the module.
+    int openItemTotal = 0;
+    int contextTotal = 0;
+    // The item list stopped at its limit: a search finds at least what it shows among the loaded ones.
+    bool itemsCapped = false;
 };
 
 // One key figure of the lens.

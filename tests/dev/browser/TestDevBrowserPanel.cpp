@@ -12,6 +12,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTcpServer>
+#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
@@ -84,6 +86,31 @@ private slots:
         QCOMPARE(preview->value(u"Saved"_s), u"none"_s);
         QVERIFY(preview->problemRows().isEmpty());
         QVERIFY(!preview->showsFrame());
+    }
+
+    // A start that fails says why in the viewport, where Open was pressed, instead of a bare "failed".
+    void aFailedStartSaysWhyInTheViewport()
+    {
+        TempDatabase t;
+        QTemporaryDir data;
+        ChromiumBrowserController::Options options;
+        QTcpServer probe; // a free port: nothing to attach to
+        QVERIFY(probe.listen(QHostAddress::LocalHost));
+        options.port = probe.serverPort();
+        probe.close();
+        options.executables = { u"/bin/true"_s }; // a "browser" that exits at once
+        options.dataFolder = data.path();
+        options.readinessTimeoutMs = 60000;
+        DevWorkspaceDependencies dependencies { &t.db(), t.path() };
+        dependencies.browserOptions = options;
+        DevWorkspaceController controller(WorkConsoleContext::dev(), dependencies);
+        DevBrowserPanel panel(&controller);
+        DevBrowserViewport* viewport = panel.viewport();
+        controller.browser()->open(u"http://127.0.0.1:1/"_s);
+        QTRY_COMPARE_WITH_TIMEOUT(controller.browser()->status(), u"failed"_s, 20000);
+        QTRY_COMPARE(viewport->noticeTitle(), u"Opening Chromium failed"_s);
+        QCOMPARE(viewport->noticeDetail(), u"Chromium debugging endpoint did not start."_s);
+        QCOMPARE(viewport->chipText(), u"failed"_s);
     }
 
     // The notice sits centred in the viewport: its detail keeps both of its lines instead of a narrow guess.

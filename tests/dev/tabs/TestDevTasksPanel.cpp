@@ -2,7 +2,9 @@
 
 #include "TestRegistry.h"
 #include "dev/DevWorkspaceFixture.h"
+#include "doubles/UserPointer.h"
 #include "ui/PillButton.h"
+#include "ui/SinglePress.h"
 
 #include <QPointer>
 #include <QtTest>
@@ -14,6 +16,21 @@ class TestDevTasksPanel final : public QObject
     Q_OBJECT
 
 private slots:
+    // A double click on Bug files one bug.
+    void doubleClickOnBugFilesOneBug()
+    {
+        SinglePress::install();
+        DevWorkspaceFixture f;
+        f.select();
+        DevTasksPanel panel(&f.controller);
+        panel.resize(1000, 800);
+        panel.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&panel));
+        const UserPointer bug = UserPointer::over(panel.button(u"Bug"_s));
+        bug.doubleClick();
+        QCOMPARE(f.scalar(u"SELECT COUNT(*) FROM work_item WHERE kind='bug';"_s), u"1"_s);
+    }
+
     void lanesCountEveryItemAndShowTheFirstFour()
     {
         DevWorkspaceFixture f;

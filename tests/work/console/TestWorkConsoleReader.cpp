@@ -2,6 +2,7 @@
 
 #include "doubles/TempDatabase.h"
 #include "work/console/WorkConsoleReader.h"
+#include "work/console/WorkDisplayLists.h"
 
 #include <QtTest>
 
@@ -92,6 +93,8 @@ private slots:
                      "printf('2025-01-01T00:%02d:%02dZ', i / 60, i % 60) FROM n;"_s);
         const WorkConsoleSnapshot snapshot = WorkConsoleReader::read(t.db(), u"ops"_s, u"ctx:ops:59"_s);
         QCOMPARE(snapshot.contexts.size(), WorkConsoleReader::contextLimit);
+        // The rail lists the newest hundred; its count is of them all.
+        QCOMPARE(WorkDisplayLists::displayContextCount(snapshot), u"130 active"_s);
         QCOMPARE(snapshot.chat.size(), WorkConsoleReader::chatLimit);
         // The newest hundred, oldest first: the last one written is at the end.
         QCOMPARE(snapshot.chat.last().body, u"body 150"_s);

@@ -1,6 +1,8 @@
 #include "TestRegistry.h"
 
+#include "doubles/HeldKey.h"
 #include "doubles/UserPointer.h"
+#include "ui/SinglePress.h"
 #include "work/kit/WorkColors.h"
 #include "work/kit/WorkRowIconButton.h"
 #include "work/rows/WorkReviewRows.h"
@@ -99,6 +101,34 @@ private slots:
         UserPointer::over(outside).move();
         QCOMPARE(surface->decisionRows().constFirst(), row.data());
         QVERIFY(row->isEnabled());
+    }
+
+    // Space held on a focused Approve decides one decision: the decided row loses its buttons and the focus moves on
+    // to the next row's Approve, where each repeat the keyboard sends would decide another.
+    void heldSpaceOnApproveDecidesOnce()
+    {
+        SinglePress::install();
+        WorkApprovalsSurface surface(accent);
+        QList<WorkDecisionSeed> decisions;
+        for (int i = 0; i < 5; ++i)
+            decisions << WorkDecisionSeed { u"d%1"_s.arg(i), u"Pay %1"_s.arg(i), u"proposed"_s, u"money"_s, u""_s };
+        surface.setData({}, {}, decisions);
+        QStringList decided;
+        connect(&surface, &WorkApprovalsSurface::decisionStatusRequested, &surface,
+                [&](const WorkDecisionSeed& decision, const QString& status) {
+                    decided << decision.id;
+                    for (WorkDecisionSeed& seed : decisions) {
+                        if (seed.id == decision.id)
+                            seed.status = status;
+                    }
+                    surface.setData({}, {}, decisions); // the read after the write
+                });
+        surface.resize(900, 900);
+        surface.show();
+        QVERIFY(QTest::qWaitForWindowActive(&surface));
+        surface.decisionRows().at(0)->buttons().at(0)->setFocus();
+        HeldKey::hold(Qt::Key_Space, 8, [] { QCoreApplication::sendPostedEvents(); });
+        QCOMPARE(decided, QStringList { u"d0"_s });
     }
 
     // Buttons only on proposed decisions and on items not done; each press names its own row's record.
