@@ -91,7 +91,26 @@ BrowserCaptureResult BrowserTabActions::captureEvidence(const BrowserQaProject& 
                                                         const QString& note)
 {
     const QString url = ChromiumBrowserController::normalizedURL(browserURL);
-    BrowserCaptureResult result { m_browser.saveEvidence(project.slug, url, note.trimmed()), QString() };
+    return recordCapture(project, url, m_browser.saveEvidence(project.slug, url, note.trimmed()));
+}
+
+void BrowserTabActions::captureEvidenceInBackground(const BrowserQaProject& project, const QString& browserURL,
+                                                    const QString& note, std::function<void(BrowserCaptureResult)> done)
+{
+    const QString url = ChromiumBrowserController::normalizedURL(browserURL);
+    // Called back only while the browser lives; the database outlives it.
+    m_browser.saveEvidenceInBackground(
+        project.slug, url, note.trimmed(),
+        [db = &m_db, browser = &m_browser, project, url,
+         done = std::move(done)](std::optional<BrowserEvidencePackage> package) {
+            done(BrowserTabActions(*db, *browser).recordCapture(project, url, std::move(package)));
+        });
+}
+
+BrowserCaptureResult BrowserTabActions::recordCapture(const BrowserQaProject& project, const QString& url,
+                                                      std::optional<BrowserEvidencePackage> package)
+{
+    BrowserCaptureResult result { std::move(package), QString() };
     if (!result.package)
         return result;
     const Result<void> session = m_db.press(QStringLiteral("Saving the browser session"), [&] {

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 class ChromiumBrowserController;
@@ -86,6 +87,10 @@ public:
     // Capture: an evidence folder with the note (trimmed), then the row "captured" with its path.
     BrowserCaptureResult captureEvidence(const BrowserQaProject& project, const QString& browserURL,
                                          const QString& note);
+    // The same with the record masked and written off the GUI thread; `done` gets the result on the GUI thread, and
+    // is not called when the browser is gone by then. The database must outlive the browser (the application's).
+    void captureEvidenceInBackground(const BrowserQaProject& project, const QString& browserURL, const QString& note,
+                                     std::function<void(BrowserCaptureResult)> done);
     // Create Bug Task: a capture, the session row ("captured", or "reported" without a capture), a work item of kind
     // "bug" and its evidence row tied to it by id. Fails, and the sheet should stay open with its text, when the work
     // item is not written; then no evidence row is written either, and `capture` holds the capture taken. Passed
@@ -94,6 +99,9 @@ public:
                                              std::optional<BrowserBugCapture>& capture);
 
 private:
+    // The row "captured" of a capture taken; the result says what was not written.
+    BrowserCaptureResult recordCapture(const BrowserQaProject& project, const QString& url,
+                                       std::optional<BrowserEvidencePackage> package);
     Result<void> writeSession(const BrowserQaProject& project, const QString& title, const QString& url,
                               const QString& engine, const QString& status, const QString& capturePath);
 

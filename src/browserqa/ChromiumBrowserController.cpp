@@ -2,6 +2,7 @@
 
 #include "base/AppPaths.h"
 #include "base/PrivateFiles.h"
+#include "base/WorkerRead.h"
 #include "browserqa/DevToolsBrowser.h"
 #include "browserqa/DevToolsChannel.h"
 #include "browserqa/DevToolsListener.h"
@@ -616,8 +617,8 @@ void ChromiumBrowserController::setViewportSize(QSizeF size)
     emit viewportSizeChanged();
 }
 
-std::optional<BrowserEvidencePackage> ChromiumBrowserController::saveEvidence(const QString& projectSlug,
-                                                                              const QString& url, const QString& note)
+std::optional<ChromiumBrowserController::PendingEvidence>
+ChromiumBrowserController::startEvidence(const QString& projectSlug, const QString& url, const QString& note)
 {
     const QDateTime now = m_options.clock ? m_options.clock() : QDateTime::currentDateTime();
     const Result<QString> folder = BrowserEvidence::createCaptureFolder(dataFolder(), projectSlug, now);
@@ -654,12 +655,49 @@ std::optional<BrowserEvidencePackage> ChromiumBrowserController::saveEvidence(co
                                      m_networkEvents };
     if (m_options.clock)
         payload.capturedAt = m_options.clock().toUTC();
-    const QString jsonPath = *folder + QStringLiteral("/evidence.json");
-    const Result<void> written = BrowserEvidence::writeFile(jsonPath, BrowserEvidence::encode(payload));
+    return PendingEvidence { *folder, screenshotPath, std::move(payload) };
+}
+
+std::optional<BrowserEvidencePackage> ChromiumBrowserController::finishEvidence(const PendingEvidence& pending,
+                                                                                const Result<void>& written)
+{
     if (written.ok())
-        return BrowserEvidencePackage { *folder, screenshotPath, jsonPath };
+        return BrowserEvidencePackage { pending.folder, pending.screenshotPath,
+                                        pending.folder + QStringLiteral("/evidence.json") };
     setLastError(written.error());
-    if (screenshotPath.isEmpty())
+    if (pending.screenshotPath.isEmpty())
         return std::nullopt;
-    return BrowserEvidencePackage { *folder, screenshotPath, screenshotPath };
+    return BrowserEvidencePackage { pending.folder, pending.screenshotPath, pending.screenshotPath };
+}
+
+std::optional<BrowserEvidencePackage> ChromiumBrowserController::saveEvidence(const QString& projectSlug,
+                                                                              const QString& url, const QString& note)
+{
+    const std::optional<PendingEvidence> pending = startEvidence(projectSlug, url, note);
+    if (!pending)
+        return std::nullopt;
+    return finishEvidence(*pending,
+                          BrowserEvidence::writeFile(pending->folder + QStringLiteral("/evidence.json"),
+                                                     BrowserEvidence::encode(pending->payload)));
+}
+
+void ChromiumBrowserController::saveEvidenceInBackground(
+    const QString& projectSlug, const QString& url, const QString& note,
+    std::function<void(std::optional<BrowserEvidencePackage>)> done)
+{
+    std::optional<PendingEvidence> pending = startEvidence(projectSlug, url, note);
+    if (!pending) {
+        done(std::nullopt);
+        return;
+    }
+    auto shared = std::make_shared<const PendingEvidence>(std::move(*pending));
+    runOnWorker(
+        this,
+        [shared] {
+            return BrowserEvidence::writeFile(shared->folder + QStringLiteral("/evidence.json"),
+                                              BrowserEvidence::encode(shared->payload));
+        },
+        [this, shared, done = std::move(done)](const Result<void>& written) {
+            done(finishEvidence(*shared, written));
+        });
 }

@@ -130,6 +130,10 @@ public:
     // neither file could be written; lastError then says why.
     std::optional<BrowserEvidencePackage> saveEvidence(const QString& projectSlug, const QString& url,
                                                        const QString& note);
+    // The same, with the record masked and written off the GUI thread (a page's logs can be megabytes): `done` gets
+    // the package on the GUI thread, and is not called when this controller is gone by then.
+    void saveEvidenceInBackground(const QString& projectSlug, const QString& url, const QString& note,
+                                  std::function<void(std::optional<BrowserEvidencePackage>)> done);
 
 signals:
     void frameImageChanged();
@@ -144,6 +148,16 @@ signals:
     void networkEventsChanged();
 
 private:
+    // A capture up to its record: the folder and the picture written, the record's content taken.
+    struct PendingEvidence
+    {
+        QString folder;
+        QString screenshotPath;
+        BrowserEvidencePayload payload;
+    };
+    std::optional<PendingEvidence> startEvidence(const QString& projectSlug, const QString& url, const QString& note);
+    std::optional<BrowserEvidencePackage> finishEvidence(const PendingEvidence& pending, const Result<void>& written);
+
     struct Start;
     // What a probe of the debugging port found.
     enum class Listener {

@@ -13,6 +13,22 @@ const QString body2 = u"iVcHfrx+z/6bjwtRfEhWpclMgNEtIk+Rgo01TM+rio76c3iK+oFTQv7c
 const QString body3 = u"H9Xin9UN0AlnNZQUnl2UgShYIGALA7M44Oht9ad264GLnMpv2R/2EHOcW7wWfxxj"_s;
 const QString bodyTail = u"+0hC7wYarjXaX/6VpZnl10nw/84lY=="_s;
 const QString keyBody = body1 + u"\r\n"_s + body2 + u"\r\n"_s + body3 + u"\r\n"_s + bodyTail;
+
+// A fake credential of `size` characters from `alphabet`, the same on every run: real-looking values are built here
+// rather than written out, so no secret scanner takes the test for a leak.
+QString fake(qsizetype size, quint32 seed,
+             const QString& alphabet = u"ABCDEFGHJKLMNPQRSTUVWXYZabcdefghijkmnopqrstuvwxyz0123456789"_s)
+{
+    QString out;
+    for (qsizetype i = 0; i < size; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        out += alphabet.at((seed >> 8) % alphabet.size());
+    }
+    return out;
+}
+
+const QString hex = u"0123456789abcdef"_s;
+const QString letters = u"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"_s;
 } // namespace
 
 class TestRedaction final : public QObject
@@ -118,6 +134,179 @@ private slots:
         for (const QString& secret : secrets)
             QVERIFY2(!masked.contains(secret), qPrintable(masked));
         QVERIFY2(masked.contains(u"[redacted"_s), qPrintable(masked));
+    }
+
+    // Each row is a credential in a shape a service publishes or a context gives away, and beside it a text of the
+    // same look that holds none: the credential's secret part is gone, the look-alike comes out as it went in.
+    void credentialsAndLookAlikes_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("secret");
+        QTest::addColumn<QString>("lookAlike");
+        const auto row
+            = [](const char* name, const QString& before, const QString& secret, const QString& after,
+                 const QString& lookAlike) { QTest::newRow(name) << before + secret + after << secret << lookAlike; };
+        // Payment processors: live, test and restricted keys, webhook signing secrets.
+        row("payment live key", u"STRIPE="_s, u"sk_live_"_s + fake(24, 1), u""_s,
+            u"keys start with sk_live_ or sk_test_"_s);
+        row("payment test key", u"using "_s, u"sk_test_"_s + fake(99, 2), u" now"_s, u"risk_test_"_s + fake(30, 2));
+        row("payment restricted key", u"key: '"_s, u"rk_live_"_s + fake(24, 3), u"'"_s, u"rk_live"_s);
+        row("payment webhook secret", u"signing with "_s, u"whsec_"_s + fake(32, 4), u""_s, u"whsec_ is the prefix"_s);
+        // Email delivery.
+        row("email delivery key", u"mail "_s, u"SG."_s + fake(22, 5) + u"."_s + fake(43, 6), u""_s,
+            u"SG.2 released, see docs.sendgrid.com"_s);
+        row("mail service key", u"-> "_s, u"key-"_s + fake(32, 7), u""_s, u"hotkey-"_s + fake(32, 7));
+        row("mailing list key", u"apikey "_s, fake(32, 8, hex) + u"-us14"_s, u""_s, fake(32, 8, hex) + u"-used"_s);
+        row("email relay key", u""_s, u"xkeysib-"_s + fake(64, 9, hex) + u"-"_s + fake(16, 10), u""_s,
+            u"xkeysib-"_s + fake(12, 9, hex));
+        // SMS and voice: API keys by shape, the account's token by its name.
+        row("voice api key", u"sid "_s, u"SK"_s + fake(32, 11, hex), u""_s, u"SKU-"_s + fake(12, 11, hex));
+        row("sms auth token", u"export TWILIO_AUTH_TOKEN="_s, fake(32, 12, hex), u""_s,
+            u"    token = issue_token(user)"_s);
+        // Chat and bot platforms.
+        row("bot id:secret token", u"BOT="_s, u"7123456789:"_s + fake(35, 13), u""_s, u"up 12:34:56, load 0.10"_s);
+        row("bot token in an address", u"GET https://api.telegram.org/bot"_s, u"7123456789:"_s + fake(35, 14),
+            u"/getMe"_s, u"GET https://api.telegram.org/bot/getMe"_s);
+        row("dotted three-part bot token", u"client.run('"_s,
+            u"M"_s + fake(25, 15) + u"."_s + fake(6, 16) + u"."_s + fake(38, 17), u"')"_s,
+            u"Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/537.36"_s);
+        row("chat webhook", u"POST https://hooks.slack.com/services/"_s,
+            u"T0"_s + fake(9, 18, letters.left(26)) + u"/B0"_s + fake(9, 19, letters.left(26)) + u"/"_s + fake(24, 20),
+            u""_s, u"see https://api.slack.com/messaging/webhooks"_s);
+        row("voice chat webhook", u"https://discord.com/api/webhooks/1189234567890123456/"_s, fake(68, 21), u""_s,
+            u"https://discord.com/api/webhooks"_s);
+        row("team chat webhook", u"https://contoso.webhook.office.com/webhookb2/"_s,
+            fake(8, 22, hex) + u"-1111-2222-3333-"_s + fake(12, 23, hex) + u"@"_s + fake(8, 24, hex), u""_s,
+            u"https://contoso.sharepoint.com/sites/team"_s);
+        // Package registries.
+        row("npm token", u"//registry.npmjs.org/:_authToken="_s, u"npm_"_s + fake(36, 25), u""_s,
+            u"npm_config_cache=/home/remy/.npm"_s);
+        row("npm legacy auth", u"_auth="_s, fake(40, 26), u""_s, u"//registry.npmjs.org/:always-auth=true"_s);
+        row("pypi token", u"password = "_s, u"pypi-AgEIcHlwaS5vcmc"_s + fake(60, 27), u""_s,
+            u"Successfully installed pypi-attestations-0.0.9"_s);
+        row("container registry auth", u"{\"auths\": {\"ghcr.io\": {\"auth\": \""_s,
+            QString::fromLatin1((u"remy:"_s + fake(20, 28)).toLatin1().toBase64()), u"\"}}}"_s,
+            u"{\"credsStore\": \"desktop\", \"auth\": \"\"}"_s);
+        row("container hub token", u"echo "_s, u"dckr_pat_"_s + fake(27, 29), u" | docker login"_s,
+            u"docker run -p 8080:80 -u 1000:1000 img"_s);
+        // Cloud and hosting providers.
+        row("cloud oauth client secret", u"client secret "_s, u"GOCSPX-"_s + fake(28, 30), u""_s, u"GOCSPX"_s);
+        row("cloud access token", u"token "_s, u"ya29."_s + fake(60, 31), u""_s, u"ya29 is a prefix"_s);
+        row("droplet token", u"DO "_s, u"dop_v1_"_s + fake(64, 32, hex), u""_s, u"dop_v1_"_s);
+        row("hosting token", u"heroku "_s, u"HRKU-"_s + fake(60, 33), u""_s, u"HRKU is a prefix"_s);
+        row("vault token", u"VAULT="_s, u"hvs."_s + fake(90, 34), u""_s, u"hvs.example.com"_s);
+        row("model hub token", u""_s, u"hf_"_s + fake(34, 35, letters), u""_s, u"hf_hub_download(repo_id)"_s);
+        row("azure client secret", u"secret "_s, fake(3, 36) + u"8Q~"_s + fake(34, 37), u""_s, u"8Q~ is new"_s);
+        // Source hosts.
+        row("gitlab deploy token", u""_s, u"gldt-"_s + fake(20, 38), u""_s, u"gldt-"_s);
+        row("bitbucket app password", u""_s, u"ATBB"_s + fake(32, 39), u""_s, u"ATBB"_s);
+        // Authorization headers of any scheme.
+        row("bot authorization", u"curl -H 'Authorization: Bot "_s, fake(40, 40), u"' https://x.test"_s,
+            u"{\"access_token\": \"$TOKEN\", \"token_type\": \"Bearer\"}"_s);
+        row("digest authorization", u"Authorization: Digest username=\"remy\", "_s,
+            u"response=\""_s + fake(32, 41, hex) + u"\""_s, u""_s, u"Authorization: required"_s);
+        row("proxy authorization", u"Proxy-Authorization: Basic "_s, fake(28, 42), u""_s,
+            u"headers = {\"Authorization\": f\"Bearer {token}\"}"_s);
+        row("scheme-less authorization", u"authorization: "_s, fake(40, 43), u""_s, u"Authorization: none"_s);
+        // Credentials in an address of any scheme.
+        row("cache address", u"redis://:"_s, fake(16, 44), u"@cache:6379/0"_s, u"redis://cache:6379/0"_s);
+        row("database address", u"mysql://app:"_s, fake(16, 45), u"@db/shop"_s, u"git@github.com:org/repo.git"_s);
+        row("queue address", u"amqp://guest:"_s, fake(16, 46), u"@mq:5672/"_s, u"amqp://mq:5672/%2F"_s);
+        row("web address", u"pip install --index-url https://remy:"_s, fake(16, 47), u"@pypi.example.com/simple x"_s,
+            u"https://example.com:8443/path?q=1"_s);
+        // .netrc lines.
+        row("netrc line", u"machine api.example.com login remy password "_s, fake(16, 48), u""_s,
+            u"[sudo] password for remy: "_s);
+        row("netrc password line", u"machine api.example.com\n  login remy\n  password "_s, fake(16, 49), u"\n"_s,
+            u"passwd: password updated successfully"_s);
+        // Connection strings.
+        row("connection string password", u"Server=db;Database=app;User Id=sa;Password="_s, fake(16, 50), u";"_s,
+            u"Server=db;Database=app;Trusted_Connection=True;"_s);
+        row("storage account key", u"DefaultEndpointsProtocol=https;AccountName=shop;AccountKey="_s,
+            fake(86, 51) + u"=="_s, u";EndpointSuffix=core.windows.net"_s, u"AccountName=devstoreaccount1;"_s);
+        row("bus access key", u"Endpoint=sb://shop.servicebus.windows.net/;SharedAccessKeyName=Root;SharedAccessKey="_s,
+            fake(43, 52) + u"="_s, u""_s, u"SharedAccessKeyName=RootManageSharedAccessKey"_s);
+        // Options that take a password or a token.
+        row("glued -p", u"mysql -u root -p"_s, fake(12, 53), u" shop"_s, u"mysql -u root -p shop"_s);
+        row("-a", u"redis-cli -h cache -a "_s, fake(16, 54), u" ping"_s, u"redis-cli -h cache ping"_s);
+        row("-p of a login", u"docker login -u remy -p "_s, fake(16, 55), u" ghcr.io"_s, u"ssh -p 2222 deploy@host"_s);
+        row("token user", u"python -m twine upload -u __token__ -p "_s, fake(30, 56), u" dist/*"_s,
+            u"mkdir -p dist/out"_s);
+        row("--token", u"gh-release --token "_s, fake(30, 57), u" v1"_s, u"llm --token-count 5 --max-tokens 10"_s);
+        row("-u user:pass", u"curl -fsS -u remy:"_s, fake(14, 58), u" https://x.test"_s,
+            u"curl -u remy https://x.test"_s);
+        // A long random value assigned to a name about a secret: JSON, YAML, env and shell forms.
+        row("json secret", u"{\"api_secret\": \""_s, fake(32, 59), u"\"}"_s,
+            u"api_key = os.environ.get(\"API_KEY\")"_s);
+        row("yaml auth token", u"  auth_token: "_s, fake(32, 60), u""_s, u"secret = settings.SECRET_KEY"_s);
+        row("env key", u"STRIPE_KEY="_s, fake(32, 61), u""_s, u"cache_key=user:42:profile"_s);
+        row("shell assignment with spaces", u"PASSPHRASE = '"_s, u"correct horse "_s + fake(10, 62), u"'"_s,
+            u"PWD=/home/remy/src/shop"_s);
+        row("credential", u"credentials="_s, fake(32, 63), u""_s, u"OLDPWD=/home/remy"_s);
+        row("auth", u"\"auth\": \""_s, fake(32, 64), u"\""_s, u"credentials: include"_s);
+        // JSON-escaped text: an address, a member, an escaped "=".
+        row("escaped address", u"{\"url\":\"http:\\/\\/remy:"_s, fake(16, 65), u"@host\\/x\"}"_s,
+            u"{\"url\":\"http:\\/\\/host:8080\\/x\"}"_s);
+        row("escaped member", u"{\\\"password\\\": \\\""_s, fake(16, 66), u"\\\"}"_s,
+            u"{\\\"path\\\": \\\"C:\\\\Users\\\\remy\\\"}"_s);
+        row("escaped equals", u"DB_PASSWORD\\u003d"_s, fake(16, 67), u""_s, u"a\\u003db"_s);
+    }
+
+    void credentialsAndLookAlikes()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, secret);
+        QFETCH(QString, lookAlike);
+        const QString masked = Redaction::mask(text);
+        QVERIFY2(!masked.contains(secret), qPrintable(masked));
+        QVERIFY2(masked.contains(u"[redacted"_s), qPrintable(masked));
+        QCOMPARE(Redaction::mask(lookAlike), lookAlike);
+    }
+
+    // What a terminal shows in ordinary work holds no secret and comes out unchanged.
+    void ordinaryOutputStays_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("traceback")
+            << u"Traceback (most recent call last):\n  File \"/srv/app/auth.py\", line 42, in login\n"
+               u"    token = issue_token(user)\n  File \"/srv/app/tokens.py\", line 7, in issue_token\n"
+               u"    secret = settings.SECRET_KEY\n    password = request.form[\"password\"]\n"
+               u"KeyError: 'SECRET_KEY'"_s;
+        QTest::newRow("git log")
+            << u"commit 9f86d081884c7d659a2feaa0c55ad015a3bf4f1b (HEAD -> main, origin/main)\n"
+               u"Author: Remy Okafor <remy@example.com>\nDate:   Tue Dec 15 10:12:03 2026 +0000\n\n"
+               u"    Rotate the session token before expiry; keep api_key_id in logs\n"_s;
+        QTest::newRow("ls -l") << u"total 24\n-rw------- 1 remy remy  411 Dec 15 10:00 id_ed25519\n"
+                                  u"-rw-r--r-- 1 remy remy  102 Dec 15 10:00 id_ed25519.pub\n"
+                                  u"-rw------- 1 remy remy  220 Dec 14 09:12 secrets.env\n"
+                                  u"lrwxrwxrwx 1 remy remy    9 Dec 14 09:12 token -> /run/token\n"_s;
+        QTest::newRow("env of a clean shell")
+            << u"SHELL=/bin/bash\nPWD=/home/remy/src/shop\nLOGNAME=remy\nHOME=/home/remy\nLANG=en_US.UTF-8\n"
+               u"LS_COLORS=rs=0:di=01;34:ln=01;36:mh=00:pi=40;33\nSSH_AUTH_SOCK=/run/user/1000/keyring/ssh\n"
+               u"XAUTHORITY=/run/user/1000/gdm/Xauthority\nOLDPWD=/home/remy\n"
+               u"DBUS_SESSION_BUS_ADDRESS=unix:path=/run/user/1000/bus\nGIT_ASKPASS=/usr/lib/git-core/"
+               u"git-gui--askpass\n"
+               u"_=/usr/bin/env"_s;
+        QTest::newRow("pip install")
+            << u"Collecting requests==2.31.0\n  Downloading https://files.pythonhosted.org/packages/70/8e/"
+               u"0e2d847013cb52cd35b38c009bb167a1a26b2ce6cd6965bf26b47bc0bf44/requests-2.31.0-py3-none-any.whl (62 "
+               u"kB)\n"
+               u"Requirement already satisfied: keyring>=15.1 in /usr/lib/python3/dist-packages (from twine) (24.2.0)\n"
+               u"Collecting SecretStorage>=3.2 (from keyring)\n"
+               u"Successfully installed certifi-2023.11.17 requests-2.31.0 secretstorage-3.3.3\n"_s;
+        QTest::newRow("npm install")
+            << u"npm WARN deprecated inflight@1.0.6: This module is not supported, and leaks memory.\n"
+               u"npm http fetch GET 200 https://registry.npmjs.org/js-tokens 45ms (cache miss)\n\n"
+               u"added 250 packages, and audited 251 packages in 5s\n\nfound 0 vulnerabilities\n"_s;
+        QTest::newRow("picture data wrapped over lines") << u"<img src=\"data:image/png;base64,"_s
+                + fake(40, 70, letters + u"0123456789+/"_s) + u"\n"_s + fake(76, 71, letters + u"0123456789+/"_s)
+                + u"\n"_s + fake(76, 72, letters + u"0123456789+/"_s) + u"\n"_s + fake(30, 73, letters) + u"\">"_s;
+    }
+
+    void ordinaryOutputStays()
+    {
+        QFETCH(QString, text);
+        QCOMPARE(Redaction::mask(text), text);
     }
 
     // Text that looks like a secret to a careless rule, and is not one, stays as it is.

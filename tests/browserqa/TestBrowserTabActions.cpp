@@ -1,5 +1,6 @@
 #include "TestRegistry.h"
 
+#include "base/WorkerRead.h"
 #include "browserqa/BrowserTabActions.h"
 #include "browserqa/ChromiumBrowserController.h"
 #include "db/DevQueries.h"
@@ -156,6 +157,36 @@ private slots:
         QCOMPARE(sessionRow(t).at(6), capture.package->jsonPath);
         QCOMPARE(sessionRow(t).at(5), QStringLiteral("missing chrome"));
         QCOMPARE(sessionRow(t).at(8), QStringLiteral("2026-01-31T09:00:00Z"));
+    }
+
+    // Capture from the tab masks and writes its record off the GUI thread: the result comes back later, with the
+    // record and the row written; a browser gone meanwhile gets nothing back.
+    void aBackgroundCaptureReportsWhenItsRecordIsWritten()
+    {
+        TempDatabase t;
+        QTemporaryDir data;
+        auto browser = std::make_unique<ChromiumBrowserController>(offline(data.path()));
+        std::optional<BrowserCaptureResult> captured;
+        BrowserTabActions(t.db(), *browser)
+            .captureEvidenceInBackground(site, "x.test", " token=abcdefgh ",
+                                         [&captured](const BrowserCaptureResult& result) { captured = result; });
+        QTRY_VERIFY_WITH_TIMEOUT(captured.has_value(), 20000);
+        QVERIFY(captured->package);
+        QCOMPARE(sessionRow(t).at(6), captured->package->jsonPath);
+        QFile record(captured->package->jsonPath);
+        QVERIFY(record.open(QIODevice::ReadOnly));
+        QCOMPARE(QJsonDocument::fromJson(record.readAll()).object().value("note").toString(),
+                 QString("token=[redacted]"));
+
+        bool called = false;
+        BrowserTabActions(t.db(), *browser)
+            .captureEvidenceInBackground(site, "x.test", "later",
+                                         [&called](const BrowserCaptureResult&) { called = true; });
+        browser.reset();
+        waitForWorkers();
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        QVERIFY(!called);
     }
 
     void aFiledBugWritesTheSessionItemAndEvidence()

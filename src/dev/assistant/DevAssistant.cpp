@@ -2,6 +2,7 @@
 
 #include "AI/JexAI.h"
 #include "base/Redaction.h"
+#include "base/WorkerRead.h"
 #include "db/LocalDB.h"
 #include "db/OpsQueries.h"
 #include "dev/workspace/DevSelections.h"
@@ -9,6 +10,7 @@
 #include "platform/Clipboard.h"
 #include "terminal/JexTerminalSession.h"
 #include "terminal/LocalProcessTerminal.h"
+#include "terminal/TerminalTranscriptBuffer.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -23,13 +25,6 @@ const QString answerInstructions
                      "If the packet lacks the answer, say what is missing. Do not claim external sends,\n"
                      "money movement, destructive changes, deploys, or credential changes.");
 
-template<class Row, class Line> QString lines(const QList<Row>& rows, int limit, Line line)
-{
-    QStringList out;
-    for (qsizetype i = 0; i < rows.size() && i < limit; ++i)
-        out << line(rows.at(i));
-    return out.isEmpty() ? QStringLiteral("- none") : out.join(QLatin1Char('\n'));
-}
 } // namespace DevAssistantTexts
 
 using namespace DevAssistantTexts;
@@ -39,60 +34,88 @@ DevAssistant::DevAssistant(DevWorkspaceController& controller)
 {
 }
 
-QString DevAssistant::contextPacket(const QString& userPrompt) const
+DevAssistantPacketSources DevAssistant::packetSources(const QString& userPrompt) const
 {
     const DevWorkspaceState& state = m_controller.state();
     const WorkConsoleContext& context = m_controller.context();
-    const QString area = workConsoleAreaLabel(context.area);
     const OpsProjectRow* project = m_controller.selectedProject();
     JexTerminalSession* session = m_controller.selectedLocalSession();
+    DevAssistantPacketSources sources;
+    sources.area = workConsoleAreaLabel(context.area);
+    sources.consoleTitle = context.title;
+    if (project)
+        sources.project
+            = DevAssistantPacketSources::Project { project->name, project->slug, project->goal, project->execHost };
+    sources.workContext = state.selectedWorkContextId.value_or(QStringLiteral("none"));
+    sources.directory = DevSelections::shellDirectory(project);
+    if (session) {
+        sources.sessionTitle = session->title();
+        // The whole record: it is masked before it is cut (off this thread), so a cut never leaves a value bare.
+        sources.transcript = session->transcript().snapshot(TerminalTranscriptBuffer::maxCharacters);
+    }
+    sources.browserURL = state.browserURL == QLatin1String("https://") ? QString() : state.browserURL;
+    sources.safetyNote = context.safetyNote;
+    for (qsizetype i = 0; i < state.devWorkItems.size() && i < workLines; ++i) {
+        const WorkItemRecord& item = state.devWorkItems.at(i);
+        sources.workLines << QStringLiteral("- ") + item.kind + QStringLiteral(": ") + item.title + QStringLiteral(" [")
+                + item.status + QStringLiteral(", ") + item.priority + QLatin1Char(']');
+    }
+    const QList<OpsAskRow> asks = DevSelections::selectedAsks(state);
+    for (qsizetype i = 0; i < asks.size() && i < askLines; ++i)
+        sources.askLines << QStringLiteral("- ") + asks.at(i).urgency + QStringLiteral(": ") + asks.at(i).question;
+    for (qsizetype i = 0; i < state.devMemory.size() && i < memoryLines; ++i)
+        sources.memoryLines << QStringLiteral("- ") + state.devMemory.at(i).kind + QStringLiteral(": ")
+                + state.devMemory.at(i).body;
+    sources.request = userPrompt;
+    return sources;
+}
+
+QString DevAssistant::packetFrom(const DevAssistantPacketSources& sources)
+{
     // Every stored or typed text is cleaned, masked and bounded on its way in: the packet leaves the application.
     const auto field = [](const QString& text) { return Redaction::packetLine(text, fieldUnits); };
-    const QString transcript = session
-        ? Redaction::packetText(session->transcript().maskedSnapshot(transcriptCharacters), transcriptUnits).trimmed()
+    const auto listed = [](const QStringList& lines, const auto& clean) {
+        QStringList out;
+        for (const QString& line : lines)
+            out << clean(line);
+        return out.isEmpty() ? QStringLiteral("- none") : out.join(QLatin1Char('\n'));
+    };
+    const QString transcript = sources.sessionTitle
+        ? Redaction::packetText(TerminalTranscriptBuffer::maskedTail(sources.transcript, transcriptCharacters),
+                                transcriptUnits)
+              .trimmed()
         : QString();
-    const QString request = Redaction::packetText(userPrompt, requestUnits).trimmed();
+    const QString request = Redaction::packetText(sources.request, requestUnits).trimmed();
+    const auto& project = sources.project;
 
     const QStringList packet {
-        QStringLiteral("Pavonet ") + area + QStringLiteral(" assistant context."),
+        QStringLiteral("Pavonet ") + sources.area + QStringLiteral(" assistant context."),
         QString(),
-        QStringLiteral("Area: ") + area,
-        QStringLiteral("Console: ") + field(context.title),
+        QStringLiteral("Area: ") + sources.area,
+        QStringLiteral("Console: ") + field(sources.consoleTitle),
         QStringLiteral("Project: ") + (project ? field(project->name) : QStringLiteral("No project selected")),
-        QStringLiteral("Slug: ") + (project ? field(project->slug) : area.toLower()),
-        QStringLiteral("Work context: ") + field(state.selectedWorkContextId.value_or(QStringLiteral("none"))),
+        QStringLiteral("Slug: ") + (project ? field(project->slug) : sources.area.toLower()),
+        QStringLiteral("Work context: ") + field(sources.workContext),
         QStringLiteral("Goal: ") + (project ? field(project->goal) : QString()),
-        QStringLiteral("Directory: ") + field(DevSelections::shellDirectory(project)),
+        QStringLiteral("Directory: ") + field(sources.directory),
         QStringLiteral("Host: ") + (project ? field(project->execHost) : QStringLiteral("mac")),
-        QStringLiteral("Selected terminal: ") + (session ? field(session->title()) : QStringLiteral("none")),
-        QStringLiteral("Browser URL: ")
-            + (state.browserURL == QLatin1String("https://") ? QString() : field(state.browserURL)),
+        QStringLiteral("Selected terminal: ")
+            + (sources.sessionTitle ? field(*sources.sessionTitle) : QStringLiteral("none")),
+        QStringLiteral("Browser URL: ") + (sources.browserURL.isEmpty() ? QString() : field(sources.browserURL)),
         QString(),
         QStringLiteral("Safety:"),
-        Redaction::packetText(context.safetyNote, memoryUnits),
+        Redaction::packetText(sources.safetyNote, memoryUnits),
         QStringLiteral("Never read or move credentials. Never set API keys or enable paid/overflow billing. Never "
                        "deploy production or push product main without explicit approval."),
         QString(),
         QStringLiteral("Open work_item rows:"),
-        lines(state.devWorkItems, workLines,
-              [&field](const WorkItemRecord& item) {
-                  return field(QStringLiteral("- ") + item.kind + QStringLiteral(": ") + item.title
-                               + QStringLiteral(" [") + item.status + QStringLiteral(", ") + item.priority
-                               + QLatin1Char(']'));
-              }),
+        listed(sources.workLines, field),
         QString(),
         QStringLiteral("Pending asks:"),
-        lines(DevSelections::selectedAsks(state), askLines,
-              [&field](const OpsAskRow& ask) {
-                  return field(QStringLiteral("- ") + ask.urgency + QStringLiteral(": ") + ask.question);
-              }),
+        listed(sources.askLines, field),
         QString(),
         QStringLiteral("Shared work_memory:"),
-        lines(state.devMemory, memoryLines,
-              [](const WorkMemoryRecord& entry) {
-                  return Redaction::packetText(QStringLiteral("- ") + entry.kind + QStringLiteral(": ") + entry.body,
-                                               memoryUnits);
-              }),
+        listed(sources.memoryLines, [](const QString& line) { return Redaction::packetText(line, memoryUnits); }),
         QString(),
         QStringLiteral("Recent terminal transcript:"),
         transcript.isEmpty() ? QStringLiteral("- no selected terminal transcript yet") : transcript,
@@ -101,6 +124,11 @@ QString DevAssistant::contextPacket(const QString& userPrompt) const
         request.isEmpty() ? defaultRequest : request,
     };
     return Redaction::cut(packet.join(QLatin1Char('\n')), packetUnits);
+}
+
+QString DevAssistant::contextPacket(const QString& userPrompt) const
+{
+    return packetFrom(packetSources(userPrompt));
 }
 
 QList<std::pair<QString, QString>> DevAssistant::contextRows() const
@@ -152,24 +180,36 @@ QString DevAssistant::terminalCommand()
 void DevAssistant::launch()
 {
     const DevWorkspaceState& state = m_controller.state();
-    if (Clipboard* clipboard = m_controller.dependencies().clipboard)
-        clipboard->setText(contextPacket(state.assistantPrompt));
-    switch (state.assistantTarget) {
+    const WorkAssistantTarget target = state.assistantTarget;
+    // Masking a long prompt, transcript and memory takes a while: the packet is built off the GUI thread, and the
+    // assistant starts once it is on the clipboard. A workspace closed meanwhile starts nothing.
+    runOnWorker(
+        &m_controller, [sources = packetSources(state.assistantPrompt)] { return packetFrom(sources); },
+        [controller = &m_controller, target](const QString& packet) {
+            if (Clipboard* clipboard = controller->dependencies().clipboard)
+                clipboard->setText(packet);
+            startAssistant(*controller, target);
+        });
+}
+
+void DevAssistant::startAssistant(DevWorkspaceController& controller, WorkAssistantTarget target)
+{
+    switch (target) {
     case WorkAssistantTarget::Codex:
-        m_controller.createLocalSession(QStringLiteral("AI Codex"), codexCommand());
+        controller.createLocalSession(QStringLiteral("AI Codex"), codexCommand());
         return;
     case WorkAssistantTarget::Claude:
-        m_controller.createLocalSession(QStringLiteral("AI Claude"), claudeCommand());
+        controller.createLocalSession(QStringLiteral("AI Claude"), claudeCommand());
         return;
     case WorkAssistantTarget::Terminal:
         break;
     }
-    if (JexTerminalSession* session = m_controller.selectedLocalSession()) {
+    if (JexTerminalSession* session = controller.selectedLocalSession()) {
         if (LocalProcessTerminal* terminal = session->view())
             terminal->typeCommand(terminalCommand());
         return;
     }
-    m_controller.createLocalSession(QStringLiteral("AI Context"), terminalCommand());
+    controller.createLocalSession(QStringLiteral("AI Context"), terminalCommand());
 }
 
 void DevAssistant::answerOpsAsk(const OpsAskRow& ask)

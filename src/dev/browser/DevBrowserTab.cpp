@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <QUrl>
 #include <QUuid>
 
@@ -195,14 +196,18 @@ void DevBrowserTab::captureEvidence()
     if (!browser || !p)
         return;
     const DevWorkspaceState& state = m_controller.state();
-    const BrowserCaptureResult result = BrowserTabActions(*m_controller.dependencies().db, *browser)
-                                            .captureEvidence(*p, state.browserURL, state.bugNote);
-    if (!result.package)
-        return; // the controller's lastError says why, in the status chip
-    if (!result.sessionError.isEmpty())
-        logFailure("DevBrowserTab.captureEvidence", result.sessionError);
-    m_controller.refresh(true);
-    openEvidence(result.package->jsonPath);
+    // The page's logs are masked off the GUI thread; the folder opens when the record is written, unless the
+    // workspace closed meanwhile.
+    BrowserTabActions(*m_controller.dependencies().db, *browser)
+        .captureEvidenceInBackground(*p, state.browserURL, state.bugNote,
+                                     [controller = QPointer(&m_controller)](const BrowserCaptureResult& result) {
+                                         if (!result.package || !controller)
+                                             return; // the browser's lastError says why, in the status chip
+                                         if (!result.sessionError.isEmpty())
+                                             logFailure("DevBrowserTab.captureEvidence", result.sessionError);
+                                         controller->refresh(true);
+                                         DevBrowserTab(*controller).openEvidence(result.package->jsonPath);
+                                     });
 }
 
 void DevBrowserTab::prepareBugReport()

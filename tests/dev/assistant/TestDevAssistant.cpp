@@ -2,6 +2,7 @@
 
 #include "AI/JexAI.h"
 #include "TestRegistry.h"
+#include "base/WorkerRead.h"
 #include "dev/workspace/DevSelections.h"
 #include "dev/workspace/DevWorkspaceController.h"
 #include "doubles/FakeClipboard.h"
@@ -143,7 +144,9 @@ private slots:
         const QString earlier = w.tab.contextPacket(QString());
         w.controller.updateState([&](DevWorkspaceState& s) { s.assistantPrompt = earlier; });
 
+        // The packet is built off the GUI thread: the assistant starts once it is on the clipboard.
         w.tab.launch();
+        QTRY_COMPARE_WITH_TIMEOUT(w.controller.state().localSessions.size(), 1, 20000);
         QVERIFY(w.clipboard.text().endsWith(u"User request:\n"_s + earlier));
         QVERIFY(w.clipboard.text().contains(u"Fix O'Brien's \"quote\""_s));
         JexTerminalSession* codex = w.controller.selectedLocalSession();
@@ -152,6 +155,7 @@ private slots:
 
         w.controller.updateState([](DevWorkspaceState& s) { s.assistantTarget = WorkAssistantTarget::Claude; });
         w.tab.launch();
+        QTRY_COMPARE_WITH_TIMEOUT(w.controller.state().localSessions.size(), 2, 20000);
         QVERIFY(w.controller.selectedLocalSession()->initialCommand()->startsWith(u"pgrep -fl claude || true; "_s));
         QVERIFY(w.controller.selectedLocalSession()->initialCommand()->endsWith(u"; claude"_s));
         QCOMPARE(w.controller.state().localSessions.size(), 2);
@@ -207,6 +211,7 @@ private slots:
             shell->transcript().append(dirty());
 
         w.tab.launch();
+        QTRY_VERIFY_WITH_TIMEOUT(!w.clipboard.text().isEmpty(), 20000);
         const QString packet = w.clipboard.text();
         QVERIFY(packet.startsWith(u"Pavonet DEV assistant context."_s));
         QVERIFY(packet.contains(u"\nUser request:\n"_s));
@@ -227,13 +232,30 @@ private slots:
         QVERIFY(packet.contains(u"[redacted"_s));
     }
 
+    // A workspace closed while its packet is still being built gets no packet and starts nothing.
+    void launchOfAClosedWorkspaceStartsNothing()
+    {
+        TempDatabase t;
+        FakeClipboard clipboard;
+        auto controller = std::make_unique<DevWorkspaceController>(
+            WorkConsoleContext::dev(),
+            DevWorkspaceDependencies { &t.db(), QString(), nullptr, nullptr, nullptr, nullptr, nullptr, &clipboard });
+        controller->updateState([](DevWorkspaceState& s) { s.assistantPrompt = u"token=abcdefgh\n"_s.repeated(4000); });
+        DevAssistant(*controller).launch();
+        controller.reset();
+        waitForWorkers();
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        QVERIFY(clipboard.text().isEmpty());
+    }
+
     void terminalTargetTypesIntoTheSelectedShell()
     {
         AssistantWorkspace w;
         w.controller.updateState([](DevWorkspaceState& s) { s.assistantTarget = WorkAssistantTarget::Terminal; });
         w.tab.launch();
         // Without a shell, a tab opens for the notice.
-        QCOMPARE(w.controller.state().localSessions.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(w.controller.state().localSessions.size(), 1, 20000);
         JexTerminalSession* shell = w.controller.selectedLocalSession();
         QCOMPARE(shell->title(), u"local-ai-context-1"_s);
         QCOMPARE(shell->initialCommand().value_or(QString()), u"echo 'Pavonet context copied to clipboard.'"_s);
