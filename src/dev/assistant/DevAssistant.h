@@ -28,7 +28,7 @@ struct DevAssistantPacketSources
     QString workContext;
     QString directory;
     std::optional<QString> sessionTitle; // set when a shell is selected
-    QString transcript;
+    QString transcript; // the shell's whole record as shown; masked, then cut, as the packet is built
     QString browserURL; // empty when none was typed
     QString safetyNote;
     QStringList workLines;
