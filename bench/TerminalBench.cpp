@@ -1,7 +1,7 @@
 // Terminal throughput: 50 MB of mixed text and SGR colour sequences is printed by `cat` through the real pty into the
 // terminal and its widget (offscreen), against the same bytes fed to bare libvterm in this same run. Also reports the
 // longest stall of the GUI thread during the flood, and the keystroke-to-echo latency of a second terminal while the
-// first one floods.
+// first one floods, and the GUI thread's longest stall while many terminals are closed at once.
 
 #include "BenchRatio.h"
 #include "BenchSmoke.h"
@@ -23,6 +23,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
+#include <vector>
 
 #include <vterm.h>
 
@@ -257,6 +259,55 @@ void keystrokeToEchoWhileAnotherFloods(benchmark::State& state)
     }
 }
 BENCHMARK(keystrokeToEchoWhileAnotherFloods)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Many terminals, each with a shell that runs a job, are closed at once, as closing a window of them does: the longest
+// stall of the GUI thread from the close until every session is over (each one's processes gone and the session
+// unlisted), and how long that took.
+void closingManyTerminals(benchmark::State& state)
+{
+    const int count = BenchSmoke::scaled(50, 5);
+    for (auto _ : state) {
+        std::vector<std::unique_ptr<LocalProcessTerminal>> terminals;
+        for (int i = 0; i < count; ++i) {
+            terminals.push_back(std::make_unique<LocalProcessTerminal>());
+            if (!terminals.back()
+                     ->startProcess(catLaunch({ u"-c"_s, u"sleep 600 & echo up; wait"_s }, u"/bin/sh"_s))
+                     .ok())
+                return;
+        }
+        const auto allUp = [&] {
+            return std::all_of(terminals.begin(), terminals.end(), [](const auto& terminal) {
+                return terminal->emulator().screenText().contains(u"up"_s);
+            });
+        };
+        QElapsedTimer waited;
+        waited.start();
+        while (!allUp() && waited.elapsed() < 60000)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        QEventLoop loop;
+        QTimer check;
+        QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+            if (PtyProcess::listedSessions().isEmpty())
+                loop.quit();
+        });
+        StallProbe probe;
+        QElapsedTimer clock;
+        clock.start();
+        terminals.clear();
+        check.start(5);
+        QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+        loop.exec();
+        const double seconds = clock.nsecsElapsed() / 1e9;
+        const double stall = probe.worst();
+        state.SetIterationTime(stall / 1000);
+        state.counters["stall_ms"] = stall;
+        std::printf("closing %d terminals at once: longest GUI stall %.1f ms (busy %.1f ms), all sessions over after "
+                    "%.2f s%s\n",
+                    count, stall, probe.worstBusy(), seconds,
+                    PtyProcess::listedSessions().isEmpty() ? "" : ", some still listed");
+    }
+}
+BENCHMARK(closingManyTerminals)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv)

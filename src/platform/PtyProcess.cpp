@@ -1,18 +1,22 @@
 #include "platform/PtyProcess.h"
 
+#include "base/WorkerRead.h"
+#include "platform/SessionSweep.h"
+
 #include <QCoreApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QPointer>
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <functional>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -34,6 +38,9 @@
 namespace {
 // A shell that ignores SIGHUP and SIGTERM gets this long before SIGKILL.
 constexpr int killGraceMs = 3000;
+// While a terminated session waits for its SIGKILL, it is looked at this often, so it is unlisted soon after its
+// last process ended: its id may then go to another program.
+constexpr int endingLookMs = 200;
 // Without pidfds a child that ended is looked for this often.
 constexpr int pollIntervalMs = 100;
 // The most one pass hands to the receiver: about what the emulator takes in a few milliseconds.
@@ -42,44 +49,11 @@ constexpr qsizetype readChunk = 16 * 1024;
 // that floods its terminal leaves the event loop free for input, painting and the other terminals.
 constexpr qint64 readBudgetNs = 2'000'000;
 
-// Sends `signal` to every process of the terminal's session: its first process group (the shell's, the session's id)
-// and the groups job control made inside it, which /proc tells by their session id. The id is not reused while a
-// member lives, so this never reaches another program. Returns how many processes it reached.
-int signalSession(pid_t session, int signal)
-{
-    int reached = 0;
-    const QStringList pids = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    for (const QString& name : pids) {
-        bool isNumber = false;
-        const pid_t pid = pid_t(name.toInt(&isNumber));
-        if (!isNumber)
-            continue;
-        QFile stat(QStringLiteral("/proc/") + name + QStringLiteral("/stat"));
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;
-        // "pid (comm) state ppid pgrp session ...": the command may hold spaces and parentheses.
-        const QByteArray line = stat.read(1024);
-        const qsizetype close = line.lastIndexOf(')');
-        if (close < 0)
-            continue;
-        const QList<QByteArray> fields = line.mid(close + 2).split(' ');
-        if (fields.size() > 3 && fields[3].toLongLong() == session && ::kill(pid, signal) == 0)
-            ++reached;
-    }
-    // Also the group itself, in case /proc cannot be read.
-    if (::kill(-session, signal) == 0 && reached == 0)
-        ++reached;
-    return reached;
-}
-
 // Ends the terminals' sessions once the application is gone, however it went: after a kill -9 nothing of it runs, and
-// the jobs of a shell that ignore the hang-up would live on. A small shell of its own, started with the first
-// terminal, learns each session over a socket ("+<id>", "-<id>" a line) and, when the socket closes with the
-// application, kills every process of the sessions still listed: each shell's group at once, then the groups job
-// control made, found by their session id in /proc, in passes until one finds none left (a pass misses what was
-// forked after it listed /proc). It leaves the application's session, so a signal to the application's group does not
-// take it first. It runs in bash where there is one: a pass over a thousand processes takes dash about a second, as
-// its read builtin reads a byte per system call, and a loaded machine gives the guard a fraction of a core.
+// the jobs of a shell that ignore the hang-up would live on. A small shell of its own (SessionSweep::guardScript()),
+// started with the first terminal, learns each session over a socket and, when the socket closes with the
+// application, kills what is left of the sessions still listed. It leaves the application's session, so a signal to
+// the application's group does not take it first. It runs in bash where there is one (see the script).
 class SessionGuard final
 {
 public:
@@ -89,39 +63,27 @@ public:
         return guard;
     }
 
-    void add(pid_t session) { tell('+', session); }
-    void remove(pid_t session) { tell('-', session); }
+    void add(pid_t session, quint64 startTime)
+    {
+        const std::lock_guard lock(m_mutex);
+        m_listed.insert(session);
+        tell(QByteArray("+") + QByteArray::number(int(session)) + ' ' + QByteArray::number(startTime) + '\n');
+    }
+
+    void remove(pid_t session)
+    {
+        const std::lock_guard lock(m_mutex);
+        if (m_listed.erase(session) > 0)
+            tell(QByteArray("-") + QByteArray::number(int(session)) + '\n');
+    }
+
+    QList<qint64> listed()
+    {
+        const std::lock_guard lock(m_mutex);
+        return QList<qint64>(m_listed.begin(), m_listed.end());
+    }
 
 private:
-    static constexpr const char* script = R"(trap '' HUP INT TERM PIPE
-listed=' '
-while read -r line; do
-    case $line in
-        +*) listed="$listed${line#+} " ;;
-        -*) kept=' '
-            for session in $listed; do [ "$session" = "${line#-}" ] || kept="$kept$session "; done
-            listed=$kept ;;
-    esac
-done
-[ "$listed" = ' ' ] && exit 0
-for session in $listed; do kill -KILL "-$session" 2>/dev/null; done
-pass=0
-while [ $pass -lt 8 ]; do
-    pass=$((pass + 1))
-    found=
-    for stat in /proc/[0-9]*/stat; do
-        read -r fields 2>/dev/null < "$stat" || continue
-        set -- ${fields##*') '}
-        [ "$1" = Z ] && continue
-        case $listed in *" $4 "*)
-            pid=${stat#/proc/}
-            kill -KILL "${pid%/stat}" 2>/dev/null && found=1 ;;
-        esac
-    done
-    [ -n "$found" ] || break
-done
-)";
-
     SessionGuard()
     {
         int ends[2];
@@ -151,7 +113,7 @@ done
         char* shell = ::access(bash, X_OK) == 0 ? bash : sh;
         char option[] = "-c";
         char program[] = "pavonet-session-guard";
-        std::string body(script);
+        std::string body(SessionSweep::guardScript());
         char* argv[] = { shell, option, body.data(), program, nullptr };
         char* envp[] = { nullptr };
         pid_t guard = 0;
@@ -170,33 +132,33 @@ done
         m_socket = ends[0];
     }
 
-    void tell(char what, pid_t session)
+    // Under the mutex.
+    void tell(const QByteArray& line)
     {
-        const std::lock_guard lock(m_mutex);
         if (m_socket < 0)
             return;
-        char line[32];
-        const int length = std::snprintf(line, sizeof line, "%c%d\n", what, int(session));
         // No SIGPIPE when the guard was killed: the application goes on, without it.
-        if (::send(m_socket, line, std::size_t(length), MSG_NOSIGNAL) != length && !m_failed) {
+        if (::send(m_socket, line.constData(), std::size_t(line.size()), MSG_NOSIGNAL) != line.size() && !m_failed) {
             m_failed = true;
             qWarning("PtyProcess: the session guard no longer listens (%s)", strerror(errno));
         }
     }
 
     std::mutex m_mutex;
+    std::set<pid_t> m_listed;
     int m_socket = -1;
     bool m_failed = false;
 };
 
-// The sessions of terminals that still run, for the crash handler: it may only read these and call kill().
+// The sessions whose shell is not yet reaped, for the crash handler: it may only read these and call kill(). While
+// the shell is not reaped its pid is ours, so its group is the terminal's.
 constexpr int crashSlots = 256;
 std::array<std::atomic<pid_t>, crashSlots> liveSessions {};
 std::array<struct sigaction, NSIG> previousCrashActions {};
 
-void rememberSession(pid_t session)
+void rememberSession(pid_t session, quint64 startTime)
 {
-    SessionGuard::instance().add(session);
+    SessionGuard::instance().add(session, startTime);
     for (auto& slot : liveSessions) {
         pid_t empty = 0;
         if (slot.compare_exchange_strong(empty, session))
@@ -204,13 +166,20 @@ void rememberSession(pid_t session)
     }
 }
 
-void forgetSession(pid_t session)
+// Before the shell is reaped: from then on its pid may go to another program.
+void releaseCrashSlot(pid_t session)
 {
-    SessionGuard::instance().remove(session);
     for (auto& slot : liveSessions) {
         pid_t expected = session;
         slot.compare_exchange_strong(expected, 0);
     }
+}
+
+// The session is over (or past our reach): the guard must not act on its id any more.
+void forgetSession(pid_t session)
+{
+    releaseCrashSlot(session);
+    SessionGuard::instance().remove(session);
 }
 
 // A crashing application ends its terminals' process groups before it goes: the shells die of their parent-death
@@ -241,8 +210,9 @@ void installCrashHandler()
 
 // Waits for the children of every PtyProcess, also for those whose object is gone: a pidfd tells when one ended, and
 // waitpid then takes its exit status, so no shell is left a zombie. Ends the sessions of terminated terminals, which
-// may outlive their shell. Lives as a child of the application object, made on first use; at the application's end
-// it kills and reaps what still runs.
+// may outlive their shell: every pass over /proc runs on a worker and serves all the sessions being ended, so closing
+// many terminals at once never holds the GUI thread. Lives as a child of the application object, made on first use;
+// at the application's end it kills and reaps what still runs.
 class Reaper final : public QObject
 {
 public:
@@ -256,13 +226,22 @@ public:
 
     ~Reaper() override
     {
-        for (const auto& [session, timer] : m_ending) {
-            signalSession(session, SIGKILL);
-            forgetSession(session);
+        // The event loop is over: one sweep, bounded, for every session at once. The shells not yet reaped are
+        // killed at once; their pids and groups are still theirs.
+        for (const auto& [pid, entry] : m_entries)
+            ::kill(-pid, SIGKILL);
+        std::vector<SessionSweep::Session> sessions;
+        for (const auto& [session, ending] : m_ending)
+            sessions.push_back({ session, ending.members, SessionSweep::Action::Kill });
+        for (const auto& [pid, entry] : m_entries) {
+            if (!m_ending.count(pid))
+                sessions.push_back({ pid, { { pid, entry.startTime } }, SessionSweep::Action::Kill });
         }
+        SessionSweep::sweep(sessions);
+        for (const SessionSweep::Session& session : sessions)
+            forgetSession(session.id);
         for (auto& [pid, entry] : m_entries) {
-            signalSession(pid, SIGKILL);
-            forgetSession(pid);
+            ::kill(pid, SIGKILL); // not reaped: the pid is still the shell's
             int status = 0;
             while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) { }
             if (entry.pidfd >= 0)
@@ -273,8 +252,10 @@ public:
     // Calls `onExit(status)` once the child ended, while `context` lives.
     void watch(pid_t pid, QObject* context, std::function<void(int)> onExit)
     {
-        rememberSession(pid);
         Entry& entry = m_entries[pid];
+        // Read while the child is ours and not reaped: its pid cannot name another process yet.
+        entry.startTime = SessionSweep::startTime(pid).value_or(0);
+        rememberSession(pid, entry.startTime);
         entry.context = context;
         entry.onExit = std::move(onExit);
         entry.pidfd = int(::syscall(SYS_pidfd_open, pid, 0));
@@ -290,66 +271,164 @@ public:
     }
 
     // SIGTERM to the whole session now, SIGKILL to what is left of it after the grace period, whether or not the
-    // shell has ended by then: its children may ignore both the hang-up and SIGTERM.
+    // shell has ended by then: its children may ignore both the hang-up and SIGTERM. The session is unlisted as soon
+    // as none of it is left.
     void terminate(pid_t session)
     {
-        signalSession(session, SIGTERM);
-        signalSession(session, SIGCONT); // a stopped job acts on SIGTERM only once it runs
-        if (m_ending.count(session))
+        const auto entry = m_entries.find(session);
+        if (entry == m_entries.end() || m_ending.count(session))
             return;
-        auto* timer = new QTimer(this);
-        timer->setSingleShot(true);
-        connect(timer, &QTimer::timeout, this, [this, session] {
-            if (const int left = signalSession(session, SIGKILL); left > 0)
-                qInfo("PtyProcess.terminate: session %d kept %d process(es) past SIGTERM; sent SIGKILL", int(session),
-                      left);
-            const auto it = m_ending.find(session);
-            if (it != m_ending.end()) {
-                it->second->deleteLater();
-                m_ending.erase(it);
-            }
-            if (!m_entries.count(session))
-                forgetSession(session);
-        });
-        m_ending[session] = timer;
-        timer->start(killGraceMs);
+        // The shell is the member the session starts from. It is not reaped before the first sweep has seen the
+        // session (its pid, and so the session's id, stays ours meanwhile): its jobs are learnt from there.
+        m_ending[session].members = { { session, entry->second.startTime } };
+        sweepSoon();
     }
+
+    static QList<qint64> listed() { return SessionGuard::instance().listed(); }
 
 private:
     struct Entry
     {
         int pidfd = -1;
+        quint64 startTime = 0;
         QSocketNotifier* notifier = nullptr;
         QTimer* poll = nullptr;
         QPointer<QObject> context;
         std::function<void(int)> onExit;
     };
 
+    struct Ending
+    {
+        std::vector<SessionSweep::Member> members; // as the last sweep found them
+        bool terminated = false; // its SIGTERM went out
+        qint64 killAt = 0; // on m_clock
+    };
+
     explicit Reaper(QObject* parent)
         : QObject(parent)
     {
         installCrashHandler();
+        m_clock.start();
+        m_nextSweep.setSingleShot(true);
+        connect(&m_nextSweep, &QTimer::timeout, this, &Reaper::sweepSoon);
+    }
+
+    // One sweep at a time; sessions terminated meanwhile go into the next.
+    void sweepSoon()
+    {
+        if (m_sweeping) {
+            m_sweepAgain = true;
+            return;
+        }
+        m_nextSweep.stop();
+        const qint64 now = m_clock.elapsed();
+        std::vector<SessionSweep::Session> sessions;
+        for (const auto& [session, ending] : m_ending) {
+            const auto action = !ending.terminated ? SessionSweep::Action::Terminate
+                : now >= ending.killAt             ? SessionSweep::Action::Kill
+                                                   : SessionSweep::Action::Look;
+            sessions.push_back({ session, ending.members, action });
+        }
+        if (sessions.empty())
+            return;
+        m_sweeping = true;
+        m_sweepAgain = false;
+        runOnWorker(
+            this,
+            [sessions]() mutable {
+                SessionSweep::sweep(sessions);
+                return sessions;
+            },
+            [this](const std::vector<SessionSweep::Session>& swept) { sweepDone(swept); });
+    }
+
+    void sweepDone(const std::vector<SessionSweep::Session>& swept)
+    {
+        m_sweeping = false;
+        const qint64 now = m_clock.elapsed();
+        for (const SessionSweep::Session& session : swept) {
+            const auto it = m_ending.find(session.id);
+            if (it == m_ending.end())
+                continue;
+            Ending& ending = it->second;
+            ending.members = session.members;
+            const bool firstSweep = !ending.terminated;
+            if (firstSweep) {
+                ending.terminated = true;
+                ending.killAt = now + killGraceMs;
+            }
+            if (session.action == SessionSweep::Action::Kill && session.signalled > 0)
+                qInfo("PtyProcess.terminate: session %d kept %d process(es) past SIGTERM; sent SIGKILL",
+                      int(session.id), session.signalled);
+            // What SIGKILL did not end (a process stuck in the kernel) is past our reach: the session goes too.
+            if (session.over() || session.action == SessionSweep::Action::Kill) {
+                m_ending.erase(it);
+                // A shell not yet reaped unlists its session when it is.
+                if (!m_entries.count(session.id))
+                    forgetSession(session.id);
+            }
+            if (firstSweep)
+                resume(session.id);
+        }
+        if (m_sweepAgain) {
+            sweepSoon();
+            return;
+        }
+        qint64 next = -1;
+        for (const auto& [session, ending] : m_ending) {
+            const qint64 wait = std::clamp<qint64>(ending.killAt - now, 0, endingLookMs);
+            next = next < 0 ? wait : std::min(next, wait);
+        }
+        if (next >= 0)
+            m_nextSweep.start(int(next));
+    }
+
+    // Waits for the shell again once its session's first sweep is done.
+    void resume(pid_t pid)
+    {
+        const auto it = m_entries.find(pid);
+        if (it == m_entries.end())
+            return;
+        if (it->second.notifier)
+            it->second.notifier->setEnabled(true);
+        if (it->second.poll)
+            it->second.poll->start(pollIntervalMs);
+        reap(pid);
     }
 
     void reap(pid_t pid)
     {
-        int status = 0;
-        pid_t done = 0;
-        do {
-            done = ::waitpid(pid, &status, WNOHANG);
-        } while (done < 0 && errno == EINTR);
-        if (done == 0)
-            return;
         const auto it = m_entries.find(pid);
         if (it == m_entries.end())
             return;
-        Entry entry = std::move(it->second);
+        Entry& waiting = it->second;
+        if (const auto ending = m_ending.find(pid); ending != m_ending.end() && !ending->second.terminated) {
+            if (waiting.notifier)
+                waiting.notifier->setEnabled(false);
+            if (waiting.poll)
+                waiting.poll->stop();
+            return;
+        }
+        siginfo_t info = {};
+        int waited = 0;
+        do {
+            waited = ::waitid(P_PID, id_t(pid), &info, WEXITED | WNOHANG | WNOWAIT);
+        } while (waited < 0 && errno == EINTR);
+        if (waited == 0 && info.si_pid == 0)
+            return; // still running
+        releaseCrashSlot(pid);
+        int status = 0;
+        pid_t done = 0;
+        do {
+            done = ::waitpid(pid, &status, 0);
+        } while (done < 0 && errno == EINTR);
+        Entry entry = std::move(waiting);
         m_entries.erase(it);
         delete entry.notifier;
         delete entry.poll;
         if (entry.pidfd >= 0)
             ::close(entry.pidfd);
-        // A session being ended stays known to the crash handler until its SIGKILL.
+        // A session being ended stays listed until none of it is left.
         if (!m_ending.count(pid))
             forgetSession(pid);
         if (entry.context && entry.onExit)
@@ -357,7 +436,11 @@ private:
     }
 
     std::map<pid_t, Entry> m_entries;
-    std::map<pid_t, QTimer*> m_ending; // sessions terminated, with the timer of their SIGKILL
+    std::map<pid_t, Ending> m_ending; // sessions terminated and not yet over
+    QElapsedTimer m_clock;
+    QTimer m_nextSweep;
+    bool m_sweeping = false;
+    bool m_sweepAgain = false;
 };
 
 // What the child needs before it runs the program, made beforehand: the child runs in the parent's memory until exec
@@ -643,8 +726,14 @@ void PtyProcess::terminate()
         if (Reaper* reaper = Reaper::instance()) {
             reaper->terminate(static_cast<pid_t>(m_pid));
         } else {
-            // No application object to wait with: end it now.
-            signalSession(static_cast<pid_t>(m_pid), SIGKILL);
+            // No application object to wait with: end it now. The child is not reaped, so its pid and group are
+            // still the terminal's.
+            const pid_t session = static_cast<pid_t>(m_pid);
+            ::kill(-session, SIGKILL);
+            std::vector<SessionSweep::Session> sessions {
+                { session, { { session, SessionSweep::startTime(session).value_or(0) } }, SessionSweep::Action::Kill }
+            };
+            SessionSweep::sweep(sessions);
             int status = 0;
             ::waitpid(static_cast<pid_t>(m_pid), &status, 0);
             m_reaped = true;
@@ -652,6 +741,11 @@ void PtyProcess::terminate()
     }
     if (wasRunning)
         qInfo("PtyProcess.terminate: pid %lld", m_pid);
+}
+
+QList<qint64> PtyProcess::listedSessions()
+{
+    return Reaper::listed();
 }
 
 void PtyProcess::closeMaster()

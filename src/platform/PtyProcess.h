@@ -18,7 +18,9 @@ class QSocketNotifier;
 // long), and input goes through a write queue that keeps typed-ahead text in order however much the pty takes at a
 // time. The child is always reaped, also after this object is gone: terminate() closes the master (the shell gets
 // SIGHUP) and sends SIGTERM to every process of the terminal's session, and what is left of the session a few seconds
-// later gets SIGKILL. The session ends with the application too: the shell carries a parent-death signal, the
+// later gets SIGKILL; the passes over /proc that find the session's processes run off the GUI thread, and only
+// processes seen in the session are signalled, never another program that was given a pid of the session's
+// (SessionSweep). The session ends with the application too: the shell carries a parent-death signal, the
 // application's end kills the sessions still running, and a crash kills their first process groups. Writes after the
 // child ended or was terminated are dropped.
 class PtyProcess final : public QObject
@@ -54,6 +56,9 @@ public:
     bool inputHidden() const;
     // Closes the master and ends the session (SIGTERM, then SIGKILL); nothing more is read or written.
     void terminate();
+    // The sessions (by the pid of their first process) whose processes the application would end if it went now:
+    // those of running terminals and those of terminated ones that still have a process left.
+    static QList<qint64> listedSessions();
 
 signals:
     // A slice of the child's output, in order.

@@ -1,5 +1,7 @@
 #include "platform/PtyProcess.h"
 
+#include "platform/SessionSweep.h"
+
 #include "TestRegistry.h"
 
 #include <QFile>
@@ -10,7 +12,9 @@
 #include <QtTest>
 
 #include <csignal>
+#include <memory>
 #include <sys/wait.h>
+#include <vector>
 
 namespace {
 using namespace Qt::StringLiterals;
@@ -63,6 +67,35 @@ qint64 pidIn(const QString& file)
     QFile in(file);
     return in.open(QIODevice::ReadOnly) ? in.readAll().trimmed().toLongLong() : 0;
 }
+
+// A program with a session of its own (`setsid sleep`), as one that was given the pid of a terminal's shell that has
+// gone: its pid is its session's id. Killed when the test ends.
+struct Bystander
+{
+    Bystander()
+    {
+        process.start(u"setsid"_s, { u"sleep"_s, u"600"_s });
+        if (process.waitForStarted())
+            pid = pid_t(process.processId());
+    }
+    ~Bystander()
+    {
+        process.kill();
+        process.waitForFinished();
+    }
+    // Its session is its pid once setsid has run sleep.
+    bool ready() const
+    {
+        QFile stat(u"/proc/%1/stat"_s.arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            return false;
+        const QList<QByteArray> fields = stat.readAll().split(')').last().simplified().split(' ');
+        return fields.size() > 3 && fields[3].toLongLong() == pid
+            && QFile::symLinkTarget(u"/proc/%1/exe"_s.arg(pid)).endsWith(u"sleep"_s);
+    }
+    QProcess process;
+    pid_t pid = 0;
+};
 } // namespace
 
 class TestPtyProcess final : public QObject
@@ -224,6 +257,125 @@ private slots:
         QTRY_COMPARE(host.state(), QProcess::NotRunning);
         QTRY_VERIFY(ended(shellPid));
         QTRY_VERIFY(ended(job));
+    }
+
+    // A session's id whose shell has gone may be given to another program with a session of its own; the session as
+    // recorded names its shell by pid and start time, so the sweep signals nothing of that program.
+    void sweepSignalsNothingOfAProgramThatHasTheSessionsId_data()
+    {
+        QTest::addColumn<int>("action");
+        QTest::newRow("terminate") << int(SessionSweep::Action::Terminate);
+        QTest::newRow("kill") << int(SessionSweep::Action::Kill);
+    }
+
+    void sweepSignalsNothingOfAProgramThatHasTheSessionsId()
+    {
+        QFETCH(int, action);
+        Bystander bystander;
+        QTRY_VERIFY(bystander.ready());
+        const quint64 started = SessionSweep::startTime(bystander.pid).value_or(0);
+        QVERIFY(started > 0);
+        std::vector<SessionSweep::Session> sessions {
+            { bystander.pid, { { bystander.pid, started - 1 } }, SessionSweep::Action(action) }
+        };
+        SessionSweep::sweep(sessions);
+        QCOMPARE(sessions[0].signalled, 0);
+        QVERIFY(sessions[0].over());
+        QVERIFY(sessions[0].members.empty());
+        QVERIFY(bystander.process.state() == QProcess::Running);
+        QVERIFY(!bystander.process.waitForFinished(0));
+        QVERIFY(!ended(bystander.pid));
+    }
+
+    // The guard, after the application is gone, kills a session only while its first process is the one that was
+    // listed: with the same pid and start time it is the terminal's, with another start time it is another program's.
+    void guardKillsOnlyTheSessionThatWasListed_data()
+    {
+        QTest::addColumn<QString>("shell");
+        QTest::addColumn<bool>("sameStart");
+        for (const QString& shell : { u"/bin/bash"_s, u"/bin/sh"_s }) {
+            QTest::addRow("%s, the listed process", qPrintable(shell)) << shell << true;
+            QTest::addRow("%s, another process with its pid", qPrintable(shell)) << shell << false;
+        }
+    }
+
+    void guardKillsOnlyTheSessionThatWasListed()
+    {
+        QFETCH(QString, shell);
+        QFETCH(bool, sameStart);
+        Bystander bystander;
+        QTRY_VERIFY(bystander.ready());
+        const quint64 started = SessionSweep::startTime(bystander.pid).value_or(0);
+        QVERIFY(started > 0);
+        QProcess guard;
+        guard.start(shell, { u"-c"_s, QString::fromLatin1(SessionSweep::guardScript()), u"guard"_s });
+        QVERIFY(guard.waitForStarted());
+        guard.write("+" + QByteArray::number(bystander.pid) + ' '
+                    + QByteArray::number(sameStart ? started : started - 1) + "\n");
+        guard.closeWriteChannel();
+        QVERIFY(guard.waitForFinished(TestWait::timeoutMs));
+        QCOMPARE(guard.exitCode(), 0);
+        if (sameStart)
+            QTRY_VERIFY_WITH_TIMEOUT(bystander.process.state() == QProcess::NotRunning, TestWait::timeoutMs);
+        else
+            QVERIFY(!ended(bystander.pid));
+    }
+
+    // A terminated terminal's session is unlisted (no longer ended at quit nor by the guard) once none of it is left,
+    // not when the SIGKILL of the grace period falls due: a session that is still ending shows that is not yet.
+    void sessionIsUnlistedOnceEmpty()
+    {
+        QTemporaryDir dir;
+        PtyProcess stubborn;
+        PtyProcess quiet;
+        Output stubbornOutput(stubborn);
+        Output quietOutput(quiet);
+        QVERIFY(stubborn.start(shell(u"/bin/bash"_s, stubbornSession(dir.path(), true))).ok());
+        QVERIFY(quiet.start(shell(u"/bin/sh"_s, u"echo up; while :; do sleep 1; done"_s)).ok());
+        QTRY_VERIFY(stubbornOutput.text.contains("up") && quietOutput.text.contains("up"));
+        const qint64 job = pidIn(dir.filePath(u"job"_s));
+        QVERIFY(job > 0);
+        QVERIFY(PtyProcess::listedSessions().contains(quiet.pid()));
+        stubborn.terminate();
+        quiet.terminate();
+        QTRY_VERIFY_WITH_TIMEOUT(!PtyProcess::listedSessions().contains(quiet.pid()), TestWait::timeoutMs);
+        QVERIFY(ended(quiet.pid()));
+        // The stubborn job lives until its SIGKILL, so its session stays listed.
+        QVERIFY(!ended(job));
+        QVERIFY(PtyProcess::listedSessions().contains(stubborn.pid()));
+        QTRY_VERIFY_WITH_TIMEOUT(ended(job), TestWait::timeoutMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!PtyProcess::listedSessions().contains(stubborn.pid()), TestWait::timeoutMs);
+    }
+
+    // Many terminals closed at once: every process of every session ends, and a program beside them does not.
+    void manyTerminalsClosedAtOnceEndAllTheirProcesses()
+    {
+        constexpr int count = 50;
+        Bystander bystander;
+        QTemporaryDir dir;
+        std::vector<std::unique_ptr<PtyProcess>> ptys;
+        std::vector<std::unique_ptr<Output>> outputs;
+        for (int i = 0; i < count; ++i) {
+            ptys.push_back(std::make_unique<PtyProcess>());
+            outputs.push_back(std::make_unique<Output>(*ptys.back()));
+            const QString folder = dir.filePath(QString::number(i));
+            QVERIFY(QDir().mkpath(folder));
+            QVERIFY(ptys.back()->start(shell(u"/bin/bash"_s, stubbornSession(folder, i % 2 == 1))).ok());
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(
+            std::all_of(outputs.begin(), outputs.end(), [](const auto& output) { return output->text.contains("up"); }),
+            TestWait::timeoutMs);
+        QTRY_VERIFY(bystander.ready());
+        QList<qint64> processes;
+        for (int i = 0; i < count; ++i)
+            processes << ptys[std::size_t(i)]->pid() << pidIn(dir.filePath(u"%1/job"_s.arg(i)));
+        QVERIFY(!processes.contains(0));
+        for (const auto& pty : ptys)
+            pty->terminate();
+        QTRY_VERIFY_WITH_TIMEOUT(std::all_of(processes.begin(), processes.end(), ended), TestWait::timeoutMs);
+        for (const qint64 pid : std::as_const(processes))
+            QTRY_VERIFY_WITH_TIMEOUT(!PtyProcess::listedSessions().contains(pid), TestWait::timeoutMs);
+        QVERIFY(!ended(bystander.pid));
     }
 
     void childOfADestroyedPtyIsStillReaped()
