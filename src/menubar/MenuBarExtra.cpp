@@ -11,9 +11,11 @@
 #include <QGuiApplication>
 #include <QMenu>
 #include <QScreen>
+#include <QShortcut>
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 
 MenuBarExtra::MenuBarExtra(const MenuBarPanelStores& panelStores, const MenuBarLabelStores& labelStores,
                            DictationAnywhere* dictation, QObject* parent)
@@ -64,8 +66,19 @@ void MenuBarExtra::show()
 QWidget* MenuBarExtra::panel()
 {
     if (!m_panel) {
-        // A popup closes by itself when the user clicks elsewhere, as a tray panel should.
-        m_panel = new QWidget(nullptr, Qt::Popup | Qt::FramelessWindowHint);
+        // A tool window, not a popup: screen readers list an application's windows but leave its popups out, so the
+        // panel could not be found. It closes as a popup would: when another window takes the keyboard, and on Esc.
+        m_panel = new QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+        // Qt counts a tool window without parent as always active, so the focus window is what tells it was left.
+        connect(qGuiApp, &QGuiApplication::focusWindowChanged, m_panel, [this](QWindow* focus) {
+            if (focus && focus->type() == Qt::Popup)
+                return; // a menu of the panel's own
+            const bool onPanel = focus && focus == m_panel->windowHandle();
+            if (m_panelHadFocus && !onPanel)
+                m_panel->hide();
+            m_panelHadFocus = onPanel;
+        });
+        connect(new QShortcut(QKeySequence::Cancel, m_panel), &QShortcut::activated, m_panel, &QWidget::hide);
         // Its glass corners and shadow see through only where a compositor draws them; without one the see-through
         // parts came out dark grey and the header's muted text could hardly be read on them.
         if (X11Compositing::managerRunning())

@@ -54,5 +54,6 @@ private:
     QMenu* m_menu;
     PavonetMenuBarLabel* m_label;
     QPointer<QWidget> m_panel;
+    bool m_panelHadFocus = false;
     std::function<void()> m_quickCapture;
 };

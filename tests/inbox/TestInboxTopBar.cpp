@@ -97,13 +97,15 @@ private slots:
     void markAllReadShowsWhileAnythingIsUnread()
     {
         Bar b;
-        const QString chat = b.f.addConversation(u"WHATSAPP"_s, u"a"_s, u"111"_s, u"Ann"_s, msAt(15, 9), 2);
+        // The inbox opens on the newest, which so counts as read; the older one keeps its unread messages.
+        b.f.addConversation(u"WHATSAPP"_s, u"a"_s, u"111"_s, u"Ann"_s, msAt(15, 9), 2);
+        const QString older = b.f.addConversation(u"WHATSAPP"_s, u"a"_s, u"222"_s, u"Ben"_s, msAt(14, 9), 3);
         QVERIFY(b.bar.markAllReadButton()->isHidden());
         b.f.manager.refreshUnreadBadge();
         QTRY_VERIFY(!b.bar.markAllReadButton()->isHidden());
 
         b.bar.markAllReadButton()->click();
-        QCOMPARE(b.f.database.engineScalar(u"SELECT unread FROM unified_conversation WHERE id='%1'"_s.arg(chat)),
+        QCOMPARE(b.f.database.engineScalar(u"SELECT unread FROM unified_conversation WHERE id='%1'"_s.arg(older)),
                  std::optional(u"0"_s));
         QTRY_VERIFY(b.bar.markAllReadButton()->isHidden());
     }

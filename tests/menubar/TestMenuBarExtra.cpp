@@ -1,4 +1,5 @@
 #include "TestRegistry.h"
+#include "TestWait.h"
 
 #include "base/Scheduler.h"
 #include "calendar/CalendarStore.h"
@@ -20,6 +21,7 @@
 #include "ui/GlassFrame.h"
 #include "ui/QorvTheme.h"
 
+#include <QAccessible>
 #include <QSystemTrayIcon>
 #include <QtTest>
 
@@ -28,7 +30,7 @@ class TestMenuBarExtra final : public QObject
     Q_OBJECT
 
 private slots:
-    void panelIsAPopupOnThePopoverSurface()
+    void panelIsAWindowOnThePopoverSurface()
     {
         FakeSecretStore secrets;
         Keychain keychain { secrets };
@@ -46,7 +48,7 @@ private slots:
 
         QWidget* panel = extra.panel();
         QCOMPARE(extra.panel(), panel);
-        QVERIFY(panel->windowFlags().testFlag(Qt::Popup));
+        QCOMPARE(panel->windowType(), Qt::Tool);
         auto* surface = panel->findChild<GlassFrame*>();
         QVERIFY(surface);
         QCOMPARE(surface->kind(), GlassKind::Popover);
@@ -57,6 +59,28 @@ private slots:
         QVERIFY(panel->isVisible());
         extra.togglePanel();
         QVERIFY(!panel->isVisible());
+
+        // A screen reader finds the open panel among the application's windows (a popup it would not); Esc closes
+        // it, and so does another window taking the keyboard, as a popup would close.
+        const auto listed = [panel] {
+            QAccessibleInterface* application = QAccessible::queryAccessibleInterface(qApp);
+            for (int i = 0; application && i < application->childCount(); ++i) {
+                if (const QAccessibleInterface* child = application->child(i); child && child->object() == panel)
+                    return true;
+            }
+            return false;
+        };
+        extra.togglePanel();
+        QVERIFY(QTest::qWaitForWindowActive(panel, TestWait::timeoutMs));
+        QVERIFY(listed());
+        QTest::keyClick(panel, Qt::Key_Escape);
+        QVERIFY(!panel->isVisible());
+        extra.togglePanel();
+        QVERIFY(QTest::qWaitForWindowActive(panel, TestWait::timeoutMs));
+        QWidget other;
+        other.show();
+        other.activateWindow();
+        QTRY_VERIFY_WITH_TIMEOUT(!panel->isVisible(), TestWait::timeoutMs);
     }
 
     void trayIconCarriesTheCompactLineAndTheTooltipTheWholeOne()
