@@ -169,8 +169,9 @@ private slots:
             for (const Appearance appearance : { Appearance::Dark, Appearance::Light }) {
                 QorvTheme::setSystemAppearance(appearance);
                 QCoreApplication::processEvents();
-                const QString name = screen + (appearance == Appearance::Dark ? QStringLiteral(" (to dark): ")
-                                                                              : QStringLiteral(" (to light): "));
+                const QString name = screen
+                    + (appearance == Appearance::Dark ? QStringLiteral(" (to dark): ")
+                                                      : QStringLiteral(" (to light): "));
                 for (const QString& fault : faults(root))
                     all << name + fault;
             }
