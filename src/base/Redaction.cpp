@@ -900,6 +900,39 @@ Hits hitsIn(const QString& text)
     return hits;
 }
 
+// A value masked in one place is masked wherever the text repeats it standing alone: a command line edited in place,
+// or typed before its prompt was ready, shows the value beside its name once and bare again. One pass: each run between
+// blanks and quotes is looked up once among the masked values.
+void repeatHits(const QString& text, Hits& hits)
+{
+    constexpr qsizetype shortest = 12;
+    const auto edge = [](QChar c) { return c.isSpace() || QStringView(u"'\"`()[]{}<>,;=:").contains(c); };
+    QHash<QString, QString> marks;
+    for (const Hit& hit : std::as_const(hits)) {
+        qsizetype start = hit.start;
+        qsizetype end = hit.end;
+        while (start < end && edge(text.at(start)))
+            ++start;
+        while (end > start && edge(text.at(end - 1)))
+            --end;
+        if (end - start >= shortest)
+            marks.insert(text.mid(start, end - start), hit.mark.startsWith(u'=') ? hit.mark.mid(1) : hit.mark);
+    }
+    if (marks.isEmpty())
+        return;
+    for (qsizetype i = 0; i < text.size();) {
+        while (i < text.size() && edge(text.at(i)))
+            ++i;
+        const qsizetype start = i;
+        while (i < text.size() && !edge(text.at(i)))
+            ++i;
+        if (i - start < shortest)
+            continue;
+        if (const auto found = marks.constFind(text.mid(start, i - start)); found != marks.cend())
+            addHit(hits, start, i, *found);
+    }
+}
+
 // JSON's escapes read as what they stand for ("http:\/\/", "\"password\"", "\u003d", "\n"), with where each character
 // of the result came from in the text (one more entry for the end), so what is found in it is masked in the text.
 struct Unescaped
@@ -1078,6 +1111,7 @@ QString Redaction::mask(const QString& text)
         for (const Hit& hit : hitsIn(plainText))
             hits.append({ plain->origin.at(hit.start), plain->origin.at(hit.end), hit.mark });
     }
+    repeatHits(valid, hits);
     return applied(valid, std::move(hits));
 }
 

@@ -28,6 +28,8 @@
 // JSON-escaped text ("http:\/\/user:pw@host", "\"password\": ...", "\u003d") is read unescaped too; what is
 // found there is masked in the text, which otherwise stays as it was. Time grows in proportion to the text.
 //
+// A masked value of twelve characters or more is masked too where the text repeats it standing alone.
+//
 // Pure functions; any thread.
 class Redaction final
 {

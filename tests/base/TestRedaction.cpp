@@ -244,6 +244,12 @@ private slots:
             u"PWD=/home/remy/src/shop"_s);
         row("credential", u"credentials="_s, fake(32, 63), u""_s, u"OLDPWD=/home/remy"_s);
         row("auth", u"\"auth\": \""_s, fake(32, 64), u"\""_s, u"credentials: include"_s);
+        // A value typed ahead of its prompt or edited in place shows once beside its name and again bare.
+        {
+            const QString value = fake(32, 70, hex);
+            row("repeated bare", u"export TWILIO_AUTH_TOKEN="_s + value + u" "_s, value, u"\n"_s,
+                u"commit "_s + fake(40, 70, hex));
+        }
         // JSON-escaped text: an address, a member, an escaped "=".
         row("escaped address", u"{\"url\":\"http:\\/\\/remy:"_s, fake(16, 65), u"@host\\/x\"}"_s,
             u"{\"url\":\"http:\\/\\/host:8080\\/x\"}"_s);
