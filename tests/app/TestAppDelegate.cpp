@@ -105,8 +105,8 @@ private slots:
     {
         QScreen* screen = QGuiApplication::primaryScreen();
         const QRect last(screen->availableGeometry().topLeft() + QPoint(60, 50), QSize(1100, 700));
-        if (!screen->availableGeometry().contains(last.adjusted(-20, -40, 20, 20)))
-            QSKIP("the screen is too small to tell a kept geometry from the launch size");
+        // The test's screen configuration gives screens large enough to tell a kept geometry from the launch size.
+        QVERIFY2(screen->availableGeometry().contains(last.adjusted(-20, -40, 20, 20)), "the screen is too small");
         {
             QWidget window;
             window.resize(1000, 640);
