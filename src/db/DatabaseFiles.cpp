@@ -10,7 +10,6 @@
 #include <sys/stat.h>
 
 namespace {
-constexpr int headerSize = 100;
 constexpr int walHeaderSize = 32;
 const QByteArray databaseMagic = QByteArrayLiteral("SQLite format 3\0");
 const QString logSuffix = QStringLiteral("-wal");
@@ -66,12 +65,11 @@ QSet<QPair<quint64, quint64>> filesHeldHere()
 }
 } // namespace
 
-std::optional<DatabaseFiles::Stamp> DatabaseFiles::stamp(const QString& path)
+std::optional<DatabaseFiles::Stamp> DatabaseFiles::stamp(const QString& path, const QByteArray& header)
 {
     const std::optional<struct stat> info = statOf(path);
     if (!info)
         return std::nullopt;
-    const QByteArray header = firstBytes(path, headerSize);
     if (header.size() < headerSize || !header.startsWith(databaseMagic))
         return std::nullopt;
     Stamp stamp;

@@ -15,6 +15,9 @@ class DatabaseFiles final
 public:
     DatabaseFiles() = delete;
 
+    // The database file's header, in bytes.
+    static constexpr int headerSize = 100;
+
     // What a connection remembers of its file to tell, cheaply, that another file's bytes were copied over it.
     struct Stamp
     {
@@ -29,8 +32,11 @@ public:
         quint32 changeCounter = 0;
         quint32 schemaCookie = 0;
     };
-    // The file's stamp; none when it cannot be read or does not start with a database header.
-    static std::optional<Stamp> stamp(const QString& path);
+    // The stamp of the file at `path` whose first bytes are `header`; none when it is not there or the header is not a
+    // database's. The header is read by the caller through the connection's own descriptor: a descriptor opened and
+    // closed beside SQLite's would drop the locks the whole process holds on the file, and another program's
+    // connection, closing, would then take itself for the last one and delete the log in use.
+    static std::optional<Stamp> stamp(const QString& path, const QByteArray& header);
     // Whether the file's size and time are still those of the stamp (one stat).
     static bool unchangedSince(const QString& path, const Stamp& stamp);
     // Whether `now` can follow `before` by the file's own writes: the page size and the log mode never change, and

@@ -61,6 +61,15 @@ void countConnection(const QString& path, int change)
         gone.paths.remove(path);
 }
 
+// A connection of this process has the file open: a log beside it is that connection's, and reading the file through
+// a descriptor of its own would drop that connection's locks (see DatabaseFiles::stamp).
+bool openHere(const QString& path)
+{
+    GonePaths& gone = gonePaths();
+    const QMutexLocker lock(&gone.mutex);
+    return gone.paths.value(path).connections > 0;
+}
+
 bool goneHere(const QString& path)
 {
     GonePaths& gone = gonePaths();
@@ -127,7 +136,7 @@ LocalDB::LocalDB(const QString& path, Schema schema, Threads threads, Missing mi
     QList<DatabaseFiles::Moved> setAside;
     if (ownFile) {
         // Before SQLite reads it: a log it would copy into this file, or delete with an empty one.
-        if (DatabaseFiles::logForeignBeforeOpen(path))
+        if (!openHere(path) && DatabaseFiles::logForeignBeforeOpen(path))
             setAside = DatabaseFiles::setAside(path, false);
         // The file holds every message: this user's alone. SQLite gives the -wal and -shm files it creates the mode
         // of the database file; ones left over from an older run are restricted here too.
@@ -176,8 +185,21 @@ LocalDB::LocalDB(const QString& path, Schema schema, Threads threads, Missing mi
     if (onDisk) {
         m_onDisk = true;
         countConnection(m_path, 1);
-        m_stamp = DatabaseFiles::stamp(m_path);
+        m_stamp = DatabaseFiles::stamp(m_path, fileHeader());
     }
+}
+
+QByteArray LocalDB::fileHeader() const
+{
+    // Through SQLite's own descriptor: see DatabaseFiles::stamp.
+    sqlite3_file* file = nullptr;
+    if (!m_db || sqlite3_file_control(m_db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file
+        || !file->pMethods)
+        return {};
+    QByteArray header(DatabaseFiles::headerSize, '\0');
+    if (file->pMethods->xRead(file, header.data(), int(header.size()), 0) != SQLITE_OK)
+        return {};
+    return header;
 }
 
 bool LocalDB::openConnection(int flags)
@@ -270,7 +292,7 @@ bool LocalDB::replacedInPlace() const
     // passes, rightly: the log still fits it. Inside a transaction the file is left alone until the commit.
     if (!m_stamp || inTransaction() || DatabaseFiles::unchangedSince(m_path, *m_stamp))
         return false;
-    const std::optional<DatabaseFiles::Stamp> now = DatabaseFiles::stamp(m_path);
+    const std::optional<DatabaseFiles::Stamp> now = DatabaseFiles::stamp(m_path, fileHeader());
     if (!now)
         // A file at the path without a database header (one being copied in, emptied first) is not ours.
         return QFileInfo::exists(m_path);

@@ -379,6 +379,8 @@ private:
     bool readsAsMalformed();
     // Whether another file's bytes were copied over the one this connection opened (see fileGone()).
     bool replacedInPlace() const;
+    // The file's first bytes, read through the connection's own descriptor; empty when they cannot be read.
+    QByteArray fileHeader() const;
     // Stops using the file for good; with setAside, moves the log this process holds away from the path.
     void leaveGoneFile(bool setAside) const;
 

@@ -5,6 +5,7 @@
 #include "doubles/TempDatabase.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -150,6 +151,31 @@ private slots:
         QVERIFY(!db.fileGone());
         QVERIFY(db.run(QStringLiteral("INSERT INTO t VALUES(1);")));
         QVERIFY(setAsideFiles(t.path()).isEmpty());
+    }
+
+    // Another program that reads the file and closes (an engine, the sqlite3 shell) must find this process's
+    // connections still holding it: were their locks dropped by a descriptor opened and closed beside them, it would
+    // take itself for the last connection and delete the log and index they use.
+    void anotherProgramClosingLeavesTheLogInUse()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("qorvlocal.db"));
+        LocalDB db(path);
+        QVERIFY(db.run(QStringLiteral("CREATE TABLE t(x);")));
+        QVERIFY(db.run(QStringLiteral("INSERT INTO t VALUES('mine');")));
+        LocalDB worker(path, LocalDB::Schema::Skip);
+        QVERIFY(!db.fileGone() && !worker.fileGone());
+
+        QProcess reader;
+        reader.start(QStringLiteral(PAVONET_WAL_HOLDER),
+                     { path, QStringLiteral("SELECT count(*) FROM t;"), QStringLiteral("close") });
+        QVERIFY(reader.waitForFinished(TestWait::timeoutMs));
+        QCOMPARE(reader.exitCode(), 0);
+
+        QVERIFY(QFileInfo::exists(path + QStringLiteral("-wal")));
+        QVERIFY(QFileInfo::exists(path + QStringLiteral("-shm")));
+        QVERIFY(db.run(QStringLiteral("INSERT INTO t VALUES('later');")));
+        QCOMPARE(worker.scalar(QStringLiteral("SELECT group_concat(x) FROM t;")), QStringLiteral("mine,later"));
     }
 
     // A program killed while it held the log of a file that was then replaced leaves that log beside the new file:
