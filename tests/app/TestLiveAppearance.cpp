@@ -1,5 +1,7 @@
 #include "TestRegistry.h"
 
+#include "EveryScreen.h"
+
 #include "app/AppShell.h"
 #include "app/ContentView.h"
 #include "app/MainWindow.h"
@@ -79,15 +81,6 @@ QColor dominantColour(const QImage& image, const QRect& area)
     return QColor::fromRgba(best);
 }
 
-QString pathOf(QObject* object)
-{
-    QStringList parts;
-    for (QObject* at = object; at && parts.size() < 4; at = at->parent())
-        parts.prepend(at->objectName().isEmpty() ? QString::fromLatin1(at->metaObject()->className())
-                                                 : at->objectName());
-    return parts.join(QStringLiteral(" > "));
-}
-
 // Every shown, enabled plain text under `root` that reads below 4.5:1 on what is drawn behind it.
 QStringList faults(QWidget* root)
 {
@@ -109,7 +102,7 @@ QStringList faults(QWidget* root)
             found << QStringLiteral("\"%1\" %2 on %3 (%4:1): %5")
                          .arg(text.left(40), ink.name(), behind.name())
                          .arg(ratio, 0, 'f', 2)
-                         .arg(pathOf(widget));
+                         .arg(EveryScreen::pathOf(widget));
     };
     for (QLabel* label : root->findChildren<QLabel*>()) {
         if (label->textFormat() != Qt::RichText && label->pixmap().isNull())
@@ -120,11 +113,6 @@ QStringList faults(QWidget* root)
     return found;
 }
 
-quint16 freePort()
-{
-    QTcpServer probe;
-    return probe.listen(QHostAddress::LocalHost) ? probe.serverPort() : 0;
-}
 } // namespace
 
 // Each screen is shown in one appearance, then the desktop switches while it stays on screen: every text it shows
@@ -134,36 +122,13 @@ class TestLiveAppearance final : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase()
-    {
-        qputenv(McpServerProcess::portVariable, QByteArray::number(freePort()));
-        QSettings().setValue(WebApi::baseUrlKey, QStringLiteral("http://127.0.0.1:%1").arg(freePort()));
-    }
+    void initTestCase() { EveryScreen::useFreePorts(); }
 
     void cleanup() { QorvTheme::setSystemAppearance(Appearance::Light); }
 
     void everyTextReadsAfterALiveSwitch()
     {
-        FakeEngine fake;
-        const QString accountsFile = AppPaths::dataFile(QStringLiteral("accounts.json"));
-        const auto removeAccounts = qScopeGuard([&accountsFile] { QFile::remove(accountsFile); });
-        auto secrets = std::make_unique<FakeSecretStore>();
-        secrets->seed(Keychain::service, SessionStore::tokenAccount, QStringLiteral("a.e30.c"));
         QorvTheme::setSystemAppearance(Appearance::Light);
-        PavonetApp app(std::move(secrets));
-        app.store()->add(QStringLiteral("Phone"), Channel::WhatsApp);
-        QVERIFY(ContactQueries(*app.database())
-                    .ensureConversation(QStringLiteral("WHATSAPP"), QStringLiteral("phone"),
-                                        QStringLiteral("15550001111@s.whatsapp.net"), QStringLiteral("Ana"))
-                    .ok());
-        app.start();
-        MainWindow* window = app.mainWindow();
-        window->resize(1280, 800);
-        window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window, TestWait::timeoutMs));
-        auto* shell = qobject_cast<AppShell*>(window->content()->currentView());
-        QVERIFY(shell);
-
         QStringList all;
         const auto look = [&all](const QString& screen, QWidget* root) {
             for (const Appearance appearance : { Appearance::Dark, Appearance::Light }) {
@@ -176,29 +141,9 @@ private slots:
                     all << name + fault;
             }
         };
-        for (const NavItem area : allNavItems()) {
-            shell->controller()->selectArea(area);
-            QTRY_VERIFY(shell->currentScreen() && shell->currentScreen()->isVisible() && shell->shownArea() == area);
-            look(navItemTitle(area), window);
-        }
-        AppNotifications::post(NotificationName::openSettings);
-        QTRY_VERIFY(shell->findChild<SettingsView*>());
-        for (const SettingsSection section : allSettingsSections()) {
-            shell->findChild<SettingsView*>()->controller()->setSelectedSection(section);
-            QCoreApplication::processEvents();
-            look(QStringLiteral("Settings ") + settingsSectionInfo(section).title, window);
-        }
-
-        QWidget* panel = app.menuBarExtra()->panel();
-        panel->show();
-        QVERIFY(QTest::qWaitForWindowExposed(panel, TestWait::timeoutMs));
-        auto* tray = panel->findChild<PavonetMenuBarView*>();
-        QVERIFY(tray);
-        for (const MenuTab tab : allMenuTabs()) {
-            tray->state().setTab(tab);
-            QCoreApplication::processEvents();
-            look(QStringLiteral("Tray ") + menuTabTitle(tab), panel);
-        }
+        EveryScreen::walk(look);
+        if (QTest::currentTestFailed())
+            return;
         for (const QString& fault : all)
             qWarning().noquote() << fault;
         QVERIFY2(all.isEmpty(), qPrintable(QStringLiteral("%1 texts read below 4.5:1").arg(all.size())));

@@ -1,5 +1,7 @@
 #include "TestRegistry.h"
 
+#include "EveryScreen.h"
+
 #include "app/AppShell.h"
 #include "app/ContentView.h"
 #include "app/MainWindow.h"
@@ -54,16 +56,6 @@ bool isControl(QAccessible::Role role)
     }
 }
 
-// Where a control sits, for the failure message: the object names (else class names) of it and its parents.
-QString pathOf(QObject* object)
-{
-    QStringList parts;
-    for (QObject* at = object; at && parts.size() < 5; at = at->parent())
-        parts.prepend(at->objectName().isEmpty() ? QString::fromLatin1(at->metaObject()->className())
-                                                 : at->objectName());
-    return parts.join(QStringLiteral(" > "));
-}
-
 // Every shown control under `root` that a screen reader cannot name or a keyboard cannot reach.
 QStringList faults(QWidget* root)
 {
@@ -83,7 +75,7 @@ QStringList faults(QWidget* root)
             if (!node->state().focusable)
                 why << QStringLiteral("no focus");
             if (!why.isEmpty())
-                found << why.join(QStringLiteral(", ")) + QStringLiteral(": ") + pathOf(widget);
+                found << why.join(QStringLiteral(", ")) + QStringLiteral(": ") + EveryScreen::pathOf(widget);
         }
         for (int i = 0; i < node->childCount(); ++i)
             pending << node->child(i);
@@ -91,11 +83,6 @@ QStringList faults(QWidget* root)
     return found;
 }
 
-quint16 freePort()
-{
-    QTcpServer probe;
-    return probe.listen(QHostAddress::LocalHost) ? probe.serverPort() : 0;
-}
 } // namespace
 
 // Walks the accessibility tree of each main screen, signed in with one account and one conversation, and of each tab
@@ -107,32 +94,12 @@ class TestScreenAccessibility final : public QObject
 private slots:
     void initTestCase()
     {
-        qputenv(McpServerProcess::portVariable, QByteArray::number(freePort()));
-        QSettings().setValue(WebApi::baseUrlKey, QStringLiteral("http://127.0.0.1:%1").arg(freePort()));
+        EveryScreen::useFreePorts();
         AccessibleNames::install();
     }
 
     void everyShownControlIsNamedAndFocusable()
     {
-        FakeEngine fake;
-        const QString accountsFile = AppPaths::dataFile(QStringLiteral("accounts.json"));
-        const auto removeAccounts = qScopeGuard([&accountsFile] { QFile::remove(accountsFile); });
-        auto secrets = std::make_unique<FakeSecretStore>();
-        secrets->seed(Keychain::service, SessionStore::tokenAccount, QStringLiteral("a.e30.c"));
-        PavonetApp app(std::move(secrets));
-        app.store()->add(QStringLiteral("Phone"), Channel::WhatsApp);
-        QVERIFY(ContactQueries(*app.database())
-                    .ensureConversation(QStringLiteral("WHATSAPP"), QStringLiteral("phone"),
-                                        QStringLiteral("15550001111@s.whatsapp.net"), QStringLiteral("Ana"))
-                    .ok());
-        app.start();
-        MainWindow* window = app.mainWindow();
-        window->resize(1280, 800);
-        window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window, TestWait::timeoutMs));
-        auto* shell = qobject_cast<AppShell*>(window->content()->currentView());
-        QVERIFY(shell);
-
         QStringList all;
         const auto look = [&all](const QString& screen, QWidget* root) {
             // Lists and panes fill in from reads on workers; give them their turn first.
@@ -140,28 +107,9 @@ private slots:
             for (const QString& fault : faults(root))
                 all << screen + QStringLiteral(": ") + fault;
         };
-        for (const NavItem area : allNavItems()) {
-            shell->controller()->selectArea(area);
-            QTRY_COMPARE(shell->controller()->nav(), area);
-            QTRY_VERIFY(shell->currentScreen() && shell->currentScreen()->isVisible());
-            look(navItemTitle(area), window);
-        }
-        AppNotifications::post(NotificationName::openSettings);
-        QTRY_VERIFY(shell->findChild<SettingsView*>());
-        for (const SettingsSection section : allSettingsSections()) {
-            shell->findChild<SettingsView*>()->controller()->setSelectedSection(section);
-            look(QStringLiteral("Settings ") + settingsSectionInfo(section).title, window);
-        }
-
-        QWidget* panel = app.menuBarExtra()->panel();
-        panel->show();
-        QVERIFY(QTest::qWaitForWindowExposed(panel, TestWait::timeoutMs));
-        auto* tray = panel->findChild<PavonetMenuBarView*>();
-        QVERIFY(tray);
-        for (const MenuTab tab : allMenuTabs()) {
-            tray->state().setTab(tab);
-            look(QStringLiteral("Tray ") + menuTabTitle(tab), panel);
-        }
+        EveryScreen::walk(look);
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY2(all.isEmpty(), qPrintable(QStringLiteral("\n") + all.join(QLatin1Char('\n'))));
     }
 };
