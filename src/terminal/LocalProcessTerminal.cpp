@@ -242,25 +242,6 @@ void LocalProcessTerminal::hideTypedAhead()
     m_hidden.removeIf([oldest](const Hidden& hidden) { return hidden.last < oldest; });
 }
 
-namespace {
-// The cells of a row as text, blanks at its end left out unless the line goes on in the next row.
-QString rowText(const TerminalLine& line, bool whole)
-{
-    QString text;
-    for (int col = 0; col < line.cells.size(); ++col) {
-        if (line.cells.at(col).has(TerminalCell::WideTail))
-            continue;
-        const QString cell = line.text(col);
-        text += cell.isEmpty() ? QStringLiteral(" ") : cell;
-    }
-    if (!whole) {
-        while (text.endsWith(u' '))
-            text.chop(1);
-    }
-    return text;
-}
-} // namespace
-
 QString LocalProcessTerminal::recordText(qsizetype limit) const
 {
     const TerminalEmulator& screen = *m_emulator;
@@ -284,7 +265,7 @@ QString LocalProcessTerminal::recordText(qsizetype limit) const
         QString text;
         for (int row = start; row <= index; ++row) {
             screen.readLine(row, line);
-            text += rowText(line, row < index);
+            text += TerminalEmulator::textOf(line, row < index);
         }
         for (const Hidden& hidden : m_hidden) {
             if (hidden.first <= first + index && first + start <= hidden.last) {

@@ -770,6 +770,11 @@ QString TerminalEmulator::lineText(int index) const
 {
     TerminalLine line;
     readLine(index, line);
+    return textOf(line);
+}
+
+QString TerminalEmulator::textOf(const TerminalLine& line, bool keepEnd)
+{
     QString text;
     for (int col = 0; col < line.cells.size(); ++col) {
         if (line.cells.at(col).has(TerminalCell::WideTail))
@@ -777,8 +782,10 @@ QString TerminalEmulator::lineText(int index) const
         const QString cell = line.text(col);
         text += cell.isEmpty() ? QStringLiteral(" ") : cell;
     }
-    while (text.endsWith(QLatin1Char(' ')))
-        text.chop(1);
+    if (!keepEnd) {
+        while (text.endsWith(QLatin1Char(' ')))
+            text.chop(1);
+    }
     return text;
 }
 

@@ -137,6 +137,9 @@ public:
     void readLine(int index, TerminalLine& out) const;
     // The line's text as it reads, without the blanks at its end.
     QString lineText(int index) const;
+    // The text of a line's cells, a blank for an empty cell; the blanks at its end left out unless `keepEnd` (a line
+    // that goes on in the next row).
+    static QString textOf(const TerminalLine& line, bool keepEnd = false);
     // The screen's rows as text, one line each (tests and the find bar read it).
     QString screenText() const;
     Damage takeDamage();
