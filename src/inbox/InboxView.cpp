@@ -120,8 +120,8 @@ InboxView::InboxView(InboxController* controller, LocalDB* db, EngineManager* en
     card->addWidget(m_approvalsBar);
     auto* errorRow = new QHBoxLayout();
     errorRow->setContentsMargins(12, 6, 12, 6);
-    errorRow->addWidget(m_errorBar);
     card->addLayout(errorRow);
+    m_errorBar->addLyingOver(errorRow);
     card->addWidget(m_panes, 1);
 
     auto* split = new QHBoxLayout(m_split);

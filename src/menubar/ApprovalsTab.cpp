@@ -95,7 +95,7 @@ ApprovalsTab::ApprovalsTab(ApprovalsTabController* controller, ProposalControlle
                                     "decisions here for your approval."_s));
     layout->addWidget(m_allClear);
     m_proposalError = new MessageBar(this);
-    layout->addWidget(m_proposalError);
+    m_proposalError->addLyingOver(layout);
     if (proposals) {
         const auto showError = [this] { m_proposalError->setText(m_proposals ? m_proposals->errorText() : QString()); };
         connect(proposals, &ProposalController::errorTextChanged, m_proposalError, showError);
@@ -103,7 +103,7 @@ ApprovalsTab::ApprovalsTab(ApprovalsTabController* controller, ProposalControlle
         showError();
     }
     m_pressError = new MessageBar(this);
-    layout->addWidget(m_pressError);
+    m_pressError->addLyingOver(layout);
     if (controller) {
         const auto showError = [this] { m_pressError->setText(m_controller ? m_controller->errorText() : QString()); };
         connect(controller, &ApprovalsTabController::errorTextChanged, m_pressError, showError);

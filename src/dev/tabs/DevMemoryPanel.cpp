@@ -58,7 +58,7 @@ DevMemoryPanel::DevMemoryPanel(DevWorkspaceController* controller, QWidget* pare
             [this] { showError(DevTerminalRecords(*m_controller).saveTerminalTranscriptMemory().error()); });
     actions->addStretch(1);
     m_column->addLayout(actions);
-    m_column->addWidget(errorBar());
+    errorBar()->addLyingOver(m_column);
     auto* groups = new QVBoxLayout;
     groups->setSpacing(12);
     m_column->addLayout(groups);

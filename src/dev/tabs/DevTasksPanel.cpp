@@ -48,7 +48,7 @@ DevTasksPanel::DevTasksPanel(DevWorkspaceController* controller, QWidget* parent
     m_caption = new TextLabel(QString(), AppFont::ui(10.8), TextLabel::Tone::Muted, this);
     actions->addWidget(m_caption);
     m_column->addLayout(actions);
-    m_column->addWidget(errorBar());
+    errorBar()->addLyingOver(m_column);
 
     auto* lanes = new QGridLayout;
     lanes->setSpacing(10);

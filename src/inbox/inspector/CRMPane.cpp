@@ -195,10 +195,11 @@ CRMPane::CRMPane(const JexAI& ai, InspectorEngine engine, const ContactRow& cont
     // The scroll area fills its content with the window colour; the pane's own panel colour shows through instead.
     content->setAutoFillBackground(false);
 
-    buildHeader(column, avatars);
+    // Over the contact's name rather than over the cards below it, whose first rows have buttons.
     m_errorBar = new MessageBar(this);
     connect(m_errorBar, &MessageBar::dismissRequested, m_controller, &CRMPaneController::dismissError);
-    column->addWidget(m_errorBar);
+    m_errorBar->addLyingOver(column);
+    buildHeader(column, avatars);
 
     auto* identity = new QWidget();
     m_identityRows = sectionColumn(identity, 7);

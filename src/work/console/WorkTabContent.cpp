@@ -36,7 +36,7 @@ WorkTabContent::WorkTabContent(WorkConsoleController* controller, QWidget* paren
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(0);
     m_notice = new MessageBar(this);
-    m_layout->addWidget(m_notice);
+    m_notice->addLyingOver(m_layout);
     m_layout->addWidget(m_stack, 1);
     connect(m_notice, &MessageBar::dismissRequested, controller, &WorkConsoleController::dismissReviewNotice);
     connect(controller, &WorkConsoleController::reviewNoticeChanged, m_notice,

@@ -291,7 +291,7 @@ OpsHomeScreen::OpsHomeScreen(OpsHomeController* controller, const ThemeColor& ac
     connect(m_message, &MessageBar::dismissRequested, m_message, [this] { m_message->setText({}); });
     connect(m_controller, &OpsHomeController::errorOccurred, m_message, &MessageBar::setText);
     connect(m_controller, &OpsHomeController::errorCleared, m_message, [this] { m_message->setText({}); });
-    layout->addWidget(m_message);
+    m_message->addLyingOver(layout);
 
     // Each card: its title and count, a divider, the text shown while it is empty, then its rows.
     const auto addCard = [&](QWidget*& card, const QString& name, const QString& title, WorkText*& count,
