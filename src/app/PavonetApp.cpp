@@ -13,13 +13,16 @@
 #include "app/NavItem.h"
 #include "app/SpeechServices.h"
 #include "app/SpeechVoiceSource.h"
+#include "base/AppPaths.h"
 #include "base/Scheduler.h"
 #include "base/WorkerRead.h"
+#include "browserqa/BrowserAddressMemory.h"
 #include "calendar/CalendarStore.h"
 #include "calendar/CallRecorder.h"
 #include "calendar/MeetingAutoRecorder.h"
 #include "calendar/StoreCalendarSource.h"
 #include "db/LocalDB.h"
+#include "dev/browser/DevBrowserTab.h"
 #include "dev/workspace/DevWorkspaceController.h"
 #include "dev/workspace/DevWorkspaceView.h"
 #include "dev/workspace/WorkConsoleContext.h"
@@ -352,6 +355,7 @@ QWidget* PavonetApp::devWorkspace(const WorkConsoleContext& context, QWidget* pa
                                             store(),    webSync(),         m_browser.get(),
                                             m_ai.get(), m_clipboard.get(), m_processes.get() };
     dependencies.sessions = terminalSessions();
+    dependencies.browserAddresses = made(m_browserAddresses);
     return new DevWorkspaceView(new DevWorkspaceController(context, dependencies), parent);
 }
 
@@ -365,6 +369,8 @@ void PavonetApp::start()
             PocketsphinxSpeechRecognizer::removeStaleFolders();
         },
         [] {});
+    // Scans whose shell never ran left the page's address, its query tokens among it; this run starts none before.
+    DevBrowserTab::removeScanFiles(AppPaths::dataFolder());
     QApplication::setFont(AppFont::ui(13));
     m_appearance = std::make_unique<SystemAppearance>();
     connect(m_appearance.get(), &SystemAppearance::changed, this, &QorvTheme::setSystemAppearance);

@@ -18,6 +18,7 @@ struct InboxServices;
 class AppDelegate;
 class ApprovalsStore;
 class BadgeSink;
+class BrowserAddressMemory;
 class BrowserOpener;
 class CalendarStore;
 class CallRecorder;
@@ -166,6 +167,8 @@ private:
     std::unique_ptr<SpeechServices> m_speech;
     std::unique_ptr<QuickCapture> m_quickCapture;
     std::unique_ptr<TerminalSessionStore> m_terminalSessions;
+    // The addresses the DEV Browser tab opened, for the workspaces made again during the run.
+    std::unique_ptr<BrowserAddressMemory> m_browserAddresses;
     // By the console's key.
     std::map<QString, std::unique_ptr<WorkTerminalChat>> m_consoleChats;
 

@@ -10,6 +10,8 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
+#include <QUrl>
 
 namespace {
 const QString devModule = QStringLiteral("dev");
@@ -49,7 +51,7 @@ std::optional<QString> BrowserTabActions::scanArgument(const QString& projectSlu
     if (url.isEmpty() || url == bareScheme)
         return std::nullopt;
     const QJsonObject argument { { QStringLiteral("project_slug"), projectSlug },
-                                 { QStringLiteral("url"), withoutCredentials(url) },
+                                 { QStringLiteral("url"), withoutMaskedParts(withoutCredentials(url)) },
                                  { QStringLiteral("wait_ms"), 5000 } };
     return QString::fromUtf8(BrowserEvidence::jsonWithEscapedSlashes(QJsonDocument(argument), false));
 }
@@ -67,6 +69,54 @@ QString BrowserTabActions::withoutCredentials(const QString& url)
     if (at < start || end == start)
         return url;
     return url.left(start) + url.mid(at + 1);
+}
+
+QString BrowserTabActions::withoutMaskedParts(const QString& url)
+{
+    static const QRegularExpression placeholder(QStringLiteral(R"(\[redacted(?:-[a-z]+)*\])"));
+    const auto masked
+        = [](const QString& part) { return placeholder.match(QUrl::fromPercentEncoding(part.toUtf8())).hasMatch(); };
+    if (!masked(url))
+        return url;
+    QString rest = url;
+    QString fragment;
+    if (const qsizetype hash = rest.indexOf(u'#'); hash >= 0) {
+        fragment = rest.mid(hash);
+        rest.truncate(hash);
+    }
+    QString query;
+    if (const qsizetype mark = rest.indexOf(u'?'); mark >= 0) {
+        query = rest.mid(mark + 1);
+        rest.truncate(mark);
+    }
+    const qsizetype scheme = rest.indexOf(QLatin1String("://"));
+    const qsizetype start = scheme >= 0 ? scheme + 3 : 0;
+    qsizetype end = rest.indexOf(u'/', start);
+    if (end < 0)
+        end = rest.size();
+    QString authority = rest.mid(start, end - start);
+    // The user goes with a masked password: the server would take the pair for a failed sign-in.
+    if (const qsizetype at = authority.lastIndexOf(u'@'); at >= 0 && masked(authority.left(at)))
+        authority = authority.mid(at + 1);
+    QStringList segments = rest.mid(end).split(u'/');
+    for (qsizetype i = 0; i < segments.size(); ++i) {
+        if (masked(segments.at(i))) {
+            segments.resize(i + 1);
+            segments.last().clear();
+            break;
+        }
+    }
+    QStringList items;
+    for (const QString& item : query.split(u'&', Qt::SkipEmptyParts)) {
+        if (!masked(item))
+            items << item;
+    }
+    QString result = rest.left(start) + authority + segments.join(u'/');
+    if (!items.isEmpty())
+        result += u'?' + items.join(u'&');
+    if (!masked(fragment))
+        result += fragment;
+    return result;
 }
 
 Result<void> BrowserTabActions::writeSession(const BrowserQaProject& project, const QString& title, const QString& url,

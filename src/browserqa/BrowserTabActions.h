@@ -75,11 +75,16 @@ public:
     // empty or a bare "https://", else "not opened".
     static QString displayURL(const QString& currentURL, const QString& browserURL);
     // The one argument of the automated scan as compact JSON ("project_slug", "url" as typed but without a user and
-    // password, "wait_ms" 5000, every "/" written "\/"); none when the typed address is blank or a bare "https://".
+    // password or masked parts, "wait_ms" 5000, every "/" written "\/"); none when the typed address is blank or a
+    // bare "https://".
     // It holds the page's query (tokens among it): hand it to the scan in a private file, never on a command line.
     static std::optional<QString> scanArgument(const QString& projectSlug, const QString& browserURL);
     // An address without the "user:password@" of its authority, otherwise as written.
     static QString withoutCredentials(const QString& url);
+    // An address without what a mask placeholder ("[redacted]", "[redacted-token]", ...) stands in: the user and
+    // password of an authority that holds one, the query items that hold one, the path from the segment that holds
+    // one, and such a fragment. An address without a placeholder is returned as written.
+    static QString withoutMaskedParts(const QString& url);
 
     // Save Session (also the first step of Open and Automated Scan): the row with the normalised typed address,
     // "Browser QA", and the engine and status of the browser's state. The stored capture path is kept.

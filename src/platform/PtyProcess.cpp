@@ -718,6 +718,16 @@ bool PtyProcess::inputHidden() const
     return (settings.c_lflag & ICANON) && !(settings.c_lflag & ECHO);
 }
 
+bool PtyProcess::readsKeys() const
+{
+    if (m_master < 0)
+        return false;
+    struct termios settings = {};
+    if (::tcgetattr(m_master, &settings) != 0)
+        return false;
+    return !(settings.c_lflag & ICANON);
+}
+
 void PtyProcess::terminate()
 {
     const bool wasRunning = m_master >= 0;

@@ -54,6 +54,9 @@ public:
     void resize(int rows, int cols);
     // The line discipline reads a line with echo off (a password prompt): what is typed now is not shown.
     bool inputHidden() const;
+    // The child reads keys one at a time (a line editor, a full-screen program): the line discipline gathers no line
+    // and echoes nothing itself.
+    bool readsKeys() const;
     // Closes the master and ends the session (SIGTERM, then SIGKILL); nothing more is read or written.
     void terminate();
     // The sessions (by the pid of their first process) whose processes the application would end if it went now:

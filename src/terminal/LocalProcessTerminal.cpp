@@ -4,6 +4,7 @@
 #include "terminal/TerminalTranscriptBuffer.h"
 
 #include <QFile>
+#include <QRegularExpression>
 
 #include <cstring>
 
@@ -166,11 +167,26 @@ void LocalProcessTerminal::setAppearance(Appearance appearance)
 
 void LocalProcessTerminal::dataReceived(const QByteArray& bytes)
 {
+    const qint64 from = cursorLine();
     m_emulator->feed(bytes);
-    // sudo and ssh turn echo off, then print their prompt: keys typed ahead were echoed before.
-    if (!m_typedAhead.isEmpty() && inputHidden())
+    // sudo and ssh turn echo off, then print their prompt: keys typed ahead were echoed before. A prompt whose answer
+    // was typed ahead reads it at once and turns echo on again before this runs, so its words count as well.
+    if (!m_typedAhead.isEmpty() && (inputHidden() || promptShown(from)))
         hideTypedAhead();
     emit screenChanged();
+}
+
+bool LocalProcessTerminal::promptShown(qint64 from) const
+{
+    static const QRegularExpression prompt(
+        QStringLiteral(R"((?i)\b(?:password|passwd|passphrase|passcode)\b.{0,120}:\s*$)"));
+    const TerminalEmulator& screen = *m_emulator;
+    const qint64 first = screen.linesScrolled() - screen.scrollbackCount();
+    for (qint64 line = qMax(from, first); line <= cursorLine(); ++line) {
+        if (prompt.match(screen.lineText(int(line - first))).hasMatch())
+            return true;
+    }
+    return false;
 }
 
 bool LocalProcessTerminal::shellReads() const
@@ -203,15 +219,17 @@ void LocalProcessTerminal::noteKeys(const QByteArray& bytes)
     }
     // Only a while of typing is kept: a prompt shows up within a few lines.
     constexpr qsizetype keptKeys = 4096;
-    bool shell = false;
+    // A line editor reads keys one at a time, whichever shell runs it (one started by su, in the first one): its
+    // Enter ends a command line. A shell without one reads whole lines while its process group has the terminal.
+    bool command = false;
     bool asked = false;
     for (const QChar key : QString::fromUtf8(bytes)) {
         if (key == u'\r' || key == u'\n') {
             if (!asked) {
-                shell = shellReads();
+                command = m_pty->readsKeys() || shellReads();
                 asked = true;
             }
-            if (shell) {
+            if (command) {
                 m_typedAhead.clear();
                 m_commandLine = cursorLine();
             } else {

@@ -25,10 +25,10 @@ class TerminalTranscriptBuffer;
 // bounded slices; screenChanged() says that the screen changed (views coalesce it into repaints). Bytes for the child
 // (keys, pastes, programmatic text, the terminal's answers) all pass through send(), which writes them in order and
 // records none of them: the record holds the lines as shown, typed text only as the terminal echoed it, and what was
-// typed ahead of a password prompt (while the line discipline still echoed it) leaves the record when the prompt
-// turns echo off. After
-// terminate(), or once the child is gone, sends are dropped. A child that ends by itself leaves a line on the screen
-// that says how it ended and that Enter starts it again (restart()). Destroying the terminal terminates its child.
+// typed after a command's Enter, ahead of a password prompt of the program it started (while the line discipline
+// still echoed it), leaves the record when the prompt turns echo off or shows its words. After terminate(), or once
+// the child is gone, sends are dropped. A child that ends by itself leaves a line on the screen that says how it
+// ended and that Enter starts it again (restart()). Destroying the terminal terminates its child.
 class LocalProcessTerminal final : public QObject
 {
     Q_OBJECT
@@ -96,6 +96,8 @@ private:
     void noteKeys(const QByteArray& bytes);
     void hideTypedAhead();
     bool shellReads() const;
+    // A password prompt is on a line from `from` (an absolute line) to the cursor's.
+    bool promptShown(qint64 from) const;
     qint64 cursorLine() const;
     void releaseTranscript();
 

@@ -45,7 +45,18 @@ QString TerminalTranscriptBuffer::maskedSnapshot(int characters) const
 
 QString TerminalTranscriptBuffer::maskedTail(const QString& text, qsizetype characters)
 {
-    return tailFromLineStart(Redaction::mask(text), characters).trimmed();
+    const QString masked = Redaction::mask(text);
+    if (masked.size() <= characters)
+        return masked.trimmed();
+    // A line longer than the whole window keeps its tail: starting after it would leave little but the prompt, and
+    // the masking saw it whole.
+    const qsizetype from = masked.size() - characters;
+    const qsizetype lineStart = masked.lastIndexOf(u'\n', from - 1) + 1;
+    const qsizetype lineEnd = masked.indexOf(u'\n', from);
+    const qsizetype lineLength = (lineEnd < 0 ? masked.size() : lineEnd) - lineStart;
+    if (lineLength > characters)
+        return Graphemes::suffix(masked, characters).trimmed();
+    return tailFromLineStart(masked, characters).trimmed();
 }
 
 QString TerminalTranscriptBuffer::tailFromLineStart(const QString& text, qsizetype characters)

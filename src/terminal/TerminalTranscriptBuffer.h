@@ -31,8 +31,8 @@ public:
     QString maskedSnapshot(int characters) const;
 
     // `text` masked as a whole (Redaction), then its last `characters` from the start of a line, trimmed: a window
-    // that began inside a line could leave a secret's value without the name or command that made it one. A last
-    // line longer than the window is cut inside, after the masking saw it whole.
+    // that began inside a line could leave a secret's value without the name or command that made it one. A line
+    // longer than the window is cut inside, after the masking saw it whole, so that its tail stays.
     static QString maskedTail(const QString& text, qsizetype characters);
     // The last `characters` of `text`, from the start of a line where one begins within them.
     static QString tailFromLineStart(const QString& text, qsizetype characters);

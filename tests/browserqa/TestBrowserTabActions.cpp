@@ -74,6 +74,12 @@ private slots:
             << "me:pw@localhost:3000/x@y"
             << "me:pw@localhost:3000/x@y"
             << R"({"project_slug":"web\/site","url":"localhost:3000\/x@y","wait_ms":5000})";
+        // An address pasted from a masked record: the placeholders would reach the page's server.
+        QTest::newRow("masked parts left out of the scan")
+            << ""
+            << "https://app.test/a?token=[redacted]&b=2"
+            << "https://app.test/a?token=[redacted]&b=2"
+            << R"({"project_slug":"web\/site","url":"https:\/\/app.test\/a?b=2","wait_ms":5000})";
         QTest::newRow("nothing yet") << "about:blank"
                                      << " https:// "
                                      << "not opened"
@@ -92,6 +98,34 @@ private slots:
         QFETCH(QString, scan);
         QCOMPARE(BrowserTabActions::displayURL(current, typed), display);
         QCOMPARE(BrowserTabActions::scanArgument("web/site", typed).value_or(QString()), scan);
+    }
+
+    // What a placeholder stands in for goes whole: a user without its password would be a failed sign-in.
+    void maskedPartsAreLeftOut_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("opened");
+        QTest::newRow("password and query value") << "https://alice:[redacted]@app.test/a?token=[redacted]&tab=2#top"
+                                                  << "https://app.test/a?tab=2#top";
+        QTest::newRow("the only query item") << "http://127.0.0.1:8080/p?api_key=[redacted-api-key]"
+                                             << "http://127.0.0.1:8080/p";
+        QTest::newRow("percent-encoded") << "https://app.test/a?t=%5Bredacted-token%5D&b=2"
+                                         << "https://app.test/a?b=2";
+        QTest::newRow("path from its masked segment") << "https://hooks.app.test/services/[redacted]/x?y=1"
+                                                      << "https://hooks.app.test/services/?y=1";
+        QTest::newRow("fragment") << "https://app.test/cb#access_token=[redacted]"
+                                  << "https://app.test/cb";
+        QTest::newRow("without a scheme") << "me:[redacted]@localhost:3000/x@y"
+                                          << "localhost:3000/x@y";
+        QTest::newRow("no placeholder stays as written") << "https://me:pw@app.test/a?&b=[x]#c"
+                                                         << "https://me:pw@app.test/a?&b=[x]#c";
+    }
+
+    void maskedPartsAreLeftOut()
+    {
+        QFETCH(QString, url);
+        QFETCH(QString, opened);
+        QCOMPARE(BrowserTabActions::withoutMaskedParts(url), opened);
     }
 
     void savedSessionsFollowTheBrowserState_data()

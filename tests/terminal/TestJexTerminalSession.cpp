@@ -3,14 +3,21 @@
 #include "TestRegistry.h"
 #include "base/Redaction.h"
 #include "doubles/Processes.h"
+#include "doubles/RequiredTool.h"
 #include "doubles/ScopedEnvironment.h"
 #include "terminal/JexTermFactory.h"
 #include "terminal/LocalProcessTerminal.h"
 #include "terminal/TerminalEmulator.h"
 
 #include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QScopeGuard>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <unistd.h>
 
 namespace {
 using namespace Qt::StringLiterals;
@@ -23,6 +30,79 @@ bool atPrompt(const LocalProcessTerminal* terminal)
     const QString row = screen.lineText(screen.scrollbackCount() + screen.cursor().line).trimmed();
     return row.endsWith(u'$') || row.endsWith(u'#');
 }
+
+// Runs a system tool as this (root) process; its output when it fails.
+std::optional<QString> runTool(const QString& program, const QStringList& arguments, const QByteArray& input = {})
+{
+    QProcess tool;
+    tool.setProcessChannelMode(QProcess::MergedChannels);
+    tool.start(program, arguments);
+    tool.write(input);
+    tool.closeWriteChannel();
+    if (!tool.waitForFinished(TestWait::timeoutMs) || tool.exitStatus() != QProcess::NormalExit || tool.exitCode() != 0)
+        return program + u": "_s + QString::fromLocal8Bit(tool.readAll());
+    return std::nullopt;
+}
+
+// A throwaway account whose sudo asks for its password before it runs /usr/bin/true as nobody, and nothing more.
+// Made again over what an interrupted run left; undone by remove().
+struct SudoUser
+{
+    static constexpr auto name = "pavonet-typeahead";
+    static inline const QString sudoers = u"/etc/sudoers.d/pavonet-typeahead"_s;
+    QString password;
+
+    // Why it cannot be made; none when it was.
+    std::optional<QString> make()
+    {
+        if (::geteuid() != 0)
+            return u"making a sudo user takes root"_s;
+        for (const QString& tool : { u"sudo"_s, u"su"_s, u"useradd"_s, u"userdel"_s, u"chpasswd"_s, u"visudo"_s }) {
+            if (QStandardPaths::findExecutable(tool, { u"/usr/sbin"_s, u"/usr/bin"_s, u"/sbin"_s, u"/bin"_s })
+                    .isEmpty())
+                return tool + u" is not installed (scripts/install-deps)"_s;
+        }
+        const QString user = QString::fromLatin1(name);
+        const bool exists = !runTool(u"id"_s, { user });
+        if (!exists) {
+            if (const auto failed = runTool(
+                    u"useradd"_s,
+                    { u"--no-create-home"_s, u"--home-dir"_s, u"/nonexistent"_s, u"--shell"_s, u"/bin/bash"_s, user }))
+                return failed;
+        }
+        QRandomGenerator generator(65);
+        const QString letters = u"abcdefghijkmnopqrstuvwxyzABCDEFGHJKLMNPQRSTUVWXYZ23456789"_s;
+        for (int i = 0; i < 18; ++i)
+            password += letters.at(generator.bounded(int(letters.size())));
+        if (const auto failed = runTool(u"chpasswd"_s, {}, (user + u":"_s + password + u"\n"_s).toUtf8()))
+            return failed;
+        // Checked before it is put in place: a broken file there would stop sudo for everyone.
+        QTemporaryDir folder;
+        const QString draft = folder.filePath(u"sudoers"_s);
+        QFile file(draft);
+        if (!file.open(QIODevice::WriteOnly))
+            return file.errorString();
+        file.write(
+            (u"Defaults:%1 !lecture, timestamp_timeout=0\n%1 ALL=(nobody) /usr/bin/true\n"_s.arg(user)).toUtf8());
+        file.close();
+        if (const auto failed = runTool(u"visudo"_s, { u"-cqf"_s, draft }))
+            return failed;
+        QFile::remove(sudoers);
+        if (!QFile::copy(draft, sudoers) || !QFile::setPermissions(sudoers, QFile::ReadOwner | QFile::ReadGroup))
+            return u"could not write "_s + sudoers;
+        return std::nullopt;
+    }
+
+    static void remove()
+    {
+        const QString user = QString::fromLatin1(name);
+        QFile::remove(sudoers);
+        QFile::remove(u"/run/sudo/ts/"_s + user);
+        QFile::remove(u"/var/lib/sudo/lectured/"_s + user);
+        if (!runTool(u"id"_s, { user }))
+            (void)runTool(u"userdel"_s, { u"--force"_s, user });
+    }
+};
 } // namespace
 
 class TestJexTerminalSession final : public QObject
@@ -200,6 +280,55 @@ private slots:
         QTRY_VERIFY(transcript().contains(u"len=12"_s));
         QVERIFY2(!transcript().contains(u"hunter2Typed"_s), qPrintable(transcript()));
         QVERIFY(transcript().contains(u"Password: "_s));
+    }
+
+    // A password typed with its Enter while sudo was still starting: sudo reads it at once, so echo is off for no
+    // moment the terminal sees, and the line discipline had echoed it. It leaves the record by the prompt's words. The
+    // commands typed before, in a shell that su started inside the first one, stay.
+    void passwordTypedAheadOfSudoIsNotKept()
+    {
+        SudoUser user;
+        const auto removed = qScopeGuard([] { SudoUser::remove(); });
+        if (const std::optional<QString> why = user.make())
+            PAVONET_SKIP_WITHOUT_TOOL(qPrintable(u"no sudo user for the test: "_s + *why));
+        QTemporaryDir folder;
+        QVERIFY(QFile::setPermissions(folder.path(),
+                                      QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther
+                                          | QFile::ExeOther));
+        const QString go = folder.filePath(u"go"_s);
+
+        JexTerminalSession session(u"t"_s, std::nullopt, u"local"_s, QString(), std::nullopt);
+        LocalProcessTerminal* terminal = session.view();
+        const auto transcript = [&session] { return session.transcript().snapshot(24000); };
+        const auto cursorRow = [terminal] {
+            const TerminalEmulator& screen = terminal->emulator();
+            return screen.lineText(screen.scrollbackCount() + screen.cursor().line).trimmed();
+        };
+        terminal->sendText(u"echo ready-$((2+5))\r"_s);
+        QTRY_VERIFY(transcript().contains(u"ready-7"_s) && atPrompt(terminal));
+        terminal->sendText(u"su - "_s + QString::fromLatin1(SudoUser::name) + u"\r"_s);
+        // Its own prompt, a user's, not root's.
+        QTRY_VERIFY2(cursorRow().endsWith(u'$'), qPrintable(terminal->emulator().screenText()));
+        terminal->sendText(u"echo nested-$((6*7)) $(id -un)\r"_s);
+        QTRY_VERIFY(transcript().contains(u"nested-42 pavonet-typeahead"_s) && atPrompt(terminal));
+
+        terminal->sendText(u"echo waiting-$((6*7)); until [ -e '"_s + go
+                           + u"' ]; do sleep 0.05; done; sudo -u nobody /usr/bin/true && echo sudo-ok-$((2*3))\r"_s);
+        QTRY_VERIFY(terminal->emulator().screenText().contains(u"waiting-42"_s));
+        terminal->sendText(user.password + u"\r"_s);
+        QTRY_VERIFY(terminal->emulator().screenText().contains(user.password));
+        QFile file(go);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        QTRY_VERIFY2_WITH_TIMEOUT(transcript().contains(u"sudo-ok-6"_s), qPrintable(transcript()), TestWait::timeoutMs);
+
+        const QString record = transcript();
+        QVERIFY2(!record.contains(user.password), qPrintable(record));
+        QVERIFY2(record.contains(u"[sudo] password for pavonet-typeahead:"_s), qPrintable(record));
+        QVERIFY2(record.contains(u"echo nested-$((6*7)) $(id -un)\nnested-42 pavonet-typeahead"_s), qPrintable(record));
+        // Out of the nested shell before its account goes.
+        terminal->sendText(u"exit\r"_s);
+        QTRY_VERIFY(cursorRow().endsWith(u'#'));
     }
 
     void childSeesTheTerminalSize()

@@ -23,14 +23,20 @@ private slots:
 
         const QString mysql = u"$ mysql -u root -pSup3rS3cret123 app\nok"_s;
         // The raw window would start at "-pSup3rS3cret123" without "mysql" before it.
-        QTest::newRow("cut inside a glued password") << mysql << 22 << u"ok"_s;
+        QTest::newRow("cut inside a glued password") << mysql << 22 << u"ot -p[redacted] app\nok"_s;
         QTest::newRow("window holds the line") << mysql << 100 << u"$ mysql -u root -p[redacted] app\nok"_s;
         QTest::newRow("cut between a name and its value")
-            << u"before\nexport DB_PASSWORD=hunter2hunter2\nafter"_s << 20 << u"after"_s;
+            << u"before\nexport DB_PASSWORD=hunter2hunter2\nafter"_s << 20 << u"ORD=[redacted]\nafter"_s;
         QTest::newRow("cut at a line start kept") << u"one\ntwo\nthree"_s << 9 << u"two\nthree"_s;
+        QTest::newRow("cut inside a shorter line starts at the next")
+            << u"first line\nsecond\nthird"_s << 14 << u"second\nthird"_s;
         // One line longer than the window: cut inside it, after masking.
         QTest::newRow("long last line") << u"x DB_PASSWORD=hunter2hunter2 "_s + u"y"_s.repeated(40) << 45
                                         << u"ted] "_s + u"y"_s.repeated(40);
+        // Starting after it would leave the prompt alone.
+        QTest::newRow("long line before the prompt") << u"$ ./build\n"_s + u"x"_s.repeated(80)
+                + u" PASSWORD=hunter2hunter2 "_s + u"y"_s.repeated(20)
+                + u"\nme@vm:~$ "_s << 50 << u"PASSWORD=[redacted] "_s + u"y"_s.repeated(20) + u"\nme@vm:~$"_s;
     }
 
     void windowIsMaskedWholeThenStartsAtALine()

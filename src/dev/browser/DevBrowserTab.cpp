@@ -3,11 +3,13 @@
 #include "base/AppPaths.h"
 #include "base/Graphemes.h"
 #include "base/PrivateFiles.h"
+#include "browserqa/BrowserAddressMemory.h"
 #include "browserqa/BrowserEvidence.h"
 #include "browserqa/BrowserTabActions.h"
 #include "browserqa/ChromiumBrowserController.h"
 #include "dev/workspace/DevSelections.h"
 #include "dev/workspace/DevWorkspaceController.h"
+#include "terminal/JexTerminalSession.h"
 #include "terminal/ShellQuote.h"
 
 #include <QDir>
@@ -125,6 +127,20 @@ QString DevBrowserTab::scanCommand(const QString& homeFolder, const QString& arg
         + QStringLiteral(" dev_browser_scan \"$(cat)\"; } < ") + file;
 }
 
+QString DevBrowserTab::scanFolder(const QString& dataFolder)
+{
+    return QDir(dataFolder).filePath(QStringLiteral("BrowserScan"));
+}
+
+void DevBrowserTab::removeScanFiles(const QString& dataFolder)
+{
+    QDir folder(scanFolder(dataFolder));
+    for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        if (!folder.remove(name))
+            logFailure("DevBrowserTab.removeScanFiles", QStringLiteral("Could not remove a scan's argument file"));
+    }
+}
+
 DevBrowserProgress DevBrowserTab::progress() const
 {
     const DevWorkspaceState& state = m_controller.state();
@@ -170,7 +186,9 @@ void DevBrowserTab::openBrowserURL()
     ChromiumBrowserController* browser = m_controller.browser();
     if (!browser)
         return;
-    const QString url = ChromiumBrowserController::normalizedURL(m_controller.state().browserURL);
+    // A placeholder pasted from a masked record is no part of the page's address.
+    const QString url = BrowserTabActions::withoutMaskedParts(
+        ChromiumBrowserController::normalizedURL(m_controller.state().browserURL));
     m_controller.updateState([&](DevWorkspaceState& state) { state.browserURL = url; });
     saveBrowserSession();
     browser->open(url);
@@ -183,6 +201,7 @@ void DevBrowserTab::saveBrowserSession()
     if (!browser || !p)
         return;
     const QString url = ChromiumBrowserController::normalizedURL(m_controller.state().browserURL);
+    m_controller.browserAddresses().remember(url);
     // A row that cannot be written changes nothing the user can act on; the refresh shows what is stored.
     const Result<void> saved = BrowserTabActions(*m_controller.dependencies().db, *browser).saveBrowserSession(*p, url);
     (void)saved.logIfFailed("DevBrowserTab.saveBrowserSession");
@@ -196,6 +215,7 @@ void DevBrowserTab::captureEvidence()
     if (!browser || !p)
         return;
     const DevWorkspaceState& state = m_controller.state();
+    m_controller.browserAddresses().remember(ChromiumBrowserController::normalizedURL(state.browserURL));
     // The page's logs are masked off the GUI thread; the folder opens when the record is written, unless the
     // workspace closed meanwhile.
     BrowserTabActions(*m_controller.dependencies().db, *browser)
@@ -234,7 +254,7 @@ void DevBrowserTab::runScan()
     if (!argument)
         return;
     saveBrowserSession();
-    const QString folder = QDir(AppPaths::dataFolder()).filePath(QStringLiteral("BrowserScan"));
+    const QString folder = scanFolder(AppPaths::dataFolder());
     const QString file
         = QDir(folder).filePath(QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".json"));
     QFile out(file);
@@ -244,7 +264,10 @@ void DevBrowserTab::runScan()
         return;
     }
     out.close();
-    m_controller.createLocalSession(QStringLiteral("Browser Scan"), scanCommand(QDir::homePath(), file));
+    JexTerminalSession* session
+        = m_controller.createLocalSession(QStringLiteral("Browser Scan"), scanCommand(QDir::homePath(), file));
+    // The command removes the file once it has it open; a shell closed, or left at quit, before it ran never does.
+    QObject::connect(session, &QObject::destroyed, session, [file] { QFile::remove(file); });
 }
 
 void DevBrowserTab::openEvidence(const std::optional<QString>& path)
@@ -279,6 +302,7 @@ Result<void> DevBrowserTab::submitBug()
     if (!browser)
         return Failure { QStringLiteral("Could not file the bug: the browser is not ready") };
     const DevWorkspaceState& state = m_controller.state();
+    m_controller.browserAddresses().remember(ChromiumBrowserController::normalizedURL(state.browserURL));
     const BrowserBugReport report { state.browserURL, state.bugNote, state.browserBugTitle, state.browserBugSeverity,
                                     state.browserBugOwner };
     std::optional<BrowserBugCapture> capture = state.pendingBugCapture;

@@ -79,6 +79,10 @@ public:
     // out of the typed line and the shell's record, and it carries no user or password (the program's own argument
     // list is the one place it shows).
     static QString scanCommand(const QString& homeFolder, const QString& argumentFile);
+    // Where the scans' argument files wait for their shells, under the application's data folder.
+    static QString scanFolder(const QString& dataFolder);
+    // Removes every argument file there: a run that ended left only files of shells that never ran.
+    static void removeScanFiles(const QString& dataFolder);
 
     DevBrowserProgress progress() const;
     // "live", "chrome ready" or "missing chrome".

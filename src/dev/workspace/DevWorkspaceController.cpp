@@ -1,6 +1,7 @@
 #include "dev/workspace/DevWorkspaceController.h"
 #include "base/AppPaths.h"
 
+#include "browserqa/BrowserAddressMemory.h"
 #include "browserqa/ChromiumBrowserController.h"
 #include "db/WorkQueries.h"
 #include "db/WorkerDbRead.h"
@@ -25,6 +26,8 @@ DevWorkspaceController::DevWorkspaceController(WorkConsoleContext context, DevWo
     , m_dependencies(std::move(dependencies))
     , m_browser(m_dependencies.browserOptions ? new ChromiumBrowserController(*m_dependencies.browserOptions, this)
                                               : new ChromiumBrowserController(this))
+    , m_ownAddresses(m_dependencies.browserAddresses ? nullptr : std::make_unique<BrowserAddressMemory>())
+    , m_addresses(m_dependencies.browserAddresses ? m_dependencies.browserAddresses : m_ownAddresses.get())
     , m_sessions(m_dependencies.sessions ? m_dependencies.sessions : new TerminalSessionStore(this))
     , m_sessionOwner(sessionOwner(m_context))
 {
@@ -216,12 +219,15 @@ void DevWorkspaceController::applyProjectRows(const std::optional<QString>& proj
         m_state.devDecisions = std::move(rows.decisions);
         m_state.devBrowserSessions = std::move(rows.browserSessions);
     }
-    // A typed address survives every refresh; only the untouched default takes the newest session's address.
+    // A typed address survives every refresh; only the untouched default takes the newest session's address. The row
+    // holds it masked: what this run typed, else the address without the masked parts, never a placeholder.
     bool urlChanged = false;
-    if (m_state.browserURL == QStringLiteral("https://") && !m_state.devBrowserSessions.isEmpty()
-        && !m_state.devBrowserSessions.first().url.isEmpty()) {
-        m_state.browserURL = m_state.devBrowserSessions.first().url;
-        urlChanged = true;
+    if (m_state.browserURL == QStringLiteral("https://") && !m_state.devBrowserSessions.isEmpty()) {
+        const QString stored = m_addresses->recall(m_state.devBrowserSessions.first().url);
+        if (!stored.isEmpty() && stored != m_state.browserURL) {
+            m_state.browserURL = stored;
+            urlChanged = true;
+        }
     }
     if (changed)
         emit devRowsChanged();

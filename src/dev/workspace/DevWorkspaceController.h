@@ -14,9 +14,11 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class AccountStore;
+class BrowserAddressMemory;
 class BrowserOpener;
 class Clipboard;
 class EngineManager;
@@ -47,6 +49,8 @@ struct DevWorkspaceDependencies
     // Where the workspace keeps its shells, under its context's key; none: in a store of its own, whose shells end
     // with the workspace.
     TerminalSessionStore* sessions = nullptr;
+    // The addresses the Browser tab opened this run, shared by the workspaces; none: one of its own.
+    BrowserAddressMemory* browserAddresses = nullptr;
 };
 
 // The developer workspace's state and actions: the ops projects and the selected project's dev rows, reloaded on a
@@ -75,6 +79,7 @@ public:
     const DevWorkspaceState& state() const { return m_state; }
     // The browser the Browser tab drives; it starts nothing until a page is opened.
     ChromiumBrowserController* browser() const { return m_browser; }
+    BrowserAddressMemory& browserAddresses() const { return *m_addresses; }
 
     // ---- Derived values (see DevSelections) -----------------------------------------------------------------------
     const OpsProjectRow* selectedProject() const { return DevSelections::selectedProject(m_state); }
@@ -180,6 +185,8 @@ private:
     DevWorkspaceDependencies m_dependencies;
     DevWorkspaceState m_state;
     ChromiumBrowserController* m_browser;
+    std::unique_ptr<BrowserAddressMemory> m_ownAddresses;
+    BrowserAddressMemory* m_addresses;
     TerminalSessionStore* m_sessions;
     QString m_sessionOwner;
     // The workspace changes the store's list itself and mirrors it then, not from the store's signal.

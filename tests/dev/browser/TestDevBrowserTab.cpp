@@ -1,19 +1,28 @@
 #include "dev/browser/DevBrowserTab.h"
 
 #include "TestRegistry.h"
+#include "base/AppPaths.h"
+#include "browserqa/BrowserAddressMemory.h"
 #include "dev/workspace/DevWorkspaceController.h"
+#include "doubles/PageServer.h"
+#include "doubles/RequiredTool.h"
 #include "doubles/TempDatabase.h"
 #include "terminal/JexTerminalSession.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRandomGenerator>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
 
 namespace TestDevBrowserTabFixtures {
+// The browser starts slowly on a loaded two-core machine; this only bounds a wait that normally ends in a second.
+constexpr int slowMs = 60000;
+
 QString stepsText(const QList<DevJourneyStep>& steps)
 {
     QStringList parts;
@@ -283,6 +292,98 @@ private slots:
         QTRY_VERIFY(!w.controller.refreshRunning());
         tab.openEvidence(std::nullopt);
         QVERIFY(w.controller.state().localSessions.first()->initialCommand()->startsWith(u"if [ -d '/tmp/cap' ]"_s));
+    }
+
+    // An argument file holds the page's query, tokens among it: a scan whose shell never ran leaves none behind,
+    // whether its tab is closed, the shells go at quit, or a run was killed before either.
+    void scanFilesOfShellsThatNeverRanAreRemoved()
+    {
+        const QString folder = DevBrowserTab::scanFolder(AppPaths::dataFolder());
+        const auto files = [&folder] { return QDir(folder).entryList(QDir::Files); };
+        {
+            BrowserWorkspace w; // its shells are its own and go with it
+            DevBrowserTab tab(w.controller);
+            w.type(u"https://app.test/a?token=R8x2Lq9ZtY4mW7vB3nK6"_s);
+            tab.runScan();
+            tab.runScan();
+            QCOMPARE(files().size(), 2);
+            w.controller.closeLocalSession(w.controller.state().localSessions.first()->id());
+            QTRY_COMPARE(files().size(), 1);
+        }
+        QCOMPARE(files(), QStringList());
+        writeFile(folder + u"/left-by-a-killed-run.json"_s, "{}");
+        DevBrowserTab::removeScanFiles(AppPaths::dataFolder());
+        QCOMPARE(files(), QStringList());
+    }
+
+    // The session row holds the address masked. A workspace made again in the same run gets back what the user
+    // typed; one of a new run shows and opens the address without the masked parts, and the page's server is sent
+    // no placeholder.
+    void refillFromAMaskedRowSendsNoPlaceholder()
+    {
+        ChromiumBrowserController::Options options;
+        if (!ChromiumBrowserController(options).chromePath())
+            PAVONET_SKIP_WITHOUT_TOOL(
+                "No Chromium or Chrome is installed: scripts/install-deps installs Debian's chromium");
+        PageServer pages;
+        QVERIFY(pages.listen());
+        pages.route("GET", "/page", { 200, "OK", "text/html", "<!doctype html><title>page</title>" });
+        QRandomGenerator generator(109);
+        const auto generated = [&generator](int length) {
+            const QString letters = u"abcdefghijkmnopqrstuvwxyzABCDEFGHJKLMNPQRSTUVWXYZ23456789"_s;
+            QString value;
+            for (int i = 0; i < length; ++i)
+                value += letters.at(generator.bounded(int(letters.size())));
+            return value;
+        };
+        const QString password = generated(14);
+        const QString token = generated(32);
+        const QString typed
+            = u"http://alice:%1@127.0.0.1:%2/page?token=%3&tab=2"_s.arg(password).arg(pages.port()).arg(token);
+
+        BrowserWorkspace w;
+        BrowserAddressMemory run;
+        DevWorkspaceDependencies sameRun { &w.t.db(), w.t.path() };
+        sameRun.browserAddresses = &run;
+        {
+            DevWorkspaceController first(WorkConsoleContext::dev(), sameRun);
+            first.appeared();
+            QTRY_VERIFY(!first.refreshRunning());
+            first.updateState([&](DevWorkspaceState& s) { s.browserURL = typed; });
+            DevBrowserTab(first).saveBrowserSession();
+        }
+        const QString stored = w.scalar(u"SELECT url FROM dev_browser_session"_s);
+        QVERIFY2(!stored.contains(password) && !stored.contains(token), qPrintable(stored));
+
+        DevWorkspaceController again(WorkConsoleContext::dev(), sameRun);
+        again.appeared();
+        QTRY_VERIFY(!again.refreshRunning());
+        QCOMPARE(again.state().browserURL, typed);
+
+        QTemporaryDir data;
+        QTcpServer probe; // a free port
+        QVERIFY(probe.listen(QHostAddress::LocalHost));
+        options.port = probe.serverPort();
+        probe.close();
+        options.dataFolder = data.path();
+        options.readinessTimeoutMs = slowMs;
+        options.extraArguments = { u"--headless"_s,
+                                   u"--no-sandbox"_s,
+                                   u"--disable-gpu"_s,
+                                   u"--disable-background-networking"_s,
+                                   u"--disable-component-update"_s,
+                                   u"--disable-sync"_s };
+        DevWorkspaceDependencies newRun { &w.t.db(), w.t.path() };
+        newRun.browserOptions = options;
+        DevWorkspaceController next(WorkConsoleContext::dev(), newRun);
+        next.appeared();
+        QTRY_VERIFY(!next.refreshRunning());
+        QCOMPARE(next.state().browserURL, pages.url(u"/page?tab=2"_s));
+        DevBrowserTab(next).openBrowserURL();
+        QTRY_VERIFY_WITH_TIMEOUT(!pages.requests("/page").isEmpty(), slowMs);
+        for (const PageServer::Request& request : pages.requests())
+            QVERIFY2(!request.target.contains("redacted"), request.target.constData());
+        QCOMPARE(pages.requests("/page").constFirst().target, QByteArray("/page?tab=2"));
     }
 
     void preparedBugTakesTheNotesFirstLine()
