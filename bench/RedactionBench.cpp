@@ -77,6 +77,11 @@ void registerCases()
     registerCase("tokenPrefixRun", [](qsizetype size) { return repeatedTo(u"eyJab.sk-"_s, size); });
     registerCase("armourRun", [](qsizetype size) { return repeatedTo(u"-----BEGIN PRIVATE "_s, size); });
     registerCase("escapedRun", [](qsizetype size) { return repeatedTo(u"\\\"password\\\":"_s, size); });
+    registerCase("elementRun", [](qsizetype size) { return repeatedTo(u"<password>a"_s, size); });
+    registerCase("hashRun", [](qsizetype size) { return repeatedTo(u"$6$a$"_s, size); });
+    registerCase("connectionRun", [](qsizetype size) { return repeatedTo(u"scott/tiger"_s, size); });
+    registerCase("quotedCommandRun", [](qsizetype size) { return repeatedTo(u"'-u a -p \" "_s, size); });
+    registerCase("configSetRun", [](qsizetype size) { return repeatedTo(u"config set password "_s, size); });
 }
 } // namespace
 

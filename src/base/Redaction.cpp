@@ -130,6 +130,7 @@ const QStringList qualifierWords {
     u"header"_s, u"prefix"_s,   u"format"_s, u"method"_s,  u"mode"_s,   u"version"_s,  u"label"_s,    u"policy"_s,
     u"scope"_s,  u"scopes"_s,   u"kind"_s,   u"sock"_s,    u"socket"_s, u"enabled"_s,  u"required"_s, u"id"_s,
     u"user"_s,   u"username"_s, u"host"_s,   u"port"_s,    u"store"_s,  u"provider"_s, u"command"_s,  u"cmd"_s,
+    u"urls"_s,   u"uris"_s,     u"paths"_s,  u"files"_s,
 };
 // "KEY" after these words names no secret: a cache key, a sort key, a public key.
 const QStringList keyQualifiers { u"cache"_s,  u"sort"_s,  u"primary"_s,     u"foreign"_s,     u"partition"_s,
@@ -138,7 +139,8 @@ const QStringList keyQualifiers { u"cache"_s,  u"sort"_s,  u"primary"_s,     u"f
                                   u"shard"_s,  u"group"_s, u"translation"_s, u"i18n"_s,        u"dedup"_s,
                                   u"map"_s,    u"dict"_s,  u"hash"_s,        u"range"_s,       u"shortcut"_s };
 
-enum class Strength { None, Weak, Strong };
+// Weak names hold a secret only with a value that looks generated; a bare "key" (KeyOnly) with one that surely does.
+enum class Strength { None, KeyOnly, Weak, Strong };
 
 Strength wordStrength(const QList<Word>& words, qsizetype index)
 {
@@ -147,9 +149,13 @@ Strength wordStrength(const QList<Word>& words, qsizetype index)
         return Strength::Strong;
     if (weakWords.contains(word.text))
         return Strength::Weak;
-    // "KEY" names a secret only after another word: API_KEY, access-key, AccessKeyId, but not "key" or "keyboard".
-    if (word.text == QLatin1String("key"))
-        return index > 0 && !keyQualifiers.contains(words.at(index - 1).text) ? Strength::Strong : Strength::None;
+    // "KEY" names a secret after another word: API_KEY, access-key, AccessKeyId, but not cache_key or "keyboard". Alone
+    // it may name anything: a sort key, a translation key.
+    if (word.text == QLatin1String("key")) {
+        if (index == 0)
+            return Strength::KeyOnly;
+        return !keyQualifiers.contains(words.at(index - 1).text) ? Strength::Strong : Strength::None;
+    }
     for (const QString& ending : gluedEndings) {
         if (word.text.endsWith(ending))
             return Strength::Strong;
@@ -163,7 +169,7 @@ Strength wordStrength(const QList<Word>& words, qsizetype index)
 // How surely an assigned name holds a secret: the strongest of its words, unless its last word says it is about one.
 Strength nameStrength(QStringView name)
 {
-    // The shell's working directories.
+    // The shell's working directories, and its command that prints one.
     if (name.compare(u"PWD"_s, Qt::CaseInsensitive) == 0 || name.compare(u"OLDPWD"_s, Qt::CaseInsensitive) == 0)
         return Strength::None;
     // Most names hold none of the key words' stems: they are turned away before being split into words.
@@ -227,28 +233,109 @@ bool pathLike(QStringView value)
     return value.startsWith(u'/') || value.startsWith(u"~/") || value.startsWith(u"./") || value.startsWith(u"../");
 }
 
-// An identifier of code: words joined by "_" or "." without digits ("issue_token", "settings.SECRET_KEY",
-// "os.environ"), or camelCase starting small whose every capital starts a word ("getToken"; not "wJalrXUtnFEMI").
-bool identifierLike(QStringView value)
+// Type names written after a name and a colon in typed code ("apiKey: string", Flow's "password: ?string").
+bool typeName(QStringView value)
 {
-    bool joined = false;
-    bool camel = value.front().isLower();
-    bool hump = false;
+    static const QStringList types { u"string"_s, u"number"_s, u"boolean"_s, u"bigint"_s,
+                                     u"symbol"_s, u"object"_s, u"unknown"_s, u"undefined"_s };
+    if (value.startsWith(u'?'))
+        value = value.mid(1);
+    return types.contains(value.toString().toLower());
+}
+
+// Letters, digits and "_", segments joined by single dots: what a variable or a member access reads like, and also
+// a passphrase of joined words ("correct_horse_battery", "hunter.two.three").
+bool identifierShaped(QStringView value)
+{
+    if (!isAsciiLetter(value.front()) && value.front() != u'_')
+        return false;
     for (qsizetype i = 0; i < value.size(); ++i) {
         const QChar c = value.at(i);
-        if (c == u'_' || c == u'.') {
-            joined = joined || (i > 0 && i + 1 < value.size());
-            camel = false;
+        if (c == u'.' && i + 1 < value.size() && value.at(i + 1) != u'.')
             continue;
-        }
-        if (!isAsciiLetter(c))
+        if (!isAsciiLetter(c) && !isAsciiDigit(c) && c != u'_')
             return false;
-        if (c.isUpper()) {
-            hump = true;
-            camel = camel && i + 1 < value.size() && value.at(i + 1).isLower();
-        }
     }
-    return joined || (camel && hump);
+    return true;
+}
+
+// Three or more words of letters, however joined: a passphrase ("correct_horse_battery", "hunterTwoThree").
+bool joinedWords(QStringView value)
+{
+    const QList<Word> words = wordsOf(value);
+    return std::count_if(words.begin(), words.end(),
+                         [](const Word& word) { return word.text.size() >= 3 && isAsciiLetter(word.text.front()); })
+        >= 3;
+}
+
+// Code that stands for a secret rather than holding one: a type annotation, a variable or member that names a secret
+// ("db_password", "make_key", "self.password", "settings.SECRET_KEY"), a member of an object that holds settings
+// ("process.env.X", "config.db.pw"), or, in code spacing ("name: value", "name = value"), an identifier that code
+// punctuation or an operator follows ("{ password: pw, ...", "token = makeToken;", "key = base + suffix"). Other
+// joined words are a passphrase, whatever joins them ("correct_horse_battery", "hunter.two.three").
+bool codeValue(QStringView value, bool spaced, QChar after)
+{
+    static const QStringList receivers { u"self"_s,    u"this"_s,     u"cls"_s,     u"process"_s, u"os"_s,
+                                         u"sys"_s,     u"env"_s,      u"environ"_s, u"config"_s,  u"conf"_s,
+                                         u"cfg"_s,     u"settings"_s, u"options"_s, u"opts"_s,    u"args"_s,
+                                         u"params"_s,  u"props"_s,    u"request"_s, u"req"_s,     u"ctx"_s,
+                                         u"context"_s, u"window"_s,   u"app"_s };
+    if (typeName(value))
+        return true;
+    if (!identifierShaped(value))
+        return false;
+    if (spaced && QStringView(u";,)}|&?+-*/%=!").contains(after))
+        return true;
+    const qsizetype dot = value.indexOf(u'.');
+    if (dot >= 0) {
+        if (receivers.contains(value.left(dot).toString().toLower()))
+            return true;
+        // Words of a passphrase are small letters and digits; names of code have capitals or "_" ("Keyword.Namespace",
+        // "_ffi.NULL"), or a member that names a secret.
+        for (const QStringView segment : value.split(u'.')) {
+            const bool plain = std::all_of(segment.begin(), segment.end(),
+                                           [](QChar c) { return (c >= u'a' && c <= u'z') || isAsciiDigit(c); });
+            if (!plain || nameStrength(segment) != Strength::None)
+                return true;
+        }
+        return false;
+    }
+    // A variable: two or more words and no digit, one of them a key word ("db_password", "make_key"), or too few
+    // or too short to be a passphrase and too plain to be generated ("index_info", "c_void_p", "AUTH_HEADER").
+    if (std::any_of(value.begin(), value.end(), isAsciiDigit) || wordsOf(value).size() < 2)
+        return false;
+    return nameStrength(value) != Strength::None || (!joinedWords(value) && !looksRandom(value));
+}
+
+// camelCase of words ("trustedHosts", "sameOrigin"): a setting's value, not a generated one.
+bool camelWords(QStringView value)
+{
+    if (value.isEmpty() || !value.front().isLower())
+        return false;
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        const QChar c = value.at(i);
+        if (!isAsciiLetter(c) || (c.isUpper() && (i + 1 >= value.size() || !value.at(i + 1).isLower())))
+            return false;
+    }
+    return true;
+}
+
+// Surely generated, for a bare "key": capitals, small letters and digits, or 32 or more hex digits.
+bool looksGenerated(QStringView value)
+{
+    bool upper = false;
+    bool lower = false;
+    bool digit = false;
+    bool hex = true;
+    for (const QChar c : value) {
+        upper = upper || (c >= u'A' && c <= u'Z');
+        lower = lower || (c >= u'a' && c <= u'z');
+        digit = digit || isAsciiDigit(c);
+        hex = hex && (isAsciiDigit(c) || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F'));
+    }
+    if (value.contains(u'.') || value.contains(u':'))
+        return false;
+    return (value.size() >= 12 && upper && lower && digit) || (hex && value.size() >= 32);
 }
 
 // ---- Key blocks ---------------------------------------------------------------------------------------------------
@@ -345,11 +432,11 @@ bool base64Only(QStringView line)
     return !line.isEmpty();
 }
 
-// A full line of a key's body: 40 or more base64 characters with capitals, small letters and digits (a column of hex
-// digests has no capitals).
+// A full line of a key's body: 40 to 72 base64 characters (keys are written 64 or 70 to a line, never wider than 72;
+// the base64 tool writes 76) with capitals, small letters and digits (a column of hex digests has no capitals).
 bool keyBodyLine(QStringView line)
 {
-    if (line.size() < 40 || !base64Only(line))
+    if (line.size() < 40 || line.size() > 72 || !base64Only(line))
         return false;
     bool upper = false;
     bool lower = false;
@@ -362,12 +449,12 @@ bool keyBodyLine(QStringView line)
     return upper && lower && digit;
 }
 
-// The start of a picture's or a document's data in base64 (PNG, JPEG, GIF, WebP, SVG, PDF): a data address wrapped
-// over lines, not a key.
+// The start of a picture's, a document's or a compressed file's data in base64 (PNG, JPEG, GIF, WebP, SVG, PDF,
+// gzip): data wrapped over lines, not a key.
 bool mediaData(QStringView line)
 {
-    static const QStringList starts { u"iVBORw0KGgo"_s, u"/9j/"_s,     u"R0lGOD"_s,  u"UklGR"_s,
-                                      u"PHN2Zy"_s,      u"PD94bWwg"_s, u"JVBERi0"_s, u"AAAA"_s };
+    static const QStringList starts { u"iVBORw0KGgo"_s, u"/9j/"_s,    u"R0lGOD"_s, u"UklGR"_s, u"PHN2Zy"_s,
+                                      u"PD94bWwg"_s,    u"JVBERi0"_s, u"AAAA"_s,   u"H4sI"_s };
     return std::any_of(starts.begin(), starts.end(), [line](const QString& start) { return line.startsWith(start); });
 }
 
@@ -424,19 +511,61 @@ bool endsValue(QChar c)
     return stops.contains(c);
 }
 
+// The word before `at` on its line, past blanks: the "API" of "API key: ...".
+QStringView wordBefore(const QString& text, qsizetype at)
+{
+    qsizetype end = at;
+    while (end > 0 && isBlank(text.at(end - 1)))
+        --end;
+    qsizetype start = end;
+    while (start > 0 && end - start < 16 && isAsciiLetter(text.at(start - 1)))
+        --start;
+    return QStringView(text).mid(start, end - start);
+}
+
+// Whether `value`, assigned to a name of `strength`, is a secret to mask.
+bool secretValue(Strength strength, QStringView value, bool quoted, bool spaced, QChar after)
+{
+    if (value.size() < 6 || placeholder(value))
+        return false;
+    // A call, an index or a generic type ("issue_token(user)", "os.environ[", "Promise<string>"), a path, code.
+    if (!quoted
+        && (after == u'(' || after == u'[' || after == u'<' || pathLike(value) || codeValue(value, spaced, after)))
+        return false;
+    switch (strength) {
+    case Strength::Strong:
+        return true;
+    // "auth: true" and "credentials: include" are settings; generated values and passphrases of joined words are not.
+    case Strength::Weak:
+        return (looksRandom(value) && !camelWords(value)) || joinedWords(value);
+    case Strength::KeyOnly:
+        return looksGenerated(value);
+    case Strength::None:
+        break;
+    }
+    return false;
+}
+
 // name = value, name: value, "name": "value", name := value, name => value; a quoted value whole with its spaces.
-// The name's words decide; a value that is code, a path or a stand-in stays.
+// The name's words decide; a value that is code, a path or a stand-in stays. A name right after "//" is the user of
+// an address ("https://__token__:pw@host"), whose password the address rule masks; "a::b" is a path of code.
 void assignmentHits(const QString& text, Hits& hits)
 {
     static const QRegularExpression head
-        = pattern(uR"re((?<![\w.$-])(["']?)([A-Za-z_][\w.-]*+)(["']?)([ \t]*+(?::=|=>|[:=])[ \t]*+))re"_s);
+        = pattern(uR"re((?<![\w.$-])(?<!//)(["']?)([A-Za-z_][\w.-]*+)(["']?)([ \t]*+(?::=|=>|:(?!:)|=)[ \t]*+))re"_s);
     qsizetype resumeAt = 0;
     eachMatch(head, text, [&](const QRegularExpressionMatch& m) {
         if (m.capturedStart() < resumeAt)
             return;
-        const Strength strength = nameStrength(m.capturedView(2));
+        Strength strength = nameStrength(m.capturedView(2));
         if (strength == Strength::None)
             return;
+        // "API key: ...", "private key = ...".
+        if (strength == Strength::KeyOnly && m.capturedView(1).isEmpty()) {
+            static const QStringList kinds { u"api"_s, u"secret"_s, u"private"_s, u"access"_s };
+            if (kinds.contains(wordBefore(text, m.capturedStart()).toString().toLower()))
+                strength = Strength::Strong;
+        }
         const qsizetype at = m.capturedEnd();
         qsizetype valueStart = at;
         qsizetype valueEnd = at;
@@ -462,15 +591,14 @@ void assignmentHits(const QString& text, Hits& hits)
         }
         resumeAt = valueEnd;
         const QStringView value = QStringView(text).mid(valueStart, valueEnd - valueStart);
-        if (value.size() < 6 || placeholder(value))
-            return;
-        if (!quoted) {
-            // A call or an index ("issue_token(user)", "os.environ["), a path, an identifier of code.
-            const QChar next = valueEnd < text.size() ? text.at(valueEnd) : QChar();
-            if (next == u'(' || next == u'[' || pathLike(value) || identifierLike(value))
-                return;
-        }
-        if (strength == Strength::Weak && !looksRandom(value))
+        // What follows the value on its line, past blanks.
+        qsizetype next = valueEnd;
+        while (next < text.size() && isBlank(text.at(next)))
+            ++next;
+        const QChar after = next < text.size() ? text.at(next) : QChar();
+        const QStringView separator = m.capturedView(4);
+        const bool spaced = separator.size() > 1 && isBlank(separator.back());
+        if (value.isEmpty() || !secretValue(strength, value, quoted, spaced, after))
             return;
         // A quoted JSON or YAML key keeps its separator and quotes; a bare name reads NAME=[redacted], and the
         // closing quote of its value stays after the mark.
@@ -478,6 +606,28 @@ void assignmentHits(const QString& text, Hits& hits)
             addHit(hits, valueStart, valueEnd, redacted);
         else
             addHit(hits, m.capturedEnd(2), valueEnd, u"="_s + redacted);
+    });
+}
+
+// <password>value</password>, <db.password>...</db.password>: an element named like a secret, its text on one line.
+void elementHits(const QString& text, Hits& hits)
+{
+    static const QRegularExpression open = pattern(uR"re(<([A-Za-z_][\w.:-]{0,63}+)(?:[ \t][^<>\n]{0,256}+)?>)re"_s);
+    eachMatch(open, text, [&](const QRegularExpressionMatch& m) {
+        const QStringView name = m.capturedView(1);
+        const Strength strength = nameStrength(name);
+        if (strength == Strength::None)
+            return;
+        const qsizetype valueStart = m.capturedEnd();
+        qsizetype valueEnd = valueStart;
+        while (valueEnd < text.size() && text.at(valueEnd) != u'<' && text.at(valueEnd) != u'\n')
+            ++valueEnd;
+        const QStringView close = QStringView(text).mid(valueEnd);
+        if (!close.startsWith(u"</") || !close.mid(2).startsWith(name) || !close.mid(2 + name.size()).startsWith(u'>'))
+            return;
+        const QStringView value = QStringView(text).mid(valueStart, valueEnd - valueStart).trimmed();
+        if (secretValue(strength, value, false, false, QChar()))
+            addHit(hits, valueStart, valueEnd, redacted);
     });
 }
 
@@ -504,6 +654,12 @@ QList<ShellWord> shellWords(const QString& text, qsizetype lineStart, qsizetype 
         const qsizetype start = i;
         while (i < lineEnd && !text.at(i).isSpace()) {
             const QChar c = text.at(i);
+            // "-p secret; next": the ";" ends the command, not the password; it is a word of its own.
+            if (c == u';') {
+                if (i == start)
+                    ++i;
+                break;
+            }
             if (c == u'"' || c == u'\'') {
                 qsizetype close = i + 1;
                 while (close < lineEnd && text.at(close) != c)
@@ -607,7 +763,38 @@ const Command* commandNamed(QStringView word)
 
 bool separatorWord(QStringView word)
 {
-    return word == u"|" || word == u"||" || word == u"&&" || word == u";" || word.endsWith(u';');
+    return word == u"|" || word == u"||" || word == u"&&" || word == u";";
+}
+
+// A port, a port mapping or a small number ("5432", "8080:80", "127.0.0.1:80:80/tcp", a timeout of "10"): what "-p",
+// "-P" and "-w" take in most commands.
+bool portLike(QStringView value)
+{
+    if (const qsizetype slash = value.indexOf(u'/'); slash >= 0) {
+        const QStringView protocol = value.mid(slash + 1);
+        if (protocol != u"tcp" && protocol != u"udp" && protocol != u"sctp")
+            return false;
+        value = value.left(slash);
+    }
+    bool separated = false;
+    for (const QChar c : value) {
+        if (c == u'.' || c == u':' || c == u'-')
+            separated = true;
+        else if (!isAsciiDigit(c))
+            return false;
+    }
+    return !value.isEmpty() && isAsciiDigit(value.back()) && (separated || value.size() <= 5);
+}
+
+// What may be a password given to an option whose meaning depends on the command ("-p" after a user): not a port or
+// a number, a path, a variable or a stand-in, and not a short lower-case word, which is a level, a name or a pattern
+// more often than a password ("journalctl -u nginx -p err").
+bool plausiblePassword(QStringView value)
+{
+    if (value.isEmpty() || value.startsWith(u'-') || placeholder(value) || pathLike(value) || portLike(value))
+        return false;
+    const bool plainWord = std::all_of(value.begin(), value.end(), [](QChar c) { return c >= u'a' && c <= u'z'; });
+    return !(plainWord && value.size() <= 8);
 }
 
 // The secret of a command line's option value from `start` to `end`: all of it, or what follows the user's name in
@@ -615,7 +802,7 @@ bool separatorWord(QStringView word)
 void maskOptionValue(const QString& text, qsizetype start, qsizetype end, Takes takes, Hits& hits)
 {
     const QStringView value = QStringView(text).mid(start, end - start);
-    if (value.isEmpty() || value.startsWith(u'$'))
+    if (value.isEmpty() || value.startsWith(u'$') || (takes == Takes::Next && placeholder(value)))
         return;
     if (takes == Takes::UserPair) {
         qsizetype split = -1;
@@ -635,56 +822,114 @@ void maskOptionValue(const QString& text, qsizetype start, qsizetype end, Takes 
     addHit(hits, start, end, redacted);
 }
 
-// Passwords and tokens given to a command: long options whose last word names a secret (--password, --api-key=,
-// -token for Go-style flags), the options of the commands listed above, "-u __token__ -p ..." whatever the
-// command, and .netrc lines ("machine host login me password secret").
-void commandLineHits(const QString& text, qsizetype lineStart, qsizetype lineEnd, Hits& hits)
+// The words of one line, read as shell words.
+struct LineWords
 {
-    const QList<ShellWord> words = shellWords(text, lineStart, lineEnd);
-    const auto inner = [&](qsizetype i) {
+    const QString& text;
+    QList<ShellWord> words;
+
+    QStringView inner(qsizetype i) const
+    {
         const ShellWord& w = words.at(i);
         return QStringView(text).mid(w.innerStart, w.innerEnd - w.innerStart);
-    };
+    }
+    void mask(qsizetype i, Takes takes, Hits& hits) const
+    {
+        maskOptionValue(text, words.at(i).innerStart, words.at(i).innerEnd, takes, hits);
+    }
+};
+
+// "-u name", "--user name", "-U name", "--user=name", "-uname": a command told whose account to use.
+bool givesUser(const LineWords& line, qsizetype i, qsizetype last)
+{
+    const QStringView word = line.inner(i);
+    if (word == u"-u" || word == u"-U" || word == u"--user" || word == u"--username")
+        return i + 1 < last && !line.inner(i + 1).startsWith(u'-');
+    if (word.startsWith(u"--user=") || word.startsWith(u"--username="))
+        return true;
+    return word.size() > 2 && word.at(0) == u'-' && (word.at(1) == u'u' || word.at(1) == u'U')
+        && (isAsciiLetter(word.at(2)) || isAsciiDigit(word.at(2)) || word.at(2) == u'_');
+}
+
+// htpasswd's batch mode ("-b", also "-bc", "-nbB") takes the password as its last word: "file user password", or
+// "user password" with "-n".
+void htpasswdHits(const LineWords& line, qsizetype command, qsizetype last, Hits& hits)
+{
+    QString flags;
+    QList<qsizetype> positional;
+    for (qsizetype i = command + 1; i < last; ++i) {
+        const QStringView word = line.inner(i);
+        if (word.size() >= 2 && word.startsWith(u'-')) {
+            flags += word.mid(1);
+            // The bcrypt cost and the rounds take a number.
+            if (word == u"-C" || word == u"-r")
+                ++i;
+            continue;
+        }
+        positional.append(i);
+    }
+    const qsizetype password = flags.contains(u'n') ? 1 : 2;
+    if (flags.contains(u'b') && password < positional.size())
+        line.mask(positional.at(password), Takes::Next, hits);
+}
+
+// Passwords and tokens given to one command (the words from `first` to before `last`): long options whose last word
+// names a secret (--password, --api-key=, -token for Go-style flags), "--auth user:secret", the options of the
+// commands listed above, a password option ("-p", "-P", "-w", "-a", alone or glued) of any command once a user is
+// given, the value after a secret's name in "config set ..." and the shell's "set"/"setenv", and htpasswd's batch
+// password.
+void commandHits(const LineWords& line, qsizetype first, qsizetype last, Hits& hits)
+{
+    const QString& text = line.text;
     const auto maskNext = [&](qsizetype i, Takes takes) {
-        if (i + 1 < words.size() && !inner(i + 1).startsWith(u'-'))
-            maskOptionValue(text, words.at(i + 1).innerStart, words.at(i + 1).innerEnd, takes, hits);
+        if (i + 1 < last && !line.inner(i + 1).startsWith(u'-'))
+            line.mask(i + 1, takes, hits);
     };
     const Command* command = nullptr;
     bool afterSeen = false;
-    bool tokenUser = false;
-    bool netrc = false;
-    for (qsizetype i = 0; i < words.size(); ++i) {
-        const QStringView word = inner(i);
-        if (separatorWord(word)) {
-            command = nullptr;
-            tokenUser = false;
-            continue;
-        }
+    bool userGiven = false;
+    bool configSeen = false;
+    bool setSeen = false;
+    for (qsizetype i = first; i < last; ++i) {
+        const QStringView word = line.inner(i);
         if (const Command* named = commandNamed(word)) {
             command = named;
             afterSeen = command->after.isEmpty();
             continue;
         }
+        if (word.endsWith(u"htpasswd") && word.mid(word.lastIndexOf(u'/') + 1) == u"htpasswd") {
+            htpasswdHits(line, i, last, hits);
+            return;
+        }
         if (command && word == command->after)
             afterSeen = true;
-        if (word == u"machine" || word == u"default" || word == u"login")
-            netrc = true;
-        if ((word == u"password" || word == u"passwd") && i + 1 < words.size()
-            && (netrc || (i == 0 && words.size() == 2))) {
-            maskOptionValue(text, words.at(i + 1).innerStart, words.at(i + 1).innerEnd, Takes::Next, hits);
-            ++i;
+        // "aws configure set aws_secret_access_key ...", "npm config set ...", fish's "set -x API_TOKEN ...".
+        if (!word.isEmpty() && (word.front() == u'c' || word.front() == u'C')
+            && word.startsWith(u"config", Qt::CaseInsensitive))
+            configSeen = true;
+        // The command's own name stands first, or after the prompt that the record shows before it ("user@vm:~$").
+        const bool commandName = i == first
+            || (i == first + 1 && !line.inner(first).isEmpty()
+                && QStringView(u"$#%>").contains(line.inner(first).back()));
+        if ((word == u"set" && (configSeen || commandName)) || (word == u"setenv" && commandName)) {
+            setSeen = true;
             continue;
         }
-        if ((word == u"-u" || word == u"--username" || word == u"--user") && i + 1 < words.size()
-            && inner(i + 1) == u"__token__")
-            tokenUser = true;
-        if (tokenUser && (word == u"-p" || word == u"--password")) {
-            maskNext(i, Takes::Next);
-            continue;
+        if (setSeen && !word.startsWith(u'-') && i + 1 < last) {
+            const Strength strength = nameStrength(word);
+            const QStringView value = line.inner(i + 1);
+            if (strength != Strength::None && !value.startsWith(u'-')) {
+                if (secretValue(strength, value, true, false, QChar()))
+                    line.mask(i + 1, Takes::Next, hits);
+                ++i;
+                continue;
+            }
         }
+        if (givesUser(line, i, last))
+            userGiven = true;
         if (!word.startsWith(u'-') || word.size() < 2)
             continue;
-        const ShellWord& w = words.at(i);
+        const ShellWord& w = line.words.at(i);
         // The command's own options, alone ("-p secret") or glued ("-psecret", "--user=me:pw").
         bool handled = false;
         if (command && afterSeen) {
@@ -709,37 +954,127 @@ void commandLineHits(const QString& text, qsizetype lineStart, qsizetype lineEnd
         }
         if (handled)
             continue;
-        // --password pw, --api-key=..., --client-secret "two words", -token value.
+        // --password pw, --api-key=..., --client-secret "two words", -token value, --auth user:secret.
         const bool longOption = word.startsWith(u"--");
-        if (!longOption && word.size() < 5)
-            continue;
         const qsizetype nameStart = longOption ? 2 : 1;
         const qsizetype equals = word.indexOf(u'=');
         const QStringView name = word.mid(nameStart, (equals < 0 ? word.size() : equals) - nameStart);
-        if (name.isEmpty() || !isAsciiLetter(name.front()) || !secretOption(name))
-            continue;
-        if (equals < 0) {
-            maskNext(i, Takes::Next);
+        const bool auth = name.compare(u"auth"_s, Qt::CaseInsensitive) == 0;
+        if ((longOption || word.size() >= 5) && !name.isEmpty() && isAsciiLetter(name.front())
+            && (auth || secretOption(name))) {
+            qsizetype valueStart = equals < 0 ? -1 : w.innerStart + equals + 1;
+            qsizetype valueEnd = w.innerEnd;
+            if (equals < 0 && i + 1 < last && !line.inner(i + 1).startsWith(u'-')) {
+                valueStart = line.words.at(i + 1).innerStart;
+                valueEnd = line.words.at(i + 1).innerEnd;
+            }
+            if (valueStart < 0)
+                continue;
+            // --password='two words'
+            if (valueEnd - valueStart >= 2 && (text.at(valueStart) == u'"' || text.at(valueStart) == u'\'')
+                && text.at(valueEnd - 1) == text.at(valueStart)) {
+                ++valueStart;
+                --valueEnd;
+            }
+            const QStringView value = QStringView(text).mid(valueStart, valueEnd - valueStart);
+            // "--auth" is also a switch, or takes a kind ("--auth basic"): a pair, or what looks like a password.
+            if (!auth)
+                maskOptionValue(text, valueStart, valueEnd, Takes::Next, hits);
+            else if (value.contains(u':'))
+                maskOptionValue(text, valueStart, valueEnd, Takes::UserPair, hits);
+            else if (plausiblePassword(value))
+                maskOptionValue(text, valueStart, valueEnd, Takes::Next, hits);
+            if (equals < 0)
+                ++i;
             continue;
         }
-        qsizetype valueStart = w.innerStart + equals + 1;
-        qsizetype valueEnd = w.innerEnd;
-        // --password='two words'
-        if (valueEnd - valueStart >= 2 && (text.at(valueStart) == u'"' || text.at(valueStart) == u'\'')
-            && text.at(valueEnd - 1) == text.at(valueStart)) {
-            ++valueStart;
-            --valueEnd;
+        // A password option after a user: "-p pw", "-pPw", "-P pw", "-w pw", "-a pw".
+        if (userGiven && !longOption && QStringView(u"pPwa").contains(word.at(1))) {
+            if (word.size() == 2) {
+                if (i + 1 < last && plausiblePassword(line.inner(i + 1))) {
+                    line.mask(i + 1, Takes::Next, hits);
+                    ++i;
+                }
+            } else if (plausiblePassword(word.mid(2))) {
+                addHit(hits, w.innerStart + 2, w.innerEnd, redacted);
+            }
         }
-        maskOptionValue(text, valueStart, valueEnd, Takes::Next, hits);
+    }
+}
+
+// The quoted parts of a line's words that hold more than one word are command lines of their own: an alias's body,
+// what "ssh host" or "bash -c" runs, what "echo" prints. Quotes nest at most two deep in a shell.
+void commandLineHits(const QString& text, qsizetype lineStart, qsizetype lineEnd, Hits& hits, int depth = 0);
+
+void quotedCommandsHits(const QString& text, const LineWords& line, Hits& hits, int depth)
+{
+    for (const ShellWord& w : line.words) {
+        for (qsizetype i = w.start; i < w.end; ++i) {
+            const QChar c = text.at(i);
+            if (c != u'"' && c != u'\'')
+                continue;
+            qsizetype close = i + 1;
+            bool blank = false;
+            while (close < w.end && text.at(close) != c) {
+                blank = blank || text.at(close).isSpace();
+                ++close;
+            }
+            if (blank)
+                commandLineHits(text, i + 1, close, hits, depth + 1);
+            i = close;
+        }
+    }
+}
+
+void commandLineHits(const QString& text, qsizetype lineStart, qsizetype lineEnd, Hits& hits, int depth)
+{
+    const LineWords line { text, shellWords(text, lineStart, lineEnd) };
+    qsizetype first = 0;
+    for (qsizetype i = 0; i <= line.words.size(); ++i) {
+        if (i == line.words.size() || separatorWord(line.inner(i))) {
+            commandHits(line, first, i, hits);
+            first = i + 1;
+        }
+    }
+    if (depth < 2)
+        quotedCommandsHits(text, line, hits, depth);
+}
+
+// The password of a .netrc entry ("machine host login me password secret"), on one line or over several: a line that
+// starts with "machine" or "default" opens an entry, lines that start with its other words go on with it.
+void netrcLineHits(const QString& text, qsizetype lineStart, qsizetype lineEnd, bool& inEntry, Hits& hits)
+{
+    // The first word decides; most lines are not read further.
+    qsizetype start = lineStart;
+    while (start < lineEnd && text.at(start).isSpace())
+        ++start;
+    qsizetype end = start;
+    while (end < lineEnd && !text.at(end).isSpace())
+        ++end;
+    const QStringView first = QStringView(text).mid(start, end - start);
+    if (first == u"machine" || first == u"default")
+        inEntry = true;
+    else if (first != u"login" && first != u"password" && first != u"account")
+        inEntry = false;
+    if (!inEntry)
+        return;
+    const LineWords line { text, shellWords(text, lineStart, lineEnd) };
+    for (qsizetype i = 0; i + 1 < line.words.size(); ++i) {
+        if (line.inner(i) == u"password") {
+            line.mask(i + 1, Takes::Next, hits);
+            ++i;
+        }
     }
 }
 
 void commandLinesHits(const QString& text, Hits& hits)
 {
+    bool netrcEntry = false;
     for (qsizetype start = 0; start <= text.size();) {
         qsizetype end = text.indexOf(u'\n', start);
         if (end < 0)
             end = text.size();
+        netrcLineHits(text, start, end, netrcEntry, hits);
         commandLineHits(text, start, end, hits);
         start = end + 1;
     }
@@ -812,12 +1147,13 @@ struct Rule
 };
 
 // A pattern for tokens: it starts only where a run of token characters starts, so a long run is read once, not once
-// from each of its characters. It need not end where the run does: a token glued to the text after it ("...EXAMPLE"
-// then "ggg" once control characters are gone) is still one.
+// from each of its characters, and not after a "/" or "+" inside a run of base64, whose data may spell a prefix. It
+// need not end where the run does: a token glued to the text after it ("...EXAMPLE" then "ggg" once control
+// characters are gone) is still one.
 QRegularExpression tokenPattern(const QString& alternatives, const QString& allowedBefore = {})
 {
-    return pattern(u"(?:"_s + (allowedBefore.isEmpty() ? QString() : allowedBefore + u'|') + u"(?<![A-Za-z0-9_-]))(?:"_s
-                   + alternatives + u')');
+    return pattern(u"(?:"_s + (allowedBefore.isEmpty() ? QString() : allowedBefore + u'|')
+                   + u"(?<![A-Za-z0-9_-])(?<![A-Za-z0-9][+/]))(?:"_s + alternatives + u')');
 }
 
 const QList<Rule>& rules()
@@ -839,37 +1175,55 @@ const QList<Rule>& rules()
         // Signatures and keys in a query string (storage shared access signatures, signed addresses, chat hooks).
         { pattern(uR"re([?&](?:sig|signature|key|X-Amz-Signature|X-Goog-Signature)=\K[^&\s#"'<>]{16,}+)re"_s),
           redacted },
+        // Connection forms of database clients: user/password@host ("scott/tiger@orcl", "sys/pw@db:1521/svc"); not a
+        // package, an image or an action at a version ("actions/checkout@v4", "org/img@sha256:...", "logo@2x.png").
+        { pattern(
+              uR"re((?<![\w./@:$%-])[A-Za-z_][A-Za-z0-9_$#]{0,63}+/\K[^\s/@"'`<>]{1,128}+)re"
+              uR"re((?=@(?!v?[0-9]++(?:\.[0-9]++){0,2}(?![\w.])|[0-9]++x\.|[0-9a-f]{7,40}+(?![\w.])|sha[0-9]++:)re"
+              uR"re(|(?:latest|main|master|HEAD|stable|next|nightly|develop|dev|canary|beta|alpha|edge)(?![\w.]))))re"_s),
+          redacted },
+        // Password hashes: crypt's forms (MD5, Apache's MD5, bcrypt, SHA-256, SHA-512, yescrypt, Argon2) after their
+        // "$id$", and htpasswd's "{SHA}".
+        { pattern(uR"re((?<![\w$])\$(?:1|2[aby]|5|6|apr1|y|argon2(?:id|i|d))\$\K(?:[A-Za-z0-9./=,+-]{0,64}+\$){1,4}+)re"
+                  uR"re([A-Za-z0-9./+]{16,}+|\{SHA\}\K[A-Za-z0-9+/]{24,}+=*+)re"_s),
+          redacted },
         // API keys: "sk-" keys of AI services, Google, payment processors' secret and restricted keys and webhook
         // secrets, email delivery (SendGrid, Mailgun, Mailchimp, Brevo, Resend), SMS and voice (Twilio API keys),
-        // OAuth client secrets (Google, Azure), age identities.
-        { tokenPattern(uR"re(sk-[A-Za-z0-9_-]{16,}+|AIza[0-9A-Za-z_-]{35}|(?:sk|rk)_(?:live|test)_[0-9A-Za-z]{10,}+)re"
-                       uR"re(|whsec_[A-Za-z0-9+/=]{24,}+|SG\.[A-Za-z0-9_-]{16,32}\.[A-Za-z0-9_-]{16,64})re"
-                       uR"re(|key-[0-9a-zA-Z]{32}|[0-9a-f]{32}-us[0-9]{1,2}|xkeysib-[a-f0-9]{64}-[A-Za-z0-9]{16})re"
-                       uR"re(|re_[A-Za-z0-9]{8}_[A-Za-z0-9]{24}|SK[0-9a-fA-F]{32}|GOCSPX-[A-Za-z0-9_-]{28})re"
-                       uR"re(|[A-Za-z0-9_~.]{3}[0-9]Q~[A-Za-z0-9_~.-]{31,34}|AGE-SECRET-KEY-1[0-9A-Z]{58})re"_s),
+        // OAuth client secrets (Google, Azure), age identities. A published length is met give or take a few
+        // characters, in any case; a longer run is masked that far.
+        { tokenPattern(
+              uR"re(sk-[A-Za-z0-9_-]{16,}+|AIza[0-9A-Za-z_-]{31,39}+|(?:sk|rk)_(?:live|test)_[0-9A-Za-z]{10,}+)re"
+              uR"re(|whsec_[A-Za-z0-9+/=]{24,}+|SG\.[A-Za-z0-9_-]{16,32}\.[A-Za-z0-9_-]{16,64})re"
+              uR"re(|key-[0-9a-zA-Z]{28,36}+|[0-9a-fA-F]{28,36}+-us[0-9]{1,2})re"
+              uR"re(|xkeysib-[a-fA-F0-9]{60,68}+-[A-Za-z0-9]{12,20}+|re_[A-Za-z0-9]{6,10}+_[A-Za-z0-9]{20,28}+)re"
+              uR"re(|SK[0-9a-fA-F]{28,36}+|GOCSPX-[A-Za-z0-9_-]{24,32}+|[A-Za-z0-9_~.]{3}[0-9]Q~[A-Za-z0-9_~.-]{28,38}+)re"
+              uR"re(|(?i:AGE-SECRET-KEY-1)[0-9A-Za-z]{54,62}+)re"_s),
           redactedApiKey },
         // Tokens: source hosts (GitHub, GitLab, Bitbucket, Atlassian), chat platforms (Slack; Discord bot tokens in
         // three dotted parts; Telegram bot tokens "<id>:<secret>", also in a bot address), cloud and hosting
         // (AWS access keys, Google OAuth access and refresh tokens, DigitalOcean, Heroku, Netlify, Fly, Vercel,
         // Cloudflare origin keys, Vault, Terraform, Doppler, Databricks), package registries (npm, PyPI, Docker
         // Hub), and services (Hugging Face, Shopify, Square, Sentry, Grafana, New Relic, Postman, Linear, Notion,
-        // Figma, Airtable).
+        // Figma, Airtable). Lengths as above.
         { tokenPattern(
               uR"re(gh[pousr]_[A-Za-z0-9]{20,}+|github_pat_[A-Za-z0-9_]{20,}+)re"
               uR"re(|gl(?:pat|dt|rt|ptt|soat|cbt|ft|imt|oas|agent)-[A-Za-z0-9_-]{20,}+|GR1348941[A-Za-z0-9_-]{20,}+)re"
               uR"re(|ATBB[A-Za-z0-9_=.-]{20,}+|ATATT3[A-Za-z0-9_=-]{50,}+)re"
-              uR"re(|xox[abeprs]-[A-Za-z0-9-]{10,}+|xapp-[0-9]-[A-Za-z0-9-]{10,}+|xoxe\.xox[bp]-[A-Za-z0-9-]{10,}+)re"
-              uR"re(|[MNO][A-Za-z0-9_-]{23,27}\.[A-Za-z0-9_-]{6}\.[A-Za-z0-9_-]{27,40}|[0-9]{8,10}:[A-Za-z0-9_-]{35})re"
-              uR"re(|(?:AKIA|ASIA|ABIA|ACCA)[0-9A-Z]{16}|ya29\.[0-9A-Za-z_-]{20,}+|1//0[A-Za-z0-9_-]{40,}+)re"
-              uR"re(|do[opr]_v1_[a-f0-9]{64}|HRKU-[A-Za-z0-9_-]{20,}+|nfp_[A-Za-z0-9]{36}|fo1_[A-Za-z0-9_-]{39,}+)re"
-              uR"re(|fm[12][ar]?_[A-Za-z0-9+/=_-]{50,}+|vercel_[A-Za-z0-9_-]{24,}+|v1\.0-[a-f0-9]{24}-[a-f0-9]{146})re"
+              uR"re(|xox[abeprs]-[A-Za-z0-9-]{10,}+|xox[a-z]-[0-9]{1,16}+-[A-Za-z0-9-]{8,}+)re"
+              uR"re(|xapp-[0-9]-[A-Za-z0-9-]{10,}+|xoxe\.xox[bp]-[A-Za-z0-9-]{10,}+)re"
+              uR"re(|[MNO][A-Za-z0-9_-]{23,27}\.[A-Za-z0-9_-]{6}\.[A-Za-z0-9_-]{27,40}|[0-9]{8,10}:[A-Za-z0-9_-]{31,39}+)re"
+              uR"re(|(?:AKIA|ASIA|ABIA|ACCA)[0-9A-Za-z]{14,18}+|ya29\.[0-9A-Za-z_-]{20,}+|1//0[A-Za-z0-9_-]{40,}+)re"
+              uR"re(|do[opr]_v1_[a-fA-F0-9]{60,68}+|HRKU-[A-Za-z0-9_-]{20,}+|nfp_[A-Za-z0-9]{32,40}+|fo1_[A-Za-z0-9_-]{39,}+)re"
+              uR"re(|fm[12][ar]?_[A-Za-z0-9+/=_-]{50,}+|vercel_[A-Za-z0-9_-]{24,}+)re"
+              uR"re(|v1\.0-[a-fA-F0-9]{20,28}+-[a-fA-F0-9]{140,152}+)re"
               uR"re(|hv[sb]\.[A-Za-z0-9_-]{24,}+|[A-Za-z0-9]{14}\.atlasv1\.[A-Za-z0-9_=-]{60,}+)re"
-              uR"re(|dp\.(?:pt|st|sa|ct|scim|audit)\.[A-Za-z0-9]{40,}+|dapi[a-f0-9]{32})re"
-              uR"re(|npm_[A-Za-z0-9]{36}|pypi-Ag[A-Za-z0-9_-]{50,}+|dckr_(?:pat|oat)_[A-Za-z0-9_-]{20,}+)re"
-              uR"re(|hf_[A-Za-z]{34}|shp(?:at|ca|pa|ss)_[a-fA-F0-9]{32}|sq0(?:atp|csp)-[0-9A-Za-z_-]{22,43})re"
-              uR"re(|EAAA[A-Za-z0-9_-]{60}|sntr[ysu]_[A-Za-z0-9+/=_]{40,}+|gl(?:c|sa)_[A-Za-z0-9+/=_-]{32,}+)re"
-              uR"re(|NRAK-[A-Z0-9]{27}|PMAK-[a-f0-9]{24}-[a-f0-9]{34}|lin_api_[A-Za-z0-9]{40})re"
-              uR"re(|(?:secret|ntn)_[A-Za-z0-9]{43,}+|figd_[A-Za-z0-9_-]{40,}+|pat[A-Za-z0-9]{14}\.[a-f0-9]{64})re"_s,
+              uR"re(|dp\.(?:pt|st|sa|ct|scim|audit)\.[A-Za-z0-9]{40,}+|dapi[a-fA-F0-9]{28,36}+)re"
+              uR"re(|npm_[A-Za-z0-9]{32,40}+|pypi-Ag[A-Za-z0-9_-]{50,}+|dckr_(?:pat|oat)_[A-Za-z0-9_-]{20,}+)re"
+              uR"re(|hf_[A-Za-z0-9]{30,38}+|shp(?:at|ca|pa|ss)_[a-fA-F0-9]{28,36}+|sq0(?:atp|csp)-[0-9A-Za-z_-]{20,47}+)re"
+              uR"re(|EAAA[A-Za-z0-9_-]{56,64}+|sntr[ysu]_[A-Za-z0-9+/=_]{40,}+|gl(?:c|sa)_[A-Za-z0-9+/=_-]{32,}+)re"
+              uR"re(|NRAK-[A-Za-z0-9]{23,31}+|PMAK-[a-fA-F0-9]{20,28}+-[a-fA-F0-9]{30,38}+|lin_api_[A-Za-z0-9]{36,44}+)re"
+              uR"re(|(?:secret|ntn)_[A-Za-z0-9]{43,}+|figd_[A-Za-z0-9_-]{40,}+)re"
+              uR"re(|pat[A-Za-z0-9]{12,16}+\.[a-fA-F0-9]{60,68}+)re"_s,
               u"(?<=/bot)"_s),
           redactedToken },
         { tokenPattern(uR"re(eyJ[A-Za-z0-9_-]{5,}+\.[A-Za-z0-9_-]{5,}+\.[A-Za-z0-9_-]*+)re"_s), redactedJwt },
@@ -894,10 +1248,22 @@ Hits hitsIn(const QString& text)
     keyBlockHits(text, hits);
     keyBodyHits(text, hits);
     assignmentHits(text, hits);
+    elementHits(text, hits);
     commandLinesHits(text, hits);
     authorizationHits(text, hits);
     ruleHits(text, hits);
     return hits;
+}
+
+// A line of code that brings names in: "import x", "from m import x", "use a::b", "#include", "} from './m'".
+bool importLine(QStringView line)
+{
+    qsizetype i = 0;
+    while (i < line.size() && isBlank(line.at(i)))
+        ++i;
+    static const QStringList starts { u"import "_s, u"from "_s, u"use "_s, u"#include"_s, u"@import "_s, u"} from "_s };
+    const QStringView rest = line.mid(i);
+    return std::any_of(starts.begin(), starts.end(), [rest](const QString& start) { return rest.startsWith(start); });
 }
 
 // A value masked in one place is masked wherever the text repeats it standing alone: a command line edited in place,
@@ -920,15 +1286,32 @@ void repeatHits(const QString& text, Hits& hits)
     }
     if (marks.isEmpty())
         return;
+    qsizetype lineStart = 0;
+    // Whether the current line is an import, once a repeat on it asks.
+    bool lineRead = false;
+    bool importing = false;
     for (qsizetype i = 0; i < text.size();) {
-        while (i < text.size() && edge(text.at(i)))
+        while (i < text.size() && edge(text.at(i))) {
+            if (text.at(i) == u'\n') {
+                lineStart = i + 1;
+                lineRead = false;
+            }
             ++i;
+        }
         const qsizetype start = i;
         while (i < text.size() && !edge(text.at(i)))
             ++i;
         if (i - start < shortest)
             continue;
-        if (const auto found = marks.constFind(text.mid(start, i - start)); found != marks.cend())
+        const auto found = marks.constFind(text.mid(start, i - start));
+        if (found == marks.cend())
+            continue;
+        // An import names the variable that held the value, not the value.
+        if (!lineRead) {
+            importing = importLine(QStringView(text).mid(lineStart));
+            lineRead = true;
+        }
+        if (!importing)
             addHit(hits, start, i, *found);
     }
 }

@@ -7,24 +7,33 @@
 // shape masked in one place is masked in all of them.
 //
 // What is masked, and what it becomes:
-// - an assignment (=, :, :=, =>; env, shell, YAML, JSON, a connection string's "Password=", "AccountKey=",
-//   "SharedAccessKey=", a query's "token=") to a name that holds a key word as one of its words (API_KEY,
-//   DB_PASSWORD, PGPASSWORD, DBPASS, clientSecret, accessToken, "SecretAccessKey" as a JSON key, ...) of a value of
-//   six or more characters, quoted values whole with their spaces; "auth" and "credential" names only with a value
-//   that looks generated. A value that is code (a call, an index, an identifier), a path or a stand-in ($TOKEN,
-//   "<token>", "****") stays, as do names about a secret rather than of one (TOKEN_TYPE, PASSWORD_FILE, cache_key,
-//   PWD): the name followed by "=[redacted]" (a quoted JSON key keeps its separator and gets "[redacted]" as value);
-// - the password of an address of any scheme ("redis://:pw@host", "https://user:pw@host"), the secret path of an
-//   incoming webhook address, a signature or key in a query string: "[redacted]" in its place;
-// - the password or token given to a command: "--password pw", "--api-key=...", "-token ...", "curl -u user:pw",
-//   mysql's "-ppw", sshpass's and "docker login"'s "-p pw", redis-cli's "-a pw", "-u __token__ -p ...", openssl's
-//   "pass:pw", keytool's "-storepass pw", and the password of a .netrc line: "[redacted]";
+// - an assignment (=, :, :=, =>; env, shell, YAML, INI, TOML, properties, JSON, a connection string's "Password=",
+//   "AccountKey=", "SharedAccessKey=", a query's "token=") or an XML element (<password>...</password>) whose name
+//   holds a key word as one of its words (API_KEY, DB_PASSWORD, PGPASSWORD, DBPASS, clientSecret, accessToken, "API
+//   key", "SecretAccessKey" as a JSON key, ...), of a value of six or more characters whatever its shape (words joined
+//   by "_", ".", "-" or camelCase too), quoted values whole with their spaces; "auth" and "credential" names only with
+//   a value that looks generated or joins three words, a bare "key" only with one that surely is generated. Code stays
+//   (a call, an index, a member of a settings object or one that names a secret, a type annotation, an identifier
+//   that code punctuation follows), as do a path, a reference or a stand-in ($TOKEN, %TOKEN%, "<token>", "****"),
+//   "a::b", and names about a secret rather than of one (TOKEN_TYPE, PASSWORD_FILE, cache_key): the name followed by
+//   "=[redacted]" (a quoted JSON key keeps its separator and gets "[redacted]" as value);
+// - the password of an address of any scheme ("redis://:pw@host", "https://user:pw@host"), of a "user/pw@host"
+//   connection, the secret path of an incoming webhook address, a signature or key in a query string: "[redacted]"
+//   in its place;
+// - the password or token given to a command, also inside a quoted command line (an alias, "ssh host '...'"):
+//   "--password pw", "--api-key=...", "-token ...", "--auth user:pw", "curl -u user:pw", mysql's "-ppw", sshpass's
+//   and "docker login"'s "-p pw", redis-cli's "-a pw", "-p"/"-P"/"-w"/"-a" of any command given a user ("-u",
+//   "--user", "-U"), openssl's "pass:pw", keytool's "-storepass pw", htpasswd's "-b ... pw", the value after a secret's
+//   name in "config set ..." or the shell's "set", and the password of a .netrc entry: "[redacted]";
+// - password hashes (crypt's "$1$", "$apr1$", "$2b$", "$5$", "$6$", "$y$", "$argon2id$" forms, "{SHA}") after their
+//   prefix: "[redacted]";
 // - the credential of an "Authorization:" header of any scheme (Bearer, Basic, Bot, Digest, ...): "[redacted]";
-// - provider keys and tokens by their published formats (payment, email, SMS, chat and bot platforms, package
-//   registries, cloud and hosting, source hosts): "[redacted-api-key]", "[redacted-token]", "[redacted-jwt]";
+// - provider keys and tokens by their published prefixes and about their published lengths (payment, email, SMS,
+//   chat and bot platforms, package registries, cloud and hosting, source hosts): "[redacted-api-key]",
+//   "[redacted-token]", "[redacted-jwt]";
 // - private key blocks (PEM, OpenSSH, PGP, SSH2) from BEGIN to END, from the text's start to an END line whose
-//   BEGIN was cut off, from a BEGIN to the text's end, and any run of base64 lines that looks like a key body (but
-//   not a picture's data): "[redacted-private-key]".
+//   BEGIN was cut off, from a BEGIN to the text's end, and any run of base64 lines as wide as a key's that looks like
+//   a key body (but not a picture's or a compressed file's data): "[redacted-private-key]".
 // JSON-escaped text ("http:\/\/user:pw@host", "\"password\": ...", "\u003d") is read unescaped too; what is
 // found there is masked in the text, which otherwise stays as it was. Time grows in proportion to the text.
 //

@@ -1,6 +1,7 @@
 #include "base/Redaction.h"
 
 #include "TestRegistry.h"
+#include "base/CredentialShapes.h"
 
 #include <QtTest>
 
@@ -14,21 +15,26 @@ const QString body3 = u"H9Xin9UN0AlnNZQUnl2UgShYIGALA7M44Oht9ad264GLnMpv2R/2EHOc
 const QString bodyTail = u"+0hC7wYarjXaX/6VpZnl10nw/84lY=="_s;
 const QString keyBody = body1 + u"\r\n"_s + body2 + u"\r\n"_s + body3 + u"\r\n"_s + bodyTail;
 
-// A fake credential of `size` characters from `alphabet`, the same on every run: real-looking values are built here
-// rather than written out, so no secret scanner takes the test for a leak.
-QString fake(qsizetype size, quint32 seed,
-             const QString& alphabet = u"ABCDEFGHJKLMNPQRSTUVWXYZabcdefghijkmnopqrstuvwxyz0123456789"_s)
-{
-    QString out;
-    for (qsizetype i = 0; i < size; ++i) {
-        seed = seed * 1664525u + 1013904223u;
-        out += alphabet.at((seed >> 8) % alphabet.size());
-    }
-    return out;
-}
+using CredentialShapes::fake;
+using CredentialShapes::hex;
+using CredentialShapes::letters;
 
-const QString hex = u"0123456789abcdef"_s;
-const QString letters = u"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"_s;
+// Base64 of a file's bytes, wrapped as the base64 tool writes it (76 to a line) or as openssl does (64): a header of
+// the format, then bytes of the fixed generator in place of its compressed body.
+QString wrappedBase64(const QByteArray& header, qsizetype size, qsizetype width)
+{
+    QByteArray bytes = header;
+    quint32 seed = 7;
+    while (bytes.size() < size) {
+        seed = seed * 1664525u + 1013904223u;
+        bytes += char(seed >> 24);
+    }
+    const QString encoded = QString::fromLatin1(bytes.toBase64());
+    QStringList lines;
+    for (qsizetype at = 0; at < encoded.size(); at += width)
+        lines << encoded.mid(at, width);
+    return lines.join(u'\n');
+}
 } // namespace
 
 class TestRedaction final : public QObject
@@ -256,6 +262,9 @@ private slots:
         row("escaped member", u"{\\\"password\\\": \\\""_s, fake(16, 66), u"\\\"}"_s,
             u"{\\\"path\\\": \\\"C:\\\\Users\\\\remy\\\"}"_s);
         row("escaped equals", u"DB_PASSWORD\\u003d"_s, fake(16, 67), u""_s, u"a\\u003db"_s);
+        // Known by where they stand, each in a text of its own, so that a value masked elsewhere hides no miss.
+        for (const CredentialShapes::Shape& shape : CredentialShapes::contextShapes())
+            QTest::newRow(shape.name) << shape.text() << shape.secret << shape.lookAlike;
     }
 
     void credentialsAndLookAlikes()
@@ -304,6 +313,39 @@ private slots:
             << u"npm WARN deprecated inflight@1.0.6: This module is not supported, and leaks memory.\n"
                u"npm http fetch GET 200 https://registry.npmjs.org/js-tokens 45ms (cache miss)\n\n"
                u"added 250 packages, and audited 251 packages in 5s\n\nfound 0 vulnerabilities\n"_s;
+        QTest::newRow("typed code")
+            << u"interface Config {\n  apiKey: string;\n  password?: string;\n  token: string | null;\n"
+               u"  secret: SecretString;\n  authToken: Promise<string>;\n}\n"
+               u"type Login = { password: ?string, passphrase: string };\n"
+               u"function login(user: string, password: string): Promise<Session> {\n"
+               u"  const { password: hashed, ...rest } = user;\n  return client.auth({ password: hashed, token });\n"
+               u"}\n"
+               u"  password: process.env.DB_PASSWORD,\n  password = config.db.password\n"
+               u"def connect(password: str, token: Optional[str] = None) -> Session:"_s;
+        QTest::newRow("imports")
+            << u"use crate::auth::token::Token;\nuse secrecy::{ExposeSecret, Secret};\n"
+               u"import { apiKey, apiSecret } from \"./config\";\nimport token = require(\"./token\");\n"
+               u"from app.settings import SECRET_KEY as SECRET_KEY"_s;
+        QTest::newRow("log lines about a login")
+            << u"2026-12-15 10:00:01 WARN login failed: wrong password for user=alice\n"
+               u"login failed for user alice: password mismatch\n"
+               u"login attempt rejected, password expired for user=alice\n"
+               u"psql: error: FATAL:  password authentication failed for user \"alice\"\n"
+               u"sshd[812]: Failed password for invalid user admin from 10.0.0.5 port 52144 ssh2\n"
+               u"password updated\npassword =\n"_s;
+        QTest::newRow("options that take no password")
+            << u"$ journalctl -u nginx.service -p warning -b\n$ docker exec -u root -w /srv/app web sh\n"
+               u"$ docker run --rm -u 1000 -p 127.0.0.1:8080:80/tcp img\n$ top -u remy -p 4242\n"
+               u"$ pg_dump -U app -w -h db app > dump.sql\n$ cp images/logo@2x.png dist/\n"
+               u"$ go install example.com/tool/cmd@v1.2.3\n"_s;
+        // A window that starts inside a picture's data, and compressed data as the base64 tool and openssl wrap it.
+        QTest::newRow("picture data cut at the window's start")
+            << wrappedBase64(QByteArray::fromHex("ffd8ffe000104a46494600010100000100010000"), 3000, 76)
+                   .section(u'\n', 3);
+        QTest::newRow("gzip data") << u"$ tar cz notes | base64\n"_s
+                + wrappedBase64(QByteArray::fromHex("1f8b0800000000000003"), 2000, 76)
+                + u"\n$ gzip -c notes | openssl base64\n"_s
+                + wrappedBase64(QByteArray::fromHex("1f8b0808a1b2c3d40003"), 2000, 64);
         QTest::newRow("picture data wrapped over lines") << u"<img src=\"data:image/png;base64,"_s
                 + fake(40, 70, letters + u"0123456789+/"_s) + u"\n"_s + fake(76, 71, letters + u"0123456789+/"_s)
                 + u"\n"_s + fake(76, 72, letters + u"0123456789+/"_s) + u"\n"_s + fake(30, 73, letters) + u"\">"_s;
@@ -413,6 +455,22 @@ private slots:
         QTest::newRow("private key block")
             << u"a\n-----BEGIN RSA PRIVATE KEY-----\nMIIEow\nIBAAK\n-----END RSA PRIVATE KEY-----\nb"_s
             << u"a\n[redacted-private-key]\nb"_s;
+        QTest::newRow("address user of a package index")
+            << u"pip install --index-url https://__token__:pypiS3cr3tValue@pypi.example.com/simple pkg"_s
+            << u"pip install --index-url https://__token__:[redacted]@pypi.example.com/simple pkg"_s;
+        QTest::newRow("hash keeps its algorithm")
+            << u"alice:$apr1$abcdefgh$abcdefghijklmnopqrstuv"_s << u"alice:$apr1$[redacted]"_s;
+        QTest::newRow("element keeps its tags")
+            << u"<password>hunter.two.three</password>"_s << u"<password>[redacted]</password>"_s;
+        QTest::newRow("connection keeps user and host")
+            << u"sqlplus scott/tiger@orcl"_s << u"sqlplus scott/[redacted]@orcl"_s;
+        QTest::newRow("quoted command keeps its quotes")
+            << u"alias db='mysql -u root -pS3cretPw9 shop'"_s << u"alias db='mysql -u root -p[redacted] shop'"_s;
+        QTest::newRow("shell set after the prompt")
+            << u"remy@vm:~$ set -x API_TOKEN qzmfe-kdirp-xowle"_s << u"remy@vm:~$ set -x API_TOKEN [redacted]"_s;
+        QTest::newRow("an import of a masked value's name stays")
+            << u"DB_PASSWORD=harbor_light_fixture\nfrom fixtures import harbor_light_fixture"_s
+            << u"DB_PASSWORD=[redacted]\nfrom fixtures import harbor_light_fixture"_s;
         QTest::newRow("key body lines become one mark")
             << u"$ cat\n"_s + keyBody + u"\ny"_s << u"$ cat\n[redacted-private-key]\ny"_s;
     }

@@ -1,0 +1,161 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+// Credentials in the shapes a terminal shows them, each with a look-alike that holds none, built from a fixed
+// pseudo-random generator: the same values on every run, and no literal that a secret scanner would take for a leak.
+// Shared by the rule set's own test and the test that sends them through a real shell to the stored exits.
+namespace CredentialShapes {
+using namespace Qt::StringLiterals;
+
+inline const QString hex = u"0123456789abcdef"_s;
+inline const QString letters = u"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"_s;
+inline const QString lowerLetters = u"abcdefghijkmnopqrstuvwxyz"_s;
+// What crypt writes its salts and hashes in.
+inline const QString cryptAlphabet = u"./0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"_s;
+
+// `size` characters from `alphabet`, the same on every run for one seed.
+inline QString fake(qsizetype size, quint32 seed,
+                    const QString& alphabet = u"ABCDEFGHJKLMNPQRSTUVWXYZabcdefghijkmnopqrstuvwxyz0123456789"_s)
+{
+    QString out;
+    for (qsizetype i = 0; i < size; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        out += alphabet.at((seed >> 8) % alphabet.size());
+    }
+    return out;
+}
+
+// A passphrase of three made-up lower-case words joined by `joiner` ("qzmfe_kdirp_xowle"), or in camelCase when the
+// joiner is empty ("qzmfeKdirpXowle").
+inline QString passphrase(quint32 seed, const QString& joiner)
+{
+    QString out;
+    for (int i = 0; i < 3; ++i) {
+        QString word = fake(5 + i, seed + quint32(i), lowerLetters);
+        if (joiner.isEmpty() && i > 0)
+            word[0] = word.at(0).toUpper();
+        else if (i > 0)
+            out += joiner;
+        out += word;
+    }
+    return out;
+}
+
+// How the shape reaches a terminal: typed at the prompt (a command line, echoed back), or printed by a program (the
+// content of a file).
+enum class Entry { Typed, Printed };
+
+struct Shape
+{
+    const char* name;
+    QString before;
+    QString secret;
+    QString after;
+    QString lookAlike;
+    Entry entry;
+
+    QString text() const { return before + secret + after; }
+};
+
+// Shapes known by where the credential stands: under a name that says secret whatever the value's shape, after a
+// password option, in a connection form, after "config set", as a password hash, or behind a published prefix about
+// its published length.
+inline QList<Shape> contextShapes()
+{
+    const auto typed = Entry::Typed;
+    const auto printed = Entry::Printed;
+    return {
+        // A name that says secret, in the forms of env, shell, YAML, INI, TOML, properties, XML and JSON.
+        { "env, words joined by _", u"export DB_PASSWORD="_s, passphrase(101, u"_"_s), u""_s,
+          u"export DB_PASSWORD=$VAULT_DB_PASSWORD"_s, typed },
+        { "shell set", u"set -gx API_TOKEN "_s, passphrase(102, u"-"_s), u""_s, u"set -gx API_TOKEN $CI_TOKEN"_s,
+          typed },
+        { "inline before a command", u"PGPASSWORD="_s, passphrase(103, QString()), u" psql -h db app"_s,
+          u"PGPASSWORD= psql -h db app"_s, typed },
+        { "yaml camelCase", u"  password: "_s, passphrase(104, QString()), u""_s, u"  password: ${DB_PASSWORD}"_s,
+          printed },
+        { "ini with spaces, dotted", u"password = "_s, passphrase(105, u"."_s), u""_s, u"password = %DB_PASSWORD%"_s,
+          printed },
+        { "toml", u"api_key = \""_s, passphrase(106, u"-"_s), u"\""_s, u"api_key = \"<your-api-key>\""_s, printed },
+        { "properties", u"spring.datasource.password="_s, passphrase(107, QString()), u""_s,
+          u"spring.datasource.password=${DB_PASS}"_s, printed },
+        { "xml element", u"<password>"_s, passphrase(108, u"_"_s), u"</password>"_s,
+          u"<password>${db.password}</password>"_s, printed },
+        { "xml dotted element", u"<db.secret>"_s, passphrase(109, QString()), u"</db.secret>"_s,
+          u"<db.secret-file>/run/secrets/db</db.secret-file>"_s, printed },
+        { "json camelCase name and value", u"{\"clientSecret\": \""_s, passphrase(110, QString()), u"\"}"_s,
+          u"{\"clientSecret\": \"***\"}"_s, printed },
+        { "pass", u"pass: "_s, passphrase(111, u"_"_s), u""_s, u"pass: <placeholder>"_s, printed },
+        { "pwd", u"MYSQL_PWD="_s, passphrase(112, QString()), u""_s, u"OLDPWD=/home/remy"_s, printed },
+        { "secret, member access beside", u"secret: "_s, passphrase(113, u"."_s), u""_s, u"secret: self.secret"_s,
+          printed },
+        { "token, call beside", u"token: "_s, passphrase(114, QString()), u""_s, u"token: getToken()"_s, printed },
+        { "api key, type annotation beside", u"  apiKey: "_s, passphrase(115, QString()), u""_s, u"  apiKey: string;"_s,
+          printed },
+        { "api key in words", u"Your API key: "_s, passphrase(116, u"_"_s), u""_s, u"API key: string"_s, printed },
+        { "key with a generated value", u"key = "_s, fake(24, 117), u""_s, u"key = createdAt"_s, printed },
+        { "auth", u"auth: "_s, passphrase(118, u"_"_s), u""_s, u"auth: true"_s, printed },
+        { "credential", u"credential = "_s, passphrase(119, u"."_s), u""_s, u"credential.helper=store"_s, printed },
+        { "passphrase", u"passphrase: "_s, passphrase(120, u"."_s), u""_s, u"passphrase: <passphrase>"_s, printed },
+        { "private key, import beside", u"private_key: "_s, passphrase(121, QString()), u""_s,
+          u"use crate::auth::token::Token;"_s, printed },
+        // Password options by their meaning, also inside quotes.
+        { "alias body", u"alias db='mysql -u root -p"_s, fake(14, 130), u" shop'"_s,
+          u"alias db='mysql -u root -p shop'"_s, typed },
+        { "remote command", u"ssh db1 \"mysqldump -u root -p"_s, fake(14, 131), u" shop > dump.sql\""_s,
+          u"ssh db1 \"mysqldump -u root -p shop\""_s, typed },
+        { "echoed command", u"echo 'vendorcli --user alice -a "_s, fake(14, 132), u"'"_s,
+          u"echo 'pgrep -u root -a nginx'"_s, typed },
+        { "-p after -u of any program", u"vendorcli -u alice -p "_s, fake(14, 133), u" sync"_s,
+          u"journalctl -u nginx -p err"_s, typed },
+        { "-P after -U, then another command", u"dbtool -U sa -P "_s, fake(14, 134), u"; dbtool --version"_s,
+          u"pgbench -U bench -P 5 app"_s, typed },
+        { "-w after --user", u"ldaptool --user alice -w "_s, fake(14, 135), u""_s, u"psql -U app -w -h db"_s, typed },
+        { "glued user, glued -p", u"dbtool -ualice -p"_s, fake(14, 136), u""_s, u"dbtool -ualice -p3306"_s, typed },
+        { "-auth user:secret", u"vncviewer -auth alice:"_s, fake(14, 137), u" host:1"_s,
+          u"Xvfb :99 -auth /tmp/xvfb-auth"_s, typed },
+        { "--auth", u"vendorcli --auth "_s, fake(14, 138), u""_s, u"mongod --auth --port 27017"_s, typed },
+        { "user/pass@host", u"sqlplus scott/"_s, fake(12, 139), u"@orcl"_s, u"uses: actions/checkout@v4"_s, typed },
+        { "user/pass@host:port/service", u"expdp system/"_s, fake(12, 140), u"@db.example.com:1521/ORCL"_s,
+          u"docker pull library/nginx@sha256:"_s + fake(64, 140, hex), typed },
+        { "config set", u"aws configure set aws_secret_access_key "_s, fake(40, 141), u""_s,
+          u"aws configure set region eu-west-1"_s, typed },
+        { "config set of a camelCase name", u"yarn config set npmAuthToken "_s, fake(36, 142), u""_s,
+          u"npm config set registry https://registry.npmjs.org/"_s, typed },
+        // Password hashes and the plain password given to htpasswd.
+        { "md5 crypt", u"alice:$1$"_s, fake(8, 150, cryptAlphabet) + u"$"_s + fake(22, 151, cryptAlphabet), u""_s,
+          u"awk '{print $1$2}' users"_s, printed },
+        { "apache md5", u"alice:$apr1$"_s, fake(8, 152, cryptAlphabet) + u"$"_s + fake(22, 153, cryptAlphabet), u""_s,
+          u"price: $1 and $2"_s, printed },
+        { "bcrypt", u"alice:$2y$10$"_s, fake(53, 154, cryptAlphabet), u""_s, u"\"$2y$\" is bcrypt's id"_s, printed },
+        { "sha-256 crypt with rounds", u"$5$rounds=5000$"_s,
+          fake(16, 155, cryptAlphabet) + u"$"_s + fake(43, 156, cryptAlphabet), u""_s, u"costs $5 a month"_s, printed },
+        { "sha-512 crypt in shadow", u"alice:$6$"_s,
+          fake(16, 157, cryptAlphabet) + u"$"_s + fake(86, 158, cryptAlphabet), u":19700:0:99999:7:::"_s,
+          u"alice:x:1000:1000::/home/alice:/bin/bash"_s, printed },
+        { "yescrypt in shadow", u"remy:$y$j9T$"_s, fake(22, 159, cryptAlphabet) + u"$"_s + fake(43, 160, cryptAlphabet),
+          u":19701:0:99999:7:::"_s, u"remy:*:19701:0:99999:7:::"_s, printed },
+        { "argon2", u"$argon2id$v=19$m=65536,t=3,p=4$"_s,
+          fake(22, 161, letters + u"0123456789+/"_s) + u"$"_s + fake(43, 162, letters + u"0123456789+/"_s), u""_s,
+          u"argon2id is the default"_s, printed },
+        { "htpasswd sha", u"alice:{SHA}"_s, QString::fromLatin1(fake(20, 163).toLatin1().toBase64()), u""_s,
+          u"{SHA} marks a SHA-1 hash"_s, printed },
+        { "htpasswd -b", u"htpasswd -b .htpasswd alice "_s, fake(14, 164), u""_s, u"htpasswd -c .htpasswd alice"_s,
+          typed },
+        { "htpasswd -nbB", u"htpasswd -nbB alice "_s, fake(14, 165), u""_s, u"htpasswd -n alice"_s, typed },
+        // Published prefixes with a run a few characters off the published length, or in another case.
+        { "google key one short", u"maps "_s, u"AIza"_s + fake(34, 170), u""_s, u"AIza is the prefix"_s, printed },
+        { "age identity in small letters", u""_s, u"age-secret-key-1"_s + fake(58, 171, hex + u"ghjklmnpqrstuvwxyz"_s),
+          u""_s, u"AGE-SECRET-KEY-1 is the prefix"_s, printed },
+        { "model hub token with digits", u"HF "_s, u"hf_"_s + fake(34, 172), u""_s, u"hf_hub_download(repo_id)"_s,
+          printed },
+        { "chat client token", u"cookie "_s, u"xoxc-"_s + fake(11, 173, hex.left(10)) + u"-"_s + fake(40, 174), u""_s,
+          u"xoxo-gossip-girl-s01e01"_s, printed },
+        { "registry token two short", u"//registry.npmjs.org/:_authToken "_s, u"npm_"_s + fake(34, 175), u""_s,
+          u"npm_config_cache=/home/remy/.npm"_s, printed },
+    };
+}
+} // namespace CredentialShapes
