@@ -16,10 +16,16 @@ elseif(NOT PAVONET_SANITIZE STREQUAL "")
 endif()
 
 # With PAVONET_WERROR warnings are errors in the project's own targets; Qt's and the system's headers come in as
-# system headers and stay quiet. scripts/test turns it on for its build, and so does CI, but not for its sanitizer
-# builds: their instrumentation and optimisation level change what GCC warns about. Off in a plain build: a compiler
-# newer than CI's warns of more, and must not stop a user's scripts/run.
-option(PAVONET_WERROR "Treat warnings in the project's own code as errors" OFF)
+# system headers and stay quiet. With the compiler CI builds with (Debian 12's GCC 12) it is on in every build, so
+# scripts/run, scripts/test and CI compile alike: a flag of their own would give each its own compiler cache entries,
+# and a clone built by one command would find no hits in a cache filled by another. A newer compiler warns of more and
+# must not stop a user's scripts/run, so there it is off unless asked for (scripts/test and CI ask). The sanitizer
+# builds turn it off: their instrumentation and optimisation level change what GCC warns about.
+set(werror_default OFF)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    set(werror_default ON)
+endif()
+option(PAVONET_WERROR "Treat warnings in the project's own code as errors" ${werror_default})
 # Beyond -Wall -Wextra: a name that hides another (a constructor parameter that hides its member is an easy slip), a
 # class with virtual functions deleted through a base without a virtual destructor, and C casts, which hide a const
 # or a reinterpretation that a named cast spells out.

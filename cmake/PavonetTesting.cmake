@@ -113,8 +113,9 @@ endif()
 # spreads the classes over the cores and a failure names its class. GUI areas get a QApplication, and so do areas
 # with WIDGET_SOURCES, the few classes of a core area that show a widget. Classes listed in BUS_CLASSES run on a
 # private session bus; those in KEYRING_CLASSES also get a fresh unlocked keyring on it. Those in X11_CLASSES run on
-# a private Xvfb display with Qt's X11 platform. A sanitizer build has no widgets (tests/CMakeLists.txt leaves the GUI
-# areas out): it builds the other areas without their WIDGET_SOURCES.
+# a private Xvfb display with Qt's X11 platform. A sanitizer build has the widgets of the design kit and the services
+# but none of the screens (tests/CMakeLists.txt leaves their areas out): it builds the core areas without their
+# WIDGET_SOURCES.
 function(pavonet_add_test_area area)
     cmake_parse_arguments(ARG "GUI" "" "SOURCES;WIDGET_SOURCES;LIBS;BUS_CLASSES;KEYRING_CLASSES;X11_CLASSES" ${ARGN})
     set(kind core)

@@ -318,27 +318,70 @@ QList<Literal> stringLiterals(const QString& source)
     return literals;
 }
 
-// Statements and the pieces a statement is written in, as the database layer writes them: upper-case keywords over
-// lower-case names and placeholders. A sentence ("Select a project", "Update from the server") has none of these
-// shapes.
+// Statements and the pieces a statement is written in. The database layer writes upper-case keywords over lower-case
+// names and placeholders, but SQLite takes any case, and a name may be quoted ("work_item", [work_item], `work_item`)
+// or capitalised. In upper case a keyword with a name after it is enough; in any other case a statement needs a
+// second cue that a sentence lacks (a placeholder, a quoted or underscored name, a column list, a parenthesis, a
+// semicolon), so "Select a project", "Update from the server" or "Release notes" are not taken for SQL.
 const QList<QRegularExpression>& sqlShapes()
 {
+    // {name} is a table or column name, plain or quoted in any of SQLite's three ways; {lower} the same with a plain
+    // name in lower case, as upper-case statements write them; {marked} only names no word of a sentence has: quoted,
+    // or joined with an underscore.
+    const auto shape = [](QString pattern, QRegularExpression::PatternOptions options = {}) {
+        static const QString quoted = uR"("[^"\\]+"|\[[^\]]+\]|`[^`]+`)"_s;
+        pattern.replace(u"{name}"_s, u"(?:%1|[A-Za-z_][\\w$]*)"_s.arg(quoted));
+        pattern.replace(u"{lower}"_s, u"(?:%1|[a-z_][\\w$]*)"_s.arg(quoted));
+        pattern.replace(u"{marked}"_s, u"(?:%1|[A-Za-z]\\w*_\\w*)"_s.arg(quoted));
+        return QRegularExpression(pattern, options);
+    };
+    constexpr auto any = QRegularExpression::CaseInsensitiveOption;
+    constexpr auto lines = QRegularExpression::DotMatchesEverythingOption;
     static const QList<QRegularExpression> shapes = {
-        QRegularExpression(uR"(\bSELECT\b.*\bFROM\s+[a-z_])"_s, QRegularExpression::DotMatchesEverythingOption),
-        QRegularExpression(uR"(\bSELECT\s+(\*|DISTINCT\b|COUNT\s*\(|[a-z_][\w.]*\s*(,|\|\||$)))"_s),
-        QRegularExpression(uR"(\bINSERT\s+(OR\s+[A-Z]+\s+)?INTO\s+[a-z_])"_s),
-        QRegularExpression(uR"(\bUPDATE\s+[a-z_]\w*\s+SET\b)"_s),
-        QRegularExpression(uR"(\bDELETE\s+FROM\s+[a-z_])"_s),
-        QRegularExpression(
-            uR"(\b(CREATE|DROP|ALTER)\s+((TEMP|TEMPORARY|UNIQUE|VIRTUAL)\s+)?(TABLE|INDEX|VIEW|TRIGGER)\b)"_s),
-        QRegularExpression(uR"(\bPRAGMA\s+[a-z_])"_s),
-        QRegularExpression(uR"(\bBEGIN\s+(IMMEDIATE|EXCLUSIVE|DEFERRED|TRANSACTION)\b|\b(COMMIT|ROLLBACK)\s*;)"_s),
-        QRegularExpression(
-            uR"(\bFROM\s+[a-z_]\w*(\s+[a-z]\w*)?\s*(\\n|;|$|\bWHERE\b|\bJOIN\b|\bORDER BY\b|\bLIMIT\b))"_s),
-        QRegularExpression(uR"(\bWHERE\s+[a-z_][\w.]*\s*(=|!=|<|>|\bIS\b|\bIN\b|\bLIKE\b))"_s),
-        QRegularExpression(uR"(\bON CONFLICT\b|\bVALUES\s*\(\s*\?|\bORDER BY\s+[a-z_])"_s),
+        // Upper-case keywords.
+        shape(uR"(\bSELECT\b.*\bFROM\s+{lower})"_s, lines),
+        shape(uR"(\bSELECT\s+(\*|DISTINCT\b|COUNT\s*\(|[a-z_][\w.]*\s*(,|\|\||$)))"_s),
+        shape(uR"(\b(INSERT|REPLACE)\s+(OR\s+[A-Z]+\s+)?INTO\s+{name})"_s),
+        shape(uR"(\bUPDATE\s+(OR\s+[A-Z]+\s+)?{name}\s+SET\b)"_s),
+        shape(uR"(\bDELETE\s+FROM\s+{name})"_s),
+        shape(uR"(\b(CREATE|DROP|ALTER)\s+((TEMP|TEMPORARY|UNIQUE|VIRTUAL)\s+)?(TABLE|INDEX|VIEW|TRIGGER)\b)"_s),
+        shape(uR"(\bPRAGMA\s+[a-z_])"_s),
+        shape(uR"(\bBEGIN\s+(IMMEDIATE|EXCLUSIVE|DEFERRED|TRANSACTION)\b|\b(COMMIT|ROLLBACK)\s*;)"_s),
+        shape(uR"(\bATTACH\s+(DATABASE\s+)?\S|\bDETACH\s+(DATABASE\s+)?{name})"_s),
+        shape(uR"(\bVACUUM\b|\bREINDEX\b|\bANALYZE\s*(;|$))"_s),
+        shape(uR"(\bSAVEPOINT\s+{name}|\bRELEASE\s+(SAVEPOINT\s+)?{lower}|\bROLLBACK\s+TO\b)"_s),
+        shape(uR"(\bFROM\s+{lower}(\s+[a-z]\w*)?\s*(\\n|;|$|\bWHERE\b|\bJOIN\b|\bORDER BY\b|\bLIMIT\b))"_s),
+        shape(uR"(\bWHERE\s+[a-z_][\w.]*\s*(=|!=|<|>|\bIS\b|\bIN\b|\bLIKE\b))"_s),
+        shape(uR"(\bON CONFLICT\b|\bVALUES\s*\(\s*\?|\bORDER BY\s+[a-z_])"_s),
+        // Any case: a keyword and a second cue.
+        shape(uR"(\bselect\s+(\*|distinct\b|count\s*\(|[\w.]+\s*(,|\|\|)|{marked}\s).*\bfrom\s+{name})"_s, any | lines),
+        shape(uR"(\bselect\b.*\bfrom\s+{marked}(\s|;|$))"_s, any | lines),
+        shape(uR"(\b(insert|replace)\s+(or\s+\w+\s+)?into\s+{name}\s*(\(|\bvalues\b|\bselect\b|\bdefault\b))"_s, any),
+        shape(uR"(\bupdate\s+(or\s+\w+\s+)?{name}\s+set\s+{name}\s*=)"_s, any),
+        shape(uR"(\bdelete\s+from\s+({marked}|{name}\s*(;|\bwhere\b)))"_s, any),
+        shape(uR"(\b(create|drop|alter)\s+((temp|temporary|unique|virtual)\s+)?(table|index|view|trigger)\s+)"
+              uR"((if\s+(not\s+)?exists\b|{marked}|{name}\s*(\(|;|\bon\b|\bas\b|\badd\b|\brename\b|\busing\b)))"_s,
+              any),
+        shape(uR"(\bpragma\s+[a-z_]+(\.[a-z_]+)?\s*(=|\(|;|$))"_s, any),
+        shape(uR"(\bbegin\s+(immediate|exclusive|deferred)\b|\bbegin\s+transaction\s*(;|$)|\b(commit|rollback)\s*;)"_s,
+              any),
+        shape(uR"(\battach\s+(database\s+)?(\?|'[^']*'|"[^"]*"|:\w+)\s+as\b|\bdetach\s+database\b)"_s, any),
+        shape(uR"(\bvacuum\s*(;|$|\binto\b))"_s, any),
+        shape(uR"(\bsavepoint\s+{name}|\brelease\s+savepoint\b|\brollback\s+to\s+(savepoint\s+)?{name})"_s, any),
+        shape(uR"(\bwhere\s+[\w."`\[\]]+\s*(=|!=|<>|<|>|\bis\b|\bin\b|\blike\b)\s*(\?|:\w|\$\w|@\w|\())"_s, any),
+        shape(uR"(\bon\s+conflict\b|\bvalues\s*\(\s*[?:$@])"_s, any),
     };
     return shapes;
+}
+
+// Whether a string literal's text would be taken for SQL.
+bool looksLikeSql(const QString& text)
+{
+    for (const QRegularExpression& shape : sqlShapes()) {
+        if (shape.match(text).hasMatch())
+            return true;
+    }
+    return false;
 }
 
 // SQL text in a string literal of a file outside src/db: every statement belongs to the database layer's queries.
@@ -357,13 +400,9 @@ QList<Violation> sqlViolations(const QString& root)
             continue;
         }
         for (const Literal& literal : stringLiterals(QString::fromUtf8(file.readAll()))) {
-            for (const QRegularExpression& shape : sqlShapes()) {
-                if (!shape.match(literal.text).hasMatch())
-                    continue;
+            if (looksLikeSql(literal.text))
                 violations.append({ relative, literal.line, QString(), u"SQL outside src/db"_s, false,
                                     literal.text.simplified().left(60) });
-                break;
-            }
         }
     }
     return violations;
@@ -545,6 +584,94 @@ private slots:
             found << u"%1:%2"_s.arg(violation.file).arg(violation.line);
         found.sort();
         QVERIFY2(found == expected, qPrintable(describe(violations)));
+    }
+
+    // One literal's text at a time: what the database layer would write in any case or quoting, and what screens,
+    // logs and messages say in words that SQL also uses.
+    void sqlText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("sql");
+
+        const QList<std::pair<QString, bool>> rows = {
+            { u"SELECT id FROM work_item WHERE module=?"_s, true },
+            { u"select id, title from work_item where id = ?"_s, true },
+            { u"select * from contacts"_s, true },
+            { u"select count(*) from messages"_s, true },
+            { u"Select id From \"Work_Item\""_s, true },
+            { u"SELECT id FROM \"work item\""_s, true },
+            { u"SELECT id FROM [WorkItem]"_s, true },
+            { u"SELECT id FROM `WorkItem` LIMIT 1"_s, true },
+            { u"SELECT id FROM Work_Item"_s, true },
+            { u"insert into work_item(id, title) values(?, ?)"_s, true },
+            { u"INSERT INTO \"WorkItem\" (id) VALUES (1)"_s, true },
+            { u"Insert Or Replace Into Drafts (id) Values (:id)"_s, true },
+            { u"replace into settings values(?1)"_s, true },
+            { u"update work_item set status = ? where id = ?"_s, true },
+            { u"UPDATE Contacts SET name=?"_s, true },
+            { u"Update \"contacts\" set name = :name"_s, true },
+            { u"delete from work_item where id=?"_s, true },
+            { u"DELETE FROM Drafts"_s, true },
+            { u"delete from \"drafts\""_s, true },
+            { u"create table if not exists notes(id integer)"_s, true },
+            { u"create index idx_notes_id on notes(id)"_s, true },
+            { u"drop table if exists notes"_s, true },
+            { u"alter table notes add column body text"_s, true },
+            { u"pragma journal_mode=wal"_s, true },
+            { u"Pragma user_version;"_s, true },
+            { u"begin immediate"_s, true },
+            { u"commit;"_s, true },
+            { u"ATTACH DATABASE ? AS other"_s, true },
+            { u"attach 'backup.db' as backup"_s, true },
+            { u"attach database :path as aux"_s, true },
+            { u"DETACH DATABASE other"_s, true },
+            { u"detach database aux"_s, true },
+            { u"VACUUM"_s, true },
+            { u"VACUUM INTO ?"_s, true },
+            { u"vacuum;"_s, true },
+            { u"vacuum into ?"_s, true },
+            { u"SAVEPOINT press"_s, true },
+            { u"savepoint work_press"_s, true },
+            { u"RELEASE press"_s, true },
+            { u"release savepoint press"_s, true },
+            { u"ROLLBACK TO press"_s, true },
+            { u"rollback to savepoint press"_s, true },
+            { u"where contact_id = ?"_s, true },
+            { u"on conflict(id) do nothing"_s, true },
+
+            { u"Select a project"_s, false },
+            { u"Select a file from disk"_s, false },
+            { u"Update from the server"_s, false },
+            { u"Updates are ready"_s, false },
+            { u"Delete from this list"_s, false },
+            { u"Delete from disk"_s, false },
+            { u"Insert into the draft"_s, false },
+            { u"Order by name; where it fits"_s, false },
+            { u"Begin the transaction"_s, false },
+            { u"Create table view"_s, false },
+            { u"Drop the index card here"_s, false },
+            { u"Attach a file"_s, false },
+            { u"Attach files as links"_s, false },
+            { u"Release notes"_s, false },
+            { u"Release to publish"_s, false },
+            { u"Vacuum the database now"_s, false },
+            { u"Savepoints are kept"_s, false },
+            { u"Roll back to the last version"_s, false },
+            { u"Commit the change"_s, false },
+            { u"Where is it?"_s, false },
+            { u"FROM Pavonet"_s, false },
+            { u"A message from Ana: where are you?"_s, false },
+            { u"Pick up where you left off"_s, false },
+        };
+        for (const auto& [text, sql] : rows)
+            QTest::newRow(qPrintable(text)) << text << sql;
+    }
+
+    void sqlText()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, sql);
+        QCOMPARE(looksLikeSql(text), sql);
     }
 
     void sourceTreeKeepsTheLayers()
