@@ -85,10 +85,7 @@ class TwoRecords : public Screen
 public:
     QList<QWidget*> tracked() override { return { decide(m_upper), decide(m_lower) }; }
     QAbstractButton* pressed() override { return decide(m_lower); }
-    bool didWhatWasMeant() override
-    {
-        return status(m_lower) != m_status && status(m_upper) == m_status;
-    }
+    bool didWhatWasMeant() override { return status(m_lower) != m_status && status(m_upper) == m_status; }
 
     // Which record is shown on top, once the rows are drawn.
     bool drawn()
@@ -152,8 +149,8 @@ public:
     {
         m_t.db().setBusyTimeout(100);
         insertDecisions(m_t, u"ops"_s, u"NULL"_s);
-        m_screen = std::make_unique<OpsHomeScreen>(
-            new OpsHomeController(m_t.db(), m_t.path(), nullptr, &m_scheduler), QorvTheme::primary());
+        m_screen = std::make_unique<OpsHomeScreen>(new OpsHomeController(m_t.db(), m_t.path(), nullptr, &m_scheduler),
+                                                   QorvTheme::primary());
         m_screen->resize(1000, 760);
     }
     TempDatabase& database() override { return m_t; }
@@ -295,10 +292,11 @@ public:
     {
         m_t.db().setBusyTimeout(100);
         const QString workspace = m_t.db().activeWorkspaceId();
-        m_t.engineExec(u"INSERT INTO contact(id, workspace_id, display_name, updated_at) VALUES('ct:a', '%1', 'Anna', 1);"
-                       "INSERT INTO crm_task(id, workspace_id, contact_id, title, status, updated_at) VALUES"
-                       "('tk:1', '%1', 'ct:a', 'Send the offer', 'Open', 2),"
-                       "('tk:2', '%1', 'ct:a', 'Book the call', 'Open', 1);"_s.arg(workspace));
+        m_t.engineExec(
+            u"INSERT INTO contact(id, workspace_id, display_name, updated_at) VALUES('ct:a', '%1', 'Anna', 1);"
+            "INSERT INTO crm_task(id, workspace_id, contact_id, title, status, updated_at) VALUES"
+            "('tk:1', '%1', 'ct:a', 'Send the offer', 'Open', 2),"
+            "('tk:2', '%1', 'ct:a', 'Book the call', 'Open', 1);"_s.arg(workspace));
         ContactRow contact;
         contact.id = u"ct:a"_s;
         contact.name = u"Anna"_s;
