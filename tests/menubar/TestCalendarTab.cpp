@@ -1,6 +1,7 @@
 #include "menubar/CalendarTab.h"
 
 #include "TestRegistry.h"
+#include "base/WorkerRead.h"
 #include "calendar/CalendarSource.h"
 #include "calendar/MirrorCalendarSource.h"
 #include "db/CalendarQueries.h"
@@ -85,6 +86,9 @@ class TestCalendarTab final : public QObject
     Q_OBJECT
 
 private slots:
+    // A brief read still running on a worker would find its database folder gone and log after the test's log closed.
+    void cleanup() { waitForWorkers(); }
+
     void bodyFollowsAccessErrorsAndEvents()
     {
         ScriptedCalendar calendar;
