@@ -457,7 +457,9 @@ private slots:
                 texts << item->text();
         }
         QCOMPARE(texts,
-                 (QStringList { u"Copy"_s, u"Paste"_s, u"Select All"_s, u"Find\u2026"_s, u"Clear Scroll-back"_s }));
+                 (QStringList { u"Copy"_s, u"Paste"_s, u"Select All"_s, u"Find\u2026"_s, u"Clear Scroll-back"_s,
+                                u"Focus Next Control"_s, u"Focus Previous Control"_s }));
+        QCOMPARE(action(menu, u"Focus Next Control"_s)->shortcut(), QKeySequence(u"Ctrl+Tab"_s));
         QVERIFY(!action(menu, u"Copy"_s)->isEnabled());
         action(menu, u"Select All"_s)->trigger();
         menu->close();
@@ -505,8 +507,8 @@ private slots:
     }
 
     // Stepping through matches counts every press: each repeat of a held Return in the field and each click of a double
-    // click on Newer goes one match on.
-    void findStepsOnEveryPress()
+    // click on Newer goes one match on. Tab walks the bar rather than reaching the shell.
+    void findStepsOnEveryPressAndTabWalksTheBar()
     {
         SinglePress::install();
         QWidget window;
@@ -538,6 +540,11 @@ private slots:
         }
         UserPointer::over(newer).doubleClick();
         QCOMPARE(matched(), u"hit-18"_s);
+
+        field->setFocus();
+        QTest::keyClick(field, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget()->toolTip(), u"Older match (Enter)"_s);
+        QVERIFY(bar->isVisible());
     }
 
     // A child that ends leaves a line with its status, and Enter starts it again under the old output.
