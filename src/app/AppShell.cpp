@@ -6,6 +6,7 @@
 #include "ui/QorvTheme.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QShortcut>
 #include <QVBoxLayout>
@@ -101,6 +102,22 @@ void AppShell::focusFirstControl(QWidget* screen)
     // A screen without a control takes the focus itself, so no tab of the top bar looks chosen.
     screen->setFocusPolicy(Qt::ClickFocus);
     screen->setFocus(Qt::OtherFocusReason);
+}
+
+void AppShell::keyPressEvent(QKeyEvent* event)
+{
+    // Qt matches no shortcut while the window is not active (a display without a window manager activates none), yet
+    // keys still reach its focused control: an area key that control left alone switches here.
+    const Qt::KeyboardModifiers modifiers
+        = event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier);
+    const QKeySequence pressed(QKeyCombination(modifiers, Qt::Key(event->key())));
+    for (const NavItem item : allNavItems()) {
+        if (NavTab::shortcut(item) == pressed) {
+            m_controller->selectArea(item);
+            return;
+        }
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void AppShell::paintEvent(QPaintEvent*)

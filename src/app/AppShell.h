@@ -37,6 +37,7 @@ public:
     NavItem shownArea() const { return m_shownArea; }
 
 protected:
+    void keyPressEvent(QKeyEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:

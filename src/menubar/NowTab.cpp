@@ -31,6 +31,7 @@
 #include "ui/PlatformStyle.h"
 #include "ui/QorvTheme.h"
 #include "ui/RecordRows.h"
+#include "ui/SinglePress.h"
 #include "ui/SymbolLabel.h"
 #include "web/SessionStore.h"
 
@@ -1111,22 +1112,32 @@ QWidget* NowTab::autoRecordCard(const AutoRecordLook& look)
     connect(requireApp, &QCheckBox::toggled, this, [calls](bool on) { calls->setRequireMeetingApp(on); });
     content->layout()->addWidget(requireApp);
 
-    auto stepper
-        = [&](const QString& name, const QString& text, int value, int maximum, std::function<void(int)> apply) {
-              QLabel* label = colorText(text, 12, QFont::Normal, QorvTheme::foreground(), 1);
-              label->setObjectName(name + u"Label"_s);
-              QPushButton* down = button(u"\u2212"_s, name + u"Down"_s);
-              QPushButton* up = button(u"+"_s, name + u"Up"_s);
-              down->setEnabled(controllable && value > 0);
-              up->setEnabled(controllable && value < maximum);
-              connect(down, &QPushButton::clicked, this, [apply, value] { apply(qMax(0, value - 60)); });
-              connect(up, &QPushButton::clicked, this, [apply, value, maximum] { apply(qMin(maximum, value + 60)); });
-              content->layout()->addWidget(row(6, { label, down, up }));
-          };
-    stepper(u"lead"_s, u"Start "_s + NowTabText::formatRuleSeconds(rule.startLeadSeconds) + u" before"_s,
-            rule.startLeadSeconds, 600, [calls](int seconds) { calls->setStartLeadSeconds(seconds); });
-    stepper(u"grace"_s, u"Stop "_s + NowTabText::formatRuleSeconds(rule.stopGraceSeconds) + u" after"_s,
-            rule.stopGraceSeconds, 1800, [calls](int seconds) { calls->setStopGraceSeconds(seconds); });
+    // Each press steps from the rule as it stands, not as this card drew it: a second click before the card is drawn
+    // again steps once more.
+    auto stepper = [&](const QString& name, const QString& text, int value, int maximum,
+                       std::function<int(const CallRecordingRuleRow&)> read, std::function<void(int)> apply) {
+        QLabel* label = colorText(text, 12, QFont::Normal, QorvTheme::foreground(), 1);
+        label->setObjectName(name + u"Label"_s);
+        QPushButton* down = button(u"\u2212"_s, name + u"Down"_s);
+        QPushButton* up = button(u"+"_s, name + u"Up"_s);
+        down->setEnabled(controllable && value > 0);
+        up->setEnabled(controllable && value < maximum);
+        for (QPushButton* step : { down, up })
+            SinglePress::countEveryPress(step);
+        connect(down, &QPushButton::clicked, this,
+                [calls, read, apply] { apply(qMax(0, read(calls->autoRecordRule()) - 60)); });
+        connect(up, &QPushButton::clicked, this,
+                [calls, read, apply, maximum] { apply(qMin(maximum, read(calls->autoRecordRule()) + 60)); });
+        content->layout()->addWidget(row(6, { label, down, up }));
+    };
+    stepper(
+        u"lead"_s, u"Start "_s + NowTabText::formatRuleSeconds(rule.startLeadSeconds) + u" before"_s,
+        rule.startLeadSeconds, 600, [](const CallRecordingRuleRow& now) { return now.startLeadSeconds; },
+        [calls](int seconds) { calls->setStartLeadSeconds(seconds); });
+    stepper(
+        u"grace"_s, u"Stop "_s + NowTabText::formatRuleSeconds(rule.stopGraceSeconds) + u" after"_s,
+        rule.stopGraceSeconds, 1800, [](const CallRecordingRuleRow& now) { return now.stopGraceSeconds; },
+        [calls](int seconds) { calls->setStopGraceSeconds(seconds); });
 
     const QString& matched = look.matched;
     content->layout()->addWidget(statusRow(rule.enabled ? u"calendar.badge.clock"_s : u"calendar.badge.minus"_s,

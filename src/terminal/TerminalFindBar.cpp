@@ -4,6 +4,7 @@
 #include "ui/GlassFrame.h"
 #include "ui/Icon.h"
 #include "ui/QorvTheme.h"
+#include "ui/SinglePress.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -45,6 +46,9 @@ TerminalFindBar::TerminalFindBar(QWidget* parent)
     layout->addWidget(previous);
     layout->addWidget(next);
     layout->addWidget(close);
+    // Stepping through matches: each press, click and repeat of a held key goes one match on.
+    for (QWidget* step : std::initializer_list<QWidget*> { m_field, previous, next })
+        SinglePress::countEveryPress(step);
     connect(m_field, &QLineEdit::textEdited, this, &TerminalFindBar::queryChanged);
     connect(previous, &QToolButton::clicked, this, [this] { emit searchRequested(m_field->text(), true); });
     connect(next, &QToolButton::clicked, this, [this] { emit searchRequested(m_field->text(), false); });

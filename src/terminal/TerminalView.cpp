@@ -132,6 +132,8 @@ void TerminalView::setUp()
 {
     TerminalAccessible::install();
     setAccessibleName(QStringLiteral("Terminal"));
+    setAccessibleDescription(QStringLiteral("Tab goes to the shell. Ctrl+Tab moves to the next control, "
+                                            "Ctrl+Shift+Tab to the previous one."));
     setFrameShape(QFrame::NoFrame);
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_InputMethodEnabled);
@@ -521,20 +523,57 @@ bool TerminalView::event(QEvent* event)
     return QAbstractScrollArea::event(event);
 }
 
-bool TerminalView::focusNextPrevChild(bool)
+bool TerminalView::focusNextPrevChild(bool next)
 {
-    // Tab belongs to the shell.
+    // Tab belongs to the shell (Ctrl+Tab leaves, in keyPressEvent); in the find bar it walks the bar.
+    const QWidget* focus = QApplication::focusWidget();
+    if (focus && focus != this && isAncestorOf(focus))
+        return QAbstractScrollArea::focusNextPrevChild(next);
     return false;
+}
+
+void TerminalView::focusOutside(bool next)
+{
+    // The rules Tab follows elsewhere: a control that takes Tab (itself or through its focus proxy), enabled and
+    // shown; a compound control is entered from its own end.
+    for (QWidget* at = next ? nextInFocusChain() : previousInFocusChain(); at && at != this;
+         at = next ? at->nextInFocusChain() : at->previousInFocusChain()) {
+        if (isAncestorOf(at) || at->window() != window())
+            continue;
+        QWidget* proxy = at->focusProxy();
+        while (proxy && proxy->focusProxy())
+            proxy = proxy->focusProxy();
+        const QWidget* target = proxy ? proxy : at;
+        const bool compound = proxy && (next ? proxy->isAncestorOf(at) : at->isAncestorOf(proxy));
+        if (!compound && (target->focusPolicy() & Qt::TabFocus) && target->isEnabled() && at->isEnabled()
+            && at->isVisibleTo(window())) {
+            at->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            return;
+        }
+    }
 }
 
 void TerminalView::keyPressEvent(QKeyEvent* event)
 {
+    const Qt::KeyboardModifiers modifiers
+        = event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+    // The way out for the keyboard; also from the find bar, whose keys come here when it leaves them.
+    if (event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab) {
+        if (modifiers == Qt::ControlModifier || modifiers == (Qt::ControlModifier | Qt::ShiftModifier)) {
+            focusOutside(event->key() == Qt::Key_Tab && modifiers == Qt::ControlModifier);
+            return;
+        }
+    }
+    // Ctrl+<digit> is the application's (areas, tabs): back here, no shortcut took it, as none does while the window
+    // is not active. It goes on to the screen around, never to the shell.
+    if ((modifiers & Qt::ControlModifier) && event->key() >= Qt::Key_0 && event->key() <= Qt::Key_9) {
+        event->ignore();
+        return;
+    }
     if (!m_terminal) {
         event->ignore();
         return;
     }
-    const Qt::KeyboardModifiers modifiers
-        = event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
     if (modifiers == (Qt::ControlModifier | Qt::ShiftModifier)) {
         switch (event->key()) {
         case Qt::Key_C:
@@ -813,6 +852,12 @@ void TerminalView::contextMenuEvent(QContextMenuEvent* event)
     QAction* clear = menu->addAction(QStringLiteral("Clear Scroll-back"), this, &TerminalView::clearScrollback);
     clear->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_L));
     clear->setEnabled(m_terminal && m_terminal->emulator().scrollbackCount() > 0);
+    // Tab is the shell's: the menu shows the keys that leave.
+    menu->addSeparator();
+    menu->addAction(QStringLiteral("Focus Next Control"), this, [this] { focusOutside(true); })
+        ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Tab));
+    menu->addAction(QStringLiteral("Focus Previous Control"), this, [this] { focusOutside(false); })
+        ->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab));
     menu->popup(event->globalPos());
 }
 

@@ -18,9 +18,10 @@ class TerminalFindBar;
 // bar and the wheel (touchpads' small steps add up), selection (drag, double-click for a word, triple-click for a
 // line) with copy and paste (Ctrl+Shift+C, Ctrl+Shift+V, Shift+Insert; the X11 primary selection on select and
 // middle click), a context menu, a find bar (Ctrl+Shift+F), clearing the scroll-back (Ctrl+Shift+L), input-method
-// text and Alt as meta. Every other key, Ctrl+K and Ctrl+N included, goes to the shell. The view takes the keyboard
-// focus when it is shown, draws in the colours of the appearance it is shown in, offers Enter to restart a child
-// that ended, and gives screen readers its text.
+// text and Alt as meta. Every other key, Tab, Ctrl+K and Ctrl+N included, goes to the shell, but Ctrl+<digit>, which
+// stays the application's; Ctrl+Tab and Ctrl+Shift+Tab take the keyboard focus out to the next and previous control,
+// so the shell never traps it. The view takes the keyboard focus when it is shown, draws in the colours of the
+// appearance it is shown in, offers Enter to restart a child that ended, and gives screen readers its text.
 //
 // Contract: GUI thread. Repaints are coalesced to at most about 60 a second and cover only the rows that changed, so
 // a flood of output never holds up the window. The terminal's state (shell, screen, scroll-back, selection) lives in
@@ -52,6 +53,8 @@ public:
     void selectAll();
     void clearScrollback();
     void openFindBar();
+    // Moves the keyboard focus to the next (or previous) control of the window's Tab order outside the view.
+    void focusOutside(bool next);
     // The screen's lines as shown (from topLine()), without blanks at their ends.
     QStringList visibleLines() const;
 

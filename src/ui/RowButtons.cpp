@@ -1,5 +1,7 @@
 #include "ui/RowButtons.h"
 
+#include "ui/SinglePress.h"
+
 #include <QAbstractButton>
 #include <QEvent>
 #include <QMouseEvent>
@@ -34,8 +36,9 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        // Without its press the button is not down, so the release that follows clicks nothing either.
-        if (event->type() == QEvent::MouseButtonDblClick)
+        // Without its press the button is not down, so the release that follows clicks nothing either. A stepping
+        // button counts each press: its rows stay where they are.
+        if (event->type() == QEvent::MouseButtonDblClick && !SinglePress::countsEveryPress(m_button))
             return true;
         // Noted before the button handles the release: its click may take the row away at once.
         if (event->type() == QEvent::MouseButtonRelease) {

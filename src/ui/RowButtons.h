@@ -10,8 +10,9 @@ class QWidget;
 namespace RowButtons {
 // Makes each button inside `row` take the second press of a double click as nothing, and remember when it was
 // clicked; marks `row` as a row of a kept list. The first click may change the list, so the second press would act on
-// whatever lies under the pointer by then; Qt hands that press to widgets only as a double-click event. Buttons already
-// guarded are left as they are.
+// whatever lies under the pointer by then; Qt hands that press to widgets only as a double-click event. A stepping
+// button (SinglePress::countEveryPress) keeps it: each press counts there. Buttons already guarded are left as they
+// are.
 void guard(QWidget* row);
 
 // The word a row shows while it waits, dimmed, in its place after `button` decided its record ("approved").

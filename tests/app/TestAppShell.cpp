@@ -9,6 +9,8 @@
 #include "doubles/FakeSecretStore.h"
 #include "engines/EngineManager.h"
 #include "engines/Keychain.h"
+#include "terminal/LocalProcessTerminal.h"
+#include "terminal/TerminalView.h"
 #include "web/SessionStore.h"
 #include "web/WebSync.h"
 
@@ -28,6 +30,8 @@ struct Shell
     LocalDB db;
     EngineManager engine { db, keychain, Scheduler::system() };
     WebSync webSync;
+    // Shown in the Jex screen when set.
+    LocalProcessTerminal* terminal = nullptr;
     QStringList built;
     std::unique_ptr<AppShell> shell;
 
@@ -56,6 +60,8 @@ struct Shell
         auto* field = new QLineEdit(screen);
         field->setObjectName(name + QStringLiteral(".field"));
         layout->addWidget(field);
+        if (terminal && name == QStringLiteral("jex"))
+            layout->addWidget(new TerminalView(terminal, screen));
         return screen;
     }
 
@@ -173,6 +179,50 @@ private slots:
         QTest::keyClick(cx, Qt::Key_Space);
         QTRY_COMPARE(s.shown(), QStringLiteral("cx"));
         QCOMPARE(QApplication::focusWidget(), cx);
+    }
+
+    // The area keys switch from a focused shell and type nothing into it, also while the window is not active, when Qt
+    // matches no shortcut (a display without a window manager activates no window).
+    void areaKeysSwitchFromAFocusedShell()
+    {
+        LocalProcessTerminal terminal;
+        PtyProcess::Launch launch;
+        launch.program = QStringLiteral("/bin/sh");
+        // cat -v shows every byte the shell would get, ESC as ^[.
+        launch.arguments = { QStringLiteral("-c"), QStringLiteral("stty raw -echo; echo ready; exec cat -v") };
+        launch.environment = { QStringLiteral("PATH=/usr/bin:/bin"), QStringLiteral("TERM=xterm-256color") };
+        QVERIFY(terminal.startProcess(launch).ok());
+        QTRY_VERIFY(terminal.emulator().screenText().contains(QStringLiteral("ready")));
+        Shell s;
+        s.terminal = &terminal;
+        s.shell->show();
+        s.shell->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(s.shell.get(), TestWait::timeoutMs));
+        const auto focusedShell = [&s] {
+            s.shell->controller()->selectArea(NavItem::Jex);
+            QTRY_VERIFY(qobject_cast<TerminalView*>(s.shell->window()->focusWidget()));
+        };
+
+        focusedShell();
+        if (QTest::currentTestFailed())
+            return;
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_2, Qt::ControlModifier | Qt::AltModifier);
+        QTRY_COMPARE(s.shown(), QStringLiteral("gtm"));
+
+        focusedShell();
+        if (QTest::currentTestFailed())
+            return;
+        QWidget other;
+        other.show();
+        other.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&other, TestWait::timeoutMs));
+        QTest::keyClick(s.shell->window()->focusWidget(), Qt::Key_3, Qt::ControlModifier | Qt::AltModifier);
+        QTRY_COMPARE(s.shown(), QStringLiteral("cx"));
+
+        terminal.sendText(QStringLiteral("end"));
+        QTRY_VERIFY(terminal.emulator().screenText().contains(QStringLiteral("end")));
+        QVERIFY2(!terminal.emulator().screenText().contains(QStringLiteral("^[")),
+                 qPrintable(terminal.emulator().screenText()));
     }
 
     void changingAreaBehindSettingsKeepsSettings()

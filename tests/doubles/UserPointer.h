@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QGuiApplication>
 #include <QPoint>
 #include <QPointer>
+#include <QStyleHints>
 #include <QWidget>
 #include <QWindow>
 #include <QtTest>
@@ -36,6 +38,14 @@ public:
     }
     // Two clicks too close in time to be two.
     void doubleClick() const { QTest::mouseDClick(m_window, Qt::LeftButton, {}, m_point); }
+    // A double click and a third click as close behind it. Qt tells a double click only: the third press comes plain.
+    void tripleClick() const
+    {
+        doubleClick();
+        // QTest moves its clock on by a double-click interval after each click, so that clicks stay apart.
+        QTest::lastMouseTimestamp -= QGuiApplication::styleHints()->mouseDoubleClickInterval();
+        QTest::mouseClick(m_window, Qt::LeftButton, {}, m_point);
+    }
 
 private:
     // Runs the layouts waiting, and those they ask for in turn.

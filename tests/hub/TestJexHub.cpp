@@ -17,6 +17,8 @@
 #include "terminal/TerminalView.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
+#include <QApplication>
 #include <QFile>
 #include <QLabel>
 #include <QSettings>
@@ -26,6 +28,13 @@
 namespace {
 using namespace Qt::StringLiterals;
 
+// What a screen reader says of the control with the keyboard focus.
+QString focusName()
+{
+    QWidget* focus = QApplication::focusWidget();
+    QAccessibleInterface* control = focus ? QAccessible::queryAccessibleInterface(focus) : nullptr;
+    return control ? control->text(QAccessible::Name) : QString();
+}
 } // namespace
 
 class TestJexHub final : public QObject
@@ -83,6 +92,42 @@ private slots:
         QVERIFY(view->terminal()->isRunning());
         QVERIFY(view->terminal()->emulator().screenText().contains(u"typed-25"_s));
         QCOMPARE(panel->controller()->handle()->term.data(), view->terminal());
+    }
+
+    // Tab is the shell's; Ctrl+Tab leaves the terminal for the rail, where Tab walks on to every module and Space
+    // opens it. Ctrl+Shift+Tab leaves backwards, to the panel's header.
+    void ctrlTabLeavesTheShellForTheRail()
+    {
+        FakeSecretStore secrets;
+        Keychain keychain(secrets);
+        LocalDB db(m_home.filePath(u"local.db"_s));
+        EngineManager engine(db, keychain, Scheduler::system());
+        FakeClipboard clipboard;
+        TerminalSessionStore sessions;
+        JexHub hub({ &db, db.path(), &engine, nullptr, &clipboard, {}, &sessions });
+        hub.resize(1100, 700);
+        hub.show();
+        QVERIFY(QTest::qWaitForWindowActive(&hub, TestWait::timeoutMs));
+        auto* panel = qobject_cast<JexTerminal*>(hub.moduleScreen());
+        QVERIFY(panel);
+        TerminalView* view = panel->termView()->terminalView();
+        QTRY_VERIFY(view->hasFocus());
+        QTest::keyClick(view, Qt::Key_Tab);
+        QVERIFY(view->hasFocus());
+        QVERIFY(QAccessible::queryAccessibleInterface(view)->text(QAccessible::Description).contains(u"Ctrl+Tab"_s));
+
+        QTest::keyClick(view, Qt::Key_Tab, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(focusName(), u"Quick start"_s);
+        view->setFocus();
+        QTest::keyClick(view, Qt::Key_Tab, Qt::ControlModifier);
+        QStringList reached { focusName() };
+        while (reached.size() < 10 && reached.constLast() != u"Flows"_s) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            reached << focusName();
+        }
+        QCOMPARE(reached, (QStringList { u"Terminal"_s, u"Work Console"_s, u"Flows"_s }));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        QCOMPARE(hub.controller()->module(), u"flows"_s);
     }
 
 private:

@@ -10,6 +10,7 @@
 #include "db/ContactQueries.h"
 #include "db/DraftQueries.h"
 #include "doubles/FakeCalendarBackend.h"
+#include "doubles/UserPointer.h"
 #include "engines/EngineFixture.h"
 #include "menubar/CallStatusSource.h"
 #include "menubar/DictationSwitch.h"
@@ -21,6 +22,7 @@
 #include "menubar/RecorderCallStatus.h"
 #include "ui/AccessibleNames.h"
 #include "ui/QorvTheme.h"
+#include "ui/SinglePress.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -88,6 +90,9 @@ public:
     double elapsed() const override { return seconds; }
     void startRecording(const QString& name) override { started << name; }
     void stopRecording() override { ++stops; }
+    CallRecordingRuleRow autoRecordRule() const override { return rule; }
+    // Kept without a word, as a store whose notice has not come yet.
+    void setStartLeadSeconds(int lead) override { rule.startLeadSeconds = lead; }
     // Only the Auto-Record card asks: how often tells how often that card was read.
     QString matchedEventTitle() const override
     {
@@ -96,6 +101,7 @@ public:
     }
 
     bool recording = false;
+    CallRecordingRuleRow rule;
     mutable int autoRecordBuilds = 0;
     QString title;
     double seconds = 75.4;
@@ -261,6 +267,25 @@ private slots:
         QCOMPARE(calls.started, QStringList { u"Manual recording"_s });
         QVERIFY(texts(card(now, u"autoRecordCard"_s)).contains(u"Start 1m before"_s));
         QVERIFY(texts(card(now, u"autoRecordCard"_s)).contains(u"Stop 2m after"_s));
+    }
+
+    // Each click of a double click on a stepper steps, from the rule as it stands rather than as the card drew it.
+    void aDoubleClickOnAStepperStepsTwice()
+    {
+        SinglePress::install();
+        ScriptedCalendar calendar;
+        ScriptedCalls calls;
+        PavonetMenuBarView view({ nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                  nullptr, nullptr, nullptr },
+                                { &calendar, &calls, nullptr });
+        view.resize(view.sizeHint());
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view, TestWait::timeoutMs));
+        auto* now = view.findChild<NowTab*>();
+        auto* up = card(now, u"autoRecordCard"_s)->findChild<QPushButton*>(u"leadUp"_s);
+        scrollAreaOf(now)->ensureWidgetVisible(up);
+        UserPointer::over(up).doubleClick();
+        QCOMPARE(calls.rule.startLeadSeconds, 180);
     }
 
     void todayAndInboxCardsShowWhatTheDatabaseHolds()

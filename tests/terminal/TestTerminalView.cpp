@@ -1,8 +1,10 @@
 #include "terminal/TerminalView.h"
 
 #include "TestRegistry.h"
+#include "doubles/HeldKey.h"
 #include "doubles/Processes.h"
 #include "doubles/ScopedEnvironment.h"
+#include "doubles/UserPointer.h"
 #include "terminal/JexTermFactory.h"
 #include "terminal/JexTermView.h"
 #include "terminal/JexTerminalSession.h"
@@ -10,6 +12,7 @@
 #include "terminal/LocalProcessTerminal.h"
 #include "terminal/TerminalFindBar.h"
 #include "ui/QorvTheme.h"
+#include "ui/SinglePress.h"
 
 #include <QAccessible>
 #include <QAccessibleTextInterface>
@@ -17,6 +20,7 @@
 #include <QContextMenuEvent>
 #include <QFile>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollBar>
@@ -25,6 +29,7 @@
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <QtTest>
 
@@ -452,7 +457,9 @@ private slots:
                 texts << item->text();
         }
         QCOMPARE(texts,
-                 (QStringList { u"Copy"_s, u"Paste"_s, u"Select All"_s, u"Find\u2026"_s, u"Clear Scroll-back"_s }));
+                 (QStringList { u"Copy"_s, u"Paste"_s, u"Select All"_s, u"Find\u2026"_s, u"Clear Scroll-back"_s,
+                                u"Focus Next Control"_s, u"Focus Previous Control"_s }));
+        QCOMPARE(action(menu, u"Focus Next Control"_s)->shortcut(), QKeySequence(u"Ctrl+Tab"_s));
         QVERIFY(!action(menu, u"Copy"_s)->isEnabled());
         action(menu, u"Select All"_s)->trigger();
         menu->close();
@@ -497,6 +504,47 @@ private slots:
         action(menu, u"Clear Scroll-back"_s)->trigger();
         menu->close();
         QCOMPARE(view.terminal()->emulator().scrollbackCount(), 0);
+    }
+
+    // Stepping through matches counts every press: each repeat of a held Return in the field and each click of a double
+    // click on Newer goes one match on. Tab walks the bar rather than reaching the shell.
+    void findStepsOnEveryPressAndTabWalksTheBar()
+    {
+        SinglePress::install();
+        QWidget window;
+        auto* layout = new QVBoxLayout(&window);
+        auto* view = new TerminalView(std::make_unique<LocalProcessTerminal>(), &window);
+        layout->addWidget(view);
+        window.resize(700, 400);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window, TestWait::timeoutMs));
+        run(view, u"for i in $(seq 1 20); do echo hit-$i; done; exec cat"_s);
+        QTRY_VERIFY(outputLine(view, u"hit-20"_s) >= 0);
+        const auto matched = [view] {
+            const TerminalEmulator& emulator = view->terminal()->emulator();
+            return emulator.selection() ? emulator.lineText(emulator.selection()->start.line) : QString();
+        };
+        view->openFindBar();
+        auto* bar = view->findChild<TerminalFindBar*>();
+        auto* field = bar->findChild<QLineEdit*>();
+        QTRY_VERIFY(field->hasFocus());
+        QTest::keyClicks(field, u"hit-"_s);
+        QCOMPARE(matched(), u"hit-20"_s);
+
+        HeldKey::hold(Qt::Key_Return, 3);
+        QCOMPARE(matched(), u"hit-16"_s);
+        QToolButton* newer = nullptr;
+        for (QToolButton* button : bar->findChildren<QToolButton*>()) {
+            if (button->toolTip().startsWith(u"Newer"_s))
+                newer = button;
+        }
+        UserPointer::over(newer).doubleClick();
+        QCOMPARE(matched(), u"hit-18"_s);
+
+        field->setFocus();
+        QTest::keyClick(field, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget()->toolTip(), u"Older match (Enter)"_s);
+        QVERIFY(bar->isVisible());
     }
 
     // A child that ends leaves a line with its status, and Enter starts it again under the old output.

@@ -7,6 +7,7 @@
 #include "ui/AppFont.h"
 #include "ui/Icon.h"
 #include "ui/QorvTheme.h"
+#include "ui/SinglePress.h"
 
 #include <QHBoxLayout>
 #include <QMenu>
@@ -164,6 +165,8 @@ DevWorkspaceTabBar::DevWorkspaceTabBar(DevWorkspaceController* controller, QWidg
     row->addWidget(m_attach);
     m_newTerminal = new DevButton(squareLook(QStringLiteral("plus"), 12, true), this);
     m_newTerminal->setToolTip(QStringLiteral("New terminal"));
+    // One more terminal for each press, as its shortcut gives.
+    SinglePress::countEveryPress(m_newTerminal);
     connect(m_newTerminal, &QAbstractButton::clicked, controller,
             [controller] { controller->createLocalSession(QStringLiteral("Shell"), std::nullopt); });
     row->addWidget(m_newTerminal);

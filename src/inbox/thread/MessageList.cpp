@@ -12,6 +12,7 @@
 #include "ui/AppFont.h"
 #include "ui/Icon.h"
 #include "ui/QorvTheme.h"
+#include "ui/SinglePress.h"
 
 #include <QEvent>
 #include <QFontMetrics>
@@ -85,6 +86,8 @@ MessageList::MessageList(EngineManager* engine, FileOpener* opener, Scheduler& s
     m_loadOlder->setAutoRaise(true);
     m_loadOlder->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_loadOlder->setFont(AppFont::ui(12));
+    // Each press goes further back (while the last one's wait lets it).
+    SinglePress::countEveryPress(m_loadOlder);
     header->addWidget(m_loadOlder, 0, Qt::AlignHCenter);
     header->addSpacing(loadOlderGap);
     m_empty->setObjectName(QStringLiteral("emptyThread"));

@@ -16,9 +16,22 @@ class TestDevTasksPanel final : public QObject
     Q_OBJECT
 
 private slots:
-    // A double click on Bug files one bug.
-    void doubleClickOnBugFilesOneBug()
+    // A double or triple click on Bug or Task files one item.
+    void aMultipleClickFilesOneItem_data()
     {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("triple");
+        QTest::newRow("Bug, double") << u"Bug"_s << u"bug"_s << false;
+        QTest::newRow("Bug, triple") << u"Bug"_s << u"bug"_s << true;
+        QTest::newRow("Task, triple") << u"Task"_s << u"task"_s << true;
+    }
+
+    void aMultipleClickFilesOneItem()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, kind);
+        QFETCH(bool, triple);
         SinglePress::install();
         DevWorkspaceFixture f;
         f.select();
@@ -26,9 +39,12 @@ private slots:
         panel.resize(1000, 800);
         panel.show();
         QVERIFY(QTest::qWaitForWindowExposed(&panel));
-        const UserPointer bug = UserPointer::over(panel.button(u"Bug"_s));
-        bug.doubleClick();
-        QCOMPARE(f.scalar(u"SELECT COUNT(*) FROM work_item WHERE kind='bug';"_s), u"1"_s);
+        const UserPointer pointer = UserPointer::over(panel.button(button));
+        if (triple)
+            pointer.tripleClick();
+        else
+            pointer.doubleClick();
+        QCOMPARE(f.scalar(u"SELECT COUNT(*) FROM work_item WHERE kind='%1';"_s.arg(kind)), u"1"_s);
     }
 
     void lanesCountEveryItemAndShowTheFirstFour()

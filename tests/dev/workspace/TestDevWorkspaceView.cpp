@@ -15,6 +15,7 @@
 #include "doubles/AddedWidgets.h"
 #include "doubles/ScopedEnvironment.h"
 #include "doubles/TempDatabase.h"
+#include "doubles/UserPointer.h"
 #include "terminal/JexTermFactory.h"
 #include "terminal/JexTerminalSession.h"
 #include "terminal/JexTerminalSessionView.h"
@@ -25,6 +26,7 @@
 #include "ui/ClampedText.h"
 #include "ui/PillButton.h"
 #include "ui/QorvTheme.h"
+#include "ui/SinglePress.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -210,6 +212,20 @@ private slots:
         tab->chips().at(1)->click();
         QTRY_VERIFY(tab->sessionView()->terminalView()->hasFocus());
         QCOMPARE(tab->sessionView()->terminalView()->terminal(), controller->state().localSessions.at(1)->view());
+    }
+
+    // "+" opens one more terminal for each click, as its shortcut does for each press: a double click opens two.
+    void doubleClickOnNewTerminalOpensTwo()
+    {
+        SinglePress::install();
+        TempDatabase t;
+        auto* controller = new DevWorkspaceController(WorkConsoleContext::dev(), { &t.db(), t.path() });
+        DevWorkspaceView view(controller);
+        view.resize(1200, 760);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view, TestWait::timeoutMs));
+        UserPointer::over(view.findChild<DevWorkspaceTabBar*>()->newTerminalButton()).doubleClick();
+        QCOMPARE(controller->state().localSessions.size(), 2);
     }
 
     // The shell chosen on its chip stays chosen through reads of the database, also with no project at all, and a
