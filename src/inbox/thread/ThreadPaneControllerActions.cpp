@@ -4,6 +4,7 @@
 
 #include "db/ContactQueries.h"
 #include "db/DraftQueries.h"
+#include "db/KeptWrites.h"
 #include "db/LocalDB.h"
 #include "db/MessageQueries.h"
 #include "db/WAName.h"
@@ -266,9 +267,17 @@ void ThreadPaneController::readThreadAloud()
 void ThreadPaneController::storeTranscript(const UnifiedMsgRow& msg, const SpeechTranscriptResult& result)
 {
     const TranscriptModel model { result.model.repository, result.model.revision, result.model.variant };
-    if (report(MessageQueries(*m_db).storeAudioTranscript(msg.id, msg.mediaPath, result.text, model),
-               "ThreadPaneController.storeTranscript"))
-        raiseRevision();
+    // Kept while another program writes, also past this thread's closing.
+    m_db->kept().write(
+        QStringLiteral("Storing the transcript"),
+        [id = msg.id, path = msg.mediaPath, text = result.text, model](LocalDB& db) {
+            return MessageQueries(db).storeAudioTranscript(id, path, text, model);
+        },
+        this,
+        [this](Result<void> stored) {
+            if (report(stored, "ThreadPaneController.storeTranscript"))
+                raiseRevision();
+        });
 }
 
 void ThreadPaneController::paneHidden()

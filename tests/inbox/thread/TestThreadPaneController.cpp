@@ -9,6 +9,7 @@
 #include "doubles/SpeechStack.h"
 
 #include "TestRegistry.h"
+#include "db/KeptWrites.h"
 #include "inbox/thread/ThreadFixture.h"
 
 #include <QSettings>
@@ -201,6 +202,37 @@ private slots:
         QVERIFY(reader.isSpeaking(f.thread.threadReadingId()));
         f.thread.readThreadAloud();
         QCOMPARE(reader.speakingId(), std::nullopt);
+        f.thread.setSpeech(nullptr, nullptr);
+        f.settle();
+    }
+
+    // A transcript that comes while another program writes is kept, not lost, and stored once the lock is free.
+    void transcriptUnderAHeldLockIsStoredWhenFree()
+    {
+        ThreadFixture f;
+        QTemporaryDir media;
+        const QString audio = media.filePath(u"note.ogg"_s);
+        QFile file(audio);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        const QString chat = f.addConversation(wa, u"a"_s, u"ana"_s, u"Ana"_s, 5000);
+        f.addMessage(chat, u"wa:msg:v"_s, 3, u"[Audio]"_s);
+        f.database.engineExec(
+            u"UPDATE unified_message SET media_type='audio', media_path='%1' WHERE id='wa:msg:v';"_s.arg(audio));
+        auto recognizer = std::make_shared<FakeSpeechRecognizer>();
+        recognizer->answer(u"call me back"_s);
+        SpeechStack speech(recognizer);
+        f.thread.setSpeech(&speech.manager(), nullptr);
+        f.open(u"ct:WHATSAPP:ana"_s);
+        f.database.db().setBusyTimeout(100);
+
+        QVERIFY(f.database.engineExec(u"BEGIN IMMEDIATE;"_s));
+        f.thread.transcriptions().transcribe(f.thread.rows().first());
+        QTRY_COMPARE(f.database.db().kept().pendingCount(), 1);
+        QCOMPARE(f.database.engineScalar(u"SELECT count(*) FROM audio_transcript;"_s), u"0"_s);
+        QVERIFY(f.database.engineExec(u"COMMIT;"_s));
+        QTRY_COMPARE(f.thread.rows().first().audioTranscript, std::optional<QString>(u"call me back"_s));
+        QCOMPARE(f.database.engineScalar(u"SELECT count(*) FROM audio_transcript;"_s), u"1"_s);
         f.thread.setSpeech(nullptr, nullptr);
         f.settle();
     }
