@@ -23,7 +23,7 @@ bool KeptWrites::add(std::shared_ptr<Kept> kept)
 {
     // Behind writes already kept the lock is taken anyway, and trying this one first would store it before them.
     if (m_queue.isEmpty() || m_finished) {
-        const Outcome outcome = attempt(m_db, *kept, LocalDB::pressLockWaitMs);
+        const Outcome outcome = attempt(m_db, *kept, LocalDB::pressLockWaitMs, m_finished);
         if (outcome == Outcome::Again && m_finished)
             qWarning().noquote() << "KeptWrites:" << kept->action
                                  << "came after the end and is lost:" << kept->lastFailure;
@@ -41,7 +41,7 @@ bool KeptWrites::add(std::shared_ptr<Kept> kept)
     return true;
 }
 
-KeptWrites::Outcome KeptWrites::attempt(LocalDB& db, Kept& kept, int waitMs)
+KeptWrites::Outcome KeptWrites::attempt(LocalDB& db, Kept& kept, int waitMs, bool last)
 {
     const std::lock_guard lock(kept.mutex);
     if (kept.settled)
@@ -69,8 +69,12 @@ KeptWrites::Outcome KeptWrites::attempt(LocalDB& db, Kept& kept, int waitMs)
         return Outcome::Landed;
     }
     kept.lastFailure = *failure;
-    if (transient.failed())
+    if (transient.failed()) {
+        // Given up: a try still queued on a worker must not store it after it was logged as lost.
+        if (last)
+            kept.settled = Outcome::Again;
         return Outcome::Again;
+    }
     kept.settled = Outcome::Failed;
     return Outcome::Failed;
 }
@@ -83,14 +87,21 @@ void KeptWrites::tryFirstOnWorker()
     runOnWorker(
         this,
         [path = m_db.path(), kept = m_queue.first()] {
+            {
+                const std::lock_guard lock(kept->mutex);
+                if (kept->settled)
+                    return *kept->settled;
+            }
             // Skips the schema and makes no file: a file deleted meanwhile fails the try rather than taking the rows.
             LocalDB db(path, LocalDB::Schema::Skip, LocalDB::Threads::One, LocalDB::Missing::Fail);
             if (!db.isOpen()) {
                 const std::lock_guard lock(kept->mutex);
-                kept->lastFailure = db.openError().value_or(kept->action + QStringLiteral(" failed"));
-                kept->fail({ kept->lastFailure });
-                kept->settled = Outcome::Failed;
-                return Outcome::Failed;
+                if (!kept->settled) {
+                    kept->lastFailure = db.openError().value_or(kept->action + QStringLiteral(" failed"));
+                    kept->fail({ kept->lastFailure });
+                    kept->settled = Outcome::Failed;
+                }
+                return *kept->settled;
             }
             return attempt(db, *kept, LocalDB::pressLockWaitMs);
         },
@@ -126,8 +137,9 @@ void KeptWrites::finish()
     QElapsedTimer clock;
     clock.start();
     for (const std::shared_ptr<Kept>& kept : std::as_const(m_queue)) {
-        // Waits for a try of it still running on a worker: if that one committed, this one writes nothing.
-        const Outcome outcome = attempt(m_db, *kept, int(std::max<qint64>(0, finalWaitMs - clock.elapsed())));
+        // Waits for a try of it still running on a worker: if that one committed, this one writes nothing. Whatever
+        // is queued on a worker after this writes nothing either.
+        const Outcome outcome = attempt(m_db, *kept, int(std::max<qint64>(0, finalWaitMs - clock.elapsed())), true);
         if (outcome == Outcome::Again)
             qWarning().noquote() << "KeptWrites.finish:" << kept->action
                                  << "could not be stored before the end and is lost:" << kept->lastFailure;

@@ -76,14 +76,15 @@ private:
         std::function<void()> deliver;
         // Held while a try runs, on whichever thread: two tries never overlap, and none follows a settled one.
         std::mutex mutex;
+        // Landed, Failed, or Again once the last try gave it up.
         std::optional<Outcome> settled;
         QString lastFailure;
         int tries = 0;
     };
 
     bool add(std::shared_ptr<Kept> kept);
-    // One try as one transaction on `db`, waiting at most `waitMs` for the lock.
-    static Outcome attempt(LocalDB& db, Kept& kept, int waitMs);
+    // One try as one transaction on `db`, waiting at most `waitMs` for the lock; the `last` one gives up for good.
+    static Outcome attempt(LocalDB& db, Kept& kept, int waitMs, bool last = false);
     void tryFirstOnWorker();
     void settleFirst(Outcome outcome);
 

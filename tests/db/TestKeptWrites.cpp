@@ -2,6 +2,7 @@
 
 #include "TestRegistry.h"
 #include "TestWait.h"
+#include "base/WorkerRead.h"
 #include "doubles/LogCapture.h"
 #include "doubles/TempDatabase.h"
 
@@ -22,7 +23,8 @@ struct Fixture
 
     Fixture()
     {
-        QVERIFY(t.db().run(u"CREATE TABLE notes(id INTEGER PRIMARY KEY, body TEXT NOT NULL UNIQUE);"_s));
+        QVERIFY(
+            t.db().run(u"CREATE TABLE notes(id INTEGER PRIMARY KEY, body TEXT NOT NULL CHECK(body <> 'refused'));"_s));
         // The first try waits this long for the lock, not the whole press budget.
         t.db().setBusyTimeout(100);
     }
@@ -97,19 +99,18 @@ private slots:
     void failuresThatWillNotPassAreDelivered()
     {
         Fixture f;
-        QVERIFY(!f.keep(u"a"_s));
-        QVERIFY(!f.keep(u"a"_s));
-        QVERIFY2(f.delivered.value(1).startsWith(u"failed: Saving the note failed: UNIQUE constraint failed"_s),
-                 qPrintable(f.delivered.value(1)));
+        QVERIFY(!f.keep(u"refused"_s));
+        QVERIFY2(f.delivered.value(0).startsWith(u"failed: Saving the note failed: CHECK constraint failed"_s),
+                 qPrintable(f.delivered.value(0)));
 
         QVERIFY(f.t.engineExec(u"BEGIN IMMEDIATE;"_s));
-        QVERIFY(f.keep(u"a"_s));
+        QVERIFY(f.keep(u"refused"_s));
         QVERIFY(f.keep(u"b"_s));
         QVERIFY(f.t.engineExec(u"COMMIT;"_s));
-        QTRY_COMPARE(f.delivered.size(), 4);
-        QVERIFY(f.delivered.at(2).startsWith(u"failed: "_s));
-        QCOMPARE(f.delivered.at(3), u"b"_s);
-        QCOMPARE(f.stored(), u"a,b"_s);
+        QTRY_COMPARE(f.delivered.size(), 3);
+        QVERIFY(f.delivered.at(1).startsWith(u"failed: "_s));
+        QCOMPARE(f.delivered.at(2), u"b"_s);
+        QCOMPARE(f.stored(), u"b"_s);
     }
 
     // The screen that waited is gone: the result lands all the same, and nothing is delivered to it.
@@ -137,6 +138,9 @@ private slots:
         QVERIFY(f.t.engineExec(u"COMMIT;"_s));
         f.t.reopen(LocalDB::Schema::Skip);
         QCOMPARE(f.stored(), u"a,b"_s);
+        // A try that was queued on a worker by then stores nothing again.
+        waitForWorkers();
+        QCOMPARE(f.stored(), u"a,b"_s);
     }
 
     // While the lock stays taken to the end, what could not be stored is logged by its action, not dropped silently.
@@ -152,7 +156,9 @@ private slots:
                                         "lost: "_s),
                      qPrintable(log.all()));
         }
+        // Nor does a try queued on a worker store it after it was logged as lost.
         QVERIFY(f.t.engineExec(u"COMMIT;"_s));
+        waitForWorkers();
         QCOMPARE(f.stored(), QString());
     }
 };
