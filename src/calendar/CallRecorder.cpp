@@ -534,8 +534,7 @@ void CallRecorder::transcribe(const QString& callId, const QString& title, const
                 transcriptStored(callId, title, text, captureMode, mixed, stored);
             });
         if (kept && showsCall(callId)) {
-            m_statusText = QStringLiteral("Transcript ready. It is saved as soon as the database is free (another "
-                                          "program is writing).");
+            m_statusText = QStringLiteral("Transcript ready. Waiting to save it: another program is writing.");
             emit changed();
         }
     });
@@ -613,8 +612,7 @@ void CallRecorder::summarize(const QString& callId, const QString& title, const 
                                                 : Result<void>());
                 });
             if (kept && showsCall(callId)) {
-                m_statusText = QStringLiteral("Summary ready. It is saved as soon as the database is free (another "
-                                              "program is writing).");
+                m_statusText = QStringLiteral("Summary ready. Waiting to save it: another program is writing.");
                 emit changed();
             }
         });

@@ -132,8 +132,7 @@ void MeetingPrepController::finish(const CalEvent& event, bool regenerate, const
             emit prepared(event.id);
         });
     if (kept)
-        m_state.setMeetingPrepNotice(u"The brief is ready and is saved as soon as the database is free (another "
-                                     "program is writing)."_s);
+        m_state.setMeetingPrepNotice(u"Brief ready. Waiting to save it: another program is writing."_s);
 }
 
 void MeetingPrepController::load(const std::optional<CalEvent>& event)

@@ -149,9 +149,8 @@ private slots:
         QVERIFY(f.t.engineExec(QStringLiteral("BEGIN IMMEDIATE;")));
         f.recorder->stop();
         QCOMPARE(f.transcribed.size(), 1);
-        QVERIFY2(f.recorder->statusText().startsWith(
-                     QStringLiteral("Transcript ready. It is saved as soon as the database is free")),
-                 qPrintable(f.recorder->statusText()));
+        QCOMPARE(f.recorder->statusText(),
+                 QStringLiteral("Transcript ready. Waiting to save it: another program is writing."));
         QVERIFY(f.asked.isEmpty());
         QCOMPARE(f.row(QStringLiteral("processing_status")), QStringLiteral("recording"));
 

@@ -244,8 +244,7 @@ private slots:
         t.controller.prepare(meeting(), false);
         QTRY_COMPARE(t.database.db().kept().pendingCount(), 1);
         QVERIFY(t.state.preparingMeetingId());
-        QVERIFY(
-            t.state.meetingPrepNotice().value_or(QString()).startsWith(u"The brief is ready and is saved as soon"_s));
+        QCOMPARE(t.state.meetingPrepNotice(), u"Brief ready. Waiting to save it: another program is writing."_s);
         QVERIFY(t.database.engineExec(u"COMMIT;"_s));
         QTRY_VERIFY(!t.state.preparingMeetingId());
         QCOMPARE(t.cached(u"ai_summary"_s), u"Suggested goal: send the revised quote"_s);

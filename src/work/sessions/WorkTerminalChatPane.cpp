@@ -231,8 +231,7 @@ void WorkTerminalChatPane::setState(const QList<WorkChatSeed>& chat, bool contex
         m_emptyTitle->setText(u"No messages yet"_s);
         m_emptyMessage->setText(u"Ask about this context to create work_message Q+A rows."_s);
     }
-    m_busyText->setText(saving ? u"Another program is writing to the database: the answer is saved as soon as it is "
-                                 "free."_s
+    m_busyText->setText(saving ? u"Waiting to save the answer: another program is writing."_s
                                : u"JexAI is reading LocalDB context..."_s);
     m_busyRow->setVisible(busy || saving);
     m_errorText->setText(error.value_or(QString()));

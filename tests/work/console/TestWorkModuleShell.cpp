@@ -381,8 +381,7 @@ private slots:
         WorkTerminalChatPane* pane = f.chatSurface()->pane();
         QCOMPARE(f.console()->snapshot().chat.size(), 1);
         QCOMPARE(pane->messageRows(), 2);
-        QVERIFY2(pane->busyText().startsWith(u"Another program is writing to the database"_s),
-                 qPrintable(pane->busyText()));
+        QCOMPARE(pane->busyText(), u"Waiting to save the answer: another program is writing."_s);
         QVERIFY(!pane->sendButton()->isEnabled());
         QVERIFY(f.t.engineExec(u"COMMIT;"_s));
         QTRY_VERIFY(!pane->showsBusy());
