@@ -77,7 +77,8 @@ void ThreadPaneController::markRead()
 
 void ThreadPaneController::markContactRead(const ContactRow& contact)
 {
-    report(ContactQueries(*m_db).markRead(contact.id), "ThreadPaneController.markRead");
+    report(m_db->press(u"Marking the conversation read"_s, [&] { return ContactQueries(*m_db).markRead(contact.id); }),
+           "ThreadPaneController.markRead");
     if (!contact.platforms.contains(whatsApp))
         return;
     const std::optional<ReplyTarget> target = ContactQueries(*m_db).replyTarget(contact.id, whatsApp);
@@ -213,7 +214,9 @@ void ThreadPaneController::copyText(const QString& text)
 
 void ThreadPaneController::deleteMessage(const QString& messageId)
 {
-    if (report(MessageQueries(*m_db).deleteMessageLocal(messageId), "ThreadPaneController.deleteMessage"))
+    if (report(
+            m_db->press(u"Deleting the message"_s, [&] { return MessageQueries(*m_db).deleteMessageLocal(messageId); }),
+            "ThreadPaneController.deleteMessage"))
         raiseRevision();
 }
 
@@ -223,7 +226,9 @@ void ThreadPaneController::forwardMessage(const QString& targetContactId, const 
     const std::optional<QString> conversationId = ContactQueries(db).latestConversationId(targetContactId);
     if (!conversationId)
         return;
-    if (report(DraftQueries(db).queueDraft(*conversationId, text, u"forward"_s), "ThreadPaneController.forwardMessage"))
+    if (report(db.press(u"Queueing the draft"_s,
+                        [&] { return DraftQueries(db).queueDraft(*conversationId, text, u"forward"_s); }),
+               "ThreadPaneController.forwardMessage"))
         m_dispatcher.refreshDrafts();
 }
 
@@ -254,7 +259,9 @@ void ThreadPaneController::reactToMessage(const QString& messageId, const QStrin
         return;
     }
     // The engine has it already; a reaction not stored here shows again once the engine reports it back.
-    if (report(MessageQueries(*m_db).setReaction(messageId, emoji), "ThreadPaneController.reactToMessage"))
+    if (report(m_db->press(u"Reacting to the message"_s,
+                           [&] { return MessageQueries(*m_db).setReaction(messageId, emoji); }),
+               "ThreadPaneController.reactToMessage"))
         raiseRevision();
 }
 
