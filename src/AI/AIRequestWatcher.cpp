@@ -2,6 +2,8 @@
 
 #include "AI/JexAI.h"
 #include "db/DraftQueries.h"
+#include "db/KeptWrites.h"
+#include "db/LocalDB.h"
 
 AIRequestWatcher::AIRequestWatcher(LocalDB& db, const JexAI& ai, QObject* parent)
     : QObject(parent)
@@ -69,12 +71,19 @@ void AIRequestWatcher::answerNext()
         }
         m_current
             = m_ai.respond(request.instructions, request.prompt, this, [this, id = request.id](Result<QString> answer) {
-                  DraftQueries rows(m_db);
-                  if (answer.ok())
-                      rows.completeAIRequest(id, answer.value()).logIfFailed("AIRequestWatcher.complete");
-                  else
-                      rows.failAIRequest(id, answer.error()).logIfFailed("AIRequestWatcher.fail");
-                  answerNext();
+                  // Kept while another program writes; the next row waits until this answer is stored.
+                  m_db.kept().write(
+                      QStringLiteral("Storing the assistant answer"),
+                      [id, answer](LocalDB& db) {
+                          DraftQueries rows(db);
+                          return answer.ok() ? rows.completeAIRequest(id, answer.value())
+                                             : rows.failAIRequest(id, answer.error());
+                      },
+                      this,
+                      [this](Result<bool> stored) {
+                          stored.logIfFailed("AIRequestWatcher.complete");
+                          answerNext();
+                      });
               });
         return;
     }

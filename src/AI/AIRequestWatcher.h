@@ -10,8 +10,9 @@ class LocalDB;
 
 // Answers the assistant requests that engine-side tools post in the shared database. Each second it expires the
 // requests nobody answered in time, releases the claims of ended processes, then claims the oldest waiting rows one
-// at a time, expiring again before each claim, and writes each answer or error back. Claims this process holds are
-// never released as stale, so a slow answer is not asked for twice. The GUI thread only, on the connection it is given.
+// at a time, expiring again before each claim, and writes each answer or error back, kept while another program holds
+// the write lock (LocalDB::kept()). Claims this process holds are never released as stale, so a slow answer is not
+// asked for twice. The GUI thread only, on the connection it is given.
 class AIRequestWatcher final : public QObject
 {
     Q_OBJECT

@@ -4,6 +4,7 @@
 #include "browserqa/ChromiumBrowserController.h"
 #include "db/DevQueries.h"
 #include "db/DevRows.h"
+#include "db/KeptWrites.h"
 #include "db/LocalDB.h"
 #include "db/WorkQueries.h"
 #include "db/WorkRows.h"
@@ -119,12 +120,24 @@ QString BrowserTabActions::withoutMaskedParts(const QString& url)
     return result;
 }
 
+DevBrowserSessionWrite BrowserTabActions::sessionRow(const BrowserQaProject& project, const QString& title,
+                                                     const QString& url, const QString& engine, const QString& status,
+                                                     const QString& capturePath) const
+{
+    // A page's address and title, and an error that quotes them, may carry credentials.
+    return { project.id,
+             Redaction::mask(title),
+             Redaction::mask(url),
+             engine,
+             status,
+             capturePath,
+             Redaction::mask(m_browser.lastError()) };
+}
+
 Result<void> BrowserTabActions::writeSession(const BrowserQaProject& project, const QString& title, const QString& url,
                                              const QString& engine, const QString& status, const QString& capturePath)
 {
-    // A page's address and title, and an error that quotes them, may carry credentials.
-    return DevQueries(m_db).upsertDevBrowserSession({ project.id, Redaction::mask(title), Redaction::mask(url), engine,
-                                                      status, capturePath, Redaction::mask(m_browser.lastError()) });
+    return DevQueries(m_db).upsertDevBrowserSession(sessionRow(project, title, url, engine, status, capturePath));
 }
 
 Result<void> BrowserTabActions::saveBrowserSession(const BrowserQaProject& project, const QString& browserURL)
@@ -153,7 +166,20 @@ void BrowserTabActions::captureEvidenceInBackground(const BrowserQaProject& proj
         project.slug, url, note.trimmed(),
         [db = &m_db, browser = &m_browser, project, url,
          done = std::move(done)](std::optional<BrowserEvidencePackage> package) {
-            done(BrowserTabActions(*db, *browser).recordCapture(project, url, std::move(package)));
+            if (!package) {
+                done({ std::nullopt, QString() });
+                return;
+            }
+            // The capture is on disk; its row is kept while another program writes, and `done` follows it.
+            const DevBrowserSessionWrite row = BrowserTabActions(*db, *browser)
+                                                   .sessionRow(project, browser->title(), url, cdpEngine,
+                                                               QStringLiteral("captured"), package->jsonPath);
+            db->kept().write(
+                QStringLiteral("Saving the browser session"),
+                [row](LocalDB& connection) { return DevQueries(connection).upsertDevBrowserSession(row); }, browser,
+                [package, done](Result<void> stored) {
+                    done({ package, stored.error() });
+                });
         });
 }
 

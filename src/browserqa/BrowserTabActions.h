@@ -11,6 +11,7 @@
 
 class ChromiumBrowserController;
 class LocalDB;
+struct DevBrowserSessionWrite;
 
 // The selected project of the developer workspace, as the Browser tab's actions need it.
 struct BrowserQaProject
@@ -92,8 +93,9 @@ public:
     // Capture: an evidence folder with the note (trimmed), then the row "captured" with its path.
     BrowserCaptureResult captureEvidence(const BrowserQaProject& project, const QString& browserURL,
                                          const QString& note);
-    // The same with the record masked and written off the GUI thread; `done` gets the result on the GUI thread, and
-    // is not called when the browser is gone by then. The database must outlive the browser (the application's).
+    // The same with the record masked off the GUI thread; its row is kept while another program writes
+    // (LocalDB::kept()). `done` gets the result on the GUI thread once the row is stored, and is not called when the
+    // browser is gone by then. The database must outlive the browser (the application's).
     void captureEvidenceInBackground(const BrowserQaProject& project, const QString& browserURL, const QString& note,
                                      std::function<void(BrowserCaptureResult)> done);
     // Create Bug Task: a capture, the session row ("captured", or "reported" without a capture), a work item of kind
@@ -107,6 +109,9 @@ private:
     // The row "captured" of a capture taken; the result says what was not written.
     BrowserCaptureResult recordCapture(const BrowserQaProject& project, const QString& url,
                                        std::optional<BrowserEvidencePackage> package);
+    // The project's session row with the masked texts and the browser's last error.
+    DevBrowserSessionWrite sessionRow(const BrowserQaProject& project, const QString& title, const QString& url,
+                                      const QString& engine, const QString& status, const QString& capturePath) const;
     Result<void> writeSession(const BrowserQaProject& project, const QString& title, const QString& url,
                               const QString& engine, const QString& status, const QString& capturePath);
 

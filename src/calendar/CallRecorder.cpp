@@ -8,6 +8,7 @@
 #include "calendar/CallTranscriptChunker.h"
 #include "calendar/SystemAudioCapture.h"
 #include "db/CallQueries.h"
+#include "db/KeptWrites.h"
 #include "db/LocalDB.h"
 #include "db/ProposalQueries.h"
 #include "platform/FfmpegAudioCapture.h"
@@ -192,10 +193,20 @@ void CallRecorder::setPhase(CallRecorderPhase phase, const QString& message)
     emit changed();
 }
 
+template<class Writes, class Then> bool CallRecorder::keep(const QString& action, Writes&& writes, Then&& then)
+{
+    return m_db && m_db->kept().write(action, std::forward<Writes>(writes), this, std::forward<Then>(then));
+}
+
 void CallRecorder::updateProcessing(const QString& callId, const QString& status, const QString& error)
 {
-    if (m_db)
-        CallQueries(*m_db).updateCallProcessing(callId, status, error).logIfFailed("CallRecorder.process");
+    keep(
+        QStringLiteral("Updating the call"),
+        [callId, status, error](LocalDB& db) { return CallQueries(db).updateCallProcessing(callId, status, error); },
+        [this](Result<void> stored) {
+            stored.logIfFailed("CallRecorder.process");
+            refresh();
+        });
 }
 
 void CallRecorder::start(const QString& title, const CallRecordingContext& context)
@@ -405,12 +416,16 @@ void CallRecorder::stop()
     emit changed();
 
     const qint64 endedAt = m_services.scheduler->nowMs();
-    if (m_db) {
-        CallQueries(*m_db)
-            .finishCallRecording(pending->callId, endedAt, std::max<qint64>(0, endedAt - active->startedAtMs),
-                                 QStringLiteral("transcribing"))
-            .logIfFailed("CallRecorder.stop");
-    }
+    keep(
+        QStringLiteral("Finishing the call"),
+        [callId = pending->callId, endedAt,
+         durationMs = std::max<qint64>(0, endedAt - active->startedAtMs)](LocalDB& db) {
+            return CallQueries(db).finishCallRecording(callId, endedAt, durationMs, QStringLiteral("transcribing"));
+        },
+        [this](Result<void> stored) {
+            stored.logIfFailed("CallRecorder.stop");
+            refresh();
+        });
     refresh();
 
     if (!pending->micDone)
@@ -470,76 +485,101 @@ void CallRecorder::process(const QString& callId, const QString& title, const QS
         transcribe(callId, title, audioPath, captureMode, false);
         return;
     }
-    m_services.mixer(
-        mixInputs, mixedPath, this, [this, callId, title, audioPath, captureMode, mixedPath](const QString& error) {
-            if (!error.isEmpty()) {
-                qWarning().noquote() << "CallRecorder: transcribing the system audio alone:" << error;
-                QFile::remove(mixedPath);
-                transcribe(callId, title, audioPath, captureMode, false);
-                return;
-            }
-            if (m_db)
-                CallQueries(*m_db).updateCallAudio(callId, mixedPath, mixedPath).logIfFailed("CallRecorder.process");
-            transcribe(callId, title, mixedPath, captureMode, true);
-        });
+    m_services.mixer(mixInputs, mixedPath, this,
+                     [this, callId, title, audioPath, captureMode, mixedPath](const QString& error) {
+                         if (!error.isEmpty()) {
+                             qWarning().noquote() << "CallRecorder: transcribing the system audio alone:" << error;
+                             QFile::remove(mixedPath);
+                             transcribe(callId, title, audioPath, captureMode, false);
+                             return;
+                         }
+                         keep(
+                             QStringLiteral("Storing the mixed audio"),
+                             [callId, mixedPath](LocalDB& db) {
+                                 return CallQueries(db).updateCallAudio(callId, mixedPath, mixedPath);
+                             },
+                             [](Result<void> stored) { stored.logIfFailed("CallRecorder.process"); });
+                         transcribe(callId, title, mixedPath, captureMode, true);
+                     });
 }
 
 void CallRecorder::transcribe(const QString& callId, const QString& title, const QString& audioPath,
                               const QString& captureMode, bool mixed)
 {
     m_services.transcriber(audioPath, this, [this, callId, title, captureMode, mixed](Result<CallTranscript> result) {
-        // Published fields follow this call only while it is still the one shown; its row always does.
-        const bool shown = m_activeCallId == callId && !m_isRecording;
         if (!result.ok()) {
             updateProcessing(callId, QStringLiteral("failed"), result.error());
-            if (shown)
+            if (showsCall(callId))
                 fail(result.error());
             refresh();
             return;
         }
-        const bool withSystem = captureMode == micAndSystem;
-        if (m_db) {
-            const CallTranscriptSegment segment {
-                callId,
-                withSystem ? QStringLiteral("Meeting audio") : QStringLiteral("Me"),
-                withSystem ? QStringLiteral("mixed") : QStringLiteral("me"),
-                withSystem ? (mixed ? QStringLiteral("mixed") : QStringLiteral("system")) : QStringLiteral("mic"),
-                result->text,
-                result->model,
-            };
-            // Without its transcript the call has nothing to summarise or to show: it failed.
-            const Result<void> stored = CallQueries(*m_db).replaceCallTranscript(segment);
-            if (!stored.logIfFailed("CallRecorder.process")) {
-                updateProcessing(callId, QStringLiteral("failed"), stored.error());
-                if (shown)
-                    fail(stored.error());
-                refresh();
-                return;
-            }
-        }
-        const QString trimmed = result->text.trimmed();
-        if (trimmed.isEmpty()) {
-            const QString error = QStringLiteral("Transcript was empty; summary skipped.");
-            updateProcessing(callId, QStringLiteral("failed"), error);
-            if (shown) {
-                setPhase(CallRecorderPhase::Failed, error);
-                m_statusText = QStringLiteral("Transcript was empty. Summary skipped.");
-                emit changed();
-            }
-            refresh();
+        if (!m_db) {
+            transcriptStored(callId, title, result->text, captureMode, mixed, {});
             return;
         }
+        const bool withSystem = captureMode == micAndSystem;
+        const CallTranscriptSegment segment {
+            callId,
+            withSystem ? QStringLiteral("Meeting audio") : QStringLiteral("Me"),
+            withSystem ? QStringLiteral("mixed") : QStringLiteral("me"),
+            withSystem ? (mixed ? QStringLiteral("mixed") : QStringLiteral("system")) : QStringLiteral("mic"),
+            result->text,
+            result->model,
+        };
+        const bool kept = keep(
+            QStringLiteral("Storing the call transcript"),
+            [segment](LocalDB& db) { return CallQueries(db).replaceCallTranscript(segment); },
+            [this, callId, title, text = result->text, captureMode, mixed](Result<void> stored) {
+                transcriptStored(callId, title, text, captureMode, mixed, stored);
+            });
+        if (kept && showsCall(callId)) {
+            m_statusText = QStringLiteral("Transcript ready. Waiting to save it: another program is writing.");
+            emit changed();
+        }
+    });
+}
+
+bool CallRecorder::showsCall(const QString& callId) const
+{
+    // Published fields follow a call only while it is still the one shown; its row always does.
+    return m_activeCallId == callId && !m_isRecording;
+}
+
+void CallRecorder::transcriptStored(const QString& callId, const QString& title, const QString& text,
+                                    const QString& captureMode, bool mixed, const Result<void>& stored)
+{
+    const bool shown = showsCall(callId);
+    // Without its transcript the call has nothing to summarise or to show: it failed.
+    if (!stored.logIfFailed("CallRecorder.process")) {
+        updateProcessing(callId, QStringLiteral("failed"), stored.error());
+        if (shown)
+            fail(stored.error());
+        refresh();
+        return;
+    }
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty()) {
+        const QString error = QStringLiteral("Transcript was empty; summary skipped.");
+        updateProcessing(callId, QStringLiteral("failed"), error);
         if (shown) {
-            m_phase = CallRecorderPhase::Summarizing;
-            m_statusText = QStringLiteral("Transcript ready. Running JexAI summary.");
+            setPhase(CallRecorderPhase::Failed, error);
+            m_statusText = QStringLiteral("Transcript was empty. Summary skipped.");
             emit changed();
         }
         refresh();
-        const QString warning = !withSystem ? micWarning : (mixed ? mixedWarning : systemWarning);
-        summaryInput(trimmed, [this, callId, title, warning](const QString& input) {
-            summarize(callId, title, input, warning);
-        });
-    });
+        return;
+    }
+    if (shown) {
+        m_phase = CallRecorderPhase::Summarizing;
+        m_statusText = QStringLiteral("Transcript ready. Running JexAI summary.");
+        emit changed();
+    }
+    refresh();
+    const bool withSystem = captureMode == micAndSystem;
+    const QString warning = !withSystem ? micWarning : (mixed ? mixedWarning : systemWarning);
+    summaryInput(trimmed,
+                 [this, callId, title, warning](const QString& input) { summarize(callId, title, input, warning); });
 }
 
 void CallRecorder::summarize(const QString& callId, const QString& title, const QString& input, const QString& warning)
@@ -547,43 +587,64 @@ void CallRecorder::summarize(const QString& callId, const QString& title, const 
     m_services.assistant(
         summaryInstructions(), summaryPrompt(title, input.trimmed()), this,
         [this, callId, title, input, warning](Result<QString> summary) {
-            const bool shown = m_activeCallId == callId && !m_isRecording;
-            Result<void> summaryStored;
-            if (m_db) {
-                if (summary.ok())
-                    summaryStored
-                        = CallQueries(*m_db).storeCallSummary(callId, summary.value(), summaryModel, { warning });
-                summaryStored.logIfFailed("CallRecorder.summarize");
-                ProposalQueries(*m_db)
-                    .createCRMProposalsForCall(callId, title, summary.valueOr(QString()), input)
-                    .logIfFailed("CallRecorder.summarize");
-            }
-            if (!summaryStored.ok()) {
-                // The transcript and proposals stand; the call is not ready without its summary.
-                updateProcessing(callId, QStringLiteral("transcribed"),
-                                 QStringLiteral("Summary not ready: ") + summaryStored.error());
-                if (shown)
-                    fail(summaryStored.error());
-                refresh();
+            if (!m_db) {
+                finishSummary(callId, summary, {});
                 return;
             }
-            if (summary.ok()) {
-                updateProcessing(callId, QStringLiteral("ready"));
-            } else {
-                updateProcessing(callId, QStringLiteral("transcribed"),
-                                 QStringLiteral("Summary not ready: ") + summary.error());
-            }
-            if (shown) {
-                m_phase = CallRecorderPhase::Ready;
-                m_statusText = summary.ok()
-                    ? QStringLiteral("Call transcript, summary, and CRM proposals are ready.")
-                    : QStringLiteral("Transcript ready. CRM proposals created from transcript. Summary needs the "
-                                     "on-device model or Codex CLI.");
-                resetActiveIf(callId);
+            // The summary and the proposals are stored together; each write's own failure is kept apart, since the
+            // proposals stand without the summary.
+            const bool kept = keep(
+                QStringLiteral("Storing the call summary"),
+                [callId, title, summary, input, warning](LocalDB& db) -> Result<std::optional<QString>> {
+                    Result<void> stored;
+                    if (summary.ok())
+                        stored = CallQueries(db).storeCallSummary(callId, summary.value(), summaryModel, { warning });
+                    stored.logIfFailed("CallRecorder.summarize");
+                    ProposalQueries(db)
+                        .createCRMProposalsForCall(callId, title, summary.valueOr(QString()), input)
+                        .logIfFailed("CallRecorder.summarize");
+                    return stored.ok() ? std::nullopt : std::optional<QString>(stored.error());
+                },
+                [this, callId, summary](Result<std::optional<QString>> stored) {
+                    finishSummary(callId, summary,
+                                  !stored.ok()  ? Result<void>(Failure { stored.error() })
+                                      : *stored ? Result<void>(Failure { **stored })
+                                                : Result<void>());
+                });
+            if (kept && showsCall(callId)) {
+                m_statusText = QStringLiteral("Summary ready. Waiting to save it: another program is writing.");
                 emit changed();
             }
-            refresh();
         });
+}
+
+void CallRecorder::finishSummary(const QString& callId, const Result<QString>& summary, const Result<void>& stored)
+{
+    const bool shown = showsCall(callId);
+    if (!stored.ok()) {
+        // The transcript and proposals stand; the call is not ready without its summary.
+        updateProcessing(callId, QStringLiteral("transcribed"), QStringLiteral("Summary not ready: ") + stored.error());
+        if (shown)
+            fail(stored.error());
+        refresh();
+        return;
+    }
+    if (summary.ok()) {
+        updateProcessing(callId, QStringLiteral("ready"));
+    } else {
+        updateProcessing(callId, QStringLiteral("transcribed"),
+                         QStringLiteral("Summary not ready: ") + summary.error());
+    }
+    if (shown) {
+        m_phase = CallRecorderPhase::Ready;
+        m_statusText = summary.ok()
+            ? QStringLiteral("Call transcript, summary, and CRM proposals are ready.")
+            : QStringLiteral("Transcript ready. CRM proposals created from transcript. Summary needs the "
+                             "on-device model or Codex CLI.");
+        resetActiveIf(callId);
+        emit changed();
+    }
+    refresh();
 }
 
 void CallRecorder::summaryInput(const QString& transcript, std::function<void(QString)> done)
@@ -695,18 +756,19 @@ void CallRecorder::stopForQuit()
     // Kept until the recorder goes, so the microphone file can still be finished while the application quits.
     m_quitting.push_back(active);
     setPhase(CallRecorderPhase::Failed, QStringLiteral("Interrupted"));
-    if (m_db) {
-        const qint64 endedAt = m_services.scheduler->nowMs();
-        CallQueries calls(*m_db);
-        calls
-            .finishCallRecording(active->callId, endedAt, std::max<qint64>(0, endedAt - active->startedAtMs),
-                                 QStringLiteral("interrupted"))
-            .logIfFailed("CallRecorder.stopForQuit");
-        calls
-            .updateCallProcessing(active->callId, QStringLiteral("interrupted"),
-                                  QStringLiteral("Pavonet quit while recording."))
-            .logIfFailed("CallRecorder.stopForQuit");
-    }
+    // While another program writes, kept for the last try as the database closes.
+    const qint64 endedAt = m_services.scheduler->nowMs();
+    keep(
+        QStringLiteral("Marking the call interrupted"),
+        [callId = active->callId, endedAt,
+         durationMs = std::max<qint64>(0, endedAt - active->startedAtMs)](LocalDB& db) -> Result<void> {
+            CallQueries calls(db);
+            calls.finishCallRecording(callId, endedAt, durationMs, QStringLiteral("interrupted"))
+                .logIfFailed("CallRecorder.stopForQuit");
+            return calls.updateCallProcessing(callId, QStringLiteral("interrupted"),
+                                              QStringLiteral("Pavonet quit while recording."));
+        },
+        [](Result<void> stored) { stored.logIfFailed("CallRecorder.stopForQuit"); });
 }
 
 void CallRecorder::cancelActiveRecording()

@@ -42,8 +42,10 @@ enum class CallRecorderPhase {
 // its own with a call_recording row; on stop it transcribes one file (the mix of both inputs when both were
 // recorded), summarises the transcript through the assistant (segment by segment when long) and proposes CRM
 // updates. One recording at a time: a start while another is starting or running does nothing. A call's processing
-// carries its own id and title and resets the published fields only while that call is still the active one. The
-// GUI thread only; nothing throws to the caller: state and errors show in the published fields and the row.
+// carries its own id and title and resets the published fields only while that call is still the active one. What
+// becomes of a call (its end, transcript, summary, proposals and status) is written as it comes, kept while another
+// program holds the write lock (LocalDB::kept()) and shown as waiting meanwhile. The GUI thread only; nothing throws
+// to the caller: state and errors show in the published fields and the row.
 class CallRecorder final : public QObject
 {
     Q_OBJECT
@@ -155,7 +157,14 @@ private:
                  const QStringList& mixInputs);
     void transcribe(const QString& callId, const QString& title, const QString& audioPath, const QString& captureMode,
                     bool mixed);
+    void transcriptStored(const QString& callId, const QString& title, const QString& text, const QString& captureMode,
+                          bool mixed, const Result<void>& stored);
     void summarize(const QString& callId, const QString& title, const QString& input, const QString& warning);
+    void finishSummary(const QString& callId, const Result<QString>& summary, const Result<void>& stored);
+    bool showsCall(const QString& callId) const;
+    // The writes as one transaction on the application's connection, kept while the database is busy; `then` gets
+    // their result. True when they were kept. Nothing happens without a database.
+    template<class Writes, class Then> bool keep(const QString& action, Writes&& writes, Then&& then);
     void summarizeSegments(std::shared_ptr<QStringList> segments, std::shared_ptr<QStringList> entries, int index,
                            std::function<void(QString)> done);
     void resetActiveIf(const QString& callId);

@@ -2,6 +2,7 @@
 
 #include "base/AppPaths.h"
 #include "base/PrivateFiles.h"
+#include "db/KeptWrites.h"
 #include "db/LocalDBSchema.h"
 #include "db/WorkspaceRow.h"
 #include "db/WorkspaceSelection.h"
@@ -373,6 +374,8 @@ QString LocalDB::selectWorkspace(const QString& workspaceId, const std::optional
 
 LocalDB::~LocalDB()
 {
+    // Its last try writes through this connection.
+    m_kept.reset();
     if (m_onDisk) {
         // A connection that closes without having looked must not copy its log into a file now at the path.
         fileGone();
@@ -698,6 +701,13 @@ void LocalDB::Press::fail()
         ? Failure { m_action + QStringLiteral(" failed: the database is busy (another program is writing)") }
         : m_db.failure(m_action);
     qWarning().noquote() << "LocalDB.Press:" << m_failure.message;
+}
+
+KeptWrites& LocalDB::kept()
+{
+    if (!m_kept)
+        m_kept = std::make_unique<KeptWrites>(*this);
+    return *m_kept;
 }
 
 qint64 LocalDB::nowMs() const

@@ -15,6 +15,7 @@
 #include <type_traits>
 
 struct sqlite3;
+class KeptWrites;
 class WorkspaceSelection;
 struct WorkspaceRow;
 
@@ -257,6 +258,11 @@ public:
         return result;
     }
 
+    // The writes of results the user waited for (an answer, a transcript), kept while another program holds the
+    // lock rather than lost (KeptWrites). The application's connection only, on its thread; made on first use, and
+    // what is still kept gets its last try when the connection closes.
+    KeptWrites& kept();
+
     // ---- Failures -------------------------------------------------------------------------------------------------
 
     // Tells whether a read on the connection failed while it lived: the readers give an empty result either way.
@@ -400,6 +406,7 @@ private:
     mutable bool m_gone = false;
     mutable std::optional<DatabaseFiles::Stamp> m_stamp;
     std::unique_ptr<WorkspaceSelection> m_workspaces;
+    std::unique_ptr<KeptWrites> m_kept;
     int m_transactionDepth = 0;
     std::function<qint64()> m_clock;
     std::function<int()> m_random;

@@ -31,7 +31,8 @@ Result<void> InboxController::addNote(const QString& text)
     if (!m_selectedId || WAName::trimBlanks(text).isEmpty())
         return {};
     // The inspector that asked shows a failure beside its note field, so it is only logged here.
-    const Result<void> added = CRMQueries(*m_db).addNote(*m_selectedId, text);
+    const Result<void> added
+        = m_db->press(u"Saving the note"_s, [&] { return CRMQueries(*m_db).addNote(*m_selectedId, text); });
     added.logIfFailed("InboxController.addNote");
     loadNotes();
     return added;
@@ -64,9 +65,13 @@ void InboxController::markReadFromList(const ContactRow& contact)
 void InboxController::toggleArchived(const ContactRow& contact)
 {
     if (filter() == InboxFilter::archived) {
-        report(ContactQueries(*m_db).unarchiveContact(contact.id), "InboxController.toggleArchived");
+        report(m_db->press(u"Unarchiving the conversation"_s,
+                           [&] { return ContactQueries(*m_db).unarchiveContact(contact.id); }),
+               "InboxController.toggleArchived");
     } else {
-        if (report(ContactQueries(*m_db).archiveContact(contact.id), "InboxController.toggleArchived")
+        if (report(m_db->press(u"Archiving the conversation"_s,
+                               [&] { return ContactQueries(*m_db).archiveContact(contact.id); }),
+                   "InboxController.toggleArchived")
             && m_selectedId == contact.id)
             setSelectedId(std::nullopt);
     }
@@ -75,7 +80,9 @@ void InboxController::toggleArchived(const ContactRow& contact)
 
 void InboxController::toggleMuted(const ContactRow& contact)
 {
-    report(ContactQueries(*m_db).setMuted(contact.id, !contact.isMuted), "InboxController.toggleMuted");
+    report(m_db->press(u"Changing the mute of the conversation"_s,
+                       [&] { return ContactQueries(*m_db).setMuted(contact.id, !contact.isMuted); }),
+           "InboxController.toggleMuted");
     raiseRevision();
 }
 
@@ -87,7 +94,8 @@ void InboxController::openMessageHit(const MessageHit& hit)
 
 void InboxController::markAllRead()
 {
-    report(ContactQueries(*m_db).markAllRead(), "InboxController.markAllRead");
+    report(m_db->press(u"Marking every conversation read"_s, [&] { return ContactQueries(*m_db).markAllRead(); }),
+           "InboxController.markAllRead");
     raiseRevision();
 }
 
@@ -181,14 +189,18 @@ void InboxController::runPaletteAction(PaletteAction action)
     switch (action) {
     case PaletteAction::archiveCurrent:
         if (const std::optional<ContactRow> contact = selected()) {
-            if (report(ContactQueries(*m_db).archiveContact(contact->id), "InboxController.runPaletteAction"))
+            if (report(m_db->press(u"Archiving the conversation"_s,
+                                   [&] { return ContactQueries(*m_db).archiveContact(contact->id); }),
+                       "InboxController.runPaletteAction"))
                 setSelectedId(std::nullopt);
             raiseRevision();
         }
         break;
     case PaletteAction::muteCurrent:
         if (const std::optional<ContactRow> contact = selected()) {
-            report(ContactQueries(*m_db).setMuted(contact->id, !contact->isMuted), "InboxController.runPaletteAction");
+            report(m_db->press(u"Changing the mute of the conversation"_s,
+                               [&] { return ContactQueries(*m_db).setMuted(contact->id, !contact->isMuted); }),
+                   "InboxController.runPaletteAction");
             raiseRevision();
         }
         break;
@@ -214,10 +226,15 @@ void InboxController::composeNew(const Account& account, const QString& recipien
     const QString externalId = channel == Channel::WhatsApp ? personalChatId(WAName::numbersOf(trimmed)) : trimmed;
 
     LocalDB& db = *m_db;
-    const Result<QString> conversationId
-        = ContactQueries(db).ensureConversation(code, account.slug, externalId, trimmed);
-    if (!report(conversationId, "InboxController.composeNew")
-        || !report(DraftQueries(db).queueDraft(*conversationId, message, u"compose"_s), "InboxController.composeNew"))
+    // The conversation and its draft are one press: a refused draft leaves no empty conversation behind.
+    const Result<void> queued = db.press(u"Queueing the draft"_s, [&]() -> Result<void> {
+        const Result<QString> conversationId
+            = ContactQueries(db).ensureConversation(code, account.slug, externalId, trimmed);
+        if (!conversationId.ok())
+            return Failure { conversationId.error() };
+        return DraftQueries(db).queueDraft(*conversationId, message, u"compose"_s);
+    });
+    if (!report(queued, "InboxController.composeNew"))
         return;
     m_dispatcher.refreshDrafts();
     // The next read lists the new conversation and opens it, its pending draft in the bar.

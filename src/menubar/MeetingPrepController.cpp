@@ -2,6 +2,7 @@
 
 #include "db/CRMQueries.h"
 #include "db/DigestQueries.h"
+#include "db/KeptWrites.h"
 #include "db/LocalDB.h"
 #include "db/MeetingPrepQueries.h"
 #include "db/WorkerDbRead.h"
@@ -94,23 +95,44 @@ void MeetingPrepController::answerPacket(const CalEvent& event, bool regenerate,
 void MeetingPrepController::finish(const CalEvent& event, bool regenerate, const QString& packet,
                                    const QString& summary, const QString& model)
 {
-    const std::optional<MeetingPrepCacheRow> row = m_db
-        ? MeetingPrepQueries(*m_db).storeMeetingPrepCache(event.id, event.title, packet, summary, model,
-                                                          QDateTime::currentMSecsSinceEpoch())
-        : std::nullopt;
-    if (!row) {
+    if (!m_db) {
         m_state.setMeetingPrepNotice(u"Could not cache this meeting brief."_s);
         m_state.setPreparingMeetingId(std::nullopt);
         emit prepared(event.id);
         return;
     }
-    if (regenerate)
-        m_state.setMeetingPrepNotice(u"Brief regenerated."_s);
-    proposeOutboundReviewIfNeeded(event, *row);
-    if (m_cached && m_cached->eventId == row->eventId)
-        m_cached = row;
-    m_state.setPreparingMeetingId(std::nullopt);
-    emit prepared(event.id);
+    // The brief and its outbound suggestion are stored together, kept while another program writes; the
+    // preparation ends once they are stored.
+    const bool kept = m_db->kept().write(
+        u"Caching the meeting brief"_s,
+        [event, range = CalendarTabController::timeRange(event, m_state.now()), packet, summary, model,
+         generatedAt = QDateTime::currentMSecsSinceEpoch()](LocalDB& db) -> Result<MeetingPrepCacheRow> {
+            const std::optional<MeetingPrepCacheRow> row = MeetingPrepQueries(db).storeMeetingPrepCache(
+                event.id, event.title, packet, summary, model, generatedAt);
+            if (!row)
+                return Failure { u"Could not cache this meeting brief."_s };
+            proposeOutboundReviewIfNeeded(db, event, range, *row);
+            return *row;
+        },
+        this,
+        [this, event, regenerate, notice = m_state.meetingPrepNotice()](Result<MeetingPrepCacheRow> row) {
+            if (!row.ok()) {
+                m_state.setMeetingPrepNotice(u"Could not cache this meeting brief."_s);
+                m_state.setPreparingMeetingId(std::nullopt);
+                emit prepared(event.id);
+                return;
+            }
+            // The notice the brief came with, in place of the one that said it waited.
+            m_state.setMeetingPrepNotice(regenerate ? std::optional(u"Brief regenerated."_s) : notice);
+            if (hasOutboundWording(row->aiSummary) && m_approvals)
+                m_approvals->refresh();
+            if (m_cached && m_cached->eventId == row->eventId)
+                m_cached = *row;
+            m_state.setPreparingMeetingId(std::nullopt);
+            emit prepared(event.id);
+        });
+    if (kept)
+        m_state.setMeetingPrepNotice(u"Brief ready. Waiting to save it: another program is writing."_s);
 }
 
 void MeetingPrepController::load(const std::optional<CalEvent>& event)
@@ -212,19 +234,17 @@ bool MeetingPrepController::hasOutboundWording(const QString& summary)
     return false;
 }
 
-void MeetingPrepController::proposeOutboundReviewIfNeeded(const CalEvent& event, const MeetingPrepCacheRow& brief)
+void MeetingPrepController::proposeOutboundReviewIfNeeded(LocalDB& db, const CalEvent& event, const QString& timeRange,
+                                                          const MeetingPrepCacheRow& brief)
 {
-    if (!hasOutboundWording(brief.aiSummary) || !m_db)
+    if (!hasOutboundWording(brief.aiSummary))
         return;
-    MeetingPrepQueries queries(*m_db);
-    const std::optional<QString> contextId = queries.upsertMeetingContext(
-        event.id, event.title, CalendarTabController::timeRange(event, m_state.now()), nowISO());
+    MeetingPrepQueries queries(db);
+    const std::optional<QString> contextId = queries.upsertMeetingContext(event.id, event.title, timeRange, nowISO());
     queries.insertProposedDecision(
         contextId, u"Review outbound follow-up for "_s + event.title,
         u"Prepare a draft/work item from the meeting prep brief only. Do not send anything until approved.\n\n"_s
             + brief.aiSummary,
         u"Meeting prep mentioned a possible outbound action. Pavonet gates external communication through Approvals."_s,
         nowISO());
-    if (m_approvals)
-        m_approvals->refresh();
 }

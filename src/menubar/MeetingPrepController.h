@@ -21,8 +21,8 @@ class MenuBarPanelState;
 // Meeting preparation for the tray panel: the attendee briefs of an event, the plain-text packet about it, the
 // assistant's preparation cached per event, and an outbound suggestion in a prepared brief filed as a proposed
 // decision for approval. One preparation runs at a time in the whole panel (the panel state's preparing id).
-// Database reads that grow with the event run on a worker with their own connection; the writes use the
-// application's connection on the GUI thread.
+// Database reads that grow with the event run on a worker with their own connection; the prepared brief is written
+// through the application's connection, kept while another program holds the write lock (LocalDB::kept()).
 class MeetingPrepController final : public QObject
 {
     Q_OBJECT
@@ -59,9 +59,10 @@ public:
     static QString instructions();
     // Whether the lower-cased brief suggests sending, replying, e-mailing, messaging, drafting or following up.
     static bool hasOutboundWording(const QString& summary);
-    // Files the brief's outbound suggestion as a proposed decision under the meeting's work context, then refreshes
-    // the approvals store; nothing without outbound wording.
-    void proposeOutboundReviewIfNeeded(const CalEvent& event, const MeetingPrepCacheRow& brief);
+    // Files the brief's outbound suggestion as a proposed decision under the meeting's work context (`timeRange` its
+    // subtitle) on `db`; nothing without outbound wording.
+    static void proposeOutboundReviewIfNeeded(LocalDB& db, const CalEvent& event, const QString& timeRange,
+                                              const MeetingPrepCacheRow& brief);
 
 signals:
     void loaded();

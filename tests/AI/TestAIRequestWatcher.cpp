@@ -2,6 +2,7 @@
 #include "AI/JexAI.h"
 
 #include "AI/CLIChatService.h"
+#include "db/KeptWrites.h"
 #include "db/LocalDB.h"
 
 #include "TestRegistry.h"
@@ -110,6 +111,30 @@ private slots:
         QCOMPARE(column(temp, u"second"_s, u"error"_s),
                  u"JexAI request expired before the app could complete it. Retry the request."_s);
         QCOMPARE(codex.runs().size(), 1);
+    }
+
+    // The answer arrives while another program writes: it is kept rather than lost (the row would expire), and
+    // stored once the lock is free before the next row is taken.
+    void answerUnderAHeldLockIsStoredWhenFree()
+    {
+        FakeCodex codex;
+        codex.setMode(u"gate"_s);
+        TempDatabase temp;
+        temp.db().setBusyTimeout(100);
+        request(temp, u"r1"_s, u"one"_s, now());
+        AIRequestWatcher watcher(temp.db(), ai);
+        QSignalSpy passes(&watcher, &AIRequestWatcher::passFinished);
+        watcher.processPending();
+        QTRY_COMPARE(codex.runs().size(), 1);
+        QVERIFY(temp.engineExec(u"BEGIN IMMEDIATE;"_s));
+        codex.openGate(u"one"_s);
+        QTRY_COMPARE(temp.db().kept().pendingCount(), 1);
+        QCOMPARE(column(temp, u"r1"_s, u"status"_s), u"processing"_s);
+        QVERIFY(watcher.isProcessing());
+        QVERIFY(temp.engineExec(u"COMMIT;"_s));
+        QTRY_COMPARE(passes.size(), 1);
+        QCOMPARE(column(temp, u"r1"_s, u"status"_s) + u"|"_s + column(temp, u"r1"_s, u"response"_s),
+                 u"done|Be brief.\n\none"_s);
     }
 
     void failuresEndInTheRowsError_data()

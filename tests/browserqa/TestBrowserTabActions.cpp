@@ -4,6 +4,7 @@
 #include "browserqa/BrowserTabActions.h"
 #include "browserqa/ChromiumBrowserController.h"
 #include "db/DevQueries.h"
+#include "db/KeptWrites.h"
 #include "doubles/DevToolsPeer.h"
 #include "doubles/TempDatabase.h"
 
@@ -221,6 +222,28 @@ private slots:
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents();
         QVERIFY(!called);
+    }
+
+    // A capture taken while another program writes: its row is kept, not lost, and the capture is reported once the
+    // row is stored.
+    void aCaptureUnderAHeldLockIsRecordedWhenFree()
+    {
+        TempDatabase t;
+        t.db().setBusyTimeout(100);
+        QTemporaryDir data;
+        ChromiumBrowserController browser(offline(data.path()));
+        std::optional<BrowserCaptureResult> captured;
+        QVERIFY(t.engineExec("BEGIN IMMEDIATE;"));
+        BrowserTabActions(t.db(), browser)
+            .captureEvidenceInBackground(site, "x.test", "seen",
+                                         [&captured](const BrowserCaptureResult& result) { captured = result; });
+        QTRY_COMPARE_WITH_TIMEOUT(t.db().kept().pendingCount(), 1, 20000);
+        QVERIFY(!captured);
+        QVERIFY(t.engineExec("COMMIT;"));
+        QTRY_VERIFY(captured.has_value());
+        QVERIFY(captured->package);
+        QCOMPARE(captured->sessionError, QString());
+        QCOMPARE(sessionRow(t).at(6), captured->package->jsonPath);
     }
 
     void aFiledBugWritesTheSessionItemAndEvidence()

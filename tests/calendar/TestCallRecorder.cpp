@@ -139,6 +139,31 @@ private slots:
         QCOMPARE(f.recorder->elapsed(), 2.5);
     }
 
+    // Another program holds the write lock while the call is processed: nothing waits on it and nothing is lost. The
+    // transcript shows as waiting to be saved; once the lock is free the call is stored, once, and completes.
+    void processingUnderAHeldLockCompletesWhenFree()
+    {
+        Fixture f;
+        f.t.db().setBusyTimeout(100);
+        f.record();
+        QVERIFY(f.t.engineExec(QStringLiteral("BEGIN IMMEDIATE;")));
+        f.recorder->stop();
+        QCOMPARE(f.transcribed.size(), 1);
+        QCOMPARE(f.recorder->statusText(),
+                 QStringLiteral("Transcript ready. Waiting to save it: another program is writing."));
+        QVERIFY(f.asked.isEmpty());
+        QCOMPARE(f.row(QStringLiteral("processing_status")), QStringLiteral("recording"));
+
+        QVERIFY(f.t.engineExec(QStringLiteral("COMMIT;")));
+        QTRY_COMPARE(f.recorder->phase(), CallRecorderPhase::Ready);
+        QTRY_COMPARE(f.row(QStringLiteral("processing_status")), QStringLiteral("ready"));
+        QCOMPARE(f.t.engineScalar(QStringLiteral("SELECT (SELECT count(*) FROM call_transcript) || '|' || "
+                                                 "(SELECT count(*) FROM call_summary);")),
+                 QStringLiteral("1|1"));
+        QCOMPARE(f.asked.size(), 1);
+        QCOMPARE(f.recorder->pendingProposals().size(), 2);
+    }
+
     void blankTitleAndAutomaticStart()
     {
         Fixture f;

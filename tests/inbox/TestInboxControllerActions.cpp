@@ -155,6 +155,56 @@ private slots:
         QTRY_COMPARE(draftColumn(f, draft.id, u"status"_s), u"sent"_s);
     }
 
+    void listPressesUnderAHeldLock_data()
+    {
+        QTest::addColumn<QString>("action");
+        for (const char* action : { "Archiving the conversation", "Changing the mute of the conversation",
+                                    "Marking every conversation read", "Queueing the draft" })
+            QTest::newRow(action) << QString::fromLatin1(action);
+    }
+
+    // Another program holds the write lock: a press on the list waits for it only briefly, stores nothing and says
+    // the database is busy; the same press once the lock is free is stored.
+    void listPressesUnderAHeldLock()
+    {
+        QFETCH(QString, action);
+        InboxFixture f;
+        const Account account = f.addAccount(u"Sales"_s, Channel::WhatsApp, true);
+        f.addConversation(wa, account.slug, u"ada"_s, u"Ada"_s, 1000);
+        f.reloadNow();
+        // Unread after the opening read it.
+        QVERIFY(f.database.engineExec(u"UPDATE unified_conversation SET unread=2;"_s));
+        f.db().setBusyTimeout(100);
+        const auto press = [&] {
+            const ContactRow contact = f.inbox.contacts().constFirst();
+            if (action == u"Archiving the conversation"_s)
+                f.inbox.toggleArchived(contact);
+            else if (action == u"Changing the mute of the conversation"_s)
+                f.inbox.toggleMuted(contact);
+            else if (action == u"Marking every conversation read"_s)
+                f.inbox.markAllRead();
+            else
+                f.inbox.composeNew(account, u"new-chat"_s, u"hello"_s);
+        };
+        const QString stored = u"SELECT (SELECT group_concat(id || unread || muted || (archived_at IS NULL)) "
+                               "        FROM unified_conversation) "
+                               "|| (SELECT COUNT(*) FROM outbound_draft);"_s;
+        const std::optional<QString> before = f.database.engineScalar(stored);
+        QVERIFY(before);
+
+        QVERIFY(f.database.engineExec(u"BEGIN IMMEDIATE;"_s));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"LocalDB.Press: "_s + action + u" failed: .*"_s));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"InboxController.*"_s + action + u" failed"_s));
+        press();
+        QVERIFY(f.database.engineExec(u"COMMIT;"_s));
+        QCOMPARE(f.inbox.errorText(), action + u" failed: the database is busy (another program is writing)"_s);
+        QCOMPARE(f.database.engineScalar(stored), before);
+
+        press();
+        QVERIFY(f.database.engineScalar(stored) != before);
+        f.settle();
+    }
+
     void discardRejectsAndCancelChangesNothing()
     {
         InboxFixture f;
@@ -377,6 +427,18 @@ private slots:
         QVERIFY(f.inbox.addNote(u"  call back\n"_s).ok());
         QCOMPARE(f.inbox.notes().size(), 1);
         QCOMPARE(f.inbox.notes().constFirst().body, u"  call back\n"_s);
+
+        // Another program holds the write lock: the note waits only as long as a press, is not stored, and says
+        // why; once the lock is free the same note is stored.
+        f.db().setBusyTimeout(100);
+        QVERIFY(f.database.engineExec(u"BEGIN IMMEDIATE;"_s));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"LocalDB.Press: Saving the note failed: .*"_s));
+        QCOMPARE(f.inbox.addNote(u"later"_s).error(),
+                 u"Saving the note failed: the database is busy (another program is writing)"_s);
+        QVERIFY(f.database.engineExec(u"COMMIT;"_s));
+        QCOMPARE(f.inbox.notes().size(), 1);
+        QVERIFY(f.inbox.addNote(u"later"_s).ok());
+        QCOMPARE(f.inbox.notes().size(), 2);
     }
 };
 

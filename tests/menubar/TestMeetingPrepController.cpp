@@ -1,6 +1,7 @@
 #include "menubar/MeetingPrepController.h"
 
 #include "TestRegistry.h"
+#include "db/KeptWrites.h"
 #include "doubles/TempDatabase.h"
 #include "menubar/CalendarTabController.h"
 #include "menubar/MenuBarPanelState.h"
@@ -230,6 +231,25 @@ private slots:
         QCOMPARE(
             t.database.engineScalar(u"SELECT COUNT(DISTINCT id) FROM work_decision WHERE context_id='ctx:older'"_s),
             std::optional(u"1"_s));
+    }
+
+    // The brief comes while another program writes: the preparation waits with a notice rather than losing it, and
+    // the brief and its suggestion are stored once the lock is free.
+    void aBriefUnderAHeldLockIsCachedWhenFree()
+    {
+        PrepFixture t;
+        t.database.db().setBusyTimeout(100);
+        t.assistant.answer = u"Suggested goal: send the revised quote"_s;
+        QVERIFY(t.database.engineExec(u"BEGIN IMMEDIATE;"_s));
+        t.controller.prepare(meeting(), false);
+        QTRY_COMPARE(t.database.db().kept().pendingCount(), 1);
+        QVERIFY(t.state.preparingMeetingId());
+        QCOMPARE(t.state.meetingPrepNotice(), u"Brief ready. Waiting to save it: another program is writing."_s);
+        QVERIFY(t.database.engineExec(u"COMMIT;"_s));
+        QTRY_VERIFY(!t.state.preparingMeetingId());
+        QCOMPARE(t.cached(u"ai_summary"_s), u"Suggested goal: send the revised quote"_s);
+        QCOMPARE(t.count(u"work_decision"_s), 1);
+        QCOMPARE(t.state.meetingPrepNotice(), std::nullopt);
     }
 
     void withoutTheContextTableTheDecisionHasNoContext()

@@ -3,6 +3,7 @@
 #include "AI/JexAI.h"
 #include "base/Redaction.h"
 #include "base/WorkerRead.h"
+#include "db/KeptWrites.h"
 #include "db/LocalDB.h"
 #include "db/OpsQueries.h"
 #include "dev/workspace/DevSelections.h"
@@ -240,27 +241,34 @@ void DevAssistant::answerOpsAsk(const OpsAskRow& ask)
         failed(JexAI::unavailableText());
         return;
     }
-    // The application outlives every workspace, so the answer is stored even when this one has closed.
+    // The application outlives every workspace, so the answer is stored even when this one has closed. While another
+    // program writes it is kept, and the sheet stays busy until it is stored.
     assistant->respond(answerInstructions, packet, QCoreApplication::instance(),
                        [controller, db, askId = ask.id, failed, sameSheet](Result<QString> answer) {
                            if (!answer.ok()) {
                                failed(answer.error());
                                return;
                            }
-                           // An answer that was not stored is no answer: the sheet stays with the reason.
-                           if (const Result<OpsAskRow> stored
-                               = OpsQueries(*db).answerOpsAsk(askId, *answer, QStringLiteral("JexAI"));
-                               !stored.ok()) {
-                               failed(stored.error());
-                               return;
-                           }
-                           if (!controller)
-                               return;
-                           if (sameSheet())
-                               controller->updateState([](DevWorkspaceState& s) {
-                                   s.askDraftBusy = false;
-                                   s.askSheetPresented = false;
+                           db->kept().write(
+                               QStringLiteral("Saving the answer"),
+                               [askId, text = *answer](LocalDB& connection) {
+                                   return OpsQueries(connection).answerOpsAsk(askId, text, QStringLiteral("JexAI"));
+                               },
+                               QCoreApplication::instance(),
+                               [controller, failed, sameSheet](Result<OpsAskRow> stored) {
+                                   // An answer that was not stored is no answer: the sheet stays with the reason.
+                                   if (!stored.ok()) {
+                                       failed(stored.error());
+                                       return;
+                                   }
+                                   if (!controller)
+                                       return;
+                                   if (sameSheet())
+                                       controller->updateState([](DevWorkspaceState& s) {
+                                           s.askDraftBusy = false;
+                                           s.askSheetPresented = false;
+                                       });
+                                   controller->refresh(true);
                                });
-                           controller->refresh(true);
                        });
 }

@@ -80,8 +80,8 @@ Result<void> DevTerminalRecords::createTerminalWorkItem(const QString& kind, con
     const bool bug = kind == QLatin1String("bug");
     const QString title = bug ? terminalIssueTitle(transcript, session->title())
                               : QStringLiteral("Follow up terminal output from ") + session->title();
-    // One press: a refused row is reported and the others kept, but under another program's write lock nothing is
-    // written.
+    // One press, all or nothing: a refused row, or another program's write lock, leaves none written, so that
+    // pressing again files the record once.
     LocalDB::Press press(*db,
                          bug ? QStringLiteral("Filing the terminal bug") : QStringLiteral("Filing the terminal task"));
     if (!press.isActive())
@@ -111,7 +111,6 @@ Result<void> DevTerminalRecords::createTerminalWorkItem(const QString& kind, con
         else
             failures << written.error();
     }
-    // The evidence is kept even when its item could not be written; it then points at no item.
     if (!skipped(QStringLiteral("work_evidence"), *db)) {
         NewWorkEvidence evidence;
         evidence.contextId = contextId;
@@ -125,13 +124,13 @@ Result<void> DevTerminalRecords::createTerminalWorkItem(const QString& kind, con
         if (!written.ok())
             failures << written.error();
     }
+    // A failure is shown on the tab where the user pressed, so that tab stays.
+    if (!failures.isEmpty())
+        return Failure { failures.join(QLatin1Char('\n')) };
     const Result<void> committed = press.commit();
     m_controller.refresh(true);
     if (!committed.ok())
         return committed;
-    // A failure is shown on the tab where the user pressed, so that tab stays.
-    if (!failures.isEmpty())
-        return Failure { failures.join(QLatin1Char('\n')) };
     m_controller.setWorkspaceTab(DevWorkspaceTab::Tasks);
     return {};
 }

@@ -9,7 +9,8 @@ class DevWorkspaceController;
 // Turns what happened in the selected shell into shared work records of the selected project's dev context: a task
 // or a bug with the transcript attached as evidence, or a proposed memory entry. The transcript is masked
 // (Redaction) before it is written. GUI thread only; each record's rows are one press on the application's connection
-// (LocalDB::Press): while another program holds the write lock none is written and the failure says so.
+// (LocalDB::Press), all or nothing: while another program holds the write lock, or when one of them is refused, none
+// is written and the failure says so.
 class DevTerminalRecords final
 {
 public:
@@ -31,7 +32,8 @@ public:
     QString sourceText() const;
 
     // A work item of the kind with the masked transcript as evidence, then the Tasks tab. Nothing happens without a
-    // project, a shell or output; a missing table skips only its own row. A failure names each write that failed.
+    // project, a shell or output; a missing table skips only its own row. A failure names each write that failed and
+    // leaves the other row unwritten too.
     Result<void> createTerminalWorkItem(const QString& kind, const QString& priority, const QString& source);
     Result<void> createTerminalBug();
     Result<void> createTerminalTask();

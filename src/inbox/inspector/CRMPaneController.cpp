@@ -167,6 +167,19 @@ template<class T> bool CRMPaneController::report(const Result<T>& result)
     return result.ok();
 }
 
+template<class Writes> bool CRMPaneController::press(const QString& action, bool changesShown, Writes&& writes)
+{
+    const auto result = m_inspector.db().press(action, std::forward<Writes>(writes));
+    if (changesShown && !result.ok())
+        setErrorText(QStringLiteral("Nothing was changed: ") + result.error());
+    else
+        report(result);
+    if constexpr (std::is_same_v<std::decay_t<decltype(result)>, Result<bool>>)
+        return result.ok() && *result;
+    else
+        return result.ok();
+}
+
 // ---- Identity and memory ------------------------------------------------------------------------------------------
 
 void CRMPaneController::reloadIdentity()
@@ -221,14 +234,16 @@ void CRMPaneController::merge(const MergeCandidate& candidate)
     // The inspected contact's effective contact keeps the conversations, whichever side of the pair it is on.
     const QString effective = ContactQueries(db).effectiveContactId(m_contact.id);
     const QString other = candidate.aId == effective ? candidate.bId : candidate.aId;
-    report(MergeQueries(db).mergeContacts(effective, other, candidate.signal));
+    press(QStringLiteral("Merging the contacts"), true,
+          [&] { return MergeQueries(db).mergeContacts(effective, other, candidate.signal); });
     m_inspector.raiseInboxRevision();
     reloadIdentity();
 }
 
 void CRMPaneController::unmerge(const QString& mergeId)
 {
-    report(MergeQueries(m_inspector.db()).unmergeContacts(mergeId));
+    press(QStringLiteral("Undoing the merge"), true,
+          [&] { return MergeQueries(m_inspector.db()).unmergeContacts(mergeId); });
     m_inspector.raiseInboxRevision();
     reloadIdentity();
 }
@@ -236,7 +251,8 @@ void CRMPaneController::unmerge(const QString& mergeId)
 void CRMPaneController::forgetMemory(const QString& entryId)
 {
     // A missing table makes the delete fail; the reload shows what is stored.
-    report(CRMQueries(m_inspector.db()).forgetMemoryEntry(entryId));
+    press(QStringLiteral("Forgetting the fact"), true,
+          [&] { return CRMQueries(m_inspector.db()).forgetMemoryEntry(entryId); });
     reloadMemories();
 }
 
@@ -358,8 +374,8 @@ void CRMPaneController::addNote()
 
 bool CRMPaneController::addTask()
 {
-    const Result<bool> stored = CRMQueries(m_inspector.db()).insertCRMTask(m_contact.id, m_taskDraft);
-    if (!report(stored) || !*stored)
+    if (!press(QStringLiteral("Adding the task"), false,
+               [&] { return CRMQueries(m_inspector.db()).insertCRMTask(m_contact.id, m_taskDraft); }))
         return false;
     setTaskDraft(QString());
     reloadCRM();
@@ -368,8 +384,8 @@ bool CRMPaneController::addTask()
 
 bool CRMPaneController::completeTask(const QString& taskId)
 {
-    const Result<bool> completed = CRMQueries(m_inspector.db()).completeCRMTask(taskId);
-    if (!report(completed) || !*completed)
+    if (!press(QStringLiteral("Completing the task"), true,
+               [&] { return CRMQueries(m_inspector.db()).completeCRMTask(taskId); }))
         return false;
     reloadCRM();
     m_inspector.raiseInboxRevision();
@@ -386,8 +402,8 @@ void CRMPaneController::setShowAddDeal(bool show)
 
 bool CRMPaneController::submitDeal(const QString& name, const QString& stage, const QString& value)
 {
-    const Result<bool> stored = CRMQueries(m_inspector.db()).insertCRMDeal(m_contact.id, name, stage, value);
-    if (!report(stored) || !*stored)
+    if (!press(QStringLiteral("Adding the deal"), false,
+               [&] { return CRMQueries(m_inspector.db()).insertCRMDeal(m_contact.id, name, stage, value); }))
         return false;
     reloadCRM();
     m_inspector.raiseInboxRevision();

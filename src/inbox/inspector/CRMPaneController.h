@@ -98,8 +98,8 @@ public:
 
     // ---- Errors ----
 
-    // What failed last, in words for the user ("Merging the contacts failed: database is locked"); empty when
-    // nothing failed since the last dismissal or success.
+    // What failed last, in words for the user ("Adding the task failed: refused"); empty when nothing failed since
+    // the last dismissal or success.
     const QString& errorText() const { return m_errorText; }
     void dismissError();
 
@@ -182,6 +182,10 @@ private:
     void setErrorText(const QString& text);
     // A write's outcome: its failure becomes the error text, a success clears an earlier one.
     template<class T> bool report(const Result<T>& result);
+    // Runs `writes` as one press of the user's, which waits for another program's write lock only briefly, and
+    // reports its outcome; a press that changes what the pane shows says that nothing was changed when it fails.
+    // True when the writes succeeded (and, for writes that tell, made their change).
+    template<class Writes> bool press(const QString& action, bool changesShown, Writes&& writes);
 
     InspectorEngine m_inspector;
     ContactRow m_contact;

@@ -8,6 +8,8 @@
 #include "db/CRMQueries.h"
 #include "db/ContactQueries.h"
 #include "db/DraftQueries.h"
+#include "db/KeptWrites.h"
+#include "db/LocalDB.h"
 #include "engines/EngineManager.h"
 #include "inbox/thread/ThreadPaneController.h"
 
@@ -390,8 +392,16 @@ void ThreadAssistantController::recordDraft(const JexDraftResult& result)
                                        result.promptFingerprint,
                                        citationIds,
                                        result.responseMetadata.warnings };
-    DraftQueries(*db)
-        .storeDraftMetadata(contactId, ContactQueries(*db).latestConversationId(contactId), provenance)
-        .logIfFailed("ThreadAssistantController.recordDraft");
-    m_pane.engine().bumpInboxRevision();
+    // Kept while another program writes: the draft shows at once, where it came from is stored once the lock is free.
+    db->kept().write(
+        QStringLiteral("Recording where the draft came from"),
+        [contactId, provenance](LocalDB& connection) {
+            return DraftQueries(connection)
+                .storeDraftMetadata(contactId, ContactQueries(connection).latestConversationId(contactId), provenance);
+        },
+        this,
+        [engine = &m_pane.engine()](Result<void> stored) {
+            stored.logIfFailed("ThreadAssistantController.recordDraft");
+            engine->bumpInboxRevision();
+        });
 }

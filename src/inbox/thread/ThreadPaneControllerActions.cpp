@@ -4,6 +4,7 @@
 
 #include "db/ContactQueries.h"
 #include "db/DraftQueries.h"
+#include "db/KeptWrites.h"
 #include "db/LocalDB.h"
 #include "db/MessageQueries.h"
 #include "db/WAName.h"
@@ -76,7 +77,8 @@ void ThreadPaneController::markRead()
 
 void ThreadPaneController::markContactRead(const ContactRow& contact)
 {
-    report(ContactQueries(*m_db).markRead(contact.id), "ThreadPaneController.markRead");
+    report(m_db->press(u"Marking the conversation read"_s, [&] { return ContactQueries(*m_db).markRead(contact.id); }),
+           "ThreadPaneController.markRead");
     if (!contact.platforms.contains(whatsApp))
         return;
     const std::optional<ReplyTarget> target = ContactQueries(*m_db).replyTarget(contact.id, whatsApp);
@@ -212,7 +214,9 @@ void ThreadPaneController::copyText(const QString& text)
 
 void ThreadPaneController::deleteMessage(const QString& messageId)
 {
-    if (report(MessageQueries(*m_db).deleteMessageLocal(messageId), "ThreadPaneController.deleteMessage"))
+    if (report(
+            m_db->press(u"Deleting the message"_s, [&] { return MessageQueries(*m_db).deleteMessageLocal(messageId); }),
+            "ThreadPaneController.deleteMessage"))
         raiseRevision();
 }
 
@@ -222,7 +226,9 @@ void ThreadPaneController::forwardMessage(const QString& targetContactId, const 
     const std::optional<QString> conversationId = ContactQueries(db).latestConversationId(targetContactId);
     if (!conversationId)
         return;
-    if (report(DraftQueries(db).queueDraft(*conversationId, text, u"forward"_s), "ThreadPaneController.forwardMessage"))
+    if (report(db.press(u"Queueing the draft"_s,
+                        [&] { return DraftQueries(db).queueDraft(*conversationId, text, u"forward"_s); }),
+               "ThreadPaneController.forwardMessage"))
         m_dispatcher.refreshDrafts();
 }
 
@@ -253,7 +259,9 @@ void ThreadPaneController::reactToMessage(const QString& messageId, const QStrin
         return;
     }
     // The engine has it already; a reaction not stored here shows again once the engine reports it back.
-    if (report(MessageQueries(*m_db).setReaction(messageId, emoji), "ThreadPaneController.reactToMessage"))
+    if (report(m_db->press(u"Reacting to the message"_s,
+                           [&] { return MessageQueries(*m_db).setReaction(messageId, emoji); }),
+               "ThreadPaneController.reactToMessage"))
         raiseRevision();
 }
 
@@ -266,9 +274,17 @@ void ThreadPaneController::readThreadAloud()
 void ThreadPaneController::storeTranscript(const UnifiedMsgRow& msg, const SpeechTranscriptResult& result)
 {
     const TranscriptModel model { result.model.repository, result.model.revision, result.model.variant };
-    if (report(MessageQueries(*m_db).storeAudioTranscript(msg.id, msg.mediaPath, result.text, model),
-               "ThreadPaneController.storeTranscript"))
-        raiseRevision();
+    // Kept while another program writes, also past this thread's closing.
+    m_db->kept().write(
+        QStringLiteral("Storing the transcript"),
+        [id = msg.id, path = msg.mediaPath, text = result.text, model](LocalDB& db) {
+            return MessageQueries(db).storeAudioTranscript(id, path, text, model);
+        },
+        this,
+        [this](Result<void> stored) {
+            if (report(stored, "ThreadPaneController.storeTranscript"))
+                raiseRevision();
+        });
 }
 
 void ThreadPaneController::paneHidden()

@@ -93,8 +93,8 @@ Result<std::optional<QString>> WorkAgentLaunch::record(LocalDB& db, const QStrin
                                                        const QString& contextTitle, const WorkAgentPlan& plan)
 {
     const QString key = module.toLower();
-    // One press: a refused row is reported and the others kept, but nothing is written while another program holds
-    // the lock.
+    // One press, all or nothing: a refused row, or another program's write lock, leaves none written, so that
+    // preparing again makes one session, not a second.
     LocalDB::Press press(db, u"Preparing the agent"_s);
     if (!press.isActive())
         return press.failure();
@@ -116,9 +116,9 @@ Result<std::optional<QString>> WorkAgentLaunch::record(LocalDB& db, const QStrin
                                 u"Prepared "_s + plan.name + u" for "_s + contextTitle
                                     + u". Opened a launch shell with the server-agent command."_s),
          u"work_message"_s);
-    if (const Result<void> committed = press.commit(); !committed.ok())
-        return Failure { committed.error() };
     if (!refused.isEmpty())
         return Failure { refused.join(u"; "_s) };
+    if (const Result<void> committed = press.commit(); !committed.ok())
+        return Failure { committed.error() };
     return sessionId;
 }

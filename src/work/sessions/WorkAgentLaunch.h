@@ -54,8 +54,8 @@ public:
     static QString shellDirectory(const QString& home);
 
     // Writes the ready session (when its table exists), registers the agent with that session (when its table
-    // exists) and posts the system message; each step goes on whatever the one before did. Gives the session id (none
-    // without its table), or the reasons of the writes that were refused.
+    // exists) and posts the system message, as one press: a refused write leaves none of them written. Gives the
+    // session id (none without its table), or the reasons of the writes that were refused.
     static Result<std::optional<QString>> record(LocalDB& db, const QString& module,
                                                  const std::optional<QString>& contextId, const QString& contextTitle,
                                                  const WorkAgentPlan& plan);

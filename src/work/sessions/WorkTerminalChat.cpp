@@ -1,6 +1,7 @@
 #include "work/sessions/WorkTerminalChat.h"
 
 #include "base/Redaction.h"
+#include "db/KeptWrites.h"
 #include "db/LocalDB.h"
 #include "db/OpsQueries.h"
 #include "db/WorkQueries.h"
@@ -52,23 +53,31 @@ void WorkTerminalChat::ask(const QString& question, const std::optional<WorkCont
     emit rowsWritten();
     // The answer belongs to the context the question was asked in, even if another one is selected by then.
     askAssistant(masked, *context, [this, contextId = context->id](Result<QString> answer) {
-        WorkQueries work(m_db);
-        if (answer.ok()) {
-            // A blank answer stores nothing and is no error; an answer that was not stored is one.
-            if (!answer.value().trimmed().isEmpty()) {
-                if (const Result<WorkMessageRecord> stored = work.insertWorkMessage(
-                        m_module, contextId, u"JexAI"_s, u"assistant"_s, u"answer"_s, answer.value());
-                    !stored.ok() && m_db.tableExists(u"work_message"_s))
-                    setError(stored.error());
-            }
-        } else {
-            setError(answer.error());
-            work.insertWorkMessage(m_module, contextId, u"Pavonet"_s, u"system"_s, u"error"_s,
-                                   u"Ask failed: "_s + answer.error())
-                .logIfFailed("WorkTerminalChat.ask");
+        // A blank answer stores nothing and is no error.
+        if (answer.ok() && answer.value().trimmed().isEmpty()) {
+            setBusy(false);
+            emit rowsWritten();
+            return;
         }
-        setBusy(false);
-        emit rowsWritten();
+        if (!answer.ok())
+            setError(answer.error());
+        WorkMessageRecord message;
+        message.contextId = contextId;
+        message.speaker = answer.ok() ? u"JexAI"_s : u"Pavonet"_s;
+        message.role = answer.ok() ? u"assistant"_s : u"system"_s;
+        message.kind = answer.ok() ? u"answer"_s : u"error"_s;
+        message.body = answer.ok() ? answer.value() : u"Ask failed: "_s + answer.error();
+        // The chat stays busy until its answer is stored: a next question must not come before it.
+        post(answer.ok() ? u"Posting the answer"_s : u"Posting the failure"_s, message,
+             [this, answered = answer.ok()](Result<WorkMessageRecord> stored) {
+                 // An answer that was not stored is an error; a missing table keeps the chat as it is.
+                 if (!stored.ok() && answered && m_db.tableExists(u"work_message"_s))
+                     setError(stored.error());
+                 else
+                     stored.logIfFailed("WorkTerminalChat.ask");
+                 setBusy(false);
+                 emit rowsWritten();
+             });
     });
 }
 
@@ -80,21 +89,88 @@ void WorkTerminalChat::answerAsk(const OpsAskRow& ask, const WorkContextRow& con
             emit rowsWritten();
             return;
         }
-        // An answer that was not stored leaves the ask open: that is a failure, not "answered".
-        if (const Result<OpsAskRow> stored = OpsQueries(m_db).answerOpsAsk(askId, answer.value(), u"JexAI"_s);
-            !stored.ok()) {
-            emit askAnswerFailed(askId, stored.error());
-            emit rowsWritten();
-            return;
-        }
-        // The ask holds the answer; its copy in the chat is a side note, whose loss is told in the chat's status.
-        if (const Result<WorkMessageRecord> posted = WorkQueries(m_db).insertWorkMessage(
-                m_module, contextId, u"JexAI"_s, u"assistant"_s, u"answer"_s, answer.value());
-            !posted.ok() && m_db.tableExists(u"work_message"_s))
-            setError(posted.error());
-        emit askAnswered(askId);
-        emit rowsWritten();
+        WorkMessageRecord message;
+        message.id = pendingId();
+        message.contextId = contextId;
+        message.speaker = u"JexAI"_s;
+        message.role = u"assistant"_s;
+        message.kind = u"answer"_s;
+        message.body = answer.value();
+        // The ask and its copy in the chat are stored together. An answer the ask did not take leaves it open: that
+        // is a failure, not "answered". The copy is a side note, whose loss is told in the chat's status.
+        const bool kept = m_db.kept().write(
+            u"Saving the answer"_s,
+            [askId, module = m_module, message](LocalDB& db) -> Result<std::optional<QString>> {
+                if (const Result<OpsAskRow> stored = OpsQueries(db).answerOpsAsk(askId, message.body, u"JexAI"_s);
+                    !stored.ok())
+                    return Failure { stored.error() };
+                const Result<WorkMessageRecord> posted = WorkQueries(db).insertWorkMessage(
+                    module, message.contextId, message.speaker, message.role, message.kind, message.body);
+                if (!posted.ok() && db.tableExists(u"work_message"_s))
+                    return std::optional<QString>(posted.error());
+                return std::optional<QString>();
+            },
+            this,
+            [this, askId, id = message.id](Result<std::optional<QString>> stored) {
+                dropPending(id);
+                if (!stored.ok()) {
+                    emit askAnswerFailed(askId, stored.error());
+                } else {
+                    if (*stored)
+                        setError(**stored);
+                    emit askAnswered(askId);
+                }
+                emit rowsWritten();
+            });
+        if (kept)
+            addPending(message);
     });
+}
+
+QList<WorkMessageRecord> WorkTerminalChat::pendingMessages(const QString& contextId) const
+{
+    QList<WorkMessageRecord> messages;
+    for (const WorkMessageRecord& message : m_pending) {
+        if (message.contextId == contextId)
+            messages << message;
+    }
+    return messages;
+}
+
+void WorkTerminalChat::post(const QString& action, WorkMessageRecord message,
+                            std::function<void(Result<WorkMessageRecord>)> done)
+{
+    message.id = pendingId();
+    const bool kept = m_db.kept().write(
+        action,
+        [module = m_module, message](LocalDB& db) {
+            return WorkQueries(db).insertWorkMessage(module, message.contextId, message.speaker, message.role,
+                                                     message.kind, message.body);
+        },
+        this,
+        [this, id = message.id, done = std::move(done)](Result<WorkMessageRecord> stored) {
+            dropPending(id);
+            done(std::move(stored));
+        });
+    if (kept)
+        addPending(message);
+}
+
+QString WorkTerminalChat::pendingId()
+{
+    return u"pending:"_s + QString::number(++m_nextPending);
+}
+
+void WorkTerminalChat::addPending(const WorkMessageRecord& message)
+{
+    m_pending.append(message);
+    emit pendingChanged();
+}
+
+void WorkTerminalChat::dropPending(const QString& id)
+{
+    if (m_pending.removeIf([&id](const WorkMessageRecord& message) { return message.id == id; }) > 0)
+        emit pendingChanged();
 }
 
 void WorkTerminalChat::askAssistant(const QString& question, const WorkContextRow& context,

@@ -169,9 +169,7 @@ WorkTerminalChatPane::WorkTerminalChatPane(const QColor& accent, QWidget* parent
     m_list->setSpacing(9);
     m_empty = emptyCard(&m_emptyTitle, &m_emptyMessage, content);
     m_list->addWidget(m_empty);
-    WorkText* busyText = nullptr;
-    m_busyRow = statusRow(u"hourglass"_s, primaryText, 0.04, 0.10, &busyText, content);
-    busyText->setText(u"JexAI is reading LocalDB context..."_s);
+    m_busyRow = statusRow(u"hourglass"_s, primaryText, 0.04, 0.10, &m_busyText, content);
     m_list->addWidget(m_busyRow);
     m_errorRow = statusRow(u"exclamationmark.triangle"_s, errorText, 0.055, 0.18, &m_errorText, content);
     m_list->addWidget(m_errorRow);
@@ -219,7 +217,7 @@ WorkTerminalChatPane::WorkTerminalChatPane(const QColor& accent, QWidget* parent
 WorkTerminalChatPane::~WorkTerminalChatPane() = default;
 
 void WorkTerminalChatPane::setState(const QList<WorkChatSeed>& chat, bool contextAvailable, bool busy,
-                                    const std::optional<QString>& error)
+                                    const std::optional<QString>& error, bool saving)
 {
     m_contextAvailable = contextAvailable;
     m_busy = busy;
@@ -233,7 +231,9 @@ void WorkTerminalChatPane::setState(const QList<WorkChatSeed>& chat, bool contex
         m_emptyTitle->setText(u"No messages yet"_s);
         m_emptyMessage->setText(u"Ask about this context to create work_message Q+A rows."_s);
     }
-    m_busyRow->setVisible(busy);
+    m_busyText->setText(saving ? u"Waiting to save the answer: another program is writing."_s
+                               : u"JexAI is reading LocalDB context..."_s);
+    m_busyRow->setVisible(busy || saving);
     m_errorText->setText(error.value_or(QString()));
     m_errorRow->setVisible(error && !error->isEmpty());
     static_cast<SendButton*>(m_send)->setBusy(busy);
@@ -267,6 +267,11 @@ int WorkTerminalChatPane::messageRows() const
 bool WorkTerminalChatPane::showsBusy() const
 {
     return !m_busyRow->isHidden();
+}
+
+QString WorkTerminalChatPane::busyText() const
+{
+    return m_busyRow->isHidden() ? QString() : m_busyText->text();
 }
 
 QString WorkTerminalChatPane::shownError() const

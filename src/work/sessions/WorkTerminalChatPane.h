@@ -16,8 +16,9 @@ class WorkTerminalChatMessage;
 class WorkText;
 
 // The chat beside the console's terminal: the selected context's messages (or why there are none), a busy row while
-// the assistant answers, the last error, and a one-line question field with its send button. It hands a trimmed,
-// non-blank question on through sendRequested and keeps only what is typed. Message rows are kept by message id.
+// the assistant answers or its answer waits to be stored, the last error, and a one-line question field with its send
+// button. It hands a trimmed, non-blank question on through sendRequested and keeps only what is typed. Message rows
+// are kept by message id.
 class WorkTerminalChatPane final : public QWidget
 {
     Q_OBJECT
@@ -26,8 +27,9 @@ public:
     explicit WorkTerminalChatPane(const QColor& accent, QWidget* parent = nullptr);
     ~WorkTerminalChatPane() override;
 
+    // `saving`: an answer among `chat` arrived but waits for the database, which another program is writing.
     void setState(const QList<WorkChatSeed>& chat, bool contextAvailable, bool busy,
-                  const std::optional<QString>& errorText);
+                  const std::optional<QString>& errorText, bool saving = false);
 
     // A question can be sent: a context is there, nothing is being answered, and the field holds more than blanks.
     bool canSubmit() const;
@@ -40,6 +42,7 @@ public:
     QString emptyTitle() const;
     int messageRows() const;
     bool showsBusy() const;
+    QString busyText() const;
     QString shownError() const;
 
 signals:
@@ -59,6 +62,7 @@ private:
     WorkText* m_emptyTitle;
     WorkText* m_emptyMessage;
     QWidget* m_busyRow;
+    WorkText* m_busyText = nullptr;
     QWidget* m_errorRow;
     WorkText* m_errorText;
     QLineEdit* m_field;

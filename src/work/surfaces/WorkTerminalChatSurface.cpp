@@ -6,6 +6,7 @@
 #include "ui/PillButton.h"
 #include "work/console/WorkConsoleController.h"
 #include "work/console/WorkDisplayLists.h"
+#include "work/console/WorkSeeds.h"
 #include "work/create/WorkCreateController.h"
 #include "work/kit/WorkBox.h"
 #include "work/kit/WorkText.h"
@@ -110,6 +111,7 @@ WorkTerminalChatSurface::WorkTerminalChatSurface(WorkConsoleController* controll
     connect(controller, &WorkConsoleController::selectedContextChanged, this, &WorkTerminalChatSurface::refresh);
     connect(controller->chat(), &WorkTerminalChat::busyChanged, this, &WorkTerminalChatSurface::refresh);
     connect(controller->chat(), &WorkTerminalChat::errorChanged, this, &WorkTerminalChatSurface::refresh);
+    connect(controller->chat(), &WorkTerminalChat::pendingChanged, this, &WorkTerminalChatSurface::refresh);
     connect(controller, &WorkConsoleController::localSessionsChanged, this, &WorkTerminalChatSurface::showSession);
     refresh();
     showSession();
@@ -136,10 +138,19 @@ void WorkTerminalChatSurface::refresh()
         m_shownLines = lines;
     }
     // The chat shows the messages of the context the snapshot was read for, once it is the selected one.
-    const bool current = snapshot.contextFilter == m_controller->selectedPersistentContextId();
+    const std::optional<QString> contextId = m_controller->selectedPersistentContextId();
+    const bool current = snapshot.contextFilter == contextId;
     const WorkTerminalChat* chat = m_controller->chat();
-    m_pane->setState(current ? snapshot.chat : QList<WorkChatSeed>(),
-                     m_controller->selectedPersistentContextId().has_value(), chat->busy(), chat->error());
+    QList<WorkChatSeed> messages = current ? snapshot.chat : QList<WorkChatSeed>();
+    // Answers that arrived while another program writes: shown after the stored ones until they are stored too.
+    const QList<WorkMessageRecord> pending
+        = current && contextId ? chat->pendingMessages(*contextId) : QList<WorkMessageRecord>();
+    for (const WorkMessageRecord& message : pending) {
+        WorkChatSeed seed = WorkSeeds::chat(message);
+        seed.speaker += u" \u00B7 not saved yet"_s;
+        messages << seed;
+    }
+    m_pane->setState(messages, contextId.has_value(), chat->busy(), chat->error(), !pending.isEmpty());
 }
 
 void WorkTerminalChatSurface::showSession()

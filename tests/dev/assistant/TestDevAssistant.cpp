@@ -3,6 +3,7 @@
 #include "AI/JexAI.h"
 #include "TestRegistry.h"
 #include "base/WorkerRead.h"
+#include "db/KeptWrites.h"
 #include "dev/workspace/DevSelections.h"
 #include "dev/workspace/DevWorkspaceController.h"
 #include "doubles/FakeClipboard.h"
@@ -287,6 +288,29 @@ private slots:
         QVERIFY(!w.controller.state().askSheetPresented);
         QCOMPARE(w.t.engineScalar(u"SELECT status || '|' || answer || '|' || answered_by FROM ask;"_s),
                  u"answered|Port 8080.|JexAI"_s);
+    }
+
+    // The answer arrives while another program writes: the sheet stays busy with the answer kept, and the ask is
+    // answered once the lock is free.
+    void answerUnderAHeldLockIsStoredWhenFree()
+    {
+        AssistantWorkspace w;
+        w.t.db().setBusyTimeout(100);
+        w.t.engineExec(u"INSERT INTO ask(id, question, urgency, status) VALUES('ask1', 'Q', 'normal', 'open');"_s);
+        w.model.answer = u"Port 8080."_s;
+        w.controller.setSheetPresented(DevWorkspaceSheet::OpsAsk, true);
+        w.controller.updateState([](DevWorkspaceState& s) { s.askDraftBusy = true; });
+        OpsAskRow ask;
+        ask.id = u"ask1"_s;
+        QVERIFY(w.t.engineExec(u"BEGIN IMMEDIATE;"_s));
+        w.tab.answerOpsAsk(ask);
+        QTRY_COMPARE(w.t.db().kept().pendingCount(), 1);
+        QVERIFY(w.controller.state().askDraftBusy);
+        QCOMPARE(w.controller.state().askDraftError, std::nullopt);
+        QVERIFY(w.t.engineExec(u"COMMIT;"_s));
+        QTRY_VERIFY(!w.controller.state().askDraftBusy);
+        QVERIFY(!w.controller.state().askSheetPresented);
+        QCOMPARE(w.t.engineScalar(u"SELECT status || '|' || answer FROM ask;"_s), u"answered|Port 8080."_s);
     }
 
     void failedAnswerKeepsTheSheetAndTheOpenAsk()

@@ -136,18 +136,34 @@ private slots:
         QCOMPARE(w.controller.state().workspaceTab, DevWorkspaceTab::Tasks);
     }
 
-    void failedItemWriteIsReported()
+    // A refused row fails the whole record: nothing is written, the user stays where they pressed, and pressing
+    // again once the cause is gone files the bug once, its evidence tied to it.
+    void aRefusedRowWritesNothingAndARetryFilesOnce_data()
     {
+        QTest::addColumn<QString>("table");
+        QTest::newRow("item refused") << u"work_item"_s;
+        QTest::newRow("evidence refused") << u"work_evidence"_s;
+    }
+
+    void aRefusedRowWritesNothingAndARetryFilesOnce()
+    {
+        QFETCH(QString, table);
         RecordsWorkspace w;
         w.t.engineExec(
-            u"CREATE TRIGGER no_items BEFORE INSERT ON work_item BEGIN SELECT RAISE(ABORT, 'refused'); END;"_s);
+            u"CREATE TRIGGER refuse BEFORE INSERT ON %1 BEGIN SELECT RAISE(ABORT, 'refused'); END;"_s.arg(table));
         w.session->transcript().append(u"boom: failed"_s);
         const Result<void> outcome = DevTerminalRecords(w.controller).createTerminalBug();
         QVERIFY(!outcome.ok());
         QVERIFY2(outcome.error().contains(u"refused"_s), qPrintable(outcome.error()));
-        QCOMPARE(w.scalar(u"SELECT item_id IS NULL FROM work_evidence;"_s), u"1"_s);
-        // The failure shows where the user pressed.
+        const QString rows = u"SELECT (SELECT count(*) FROM work_item) || '|' || (SELECT count(*) FROM work_evidence) "
+                             "|| '|' || (SELECT count(*) FROM work_evidence e JOIN work_item i ON e.item_id = i.id);"_s;
+        QCOMPARE(w.scalar(rows), u"0|0|0"_s);
+        QCOMPARE(w.scalar(u"SELECT updated_at FROM work_context;"_s), u"2020-01-01T00:00:00Z"_s);
         QCOMPARE(w.controller.state().workspaceTab, DevWorkspaceTab::Terminal);
+
+        w.t.engineExec(u"DROP TRIGGER refuse;"_s);
+        QVERIFY(DevTerminalRecords(w.controller).createTerminalBug().ok());
+        QCOMPARE(w.scalar(rows), u"1|1|1"_s);
     }
 
     // Under another program's write lock a record writes none of its rows, says the database is busy and leaves the

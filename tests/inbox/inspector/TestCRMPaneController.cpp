@@ -240,9 +240,76 @@ private slots:
         QCOMPARE(f.raises, 1);
         QVERIFY(identityArrived(pane));
         QCOMPARE(pane.errorText(),
-                 QStringLiteral("Merging the contacts failed: the contact has no conversations to move"));
+                 QStringLiteral("Nothing was changed: Merging the contacts failed: the contact has "
+                                "no conversations to move"));
         QCOMPARE(pane.merges().size(), 1);
         QCOMPARE(pane.candidates().size(), 1);
+    }
+
+    void pressesUnderAHeldLock_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("shown");
+        // Changes to what the pane shows say that nothing changed; a new task or deal keeps its typed text.
+        for (const char* action :
+             { "Merging the contacts", "Undoing the merge", "Forgetting the fact", "Completing the task" })
+            QTest::newRow(action) << action << QStringLiteral("Nothing was changed: ") + action;
+        for (const char* action : { "Adding the task", "Adding the deal" })
+            QTest::newRow(action) << action << QString::fromLatin1(action);
+    }
+
+    // Another program holds the write lock: a press waits for it only briefly (the window stands still meanwhile),
+    // writes nothing and says the database is busy; the same press once the lock is free makes its change.
+    void pressesUnderAHeldLock()
+    {
+        QFETCH(QString, action);
+        QFETCH(QString, shown);
+        Fixture f;
+        f.t.db().setBusyTimeout(100);
+        f.contacts({ "ct:a|Anna|1", "ct:b|Bob|1", "ct:c|Cleo|1" });
+        f.sharedEmail("ct:a", "ct:b");
+        QVERIFY(MergeQueries(f.t.db()).mergeContacts("ct:a", "ct:c", "name").ok());
+        f.memory("mem:1", "contact:ct:a", "has two kids", 1);
+        QVERIFY(CRMQueries(f.t.db()).insertCRMTask("ct:a", "Call back") == true);
+        CRMPaneController pane(f.engine(), contactRow("ct:a", "Anna"), {}, {});
+        QVERIFY(identityArrived(pane));
+        QCOMPARE(pane.candidates().size(), 1);
+        QCOMPARE(pane.merges().size(), 1);
+        QCOMPARE(pane.tasks().size(), 1);
+        const auto press = [&] {
+            if (action == "Merging the contacts")
+                pane.merge(pane.candidates().first().candidate);
+            else if (action == "Undoing the merge")
+                pane.unmerge(pane.merges().first().record.id);
+            else if (action == "Forgetting the fact")
+                pane.forgetMemory("mem:1");
+            else if (action == "Completing the task")
+                pane.completeTask(pane.tasks().first().id);
+            else if (action == "Adding the task")
+                pane.addTask();
+            else
+                pane.submitDeal("Renewal", "Won", "5k");
+        };
+        const QString stored = "SELECT (SELECT group_concat(id || '>' || contact_id) FROM unified_conversation) "
+                               "|| (SELECT group_concat(id || ':' || (undone_at IS NULL)) FROM contact_merge) "
+                               "|| (SELECT COUNT(*) FROM work_memory_entries) "
+                               "|| (SELECT group_concat(title || ':' || status) FROM crm_task) "
+                               "|| (SELECT COUNT(*) FROM crm_deal);";
+        const std::optional<QString> before = f.t.engineScalar(stored);
+        QVERIFY(before);
+        pane.setTaskDraft("Send the offer");
+
+        QVERIFY(f.t.engineExec("BEGIN IMMEDIATE;"));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("LocalDB.Press: " + action + " failed: .*"));
+        press();
+        QVERIFY(f.t.engineExec("COMMIT;"));
+        QCOMPARE(pane.errorText(), shown + " failed: the database is busy (another program is writing)");
+        QCOMPARE(f.t.engineScalar(stored), before);
+        QCOMPARE(pane.taskDraft(), QStringLiteral("Send the offer"));
+
+        press();
+        QCOMPARE(pane.errorText(), QString());
+        QVERIFY(f.t.engineScalar(stored) != before);
     }
 
     void unmergeOfAnUndoneMergeDropsTheRow()
@@ -342,7 +409,8 @@ private slots:
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("no such table: work_memory_entries"));
         pane.forgetMemory("mem:2");
         QVERIFY(pane.memories().isEmpty());
-        QCOMPARE(pane.errorText(), QStringLiteral("Forgetting the fact failed: no such table: work_memory_entries"));
+        QCOMPARE(pane.errorText(),
+                 QStringLiteral("Nothing was changed: Forgetting the fact failed: no such table: work_memory_entries"));
     }
 
     // A failed write or read becomes the error text; it stays through reloads until dismissed or until a later

@@ -3,6 +3,7 @@
 #include "AI/JexDraftService.h"
 #include "AI/TranslationService.h"
 #include "TestRegistry.h"
+#include "db/KeptWrites.h"
 #include "doubles/FakeCodex.h"
 #include "inbox/thread/ThreadFixture.h"
 #include "platform/UnavailableTranslator.h"
@@ -115,6 +116,23 @@ private slots:
         codex.setMode(u"answer"_s);
         rig.assistant.summarizeThread();
         QTRY_COMPARE(rig.assistant.summaryState().phase, SummaryPhase::Ready);
+    }
+
+    // The draft arrives while another program writes: it shows at once, and where it came from is stored once the
+    // lock is free rather than lost.
+    void draftUnderAHeldLockIsRecordedWhenFree()
+    {
+        Rig rig;
+        FakeCodex codex;
+        codex.setMode(u"fenced"_s);
+        rig.f.database.db().setBusyTimeout(100);
+        QVERIFY(rig.f.database.engineExec(u"BEGIN IMMEDIATE;"_s));
+        rig.assistant.draftReply();
+        QTRY_COMPARE(rig.assistant.draftState().phase, Phase::Ready);
+        QCOMPARE(rig.f.database.db().kept().pendingCount(), 1);
+        QVERIFY(rig.f.database.engineExec(u"COMMIT;"_s));
+        QTRY_COMPARE(rig.f.database.db().kept().pendingCount(), 0);
+        QCOMPARE(rig.f.database.engineScalar(u"SELECT COUNT(*) FROM draft_metadata;"_s), u"1"_s);
     }
 
     void draftIsRecordedAppliedAndUndone()

@@ -9,6 +9,7 @@
 #include "doubles/SpeechStack.h"
 
 #include "TestRegistry.h"
+#include "db/KeptWrites.h"
 #include "inbox/thread/ThreadFixture.h"
 
 #include <QSettings>
@@ -201,6 +202,37 @@ private slots:
         QVERIFY(reader.isSpeaking(f.thread.threadReadingId()));
         f.thread.readThreadAloud();
         QCOMPARE(reader.speakingId(), std::nullopt);
+        f.thread.setSpeech(nullptr, nullptr);
+        f.settle();
+    }
+
+    // A transcript that comes while another program writes is kept, not lost, and stored once the lock is free.
+    void transcriptUnderAHeldLockIsStoredWhenFree()
+    {
+        ThreadFixture f;
+        QTemporaryDir media;
+        const QString audio = media.filePath(u"note.ogg"_s);
+        QFile file(audio);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        const QString chat = f.addConversation(wa, u"a"_s, u"ana"_s, u"Ana"_s, 5000);
+        f.addMessage(chat, u"wa:msg:v"_s, 3, u"[Audio]"_s);
+        f.database.engineExec(
+            u"UPDATE unified_message SET media_type='audio', media_path='%1' WHERE id='wa:msg:v';"_s.arg(audio));
+        auto recognizer = std::make_shared<FakeSpeechRecognizer>();
+        recognizer->answer(u"call me back"_s);
+        SpeechStack speech(recognizer);
+        f.thread.setSpeech(&speech.manager(), nullptr);
+        f.open(u"ct:WHATSAPP:ana"_s);
+        f.database.db().setBusyTimeout(100);
+
+        QVERIFY(f.database.engineExec(u"BEGIN IMMEDIATE;"_s));
+        f.thread.transcriptions().transcribe(f.thread.rows().first());
+        QTRY_COMPARE(f.database.db().kept().pendingCount(), 1);
+        QCOMPARE(f.database.engineScalar(u"SELECT count(*) FROM audio_transcript;"_s), u"0"_s);
+        QVERIFY(f.database.engineExec(u"COMMIT;"_s));
+        QTRY_COMPARE(f.thread.rows().first().audioTranscript, std::optional<QString>(u"call me back"_s));
+        QCOMPARE(f.database.engineScalar(u"SELECT count(*) FROM audio_transcript;"_s), u"1"_s);
         f.thread.setSpeech(nullptr, nullptr);
         f.settle();
     }
@@ -674,6 +706,58 @@ private slots:
         f.thread.deleteMessage(u"wa:msg:B"_s);
         QTRY_COMPARE(f.thread.rows().size(), 1);
         QCOMPARE(f.thread.rows().constFirst().id, u"wa:msg:A"_s);
+        f.settle();
+    }
+
+    void pressesUnderAHeldLock_data()
+    {
+        QTest::addColumn<QString>("action");
+        for (const char* action : { "Marking the conversation read", "Deleting the message", "Queueing the draft",
+                                    "Reacting to the message" })
+            QTest::newRow(action) << QString::fromLatin1(action);
+    }
+
+    // Another program holds the write lock: a press in the thread waits for it only briefly, stores nothing and
+    // says the database is busy; the same press once the lock is free is stored.
+    void pressesUnderAHeldLock()
+    {
+        QFETCH(QString, action);
+        ThreadFixture f;
+        const Account account = f.addAccount(u"Sales"_s, Channel::WhatsApp, true);
+        const QString chat = f.addConversation(wa, account.slug, personal, u"Ada"_s, 1000);
+        f.addMessage(chat, u"wa:msg:M1"_s, 900, u"hi"_s);
+        f.open(personalContact);
+        QCOMPARE(f.thread.rows().size(), 1);
+        f.database.engineExec(u"UPDATE unified_conversation SET unread=2;"_s);
+        f.database.db().setBusyTimeout(100);
+        const auto press = [&] {
+            if (action == u"Marking the conversation read"_s)
+                f.thread.markContactRead(f.contact(personalContact));
+            else if (action == u"Deleting the message"_s)
+                f.thread.deleteMessage(u"wa:msg:M1"_s);
+            else if (action == u"Queueing the draft"_s)
+                f.thread.forwardMessage(personalContact, u"fwd"_s);
+            else
+                f.thread.reactToMessage(u"wa:msg:M1"_s, u"IN"_s, wa, u"\u2764"_s);
+        };
+        const QString stored = u"SELECT (SELECT unread FROM unified_conversation) "
+                               "|| (SELECT COUNT(*) || COALESCE(MAX(reaction), '') FROM unified_message "
+                               "    WHERE deleted_at IS NULL) "
+                               "|| (SELECT COUNT(*) FROM outbound_draft);"_s;
+        const std::optional<QString> before = f.database.engineScalar(stored);
+        QVERIFY(before);
+
+        QVERIFY(f.database.engineExec(u"BEGIN IMMEDIATE;"_s));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"LocalDB.Press: "_s + action + u" failed: .*"_s));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"ThreadPaneController.*"_s + action + u" failed"_s));
+        press();
+        QVERIFY(f.database.engineExec(u"COMMIT;"_s));
+        QCOMPARE(f.thread.sendError().value_or(QString()),
+                 action + u" failed: the database is busy (another program is writing)"_s);
+        QCOMPARE(f.database.engineScalar(stored), before);
+
+        press();
+        QVERIFY(f.database.engineScalar(stored) != before);
         f.settle();
     }
 };

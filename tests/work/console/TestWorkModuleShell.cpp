@@ -362,6 +362,34 @@ private slots:
         QTRY_COMPARE(f.chatSurface()->pane()->messageRows(), 2);
     }
 
+    // An answer that arrives while another program writes is shown, marked as not saved, also by the console built
+    // again meanwhile; it turns into the stored message once the lock is free.
+    void anAnswerWaitingForTheDatabaseIsShownPending()
+    {
+        FakeCodex codex;
+        codex.setMode(u"gate"_s);
+        Fixture f;
+        f.t.db().setBusyTimeout(100);
+        QTRY_COMPARE(f.console()->selectedPersistentContextId(), u"ctx:ops:payroll"_s);
+        f.console()->askTerminalChat(u"Totals?"_s);
+        QTRY_COMPARE(codex.runs().size(), 1);
+        QVERIFY(f.t.engineExec(u"BEGIN IMMEDIATE;"_s));
+        codex.openGate(u"Totals?"_s);
+        QTRY_COMPARE(f.chat.pendingMessages(u"ctx:ops:payroll"_s).size(), 1);
+
+        f.open();
+        WorkTerminalChatPane* pane = f.chatSurface()->pane();
+        QCOMPARE(f.console()->snapshot().chat.size(), 1);
+        QCOMPARE(pane->messageRows(), 2);
+        QCOMPARE(pane->busyText(), u"Waiting to save the answer: another program is writing."_s);
+        QVERIFY(!pane->sendButton()->isEnabled());
+        QVERIFY(f.t.engineExec(u"COMMIT;"_s));
+        QTRY_VERIFY(!pane->showsBusy());
+        QTRY_COMPARE(f.console()->snapshot().chat.size(), 2);
+        QCOMPARE(pane->messageRows(), 2);
+        QCOMPARE(f.t.engineScalar(u"SELECT count(*) FROM work_message WHERE speaker='JexAI';"_s), u"1"_s);
+    }
+
     // The create flow's ask is answered into the ask after its console is gone; the sheet of a console built since
     // is another's and stays open.
     void aSavedAskIsAnsweredAfterTheConsoleIsGone()

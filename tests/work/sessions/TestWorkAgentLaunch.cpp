@@ -160,6 +160,34 @@ private slots:
                  u"0"_s);
     }
 
+    // A refused row fails the whole launch record: nothing is written, and preparing again once the cause is gone
+    // makes one session, one agent and one message.
+    void aRefusedRowWritesNothingAndARetryRecordsOnce_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::newRow("agent refused") << u"work_agent"_s;
+        QTest::newRow("message refused") << u"work_message"_s;
+    }
+
+    void aRefusedRowWritesNothingAndARetryRecordsOnce()
+    {
+        QFETCH(QString, table);
+        TempDatabase t;
+        t.engineExec(
+            u"CREATE TRIGGER refuse BEFORE INSERT ON %1 BEGIN SELECT RAISE(ABORT, 'refused'); END;"_s.arg(table));
+        const WorkAgentPlan plan { u"A"_s, u"ops"_s, u"T"_s };
+        const Result<std::optional<QString>> refused
+            = WorkAgentLaunch::record(t.db(), u"ops"_s, std::nullopt, u"Ops"_s, plan);
+        QVERIFY2(refused.error().contains(u"refused"_s), qPrintable(refused.error()));
+        const QString rows = u"SELECT (SELECT count(*) FROM work_session) || '|' || (SELECT count(*) FROM work_agent) "
+                             "|| '|' || (SELECT count(*) FROM work_message)"_s;
+        QCOMPARE(scalar(t, rows), u"0|0|0"_s);
+
+        t.engineExec(u"DROP TRIGGER refuse;"_s);
+        QVERIFY(WorkAgentLaunch::record(t.db(), u"ops"_s, std::nullopt, u"Ops"_s, plan).ok());
+        QCOMPARE(scalar(t, rows), u"1|1|1"_s);
+    }
+
     void withoutASessionTableTheAgentHasNoSession()
     {
         TempDatabase t;

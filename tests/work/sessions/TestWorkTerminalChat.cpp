@@ -130,6 +130,82 @@ private slots:
         QVERIFY(f.codex.runs().isEmpty());
     }
 
+    // Another program holds the write lock when the answer (or the failure) arrives: the chat neither waits for it
+    // nor loses the text. It stays busy and shows the message pending, and the message is stored once when the lock
+    // is free.
+    void anAnswerUnderAHeldLockIsKeptAndStoredOnce_data()
+    {
+        QTest::addColumn<bool>("answered");
+        QTest::addColumn<QString>("row");
+        QTest::newRow("answer") << true << u"JexAI|assistant|answer|All paid."_s;
+        QTest::newRow("failure") << false << u"Pavonet|system|error|Ask failed: no tool"_s;
+    }
+
+    void anAnswerUnderAHeldLockIsKeptAndStoredOnce()
+    {
+        QFETCH(bool, answered);
+        QFETCH(QString, row);
+        Fixture f;
+        f.t.db().setBusyTimeout(100);
+        std::function<void(Result<QString>)> answer;
+        WorkTerminalChat chat(
+            f.t.db(), f.t.path(), u"ops"_s,
+            [&answer](const QString&, const QString&, QObject*, std::function<void(Result<QString>)> done) {
+                answer = std::move(done);
+                return AssistantCall();
+            });
+        chat.ask(u"Status?"_s, f.context);
+        QTRY_VERIFY(answer);
+        QVERIFY(f.t.engineExec(u"BEGIN IMMEDIATE;"_s));
+        answer(answered ? Result<QString>(u"All paid."_s) : Result<QString>(Failure { u"no tool"_s }));
+        QVERIFY(chat.busy());
+        const QList<WorkMessageRecord> pending = chat.pendingMessages(f.context.id);
+        QCOMPARE(pending.size(), 1);
+        QCOMPARE(pending.first().speaker + u"|"_s + pending.first().role + u"|"_s + pending.first().kind + u"|"_s
+                     + pending.first().body,
+                 row);
+        QVERIFY(chat.pendingMessages(u"ctx:ops:other"_s).isEmpty());
+        QCOMPARE(f.messages(), QStringList { u"Remy|remy|message|Status?"_s });
+
+        QVERIFY(f.t.engineExec(u"COMMIT;"_s));
+        QTRY_VERIFY(!chat.busy());
+        QVERIFY(chat.pendingMessages(f.context.id).isEmpty());
+        QCOMPARE(f.messages(), (QStringList { u"Remy|remy|message|Status?"_s, row }));
+        QCOMPARE(chat.error(), answered ? std::nullopt : std::optional<QString>(u"no tool"_s));
+    }
+
+    // An ops ask answered while another program writes: the ask and its chat copy are stored together once the lock
+    // is free, and only then is the ask reported answered.
+    void anAskAnsweredUnderAHeldLockIsAnsweredWhenFree()
+    {
+        Fixture f;
+        f.t.db().setBusyTimeout(100);
+        f.t.engineExec(u"INSERT INTO ask(id, ts, question, urgency, status) "
+                       "VALUES('ask:1', '2025-01-01T00:00:00Z', 'Who signs?', 'normal', 'open');"_s);
+        std::function<void(Result<QString>)> answer;
+        WorkTerminalChat chat(
+            f.t.db(), f.t.path(), u"ops"_s,
+            [&answer](const QString&, const QString&, QObject*, std::function<void(Result<QString>)> done) {
+                answer = std::move(done);
+                return AssistantCall();
+            });
+        QSignalSpy answered(&chat, &WorkTerminalChat::askAnswered);
+        OpsAskRow ask;
+        ask.id = u"ask:1"_s;
+        ask.question = u"Who signs?"_s;
+        chat.answerAsk(ask, f.context);
+        QTRY_VERIFY(answer);
+        QVERIFY(f.t.engineExec(u"BEGIN IMMEDIATE;"_s));
+        answer(u"Remy signs."_s);
+        QCOMPARE(answered.size(), 0);
+        QCOMPARE(chat.pendingMessages(f.context.id).size(), 1);
+        QVERIFY(f.t.engineExec(u"COMMIT;"_s));
+        QTRY_COMPARE(answered.size(), 1);
+        QCOMPARE(f.t.engineScalar(u"SELECT status || '|' || answer FROM ask;"_s), u"answered|Remy signs."_s);
+        QCOMPARE(f.messages(), QStringList { u"JexAI|assistant|answer|Remy signs."_s });
+        QVERIFY(chat.pendingMessages(f.context.id).isEmpty());
+    }
+
     void answerIsStoredInTheContextItWasAskedIn()
     {
         Fixture f;
