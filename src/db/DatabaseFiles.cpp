@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <QSet>
 
+#include <atomic>
+#include <cstring>
 #include <sys/stat.h>
 
 namespace {
@@ -14,6 +16,16 @@ constexpr int walHeaderSize = 32;
 const QByteArray databaseMagic = QByteArrayLiteral("SQLite format 3\0");
 const QString logSuffix = QStringLiteral("-wal");
 const QString indexSuffix = QStringLiteral("-shm");
+
+// The index in its first region: two copies of its header (SQLite writes the second first), the checkpoint's
+// counters, then the page number of each frame; every later region starts with the page numbers of its frames.
+constexpr int indexHeaderSize = 48;
+constexpr int indexCopiedAt = 96;
+constexpr int indexCopyingAt = 128;
+constexpr int indexFramesAt = 136;
+constexpr quint32 framesPerRegion = 4096;
+constexpr quint32 framesInFirstRegion = framesPerRegion - indexFramesAt / 4;
+constexpr quint32 indexVersion = 3007000;
 
 quint32 bigEndian32(const QByteArray& bytes, int at)
 {
@@ -29,6 +41,12 @@ int pageSizeOf(const QByteArray& header)
     return size == 1 ? 65536 : size;
 }
 
+// A word of the index, in this machine's order; other processes write it while it is read.
+quint32 indexWord(const uchar* at)
+{
+    return __atomic_load_n(reinterpret_cast<const quint32*>(at), __ATOMIC_ACQUIRE);
+}
+
 QByteArray firstBytes(const QString& path, int count)
 {
     QFile file(path);
@@ -37,7 +55,7 @@ QByteArray firstBytes(const QString& path, int count)
     return file.read(count);
 }
 
-std::optional<struct stat> statOf(const QString& path)
+std::optional<struct stat> fileStat(const QString& path)
 {
     struct stat info
     {
@@ -58,7 +76,7 @@ QSet<QPair<quint64, quint64>> filesHeldHere()
     QSet<QPair<quint64, quint64>> held;
     const QDir descriptors(QStringLiteral("/proc/self/fd"));
     for (const QString& name : descriptors.entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot)) {
-        if (const std::optional<struct stat> info = statOf(descriptors.filePath(name)))
+        if (const std::optional<struct stat> info = fileStat(descriptors.filePath(name)))
             held.insert({ quint64(info->st_dev), quint64(info->st_ino) });
     }
     return held;
@@ -67,16 +85,22 @@ QSet<QPair<quint64, quint64>> filesHeldHere()
 
 std::optional<DatabaseFiles::Stamp> DatabaseFiles::stamp(const QString& path, const QByteArray& header)
 {
-    const std::optional<struct stat> info = statOf(path);
-    if (!info)
+    std::optional<Stamp> stamp = headerStamp(header);
+    const std::optional<Stamp> stat = statOf(path);
+    if (!stamp || !stat)
         return std::nullopt;
+    stamp->size = stat->size;
+    stamp->modifiedNs = stat->modifiedNs;
+    stamp->device = stat->device;
+    stamp->inode = stat->inode;
+    return stamp;
+}
+
+std::optional<DatabaseFiles::Stamp> DatabaseFiles::headerStamp(const QByteArray& header)
+{
     if (header.size() < headerSize || !header.startsWith(databaseMagic))
         return std::nullopt;
     Stamp stamp;
-    stamp.size = info->st_size;
-    stamp.modifiedNs = modifiedNsOf(*info);
-    stamp.device = info->st_dev;
-    stamp.inode = info->st_ino;
     stamp.pageSize = pageSizeOf(header);
     stamp.writeVersion = quint8(header[18]);
     stamp.readVersion = quint8(header[19]);
@@ -85,11 +109,92 @@ std::optional<DatabaseFiles::Stamp> DatabaseFiles::stamp(const QString& path, co
     return stamp;
 }
 
+std::optional<DatabaseFiles::Stamp> DatabaseFiles::statOf(const QString& path)
+{
+    const std::optional<struct stat> info = fileStat(path);
+    if (!info)
+        return std::nullopt;
+    Stamp stamp;
+    stamp.size = info->st_size;
+    stamp.modifiedNs = modifiedNsOf(*info);
+    stamp.device = info->st_dev;
+    stamp.inode = info->st_ino;
+    return stamp;
+}
+
+bool DatabaseFiles::sameStat(const Stamp& a, const Stamp& b)
+{
+    return a.size == b.size && a.modifiedNs == b.modifiedNs && a.device == b.device && a.inode == b.inode;
+}
+
 bool DatabaseFiles::unchangedSince(const QString& path, const Stamp& stamp)
 {
-    const std::optional<struct stat> info = statOf(path);
-    return info && info->st_size == stamp.size && modifiedNsOf(*info) == stamp.modifiedNs
-        && quint64(info->st_dev) == stamp.device && quint64(info->st_ino) == stamp.inode;
+    const std::optional<Stamp> now = statOf(path);
+    return now && sameStat(*now, stamp);
+}
+
+std::optional<DatabaseFiles::LogIndex> DatabaseFiles::logIndex(const uchar* firstRegion)
+{
+    uchar first[indexHeaderSize];
+    uchar second[indexHeaderSize];
+    for (int at = 0; at < indexHeaderSize; at += 4) {
+        const quint32 word = indexWord(firstRegion + at);
+        std::memcpy(first + at, &word, 4);
+    }
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    for (int at = 0; at < indexHeaderSize; at += 4) {
+        const quint32 word = indexWord(firstRegion + indexHeaderSize + at);
+        std::memcpy(second + at, &word, 4);
+    }
+    quint32 version = 0;
+    std::memcpy(&version, first, 4);
+    // Byte 12 is set once the header was written whole.
+    if (std::memcmp(first, second, indexHeaderSize) != 0 || version != indexVersion || first[12] == 0)
+        return std::nullopt;
+    LogIndex index;
+    quint16 size = 0;
+    std::memcpy(&size, first + 14, 2);
+    // 65536 does not fit: its low bit stands for it.
+    index.pageSize = (size & 0xfe00) + ((size & 1) << 16);
+    std::memcpy(&index.commits, first + 8, 4);
+    std::memcpy(&index.frames, first + 16, 4);
+    index.salts = QByteArray(reinterpret_cast<const char*>(first + 32), 8);
+    index.copied = indexWord(firstRegion + indexCopiedAt);
+    index.copying = indexWord(firstRegion + indexCopyingAt);
+    return index;
+}
+
+quint32 DatabaseFiles::indexedPage(const uchar* region, int offset)
+{
+    return indexWord(region + offset);
+}
+
+QPair<int, int> DatabaseFiles::framePageEntry(quint32 frame)
+{
+    if (frame <= framesInFirstRegion)
+        return { 0, indexFramesAt + 4 * int(frame - 1) };
+    const quint32 later = frame - framesInFirstRegion - 1;
+    return { 1 + int(later / framesPerRegion), 4 * int(later % framesPerRegion) };
+}
+
+qint64 DatabaseFiles::frameOffset(quint32 frame, int pageSize)
+{
+    return walHeaderSize + qint64(frame - 1) * (frameHeaderSize + pageSize);
+}
+
+std::optional<QByteArray> DatabaseFiles::framePage(const QByteArray& frame, const QByteArray& salts, quint32 page)
+{
+    if (frame.size() <= frameHeaderSize || bigEndian32(frame, 0) != page || frame.mid(8, 8) != salts)
+        return std::nullopt;
+    return frame.mid(frameHeaderSize);
+}
+
+std::optional<bool> DatabaseFiles::frameCommits(const QByteArray& frame, const QByteArray& salts)
+{
+    if (frame.size() < frameHeaderSize || frame.mid(8, 8) != salts)
+        return std::nullopt;
+    // The size of the database after the transaction, on its last frame only.
+    return bigEndian32(frame, 4) != 0;
 }
 
 bool DatabaseFiles::canFollow(const Stamp& before, const Stamp& now)
@@ -151,7 +256,7 @@ QList<DatabaseFiles::Moved> DatabaseFiles::setAside(const QString& path, bool on
     QList<Moved> moved;
     for (const QString& suffix : { logSuffix, indexSuffix }) {
         const QString from = path + suffix;
-        const std::optional<struct stat> info = statOf(from);
+        const std::optional<struct stat> info = fileStat(from);
         if (!info || (onlyHeldHere && !held.contains({ quint64(info->st_dev), quint64(info->st_ino) })))
             continue;
         QString to = QStringLiteral("%1.%2.orphaned").arg(from, time);

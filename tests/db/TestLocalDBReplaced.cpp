@@ -48,6 +48,22 @@ void makeOtherDatabase(const QString& path, int rows)
     QVERIFY(!QFile::exists(path + QStringLiteral("-wal")));
 }
 
+// Copies the file as the user does, `cp` over the existing name: the bytes change, the inode stays. (A descriptor of
+// this process opened and closed on the file would drop the locks its connections hold.)
+void copyOver(const QString& from, const QString& to)
+{
+    QCOMPARE(QProcess::execute(QStringLiteral("cp"), { from, to }), 0);
+}
+
+// Runs statements in another program, which then closes its connection.
+void runElsewhere(const QString& path, const QString& statements)
+{
+    QProcess other;
+    other.start(QStringLiteral(PAVONET_WAL_HOLDER), { path, statements, QStringLiteral("close") });
+    QVERIFY(other.waitForFinished(TestWait::timeoutMs));
+    QVERIFY2(other.exitCode() == 0, other.readAllStandardError().constData());
+}
+
 // The log and index files set aside beside the database.
 QStringList setAsideFiles(const QString& path)
 {
@@ -70,16 +86,26 @@ class TestLocalDBReplaced final : public QObject
 private slots:
     // Another file moved onto the path, or copied over the file in place, while the connection holds it: writes stop,
     // the connection's log is set aside, and the file now at the path reads whole, beside the connection and after
-    // it closed, when it can be written again.
+    // it closed, when it can be written again. A copy of this very file written on elsewhere has come further than
+    // the file as this process last read it, and may come in after another program copied the log into the file.
     void aReplacedFileNeverReadsTheOldLog_data()
     {
         QTest::addColumn<bool>("inPlace");
-        QTest::newRow("moved onto the path") << false;
-        QTest::newRow("copied over the file") << true;
+        QTest::addColumn<bool>("copyOfThisFile");
+        QTest::addColumn<QString>("checkpointBefore");
+        QTest::newRow("moved onto the path") << false << false << QString();
+        QTest::newRow("copied over the file") << true << false << QString();
+        QTest::newRow("copy of the file with more writes, copied over it") << true << true << QString();
+        QTest::newRow("the same after another program's checkpoint")
+            << true << true << QStringLiteral("PRAGMA wal_checkpoint(PASSIVE);");
+        QTest::newRow("the same after another program's checkpoint that empties the log")
+            << true << true << QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE);");
     }
     void aReplacedFileNeverReadsTheOldLog()
     {
         QFETCH(bool, inPlace);
+        QFETCH(bool, copyOfThisFile);
+        QFETCH(QString, checkpointBefore);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("qorvlocal.db"));
         const QString other = dir.filePath(QStringLiteral("other.db"));
@@ -88,22 +114,28 @@ private slots:
             QVERIFY(db->run(QStringLiteral("CREATE TABLE %1(x BLOB);").arg(QLatin1String(table))));
         QVERIFY(db->checkpoint());
         db->setAutoCheckpoint(false);
+        constexpr int rows = 30;
+        if (copyOfThisFile) {
+            // Copied while the application runs, without its log, then written on by another program.
+            copyOver(path, other);
+            QString sql = QStringLiteral("CREATE TABLE n(y TEXT);");
+            for (int i = 0; i < rows; ++i)
+                sql += QStringLiteral("INSERT INTO n VALUES('new %1');").arg(i);
+            QCOMPARE(rawRun(other, sql + QStringLiteral("SELECT 'written';")), QStringLiteral("written"));
+        } else {
+            makeOtherDatabase(other, rows);
+        }
         QVERIFY(db->run(QStringLiteral("CREATE TABLE f(x BLOB);")));
         for (int i = 0; i < 20; ++i)
             QVERIFY(db->run(QStringLiteral("INSERT INTO a VALUES(randomblob(3000));")));
         QVERIFY(!db->fileGone());
 
-        constexpr int rows = 30;
-        makeOtherDatabase(other, rows);
-        if (inPlace) {
-            QFile from(other);
-            QFile to(path);
-            QVERIFY(from.open(QIODevice::ReadOnly));
-            QVERIFY(to.open(QIODevice::WriteOnly | QIODevice::Truncate));
-            QCOMPARE(to.write(from.readAll()), from.size());
-        } else {
+        if (!checkpointBefore.isEmpty())
+            runElsewhere(path, checkpointBefore);
+        if (inPlace)
+            copyOver(other, path);
+        else
             QCOMPARE(std::rename(QFile::encodeName(other).constData(), QFile::encodeName(path).constData()), 0);
-        }
 
         QVERIFY(db->fileGone());
         const QStringList setAside = setAsideFiles(path);
@@ -111,7 +143,7 @@ private slots:
         QVERIFY(setAside[0].startsWith(QStringLiteral("qorvlocal.db-shm.")));
         QVERIFY(setAside[1].startsWith(QStringLiteral("qorvlocal.db-wal.")));
         QCOMPARE(db->setAsideLogFiles().size(), 2);
-        QVERIFY(QFileInfo(dir.filePath(setAside[1])).size() > 20 * 3000);
+        QVERIFY(QFileInfo(dir.filePath(setAside[1])).size() > 20 * 3000 || checkpointBefore.contains(u"TRUNCATE"));
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("LocalDB.commit: .*"));
         QVERIFY(!db->run(QStringLiteral("INSERT INTO a VALUES(1);")));
 
@@ -135,22 +167,75 @@ private slots:
         QCOMPARE(reopened.scalar(QStringLiteral("SELECT count(*) FROM n;")), QString::number(rows + 1));
     }
 
-    // Another program's checkpoints, schema changes and vacuum change the file under the connection without
-    // replacing it.
-    void theFilesOwnCheckpointsAreNoReplacement()
+    // A checkpoint, asked for or run after a commit past the log's threshold, never copies the log into bytes copied
+    // over the file, even when they came in while a transaction was open.
+    void aCheckpointLooksAtTheFileFirst()
     {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("qorvlocal.db"));
+        const QString other = dir.filePath(QStringLiteral("other.db"));
+        auto db = std::make_unique<LocalDB>(path, LocalDB::Schema::Skip);
+        QVERIFY(db->run(QStringLiteral("CREATE TABLE a(x BLOB);")));
+        constexpr int rows = 30;
+        makeOtherDatabase(other, rows);
+        {
+            LocalDB::Transaction transaction(*db);
+            QVERIFY(transaction.isActive());
+            copyOver(other, path);
+            // Over a thousand pages.
+            QVERIFY(db->run(QStringLiteral("WITH RECURSIVE i(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM i WHERE n < "
+                                           "1100) INSERT INTO a SELECT randomblob(3000) FROM i;")));
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("LocalDB.commit: .*"));
+            QVERIFY(!transaction.commit());
+        }
+        QVERIFY(!db->checkpoint());
+        QCOMPARE(setAsideFiles(path).size(), 2);
+        db.reset();
+        verifyReadsAsOther(path, rows);
+    }
+
+    // Another program's or connection's commits and checkpoints change the file under the connection without
+    // replacing it: in part or whole, growing it, changing its schema, vacuuming it, starting the log again, and
+    // in rounds of the log that begin and end between two looks of this process.
+    void othersCommitsAndCheckpointsAreNoReplacement_data()
+    {
+        QTest::addColumn<bool>("elsewhere");
+        QTest::newRow("another connection of this process") << false;
+        QTest::newRow("another program") << true;
+    }
+    void othersCommitsAndCheckpointsAreNoReplacement()
+    {
+        QFETCH(bool, elsewhere);
         TempDatabase t(LocalDB::Schema::Skip);
         LocalDB& db = t.db();
+        const auto other = [&](const QString& sql) {
+            if (elsewhere)
+                runElsewhere(t.path(), sql);
+            else
+                QVERIFY(t.engineExec(sql));
+        };
+        const QString grow = QStringLiteral("INSERT INTO t VALUES(randomblob(5000));");
         QVERIFY(db.run(QStringLiteral("CREATE TABLE t(x BLOB);")));
-        for (int i = 0; i < 4; ++i) {
-            QVERIFY(db.run(QStringLiteral("INSERT INTO t VALUES(randomblob(5000));")));
-            QVERIFY(t.engineExec(QStringLiteral("CREATE TABLE e%1(x); PRAGMA wal_checkpoint(TRUNCATE);").arg(i)));
-            QVERIFY(!db.fileGone());
+        const QStringList steps {
+            QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE);"),
+            grow + QStringLiteral("PRAGMA wal_checkpoint(PASSIVE);"),
+            grow + grow + QStringLiteral("CREATE TABLE e1(x); PRAGMA wal_checkpoint(TRUNCATE);"),
+            grow + QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE);") + grow
+                + QStringLiteral("CREATE TABLE e2(x); PRAGMA wal_checkpoint(RESTART);") + grow
+                + QStringLiteral("PRAGMA wal_checkpoint(PASSIVE);"),
+            QStringLiteral("DELETE FROM t; VACUUM; PRAGMA wal_checkpoint(TRUNCATE);"),
+            grow + QStringLiteral("PRAGMA wal_checkpoint(RESTART);"),
+        };
+        for (const QString& step : steps) {
+            QVERIFY(db.run(grow));
+            other(step);
+            QVERIFY2(!db.fileGone(), qPrintable(step));
         }
-        QVERIFY(t.engineExec(QStringLiteral("DELETE FROM t; VACUUM; PRAGMA wal_checkpoint(TRUNCATE);")));
+        QVERIFY(db.run(grow));
+        QVERIFY(db.checkpoint());
         QVERIFY(!db.fileGone());
-        QVERIFY(db.run(QStringLiteral("INSERT INTO t VALUES(1);")));
         QVERIFY(setAsideFiles(t.path()).isEmpty());
+        QCOMPARE(rawRun(t.path(), QStringLiteral("PRAGMA integrity_check;")), QStringLiteral("ok"));
     }
 
     // Another program that reads the file and closes (an engine, the sqlite3 shell) must find this process's
