@@ -1,5 +1,8 @@
 #include "db/DatabaseFiles.h"
 
+#include "base/PrivateFiles.h"
+
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDebug>
 #include <QDir>
@@ -7,15 +10,22 @@
 #include <QFileInfo>
 #include <QSet>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <sys/stat.h>
+#include <utility>
 
 namespace {
 constexpr int walHeaderSize = 32;
 const QByteArray databaseMagic = QByteArrayLiteral("SQLite format 3\0");
 const QString logSuffix = QStringLiteral("-wal");
 const QString indexSuffix = QStringLiteral("-shm");
+const QString roundsSuffix = QStringLiteral("-walbase");
+// Rounds of the log noted beside the file: a checkpoint that starts the log again without a write leaves the frames of
+// the round before it in the log.
+constexpr int notedRounds = 8;
 
 // The index in its first region: two copies of its header (SQLite writes the second first), the checkpoint's
 // counters, then the page number of each frame; every later region starts with the page numbers of its frames.
@@ -45,6 +55,36 @@ int pageSizeOf(const QByteArray& header)
 quint32 indexWord(const uchar* at)
 {
     return __atomic_load_n(reinterpret_cast<const quint32*>(at), __ATOMIC_ACQUIRE);
+}
+
+QByteArray pageHash(const QByteArray& page)
+{
+    return QCryptographicHash::hash(page, QCryptographicHash::Sha256).toHex();
+}
+
+// "<salts> <hash of the first page>" per round, the newest last.
+QStringList notedRoundLines(const QString& path)
+{
+    QFile file(path + roundsSuffix);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QStringList lines;
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        if (line.count(' ') == 1)
+            lines << QString::fromLatin1(line);
+    }
+    return lines;
+}
+
+// The hash of the first page the log round `salts` began over, as noted; empty when it was not.
+QString notedFirstPage(const QString& path, const QByteArray& salts)
+{
+    const QString key = QString::fromLatin1(salts.toHex()) + QLatin1Char(' ');
+    for (const QString& line : notedRoundLines(path)) {
+        if (line.startsWith(key))
+            return line.mid(key.size());
+    }
+    return {};
 }
 
 QByteArray firstBytes(const QString& path, int count)
@@ -197,6 +237,26 @@ std::optional<bool> DatabaseFiles::frameCommits(const QByteArray& frame, const Q
     return bigEndian32(frame, 4) != 0;
 }
 
+void DatabaseFiles::noteLogRound(const QString& path, const QByteArray& salts, const QByteArray& firstPage)
+{
+    const QString key = QString::fromLatin1(salts.toHex());
+    QStringList lines;
+    for (const QString& line : notedRoundLines(path)) {
+        if (!line.startsWith(key))
+            lines << line;
+    }
+    lines << key + QLatin1Char(' ') + QString::fromLatin1(pageHash(firstPage));
+    lines = lines.mid(std::max<qsizetype>(0, lines.size() - notedRounds));
+    // Written aside and renamed over, so that a crash leaves the old notes or the new ones, never half of them.
+    const QString file = path + roundsSuffix;
+    const QString next = file + QStringLiteral(".next");
+    QFile out(next);
+    if (!PrivateFiles::createFile(next) || !out.open(QIODevice::WriteOnly | QIODevice::Truncate)
+        || out.write((lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toLatin1()) < 0 || !out.flush()
+        || std::rename(QFile::encodeName(next).constData(), QFile::encodeName(file).constData()) != 0)
+        qWarning().noquote() << "DatabaseFiles.noteLogRound: could not write" << file << out.errorString();
+}
+
 bool DatabaseFiles::canFollow(const Stamp& before, const Stamp& now)
 {
     return now.pageSize == before.pageSize && now.writeVersion == before.writeVersion
@@ -222,23 +282,39 @@ bool DatabaseFiles::logForeignBeforeOpen(const QString& path)
     const int pageSize = int(bigEndian32(logHeader, 8));
     if (pageSize != pageSizeOf(header))
         return true;
-    // The file's first page is a copy of one the log wrote, or older than all of them: its change counter and schema
-    // cookie are never above those of the last first page the log committed. Frames of an earlier round of the log
-    // carry other salts and end the walk; frames after the last commit do not count.
+    // Frames of an earlier round of the log carry other salts and end the walk; frames after the last commit do not
+    // count.
     const QByteArray salts = logHeader.mid(16, 8);
+    const QByteArray firstPage = firstBytes(path, pageSize);
     std::optional<QByteArray> pending;
     std::optional<QByteArray> committed;
-    for (qint64 at = walHeaderSize;; at += 24 + pageSize) {
+    bool pendingHoldsFile = false;
+    bool holdsFile = false;
+    for (qint64 at = walHeaderSize;; at += frameHeaderSize + pageSize) {
         if (!log.seek(at))
             break;
-        const QByteArray frame = log.read(24 + headerSize);
-        if (frame.size() < 24 + headerSize || frame.mid(8, 8) != salts)
+        const QByteArray frame = log.read(frameHeaderSize);
+        if (frame.size() < frameHeaderSize || frame.mid(8, 8) != salts)
             break;
-        if (bigEndian32(frame, 0) == 1)
-            pending = frame.mid(24);
-        if (bigEndian32(frame, 4) != 0 && pending)
+        if (bigEndian32(frame, 0) == 1) {
+            const QByteArray page = log.read(pageSize);
+            if (page.size() < pageSize)
+                break;
+            pending = page.left(headerSize);
+            pendingHoldsFile = pendingHoldsFile || page == firstPage;
+        }
+        if (bigEndian32(frame, 4) != 0) {
             committed = pending;
+            holdsFile = holdsFile || std::exchange(pendingHoldsFile, false);
+        }
     }
+    // A round this application noted names the first page it began over; checkpoints since can only have copied
+    // first pages the log committed.
+    const QString noted = notedFirstPage(path, salts);
+    if (!noted.isEmpty())
+        return !holdsFile && QString::fromLatin1(pageHash(firstPage)) != noted;
+    // Else the file's first page is a copy of one the log wrote, or older than all of them: its change counter and
+    // schema cookie are never above those of the last first page the log committed.
     return committed
         && (bigEndian32(header, 24) > bigEndian32(*committed, 24)
             || bigEndian32(header, 40) > bigEndian32(*committed, 40));

@@ -84,9 +84,15 @@ public:
     // Whether a frame (its header at least) ends a transaction; none when it is not of the round `salts`.
     static std::optional<bool> frameCommits(const QByteArray& frame, const QByteArray& salts);
 
+    // Notes beside the file which first page the log round `salts` runs over, so that a later start can tell the log
+    // from one left beside another file put in its place (a backup restored after a crash). The last rounds are kept.
+    static void noteLogRound(const QString& path, const QByteArray& salts, const QByteArray& firstPage);
+
     // The log beside the file when, before anything opens it, it cannot be the file's: the file is missing or empty
-    // (SQLite would delete the log at open), the log's page size is not the file's, or the file's header is newer
-    // than the last one the log holds. A foreign log that passes may still show as a malformed file once opened.
+    // (SQLite would delete the log at open), the log's page size is not the file's, its round was noted over another
+    // first page than the file's and none of its frames holds the file's, or, for a round never noted, the file's
+    // header is newer than the last one the log holds. A foreign log that passes may still show as a malformed file
+    // once opened.
     static bool logForeignBeforeOpen(const QString& path);
     // Whether a log with frames lies beside the file.
     static bool hasLog(const QString& path);

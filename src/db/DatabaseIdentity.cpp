@@ -159,6 +159,15 @@ void DatabaseIdentity::adopt(const Access& access, const DatabaseFiles::LogIndex
     }
     m_index = index;
     m_firstPageFrames = frames;
+    if (m_index.salts != m_notedSalts) {
+        // Read again: a checkpoint within the tick of the file's time since m_firstPage was read leaves the same stat.
+        // One that writes meanwhile leaves a first page the round committed, which the next start accepts as well.
+        const QByteArray page = access.readFile(0, index.pageSize);
+        if (page.isEmpty())
+            return;
+        DatabaseFiles::noteLogRound(m_path, m_index.salts, page);
+        m_notedSalts = m_index.salts;
+    }
 }
 
 bool DatabaseIdentity::headerStillOurs(const Access& access)

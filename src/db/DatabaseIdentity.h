@@ -18,7 +18,8 @@
 // what it copied once it is done. So bytes that moved while the index shows no checkpoint were put there by someone
 // else. After checkpoints, the file's first page is the one they left: as this process last found it in the file, or
 // the newest copy of it among the frames they copied. Another program's commit goes into the log and its index and
-// never moves the file; its checkpoint is one like ours. What is compared is what this process saw itself.
+// never moves the file; its checkpoint is one like ours. What is compared is what this process saw itself; it notes
+// each round of the log with the first page it runs over, for the next start (see DatabaseFiles::noteLogRound).
 class DatabaseIdentity final
 {
 public:
@@ -50,7 +51,7 @@ private:
                                               quint32 frame) const;
     // Transactions committed in the index's round; none when the log no longer holds them all.
     std::optional<quint32> commitsInRound(const Access& access, const DatabaseFiles::LogIndex& index) const;
-    // Keeps what this look found for the next one to compare with.
+    // Keeps what this look found for the next one to compare with; notes a new round of the log.
     void adopt(const Access& access, const DatabaseFiles::LogIndex& index, const QList<quint32>& frames);
     // A connection without a log: the file's header may only move on.
     bool headerStillOurs(const Access& access);
@@ -64,4 +65,6 @@ private:
     QList<quint32> m_firstPageFrames;
     // The newest first page committed in m_index's round: the file's, once the round is copied whole.
     QByteArray m_newestLogged;
+    // The round of the log last noted beside the file.
+    QByteArray m_notedSalts;
 };

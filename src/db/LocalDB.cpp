@@ -580,7 +580,8 @@ void LocalDB::setAutoCheckpoint(bool on)
 int LocalDB::onCommitted(void* self, sqlite3* /*connection*/, const char* database, int frames)
 {
     auto* db = static_cast<LocalDB*>(self);
-    if (db->m_autoCheckpoint && frames >= autoCheckpointFrames && !db->fileGone())
+    // Every commit is looked at, those of exec() too: the next start needs each round of the log noted.
+    if (!db->fileGone() && db->m_autoCheckpoint && frames >= autoCheckpointFrames)
         sqlite3_wal_checkpoint_v2(db->m_db, database, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
     return SQLITE_OK;
 }

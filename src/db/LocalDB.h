@@ -385,7 +385,7 @@ private:
 
     // Waits for a lock in short steps, noting for the bulk writer that a writer is waiting.
     static int onBusy(void* self, int attempt);
-    // After each commit: copies the log into the file past SQLite's threshold, once it was found to be still ours.
+    // After each commit: looks at the file, then copies the log into it past SQLite's threshold.
     static int onCommitted(void* self, sqlite3* connection, const char* database, int frames);
 
     sqlite3* m_db = nullptr;

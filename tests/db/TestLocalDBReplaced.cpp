@@ -64,6 +64,21 @@ void runElsewhere(const QString& path, const QString& statements)
     QVERIFY2(other.exitCode() == 0, other.readAllStandardError().constData());
 }
 
+// A backup as `sqlite3 <file> ".backup <to>"` makes it.
+void backUp(const QString& path, const QString& to)
+{
+    sqlite3* from = nullptr;
+    sqlite3* into = nullptr;
+    QCOMPARE(sqlite3_open(QFile::encodeName(path).constData(), &from), SQLITE_OK);
+    QCOMPARE(sqlite3_open(QFile::encodeName(to).constData(), &into), SQLITE_OK);
+    sqlite3_backup* backup = sqlite3_backup_init(into, "main", from, "main");
+    QVERIFY(backup);
+    QCOMPARE(sqlite3_backup_step(backup, -1), SQLITE_DONE);
+    QCOMPARE(sqlite3_backup_finish(backup), SQLITE_OK);
+    sqlite3_close(into);
+    sqlite3_close(from);
+}
+
 // The log and index files set aside beside the database.
 QStringList setAsideFiles(const QString& path)
 {
@@ -321,6 +336,67 @@ private slots:
                      .arg(path, dir.filePath(setAside[1]), dir.filePath(setAside[0])));
         QVERIFY(db.run(QStringLiteral("INSERT INTO n VALUES('after');")));
         QCOMPARE(rawRun(path, QStringLiteral("PRAGMA integrity_check;")), QStringLiteral("ok"));
+    }
+
+    // A backup put back after a crash, or copied over the running file just before it: the log the crash left was
+    // written over the file as it had become since, and read into the backup it would damage it. The start sets it
+    // aside and says so; beside the file it was written for it is read as ever, whatever another program's
+    // checkpoints did before the crash.
+    void aStartReadsALogOnlyIntoTheFileItWasWrittenFor_data()
+    {
+        QTest::addColumn<bool>("restoreBeforeKill");
+        QTest::addColumn<bool>("restoreAfterKill");
+        QTest::newRow("backup restored after the crash") << false << true;
+        QTest::newRow("backup copied over the running file, then the crash") << true << false;
+        QTest::newRow("the file the crash left") << false << false;
+    }
+    void aStartReadsALogOnlyIntoTheFileItWasWrittenFor()
+    {
+        QFETCH(bool, restoreBeforeKill);
+        QFETCH(bool, restoreAfterKill);
+        const bool restored = restoreBeforeKill || restoreAfterKill;
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("qorvlocal.db"));
+        const QString backup = dir.filePath(QStringLiteral("backup.db"));
+        QProcess app;
+        app.start(QStringLiteral(PAVONET_DB_HOST), { path });
+        QVERIFY(app.waitForStarted(TestWait::timeoutMs));
+        const auto run = [&app](const QString& sql) {
+            app.write(sql.toUtf8() + '\n');
+            while (!app.canReadLine() && app.waitForReadyRead(TestWait::timeoutMs)) { }
+            return QString::fromUtf8(app.readLine()).trimmed();
+        };
+        const QString insert
+            = QStringLiteral("WITH RECURSIVE i(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM i WHERE n < "
+                             "%1) INSERT INTO t(x) SELECT hex(randomblob(200)) FROM i;");
+        QCOMPARE(run(QStringLiteral("CREATE TABLE t(id INTEGER PRIMARY KEY, x TEXT); CREATE INDEX tx ON t(x);")
+                     + insert.arg(200)),
+                 QStringLiteral("ok"));
+        backUp(path, backup);
+        QCOMPARE(run(insert.arg(300)), QStringLiteral("ok"));
+        QCOMPARE(rawRun(path, QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE);")), QStringLiteral("0"));
+        QCOMPARE(run(insert.arg(300)), QStringLiteral("ok"));
+        // Copied in while the application writes nothing, so that nothing of it looks before the kill.
+        if (restoreBeforeKill)
+            copyOver(backup, path);
+        app.kill();
+        QVERIFY(app.waitForFinished(TestWait::timeoutMs));
+        QCOMPARE(app.exitStatus(), QProcess::CrashExit);
+        QVERIFY(QFileInfo(path + QStringLiteral("-wal")).size() > 0);
+        if (restoreAfterKill)
+            copyOver(backup, path);
+        if (restored)
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("LocalDB.open: Pavonet opened the database .*"));
+
+        auto db = std::make_unique<LocalDB>(path);
+        QVERIFY2(!db->openError(), qPrintable(db->openError().value_or(QString())));
+        QCOMPARE(db->openNotice().has_value(), restored);
+        QCOMPARE(setAsideFiles(path).size(), restored ? 2 : 0);
+        QCOMPARE(db->scalar(QStringLiteral("SELECT count(*) FROM t;")), QString::number(restored ? 200 : 800));
+        QVERIFY(db->run(insert.arg(100)));
+        db.reset();
+        QCOMPARE(rawRun(path, QStringLiteral("PRAGMA integrity_check;")), QStringLiteral("ok"));
+        QCOMPARE(rawRun(path, QStringLiteral("SELECT count(*) FROM t;")), QString::number(restored ? 300 : 900));
     }
 
     // A log that belongs to the file (the program that wrote it was killed, nothing was replaced) is read at the next
