@@ -1,5 +1,8 @@
 #include "db/DatabaseFiles.h"
 
+#include "base/PrivateFiles.h"
+
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDebug>
 #include <QDir>
@@ -7,13 +10,32 @@
 #include <QFileInfo>
 #include <QSet>
 
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstring>
 #include <sys/stat.h>
+#include <utility>
 
 namespace {
 constexpr int walHeaderSize = 32;
 const QByteArray databaseMagic = QByteArrayLiteral("SQLite format 3\0");
 const QString logSuffix = QStringLiteral("-wal");
 const QString indexSuffix = QStringLiteral("-shm");
+const QString roundsSuffix = QStringLiteral("-walbase");
+// Rounds of the log noted beside the file: a checkpoint that starts the log again without a write leaves the frames of
+// the round before it in the log.
+constexpr int notedRounds = 8;
+
+// The index in its first region: two copies of its header (SQLite writes the second first), the checkpoint's
+// counters, then the page number of each frame; every later region starts with the page numbers of its frames.
+constexpr int indexHeaderSize = 48;
+constexpr int indexCopiedAt = 96;
+constexpr int indexCopyingAt = 128;
+constexpr int indexFramesAt = 136;
+constexpr quint32 framesPerRegion = 4096;
+constexpr quint32 framesInFirstRegion = framesPerRegion - indexFramesAt / 4;
+constexpr quint32 indexVersion = 3007000;
 
 quint32 bigEndian32(const QByteArray& bytes, int at)
 {
@@ -29,6 +51,42 @@ int pageSizeOf(const QByteArray& header)
     return size == 1 ? 65536 : size;
 }
 
+// A word of the index, in this machine's order; other processes write it while it is read.
+quint32 indexWord(const uchar* at)
+{
+    return __atomic_load_n(reinterpret_cast<const quint32*>(at), __ATOMIC_ACQUIRE);
+}
+
+QByteArray pageHash(const QByteArray& page)
+{
+    return QCryptographicHash::hash(page, QCryptographicHash::Sha256).toHex();
+}
+
+// "<salts> <hash of the first page>" per round, the newest last.
+QStringList notedRoundLines(const QString& path)
+{
+    QFile file(path + roundsSuffix);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QStringList lines;
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        if (line.count(' ') == 1)
+            lines << QString::fromLatin1(line);
+    }
+    return lines;
+}
+
+// The hash of the first page the log round `salts` began over, as noted; empty when it was not.
+QString notedFirstPage(const QString& path, const QByteArray& salts)
+{
+    const QString key = QString::fromLatin1(salts.toHex()) + QLatin1Char(' ');
+    for (const QString& line : notedRoundLines(path)) {
+        if (line.startsWith(key))
+            return line.mid(key.size());
+    }
+    return {};
+}
+
 QByteArray firstBytes(const QString& path, int count)
 {
     QFile file(path);
@@ -37,7 +95,7 @@ QByteArray firstBytes(const QString& path, int count)
     return file.read(count);
 }
 
-std::optional<struct stat> statOf(const QString& path)
+std::optional<struct stat> fileStat(const QString& path)
 {
     struct stat info
     {
@@ -58,7 +116,7 @@ QSet<QPair<quint64, quint64>> filesHeldHere()
     QSet<QPair<quint64, quint64>> held;
     const QDir descriptors(QStringLiteral("/proc/self/fd"));
     for (const QString& name : descriptors.entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot)) {
-        if (const std::optional<struct stat> info = statOf(descriptors.filePath(name)))
+        if (const std::optional<struct stat> info = fileStat(descriptors.filePath(name)))
             held.insert({ quint64(info->st_dev), quint64(info->st_ino) });
     }
     return held;
@@ -67,16 +125,22 @@ QSet<QPair<quint64, quint64>> filesHeldHere()
 
 std::optional<DatabaseFiles::Stamp> DatabaseFiles::stamp(const QString& path, const QByteArray& header)
 {
-    const std::optional<struct stat> info = statOf(path);
-    if (!info)
+    std::optional<Stamp> stamp = headerStamp(header);
+    const std::optional<Stamp> stat = statOf(path);
+    if (!stamp || !stat)
         return std::nullopt;
+    stamp->size = stat->size;
+    stamp->modifiedNs = stat->modifiedNs;
+    stamp->device = stat->device;
+    stamp->inode = stat->inode;
+    return stamp;
+}
+
+std::optional<DatabaseFiles::Stamp> DatabaseFiles::headerStamp(const QByteArray& header)
+{
     if (header.size() < headerSize || !header.startsWith(databaseMagic))
         return std::nullopt;
     Stamp stamp;
-    stamp.size = info->st_size;
-    stamp.modifiedNs = modifiedNsOf(*info);
-    stamp.device = info->st_dev;
-    stamp.inode = info->st_ino;
     stamp.pageSize = pageSizeOf(header);
     stamp.writeVersion = quint8(header[18]);
     stamp.readVersion = quint8(header[19]);
@@ -85,11 +149,112 @@ std::optional<DatabaseFiles::Stamp> DatabaseFiles::stamp(const QString& path, co
     return stamp;
 }
 
+std::optional<DatabaseFiles::Stamp> DatabaseFiles::statOf(const QString& path)
+{
+    const std::optional<struct stat> info = fileStat(path);
+    if (!info)
+        return std::nullopt;
+    Stamp stamp;
+    stamp.size = info->st_size;
+    stamp.modifiedNs = modifiedNsOf(*info);
+    stamp.device = info->st_dev;
+    stamp.inode = info->st_ino;
+    return stamp;
+}
+
+bool DatabaseFiles::sameStat(const Stamp& a, const Stamp& b)
+{
+    return a.size == b.size && a.modifiedNs == b.modifiedNs && a.device == b.device && a.inode == b.inode;
+}
+
 bool DatabaseFiles::unchangedSince(const QString& path, const Stamp& stamp)
 {
-    const std::optional<struct stat> info = statOf(path);
-    return info && info->st_size == stamp.size && modifiedNsOf(*info) == stamp.modifiedNs
-        && quint64(info->st_dev) == stamp.device && quint64(info->st_ino) == stamp.inode;
+    const std::optional<Stamp> now = statOf(path);
+    return now && sameStat(*now, stamp);
+}
+
+std::optional<DatabaseFiles::LogIndex> DatabaseFiles::logIndex(const uchar* firstRegion)
+{
+    uchar first[indexHeaderSize];
+    uchar second[indexHeaderSize];
+    for (int at = 0; at < indexHeaderSize; at += 4) {
+        const quint32 word = indexWord(firstRegion + at);
+        std::memcpy(first + at, &word, 4);
+    }
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    for (int at = 0; at < indexHeaderSize; at += 4) {
+        const quint32 word = indexWord(firstRegion + indexHeaderSize + at);
+        std::memcpy(second + at, &word, 4);
+    }
+    quint32 version = 0;
+    std::memcpy(&version, first, 4);
+    // Byte 12 is set once the header was written whole.
+    if (std::memcmp(first, second, indexHeaderSize) != 0 || version != indexVersion || first[12] == 0)
+        return std::nullopt;
+    LogIndex index;
+    quint16 size = 0;
+    std::memcpy(&size, first + 14, 2);
+    // 65536 does not fit: its low bit stands for it.
+    index.pageSize = (size & 0xfe00) + ((size & 1) << 16);
+    std::memcpy(&index.commits, first + 8, 4);
+    std::memcpy(&index.frames, first + 16, 4);
+    index.salts = QByteArray(reinterpret_cast<const char*>(first + 32), 8);
+    index.copied = indexWord(firstRegion + indexCopiedAt);
+    index.copying = indexWord(firstRegion + indexCopyingAt);
+    return index;
+}
+
+quint32 DatabaseFiles::indexedPage(const uchar* region, int offset)
+{
+    return indexWord(region + offset);
+}
+
+QPair<int, int> DatabaseFiles::framePageEntry(quint32 frame)
+{
+    if (frame <= framesInFirstRegion)
+        return { 0, indexFramesAt + 4 * int(frame - 1) };
+    const quint32 later = frame - framesInFirstRegion - 1;
+    return { 1 + int(later / framesPerRegion), 4 * int(later % framesPerRegion) };
+}
+
+qint64 DatabaseFiles::frameOffset(quint32 frame, int pageSize)
+{
+    return walHeaderSize + qint64(frame - 1) * (frameHeaderSize + pageSize);
+}
+
+std::optional<QByteArray> DatabaseFiles::framePage(const QByteArray& frame, const QByteArray& salts, quint32 page)
+{
+    if (frame.size() <= frameHeaderSize || bigEndian32(frame, 0) != page || frame.mid(8, 8) != salts)
+        return std::nullopt;
+    return frame.mid(frameHeaderSize);
+}
+
+std::optional<bool> DatabaseFiles::frameCommits(const QByteArray& frame, const QByteArray& salts)
+{
+    if (frame.size() < frameHeaderSize || frame.mid(8, 8) != salts)
+        return std::nullopt;
+    // The size of the database after the transaction, on its last frame only.
+    return bigEndian32(frame, 4) != 0;
+}
+
+void DatabaseFiles::noteLogRound(const QString& path, const QByteArray& salts, const QByteArray& firstPage)
+{
+    const QString key = QString::fromLatin1(salts.toHex());
+    QStringList lines;
+    for (const QString& line : notedRoundLines(path)) {
+        if (!line.startsWith(key))
+            lines << line;
+    }
+    lines << key + QLatin1Char(' ') + QString::fromLatin1(pageHash(firstPage));
+    lines = lines.mid(std::max<qsizetype>(0, lines.size() - notedRounds));
+    // Written aside and renamed over, so that a crash leaves the old notes or the new ones, never half of them.
+    const QString file = path + roundsSuffix;
+    const QString next = file + QStringLiteral(".next");
+    QFile out(next);
+    if (!PrivateFiles::createFile(next) || !out.open(QIODevice::WriteOnly | QIODevice::Truncate)
+        || out.write((lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toLatin1()) < 0 || !out.flush()
+        || std::rename(QFile::encodeName(next).constData(), QFile::encodeName(file).constData()) != 0)
+        qWarning().noquote() << "DatabaseFiles.noteLogRound: could not write" << file << out.errorString();
 }
 
 bool DatabaseFiles::canFollow(const Stamp& before, const Stamp& now)
@@ -117,23 +282,39 @@ bool DatabaseFiles::logForeignBeforeOpen(const QString& path)
     const int pageSize = int(bigEndian32(logHeader, 8));
     if (pageSize != pageSizeOf(header))
         return true;
-    // The file's first page is a copy of one the log wrote, or older than all of them: its change counter and schema
-    // cookie are never above those of the last first page the log committed. Frames of an earlier round of the log
-    // carry other salts and end the walk; frames after the last commit do not count.
+    // Frames of an earlier round of the log carry other salts and end the walk; frames after the last commit do not
+    // count.
     const QByteArray salts = logHeader.mid(16, 8);
+    const QByteArray firstPage = firstBytes(path, pageSize);
     std::optional<QByteArray> pending;
     std::optional<QByteArray> committed;
-    for (qint64 at = walHeaderSize;; at += 24 + pageSize) {
+    bool pendingHoldsFile = false;
+    bool holdsFile = false;
+    for (qint64 at = walHeaderSize;; at += frameHeaderSize + pageSize) {
         if (!log.seek(at))
             break;
-        const QByteArray frame = log.read(24 + headerSize);
-        if (frame.size() < 24 + headerSize || frame.mid(8, 8) != salts)
+        const QByteArray frame = log.read(frameHeaderSize);
+        if (frame.size() < frameHeaderSize || frame.mid(8, 8) != salts)
             break;
-        if (bigEndian32(frame, 0) == 1)
-            pending = frame.mid(24);
-        if (bigEndian32(frame, 4) != 0 && pending)
+        if (bigEndian32(frame, 0) == 1) {
+            const QByteArray page = log.read(pageSize);
+            if (page.size() < pageSize)
+                break;
+            pending = page.left(headerSize);
+            pendingHoldsFile = pendingHoldsFile || page == firstPage;
+        }
+        if (bigEndian32(frame, 4) != 0) {
             committed = pending;
+            holdsFile = holdsFile || std::exchange(pendingHoldsFile, false);
+        }
     }
+    // A round this application noted names the first page it began over; checkpoints since can only have copied
+    // first pages the log committed.
+    const QString noted = notedFirstPage(path, salts);
+    if (!noted.isEmpty())
+        return !holdsFile && QString::fromLatin1(pageHash(firstPage)) != noted;
+    // Else the file's first page is a copy of one the log wrote, or older than all of them: its change counter and
+    // schema cookie are never above those of the last first page the log committed.
     return committed
         && (bigEndian32(header, 24) > bigEndian32(*committed, 24)
             || bigEndian32(header, 40) > bigEndian32(*committed, 40));
@@ -151,7 +332,7 @@ QList<DatabaseFiles::Moved> DatabaseFiles::setAside(const QString& path, bool on
     QList<Moved> moved;
     for (const QString& suffix : { logSuffix, indexSuffix }) {
         const QString from = path + suffix;
-        const std::optional<struct stat> info = statOf(from);
+        const std::optional<struct stat> info = fileStat(from);
         if (!info || (onlyHeldHere && !held.contains({ quint64(info->st_dev), quint64(info->st_ino) })))
             continue;
         QString to = QStringLiteral("%1.%2.orphaned").arg(from, time);

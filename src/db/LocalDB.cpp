@@ -2,6 +2,7 @@
 
 #include "base/AppPaths.h"
 #include "base/PrivateFiles.h"
+#include "db/DatabaseIdentity.h"
 #include "db/KeptWrites.h"
 #include "db/LocalDBSchema.h"
 #include "db/WorkspaceRow.h"
@@ -31,9 +32,13 @@ namespace {
 constexpr int maxIdDraws = 8;
 // Enough of a failed read's SQL to find it in the code.
 constexpr int loggedSqlWords = 8;
+// SQLite's own threshold for copying the log back into the file after a commit, in frames.
+constexpr int autoCheckpointFrames = 1000;
 
 // The paths whose file some connection of this process saw deleted or replaced, kept while any connection to the
 // path is open: a worker's connection opened afterwards holds the file now at the path, yet writes nothing either.
+// With them, what the process's connections together saw of the file: each looks between its own writes and
+// checkpoints, and every look keeps the others' up to date.
 struct GonePaths
 {
     struct Path
@@ -41,6 +46,7 @@ struct GonePaths
         int connections = 0;
         bool gone = false;
         QStringList setAside;
+        std::optional<DatabaseIdentity> identity;
     };
     QMutex mutex;
     QHash<QString, Path> paths;
@@ -69,6 +75,16 @@ bool openHere(const QString& path)
     GonePaths& gone = gonePaths();
     const QMutexLocker lock(&gone.mutex);
     return gone.paths.value(path).connections > 0;
+}
+
+bool stillOurFile(const QString& path, const DatabaseIdentity::Access& access)
+{
+    GonePaths& gone = gonePaths();
+    const QMutexLocker lock(&gone.mutex);
+    GonePaths::Path& entry = gone.paths[path];
+    if (!entry.identity)
+        entry.identity.emplace(path);
+    return entry.identity->stillOurs(access);
 }
 
 bool goneHere(const QString& path)
@@ -102,6 +118,42 @@ QStringList setAsideFilesOf(const QString& path)
     GonePaths& gone = gonePaths();
     const QMutexLocker lock(&gone.mutex);
     return gone.paths.value(path).setAside;
+}
+
+// How a look reads the file, its log and the log's index through the connection's own handles.
+DatabaseIdentity::Access accessThrough(sqlite3* db, bool walMode)
+{
+    // Through SQLite's own descriptors and mapping: see DatabaseFiles::stamp.
+    sqlite3_file* file = nullptr;
+    sqlite3_file* log = nullptr;
+    if (db)
+        sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file);
+    // Before the connection first reads, the log is not open: this names the rollback journal, closed in WAL mode.
+    if (db && walMode)
+        sqlite3_file_control(db, "main", SQLITE_FCNTL_JOURNAL_POINTER, &log);
+    const auto reader = [](sqlite3_file* from, bool zerosPastEnd) {
+        return [from, zerosPastEnd](qint64 offset, int size) {
+            if (!from || !from->pMethods)
+                return QByteArray();
+            QByteArray bytes(size, '\0');
+            const int code = from->pMethods->xRead(from, bytes.data(), size, offset);
+            return code == SQLITE_OK || (zerosPastEnd && code == SQLITE_IOERR_SHORT_READ) ? bytes : QByteArray();
+        };
+    };
+    DatabaseIdentity::Access access;
+    access.logged = walMode;
+    access.readFile = reader(file, true);
+    access.readLog = reader(log, false);
+    const bool indexOpen = log && log->pMethods && file && file->pMethods && file->pMethods->iVersion >= 2;
+    access.indexRegion = [file, indexOpen](int region) -> const uchar* {
+        // Never made larger here: an index that does not reach the region has no frames there.
+        volatile void* mapped = nullptr;
+        if (!indexOpen
+            || file->pMethods->xShmMap(file, region, DatabaseFiles::indexRegionSize, 0, &mapped) != SQLITE_OK)
+            return nullptr;
+        return static_cast<const uchar*>(const_cast<void*>(mapped));
+    };
+    return access;
 }
 
 QString firstWords(const QString& sql)
@@ -186,21 +238,9 @@ LocalDB::LocalDB(const QString& path, Schema schema, Threads threads, Missing mi
     if (onDisk) {
         m_onDisk = true;
         countConnection(m_path, 1);
-        m_stamp = DatabaseFiles::stamp(m_path, fileHeader());
+        // The first look tells what the file is for the looks that follow, or finds it gone already.
+        fileGone();
     }
-}
-
-QByteArray LocalDB::fileHeader() const
-{
-    // Through SQLite's own descriptor: see DatabaseFiles::stamp.
-    sqlite3_file* file = nullptr;
-    if (!m_db || sqlite3_file_control(m_db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file
-        || !file->pMethods)
-        return {};
-    QByteArray header(DatabaseFiles::headerSize, '\0');
-    if (file->pMethods->xRead(file, header.data(), int(header.size()), 0) != SQLITE_OK)
-        return {};
-    return header;
 }
 
 bool LocalDB::openConnection(int flags)
@@ -223,6 +263,9 @@ bool LocalDB::openConnection(int flags)
     // answers every call afterwards, with what the file gives.
     if (!exec(QStringLiteral("PRAGMA journal_mode=WAL;")))
         m_openError = openFailure(m_lastError);
+    m_walMode = !m_openError && scalar(QStringLiteral("PRAGMA journal_mode;")) == QStringLiteral("wal");
+    // In place of SQLite's own checkpoint after a commit, which would not look at the file first.
+    sqlite3_wal_hook(m_db, &LocalDB::onCommitted, this);
     return true;
 }
 
@@ -285,22 +328,8 @@ bool LocalDB::fileGone() const
 
 bool LocalDB::replacedInPlace() const
 {
-    // Bytes copied over the file keep its name and inode, so SQLite sees nothing: in WAL mode it trusts the index
-    // beside the file and never reads the file's header again. The file itself changes only when a checkpoint copies
-    // the log into it, and then its header's change counter and schema cookie only grow while its page size and log
-    // mode stay. So the header is read again only when the file's size or time moved (one stat per call), and a
-    // header that could not follow the one seen before is another file's. A copy of the same file at the same point
-    // passes, rightly: the log still fits it. Inside a transaction the file is left alone until the commit.
-    if (!m_stamp || inTransaction() || DatabaseFiles::unchangedSince(m_path, *m_stamp))
-        return false;
-    const std::optional<DatabaseFiles::Stamp> now = DatabaseFiles::stamp(m_path, fileHeader());
-    if (!now)
-        // A file at the path without a database header (one being copied in, emptied first) is not ours.
-        return QFileInfo::exists(m_path);
-    if (now->device != m_stamp->device || now->inode != m_stamp->inode || !DatabaseFiles::canFollow(*m_stamp, *now))
-        return true;
-    m_stamp = now;
-    return false;
+    // Inside a transaction the file is left alone until the commit.
+    return !inTransaction() && !stillOurFile(m_path, accessThrough(m_db, m_walMode));
 }
 
 void LocalDB::leaveGoneFile(bool setAside) const
@@ -548,9 +577,16 @@ void LocalDB::setPageCacheKiB(int kib)
 
 void LocalDB::setAutoCheckpoint(bool on)
 {
-    // 1000 pages is SQLite's own threshold.
-    if (!exec(QStringLiteral("PRAGMA wal_autocheckpoint=%1;").arg(on ? 1000 : 0)))
-        logFailure("LocalDB.setAutoCheckpoint", failure(QStringLiteral("Setting the checkpoint")).message);
+    m_autoCheckpoint = on;
+}
+
+int LocalDB::onCommitted(void* self, sqlite3* /*connection*/, const char* database, int frames)
+{
+    auto* db = static_cast<LocalDB*>(self);
+    // Every commit is looked at, those of exec() too: the next start needs each round of the log noted.
+    if (!db->fileGone() && db->m_autoCheckpoint && frames >= autoCheckpointFrames)
+        sqlite3_wal_checkpoint_v2(db->m_db, database, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    return SQLITE_OK;
 }
 
 void LocalDB::setSyncOnCommit(bool on)
@@ -561,6 +597,10 @@ void LocalDB::setSyncOnCommit(bool on)
 
 bool LocalDB::checkpoint()
 {
+    if (fileGone()) {
+        m_lastError = fileGoneMessage();
+        return false;
+    }
     return exec(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE);"));
 }
 

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "base/Result.h"
-#include "db/DatabaseFiles.h"
 #include "db/DbValue.h"
 #include "db/Statement.h"
 
@@ -80,7 +79,8 @@ public:
     // nobody can open again, so every write that would commit fails with fileGoneMessage(). Once seen, by any
     // connection of this process to the path, it holds for every connection to it while any of them is open: the
     // connection closes without copying its log into the file, and the log and its index are set aside so that the
-    // file now at the path never reads them. Two stats of the path per call.
+    // file now at the path never reads them. Looked at before each transaction and checkpoint, after each commit,
+    // and when the connection closes: two stats of the path, and a read of the file's first page when it moved.
     bool fileGone() const;
     QString fileGoneMessage() const;
     // Where the log of the gone file was set aside, when it was.
@@ -97,13 +97,14 @@ public:
     // Pages kept in memory by this connection; a writer of large transactions spills to the file without room.
     void setPageCacheKiB(int kib);
     // Whether this connection's commits copy the write-ahead log back into the file once it has grown past SQLite's
-    // threshold (on at open). A writer that turns it off has checkpoint() called for it elsewhere.
+    // threshold (on at open), once the file was found to be still ours. A writer that turns it off has checkpoint()
+    // called for it elsewhere.
     void setAutoCheckpoint(bool on);
     // Whether a commit waits until the write-ahead log is on the disk (on at open). Without, a commit survives a crash
     // of the application but may be undone by a crash of the system until the next checkpoint syncs the log.
     void setSyncOnCommit(bool on);
     // Syncs the write-ahead log, then copies what it can of it into the file, without waiting for any reader or
-    // writer.
+    // writer. Fails, copying nothing, when the file is gone.
     [[nodiscard]] bool checkpoint();
     // True while a transaction is open on the connection, ours or one SQLite has not ended after a failure.
     bool inTransaction() const;
@@ -385,13 +386,13 @@ private:
     bool readsAsMalformed();
     // Whether another file's bytes were copied over the one this connection opened (see fileGone()).
     bool replacedInPlace() const;
-    // The file's first bytes, read through the connection's own descriptor; empty when they cannot be read.
-    QByteArray fileHeader() const;
     // Stops using the file for good; with setAside, moves the log this process holds away from the path.
     void leaveGoneFile(bool setAside) const;
 
     // Waits for a lock in short steps, noting for the bulk writer that a writer is waiting.
     static int onBusy(void* self, int attempt);
+    // After each commit: looks at the file, then copies the log into it past SQLite's threshold.
+    static int onCommitted(void* self, sqlite3* connection, const char* database, int frames);
 
     sqlite3* m_db = nullptr;
     int m_busyTimeoutMs = 5000;
@@ -404,7 +405,8 @@ private:
     // A file on disk, counted among the connections to its path.
     bool m_onDisk = false;
     mutable bool m_gone = false;
-    mutable std::optional<DatabaseFiles::Stamp> m_stamp;
+    bool m_walMode = false;
+    bool m_autoCheckpoint = true;
     std::unique_ptr<WorkspaceSelection> m_workspaces;
     std::unique_ptr<KeptWrites> m_kept;
     int m_transactionDepth = 0;

@@ -48,6 +48,37 @@ void makeOtherDatabase(const QString& path, int rows)
     QVERIFY(!QFile::exists(path + QStringLiteral("-wal")));
 }
 
+// Copies the file as the user does, `cp` over the existing name: the bytes change, the inode stays. (A descriptor of
+// this process opened and closed on the file would drop the locks its connections hold.)
+void copyOver(const QString& from, const QString& to)
+{
+    QCOMPARE(QProcess::execute(QStringLiteral("cp"), { from, to }), 0);
+}
+
+// Runs statements in another program, which then closes its connection.
+void runElsewhere(const QString& path, const QString& statements)
+{
+    QProcess other;
+    other.start(QStringLiteral(PAVONET_WAL_HOLDER), { path, statements, QStringLiteral("close") });
+    QVERIFY(other.waitForFinished(TestWait::timeoutMs));
+    QVERIFY2(other.exitCode() == 0, other.readAllStandardError().constData());
+}
+
+// A backup as `sqlite3 <file> ".backup <to>"` makes it.
+void backUp(const QString& path, const QString& to)
+{
+    sqlite3* from = nullptr;
+    sqlite3* into = nullptr;
+    QCOMPARE(sqlite3_open(QFile::encodeName(path).constData(), &from), SQLITE_OK);
+    QCOMPARE(sqlite3_open(QFile::encodeName(to).constData(), &into), SQLITE_OK);
+    sqlite3_backup* backup = sqlite3_backup_init(into, "main", from, "main");
+    QVERIFY(backup);
+    QCOMPARE(sqlite3_backup_step(backup, -1), SQLITE_DONE);
+    QCOMPARE(sqlite3_backup_finish(backup), SQLITE_OK);
+    sqlite3_close(into);
+    sqlite3_close(from);
+}
+
 // The log and index files set aside beside the database.
 QStringList setAsideFiles(const QString& path)
 {
@@ -70,16 +101,26 @@ class TestLocalDBReplaced final : public QObject
 private slots:
     // Another file moved onto the path, or copied over the file in place, while the connection holds it: writes stop,
     // the connection's log is set aside, and the file now at the path reads whole, beside the connection and after
-    // it closed, when it can be written again.
+    // it closed, when it can be written again. A copy of this very file written on elsewhere has come further than
+    // the file as this process last read it, and may come in after another program copied the log into the file.
     void aReplacedFileNeverReadsTheOldLog_data()
     {
         QTest::addColumn<bool>("inPlace");
-        QTest::newRow("moved onto the path") << false;
-        QTest::newRow("copied over the file") << true;
+        QTest::addColumn<bool>("copyOfThisFile");
+        QTest::addColumn<QString>("checkpointBefore");
+        QTest::newRow("moved onto the path") << false << false << QString();
+        QTest::newRow("copied over the file") << true << false << QString();
+        QTest::newRow("copy of the file with more writes, copied over it") << true << true << QString();
+        QTest::newRow("the same after another program's checkpoint")
+            << true << true << QStringLiteral("PRAGMA wal_checkpoint(PASSIVE);");
+        QTest::newRow("the same after another program's checkpoint that empties the log")
+            << true << true << QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE);");
     }
     void aReplacedFileNeverReadsTheOldLog()
     {
         QFETCH(bool, inPlace);
+        QFETCH(bool, copyOfThisFile);
+        QFETCH(QString, checkpointBefore);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("qorvlocal.db"));
         const QString other = dir.filePath(QStringLiteral("other.db"));
@@ -88,22 +129,28 @@ private slots:
             QVERIFY(db->run(QStringLiteral("CREATE TABLE %1(x BLOB);").arg(QLatin1String(table))));
         QVERIFY(db->checkpoint());
         db->setAutoCheckpoint(false);
+        constexpr int rows = 30;
+        if (copyOfThisFile) {
+            // Copied while the application runs, without its log, then written on by another program.
+            copyOver(path, other);
+            QString sql = QStringLiteral("CREATE TABLE n(y TEXT);");
+            for (int i = 0; i < rows; ++i)
+                sql += QStringLiteral("INSERT INTO n VALUES('new %1');").arg(i);
+            QCOMPARE(rawRun(other, sql + QStringLiteral("SELECT 'written';")), QStringLiteral("written"));
+        } else {
+            makeOtherDatabase(other, rows);
+        }
         QVERIFY(db->run(QStringLiteral("CREATE TABLE f(x BLOB);")));
         for (int i = 0; i < 20; ++i)
             QVERIFY(db->run(QStringLiteral("INSERT INTO a VALUES(randomblob(3000));")));
         QVERIFY(!db->fileGone());
 
-        constexpr int rows = 30;
-        makeOtherDatabase(other, rows);
-        if (inPlace) {
-            QFile from(other);
-            QFile to(path);
-            QVERIFY(from.open(QIODevice::ReadOnly));
-            QVERIFY(to.open(QIODevice::WriteOnly | QIODevice::Truncate));
-            QCOMPARE(to.write(from.readAll()), from.size());
-        } else {
+        if (!checkpointBefore.isEmpty())
+            runElsewhere(path, checkpointBefore);
+        if (inPlace)
+            copyOver(other, path);
+        else
             QCOMPARE(std::rename(QFile::encodeName(other).constData(), QFile::encodeName(path).constData()), 0);
-        }
 
         QVERIFY(db->fileGone());
         const QStringList setAside = setAsideFiles(path);
@@ -111,7 +158,7 @@ private slots:
         QVERIFY(setAside[0].startsWith(QStringLiteral("qorvlocal.db-shm.")));
         QVERIFY(setAside[1].startsWith(QStringLiteral("qorvlocal.db-wal.")));
         QCOMPARE(db->setAsideLogFiles().size(), 2);
-        QVERIFY(QFileInfo(dir.filePath(setAside[1])).size() > 20 * 3000);
+        QVERIFY(QFileInfo(dir.filePath(setAside[1])).size() > 20 * 3000 || checkpointBefore.contains(u"TRUNCATE"));
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("LocalDB.commit: .*"));
         QVERIFY(!db->run(QStringLiteral("INSERT INTO a VALUES(1);")));
 
@@ -135,22 +182,75 @@ private slots:
         QCOMPARE(reopened.scalar(QStringLiteral("SELECT count(*) FROM n;")), QString::number(rows + 1));
     }
 
-    // Another program's checkpoints, schema changes and vacuum change the file under the connection without
-    // replacing it.
-    void theFilesOwnCheckpointsAreNoReplacement()
+    // A checkpoint, asked for or run after a commit past the log's threshold, never copies the log into bytes copied
+    // over the file, even when they came in while a transaction was open.
+    void aCheckpointLooksAtTheFileFirst()
     {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("qorvlocal.db"));
+        const QString other = dir.filePath(QStringLiteral("other.db"));
+        auto db = std::make_unique<LocalDB>(path, LocalDB::Schema::Skip);
+        QVERIFY(db->run(QStringLiteral("CREATE TABLE a(x BLOB);")));
+        constexpr int rows = 30;
+        makeOtherDatabase(other, rows);
+        {
+            LocalDB::Transaction transaction(*db);
+            QVERIFY(transaction.isActive());
+            copyOver(other, path);
+            // Over a thousand pages.
+            QVERIFY(db->run(QStringLiteral("WITH RECURSIVE i(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM i WHERE n < "
+                                           "1100) INSERT INTO a SELECT randomblob(3000) FROM i;")));
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("LocalDB.commit: .*"));
+            QVERIFY(!transaction.commit());
+        }
+        QVERIFY(!db->checkpoint());
+        QCOMPARE(setAsideFiles(path).size(), 2);
+        db.reset();
+        verifyReadsAsOther(path, rows);
+    }
+
+    // Another program's or connection's commits and checkpoints change the file under the connection without
+    // replacing it: in part or whole, growing it, changing its schema, vacuuming it, starting the log again, and
+    // in rounds of the log that begin and end between two looks of this process.
+    void othersCommitsAndCheckpointsAreNoReplacement_data()
+    {
+        QTest::addColumn<bool>("elsewhere");
+        QTest::newRow("another connection of this process") << false;
+        QTest::newRow("another program") << true;
+    }
+    void othersCommitsAndCheckpointsAreNoReplacement()
+    {
+        QFETCH(bool, elsewhere);
         TempDatabase t(LocalDB::Schema::Skip);
         LocalDB& db = t.db();
+        const auto other = [&](const QString& sql) {
+            if (elsewhere)
+                runElsewhere(t.path(), sql);
+            else
+                QVERIFY(t.engineExec(sql));
+        };
+        const QString grow = QStringLiteral("INSERT INTO t VALUES(randomblob(5000));");
         QVERIFY(db.run(QStringLiteral("CREATE TABLE t(x BLOB);")));
-        for (int i = 0; i < 4; ++i) {
-            QVERIFY(db.run(QStringLiteral("INSERT INTO t VALUES(randomblob(5000));")));
-            QVERIFY(t.engineExec(QStringLiteral("CREATE TABLE e%1(x); PRAGMA wal_checkpoint(TRUNCATE);").arg(i)));
-            QVERIFY(!db.fileGone());
+        const QStringList steps {
+            QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE);"),
+            grow + QStringLiteral("PRAGMA wal_checkpoint(PASSIVE);"),
+            grow + grow + QStringLiteral("CREATE TABLE e1(x); PRAGMA wal_checkpoint(TRUNCATE);"),
+            grow + QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE);") + grow
+                + QStringLiteral("CREATE TABLE e2(x); PRAGMA wal_checkpoint(RESTART);") + grow
+                + QStringLiteral("PRAGMA wal_checkpoint(PASSIVE);"),
+            QStringLiteral("DELETE FROM t; VACUUM; PRAGMA wal_checkpoint(TRUNCATE);"),
+            grow + QStringLiteral("PRAGMA wal_checkpoint(RESTART);"),
+        };
+        for (const QString& step : steps) {
+            QVERIFY(db.run(grow));
+            other(step);
+            QVERIFY2(!db.fileGone(), qPrintable(step));
         }
-        QVERIFY(t.engineExec(QStringLiteral("DELETE FROM t; VACUUM; PRAGMA wal_checkpoint(TRUNCATE);")));
+        QVERIFY(db.run(grow));
+        QVERIFY(db.checkpoint());
         QVERIFY(!db.fileGone());
-        QVERIFY(db.run(QStringLiteral("INSERT INTO t VALUES(1);")));
         QVERIFY(setAsideFiles(t.path()).isEmpty());
+        QCOMPARE(rawRun(t.path(), QStringLiteral("PRAGMA integrity_check;")), QStringLiteral("ok"));
     }
 
     // Another program that reads the file and closes (an engine, the sqlite3 shell) must find this process's
@@ -236,6 +336,67 @@ private slots:
                      .arg(path, dir.filePath(setAside[1]), dir.filePath(setAside[0])));
         QVERIFY(db.run(QStringLiteral("INSERT INTO n VALUES('after');")));
         QCOMPARE(rawRun(path, QStringLiteral("PRAGMA integrity_check;")), QStringLiteral("ok"));
+    }
+
+    // A backup put back after a crash, or copied over the running file just before it: the log the crash left was
+    // written over the file as it had become since, and read into the backup it would damage it. The start sets it
+    // aside and says so; beside the file it was written for it is read as ever, whatever another program's
+    // checkpoints did before the crash.
+    void aStartReadsALogOnlyIntoTheFileItWasWrittenFor_data()
+    {
+        QTest::addColumn<bool>("restoreBeforeKill");
+        QTest::addColumn<bool>("restoreAfterKill");
+        QTest::newRow("backup restored after the crash") << false << true;
+        QTest::newRow("backup copied over the running file, then the crash") << true << false;
+        QTest::newRow("the file the crash left") << false << false;
+    }
+    void aStartReadsALogOnlyIntoTheFileItWasWrittenFor()
+    {
+        QFETCH(bool, restoreBeforeKill);
+        QFETCH(bool, restoreAfterKill);
+        const bool restored = restoreBeforeKill || restoreAfterKill;
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("qorvlocal.db"));
+        const QString backup = dir.filePath(QStringLiteral("backup.db"));
+        QProcess app;
+        app.start(QStringLiteral(PAVONET_DB_HOST), { path });
+        QVERIFY(app.waitForStarted(TestWait::timeoutMs));
+        const auto run = [&app](const QString& sql) {
+            app.write(sql.toUtf8() + '\n');
+            while (!app.canReadLine() && app.waitForReadyRead(TestWait::timeoutMs)) { }
+            return QString::fromUtf8(app.readLine()).trimmed();
+        };
+        const QString insert
+            = QStringLiteral("WITH RECURSIVE i(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM i WHERE n < "
+                             "%1) INSERT INTO t(x) SELECT hex(randomblob(200)) FROM i;");
+        QCOMPARE(run(QStringLiteral("CREATE TABLE t(id INTEGER PRIMARY KEY, x TEXT); CREATE INDEX tx ON t(x);")
+                     + insert.arg(200)),
+                 QStringLiteral("ok"));
+        backUp(path, backup);
+        QCOMPARE(run(insert.arg(300)), QStringLiteral("ok"));
+        QCOMPARE(rawRun(path, QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE);")), QStringLiteral("0"));
+        QCOMPARE(run(insert.arg(300)), QStringLiteral("ok"));
+        // Copied in while the application writes nothing, so that nothing of it looks before the kill.
+        if (restoreBeforeKill)
+            copyOver(backup, path);
+        app.kill();
+        QVERIFY(app.waitForFinished(TestWait::timeoutMs));
+        QCOMPARE(app.exitStatus(), QProcess::CrashExit);
+        QVERIFY(QFileInfo(path + QStringLiteral("-wal")).size() > 0);
+        if (restoreAfterKill)
+            copyOver(backup, path);
+        if (restored)
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("LocalDB.open: Pavonet opened the database .*"));
+
+        auto db = std::make_unique<LocalDB>(path);
+        QVERIFY2(!db->openError(), qPrintable(db->openError().value_or(QString())));
+        QCOMPARE(db->openNotice().has_value(), restored);
+        QCOMPARE(setAsideFiles(path).size(), restored ? 2 : 0);
+        QCOMPARE(db->scalar(QStringLiteral("SELECT count(*) FROM t;")), QString::number(restored ? 200 : 800));
+        QVERIFY(db->run(insert.arg(100)));
+        db.reset();
+        QCOMPARE(rawRun(path, QStringLiteral("PRAGMA integrity_check;")), QStringLiteral("ok"));
+        QCOMPARE(rawRun(path, QStringLiteral("SELECT count(*) FROM t;")), QString::number(restored ? 300 : 900));
     }
 
     // A log that belongs to the file (the program that wrote it was killed, nothing was replaced) is read at the next
