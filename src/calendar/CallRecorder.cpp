@@ -549,14 +549,15 @@ void CallRecorder::summarize(const QString& callId, const QString& title, const 
         [this, callId, title, input, warning](Result<QString> summary) {
             const bool shown = m_activeCallId == callId && !m_isRecording;
             Result<void> summaryStored;
+            Result<void> proposalsStored;
             if (m_db) {
                 if (summary.ok())
                     summaryStored
                         = CallQueries(*m_db).storeCallSummary(callId, summary.value(), summaryModel, { warning });
                 summaryStored.logIfFailed("CallRecorder.summarize");
-                ProposalQueries(*m_db)
-                    .createCRMProposalsForCall(callId, title, summary.valueOr(QString()), input)
-                    .logIfFailed("CallRecorder.summarize");
+                proposalsStored = ProposalQueries(*m_db).createCRMProposalsForCall(callId, title,
+                                                                                   summary.valueOr(QString()), input);
+                proposalsStored.logIfFailed("CallRecorder.summarize");
             }
             if (!summaryStored.ok()) {
                 // The transcript and proposals stand; the call is not ready without its summary.
@@ -573,7 +574,13 @@ void CallRecorder::summarize(const QString& callId, const QString& title, const 
                 updateProcessing(callId, QStringLiteral("transcribed"),
                                  QStringLiteral("Summary not ready: ") + summary.error());
             }
-            if (shown) {
+            if (shown && !proposalsStored.ok()) {
+                // What was stored stands; the proposals the user waits for are not there, and that is no success.
+                fail((summary.ok() ? QStringLiteral("Call transcript and summary are ready. ")
+                                   : QStringLiteral("Transcript ready. Summary needs the on-device model or Codex "
+                                                    "CLI. "))
+                     + proposalsStored.error());
+            } else if (shown) {
                 m_phase = CallRecorderPhase::Ready;
                 m_statusText = summary.ok()
                     ? QStringLiteral("Call transcript, summary, and CRM proposals are ready.")
