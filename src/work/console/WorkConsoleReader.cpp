@@ -3,6 +3,8 @@
 #include "db/LocalDB.h"
 #include "db/OpsQueries.h"
 #include "db/WorkQueries.h"
+#include "work/console/WorkDisplayLists.h"
+#include "work/surfaces/WorkSurfaceRules.h"
 
 namespace {
 using namespace Qt::StringLiterals;
@@ -41,6 +43,9 @@ WorkConsoleSnapshot WorkConsoleReader::read(LocalDB& db, const QString& module, 
     WorkConsoleSnapshot snapshot;
     snapshot.contexts = work.fetchWorkContexts(key, contextLimit);
     snapshot.contextTotal = work.countWorkContexts(key);
+    // Kinds that differ only in letter case make one group.
+    for (const auto& [kind, count] : work.countWorkContextsByKind(key))
+        snapshot.contextGroupTotals[WorkSeeds::contextGroup(kind)] += count;
     const std::optional<WorkContextRow> selected = selectedPersistentContext(snapshot.contexts, selectedContextId);
     if (selected)
         snapshot.contextFilter = selected->id;
@@ -52,6 +57,8 @@ WorkConsoleSnapshot WorkConsoleReader::read(LocalDB& db, const QString& module, 
     snapshot.decisions = mapped(work.fetchWorkDecisions(key, filter, listLimit), WorkSeeds::decision);
     snapshot.memory = mapped(work.fetchWorkMemory(key, filter, listLimit), WorkSeeds::memory);
     snapshot.chat = mapped(work.fetchWorkMessages(key, filter, chatLimit), WorkSeeds::chat);
+    snapshot.counts
+        = work.countWorkLists(key, filter, WorkDisplayLists::closedStatuses(), WorkSurfaceRules::highRisks());
 
     // Asks are not kept per module: those of the context's project and those of no project are shown.
     const QString askProject = askKey(selected, key);
@@ -59,5 +66,6 @@ WorkConsoleSnapshot WorkConsoleReader::read(LocalDB& db, const QString& module, 
         if (ask.projectSlug.isEmpty() || ask.projectSlug == askProject)
             snapshot.asks.append(ask);
     }
+    snapshot.askCounts = OpsQueries(db).countOpsAsksOfProject(askProject);
     return snapshot;
 }
