@@ -57,15 +57,23 @@ WorkConsoleSnapshot WorkConsoleReader::read(LocalDB& db, const QString& module, 
     snapshot.decisions = mapped(work.fetchWorkDecisions(key, filter, listLimit), WorkSeeds::decision);
     snapshot.memory = mapped(work.fetchWorkMemory(key, filter, listLimit), WorkSeeds::memory);
     snapshot.chat = mapped(work.fetchWorkMessages(key, filter, chatLimit), WorkSeeds::chat);
-    snapshot.counts
-        = work.countWorkLists(key, filter, WorkDisplayLists::closedStatuses(), WorkSurfaceRules::highRisks());
+    // Counting reads every row of the context: a list shorter than its limit already is its own count (the figures
+    // never show fewer than the lists hold).
+    const bool cut = snapshot.items.size() >= listLimit || snapshot.agents.size() >= listLimit
+        || snapshot.evidence.size() >= listLimit || snapshot.decisions.size() >= listLimit
+        || snapshot.chat.size() >= chatLimit;
+    if (cut)
+        snapshot.counts
+            = work.countWorkLists(key, filter, WorkDisplayLists::closedStatuses(), WorkSurfaceRules::highRisks());
 
     // Asks are not kept per module: those of the context's project and those of no project are shown.
     const QString askProject = askKey(selected, key);
-    for (const OpsAskRow& ask : OpsQueries(db).fetchOpsAsks(std::nullopt, true, askLimit)) {
+    const QList<OpsAskRow> asks = OpsQueries(db).fetchOpsAsks(std::nullopt, true, askLimit);
+    for (const OpsAskRow& ask : asks) {
         if (ask.projectSlug.isEmpty() || ask.projectSlug == askProject)
             snapshot.asks.append(ask);
     }
-    snapshot.askCounts = OpsQueries(db).countOpsAsksOfProject(askProject);
+    if (asks.size() >= askLimit)
+        snapshot.askCounts = OpsQueries(db).countOpsAsksOfProject(askProject);
     return snapshot;
 }

@@ -32,7 +32,7 @@ struct WorkConsoleSnapshot
     QList<WorkChatSeed> chat;
     // Open and answered asks of the context's project and of no project.
     QList<OpsAskRow> asks;
-    // How many rows the lists above stand for, past their limits.
+    // How many rows the lists above stand for, past their limits; none counted when every list was read whole.
     WorkListCounts counts;
     OpsAskCounts askCounts;
 
