@@ -314,7 +314,8 @@ bool generateFinance(const QString& path, int items)
 // The Ops finance screen over the 100,000 ops items of the console's data (one in seven an invoice), and over a
 // database where the only finance items are 300 behind 100,000 others, so every row is tested: the finance items'
 // query alone (target: under 50 ms) and the screen's whole read with its counts, each on a connection of its own as
-// the worker has. Baseline: the module's first 200 items, untested, as the screen read them before.
+// the worker has. Baselines: the module's first 200 items, untested, as the screen read them before, and the text of
+// every item read once, untested, the least any test of it costs.
 QString s_rareFinancePath;
 const int rareFinanceItems = 300;
 
@@ -374,6 +375,26 @@ void bareFirstItems(benchmark::State& state)
             WorkQueries(reader).fetchWorkItems(u"ops"_s, std::nullopt, OpsFinanceController::rowLimit));
 }
 BENCHMARK(bareFirstItems)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
+
+// The least any test of the items' text costs: every ops item's kind, title, summary and owner read once, untested.
+void bareItemScan(benchmark::State& state)
+{
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(QFile::encodeName(state.range(0) ? s_rareFinancePath : s_path).constData(), &db,
+                    SQLITE_OPEN_READONLY, nullptr);
+    for (auto _ : state) {
+        sqlite3_stmt* scan = nullptr;
+        sqlite3_prepare_v2(db, "SELECT kind, title, summary, owner FROM work_item NOT INDEXED WHERE module='ops';", -1,
+                           &scan, nullptr);
+        while (sqlite3_step(scan) == SQLITE_ROW) {
+            for (int c = 0; c < 4; ++c)
+                benchmark::DoNotOptimize(sqlite3_column_text(scan, c));
+        }
+        sqlite3_finalize(scan);
+    }
+    sqlite3_close(db);
+}
+BENCHMARK(bareItemScan)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
 
 // Keystrokes in the finance search, each timed on the GUI thread from the key to the end of the event-loop turns it
 // causes (rows go or come back, the counts change, the window is painted): "actu" narrows the table from every
@@ -452,7 +473,9 @@ int main(int argc, char** argv)
                                                  { "tabSwitch/iterations:5/manual_time", "tickGuiUnchanged" },
                                                  { financeName(1), financeName(0) },
                                                  { "financeItemsQuery/0", "bareFirstItems/0" },
-                                                 { "financeItemsQuery/1", "bareFirstItems/1" } });
+                                                 { "financeItemsQuery/1", "bareFirstItems/1" },
+                                                 { "financeItemsQuery/0", "bareItemScan/0" },
+                                                 { "financeItemsQuery/1", "bareItemScan/1" } });
     if (s_switch > 0)
         std::printf("ratio slowest first showing of a tab / mean switch to a tab shown before = %.2f (target: first "
                     "showing under 100 ms)\n",

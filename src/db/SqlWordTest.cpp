@@ -1,9 +1,11 @@
 #include "db/SqlWordTest.h"
 
 #include <algorithm>
+#include <array>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <sqlite3.h>
@@ -12,9 +14,11 @@ namespace {
 // The words of the first argument, kept by SQLite for the rows of one statement while that argument stays the same.
 struct Words
 {
+    // In the order of their first letters.
     std::vector<std::string> list;
-    // Which first letters any word starts with: most letters of a text start none.
-    bool starts[256] = {};
+    // Where the words of each first letter begin and end in `list`: most letters of a text start none, and the
+    // others only a few words.
+    std::array<std::pair<unsigned, unsigned>, 256> starting {};
 };
 
 unsigned char folded(unsigned char c)
@@ -25,11 +29,10 @@ unsigned char folded(unsigned char c)
 bool holds(const Words& words, const unsigned char* text, int size)
 {
     for (int i = 0; i < size; ++i) {
-        const unsigned char first = folded(text[i]);
-        if (!words.starts[first])
-            continue;
-        for (const std::string& word : words.list) {
-            if (static_cast<unsigned char>(word.front()) != first || size - i < int(word.size()))
+        const auto [begin, end] = words.starting[folded(text[i])];
+        for (unsigned k = begin; k < end; ++k) {
+            const std::string& word = words.list[k];
+            if (size - i < int(word.size()))
                 continue;
             size_t j = 1;
             while (j < word.size() && folded(text[i + j]) == static_cast<unsigned char>(word[j]))
@@ -48,11 +51,17 @@ std::unique_ptr<Words> parsed(sqlite3_value* argument)
     std::string_view rest(text ? text : "", text ? size_t(sqlite3_value_bytes(argument)) : 0);
     while (!rest.empty()) {
         const size_t end = std::min(rest.find('\n'), rest.size());
-        if (end > 0) {
+        if (end > 0)
             words->list.emplace_back(rest.substr(0, end));
-            words->starts[static_cast<unsigned char>(rest.front())] = true;
-        }
         rest.remove_prefix(std::min(end + 1, rest.size()));
+    }
+    std::stable_sort(words->list.begin(), words->list.end(),
+                     [](const std::string& a, const std::string& b) { return a.front() < b.front(); });
+    for (unsigned k = 0; k < words->list.size(); ++k) {
+        auto& [begin, end] = words->starting[static_cast<unsigned char>(words->list[k].front())];
+        if (begin == end)
+            begin = k;
+        end = k + 1;
     }
     return words;
 }

@@ -262,13 +262,13 @@ QList<WorkItemRecord> WorkQueries::fetchWorkItemsWithWords(const QString& module
 {
     if (words.isEmpty() || !m_db.tableExists(QStringLiteral("work_item")))
         return {};
-    return m_db.select(
-        QStringLiteral("SELECT id, COALESCE(context_id,''), module, kind, title, status, priority, owner, "
-                       "source, summary, updated_at\n"
-                       "FROM work_item NOT INDEXED\n"
-                       "WHERE module=? AND holds_word(?, kind, title, summary, owner)\n")
-            + itemOrder,
-        { module.toLower(), wordLines(words), limit }, readItem);
+    // The rows found are ranked by their order alone and only those kept are read whole: a module's finance items
+    // are thousands.
+    return m_db.select(itemColumns
+                           + QStringLiteral("WHERE rowid IN (SELECT rowid FROM work_item NOT INDEXED\n"
+                                            "WHERE module=? AND holds_word(?, kind, title, summary, owner)\n")
+                           + itemOrder.chopped(1) + QStringLiteral(")\n") + itemOrder,
+                       { module.toLower(), wordLines(words), limit, limit }, readItem);
 }
 
 QList<WorkDecisionRecord> WorkQueries::fetchWorkDecisionsWithWords(const QString& module, const QStringList& words,
