@@ -8,12 +8,14 @@
 
 #include "base/Scheduler.h"
 #include "db/LocalDB.h"
+#include "db/WorkQueries.h"
 #include "work/console/WorkConsoleController.h"
 #include "work/console/WorkConsoleReader.h"
 #include "work/console/WorkModuleShell.h"
 #include "work/console/WorkTabContent.h"
 #include "work/ops/OpsFinanceController.h"
 #include "work/ops/OpsFinanceScreen.h"
+#include "work/ops/OpsRules.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -309,6 +311,91 @@ bool generateFinance(const QString& path, int items)
     });
 }
 
+// The Ops finance screen over the 100,000 ops items of the console's data (one in seven an invoice), and over a
+// database where the only finance items are 300 behind 100,000 others, so every row is tested: the finance items'
+// query alone (target: under 50 ms) and the screen's whole read with its counts, each on a connection of its own as
+// the worker has. Baselines: the module's first 200 items, untested, as the screen read them before, and the text of
+// every item read once, untested, the least any test of it costs.
+QString s_rareFinancePath;
+const int rareFinanceItems = 300;
+
+bool generateRareFinance(const QString& path)
+{
+    const int others = BenchSmoke::scaled(100'000);
+    return benchGenerate(path, u"SELECT COUNT(*) FROM work_item;"_s, others + rareFinanceItems, [others](sqlite3* db) {
+        BenchStatement item(db,
+                            "INSERT INTO work_item(id, module, kind, title, status, priority, owner, source, summary, "
+                            "created_at, updated_at) VALUES(?, 'ops', ?, ?, 'open', ?, 'Remy', 'bench', "
+                            "'Check the totals against the ledger', ?, ?);");
+        bool ok = true;
+        for (int n = 0; n < others + rareFinanceItems && ok; ++n) {
+            const bool finance = n >= others;
+            const QByteArray when
+                = QDateTime::fromSecsSinceEpoch(1'765'600'000 - n * 60, Qt::UTC).toString(Qt::ISODate).toLatin1();
+            ok = item.text(1, "item:rare:" + QByteArray::number(n))
+                     .text(2, finance ? "invoice" : "task")
+                     .text(3, "Work item " + QByteArray::number(n) + " with a title long enough to be cut")
+                     .text(4, n % 3 ? "normal" : "high")
+                     .text(5, when)
+                     .text(6, when)
+                     .step();
+        }
+        return ok;
+    });
+}
+
+void financeItemsQuery(benchmark::State& state)
+{
+    LocalDB reader(state.range(0) ? s_rareFinancePath : s_path, LocalDB::Schema::Skip);
+    qsizetype rows = 0;
+    for (auto _ : state)
+        rows = WorkQueries(reader)
+                   .fetchWorkItemsWithWords(u"ops"_s, OpsRules::financeKeywords(), OpsFinanceController::rowLimit)
+                   .size();
+    state.counters["rows"] = double(rows);
+}
+BENCHMARK(financeItemsQuery)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
+
+void financeRead(benchmark::State& state)
+{
+    LocalDB reader(state.range(0) ? s_rareFinancePath : s_path, LocalDB::Schema::Skip);
+    OpsFinanceSnapshot snapshot;
+    for (auto _ : state)
+        snapshot = OpsFinanceController::read(reader);
+    state.counters["rows"] = double(snapshot.items.size());
+    state.counters["items"] = double(snapshot.counts.items);
+}
+BENCHMARK(financeRead)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
+
+void bareFirstItems(benchmark::State& state)
+{
+    LocalDB reader(state.range(0) ? s_rareFinancePath : s_path, LocalDB::Schema::Skip);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(
+            WorkQueries(reader).fetchWorkItems(u"ops"_s, std::nullopt, OpsFinanceController::rowLimit));
+}
+BENCHMARK(bareFirstItems)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
+
+// The least any test of the items' text costs: every ops item's kind, title, summary and owner read once, untested.
+void bareItemScan(benchmark::State& state)
+{
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(QFile::encodeName(state.range(0) ? s_rareFinancePath : s_path).constData(), &db,
+                    SQLITE_OPEN_READONLY, nullptr);
+    for (auto _ : state) {
+        sqlite3_stmt* scan = nullptr;
+        sqlite3_prepare_v2(db, "SELECT kind, title, summary, owner FROM work_item NOT INDEXED WHERE module='ops';", -1,
+                           &scan, nullptr);
+        while (sqlite3_step(scan) == SQLITE_ROW) {
+            for (int c = 0; c < 4; ++c)
+                benchmark::DoNotOptimize(sqlite3_column_text(scan, c));
+        }
+        sqlite3_finalize(scan);
+    }
+    sqlite3_close(db);
+}
+BENCHMARK(bareItemScan)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
+
 // Keystrokes in the finance search, each timed on the GUI thread from the key to the end of the event-loop turns it
 // causes (rows go or come back, the counts change, the window is painted): "actu" narrows the table from every
 // vendor to one, four backspaces bring them all back. The time is the mean keystroke, the slowest one a counter.
@@ -369,7 +456,9 @@ int main(int argc, char** argv)
     s_db = std::make_unique<LocalDB>(s_path);
     s_financePath = home.filePath(u"finance.db"_s);
     s_emptyFinancePath = home.filePath(u"finance-empty.db"_s);
-    if (!generateFinance(s_financePath, financeItems) || !generateFinance(s_emptyFinancePath, 0)) {
+    s_rareFinancePath = folder + QStringLiteral("/finance-rare.db");
+    if (!generateFinance(s_financePath, financeItems) || !generateFinance(s_emptyFinancePath, 0)
+        || !generateRareFinance(s_rareFinancePath)) {
         qCritical("WorkConsoleBench: cannot generate the finance databases");
         return 1;
     }
@@ -382,7 +471,11 @@ int main(int argc, char** argv)
                                                { { "tickRead", "bareReadOfTheTick" },
                                                  { "tickReadBusyContext", "bareReadOfTheBusyTick" },
                                                  { "tabSwitch/iterations:5/manual_time", "tickGuiUnchanged" },
-                                                 { financeName(1), financeName(0) } });
+                                                 { financeName(1), financeName(0) },
+                                                 { "financeItemsQuery/0", "bareFirstItems/0" },
+                                                 { "financeItemsQuery/1", "bareFirstItems/1" },
+                                                 { "financeItemsQuery/0", "bareItemScan/0" },
+                                                 { "financeItemsQuery/1", "bareItemScan/1" } });
     if (s_switch > 0)
         std::printf("ratio slowest first showing of a tab / mean switch to a tab shown before = %.2f (target: first "
                     "showing under 100 ms)\n",

@@ -588,28 +588,28 @@ void CallRecorder::summarize(const QString& callId, const QString& title, const 
         summaryInstructions(), summaryPrompt(title, input.trimmed()), this,
         [this, callId, title, input, warning](Result<QString> summary) {
             if (!m_db) {
-                finishSummary(callId, summary, {});
+                finishSummary(callId, summary, {}, {});
                 return;
             }
-            // The summary and the proposals are stored together; each write's own failure is kept apart, since the
-            // proposals stand without the summary.
+            // The summary and the proposals are stored together; each write's own failure is kept apart (summary,
+            // proposals), since the proposals stand without the summary.
             const bool kept = keep(
                 QStringLiteral("Storing the call summary"),
-                [callId, title, summary, input, warning](LocalDB& db) -> Result<std::optional<QString>> {
+                [callId, title, summary, input, warning](LocalDB& db) -> Result<std::pair<Result<void>, Result<void>>> {
                     Result<void> stored;
                     if (summary.ok())
                         stored = CallQueries(db).storeCallSummary(callId, summary.value(), summaryModel, { warning });
                     stored.logIfFailed("CallRecorder.summarize");
-                    ProposalQueries(db)
-                        .createCRMProposalsForCall(callId, title, summary.valueOr(QString()), input)
-                        .logIfFailed("CallRecorder.summarize");
-                    return stored.ok() ? std::nullopt : std::optional<QString>(stored.error());
+                    Result<void> proposals = ProposalQueries(db).createCRMProposalsForCall(
+                        callId, title, summary.valueOr(QString()), input);
+                    proposals.logIfFailed("CallRecorder.summarize");
+                    return std::pair { stored, proposals };
                 },
-                [this, callId, summary](Result<std::optional<QString>> stored) {
-                    finishSummary(callId, summary,
-                                  !stored.ok()  ? Result<void>(Failure { stored.error() })
-                                      : *stored ? Result<void>(Failure { **stored })
-                                                : Result<void>());
+                [this, callId, summary](Result<std::pair<Result<void>, Result<void>>> stored) {
+                    if (stored.ok())
+                        finishSummary(callId, summary, stored.value().first, stored.value().second);
+                    else
+                        finishSummary(callId, summary, Failure { stored.error() }, {});
                 });
             if (kept && showsCall(callId)) {
                 m_statusText = QStringLiteral("Summary ready. Waiting to save it: another program is writing.");
@@ -618,7 +618,8 @@ void CallRecorder::summarize(const QString& callId, const QString& title, const 
         });
 }
 
-void CallRecorder::finishSummary(const QString& callId, const Result<QString>& summary, const Result<void>& stored)
+void CallRecorder::finishSummary(const QString& callId, const Result<QString>& summary, const Result<void>& stored,
+                                 const Result<void>& proposals)
 {
     const bool shown = showsCall(callId);
     if (!stored.ok()) {
@@ -635,7 +636,12 @@ void CallRecorder::finishSummary(const QString& callId, const Result<QString>& s
         updateProcessing(callId, QStringLiteral("transcribed"),
                          QStringLiteral("Summary not ready: ") + summary.error());
     }
-    if (shown) {
+    if (shown && !proposals.ok()) {
+        // What was stored stands; the proposals the user waits for are not there, and that is no success.
+        fail((summary.ok() ? QStringLiteral("Call transcript and summary are ready. ")
+                           : QStringLiteral("Transcript ready. Summary needs the on-device model or Codex CLI. "))
+             + proposals.error());
+    } else if (shown) {
         m_phase = CallRecorderPhase::Ready;
         m_statusText = summary.ok()
             ? QStringLiteral("Call transcript, summary, and CRM proposals are ready.")

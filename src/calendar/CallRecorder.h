@@ -160,7 +160,8 @@ private:
     void transcriptStored(const QString& callId, const QString& title, const QString& text, const QString& captureMode,
                           bool mixed, const Result<void>& stored);
     void summarize(const QString& callId, const QString& title, const QString& input, const QString& warning);
-    void finishSummary(const QString& callId, const Result<QString>& summary, const Result<void>& stored);
+    void finishSummary(const QString& callId, const Result<QString>& summary, const Result<void>& stored,
+                       const Result<void>& proposals);
     bool showsCall(const QString& callId) const;
     // The writes as one transaction on the application's connection, kept while the database is busy; `then` gets
     // their result. True when they were kept. Nothing happens without a database.

@@ -322,6 +322,21 @@ int OpsQueries::countOpenOpsAsks()
     return m_db.scalar(QStringLiteral("SELECT COUNT(*) FROM ask WHERE status='open';"), {}).value_or(QString()).toInt();
 }
 
+OpsAskCounts OpsQueries::countOpsAsksOfProject(const QString& projectSlug)
+{
+    if (!m_db.tableExists(QStringLiteral("ask")) || !m_db.tableExists(QStringLiteral("project")))
+        return {};
+    return m_db
+        .selectOne(QStringLiteral("SELECT COUNT(*), COALESCE(SUM(lower(a.status)='open'),0)\n"
+                                  "FROM ask a LEFT JOIN project p ON p.id=a.project_id\n"
+                                  "WHERE COALESCE(p.slug,'') IN ('', ?);"),
+                   { projectSlug },
+                   [](const Statement& row) {
+                       return OpsAskCounts { row.int32(0), row.int32(1) };
+                   })
+        .value_or(OpsAskCounts {});
+}
+
 std::optional<OpsAskRow> OpsQueries::fetchOpsAsk(const QString& id)
 {
     return m_db.selectOne(askColumns + QStringLiteral("WHERE a.id=?;"), { id }, readAsk);

@@ -45,6 +45,8 @@ public:
     QList<OpsAskRow> fetchOpsAsks(const std::optional<QString>& projectId, bool includeAnswered, int limit);
     // How many asks are open, whatever a list's limit.
     int countOpenOpsAsks();
+    // The asks of the project of that slug (joined by the project's id) and those of no project, answered or not.
+    OpsAskCounts countOpsAsksOfProject(const QString& projectSlug);
     // An open ask about the project given by id, else by slug (none when neither names one); the stored row. Fails
     // for a blank question, a missing table or a refused insert.
     Result<OpsAskRow> createOpsAsk(const std::optional<QString>& projectId, const std::optional<QString>& tabId,

@@ -79,3 +79,13 @@ struct OpsAskRow
 
     bool operator==(const OpsAskRow&) const = default;
 };
+
+// How many asks a listing stands for, whatever its limit (OpsQueries::countOpsAsksOfProject).
+struct OpsAskCounts
+{
+    int asks = 0;
+    // Those whose status is "open" in any letter case.
+    int open = 0;
+
+    bool operator==(const OpsAskCounts&) const = default;
+};

@@ -5,6 +5,9 @@
 #include <QUuid>
 
 #include <algorithm>
+#include <array>
+#include <tuple>
+#include <utility>
 
 namespace {
 // A status change stands when only the stamp of its context fails: the stamp just orders the contexts.
@@ -30,9 +33,9 @@ WorkItemRecord readItem(const Statement& row)
                             row.text(6), row.text(7), row.text(8), row.text(9), row.text(10) };
 }
 
-const QString evidenceColumns
-    = QStringLiteral("SELECT id, COALESCE(context_id,''), module, kind, title, source, uri, summary, created_at\n"
-                     "FROM work_evidence\n");
+const QString evidenceFields
+    = QStringLiteral("SELECT id, COALESCE(context_id,''), module, kind, title, source, uri, summary, created_at\n");
+const QString evidenceColumns = evidenceFields + QStringLiteral("FROM work_evidence\n");
 
 WorkEvidenceRecord readEvidence(const Statement& row)
 {
@@ -48,6 +51,62 @@ Failure missingTable(const QString& action, const QString& table)
 QString lowerUuid()
 {
     return QUuid::createUuid().toString(QUuid::WithoutBraces).toLower();
+}
+
+const QString listedContextColumns = QStringLiteral(
+    "SELECT c.id, c.module, c.kind, c.slug, c.title, c.subtitle, c.status, c.owner, c.external_ref, c.updated_at,\n"
+    "       COALESCE((SELECT COUNT(*) FROM work_item i WHERE i.context_id=c.id AND i.status!='done'),0),\n"
+    "       COALESCE((SELECT COUNT(*) FROM work_session s WHERE s.context_id=c.id AND s.status IN "
+    "('running','live')),0),\n"
+    "       COALESCE((SELECT COUNT(*) FROM work_agent a WHERE a.context_id=c.id AND a.status IN "
+    "('running','live')),0)\n"
+    "FROM work_context c\n");
+// A time SQLite cannot read is no newer than the dated ones.
+const QString listedContextOrder
+    = QStringLiteral("ORDER BY julianday(c.updated_at) IS NULL, c.updated_at DESC\nLIMIT ?;");
+
+WorkContextRow readListedContext(const Statement& row)
+{
+    return WorkContextRow { row.text(0),   row.text(1),   row.text(2),  row.text(3), row.text(4),
+                            row.text(5),   row.text(6),   row.text(7),  row.text(8), row.text(9),
+                            row.int32(10), row.int32(11), row.int32(12) };
+}
+
+const QString decisionFields = QStringLiteral(
+    "SELECT id, COALESCE(context_id,''), module, title, status, proposal, rationale, risk, decided_by, updated_at\n");
+const QString decisionOrder
+    = QStringLiteral("ORDER BY CASE risk WHEN 'money' THEN 0 WHEN 'credential' THEN 1 WHEN 'external' THEN 2 "
+                     "WHEN 'high' THEN 3 ELSE 4 END, julianday(updated_at) IS NULL, updated_at DESC\n"
+                     "LIMIT ?;");
+
+WorkDecisionRecord readDecision(const Statement& row)
+{
+    return WorkDecisionRecord { row.text(0), row.text(1), row.text(2), row.text(3), row.text(4),
+                                row.text(5), row.text(6), row.text(7), row.text(8), row.text(9) };
+}
+
+const QString itemOrder = QStringLiteral(
+    "ORDER BY CASE priority WHEN 'high' THEN 0 WHEN 'normal' THEN 1 ELSE 2 END, updated_at DESC\nLIMIT ?;");
+const QString evidenceOrder = QStringLiteral("ORDER BY julianday(created_at) IS NULL, created_at DESC\nLIMIT ?;");
+
+// The words as holds_word takes them (SqlWordTest).
+QString wordLines(const QStringList& words)
+{
+    return words.join(QLatin1Char('\n'));
+}
+
+// "?,?,?" for `count` values.
+QString marks(qsizetype count)
+{
+    QStringList list;
+    for (qsizetype i = 0; i < count; ++i)
+        list << QStringLiteral("?");
+    return list.join(QLatin1Char(','));
+}
+
+int countOf(LocalDB& db, const QString& sql, const QList<DbValue>& values)
+{
+    return db.scalar(sql, values).value_or(QString()).toInt();
 }
 
 WorkAgentRecord readAgent(const Statement& row)
@@ -71,25 +130,8 @@ QList<WorkContextRow> WorkQueries::fetchWorkContexts(const QString& module, int 
 {
     if (!m_db.tableExists(QStringLiteral("work_context")))
         return {};
-    return m_db.select(
-        QStringLiteral(
-            "SELECT c.id, c.module, c.kind, c.slug, c.title, c.subtitle, c.status, c.owner, c.external_ref, "
-            "c.updated_at,\n"
-            "       COALESCE((SELECT COUNT(*) FROM work_item i WHERE i.context_id=c.id AND i.status!='done'),0),\n"
-            "       COALESCE((SELECT COUNT(*) FROM work_session s WHERE s.context_id=c.id AND s.status IN "
-            "('running','live')),0),\n"
-            "       COALESCE((SELECT COUNT(*) FROM work_agent a WHERE a.context_id=c.id AND a.status IN "
-            "('running','live')),0)\n"
-            "FROM work_context c\n"
-            "WHERE c.module=?\n"
-            // A time SQLite cannot read is no newer than the dated ones.
-            "ORDER BY julianday(c.updated_at) IS NULL, c.updated_at DESC\n"
-            "LIMIT ?;"),
-        { module.toLower(), limit }, [](const Statement& row) {
-            return WorkContextRow { row.text(0),   row.text(1),   row.text(2),  row.text(3), row.text(4),
-                                    row.text(5),   row.text(6),   row.text(7),  row.text(8), row.text(9),
-                                    row.int32(10), row.int32(11), row.int32(12) };
-        });
+    return m_db.select(listedContextColumns + QStringLiteral("WHERE c.module=?\n") + listedContextOrder,
+                       { module.toLower(), limit }, readListedContext);
 }
 
 QList<WorkItemRecord> WorkQueries::fetchWorkItems(const QString& module, const std::optional<QString>& contextId,
@@ -99,12 +141,11 @@ QList<WorkItemRecord> WorkQueries::fetchWorkItems(const QString& module, const s
         return {};
     // Two statements, each in the order of an index of its own: one statement for both would be planned once, for
     // either case, and walk the whole module for a context's few rows or sort the whole module for its first page.
-    static const QString order = QStringLiteral(
-        "ORDER BY CASE priority WHEN 'high' THEN 0 WHEN 'normal' THEN 1 ELSE 2 END, updated_at DESC\nLIMIT ?;");
     if (contextId)
-        return m_db.select(itemColumns + QStringLiteral("WHERE module=? AND context_id=?\n") + order,
+        return m_db.select(itemColumns + QStringLiteral("WHERE module=? AND context_id=?\n") + itemOrder,
                            { module.toLower(), *contextId, limit }, readItem);
-    return m_db.select(itemColumns + QStringLiteral("WHERE module=?\n") + order, { module.toLower(), limit }, readItem);
+    return m_db.select(itemColumns + QStringLiteral("WHERE module=?\n") + itemOrder, { module.toLower(), limit },
+                       readItem);
 }
 
 QList<WorkAgentRecord> WorkQueries::fetchWorkAgents(const QString& module, const std::optional<QString>& contextId,
@@ -126,10 +167,8 @@ QList<WorkEvidenceRecord> WorkQueries::fetchWorkEvidence(const QString& module, 
 {
     if (!m_db.tableExists(QStringLiteral("work_evidence")))
         return {};
-    return m_db.select(evidenceColumns
-                           + QStringLiteral("WHERE module=? AND (? IS NULL OR context_id=?)\n"
-                                            "ORDER BY julianday(created_at) IS NULL, created_at DESC\n"
-                                            "LIMIT ?;"),
+    return m_db.select(evidenceColumns + QStringLiteral("WHERE module=? AND (? IS NULL OR context_id=?)\n")
+                           + evidenceOrder,
                        { module.toLower(), contextId, contextId, limit }, readEvidence);
 }
 
@@ -200,18 +239,95 @@ QList<WorkDecisionRecord> WorkQueries::fetchWorkDecisions(const QString& module,
 {
     if (!m_db.tableExists(QStringLiteral("work_decision")))
         return {};
+    return m_db.select(decisionFields
+                           + QStringLiteral("FROM work_decision\nWHERE module=? AND (? IS NULL OR context_id=?)\n")
+                           + decisionOrder,
+                       { module.toLower(), contextId, contextId, limit }, readDecision);
+}
+
+QList<WorkContextRow> WorkQueries::fetchWorkContextsWithWords(const QString& module, const QStringList& words,
+                                                              int limit)
+{
+    if (words.isEmpty() || !m_db.tableExists(QStringLiteral("work_context")))
+        return {};
     return m_db.select(
-        QStringLiteral("SELECT id, COALESCE(context_id,''), module, title, status, proposal, rationale, "
-                       "risk, decided_by, updated_at\n"
-                       "FROM work_decision\n"
-                       "WHERE module=? AND (? IS NULL OR context_id=?)\n"
-                       "ORDER BY CASE risk WHEN 'money' THEN 0 WHEN 'credential' THEN 1 WHEN 'external' "
-                       "THEN 2 WHEN 'high' THEN 3 ELSE 4 END, julianday(updated_at) IS NULL, updated_at DESC\n"
-                       "LIMIT ?;"),
-        { module.toLower(), contextId, contextId, limit }, [](const Statement& row) {
-            return WorkDecisionRecord { row.text(0), row.text(1), row.text(2), row.text(3), row.text(4),
-                                        row.text(5), row.text(6), row.text(7), row.text(8), row.text(9) };
-        });
+        listedContextColumns
+            + QStringLiteral(
+                "WHERE c.module=? AND holds_word(?, c.kind, c.slug, c.title, c.subtitle, c.external_ref)\n")
+            + listedContextOrder,
+        { module.toLower(), wordLines(words), limit }, readListedContext);
+}
+
+QList<WorkItemRecord> WorkQueries::fetchWorkItemsWithWords(const QString& module, const QStringList& words, int limit)
+{
+    if (words.isEmpty() || !m_db.tableExists(QStringLiteral("work_item")))
+        return {};
+    // The rows found are ranked by their order alone and only those kept are read whole: a module's finance items
+    // are thousands.
+    return m_db.select(itemColumns
+                           + QStringLiteral("WHERE rowid IN (SELECT rowid FROM work_item NOT INDEXED\n"
+                                            "WHERE module=? AND holds_word(?, kind, title, summary, owner)\n")
+                           + itemOrder.chopped(1) + QStringLiteral(")\n") + itemOrder,
+                       { module.toLower(), wordLines(words), limit, limit }, readItem);
+}
+
+QList<WorkDecisionRecord> WorkQueries::fetchWorkDecisionsWithWords(const QString& module, const QStringList& words,
+                                                                   int limit)
+{
+    if (words.isEmpty() || !m_db.tableExists(QStringLiteral("work_decision")))
+        return {};
+    return m_db.select(decisionFields
+                           + QStringLiteral("FROM work_decision NOT INDEXED\n"
+                                            "WHERE module=? AND holds_word(?, title, proposal, rationale, risk)\n")
+                           + decisionOrder,
+                       { module.toLower(), wordLines(words), limit }, readDecision);
+}
+
+QList<WorkEvidenceRecord> WorkQueries::fetchWorkEvidenceWithWords(const QString& module, const QStringList& words,
+                                                                  int limit)
+{
+    if (words.isEmpty() || !m_db.tableExists(QStringLiteral("work_evidence")))
+        return {};
+    return m_db.select(evidenceFields
+                           + QStringLiteral("FROM work_evidence NOT INDEXED\n"
+                                            "WHERE module=? AND holds_word(?, kind, title, source, uri, summary)\n")
+                           + evidenceOrder,
+                       { module.toLower(), wordLines(words), limit }, readEvidence);
+}
+
+WorkWordCounts WorkQueries::countWorkWithWords(const QString& module, const QStringList& words)
+{
+    WorkWordCounts counts;
+    if (words.isEmpty())
+        return counts;
+    const QString lower = module.toLower();
+    const QString lines = wordLines(words);
+    if (m_db.tableExists(QStringLiteral("work_context")))
+        counts.contexts = countOf(m_db,
+                                  QStringLiteral("SELECT COUNT(*) FROM work_context WHERE module=? AND "
+                                                 "holds_word(?, kind, slug, title, subtitle, external_ref);"),
+                                  { lower, lines });
+    const auto pair = [](const Statement& row) { return std::pair { row.int32(0), row.int32(1) }; };
+    if (m_db.tableExists(QStringLiteral("work_item"))) {
+        const auto items = m_db.selectOne(
+            QStringLiteral("SELECT COUNT(*), COALESCE(SUM(status IS NOT 'done'),0) FROM work_item NOT INDEXED\n"
+                           "WHERE module=? AND holds_word(?, kind, title, summary, owner);"),
+            { lower, lines }, pair);
+        std::tie(counts.items, counts.itemsNotDone) = items.value_or(std::pair { 0, 0 });
+    }
+    if (m_db.tableExists(QStringLiteral("work_decision"))) {
+        const auto decisions = m_db.selectOne(
+            QStringLiteral("SELECT COUNT(*), COALESCE(SUM(status IS 'proposed'),0) FROM work_decision NOT INDEXED\n"
+                           "WHERE module=? AND holds_word(?, title, proposal, rationale, risk);"),
+            { lower, lines }, pair);
+        std::tie(counts.decisions, counts.proposedDecisions) = decisions.value_or(std::pair { 0, 0 });
+    }
+    if (m_db.tableExists(QStringLiteral("work_evidence")))
+        counts.evidence = countOf(m_db,
+                                  QStringLiteral("SELECT COUNT(*) FROM work_evidence NOT INDEXED WHERE module=? AND "
+                                                 "holds_word(?, kind, title, source, uri, summary);"),
+                                  { lower, lines });
+    return counts;
 }
 
 int WorkQueries::countWorkDecisions(const QString& module, const QString& status)
@@ -230,17 +346,29 @@ int WorkQueries::countWorkItemsExcept(const QString& module, const QStringList& 
     if (!m_db.tableExists(QStringLiteral("work_item")))
         return 0;
     QList<DbValue> values { module.toLower() };
-    QStringList marks;
-    for (const QString& status : excludedStatuses) {
+    for (const QString& status : excludedStatuses)
         values << status.toLower();
-        marks << QStringLiteral("?");
-    }
-    const QString except = marks.isEmpty()
-        ? QString()
-        : QStringLiteral(" AND lower(COALESCE(status,'')) NOT IN (%1)").arg(marks.join(QLatin1Char(',')));
-    return m_db.scalar(QStringLiteral("SELECT COUNT(*) FROM work_item WHERE module=?%1;").arg(except), values)
-        .value_or(QString())
-        .toInt();
+    return countOf(m_db,
+                   QStringLiteral("SELECT COUNT(*) FROM work_item WHERE module=? AND lower(COALESCE(status,'')) NOT "
+                                  "IN (%1);")
+                       .arg(marks(excludedStatuses.size())),
+                   values);
+}
+
+QList<std::pair<QString, int>> WorkQueries::countWorkItemsByContextExcept(const QString& module,
+                                                                          const QStringList& excludedStatuses)
+{
+    if (!m_db.tableExists(QStringLiteral("work_item")))
+        return {};
+    QList<DbValue> values { module.toLower() };
+    for (const QString& status : excludedStatuses)
+        values << status.toLower();
+    return m_db.select(QStringLiteral("SELECT COALESCE(context_id,''), COUNT(*) FROM work_item WHERE module=? AND "
+                                      "lower(COALESCE(status,'')) NOT IN (%1) GROUP BY 1;")
+                           .arg(marks(excludedStatuses.size())),
+                       values, [](const Statement& row) {
+                           return std::pair { row.text(0), row.int32(1) };
+                       });
 }
 
 int WorkQueries::countWorkContexts(const QString& module)
@@ -250,6 +378,69 @@ int WorkQueries::countWorkContexts(const QString& module)
     return m_db.scalar(QStringLiteral("SELECT COUNT(*) FROM work_context WHERE module=?;"), { module.toLower() })
         .value_or(QString())
         .toInt();
+}
+
+WorkListCounts WorkQueries::countWorkLists(const QString& module, const std::optional<QString>& contextId,
+                                           const QStringList& closedStatuses, const QStringList& highRisks)
+{
+    WorkListCounts counts;
+    // A context's rows come from the indexes of their context; without one every row of the module counts.
+    const QString where
+        = contextId ? QStringLiteral(" WHERE module=? AND context_id=?") : QStringLiteral(" WHERE module=?");
+    QList<DbValue> scope { module.toLower() };
+    if (contextId)
+        scope << *contextId;
+    const auto pair = [](const Statement& row) { return std::pair { row.int32(0), row.int32(1) }; };
+    if (m_db.tableExists(QStringLiteral("work_item"))) {
+        QList<DbValue> values;
+        for (const QString& status : closedStatuses)
+            values << status;
+        const auto items = m_db.selectOne(
+            QStringLiteral("SELECT COUNT(*), COALESCE(SUM(lower(COALESCE(status,'')) NOT IN (%1)),0) FROM work_item")
+                    .arg(marks(closedStatuses.size()))
+                + where + QLatin1Char(';'),
+            values + scope, pair);
+        std::tie(counts.items, counts.openItems) = items.value_or(std::pair { 0, 0 });
+    }
+    if (m_db.tableExists(QStringLiteral("work_agent")))
+        counts.agents
+            = countOf(m_db, QStringLiteral("SELECT COUNT(*) FROM work_agent") + where + QLatin1Char(';'), scope);
+    if (m_db.tableExists(QStringLiteral("work_evidence")))
+        counts.evidence
+            = countOf(m_db, QStringLiteral("SELECT COUNT(*) FROM work_evidence") + where + QLatin1Char(';'), scope);
+    if (m_db.tableExists(QStringLiteral("work_decision"))) {
+        QList<DbValue> values;
+        for (const QString& risk : highRisks)
+            values << risk;
+        const auto decisions
+            = m_db.selectOne(QStringLiteral("SELECT COUNT(*), COALESCE(SUM(lower(status)='proposed'),0), "
+                                            "COALESCE(SUM(lower(COALESCE(risk,'')) IN (%1)),0) FROM work_decision")
+                                     .arg(marks(highRisks.size()))
+                                 + where + QLatin1Char(';'),
+                             values + scope, [](const Statement& row) {
+                                 return std::array { row.int32(0), row.int32(1), row.int32(2) };
+                             });
+        if (decisions) {
+            counts.decisions = (*decisions)[0];
+            counts.proposedDecisions = (*decisions)[1];
+            counts.highRiskDecisions = (*decisions)[2];
+        }
+    }
+    if (m_db.tableExists(QStringLiteral("work_message")))
+        counts.messages
+            = countOf(m_db, QStringLiteral("SELECT COUNT(*) FROM work_message") + where + QLatin1Char(';'), scope);
+    return counts;
+}
+
+QList<std::pair<QString, int>> WorkQueries::countWorkContextsByKind(const QString& module)
+{
+    if (!m_db.tableExists(QStringLiteral("work_context")))
+        return {};
+    return m_db.select(QStringLiteral("SELECT COALESCE(NULLIF(kind,''), status), COUNT(*) FROM work_context "
+                                      "WHERE module=? GROUP BY 1;"),
+                       { module.toLower() }, [](const Statement& row) {
+                           return std::pair { row.text(0), row.int32(1) };
+                       });
 }
 
 QList<WorkMemoryRecord> WorkQueries::fetchWorkMemory(const QString& module, const std::optional<QString>& contextId,

@@ -6,8 +6,10 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
+#include <utility>
 
 class LocalDB;
 
@@ -40,7 +42,29 @@ public:
     // status, in lower case, is none of `excludedStatuses`, and the module's contexts. A missing table counts 0.
     int countWorkDecisions(const QString& module, const QString& status);
     int countWorkItemsExcept(const QString& module, const QStringList& excludedStatuses);
+    // The same items by context: (context id, empty for none; how many), in no order.
+    QList<std::pair<QString, int>> countWorkItemsByContextExcept(const QString& module,
+                                                                 const QStringList& excludedStatuses);
     int countWorkContexts(const QString& module);
+    // The module's contexts by kind, or by status where the kind is empty: (that text, how many), in no order.
+    QList<std::pair<QString, int>> countWorkContextsByKind(const QString& module);
+    // The module's rows that hold one of `words` (lower-case words, found in text of any letter case: SqlWordTest),
+    // in the order of the readers above, at most `limit`; none without words. Contexts are searched in kind, slug,
+    // title, subtitle and reference; items in kind, title, summary and owner; decisions in title, proposal, rationale
+    // and risk; evidence in kind, title, source, uri and summary. Each reads every row of its table once, in the
+    // table's own order: walking the module's index would look each row up on its own, several times slower when the
+    // module holds most rows.
+    QList<WorkContextRow> fetchWorkContextsWithWords(const QString& module, const QStringList& words, int limit);
+    QList<WorkItemRecord> fetchWorkItemsWithWords(const QString& module, const QStringList& words, int limit);
+    QList<WorkDecisionRecord> fetchWorkDecisionsWithWords(const QString& module, const QStringList& words, int limit);
+    QList<WorkEvidenceRecord> fetchWorkEvidenceWithWords(const QString& module, const QStringList& words, int limit);
+    // How many rows the same searches find, whatever the lists' limits; 0 for a missing table.
+    WorkWordCounts countWorkWithWords(const QString& module, const QStringList& words);
+    // How many rows the readers above would give without a limit, for the module and the context (every context's
+    // when none is given). Statuses and risks are compared in lower case with `closedStatuses` and `highRisks`, given
+    // in lower case. A missing table counts 0.
+    WorkListCounts countWorkLists(const QString& module, const std::optional<QString>& contextId,
+                                  const QStringList& closedStatuses, const QStringList& highRisks);
     // "proposed" first, then "approved", then the rest, each most recently updated first.
     QList<WorkMemoryRecord> fetchWorkMemory(const QString& module, const std::optional<QString>& contextId, int limit);
     // The newest `limit` chat messages, shown oldest first.

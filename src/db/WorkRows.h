@@ -30,6 +30,39 @@ struct WorkContextRow
     bool operator==(const WorkContextRow&) const = default;
 };
 
+// How many rows a context's lists stand for, whatever their limits (WorkQueries::countWorkLists).
+struct WorkListCounts
+{
+    int items = 0;
+    // Items whose status is not one of the closed ones given.
+    int openItems = 0;
+    int agents = 0;
+    int evidence = 0;
+    int decisions = 0;
+    // Decisions "proposed" in any letter case.
+    int proposedDecisions = 0;
+    // Decisions whose risk is one of the high ones given.
+    int highRiskDecisions = 0;
+    int messages = 0;
+
+    bool operator==(const WorkListCounts&) const = default;
+};
+
+// How many rows of a module's work tables a search finds (WorkQueries::countWorkWithWords).
+struct WorkWordCounts
+{
+    int contexts = 0;
+    int items = 0;
+    // Items whose status is not exactly "done".
+    int itemsNotDone = 0;
+    int decisions = 0;
+    // Decisions whose status is exactly "proposed".
+    int proposedDecisions = 0;
+    int evidence = 0;
+
+    bool operator==(const WorkWordCounts&) const = default;
+};
+
 struct WorkItemRecord
 {
     QString id;

@@ -335,7 +335,7 @@ private slots:
         QCOMPARE(f.t.engineScalar(QStringLiteral("SELECT COUNT(*) FROM call_summary;")), QStringLiteral("0"));
     }
 
-    // A call whose transcript or summary the database refused is never announced as ready.
+    // A call whose transcript, summary or proposals the database refused is never announced as ready.
     void refusedStoreIsNotReady_data()
     {
         QTest::addColumn<QString>("table");
@@ -348,6 +348,11 @@ private slots:
         QTest::newRow("summary") << "call_summary"
                                  << "transcribed|Summary not ready: Saving the call summary failed: refused"
                                  << "Saving the call summary failed: refused" << 2;
+        QTest::newRow("proposals") << "crm_update_proposal"
+                                   << "ready|"
+                                   << "Call transcript and summary are ready. Proposing the call's CRM updates "
+                                      "failed: refused"
+                                   << 0;
     }
 
     void refusedStoreIsNotReady()

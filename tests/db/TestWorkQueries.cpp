@@ -158,6 +158,89 @@ private slots:
     // A row whose time SQLite cannot read (text an agent wrote, a blank) is no newer than the dated ones: it lists
     // after them, so an undated context neither heads the rail and the figures nor receives the work filed in the
     // newest context, and undated evidence, agents and decisions do not head their lists.
+    // A word is found inside other words, in any letter case, in any searched field, and nowhere else: the rows
+    // another program wrote are read on the worker's own connection as on the application's.
+    void wordSearchFindsAWordInAnySearchedField_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("summary");
+        QTest::addColumn<QString>("owner");
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<bool>("found");
+        QTest::newRow("capitals") << "task"
+                                  << "Monthly INVOICE"
+                                  << ""
+                                  << ""
+                                  << "" << true;
+        QTest::newRow("inside a word") << "task"
+                                       << "payroll run"
+                                       << ""
+                                       << ""
+                                       << "" << true;
+        QTest::newRow("after other letters") << "task"
+                                             << "Über-Payment"
+                                             << ""
+                                             << ""
+                                             << "" << true;
+        QTest::newRow("summary") << "task"
+                                 << "Hire"
+                                 << "Billing"
+                                 << ""
+                                 << "" << true;
+        QTest::newRow("kind") << "Finance"
+                              << "Hire"
+                              << ""
+                              << ""
+                              << "" << true;
+        QTest::newRow("owner") << "task"
+                               << "Hire"
+                               << ""
+                               << "vendor desk"
+                               << "" << true;
+        QTest::newRow("none") << "task"
+                              << "Hire a designer"
+                              << ""
+                              << "Remy"
+                              << "" << false;
+        QTest::newRow("only in the source") << "task"
+                                            << "Hire"
+                                            << ""
+                                            << ""
+                                            << "invoice-bot" << false;
+        QTest::newRow("halves in two fields") << "task"
+                                              << "bil"
+                                              << "l"
+                                              << ""
+                                              << "" << false;
+    }
+
+    void wordSearchFindsAWordInAnySearchedField()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, title);
+        QFETCH(QString, summary);
+        QFETCH(QString, owner);
+        QFETCH(QString, source);
+        QFETCH(bool, found);
+        TempDatabase t;
+        QVERIFY(t.engineExec(QStringLiteral("INSERT INTO work_item(id, module, kind, title, status, priority, owner, "
+                                            "source, summary, updated_at) VALUES('i', 'ops', '%1', '%2', 'open', "
+                                            "'high', '%3', '%4', '%5', '2025-01-01T00:00:00Z'), ('dev', 'dev', "
+                                            "'invoice', 'x', 'open', 'high', '', '', '', '2025-01-01T00:00:00Z');")
+                                 .arg(kind, title, owner, source, summary)));
+        const QStringList words { QStringLiteral("invoice"), QStringLiteral("bill"), QStringLiteral("pay"),
+                                  QStringLiteral("vendor"), QStringLiteral("finance") };
+        LocalDB worker(t.path(), LocalDB::Schema::Skip);
+        for (LocalDB* db : { &t.db(), &worker }) {
+            WorkQueries work(*db);
+            QCOMPARE(ids(work.fetchWorkItemsWithWords(QStringLiteral("OPS"), words, 10)),
+                     found ? QStringList { QStringLiteral("i") } : QStringList());
+            QCOMPARE(work.countWorkWithWords(QStringLiteral("ops"), words).items, found ? 1 : 0);
+        }
+        QVERIFY(WorkQueries(t.db()).fetchWorkItemsWithWords(QStringLiteral("ops"), {}, 10).isEmpty());
+    }
+
     void undatedRowsListAfterTheDatedOnes()
     {
         TempDatabase t;

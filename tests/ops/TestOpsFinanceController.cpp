@@ -6,6 +6,8 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <algorithm>
+
 namespace TestOpsFinanceControllerFile {
 namespace {
 using namespace Qt::StringLiterals;
@@ -67,6 +69,64 @@ private slots:
         QCOMPARE(finance.openWorkCount(), 2);
         finance.setSearch(u"   "_s);
         QCOMPARE(finance.filteredItems().size(), 3);
+    }
+
+    // Finance rows older than the first page of other rows are still found, up to each list's bound, and every
+    // figure counts them all: another program wrote 200 newer rows of other work to each table.
+    void financeRowsBehindOtherWorkAreListedAndCounted()
+    {
+        Fixture f;
+        const QString rows = u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "_s;
+        const QString at = u"strftime('%Y-%m-%dT%H:%M:%SZ', 1700000000 - i * 60 %1, 'unixepoch')"_s;
+        QVERIFY(f.t.engineExec(
+            rows.arg(200)
+            + u"INSERT INTO work_item(id, module, kind, title, status, priority, owner, summary, "
+              "updated_at) SELECT 'other' || i, 'ops', 'task', 'Hire ' || i, 'open', 'high', 'Remy', '', "_s
+            + at.arg(u""_s) + u" FROM n;"_s));
+        QVERIFY(f.t.engineExec(rows.arg(300)
+                               + u"INSERT INTO work_item(id, module, kind, title, status, priority, owner, summary, "
+                                 "updated_at) SELECT 'inv' || i, 'ops', 'task', 'Invoice ' || i, "
+                                 "CASE i % 3 WHEN 0 THEN 'done' ELSE 'open' END, 'high', 'Remy', '', "_s
+                               + at.arg(u"- 86400"_s) + u" FROM n;"_s));
+        QVERIFY(f.t.engineExec(rows.arg(200)
+                               + u"INSERT INTO work_context(id, module, kind, slug, title, status, updated_at) "
+                                 "SELECT 'ctx:other' || i, 'ops', 'ops', 'other-' || i, 'Other', 'active', "_s
+                               + at.arg(u""_s) + u" FROM n;"_s + rows.arg(120)
+                               + u"INSERT INTO work_context(id, module, kind, slug, title, status, updated_at) "
+                                 "SELECT 'ctx:billing' || i, 'ops', 'ops', 'billing-' || i, 'Billing', 'active', "_s
+                               + at.arg(u"- 86400"_s) + u" FROM n;"_s));
+        QVERIFY(
+            f.t.engineExec(rows.arg(200)
+                           + u"INSERT INTO work_evidence(id, module, kind, title, source, uri, summary, created_at) "
+                             "SELECT 'ev:other' || i, 'ops', 'note', 'Notes', 'agent', '', '', "_s
+                           + at.arg(u""_s) + u" FROM n;"_s + rows.arg(250)
+                           + u"INSERT INTO work_evidence(id, module, kind, title, source, uri, summary, created_at) "
+                             "SELECT 'ev:receipt' || i, 'ops', 'note', 'Receipt ' || i, 'agent', '', '', "_s
+                           + at.arg(u"- 86400"_s) + u" FROM n;"_s));
+        QVERIFY(f.t.engineExec(
+            rows.arg(200)
+            + u"INSERT INTO work_decision(id, module, title, status, proposal, rationale, risk, "
+              "updated_at) SELECT 'dec:other' || i, 'ops', 'Hire', 'proposed', '', '', 'high', "_s
+            + at.arg(u""_s) + u" FROM n;"_s + rows.arg(210)
+            + u"INSERT INTO work_decision(id, module, title, status, proposal, rationale, risk, updated_at) "
+              "SELECT 'dec:vendor' || i, 'ops', 'Vendor ' || i, 'proposed', '', '', 'low', "_s
+            + at.arg(u"- 86400"_s) + u" FROM n;"_s));
+        OpsFinanceController& finance = f.open();
+        const OpsFinanceSnapshot& snapshot = finance.snapshot();
+        QCOMPARE(snapshot.items.size(), OpsFinanceController::rowLimit);
+        QVERIFY(std::all_of(snapshot.items.cbegin(), snapshot.items.cend(),
+                            [](const WorkItemRecord& item) { return item.title.startsWith(u"Invoice"_s); }));
+        QCOMPARE(snapshot.contexts.size(), OpsFinanceController::contextLimit);
+        QCOMPARE(snapshot.decisions.size(), OpsFinanceController::rowLimit);
+        QCOMPARE(snapshot.evidence.size(), OpsFinanceController::rowLimit);
+        QCOMPARE(finance.filteredItemCount(), u"300"_s);
+        QCOMPARE(finance.openWorkCount(), 200);
+        QCOMPARE(finance.contextCount(), 120);
+        QCOMPARE(finance.pendingApprovalCount(), 210);
+        QCOMPARE(finance.evidenceCount(), 250);
+        // A search looks through the loaded items: it says when more may be among those not loaded.
+        finance.setSearch(u"invoice 1"_s);
+        QCOMPARE(finance.filteredItemCount(), u"%1+"_s.arg(finance.filteredItems().size()));
     }
 
     void approvalRecordsAMoneyProposalOnTheNewestFinanceContext()

@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTextDocumentFragment>
@@ -254,6 +255,50 @@ private slots:
         QTRY_VERIFY(error->height() >= error->heightForWidth(error->width()));
         QVERIFY(error->geometry().top() >= sheet->summaryField()->geometry().bottom());
         QCOMPARE(f.t.engineScalar(u"SELECT count(*) || '|' || title FROM work_context;"_s), u"1|"_s + title);
+    }
+
+    // The Low / Normal / High segments are push buttons in a dialog, the first of which Qt would make the default
+    // button: Enter in a field would check "Low", and a fresh sheet would draw it as chosen. Enter changes no choice.
+    void enterInAFieldChangesNoChoice_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("work item") << u"Work Item"_s << u"SELECT priority FROM work_item;"_s;
+        QTest::newRow("ask") << u"Ask"_s << u"SELECT urgency FROM ask;"_s;
+    }
+
+    void enterInAFieldChangesNoChoice()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, stored);
+        Fixture f;
+        OpsHub hub(f.dependencies());
+        hub.resize(1100, 800);
+        hub.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&hub, TestWait::timeoutMs));
+        auto* home = qobject_cast<OpsHomeScreen*>(hub.currentScreen());
+        QTRY_VERIFY_WITH_TIMEOUT(home->controller()->loaded(), TestWait::timeoutMs);
+        home->findChild<QAbstractButton*>(button)->click();
+        QTRY_VERIFY(home->createSheet() && home->createSheet()->isVisible());
+        OpsHomeCreateSheet* sheet = home->createSheet();
+        const auto chosen = [sheet] {
+            QStringList drawn;
+            for (QAbstractButton* choice : sheet->choices()) {
+                auto* push = qobject_cast<QPushButton*>(choice);
+                if (choice->isChecked() || (push && push->isDefault()))
+                    drawn << choice->objectName();
+            }
+            return drawn;
+        };
+        QCOMPARE(chosen(), QStringList { u"normal"_s });
+        sheet->titleField()->setFocus();
+        sheet->titleField()->setText(u"Renew the lease"_s);
+        QTest::keyClick(sheet->titleField(), Qt::Key_Return);
+        QTest::keyClick(sheet->titleField(), Qt::Key_Enter);
+        QCOMPARE(chosen(), QStringList { u"normal"_s });
+        sheet->saveButton()->click();
+        QTRY_VERIFY(!home->createSheet());
+        QCOMPARE(f.t.engineScalar(stored), u"normal"_s);
     }
 
     // The process picker names a process as the console does: an override in its stored title reorders nothing.

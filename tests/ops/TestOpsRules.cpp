@@ -86,14 +86,6 @@ private slots:
         for (const QString& status : { u" done"_s, u"archived"_s, QString(), u"in_progress"_s })
             QVERIFY2(!OpsRules::isClosedWorkStatus(status), qPrintable(status));
     }
-
-    void financeTestFindsKeywordsInsideWordsAndAcrossFields()
-    {
-        QVERIFY(OpsRules::containsFinance({ u"Monthly INVOICE"_s }));
-        QVERIFY(OpsRules::containsFinance({ u"payroll run"_s }));
-        QVERIFY(OpsRules::containsFinance({ QString(), u"Billing"_s }));
-        QVERIFY(!OpsRules::containsFinance({ u"Hire a designer"_s, u"task"_s, u"Remy"_s }));
-    }
 };
 
 PAVONET_TEST_CLASS(TestOpsRules)

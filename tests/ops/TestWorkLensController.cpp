@@ -131,8 +131,12 @@ private slots:
         QCOMPARE(metrics.at(0).value, QString::number(items));
         QCOMPARE(metrics.at(1).label, u"Clients"_s);
         QCOMPARE(metrics.at(1).value, QString::number(contexts));
+        // So do the groups' counts.
+        QCOMPARE(lens.groupedWorkKeys(), QStringList { u"unassigned"_s });
+        QCOMPARE(lens.groupCount(u"unassigned"_s), QString::number(items));
         lens.setSearch(u"item"_s);
         QCOMPARE(lens.metrics().at(0).value, QString::number(WorkLensController::itemLimit) + u"+"_s);
+        QCOMPARE(lens.groupCount(u"unassigned"_s), QString::number(WorkLensController::itemLimit) + u"+"_s);
         lens.setSearch(u"Item 7"_s);
         QVERIFY(lens.metrics().at(0).value.endsWith(u"+"_s));
     }

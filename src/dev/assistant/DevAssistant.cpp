@@ -40,7 +40,7 @@ DevAssistantPacketSources DevAssistant::packetSources(const QString& userPrompt)
     const DevWorkspaceState& state = m_controller.state();
     const WorkConsoleContext& context = m_controller.context();
     const OpsProjectRow* project = m_controller.selectedProject();
-    JexTerminalSession* session = m_controller.selectedLocalSession();
+    JexTerminalSession* session = m_controller.filingLocalSession();
     DevAssistantPacketSources sources;
     sources.area = workConsoleAreaLabel(context.area);
     sources.consoleTitle = context.title;
@@ -137,7 +137,7 @@ QList<std::pair<QString, QString>> DevAssistant::contextRows() const
     const DevWorkspaceState& state = m_controller.state();
     const QString area = workConsoleAreaLabel(m_controller.context().area);
     const OpsProjectRow* project = m_controller.selectedProject();
-    JexTerminalSession* session = m_controller.selectedLocalSession();
+    JexTerminalSession* session = m_controller.filingLocalSession();
     const qsizetype sessions
         = DevSelections::projectLocalSessions(state).size() + DevSelections::selectedTabs(state).size();
     return {
@@ -158,7 +158,7 @@ QList<std::pair<QString, QString>> DevAssistant::contextRows() const
 
 QString DevAssistant::transcriptPreview() const
 {
-    JexTerminalSession* session = m_controller.selectedLocalSession();
+    JexTerminalSession* session = m_controller.filingLocalSession();
     return session ? session->transcript().maskedSnapshot(previewCharacters) : QString();
 }
 
@@ -205,7 +205,7 @@ void DevAssistant::startAssistant(DevWorkspaceController& controller, WorkAssist
     case WorkAssistantTarget::Terminal:
         break;
     }
-    if (JexTerminalSession* session = controller.selectedLocalSession()) {
+    if (JexTerminalSession* session = controller.filingLocalSession()) {
         if (LocalProcessTerminal* terminal = session->view())
             terminal->typeCommand(terminalCommand());
         return;

@@ -188,7 +188,7 @@ void DevAssistantPanel::refresh()
     const DevWorkspaceState& state = m_controller->state();
     const DevAssistant assistant(*m_controller);
     const OpsProjectRow* project = m_controller->selectedProject();
-    JexTerminalSession* session = m_controller->selectedLocalSession();
+    JexTerminalSession* session = m_controller->filingLocalSession();
     const QString area = workConsoleAreaLabel(m_controller->context().area);
     const LocalAIAvailabilitySnapshot& readiness = m_readiness;
     const QStringList values = {

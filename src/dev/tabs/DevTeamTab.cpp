@@ -98,7 +98,7 @@ Result<void> DevTeamTab::registerAgent(const QString& name, const QString& tool)
     const Result<void> result = db->press(QStringLiteral("Registering the agent"), [&]() -> Result<void> {
         if (!db->tableExists(QStringLiteral("work_agent")))
             return {};
-        JexTerminalSession* session = m_controller.selectedLocalSession();
+        JexTerminalSession* session = m_controller.filingLocalSession();
         WorkAgentRegistration agent;
         agent.contextId = m_controller.workContextForFiling();
         agent.module = QStringLiteral("dev");

@@ -1,9 +1,11 @@
 #include "dev/terminal/DevTerminalRecords.h"
 
 #include "base/Graphemes.h"
+#include "base/OutsideText.h"
 #include "base/Redaction.h"
 #include "db/LocalDB.h"
 #include "db/WorkQueries.h"
+#include "dev/workspace/DevSelections.h"
 #include "dev/workspace/DevWorkspaceController.h"
 #include "terminal/JexTerminalSession.h"
 
@@ -17,6 +19,20 @@ const QString transcriptKind = QStringLiteral("terminal-transcript");
 bool skipped(const QString& table, LocalDB& db)
 {
     return !db.tableExists(table);
+}
+
+// The shown shell may be one of a project deleted elsewhere (or of none): what it printed is that project's work, and
+// filing it under the selected project would put it where it does not belong.
+std::optional<Failure> strayShell(const DevWorkspaceController& controller, const JexTerminalSession& session,
+                                  const QString& action)
+{
+    if (!DevSelections::isStray(controller.state(), &session))
+        return std::nullopt;
+    const QString owner
+        = session.projectId() ? QStringLiteral("a project that no longer exists") : QStringLiteral("no project");
+    return Failure { QStringLiteral("%1 failed: the shell \"%2\" is of %3, so nothing of it is filed under \"%4\".")
+                         .arg(action, OutsideText::line(session.title(), OutsideText::wordUnits), owner,
+                              DevSelections::projectTitle(*controller.selectedProject())) };
 }
 } // namespace DevTerminalRecordsRules
 
@@ -74,16 +90,18 @@ Result<void> DevTerminalRecords::createTerminalWorkItem(const QString& kind, con
     JexTerminalSession* session = m_controller.selectedLocalSession();
     if (!db || !m_controller.selectedProject() || !session)
         return {};
+    const bool bug = kind == QLatin1String("bug");
+    const QString action = bug ? QStringLiteral("Filing the terminal bug") : QStringLiteral("Filing the terminal task");
+    if (const std::optional<Failure> stray = strayShell(m_controller, *session, action))
+        return *stray;
     const QString transcript = session->transcript().maskedSnapshot(workItemCharacters);
     if (transcript.isEmpty())
         return {};
-    const bool bug = kind == QLatin1String("bug");
     const QString title = bug ? terminalIssueTitle(transcript, session->title())
                               : QStringLiteral("Follow up terminal output from ") + session->title();
     // One press, all or nothing: a refused row, or another program's write lock, leaves none written, so that
     // pressing again files the record once.
-    LocalDB::Press press(*db,
-                         bug ? QStringLiteral("Filing the terminal bug") : QStringLiteral("Filing the terminal task"));
+    LocalDB::Press press(*db, action);
     if (!press.isActive())
         return press.failure();
     const std::optional<QString> contextId = m_controller.workContextForFiling();
@@ -151,12 +169,15 @@ Result<void> DevTerminalRecords::saveTerminalTranscriptMemory()
     JexTerminalSession* session = m_controller.selectedLocalSession();
     if (!db || !m_controller.selectedProject() || !session)
         return {};
+    const QString action = QStringLiteral("Proposing the memory");
+    if (const std::optional<Failure> stray = strayShell(m_controller, *session, action))
+        return *stray;
     const QString transcript = session->transcript().maskedSnapshot(memoryCharacters);
     if (transcript.isEmpty())
         return {};
     const QString body = Redaction::redactSensitive(terminalEvidenceBody(
         workConsoleAreaLabel(m_controller.context().area), session->title(), session->currentDirectory(), transcript));
-    const Result<void> outcome = db->press(QStringLiteral("Proposing the memory"), [&]() -> Result<void> {
+    const Result<void> outcome = db->press(action, [&]() -> Result<void> {
         if (skipped(QStringLiteral("work_memory"), *db))
             return {};
         NewWorkMemory memory;

@@ -33,7 +33,8 @@ public:
 
     // A work item of the kind with the masked transcript as evidence, then the Tasks tab. Nothing happens without a
     // project, a shell or output; a missing table skips only its own row. A failure names each write that failed and
-    // leaves the other row unwritten too.
+    // leaves the other row unwritten too. Each record refuses a shell of no listed project (DevSelections::isStray),
+    // naming it.
     Result<void> createTerminalWorkItem(const QString& kind, const QString& priority, const QString& source);
     Result<void> createTerminalBug();
     Result<void> createTerminalTask();

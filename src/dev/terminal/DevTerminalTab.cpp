@@ -40,10 +40,14 @@ QLabel* fixedLabel(const QString& text, const QFont& font, QColor color, QWidget
     return label;
 }
 
-DevLook chipLook(bool selected)
+// `stray` names what a shell of no listed project belongs to; empty for the project's own.
+DevLook chipLook(bool selected, const QString& stray = {})
 {
     DevLook look;
-    look.dot = ThemeColor::fixed(0x45B56A);
+    look.dot = ThemeColor::fixed(stray.isEmpty() ? 0x45B56A : 0xD9A441);
+    look.secondText = stray;
+    look.secondFont = AppFont::ui(10.5);
+    look.secondContent = ThemeColor::fixed(0xD9A441);
     look.font = AppFont::ui(11, selected ? QFont::DemiBold : QFont::Normal);
     look.content = ThemeColor::fixed(selected ? 0xF4F4F5 : 0xA0A0A6);
     look.fill = selected ? ThemeColor::fixed(0x26362C) : white;
@@ -125,6 +129,14 @@ QWidget* hintLine(const QString& prompt, const QString& command, const QString& 
     return line;
 }
 
+// What a stray shell's chip says it belongs to; empty for a shell of the selected project.
+QString strayMark(const DevWorkspaceState& state, const JexTerminalSession* session)
+{
+    if (!DevSelections::isStray(state, session))
+        return {};
+    return session->projectId() ? QStringLiteral("project deleted") : QStringLiteral("no project");
+}
+
 // A strip of fixed colour behind its children.
 class Band final : public QWidget
 {
@@ -184,10 +196,10 @@ QWidget* DevTerminalTab::makeHeader()
     scroll->setWidgetResizable(true);
     scroll->setStyleSheet(QStringLiteral("background: transparent;"));
     auto* chips = new QWidget(scroll);
-    m_chipRow = new QHBoxLayout(chips);
-    m_chipRow->setContentsMargins(0, 0, 0, 0);
-    m_chipRow->setSpacing(5);
-    m_chipRow->addStretch(1);
+    m_chips.layout = new QHBoxLayout(chips);
+    m_chips.layout->setContentsMargins(0, 0, 0, 0);
+    m_chips.layout->setSpacing(5);
+    m_chips.layout->addStretch(1);
     scroll->setWidget(chips);
     row->addWidget(scroll, 1);
 
@@ -196,9 +208,9 @@ QWidget* DevTerminalTab::makeHeader()
     row->addWidget(m_host);
     m_folder = fixedLabel(QString(), AppFont::mono(10.2), QColor(150, 150, 157), header);
     row->addWidget(m_folder);
-    auto* folderButton = new DevButton(folderLook(), header);
-    folderButton->setToolTip(QStringLiteral("Open project folder"));
-    row->addWidget(folderButton);
+    m_folderButton = new DevButton(folderLook(), header);
+    m_folderButton->setToolTip(QStringLiteral("Open project folder"));
+    row->addWidget(m_folderButton);
     m_close = new DevButton(closeLook(), header);
     m_close->setToolTip(QStringLiteral("Close terminal"));
     row->addWidget(m_close);
@@ -208,7 +220,7 @@ QWidget* DevTerminalTab::makeHeader()
             m_controller->openProjectFolder(project->id);
     };
     connect(m_host, &QAbstractButton::clicked, this, openFolder);
-    connect(folderButton, &QAbstractButton::clicked, this, openFolder);
+    connect(m_folderButton, &QAbstractButton::clicked, this, openFolder);
     connect(m_close, &QAbstractButton::clicked, this, [this] {
         if (JexTerminalSession* session = m_controller->selectedLocalSession())
             m_controller->closeLocalSession(session->id());
@@ -264,6 +276,23 @@ QWidget* DevTerminalTab::makeSummary()
     rule->setFixedHeight(1);
     column->addWidget(rule);
 
+    // Shells of a project deleted elsewhere still run: they are offered here to be shown and closed, never as this
+    // project's.
+    m_strays = new QWidget(summary);
+    auto* strays = new QHBoxLayout(m_strays);
+    strays->setContentsMargins(18, 12, 18, 0);
+    strays->setSpacing(8);
+    strays->addWidget(
+        fixedLabel(QStringLiteral("Other shells still running"), AppFont::ui(11.5), QColor(145, 139, 130), m_strays));
+    auto* strayChips = new QWidget(m_strays);
+    m_strayChips.layout = new QHBoxLayout(strayChips);
+    m_strayChips.layout->setContentsMargins(0, 0, 0, 0);
+    m_strayChips.layout->setSpacing(5);
+    m_strayChips.layout->addStretch(1);
+    strays->addWidget(strayChips, 1);
+    m_strays->hide();
+    column->addWidget(m_strays);
+
     auto* body = new QWidget(summary);
     auto* lines = new QVBoxLayout(body);
     lines->setContentsMargins(18, 18, 18, 0);
@@ -285,43 +314,59 @@ QWidget* DevTerminalTab::makeSummary()
     return summary;
 }
 
-void DevTerminalTab::refresh()
+void DevTerminalTab::syncChips(ChipRow& row, const QList<JexTerminalSession*>& sessions)
 {
-    const OpsProjectRow* project = m_controller->selectedProject();
-    const QList<JexTerminalSession*> sessions = m_controller->projectLocalSessions();
-    JexTerminalSession* selected = m_controller->selectedLocalSession();
-
     // The chips are made again only when the shells change: a refresh comes with every read of the database, and one
     // between the press on a chip and its release would take the chip from under the mouse and lose the click.
     QStringList ids;
     for (const JexTerminalSession* session : sessions)
         ids << session->id();
-    if (ids != m_chipSessions) {
-        m_chipSessions = ids;
+    if (ids != row.sessions) {
+        row.sessions = ids;
         // A chip's own click can close or open a shell: the old chips go after that click has returned.
-        for (DevButton* chip : std::as_const(m_chips)) {
+        for (DevButton* chip : std::as_const(row.buttons)) {
             chip->hide();
             chip->deleteLater();
         }
-        m_chips.clear();
+        row.buttons.clear();
         for (JexTerminalSession* session : sessions) {
-            auto* chip = new DevButton(chipLook(false), m_chipRow->parentWidget());
+            auto* chip = new DevButton(chipLook(false), row.layout->parentWidget());
             // A slug from the shared table can be of any length: the chip keeps its end, the number.
-            const QString title = OutsideText::line(session->title(), 400);
-            chip->setText(QFontMetrics(chipLook(false).font).elidedText(title, Qt::ElideMiddle, 260));
-            chip->setToolTip(title);
+            chip->setText(QFontMetrics(chipLook(false).font)
+                              .elidedText(OutsideText::line(session->title(), 400), Qt::ElideMiddle, 260));
             connect(chip, &QAbstractButton::clicked, m_controller,
                     [controller = m_controller, id = session->id()] { controller->selectLocalSession(id); });
-            m_chipRow->insertWidget(m_chipRow->count() - 1, chip);
-            m_chips << chip;
+            row.layout->insertWidget(row.layout->count() - 1, chip);
+            row.buttons << chip;
         }
     }
-    for (qsizetype i = 0; i < m_chips.size(); ++i)
-        m_chips.at(i)->setLook(chipLook(sessions.at(i) == selected));
+    JexTerminalSession* selected = m_controller->selectedLocalSession();
+    for (qsizetype i = 0; i < row.buttons.size(); ++i) {
+        JexTerminalSession* session = sessions.at(i);
+        // A project can be deleted while its shells stay the same.
+        const QString mark = strayMark(m_controller->state(), session);
+        row.buttons.at(i)->setLook(chipLook(session == selected, mark));
+        const QString title = OutsideText::line(session->title(), 400);
+        row.buttons.at(i)->setToolTip(mark.isEmpty() ? title : title + QStringLiteral(" \u00B7 ") + mark);
+    }
+}
+
+void DevTerminalTab::refresh()
+{
+    const OpsProjectRow* project = m_controller->selectedProject();
+    JexTerminalSession* selected = m_controller->selectedLocalSession();
+    syncChips(m_chips, m_controller->listedLocalSessions());
+    const QList<JexTerminalSession*> strays = DevSelections::strayLocalSessions(m_controller->state());
+    syncChips(m_strayChips, strays);
+    m_strays->setVisible(!strays.isEmpty());
 
     const bool mac = project && project->execHost == QStringLiteral("mac");
     m_host->setLook(hostLook(mac));
     m_host->setText(mac ? QStringLiteral("Mac") : QStringLiteral("Server"));
+    // The project's host and folder are not a stray shell's.
+    const bool stray = DevSelections::isStray(m_controller->state(), selected);
+    m_host->setVisible(!stray);
+    m_folderButton->setVisible(!stray);
     if (selected) {
         m_folder->setText(DevText::compactPathLabel(selected->currentDirectory()));
         m_folder->setToolTip(selected->currentDirectory());

@@ -206,27 +206,46 @@ QList<JexTerminalSession*> DevSelections::projectLocalSessions(const DevWorkspac
     const OpsProjectRow* project = selectedProject(state);
     if (!project)
         return state.localSessions;
-    const auto listed = [&](const std::optional<QString>& projectId) {
-        return projectId && std::any_of(state.projects.cbegin(), state.projects.cend(), [&](const OpsProjectRow& row) {
-                   return row.id == *projectId;
-               });
-    };
-    // A shell whose project was deleted elsewhere, or that was opened without one, belongs to no project of the rail;
-    // it still runs, so every project lists it after its own, where it can be shown and closed.
-    return keep(state.localSessions, [&](JexTerminalSession* session) { return session->projectId() == project->id; })
-        + keep(state.localSessions, [&](JexTerminalSession* session) { return !listed(session->projectId()); });
+    return keep(state.localSessions, [&](JexTerminalSession* session) { return session->projectId() == project->id; });
+}
+
+QList<JexTerminalSession*> DevSelections::strayLocalSessions(const DevWorkspaceState& state)
+{
+    return keep(state.localSessions, [&](JexTerminalSession* session) { return isStray(state, session); });
+}
+
+QList<JexTerminalSession*> DevSelections::listedLocalSessions(const DevWorkspaceState& state)
+{
+    return projectLocalSessions(state) + strayLocalSessions(state);
+}
+
+bool DevSelections::isStray(const DevWorkspaceState& state, const JexTerminalSession* session)
+{
+    if (!session || !selectedProject(state))
+        return false;
+    const std::optional<QString> projectId = session->projectId();
+    return !projectId || std::none_of(state.projects.cbegin(), state.projects.cend(), [&](const OpsProjectRow& row) {
+        return row.id == *projectId;
+    });
 }
 
 JexTerminalSession* DevSelections::selectedLocalSession(const DevWorkspaceState& state)
 {
-    const QList<JexTerminalSession*> sessions = projectLocalSessions(state);
     if (state.selectedLocalSessionId) {
-        for (JexTerminalSession* session : sessions) {
+        for (JexTerminalSession* session : listedLocalSessions(state)) {
             if (session->id() == *state.selectedLocalSessionId)
                 return session;
         }
     }
-    return sessions.isEmpty() ? nullptr : sessions.first();
+    // A project without shells of its own shows none: a stray shell is another project's work.
+    const QList<JexTerminalSession*> own = projectLocalSessions(state);
+    return own.isEmpty() ? nullptr : own.first();
+}
+
+JexTerminalSession* DevSelections::filingLocalSession(const DevWorkspaceState& state)
+{
+    JexTerminalSession* session = selectedLocalSession(state);
+    return isStray(state, session) ? nullptr : session;
 }
 
 int DevSelections::localSessionCount(const DevWorkspaceState& state, const QString& projectId)

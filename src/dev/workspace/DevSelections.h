@@ -64,11 +64,18 @@ public:
 
     // Live agent tabs of every project plus every open local shell.
     static int liveSessionCount(const DevWorkspaceState& state);
-    // The selected project's shells, then the shells of no project in the list (deleted elsewhere, or opened without
-    // one); all without a selected project.
+    // The selected project's shells; all without a selected project.
     static QList<JexTerminalSession*> projectLocalSessions(const DevWorkspaceState& state);
-    // The chosen shell when the selected project lists it, else the first shell it lists.
+    // While a project is selected, the shells of no project in the list (deleted elsewhere, or opened without one).
+    // They still run, so the Terminal tab lists them, marked as such, to be shown and closed.
+    static QList<JexTerminalSession*> strayLocalSessions(const DevWorkspaceState& state);
+    // The project's shells, then the stray ones: what the Terminal tab lists.
+    static QList<JexTerminalSession*> listedLocalSessions(const DevWorkspaceState& state);
+    static bool isStray(const DevWorkspaceState& state, const JexTerminalSession* session);
+    // The chosen shell when the Terminal tab lists it, else the project's first shell: a stray shell only when chosen.
     static JexTerminalSession* selectedLocalSession(const DevWorkspaceState& state);
+    // The selected shell unless it is stray: what the workspace quotes and files under the selected project.
+    static JexTerminalSession* filingLocalSession(const DevWorkspaceState& state);
     // The shells opened for this project.
     static int localSessionCount(const DevWorkspaceState& state, const QString& projectId);
 

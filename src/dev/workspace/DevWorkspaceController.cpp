@@ -197,7 +197,7 @@ bool DevWorkspaceController::repairSelection(bool keepSelection)
         const auto chosen = std::find_if(m_state.localSessions.cbegin(), m_state.localSessions.cend(),
                                          [&](JexTerminalSession* s) { return s->id() == *session; });
         // A chosen shell that is gone, or no project, leaves the choice alone.
-        if (chosen != m_state.localSessions.cend() && !projectLocalSessions().contains(*chosen))
+        if (chosen != m_state.localSessions.cend() && !listedLocalSessions().contains(*chosen))
             m_state.selectedLocalSessionId = rememberedSession();
     }
     return m_state.selectedProjectId != project || m_state.selectedLocalSessionId != session;
@@ -453,8 +453,8 @@ void DevWorkspaceController::closeLocalSession(const QString& sessionId)
     m_sessions->close(m_sessionOwner, sessionId);
     m_changingSessions = false;
     m_state.localSessions = m_sessions->sessions(m_sessionOwner);
-    const QList<JexTerminalSession*> listed = projectLocalSessions();
-    chooseSession(listed.isEmpty() ? std::nullopt : std::optional<QString>(listed.first()->id()));
+    const QList<JexTerminalSession*> own = projectLocalSessions();
+    chooseSession(own.isEmpty() ? std::nullopt : std::optional<QString>(own.first()->id()));
     emit sessionsChanged();
     emit selectionChanged();
 }
@@ -484,7 +484,7 @@ void DevWorkspaceController::chooseSession(const std::optional<QString>& session
 std::optional<QString> DevWorkspaceController::rememberedSession() const
 {
     const OpsProjectRow* project = selectedProject();
-    const QList<JexTerminalSession*> listed = projectLocalSessions();
+    const QList<JexTerminalSession*> listed = listedLocalSessions();
     const std::optional<QString> remembered
         = m_sessions->selectedSession(m_sessionOwner, project ? std::optional<QString>(project->id) : std::nullopt);
     if (remembered

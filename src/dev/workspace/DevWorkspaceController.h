@@ -85,6 +85,8 @@ public:
     const OpsProjectRow* selectedProject() const { return DevSelections::selectedProject(m_state); }
     JexTerminalSession* selectedLocalSession() const { return DevSelections::selectedLocalSession(m_state); }
     QList<JexTerminalSession*> projectLocalSessions() const { return DevSelections::projectLocalSessions(m_state); }
+    QList<JexTerminalSession*> listedLocalSessions() const { return DevSelections::listedLocalSessions(m_state); }
+    JexTerminalSession* filingLocalSession() const { return DevSelections::filingLocalSession(m_state); }
     QList<OpsProjectRow> filteredProjects() const;
     // The web workspace row of the active workspace, for the member lists; none without one.
     std::optional<WorkspaceRow> selectedWorkspaceRow() const;

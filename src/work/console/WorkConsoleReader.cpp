@@ -3,6 +3,8 @@
 #include "db/LocalDB.h"
 #include "db/OpsQueries.h"
 #include "db/WorkQueries.h"
+#include "work/console/WorkDisplayLists.h"
+#include "work/surfaces/WorkSurfaceRules.h"
 
 namespace {
 using namespace Qt::StringLiterals;
@@ -41,6 +43,9 @@ WorkConsoleSnapshot WorkConsoleReader::read(LocalDB& db, const QString& module, 
     WorkConsoleSnapshot snapshot;
     snapshot.contexts = work.fetchWorkContexts(key, contextLimit);
     snapshot.contextTotal = work.countWorkContexts(key);
+    // Kinds that differ only in letter case make one group.
+    for (const auto& [kind, count] : work.countWorkContextsByKind(key))
+        snapshot.contextGroupTotals[WorkSeeds::contextGroup(kind)] += count;
     const std::optional<WorkContextRow> selected = selectedPersistentContext(snapshot.contexts, selectedContextId);
     if (selected)
         snapshot.contextFilter = selected->id;
@@ -52,12 +57,23 @@ WorkConsoleSnapshot WorkConsoleReader::read(LocalDB& db, const QString& module, 
     snapshot.decisions = mapped(work.fetchWorkDecisions(key, filter, listLimit), WorkSeeds::decision);
     snapshot.memory = mapped(work.fetchWorkMemory(key, filter, listLimit), WorkSeeds::memory);
     snapshot.chat = mapped(work.fetchWorkMessages(key, filter, chatLimit), WorkSeeds::chat);
+    // Counting reads every row of the context: a list shorter than its limit already is its own count (the figures
+    // never show fewer than the lists hold).
+    const bool cut = snapshot.items.size() >= listLimit || snapshot.agents.size() >= listLimit
+        || snapshot.evidence.size() >= listLimit || snapshot.decisions.size() >= listLimit
+        || snapshot.chat.size() >= chatLimit;
+    if (cut)
+        snapshot.counts
+            = work.countWorkLists(key, filter, WorkDisplayLists::closedStatuses(), WorkSurfaceRules::highRisks());
 
     // Asks are not kept per module: those of the context's project and those of no project are shown.
     const QString askProject = askKey(selected, key);
-    for (const OpsAskRow& ask : OpsQueries(db).fetchOpsAsks(std::nullopt, true, askLimit)) {
+    const QList<OpsAskRow> asks = OpsQueries(db).fetchOpsAsks(std::nullopt, true, askLimit);
+    for (const OpsAskRow& ask : asks) {
         if (ask.projectSlug.isEmpty() || ask.projectSlug == askProject)
             snapshot.asks.append(ask);
     }
+    if (asks.size() >= askLimit)
+        snapshot.askCounts = OpsQueries(db).countOpsAsksOfProject(askProject);
     return snapshot;
 }

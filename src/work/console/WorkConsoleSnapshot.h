@@ -4,6 +4,7 @@
 #include "db/WorkRows.h"
 #include "work/console/WorkSeeds.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -15,8 +16,9 @@ struct WorkConsoleSnapshot
 {
     // The module's contexts, most recently updated first, at most WorkConsoleReader::contextLimit.
     QList<WorkContextRow> contexts;
-    // How many contexts the module has, whatever the list's limit.
+    // How many contexts the module has, whatever the list's limit, in all and by rail group (WorkSeeds::contextGroup).
     int contextTotal = 0;
+    QHash<QString, int> contextGroupTotals;
     // The context the lists below belong to; none when the module has no stored context, and then the lists hold
     // every row of the module whatever its context.
     std::optional<QString> contextFilter;
@@ -30,6 +32,9 @@ struct WorkConsoleSnapshot
     QList<WorkChatSeed> chat;
     // Open and answered asks of the context's project and of no project.
     QList<OpsAskRow> asks;
+    // How many rows the lists above stand for, past their limits; none counted when every list was read whole.
+    WorkListCounts counts;
+    OpsAskCounts askCounts;
 
     bool operator==(const WorkConsoleSnapshot&) const = default;
 };

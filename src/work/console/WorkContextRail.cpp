@@ -69,7 +69,7 @@ public:
     void setSeed(const WorkRailGroup& group)
     {
         m_group = group;
-        m_count->setText(QString::number(group.contexts.size()));
+        m_count->setText(QString::number(group.total));
         m_buttons->sync(group.contexts);
     }
     const QList<WorkContextButton*>& buttons() const { return m_buttons->rows(); }
@@ -147,7 +147,7 @@ void WorkContextRail::refresh()
     QList<WorkRailGroup> groups;
     for (const auto& [title, contexts] :
          WorkDisplayLists::groupedContexts(WorkDisplayLists::displayContexts(m_controller->config(), snapshot)))
-        groups.append({ title, contexts });
+        groups.append({ title, contexts, WorkDisplayLists::contextGroupCount(snapshot, title, contexts.size()) });
     m_sections->sync(groups);
     const QString selected = m_controller->selectedContext().id;
     for (WorkContextButton* button : buttons())

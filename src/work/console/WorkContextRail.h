@@ -17,6 +17,8 @@ struct WorkRailGroup
 {
     QString id; // the group title
     QList<WorkContextSeed> contexts;
+    // How many contexts the group has, also past those listed.
+    int total = 0;
 
     bool operator==(const WorkRailGroup&) const = default;
 };

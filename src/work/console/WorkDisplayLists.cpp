@@ -25,11 +25,6 @@ bool isTicketKind(const QString& kind)
     return containsAnyKeyword(kind, { u"ticket", u"bug", u"support", u"repro" });
 }
 
-bool isClosed(const QString& status)
-{
-    const QString lower = status.toLower();
-    return lower == u"done"_s || lower == u"closed"_s || lower == u"rejected"_s;
-}
 } // namespace
 
 WorkContextSeed WorkDisplayLists::emptyContext(const WorkConsoleConfig& config)
@@ -58,6 +53,11 @@ QString WorkDisplayLists::displayContextCount(const WorkConsoleSnapshot& snapsho
 {
     // The rail lists the newest contexts only; the count is of them all.
     return QString::number(std::max<qsizetype>(snapshot.contextTotal, snapshot.contexts.size())) + u" active"_s;
+}
+
+int WorkDisplayLists::contextGroupCount(const WorkConsoleSnapshot& snapshot, const QString& group, qsizetype shown)
+{
+    return int(std::max<qsizetype>(snapshot.contextGroupTotals.value(group), shown));
 }
 
 WorkContextSeed WorkDisplayLists::selectedContext(const WorkConsoleConfig& config, const WorkConsoleSnapshot& snapshot,
@@ -105,22 +105,53 @@ QList<WorkItemSeed> WorkDisplayLists::hiringItems(const QList<WorkItemSeed>& ite
     return filtered(items, [](const QString& kind) { return containsAnyKeyword(kind, { u"hiring", u"screen" }); });
 }
 
+const QStringList& WorkDisplayLists::closedStatuses()
+{
+    static const QStringList closed { u"done"_s, u"closed"_s, u"rejected"_s };
+    return closed;
+}
+
+bool WorkDisplayLists::itemsCapped(const WorkConsoleSnapshot& snapshot)
+{
+    return snapshot.counts.items > snapshot.items.size();
+}
+
+QString WorkDisplayLists::atLeast(qsizetype count, bool capped)
+{
+    return QString::number(count) + (capped ? u"+"_s : QString());
+}
+
+WorkQueueTotals WorkDisplayLists::queueTotals(const WorkConsoleSnapshot& snapshot)
+{
+    const WorkQueueTotals loaded = WorkSurfaceRules::queueTotals(snapshot.items, snapshot.asks, snapshot.decisions);
+    const WorkListCounts& counts = snapshot.counts;
+    return { std::max(counts.items, loaded.items), std::max(snapshot.askCounts.asks, loaded.asks),
+             std::max(snapshot.askCounts.open, loaded.openAsks), std::max(counts.decisions, loaded.decisions),
+             std::max(counts.highRiskDecisions, loaded.highRiskDecisions) };
+}
+
 QList<WorkMetricSeed> WorkDisplayLists::dashboardMetrics(const WorkConsoleSnapshot& snapshot)
 {
-    const auto openWork = std::count_if(snapshot.items.cbegin(), snapshot.items.cend(),
-                                        [](const WorkItemSeed& item) { return !isClosed(item.status); });
+    // The lists stop at their limits; the figures are counted in the database. A loaded list is never counted short
+    // (a row written between the list's read and the count's).
+    const auto openWork = std::count_if(snapshot.items.cbegin(), snapshot.items.cend(), [](const WorkItemSeed& item) {
+        return !closedStatuses().contains(item.status.toLower());
+    });
     const auto proposed = std::count_if(snapshot.decisions.cbegin(), snapshot.decisions.cend(),
                                         [](const WorkDecisionSeed& d) { return d.status.toLower() == u"proposed"_s; });
+    const WorkListCounts& counts = snapshot.counts;
     const auto metric = [](const QString& label, qsizetype value, const QString& sub, const QString& icon) {
         // The label identifies the card, so a new read updates the same card.
         return WorkMetricSeed { label, label, QString::number(value), sub, icon };
     };
+    const qsizetype approvals = std::max<qsizetype>(counts.proposedDecisions, proposed);
     return {
-        metric(u"Contexts"_s, snapshot.contexts.size(), u"from work_context"_s, u"square.stack.3d.up"_s),
-        metric(u"Open work"_s, openWork, u"from work_item"_s, u"checklist"_s),
-        metric(u"Agents"_s, snapshot.agents.size(), u"from work_agent"_s, u"cpu"_s),
-        metric(u"Evidence"_s, snapshot.evidence.size(),
-               proposed >= 1 ? QString::number(proposed) + u" approvals"_s : u"from work_evidence"_s,
+        metric(u"Contexts"_s, std::max<qsizetype>(snapshot.contextTotal, snapshot.contexts.size()),
+               u"from work_context"_s, u"square.stack.3d.up"_s),
+        metric(u"Open work"_s, std::max<qsizetype>(counts.openItems, openWork), u"from work_item"_s, u"checklist"_s),
+        metric(u"Agents"_s, std::max<qsizetype>(counts.agents, snapshot.agents.size()), u"from work_agent"_s, u"cpu"_s),
+        metric(u"Evidence"_s, std::max<qsizetype>(counts.evidence, snapshot.evidence.size()),
+               approvals >= 1 ? QString::number(approvals) + u" approvals"_s : u"from work_evidence"_s,
                u"doc.viewfinder"_s),
     };
 }

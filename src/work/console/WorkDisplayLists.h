@@ -3,6 +3,7 @@
 #include "work/console/WorkConsoleConfig.h"
 #include "work/console/WorkConsoleSnapshot.h"
 #include "work/console/WorkSeeds.h"
+#include "work/surfaces/WorkSurfaceRules.h"
 
 #include <QList>
 #include <QString>
@@ -26,6 +27,8 @@ public:
     static QList<WorkContextSeed> displayContexts(const WorkConsoleConfig& config, const WorkConsoleSnapshot& snapshot);
     // "<n> active" ("0 active" when there is none).
     static QString displayContextCount(const WorkConsoleSnapshot& snapshot);
+    // How many contexts of the rail group the module has: at least the `shown` ones listed.
+    static int contextGroupCount(const WorkConsoleSnapshot& snapshot, const QString& group, qsizetype shown);
     // The displayed context whose id is `selectedContextId`, else the first one.
     static WorkContextSeed selectedContext(const WorkConsoleConfig& config, const WorkConsoleSnapshot& snapshot,
                                            const QString& selectedContextId);
@@ -40,7 +43,16 @@ public:
     // Items whose lower-cased kind holds "hiring" or "screen".
     static QList<WorkItemSeed> hiringItems(const QList<WorkItemSeed>& items);
 
-    // Contexts, open work, agents and evidence (or the number of proposed decisions under it).
+    // The statuses, in lower case, of work that is over.
+    static const QStringList& closedStatuses();
+    // The loaded items stop short of the context's: a count made from them is at least that many.
+    static bool itemsCapped(const WorkConsoleSnapshot& snapshot);
+    // The count, followed by "+" when more may be past the loaded rows.
+    static QString atLeast(qsizetype count, bool capped);
+
+    // The approvals queues' totals: every row of the context, never fewer than the loaded lists hold.
+    static WorkQueueTotals queueTotals(const WorkConsoleSnapshot& snapshot);
+    // Contexts, open work, agents and evidence (or the number of proposed decisions under it), each counted whole.
     static QList<WorkMetricSeed> dashboardMetrics(const WorkConsoleSnapshot& snapshot);
     // Decisions, then evidence, then messages, at most timelineLimit; empty outside Ops.
     static QList<OpsTimelineEvent> opsTimeline(const WorkConsoleConfig& config, const WorkConsoleSnapshot& snapshot);

@@ -42,15 +42,20 @@ WorkContextSeed WorkSeeds::context(const WorkContextRow& row)
 {
     const QString meta = row.liveAgents >= 1 ? QString::number(row.liveAgents) + u" agents"_s
                                              : QString::number(row.openItems) + u" open"_s;
-    // A context with neither kind nor status goes under "Other", as the developer rail's uncategorised projects do,
-    // rather than under a heading with no text.
-    const QString group = capitalized(orElse(row.kind, row.status));
     return { row.id,
-             group.trimmed().isEmpty() ? u"Other"_s : group,
+             contextGroup(orElse(row.kind, row.status)),
              contextTitle(row),
              OutsideText::line(orElse(row.subtitle, row.slug)),
              meta,
              row.status };
+}
+
+QString WorkSeeds::contextGroup(const QString& kindOrStatus)
+{
+    // A context with neither kind nor status goes under "Other", as the developer rail's uncategorised projects do,
+    // rather than under a heading with no text.
+    const QString group = capitalized(kindOrStatus);
+    return group.trimmed().isEmpty() ? u"Other"_s : group;
 }
 
 QString WorkSeeds::contextTitle(const WorkContextRow& row)

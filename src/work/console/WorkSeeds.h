@@ -138,6 +138,8 @@ public:
     WorkSeeds() = delete;
 
     static WorkContextSeed context(const WorkContextRow& row);
+    // The rail group of a context of that kind (else that status): capitalized, "Other" when blank.
+    static QString contextGroup(const QString& kindOrStatus);
     // The context's title; for one stored without a title its slug, else its id, so it is never shown blank.
     static QString contextTitle(const WorkContextRow& row);
     static WorkItemSeed item(const WorkItemRecord& row);

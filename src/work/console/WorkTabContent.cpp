@@ -18,6 +18,8 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 using namespace Qt::StringLiterals;
 
@@ -136,28 +138,35 @@ void WorkTabContent::updateSurface()
         dashboard->setData(WorkDisplayLists::dashboardMetrics(snapshot), WorkDisplayLists::taskItems(snapshot.items));
     } else if (auto* board = qobject_cast<WorkBoardSurface*>(m_surface)) {
         const WorkConsoleConfig& config = m_controller->config();
+        // The lanes sort the loaded items: past the limit a lane holds at least what it shows.
+        const bool capped = WorkDisplayLists::itemsCapped(snapshot);
         if (*m_tab == WorkConsoleTab::Tickets) {
             board->setData({ u"Open"_s, u"Repro"_s, u"Waiting"_s, u"Done"_s },
-                           WorkDisplayLists::ticketItems(snapshot.items));
+                           WorkDisplayLists::ticketItems(snapshot.items), capped);
         } else {
             const QStringList lanes
                 = WorkConsoleRules::processBoardLanes(config, m_controller->selectedPersistentContext());
             board->setData(lanes,
                            *m_tab == WorkConsoleTab::Hiring ? WorkDisplayLists::hiringItems(snapshot.items)
-                                                            : WorkDisplayLists::taskItems(snapshot.items));
+                                                            : WorkDisplayLists::taskItems(snapshot.items),
+                           capped);
         }
     } else if (auto* approvals = qobject_cast<WorkApprovalsSurface*>(m_surface)) {
-        approvals->setData(snapshot.items, snapshot.asks, snapshot.decisions);
+        approvals->setData(snapshot.items, snapshot.asks, snapshot.decisions, WorkDisplayLists::queueTotals(snapshot));
     } else if (auto* evidence = qobject_cast<WorkEvidenceSurface*>(m_surface)) {
-        evidence->setData(snapshot.evidence, snapshot.memory);
+        evidence->setData(snapshot.evidence, snapshot.memory,
+                          std::max(snapshot.counts.evidence, int(snapshot.evidence.size())));
     } else if (auto* inbox = qobject_cast<WorkInboxSurface*>(m_surface)) {
         // The messages of the context the snapshot was read for, once it is the selected one.
         const bool current = snapshot.contextFilter == m_controller->selectedPersistentContextId();
-        inbox->setMessages(current ? snapshot.chat : QList<WorkChatSeed>());
+        if (current)
+            inbox->setMessages(snapshot.chat, std::max(snapshot.counts.messages, int(snapshot.chat.size())));
+        else
+            inbox->setMessages({});
     } else if (auto* agents = qobject_cast<WorkAgentsSurface*>(m_surface)) {
         agents->setAgents(snapshot.agents);
     } else if (*m_tab == WorkConsoleTab::Handoffs) {
         if (auto* table = m_surface->findChild<WorkItemsTableSurface*>())
-            table->setItems(WorkDisplayLists::handoffItems(snapshot.items));
+            table->setItems(WorkDisplayLists::handoffItems(snapshot.items), WorkDisplayLists::itemsCapped(snapshot));
     }
 }

@@ -4,6 +4,7 @@
 #include "db/OpsQueries.h"
 #include "db/WorkQueries.h"
 #include "work/console/WorkKeywords.h"
+#include "work/create/NewWorkContext.h"
 #include "work/create/WorkCreateRules.h"
 
 #include <QTextBoundaryFinder>
@@ -190,10 +191,8 @@ std::optional<QString> WorkCreateController::saveContext(const QString& title, c
         return u"Title is required."_s;
     const QString slug = WorkCreateRules::normalizedLocalSlug(title, m_db.nowMs() / 1000);
     // A context that was not stored is reported, not selected as if it were there.
-    const Result<QString> id = m_db.press(u"Saving the work context"_s, [&] {
-        return WorkQueries(m_db).upsertWorkContext({ m_module, slug, kind, title, summary, m_form.owner, QString() },
-                                                   m_db.isoNow());
-    });
+    const Result<QString> id = NewWorkContext::save(
+        m_db, WorkContextDraft { m_module, slug, kind, title, summary, m_form.owner, QString() }, u"context"_s);
     if (!id.ok())
         return saveFailure(id.error(), u"work_context"_s, u"Could not save work_context."_s);
     setFlow(std::nullopt);

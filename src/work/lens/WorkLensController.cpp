@@ -61,7 +61,11 @@ WorkLensSnapshot WorkLensController::read(LocalDB& db, WorkLens lens)
             snapshot.openItems << std::move(item);
     }
     snapshot.openItemTotal = work.countWorkItemsExcept(module, OpsRules::closedWorkStatuses());
-    for (InboxGlanceRow& row : DigestQueries(db).fetchInboxGlance(glanceLimit)) {
+    for (const auto& [context, count] : work.countWorkItemsByContextExcept(module, OpsRules::closedWorkStatuses()))
+        snapshot.openItemsByContext.insert(context, count);
+    QList<InboxGlanceRow> glance = DigestQueries(db).fetchInboxGlance(glanceLimit);
+    snapshot.conversationsCapped = glance.size() >= glanceLimit;
+    for (InboxGlanceRow& row : glance) {
         if (WorkLensRules::belongsToLens(lens, row))
             snapshot.conversations << std::move(row);
     }
@@ -164,6 +168,11 @@ QList<InboxGlanceRow> WorkLensController::conversations() const
     return rows;
 }
 
+QString WorkLensController::conversationCount() const
+{
+    return QString::number(conversations().size()) + (m_snapshot.conversationsCapped ? u"+"_s : QString());
+}
+
 QList<WorkLensMetric> WorkLensController::metrics() const
 {
     QList<WorkLensMetric> metrics;
@@ -171,7 +180,10 @@ QList<WorkLensMetric> WorkLensController::metrics() const
         for (const auto& [stage, count] : m_snapshot.stageKPIs)
             metrics << WorkLensMetric { stage, QString::number(count), u"chart.bar"_s };
         const qsizetype drafts = m_drafts ? m_drafts->pendingDrafts().size() : 0;
-        metrics << WorkLensMetric { u"Draft Approvals"_s, QString::number(drafts), u"checkmark.seal"_s };
+        // The dispatcher lists the first drafts only.
+        const QString shown
+            = QString::number(drafts) + (drafts >= DraftDispatcher::draftListLimit ? u"+"_s : QString());
+        metrics << WorkLensMetric { u"Draft Approvals"_s, shown, u"checkmark.seal"_s };
         return metrics;
     }
     // The lists stop at their limits; the figures count every row. A search looks only through the loaded items, so
@@ -207,6 +219,15 @@ QStringList WorkLensController::groupedWorkKeys() const
 QList<WorkItemRecord> WorkLensController::groupItems(const QString& key) const
 {
     return m_groups.value(key);
+}
+
+QString WorkLensController::groupCount(const QString& key) const
+{
+    const qsizetype shown = m_groups.value(key).size();
+    if (!m_search.isEmpty())
+        return QString::number(shown) + (m_snapshot.itemsCapped ? u"+"_s : QString());
+    const int total = m_snapshot.openItemsByContext.value(key == unassigned ? QString() : key);
+    return QString::number(std::max<qsizetype>(total, shown));
 }
 
 void WorkLensController::openConversation(const InboxGlanceRow& row) const

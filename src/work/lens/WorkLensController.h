@@ -28,11 +28,15 @@ struct WorkLensSnapshot
     QList<WorkContextRow> contexts;
     // GTM only: up to three (stage, open deals) pairs.
     QList<QPair<QString, int>> stageKPIs;
-    // How many there are, whatever the lists' limits: open items and contexts of the module.
+    // How many there are, whatever the lists' limits: open items and contexts of the module, and open items by
+    // context (an empty key for those of none).
     int openItemTotal = 0;
     int contextTotal = 0;
+    QHash<QString, int> openItemsByContext;
     // The item list stopped at its limit: a search finds at least what it shows among the loaded ones.
     bool itemsCapped = false;
+    // The inbox's glance stopped at its limit: more of the lens's conversations may be past it.
+    bool conversationsCapped = false;
 };
 
 // One key figure of the lens.
@@ -74,12 +78,17 @@ public:
     void setSearch(const QString& search);
     QList<WorkItemRecord> workItems() const;
     QList<InboxGlanceRow> conversations() const;
+    // How many conversations are listed, with a "+" when more may be past the glance's limit.
+    QString conversationCount() const;
     QList<WorkLensMetric> metrics() const;
     // The group keys of the filtered items: context ids by the title of their context, "unassigned" last.
     QStringList groupedWorkKeys() const;
     // "Unassigned", the context's title, or the key itself for a context the lens did not read.
     QString titleForContext(const QString& key) const;
     QList<WorkItemRecord> groupItems(const QString& key) const;
+    // How many open items the group holds: all of them without a search; with one, those found among the loaded
+    // items, with a "+" when more were not loaded.
+    QString groupCount(const QString& key) const;
 
     // Selects the inbox and then, once it is on screen, the conversation's contact; a conversation without a contact
     // only opens the inbox.

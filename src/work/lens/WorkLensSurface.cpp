@@ -382,8 +382,8 @@ void WorkLensSurface::fillConversations()
     headerLayout->addWidget(new WorkText(u"CONTACTS + CONVERSATIONS"_s, AppFont::ui(10.5, QFont::DemiBold),
                                          QorvTheme::muted(), 1, m_conversationHeader),
                             1);
-    headerLayout->addWidget(
-        new WorkText(QString::number(rows.size()), AppFont::ui(10.5), QorvTheme::muted(), 1, m_conversationHeader));
+    headerLayout->addWidget(new WorkText(m_controller->conversationCount(), AppFont::ui(10.5), QorvTheme::muted(), 1,
+                                         m_conversationHeader));
 
     clearLayoutLater(m_conversations);
     m_unbuiltConversations.clear();
@@ -455,10 +455,15 @@ void WorkLensSurface::fillWork()
 {
     const QList<WorkItemRecord> items = m_controller->workItems();
     const QStringList keys = m_controller->groupedWorkKeys();
-    if (m_filled && items == m_shownItems && keys == m_shownGroups)
+    // A group's count can change past the loaded items while they stay the same.
+    QStringList counts;
+    for (const QString& key : keys)
+        counts << m_controller->groupCount(key);
+    if (m_filled && items == m_shownItems && keys == m_shownGroups && counts == m_shownGroupCounts)
         return;
     m_shownItems = items;
     m_shownGroups = keys;
+    m_shownGroupCounts = counts;
     m_unbuiltGroups.clear();
     m_growingGroup = nullptr;
     clearLayoutLater(m_work);
@@ -510,7 +515,7 @@ void WorkLensSurface::buildWorkGroups()
             heading->addWidget(new WorkText(m_controller->titleForContext(key).toUpper(),
                                             AppFont::ui(11, QFont::DemiBold), QorvTheme::muted(), 1, content),
                                1);
-            heading->addWidget(new WorkText(QString::number(groupItems.size()) + u" open"_s, AppFont::ui(11),
+            heading->addWidget(new WorkText(m_controller->groupCount(key) + u" open"_s, AppFont::ui(11),
                                             QorvTheme::muted(), 1, content));
             m_growingGroup->addLayout(heading);
             m_growingGroup->addWidget(new Divider(Qt::Horizontal, QorvTheme::border(), 1.0, content));

@@ -56,6 +56,7 @@ private:
     QList<InboxGlanceRow> m_unbuiltConversations;
     QList<WorkItemRecord> m_shownItems;
     QStringList m_shownGroups;
+    QStringList m_shownGroupCounts;
     // The groups of m_shownGroups whose cards are still to be made, in order.
     QStringList m_unbuiltGroups;
     // The rows of the first of m_unbuiltGroups whose card is made and holds its first m_grownRows rows.

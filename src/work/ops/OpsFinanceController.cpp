@@ -13,12 +13,6 @@ namespace {
 using namespace Qt::StringLiterals;
 
 const QString opsModule = u"ops"_s;
-
-template<class Row, class Fields> QList<Row> financeOnly(QList<Row> rows, Fields fields)
-{
-    rows.removeIf([&fields](const Row& row) { return !OpsRules::containsFinance(fields(row)); });
-    return rows;
-}
 } // namespace
 
 OpsFinanceController::OpsFinanceController(LocalDB& db, const QString& dbPath, EngineManager* engine, QObject* parent)
@@ -34,21 +28,14 @@ OpsFinanceController::OpsFinanceController(LocalDB& db, const QString& dbPath, E
 OpsFinanceSnapshot OpsFinanceController::read(LocalDB& db)
 {
     WorkQueries work(db);
+    const QStringList& words = OpsRules::financeKeywords();
     OpsFinanceSnapshot snapshot;
-    snapshot.contexts = financeOnly(work.fetchWorkContexts(opsModule, contextLimit), [](const WorkContextRow& c) {
-        return QStringList { c.kind, c.slug, c.title, c.subtitle, c.externalRef };
-    });
-    snapshot.items = financeOnly(work.fetchWorkItems(opsModule, std::nullopt, rowLimit), [](const WorkItemRecord& i) {
-        return QStringList { i.kind, i.title, i.summary, i.owner };
-    });
-    snapshot.decisions
-        = financeOnly(work.fetchWorkDecisions(opsModule, std::nullopt, rowLimit), [](const WorkDecisionRecord& d) {
-              return QStringList { d.title, d.proposal, d.rationale, d.risk };
-          });
-    snapshot.evidence
-        = financeOnly(work.fetchWorkEvidence(opsModule, std::nullopt, rowLimit), [](const WorkEvidenceRecord& e) {
-              return QStringList { e.kind, e.title, e.source, e.uri, e.summary };
-          });
+    // The test is part of each query: a limit applied first would fill the lists with other rows.
+    snapshot.contexts = work.fetchWorkContextsWithWords(opsModule, words, contextLimit);
+    snapshot.items = work.fetchWorkItemsWithWords(opsModule, words, rowLimit);
+    snapshot.decisions = work.fetchWorkDecisionsWithWords(opsModule, words, rowLimit);
+    snapshot.evidence = work.fetchWorkEvidenceWithWords(opsModule, words, rowLimit);
+    snapshot.counts = work.countWorkWithWords(opsModule, words);
     return snapshot;
 }
 
@@ -89,16 +76,33 @@ QList<WorkItemRecord> OpsFinanceController::filteredItems() const
     return items;
 }
 
+QString OpsFinanceController::filteredItemCount() const
+{
+    if (m_search.trimmed().isEmpty())
+        return QString::number(std::max(m_snapshot.counts.items, int(m_snapshot.items.size())));
+    // The search looks through the loaded items only: past them it finds at least that many.
+    const QString found = QString::number(filteredItems().size());
+    return m_snapshot.counts.items > m_snapshot.items.size() ? found + u"+"_s : found;
+}
+
+int OpsFinanceController::contextCount() const
+{
+    return std::max(m_snapshot.counts.contexts, int(m_snapshot.contexts.size()));
+}
+
+int OpsFinanceController::evidenceCount() const
+{
+    return std::max(m_snapshot.counts.evidence, int(m_snapshot.evidence.size()));
+}
+
 int OpsFinanceController::openWorkCount() const
 {
-    return int(std::count_if(m_snapshot.items.cbegin(), m_snapshot.items.cend(),
-                             [](const WorkItemRecord& item) { return item.status != u"done"_s; }));
+    return m_snapshot.counts.itemsNotDone;
 }
 
 int OpsFinanceController::pendingApprovalCount() const
 {
-    return int(std::count_if(m_snapshot.decisions.cbegin(), m_snapshot.decisions.cend(),
-                             [](const WorkDecisionRecord& decision) { return decision.status == u"proposed"_s; }));
+    return m_snapshot.counts.proposedDecisions;
 }
 
 QString OpsFinanceController::decisionPill(const WorkDecisionRecord& decision)

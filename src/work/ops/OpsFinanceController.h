@@ -11,14 +11,15 @@
 class EngineManager;
 class LocalDB;
 
-// The Ops work rows that speak of money matters, read in one go on a worker. Each list is the first rows of the
-// module in its query's order, with the rows that fail the finance keyword test dropped afterwards.
+// The Ops work rows that speak of money matters, read in one go on a worker: the first finance rows of the module
+// in each query's order, however many other rows come before them, and how many finance rows there are in all.
 struct OpsFinanceSnapshot
 {
     QList<WorkContextRow> contexts;
     QList<WorkItemRecord> items;
     QList<WorkDecisionRecord> decisions;
     QList<WorkEvidenceRecord> evidence;
+    WorkWordCounts counts;
 };
 
 // The Ops finance screen's state: the finance snapshot (read when the screen opens and after each approval
@@ -44,11 +45,17 @@ public:
 
     QString search() const { return m_search; }
     void setSearch(const QString& search);
-    // The finance items the search lets through (all of them for a blank search).
+    // The loaded finance items the search lets through (all of them for a blank search).
     QList<WorkItemRecord> filteredItems() const;
-    // Items whose status is not exactly "done"; the search does not apply.
+    // How many finance items the search lets through: every one for a blank search; among the loaded ones else, with
+    // a "+" when more were not loaded.
+    QString filteredItemCount() const;
+    // Every finance context and piece of evidence, also past the lists' limits.
+    int contextCount() const;
+    int evidenceCount() const;
+    // Every finance item whose status is not exactly "done"; the search does not apply.
     int openWorkCount() const;
-    // Decisions whose status is exactly "proposed".
+    // Every finance decision whose status is exactly "proposed".
     int pendingApprovalCount() const;
     // The pill of a decision's line: its risk and status, the empty one left out with its separator.
     static QString decisionPill(const WorkDecisionRecord& decision);

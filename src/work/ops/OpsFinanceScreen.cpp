@@ -258,7 +258,7 @@ void OpsFinanceScreen::refresh()
 {
     const OpsFinanceSnapshot& snapshot = m_controller->snapshot();
     const QList<WorkItemRecord> items = m_controller->filteredItems();
-    m_counts->setText(QString::number(items.size()) + u" work items · "_s
+    m_counts->setText(m_controller->filteredItemCount() + u" work items · "_s
                       + QString::number(m_controller->pendingApprovalCount()) + u" approval proposals"_s);
     if (!m_rows) {
         m_rows = std::make_unique<Rows>();
@@ -274,12 +274,12 @@ void OpsFinanceScreen::refresh()
     }
 
     const QList<Stat> figures {
-        Stat(u"Finance contexts"_s, QString::number(snapshot.contexts.size()), u"dollarsign.circle"_s,
+        Stat(u"Finance contexts"_s, QString::number(m_controller->contextCount()), u"dollarsign.circle"_s,
              u"work_context"_s),
         Stat(u"Open work"_s, QString::number(m_controller->openWorkCount()), u"checklist"_s, u"work_item"_s),
         Stat(u"Pending approvals"_s, QString::number(m_controller->pendingApprovalCount()), u"checkmark.seal"_s,
              u"work_decision"_s),
-        Stat(u"Evidence"_s, QString::number(snapshot.evidence.size()), u"doc.viewfinder"_s, u"work_evidence"_s)
+        Stat(u"Evidence"_s, QString::number(m_controller->evidenceCount()), u"doc.viewfinder"_s, u"work_evidence"_s)
     };
     QStringList values;
     for (const Stat& stat : figures)

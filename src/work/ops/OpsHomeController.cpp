@@ -1,7 +1,6 @@
 #include "work/ops/OpsHomeController.h"
 
 #include "base/Graphemes.h"
-#include "base/OutsideText.h"
 #include "base/Scheduler.h"
 #include "db/LocalDB.h"
 #include "db/OpsQueries.h"
@@ -11,6 +10,7 @@
 #include "engines/EngineManager.h"
 #include "work/console/WorkConsoleController.h"
 #include "work/console/WorkSeeds.h"
+#include "work/create/NewWorkContext.h"
 #include "work/create/WorkCreateController.h"
 #include "work/ops/OpsRules.h"
 
@@ -21,14 +21,6 @@ using namespace Qt::StringLiterals;
 
 const QString unassigned = u"unassigned"_s;
 const QString opsModule = u"ops"_s;
-
-// The sheet's text for a process whose slug another process holds, naming that one.
-QString slugTaken(const QString& slug, const WorkContextRow& holder)
-{
-    const QString name = holder.title.trimmed().isEmpty() ? holder.id : holder.title;
-    return u"Saving the process failed: the slug \"%1\" belongs to the process \"%2\""_s.arg(
-        slug, OutsideText::line(name, OutsideText::wordUnits));
-}
 } // namespace
 
 OpsHomeController::OpsHomeController(LocalDB& db, const QString& dbPath, EngineManager* engine, Scheduler* scheduler,
@@ -291,16 +283,9 @@ std::optional<QString> OpsHomeController::saveProcess(const QString& title, cons
     if (title.isEmpty())
         return u"Title is required."_s;
     const QString slug = OpsRules::normalizedSlug(title, m_db.nowMs() / 1000);
-    WorkQueries work(m_db);
-    // A process of the same slug is another process: saving over it would replace its kind, subtitle, reference and
-    // metadata. The insert leaves alone one that came in between as well, and fails.
-    if (const std::optional<WorkContextRow> holder = work.fetchWorkContextBySlug(opsModule, slug))
-        return slugTaken(slug, *holder);
-    // A refused insert keeps the sheet open: the process was not stored.
-    const Result<QString> id = m_db.press(u"Saving the work context"_s, [&] {
-        return work.insertWorkContext(WorkContextDraft { opsModule, slug, kind, title, summary, owner, QString() },
-                                      m_db.isoNow());
-    });
+    // A refused save keeps the sheet open: the process was not stored.
+    const Result<QString> id = NewWorkContext::save(
+        m_db, WorkContextDraft { opsModule, slug, kind, title, summary, owner, QString() }, u"process"_s);
     if (!id.ok())
         return saveFailure(id.error(), u"work_context"_s, u"Could not save work_context."_s);
     return std::nullopt;

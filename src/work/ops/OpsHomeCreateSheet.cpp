@@ -37,6 +37,9 @@ QWidget* segmentedChoice(const QString& label, QString& field, QList<QAbstractBu
         auto* button = new QPushButton(title, row);
         button->setObjectName(value);
         button->setCheckable(true);
+        // In a dialog the first push button would become the default: Enter in a field would check it, and it would
+        // be drawn as chosen.
+        button->setAutoDefault(false);
         button->setChecked(field == value);
         group->addButton(button);
         layout->addWidget(button);

@@ -1,7 +1,5 @@
 #include "work/ops/OpsRules.h"
 
-#include "work/console/WorkKeywords.h"
-
 namespace {
 using namespace Qt::StringLiterals;
 } // namespace
@@ -66,9 +64,9 @@ QString OpsRules::money(qint64 amount)
     return u"$"_s + QString::number(amount);
 }
 
-bool OpsRules::containsFinance(const QStringList& texts)
+const QStringList& OpsRules::financeKeywords()
 {
-    return containsAnyKeyword(texts.join(u' ').toLower(),
-                              { u"finance", u"invoice", u"billing", u"bill", u"payment", u"pay", u"vendor", u"expense",
-                                u"receipt", u"money" });
+    static const QStringList keywords { u"finance"_s, u"invoice"_s, u"billing"_s, u"bill"_s,    u"payment"_s,
+                                        u"pay"_s,     u"vendor"_s,  u"expense"_s, u"receipt"_s, u"money"_s };
+    return keywords;
 }

@@ -4,7 +4,7 @@
 #include <QStringList>
 
 // The small rules of the Ops home and finance screens: which statuses are closed, the slug of a new process, the
-// status ladder of a work item, the money format and the finance keyword test.
+// status ladder of a work item, the money format and the finance keywords.
 class OpsRules final
 {
 public:
@@ -22,6 +22,6 @@ public:
     static QString advanceLabel(const QString& next);
     // "$1.5M", "$1k", "$999", "$-5000".
     static QString money(qint64 amount);
-    // Whether the texts, joined with a blank and lower-cased, mention money matters.
-    static bool containsFinance(const QStringList& texts);
+    // The words that mark money matters, found inside other words in any letter case ("payroll").
+    static const QStringList& financeKeywords();
 };

@@ -70,19 +70,21 @@ WorkApprovalsSurface::WorkApprovalsSurface(const QColor& accent, QWidget* parent
 WorkApprovalsSurface::~WorkApprovalsSurface() = default;
 
 void WorkApprovalsSurface::setData(const QList<WorkItemSeed>& items, const QList<OpsAskRow>& asks,
-                                   const QList<WorkDecisionSeed>& decisions)
+                                   const QList<WorkDecisionSeed>& decisions,
+                                   const std::optional<WorkQueueTotals>& totals)
 {
-    m_asks->setBadge(WorkSurfaceRules::askBadgeText(asks), m_accent);
+    const WorkQueueTotals counted = totals.value_or(WorkSurfaceRules::queueTotals(items, asks, decisions));
+    m_asks->setBadge(WorkSurfaceRules::askBadgeText(counted.openAsks, counted.asks), m_accent);
     m_askRows->sync(asks);
     m_asks->showEmpty(m_askRows->rows().isEmpty());
 
-    m_decisions->setBadge(WorkSurfaceRules::decisionBadgeText(decisions),
+    m_decisions->setBadge(WorkSurfaceRules::decisionBadgeText(counted.highRiskDecisions, counted.decisions),
                           WorkSurfaceRules::hasHighRiskDecision(decisions) ? QColor::fromRgb(WorkColors::red)
                                                                            : m_accent);
     m_decisionRows->sync(decisions);
     m_decisions->showEmpty(m_decisionRows->rows().isEmpty());
 
-    m_items->setBadge(QString::number(items.size()), m_accent);
+    m_items->setBadge(QString::number(counted.items), m_accent);
     m_itemRows->sync(items);
     m_items->showEmpty(m_itemRows->rows().isEmpty());
 

@@ -3,11 +3,13 @@
 #include "db/OpsRows.h"
 #include "ui/KeyedRows.h"
 #include "work/console/WorkSeeds.h"
+#include "work/surfaces/WorkSurfaceRules.h"
 
 #include <QColor>
 #include <QScrollArea>
 
 #include <memory>
+#include <optional>
 
 class WorkAskRow;
 class WorkDecisionReviewRow;
@@ -26,8 +28,9 @@ public:
     explicit WorkApprovalsSurface(const QColor& accent, QWidget* parent = nullptr);
     ~WorkApprovalsSurface() override;
 
+    // The badges count `totals` when the lists stop at a limit, else the lists.
     void setData(const QList<WorkItemSeed>& items, const QList<OpsAskRow>& asks,
-                 const QList<WorkDecisionSeed>& decisions);
+                 const QList<WorkDecisionSeed>& decisions, const std::optional<WorkQueueTotals>& totals = std::nullopt);
 
     WorkQueueCard* askQueue() const { return m_asks; }
     WorkQueueCard* decisionQueue() const { return m_decisions; }

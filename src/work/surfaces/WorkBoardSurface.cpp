@@ -107,12 +107,12 @@ public:
     }
 
     const QString& title() const { return m_title; }
-    void setItems(const QList<WorkItemSeed>& all)
+    void setItems(const QList<WorkItemSeed>& all, bool capped)
     {
         const QList<WorkItemSeed> items = WorkSurfaceRules::itemsForLane(all, m_title);
         m_cards->sync(items);
         m_empty->setVisible(items.isEmpty());
-        m_count->setText(QString::number(items.size()));
+        m_count->setText(QString::number(items.size()) + (capped ? QStringLiteral("+") : QString()));
     }
     QStringList itemIds() const
     {
@@ -148,7 +148,7 @@ WorkBoardSurface::WorkBoardSurface(const QColor& accent, const QString& emptyTit
 
 WorkBoardSurface::~WorkBoardSurface() = default;
 
-void WorkBoardSurface::setData(const QStringList& lanes, const QList<WorkItemSeed>& items)
+void WorkBoardSurface::setData(const QStringList& lanes, const QList<WorkItemSeed>& items, bool capped)
 {
     if (lanes != m_laneTitles) {
         qDeleteAll(m_lanes);
@@ -163,7 +163,7 @@ void WorkBoardSurface::setData(const QStringList& lanes, const QList<WorkItemSee
         m_laneTitles = lanes;
     }
     for (WorkBoardLane* lane : std::as_const(m_lanes))
-        lane->setItems(items);
+        lane->setItems(items, capped);
 }
 
 QList<QStringList> WorkBoardSurface::laneItemIds() const

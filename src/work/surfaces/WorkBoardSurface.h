@@ -22,8 +22,9 @@ public:
                      QWidget* parent = nullptr);
     ~WorkBoardSurface() override;
 
-    // Rebuilds the lanes when their titles changed; otherwise updates each lane's cards.
-    void setData(const QStringList& lanes, const QList<WorkItemSeed>& items);
+    // Rebuilds the lanes when their titles changed; otherwise updates each lane's cards. `capped`: the items stop at a
+    // limit, so each lane's count says "at least".
+    void setData(const QStringList& lanes, const QList<WorkItemSeed>& items, bool capped = false);
 
     const QStringList& lanes() const { return m_laneTitles; }
     // The ids of the items of each lane shown, in lane order.

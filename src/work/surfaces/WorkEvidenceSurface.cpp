@@ -50,9 +50,10 @@ WorkEvidenceSurface::WorkEvidenceSurface(const QColor& accent, QWidget* parent)
 
 WorkEvidenceSurface::~WorkEvidenceSurface() = default;
 
-void WorkEvidenceSurface::setData(const QList<WorkEvidenceSeed>& evidence, const QList<WorkMemorySeed>& memories)
+void WorkEvidenceSurface::setData(const QList<WorkEvidenceSeed>& evidence, const QList<WorkMemorySeed>& memories,
+                                  std::optional<int> evidenceTotal)
 {
-    m_evidence->setBadge(QString::number(evidence.size()), m_accent);
+    m_evidence->setBadge(QString::number(evidenceTotal.value_or(int(evidence.size()))), m_accent);
     m_evidenceRows->sync(evidence);
     m_evidence->showEmpty(m_evidenceRows->rows().isEmpty());
     m_memoryRows->sync(memories);

@@ -7,6 +7,7 @@
 #include <QScrollArea>
 
 #include <memory>
+#include <optional>
 
 class WorkEvidenceRow;
 class WorkMemoryReviewRow;
@@ -22,7 +23,9 @@ public:
     explicit WorkEvidenceSurface(const QColor& accent, QWidget* parent = nullptr);
     ~WorkEvidenceSurface() override;
 
-    void setData(const QList<WorkEvidenceSeed>& evidence, const QList<WorkMemorySeed>& memories);
+    // The evidence badge counts `evidenceTotal` when the list stops at a limit, else the list.
+    void setData(const QList<WorkEvidenceSeed>& evidence, const QList<WorkMemorySeed>& memories,
+                 std::optional<int> evidenceTotal = std::nullopt);
 
     WorkQueueCard* evidenceCard() const { return m_evidence; }
     WorkQueueCard* memoryCard() const { return m_memory; }

@@ -218,14 +218,14 @@ WorkInboxSurface::WorkInboxSurface(const QColor& accent, QWidget* parent)
 
 WorkInboxSurface::~WorkInboxSurface() = default;
 
-void WorkInboxSurface::setMessages(const QList<WorkChatSeed>& messages)
+void WorkInboxSurface::setMessages(const QList<WorkChatSeed>& messages, std::optional<int> total)
 {
     m_rows->sync(messages);
     m_bubbles->sync(messages);
     m_listEmptyBox->setVisible(messages.isEmpty());
     m_threadEmpty->setVisible(messages.isEmpty());
     m_threadTitle->setText(messages.isEmpty() ? u"Thread"_s : messages.first().speaker);
-    m_count->setText(QString::number(messages.size()));
+    m_count->setText(QString::number(total.value_or(int(messages.size()))));
     const QString firstId = messages.isEmpty() ? QString() : messages.first().id;
     for (WorkInboxRow* row : m_rows->rows())
         row->setHighlighted(row->seed().id == firstId);

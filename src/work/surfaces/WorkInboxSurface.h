@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 
 class QAbstractButton;
 class QVBoxLayout;
@@ -27,7 +28,8 @@ public:
     explicit WorkInboxSurface(const QColor& accent, QWidget* parent = nullptr);
     ~WorkInboxSurface() override;
 
-    void setMessages(const QList<WorkChatSeed>& messages);
+    // The count shows `total` when the messages are the newest of more, else their number.
+    void setMessages(const QList<WorkChatSeed>& messages, std::optional<int> total = std::nullopt);
 
     QString threadTitle() const;
     QString countText() const;

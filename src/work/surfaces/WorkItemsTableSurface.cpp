@@ -144,10 +144,10 @@ WorkItemsTableSurface::WorkItemsTableSurface(const QString& title, const QString
 
 WorkItemsTableSurface::~WorkItemsTableSurface() = default;
 
-void WorkItemsTableSurface::setItems(const QList<WorkItemSeed>& items)
+void WorkItemsTableSurface::setItems(const QList<WorkItemSeed>& items, bool capped)
 {
     m_items = items;
-    m_count->setText(QString::number(items.size()));
+    m_count->setText(QString::number(items.size()) + (capped ? QStringLiteral("+") : QString()));
     m_empty->parentWidget()->setVisible(items.isEmpty());
     m_table->setVisible(!items.isEmpty());
     m_rows->sync(items);

@@ -24,7 +24,8 @@ public:
                           const QColor& accent, QWidget* parent = nullptr);
     ~WorkItemsTableSurface() override;
 
-    void setItems(const QList<WorkItemSeed>& items);
+    // `capped`: the items stop at a limit, so the count says "at least".
+    void setItems(const QList<WorkItemSeed>& items, bool capped = false);
     const QList<WorkItemSeed>& items() const { return m_items; }
     void setTitle(const QString& title);
     QString title() const;

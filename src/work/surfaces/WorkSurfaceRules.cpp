@@ -17,9 +17,24 @@ bool isOneOf(const QString& text, std::initializer_list<QStringView> values)
 
 bool isHighRisk(const QString& risk)
 {
-    return isOneOf(risk.toLower(), { u"money", u"credential", u"external", u"high" });
+    return WorkSurfaceRules::highRisks().contains(risk.toLower());
 }
 } // namespace
+
+const QStringList& WorkSurfaceRules::highRisks()
+{
+    static const QStringList risks { u"money"_s, u"credential"_s, u"external"_s, u"high"_s };
+    return risks;
+}
+
+WorkQueueTotals WorkSurfaceRules::queueTotals(const QList<WorkItemSeed>& items, const QList<OpsAskRow>& asks,
+                                              const QList<WorkDecisionSeed>& decisions)
+{
+    return { int(items.size()), int(asks.size()), int(std::count_if(asks.cbegin(), asks.cend(), &isOpenAsk)),
+             int(decisions.size()),
+             int(std::count_if(decisions.cbegin(), decisions.cend(),
+                               [](const WorkDecisionSeed& decision) { return isHighRisk(decision.risk); })) };
+}
 
 bool WorkSurfaceRules::isOpenAsk(const OpsAskRow& ask)
 {
@@ -28,12 +43,17 @@ bool WorkSurfaceRules::isOpenAsk(const OpsAskRow& ask)
 
 QString WorkSurfaceRules::askBadgeText(const QList<OpsAskRow>& asks)
 {
-    const qsizetype open = std::count_if(asks.cbegin(), asks.cend(), &isOpenAsk);
+    const WorkQueueTotals totals = queueTotals({}, asks, {});
+    return askBadgeText(totals.openAsks, totals.asks);
+}
+
+QString WorkSurfaceRules::askBadgeText(int open, int asks)
+{
     if (open > 0)
         return QString::number(open) + u" awaiting"_s;
-    if (asks.isEmpty())
+    if (asks == 0)
         return u"none"_s;
-    return QString::number(asks.size()) + u" answered"_s;
+    return QString::number(asks) + u" answered"_s;
 }
 
 bool WorkSurfaceRules::hasHighRiskDecision(const QList<WorkDecisionSeed>& decisions)
@@ -44,13 +64,17 @@ bool WorkSurfaceRules::hasHighRiskDecision(const QList<WorkDecisionSeed>& decisi
 
 QString WorkSurfaceRules::decisionBadgeText(const QList<WorkDecisionSeed>& decisions)
 {
-    const qsizetype high = std::count_if(decisions.cbegin(), decisions.cend(),
-                                         [](const WorkDecisionSeed& decision) { return isHighRisk(decision.risk); });
+    const WorkQueueTotals totals = queueTotals({}, {}, decisions);
+    return decisionBadgeText(totals.highRiskDecisions, totals.decisions);
+}
+
+QString WorkSurfaceRules::decisionBadgeText(int high, int decisions)
+{
     if (high > 0)
         return QString::number(high) + u" high"_s;
-    if (decisions.isEmpty())
+    if (decisions == 0)
         return u"clear"_s;
-    return QString::number(decisions.size()) + u" pending"_s;
+    return QString::number(decisions) + u" pending"_s;
 }
 
 QString WorkSurfaceRules::askStatusLine(const OpsAskRow& ask)

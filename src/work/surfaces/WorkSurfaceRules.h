@@ -5,6 +5,17 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
+
+// How many rows the approvals queues stand for, also past the lists they were given.
+struct WorkQueueTotals
+{
+    int items = 0;
+    int asks = 0;
+    int openAsks = 0;
+    int decisions = 0;
+    int highRiskDecisions = 0;
+};
 
 // What the approvals, evidence and board surfaces derive from the rows they are given: the queue badges, the ask
 // status line, which rows get review buttons, and which lane of a board an item stands in. Pure.
@@ -13,11 +24,18 @@ class WorkSurfaceRules final
 public:
     WorkSurfaceRules() = delete;
 
+    // The risks, in lower case, of a high-risk decision.
+    static const QStringList& highRisks();
+    // The totals of lists given whole.
+    static WorkQueueTotals queueTotals(const QList<WorkItemSeed>& items, const QList<OpsAskRow>& asks,
+                                       const QList<WorkDecisionSeed>& decisions);
     // "<n> awaiting" while asks are open, "none" without asks, else "<n> answered".
     static QString askBadgeText(const QList<OpsAskRow>& asks);
+    static QString askBadgeText(int open, int asks);
     // "<n> high" for decisions of a high risk (money, credential, external, high; any letter case), "clear" without
     // decisions, else "<n> pending" counting every decision given.
     static QString decisionBadgeText(const QList<WorkDecisionSeed>& decisions);
+    static QString decisionBadgeText(int high, int decisions);
     static bool hasHighRiskDecision(const QList<WorkDecisionSeed>& decisions);
     static bool isOpenAsk(const OpsAskRow& ask);
     // The second line of an ask row: where an open ask waits, or the answer (or who answered) of an answered one.

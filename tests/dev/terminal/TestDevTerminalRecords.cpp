@@ -1,6 +1,7 @@
 #include "dev/terminal/DevTerminalRecords.h"
 
 #include "TestRegistry.h"
+#include "dev/DevWorkspaceFixture.h"
 #include "dev/workspace/DevWorkspaceController.h"
 #include "doubles/TempDatabase.h"
 #include "terminal/JexTerminalSession.h"
@@ -203,6 +204,43 @@ private slots:
 
         QVERIFY(file().ok());
         QCOMPARE(w.scalar(stored), QString::number(rows));
+    }
+
+    // Another program deletes a project while its shell runs: the project selected after it has no shell, so none is
+    // quoted, and the stray shell, once the user shows it, is refused with its name: its output is not filed under
+    // the project that happens to be selected.
+    void shellOfADeletedProjectFilesNothingUnderAnother()
+    {
+        DevWorkspaceFixture w(true);
+        w.t.engineExec(
+            u"INSERT INTO project(id, slug, name, status, priority) VALUES('p1', 'one', 'One', 'active', 1), "
+            "('p2', 'two', 'Two', 'active', 2);"_s);
+        w.controller.refresh(false);
+        QTRY_VERIFY(!w.controller.refreshRunning());
+        JexTerminalSession* shell = w.controller.createLocalSession(u"Shell"_s, std::nullopt);
+        shell->transcript().append(u"fatal: one broke\n"_s);
+        w.controller.selectProject(u"p2"_s);
+        QTRY_VERIFY(!w.controller.refreshRunning());
+        QVERIFY(w.t.engineExec(u"DELETE FROM project WHERE id='p1';"_s));
+        w.controller.refresh(true);
+        QTRY_VERIFY(!w.controller.refreshRunning());
+        QCOMPARE(w.controller.state().projects.size(), 1);
+        QVERIFY(!w.controller.selectedLocalSession());
+        DevTerminalRecords records(w.controller);
+        QVERIFY(records.createTerminalBug().ok());
+
+        w.controller.selectLocalSession(shell->id());
+        QCOMPARE(w.controller.selectedLocalSession(), shell);
+        QCOMPARE(records.createTerminalBug().error(),
+                 u"Filing the terminal bug failed: the shell \"one-shell-1\" is of a project that no longer exists, so "
+                 "nothing of it is filed under \"Two\"."_s);
+        QVERIFY(records.createTerminalTask().error().startsWith(u"Filing the terminal task failed: the shell "_s));
+        QVERIFY(
+            records.saveTerminalTranscriptMemory().error().startsWith(u"Proposing the memory failed: the shell "_s));
+        QCOMPARE(w.scalar(u"SELECT (SELECT count(*) FROM work_item) + (SELECT count(*) FROM work_evidence) + "
+                          "(SELECT count(*) FROM work_memory);"_s)
+                     .value_or(QString()),
+                 u"0"_s);
     }
 
     void memoryIsProposedFromTheLongerWindow()

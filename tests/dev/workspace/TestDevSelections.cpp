@@ -183,25 +183,38 @@ private slots:
         state.projects = { project(u"a"_s, u"alpha"_s), project(u"b"_s, u"beta"_s) };
         state.selectedProjectId = u"gone"_s;
         QCOMPARE(DevSelections::selectedProject(state)->id, u"a"_s);
-        // A shell of no listed project still runs: the selected project lists it after its own.
+        // A shell of no listed project still runs: the Terminal tab lists it after the project's own, but it is not
+        // the project's, so a project without shells shows none, and nothing is filed from it.
+        JexTerminalSession* deleted = sessions.add(state, u"gone-1"_s, u"gone"_s);
+        QVERIFY(DevSelections::projectLocalSessions(state).isEmpty());
+        QCOMPARE(DevSelections::strayLocalSessions(state), (QList<JexTerminalSession*> { loose, deleted }));
+        QVERIFY(!DevSelections::selectedLocalSession(state));
+        state.selectedLocalSessionId = deleted->id();
+        QCOMPARE(DevSelections::selectedLocalSession(state), deleted);
+        QVERIFY(DevSelections::isStray(state, deleted));
+        QVERIFY(!DevSelections::filingLocalSession(state));
         state.selectedLocalSessionId = loose->id();
         QCOMPARE(DevSelections::selectedLocalSession(state), loose);
         JexTerminalSession* otherProject = sessions.add(state, u"b-1"_s, u"b"_s);
         JexTerminalSession* older = sessions.add(state, u"a-1"_s, u"a"_s);
         JexTerminalSession* newest = sessions.add(state, u"a-2"_s, u"a"_s);
         state.localSessions.move(state.localSessions.size() - 1, 0); // the newest comes first
-        QCOMPARE(DevSelections::projectLocalSessions(state), (QList<JexTerminalSession*> { newest, older, loose }));
+        QCOMPARE(DevSelections::projectLocalSessions(state), (QList<JexTerminalSession*> { newest, older }));
+        QCOMPARE(DevSelections::listedLocalSessions(state),
+                 (QList<JexTerminalSession*> { newest, older, loose, deleted }));
+        QVERIFY(!DevSelections::isStray(state, otherProject));
         state.selectedLocalSessionId = otherProject->id();
         QCOMPARE(DevSelections::selectedLocalSession(state)->title(), u"a-2"_s);
         state.selectedLocalSessionId = older->id();
         QCOMPARE(DevSelections::selectedLocalSession(state), older);
+        QCOMPARE(DevSelections::filingLocalSession(state), older);
         QCOMPARE(DevSelections::localSessionCount(state, u"a"_s), 2);
 
         state.tabs = { OpsTabRow(), OpsTabRow() };
         state.tabs[0].projectId = u"a"_s;
         state.tabs[0].isLive = true;
         state.tabs[1].projectId = u"b"_s;
-        QCOMPARE(DevSelections::liveSessionCount(state), 1 + 4);
+        QCOMPARE(DevSelections::liveSessionCount(state), 1 + 5);
         QCOMPARE(DevSelections::selectedTabs(state).size(), 1);
         for (const auto& [slug, status] :
              { std::pair { u"alpha"_s, u"Open"_s }, { u"beta"_s, u"open"_s }, { u"alpha"_s, u"answered"_s } }) {

@@ -237,22 +237,30 @@ private slots:
         QCOMPARE(again.state().localSessions.size(), 3);
     }
 
-    // A shell whose project another program deleted still runs: it stays listed, to be shown and closed.
+    // A shell whose project another program deleted still runs: it stays listed, to be shown and closed, but never
+    // as the shell of the project selected.
     void shellsOfADeletedProjectStayListed()
     {
         Workspace w;
         w.controller.applySnapshot(snapshotOf({ u"a"_s, u"b"_s }), false);
         JexTerminalSession* a = w.sessionOf(u"a"_s);
-        JexTerminalSession* b = w.sessionOf(u"b"_s);
-        w.controller.applySnapshot(snapshotOf({ u"a"_s }), true);
-        QCOMPARE(w.controller.selectedProject()->id, u"a"_s);
-        QCOMPARE(w.controller.projectLocalSessions(), (QList<JexTerminalSession*> { a, b }));
-        w.controller.selectLocalSession(b->id());
-        w.controller.applySnapshot(snapshotOf({ u"a"_s }), true);
-        QCOMPARE(w.controller.selectedLocalSession(), b);
-        w.controller.closeLocalSession(b->id());
-        QCOMPARE(w.controller.state().localSessions, QList<JexTerminalSession*> { a });
+        w.controller.selectProject(u"b"_s);
+        w.controller.applySnapshot(snapshotOf({ u"b"_s }), true);
+        QCOMPARE(w.controller.selectedProject()->id, u"b"_s);
+        QVERIFY(w.controller.projectLocalSessions().isEmpty());
+        QCOMPARE(w.controller.listedLocalSessions(), QList<JexTerminalSession*> { a });
+        QVERIFY(!w.controller.selectedLocalSession());
+        w.controller.selectLocalSession(a->id());
+        w.controller.applySnapshot(snapshotOf({ u"b"_s }), true);
         QCOMPARE(w.controller.selectedLocalSession(), a);
+        QVERIFY(!w.controller.filingLocalSession());
+        // Attaching opens a shell of the project rather than taking the stray one.
+        w.controller.attachOrCreateLocalSession();
+        QCOMPARE(w.controller.selectedLocalSession()->projectId(), u"b"_s);
+        w.controller.closeLocalSession(w.controller.selectedLocalSession()->id());
+        QVERIFY(!w.controller.selectedLocalSession());
+        w.controller.closeLocalSession(a->id());
+        QVERIFY(w.controller.state().localSessions.isEmpty());
     }
 
     void projectDraftsAreFilledForTheSheet()

@@ -263,6 +263,41 @@ private slots:
         QCOMPARE(controller->selectedLocalSession(), sessions.at(0));
     }
 
+    // A project deleted elsewhere leaves its shell running: the project selected then shows its own card, with the
+    // stray shell offered beside it and marked; shown, it keeps the mark, without the project's host and folder.
+    void shellOfADeletedProjectShowsAsSuch()
+    {
+        TempDatabase t;
+        t.engineExec(
+            u"INSERT INTO project(id, slug, name, priority, updated_at) VALUES"
+            "('p1', 'one', 'One', 1, '2026-01-01T00:00:00Z'), ('p2', 'two', 'Two', 2, '2026-01-01T00:00:00Z');"_s);
+        auto* controller = new DevWorkspaceController(WorkConsoleContext::dev(), { &t.db(), t.path() });
+        DevWorkspaceView view(controller);
+        view.resize(1200, 760);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view, TestWait::timeoutMs));
+        QTRY_COMPARE(controller->state().selectedProjectId, u"p1"_s);
+        JexTerminalSession* shell = controller->createLocalSession(u"Shell"_s, std::nullopt);
+        controller->selectProject(u"p2"_s);
+        QVERIFY(t.engineExec(u"DELETE FROM project WHERE id='p1';"_s));
+        controller->refresh(true);
+        QTRY_VERIFY(!controller->refreshRunning());
+        QCOMPARE(controller->state().projects.size(), 1);
+
+        auto* tab = qobject_cast<DevTerminalTab*>(view.tabContent());
+        QVERIFY(tab->summary()->isVisible());
+        QCOMPARE(tab->summaryTitle(), u"Open shell in Two"_s);
+        QCOMPARE(tab->strayChips().size(), 1);
+        QCOMPARE(tab->strayChips().at(0)->look().secondText, u"project deleted"_s);
+        QTRY_VERIFY(tab->strayChips().at(0)->isVisible());
+        tab->strayChips().at(0)->click();
+        QCOMPARE(controller->selectedLocalSession(), shell);
+        QVERIFY(!tab->summary()->isVisible());
+        QCOMPARE(tab->chips().size(), 1);
+        QCOMPARE(tab->chips().at(0)->look().secondText, u"project deleted"_s);
+        QVERIFY(tab->hostButton()->isHidden());
+    }
+
     // A title with a right-to-left override or control characters shows as its plain letters on its chip.
     void sessionTitlesShowWithoutBidiOrControlCharacters()
     {

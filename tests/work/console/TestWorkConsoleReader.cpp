@@ -101,6 +101,53 @@ private slots:
         QCOMPARE(snapshot.chat.first().body, u"body 51"_s);
     }
 
+    // The lists stop at their limits; every figure made of them counts the rows past them too, as another program
+    // wrote them: the dashboard's, the approvals queues' and the rail's groups, whose kinds differ in letter case.
+    void figuresCountTheRowsPastTheLists()
+    {
+        TempDatabase t;
+        const QString rows = u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "_s;
+        QVERIFY(
+            t.engineExec(rows.arg(130)
+                         + u"INSERT INTO work_context(id, module, kind, slug, title, status, updated_at) "
+                           "SELECT 'ctx:ops:' || i, 'ops', CASE i % 2 WHEN 0 THEN 'finance' ELSE 'Finance' END, "
+                           "'s' || i, 'T', 'active', printf('2025-01-01T00:%02d:%02dZ', i / 60, i % 60) FROM n;"_s));
+        const QString busy = u"ctx:ops:130"_s;
+        QVERIFY(t.engineExec(
+            rows.arg(80)
+            + u"INSERT INTO work_item(id, context_id, module, kind, title, status, priority, updated_at) "
+              "SELECT 'i' || i, '%1', 'ops', 'task', 't', CASE WHEN i <= 20 THEN 'Done' ELSE 'open' END, "
+              "'normal', '2025-01-01T00:00:00Z' FROM n;"_s.arg(busy)
+            + rows.arg(60)
+            + u"INSERT INTO work_evidence(id, context_id, module, kind, title, created_at) SELECT 'e' || i, '%1', "
+              "'ops', 'note', 'e', '2025-01-01T00:00:00Z' FROM n;"_s.arg(busy)
+            + rows.arg(55)
+            + u"INSERT INTO work_agent(id, context_id, module, name, tool, status, updated_at) SELECT 'a' || i, '%1', "
+              "'ops', 'agent ' || i, 'codex', 'idle', '2025-01-01T00:00:00Z' FROM n;"_s.arg(busy)
+            + rows.arg(70)
+            + u"INSERT INTO work_decision(id, context_id, module, title, status, risk, updated_at) SELECT 'd' || i, "
+              "'%1', 'ops', 'd', CASE WHEN i <= 5 THEN 'Proposed' ELSE 'approved' END, CASE WHEN i <= 10 THEN "
+              "'Money' ELSE 'low' END, '2025-01-01T00:00:00Z' FROM n;"_s.arg(busy)
+            + rows.arg(130)
+            + u"INSERT INTO ask(id, project_id, ts, question, urgency, status) SELECT 'q' || i, NULL, "
+              "'2025-01-01T00:00:00Z', 'q', 'normal', CASE WHEN i <= 120 THEN 'OPEN' ELSE 'answered' END FROM n;"_s));
+
+        const WorkConsoleSnapshot snapshot = WorkConsoleReader::read(t.db(), u"ops"_s, busy);
+        QCOMPARE(snapshot.items.size(), WorkConsoleReader::listLimit);
+        QStringList metrics;
+        for (const WorkMetricSeed& metric : WorkDisplayLists::dashboardMetrics(snapshot))
+            metrics << metric.value + u" "_s + metric.sub;
+        QCOMPARE(metrics,
+                 (QStringList { u"130 from work_context"_s, u"60 from work_item"_s, u"55 from work_agent"_s,
+                                u"60 5 approvals"_s }));
+        const WorkQueueTotals totals = WorkDisplayLists::queueTotals(snapshot);
+        QCOMPARE(
+            (QList<int> { totals.items, totals.asks, totals.openAsks, totals.decisions, totals.highRiskDecisions }),
+            (QList<int> { 80, 130, 120, 70, 10 }));
+        QCOMPARE(WorkDisplayLists::contextGroupCount(snapshot, u"Finance"_s, snapshot.contexts.size()), 130);
+        QVERIFY(WorkDisplayLists::itemsCapped(snapshot));
+    }
+
     void missingTablesGiveEmptyLists()
     {
         TempDatabase t;

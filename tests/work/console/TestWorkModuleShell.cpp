@@ -33,6 +33,7 @@
 #include "work/surfaces/DashboardWorkSurface.h"
 #include "work/surfaces/WorkApprovalsSurface.h"
 #include "work/surfaces/WorkItemsTableSurface.h"
+#include "work/surfaces/WorkQueueCard.h"
 #include "work/surfaces/WorkTerminalChatSurface.h"
 
 #include <QAbstractButton>
@@ -103,6 +104,27 @@ class TestWorkModuleShell final : public QObject
     Q_OBJECT
 
 private slots:
+    // Past the limits of the lists read, the rail's group counts and the queues' badges still count every row.
+    void countsOnScreenPassTheListsLimits()
+    {
+        Fixture f;
+        QVERIFY(f.t.engineExec(
+            u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 120) "
+            "INSERT INTO work_context(id, module, kind, slug, title, status, updated_at) SELECT 'ctx:ops:old' || i, "
+            "'ops', 'finance', 'old-' || i, 'Old', 'active', '2024-01-01T00:00:00Z' FROM n;"
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 60) "
+            "INSERT INTO work_item(id, context_id, module, kind, title, status, priority, updated_at) SELECT 'more' || "
+            "i, "
+            "'ctx:ops:payroll', 'ops', 'task', 'More', 'open', 'normal', '2024-01-01T00:00:00Z' FROM n;"_s));
+        f.open(WorkConsoleTab::Approvals);
+        QCOMPARE(f.shell->rail()->buttons().size(), 100);
+        QCOMPARE(f.shell->rail()->sectionHeadings().last(), (std::pair { u"FINANCE"_s, u"121"_s }));
+        auto* approvals = qobject_cast<WorkApprovalsSurface*>(f.shell->tabContent()->surface());
+        QVERIFY(approvals);
+        QCOMPARE(approvals->itemRows().size(), 50);
+        QCOMPARE(approvals->openWork()->badgeText(), u"61"_s);
+    }
+
     void theInspectorShowsFromItsWidthOn()
     {
         Fixture f;

@@ -82,15 +82,23 @@ private slots:
                           "WHERE id='ctx:ops:hiring-pipeline';"_s),
                  u"workspace|the summary|active|Remy"_s);
 
-        // Saving the same slug again updates that row, which keeps its id and creation time.
-        f.t.engineExec(u"UPDATE work_context SET id='ctx:custom', created_at='2001-01-01T00:00:00Z';"_s);
+        // Another title of the same slug is another context, here one that another program changed: the sheet names
+        // it and leaves it as it is, closed, with its owner, reference and metadata.
+        f.t.engineExec(
+            u"UPDATE work_context SET id='ctx:custom', title='Hiring', status='closed', external_ref='crm:7', "
+            "metadata_json='{\"k\":1}';"_s);
         f.create.beginCreate(WorkCreateFlow::Context);
         f.create.setTitle(u"hiring pipeline"_s);
         f.create.setKind(u"hiring"_s);
+        f.create.setOwner(u"Ana"_s);
         f.create.saveCreateDraft(WorkCreateFlow::Context);
-        QCOMPARE(saved.last().first().toString(), u"ctx:custom"_s);
-        QCOMPARE(f.scalar(u"SELECT COUNT(*) || kind || created_at FROM work_context;"_s),
-                 u"1hiring2001-01-01T00:00:00Z"_s);
+        QCOMPARE(f.create.error(),
+                 u"Saving the context failed: the slug \"hiring-pipeline\" belongs to the context \"Hiring\""_s);
+        QCOMPARE(f.create.flow(), WorkCreateFlow::Context);
+        QCOMPARE(saved.size(), 1);
+        QCOMPARE(f.scalar(u"SELECT COUNT(*) || '|' || kind || '|' || subtitle || '|' || status || '|' || owner || '|' "
+                          "|| external_ref || '|' || metadata_json FROM work_context;"_s),
+                 u"1|workspace|the summary|closed|Remy|crm:7|{\"k\":1}"_s);
     }
 
     void failuresKeepTheSheetOpenWithTheirMessage_data()
