@@ -4,6 +4,7 @@
 #include "ui/GlassFrame.h"
 #include "ui/Icon.h"
 #include "ui/QorvTheme.h"
+#include "ui/ThemeTint.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -16,7 +17,9 @@ namespace {
 QToolButton* barButton(const QString& symbol, const QString& tip, QWidget* parent)
 {
     auto* button = new QToolButton(parent);
-    button->setIcon(Icon::icon(symbol, QorvTheme::foreground().resolve(QorvTheme::appearanceOf(parent)), 14));
+    ThemeTint::follow(button, QStringLiteral("icon"), [button, symbol](Appearance appearance) {
+        button->setIcon(Icon::icon(symbol, QorvTheme::foreground().resolve(appearance), 14));
+    });
     button->setToolTip(tip);
     button->setAutoRaise(true);
     button->setFocusPolicy(Qt::TabFocus);
