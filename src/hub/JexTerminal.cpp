@@ -9,6 +9,7 @@
 #include "ui/QorvTheme.h"
 #include "ui/SymbolLabel.h"
 #include "ui/TextLabel.h"
+#include "ui/ThemeTint.h"
 
 #include <QHBoxLayout>
 #include <QMenu>
@@ -96,8 +97,9 @@ JexTerminal::JexTerminal(EngineManager* engine, Clipboard* clipboard, TerminalSe
     m_quickStart = new QToolButton(header);
     m_quickStart->setText(QStringLiteral("Quick start"));
     m_quickStart->setFont(AppFont::ui(12));
-    m_quickStart->setIcon(Icon::icon(QStringLiteral("wand.and.stars"),
-                                     QorvTheme::foreground().resolve(QorvTheme::appearanceOf(this)), 12));
+    ThemeTint::follow(m_quickStart, QStringLiteral("icon"), [button = m_quickStart](Appearance appearance) {
+        button->setIcon(Icon::icon(QStringLiteral("wand.and.stars"), QorvTheme::foreground().resolve(appearance), 12));
+    });
     m_quickStart->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_quickStart->setAutoRaise(true);
     m_quickStart->setPopupMode(QToolButton::InstantPopup);

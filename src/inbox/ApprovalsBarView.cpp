@@ -125,6 +125,8 @@ ApprovalsBarView::ApprovalsBarView(ApprovalsBarModel* model, QWidget* parent)
     m_rowsLayout->setContentsMargins(0, 0, 0, 0);
     m_rowsLayout->setSpacing(0);
     m_scroll->setFrameShape(QFrame::NoFrame);
+    // Tab goes to the rows' buttons, and the list scrolls to the one it reaches.
+    m_scroll->setFocusPolicy(Qt::NoFocus);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
@@ -216,6 +218,8 @@ QWidget* ApprovalsBarView::makeRow(int row)
     if (!primary.isEmpty()) {
         auto* button = new InboxViewButton(primary, widget);
         button->setObjectName(QStringLiteral("primaryButton"));
+        // A screen reader takes the "&" of "Approve & Send" for a mnemonic marker and drops it from the name.
+        button->setAccessibleName(primary);
         button->setTextFont(AppFont::ui(11, QFont::Medium));
         button->setForeground(white);
         button->setPadding(QMargins(11, 5, 11, 5));

@@ -6,6 +6,7 @@
 #include "inbox/InboxViewButton.h"
 #include "inbox/WebChannelStalenessBanner.h"
 #include "ui/AppFont.h"
+#include "ui/FocusOutline.h"
 #include "ui/Icon.h"
 #include "ui/QorvTheme.h"
 #include "ui/SymbolLabel.h"
@@ -218,6 +219,8 @@ ContactListPane::ContactListPane(InboxController* controller, AccountStore* stor
     layout->addLayout(searchRow);
 
     m_list->setObjectName(QStringLiteral("contactList"));
+    // A stop of its own: the arrows move through the conversations.
+    FocusOutline::install(m_list, QStringLiteral("Conversations"));
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);

@@ -265,6 +265,8 @@ QWidget* InboxTopBar::makeStrip()
     content->setFixedHeight(stripHeight);
     m_strip = new QScrollArea(this);
     m_strip->setObjectName(QStringLiteral("listControlStrip"));
+    // Tab goes to the chips and icons in it, and the strip scrolls to the one it reaches.
+    m_strip->setFocusPolicy(Qt::NoFocus);
     m_strip->setFrameShape(QFrame::NoFrame);
     m_strip->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_strip->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -84,6 +84,8 @@ QWidget* MenuBarExtra::panel()
         if (X11Compositing::managerRunning())
             m_panel->setAttribute(Qt::WA_TranslucentBackground);
         m_panel->setObjectName(QStringLiteral("menuBarWindow"));
+        // What a screen reader says when the panel opens; the window manager shows no title for it.
+        m_panel->setWindowTitle(QStringLiteral("Pavonet tray panel"));
         auto* layout = new QVBoxLayout(m_panel);
         layout->setContentsMargins(0, 0, 0, 0);
         auto* view = new PavonetMenuBarView(m_panelStores, m_sources);

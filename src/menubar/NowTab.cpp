@@ -16,7 +16,6 @@
 #include "menubar/CalendarTabController.h"
 #include "menubar/CallStatusSource.h"
 #include "menubar/CallsTabController.h"
-#include "menubar/ClickArea.h"
 #include "menubar/MeetingPrepController.h"
 #include "menubar/MenuBarPanelState.h"
 #include "menubar/MenuBarStatusReader.h"
@@ -26,6 +25,7 @@
 #include "menubar/ProposalRow.h"
 #include "menubar/WorkConsoleShortcuts.h"
 #include "ui/AppFont.h"
+#include "ui/ClickArea.h"
 #include "ui/Divider.h"
 #include "ui/Icon.h"
 #include "ui/PlatformStyle.h"
@@ -33,6 +33,7 @@
 #include "ui/RecordRows.h"
 #include "ui/SinglePress.h"
 #include "ui/SymbolLabel.h"
+#include "ui/ThemeTint.h"
 #include "web/SessionStore.h"
 
 #include <QCheckBox>
@@ -59,8 +60,11 @@ QPushButton* button(const QString& title, const QString& name, const QString& sy
     auto* button = new QPushButton(title);
     button->setObjectName(name);
     button->setFont(AppFont::ui(12));
+    // Cards outlive an appearance switch, so the icon is drawn again in the new one.
     if (!symbol.isEmpty())
-        button->setIcon(Icon::icon(symbol, QorvTheme::foreground().resolve(QorvTheme::systemAppearance()), 13));
+        ThemeTint::follow(button, u"icon"_s, [button, symbol](Appearance appearance) {
+            button->setIcon(Icon::icon(symbol, QorvTheme::foreground().resolve(appearance), 13));
+        });
     button->setDefault(prominent);
     return button;
 }
@@ -1301,7 +1305,10 @@ QWidget* NowTab::workConsoleCard()
         auto* consoleButton = new QPushButton(entry.title);
         consoleButton->setObjectName(u"consoleButton_"_s + entry.area);
         consoleButton->setFont(AppFont::ui(12, QFont::DemiBold));
-        consoleButton->setIcon(Icon::icon(entry.icon, QorvTheme::foreground().resolve(QorvTheme::appearanceOf(this))));
+        // The card is built once; its icons are drawn again when the appearance changes.
+        ThemeTint::follow(consoleButton, u"icon"_s, [consoleButton, icon = entry.icon](Appearance appearance) {
+            consoleButton->setIcon(Icon::icon(icon, QorvTheme::foreground().resolve(appearance)));
+        });
         consoleButton->setMinimumHeight(34);
         connect(consoleButton, &QPushButton::clicked, this,
                 [this, area = entry.area] { WorkConsoleShortcuts::open(area, m_parts.openMainWindow); });

@@ -225,8 +225,8 @@ SettingsCard* AdvancedCards::general(SettingsController* controller, QWidget* pa
                         content),
         new SettingsRow(QStringLiteral("Storage"), QString(),
                         mutedValue(QStringLiteral("Local-only · on this computer"), content), content),
-        new SettingsRow(QStringLiteral("Version"), QString(), mutedValue(QStringLiteral("Qorv Local 1.0"), content),
-                        content),
+        new SettingsRow(QStringLiteral("Version"), QString(),
+                        mutedValue(QStringLiteral("Pavonet " PAVONET_VERSION), content), content),
     };
     for (QWidget* row : rows) {
         if (row != rows.constFirst())

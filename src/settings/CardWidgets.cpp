@@ -70,12 +70,13 @@ void CardWidgets::makeFilled(QPushButton* button, int radius)
     button->setFlat(false);
     button->setFont(AppFont::ui(12, QFont::Medium));
     ThemeTint::setStyleSheet(button, [radius](Appearance appearance) {
+        // Disabled, the title keeps a readable contrast: white on the dark appearance's light grey did not.
         return QStringLiteral("QPushButton { color: white; background: %1; border: none; border-radius: %2px; "
                               "padding: 5px 10px; font-weight: 500; }"
-                              "QPushButton:disabled { background: %3; }")
+                              "QPushButton:disabled { color: %3; background: %4; }")
             .arg(QorvTheme::primaryBtn().resolve(appearance).name())
             .arg(radius)
-            .arg(QorvTheme::muted().resolve(appearance).name());
+            .arg(QorvTheme::muted().resolve(appearance).name(), QorvTheme::panelSecondary().resolve(appearance).name());
     });
 }
 

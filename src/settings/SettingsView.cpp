@@ -21,6 +21,7 @@
 #include "settings/VoiceCards.h"
 #include "settings/WebCards.h"
 #include "ui/AppFont.h"
+#include "ui/FocusRing.h"
 #include "ui/Icon.h"
 #include "ui/QorvTheme.h"
 #include "ui/TextLabel.h"
@@ -53,6 +54,8 @@ public:
         setText(m_info.title);
         setFixedHeight(32);
         setCursor(Qt::PointingHandCursor);
+        // Tab reaches it and shows its ring; a click leaves the focus where it was.
+        setFocusPolicy(Qt::TabFocus);
     }
 
     void setSelected(bool selected)
@@ -86,6 +89,7 @@ protected:
         painter.setFont(AppFont::ui(12.5, QFont::Medium));
         painter.drawText(QRectF(12 + 16 + 9, 0, width() - 12 - 16 - 9 - 12, height()), Qt::AlignVCenter | Qt::AlignLeft,
                          m_info.title);
+        FocusRing::paint(painter, this, QRectF(rect()), 8);
     }
 
 private:
@@ -132,6 +136,8 @@ SettingsView::SettingsView(SettingsController* controller, QWidget* parent)
     auto* scroll = new QScrollArea(this);
     m_scroll = scroll;
     scroll->setFrameShape(QFrame::NoFrame);
+    // Tab goes to the section's controls, and the page scrolls to the one it reaches.
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setWidgetResizable(true);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     auto* page = new QWidget;

@@ -142,5 +142,8 @@ QString TranscriptionService::localeName(const QLocale& locale)
 
 QString TranscriptionService::systemName()
 {
+    // Without LANG the locale is "C", a name only a programmer reads.
+    if (QLocale().language() == QLocale::C)
+        return QStringLiteral("System (no language set)");
     return QStringLiteral("System (") + localeName(QLocale()) + QLatin1Char(')');
 }

@@ -5,6 +5,7 @@
 #include "ui/Icon.h"
 #include "ui/QorvTheme.h"
 #include "ui/SinglePress.h"
+#include "ui/ThemeTint.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -17,7 +18,9 @@ namespace {
 QToolButton* barButton(const QString& symbol, const QString& tip, QWidget* parent)
 {
     auto* button = new QToolButton(parent);
-    button->setIcon(Icon::icon(symbol, QorvTheme::foreground().resolve(QorvTheme::appearanceOf(parent)), 14));
+    ThemeTint::follow(button, QStringLiteral("icon"), [button, symbol](Appearance appearance) {
+        button->setIcon(Icon::icon(symbol, QorvTheme::foreground().resolve(appearance), 14));
+    });
     button->setToolTip(tip);
     button->setAutoRaise(true);
     button->setFocusPolicy(Qt::TabFocus);

@@ -1,5 +1,7 @@
 #include "ui/AccessibleNames.h"
 
+#include "ui/FocusOutline.h"
+
 #include <QAbstractButton>
 #include <QAbstractSlider>
 #include <QAbstractSpinBox>
@@ -78,8 +80,12 @@ bool AccessibleNames::isClearButton(const QWidget* widget)
 void AccessibleNames::name(QWidget* widget)
 {
     // A field's clear button is one more thing a keyboard user may want to press.
-    if (isClearButton(widget) && widget->focusPolicy() == Qt::NoFocus)
+    // It comes right after its field, and Qt draws it without a ring.
+    if (isClearButton(widget) && widget->focusPolicy() == Qt::NoFocus) {
         widget->setFocusPolicy(Qt::TabFocus);
+        QWidget::setTabOrder(widget->parentWidget(), widget);
+        FocusOutline::attach(widget, -1);
+    }
     const QString current = widget->accessibleName();
     if (!current.isEmpty() && current != widget->property(derivedProperty).toString())
         return;

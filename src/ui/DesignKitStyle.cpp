@@ -227,6 +227,17 @@ void DesignKitStyle::drawControl(ControlElement element, const QStyleOption* opt
             return;
         }
     }
+    if (element == CE_PushButton) {
+        // A flat button has no panel, and so none of the panel's ring: it draws the ring over itself.
+        const auto* button = qstyleoption_cast<const QStyleOptionButton*>(option);
+        if (button && (button->features & QStyleOptionButton::Flat) && (option->state & State_HasFocus)
+            && (option->state & State_KeyboardFocusChange)) {
+            QProxyStyle::drawControl(element, option, painter, widget);
+            roundedRect(painter, QRectF(option->rect).adjusted(1, 1, -1, -1), radius - 1, Qt::transparent,
+                        kit(QorvTheme::primary(), widget), 1.5);
+            return;
+        }
+    }
     if (element == CE_PushButtonLabel) {
         const auto* button = qstyleoption_cast<const QStyleOptionButton*>(option);
         if (button && (button->features & QStyleOptionButton::DefaultButton) && !isSegment(widget)
@@ -277,6 +288,10 @@ void DesignKitStyle::drawComplexControl(ComplexControl control, const QStyleOpti
         if (!enabled)
             fill = withOpacity(fill, 0.5);
         roundedRect(painter, option->rect, radius, fill, stroke);
+        // A picker shows where Tab went as a button does.
+        if (!combo->editable && (option->state & State_HasFocus) && (option->state & State_KeyboardFocusChange))
+            roundedRect(painter, QRectF(option->rect).adjusted(1, 1, -1, -1), radius - 1, Qt::transparent,
+                        kit(QorvTheme::primary(), widget), 1.5);
         drawChevron(painter, subControlRect(control, option, SC_ComboBoxArrow, widget),
                     kit(QorvTheme::muted(), widget));
         return;

@@ -1,5 +1,6 @@
 #include "ui/ModuleRail.h"
 
+#include "ui/FocusRing.h"
 #include "ui/Icon.h"
 #include "ui/QorvTheme.h"
 
@@ -18,6 +19,8 @@ ModuleRailButton::ModuleRailButton(const QString& id, const QString& symbol, con
     setAccessibleName(name);
     setCheckable(true);
     setCursor(Qt::PointingHandCursor);
+    // Tab reaches it and shows its ring; a click leaves the focus where it was.
+    setFocusPolicy(Qt::TabFocus);
 }
 
 void ModuleRailButton::paintEvent(QPaintEvent*)
@@ -32,6 +35,7 @@ void ModuleRailButton::paintEvent(QPaintEvent*)
         painter.drawRoundedRect(QRectF(rect()), 9, 9);
     }
     Icon::paint(painter, QRectF(rect()), m_symbol, isChecked() ? accent : QorvTheme::muted().resolve(appearance), 15);
+    FocusRing::paint(painter, this, QRectF(rect()), 9);
 }
 
 ModuleRail::ModuleRail(QWidget* parent)

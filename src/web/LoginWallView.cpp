@@ -19,8 +19,6 @@
 #include <algorithm>
 
 namespace {
-constexpr ThemeColor systemOrange { 0xFF9F0A, 0xFF9500 };
-
 // The card in the middle: panel fill with a one-pixel border, corner radius 14.
 class WallCard final : public QWidget
 {
@@ -188,7 +186,7 @@ void LoginWallView::applyColors()
                        "QPushButton:disabled { background: %2; }")
             .arg(QorvTheme::primaryBtn().resolve(appearance).name(), QorvTheme::muted().resolve(appearance).name()));
     m_signInLabel->setStyleSheet(QStringLiteral("color: white;"));
-    m_error->setStyleSheet(QStringLiteral("color: %1;").arg(systemOrange.resolve(appearance).name()));
+    m_error->setStyleSheet(QStringLiteral("color: %1;").arg(QorvTheme::systemOrange().resolve(appearance).name()));
     m_browser->setStyleSheet(
         QStringLiteral("QPushButton { color: %1; border: none; background: transparent; }"
                        "QPushButton:disabled { color: %2; }")

@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSettings>
 #include <QSysInfo>
 #include <QTemporaryFile>
 #include <QUrlQuery>
@@ -173,13 +174,29 @@ QString SessionStore::deviceName()
     return name.isEmpty() ? QStringLiteral("computer") : name;
 }
 
+QString SessionStore::unreachableMessage(const QString& base, const QString& why)
+{
+    QString reason = why.trimmed();
+    if (!reason.isEmpty() && !reason.endsWith(QLatin1Char('.')))
+        reason += QLatin1Char('.');
+    return QStringLiteral("Signing in failed: the workspace at %1 did not answer. %2\n"
+                          "Check that address: it is the setting %3 in %4. To try Pavonet without an account, run "
+                          "scripts/demo, or start the stand-in workspace with scripts/workspace-server --configure "
+                          "and sign in as demo@pavonet.test with the password demo.")
+        .arg(base, reason, WebApi::baseUrlKey, QSettings().fileName());
+}
+
 QString SessionStore::displayLine() const
 {
     if (!m_token)
         return QStringLiteral("Not signed in");
     const QString name = m_userName.value_or(m_email.value_or(QStringLiteral("Signed in")));
-    if (m_workspaceId && !m_workspaceId->isEmpty())
-        return name + QStringLiteral(" \u00B7 workspace ") + Graphemes::left(*m_workspaceId, 8);
+    if (m_workspaceId && !m_workspaceId->isEmpty()) {
+        // A cut id says so, or it reads as the whole one.
+        const QString shown = Graphemes::left(*m_workspaceId, 8);
+        return name + QStringLiteral(" \u00B7 workspace ") + shown
+            + (shown.size() < m_workspaceId->size() ? QStringLiteral("\u2026") : QString());
+    }
     return name;
 }
 
@@ -280,14 +297,14 @@ void SessionStore::exchange(const QString& code)
         return;
     }
     const QJsonObject body { { QStringLiteral("code"), code }, { QStringLiteral("deviceName"), deviceName() } };
-    m_api->postJson(*url, body, {}, this, [this, end](const WebReply& reply) {
+    m_api->postJson(*url, body, {}, this, [this, end, base = WebApi::baseAddress()](const WebReply& reply) {
         if (!reply.answered()) {
             qWarning().noquote() << "SessionStore.exchange: no answer -" << reply.transportError;
-            end(reply.transportError);
+            end(unreachableMessage(base, reply.transportError));
             return;
         }
         if (reply.status == 0) {
-            end(QStringLiteral("No response"));
+            end(unreachableMessage(base, QStringLiteral("No response.")));
             return;
         }
         if (!reply.success()) {
@@ -321,11 +338,11 @@ void SessionStore::signIn(const QString& email, const QString& password)
     m_api->postJson(*url, body, {}, this, [this, base](const WebReply& reply) {
         if (!reply.answered()) {
             qWarning().noquote() << "SessionStore.signIn: no answer -" << reply.transportError;
-            finishStep(reply.transportError);
+            finishStep(unreachableMessage(base, reply.transportError));
             return;
         }
         if (reply.status == 0) {
-            finishStep(QStringLiteral("No response from ") + base);
+            finishStep(unreachableMessage(base, QStringLiteral("No response.")));
             return;
         }
         const QJsonObject top = objectOf(reply.body);
@@ -376,10 +393,10 @@ void SessionStore::handshake(const QString& accessToken)
     url->setQuery(query);
     // The login's access token opens the handshake only; it is kept nowhere.
     const WebHeaders headers { { QByteArrayLiteral("Authorization"), "Bearer " + accessToken.toUtf8() } };
-    m_api->getWithoutRedirects(*url, headers, this, [this](const WebReply& reply) {
+    m_api->getWithoutRedirects(*url, headers, this, [this, base = WebApi::baseAddress()](const WebReply& reply) {
         if (!reply.answered()) {
             qWarning().noquote() << "SessionStore.signIn: no answer to the handshake -" << reply.transportError;
-            finishStep(reply.transportError);
+            finishStep(unreachableMessage(base, reply.transportError));
             return;
         }
         const std::optional<QByteArray> location = reply.header(QByteArrayLiteral("Location"));

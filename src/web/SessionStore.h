@@ -31,6 +31,8 @@ public:
     static inline const QString keyringSilentMessage
         = QStringLiteral("Restoring your session failed: the keyring did not answer. Unlock the keyring (your "
                          "desktop's password manager) and start Pavonet again, or sign in.");
+    // A sign-in whose workspace did not answer: what failed, why, and what the user can do about it.
+    static QString unreachableMessage(const QString& base, const QString& why);
 
     // Restores the stored session from the keychain (when it answers) and rewrites the token file. Without a browser,
     // the browser sign-in opens nothing.

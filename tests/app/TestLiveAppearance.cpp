@@ -22,15 +22,19 @@
 #include "menubar/PavonetMenuBarView.h"
 #include "settings/SettingsController.h"
 #include "settings/SettingsView.h"
+#include "ui/DesignKitStyle.h"
 #include "ui/QorvTheme.h"
 #include "web/SessionStore.h"
 #include "web/WebApi.h"
 
+#include <QAbstractButton>
 #include <QFile>
 #include <QHash>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QScopeGuard>
+#include <QScrollArea>
 #include <QSettings>
 #include <QTcpServer>
 #include <QtTest>
@@ -81,7 +85,32 @@ QColor dominantColour(const QImage& image, const QRect& area)
     return QColor::fromRgba(best);
 }
 
-// Every shown, enabled plain text under `root` that reads below 4.5:1 on what is drawn behind it.
+// The colour an icon is drawn in: the mean of its solid pixels; invalid for an icon without any.
+QColor iconInk(const QImage& picture)
+{
+    const QImage image = picture.convertToFormat(QImage::Format_ARGB32);
+    qreal red = 0;
+    qreal green = 0;
+    qreal blue = 0;
+    int solid = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor pixel = QColor::fromRgba(image.pixel(x, y));
+            if (pixel.alphaF() < 0.8)
+                continue;
+            red += pixel.redF();
+            green += pixel.greenF();
+            blue += pixel.blueF();
+            ++solid;
+        }
+    }
+    if (solid == 0)
+        return {};
+    return QColor::fromRgbF(float(red / solid), float(green / solid), float(blue / solid));
+}
+
+// Every shown plain text under `root` (enabled, or a push button's title in either state) that reads below 4.5:1 on
+// what is drawn behind it, and every enabled button's icon that hardly shows (below 2:1).
 QStringList faults(QWidget* root)
 {
     QStringList found;
@@ -89,7 +118,9 @@ QStringList faults(QWidget* root)
     const QImage shot = root->grab().toImage().convertToFormat(QImage::Format_ARGB32);
     const qreal scale = shot.devicePixelRatio();
     const auto check = [&](QWidget* widget, const QString& text, QPalette::ColorRole role) {
-        if (text.trimmed().isEmpty() || !widget->isVisible() || !widget->isEnabled())
+        // One scrolled out of sight is not in the picture.
+        if (text.trimmed().isEmpty() || !widget->isVisible() || !widget->isEnabled()
+            || widget->visibleRegion().isEmpty())
             return;
         const QRect box(widget->mapTo(root, QPoint(0, 0)) * scale, widget->size() * scale);
         if (box.width() < 4 || box.height() < 4)
@@ -110,6 +141,42 @@ QStringList faults(QWidget* root)
     }
     for (QLineEdit* field : root->findChildren<QLineEdit*>())
         check(field, field->text(), QPalette::Text);
+    for (QAbstractButton* button : root->findChildren<QAbstractButton*>()) {
+        // One scrolled out of sight is not in the picture.
+        if (!button->isVisible() || button->visibleRegion().isEmpty())
+            continue;
+        const QRect box(button->mapTo(root, QPoint(0, 0)) * scale, button->size() * scale);
+        const QColor behind
+            = blended(dominantColour(shot, box), QorvTheme::background().resolve(QorvTheme::appearanceOf(button)));
+        // A plain push button draws its title in the palette's button text of its state (a style sheet sets both),
+        // except the default one, which the style draws in white on the primary colour.
+        if (button->metaObject() == &QPushButton::staticMetaObject && !button->text().isEmpty()) {
+            const auto* push = static_cast<QPushButton*>(button);
+            const bool white
+                = push->isDefault() && !push->isFlat() && push->isEnabled() && push->styleSheet().isEmpty();
+            const QColor ink = white
+                ? QColor(Qt::white)
+                : button->palette().color(button->isEnabled() ? QPalette::Active : QPalette::Disabled,
+                                          QPalette::ButtonText);
+            if (const qreal ratio = contrast(blended(ink, behind), behind); ratio < 4.5)
+                found << QStringLiteral("\"%1\" %2 on %3 (%4:1): %5")
+                             .arg(button->text().left(40), ink.name(), behind.name())
+                             .arg(ratio, 0, 'f', 2)
+                             .arg(EveryScreen::pathOf(button));
+        }
+        // An icon left in the colour of the other appearance all but vanishes into its button (near 1:1); the
+        // quietest icons the palette draws stand near 3:1.
+        if (!button->icon().isNull() && button->isEnabled()) {
+            const QColor ink = iconInk(button->icon().pixmap(button->iconSize()).toImage());
+            if (!ink.isValid())
+                continue;
+            if (const qreal ratio = contrast(ink, behind); ratio < 2.0)
+                found << QStringLiteral("icon %1 on %2 (%3:1): %4")
+                             .arg(ink.name(), behind.name())
+                             .arg(ratio, 0, 'f', 2)
+                             .arg(EveryScreen::pathOf(button));
+        }
+    }
     return found;
 }
 
@@ -122,7 +189,12 @@ class TestLiveAppearance final : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase() { EveryScreen::useFreePorts(); }
+    void initTestCase()
+    {
+        EveryScreen::useFreePorts();
+        // The buttons' fills are the application's own style's.
+        QApplication::setStyle(new DesignKitStyle);
+    }
 
     void cleanup() { QorvTheme::setSystemAppearance(Appearance::Light); }
 
@@ -139,6 +211,19 @@ private slots:
                                                       : QStringLiteral(" (to light): "));
                 for (const QString& fault : faults(root))
                     all << name + fault;
+                // The tray's Work Console card stands below the fold: scrolled to, it is looked at as well.
+                if (QWidget* card = root->findChild<QWidget*>(QStringLiteral("workConsoleCard"));
+                    card && card->isVisible()) {
+                    for (QWidget* at = card->parentWidget(); at; at = at->parentWidget()) {
+                        if (auto* scroll = qobject_cast<QScrollArea*>(at)) {
+                            scroll->ensureWidgetVisible(card);
+                            break;
+                        }
+                    }
+                    QCoreApplication::processEvents();
+                    for (const QString& fault : faults(card))
+                        all << name + fault;
+                }
             }
         };
         EveryScreen::walk(look);

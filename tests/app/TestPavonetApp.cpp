@@ -566,7 +566,7 @@ private slots:
         auto* bar = content->currentView()->findChild<TopHubBar*>();
         QVERIFY(bar);
         const QList<QAction*> entries = bar->accountMenu()->actions();
-        QCOMPARE(entries.first()->text(), QStringLiteral("Demo User \u00B7 workspace ws_demo_"));
+        QCOMPARE(entries.first()->text(), QStringLiteral("Demo User \u00B7 workspace ws_demo_\u2026"));
         QMenu* workspaces = nullptr;
         for (QAction* entry : entries) {
             if (entry->menu())

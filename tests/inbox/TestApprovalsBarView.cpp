@@ -6,6 +6,7 @@
 #include "inbox/InboxFixture.h"
 #include "inbox/InboxViewButton.h"
 
+#include <QAccessible>
 #include <QLabel>
 #include <QScrollArea>
 #include <QSignalSpy>
@@ -62,6 +63,9 @@ private slots:
 
         auto* button = row->findChild<InboxViewButton*>(u"primaryButton"_s);
         QCOMPARE(button ? button->text() : QString(), primary);
+        // A screen reader says the title as shown, "&" included.
+        if (button)
+            QCOMPARE(QAccessible::queryAccessibleInterface(button)->text(QAccessible::Name), primary);
         auto* label = row->findChild<QLabel*>(u"statusLabel"_s);
         QCOMPARE(label ? label->text() : QString(), statusLabel);
         QCOMPARE(row->findChild<InboxViewButton*>(u"discardButton"_s) != nullptr, discard);

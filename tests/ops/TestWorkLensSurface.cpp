@@ -8,7 +8,9 @@
 #include "work/lens/WorkLensController.h"
 #include "work/lens/WorkLensSurface.h"
 
+#include <QAccessible>
 #include <QLayout>
+#include <QLineEdit>
 #include <QtTest>
 
 #include <algorithm>
@@ -160,6 +162,17 @@ private slots:
         QWidget* conversation = surface.findChild<QWidget*>(u"conv:1"_s);
         QTest::mouseClick(conversation, Qt::LeftButton, {}, QPoint(20, 10));
         QCOMPARE(posts, QStringList { u"qorv.openConversation:conv:1"_s });
+
+        // The keyboard reaches each row as a button named by its title, and Space opens it.
+        for (const QString& row : { u"item:1"_s, u"conv:1"_s }) {
+            QWidget* widget = surface.findChild<QWidget*>(row);
+            QVERIFY(widget->focusPolicy() & Qt::TabFocus);
+            QAccessibleInterface* node = QAccessible::queryAccessibleInterface(widget);
+            QCOMPARE(node->role(), QAccessible::Button);
+            QCOMPARE(node->text(QAccessible::Name), u"evil-prod"_s);
+        }
+        QTest::keyClick(conversation, Qt::Key_Space);
+        QCOMPARE(posts.size(), 2);
     }
 
     // The lens shows its panels once its first read is in, never its empty lists before.
@@ -172,8 +185,13 @@ private slots:
         surface.show();
         auto* console = surface.findChild<QWidget*>(u"openWorkConsole"_s);
         QVERIFY(console && !console->isVisible());
+        // With no control shown yet, the screen holds the focus itself, as the shell gives it.
+        surface.setFocusPolicy(Qt::ClickFocus);
+        surface.setFocus();
         QTRY_VERIFY(surface.controller()->loaded());
         QVERIFY(console->isVisible());
+        // Once its panels show, the focus goes where a user sees it: the filter field.
+        QCOMPARE(surface.focusWidget(), surface.findChild<QLineEdit*>());
     }
 
     // The empty lists' explanations stand centred under their centred titles, on every line.

@@ -211,6 +211,19 @@ private slots:
         QTRY_COMPARE(row(u"Contacts"_s)->button()->text(), u"Connect"_s);
         QVERIFY(row(u"Contacts"_s)->shownLine().startsWith(u"No address book at "_s));
     }
+
+    void versionRowShowsTheBuildsVersion()
+    {
+        SettingsFixture f;
+        SettingsView view(&f.controller);
+        view.show();
+        f.controller.setSelectedSection(SettingsSection::Advanced);
+        QTRY_VERIFY(view.sectionContent()->findChild<BridgeRow*>(u"Contacts"_s));
+        QStringList texts;
+        for (const QLabel* label : view.sectionContent()->findChildren<QLabel*>())
+            texts << label->text();
+        QVERIFY2(texts.contains(u"Pavonet "_s + QStringLiteral(PAVONET_VERSION)), qPrintable(texts.join(u" | "_s)));
+    }
 };
 
 PAVONET_TEST_CLASS(TestAdvancedCards)

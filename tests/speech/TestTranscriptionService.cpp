@@ -193,6 +193,10 @@ private slots:
 
         recognizer->locales.clear();
         QVERIFY(!service.availableDictationLocales().first().isInstalled);
+
+        // Without a language (LANG unset) the entry says so rather than naming the "C" locale.
+        QLocale::setDefault(QLocale::c());
+        QCOMPARE(service.availableDictationLocales().first().displayName, QStringLiteral("System (no language set)"));
     }
 };
 

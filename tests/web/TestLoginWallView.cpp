@@ -5,12 +5,19 @@
 #include "doubles/FakeSecretStore.h"
 #include "doubles/WorkspaceServer.h"
 #include "engines/Keychain.h"
+#include "ui/QorvTheme.h"
 #include "web/SessionStore.h"
+#include "web/WebApi.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QSettings>
+#include <QTcpServer>
 #include <QtTest>
+
+#include <cmath>
 
 namespace TestLoginWallViewFile {
 namespace {
@@ -118,7 +125,50 @@ private slots:
         QVERIFY(f.error->isHidden());
     }
 
+    // A sign-in that reaches no workspace says where it looked and what to do instead, in a colour that reads on the
+    // card in light and in dark.
+    void unreachableWorkspaceSaysWhatToDoReadably()
+    {
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost));
+        const QString closed = QStringLiteral("http://127.0.0.1:%1").arg(probe.serverPort());
+        probe.close();
+        QSettings().setValue(WebApi::baseUrlKey, closed);
+        Fixture f;
+        f.email->setText("a@b.c");
+        f.password->setText("pw");
+        QTest::keyClick(f.password, Qt::Key_Return);
+        QTRY_VERIFY(!f.session.busy());
+
+        QVERIFY(!f.error->isHidden());
+        for (const QString& part : { closed, WebApi::baseUrlKey, QStringLiteral("scripts/demo"),
+                                     QStringLiteral("scripts/workspace-server --configure") })
+            QVERIFY2(f.error->text().contains(part), qPrintable(part));
+
+        const auto cleanup = qScopeGuard([] { QorvTheme::setSystemAppearance(Appearance::Light); });
+        for (const Appearance appearance : { Appearance::Light, Appearance::Dark }) {
+            QorvTheme::setSystemAppearance(appearance);
+            QCoreApplication::processEvents();
+            const QColor ink = f.error->palette().color(QPalette::WindowText);
+            const QColor card = QorvTheme::panel().resolve(appearance);
+            const qreal ratio = contrast(ink, card);
+            QVERIFY2(ratio >= 4.5,
+                     qPrintable(QStringLiteral("%1 on %2: %3:1").arg(ink.name(), card.name()).arg(ratio, 0, 'f', 2)));
+        }
+    }
+
 private:
+    static qreal contrast(const QColor& a, const QColor& b)
+    {
+        const auto luminance = [](const QColor& c) {
+            const auto channel = [](qreal v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+            return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+        };
+        const qreal x = luminance(a);
+        const qreal y = luminance(b);
+        return (std::max(x, y) + 0.05) / (std::min(x, y) + 0.05);
+    }
+
     struct Fixture
     {
         Fixture()

@@ -201,7 +201,7 @@ private slots:
         QTest::newRow("no claims") << QJsonObject() << "Signed in";
         QTest::newRow("name and long workspace")
             << QJsonObject { { "name", "Support" }, { "workspaceId", "ws_1234567890" } }
-            << "Support \u00B7 workspace ws_12345";
+            << "Support \u00B7 workspace ws_12345\u2026";
         QTest::newRow("short workspace shown whole")
             << QJsonObject { { "name", "Support" }, { "workspaceId", "ws_12" } } << "Support \u00B7 workspace ws_12";
         QTest::newRow("empty workspace adds nothing")
@@ -211,10 +211,10 @@ private slots:
         QTest::newRow("empty name counts as present")
             << QJsonObject { { "email", "a@b.c" }, { "name", "" }, { "workspaceId", "w" } } << " \u00B7 workspace w";
         QTest::newRow("workspace alone") << QJsonObject { { "workspace_id", "abcdefghij" } }
-                                         << "Signed in \u00B7 workspace abcdefgh";
+                                         << "Signed in \u00B7 workspace abcdefgh\u2026";
         QTest::newRow("accents stay with their letters")
             << QJsonObject { { "name", "A" }, { "workspaceId", QStringLiteral("e\u0301").repeated(10) } }
-            << QStringLiteral("A \u00B7 workspace ") + QStringLiteral("e\u0301").repeated(8);
+            << QStringLiteral("A \u00B7 workspace ") + QStringLiteral("e\u0301").repeated(8) + QStringLiteral("\u2026");
     }
 
     void displayLine()

@@ -291,10 +291,16 @@ private slots:
         Keychain keychain(secrets);
         SessionStore store(keychain);
 
-        QSettings().setValue(WebApi::baseUrlKey, closedBase());
+        // The message names the address that did not answer and where it is set.
+        const QString closed = closedBase();
+        QSettings().setValue(WebApi::baseUrlKey, closed);
         store.exchange("code");
         QTRY_VERIFY(!store.busy());
-        QVERIFY(store.lastError() && !store.lastError()->isEmpty());
+        QVERIFY(store.lastError());
+        QVERIFY2(store.lastError()->startsWith(QStringLiteral("Signing in failed: the workspace at ") + closed
+                                               + QStringLiteral(" did not answer.")),
+                 qPrintable(*store.lastError()));
+        QVERIFY(store.lastError()->contains(WebApi::baseUrlKey + QStringLiteral(" in ") + QSettings().fileName()));
 
         // An answer slower than the time-out ends the same way.
         m_server->useAsBase();
@@ -304,7 +310,7 @@ private slots:
         store.api().setTimeoutMs(200);
         store.exchange("code");
         QTRY_VERIFY(!store.busy());
-        QCOMPARE(store.lastError(), WebApi::timedOutText);
+        QVERIFY(store.lastError() && store.lastError()->contains(WebApi::timedOutText));
         QVERIFY(!store.token());
 
         QSettings().setValue(WebApi::baseUrlKey, QStringLiteral("not a url"));
@@ -458,7 +464,7 @@ private slots:
         QCOMPARE(store.lastError(), std::nullopt);
         QTRY_VERIFY(!store.busy());
         QCOMPARE(store.lastError(), std::nullopt);
-        QCOMPARE(store.displayLine(), QStringLiteral("Demo User \u00B7 workspace ws_demo_"));
+        QCOMPARE(store.displayLine(), QStringLiteral("Demo User \u00B7 workspace ws_demo_\u2026"));
     }
 
     void badBaseAddresses()

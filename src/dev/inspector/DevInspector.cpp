@@ -131,6 +131,8 @@ DevInspector::DevInspector(DevWorkspaceController* controller, bool collapsed, Q
     column->addWidget(m_error);
 
     m_scroll = new QScrollArea(this);
+    // Tab goes to the inspector's controls, and it scrolls to the one it reaches.
+    m_scroll->setFocusPolicy(Qt::NoFocus);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -1,5 +1,6 @@
 #include "dev/kit/DevButton.h"
 
+#include "ui/FocusRing.h"
 #include "ui/Icon.h"
 #include "ui/QorvTheme.h"
 
@@ -27,6 +28,8 @@ DevButton::DevButton(const DevLook& look, QWidget* parent)
     , m_look(look)
 {
     setCursor(Qt::PointingHandCursor);
+    // Tab reaches it and shows its ring; a click leaves the focus where it was (a shell keeps it).
+    setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
@@ -119,4 +122,5 @@ void DevButton::paintEvent(QPaintEvent*)
         painter.setPen(withOpacity(m_look.secondContent.value_or(m_look.content).resolve(appearance), opacity));
         painter.drawText(QRectF(x, 0, width() - x, height()), Qt::AlignLeft | Qt::AlignVCenter, m_look.secondText);
     }
+    FocusRing::paint(painter, this, QRectF(rect()), m_look.radius);
 }

@@ -7,6 +7,7 @@
 #include "ui/AppFont.h"
 #include "ui/ClampedText.h"
 #include "ui/Divider.h"
+#include "ui/FocusOutline.h"
 #include "ui/Icon.h"
 #include "ui/QorvTheme.h"
 #include "ui/SymbolLabel.h"
@@ -113,6 +114,8 @@ DevProjectRail::DevProjectRail(DevWorkspaceController* controller, QWidget* pare
     column->addWidget(new Divider(Qt::Horizontal, QorvTheme::border(), 1.0, this));
 
     m_list->setModel(m_model);
+    // A stop of its own: the arrows move through the projects.
+    FocusOutline::install(m_list, QStringLiteral("Projects"));
     m_list->setItemDelegate(new DevProjectRowDelegate(m_list));
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

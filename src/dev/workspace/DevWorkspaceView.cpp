@@ -103,7 +103,7 @@ void DevWorkspaceView::showEvent(QShowEvent* event)
         return;
     // The area's shortcuts answer from the moment it is shown (a terminal shown in it takes the keyboard after this).
     if (!isAncestorOf(QApplication::focusWidget()))
-        setFocus(Qt::OtherFocusReason);
+        focusFirstControl();
     m_controller->appeared();
 }
 
@@ -114,7 +114,19 @@ void DevWorkspaceView::refresh()
     showSheets();
     // A replaced tab or inspector took the focused widget with it: the keyboard stays in the area.
     if (isVisible() && !window()->focusWidget())
-        setFocus(Qt::OtherFocusReason);
+        focusFirstControl();
+}
+
+void DevWorkspaceView::focusFirstControl()
+{
+    // The focus goes where a keyboard user sees it: the area itself draws no ring.
+    for (QWidget* at = nextInFocusChain(); at != this; at = at->nextInFocusChain()) {
+        if (isAncestorOf(at) && (at->focusPolicy() & Qt::TabFocus) && at->isEnabled() && at->isVisibleTo(this)) {
+            at->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
+    setFocus(Qt::OtherFocusReason);
 }
 
 void DevWorkspaceView::showContent()

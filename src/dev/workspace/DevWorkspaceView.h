@@ -47,6 +47,8 @@ protected:
 private:
     void addShortcuts();
     void refresh();
+    // The area's first control, else the area itself, so its shortcuts answer.
+    void focusFirstControl();
     void showContent();
     void showInspector();
     void showSheets();

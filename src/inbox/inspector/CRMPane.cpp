@@ -181,6 +181,8 @@ CRMPane::CRMPane(const JexAI& ai, InspectorEngine engine, const ContactRow& cont
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto* scroll = new QScrollArea(this);
+    // Tab goes to the cards' controls, and the pane scrolls to the one it reaches.
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

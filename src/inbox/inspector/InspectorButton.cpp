@@ -1,6 +1,7 @@
 #include "inbox/inspector/InspectorButton.h"
 
 #include "ui/AppFont.h"
+#include "ui/FocusRing.h"
 #include "ui/Icon.h"
 #include "ui/QorvTheme.h"
 
@@ -146,4 +147,5 @@ void InspectorButton::paintEvent(QPaintEvent*)
         const QString shown = QFontMetricsF(m_textFont).elidedText(text(), Qt::ElideRight, room);
         painter.drawText(QRectF(x, inner.top(), room, inner.height()), Qt::AlignLeft | Qt::AlignVCenter, shown);
     }
+    FocusRing::paint(painter, this, bounds, m_look == Look::Quiet ? quietRadius : -1);
 }

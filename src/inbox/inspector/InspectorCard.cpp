@@ -1,6 +1,7 @@
 #include "inbox/inspector/InspectorCard.h"
 
 #include "ui/AppFont.h"
+#include "ui/FocusRing.h"
 #include "ui/Icon.h"
 #include "ui/QorvTheme.h"
 
@@ -51,6 +52,7 @@ protected:
         const QRectF textRect = bounds.adjusted(chevronSize + chevronGap, 0, 0, 0);
         painter.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter,
                          QFontMetricsF(m_font).elidedText(text(), Qt::ElideRight, textRect.width()));
+        FocusRing::paint(painter, this, bounds, 4);
     }
 
 private:

@@ -10,6 +10,7 @@
 #include "inbox/thread/UnifiedBubble.h"
 #include "speech/SpeechReader.h"
 #include "ui/AppFont.h"
+#include "ui/FocusOutline.h"
 #include "ui/Icon.h"
 #include "ui/QorvTheme.h"
 #include "ui/SinglePress.h"
@@ -66,6 +67,8 @@ MessageList::MessageList(EngineManager* engine, FileOpener* opener, Scheduler& s
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     verticalScrollBar()->setSingleStep(24);
+    // A stop of its own: the arrows and Page Up/Down scroll the conversation for reading.
+    FocusOutline::install(this, QStringLiteral("Messages"));
     m_animation->setDuration(scrollAnimationMs);
     m_animation->setEasingCurve(QEasingCurve::OutCubic);
     connect(m_animation, &QPropertyAnimation::finished, this, [this] {

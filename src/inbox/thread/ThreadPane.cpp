@@ -13,6 +13,7 @@
 #include "speech/SpeechReader.h"
 #include "ui/AppFont.h"
 #include "ui/ContactAvatar.h"
+#include "ui/FocusOutline.h"
 #include "ui/GlassFrame.h"
 #include "ui/Icon.h"
 #include "ui/PlatformStyle.h"
@@ -220,6 +221,8 @@ QWidget* ThreadPane::buildAssistantRow()
         button->setIconSize(QSize(11, 11));
         button->setFocusPolicy(Qt::TabFocus);
         button->setStyleSheet(QStringLiteral("QToolButton { border: none; padding: 0; background: transparent; }"));
+        // The style sheet takes the style's ring away with its border.
+        FocusOutline::attach(button, 5);
         inner->addWidget(button);
         GlassFrame* pill = jexGlassPill(content);
         pill->setFixedHeight(pillHeight);

@@ -44,6 +44,9 @@ WorkContextButton::WorkContextButton(const WorkContextSeed& context, const QColo
     trailing->addStretch(1);
     row->addLayout(trailing);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    // The texts are labels inside the button: a screen reader hears them only as the button's own name.
+    setAccessibleName(context.title);
+    setAccessibleDescription(context.subtitle);
 }
 
 void WorkContextButton::setSeed(const WorkContextSeed& context)
@@ -53,6 +56,8 @@ void WorkContextButton::setSeed(const WorkContextSeed& context)
     m_subtitle->setText(context.subtitle);
     m_meta->setText(context.meta);
     m_tag->setText(context.tag);
+    setAccessibleName(context.title);
+    setAccessibleDescription(context.subtitle);
 }
 
 QSize WorkContextButton::sizeHint() const

@@ -3,6 +3,7 @@
 #include "base/OutsideText.h"
 #include "ui/AppFont.h"
 #include "ui/ClearLayoutLater.h"
+#include "ui/ClickArea.h"
 #include "ui/ContactAvatar.h"
 #include "ui/Divider.h"
 #include "ui/GlassFrame.h"
@@ -24,14 +25,12 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QLocale>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <functional>
 #include <utility>
 
 namespace {
@@ -66,28 +65,6 @@ LensTexts textsOf(WorkLens lens)
              u"Appears when LinkedIn, email, or outreach conversations sync locally."_s, u"No GTM work yet"_s,
              u"Appears when a deal, draft, or campaign item exists."_s };
 }
-
-// A row whose whole rectangle takes clicks.
-class ClickRow final : public QWidget
-{
-public:
-    ClickRow(std::function<void()> action, QWidget* parent)
-        : QWidget(parent)
-        , m_action(std::move(action))
-    {
-        setCursor(Qt::PointingHandCursor);
-    }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent* event) override
-    {
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_action)
-            m_action();
-    }
-
-private:
-    std::function<void()> m_action;
-};
 
 // A filled, hairline-outlined rounded rectangle behind the filter field and the key figures.
 class Tile final : public QWidget
@@ -188,6 +165,8 @@ void fitToRows(QVBoxLayout* rows)
 QScrollArea* scrollOf(QWidget* parent, QVBoxLayout*& rows)
 {
     auto* scroll = new QScrollArea(parent);
+    // Tab goes from row to row, and the list scrolls to the one it reaches; the list itself is no stop.
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->viewport()->setAutoFillBackground(false);
@@ -314,6 +293,9 @@ void WorkLensSurface::reveal()
 {
     for (QWidget* panel : std::as_const(m_panels))
         panel->show();
+    // Shown before its first read, the lens had no control to take the focus and took it itself, where no one sees it.
+    if (window()->focusWidget() == this)
+        m_search->setFocus(Qt::OtherFocusReason);
 }
 
 QStringList WorkLensSurface::conversationTitles() const
@@ -407,8 +389,9 @@ void WorkLensSurface::buildConversations()
     const QDateTime now = QDateTime::currentDateTimeUtc();
     for (int made = 0; made < perTurn && !m_unbuiltConversations.isEmpty(); ++made) {
         const InboxGlanceRow row = m_unbuiltConversations.takeFirst();
-        auto* item = new ClickRow([this, row] { m_controller->openConversation(row); }, list);
+        auto* item = new ClickArea([this, row] { m_controller->openConversation(row); }, list);
         item->setObjectName(row.id);
+        item->setAccessibleName(OutsideText::line(row.title));
         auto* layout = new QHBoxLayout(item);
         layout->setContentsMargins(12, 9, 12, 9);
         layout->setSpacing(9);
@@ -530,8 +513,9 @@ void WorkLensSurface::buildWorkGroups()
         const qsizetype end = std::min(groupItems.size(), qsizetype(m_grownRows + workRowsPerTurn - made));
         for (; m_grownRows < end; ++m_grownRows, ++made) {
             const WorkItemRecord& item = groupItems.at(m_grownRows);
-            auto* row = new ClickRow([this, item] { m_controller->openWorkItem(item); }, content);
+            auto* row = new ClickArea([this, item] { m_controller->openWorkItem(item); }, content);
             row->setObjectName(item.id);
+            row->setAccessibleName(WorkSeeds::itemTitle(item));
             auto* layout = new QHBoxLayout(row);
             layout->setContentsMargins(12, 10, 12, 10);
             layout->setSpacing(10);

@@ -253,6 +253,8 @@ OpsHomeScreen::OpsHomeScreen(OpsHomeController* controller, const ThemeColor& ac
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto* scroll = new QScrollArea(this);
+    // Tab goes to the page's controls, and the page scrolls to the one it reaches.
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     outer->addWidget(scroll);

@@ -37,6 +37,7 @@
 #include "work/surfaces/WorkTerminalChatSurface.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QLineEdit>
 #include <QScrollArea>
@@ -153,12 +154,17 @@ private slots:
         f.console()->refresh();
         QTRY_COMPARE(hire->seed().subtitle, u"Q2"_s);
         QCOMPARE(rail->buttons(), buttons);
+        // A screen reader names each button by the title it shows.
+        f.t.engineExec(u"UPDATE work_context SET title='Hiring 2' WHERE id='ctx:ops:hire';"_s);
+        f.console()->refresh();
+        QTRY_COMPARE(QAccessible::queryAccessibleInterface(hire)->text(QAccessible::Name), u"Hiring 2"_s);
+        QCOMPARE(QAccessible::queryAccessibleInterface(buttons.at(0))->text(QAccessible::Name), u"Payroll"_s);
 
         hire->click();
         QCOMPARE(f.console()->selectedTab(), WorkConsoleTab::Hiring);
         QVERIFY(hire->isSelected());
         QVERIFY(!buttons.at(0)->isSelected());
-        QCOMPARE(f.shell->header()->title(), u"Hiring"_s);
+        QCOMPARE(f.shell->header()->title(), u"Hiring 2"_s);
         QCOMPARE(f.shell->tabBar()->shownTabs().first(), WorkConsoleTab::Hiring);
     }
 

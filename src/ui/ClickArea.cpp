@@ -1,4 +1,4 @@
-#include "menubar/ClickArea.h"
+#include "ui/ClickArea.h"
 
 #include "ui/FocusRing.h"
 

@@ -4,9 +4,9 @@
 
 #include <functional>
 
-// A row or banner of the tray panel whose whole rectangle is one plain button: a release inside it, or Enter or Space
-// while it has the keyboard focus, runs the action. Screen readers see a button named by its tool tip, else by the
-// texts it shows.
+// A row or banner whose whole rectangle is one plain button: a release inside it, or Enter or Space while it has the
+// keyboard focus, runs the action. Screen readers see a button named by its accessible name, else its tool tip, else
+// the texts of the labels it shows.
 class ClickArea final : public QWidget
 {
 public:

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QWidget>
+
+class QAbstractScrollArea;
+
+// The focus ring of a control that cannot draw one itself: a scroll area that is a Tab stop of its own (a list read
+// by scrolling with the keys), whose viewport and rows cover whatever it paints, or a button whose look is set by a
+// style sheet or by Qt. A see-through widget laid over the control draws the ring while the keyboard has put the
+// focus there.
+class FocusOutline final : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // Makes `area` a named Tab stop that shows when it has the focus.
+    static void install(QAbstractScrollArea* area, const QString& name);
+    // Shows the ring over `control` while it has the focus; `radius` < 0 makes a capsule.
+    static void attach(QWidget* control, qreal radius = 8);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    FocusOutline(QWidget* control, qreal radius);
+
+    QWidget* m_control;
+    qreal m_radius;
+};
