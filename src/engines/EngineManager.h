@@ -62,6 +62,9 @@ public:
                   const ProcessTable* processes = nullptr, QObject* parent = nullptr);
     ~EngineManager() override;
 
+    // The clock the manager's delays run on; the screens that start engines time their own waits on it.
+    Scheduler& scheduler() const { return m_scheduler; }
+
     // Unread messages of the active workspace, as of the last refreshUnreadBadge().
     int unreadTotal() const { return m_unreadTotal; }
 
