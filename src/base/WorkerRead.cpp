@@ -1,5 +1,7 @@
 #include "base/WorkerRead.h"
 
+#include <QMutex>
+#include <QThread>
 #include <QThreadPool>
 
 namespace {
@@ -36,6 +38,37 @@ QThreadPool* workerPool(WorkerLane lane)
 }
 } // namespace
 
+namespace {
+// The threads let finish that have not finished yet, as far as the GUI thread has heard.
+struct FinishingThreads
+{
+    QMutex mutex;
+    QList<QThread*> threads;
+};
+Q_GLOBAL_STATIC(FinishingThreads, finishingThreads)
+
+bool forget(QThread* thread)
+{
+    const QMutexLocker lock(&finishingThreads()->mutex);
+    return finishingThreads()->threads.removeOne(thread);
+}
+} // namespace
+
+void letThreadFinish(QThread* thread)
+{
+    {
+        const QMutexLocker lock(&finishingThreads()->mutex);
+        finishingThreads()->threads.append(thread);
+    }
+    // Said on the thread itself; deleted from the GUI thread, whose object it is.
+    QObject::connect(thread, &QThread::finished, thread, [thread] {
+        if (forget(thread))
+            thread->deleteLater();
+    });
+    if (thread->isFinished() && forget(thread))
+        thread->deleteLater();
+}
+
 void WorkerDetail::start(WorkerLane lane, std::function<void()> job)
 {
     workerPool(lane)->start(std::move(job));
@@ -45,4 +78,13 @@ void waitForWorkers()
 {
     workerPool(WorkerLane::Shared)->waitForDone();
     workerPool(WorkerLane::Decoding)->waitForDone();
+    QList<QThread*> threads;
+    {
+        const QMutexLocker lock(&finishingThreads()->mutex);
+        threads.swap(finishingThreads()->threads);
+    }
+    for (QThread* thread : std::as_const(threads)) {
+        thread->wait();
+        delete thread;
+    }
 }

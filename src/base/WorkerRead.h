@@ -9,6 +9,8 @@
 #include <type_traits>
 #include <utility>
 
+class QThread;
+
 // Work off the GUI thread whose result comes back to an object that may be gone by then.
 //
 // runOnWorker(receiver, work, deliver) runs `work` (a callable that takes copies of what it needs, touches no QObject
@@ -23,6 +25,11 @@
 // application's shutdown calls it, after the event loop has ended, so no worker outlives the objects it reads files
 // for. A keyring call may wait on the user for good (an unlock prompt); it touches nothing of ours and is abandoned.
 void waitForWorkers();
+
+// Lets a thread of an object's own (one that runs an event loop for it) end without its owner waiting: the thread is
+// deleted once it has finished, and waitForWorkers() waits for it. Its owner has already asked its loop to quit.
+// GUI thread.
+void letThreadFinish(QThread* thread);
 
 // Where work runs. Decoding has two threads of its own, so that a screenful of pictures to decode never holds back
 // the database reads queued on the shared pool.

@@ -161,25 +161,34 @@ void BrowserTabActions::captureEvidenceInBackground(const BrowserQaProject& proj
                                                     const QString& note, std::function<void(BrowserCaptureResult)> done)
 {
     const QString url = ChromiumBrowserController::normalizedURL(browserURL);
-    // Called back only while the browser lives; the database outlives it.
-    m_browser.saveEvidenceInBackground(
+    captureInBackground(
         project.slug, url, note.trimmed(),
-        [db = &m_db, browser = &m_browser, project, url,
-         done = std::move(done)](std::optional<BrowserEvidencePackage> package) {
+        [project, url, done = std::move(done)](BrowserTabActions& actions,
+                                               std::optional<BrowserEvidencePackage> package) {
             if (!package) {
                 done({ std::nullopt, QString() });
                 return;
             }
             // The capture is on disk; its row is kept while another program writes, and `done` follows it.
-            const DevBrowserSessionWrite row = BrowserTabActions(*db, *browser)
-                                                   .sessionRow(project, browser->title(), url, cdpEngine,
-                                                               QStringLiteral("captured"), package->jsonPath);
-            db->kept().write(
+            const DevBrowserSessionWrite row = actions.sessionRow(project, actions.m_browser.title(), url, cdpEngine,
+                                                                  QStringLiteral("captured"), package->jsonPath);
+            actions.m_db.kept().write(
                 QStringLiteral("Saving the browser session"),
-                [row](LocalDB& connection) { return DevQueries(connection).upsertDevBrowserSession(row); }, browser,
-                [package, done](Result<void> stored) {
-                    done({ package, stored.error() });
-                });
+                [row](LocalDB& connection) { return DevQueries(connection).upsertDevBrowserSession(row); },
+                &actions.m_browser, [package, done](Result<void> stored) { done({ package, stored.error() }); });
+        });
+}
+
+void BrowserTabActions::captureInBackground(
+    const QString& projectSlug, const QString& url, const QString& note,
+    std::function<void(BrowserTabActions&, std::optional<BrowserEvidencePackage>)> then)
+{
+    // Called back only while the browser lives; the database outlives it.
+    m_browser.saveEvidenceInBackground(
+        projectSlug, url, note,
+        [db = &m_db, browser = &m_browser, then = std::move(then)](std::optional<BrowserEvidencePackage> package) {
+            BrowserTabActions actions(*db, *browser);
+            then(actions, std::move(package));
         });
 }
 
@@ -197,28 +206,44 @@ BrowserCaptureResult BrowserTabActions::recordCapture(const BrowserQaProject& pr
     return result;
 }
 
-Result<BrowserBugFiled> BrowserTabActions::submitBrowserBug(const BrowserQaProject& project,
-                                                            const BrowserBugReport& report,
-                                                            std::optional<BrowserBugCapture>& capture)
+void BrowserTabActions::submitBrowserBug(const BrowserQaProject& project, const BrowserBugReport& report,
+                                         std::optional<BrowserBugCapture> capture, BugFiled done)
 {
     const QString url = ChromiumBrowserController::normalizedURL(report.browserURL);
     const QString note = report.note.trimmed();
+    // A capture whose bug was not filed is filed now: another would add a second folder for one bug.
+    if (capture && capture->projectId == project.id && capture->url == url && capture->note == note) {
+        Result<BrowserBugFiled> filed = fileBug(project, report, capture);
+        done(std::move(filed), std::move(capture));
+        return;
+    }
+    // Counted as the capture takes its record, which has the same figures.
+    BrowserBugCapture taken { project.id,
+                              url,
+                              note,
+                              QString(),
+                              displayURL(m_browser.currentURL(), report.browserURL),
+                              int(m_browser.consoleEvents().size()),
+                              int(m_browser.networkEvents().size()) };
+    captureInBackground(project.slug, url, note,
+                        [project, report, taken, done = std::move(done)](
+                            BrowserTabActions& actions, std::optional<BrowserEvidencePackage> package) mutable {
+                            taken.capturePath = package ? package->jsonPath : QString();
+                            std::optional<BrowserBugCapture> kept = std::move(taken);
+                            Result<BrowserBugFiled> filed = actions.fileBug(project, report, kept);
+                            done(std::move(filed), std::move(kept));
+                        });
+}
+
+Result<BrowserBugFiled> BrowserTabActions::fileBug(const BrowserQaProject& project, const BrowserBugReport& report,
+                                                   std::optional<BrowserBugCapture>& capture)
+{
+    const QString url = capture->url;
+    const QString note = capture->note;
     const QString title = report.title.trimmed();
     const QString owner = report.owner.trimmed().isEmpty() ? QStringLiteral("unassigned") : report.owner.trimmed();
 
     BrowserBugFiled filed;
-    // A capture whose bug was not filed is filed now: another would add a second folder for one bug.
-    if (!capture || capture->projectId != project.id || capture->url != url || capture->note != note) {
-        const std::optional<BrowserEvidencePackage> package = m_browser.saveEvidence(project.slug, url, note);
-        // Counted after the capture, as the record has them.
-        capture = BrowserBugCapture { project.id,
-                                      url,
-                                      note,
-                                      package ? package->jsonPath : QString(),
-                                      displayURL(m_browser.currentURL(), report.browserURL),
-                                      int(m_browser.consoleEvents().size()),
-                                      int(m_browser.networkEvents().size()) };
-    }
     // The rows are one press: under another program's write lock none is written, and the capture waits for the
     // retry.
     LocalDB::Press press(m_db, QStringLiteral("Filing the bug"));

@@ -98,14 +98,25 @@ public:
     // browser is gone by then. The database must outlive the browser (the application's).
     void captureEvidenceInBackground(const BrowserQaProject& project, const QString& browserURL, const QString& note,
                                      std::function<void(BrowserCaptureResult)> done);
+    // What Create Bug Task gives back: the bug filed or why not, and the capture to pass back on the next press.
+    using BugFiled = std::function<void(Result<BrowserBugFiled> filed, std::optional<BrowserBugCapture> capture)>;
     // Create Bug Task: a capture, the session row ("captured", or "reported" without a capture), a work item of kind
     // "bug" and its evidence row tied to it by id. Fails, and the sheet should stay open with its text, when the work
-    // item is not written; then no evidence row is written either, and `capture` holds the capture taken. Passed
-    // back for the same project, address and note, that capture is filed again instead of a new one.
-    Result<BrowserBugFiled> submitBrowserBug(const BrowserQaProject& project, const BrowserBugReport& report,
-                                             std::optional<BrowserBugCapture>& capture);
+    // item is not written; then no evidence row is written either, and the capture handed back is the one taken.
+    // Passed back for the same project, address and note, that capture is filed again instead of a new one. A new
+    // capture's record is masked and written off the GUI thread, as Capture's, and the rows once it is; `done` gets
+    // the outcome on the GUI thread, and is not called when the browser is gone by then.
+    void submitBrowserBug(const BrowserQaProject& project, const BrowserBugReport& report,
+                          std::optional<BrowserBugCapture> capture, BugFiled done);
 
 private:
+    // A capture whose record is masked and written off the GUI thread; `then` gets it with actions over the same
+    // database and browser, on the GUI thread, while the browser lives.
+    void captureInBackground(const QString& projectSlug, const QString& url, const QString& note,
+                             std::function<void(BrowserTabActions&, std::optional<BrowserEvidencePackage>)> then);
+    // The rows of a bug whose capture is taken.
+    Result<BrowserBugFiled> fileBug(const BrowserQaProject& project, const BrowserBugReport& report,
+                                    std::optional<BrowserBugCapture>& capture);
     // The row "captured" of a capture taken; the result says what was not written.
     BrowserCaptureResult recordCapture(const BrowserQaProject& project, const QString& url,
                                        std::optional<BrowserEvidencePackage> package);

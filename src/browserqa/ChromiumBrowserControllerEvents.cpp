@@ -42,8 +42,43 @@ std::optional<qint64> integral(const QJsonValue& value)
     return static_cast<qint64>(number);
 }
 
+// The value with as many of its members, in the order the JSON writer prints them, as make up at least `units`
+// characters of its text (each counts no more than it writes before the next member), each container closed where
+// they ran out: its text starts as the whole value's does, for longer than is ever kept of it.
+QJsonValue leading(const QJsonValue& value, qsizetype& units)
+{
+    switch (value.type()) {
+    case QJsonValue::Array: {
+        units -= 1;
+        QJsonArray kept;
+        for (const QJsonValue& item : value.toArray()) {
+            if (units <= 0)
+                break;
+            kept.append(leading(item, units));
+        }
+        return kept;
+    }
+    case QJsonValue::Object: {
+        units -= 1;
+        QJsonObject kept;
+        const QJsonObject object = value.toObject();
+        for (auto it = object.begin(); it != object.end() && units > 0; ++it) {
+            units -= it.key().size() + 3;
+            kept.insert(it.key(), leading(it.value(), units));
+        }
+        return kept;
+    }
+    case QJsonValue::String:
+        units -= value.toString().size() + 2;
+        return value;
+    default:
+        units -= 1;
+        return value;
+    }
+}
+
 // One console argument as text: a value as the JSON writer would print it (strings as they are), else its
-// description, else its type.
+// description, else its type. An array or object is cut before it is written: a page may pass megabytes of it.
 QString argumentText(const QJsonObject& argument)
 {
     if (argument.contains(QStringLiteral("value"))) {
@@ -58,9 +93,12 @@ QString argumentText(const QJsonObject& argument)
         case QJsonValue::Null:
             return QStringLiteral("null");
         case QJsonValue::Array:
-            return QString::fromUtf8(QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact));
-        case QJsonValue::Object:
-            return QString::fromUtf8(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
+        case QJsonValue::Object: {
+            qsizetype units = BrowserConsoleEvent::maxTextUnits + 1;
+            const QJsonValue kept = leading(value, units);
+            return QString::fromUtf8(kept.isArray() ? QJsonDocument(kept.toArray()).toJson(QJsonDocument::Compact)
+                                                    : QJsonDocument(kept.toObject()).toJson(QJsonDocument::Compact));
+        }
         case QJsonValue::Undefined:
             break;
         }

@@ -1,22 +1,26 @@
 #include "browserqa/DevToolsChannel.h"
 
+#include "base/WorkerRead.h"
+
 #include <QPointer>
 
 DevToolsChannel::DevToolsChannel(std::unique_ptr<DevToolsTransport> transport, QObject* parent)
     : QObject(parent)
+    , m_thread(new QThread)
     , m_transport(transport.release())
 {
-    m_thread.setObjectName(QStringLiteral("devtools"));
-    m_transport->moveToThread(&m_thread);
+    m_thread->setObjectName(QStringLiteral("devtools"));
+    m_transport->moveToThread(m_thread);
     connect(m_transport, &DevToolsTransport::delivered, this, &DevToolsChannel::take);
     connect(m_transport, &DevToolsTransport::failed, this, &DevToolsChannel::failed);
     connect(m_transport, &DevToolsTransport::retired, this, &QObject::deleteLater);
-    m_thread.start();
+    m_thread->start();
     QMetaObject::invokeMethod(m_transport, &DevToolsTransport::open, Qt::QueuedConnection);
 }
 
 DevToolsChannel::~DevToolsChannel()
 {
+    // Whatever the transport delivers from now on finds no channel: its connections die with this object.
     QMetaObject::invokeMethod(
         m_transport,
         [transport = m_transport] {
@@ -25,7 +29,7 @@ DevToolsChannel::~DevToolsChannel()
             QThread::currentThread()->quit();
         },
         Qt::QueuedConnection);
-    m_thread.wait();
+    letThreadFinish(m_thread);
 }
 
 void DevToolsChannel::sendText(const QString& text)

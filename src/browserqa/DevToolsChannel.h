@@ -18,7 +18,8 @@ class DevToolsChannel final : public QObject
 public:
     // Takes the transport over and opens it on the channel's thread.
     explicit DevToolsChannel(std::unique_ptr<DevToolsTransport> transport, QObject* parent = nullptr);
-    // Hands the browser what it is owed (a close) and ends the thread; waits only for a read already under way.
+    // Hands the browser what it is owed (a close) and ends the thread, without waiting: a message still being read
+    // or parsed there is finished on that thread and goes nowhere.
     ~DevToolsChannel() override;
 
     void sendText(const QString& text);
@@ -38,8 +39,9 @@ signals:
 private:
     void take(const QList<DevToolsMessage>& batch);
 
-    QThread m_thread;
-    // Lives on m_thread; deleted there by the destructor, and by nothing else.
+    // Outlives the channel until its transport is deleted (letThreadFinish()).
+    QThread* m_thread;
+    // Lives on m_thread; deleted there once the destructor has asked, and by nothing else.
     DevToolsTransport* m_transport;
     bool m_retired = false;
 };

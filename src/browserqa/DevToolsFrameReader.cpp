@@ -195,31 +195,77 @@ void DevToolsFrameReader::BoundedJson::feed(QByteArrayView bytes)
         case Where::Outside:
             outside(bytes, i);
             break;
+        case Where::Cutting:
+            cut(bytes, i);
+            break;
         }
     }
 }
 
-// Up to and including the next quote, which starts a literal.
+// Up to and including the next quote, which starts a literal; or up to a comma past maxValues, which starts a cut.
 void DevToolsFrameReader::BoundedJson::outside(QByteArrayView bytes, qsizetype& i)
 {
     const char* data = bytes.data();
-    const auto* quote = static_cast<const char*>(std::memchr(data + i, '"', size_t(bytes.size() - i)));
-    const qsizetype end = quote ? quote - data : bytes.size();
-    for (qsizetype j = end; j > i; --j) {
-        if (!isSpace(data[j - 1])) {
-            m_lastSignificant = data[j - 1];
-            break;
+    const qsizetype size = bytes.size();
+    qsizetype end = i;
+    bool cutting = false;
+    for (; end < size && data[end] != '"'; ++end) {
+        const char c = data[end];
+        if (c == '[' || c == '{') {
+            ++m_values;
+        } else if (c == ',') {
+            if (m_values >= maxValues) {
+                cutting = true;
+                break;
+            }
+            ++m_values;
         }
+        if (!isSpace(c))
+            m_lastSignificant = c;
     }
     m_kept.append(data + i, end - i);
     i = end;
-    if (quote) {
+    if (cutting) {
+        // The comma is left out with the members after it: the container ends where it was cut.
+        ++i;
+        m_where = Where::Cutting;
+        m_cutDepth = 0;
+        m_cutInString = false;
+        m_backslash = false;
+    } else if (i < size) {
         m_kept.append('"');
         ++i;
         startLiteral();
     }
     if (m_kept.size() > maxKeptBytes)
         m_tooLarge = true;
+}
+
+// Skips the rest of a container that ran out of values, up to its closing bracket, which is kept.
+void DevToolsFrameReader::BoundedJson::cut(QByteArrayView bytes, qsizetype& i)
+{
+    const char* data = bytes.data();
+    const qsizetype size = bytes.size();
+    while (i < size) {
+        const char c = data[i++];
+        if (m_cutInString) {
+            if (m_backslash)
+                m_backslash = false;
+            else if (c == '\\')
+                m_backslash = true;
+            else if (c == '"')
+                m_cutInString = false;
+        } else if (c == '"') {
+            m_cutInString = true;
+        } else if (c == '[' || c == '{') {
+            ++m_cutDepth;
+        } else if ((c == ']' || c == '}') && m_cutDepth-- == 0) {
+            m_kept.append(c);
+            m_lastSignificant = c;
+            m_where = Where::Outside;
+            return;
+        }
+    }
 }
 
 void DevToolsFrameReader::BoundedJson::startLiteral()

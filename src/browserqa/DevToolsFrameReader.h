@@ -12,8 +12,8 @@
 // (unmasked, no extensions), or the messages of a debugging pipe, each ended by a NUL byte; each message is parsed as
 // a JSON object. A page may log a message of any size: while a message arrives, every string in it is kept up to
 // textBytes of UTF-8 (whole characters and escapes, then "…"), a "data" value (a screencast frame or a screenshot) up
-// to dataBytes, so what is held and parsed stays small whatever the page sends. Not thread-safe: used by one thread at
-// a time.
+// to dataBytes, and the message up to maxValues values (each array or object is closed where they run out), so what
+// is held and parsed stays small whatever the page sends. Not thread-safe: used by one thread at a time.
 class DevToolsFrameReader final
 {
 public:
@@ -23,8 +23,11 @@ public:
     // the controller's own cut decides what is shown.
     static constexpr qsizetype textBytes = 64 * 1024;
     static constexpr qsizetype dataBytes = 32 * 1024 * 1024;
-    // A message whose kept form grows past this (a page sending megabytes of numbers) is dropped whole.
+    // A message whose kept form grows past this (a page sending megabytes of a number) is dropped whole.
     static constexpr qsizetype maxKeptBytes = 64 * 1024 * 1024;
+    // The arrays, objects and members after the first of each that a message keeps: a parsed value takes ten times
+    // the bytes of a short one written out ("0,"), so megabytes of numbers would be parsed into a gigabyte.
+    static constexpr qsizetype maxValues = 256 * 1024;
 
     struct Output
     {
@@ -53,8 +56,9 @@ private:
         std::optional<QJsonObject> finish();
 
     private:
-        enum class Where { Outside, Literal, Skipping };
+        enum class Where { Outside, Literal, Skipping, Cutting };
         void outside(QByteArrayView bytes, qsizetype& i);
+        void cut(QByteArrayView bytes, qsizetype& i);
         void startLiteral();
         void plainRun(QByteArrayView bytes, qsizetype& i);
         void literalByte(char c);
@@ -73,6 +77,10 @@ private:
         uint m_hex = 0;
         bool m_awaitingLowSurrogate = false;
         int m_utf8Left = 0;
+        qsizetype m_values = 0; // arrays, objects and members after the first, as they come
+        // While cutting: how deep inside the container being cut, and whether inside a string of it.
+        int m_cutDepth = 0;
+        bool m_cutInString = false;
     };
 
     enum class Stage { Header, Payload, Done };

@@ -77,6 +77,8 @@ EngineManager::~EngineManager()
 {
     for (const quint64 id : std::as_const(m_pendingRestarts))
         m_scheduler.cancel(id);
+    for (const quint64 id : std::as_const(m_keyringWaits))
+        m_scheduler.cancel(id);
     // Bursts not handed over yet go too; the worker gives each waiting burst a last try before its thread ends.
     handOverBursts();
     QMetaObject::invokeMethod(
@@ -118,11 +120,39 @@ void EngineManager::start(const Account& account)
         startProcess(account, std::nullopt);
         return;
     }
+    // A keyring that never answers would leave the row on "Starting…" without a word of why. Set first: a keyring
+    // with nothing slow behind it answers within get().
+    m_scheduler.cancel(m_keyringWaits.take(id));
+    m_keyringWaits.insert(id, m_scheduler.schedule(Keychain::answerWaitMs, this, [this, account, attempt] {
+        m_keyringWaits.remove(account.id);
+        if (m_startAttempts.value(account.id) != attempt || m_processes.contains(account.id)
+            || runtime(account.id).status != WAStatus::Starting)
+            return;
+        qWarning("EngineManager.start: the keyring did not answer within %lld s for %s", Keychain::answerWaitMs / 1000,
+                 qUtf8Printable(account.slug));
+        updateRuntime(account.id, [&](RuntimeState& state) {
+            state.status = WAStatus::Error;
+            state.lastLog = keyringSilentText(account);
+        });
+    }));
     // The keyring may wait for the user to unlock it; the window does not.
     m_keychain.get(account.slug, this, [this, account, attempt](std::optional<QString> secret) {
-        if (m_startAttempts.value(account.id) == attempt)
-            startProcess(account, secret);
+        if (m_startAttempts.value(account.id) != attempt)
+            return;
+        m_scheduler.cancel(m_keyringWaits.take(account.id));
+        // Said to have failed while the keyring kept silent; starting now after all.
+        if (runtime(account.id).lastLog == keyringSilentText(account))
+            updateRuntime(account.id, [](RuntimeState& state) {
+                state.status = WAStatus::Starting;
+                state.lastLog.clear();
+            });
+        startProcess(account, secret);
     });
+}
+
+QString EngineManager::keyringSilentText(const Account& account)
+{
+    return Keychain::silentText(QStringLiteral("Starting ") + account.name, QStringLiteral("connect again"));
 }
 
 void EngineManager::startProcess(const Account& account, const std::optional<QString>& secret)

@@ -62,6 +62,9 @@ public:
                   const ProcessTable* processes = nullptr, QObject* parent = nullptr);
     ~EngineManager() override;
 
+    // The clock the manager's delays run on; the screens that start engines time their own waits on it.
+    Scheduler& scheduler() const { return m_scheduler; }
+
     // Unread messages of the active workspace, as of the last refreshUnreadBadge().
     int unreadTotal() const { return m_unreadTotal; }
 
@@ -72,8 +75,10 @@ public:
     std::optional<Account> startedAccount(const QUuid& accountId) const;
     QList<Account> startedAccounts() const { return m_accountsById.values(); }
 
-    // Launches the account's engine unless it is already running.
+    // Launches the account's engine unless it is already running. One whose secret the keyring has not given after
+    // Keychain::answerWaitMs is in error with keyringSilentText() until the keyring answers.
     void start(const Account& account);
+    static QString keyringSilentText(const Account& account);
     // Stops it for good: no automatic restart, also not one that was waiting for its delay.
     void stop(const Account& account);
     // Stops every engine for good at quit: SIGTERM to each, then SIGKILL to those still alive after the grace. Blocks
@@ -208,6 +213,8 @@ private:
     QHash<QUuid, int> m_restartAttempts;
     // Scheduler ids of restarts waiting for their delay.
     QHash<QUuid, quint64> m_pendingRestarts;
+    // The scheduled notice of a start whose secret the keyring has not given yet, by account.
+    QHash<QUuid, quint64> m_keyringWaits;
     int m_unreadTotal = 0;
     WorkerRead m_unreadRead { this };
 

@@ -7,6 +7,13 @@ Keychain::Keychain(SecretStore& secrets)
 {
 }
 
+QString Keychain::silentText(const QString& failed, const QString& then)
+{
+    return QStringLiteral("%1 failed: the keyring did not answer. Unlock the keyring (your desktop's password manager) "
+                          "and %2.")
+        .arg(failed, then);
+}
+
 std::optional<QString> Keychain::get(const QString& account) const
 {
     std::optional<QString> value = m_secrets.lookup(service, account);

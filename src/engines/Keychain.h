@@ -13,6 +13,12 @@ class Keychain final
 {
 public:
     static inline const QString service = QStringLiteral("com.qorv.pavonet");
+    // How long a caller waits for the keyring before it says that the keyring did not answer (a locked one whose
+    // prompt nobody sees, a service that hangs). An answer that comes later still counts.
+    static constexpr qint64 answerWaitMs = 10 * 1000;
+    // What the user reads then: "<failed> failed: the keyring did not answer. Unlock the keyring (your desktop's
+    // password manager) and <then>."
+    static QString silentText(const QString& failed, const QString& then);
 
     explicit Keychain(SecretStore& secrets);
 

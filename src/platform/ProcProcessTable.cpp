@@ -11,6 +11,8 @@
 
 namespace {
 constexpr char tcpListenState[] = "0A";
+// The flag of net/unix that marks a socket accepting connections (__SO_ACCEPTCON).
+constexpr uint unixListenFlag = 0x10000;
 // Fields of `stat` counted from 1, as proc(5) does; the name (field 2) is cut off first, since it may hold spaces.
 constexpr int firstFieldAfterName = 3;
 constexpr int parentPidField = 4;
@@ -156,18 +158,51 @@ PortListeners ProcProcessTable::listeners(int port) const
 {
     PortListeners listeners;
     listeners.sockets = listeningSockets(port);
-    if (listeners.sockets.isEmpty())
-        return listeners;
+    listeners.holders = holders(listeners.sockets);
+    return listeners;
+}
+
+QSet<qint64> ProcProcessTable::unixListeners(const QStringList& paths) const
+{
+    // Lines "Num RefCount Protocol Flags Type St Inode Path"; an abstract name is shown with "@" before it.
+    QSet<QByteArray> names;
+    for (const QString& path : paths) {
+        names.insert(QFile::encodeName(path));
+        names.insert('@' + QFile::encodeName(path));
+    }
+    QSet<quint64> sockets;
+    const QList<QByteArray> lines = readFile(m_root + QStringLiteral("/net/unix")).split('\n');
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QList<QByteArray> fields = lines.at(i).simplified().split(' ');
+        if (fields.size() < 8)
+            continue;
+        bool flagsOk = false;
+        const uint flags = fields.at(3).toUInt(&flagsOk, 16);
+        const QByteArray bound = fields.mid(7).join(' ');
+        bool inodeOk = false;
+        const quint64 inode = fields.at(6).toULongLong(&inodeOk);
+        if (flagsOk && (flags & unixListenFlag) && inodeOk && inode != 0 && names.contains(bound))
+            sockets.insert(inode);
+    }
+    const QMap<qint64, QSet<quint64>> held = holders(sockets);
+    return QSet<qint64>(held.keyBegin(), held.keyEnd());
+}
+
+QMap<qint64, QSet<quint64>> ProcProcessTable::holders(const QSet<quint64>& sockets) const
+{
+    QMap<qint64, QSet<quint64>> holders;
+    if (sockets.isEmpty())
+        return holders;
     for (const qint64 pid : pids()) {
         const QString fdFolder = m_root + QLatin1Char('/') + QString::number(pid) + QStringLiteral("/fd");
         // The links point at "socket:[...]", which is no file: only System lists such dangling links.
         for (const QString& fd : QDir(fdFolder).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
             const quint64 inode = socketInode(readLink(fdFolder + QLatin1Char('/') + fd));
-            if (inode != 0 && listeners.sockets.contains(inode))
-                listeners.holders[pid].insert(inode);
+            if (inode != 0 && sockets.contains(inode))
+                holders[pid].insert(inode);
         }
     }
-    return listeners;
+    return holders;
 }
 
 MemoryInfo ProcProcessTable::memory() const

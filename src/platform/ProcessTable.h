@@ -73,6 +73,10 @@ public:
     virtual QSet<quint64> listeningSockets(int port) const = 0;
     // The sockets listening on the port and the processes holding them; looks through every process's open files.
     virtual PortListeners listeners(int port) const = 0;
+    // The processes holding a listening Unix socket bound to one of `paths`, as a file or under the same abstract name
+    // (an X server and a message bus make both); looks through every process's open files once. A holder whose
+    // descriptors we may not read is left out.
+    virtual QSet<qint64> unixListeners(const QStringList& paths) const = 0;
     // The memory figures; zero where they cannot be read.
     virtual MemoryInfo memory() const = 0;
 };

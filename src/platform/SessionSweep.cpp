@@ -181,13 +181,12 @@ void SessionSweep::sweep(std::vector<Session>& sessions)
     }
 }
 
-// The guard knows each session's id and the start time of its first process. The first process still holding the id
-// (alive or a zombie) proves the session is the one listed, and its group is killed at once; another process holding
-// the id proves the session ended and its id went to another program, which is left alone. Without a first process,
-// what has the session's id is of the session, as an id is not given out again while a member lives; a process
-// started before the session was not made by it. The passes go on until one finds none left (a pass misses what was
-// forked after it listed /proc). It runs in bash where there is one: a pass over a thousand processes takes dash
-// about a second, as its read builtin reads a byte per system call.
+// The guard knows each session's id and the start time of its first process. Only the first process still holding the
+// id (alive or a zombie) proves the session is the one listed: then its group is killed, and every process with the
+// session's id that started after it. Another process holding the id, or none, leaves the session alone: the listed
+// one may have ended and its id gone to another program whose own first process has gone too. The passes go on until
+// one finds none left (a pass misses what was forked after it listed /proc). It runs in bash where there is one: a pass
+// over a thousand processes takes dash about a second, as its read builtin reads a byte per system call.
 const char* SessionSweep::guardScript()
 {
     return R"(trap '' HUP INT TERM PIPE
@@ -206,11 +205,10 @@ while [ "$listed" != ' ' ] && [ $pass -lt 8 ]; do
     kept=' '
     for entry in $listed; do
         id=${entry%:*}
-        if read -r fields 2>/dev/null < "/proc/$id/stat"; then
-            set -- ${fields##*') '}
-            [ "${20}" = "${entry#*:}" ] || continue
-            kill -KILL "-$id" 2>/dev/null
-        fi
+        read -r fields 2>/dev/null < "/proc/$id/stat" || continue
+        set -- ${fields##*') '}
+        [ "${20}" = "${entry#*:}" ] || continue
+        kill -KILL "-$id" 2>/dev/null
         kept="$kept$entry "
     done
     listed=$kept

@@ -53,6 +53,6 @@ public:
     static void sweep(std::vector<Session>& sessions);
     // The shell script of the guard that ends the sessions once the application is gone: it reads "+<id> <start
     // time of the first process>" and "-<id>" lines from its input, and when the input closes it kills what is
-    // left of the sessions still listed. Run it with bash or sh, `-c`.
+    // left of the sessions still listed whose first process is still the one listed. Run it with bash or sh, `-c`.
     static const char* guardScript();
 };

@@ -82,7 +82,6 @@ void ConnectSheet::refresh()
     // While the secret store works the typed values stay as they are, for a retry if it fails.
     const bool busy = m_controller->busy();
     m_connect->setText(busy ? QStringLiteral("Connecting\u2026") : QStringLiteral("Connect"));
-    m_cancel->setEnabled(!busy);
     for (QLineEdit* field : std::as_const(m_fields))
         field->setReadOnly(busy);
     m_error->setText(m_controller->errorText());

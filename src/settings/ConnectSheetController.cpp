@@ -15,10 +15,11 @@ QString trimmed(const QString& text)
 }
 } // namespace
 
-ConnectSheetController::ConnectSheetController(ConnectSheetKind kind, Connect connect, QObject* parent)
+ConnectSheetController::ConnectSheetController(ConnectSheetKind kind, Connect connect, Abandon abandon, QObject* parent)
     : QObject(parent)
     , m_kind(kind)
     , m_connect(std::move(connect))
+    , m_abandon(std::move(abandon))
 {
     for (qsizetype i = 0; i < fields().size(); ++i)
         m_values << QString();
@@ -156,8 +157,9 @@ bool ConnectSheetController::connectAccount()
     if (!values)
         return false;
     setBusy(true);
-    m_connect(*values, [self = QPointer<ConnectSheetController>(this)](const Result<void>& done) {
-        if (self)
+    const quint64 attempt = ++m_attempt;
+    m_connect(*values, [self = QPointer<ConnectSheetController>(this), attempt](const Result<void>& done) {
+        if (self && self->m_attempt == attempt)
             self->finish(done);
     });
     return true;
@@ -176,8 +178,12 @@ void ConnectSheetController::finish(const Result<void>& done)
 
 void ConnectSheetController::cancel()
 {
-    if (m_busy)
-        return;
+    if (m_busy) {
+        ++m_attempt;
+        if (m_abandon)
+            m_abandon();
+        setBusy(false);
+    }
     emit dismissRequested();
 }
 

@@ -21,7 +21,7 @@ struct ConnectField
 
 // One showing of a credential sheet: its texts, the typed values, when "Connect" is enabled, and connecting. The
 // values are trimmed of spaces and tabs (never line breaks) before they are checked and handed on; the e-mail app
-// password is handed on as typed. While a connect runs the sheet is busy (nothing can be pressed); one that fails
+// password is handed on as typed. While a connect runs the sheet is busy (only Cancel can be pressed); one that fails
 // keeps the sheet open with the typed values and the failure's message. GUI thread.
 class ConnectSheetController final : public QObject
 {
@@ -35,8 +35,10 @@ public:
     // Gets the checked values in field order and calls `finished` once, now or later (the secret store answers on
     // a worker); a failure stays on the sheet. An answer after the sheet has gone is dropped.
     using Connect = std::function<void(const QStringList& values, Finished finished)>;
+    // Gives up the connect that runs; its answer is dropped.
+    using Abandon = std::function<void()>;
 
-    ConnectSheetController(ConnectSheetKind kind, Connect connect, QObject* parent = nullptr);
+    ConnectSheetController(ConnectSheetKind kind, Connect connect, Abandon abandon = {}, QObject* parent = nullptr);
 
     ConnectSheetKind kind() const { return m_kind; }
     QString title() const;
@@ -60,7 +62,7 @@ public slots:
     // "Connect" and Return: checks again and hands the values on (true when it did); asks to close once that
     // succeeded.
     bool connectAccount();
-    // Ignored while a connect runs: the secret store's answer decides.
+    // Asks to close; a connect that runs is given up first.
     void cancel();
 
 signals:
@@ -76,6 +78,9 @@ private:
 
     ConnectSheetKind m_kind;
     Connect m_connect;
+    Abandon m_abandon;
+    // Numbers the connects, so that the answer of one given up finds a newer number.
+    quint64 m_attempt = 0;
     QStringList m_values;
     QString m_errorText;
     bool m_busy = false;

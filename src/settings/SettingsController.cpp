@@ -1,5 +1,6 @@
 #include "settings/SettingsController.h"
 
+#include "base/Scheduler.h"
 #include "calendar/CalendarSource.h"
 #include "db/ControlChatQueries.h"
 #include "db/DraftQueries.h"
@@ -235,8 +236,25 @@ Account SettingsController::directConnect(const QString& name, Channel channel)
 void SettingsController::storeSecret(const Account& account, const QString& secret, const QString& what,
                                      std::function<void(Result<void>)> finished)
 {
+    const quint64 attempt = ++m_connectAttempts;
+    // A keyring whose unlock prompt nobody sees would leave the sheet on "Connecting…" for good.
+    const quint64 wait = m_engine.scheduler().schedule(Keychain::answerWaitMs, this, [this, attempt, what, finished] {
+        if (!m_pendingConnects.contains(attempt))
+            return;
+        qWarning("SettingsController.connect: the keyring did not answer within %lld s for %s",
+                 Keychain::answerWaitMs / 1000, qUtf8Printable(m_pendingConnects.value(attempt).account.slug));
+        abandonConnect(attempt);
+        if (finished)
+            finished(Failure {
+                Keychain::silentText(QStringLiteral("Saving the %1").arg(what), QStringLiteral("connect again")) });
+    });
+    m_pendingConnects.insert(attempt, PendingConnect { account, wait });
     // A locked keyring waits for the user to unlock it: the store runs on the secrets worker, never here.
-    m_keychain.set(secret, account.slug, this, [this, account, what, finished = std::move(finished)](bool stored) {
+    m_keychain.set(secret, account.slug, this, [this, account, attempt, what, finished](bool stored) {
+        // Given up meanwhile (the sheet was cancelled or said that the keyring kept silent): nothing starts.
+        if (!m_pendingConnects.contains(attempt))
+            return;
+        m_engine.scheduler().cancel(m_pendingConnects.take(attempt).wait);
         if (stored) {
             // The engine reads the secret back (and the e-mail address from the account) when it starts.
             m_engine.start(account);
@@ -252,6 +270,23 @@ void SettingsController::storeSecret(const Account& account, const QString& secr
                                               "it is running and unlocked, then connect again.")
                                    .arg(what) });
     });
+}
+
+void SettingsController::cancelConnect()
+{
+    const QList<quint64> attempts = m_pendingConnects.keys();
+    for (const quint64 attempt : attempts)
+        abandonConnect(attempt);
+}
+
+void SettingsController::abandonConnect(quint64 attempt)
+{
+    const PendingConnect pending = m_pendingConnects.take(attempt);
+    const Account& account = pending.account;
+    m_engine.scheduler().cancel(pending.wait);
+    m_store.remove(account);
+    // Queued behind the store the keyring has not answered: a secret it stores late does not stay behind.
+    m_keychain.remove(account.slug, this);
 }
 
 void SettingsController::connectAccount(ConnectSheetKind kind, const QStringList& values,

@@ -99,9 +99,13 @@ public:
     void runCardAction(const ChannelCard& card);
     // The credential sheets' completion: add the account, store its secret under its slug, start its engine. The
     // secret store answers on a worker, then `finished` is called (while this controller lives). A secret that
-    // cannot be stored takes the account back out and fails, so the sheet stays open with the message.
+    // cannot be stored takes the account back out and fails, so the sheet stays open with the message; so does a
+    // keyring that has not answered after Keychain::answerWaitMs, whose late answer then starts nothing.
     void connectAccount(ConnectSheetKind kind, const QStringList& values,
                         std::function<void(Result<void>)> finished = {});
+    // A credential sheet closed while its secret is being stored: the account goes again, the secret too once the
+    // keyring gets to it, and `finished` is not called.
+    void cancelConnect();
 
     // ---- Account rows ----
     void runAccountAction(const Account& account, AccountAction action);
@@ -201,6 +205,8 @@ private:
     void storeSecret(const Account& account, const QString& secret, const QString& what,
                      std::function<void(Result<void>)> finished);
     void removeAccount(const Account& account, AccountRowKind kind);
+    // Takes back the account of a connect whose secret the keyring has not stored yet.
+    void abandonConnect(quint64 attempt);
     void tick();
     template<class Read, class Apply> void readInBackground(WorkerRead& slot, Read read, Apply apply);
 
@@ -224,6 +230,14 @@ private:
     SettingsSection m_selectedSection = SettingsSection::Account;
     bool m_showAdd = false;
     std::optional<ConnectSheetKind> m_connectSheet;
+    // The connects whose secret the keyring has yet to store, by number: the account and the wait for the keyring.
+    struct PendingConnect
+    {
+        Account account;
+        quint64 wait = 0;
+    };
+    QHash<quint64, PendingConnect> m_pendingConnects;
+    quint64 m_connectAttempts = 0;
     std::optional<Account> m_pairing;
 
     QList<SyncHealthRow> m_syncHealthRows;

@@ -381,12 +381,13 @@ void SettingsView::syncSheets()
 
     const std::optional<ConnectSheetKind> kind = m_controller->connectSheet();
     if (kind && !m_connectSheet) {
-        auto* sheetController
-            = new ConnectSheetController(*kind,
-                                         [controller = m_controller, kind = *kind](
-                                             const QStringList& values, ConnectSheetController::Finished finished) {
-                                             controller->connectAccount(kind, values, std::move(finished));
-                                         });
+        auto* sheetController = new ConnectSheetController(
+            *kind,
+            [controller = m_controller, kind = *kind](const QStringList& values,
+                                                      ConnectSheetController::Finished finished) {
+                controller->connectAccount(kind, values, std::move(finished));
+            },
+            [controller = m_controller] { controller->cancelConnect(); });
         m_connectSheet = new ConnectSheet(sheetController, this);
         sheetController->setParent(m_connectSheet);
         m_connectSheet->setAttribute(Qt::WA_DeleteOnClose);

@@ -2,6 +2,7 @@
 
 #include "base/Scheduler.h"
 #include "platform/ProcProcessTable.h"
+#include "platform/X11Session.h"
 
 #include <QHash>
 #include <QSet>
@@ -19,20 +20,49 @@
 namespace {
 using namespace Qt::StringLiterals;
 
-// init and systemd, display servers and compositors, the message bus, sound servers, display managers, sshd, and
-// this application.
+// init and systemd; X servers, Wayland compositors, X window managers and compositing managers; the message bus;
+// sound servers; display managers; sshd; and this application. The kernel's name is cut to 15 bytes.
 const QSet<QString>& protectedNames()
 {
     static const QSet<QString> names {
-        u"init"_s,     u"systemd"_s,        u"Xorg"_s,        u"Xwayland"_s,
-        u"X"_s,        u"gnome-shell"_s,    u"mutter"_s,      u"kwin_wayland"_s,
-        u"kwin_x11"_s, u"plasmashell"_s,    u"sway"_s,        u"weston"_s,
-        u"Hyprland"_s, u"dbus-daemon"_s,    u"dbus-broker"_s, u"dbus-broker-lau"_s,
-        u"pipewire"_s, u"pipewire-pulse"_s, u"wireplumber"_s, u"pulseaudio"_s,
-        u"gdm"_s,      u"gdm3"_s,           u"sddm"_s,        u"lightdm"_s,
-        u"sshd"_s,     u"pavonet"_s,
+        u"init"_s,        u"systemd"_s,        u"Xorg"_s,         u"Xwayland"_s,
+        u"X"_s,           u"Xvfb"_s,           u"Xvnc"_s,         u"Xtigervnc"_s,
+        u"Xtightvnc"_s,   u"Xephyr"_s,         u"Xnest"_s,        u"Xdummy"_s,
+        u"gnome-shell"_s, u"mutter"_s,         u"kwin_wayland"_s, u"kwin_x11"_s,
+        u"plasmashell"_s, u"sway"_s,           u"weston"_s,       u"Hyprland"_s,
+        u"wayfire"_s,     u"labwc"_s,          u"river"_s,        u"niri"_s,
+        u"openbox"_s,     u"xfwm4"_s,          u"metacity"_s,     u"marco"_s,
+        u"muffin"_s,      u"cinnamon"_s,       u"compiz"_s,       u"i3"_s,
+        u"awesome"_s,     u"bspwm"_s,          u"dwm"_s,          u"fluxbox"_s,
+        u"blackbox"_s,    u"icewm"_s,          u"jwm"_s,          u"fvwm"_s,
+        u"fvwm3"_s,       u"herbstluftwm"_s,   u"xmonad"_s,       u"enlightenment"_s,
+        u"budgie-wm"_s,   u"gala"_s,           u"picom"_s,        u"compton"_s,
+        u"xcompmgr"_s,    u"dbus-daemon"_s,    u"dbus-broker"_s,  u"dbus-broker-lau"_s,
+        u"pipewire"_s,    u"pipewire-pulse"_s, u"wireplumber"_s,  u"pulseaudio"_s,
+        u"gdm"_s,         u"gdm3"_s,           u"sddm"_s,         u"lightdm"_s,
+        u"sshd"_s,        u"pavonet"_s,
     };
     return names;
+}
+
+// The socket paths and abstract names of a D-Bus address; several addresses are separated by ";", their keys by ","
+// and values are %-escaped.
+QStringList busSockets(const QString& address)
+{
+    QStringList sockets;
+    for (const QString& one : address.split(u';', Qt::SkipEmptyParts)) {
+        if (!one.startsWith(u"unix:"_s))
+            continue;
+        for (const QString& pair : one.mid(5).split(u',', Qt::SkipEmptyParts)) {
+            const QString key = pair.section(u'=', 0, 0);
+            const QString value = QString::fromUtf8(QByteArray::fromPercentEncoding(pair.section(u'=', 1).toUtf8()));
+            if (value.isEmpty())
+                continue;
+            if (key == u"path"_s || key == u"abstract"_s)
+                sockets << value;
+        }
+    }
+    return sockets;
 }
 
 QString commandOf(const ProcessInfo& process)
@@ -125,7 +155,8 @@ ResourceProcessRow ResourceMonitor::rowOf(const ProcessInfo& process, qint64 own
     return row;
 }
 
-QList<ResourceProcessRow> ResourceMonitor::processRows(const QList<ProcessInfo>& processes, qint64 ownPid, uint ownUid)
+QList<ResourceProcessRow> ResourceMonitor::processRows(const QList<ProcessInfo>& processes, qint64 ownPid, uint ownUid,
+                                                       const QSet<qint64>& session)
 {
     QHash<qint64, qint64> parents;
     for (const ProcessInfo& process : processes)
@@ -143,6 +174,7 @@ QList<ResourceProcessRow> ResourceMonitor::processRows(const QList<ProcessInfo>&
     for (const ProcessInfo& process : processes) {
         ResourceProcessRow row = rowOf(process, ownPid, ownUid);
         row.isOwn = row.isOwn || descendsFromUs(process.pid);
+        row.isProtected = row.isProtected || session.contains(process.pid);
         if (row.rssKB > 0)
             rows << std::move(row);
     }
@@ -156,9 +188,20 @@ bool ResourceMonitor::isProtectedName(const QString& name)
     return protectedNames().contains(name);
 }
 
+QSet<qint64> ResourceMonitor::sessionPids(const ProcessTable& table, const QString& display, const QString& busAddress)
+{
+    QSet<qint64> pids = X11Session::managerPids(display);
+    QStringList sockets = busSockets(busAddress);
+    if (const QString server = X11Session::socketPath(display); !server.isEmpty())
+        sockets << server;
+    return pids.unite(table.unixListeners(sockets));
+}
+
 Result<ResourceSnapshot> ResourceMonitor::capture(const ProcessTable& table, qint64 ownPid, uint ownUid)
 {
-    const QList<ResourceProcessRow> rows = processRows(table.processes(), ownPid, ownUid);
+    const QSet<qint64> session
+        = sessionPids(table, qEnvironmentVariable("DISPLAY"), qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS"));
+    const QList<ResourceProcessRow> rows = processRows(table.processes(), ownPid, ownUid, session);
     // Our own process always has memory, so an empty list means the table could not be read.
     if (rows.isEmpty())
         return Failure { u"Reading the process table failed: no process with memory was found"_s };

@@ -5,6 +5,7 @@
 #include "system/ResourceSnapshot.h"
 
 #include <QObject>
+#include <QSet>
 
 #include <memory>
 #include <optional>
@@ -48,11 +49,17 @@ public:
     bool terminate(const ResourceProcessRow& row);
 
     // The rows of the processes with resident memory, largest first (ties keep pid order), marked protected by the
-    // rules above.
-    static QList<ResourceProcessRow> processRows(const QList<ProcessInfo>& processes, qint64 ownPid, uint ownUid);
+    // rules above; the processes of `session` (sessionPids()) are protected too.
+    static QList<ResourceProcessRow> processRows(const QList<ProcessInfo>& processes, qint64 ownPid, uint ownUid,
+                                                 const QSet<qint64>& session = {});
     static ResourceProcessRow rowOf(const ProcessInfo& process, qint64 ownPid, uint ownUid);
     // System processes of a Linux desktop, by the kernel's name or the program's file name (exact case).
     static bool isProtectedName(const QString& name);
+    // The processes that hold the desktop session up whatever they are called: the X server listening on the socket
+    // of `display`, the window and compositing managers that display names, and the message bus listening at
+    // `busAddress` (a D-Bus address, "unix:path=..." or "unix:abstract=...").
+    static QSet<qint64> sessionPids(const ProcessTable& table, const QString& display, const QString& busAddress);
+    // A snapshot, the processes of this session ($DISPLAY, $DBUS_SESSION_BUS_ADDRESS) protected.
     static Result<ResourceSnapshot> capture(const ProcessTable& table, qint64 ownPid, uint ownUid);
 
 signals:

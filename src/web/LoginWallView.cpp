@@ -168,7 +168,10 @@ void LoginWallView::refresh()
     m_error->setText(error);
     m_error->setVisible(!error.isEmpty());
     // A wrapping label has no natural width in a centring layout: as wide as the text, up to 380, then it wraps.
-    m_error->setFixedWidth(std::min(380, m_error->fontMetrics().horizontalAdvance(error) + 4));
+    const int width = std::min(380, m_error->fontMetrics().horizontalAdvance(error) + 4);
+    m_error->setFixedWidth(width);
+    // Its hint is for its preferred width, wider than this: a long message was cut after a few lines.
+    m_error->setFixedHeight(m_error->heightForWidth(width));
 }
 
 void LoginWallView::changeEvent(QEvent* event)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engines/Keychain.h"
+
 #include <QObject>
 #include <QString>
 #include <QUrl>
@@ -27,10 +29,9 @@ public:
     static constexpr qint64 signInLifetimeMs = 10 * 60 * 1000;
     // How long the start waits for the keyring to give back the stored session before the sign-in wall says that it
     // did not; the session still comes back if the keyring answers later.
-    static constexpr qint64 keyringWaitMs = 10 * 1000;
-    static inline const QString keyringSilentMessage
-        = QStringLiteral("Restoring your session failed: the keyring did not answer. Unlock the keyring (your "
-                         "desktop's password manager) and start Pavonet again, or sign in.");
+    static constexpr qint64 keyringWaitMs = Keychain::answerWaitMs;
+    static inline const QString keyringSilentMessage = Keychain::silentText(
+        QStringLiteral("Restoring your session"), QStringLiteral("start Pavonet again, or sign in"));
     // A sign-in whose workspace did not answer: what failed, why, and what the user can do about it.
     static QString unreachableMessage(const QString& base, const QString& why);
 

@@ -1,5 +1,7 @@
 #include "TestRegistry.h"
 
+#include "FiledBug.h"
+
 #include "base/WorkerRead.h"
 #include "browserqa/BrowserTabActions.h"
 #include "browserqa/ChromiumBrowserController.h"
@@ -246,6 +248,42 @@ private slots:
         QCOMPARE(sessionRow(t).at(6), captured->package->jsonPath);
     }
 
+    // Create Bug Task takes its capture as Capture does: the record is masked and written off the GUI thread, the
+    // rows once it is; a browser gone meanwhile gets nothing back.
+    void aBugIsFiledOnceItsRecordIsWritten()
+    {
+        TempDatabase t;
+        QTemporaryDir data;
+        auto browser = std::make_unique<ChromiumBrowserController>(offline(data.path()));
+        const BrowserBugReport report { "x.test", "token=abcdefgh", "Broken", "high", "me" };
+        std::optional<Result<BrowserBugFiled>> filed;
+        BrowserTabActions(t.db(), *browser)
+            .submitBrowserBug(site, report, std::nullopt,
+                              [&filed](Result<BrowserBugFiled> result, std::optional<BrowserBugCapture>) {
+                                  filed = std::move(result);
+                              });
+        QVERIFY(!filed);
+        QCOMPARE(t.engineScalar("SELECT count(*) FROM work_item;"), std::optional<QString>("0"));
+        QTRY_VERIFY(filed.has_value());
+        QVERIFY2(filed->ok(), qPrintable(filed->error()));
+        QFile record((*filed)->capturePath);
+        QVERIFY(record.open(QIODevice::ReadOnly));
+        QCOMPARE(QJsonDocument::fromJson(record.readAll()).object().value("note").toString(),
+                 QString("token=[redacted]"));
+        QCOMPARE(t.engineScalar("SELECT count(*) FROM work_item;"), std::optional<QString>("1"));
+
+        bool called = false;
+        BrowserTabActions(t.db(), *browser)
+            .submitBrowserBug(site, report, std::nullopt,
+                              [&called](Result<BrowserBugFiled>, std::optional<BrowserBugCapture>) { called = true; });
+        browser.reset();
+        waitForWorkers();
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        QVERIFY(!called);
+        QCOMPARE(t.engineScalar("SELECT count(*) FROM work_item;"), std::optional<QString>("1"));
+    }
+
     void aFiledBugWritesTheSessionItemAndEvidence()
     {
         TempDatabase t;
@@ -257,8 +295,9 @@ private slots:
         BrowserTabActions actions(t.db(), browser);
 
         std::optional<BrowserBugCapture> capture;
-        const Result<BrowserBugFiled> filed = actions.submitBrowserBug(
-            site, { " y.test/cart ", "  Cart is empty\nafter login ", "  Cart empty  ", " medium", "   " }, capture);
+        const Result<BrowserBugFiled> filed = filedBug(
+            actions, site, { " y.test/cart ", "  Cart is empty\nafter login ", "  Cart empty  ", " medium", "   " },
+            capture);
         QVERIFY2(filed.ok(), qPrintable(filed.error()));
         QVERIFY(!capture);
         QVERIFY(filed->workItemId.startsWith("item:swift:"));
@@ -304,7 +343,7 @@ private slots:
 
         std::optional<BrowserBugCapture> capture;
         const Result<BrowserBugFiled> filed
-            = actions.submitBrowserBug({ "pj:1", "site", std::nullopt }, { "", "", "Broken", "high", "me" }, capture);
+            = filedBug(actions, { "pj:1", "site", std::nullopt }, { "", "", "Broken", "high", "me" }, capture);
         QCOMPARE(filed.error(), QStringLiteral("Creating the work item failed: the work_item table is missing"));
         // The session is recorded without a capture; no evidence is written without its item.
         QCOMPARE(sessionRow(t).mid(4, 3), (QStringList { "playwright-chrome", "reported", "" }));
@@ -326,7 +365,7 @@ private slots:
 
         std::optional<BrowserBugCapture> capture;
         QVERIFY(t.engineExec(QStringLiteral("BEGIN IMMEDIATE;")));
-        const Result<BrowserBugFiled> refused = actions.submitBrowserBug(site, report, capture);
+        const Result<BrowserBugFiled> refused = filedBug(actions, site, report, capture);
         QVERIFY(t.engineExec(QStringLiteral("ROLLBACK;")));
         QCOMPARE(refused.error(),
                  QStringLiteral("Filing the bug failed: the database is busy (another program is writing)"));
@@ -337,7 +376,7 @@ private slots:
         const QString firstCapture = capture->capturePath;
 
         setNow(t.db(), QStringLiteral("2026-01-31T09:05:00Z"));
-        const Result<BrowserBugFiled> filed = actions.submitBrowserBug(site, report, capture);
+        const Result<BrowserBugFiled> filed = filedBug(actions, site, report, capture);
         QVERIFY2(filed.ok(), qPrintable(filed.error()));
         QCOMPARE(filed->capturePath, firstCapture);
         QVERIFY(!capture);

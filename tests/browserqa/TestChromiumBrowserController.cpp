@@ -353,6 +353,17 @@ private slots:
             << consoleCall("error", many)
             << QStringList { "error", manyTexts.join(' ').left(BrowserConsoleEvent::maxTextUnits) + QChar(0x2026),
                              current, "0" };
+        // An array or object argument is cut before it is written: the text is the start of the whole one's.
+        QJsonArray large;
+        for (int i = 0; i < 100'000; ++i)
+            large.append(
+                i % 3 ? QJsonValue(i)
+                      : QJsonValue(QJsonObject { { "k", QString::number(i) }, { "a", QJsonArray { i, true } } }));
+        const QString largeText = QString::fromUtf8(QJsonDocument(large).toJson(QJsonDocument::Compact));
+        QTest::newRow("large array") << consoleCall("error", { QJsonObject { { "value", large } } })
+                                     << QStringList { "error",
+                                                      largeText.left(BrowserConsoleEvent::maxTextUnits) + QChar(0x2026),
+                                                      current, "0" };
         QTest::newRow("log entry") << eventMessage(
             "Log.entryAdded",
             { { "entry",

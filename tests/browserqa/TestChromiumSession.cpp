@@ -1,5 +1,7 @@
 #include "TestRegistry.h"
 
+#include "FiledBug.h"
+
 #include "browserqa/BrowserTabActions.h"
 #include "browserqa/ChromiumBrowserController.h"
 #include "doubles/PageServer.h"
@@ -221,8 +223,8 @@ private slots:
         BrowserTabActions actions(t.db(), *m_browser);
         std::optional<BrowserBugCapture> capture;
         const Result<BrowserBugFiled> filed
-            = actions.submitBrowserBug({ "pj:1", "site", std::nullopt },
-                                       { m_pages.url("/problems.html"), "Broken", "Broken", "high", "" }, capture);
+            = filedBug(actions, { "pj:1", "site", std::nullopt },
+                       { m_pages.url("/problems.html"), "Broken", "Broken", "high", "" }, capture);
         QVERIFY2(filed.ok(), qPrintable(filed.error()));
         QCOMPARE(t.engineScalar("SELECT engine||' '||status||' '||last_capture_path FROM dev_browser_session;"),
                  std::optional<QString>("chrome-cdp captured " + filed->capturePath));

@@ -2,9 +2,12 @@
 
 #include "TestRegistry.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QtEndian>
+
 #include <QtTest>
+#include <functional>
 
 using namespace Qt::StringLiterals;
 
@@ -122,6 +125,51 @@ private slots:
                 QCOMPARE(consoleValue(out.messages.first()), value);
                 QCOMPARE(out.messages.last(), QJsonObject({ { "id", 2 } }));
             }
+        }
+    }
+
+    // Megabytes of short values would parse into ten times their bytes: each container is closed where the message's
+    // values run out, the rest of it skipped however it is written (brackets, commas and quotes inside its strings).
+    void valuesAreBoundedAsTheyArrive()
+    {
+        constexpr qsizetype bound = DevToolsFrameReader::maxValues;
+        QByteArray flat = "{\"id\":7,\"result\":{\"list\":[0";
+        for (qsizetype i = 1; i < 3 * bound; ++i)
+            flat += i % 2 ? ",\"],\\\"[{\"" : ",0";
+        flat += "],\"tail\":\"gone\"},\"after\":1}";
+        QByteArray nested = "{\"rows\":[[0]";
+        for (qsizetype i = 1; i < bound; ++i)
+            nested += ",[0,{\"a\":[1]}]";
+        nested += "]}";
+        const std::function<qsizetype(const QJsonValue&)> count = [&count](const QJsonValue& value) {
+            qsizetype values = 1;
+            if (value.isArray()) {
+                for (const QJsonValue& item : value.toArray())
+                    values += count(item);
+            } else if (value.isObject()) {
+                for (const QJsonValue& item : value.toObject())
+                    values += count(item);
+            }
+            return values;
+        };
+        for (const qsizetype chunk : { qsizetype(1) << 30, qsizetype(997) }) {
+            DevToolsFrameReader reader(DevToolsFrameReader::Framing::NulEnded);
+            DevToolsFrameReader::Output out;
+            const QByteArray stream = flat + '\0' + nested + '\0' + "{\"id\":2}" + '\0';
+            for (qsizetype at = 0; at < stream.size(); at += chunk)
+                reader.feed(QByteArrayView(stream).sliced(at, std::min(chunk, stream.size() - at)), out);
+            QCOMPARE(out.messages.size(), 3);
+            const QJsonObject first = out.messages.at(0);
+            QCOMPARE(first["id"].toInt(), 7);
+            const QJsonArray list = first["result"]["list"].toArray();
+            QVERIFY(list.size() <= bound);
+            QVERIFY(list.size() > bound - 8);
+            QCOMPARE(list.at(1).toString(), u"],\"[{"_s);
+            QVERIFY(!first["result"].toObject().contains(u"tail"_s));
+            QVERIFY(!first.contains(u"after"_s));
+            QVERIFY(count(out.messages.at(1)) <= 2 * bound);
+            QVERIFY(count(out.messages.at(1)) > bound);
+            QCOMPARE(out.messages.at(2), QJsonObject({ { "id", 2 } }));
         }
     }
 

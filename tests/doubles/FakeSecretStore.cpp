@@ -1,5 +1,6 @@
 #include "doubles/FakeSecretStore.h"
 
+#include <QPointer>
 #include <QTimer>
 
 std::optional<QString> FakeSecretStore::lookup(const QString& service, const QString& account)
@@ -47,6 +48,8 @@ std::optional<FakeSecretStore::Item> FakeSecretStore::item(const QString& servic
 void FakeSecretStore::lookupAsync(const QString& service, const QString& account, QObject* context, Found found)
 {
     std::optional<QString> value = lookup(service, account);
+    if (hold(context, [value, found] { found(value); }))
+        return;
     if (!m_answerLater) {
         found(std::move(value));
         return;
@@ -69,9 +72,30 @@ void FakeSecretStore::answer(QObject* context, Done done, bool result)
 {
     if (!done)
         return;
+    if (hold(context, [result, done] { done(result); }))
+        return;
     if (!m_answerLater) {
         done(result);
         return;
     }
     QTimer::singleShot(0, context, [result, done = std::move(done)] { done(result); });
+}
+
+bool FakeSecretStore::hold(QObject* context, std::function<void()> give)
+{
+    if (!m_holding)
+        return false;
+    m_held.append([context = QPointer<QObject>(context), give = std::move(give)] {
+        if (context)
+            give();
+    });
+    return true;
+}
+
+void FakeSecretStore::releaseAnswers()
+{
+    m_holding = false;
+    const QList<std::function<void()>> held = std::exchange(m_held, {});
+    for (const std::function<void()>& give : held)
+        give();
 }

@@ -6,6 +6,8 @@
 #include <QMap>
 #include <QPair>
 
+#include <functional>
+
 // An in-memory secret store that records what it was asked and can be told to fail.
 class FakeSecretStore final : public SecretStore
 {
@@ -36,6 +38,10 @@ public:
     void removeAsync(const QString& service, const QString& account, QObject* context, Done done) override;
 
     void setAnswerLater(bool later) { m_answerLater = later; }
+    // A keyring that keeps silent: answers are kept until releaseAnswers() gives them, in the order of the calls.
+    void holdAnswers() { m_holding = true; }
+    void releaseAnswers();
+    qsizetype heldAnswers() const { return m_held.size(); }
 
     // While failing, lookups find nothing, stores and removals return false, and the items stay as they are.
     void setFailing(bool failing) { m_failing = failing; }
@@ -49,9 +55,13 @@ public:
 
 private:
     void answer(QObject* context, Done done, bool result);
+    // False when the answer was held.
+    bool hold(QObject* context, std::function<void()> give);
 
     QMap<QPair<QString, QString>, Item> m_items;
     QList<Call> m_calls;
     bool m_failing = false;
     bool m_answerLater = false;
+    bool m_holding = false;
+    QList<std::function<void()>> m_held;
 };

@@ -10,6 +10,8 @@ namespace {
 const QByteArray tcpHeader = "  sl  local_address rem_address   st tx_queue rx_queue tr tm->when retrnsmt   uid  "
                              "timeout inode\n";
 
+const QByteArray unixHeader = "Num       RefCount Protocol Flags    Type St Inode Path\n";
+
 // A broken fixture fails the test that builds it.
 void check(bool ok, const char* what)
 {
@@ -55,11 +57,13 @@ QByteArray statusText(const ProcessInfo& process)
 ProcFixture::ProcFixture()
     : m_tcp(tcpHeader)
     , m_tcp6(tcpHeader)
+    , m_unix(unixHeader)
 {
     check(m_dir.isValid(), "temporary folder");
     check(QDir(m_dir.path()).mkpath(QStringLiteral("net")), "net folder");
     writeFile(QStringLiteral("net/tcp"), m_tcp);
     writeFile(QStringLiteral("net/tcp6"), m_tcp6);
+    writeFile(QStringLiteral("net/unix"), m_unix);
 }
 
 void ProcFixture::addProcess(const ProcessInfo& process, const QList<quint64>& sockets)
@@ -96,6 +100,14 @@ void ProcFixture::addSocket(quint64 inode, int port, bool ipv6, const char* stat
         + " 00000000:00000000 00:00000000 00000000  1000        0 " + QByteArray::number(inode)
         + " 1 0000000000000000 100 0 0 10 0\n";
     writeFile(ipv6 ? QStringLiteral("net/tcp6") : QStringLiteral("net/tcp"), table);
+}
+
+void ProcFixture::addUnixSocket(quint64 inode, const QString& path, bool listening)
+{
+    // Listening: the accepting flag and state 01 (unconnected); accepted: no flag and state 03 (connected).
+    m_unix += "0000000000000000: 00000002 00000000 " + QByteArray(listening ? "00010000" : "00000000") + " 0001 "
+        + (listening ? "01 " : "03 ") + QByteArray::number(inode) + ' ' + QFile::encodeName(path) + '\n';
+    writeFile(QStringLiteral("net/unix"), m_unix);
 }
 
 void ProcFixture::writeFile(const QString& relativePath, const QByteArray& content)

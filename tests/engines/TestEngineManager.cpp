@@ -150,6 +150,29 @@ private slots:
                  QStringLiteral("123:tok"));
     }
 
+    // A keyring that keeps silent: once the start has waited long enough the row says so and what to do, instead of
+    // "Starting…" for good; the engine still starts when the keyring answers after all.
+    void aSilentKeyringIsNamedAndALateAnswerStillStarts()
+    {
+        EngineFixture f;
+        const Account account = EngineFixture::account(QStringLiteral("bot"), QStringLiteral("TELEGRAM"));
+        f.secrets.seed(Keychain::service, account.slug, QStringLiteral("123:tok"));
+        f.secrets.setAnswerLater(true);
+        f.manager.start(account);
+        f.scheduler.advance(Keychain::answerWaitMs - 1);
+        QCOMPARE(f.status(account), WAStatus::Starting);
+        f.scheduler.advance(1);
+        QCOMPARE(f.status(account), WAStatus::Error);
+        QCOMPARE(f.manager.runtime(account.id).lastLog,
+                 u"Starting bot failed: the keyring did not answer. Unlock the keyring (your desktop's password "
+                 "manager) and connect again."_s);
+
+        QTRY_COMPARE(f.launchCount(), 1);
+        QCOMPARE(f.fake.launches().first().value("env").toObject().value("TELEGRAM_BOT_TOKEN").toString(),
+                 QStringLiteral("123:tok"));
+        QVERIFY(f.manager.runtime(account.id).lastLog != EngineManager::keyringSilentText(account));
+    }
+
     void launchesWithTheChannelsCommandLineAndEnvironment()
     {
         QFETCH(std::optional<QString>, channelRaw);

@@ -5,7 +5,9 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QLocalServer>
 #include <QTcpServer>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <unistd.h>
@@ -173,6 +175,25 @@ private slots:
         QCOMPARE(table.listeners(port + 1).holders, (QMap<qint64, QSet<quint64>> { { 33, { 103 } } }));
     }
 
+    // The display's socket: a listener under its path or its abstract name is the server; an accepted connection
+    // shows the same path but makes no listener, and a longer path that starts alike is another display.
+    void findsWhoListensOnAUnixSocket()
+    {
+        ProcFixture proc;
+        const QString path = u"/tmp/.X11-unix/X1"_s;
+        proc.addUnixSocket(200, path);
+        proc.addUnixSocket(201, u"@"_s + path);
+        proc.addUnixSocket(202, path, false);
+        proc.addUnixSocket(203, u"/tmp/.X11-unix/X10"_s);
+        proc.addProcess(makeProcess(40, 1000, 1, u"Xvfb"_s, {}, {}, {}, 0), { 200, 202 });
+        proc.addProcess(makeProcess(41, 1000, 2, u"Xabstract"_s, {}, {}, {}, 0), { 201 });
+        proc.addProcess(makeProcess(42, 1000, 3, u"handed"_s, {}, {}, {}, 0), { 202 });
+        proc.addProcess(makeProcess(43, 1000, 4, u"Xother"_s, {}, {}, {}, 0), { 203 });
+        const ProcProcessTable table(proc.root());
+        QCOMPARE(table.unixListeners({ path }), (QSet<qint64> { 40, 41 }));
+        QCOMPARE(table.unixListeners({ u"/tmp/.X11-unix/X2"_s }), QSet<qint64>());
+    }
+
     void readsThisProcessFromTheRealProc()
     {
         const ProcProcessTable table;
@@ -199,6 +220,11 @@ private slots:
         const PortListeners listeners = table.listeners(server.serverPort());
         QCOMPARE(listeners.sockets.size(), 1);
         QCOMPARE(listeners.holders.value(::getpid()), listeners.sockets);
+
+        QTemporaryDir dir;
+        QLocalServer local;
+        QVERIFY(local.listen(dir.filePath(u"socket"_s)));
+        QCOMPARE(table.unixListeners({ local.fullServerName() }), QSet<qint64> { ::getpid() });
     }
 };
 

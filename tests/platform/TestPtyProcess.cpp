@@ -288,37 +288,57 @@ private slots:
     }
 
     // The guard, after the application is gone, kills a session only while its first process is the one that was
-    // listed: with the same pid and start time it is the terminal's, with another start time it is another program's.
+    // listed: with the same pid and start time it is the terminal's; with another start time, or with no first process
+    // left, the id may have gone to another program, whose session is left alone.
     void guardKillsOnlyTheSessionThatWasListed_data()
     {
         QTest::addColumn<QString>("shell");
-        QTest::addColumn<bool>("sameStart");
+        QTest::addColumn<QString>("listed");
         for (const QString& shell : { u"/bin/bash"_s, u"/bin/sh"_s }) {
-            QTest::addRow("%s, the listed process", qPrintable(shell)) << shell << true;
-            QTest::addRow("%s, another process with its pid", qPrintable(shell)) << shell << false;
+            QTest::addRow("%s, the listed process", qPrintable(shell)) << shell << u"same"_s;
+            QTest::addRow("%s, another process with its pid", qPrintable(shell)) << shell << u"other start"_s;
+            QTest::addRow("%s, the first process gone", qPrintable(shell)) << shell << u"first gone"_s;
         }
     }
 
     void guardKillsOnlyTheSessionThatWasListed()
     {
         QFETCH(QString, shell);
-        QFETCH(bool, sameStart);
+        QFETCH(QString, listed);
         Bystander bystander;
         QTRY_VERIFY(bystander.ready());
-        const quint64 started = SessionSweep::startTime(bystander.pid).value_or(0);
+        pid_t id = bystander.pid;
+        qint64 member = bystander.pid;
+        if (listed == u"first gone"_s) {
+            // A session whose first process has ended, leaving a job: the session keeps its id without a process of
+            // that pid.
+            QProcess leader;
+            leader.start(u"setsid"_s, { u"sh"_s, u"-c"_s, u"sleep 600 >/dev/null 2>&1 & echo $$ $!"_s });
+            QVERIFY(leader.waitForFinished(TestWait::timeoutMs));
+            const QList<QByteArray> pids = leader.readAllStandardOutput().simplified().split(' ');
+            id = pid_t(pids.value(0).toInt());
+            member = pids.value(1).toLongLong();
+            QVERIFY(member > 0);
+            QTRY_VERIFY(gone(id));
+            QFile stat(u"/proc/%1/stat"_s.arg(member));
+            QVERIFY(stat.open(QIODevice::ReadOnly));
+            QCOMPARE(stat.readAll().split(')').last().simplified().split(' ').value(3).toLongLong(), qint64(id));
+        }
+        const auto killMember = qScopeGuard([member] { ::kill(pid_t(member), SIGKILL); });
+        const quint64 started = SessionSweep::startTime(pid_t(member)).value_or(0);
         QVERIFY(started > 0);
         QProcess guard;
         guard.start(shell, { u"-c"_s, QString::fromLatin1(SessionSweep::guardScript()), u"guard"_s });
         QVERIFY(guard.waitForStarted());
-        guard.write("+" + QByteArray::number(bystander.pid) + ' '
-                    + QByteArray::number(sameStart ? started : started - 1) + "\n");
+        guard.write("+" + QByteArray::number(id) + ' '
+                    + QByteArray::number(listed == u"other start"_s ? started - 1 : started) + "\n");
         guard.closeWriteChannel();
         QVERIFY(guard.waitForFinished(TestWait::timeoutMs));
         QCOMPARE(guard.exitCode(), 0);
-        if (sameStart)
+        if (listed == u"same"_s)
             QTRY_VERIFY_WITH_TIMEOUT(bystander.process.state() == QProcess::NotRunning, TestWait::timeoutMs);
         else
-            QVERIFY(!ended(bystander.pid));
+            QVERIFY(!ended(member));
     }
 
     // A terminated terminal's session is unlisted (no longer ended at quit nor by the guard) once none of it is left,

@@ -98,6 +98,32 @@ private slots:
         QCOMPARE(dismissed.size(), 1);
         QVERIFY(sheet.errorText().isEmpty());
     }
+
+    // Cancel while the secret is being stored gives the connect up: the sheet closes at once and the answer that
+    // comes after it changes nothing.
+    void cancelWhileConnectingGivesTheConnectUp()
+    {
+        ConnectSheetController::Finished pending;
+        int abandoned = 0;
+        ConnectSheetController sheet(
+            ConnectSheetKind::Telegram,
+            [&](const QStringList&, ConnectSheetController::Finished finished) { pending = std::move(finished); },
+            [&] { ++abandoned; });
+        QSignalSpy dismissed(&sheet, &ConnectSheetController::dismissRequested);
+        sheet.setValue(0, u"123:abc"_s);
+        QVERIFY(sheet.connectAccount());
+        QVERIFY(sheet.busy());
+        sheet.cancel();
+        QCOMPARE(abandoned, 1);
+        QCOMPARE(dismissed.size(), 1);
+        QVERIFY(!sheet.busy());
+
+        pending(Failure { u"Saving the bot token failed: locked"_s });
+        QVERIFY(sheet.errorText().isEmpty());
+        QCOMPARE(dismissed.size(), 1);
+        sheet.cancel(); // nothing runs: nothing to give up
+        QCOMPARE(abandoned, 1);
+    }
 };
 
 PAVONET_TEST_CLASS(TestConnectSheetController)

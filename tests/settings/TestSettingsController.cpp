@@ -136,7 +136,6 @@ private slots:
         QVERIFY(sheet.busy());
         QVERIFY(!sheet.canConnect());
         QVERIFY(!sheet.connectAccount()); // a second press while busy hands nothing on
-        sheet.cancel();
         QTRY_VERIFY(!sheet.busy());
 
         QCOMPARE(dismissed.size(), 0);

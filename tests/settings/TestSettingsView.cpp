@@ -459,13 +459,11 @@ private slots:
         QTest::keyClicks(sheet->fields().constFirst(), u" 123:abc "_s);
         QVERIFY(sheet->connectButton()->isEnabled());
         sheet->connectButton()->click();
-        // Until the keyring answers: nothing to press, the button says why.
+        // Until the keyring answers: nothing to press but Cancel, the button says why.
         QVERIFY(!sheet->connectButton()->isEnabled());
-        QVERIFY(!sheet->cancelButton()->isEnabled());
+        QVERIFY(sheet->cancelButton()->isEnabled());
         QCOMPARE(sheet->connectButton()->text(), u"Connecting\u2026"_s);
         QVERIFY(sheet->fields().constFirst()->isReadOnly());
-        QTest::keyClick(sheet, Qt::Key_Escape);
-        QVERIFY(sheet->isVisible());
 
         QTRY_VERIFY(sheet->errorBar()->text().startsWith(u"Saving the bot token failed"_s));
         QVERIFY(sheet->isVisible());
@@ -485,6 +483,59 @@ private slots:
         QTRY_VERIFY(!view.connectSheet());
         QCOMPARE(f.fakeSecrets.item(Keychain::service, u"telegram-bot"_s)->secret, u"123:abc"_s);
         QCOMPARE(f.store.accounts().size(), 1);
+    }
+
+    // A keyring that never answers: the sheet says so once the wait is over and can be connected again, Cancel
+    // works all along, and the late answer of a connect given up starts nothing and leaves no secret behind.
+    void connectSheetNamesASilentKeyringAndCancelGivesTheConnectUp()
+    {
+        for (const bool cancelled : { false, true }) {
+            SettingsFixture f;
+            f.fakeSecrets.holdAnswers();
+            SettingsView view(&f.controller);
+            view.show();
+            f.controller.runCardAction(ChannelCardModel::card(Channel::Telegram));
+            QTRY_VERIFY(view.connectSheet());
+            const QPointer<ConnectSheet> sheet = view.connectSheet();
+            QTest::keyClicks(sheet->fields().constFirst(), u"123:abc"_s);
+            sheet->connectButton()->click();
+            QCOMPARE(f.fakeSecrets.heldAnswers(), 1);
+            QCOMPARE(sheet->connectButton()->text(), u"Connecting\u2026"_s);
+            QVERIFY(sheet->cancelButton()->isEnabled());
+            QCOMPARE(f.store.accounts().size(), 1);
+
+            if (cancelled) {
+                sheet->cancelButton()->click();
+                QTRY_VERIFY(!view.connectSheet());
+                QVERIFY(f.store.accounts().isEmpty());
+            } else {
+                f.scheduler.advance(Keychain::answerWaitMs - 1);
+                QCOMPARE(sheet->connectButton()->text(), u"Connecting\u2026"_s);
+                f.scheduler.advance(1);
+                QCOMPARE(sheet->errorBar()->text(),
+                         u"Saving the bot token failed: the keyring did not answer. Unlock the keyring (your "
+                         "desktop's password manager) and connect again."_s);
+                QCOMPARE(sheet->connectButton()->text(), u"Connect"_s);
+                QVERIFY(sheet->connectButton()->isEnabled());
+                QVERIFY(!sheet->fields().constFirst()->isReadOnly());
+                QVERIFY(f.store.accounts().isEmpty());
+            }
+
+            f.fakeSecrets.releaseAnswers();
+            QVERIFY(f.store.accounts().isEmpty());
+            QVERIFY(!f.fakeSecrets.item(Keychain::service, u"telegram-bot"_s));
+            QCOMPARE(f.engine.runtimeStates().size(), 0);
+            QCOMPARE(f.fake.launches().size(), qsizetype(0));
+            if (cancelled)
+                continue;
+
+            // Unlocked now: the same sheet connects.
+            sheet->connectButton()->click();
+            QTRY_VERIFY(!view.connectSheet());
+            QCOMPARE(f.fakeSecrets.item(Keychain::service, u"telegram-bot"_s)->secret, u"123:abc"_s);
+            QCOMPARE(f.store.accounts().size(), 1);
+            QTRY_COMPARE(f.fake.launches().size(), qsizetype(1));
+        }
     }
 };
 

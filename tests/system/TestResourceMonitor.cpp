@@ -3,6 +3,7 @@
 #include "TestRegistry.h"
 #include "doubles/ManualScheduler.h"
 #include "doubles/ProcFixture.h"
+#include "doubles/ScopedEnvironment.h"
 #include "platform/ProcProcessTable.h"
 
 #include <QHash>
@@ -52,6 +53,7 @@ public:
     std::optional<ProcessInfo> process(qint64 pid) const override { return m_table.process(pid); }
     QSet<quint64> listeningSockets(int port) const override { return m_table.listeningSockets(port); }
     PortListeners listeners(int port) const override { return m_table.listeners(port); }
+    QSet<qint64> unixListeners(const QStringList& paths) const override { return m_table.unixListeners(paths); }
     MemoryInfo memory() const override { return m_table.memory(); }
 
     mutable std::atomic<int> listings = 0;
@@ -131,6 +133,16 @@ private slots:
             << process(133, u"xorg"_s, u"/tmp/xorg"_s, { u"/tmp/xorg"_s }, 10) << u"xorg"_s << u"App"_s << false;
         QTest::newRow("sshd renamed by its session")
             << process(134, u"sshd"_s, {}, { u"sshd: ana [priv]"_s }, 10, 0) << u"sshd"_s << u"App"_s << true;
+        QTest::newRow("X server of a virtual display")
+            << process(136, u"Xvfb"_s, u"/usr/bin/Xvfb"_s, { u"Xvfb"_s, u":99"_s }, 10) << u"Xvfb"_s << u"App"_s
+            << true;
+        QTest::newRow("X server of a remote desktop")
+            << process(137, u"Xtigervnc"_s, u"/usr/bin/Xtigervnc"_s, { u"/usr/bin/Xtigervnc"_s, u":1"_s }, 10)
+            << u"Xtigervnc"_s << u"App"_s << true;
+        QTest::newRow("nested X server") << process(138, u"Xephyr"_s, u"/usr/bin/Xephyr"_s, { u"Xephyr"_s }, 10)
+                                         << u"Xephyr"_s << u"App"_s << true;
+        QTest::newRow("window manager") << process(139, u"openbox"_s, u"/usr/bin/openbox"_s, { u"openbox"_s }, 10)
+                                        << u"openbox"_s << u"App"_s << true;
         QTest::newRow("another user's process")
             << process(135, u"python3"_s, {}, { u"/usr/bin/python3"_s, u"job.py"_s }, 10, 33) << u"python3"_s
             << u"App"_s << true;
@@ -169,6 +181,38 @@ private slots:
         QVERIFY(!rows.value(800).isProtected);
         QCOMPARE(rows.value(802).role(), u"App"_s);
         QCOMPARE(rows.value(803).role(), u"App"_s);
+    }
+
+    // The X server of $DISPLAY and the session bus are found by the sockets they listen on, whatever they are
+    // called; a process holding only a connection the X server accepted is not the server.
+    void sessionServersAreProtectedWhateverTheirName()
+    {
+        ProcFixture proc;
+        // No X server answers on this display: the managers are asked for and none is found.
+        const QString display = u":4093"_s;
+        const QString xSocket = u"/tmp/.X11-unix/X4093"_s;
+        proc.addUnixSocket(500, xSocket);
+        proc.addUnixSocket(501, u"@"_s + xSocket);
+        proc.addUnixSocket(502, xSocket, false);
+        proc.addUnixSocket(503, u"@/tmp/dbus-Pavonet test"_s);
+        proc.addProcess(process(50, u"display-server"_s, u"/opt/x/display-server"_s, { u"display-server"_s }, 10),
+                        { 500, 501, 502 });
+        proc.addProcess(process(51, u"handed"_s, u"/usr/bin/handed"_s, { u"handed"_s }, 10), { 502 });
+        proc.addProcess(process(52, u"bus"_s, u"/opt/bus/bus"_s, { u"bus"_s }, 10), { 503 });
+        proc.addProcess(process(53, u"node"_s, u"/usr/bin/node"_s, { u"node"_s }, 10));
+        const ProcProcessTable table(proc.root());
+        QCOMPARE(ResourceMonitor::sessionPids(table, display, u"unix:abstract=/tmp/dbus-Pavonet%20test,guid=0f"_s),
+                 (QSet<qint64> { 50, 52 }));
+
+        ScopedEnvironment environment;
+        environment.set("DISPLAY", display.toUtf8());
+        environment.set("DBUS_SESSION_BUS_ADDRESS", "tcp:host=localhost,port=1;unix:abstract=/tmp/dbus-Pavonet%20test");
+        const Result<ResourceSnapshot> snapshot = ResourceMonitor::capture(table, ownPid, me);
+        QVERIFY(snapshot.ok());
+        QHash<qint64, bool> protectedByPid;
+        for (const ResourceProcessRow& row : snapshot->topProcesses)
+            protectedByPid.insert(row.pid, row.isProtected);
+        QCOMPARE(protectedByPid, (QHash<qint64, bool> { { 50, true }, { 51, false }, { 52, true }, { 53, false } }));
     }
 
     void labelsUsePowersOf1024_data()

@@ -144,6 +144,8 @@ private slots:
         for (const QString& part : { closed, WebApi::baseUrlKey, QStringLiteral("scripts/demo"),
                                      QStringLiteral("scripts/workspace-server --configure") })
             QVERIFY2(f.error->text().contains(part), qPrintable(part));
+        // The whole message is shown, not its first lines.
+        QTRY_VERIFY(f.error->height() >= f.error->heightForWidth(f.error->width()));
 
         const auto cleanup = qScopeGuard([] { QorvTheme::setSystemAppearance(Appearance::Light); });
         for (const Appearance appearance : { Appearance::Light, Appearance::Dark }) {

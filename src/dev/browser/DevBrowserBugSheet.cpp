@@ -13,6 +13,7 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QVBoxLayout>
 
 namespace DevBrowserBugSheetParts {
@@ -159,13 +160,12 @@ DevBrowserBugSheet::DevBrowserBugSheet(DevWorkspaceController* controller, QWidg
     connect(m_cancel, &QAbstractButton::clicked, controller,
             [controller] { controller->setSheetPresented(DevWorkspaceSheet::BrowserBug, false); });
     connect(m_create, &QAbstractButton::clicked, this, [this] {
-        const Result<void> filed = DevBrowserTab(*m_controller).submitBug();
-        if (filed.ok()) {
-            m_failure->hide();
-            return;
-        }
-        m_failure->setText(filed.error());
-        m_failure->show();
+        DevBrowserTab(*m_controller).submitBug([sheet = QPointer(this)](const Result<void>& filed) {
+            if (!sheet)
+                return;
+            sheet->m_failure->setText(filed.ok() ? QString() : filed.error());
+            sheet->m_failure->setVisible(!filed.ok());
+        });
     });
 
     connect(controller, &DevWorkspaceController::viewChanged, this, &DevBrowserBugSheet::refresh);
@@ -194,7 +194,7 @@ void DevBrowserBugSheet::refresh()
         button->setColors(selected ? PillButton::primaryColors() : PillButton::secondaryColors());
         button->setChecked(selected);
     }
-    m_create->setEnabled(!state.browserBugTitle.trimmed().isEmpty() && tab.hasProject());
+    m_create->setEnabled(!state.browserBugTitle.trimmed().isEmpty() && tab.hasProject() && !state.bugFiling);
 }
 
 PillButton* DevBrowserBugSheet::severityButton(const QString& value) const

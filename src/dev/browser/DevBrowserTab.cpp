@@ -293,29 +293,53 @@ void DevBrowserTab::runQuickAction(const QString& title)
     m_controller.createLocalSession(action.label, action.command);
 }
 
-Result<void> DevBrowserTab::submitBug()
+void DevBrowserTab::submitBug(std::function<void(Result<void>)> done)
 {
     ChromiumBrowserController* browser = m_controller.browser();
     const std::optional<BrowserQaProject> p = project();
-    if (!p)
-        return Failure { QStringLiteral("Could not file the bug: no project is selected") };
-    if (!browser)
-        return Failure { QStringLiteral("Could not file the bug: the browser is not ready") };
+    if (!p) {
+        done(Failure { QStringLiteral("Could not file the bug: no project is selected") });
+        return;
+    }
+    if (!browser) {
+        done(Failure { QStringLiteral("Could not file the bug: the browser is not ready") });
+        return;
+    }
     const DevWorkspaceState& state = m_controller.state();
     m_controller.browserAddresses().remember(ChromiumBrowserController::normalizedURL(state.browserURL));
+    // The bug being filed answers this press too; a second capture would file a second bug.
+    if (state.bugFiling)
+        return;
     const BrowserBugReport report { state.browserURL, state.bugNote, state.browserBugTitle, state.browserBugSeverity,
                                     state.browserBugOwner };
-    std::optional<BrowserBugCapture> capture = state.pendingBugCapture;
-    const Result<BrowserBugFiled> filed
-        = BrowserTabActions(*m_controller.dependencies().db, *browser).submitBrowserBug(*p, report, capture);
-    m_controller.updateState([&](DevWorkspaceState& s) { s.pendingBugCapture = capture; });
-    if (!filed.ok())
-        return Failure { filed.error() };
+    const std::optional<BrowserBugCapture> capture = state.pendingBugCapture;
+    m_controller.updateState([](DevWorkspaceState& s) { s.bugFiling = true; });
+    // The page's logs are masked off the GUI thread; nothing is answered once the workspace has closed.
+    BrowserTabActions(*m_controller.dependencies().db, *browser)
+        .submitBrowserBug(*p, report, capture,
+                          [controller = QPointer(&m_controller), done = std::move(done)](
+                              const Result<BrowserBugFiled>& filed, const std::optional<BrowserBugCapture>& kept) {
+                              if (controller)
+                                  DevBrowserTab(*controller).finishBug(filed, kept, done);
+                          });
+}
+
+void DevBrowserTab::finishBug(const Result<BrowserBugFiled>& filed, const std::optional<BrowserBugCapture>& capture,
+                              const std::function<void(Result<void>)>& done)
+{
+    m_controller.updateState([&](DevWorkspaceState& s) {
+        s.bugFiling = false;
+        s.pendingBugCapture = capture;
+    });
+    if (!filed.ok()) {
+        done(Failure { filed.error() });
+        return;
+    }
     for (const QString& warning : filed->warnings)
         logFailure("DevBrowserTab.submitBug", warning);
     m_controller.updateState([](DevWorkspaceState& s) { s.bugNote.clear(); });
     m_controller.setSheetPresented(DevWorkspaceSheet::BrowserBug, false);
     m_controller.setWorkspaceTab(DevWorkspaceTab::Tasks);
     m_controller.refresh(true);
-    return {};
+    done({});
 }

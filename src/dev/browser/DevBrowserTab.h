@@ -6,10 +6,13 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 class BrowserTabActions;
 class DevWorkspaceController;
+struct BrowserBugCapture;
+struct BrowserBugFiled;
 struct BrowserQaProject;
 
 // One step of the Browser tab's journey strip.
@@ -98,11 +101,14 @@ public:
     // A path of a capture; none for the newest row's capture, else the evidence folder.
     void openEvidence(const std::optional<QString>& path);
     void runQuickAction(const QString& title);
-    // Create Bug Task. On success the note empties, the sheet closes and the Tasks tab shows; on failure the sheet
-    // keeps its fields and the failure says why.
-    Result<void> submitBug();
+    // Create Bug Task, whose record is written off the GUI thread: `done` gets the outcome later, unless the workspace
+    // has closed by then. On success the note empties, the sheet closes and the Tasks tab shows; on failure the sheet
+    // keeps its fields and the failure says why. A press while a bug is being filed does nothing.
+    void submitBug(std::function<void(Result<void>)> done);
 
 private:
+    void finishBug(const Result<BrowserBugFiled>& filed, const std::optional<BrowserBugCapture>& capture,
+                   const std::function<void(Result<void>)>& done);
     std::optional<BrowserQaProject> project() const;
     QString evidenceRoot() const;
 

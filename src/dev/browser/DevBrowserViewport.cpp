@@ -64,6 +64,11 @@ DevBrowserViewport::DevBrowserViewport(ChromiumBrowserController* browser, QWidg
     m_noticeTitle->setPalette(light);
     notice->addWidget(m_noticeTitle, 0, Qt::AlignHCenter);
     m_noticeDetail = new TextLabel(QString(), AppFont::ui(11.5), TextLabel::Tone::Muted, m_notice);
+    // The viewport is dark in both appearances: the theme's muted grey would be dark on dark in the light one, and the
+    // detail is where a failure says why.
+    QPalette muted = m_noticeDetail->palette();
+    muted.setColor(QPalette::PlaceholderText, QColor(0xA1A1AA));
+    m_noticeDetail->setPalette(muted);
     m_noticeDetail->setAlignment(Qt::AlignCenter);
     m_noticeDetail->setWordWrap(true);
     notice->addWidget(m_noticeDetail, 0, Qt::AlignHCenter);
@@ -90,14 +95,18 @@ void DevBrowserViewport::refresh()
     const bool hasFrame = m_browser && !m_browser->frameImage().isNull();
     const bool running = m_browser && m_browser->isRunning();
     const bool connecting = m_browser && m_browser->isConnecting();
-    // A start that failed says why where Open was pressed, not only in the log.
-    const QString failure = m_browser && !running && !connecting && m_browser->status() == QLatin1String("failed")
+    // A start that failed and a page that was lost say why where the page was, not only in the log; over the last
+    // frame of a lost page too.
+    const QString status = m_browser ? m_browser->status() : QString();
+    const bool failed = status == QLatin1String("failed");
+    const QString failure = m_browser && !running && !connecting && (failed || status == QLatin1String("disconnected"))
         ? OutsideText::line(m_browser->lastError())
         : QString();
-    m_notice->setVisible(!hasFrame);
-    if (!hasFrame) {
+    m_notice->setVisible(!hasFrame || !failure.isEmpty());
+    if (!m_notice->isHidden()) {
         const bool found = m_browser && m_browser->chromePath().has_value();
-        m_noticeTitle->setText(!failure.isEmpty() ? QStringLiteral("Opening Chromium failed")
+        m_noticeTitle->setText(!failure.isEmpty() ? (failed ? QStringLiteral("Opening Chromium failed")
+                                                            : QStringLiteral("Chromium disconnected"))
                                    : found        ? QStringLiteral("Open an in-app Chromium session")
                                                   : QStringLiteral("Install Google Chrome or Chromium"));
         m_noticeDetail->setText(
@@ -144,6 +153,11 @@ QString DevBrowserViewport::chipText() const
     return m_chip->text();
 }
 
+bool DevBrowserViewport::chipShowsItsWord() const
+{
+    return m_chip->width() >= m_chip->sizeHint().width();
+}
+
 bool DevBrowserViewport::spinnerShown() const
 {
     return !m_spinner->isHidden();
@@ -173,6 +187,9 @@ void DevBrowserViewport::paintEvent(QPaintEvent*)
     if (m_browser && !m_browser->frameImage().isNull()) {
         painter.fillRect(rect(), Qt::black);
         painter.drawImage(frameRect(), m_browser->frameImage());
+        // The notice over the last frame of a lost page stays readable on a light page.
+        if (!m_notice->isHidden())
+            painter.fillRect(rect(), QColor(8, 9, 11, 215));
     }
     painter.setBrush(Qt::NoBrush);
     painter.setPen(QPen(QorvTheme::border().resolve(QorvTheme::appearanceOf(this)), 1));

@@ -11,7 +11,8 @@ class Spinner;
 class QLabel;
 
 // The Browser tab's live picture: the newest frame fitted on black (its shape kept, centred), a status chip and a
-// spinner while the browser starts, and while there is no frame a notice with "Open Chromium". A click (the point
+// spinner while the browser starts, and while there is no frame, or the start failed or the page was lost (then with
+// why, over the dimmed last frame), a notice with "Open Chromium". A click (the point
 // where the button is released) goes to the page. It draws the controller's frame and keeps no copy.
 class DevBrowserViewport final : public QWidget
 {
@@ -24,6 +25,8 @@ public:
     QString noticeDetail() const;
     bool noticeShown() const;
     QString chipText() const;
+    // The chip is as wide as its word needs.
+    bool chipShowsItsWord() const;
     PillButton* openButton() const { return m_open; }
     bool spinnerShown() const;
     // Where the frame is drawn in this widget; empty without a frame.

@@ -58,6 +58,8 @@ struct DevWorkspaceState
     QString browserBugOwner = QStringLiteral("unassigned");
     // The capture of a Create Bug Task whose work item was not written; the next press files it again.
     std::optional<BrowserBugCapture> pendingBugCapture;
+    // Create Bug Task is writing its record and rows.
+    bool bugFiling = false;
 
     // ---- Project editor sheet -------------------------------------------------------------------------------------
     bool projectSheetPresented = false;

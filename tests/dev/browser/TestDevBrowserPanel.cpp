@@ -6,6 +6,7 @@
 #include "dev/browser/DevBrowserEvidencePreview.h"
 #include "dev/browser/DevBrowserViewport.h"
 #include "dev/workspace/DevWorkspaceController.h"
+#include "doubles/DevToolsPeer.h"
 #include "doubles/TempDatabase.h"
 #include "ui/PillButton.h"
 
@@ -113,6 +114,39 @@ private slots:
         QCOMPARE(viewport->chipText(), u"failed"_s);
     }
 
+    // A page that is lost (here the browser closes its socket) says why in the viewport, over its dimmed last frame,
+    // as a failed start does; the chip shows its whole word.
+    void aLostPageSaysWhyInTheViewport()
+    {
+        TempDatabase t;
+        QTemporaryDir data;
+        DevToolsPeer peer;
+        QVERIFY(peer.start());
+        peer.answerNewPage(u"P1"_s);
+        ChromiumBrowserController::Options options;
+        options.port = peer.port();
+        options.executables = {};
+        options.dataFolder = data.path();
+        DevWorkspaceDependencies dependencies { &t.db(), t.path() };
+        dependencies.browserOptions = options;
+        DevWorkspaceController controller(WorkConsoleContext::dev(), dependencies);
+        DevBrowserPanel panel(&controller);
+        panel.resize(1100, 900);
+        panel.show();
+        DevBrowserViewport* viewport = panel.viewport();
+        controller.browser()->open(u"http://127.0.0.1:1/"_s);
+        QTRY_VERIFY(peer.connected(u"P1"_s));
+        peer.push(u"P1"_s, DevToolsPeer::frame(1));
+        QTRY_VERIFY(!viewport->noticeShown());
+
+        peer.dropPage(u"P1"_s);
+        QTRY_COMPARE(viewport->noticeTitle(), u"Chromium disconnected"_s);
+        QVERIFY(viewport->noticeShown());
+        QCOMPARE(viewport->noticeDetail(), u"browser quit"_s);
+        QCOMPARE(viewport->chipText(), u"disconnected"_s);
+        QTRY_VERIFY(viewport->chipShowsItsWord());
+    }
+
     // The notice sits centred in the viewport: its detail keeps both of its lines instead of a narrow guess.
     void noticeDetailIsShownWhole()
     {
@@ -209,7 +243,10 @@ private slots:
         w.controller.setSheetPresented(DevWorkspaceSheet::BrowserBug, true);
         QVERIFY(w.t.engineExec(u"DROP TABLE work_item;"_s));
         sheet.createButton()->click();
-        QVERIFY(!sheet.failureText().isEmpty());
+        // Disabled while the record is written off the GUI thread.
+        QVERIFY(!sheet.createButton()->isEnabled());
+        QTRY_VERIFY(!sheet.failureText().isEmpty());
+        QVERIFY(sheet.createButton()->isEnabled());
         QVERIFY(s.browserBugSheetPresented);
         QCOMPARE(sheet.noteEditor()->toPlainText(), u"steps"_s);
     }
@@ -223,9 +260,9 @@ private slots:
         sheet.ownerField()->clear();
         QTest::keyClicks(sheet.ownerField(), u"  Codex "_s);
         sheet.createButton()->click();
+        QTRY_COMPARE(w.controller.state().workspaceTab, DevWorkspaceTab::Tasks);
         QVERIFY(sheet.failureText().isEmpty());
         QCOMPARE(w.t.engineScalar(u"SELECT title||'|'||priority||'|'||owner FROM work_item"_s), u"Broken|low|Codex"_s);
-        QCOMPARE(w.controller.state().workspaceTab, DevWorkspaceTab::Tasks);
     }
 };
 

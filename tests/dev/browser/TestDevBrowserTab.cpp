@@ -250,7 +250,9 @@ private slots:
         QCOMPARE(w.scalar(u"SELECT count(*) FROM dev_browser_session"_s), u"0"_s);
         QVERIFY(!w.controller.state().browserBugSheetPresented);
         QVERIFY(w.controller.state().localSessions.isEmpty());
-        QVERIFY(!tab.submitBug().ok());
+        std::optional<Result<void>> refused;
+        tab.submitBug([&refused](const Result<void>& filed) { refused = filed; });
+        QVERIFY(refused && !refused->ok());
         // Evidence Folder and Assign Codex still open their tabs, titled with local.
         tab.runQuickAction(u"Codex"_s);
         QCOMPARE(w.controller.state().localSessions.first()->title(), u"local-codex-1"_s);
@@ -409,8 +411,20 @@ private slots:
         DevBrowserTab tab(w.controller);
         w.type(u"example.test"_s, u"Checkout hangs"_s);
         tab.prepareBugReport();
-        QVERIFY(tab.submitBug().ok());
+        // A second press while the first is filed files nothing more.
+        std::optional<Result<void>> filed;
+        int answers = 0;
+        for (int press = 0; press < 2; ++press)
+            tab.submitBug([&](const Result<void>& result) {
+                filed = result;
+                ++answers;
+            });
+        QVERIFY(w.controller.state().bugFiling);
+        QTRY_VERIFY(filed.has_value());
+        QVERIFY2(filed->ok(), qPrintable(filed->error()));
+        QCOMPARE(answers, 1);
         const DevWorkspaceState& s = w.controller.state();
+        QVERIFY(!s.bugFiling);
         QVERIFY(s.bugNote.isEmpty());
         QVERIFY(!s.browserBugSheetPresented);
         QCOMPARE(s.workspaceTab, DevWorkspaceTab::Tasks);
@@ -427,9 +441,11 @@ private slots:
         w.type(u"example.test"_s, u"Checkout hangs"_s);
         tab.prepareBugReport();
         QVERIFY(w.t.engineExec(u"DROP TABLE work_item;"_s));
-        const Result<void> filed = tab.submitBug();
-        QVERIFY(!filed.ok());
-        QVERIFY(!filed.error().isEmpty());
+        std::optional<Result<void>> filed;
+        tab.submitBug([&filed](const Result<void>& result) { filed = result; });
+        QTRY_VERIFY(filed.has_value());
+        QVERIFY(!filed->ok());
+        QVERIFY(!filed->error().isEmpty());
         const DevWorkspaceState& s = w.controller.state();
         QVERIFY(s.browserBugSheetPresented);
         QCOMPARE(s.bugNote, u"Checkout hangs"_s);
