@@ -175,7 +175,10 @@ void BrowserTabActions::captureEvidenceInBackground(const BrowserQaProject& proj
             actions.m_db.kept().write(
                 QStringLiteral("Saving the browser session"),
                 [row](LocalDB& connection) { return DevQueries(connection).upsertDevBrowserSession(row); },
-                &actions.m_browser, [package, done](Result<void> stored) { done({ package, stored.error() }); });
+                &actions.m_browser,
+                [package, done](Result<void> stored) {
+                    done({ package, stored.error() });
+                });
         });
 }
 
