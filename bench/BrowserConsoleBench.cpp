@@ -294,7 +294,10 @@ BENCHMARK(manyArguments)
 // carried with the application's memory while it arrived.
 QByteArray arrayMessage(const QString& head, qint64 megabytes)
 {
-    QByteArray message = consoleErrorBytes(u"ARRAY"_s);
+    // In the order the browser writes its members, the call's type before its arguments: a message cut after its
+    // first 262,144 values keeps the type, as a real one does.
+    QByteArray message
+        = R"({"method":"Runtime.consoleAPICalled","params":{"type":"error","args":[{"value":"ARRAY"}]}})";
     QByteArray array = "[\"" + head.toUtf8() + '"';
     array.reserve(megabytes * 1024 * 1024 + 64);
     while (array.size() < megabytes * 1024 * 1024)
