@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
+
 namespace TestX11SessionFile {
 namespace {
 using namespace Qt::StringLiterals;
@@ -52,8 +54,11 @@ private slots:
     {
         const ProcProcessTable table;
         const QSet<qint64> servers = table.unixListeners({ X11Session::socketPath() });
-        QCOMPARE(servers.size(), 1);
-        QCOMPARE(table.process(*servers.cbegin())->name, u"Xvfb"_s);
+        // Xvfb, and while it compiles a keymap the programs it starts for that, which hold its sockets too.
+        QVERIFY(std::any_of(servers.cbegin(), servers.cend(), [&table](qint64 pid) {
+            const auto process = table.process(pid);
+            return process && process->name == u"Xvfb"_s;
+        }));
 
         QVERIFY(X11Session::managerPids().isEmpty());
         const QString openbox = QStandardPaths::findExecutable(u"openbox"_s);

@@ -192,7 +192,9 @@ private slots:
         // A line longer than the terminal is wide comes back wrapped by the line editor, and is recorded whole.
         terminal->resize(24, 40);
         typeKeys(u"echo cols-$(tput cols)\r"_s);
-        QTRY_VERIFY(transcript().contains(u"cols-40"_s));
+        // Keys typed before the prompt is back are echoed by the terminal and drawn again by the editor, which on a
+        // busy machine can leave part of a wrapped row blank on the screen: type at the prompt, as a person does.
+        QTRY_VERIFY(transcript().contains(u"cols-40"_s) && atPrompt(terminal));
         const QString key = u"sk-proj-Xq7Lm2Np9Rt4Vw6Xy8Ab1Cd3Ef5Gh7Ij9Kl0Mn2Op4QrZq8Lm3Np5Rt7Vw9Xy1Ab4Cd6"_s;
         // At a person's pace: the editor wraps as each key arrives, with a space and a lone CR at the edge.
         for (const QChar c : u"true "_s + key + u"; echo wrapped-$((6*7))\r"_s) {
