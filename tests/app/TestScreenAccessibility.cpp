@@ -14,7 +14,6 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QButtonGroup>
-#include <QDeadlineTimer>
 #include <QPointer>
 #include <QWindow>
 #include <QtTest>
@@ -277,12 +276,14 @@ private slots:
             QWidget* inbox = screen == QStringLiteral("Inbox") ? window->findChild<InboxView*>() : nullptr;
             // Lists and panes fill in from reads on workers: the walk is taken again until it finds the screen
             // whole, as a condition is waited for.
-            QDeadlineTimer deadline(TestWait::timeoutMs);
-            KeyboardWalk walk = walkByKeyboard(window, inbox);
-            while (!walk.faults.isEmpty() && !deadline.hasExpired()) {
-                QTest::qWait(50);
-                walk = walkByKeyboard(window, inbox);
-            }
+            KeyboardWalk walk;
+            // What is still wrong when the time is up is reported below.
+            static_cast<void>(QTest::qWaitFor(
+                [&] {
+                    walk = walkByKeyboard(window, inbox);
+                    return walk.faults.isEmpty();
+                },
+                TestWait::timeoutMs));
             for (const QString& fault : std::as_const(walk.faults))
                 all << screen + QStringLiteral(": ") + fault;
         };
