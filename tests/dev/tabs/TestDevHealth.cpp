@@ -11,8 +11,10 @@
 #include "engines/Account.h"
 #include "engines/RuntimeState.h"
 #include "platform/ProcProcessTable.h"
+#include "ui/ClampedText.h"
 
 #include <QFile>
+#include <QLabel>
 #include <QPointer>
 #include <QProcessEnvironment>
 #include <QSignalSpy>
@@ -162,19 +164,35 @@ private slots:
     {
         DevWorkspaceController controller(WorkConsoleContext::dev(), {});
         DevHealthPanel panel(&controller);
-        const auto parts = [&] {
-            QList<QPointer<QWidget>> shown;
-            for (QWidget* part : panel.partWidgets())
-                shown << part;
+        // A part's words; the readiness section reads the live machine (free disk, heat), which may move under a
+        // busy run, and a part whose words moved is rightly drawn again.
+        const auto words = [](QWidget* part) {
+            QStringList shown;
+            for (const QLabel* label : part->findChildren<QLabel*>())
+                shown << label->text();
+            for (const ClampedText* text : part->findChildren<ClampedText*>())
+                shown << text->text();
             return shown;
         };
-        const QList<QPointer<QWidget>> first = parts();
+        const auto parts = [&] {
+            QList<std::pair<QPointer<QWidget>, QStringList>> shown;
+            for (QWidget* part : panel.partWidgets())
+                shown.append({ part, words(part) });
+            return shown;
+        };
+        const auto first = parts();
         QVERIFY(first.size() >= 6);
-        QVERIFY(!first.contains(nullptr));
+        for (const auto& [part, shown] : first)
+            QVERIFY(part && !shown.isEmpty());
         emit controller.refreshed();
         emit controller.selectionChanged();
         QTest::qWait(50);
-        QCOMPARE(parts(), first);
+        const auto after = parts();
+        QCOMPARE(after.size(), first.size());
+        for (qsizetype i = 0; i < first.size(); ++i) {
+            if (after.at(i).second == first.at(i).second)
+                QCOMPARE(after.at(i).first, first.at(i).first);
+        }
     }
 
     void backendRowsNameTheAnsweringAssistant()
