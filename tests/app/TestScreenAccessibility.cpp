@@ -43,10 +43,9 @@ bool isControl(QAccessible::Role role)
     }
 }
 
-// Every shown control under `root` that a screen reader cannot name or a keyboard cannot reach.
-QStringList faults(QWidget* root)
+// Calls `visit` with each shown control under `root` that a screen reader lists, and its widget.
+template<typename Visit> void forEachShownControl(QWidget* root, Visit visit)
 {
-    QStringList found;
     QList<QAccessibleInterface*> pending { QAccessible::queryAccessibleInterface(root) };
     while (!pending.isEmpty()) {
         QAccessibleInterface* node = pending.takeLast();
@@ -55,18 +54,26 @@ QStringList faults(QWidget* root)
         auto* widget = qobject_cast<QWidget*>(node->object());
         if (widget && !widget->isVisible())
             continue;
-        if (isControl(node->role()) && widget) {
-            QStringList why;
-            if (node->text(QAccessible::Name).trimmed().isEmpty())
-                why << QStringLiteral("no name");
-            if (!node->state().focusable)
-                why << QStringLiteral("no focus");
-            if (!why.isEmpty())
-                found << why.join(QStringLiteral(", ")) + QStringLiteral(": ") + EveryScreen::pathOf(widget);
-        }
+        if (widget && isControl(node->role()))
+            visit(node, widget);
         for (int i = 0; i < node->childCount(); ++i)
             pending << node->child(i);
     }
+}
+
+// Every shown control under `root` that a screen reader cannot name or a keyboard cannot reach.
+QStringList faults(QWidget* root)
+{
+    QStringList found;
+    forEachShownControl(root, [&found](QAccessibleInterface* node, QWidget* widget) {
+        QStringList why;
+        if (node->text(QAccessible::Name).trimmed().isEmpty())
+            why << QStringLiteral("no name");
+        if (!node->state().focusable)
+            why << QStringLiteral("no focus");
+        if (!why.isEmpty())
+            found << why.join(QStringLiteral(", ")) + QStringLiteral(": ") + EveryScreen::pathOf(widget);
+    });
     return found;
 }
 
@@ -74,19 +81,10 @@ QStringList faults(QWidget* root)
 QList<QWidget*> reachableControls(QWidget* root)
 {
     QList<QWidget*> found;
-    QList<QAccessibleInterface*> pending { QAccessible::queryAccessibleInterface(root) };
-    while (!pending.isEmpty()) {
-        QAccessibleInterface* node = pending.takeLast();
-        if (!node || !node->isValid() || node->state().invisible)
-            continue;
-        auto* widget = qobject_cast<QWidget*>(node->object());
-        if (widget && !widget->isVisible())
-            continue;
-        if (widget && isControl(node->role()) && widget->isEnabled() && node->state().focusable)
+    forEachShownControl(root, [&found](QAccessibleInterface* node, QWidget* widget) {
+        if (widget->isEnabled() && node->state().focusable)
             found << widget;
-        for (int i = 0; i < node->childCount(); ++i)
-            pending << node->child(i);
-    }
+    });
     return found;
 }
 

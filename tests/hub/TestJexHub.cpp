@@ -35,6 +35,24 @@ QString focusName()
     QAccessibleInterface* control = focus ? QAccessible::queryAccessibleInterface(focus) : nullptr;
     return control ? control->text(QAccessible::Name) : QString();
 }
+
+// What a hub stands on: a database, an engine, a clipboard and the shells that outlive its panels.
+struct HubWorld
+{
+    explicit HubWorld(const QString& path)
+        : db(path)
+    {
+    }
+
+    JexHubDependencies dependencies() { return { &db, db.path(), &engine, nullptr, &clipboard, {}, &sessions }; }
+
+    FakeSecretStore secrets;
+    Keychain keychain { secrets };
+    LocalDB db;
+    EngineManager engine { db, keychain, Scheduler::system() };
+    FakeClipboard clipboard;
+    TerminalSessionStore sessions;
+};
 } // namespace
 
 class TestJexHub final : public QObject
@@ -55,13 +73,8 @@ private slots:
     // again as it was.
     void theTerminalsShellOutlivesThePanel()
     {
-        FakeSecretStore secrets;
-        Keychain keychain(secrets);
-        LocalDB db(m_home.filePath(u"local.db"_s));
-        EngineManager engine(db, keychain, Scheduler::system());
-        FakeClipboard clipboard;
-        TerminalSessionStore sessions;
-        const JexHubDependencies dependencies { &db, db.path(), &engine, nullptr, &clipboard, {}, &sessions };
+        HubWorld world(m_home.filePath(u"local.db"_s));
+        const JexHubDependencies dependencies = world.dependencies();
         auto hub = std::make_unique<JexHub>(dependencies);
         hub->resize(1100, 700);
         hub->show();
@@ -98,13 +111,8 @@ private slots:
     // opens it. Ctrl+Shift+Tab leaves backwards, to the panel's header.
     void ctrlTabLeavesTheShellForTheRail()
     {
-        FakeSecretStore secrets;
-        Keychain keychain(secrets);
-        LocalDB db(m_home.filePath(u"local.db"_s));
-        EngineManager engine(db, keychain, Scheduler::system());
-        FakeClipboard clipboard;
-        TerminalSessionStore sessions;
-        JexHub hub({ &db, db.path(), &engine, nullptr, &clipboard, {}, &sessions });
+        HubWorld world(m_home.filePath(u"local.db"_s));
+        JexHub hub(world.dependencies());
         hub.resize(1100, 700);
         hub.show();
         QVERIFY(QTest::qWaitForWindowActive(&hub, TestWait::timeoutMs));

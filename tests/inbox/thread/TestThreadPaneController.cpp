@@ -51,6 +51,19 @@ QString addAdaOnTwoChannels(ThreadFixture& f)
     f.database.engineExec(u"UPDATE unified_conversation SET contact_id='ct:WHATSAPP:ada' WHERE channel='TELEGRAM';"_s);
     return ThreadPaneController::replyPlatformKeyPrefix + u"ct:WHATSAPP:ada"_s;
 }
+
+// Ana's conversation with one voice note, `wa:msg:v`, whose (empty) recording is written at `audio`.
+bool addAnasVoiceNote(ThreadFixture& f, const QString& audio)
+{
+    QFile file(audio);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.close();
+    const QString chat = f.addConversation(wa, u"a"_s, u"ana"_s, u"Ana"_s, 5000);
+    f.addMessage(chat, u"wa:msg:v"_s, 3, u"[Audio]"_s);
+    return f.database.engineExec(
+        u"UPDATE unified_message SET media_type='audio', media_path='%1' WHERE id='wa:msg:v';"_s.arg(audio));
+}
 } // namespace
 
 class TestThreadPaneController final : public QObject
@@ -176,14 +189,7 @@ private slots:
     {
         ThreadFixture f;
         QTemporaryDir media;
-        const QString audio = media.filePath(u"note.ogg"_s);
-        QFile file(audio);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.close();
-        const QString chat = f.addConversation(wa, u"a"_s, u"ana"_s, u"Ana"_s, 5000);
-        f.addMessage(chat, u"wa:msg:v"_s, 3, u"[Audio]"_s);
-        f.database.engineExec(
-            u"UPDATE unified_message SET media_type='audio', media_path='%1' WHERE id='wa:msg:v';"_s.arg(audio));
+        QVERIFY(addAnasVoiceNote(f, media.filePath(u"note.ogg"_s)));
         auto recognizer = std::make_shared<FakeSpeechRecognizer>();
         recognizer->answer(u"call me back"_s);
         SpeechStack speech(recognizer);
@@ -211,14 +217,7 @@ private slots:
     {
         ThreadFixture f;
         QTemporaryDir media;
-        const QString audio = media.filePath(u"note.ogg"_s);
-        QFile file(audio);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.close();
-        const QString chat = f.addConversation(wa, u"a"_s, u"ana"_s, u"Ana"_s, 5000);
-        f.addMessage(chat, u"wa:msg:v"_s, 3, u"[Audio]"_s);
-        f.database.engineExec(
-            u"UPDATE unified_message SET media_type='audio', media_path='%1' WHERE id='wa:msg:v';"_s.arg(audio));
+        QVERIFY(addAnasVoiceNote(f, media.filePath(u"note.ogg"_s)));
         auto recognizer = std::make_shared<FakeSpeechRecognizer>();
         recognizer->answer(u"call me back"_s);
         SpeechStack speech(recognizer);

@@ -41,6 +41,15 @@ struct Fixture
             });
     }
 
+    // An assistant that keeps each question's reply for the test to give, in `answer`.
+    static WorkTerminalChat::Assistant answeredLater(JexAI::AnswerDone& answer)
+    {
+        return [&answer](const QString&, const QString&, QObject*, JexAI::AnswerDone done) {
+            answer = std::move(done);
+            return AssistantCall();
+        };
+    }
+
     // speaker|role|kind|body of the context's messages, oldest first.
     QStringList messages(const QString& contextId = u"ctx:ops:pay"_s)
     {
@@ -147,13 +156,8 @@ private slots:
         QFETCH(QString, row);
         Fixture f;
         f.t.db().setBusyTimeout(100);
-        std::function<void(Result<QString>)> answer;
-        WorkTerminalChat chat(
-            f.t.db(), f.t.path(), u"ops"_s,
-            [&answer](const QString&, const QString&, QObject*, std::function<void(Result<QString>)> done) {
-                answer = std::move(done);
-                return AssistantCall();
-            });
+        JexAI::AnswerDone answer;
+        WorkTerminalChat chat(f.t.db(), f.t.path(), u"ops"_s, Fixture::answeredLater(answer));
         chat.ask(u"Status?"_s, f.context);
         QTRY_VERIFY(answer);
         QVERIFY(f.t.engineExec(u"BEGIN IMMEDIATE;"_s));
@@ -182,13 +186,8 @@ private slots:
         f.t.db().setBusyTimeout(100);
         f.t.engineExec(u"INSERT INTO ask(id, ts, question, urgency, status) "
                        "VALUES('ask:1', '2025-01-01T00:00:00Z', 'Who signs?', 'normal', 'open');"_s);
-        std::function<void(Result<QString>)> answer;
-        WorkTerminalChat chat(
-            f.t.db(), f.t.path(), u"ops"_s,
-            [&answer](const QString&, const QString&, QObject*, std::function<void(Result<QString>)> done) {
-                answer = std::move(done);
-                return AssistantCall();
-            });
+        JexAI::AnswerDone answer;
+        WorkTerminalChat chat(f.t.db(), f.t.path(), u"ops"_s, Fixture::answeredLater(answer));
         QSignalSpy answered(&chat, &WorkTerminalChat::askAnswered);
         OpsAskRow ask;
         ask.id = u"ask:1"_s;
