@@ -425,11 +425,15 @@ void PavonetApp::checkDatabaseFile()
     const bool gone = database()->fileGone();
     if (gone && !m_databaseFileGone) {
         qWarning().noquote() << "PavonetApp.checkDatabaseFile:" << database()->fileGoneMessage();
-        QString message = QStringLiteral("Saving stopped: %1. Nothing is saved from now on. Quit Pavonet and put the "
-                                         "file back before you start it again; without it, Pavonet starts with an "
-                                         "empty database.")
-                              .arg(database()->fileGoneMessage());
-        if (const QStringList setAside = database()->setAsideLogFiles(); !setAside.isEmpty())
+        QString message = database()->movedTo()
+            ? QStringLiteral("Saving stopped: %1. Every change made before the move is in the moved file. Nothing is "
+                             "saved from now on. Quit Pavonet and move the file back to %2 before you start it again; "
+                             "without it, Pavonet starts with an empty database.")
+                  .arg(database()->fileGoneMessage(), database()->path())
+            : QStringLiteral("Saving stopped: %1. Nothing is saved from now on. Quit Pavonet and put the file back "
+                             "before you start it again; without it, Pavonet starts with an empty database.")
+                  .arg(database()->fileGoneMessage());
+        if (const QStringList setAside = database()->setAsideLogFiles(); !setAside.isEmpty() && !database()->movedTo())
             message += QStringLiteral(" Changes not yet written into the file were kept as %1.")
                            .arg(setAside.join(QStringLiteral(" and ")));
         showDatabaseError(message);

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <utility>
 
 namespace {
@@ -57,42 +58,121 @@ quint32 indexWord(const uchar* at)
     return __atomic_load_n(reinterpret_cast<const quint32*>(at), __ATOMIC_ACQUIRE);
 }
 
-QByteArray pageHash(const QByteArray& page)
-{
-    return QCryptographicHash::hash(page, QCryptographicHash::Sha256).toHex();
-}
-
-// "<salts> <hash of the first page>" per round, the newest last.
-QStringList notedRoundLines(const QString& path)
+// "<salts> <page>:<hash> <page>:<hash> ..." per round, the newest last.
+QList<QByteArray> notedRoundLines(const QString& path)
 {
     QFile file(path + roundsSuffix);
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    QStringList lines;
+    QList<QByteArray> lines;
     for (const QByteArray& line : file.readAll().split('\n')) {
-        if (line.count(' ') == 1)
-            lines << QString::fromLatin1(line);
+        if (!line.isEmpty())
+            lines << line;
     }
     return lines;
 }
 
-// The hash of the first page the log round `salts` began over, as noted; empty when it was not.
-QString notedFirstPage(const QString& path, const QByteArray& salts)
+// The pages noted for the log round `salts`; empty when it was not noted or its line cannot be read. A line changed
+// by hand reads as noted pages that the file does not match, which costs a check of the file, never its log.
+QList<DatabaseFiles::PageHash> notedPages(const QString& path, const QByteArray& salts)
 {
-    const QString key = QString::fromLatin1(salts.toHex()) + QLatin1Char(' ');
-    for (const QString& line : notedRoundLines(path)) {
-        if (line.startsWith(key))
-            return line.mid(key.size());
+    const QByteArray key = salts.toHex() + ' ';
+    for (const QByteArray& line : notedRoundLines(path)) {
+        if (!line.startsWith(key))
+            continue;
+        QList<DatabaseFiles::PageHash> pages;
+        for (const QByteArray& word : line.mid(key.size()).split(' ')) {
+            const QList<QByteArray> parts = word.split(':');
+            bool ok = false;
+            const quint32 page = parts.size() == 2 ? parts[0].toUInt(&ok) : 0;
+            if (!ok || page == 0 || parts[1].size() != 64)
+                return {};
+            pages.append({ page, parts[1] });
+        }
+        return pages;
     }
     return {};
 }
 
-QByteArray firstBytes(const QString& path, int count)
+// SQLite's running checksum of the log: over 32-bit words in the log's byte order, two at a time.
+void logChecksum(bool bigEndianWords, const QByteArray& bytes, quint32& s0, quint32& s1)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return file.read(count);
+    const auto* data = reinterpret_cast<const uchar*>(bytes.constData());
+    for (qsizetype at = 0; at + 8 <= bytes.size(); at += 8) {
+        quint32 words[2];
+        for (int i = 0; i < 2; ++i) {
+            const uchar* b = data + at + 4 * i;
+            words[i] = bigEndianWords ? (quint32(b[0]) << 24) | (quint32(b[1]) << 16) | (quint32(b[2]) << 8) | b[3]
+                                      : (quint32(b[3]) << 24) | (quint32(b[2]) << 16) | (quint32(b[1]) << 8) | b[0];
+        }
+        s0 += words[0] + s1;
+        s1 += words[1] + s0;
+    }
+}
+
+// What a valid log holds, as SQLite reads it when it recovers: the frames of the round its header names, up to the
+// first whose checksum fails, and of those only the transactions that were committed whole.
+struct CommittedLog
+{
+    QByteArray salts;
+    int pageSize = 0;
+    QSet<quint32> pages;
+    // The header of the last first page a committed transaction wrote; empty for none.
+    QByteArray firstHeader;
+};
+
+std::optional<CommittedLog> committedLog(QFile& log)
+{
+    const QByteArray header = log.read(walHeaderSize);
+    if (header.size() < walHeaderSize)
+        return std::nullopt;
+    const quint32 magic = bigEndian32(header, 0);
+    if (magic != 0x377f0682 && magic != 0x377f0683)
+        return std::nullopt;
+    const bool bigEndianWords = magic == 0x377f0683;
+    quint32 s0 = 0;
+    quint32 s1 = 0;
+    logChecksum(bigEndianWords, header.left(24), s0, s1);
+    if (s0 != bigEndian32(header, 24) || s1 != bigEndian32(header, 28))
+        return std::nullopt;
+    CommittedLog committed;
+    committed.salts = header.mid(16, 8);
+    committed.pageSize = int(bigEndian32(header, 8));
+    if (committed.pageSize < 512 || committed.pageSize > 65536)
+        return std::nullopt;
+    QSet<quint32> pending;
+    QByteArray pendingFirst;
+    for (;;) {
+        const QByteArray frame = log.read(DatabaseFiles::frameHeaderSize + committed.pageSize);
+        if (frame.size() < DatabaseFiles::frameHeaderSize + committed.pageSize || frame.mid(8, 8) != committed.salts)
+            break;
+        logChecksum(bigEndianWords, frame.left(8), s0, s1);
+        logChecksum(bigEndianWords, frame.mid(DatabaseFiles::frameHeaderSize), s0, s1);
+        if (s0 != bigEndian32(frame, 16) || s1 != bigEndian32(frame, 20))
+            break;
+        const quint32 page = bigEndian32(frame, 0);
+        pending.insert(page);
+        if (page == 1)
+            pendingFirst = frame.mid(DatabaseFiles::frameHeaderSize, DatabaseFiles::headerSize);
+        // The size of the database after the transaction, on its last frame only.
+        if (bigEndian32(frame, 4) != 0) {
+            committed.pages.unite(pending);
+            pending.clear();
+            if (!pendingFirst.isEmpty())
+                committed.firstHeader = std::exchange(pendingFirst, QByteArray());
+        }
+    }
+    return committed;
+}
+
+// Page n (from 1) of the file; past its end it reads as zeros, as through SQLite.
+QByteArray filePage(QFile& file, quint32 page, int pageSize)
+{
+    QByteArray bytes;
+    if (file.seek(qint64(page - 1) * pageSize))
+        bytes = file.read(pageSize);
+    bytes.append(QByteArray(pageSize - bytes.size(), '\0'));
+    return bytes;
 }
 
 std::optional<struct stat> fileStat(const QString& path)
@@ -198,6 +278,7 @@ std::optional<DatabaseFiles::LogIndex> DatabaseFiles::logIndex(const uchar* firs
     index.pageSize = (size & 0xfe00) + ((size & 1) << 16);
     std::memcpy(&index.commits, first + 8, 4);
     std::memcpy(&index.frames, first + 16, 4);
+    std::memcpy(&index.pages, first + 20, 4);
     index.salts = QByteArray(reinterpret_cast<const char*>(first + 32), 8);
     index.copied = indexWord(firstRegion + indexCopiedAt);
     index.copying = indexWord(firstRegion + indexCopyingAt);
@@ -237,22 +318,31 @@ std::optional<bool> DatabaseFiles::frameCommits(const QByteArray& frame, const Q
     return bigEndian32(frame, 4) != 0;
 }
 
-void DatabaseFiles::noteLogRound(const QString& path, const QByteArray& salts, const QByteArray& firstPage)
+QByteArray DatabaseFiles::pageHash(const QByteArray& page)
 {
-    const QString key = QString::fromLatin1(salts.toHex());
-    QStringList lines;
-    for (const QString& line : notedRoundLines(path)) {
+    return QCryptographicHash::hash(page, QCryptographicHash::Sha256).toHex();
+}
+
+void DatabaseFiles::noteLogRound(const QString& path, const QByteArray& salts, const QList<PageHash>& pages)
+{
+    const QByteArray key = salts.toHex() + ' ';
+    QList<QByteArray> lines;
+    for (const QByteArray& line : notedRoundLines(path)) {
         if (!line.startsWith(key))
             lines << line;
     }
-    lines << key + QLatin1Char(' ') + QString::fromLatin1(pageHash(firstPage));
+    QByteArray line = salts.toHex();
+    for (const PageHash& page : pages)
+        line += ' ' + QByteArray::number(page.page) + ':' + page.hash;
+    lines << line;
     lines = lines.mid(std::max<qsizetype>(0, lines.size() - notedRounds));
-    // Written aside and renamed over, so that a crash leaves the old notes or the new ones, never half of them.
+    // Written aside, synced and renamed over, so that a crash leaves the old notes or the new ones, never half of them.
+    // A rename lost to a power cut leaves the round unnoted, which only costs the next start a check of the file.
     const QString file = path + roundsSuffix;
     const QString next = file + QStringLiteral(".next");
     QFile out(next);
     if (!PrivateFiles::createFile(next) || !out.open(QIODevice::WriteOnly | QIODevice::Truncate)
-        || out.write((lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toLatin1()) < 0 || !out.flush()
+        || out.write(lines.join('\n') + '\n') < 0 || !out.flush() || ::fsync(out.handle()) != 0
         || std::rename(QFile::encodeName(next).constData(), QFile::encodeName(file).constData()) != 0)
         qWarning().noquote() << "DatabaseFiles.noteLogRound: could not write" << file << out.errorString();
 }
@@ -264,65 +354,76 @@ bool DatabaseFiles::canFollow(const Stamp& before, const Stamp& now)
         && now.schemaCookie >= before.schemaCookie;
 }
 
-bool DatabaseFiles::logForeignBeforeOpen(const QString& path)
+DatabaseFiles::LogBeside DatabaseFiles::logBeforeOpen(const QString& path)
 {
     QFile log(path + logSuffix);
-    if (!log.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray logHeader = log.read(walHeaderSize);
-    if (logHeader.size() < walHeaderSize)
-        return false;
+    if (!log.open(QIODevice::ReadOnly) || log.size() < walHeaderSize)
+        return LogBeside::None;
     if (QFileInfo(path).size() == 0)
-        return true;
-    const quint32 magic = bigEndian32(logHeader, 0);
-    const QByteArray header = firstBytes(path, headerSize);
-    // A log SQLite would not read (no valid header), or a file too short to say its page size: SQLite decides.
-    if ((magic != 0x377f0682 && magic != 0x377f0683) || header.size() < headerSize || !header.startsWith(databaseMagic))
-        return false;
-    const int pageSize = int(bigEndian32(logHeader, 8));
-    if (pageSize != pageSizeOf(header))
-        return true;
-    // Frames of an earlier round of the log carry other salts and end the walk; frames after the last commit do not
-    // count.
-    const QByteArray salts = logHeader.mid(16, 8);
-    const QByteArray firstPage = firstBytes(path, pageSize);
-    std::optional<QByteArray> pending;
-    std::optional<QByteArray> committed;
-    bool pendingHoldsFile = false;
-    bool holdsFile = false;
-    for (qint64 at = walHeaderSize;; at += frameHeaderSize + pageSize) {
-        if (!log.seek(at))
-            break;
-        const QByteArray frame = log.read(frameHeaderSize);
-        if (frame.size() < frameHeaderSize || frame.mid(8, 8) != salts)
-            break;
-        if (bigEndian32(frame, 0) == 1) {
-            const QByteArray page = log.read(pageSize);
-            if (page.size() < pageSize)
-                break;
-            pending = page.left(headerSize);
-            pendingHoldsFile = pendingHoldsFile || page == firstPage;
-        }
-        if (bigEndian32(frame, 4) != 0) {
-            committed = pending;
-            holdsFile = holdsFile || std::exchange(pendingHoldsFile, false);
-        }
+        return LogBeside::Foreign;
+    QFile file(path);
+    const QByteArray header = file.open(QIODevice::ReadOnly) ? file.read(headerSize) : QByteArray();
+    // A file too short to say its page size, or a log SQLite would not read: SQLite decides.
+    if (header.size() < headerSize || !header.startsWith(databaseMagic))
+        return LogBeside::None;
+    const std::optional<CommittedLog> committed = committedLog(log);
+    if (!committed || committed->pages.isEmpty())
+        return LogBeside::None;
+    if (committed->pageSize != pageSizeOf(header))
+        return LogBeside::Foreign;
+    // The file's first page is a copy of one the log wrote, or older than all of them: its change counter and schema
+    // cookie are never above those of the last first page the log committed.
+    if (!committed->firstHeader.isEmpty()
+        && (bigEndian32(header, 24) > bigEndian32(committed->firstHeader, 24)
+            || bigEndian32(header, 40) > bigEndian32(committed->firstHeader, 40)))
+        return LogBeside::Foreign;
+    // Pages the log writes may hold anything a checkpoint of the round left; every other noted page must be as the
+    // round found it.
+    bool beyondFirst = false;
+    for (const PageHash& noted : notedPages(path, committed->salts)) {
+        if (committed->pages.contains(noted.page))
+            continue;
+        if (pageHash(filePage(file, noted.page, committed->pageSize)) != noted.hash)
+            return LogBeside::NotShown;
+        beyondFirst = beyondFirst || noted.page != 1;
     }
-    // A round this application noted names the first page it began over; checkpoints since can only have copied
-    // first pages the log committed.
-    const QString noted = notedFirstPage(path, salts);
-    if (!noted.isEmpty())
-        return !holdsFile && QString::fromLatin1(pageHash(firstPage)) != noted;
-    // Else the file's first page is a copy of one the log wrote, or older than all of them: its change counter and
-    // schema cookie are never above those of the last first page the log committed.
-    return committed
-        && (bigEndian32(header, 24) > bigEndian32(*committed, 24)
-            || bigEndian32(header, 40) > bigEndian32(*committed, 40));
+    return beyondFirst ? LogBeside::Shown : LogBeside::NotShown;
 }
 
 bool DatabaseFiles::hasLog(const QString& path)
 {
     return QFileInfo(path + logSuffix).size() >= walHeaderSize;
+}
+
+std::optional<QString> DatabaseFiles::whereHeld(QPair<quint64, quint64> file)
+{
+    const QDir descriptors(QStringLiteral("/proc/self/fd"));
+    for (const QString& name : descriptors.entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot)) {
+        const QString descriptor = descriptors.filePath(name);
+        const std::optional<struct stat> info = fileStat(descriptor);
+        if (!info || quint64(info->st_dev) != file.first || quint64(info->st_ino) != file.second)
+            continue;
+        if (info->st_nlink == 0)
+            return std::nullopt;
+        const QString where = QFile::symLinkTarget(descriptor);
+        // The name it had when it was opened may no longer be its own (another link to it was removed or renamed).
+        const std::optional<struct stat> named = fileStat(where);
+        if (named && quint64(named->st_dev) == file.first && quint64(named->st_ino) == file.second)
+            return where;
+    }
+    return std::nullopt;
+}
+
+QSet<QPair<quint64, quint64>> DatabaseFiles::logHeldHere(const QString& path)
+{
+    const QSet<QPair<quint64, quint64>> held = filesHeldHere();
+    QSet<QPair<quint64, quint64>> log;
+    for (const QString& suffix : { logSuffix, indexSuffix }) {
+        const std::optional<struct stat> info = fileStat(path + suffix);
+        if (info && held.contains({ quint64(info->st_dev), quint64(info->st_ino) }))
+            log.insert({ quint64(info->st_dev), quint64(info->st_ino) });
+    }
+    return log;
 }
 
 QList<DatabaseFiles::Moved> DatabaseFiles::setAside(const QString& path, bool onlyHeldHere)

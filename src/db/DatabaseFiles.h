@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QPair>
+#include <QSet>
 #include <QString>
 #include <QtGlobal>
 
@@ -66,6 +67,8 @@ public:
         // Frames the last checkpoint set out to copy, noted before it writes: above `copied` while one runs.
         quint32 copying = 0;
         int pageSize = 0;
+        // The database's size in pages after the last commit.
+        quint32 pages = 0;
     };
     // The index is mapped in regions of this size.
     static constexpr int indexRegionSize = 32768;
@@ -84,18 +87,39 @@ public:
     // Whether a frame (its header at least) ends a transaction; none when it is not of the round `salts`.
     static std::optional<bool> frameCommits(const QByteArray& frame, const QByteArray& salts);
 
-    // Notes beside the file which first page the log round `salts` runs over, so that a later start can tell the log
-    // from one left beside another file put in its place (a backup restored after a crash). The last rounds are kept.
-    static void noteLogRound(const QString& path, const QByteArray& salts, const QByteArray& firstPage);
+    // A page of the file and the SHA-256 (hex) of what it held.
+    struct PageHash
+    {
+        quint32 page = 0;
+        QByteArray hash;
+    };
+    static QByteArray pageHash(const QByteArray& page);
+    // Notes beside the file what some of its pages held when the log round `salts` began: the first page and the pages
+    // the rounds before it wrote last, which a backup older than those rounds holds otherwise. A later start compares
+    // them with the file a crash left the log beside. Synced to the disk; the last rounds are kept.
+    static void noteLogRound(const QString& path, const QByteArray& salts, const QList<PageHash>& pages);
 
-    // The log beside the file when, before anything opens it, it cannot be the file's: the file is missing or empty
-    // (SQLite would delete the log at open), the log's page size is not the file's, its round was noted over another
-    // first page than the file's and none of its frames holds the file's, or, for a round never noted, the file's
-    // header is newer than the last one the log holds. A foreign log that passes may still show as a malformed file
-    // once opened.
-    static bool logForeignBeforeOpen(const QString& path);
+    enum class LogBeside {
+        // No log with frames: nothing to read into the file.
+        None,
+        // The log cannot be the file's: the file is missing or empty (SQLite would delete the log at open), the log's
+        // page size is not the file's, or the file's header is newer than the last one the log holds.
+        Foreign,
+        // The file holds, at every page noted for the log's round and not written by the log, what it held when the
+        // round began, and more than its first page was compared.
+        Shown,
+        // Neither: only reading the file through the log can tell.
+        NotShown,
+    };
+    // What the log beside the file is to it, before anything opens them.
+    static LogBeside logBeforeOpen(const QString& path);
     // Whether a log with frames lies beside the file.
     static bool hasLog(const QString& path);
+
+    // Where the file this process holds open, given by device and inode, is now; none when it has no name left.
+    static std::optional<QString> whereHeld(QPair<quint64, quint64> file);
+    // The device and inode of the log and its index beside the file, those this process holds open.
+    static QSet<QPair<quint64, quint64>> logHeldHere(const QString& path);
 
     struct Moved
     {

@@ -8,6 +8,7 @@
 #include "db/SqlWordTest.h"
 #include "db/WorkspaceRow.h"
 #include "db/WorkspaceSelection.h"
+#include "platform/ChildProcess.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -19,6 +20,7 @@
 #include <QJsonDocument>
 #include <QMutex>
 #include <QRandomGenerator>
+#include <QRecursiveMutex>
 #include <QSet>
 
 #include <sqlite3.h>
@@ -47,6 +49,7 @@ struct GonePaths
         int connections = 0;
         bool gone = false;
         QStringList setAside;
+        std::optional<QString> movedTo;
         std::optional<DatabaseIdentity> identity;
     };
     QMutex mutex;
@@ -57,6 +60,15 @@ GonePaths& gonePaths()
 {
     static GonePaths paths;
     return paths;
+}
+
+// Held by a look and the checkpoint that follows it, and while the log is set aside: no connection of this process
+// copies the log into a file another look found gone, nor into one that came in after its own look. Taken before the
+// paths' lock.
+QRecursiveMutex& fileSteps()
+{
+    static QRecursiveMutex steps;
+    return steps;
 }
 
 void countConnection(const QString& path, int change)
@@ -97,9 +109,12 @@ bool goneHere(const QString& path)
 }
 
 // The first connection to see it sets the log aside, under the lock: no connection of ours opens a new log at the
-// path before it knows the file is gone.
-void markGone(const QString& path, bool setAside)
+// path before it knows the file is gone. Before that, the programs this process started that hold the file are
+// stopped, so that none writes its log into the file or the file now at the path afterwards; and a file moved away
+// whole gets every commit of the log, so that putting it back brings them all back.
+void markGone(const QString& path, sqlite3* db, bool setAside, bool moved)
 {
+    const QMutexLocker step(&fileSteps());
     GonePaths& gone = gonePaths();
     const QMutexLocker lock(&gone.mutex);
     GonePaths::Path& entry = gone.paths[path];
@@ -108,9 +123,27 @@ void markGone(const QString& path, bool setAside)
     entry.gone = true;
     if (!setAside)
         return;
-    for (const DatabaseFiles::Moved& file : DatabaseFiles::setAside(path, true))
-        entry.setAside << file.to;
-    qWarning().noquote() << "LocalDB:" << path << "was deleted or replaced; its log was set aside as"
+    const std::optional<QPair<quint64, quint64>> file
+        = entry.identity ? entry.identity->fileLastSeen() : std::optional<QPair<quint64, quint64>>();
+    QSet<QPair<quint64, quint64>> held = DatabaseFiles::logHeldHere(path);
+    if (file)
+        held.insert(*file);
+    if (const QList<qint64> stopped = ChildProcess::killDescendantsHolding(held); !stopped.isEmpty())
+        qWarning().noquote() << "LocalDB:" << path << "is gone; stopped" << stopped.size()
+                             << "program(s) this application started that held it";
+    if (const std::optional<QString> where = moved && file ? DatabaseFiles::whereHeld(*file) : std::nullopt) {
+        int logged = 0;
+        int copied = 0;
+        const int code = sqlite3_wal_checkpoint_v2(db, "main", SQLITE_CHECKPOINT_FULL, &logged, &copied);
+        if (code == SQLITE_OK && copied == logged)
+            entry.movedTo = where;
+        else
+            qWarning().noquote() << "LocalDB:" << path << "was moved to" << *where
+                                 << "; copying the log into it failed:" << sqlite3_errstr(code);
+    }
+    for (const DatabaseFiles::Moved& kept : DatabaseFiles::setAside(path, true))
+        entry.setAside << kept.to;
+    qWarning().noquote() << "LocalDB:" << path << "was deleted, moved or replaced; its log was set aside as"
                          << entry.setAside.join(QStringLiteral(", "));
 }
 
@@ -119,6 +152,13 @@ QStringList setAsideFilesOf(const QString& path)
     GonePaths& gone = gonePaths();
     const QMutexLocker lock(&gone.mutex);
     return gone.paths.value(path).setAside;
+}
+
+std::optional<QString> movedToOf(const QString& path)
+{
+    GonePaths& gone = gonePaths();
+    const QMutexLocker lock(&gone.mutex);
+    return gone.paths.value(path).movedTo;
 }
 
 // How a look reads the file, its log and the log's index through the connection's own handles.
@@ -188,10 +228,15 @@ LocalDB::LocalDB(const QString& path, Schema schema, Threads threads, Missing mi
     const bool onDisk = !path.isEmpty() && !path.startsWith(QLatin1Char(':'));
     const bool ownFile = schema == Schema::Apply && onDisk;
     QList<DatabaseFiles::Moved> setAside;
+    bool checkThroughLog = false;
     if (ownFile) {
         // Before SQLite reads it: a log it would copy into this file, or delete with an empty one.
-        if (!openHere(path) && DatabaseFiles::logForeignBeforeOpen(path))
-            setAside = DatabaseFiles::setAside(path, false);
+        if (!openHere(path)) {
+            const DatabaseFiles::LogBeside log = DatabaseFiles::logBeforeOpen(path);
+            if (log == DatabaseFiles::LogBeside::Foreign)
+                setAside = DatabaseFiles::setAside(path, false);
+            checkThroughLog = log == DatabaseFiles::LogBeside::NotShown;
+        }
         // The file holds every message: this user's alone. SQLite gives the -wal and -shm files it creates the mode
         // of the database file; ones left over from an older run are restricted here too.
         PrivateFiles::createFile(path);
@@ -201,17 +246,21 @@ LocalDB::LocalDB(const QString& path, Schema schema, Threads threads, Missing mi
     const int flags = SQLITE_OPEN_READWRITE | (missing == Missing::Create ? SQLITE_OPEN_CREATE : 0)
         | (threads == Threads::One ? SQLITE_OPEN_NOMUTEX : 0);
     bool opened = openConnection(flags);
-    // A log that makes the file malformed while the file alone reads well belongs to another file: a kill left it
-    // beside a file put in place of ours. Tried without it; when the file is no better, the log is given back.
-    if (opened && ownFile && setAside.isEmpty() && DatabaseFiles::hasLog(path) && readsAsMalformed()) {
-        closeConnection();
-        setAside = DatabaseFiles::setAside(path, false);
-        opened = openConnection(flags);
-        if (!opened || readsAsMalformed()) {
+    // A log a crash left beside a file that cannot be shown to be the one it was written for (a backup put back, a
+    // round of the log never noted): read through it, before anything copies it in, the whole file must pass a check.
+    // One that fails while the file alone passes is kept aside; a file no better without it keeps its log.
+    if (opened && checkThroughLog) {
+        qInfo().noquote() << "LocalDB.open: checking" << path << "through the log a crash left beside it";
+        if (!passesIntegrityCheck()) {
             closeConnection();
-            DatabaseFiles::putBack(setAside);
-            setAside.clear();
+            setAside = DatabaseFiles::setAside(path, false);
             opened = openConnection(flags);
+            if (!opened || !passesIntegrityCheck()) {
+                closeConnection();
+                DatabaseFiles::putBack(setAside);
+                setAside.clear();
+                opened = openConnection(flags);
+            }
         }
     }
     if (!setAside.isEmpty()) {
@@ -281,14 +330,11 @@ void LocalDB::closeConnection()
     m_open = false;
 }
 
-bool LocalDB::readsAsMalformed()
+bool LocalDB::passesIntegrityCheck()
 {
-    // Preparing a statement reads and parses the whole schema, where pages of another file first show.
-    Statement statement(m_db, QStringLiteral("SELECT count(*) FROM sqlite_master;"));
-    if (statement.isValid())
-        statement.next();
-    const int code = sqlite3_errcode(m_db) & 0xff;
-    return code == SQLITE_CORRUPT || code == SQLITE_NOTADB;
+    // Stops at the first fault: a file that has one is as failed as one that has many.
+    Statement statement(m_db, QStringLiteral("PRAGMA integrity_check(1);"));
+    return statement.isValid() && statement.next() && statement.text(0) == QStringLiteral("ok");
 }
 
 Result<void> LocalDB::applySchema()
@@ -320,8 +366,11 @@ bool LocalDB::fileGone() const
     }
     int moved = 0;
     // SQLite compares the file it holds open with what the path names now.
-    if ((sqlite3_file_control(m_db, "main", SQLITE_FCNTL_HAS_MOVED, &moved) == SQLITE_OK && moved != 0)
-        || replacedInPlace()) {
+    if (sqlite3_file_control(m_db, "main", SQLITE_FCNTL_HAS_MOVED, &moved) == SQLITE_OK && moved != 0) {
+        leaveGoneFile(true, true);
+        return true;
+    }
+    if (replacedInPlace()) {
         leaveGoneFile(true);
         return true;
     }
@@ -334,13 +383,34 @@ bool LocalDB::replacedInPlace() const
     return !inTransaction() && !stillOurFile(m_path, accessThrough(m_db, m_walMode));
 }
 
-void LocalDB::leaveGoneFile(bool setAside) const
+void LocalDB::leaveGoneFile(bool setAside, bool moved) const
 {
     m_gone = true;
     // Closing would copy the log into the file this connection holds, or, for bytes copied in place, into the new
     // file at the path.
     sqlite3_db_config(m_db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-    markGone(m_path, setAside);
+    markGone(m_path, m_db, setAside, moved);
+}
+
+bool LocalDB::checkpointIfOurs(int mode, int* logFrames, int* copiedFrames) const
+{
+    if (!m_db)
+        return false;
+    const QMutexLocker step(&fileSteps());
+    // The log on the disk first: the checkpoint then starts to write right after the look.
+    sqlite3_file* log = nullptr;
+    if (m_walMode && sqlite3_file_control(m_db, "main", SQLITE_FCNTL_JOURNAL_POINTER, &log) == SQLITE_OK && log
+        && log->pMethods)
+        log->pMethods->xSync(log, SQLITE_SYNC_NORMAL);
+    if (fileGone())
+        return false;
+    const int code = sqlite3_wal_checkpoint_v2(m_db, "main", mode, logFrames, copiedFrames);
+    // Another connection's checkpoint running meanwhile copies what this one would.
+    if (code == SQLITE_OK || code == SQLITE_BUSY)
+        return true;
+    noteFailureCode(code);
+    m_lastError = QString::fromUtf8(sqlite3_errmsg(m_db));
+    return false;
 }
 
 QStringList LocalDB::setAsideLogFiles() const
@@ -348,8 +418,15 @@ QStringList LocalDB::setAsideLogFiles() const
     return setAsideFilesOf(m_path);
 }
 
+std::optional<QString> LocalDB::movedTo() const
+{
+    return movedToOf(m_path);
+}
+
 QString LocalDB::fileGoneMessage() const
 {
+    if (const std::optional<QString> where = movedTo())
+        return QStringLiteral("the database file %1 was moved to %2 while Pavonet was running").arg(m_path, *where);
     return QStringLiteral("the database file %1 was deleted or replaced while Pavonet was running").arg(m_path);
 }
 
@@ -407,6 +484,8 @@ LocalDB::~LocalDB()
 {
     // Its last try writes through this connection.
     m_kept.reset();
+    // The last connection to close copies the log into the file: as one step with the look.
+    const QMutexLocker step(&fileSteps());
     if (m_onDisk) {
         // A connection that closes without having looked must not copy its log into a file now at the path.
         fileGone();
@@ -582,12 +661,14 @@ void LocalDB::setAutoCheckpoint(bool on)
     m_autoCheckpoint = on;
 }
 
-int LocalDB::onCommitted(void* self, sqlite3* /*connection*/, const char* database, int frames)
+int LocalDB::onCommitted(void* self, sqlite3* /*connection*/, const char* /*database*/, int frames)
 {
     auto* db = static_cast<LocalDB*>(self);
     // Every commit is looked at, those of exec() too: the next start needs each round of the log noted.
-    if (!db->fileGone() && db->m_autoCheckpoint && frames >= autoCheckpointFrames)
-        sqlite3_wal_checkpoint_v2(db->m_db, database, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    if (db->m_autoCheckpoint && frames >= autoCheckpointFrames)
+        db->checkpointIfOurs(SQLITE_CHECKPOINT_PASSIVE);
+    else
+        db->fileGone();
     return SQLITE_OK;
 }
 
@@ -599,11 +680,11 @@ void LocalDB::setSyncOnCommit(bool on)
 
 bool LocalDB::checkpoint()
 {
-    if (fileGone()) {
+    if (checkpointIfOurs(SQLITE_CHECKPOINT_PASSIVE))
+        return true;
+    if (fileGone())
         m_lastError = fileGoneMessage();
-        return false;
-    }
-    return exec(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE);"));
+    return false;
 }
 
 bool LocalDB::inTransaction() const

@@ -72,17 +72,24 @@ public:
     // empty results where the file fails.
     const std::optional<QString>& openError() const { return m_openError; }
     // Set when the application's connection opened the file without a write-ahead log that lay beside it but was
-    // not its own (left by a file that was replaced or deleted): what happened and where the log was kept.
+    // not its own (left by a file that was replaced or deleted, or one that damaged the file read through it): what
+    // happened and where the log was kept. A log a crash left is read only into the file it was written for: shown
+    // by pages noted beside the file, or else by a check of the whole file read through the log before anything
+    // copies it in.
     const std::optional<QString>& openNotice() const { return m_openNotice; }
-    // The file this connection opened is no longer the one at its path: it was deleted, another file was put in its
-    // place, or another file's bytes were copied over it. Whatever is written from then on goes into a file that
-    // nobody can open again, so every write that would commit fails with fileGoneMessage(). Once seen, by any
-    // connection of this process to the path, it holds for every connection to it while any of them is open: the
-    // connection closes without copying its log into the file, and the log and its index are set aside so that the
-    // file now at the path never reads them. Looked at before each transaction and checkpoint, after each commit,
-    // and when the connection closes: two stats of the path, and a read of the file's first page when it moved.
+    // The file this connection opened is no longer the one at its path: it was moved away or deleted, another file
+    // was put in its place, or another file's bytes were copied over it (see DatabaseIdentity: bytes decide, never
+    // the file's time or size). Whatever is written from then on goes into a file that nobody can open again, so
+    // every write that would commit fails with fileGoneMessage(). Once seen, by any connection of this process to the
+    // path, it holds for every connection to it while any of them is open: the programs this process started that
+    // hold the file are stopped, a file moved away first gets every commit of the log, the connection closes without
+    // copying its log into the file, and the log and its index are set aside so that the file now at the path never
+    // reads them. Looked at before each transaction and checkpoint (as one step with it), after each commit, and when
+    // the connection closes.
     bool fileGone() const;
     QString fileGoneMessage() const;
+    // Where the file was moved, when it was moved away whole and holds every commit made before the move.
+    std::optional<QString> movedTo() const;
     // Where the log of the gone file was set aside, when it was.
     QStringList setAsideLogFiles() const;
     // How long a statement waits for another connection's write lock before it fails as busy (5000 ms at open).
@@ -382,12 +389,15 @@ private:
     // Opens the connection and sets the log mode; false when SQLite could not open the file.
     bool openConnection(int flags);
     void closeConnection();
-    // The file reads as malformed through this connection (the schema cannot be read).
-    bool readsAsMalformed();
+    // Whether the file read through this connection passes SQLite's integrity check.
+    bool passesIntegrityCheck();
     // Whether another file's bytes were copied over the one this connection opened (see fileGone()).
     bool replacedInPlace() const;
-    // Stops using the file for good; with setAside, moves the log this process holds away from the path.
-    void leaveGoneFile(bool setAside) const;
+    // Stops using the file for good; with setAside, moves the log this process holds away from the path, after the
+    // programs this process started that hold the file were stopped. A file moved away whole first gets every commit.
+    void leaveGoneFile(bool setAside, bool moved = false) const;
+    // Copies the log into the file if a look finds it still ours, as one step: nothing sets the log aside between.
+    bool checkpointIfOurs(int mode, int* logFrames = nullptr, int* copiedFrames = nullptr) const;
 
     // Waits for a lock in short steps, noting for the bulk writer that a writer is waiting.
     static int onBusy(void* self, int attempt);

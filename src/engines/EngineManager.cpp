@@ -71,6 +71,12 @@ EngineManager::EngineManager(LocalDB& db, Keychain& keychain, Scheduler& schedul
     connect(m_mcp.get(), &McpServerProcess::mcpPortChanged, this, &EngineManager::mcpPortChanged);
     connect(m_mcp.get(), &McpServerProcess::mcpRunningChanged, this, &EngineManager::mcpRunningChanged);
     connect(m_mcp.get(), &McpServerProcess::mcpErrorChanged, this, &EngineManager::mcpErrorChanged);
+    // A server stopped because the database file went away is not started again: it would open whatever is at the
+    // path now.
+    connect(m_mcp.get(), &McpServerProcess::mcpRunningChanged, this, [this](bool running) {
+        if (!running && m_db->fileGone())
+            m_mcp->stopUnifiedMCP();
+    });
 }
 
 EngineManager::~EngineManager()
@@ -313,7 +319,9 @@ void EngineManager::handleEnd(EngineProcess* process, const Account& account, in
 
     if (runtime(id).status == WAStatus::LoggedOut)
         return;
-    if (m_intentionalStops.contains(id)) {
+    // Stopped because the database file went away, or stopped on purpose: a new engine would open whatever is at the
+    // database's path now.
+    if (m_intentionalStops.contains(id) || m_db->fileGone()) {
         setStatus(id, WAStatus::Stopped);
         return;
     }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QList>
+#include <QPair>
+#include <QSet>
 
 class QProcess;
 
@@ -19,4 +21,9 @@ public:
     // its descriptors 3, 4, ... in that order (at most eight; a browser's debugging pipe is 3 and 4); they may be
     // close-on-exec here, as every descriptor of ours should be.
     static void tieToApplication(QProcess& process, Group group = Group::Inherit, const QList<int>& inherited = {});
+
+    // Kills (SIGKILL, which leaves them no time to write) every descendant of this process that holds one of the files,
+    // given by device and inode, and waits a few seconds at most until they are gone. Their QProcess sees a crash.
+    // Blocks the calling thread; safe on any thread. Returns the process ids killed.
+    static QList<qint64> killDescendantsHolding(const QSet<QPair<quint64, quint64>>& files);
 };

@@ -351,6 +351,25 @@ private slots:
                  qPrintable(app.databaseError()->text()));
     }
 
+    void aDatabaseFileMovedAwayWhileRunningIsShownWithWhereItWent()
+    {
+        const QString path = LocalDB::defaultPath();
+        const QString moved = path + QStringLiteral(".moved");
+        const auto removeMoved = qScopeGuard([moved] { QFile::remove(moved); });
+        PavonetApp app(std::make_unique<FakeSecretStore>());
+        app.start();
+        QVERIFY(!app.databaseError());
+        QVERIFY(QFile::rename(path, moved));
+        QTRY_VERIFY_WITH_TIMEOUT(app.databaseError(), TestWait::timeoutMs);
+        QTRY_VERIFY(app.databaseError()->isVisible());
+        QCOMPARE(app.databaseError()->text(),
+                 QStringLiteral("Saving stopped: the database file %1 was moved to %2 while Pavonet was running. Every "
+                                "change made before the move is in the moved file. Nothing is saved from now on. Quit "
+                                "Pavonet and move the file back to %1 before you start it again; without it, Pavonet "
+                                "starts with an empty database.")
+                     .arg(path, moved));
+    }
+
     void signInAndOutSwitchLiveAndBuildAfresh()
     {
         PavonetApp app(std::make_unique<FakeSecretStore>());

@@ -2,6 +2,7 @@
 
 #include "TestWait.h"
 #include "db/LocalDB.h"
+#include "doubles/LogCapture.h"
 #include "doubles/TempDatabase.h"
 
 #include <QDir>
@@ -91,6 +92,93 @@ void verifyReadsAsOther(const QString& path, int rows)
 {
     QCOMPARE(rawRun(path, QStringLiteral("PRAGMA integrity_check;")), QStringLiteral("ok"));
     QCOMPARE(rawRun(path, QStringLiteral("SELECT count(*) FROM n;")), QString::number(rows));
+}
+
+// The application's use of the file in a process of its own, to be killed as a crash kills it (tests/doubles/db_host).
+class AppProcess final
+{
+public:
+    explicit AppProcess(const QString& path)
+    {
+        m_process.start(QStringLiteral(PAVONET_DB_HOST), { path });
+        m_process.waitForStarted(TestWait::timeoutMs);
+    }
+    ~AppProcess()
+    {
+        m_process.kill();
+        m_process.waitForFinished(TestWait::timeoutMs);
+    }
+    AppProcess(const AppProcess&) = delete;
+    AppProcess& operator=(const AppProcess&) = delete;
+
+    // Runs statements and answers "ok" or "failed: ..."; "look" looks at the file and answers "ok" or "gone".
+    QString run(const QString& line)
+    {
+        m_process.write(line.toUtf8() + '\n');
+        while (!m_process.canReadLine() && m_process.waitForReadyRead(TestWait::timeoutMs)) { }
+        return QString::fromUtf8(m_process.readLine()).trimmed();
+    }
+    bool crash()
+    {
+        m_process.kill();
+        return m_process.waitForFinished(TestWait::timeoutMs) && m_process.exitStatus() == QProcess::CrashExit;
+    }
+
+private:
+    QProcess m_process;
+};
+
+// A program that shares the file and writes it without pause, with SQLite's own checkpoints, until it is killed
+// (tests/doubles/wal_holder): how many rounds of its statements it has run.
+class BusyWriter final
+{
+public:
+    BusyWriter(const QString& path, const QString& statements)
+    {
+        m_process.start(QStringLiteral(PAVONET_WAL_HOLDER), { path, statements, QStringLiteral("loop") });
+        QVERIFY(m_process.waitForStarted(TestWait::timeoutMs));
+        QTRY_VERIFY_WITH_TIMEOUT(m_process.canReadLine() || m_process.state() != QProcess::Running,
+                                 TestWait::timeoutMs);
+        m_ready = m_process.readLine() == "ready\n";
+    }
+    ~BusyWriter()
+    {
+        m_process.kill();
+        m_process.waitForFinished(TestWait::timeoutMs);
+    }
+    BusyWriter(const BusyWriter&) = delete;
+    BusyWriter& operator=(const BusyWriter&) = delete;
+
+    bool ready() const { return m_ready; }
+    bool running() const { return m_process.state() == QProcess::Running; }
+    long rounds()
+    {
+        while (m_process.canReadLine()) {
+            const QByteArray line = m_process.readLine().trimmed();
+            if (line.startsWith("rounds "))
+                m_rounds = line.mid(7).toLong();
+        }
+        return m_rounds;
+    }
+    QProcess& process() { return m_process; }
+
+private:
+    QProcess m_process;
+    bool m_ready = false;
+    long m_rounds = 0;
+};
+
+void runCommand(const QString& program, const QStringList& arguments)
+{
+    QCOMPARE(QProcess::execute(program, arguments), 0);
+}
+
+QString tableOfRows(int rows)
+{
+    return QStringLiteral("CREATE TABLE t(id INTEGER PRIMARY KEY, v INTEGER, pad TEXT); CREATE INDEX tv ON t(v); "
+                          "WITH RECURSIVE i(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM i WHERE n < %1) "
+                          "INSERT INTO t SELECT n, n, hex(randomblob(20)) FROM i;")
+        .arg(rows);
 }
 } // namespace
 
@@ -419,6 +507,247 @@ private slots:
         QVERIFY(!db.openNotice());
         QCOMPARE(db.scalar(QStringLiteral("SELECT x FROM t;")), QStringLiteral("kept"));
         QVERIFY(setAsideFiles(path).isEmpty());
+    }
+
+    // What users and their tools do to a file without replacing it: set its time, back it up, copy the same bytes
+    // back with their time, read it. None stops saving or sets work aside, on a fresh file whose schema is still in the
+    // log too; everything written before and after is in the file at the next start.
+    void ordinaryActsOnTheFileAreNoReplacement_data()
+    {
+        QTest::addColumn<QString>("act");
+        QTest::newRow("touch") << QStringLiteral("touch %1");
+        QTest::newRow("touch to a past time") << QStringLiteral("touch -d 2001-01-01 %1");
+        QTest::newRow("touch to a future time") << QStringLiteral("touch -d '+1 hour' %1");
+        QTest::newRow("copied out") << QStringLiteral("cp %1 %1.bak");
+        QTest::newRow("same bytes copied back with their time")
+            << QStringLiteral("cp -p %1 %1.bak && touch -d 2001-01-01 %1.bak && cp -p %1.bak %1");
+    }
+    void ordinaryActsOnTheFileAreNoReplacement()
+    {
+        QFETCH(QString, act);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("qorvlocal.db"));
+        auto db = std::make_unique<LocalDB>(path);
+        QVERIFY(db->run(QStringLiteral("CREATE TABLE captures(x TEXT);")));
+        QVERIFY(db->run(QStringLiteral("INSERT INTO captures VALUES('first');")));
+        QVERIFY(!db->fileGone());
+        runCommand(QStringLiteral("sh"), { QStringLiteral("-c"), act.arg(path) });
+        QVERIFY(!db->fileGone());
+        QVERIFY(db->run(QStringLiteral("INSERT INTO captures VALUES('second');")));
+        // After a checkpoint the file's own bytes moved; the act again, then more writes.
+        QVERIFY(db->checkpoint());
+        runCommand(QStringLiteral("sh"), { QStringLiteral("-c"), act.arg(path) });
+        QVERIFY(!db->fileGone());
+        QVERIFY(db->run(QStringLiteral("INSERT INTO captures VALUES('third');")));
+        QVERIFY(setAsideFiles(path).isEmpty());
+        db.reset();
+        LocalDB reopened(path);
+        QVERIFY(!reopened.openNotice());
+        QCOMPARE(reopened.scalar(QStringLiteral("SELECT group_concat(x) FROM captures;")),
+                 QStringLiteral("first,second,third"));
+    }
+
+    // Another program commits and checkpoints as fast as it can (no syncs, pages allocated and freed, the log started
+    // again) while this process looks at the file and writes between: a look that meets a checkpoint copying, or an
+    // index that moves while it reads, decides nothing, and no look takes the file for another.
+    void looksBesideAnotherProgramsCheckpointsNeverTakeTheFileForAnother_data()
+    {
+        QTest::addColumn<QString>("checkpoint");
+        QTest::newRow("checkpoints") << QStringLiteral("PASSIVE");
+        QTest::newRow("the log started again each time") << QStringLiteral("TRUNCATE");
+    }
+    void looksBesideAnotherProgramsCheckpointsNeverTakeTheFileForAnother()
+    {
+        QFETCH(QString, checkpoint);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("qorvlocal.db"));
+        LocalDB db(path, LocalDB::Schema::Skip);
+        QVERIFY(db.exec(QStringLiteral("CREATE TABLE t(id INTEGER PRIMARY KEY, x BLOB); CREATE TABLE mine(x);")));
+        BusyWriter other(path,
+                         QStringLiteral("PRAGMA synchronous=OFF; INSERT OR REPLACE INTO t VALUES(abs(random()) % 300, "
+                                        "randomblob(abs(random()) % 9000)); PRAGMA wal_checkpoint(%1);")
+                             .arg(checkpoint));
+        QVERIFY(other.ready());
+        constexpr long checkpoints = 5000;
+        while (other.rounds() < checkpoints && other.running()) {
+            for (int look = 0; look < 500; ++look)
+                QVERIFY(!db.fileGone());
+            QVERIFY(db.run(QStringLiteral("INSERT INTO mine VALUES(randomblob(100));")));
+            // The other program's progress lines arrive through this process's event loop.
+            other.process().waitForReadyRead(0);
+        }
+        QVERIFY(other.running());
+        QVERIFY(setAsideFiles(path).isEmpty());
+        QCOMPARE(rawRun(path, QStringLiteral("PRAGMA integrity_check;")), QStringLiteral("ok"));
+    }
+
+    // Another copy of the file, one write apart, copied over it with the size and time the file had: the stat tells
+    // nothing, the page the last checkpoint wrote does.
+    void aCopyWithTheFilesTimeAndSizeIsSeen()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("qorvlocal.db"));
+        const QString other = dir.filePath(QStringLiteral("other.db"));
+        auto db = std::make_unique<LocalDB>(path, LocalDB::Schema::Skip);
+        QVERIFY(db->exec(tableOfRows(500)));
+        QVERIFY(db->checkpoint());
+        copyOver(path, other);
+        QCOMPARE(rawRun(other,
+                        QStringLiteral("UPDATE t SET pad = 'theirs' WHERE id = 250; "
+                                       "PRAGMA wal_checkpoint(TRUNCATE);")),
+                 QStringLiteral("0"));
+        QVERIFY(db->run(QStringLiteral("UPDATE t SET pad = 'mine!!' WHERE id = 250;")));
+        QVERIFY(db->checkpoint());
+        // A time ahead of the clock keeps the file's time within the tick of a look, whatever the machine's pace.
+        runCommand(QStringLiteral("touch"), { QStringLiteral("-d"), QStringLiteral("+1 hour"), path });
+        QVERIFY(!db->fileGone());
+        QCOMPARE(QFileInfo(other).size(), QFileInfo(path).size());
+        runCommand(QStringLiteral("sh"),
+                   { QStringLiteral("-c"),
+                     QStringLiteral("touch -r %2 %1.time && cp %1 %2 && touch -r %1.time %2").arg(other, path) });
+        QVERIFY(db->fileGone());
+        db.reset();
+        QCOMPARE(rawRun(path, QStringLiteral("SELECT pad FROM t WHERE id = 250;")), QStringLiteral("theirs"));
+        QCOMPARE(rawRun(path, QStringLiteral("PRAGMA integrity_check;")), QStringLiteral("ok"));
+    }
+
+    // A backup taken before in-place updates shares its first page with the file. Put back after a crash, beside the
+    // log of a round that wrote a page of the same table, it would come back damaged (an index that misses a row) and
+    // show a change made after it. With the round noted, without notes, or with notes changed by hand: the log is read
+    // only into the file it was written for, and a file that cannot be shown to be that one is checked through it.
+    void aBackupWithTheSameFirstPagePutBackAfterACrash_data()
+    {
+        QTest::addColumn<bool>("looks");
+        QTest::addColumn<QString>("notes");
+        QTest::addColumn<bool>("restored");
+        for (const bool restored : { true, false }) {
+            const char* what = restored ? "backup put back" : "the file the crash left";
+            QTest::addRow("%s, every round seen", what) << true << QStringLiteral("kept") << restored;
+            QTest::addRow("%s, rounds unseen", what) << false << QStringLiteral("kept") << restored;
+            QTest::addRow("%s, notes deleted", what) << true << QStringLiteral("deleted") << restored;
+            QTest::addRow("%s, notes changed by hand", what) << true << QStringLiteral("changed") << restored;
+        }
+    }
+    void aBackupWithTheSameFirstPagePutBackAfterACrash()
+    {
+        QFETCH(bool, looks);
+        QFETCH(QString, notes);
+        QFETCH(bool, restored);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("qorvlocal.db"));
+        const QString backup = dir.filePath(QStringLiteral("db.bak"));
+        const QString noted = path + QStringLiteral("-walbase");
+        {
+            AppProcess app(path);
+            const auto look = [&] {
+                if (looks)
+                    QCOMPARE(app.run(QStringLiteral("look")), QStringLiteral("ok"));
+            };
+            QCOMPARE(app.run(QStringLiteral("look")), QStringLiteral("ok"));
+            QCOMPARE(rawRun(path, tableOfRows(2000) + QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE);")),
+                     QStringLiteral("0"));
+            look();
+            copyOver(path, backup);
+            QCOMPARE(rawRun(path, QStringLiteral("UPDATE t SET v = -5 WHERE id = 5; SELECT 'ok';")),
+                     QStringLiteral("ok"));
+            look();
+            QCOMPARE(rawRun(path, QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE);")), QStringLiteral("0"));
+            look();
+            QCOMPARE(app.run(QStringLiteral("UPDATE t SET pad = 'later' WHERE id = 6;")), QStringLiteral("ok"));
+            QVERIFY(app.crash());
+        }
+        QVERIFY(QFileInfo(path + QStringLiteral("-wal")).size() > 0);
+        if (restored)
+            copyOver(backup, path);
+        if (notes == u"deleted")
+            QVERIFY(QFile::remove(noted));
+        if (notes == u"changed") {
+            QFile file(noted);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QByteArray text = file.readAll();
+            QVERIFY(text.contains(':'));
+            // One digit of every page's hash.
+            for (qsizetype at = 1; at < text.size(); ++at) {
+                if (text[at - 1] == ':')
+                    text[at] = text[at] == 'a' ? 'b' : 'a';
+            }
+            QVERIFY(file.seek(0) && file.write(text) == text.size());
+        }
+
+        const LogCapture log;
+        auto db = std::make_unique<LocalDB>(path);
+        QVERIFY2(!db->openError(), qPrintable(db->openError().value_or(QString())));
+        QCOMPARE(db->openNotice().has_value(), restored);
+        QCOMPARE(setAsideFiles(path).size(), restored ? 2 : 0);
+        // The file the crash left, its round noted and seen to the end: shown by its pages, not checked whole.
+        QCOMPARE(log.all().contains(QStringLiteral("LocalDB.open: checking")), restored || !looks || notes != u"kept");
+        QCOMPARE(db->scalar(QStringLiteral("SELECT v || ',' || pad FROM t WHERE id IN (5, 6) ORDER BY id;")),
+                 restored ? QStringLiteral("5,") + rawRun(backup, QStringLiteral("SELECT pad FROM t WHERE id = 5;"))
+                          : QStringLiteral("-5,") + rawRun(backup, QStringLiteral("SELECT pad FROM t WHERE id = 5;")));
+        QCOMPARE(db->scalar(QStringLiteral("SELECT pad FROM t WHERE id = 6;")),
+                 restored ? rawRun(backup, QStringLiteral("SELECT pad FROM t WHERE id = 6;"))
+                          : QStringLiteral("later"));
+        QVERIFY(db->run(QStringLiteral("UPDATE t SET v = 7000 WHERE id = 7;")));
+        db.reset();
+        QCOMPARE(rawRun(path, QStringLiteral("PRAGMA integrity_check;")), QStringLiteral("ok"));
+    }
+
+    // A file moved away while the application runs is the same file: every commit goes into it before the log is set
+    // aside, and put back it holds them all.
+    void aFileMovedAwayHoldsEveryCommitWhenPutBack()
+    {
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("elsewhere")));
+        const QString path = dir.filePath(QStringLiteral("qorvlocal.db"));
+        const QString moved = dir.filePath(QStringLiteral("elsewhere/qorvlocal.db"));
+        auto db = std::make_unique<LocalDB>(path);
+        QVERIFY(db->run(QStringLiteral("CREATE TABLE captures(x TEXT);")));
+        QVERIFY(db->checkpoint());
+        for (int i = 0; i < 20; ++i)
+            QVERIFY(db->run(QStringLiteral("INSERT INTO captures VALUES('capture %1');").arg(i)));
+        QVERIFY(!db->fileGone());
+        runCommand(QStringLiteral("mv"), { path, moved });
+
+        QVERIFY(db->fileGone());
+        QCOMPARE(db->movedTo(), std::optional<QString>(moved));
+        QCOMPARE(db->fileGoneMessage(),
+                 QStringLiteral("the database file %1 was moved to %2 while Pavonet was running").arg(path, moved));
+        QCOMPARE(rawRun(moved, QStringLiteral("SELECT count(*) FROM captures;")), QStringLiteral("20"));
+        db.reset();
+        runCommand(QStringLiteral("mv"), { moved, path });
+        LocalDB reopened(path);
+        QVERIFY(!reopened.openNotice());
+        QCOMPARE(reopened.scalar(QStringLiteral("SELECT count(*) FROM captures;")), QStringLiteral("20"));
+        QCOMPARE(rawRun(path, QStringLiteral("PRAGMA integrity_check;")), QStringLiteral("ok"));
+    }
+
+    // A program this process started that shares the file (the MCP worker) writes and checkpoints on its own, and
+    // closing would copy its log into the file: found replaced, the file is left alone by it too, stopped before the
+    // log is set aside; the copied-in file reads whole.
+    void aReplacedFileIsLeftAloneByTheProgramsThisProcessStarted()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("qorvlocal.db"));
+        const QString other = dir.filePath(QStringLiteral("other.db"));
+        auto db = std::make_unique<LocalDB>(path, LocalDB::Schema::Skip);
+        QVERIFY(db->run(QStringLiteral("CREATE TABLE worker(x BLOB);")));
+        QProcess worker;
+        worker.start(QStringLiteral(PAVONET_WAL_HOLDER),
+                     { path, QStringLiteral("INSERT INTO worker VALUES(randomblob(50000));") });
+        QVERIFY(worker.waitForStarted(TestWait::timeoutMs));
+        QTRY_VERIFY_WITH_TIMEOUT(worker.canReadLine() || worker.state() != QProcess::Running, TestWait::timeoutMs);
+        QCOMPARE(worker.readLine(), QByteArray("ready\n"));
+        constexpr int rows = 30;
+        makeOtherDatabase(other, rows);
+        copyOver(other, path);
+
+        QVERIFY(db->fileGone());
+        // Killed: it holds the file open and would otherwise wait for its end for ever.
+        QVERIFY(worker.waitForFinished(TestWait::timeoutMs));
+        QCOMPARE(worker.exitStatus(), QProcess::CrashExit);
+        QCOMPARE(setAsideFiles(path).size(), 2);
+        db.reset();
+        verifyReadsAsOther(path, rows);
     }
 };
 

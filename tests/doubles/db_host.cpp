@@ -1,6 +1,7 @@
 // Plays the application's use of its database file until it is killed: opens the file through LocalDB, as the
 // application's workers do, runs each line of its standard input as statements, and answers "ok" or
-// "failed: <reason>" per line.
+// "failed: <reason>" per line. The line "look" reads, as the application's connection does all the time, then looks
+// at the file as the application's timer does, and answers "ok" or "gone".
 //
 //   db_host <database>
 //
@@ -26,7 +27,9 @@ int main(int argc, char** argv)
         return 3;
     std::string line;
     while (std::getline(std::cin, line)) {
-        if (db.exec(QString::fromStdString(line)))
+        if (line == "look")
+            std::puts(!db.scalar(QStringLiteral("PRAGMA schema_version;")) || db.fileGone() ? "gone" : "ok");
+        else if (db.exec(QString::fromStdString(line)))
             std::puts("ok");
         else
             std::printf("failed: %s\n", qPrintable(db.lastError()));

@@ -1,8 +1,10 @@
 // Holds a database file's write-ahead log the way a running application does until it is killed: opens the file in
 // WAL mode with checkpoints off, runs the statements given, prints "ready", then waits for its end; with "close",
-// closes the connection as a program that is done reading does, and exits.
+// closes the connection as a program that is done reading does, and exits. With "loop", writes as another program
+// that shares the file does (an engine, the MCP worker): SQLite's own checkpoints on, the statements run again and
+// again, printing "ready" after the first time and "rounds <n>" after every hundredth, until it is killed.
 //
-//   wal_holder <database> <statements> [close]
+//   wal_holder <database> <statements> [close | loop]
 //
 // Exit codes: 2 usage, 3 the statements failed.
 
@@ -14,21 +16,39 @@
 
 int main(int argc, char** argv)
 {
-    if (argc != 3 && !(argc == 4 && std::strcmp(argv[3], "close") == 0)) {
-        std::fputs("usage: wal_holder <database> <statements> [close]\n", stderr);
+    const bool close = argc == 4 && std::strcmp(argv[3], "close") == 0;
+    const bool loop = argc == 4 && std::strcmp(argv[3], "loop") == 0;
+    if (argc != 3 && !close && !loop) {
+        std::fputs("usage: wal_holder <database> <statements> [close | loop]\n", stderr);
         return 2;
     }
     sqlite3* db = nullptr;
     char* error = nullptr;
     if (sqlite3_open(argv[1], &db) != SQLITE_OK
-        || sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0;", nullptr, nullptr, &error)
+        || sqlite3_exec(db, loop ? "PRAGMA journal_mode=WAL;" : "PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0;",
+                        nullptr, nullptr, &error)
             != SQLITE_OK
+        || sqlite3_busy_timeout(db, 5000) != SQLITE_OK
         || sqlite3_exec(db, argv[2], nullptr, nullptr, &error) != SQLITE_OK) {
         std::fprintf(stderr, "wal_holder: %s\n", error ? error : sqlite3_errmsg(db));
         return 3;
     }
-    if (argc == 4)
+    if (close)
         return sqlite3_close(db) == SQLITE_OK ? 0 : 3;
+    if (loop) {
+        std::puts("ready");
+        std::fflush(stdout);
+        for (long rounds = 1;; ++rounds) {
+            if (sqlite3_exec(db, argv[2], nullptr, nullptr, &error) != SQLITE_OK) {
+                std::fprintf(stderr, "wal_holder: %s\n", error ? error : sqlite3_errmsg(db));
+                return 3;
+            }
+            if (rounds % 100 == 0) {
+                std::printf("rounds %ld\n", rounds);
+                std::fflush(stdout);
+            }
+        }
+    }
     std::puts("ready");
     std::fflush(stdout);
     for (;;)

@@ -264,6 +264,25 @@ private slots:
         QCOMPARE(f.scheduler.pendingCount(), 0);
     }
 
+    // Once the database file is gone (saving stopped), an engine that ends is not started again: it would open
+    // whatever is at the database's path now.
+    void anEngineThatEndsAfterTheDatabaseWentAwayIsNotRestarted()
+    {
+        EngineFixture f;
+        f.fake.setScenario(QStringLiteral("write booting\\n\nwait-command markRead\nexit 3\n"));
+        const Account account = EngineFixture::account(QStringLiteral("acct"));
+        f.manager.start(account);
+        QTRY_COMPARE(f.launchCount(), 1);
+        for (const QString& suffix : { QString(), QStringLiteral("-wal"), QStringLiteral("-shm") })
+            QFile::remove(f.database.path() + suffix);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("LocalDB: .* was deleted, moved or replaced.*"));
+        QVERIFY(f.database.db().fileGone());
+        f.manager.markRead(account, QStringLiteral("c"));
+        QTRY_COMPARE(statusText(f, account), QStringLiteral("stopped"));
+        QCOMPARE(f.scheduler.pendingCount(), 0);
+        QCOMPARE(f.launchCount(), 1);
+    }
+
     void runtimeThatCannotStartIsAnErrorInItsOwnWords_data()
     {
         QTest::addColumn<QString>("scenario");
