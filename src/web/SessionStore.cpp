@@ -181,8 +181,9 @@ QString SessionStore::unreachableMessage(const QString& base, const QString& why
         reason += QLatin1Char('.');
     return QStringLiteral("Signing in failed: the workspace at %1 did not answer. %2\n"
                           "Check that address: it is the setting %3 in %4. To try Pavonet without an account, run "
-                          "scripts/demo, or start the stand-in workspace with scripts/workspace-server --configure "
-                          "and sign in as demo@pavonet.test with the password demo.")
+                          "scripts/demo in a clone of Pavonet's source code, or start the stand-in workspace there "
+                          "with scripts/workspace-server --configure and sign in as demo@pavonet.test with the "
+                          "password demo.")
         .arg(base, reason, WebApi::baseUrlKey, QSettings().fileName());
 }
 

@@ -17,7 +17,8 @@ PrivatePulseServer::PrivatePulseServer()
     m_previousServer = qgetenv("PULSE_SERVER");
     const QString program = QStandardPaths::findExecutable(QStringLiteral("pulseaudio"));
     if (program.isEmpty() || QStandardPaths::findExecutable(QStringLiteral("pactl")).isEmpty()) {
-        m_failure = QStringLiteral("pulseaudio or pactl is not installed");
+        m_failure = QStringLiteral("pulseaudio or pactl is not installed (scripts/install-deps --tests installs them "
+                                   "where no other sound server is)");
         return;
     }
     const QString runtime = m_dir.filePath(QStringLiteral("run"));

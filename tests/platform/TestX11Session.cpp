@@ -68,10 +68,16 @@ private slots:
         const QString renamed = dir.filePath(u"session-wm"_s);
         QVERIFY(QFile::copy(openbox, renamed));
         QProcess manager;
+        manager.setProcessChannelMode(QProcess::MergedChannels);
         manager.start(renamed, { u"--sm-disable"_s });
         QVERIFY(manager.waitForStarted());
-        QTRY_COMPARE(X11Session::managerPids(), QSet<qint64> { manager.processId() });
-        QCOMPARE(table.process(manager.processId())->name, u"session-wm"_s);
+        const qint64 pid = manager.processId();
+        // A manager that ends (another one holds the display, or the display went away) fails the test at once, in
+        // its own words, rather than after the whole wait.
+        QTRY_VERIFY(manager.state() != QProcess::Running || X11Session::managerPids() == QSet<qint64> { pid });
+        QVERIFY2(manager.state() == QProcess::Running,
+                 qPrintable(u"The window manager ended: "_s + QString::fromLocal8Bit(manager.readAll())));
+        QCOMPARE(table.process(pid)->name, u"session-wm"_s);
         manager.terminate();
         QVERIFY(manager.waitForFinished(TestWait::timeoutMs));
         QCOMPARE(X11Session::managerPids(), QSet<qint64>());

@@ -138,9 +138,11 @@ private slots:
 
         QVERIFY(xdotool({ QStringLiteral("key"), QStringLiteral("ctrl+alt+d") }));
         QTRY_COMPARE(m_dictation->state(), DictationAnywhere::State::Recording);
+        QSignalSpy states(m_dictation.get(), &DictationAnywhere::stateChanged);
         QVERIFY(xdotool({ QStringLiteral("key"), QStringLiteral("ctrl+alt+d") }));
         QTRY_COMPARE(target.text(), QStringLiteral("Dear Ana, hello from dictation"));
-        QCOMPARE(m_dictation->state(), DictationAnywhere::State::Inserted);
+        // Inserted lasts a second or so, which a test starved of the processor may not see while it lasts.
+        QVERIFY(states.contains({ QVariant::fromValue(DictationAnywhere::State::Inserted) }));
         QTRY_COMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("copied before"));
         QTRY_COMPARE(m_dictation->state(), DictationAnywhere::State::Idle);
         QVERIFY(!m_panel->isVisible());

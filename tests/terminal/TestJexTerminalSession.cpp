@@ -60,7 +60,7 @@ struct SudoUser
         for (const QString& tool : { u"sudo"_s, u"su"_s, u"useradd"_s, u"userdel"_s, u"chpasswd"_s, u"visudo"_s }) {
             if (QStandardPaths::findExecutable(tool, { u"/usr/sbin"_s, u"/usr/bin"_s, u"/sbin"_s, u"/bin"_s })
                     .isEmpty())
-                return tool + u" is not installed (scripts/install-deps)"_s;
+                return tool + u" is not installed (scripts/install-deps --tests)"_s;
         }
         const QString user = QString::fromLatin1(name);
         const bool exists = !runTool(u"id"_s, { user });

@@ -141,7 +141,8 @@ private slots:
         QTRY_VERIFY(!f.session.busy());
 
         QVERIFY(!f.error->isHidden());
-        for (const QString& part : { closed, WebApi::baseUrlKey, QStringLiteral("scripts/demo"),
+        // The scripts are in a clone of the source, not beside an installed Pavonet.
+        for (const QString& part : { closed, WebApi::baseUrlKey, QStringLiteral("scripts/demo in a clone of Pavonet's"),
                                      QStringLiteral("scripts/workspace-server --configure") })
             QVERIFY2(f.error->text().contains(part), qPrintable(part));
         // The whole message is shown, not its first lines.
