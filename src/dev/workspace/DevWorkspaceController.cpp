@@ -158,7 +158,12 @@ std::optional<QString> DevWorkspaceController::workContextForFiling()
     const OpsProjectRow* project = selectedProject();
     if (!project || !m_dependencies.db)
         return std::nullopt;
-    return writeProjectContext(*m_dependencies.db, *project);
+    LocalDB& db = *m_dependencies.db;
+    // A press of its own: asked for outside the press of what it files, it waits for another program's write no
+    // longer than a press does.
+    const Result<std::optional<QString>> stored
+        = db.press(QStringLiteral("Saving the work context"), [&] { return storeProjectContext(db, *project); });
+    return stored.ok() ? *stored : expectedProjectContextId(db, *project);
 }
 
 void DevWorkspaceController::applySnapshot(DevWorkspaceSnapshot snapshot, bool keepSelection)
