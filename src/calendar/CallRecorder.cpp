@@ -309,7 +309,8 @@ void CallRecorder::finishBegin(std::shared_ptr<Active> active, std::optional<QSt
                                  withSystem ? active->systemPath : active->micPath,
                                  active->micPath,
                                  active->systemPath };
-    const Result<void> inserted = m_db ? CallQueries(*m_db).insertCallRecording(row)
+    const Result<void> inserted = m_db ? m_db->press(QStringLiteral("Saving the recording"),
+                                                     [&] { return CallQueries(*m_db).insertCallRecording(row); })
                                        : Result<void>(Failure { QStringLiteral("Local database is not ready.") });
     if (!inserted.ok()) {
         // Without its row the recording could never be found, processed or cleaned up.

@@ -160,7 +160,9 @@ void MeetingAutoRecorder::setRule(const std::function<void(CallRecordingRuleRow&
     rule.disclosureMode = rule.disclosureMode.trimmed();
     if (rule.disclosureMode.isEmpty())
         rule.disclosureMode = QStringLiteral("manual");
-    CallRuleQueries(*m_db).updateCallRecordingRule(rule).logIfFailed("MeetingAutoRecorder.setRule");
+    m_db->press(QStringLiteral("Saving the recording rule"),
+                [&] { return CallRuleQueries(*m_db).updateCallRecordingRule(rule); })
+        .logIfFailed("MeetingAutoRecorder.setRule");
     m_rule = CallRuleQueries(*m_db).fetchCallRecordingRule();
     emit changed();
     evaluate();

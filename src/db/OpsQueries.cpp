@@ -287,6 +287,13 @@ const QString askColumns = QStringLiteral(
     "       COALESCE(a.answer,''), COALESCE(a.answered_by,''), COALESCE(a.answered_at,'')\n"
     "FROM ask a LEFT JOIN project p ON p.id=a.project_id\n");
 
+// Open asks first, by urgency, then the newest.
+const QString askOrder
+    = QStringLiteral("ORDER BY CASE a.status WHEN 'open' THEN 0 ELSE 1 END,\n"
+                     "         CASE a.urgency WHEN 'high' THEN 0 WHEN 'normal' THEN 1 ELSE 2 END,\n"
+                     "         julianday(COALESCE(a.answered_at, a.ts)) IS NULL, COALESCE(a.answered_at, a.ts) DESC\n"
+                     "LIMIT ?;");
+
 OpsAskRow readAsk(const Statement& row)
 {
     return OpsAskRow { row.text(0), row.text(1), row.text(2), row.text(3), row.text(4), row.text(5),
@@ -304,15 +311,17 @@ QList<OpsAskRow> OpsQueries::fetchOpsAsks(const std::optional<QString>& projectI
     // The list joins the projects for their slugs.
     if (!m_db.tableExists(QStringLiteral("ask")) || !m_db.tableExists(QStringLiteral("project")))
         return {};
-    return m_db.select(
-        askColumns
-            + QStringLiteral(
-                "WHERE (? IS NULL OR a.project_id=?) AND (?=1 OR a.status='open')\n"
-                "ORDER BY CASE a.status WHEN 'open' THEN 0 ELSE 1 END,\n"
-                "         CASE a.urgency WHEN 'high' THEN 0 WHEN 'normal' THEN 1 ELSE 2 END,\n"
-                "         julianday(COALESCE(a.answered_at, a.ts)) IS NULL, COALESCE(a.answered_at, a.ts) DESC\n"
-                "LIMIT ?;"),
-        { projectId, projectId, includeAnswered ? 1 : 0, limit }, readAsk);
+    return m_db.select(askColumns + QStringLiteral("WHERE (? IS NULL OR a.project_id=?) AND (?=1 OR a.status='open')\n")
+                           + askOrder,
+                       { projectId, projectId, includeAnswered ? 1 : 0, limit }, readAsk);
+}
+
+QList<OpsAskRow> OpsQueries::fetchOpsAsksOfProject(const QString& projectSlug, int limit)
+{
+    if (!m_db.tableExists(QStringLiteral("ask")) || !m_db.tableExists(QStringLiteral("project")))
+        return {};
+    return m_db.select(askColumns + QStringLiteral("WHERE COALESCE(p.slug,'') IN ('', ?)\n") + askOrder,
+                       { projectSlug, limit }, readAsk);
 }
 
 int OpsQueries::countOpenOpsAsks()

@@ -43,6 +43,9 @@ public:
 
     // Open asks first, by urgency ("high", "normal", the rest), newest first; answered ones only when asked for.
     QList<OpsAskRow> fetchOpsAsks(const std::optional<QString>& projectId, bool includeAnswered, int limit);
+    // The asks, open and answered, of the project of that slug (joined by the project's id) and those of no project,
+    // in the order above: the rows countOpsAsksOfProject counts.
+    QList<OpsAskRow> fetchOpsAsksOfProject(const QString& projectSlug, int limit);
     // How many asks are open, whatever a list's limit.
     int countOpenOpsAsks();
     // The asks of the project of that slug (joined by the project's id) and those of no project, answered or not.

@@ -87,9 +87,27 @@ LocalDB::WriteResult setProposalStatus(LocalDB& db, const QString& workspaceId, 
           status == QLatin1String("rejected") ? DbValue(now) : DbValue(none), error, workspaceId, id });
 }
 
-bool keepPendingWithError(LocalDB& db, const QString& workspaceId, const QString& id, const QString& error)
+const QString applying = QStringLiteral("Applying the proposal");
+
+// The end of a review's transaction after its last write: a failure, false when it changed no row (all rolled back),
+// else the commit.
+Result<bool> concluded(LocalDB& db, LocalDB::Transaction& transaction, const LocalDB::WriteResult& last,
+                       const QString& action)
 {
-    setProposalStatus(db, workspaceId, id, QStringLiteral("pending"), error);
+    if (!last.ok())
+        return db.failure(action);
+    if (last.changes == 0)
+        return false;
+    if (!transaction.commit())
+        return db.failure(action);
+    return true;
+}
+
+// A proposal that cannot be applied as it stands keeps its status, with the reason in its error: nothing applied.
+Result<bool> keepPendingWithError(LocalDB& db, const QString& workspaceId, const QString& id, const QString& error)
+{
+    if (!setProposalStatus(db, workspaceId, id, QStringLiteral("pending"), error).ok())
+        return db.failure(applying);
     return false;
 }
 
@@ -202,17 +220,20 @@ std::optional<CRMUpdateProposalRow> ProposalQueries::crmProposal(const QString& 
         });
 }
 
-bool ProposalQueries::linkCRMUpdateProposal(const QString& id, const QString& contactId)
+Result<bool> ProposalQueries::linkCRMUpdateProposal(const QString& id, const QString& contactId)
 {
+    const QString action = QStringLiteral("Linking the proposal");
     const QString contact = contactId.trimmed();
     if (contact.isEmpty())
         return false;
     // Resolved before the transaction: resolving may persist a repaired selection.
     const QString workspaceId = m_db.activeWorkspaceId();
-    if (!contactExists(contact))
-        return false;
+    const LocalDB::ReadCheck check(m_db);
+    const bool contactLive = contactExists(contact);
     const std::optional<CRMUpdateProposalRow> proposal = crmProposal(id);
-    if (!proposal || proposal->status != QLatin1String("pending"))
+    if (check.failed())
+        return m_db.failure(action);
+    if (!contactLive || !proposal || proposal->status != QLatin1String("pending"))
         return false;
 
     const qint64 now = m_db.nowMs();
@@ -228,42 +249,48 @@ bool ProposalQueries::linkCRMUpdateProposal(const QString& id, const QString& co
     // The recording and its proposals move together, so a half-linked call is never left behind.
     LocalDB::Transaction transaction(m_db);
     if (!transaction.isActive())
-        return false;
+        return m_db.failure(action);
     LocalDB::WriteResult linked;
     if (!proposal->callId.isEmpty()) {
         if (!m_db.run(QStringLiteral("UPDATE call_recording\n"
                                      "SET contact_id=?, updated_at=?\n"
                                      "WHERE workspace_id=? AND id=?;"),
                       { contact, now, workspaceId, proposal->callId }))
-            return false;
+            return m_db.failure(action);
         linked = m_db.write(linkProposals + QStringLiteral("WHERE workspace_id=? AND call_id=? AND status='pending';"),
                             { contact, now, workspaceId, proposal->callId });
     } else {
         linked = m_db.write(linkProposals + QStringLiteral("WHERE workspace_id=? AND id=? AND status='pending';"),
                             { contact, now, workspaceId, id });
     }
-    return linked.ok() && linked.changes > 0 && transaction.commit();
+    // None linked when they were decided elsewhere since the read: the recording is not linked either.
+    return concluded(m_db, transaction, linked, action);
 }
 
-bool ProposalQueries::applyCRMUpdateProposal(const QString& id)
+Result<bool> ProposalQueries::applyCRMUpdateProposal(const QString& id)
 {
     // Resolved before the transaction: resolving may persist a repaired selection.
     const QString workspaceId = m_db.activeWorkspaceId();
+    const LocalDB::ReadCheck check(m_db);
     const std::optional<CRMUpdateProposalRow> proposal = crmProposal(id);
+    if (check.failed())
+        return m_db.failure(applying);
     if (!proposal || proposal->status != QLatin1String("pending"))
         return false;
     const QJsonObject payload = payloadObject(proposal->payloadJson);
 
-    std::function<bool()> change;
-    QString failure;
+    std::function<Result<void>()> change;
     if (proposal->kind == QLatin1String("note")) {
         if (proposal->contactId.isEmpty())
             return keepPendingWithError(m_db, workspaceId, id, noContactError);
         const QString body = textOr(payload, QStringLiteral("body"), QString()).trimmed();
         if (body.isEmpty())
             return keepPendingWithError(m_db, workspaceId, id, emptyNoteError);
-        change = [this, &proposal, body] { return CRMQueries(m_db).addNote(proposal->contactId, body).ok(); };
-        failure = QStringLiteral("Adding the call note failed.");
+        change = [this, &proposal, body]() -> Result<void> {
+            if (!CRMQueries(m_db).addNote(proposal->contactId, body).ok())
+                return m_db.failure(QStringLiteral("Adding the call note"));
+            return {};
+        };
     } else if (proposal->kind == QLatin1String("task")) {
         const QString title = payload.value(QStringLiteral("title")).isString()
             ? payload.value(QStringLiteral("title")).toString().trimmed()
@@ -271,34 +298,35 @@ bool ProposalQueries::applyCRMUpdateProposal(const QString& id)
         const QString due = textOr(payload, QStringLiteral("due"), QString());
         const QString priority = textOr(payload, QStringLiteral("priority"), QStringLiteral("Normal"));
         const QString status = textOr(payload, QStringLiteral("status"), QStringLiteral("To do"));
-        change = [this, title, due, priority, status] {
-            return CRMQueries(m_db).insertCRMTask(title, due, priority, status).ok();
+        change = [this, title, due, priority, status]() -> Result<void> {
+            if (!CRMQueries(m_db).insertCRMTask(title, due, priority, status).ok())
+                return m_db.failure(QStringLiteral("Creating the follow-up task"));
+            return {};
         };
-        failure = QStringLiteral("Creating the follow-up task failed.");
     } else {
         return keepPendingWithError(m_db, workspaceId, id,
                                     QStringLiteral("Unsupported proposal kind: ") + proposal->kind);
     }
 
-    // The CRM change and the status move together: a change that fails leaves no trace and the proposal pending,
-    // and a proposal marked applied always has its note or task.
-    {
-        LocalDB::Transaction transaction(m_db);
-        if (transaction.isActive() && change()) {
-            const LocalDB::WriteResult applied
-                = setProposalStatus(m_db, workspaceId, id, QStringLiteral("applied"), QString());
-            if (applied.ok() && applied.changes > 0 && transaction.commit())
-                return true;
-        }
-    }
-    return keepPendingWithError(m_db, workspaceId, id, failure);
+    // The CRM change and the status move together: a change that fails leaves no trace and the proposal pending, and
+    // a proposal marked applied always has its note or task. A failure is the caller's to show, and a press around
+    // this rolls back with it.
+    LocalDB::Transaction transaction(m_db);
+    if (!transaction.isActive())
+        return m_db.failure(applying);
+    if (const Result<void> changed = change(); !changed.ok())
+        return Failure { changed.error() };
+    return concluded(m_db, transaction, setProposalStatus(m_db, workspaceId, id, QStringLiteral("applied"), QString()),
+                     applying);
 }
 
-bool ProposalQueries::rejectCRMUpdateProposal(const QString& id)
+Result<bool> ProposalQueries::rejectCRMUpdateProposal(const QString& id)
 {
     const LocalDB::WriteResult rejected
         = setProposalStatus(m_db, m_db.activeWorkspaceId(), id, QStringLiteral("rejected"), QString(), FromStatus::Any);
-    return rejected.ok() && rejected.changes > 0;
+    if (!rejected.ok())
+        return m_db.failure(QStringLiteral("Rejecting the proposal"));
+    return rejected.changes > 0;
 }
 
 QList<ContactLinkRow> ProposalQueries::searchContactLinks(const QString& query, int limit)

@@ -74,10 +74,10 @@ WorkContextRow readListedContext(const Statement& row)
 
 const QString decisionFields = QStringLiteral(
     "SELECT id, COALESCE(context_id,''), module, title, status, proposal, rationale, risk, decided_by, updated_at\n");
-const QString decisionOrder
-    = QStringLiteral("ORDER BY CASE risk WHEN 'money' THEN 0 WHEN 'credential' THEN 1 WHEN 'external' THEN 2 "
-                     "WHEN 'high' THEN 3 ELSE 4 END, julianday(updated_at) IS NULL, updated_at DESC\n"
-                     "LIMIT ?;");
+const QString decisionRank
+    = QStringLiteral("CASE risk WHEN 'money' THEN 0 WHEN 'credential' THEN 1 WHEN 'external' THEN 2 "
+                     "WHEN 'high' THEN 3 ELSE 4 END, julianday(updated_at) IS NULL, updated_at DESC");
+const QString decisionOrder = QStringLiteral("ORDER BY ") + decisionRank + QStringLiteral("\nLIMIT ?;");
 
 WorkDecisionRecord readDecision(const Statement& row)
 {
@@ -85,8 +85,9 @@ WorkDecisionRecord readDecision(const Statement& row)
                                 row.text(5), row.text(6), row.text(7), row.text(8), row.text(9) };
 }
 
-const QString itemOrder = QStringLiteral(
-    "ORDER BY CASE priority WHEN 'high' THEN 0 WHEN 'normal' THEN 1 ELSE 2 END, updated_at DESC\nLIMIT ?;");
+const QString itemRank
+    = QStringLiteral("CASE priority WHEN 'high' THEN 0 WHEN 'normal' THEN 1 ELSE 2 END, updated_at DESC");
+const QString itemOrder = QStringLiteral("ORDER BY ") + itemRank + QStringLiteral("\nLIMIT ?;");
 const QString evidenceOrder = QStringLiteral("ORDER BY julianday(created_at) IS NULL, created_at DESC\nLIMIT ?;");
 
 // The words as holds_word takes them (SqlWordTest).
@@ -102,6 +103,21 @@ QString marks(qsizetype count)
     for (qsizetype i = 0; i < count; ++i)
         list << QStringLiteral("?");
     return list.join(QLatin1Char(','));
+}
+
+// The test of a row's status, in lower case, against `statuses` (given in any case), and the values it takes.
+QString statusTest(const QStringList& statuses, bool among)
+{
+    return QStringLiteral("lower(COALESCE(status,'')) %1 (%2)")
+        .arg(among ? QStringLiteral("IN") : QStringLiteral("NOT IN"), marks(statuses.size()));
+}
+
+QList<DbValue> lowerValues(const QStringList& statuses)
+{
+    QList<DbValue> values;
+    for (const QString& status : statuses)
+        values << status.toLower();
+    return values;
 }
 
 int countOf(LocalDB& db, const QString& sql, const QList<DbValue>& values)
@@ -245,6 +261,29 @@ QList<WorkDecisionRecord> WorkQueries::fetchWorkDecisions(const QString& module,
                        { module.toLower(), contextId, contextId, limit }, readDecision);
 }
 
+QList<WorkDecisionRecord> WorkQueries::fetchWorkDecisionsOfStatus(const QString& module, const QString& status,
+                                                                  int limit)
+{
+    if (!m_db.tableExists(QStringLiteral("work_decision")))
+        return {};
+    return m_db.select(decisionFields + QStringLiteral("FROM work_decision\nWHERE module=? AND status=?\n")
+                           + decisionOrder,
+                       { module.toLower(), status, limit }, readDecision);
+}
+
+QList<WorkDecisionRecord> WorkQueries::fetchWorkDecisionQueue(const QString& module,
+                                                              const std::optional<QString>& contextId, int limit)
+{
+    if (!m_db.tableExists(QStringLiteral("work_decision")))
+        return {};
+    return m_db.select(decisionFields
+                           + QStringLiteral("FROM work_decision\nWHERE rowid IN (SELECT rowid FROM work_decision\n"
+                                            "WHERE module=? AND (? IS NULL OR context_id=?)\n"
+                                            "ORDER BY lower(status) IS NOT 'proposed', ")
+                           + decisionRank + QStringLiteral("\nLIMIT ?)\nORDER BY ") + decisionRank + QLatin1Char(';'),
+                       { module.toLower(), contextId, contextId, limit }, readDecision);
+}
+
 QList<WorkContextRow> WorkQueries::fetchWorkContextsWithWords(const QString& module, const QStringList& words,
                                                               int limit)
 {
@@ -345,14 +384,46 @@ int WorkQueries::countWorkItemsExcept(const QString& module, const QStringList& 
 {
     if (!m_db.tableExists(QStringLiteral("work_item")))
         return 0;
-    QList<DbValue> values { module.toLower() };
-    for (const QString& status : excludedStatuses)
-        values << status.toLower();
     return countOf(m_db,
-                   QStringLiteral("SELECT COUNT(*) FROM work_item WHERE module=? AND lower(COALESCE(status,'')) NOT "
-                                  "IN (%1);")
-                       .arg(marks(excludedStatuses.size())),
-                   values);
+                   QStringLiteral("SELECT COUNT(*) FROM work_item WHERE module=? AND ")
+                       + statusTest(excludedStatuses, false) + QLatin1Char(';'),
+                   QList<DbValue> { module.toLower() } + lowerValues(excludedStatuses));
+}
+
+QList<WorkItemRecord> WorkQueries::fetchWorkItemsExcept(const QString& module, const QStringList& excludedStatuses,
+                                                        int limit)
+{
+    if (!m_db.tableExists(QStringLiteral("work_item")))
+        return {};
+    return m_db.select(itemColumns + QStringLiteral("WHERE module=? AND ") + statusTest(excludedStatuses, false)
+                           + QLatin1Char('\n') + itemOrder,
+                       QList<DbValue> { module.toLower() } + lowerValues(excludedStatuses) + QList<DbValue> { limit },
+                       readItem);
+}
+
+QList<WorkItemRecord> WorkQueries::fetchWorkItemQueue(const QString& module, const std::optional<QString>& contextId,
+                                                      const QStringList& closedStatuses, int limit)
+{
+    if (!m_db.tableExists(QStringLiteral("work_item")))
+        return {};
+    // The open rows, then as many closed ones as the limit leaves, each walked in the order of an index of its scope
+    // (see fetchWorkItems); the rows kept are shown in the list's order.
+    const QString scope
+        = contextId ? QStringLiteral("module=? AND context_id=? AND ") : QStringLiteral("module=? AND ");
+    QList<DbValue> scopeValues { module.toLower() };
+    if (contextId)
+        scopeValues << *contextId;
+    const QList<DbValue> statuses = lowerValues(closedStatuses);
+    const auto rows = [&](bool closed) {
+        return QStringLiteral("SELECT rowid AS r FROM work_item WHERE ") + scope + statusTest(closedStatuses, closed)
+            + QStringLiteral(" ORDER BY ") + itemRank + QStringLiteral(" LIMIT ?");
+    };
+    return m_db.select(
+        QStringLiteral("WITH open_items AS (") + rows(false) + QStringLiteral(")\n") + itemColumns
+            + QStringLiteral("WHERE rowid IN (SELECT r FROM open_items UNION ALL SELECT r FROM (") + rows(true)
+            + QStringLiteral(" - (SELECT COUNT(*) FROM open_items)))\nORDER BY ") + itemRank + QLatin1Char(';'),
+        scopeValues + statuses + QList<DbValue> { limit } + scopeValues + statuses + QList<DbValue> { limit },
+        readItem);
 }
 
 QList<std::pair<QString, int>> WorkQueries::countWorkItemsByContextExcept(const QString& module,
@@ -360,13 +431,9 @@ QList<std::pair<QString, int>> WorkQueries::countWorkItemsByContextExcept(const 
 {
     if (!m_db.tableExists(QStringLiteral("work_item")))
         return {};
-    QList<DbValue> values { module.toLower() };
-    for (const QString& status : excludedStatuses)
-        values << status.toLower();
-    return m_db.select(QStringLiteral("SELECT COALESCE(context_id,''), COUNT(*) FROM work_item WHERE module=? AND "
-                                      "lower(COALESCE(status,'')) NOT IN (%1) GROUP BY 1;")
-                           .arg(marks(excludedStatuses.size())),
-                       values, [](const Statement& row) {
+    return m_db.select(QStringLiteral("SELECT COALESCE(context_id,''), COUNT(*) FROM work_item WHERE module=? AND ")
+                           + statusTest(excludedStatuses, false) + QStringLiteral(" GROUP BY 1;"),
+                       QList<DbValue> { module.toLower() } + lowerValues(excludedStatuses), [](const Statement& row) {
                            return std::pair { row.text(0), row.int32(1) };
                        });
 }

@@ -38,6 +38,18 @@ public:
     // Riskiest first ("money", "credential", "external", "high", the rest), then the most recently updated.
     QList<WorkDecisionRecord> fetchWorkDecisions(const QString& module, const std::optional<QString>& contextId,
                                                  int limit);
+    // The lists of a queue that the user works through, in the order of the readers above and at most `limit` rows of
+    // every status, where a row still waiting is never left out for a settled one: decisions whose status, in lower
+    // case, is "proposed", and work items whose status, in lower case, is none of `closedStatuses`, come before the
+    // others in what is kept, whatever their rank.
+    QList<WorkDecisionRecord> fetchWorkDecisionQueue(const QString& module, const std::optional<QString>& contextId,
+                                                     int limit);
+    QList<WorkItemRecord> fetchWorkItemQueue(const QString& module, const std::optional<QString>& contextId,
+                                             const QStringList& closedStatuses, int limit);
+    // The rows the counts below count, in the order of the readers above, at most `limit`: decisions whose status is
+    // exactly `status`, and work items whose status, in lower case, is none of `excludedStatuses`.
+    QList<WorkDecisionRecord> fetchWorkDecisionsOfStatus(const QString& module, const QString& status, int limit);
+    QList<WorkItemRecord> fetchWorkItemsExcept(const QString& module, const QStringList& excludedStatuses, int limit);
     // How many rows there are, whatever a list's limit: decisions whose status is exactly `status`, work items whose
     // status, in lower case, is none of `excludedStatuses`, and the module's contexts. A missing table counts 0.
     int countWorkDecisions(const QString& module, const QString& status);

@@ -8,6 +8,8 @@
 #include <QDebug>
 #include <QSettings>
 
+#include <algorithm>
+
 namespace {
 
 const QString localWorkspace = QStringLiteral("local");
@@ -219,8 +221,14 @@ QString WorkspaceSelection::selectWorkspace(const QString& workspaceId, const st
     QString id = workspaceId.trimmed();
     if (id.isEmpty())
         id = localWorkspace;
+    // The user's choice waits for another program's write lock no longer than a press does. Not a LocalDB::Press
+    // around it: the preference and the notice follow the selection's own commit, which must be the real one.
+    const int ownWaitMs = m_db.busyTimeout();
+    m_db.setBusyTimeout(std::min(ownWaitMs, LocalDB::pressLockWaitMs));
     persistActiveWorkspace(id, orgId, true);
-    return activeWorkspaceId(true);
+    const QString active = activeWorkspaceId(true);
+    m_db.setBusyTimeout(ownWaitMs);
+    return active;
 }
 
 bool WorkspaceSelection::persistActiveWorkspace(const QString& workspaceId, std::optional<QString> orgId,

@@ -33,7 +33,9 @@ public:
     // may write them), then the choice of the active workspace among them (the application's connection only).
     bool storeDirectoryRows(const QList<WorkspaceRow>& rows);
     QString chooseWorkspaceFrom(const QList<WorkspaceRow>& rows, const std::optional<QString>& preferredWorkspaceId);
-    // Blank means "local"; the same move of 'local' rows. Gives the active id, which the repair may still move.
+    // Blank means "local"; the same move of 'local' rows. Gives the active id, which the repair may still move. A
+    // press of the user's: it waits for another program's write lock at most LocalDB::pressLockWaitMs, and keeps the
+    // workspace as it was when it could not write.
     QString selectWorkspace(const QString& workspaceId, const std::optional<QString>& orgId);
 
 private:

@@ -388,7 +388,9 @@ void InboxController::retryWebSync(const QString& channel)
 {
     setWebRetry(channel, { true, false, {} });
     m_engine.startUnifiedMCP(McpServerProcess::configuredPort());
-    const Result<QString> queued = DraftQueries(*m_db).queueWebPullSync(u"inbox:"_s + channel.toLower() + u":retry"_s);
+    const Result<QString> queued = m_db->press(u"Asking for a web sync"_s, [&] {
+        return DraftQueries(*m_db).queueWebPullSync(u"inbox:"_s + channel.toLower() + u":retry"_s);
+    });
     if (!queued.logIfFailed("InboxController.retryWebSync"))
         setWebRetry(channel, { false, true, u"Retry failed: "_s + queued.error() });
     m_list->refreshSyncVisibility();

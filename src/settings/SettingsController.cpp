@@ -532,7 +532,8 @@ void SettingsController::syncToWeb()
 void SettingsController::queueWebPull()
 {
     m_engine.startUnifiedMCP(McpServerProcess::configuredPort());
-    const Result<QString> queued = DraftQueries(*m_db).queueWebPullSync(webPullSource);
+    const Result<QString> queued = m_db->press(QStringLiteral("Asking for a web sync"),
+                                               [&] { return DraftQueries(*m_db).queueWebPullSync(webPullSource); });
     // A refused insert is shown where the queued notice would be, never hidden behind it.
     setQueuedPullSyncId(queued.ok() ? queued.value()
                                     : QStringLiteral("Queueing the web pull failed: ") + queued.error());
@@ -543,7 +544,9 @@ void SettingsController::queueWebPull()
 
 void SettingsController::chooseControlChat(const QString& chatId)
 {
-    const Result<void> stored = ControlChatQueries(*m_db).setApprovalsControlChatId(chatId);
+    const Result<void> stored = m_db->press(QStringLiteral("Choosing the approvals chat"), [&] {
+        return ControlChatQueries(*m_db).setApprovalsControlChatId(chatId);
+    });
     const QString error = stored.ok() ? QString() : QStringLiteral("Saving the control chat failed: ") + stored.error();
     if (error != m_controlChatError) {
         m_controlChatError = error;

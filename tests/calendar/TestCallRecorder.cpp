@@ -450,6 +450,17 @@ private slots:
         QVERIFY(f.recorder->statusText().startsWith(QStringLiteral("Saving the recording failed")));
         QVERIFY(!f.mic()); // stopped and let go
         QCOMPARE(f.row(QStringLiteral("COUNT(*)")), QStringLiteral("0"));
+
+        // Another program holds the write lock: the start waits for it no longer than a press, and records nothing.
+        f.t.db().setBusyTimeout(100);
+        QVERIFY(f.t.engineExec(QStringLiteral("BEGIN IMMEDIATE;")));
+        f.record(QStringLiteral("Y"));
+        QVERIFY(f.t.engineExec(QStringLiteral("COMMIT;")));
+        QVERIFY(!f.recorder->isRecording());
+        QCOMPARE(f.recorder->statusText(),
+                 QStringLiteral("Saving the recording failed: the database is busy (another program is writing)"));
+        QVERIFY(!f.mic());
+        QCOMPARE(f.row(QStringLiteral("COUNT(*)")), QStringLiteral("0"));
     }
 
     // Call A is still being finished and processed when B starts: A's end leaves B's fields alone.

@@ -204,6 +204,18 @@ private slots:
         QCOMPARE(f.t.engineScalar(QStringLiteral("SELECT start_lead_seconds||'|'||stop_grace_seconds FROM "
                                                  "call_recording_rule;")),
                  QStringLiteral("600|0"));
+        // Another program holds the write lock: a change waits for it no longer than a press, stores nothing and
+        // says why; the rule in force is the stored one.
+        f.t.db().setBusyTimeout(100);
+        QVERIFY(f.t.engineExec(QStringLiteral("BEGIN IMMEDIATE;")));
+        QTest::ignoreMessage(QtWarningMsg,
+                             "MeetingAutoRecorder.setRule: Saving the recording rule failed: the database is busy "
+                             "(another program is writing)");
+        f.auto_->setStopGraceSeconds(90);
+        QVERIFY(f.t.engineExec(QStringLiteral("COMMIT;")));
+        QCOMPARE(f.auto_->rule().stopGraceSeconds, 0);
+        QCOMPARE(f.t.db().busyTimeout(), 100);
+        f.t.db().setBusyTimeout(5000);
 
         f.auto_->setRequireMeetingApp(true);
         f.enableWithoutConfirmation();

@@ -347,6 +347,32 @@ private slots:
         QCOMPARE(preference(activeKey), QStringLiteral("C"));
     }
 
+    // Choosing a workspace is a press of the user's: while another program holds the write lock it waits for it no
+    // longer than a press, whatever the connection's own wait, and changes and posts nothing.
+    void choiceUnderAHeldLockWaitsAsAPressAndChangesNothing()
+    {
+        TempDatabase t;
+        addConversations(t, { QStringLiteral("B:1"), QStringLiteral("C:1") });
+        QCOMPARE(t.db().selectWorkspace(QStringLiteral("B"), std::nullopt), QStringLiteral("B"));
+        int waitInForce = 0;
+        t.db().setClock([&t, &waitInForce] {
+            waitInForce = std::max(waitInForce, t.db().busyTimeout());
+            return qint64(1'700'000'000'000);
+        });
+        WorkspaceChanges changes;
+
+        QVERIFY(t.engineExec(QStringLiteral("BEGIN IMMEDIATE;")));
+        QCOMPARE(t.db().selectWorkspace(QStringLiteral("C"), std::nullopt), QStringLiteral("B"));
+        QVERIFY(t.engineExec(QStringLiteral("COMMIT;")));
+        QCOMPARE(waitInForce, LocalDB::pressLockWaitMs);
+        QCOMPARE(t.db().busyTimeout(), 5000);
+        QCOMPARE(preference(activeKey), QStringLiteral("B"));
+        QVERIFY(changes.ids().isEmpty());
+
+        QCOMPARE(t.db().selectWorkspace(QStringLiteral("C"), std::nullopt), QStringLiteral("C"));
+        QCOMPARE(changes.ids(), QStringList { QStringLiteral("C") });
+    }
+
     void closedConnectionNeitherPersistsNorPosts()
     {
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("LocalDB: failed to open .*")));

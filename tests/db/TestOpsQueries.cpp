@@ -541,19 +541,28 @@ private slots:
     {
         QTest::addColumn<bool>("includeAnswered");
         QTest::addColumn<QString>("projectId"); // empty: every project
+        QTest::addColumn<QString>("projectSlug"); // given: the asks of that project's slug and of no project
         QTest::addColumn<QStringList>("expected");
-        QTest::newRow("open only") << false << "" << QStringList { "high", "normal", "odd", "low-old" };
+        QTest::newRow("open only") << false << ""
+                                   << "" << QStringList { "high", "normal", "odd", "low-old" };
         QTest::newRow("with answered") << true << ""
-                                       << QStringList { "high",          "normal",       "odd",         "low-old",
-                                                        "answered-high", "answered-new", "answered-old" };
-        QTest::newRow("one project") << true << "pj:b" << QStringList { "odd", "answered-new" };
-        QTest::newRow("one project, open only") << false << "pj:b" << QStringList { "odd" };
+                                       << "" << QStringList { "high",          "normal",       "odd",         "low-old",
+                                                              "answered-high", "answered-new", "answered-old" };
+        QTest::newRow("one project") << true << "pj:b"
+                                     << "" << QStringList { "odd", "answered-new" };
+        QTest::newRow("one project, open only") << false << "pj:b"
+                                                << "" << QStringList { "odd" };
+        QTest::newRow("a project's slug") << true << ""
+                                          << "b" << QStringList { "normal", "odd", "answered-new" };
+        QTest::newRow("a slug no project has") << true << ""
+                                               << "none" << QStringList { "normal" };
     }
 
     void askListPutsOpenFirstByUrgencyThenNewest()
     {
         QFETCH(bool, includeAnswered);
         QFETCH(QString, projectId);
+        QFETCH(QString, projectSlug);
         QFETCH(QStringList, expected);
         TempDatabase t;
         addProject(t, QStringLiteral("pj:a"), QStringLiteral("a"), QStringLiteral("1"), nowIso);
@@ -578,8 +587,15 @@ private slots:
                QStringLiteral("answered"), QStringLiteral("2026-01-09T12:00:00Z"));
 
         const std::optional<QString> project = projectId.isEmpty() ? std::nullopt : std::optional<QString>(projectId);
-        QCOMPARE(ids(OpsQueries(t.db()).fetchOpsAsks(project, includeAnswered, 50)), expected);
-        QCOMPARE(ids(OpsQueries(t.db()).fetchOpsAsks(project, includeAnswered, 1)), expected.mid(0, 1));
+        const auto read = [&](int limit) {
+            return projectSlug.isEmpty() ? OpsQueries(t.db()).fetchOpsAsks(project, includeAnswered, limit)
+                                         : OpsQueries(t.db()).fetchOpsAsksOfProject(projectSlug, limit);
+        };
+        QCOMPARE(ids(read(50)), expected);
+        QCOMPARE(ids(read(1)), expected.mid(0, 1));
+        // A project's list holds what its count counts.
+        if (!projectSlug.isEmpty())
+            QCOMPARE(OpsQueries(t.db()).countOpsAsksOfProject(projectSlug).asks, int(expected.size()));
     }
 
     void answeringAnAskStoresTheTrimmedAnswer()

@@ -288,7 +288,7 @@ private slots:
         QCOMPARE(note->title, QStringLiteral("Link contact, then add call note"));
 
         // A refresh without a contact keeps the one linked meanwhile.
-        QVERIFY(ProposalQueries(db).linkCRMUpdateProposal(note->id, QStringLiteral("ct:maria")));
+        QVERIFY(ProposalQueries(db).linkCRMUpdateProposal(note->id, QStringLiteral("ct:maria")) == true);
         QVERIFY(ProposalQueries(db)
                     .createCRMProposalsForCall(QStringLiteral("call-1"), QStringLiteral("Sync"), QString(),
                                                QStringLiteral("someone said hi"))
@@ -308,14 +308,14 @@ private slots:
                     .ok());
         const QString note = QStringLiteral("proposal:call-1:note");
 
-        QVERIFY(!ProposalQueries(db).applyCRMUpdateProposal(note));
+        QVERIFY(ProposalQueries(db).applyCRMUpdateProposal(note) == false);
         QCOMPARE(ProposalQueries(db).crmProposal(note)->error,
                  QStringLiteral("No contact linked. Open CRM and link this call first."));
         QCOMPARE(ProposalQueries(db).crmProposal(note)->status, QStringLiteral("pending"));
 
-        QVERIFY(!ProposalQueries(db).linkCRMUpdateProposal(note, QStringLiteral("  \n")));
-        QVERIFY(!ProposalQueries(db).linkCRMUpdateProposal(note, QStringLiteral("ct:nobody")));
-        QVERIFY(ProposalQueries(db).linkCRMUpdateProposal(note, QStringLiteral(" ct:ann ")));
+        QVERIFY(ProposalQueries(db).linkCRMUpdateProposal(note, QStringLiteral("  \n")) == false);
+        QVERIFY(ProposalQueries(db).linkCRMUpdateProposal(note, QStringLiteral("ct:nobody")) == false);
+        QVERIFY(ProposalQueries(db).linkCRMUpdateProposal(note, QStringLiteral(" ct:ann ")) == true);
         const CRMUpdateProposalRow linked = *ProposalQueries(db).crmProposal(note);
         QCOMPARE(linked.contactId, QStringLiteral("ct:ann"));
         QCOMPARE(linked.title, QStringLiteral("Add call note"));
@@ -327,7 +327,7 @@ private slots:
         QCOMPARE(ProposalQueries(db).crmProposal(QStringLiteral("proposal:call-1:task"))->contactId,
                  QStringLiteral("ct:ann"));
 
-        QVERIFY(ProposalQueries(db).applyCRMUpdateProposal(note));
+        QVERIFY(ProposalQueries(db).applyCRMUpdateProposal(note) == true);
         QCOMPARE(ProposalQueries(db).crmProposal(note)->status, QStringLiteral("applied"));
         QVERIFY(column(t, QStringLiteral("crm_update_proposal"), note, QStringLiteral("applied_at")).toLongLong() > 0);
         QCOMPARE(t.engineScalar(QStringLiteral("SELECT contact_id || '|' || body FROM contact_note;")),
@@ -358,7 +358,7 @@ private slots:
         QFETCH(QString, task);
         TempDatabase t;
         addProposal(t, QStringLiteral("p1"), QStringLiteral("task"), payload);
-        QVERIFY(ProposalQueries(t.db()).applyCRMUpdateProposal(QStringLiteral("p1")));
+        QVERIFY(ProposalQueries(t.db()).applyCRMUpdateProposal(QStringLiteral("p1")) == true);
         QCOMPARE(t.engineScalar(QStringLiteral("SELECT title || '|' || due || '|' || priority || '|' || status || "
                                                "'|' || typeof(contact_id) FROM crm_task;")),
                  task + QStringLiteral("|null"));
@@ -390,7 +390,7 @@ private slots:
         TempDatabase t;
         addContact(t, QStringLiteral("ct:ann"), QStringLiteral("Ann"));
         addProposal(t, QStringLiteral("p1"), kind, payload, QStringLiteral("pending"), QStringLiteral("ct:ann"));
-        QVERIFY(!ProposalQueries(t.db()).applyCRMUpdateProposal(QStringLiteral("p1")));
+        QVERIFY(ProposalQueries(t.db()).applyCRMUpdateProposal(QStringLiteral("p1")) == false);
         const CRMUpdateProposalRow row = *ProposalQueries(t.db()).crmProposal(QStringLiteral("p1"));
         QCOMPARE(row.status, QStringLiteral("pending"));
         QCOMPARE(row.error, error);
@@ -406,15 +406,17 @@ private slots:
 
         QTest::newRow("note insert fails") << "note"
                                            << "contact_note"
-                                           << "Adding the call note failed.";
+                                           << "Adding the call note failed: refused";
         QTest::newRow("task insert fails") << "task"
                                            << "crm_task"
-                                           << "Creating the follow-up task failed.";
+                                           << "Creating the follow-up task failed: refused";
         QTest::newRow("mutation queue fails") << "note"
                                               << "crm_mutation_queue"
-                                              << "Adding the call note failed.";
+                                              << "Adding the call note failed: refused";
     }
 
+    // A statement that fails is a failure, never "nothing to apply": the press around the apply rolls back, so nothing
+    // of it stays, and applying again writes the change once.
     void failedWriteLeavesTheProposalPending()
     {
         QFETCH(QString, kind);
@@ -425,19 +427,24 @@ private slots:
         addProposal(t, QStringLiteral("p1"), kind, R"({"body":"Note","title":"Task"})", QStringLiteral("pending"),
                     QStringLiteral("ct:ann"));
         refuse(t, refusedTable);
+        const QString before = column(t, QStringLiteral("crm_update_proposal"), QStringLiteral("p1"),
+                                      QStringLiteral("status || '|' || COALESCE(error, '') || '|' || updated_at"));
 
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("LocalDB.run step failed .*refused.*"));
-        QVERIFY(!ProposalQueries(t.db()).applyCRMUpdateProposal(QStringLiteral("p1")));
-        const CRMUpdateProposalRow row = *ProposalQueries(t.db()).crmProposal(QStringLiteral("p1"));
-        QCOMPARE(row.status, QStringLiteral("pending"));
-        QCOMPARE(row.error, error);
-        // Nothing of the change stays behind, so applying again cannot duplicate it.
+        const Result<bool> applied = t.db().press(QStringLiteral("Applying the proposal"), [&] {
+            return ProposalQueries(t.db()).applyCRMUpdateProposal(QStringLiteral("p1"));
+        });
+        QCOMPARE(applied.error(), error);
+        QVERIFY(!t.db().inTransaction());
+        QCOMPARE(column(t, QStringLiteral("crm_update_proposal"), QStringLiteral("p1"),
+                        QStringLiteral("status || '|' || COALESCE(error, '') || '|' || updated_at")),
+                 before);
         QCOMPARE(count(t, QStringLiteral("contact_note")), QStringLiteral("0"));
         QCOMPARE(count(t, QStringLiteral("crm_task")), QStringLiteral("0"));
         QCOMPARE(count(t, QStringLiteral("crm_mutation_queue")), QStringLiteral("0"));
 
         t.engineExec(QStringLiteral("DROP TRIGGER refuse_%1;").arg(refusedTable));
-        QVERIFY(ProposalQueries(t.db()).applyCRMUpdateProposal(QStringLiteral("p1")));
+        QVERIFY(ProposalQueries(t.db()).applyCRMUpdateProposal(QStringLiteral("p1")) == true);
         QCOMPARE(ProposalQueries(t.db()).crmProposal(QStringLiteral("p1"))->status, QStringLiteral("applied"));
         QCOMPARE(count(t, QStringLiteral("crm_mutation_queue")), QStringLiteral("1"));
     }
@@ -452,11 +459,61 @@ private slots:
                                     "NEW.status='applied' BEGIN SELECT RAISE(ABORT, 'refused'); END;"));
 
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("LocalDB.run step failed .*refused.*"));
-        QVERIFY(!ProposalQueries(t.db()).applyCRMUpdateProposal(QStringLiteral("p1")));
+        QCOMPARE(ProposalQueries(t.db()).applyCRMUpdateProposal(QStringLiteral("p1")).error(),
+                 QStringLiteral("Applying the proposal failed: refused"));
         QCOMPARE(ProposalQueries(t.db()).crmProposal(QStringLiteral("p1"))->status, QStringLiteral("pending"));
         QCOMPARE(count(t, QStringLiteral("contact_note")), QStringLiteral("0"));
         // The connection is not left inside the transaction: the engine can write at once.
         QVERIFY(t.engineExec(QStringLiteral("INSERT INTO contact(id) VALUES('ct:engine');")));
+    }
+
+    // Linking moves the recording and the call's proposals together: a refused proposal update inside the press
+    // leaves the recording unlinked too, and says why.
+    void failedLinkLinksNothing()
+    {
+        TempDatabase t;
+        addContact(t, QStringLiteral("ct:ann"), QStringLiteral("Ann"));
+        addRecording(t, QStringLiteral("call-1"));
+        QVERIFY(ProposalQueries(t.db())
+                    .createCRMProposalsForCall(QStringLiteral("call-1"), QStringLiteral("Sync"),
+                                               QStringLiteral("Summary"), QString())
+                    .ok());
+        t.engineExec(QStringLiteral("CREATE TRIGGER refuse_link BEFORE UPDATE OF contact_id ON crm_update_proposal "
+                                    "BEGIN SELECT RAISE(ABORT, 'refused'); END;"));
+
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("LocalDB.*failed.*refused.*"));
+        const Result<bool> linked = t.db().press(QStringLiteral("Linking the proposal"), [&] {
+            return ProposalQueries(t.db()).linkCRMUpdateProposal(QStringLiteral("proposal:call-1:note"),
+                                                                 QStringLiteral("ct:ann"));
+        });
+        QCOMPARE(linked.error(), QStringLiteral("Linking the proposal failed: refused"));
+        QCOMPARE(column(t, QStringLiteral("call_recording"), QStringLiteral("call-1"), QStringLiteral("contact_id")),
+                 QStringLiteral("<null>"));
+        QCOMPARE(t.engineScalar(QStringLiteral("SELECT COUNT(*) FROM crm_update_proposal WHERE contact_id IS NULL;")),
+                 QStringLiteral("2"));
+    }
+
+    // A read that fails is not "nothing pending": every review says it failed and writes nothing.
+    void unreadableProposalsFailTheReviews()
+    {
+        TempDatabase t;
+        addContact(t, QStringLiteral("ct:ann"), QStringLiteral("Ann"));
+        t.engineExec(QStringLiteral("DROP TABLE crm_update_proposal;"));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("LocalDB.*"));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("LocalDB.*"));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("LocalDB.*"));
+        QVERIFY(ProposalQueries(t.db())
+                    .applyCRMUpdateProposal(QStringLiteral("p1"))
+                    .error()
+                    .startsWith(QStringLiteral("Applying the proposal failed: no such table")));
+        QVERIFY(ProposalQueries(t.db())
+                    .linkCRMUpdateProposal(QStringLiteral("p1"), QStringLiteral("ct:ann"))
+                    .error()
+                    .startsWith(QStringLiteral("Linking the proposal failed: no such table")));
+        QVERIFY(ProposalQueries(t.db())
+                    .rejectCRMUpdateProposal(QStringLiteral("p1"))
+                    .error()
+                    .startsWith(QStringLiteral("Rejecting the proposal failed: no such table")));
     }
 
     void appliedAndRejectedProposalsAreNeverAppliedAgain_data()
@@ -478,19 +535,19 @@ private slots:
         t.engineExec(QStringLiteral("UPDATE crm_update_proposal SET applied_at=5 WHERE status='applied';"));
         LocalDB& db = t.db();
         db.setClock([] { return baseTime + 9; });
-        QVERIFY(!ProposalQueries(db).applyCRMUpdateProposal(QStringLiteral("p1")));
-        QVERIFY(!ProposalQueries(db).linkCRMUpdateProposal(QStringLiteral("p1"), QStringLiteral("ct:ann")));
+        QVERIFY(ProposalQueries(db).applyCRMUpdateProposal(QStringLiteral("p1")) == false);
+        QVERIFY(ProposalQueries(db).linkCRMUpdateProposal(QStringLiteral("p1"), QStringLiteral("ct:ann")) == false);
         QCOMPARE(ProposalQueries(db).crmProposal(QStringLiteral("p1"))->status, status);
         QCOMPARE(column(t, QStringLiteral("crm_update_proposal"), QStringLiteral("p1"), QStringLiteral("updated_at")),
                  QString::number(baseTime));
         QCOMPARE(count(t, QStringLiteral("contact_note")), QStringLiteral("0"));
 
-        QVERIFY(ProposalQueries(db).rejectCRMUpdateProposal(QStringLiteral("p1")));
+        QVERIFY(ProposalQueries(db).rejectCRMUpdateProposal(QStringLiteral("p1")) == true);
         QCOMPARE(ProposalQueries(db).crmProposal(QStringLiteral("p1"))->status, QStringLiteral("rejected"));
         QCOMPARE(column(t, QStringLiteral("crm_update_proposal"), QStringLiteral("p1"),
                         QStringLiteral("rejected_at || '|' || COALESCE(applied_at, 'none')")),
                  QStringLiteral("%1|%2").arg(baseTime + 9).arg(status == QLatin1String("applied") ? "5" : "none"));
-        QVERIFY(!ProposalQueries(db).applyCRMUpdateProposal(QStringLiteral("p1")));
+        QVERIFY(ProposalQueries(db).applyCRMUpdateProposal(QStringLiteral("p1")) == false);
         QCOMPARE(count(t, QStringLiteral("contact_note")), QStringLiteral("0"));
     }
 
@@ -499,8 +556,8 @@ private slots:
         TempDatabase t;
         addProposal(t, QStringLiteral("p1"), QStringLiteral("task"), QStringLiteral("{}"));
         t.db().setClock([] { return baseTime + 7; });
-        QVERIFY(!ProposalQueries(t.db()).rejectCRMUpdateProposal(QStringLiteral("unknown")));
-        QVERIFY(ProposalQueries(t.db()).rejectCRMUpdateProposal(QStringLiteral("p1")));
+        QVERIFY(ProposalQueries(t.db()).rejectCRMUpdateProposal(QStringLiteral("unknown")) == false);
+        QVERIFY(ProposalQueries(t.db()).rejectCRMUpdateProposal(QStringLiteral("p1")) == true);
         QCOMPARE(ProposalQueries(t.db()).crmProposal(QStringLiteral("p1"))->status, QStringLiteral("rejected"));
         QCOMPARE(column(t, QStringLiteral("crm_update_proposal"), QStringLiteral("p1"), QStringLiteral("rejected_at")),
                  QString::number(baseTime + 7));

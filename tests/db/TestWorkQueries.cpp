@@ -501,6 +501,68 @@ private slots:
                  (QStringList { "d:cred", "d:high", "d:other" }));
     }
 
+    void waitingRowsAreNeverLeftOutForSettledOnes_data()
+    {
+        QTest::addColumn<QString>("context"); // empty: the whole module
+        QTest::addColumn<QStringList>("decisions");
+        QTest::addColumn<QStringList>("items");
+        QTest::newRow("a context") << "cx:1" << QStringList { "d:a8", "d:a7", "d:p3", "d:p2", "d:p1" }
+                                   << QStringList { "i:c", "i:d8", "i:d7", "i:o2", "i:o1" };
+        // Here a proposed decision and an open item of another context take the places of settled ones.
+        QTest::newRow("the whole module") << "" << QStringList { "d:a8", "d:p3", "d:p2", "d:p1", "d:elsewhere" }
+                                          << QStringList { "i:c", "i:d8", "i:o2", "i:o1", "i:elsewhere" };
+    }
+
+    // A queue stops at its limit: a row still waiting (a proposed decision, an open item) is never left out for a
+    // settled one of higher rank, settled rows fill what is left, and the rows kept come in the list's order.
+    void waitingRowsAreNeverLeftOutForSettledOnes()
+    {
+        QFETCH(QString, context);
+        QFETCH(QStringList, decisions);
+        QFETCH(QStringList, items);
+        TempDatabase t;
+        t.engineExec(QStringLiteral(
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 8)\n"
+            "INSERT INTO work_decision(id, context_id, module, title, status, risk, updated_at)\n"
+            "SELECT 'd:a' || i, 'cx:1', 'ops', 't', 'approved', 'money', '2026-01-0' || i || 'T00:00:00Z' FROM n;"
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 8)\n"
+            "INSERT INTO work_item(id, context_id, module, kind, title, status, priority, updated_at)\n"
+            "SELECT 'i:d' || i, 'cx:1', 'ops', 'task', 't', 'done', 'high', '2026-01-0' || i || 'T00:00:00Z' FROM n;"
+            "INSERT INTO work_decision(id, context_id, module, title, status, risk, updated_at) VALUES"
+            "('d:p1', 'cx:1', 'ops', 't', 'proposed', 'odd', '2025-01-01T00:00:00Z'),"
+            "('d:p2', 'cx:1', 'ops', 't', 'proposed', 'odd', '2025-01-02T00:00:00Z'),"
+            "('d:p3', 'cx:1', 'ops', 't', 'Proposed', 'high', '2025-01-01T00:00:00Z'),"
+            "('d:elsewhere', 'cx:2', 'ops', 't', 'proposed', 'low', '2024-01-01T00:00:00Z'),"
+            "('d:dev', 'cx:1', 'dev', 't', 'proposed', 'money', '2025-01-01T00:00:00Z');"
+            "INSERT INTO work_item(id, context_id, module, kind, title, status, priority, updated_at) VALUES"
+            "('i:o1', 'cx:1', 'ops', 'task', 't', 'open', 'normal', '2025-01-01T00:00:00Z'),"
+            "('i:o2', 'cx:1', 'ops', 'task', 't', 'Review', 'normal', '2025-01-02T00:00:00Z'),"
+            "('i:c', 'cx:1', 'ops', 'task', 't', 'Closed', 'high', '2027-01-01T00:00:00Z'),"
+            "('i:elsewhere', 'cx:2', 'ops', 'task', 't', 'open', 'low', '2025-01-01T00:00:00Z'),"
+            "('i:dev', 'cx:1', 'dev', 'task', 't', 'open', 'high', '2025-01-01T00:00:00Z');"));
+        WorkQueries work(t.db());
+        const std::optional<QString> scope = context.isEmpty() ? std::nullopt : std::optional(context);
+        const QStringList closed { "done", "closed", "rejected" };
+        QCOMPARE(ids(work.fetchWorkDecisionQueue(QStringLiteral("ops"), scope, 5)), decisions);
+        QCOMPARE(ids(work.fetchWorkItemQueue(QStringLiteral("ops"), scope, closed, 5)), items);
+        // Waiting rows enough for the limit: no settled one.
+        QCOMPARE(ids(work.fetchWorkDecisionQueue(QStringLiteral("ops"), scope, 1)), QStringList { "d:p3" });
+        QCOMPARE(ids(work.fetchWorkItemQueue(QStringLiteral("ops"), scope, closed, 1)), QStringList { "i:o2" });
+        // Without a limit in the way, the queues hold every row, as the plain lists do.
+        QCOMPARE(ids(work.fetchWorkDecisionQueue(QStringLiteral("ops"), scope, 50)),
+                 ids(work.fetchWorkDecisions(QStringLiteral("ops"), scope, 50)));
+        QCOMPARE(ids(work.fetchWorkItemQueue(QStringLiteral("ops"), scope, closed, 50)),
+                 ids(work.fetchWorkItems(QStringLiteral("ops"), scope, 50)));
+
+        // The module's rows that its counts count, however many settled rows rank above them.
+        QCOMPARE(ids(work.fetchWorkDecisionsOfStatus(QStringLiteral("ops"), QStringLiteral("proposed"), 3)),
+                 (QStringList { "d:p2", "d:p1", "d:elsewhere" }));
+        QCOMPARE(work.countWorkDecisions(QStringLiteral("ops"), QStringLiteral("proposed")), 3);
+        QCOMPARE(ids(work.fetchWorkItemsExcept(QStringLiteral("OPS"), closed, 3)),
+                 (QStringList { "i:o2", "i:o1", "i:elsewhere" }));
+        QCOMPARE(work.countWorkItemsExcept(QStringLiteral("OPS"), closed), 3);
+    }
+
     void memoryComesProposedThenApprovedThenTheRest()
     {
         TempDatabase t;

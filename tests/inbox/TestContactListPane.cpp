@@ -288,6 +288,19 @@ private slots:
         QVERIFY2(banner->retryResult().startsWith(u"Retry failed: The MCP server could not start: "_s),
                  qPrintable(banner->retryResult()));
 
+        // Another program holds the write lock: the retry waits for it no longer than a press, queues nothing and
+        // says the database is busy.
+        p.f.db().setBusyTimeout(100);
+        QVERIFY(p.f.database.engineExec(u"BEGIN IMMEDIATE;"_s));
+        banner->retryButton()->click();
+        QVERIFY(p.f.database.engineExec(u"COMMIT;"_s));
+        QTRY_VERIFY(banner->retryButton()->isEnabled());
+        QCOMPARE(banner->retryResult(),
+                 u"Retry failed: Asking for a web sync failed: the database is busy (another program is writing)"_s);
+        QCOMPARE(p.scalar(u"SELECT count(*) FROM sync_command WHERE source='inbox:linkedin:retry'"_s),
+                 std::optional(u"1"_s));
+        p.f.db().setBusyTimeout(5000);
+
         // With the server there, the button is busy while it starts, then says the pull is queued.
         QVERIFY(QFile::rename(script + u".away"_s, script));
         banner->retryButton()->click();

@@ -194,6 +194,40 @@ private slots:
         QVERIFY(t.calls.pendingProposals().isEmpty());
     }
 
+    // A statement refused inside a press is a failure the tray shows, never "nothing to do": the press stores
+    // nothing, the recording included, and the same press stores all once the statement passes.
+    void refusedStatementInAPressIsShownAndStoresNothing()
+    {
+        LinkFixture t;
+        ApprovalsTab tab { nullptr, &t.controller, t.state };
+        auto* bar = tab.findChild<MessageBar*>();
+        QVERIFY(bar);
+        const QString stored
+            = u"SELECT (SELECT group_concat(status || ' ' || COALESCE(contact_id, '-') || ' ' || "
+              "COALESCE(NULLIF(error, ''), '-'), ', ') FROM (SELECT * FROM crm_update_proposal ORDER BY id)) || "
+              "' / ' || (SELECT COALESCE(contact_id, '-') FROM call_recording) || ' / ' || "
+              "(SELECT COUNT(*) FROM crm_task);"_s;
+        const std::optional<QString> before = t.database.engineScalar(stored);
+        QCOMPARE(before, u"pending - -, pending - - / - / 0"_s);
+        QVERIFY(t.database.engineExec(u"CREATE TRIGGER refuse_task BEFORE INSERT ON crm_task "
+                                      "BEGIN SELECT RAISE(ABORT, 'refused'); END;"
+                                      "CREATE TRIGGER refuse_link BEFORE UPDATE OF contact_id ON crm_update_proposal "
+                                      "BEGIN SELECT RAISE(ABORT, 'refused'); END;"_s));
+
+        t.controller.apply(u"p-task"_s);
+        QCOMPARE(bar->text(), u"Creating the follow-up task failed: refused"_s);
+        t.controller.startLinking(t.pending(u"p-note"_s));
+        QVERIFY(!t.controller.selectContact(u"ct:ann"_s));
+        QCOMPARE(t.controller.errorText(), u"Linking the proposal failed: refused"_s);
+        QCOMPARE(t.database.engineScalar(stored), before);
+
+        QVERIFY(t.database.engineExec(u"DROP TRIGGER refuse_task; DROP TRIGGER refuse_link;"_s));
+        QVERIFY(t.controller.selectContact(u"ct:ann"_s));
+        t.controller.apply(u"p-task"_s);
+        QCOMPARE(bar->text(), QString());
+        QCOMPARE(t.database.engineScalar(stored), u"pending ct:ann -, applied ct:ann - / ct:ann / 1"_s);
+    }
+
     // Another program holds the write lock: Apply, Reject and a link change nothing and say the database is busy,
     // which the tray's Approvals tab shows until a press is stored.
     void pressesUnderAHeldLockSayBusyUntilOneIsStored()

@@ -2,9 +2,11 @@
 
 #include "doubles/ManualScheduler.h"
 #include "doubles/TempDatabase.h"
+#include "ui/EmptyState.h"
 #include "ui/MessageBar.h"
 #include "ui/QorvTheme.h"
 #include "work/console/WorkConsoleController.h"
+#include "work/kit/WorkText.h"
 #include "work/ops/OpsHomeController.h"
 #include "work/ops/OpsHomeScreen.h"
 
@@ -110,6 +112,56 @@ private slots:
         QCOMPARE(home.snapshot().openAsks.size(), OpsHomeController::askLimit);
         QCOMPARE(home.needsDecisionCount(), OpsHomeController::askLimit + 50 + OpsHomeController::decisionLimit + 20);
         QCOMPARE(home.snapshot().openItemTotal, OpsHomeController::itemLimit + 10);
+    }
+
+    // Rows of other statuses ranked above the ones counted never take their places under the lists' limits: the
+    // cards list what they count, and each decision offers its Approve.
+    void listsHoldWhatTheirCountsCountBehindManySettledRows()
+    {
+        Fixture f;
+        f.t.engineExec(u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 250) "
+                       "INSERT INTO work_decision(id, module, title, status, proposal, rationale, risk, decided_by, "
+                       "created_at, updated_at) SELECT 'dec:a' || i, 'ops', 'Paid', 'approved', '', '', 'money', "
+                       "'Remy', '2024-02-01T00:00:00Z', '2024-02-01T00:00:00Z' FROM n;"
+                       "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300) "
+                       "INSERT INTO work_item(id, module, kind, title, status, priority, updated_at) "
+                       "SELECT 'item:d' || i, 'ops', 'task', 'Done', 'done', 'high', '2024-02-01T00:00:00Z' FROM n;"_s);
+        QStringList decisions;
+        QStringList items;
+        for (int i = 1; i <= 5; ++i) {
+            decisions << u"dec:p%1"_s.arg(i);
+            items << u"item:o%1"_s.arg(i);
+            f.addDecision(decisions.last(), u"proposed"_s);
+            f.addItem(items.last(), QString(), u"open"_s);
+        }
+        f.t.engineExec(u"UPDATE work_decision SET risk='normal' WHERE status='proposed';"_s);
+        auto* home = new OpsHomeController(f.t.db(), f.t.path(), nullptr, &f.scheduler);
+        OpsHomeScreen screen(home, QorvTheme::primary());
+        QTRY_VERIFY_WITH_TIMEOUT(home->loaded() && !home->reading(), TestWait::timeoutMs);
+
+        QCOMPARE(home->needsDecisionCount(), 5);
+        QCOMPARE(home->snapshot().pendingDecisions.size(), 5);
+        QCOMPARE(home->snapshot().openItemTotal, 5);
+        QCOMPARE(home->snapshot().openItems.size(), 5);
+        const auto labelled = [&](const QString& text) {
+            const QList<WorkText*> labels = screen.findChildren<WorkText*>();
+            return int(
+                std::count_if(labels.cbegin(), labels.cend(), [&](WorkText* label) { return label->text() == text; }));
+        };
+        QCOMPARE(labelled(u"5 open"_s), 2);
+        for (EmptyState* empty : screen.findChildren<EmptyState*>()) {
+            if (empty->title() == u"No decisions yet"_s || empty->title() == u"No active ops work"_s)
+                QVERIFY(!empty->isVisibleTo(&screen));
+        }
+        for (const QString& id : std::as_const(decisions)) {
+            QWidget* row = screen.findChild<QWidget*>(id);
+            QVERIFY2(row, qPrintable(id));
+            const QList<QAbstractButton*> buttons = row->findChildren<QAbstractButton*>();
+            QVERIFY(std::any_of(buttons.cbegin(), buttons.cend(),
+                                [](QAbstractButton* button) { return button->text() == u"Approve"_s; }));
+        }
+        for (const QString& id : std::as_const(items))
+            QVERIFY2(screen.findChild<QWidget*>(id), qPrintable(id));
     }
 
     void approvingWritesTheDecisionAndItLeavesTheList()

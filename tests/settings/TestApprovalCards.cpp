@@ -198,6 +198,31 @@ private slots:
         f.controller.queueWebPull();
         QVERIFY(f.controller.queuedPullSyncId()->startsWith(u"Queueing the web pull failed: "_s));
     }
+
+    // Another program holds the write lock: choosing the approvals chat and queueing a web pull wait for it no longer
+    // than a press, store nothing and say the database is busy; once the lock is free both are stored.
+    void pressesUnderAHeldLockSayBusy()
+    {
+        SettingsFixture f;
+        f.database.db().setBusyTimeout(100);
+        const QString busy = u" failed: the database is busy (another program is writing)"_s;
+        const QString stored = u"SELECT (SELECT COUNT(*) FROM engine_settings WHERE value='wa:1') || '/' || "
+                               "(SELECT COUNT(*) FROM sync_command);"_s;
+        QVERIFY(f.database.engineExec(u"BEGIN IMMEDIATE;"_s));
+        f.controller.chooseControlChat(u"wa:1"_s);
+        f.controller.queueWebPull();
+        QVERIFY(f.database.engineExec(u"COMMIT;"_s));
+        QCOMPARE(f.controller.controlChatError(),
+                 u"Saving the control chat failed: Choosing the approvals chat"_s + busy);
+        QCOMPARE(f.controller.queuedPullSyncId(), u"Queueing the web pull failed: Asking for a web sync"_s + busy);
+        QCOMPARE(f.database.engineScalar(stored), u"0/0"_s);
+        QCOMPARE(f.database.db().busyTimeout(), 100);
+
+        f.controller.chooseControlChat(u"wa:1"_s);
+        f.controller.queueWebPull();
+        QCOMPARE(f.controller.controlChatError(), QString());
+        QCOMPARE(f.database.engineScalar(stored), u"1/1"_s);
+    }
 };
 
 PAVONET_TEST_CLASS(TestApprovalCards)

@@ -173,7 +173,9 @@ std::optional<BrowserQaProject> DevBrowserTab::project() const
     const OpsProjectRow* row = m_controller.selectedProject();
     if (!row)
         return std::nullopt;
-    return BrowserQaProject { row->id, row->slug, m_controller.workContextForFiling() };
+    // Only a bug goes under the project's work context (submitBug): a session row has none, and writing the context
+    // for one would make its press wait for another program's write twice.
+    return BrowserQaProject { row->id, row->slug, std::nullopt };
 }
 
 QString DevBrowserTab::evidenceRoot() const
@@ -296,7 +298,7 @@ void DevBrowserTab::runQuickAction(const QString& title)
 void DevBrowserTab::submitBug(std::function<void(Result<void>)> done)
 {
     ChromiumBrowserController* browser = m_controller.browser();
-    const std::optional<BrowserQaProject> p = project();
+    std::optional<BrowserQaProject> p = project();
     if (!p) {
         done(Failure { QStringLiteral("Could not file the bug: no project is selected") });
         return;
@@ -313,6 +315,7 @@ void DevBrowserTab::submitBug(std::function<void(Result<void>)> done)
     const BrowserBugReport report { state.browserURL, state.bugNote, state.browserBugTitle, state.browserBugSeverity,
                                     state.browserBugOwner };
     const std::optional<BrowserBugCapture> capture = state.pendingBugCapture;
+    p->workContextId = m_controller.workContextForFiling();
     m_controller.updateState([](DevWorkspaceState& s) { s.bugFiling = true; });
     // The page's logs are masked off the GUI thread; nothing is answered once the workspace has closed.
     BrowserTabActions(*m_controller.dependencies().db, *browser)

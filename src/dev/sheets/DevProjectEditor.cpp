@@ -127,7 +127,10 @@ Result<void> DevProjectEditor::save()
         project.name = name;
         project.goal = state.projectDraftGoal.trimmed();
         project.status = state.projectDraftStatus;
-        DevWorkspaceController::writeProjectContext(*db, project);
+        // A context left behind would file the project's work under its old slug: the project is not saved either.
+        if (const Result<std::optional<QString>> context = DevWorkspaceController::storeProjectContext(*db, project);
+            !context.ok())
+            return Failure { context.error() };
         if (const Result<void> committed = press.commit(); !committed.ok())
             return committed;
     }

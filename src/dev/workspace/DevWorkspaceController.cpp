@@ -122,21 +122,32 @@ void DevWorkspaceController::writeStaleContext(bool stale)
         [this] { m_contextWriteRunning = false; });
 }
 
-std::optional<QString> DevWorkspaceController::writeProjectContext(LocalDB& db, const OpsProjectRow& project)
+Result<std::optional<QString>> DevWorkspaceController::storeProjectContext(LocalDB& db, const OpsProjectRow& project)
 {
     const WorkContextDraft context = DevWorkspaceReader::projectContext(project);
     if (context.slug.isEmpty() || context.title.isEmpty() || !db.tableExists(QStringLiteral("work_context")))
-        return std::nullopt;
+        return std::optional<QString>();
     const QString now = QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
-    WorkQueries work(db);
     const Result<QString> written
-        = work.syncProjectContext(context, DevWorkspaceReader::projectContextStatus(project), now);
-    if (written.ok())
-        return *written;
+        = WorkQueries(db).syncProjectContext(context, DevWorkspaceReader::projectContextStatus(project), now);
+    if (!written.ok())
+        return Failure { written.error() };
+    return std::optional<QString>(*written);
+}
+
+std::optional<QString> DevWorkspaceController::writeProjectContext(LocalDB& db, const OpsProjectRow& project)
+{
+    const Result<std::optional<QString>> stored = storeProjectContext(db, project);
+    return stored.ok() ? *stored : expectedProjectContextId(db, project);
+}
+
+std::optional<QString> DevWorkspaceController::expectedProjectContextId(LocalDB& db, const OpsProjectRow& project)
+{
     // The database logged the failure. The work still goes under the project's context, or the id its first write
     // will give; never under a guess that another project's context may hold.
+    const WorkContextDraft context = DevWorkspaceReader::projectContext(project);
     const LocalDB::ReadCheck check(db);
-    const QString id = work.projectContextId(context.module, project.id, context.slug);
+    const QString id = WorkQueries(db).projectContextId(context.module, project.id, context.slug);
     if (check.failed())
         return std::nullopt;
     return id;
@@ -147,7 +158,12 @@ std::optional<QString> DevWorkspaceController::workContextForFiling()
     const OpsProjectRow* project = selectedProject();
     if (!project || !m_dependencies.db)
         return std::nullopt;
-    return writeProjectContext(*m_dependencies.db, *project);
+    LocalDB& db = *m_dependencies.db;
+    // A press of its own: asked for outside the press of what it files, it waits for another program's write no
+    // longer than a press does.
+    const Result<std::optional<QString>> stored
+        = db.press(QStringLiteral("Saving the work context"), [&] { return storeProjectContext(db, *project); });
+    return stored.ok() ? *stored : expectedProjectContextId(db, *project);
 }
 
 void DevWorkspaceController::applySnapshot(DevWorkspaceSnapshot snapshot, bool keepSelection)

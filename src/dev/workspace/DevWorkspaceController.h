@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/Result.h"
 #include "base/WorkerRead.h"
 #include "browserqa/ChromiumBrowserController.h"
 #include "db/WorkspaceRow.h"
@@ -111,7 +112,9 @@ public:
     // a project switch, before that project's rows have been read, lands in the project the user sees.
     std::optional<QString> workContextForFiling();
     // Writes the project's "dev" work context (WorkQueries::syncProjectContext) and gives its id; none when the
-    // project has none. Falls back on the context's expected id when the write fails.
+    // project has none. Fails when the write failed.
+    static Result<std::optional<QString>> storeProjectContext(LocalDB& db, const OpsProjectRow& project);
+    // The same, falling back on the context's expected id when the write fails.
     static std::optional<QString> writeProjectContext(LocalDB& db, const OpsProjectRow& project);
 
     // ---- Choices --------------------------------------------------------------------------------------------------
@@ -171,6 +174,9 @@ signals:
     void refreshed();
 
 private:
+    // The id work goes under when the project's context could not be written: the project's context, or the id its
+    // first write will give; none when it cannot be read.
+    static std::optional<QString> expectedProjectContextId(LocalDB& db, const OpsProjectRow& project);
     void startRefresh(bool keepSelection);
     void writeStaleContext(bool stale);
     void loadSelectedProjectRows();

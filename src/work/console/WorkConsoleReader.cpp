@@ -52,9 +52,12 @@ WorkConsoleSnapshot WorkConsoleReader::read(LocalDB& db, const QString& module, 
     const std::optional<QString>& filter = snapshot.contextFilter;
     snapshot.sessions = mapped(work.fetchWorkSessions(key, filter, listLimit), WorkSeeds::session);
     snapshot.agents = mapped(work.fetchWorkAgents(key, filter, listLimit), WorkSeeds::agent);
-    snapshot.items = mapped(work.fetchWorkItems(key, filter, listLimit), WorkSeeds::item);
+    // Items and decisions of every status, but those still waiting first in what the limit keeps: a queue of settled
+    // rows never hides the ones the counts and buttons are for.
+    snapshot.items
+        = mapped(work.fetchWorkItemQueue(key, filter, WorkDisplayLists::closedStatuses(), listLimit), WorkSeeds::item);
     snapshot.evidence = mapped(work.fetchWorkEvidence(key, filter, listLimit), WorkSeeds::evidence);
-    snapshot.decisions = mapped(work.fetchWorkDecisions(key, filter, listLimit), WorkSeeds::decision);
+    snapshot.decisions = mapped(work.fetchWorkDecisionQueue(key, filter, listLimit), WorkSeeds::decision);
     snapshot.memory = mapped(work.fetchWorkMemory(key, filter, listLimit), WorkSeeds::memory);
     snapshot.chat = mapped(work.fetchWorkMessages(key, filter, chatLimit), WorkSeeds::chat);
     // Counting reads every row of the context: a list shorter than its limit already is its own count (the figures
@@ -66,14 +69,11 @@ WorkConsoleSnapshot WorkConsoleReader::read(LocalDB& db, const QString& module, 
         snapshot.counts
             = work.countWorkLists(key, filter, WorkDisplayLists::closedStatuses(), WorkSurfaceRules::highRisks());
 
-    // Asks are not kept per module: those of the context's project and those of no project are shown.
+    // Asks are not kept per module: those of the context's project and those of no project are shown, chosen in the
+    // query, so that other projects' asks never fill the limit.
     const QString askProject = askKey(selected, key);
-    const QList<OpsAskRow> asks = OpsQueries(db).fetchOpsAsks(std::nullopt, true, askLimit);
-    for (const OpsAskRow& ask : asks) {
-        if (ask.projectSlug.isEmpty() || ask.projectSlug == askProject)
-            snapshot.asks.append(ask);
-    }
-    if (asks.size() >= askLimit)
+    snapshot.asks = OpsQueries(db).fetchOpsAsksOfProject(askProject, askLimit);
+    if (snapshot.asks.size() >= askLimit)
         snapshot.askCounts = OpsQueries(db).countOpsAsksOfProject(askProject);
     return snapshot;
 }

@@ -45,15 +45,10 @@ OpsHomeSnapshot OpsHomeController::read(LocalDB& db)
 {
     OpsHomeSnapshot snapshot;
     WorkQueries work(db);
-    for (WorkDecisionRecord& decision : work.fetchWorkDecisions(opsModule, std::nullopt, decisionLimit)) {
-        if (decision.status == u"proposed"_s)
-            snapshot.pendingDecisions << std::move(decision);
-    }
+    // The lists hold the rows their counts count: rows of other statuses never take their places under the limits.
+    snapshot.pendingDecisions = work.fetchWorkDecisionsOfStatus(opsModule, u"proposed"_s, decisionLimit);
     snapshot.openAsks = OpsQueries(db).fetchOpsAsks(std::nullopt, false, askLimit);
-    for (WorkItemRecord& item : work.fetchWorkItems(opsModule, std::nullopt, itemLimit)) {
-        if (!OpsRules::isClosedWorkStatus(item.status))
-            snapshot.openItems << std::move(item);
-    }
+    snapshot.openItems = work.fetchWorkItemsExcept(opsModule, OpsRules::closedWorkStatuses(), itemLimit);
     snapshot.contexts = work.fetchWorkContexts(opsModule, contextLimit);
     snapshot.pipeline = PipelineQueries(db).fetchCRMPipelineStageSummaries();
     snapshot.needsDecisionTotal = work.countWorkDecisions(opsModule, u"proposed"_s) + OpsQueries(db).countOpenOpsAsks();

@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -432,6 +433,38 @@ private slots:
         QCOMPARE(w.scalar(u"SELECT kind||'|'||title||'|'||priority||'|'||context_id FROM work_item"_s),
                  u"bug|Checkout hangs|high|ctx:dev:one"_s);
         QTRY_COMPARE(w.controller.state().devWorkItems.size(), 1);
+    }
+
+    // Another program holds the write lock: the bug's work context and its rows are each a press, which waits for it
+    // no longer than a press and files nothing; Save Session writes no work context at all. Once the lock is free the
+    // same press files the bug under the project's context.
+    void pressesUnderAHeldLockFileNothing()
+    {
+        BrowserWorkspace w;
+        DevBrowserTab tab(w.controller);
+        w.type(u"example.test"_s, u"Checkout hangs"_s);
+        tab.prepareBugReport();
+        w.t.db().setBusyTimeout(100);
+        const QString busy = u" failed: the database is busy (another program is writing)"_s;
+
+        QVERIFY(w.t.engineExec(u"BEGIN IMMEDIATE;"_s));
+        QTest::ignoreMessage(QtWarningMsg, qPrintable(u"LocalDB.Press: Saving the work context"_s + busy));
+        std::optional<Result<void>> filed;
+        tab.submitBug([&filed](const Result<void>& result) { filed = result; });
+        QTRY_VERIFY(filed.has_value());
+        QCOMPARE(filed->error(), u"Filing the bug"_s + busy);
+        QTest::failOnWarning(QRegularExpression(u"Saving the work context"_s));
+        tab.saveBrowserSession();
+        QVERIFY(w.t.engineExec(u"COMMIT;"_s));
+        QCOMPARE(w.scalar(u"SELECT (SELECT count(*) FROM work_item) || '/' || (SELECT count(*) FROM "
+                          "dev_browser_session)"_s),
+                 u"0/0"_s);
+
+        filed.reset();
+        tab.submitBug([&filed](const Result<void>& result) { filed = result; });
+        QTRY_VERIFY(filed.has_value());
+        QVERIFY2(filed->ok(), qPrintable(filed->error()));
+        QCOMPARE(w.scalar(u"SELECT context_id FROM work_item"_s), u"ctx:dev:one"_s);
     }
 
     void unfiledBugKeepsTheSheetOpen()

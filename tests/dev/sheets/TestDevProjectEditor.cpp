@@ -10,6 +10,7 @@
 #include "platform/FolderChooser.h"
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
@@ -300,14 +301,32 @@ private slots:
         QVERIFY(f.controller.state().projectSheetPresented);
     }
 
+    void failedWriteKeepsTheSheetOpenWithTheReason_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("the project") << "project"
+                                     << "Saving the project failed: refused";
+        // The project and its work context are one press: a context not written leaves no project behind.
+        QTest::newRow("its work context") << "work_context"
+                                          << "Saving the work context failed: refused";
+    }
+
     void failedWriteKeepsTheSheetOpenWithTheReason()
     {
+        QFETCH(QString, table);
+        QFETCH(QString, error);
         DevWorkspaceFixture f;
         f.t.engineExec(
-            u"CREATE TRIGGER refuse BEFORE INSERT ON project BEGIN SELECT RAISE(ABORT, 'slug taken'); END;"_s);
+            u"CREATE TRIGGER refuse BEFORE INSERT ON %1 BEGIN SELECT RAISE(ABORT, 'refused'); END;"_s.arg(table));
+        const QString stored
+            = u"SELECT (SELECT count(*) FROM project) || '/' || (SELECT count(*) FROM work_context);"_s;
+        const std::optional<QString> before = f.scalar(stored);
         draft(f.controller, u"Acme"_s, u"acme"_s);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"LocalDB.run step failed .*refused.*"_s));
         const Result<void> result = DevProjectEditor(f.controller).save();
-        QCOMPARE(result.error(), u"Saving the project failed: slug taken"_s);
+        QCOMPARE(result.error(), error);
+        QCOMPARE(f.scalar(stored), before);
         QVERIFY(f.controller.state().projectSheetPresented);
         QCOMPARE(f.controller.state().projectDraftName, u"Acme"_s);
     }

@@ -148,6 +148,50 @@ private slots:
         QVERIFY(WorkDisplayLists::itemsCapped(snapshot));
     }
 
+    // Settled rows ranked above the waiting ones never fill the queues, nor other projects' asks the Ask Queue: the
+    // Decision Queue holds every proposed decision (the ones with buttons), Open Work every open item and the Ask
+    // Queue the context's asks, as the figures over them count.
+    void queuesHoldTheWaitingRowsBehindManySettledOnes()
+    {
+        TempDatabase t;
+        addContext(t, u"ctx:ops:pay"_s, u"pay"_s, u"2025-01-01T00:00:00Z"_s);
+        const QString rows = u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "_s;
+        QVERIFY(t.engineExec(
+            u"INSERT INTO project(id, slug, name) VALUES('p-pay', 'pay', 'Pay'), ('p-other', 'other', 'Other');"_s
+            + rows.arg(60)
+            + u"INSERT INTO work_decision(id, context_id, module, title, status, risk, updated_at) SELECT 'd:a' || i, "
+              "'ctx:ops:pay', 'ops', 'd', 'approved', 'money', '2025-02-01T00:00:00Z' FROM n;"_s
+            + rows.arg(60)
+            + u"INSERT INTO work_item(id, context_id, module, kind, title, status, priority, updated_at) SELECT "
+              "'i:d' || i, 'ctx:ops:pay', 'ops', 'task', 't', 'done', 'high', '2025-02-01T00:00:00Z' FROM n;"_s
+            + rows.arg(WorkConsoleReader::askLimit + 10)
+            + u"INSERT INTO ask(id, project_id, ts, question, urgency, status) SELECT 'q:other' || i, 'p-other', "
+              "'2025-02-01T00:00:00Z', 'q', 'high', 'open' FROM n;"_s
+            + u"INSERT INTO work_decision(id, context_id, module, title, status, risk, updated_at) VALUES"
+              "('d:p1', 'ctx:ops:pay', 'ops', 'd', 'proposed', 'low', '2025-01-01T00:00:00Z'),"
+              "('d:p2', 'ctx:ops:pay', 'ops', 'd', 'proposed', 'low', '2025-01-02T00:00:00Z');"
+              "INSERT INTO work_item(id, context_id, module, kind, title, status, priority, updated_at) VALUES"
+              "('i:o1', 'ctx:ops:pay', 'ops', 'task', 't', 'open', 'normal', '2025-01-01T00:00:00Z'),"
+              "('i:o2', 'ctx:ops:pay', 'ops', 'task', 't', 'open', 'normal', '2025-01-02T00:00:00Z');"
+              "INSERT INTO ask(id, project_id, ts, question, urgency, status) VALUES"
+              "('q:pay', 'p-pay', '2025-01-01T00:00:00Z', 'q', 'low', 'open'),"
+              "('q:loose', NULL, '2025-01-01T00:00:00Z', 'q', 'low', 'answered');"_s));
+
+        const WorkConsoleSnapshot snapshot = WorkConsoleReader::read(t.db(), u"ops"_s, u"ctx:ops:pay"_s);
+        QCOMPARE(snapshot.decisions.size(), WorkConsoleReader::listLimit);
+        QCOMPARE(ids(snapshot.decisions).mid(WorkConsoleReader::listLimit - 2), (QStringList { u"d:p2"_s, u"d:p1"_s }));
+        QCOMPARE(snapshot.items.size(), WorkConsoleReader::listLimit);
+        QCOMPARE(ids(snapshot.items).mid(WorkConsoleReader::listLimit - 2), (QStringList { u"i:o2"_s, u"i:o1"_s }));
+        QCOMPARE(ids(snapshot.asks), (QStringList { u"q:pay"_s, u"q:loose"_s }));
+        QStringList metrics;
+        for (const WorkMetricSeed& metric : WorkDisplayLists::dashboardMetrics(snapshot))
+            metrics << metric.value + u" "_s + metric.sub;
+        QCOMPARE(metrics.mid(1, 1), QStringList { u"2 from work_item"_s });
+        QCOMPARE(metrics.last(), u"0 2 approvals"_s);
+        const WorkQueueTotals totals = WorkDisplayLists::queueTotals(snapshot);
+        QCOMPARE((QList<int> { totals.asks, totals.openAsks }), (QList<int> { 2, 1 }));
+    }
+
     void missingTablesGiveEmptyLists()
     {
         TempDatabase t;
