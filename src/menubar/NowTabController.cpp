@@ -4,6 +4,7 @@
 #include "db/CRMQueries.h"
 #include "db/DigestQueries.h"
 #include "db/DraftQueries.h"
+#include "db/KeptWrites.h"
 #include "db/LocalDB.h"
 #include "db/MessageQueries.h"
 #include "db/WorkQueries.h"
@@ -144,18 +145,32 @@ void NowTabController::draftFromThread(const InboxGlanceRow& row, const ThreadRe
             finishDraft(result.error());
             return;
         }
-        const bool queued = m_db && DraftQueries(*m_db).queueDraft(row.id, result.value().draft, draftSource).ok();
-        if (!queued) {
+        if (!m_db) {
             finishDraft(u"Couldn't queue the draft for this conversation."_s);
             return;
         }
-        if (m_dispatcher)
-            m_dispatcher->refreshDrafts();
-        if (m_approvals)
-            m_approvals->refresh();
-        finishDraft(std::nullopt);
-        m_state.setTab(MenuTab::Approvals);
+        // The draft the user waited for is kept while another program writes, and queued once the lock is free.
+        m_db->kept().write(
+            u"Queueing the draft"_s,
+            [id = row.id, draft = result.value().draft](LocalDB& connection) {
+                return DraftQueries(connection).queueDraft(id, draft, draftSource);
+            },
+            this, [this](const Result<void>& queued) { draftQueued(queued); });
     });
+}
+
+void NowTabController::draftQueued(const Result<void>& queued)
+{
+    if (!queued.logIfFailed("NowTabController.draftFromThread")) {
+        finishDraft(u"Couldn't queue the draft for this conversation."_s);
+        return;
+    }
+    if (m_dispatcher)
+        m_dispatcher->refreshDrafts();
+    if (m_approvals)
+        m_approvals->refresh();
+    finishDraft(std::nullopt);
+    m_state.setTab(MenuTab::Approvals);
 }
 
 void NowTabController::finishDraft(const std::optional<QString>& notice)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/Result.h"
 #include "base/WorkerRead.h"
 #include "db/DigestRows.h"
 #include "db/WorkRows.h"
@@ -68,6 +69,8 @@ private:
 
     void startRead();
     void draftFromThread(const InboxGlanceRow& row, const ThreadRead& thread);
+    // After the drafted reply was queued, or could not be.
+    void draftQueued(const Result<void>& queued);
     void finishDraft(const std::optional<QString>& notice);
 
     LocalDB* m_db;

@@ -1,6 +1,8 @@
 #include "menubar/NowTabController.h"
 
 #include "TestRegistry.h"
+
+#include "db/KeptWrites.h"
 #include "engines/EngineFixture.h"
 #include "menubar/MenuBarPanelState.h"
 
@@ -183,6 +185,24 @@ private slots:
         QCOMPARE(t.controller.glanceNotice(), std::optional(u"Couldn't queue the draft for this conversation."_s));
         QCOMPARE(t.f.database.engineScalar(u"SELECT COUNT(*) FROM outbound_draft"_s), std::optional(u"0"_s));
         QCOMPARE(t.state.tab(), MenuTab::Now);
+    }
+
+    // The draft comes back while another program writes: it is kept, the row stays drafting, and it is queued once
+    // the lock is free.
+    void aDraftUnderAHeldLockIsQueuedWhenFree()
+    {
+        GlanceFixture t;
+        QVERIFY(t.load());
+        t.f.database.db().setBusyTimeout(100);
+        QVERIFY(t.f.database.engineExec(u"BEGIN IMMEDIATE;"_s));
+        t.controller.aiDraftReply(t.row(u"conv-wa"_s));
+        QTRY_COMPARE(t.f.database.db().kept().pendingCount(), 1);
+        QCOMPARE(t.controller.draftingGlanceId(), std::optional(u"conv-wa"_s));
+        QVERIFY(t.f.database.engineExec(u"COMMIT;"_s));
+        QVERIFY(t.settle());
+        QCOMPARE(t.controller.glanceNotice(), std::nullopt);
+        QCOMPARE(t.draftsFor(u"conv-wa"_s), 1);
+        QCOMPARE(t.state.tab(), MenuTab::Approvals);
     }
 
     void digestAndSyncRowsAreReadWithTheGlance()

@@ -141,6 +141,23 @@ private slots:
         QVERIFY(lens.metrics().at(0).value.endsWith(u"+"_s));
     }
 
+    // Items closed at a higher priority than the open ones fill no part of the list: it holds what its figure counts.
+    void openItemsAreListedBehindManyClosedOnes()
+    {
+        Fixture f;
+        QVERIFY(f.t.engineExec(
+            u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+            "INSERT INTO work_item(id, module, kind, title, status, priority, updated_at) "
+            "SELECT 'done' || i, 'cx', 'task', 'Done ' || i, 'done', 'high', '2025-01-01T00:00:00Z' FROM n;"_s.arg(
+                WorkLensController::itemLimit)));
+        for (int i = 0; i < 5; ++i)
+            f.addItem(u"cx"_s, u"open%1"_s.arg(i), {}, u"Open %1"_s.arg(i), u"open"_s);
+        WorkLensController& lens = f.open(WorkLens::Cx);
+        QCOMPARE(lens.workItems().size(), 5);
+        QCOMPARE(lens.metrics().first().value, u"5"_s);
+        QCOMPARE(lens.groupItems(u"unassigned"_s).size(), 5);
+    }
+
     void filterAppliesToTheJoinedFieldsButNotTheSource()
     {
         Fixture f;

@@ -54,12 +54,9 @@ WorkLensSnapshot WorkLensController::read(LocalDB& db, WorkLens lens)
     const QString module = workLensModule(lens);
     WorkLensSnapshot snapshot;
     WorkQueries work(db);
-    QList<WorkItemRecord> items = work.fetchWorkItems(module, std::nullopt, itemLimit);
-    snapshot.itemsCapped = items.size() >= itemLimit;
-    for (WorkItemRecord& item : items) {
-        if (!OpsRules::isClosedWorkStatus(item.status))
-            snapshot.openItems << std::move(item);
-    }
+    // Only open items, in the query: many closed ones first in the order would fill the limit and hide them all.
+    snapshot.openItems = work.fetchWorkItemsExcept(module, OpsRules::closedWorkStatuses(), itemLimit);
+    snapshot.itemsCapped = snapshot.openItems.size() >= itemLimit;
     snapshot.openItemTotal = work.countWorkItemsExcept(module, OpsRules::closedWorkStatuses());
     for (const auto& [context, count] : work.countWorkItemsByContextExcept(module, OpsRules::closedWorkStatuses()))
         snapshot.openItemsByContext.insert(context, count);
