@@ -785,9 +785,10 @@ private slots:
                                 "--window-size=1280,800", "--no-sandbox", "about:blank" }));
         QCOMPARE(QFile::permissions(profile) & 0x0077, QFileDevice::Permissions());
 
-        // A browser that never answered keeps running and is waited for again, not launched a second time.
+        // A browser that never answered keeps running and is waited for again, not launched a second time. (The
+        // script's child carries its command line for a moment, until it runs sleep.)
+        QTRY_COMPARE_WITH_TIMEOUT(processesNaming(profile).size(), 1, 20000);
         const QList<qint64> launched = processesNaming(profile);
-        QCOMPARE(launched.size(), 1);
         browser->open(openedURL);
         QTRY_COMPARE_WITH_TIMEOUT(browser->status(), QStringLiteral("failed"), 20000);
         QCOMPARE(processesNaming(profile), launched);
