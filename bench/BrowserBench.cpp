@@ -99,13 +99,9 @@ int main(int argc, char** argv)
     options.dataFolder = data.path();
     // Chromium's start is seconds of work for several processes: a loaded machine stretches it to a minute or more.
     options.readinessTimeoutMs = 120'000;
-    options.extraArguments = { "--headless",
-                               "--no-sandbox",
-                               "--disable-gpu",
-                               "--disable-background-networking",
-                               "--disable-component-update",
-                               "--disable-sync",
-                               "--disable-quic" };
+    options.extraArguments
+        = { "--no-sandbox",   "--disable-gpu", "--disable-background-networking", "--disable-component-update",
+            "--disable-sync", "--disable-quic" };
     auto browser = std::make_unique<ChromiumBrowserController>(options);
     if (!browser->chromePath()) {
         std::fprintf(stderr, "bench_browser: no Chromium installed (scripts/install-deps installs it)\n");

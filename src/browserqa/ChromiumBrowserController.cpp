@@ -242,11 +242,14 @@ void ChromiumBrowserController::launch(Start* start)
         return;
     }
     // The protocol is spoken over the pipe only: no port is opened, which any process on the machine could drive.
+    // Headless, the whole browser without a window: a window asked to open off-screen is put on screen by window
+    // managers that keep windows visible (and always under Wayland), over the user's work and with their keyboard.
+    // The page is seen and driven through the screencast alone either way.
     const Result<std::shared_ptr<DevToolsBrowser>> launched = DevToolsBrowser::launch(
         *executable,
         QStringList { QStringLiteral("--remote-debugging-pipe"), QStringLiteral("--user-data-dir=") + profile,
                       QStringLiteral("--no-first-run"), QStringLiteral("--no-default-browser-check"),
-                      QStringLiteral("--window-size=1280,800"), QStringLiteral("--window-position=-32000,-32000") }
+                      QStringLiteral("--headless=new"), QStringLiteral("--window-size=1280,800") }
             + m_options.extraArguments + QStringList { QStringLiteral("about:blank") },
         profile);
     if (!launched.ok()) {

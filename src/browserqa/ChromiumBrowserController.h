@@ -28,12 +28,12 @@ class QUrl;
 
 // The browser QA tool's remote control of one page of a local Chromium (or Google Chrome) over the DevTools
 // protocol. open() drives a browser of this user that already answers on the debugging port, as the user started it;
-// otherwise it launches one with a profile of its own and speaks the protocol over the browser's debugging pipe, so
-// the browser opens no port that another program could drive (a listener of another user, or one that is no DevTools
-// browser, is told nothing and left alone). It asks the browser for a page showing the address, connects to the page
-// (its WebSocket on the port, or a session on the pipe) and starts a JPEG screencast. What arrives becomes the
-// published state: the latest frame, the title, the page's address, and the newest console and network problems.
-// clickBrowser() forwards a click in the live view; saveEvidence() writes a capture folder.
+// otherwise it launches one, headless, with a profile of its own and speaks the protocol over the browser's debugging
+// pipe, so the browser shows no window and opens no port that another program could drive (a listener of another user,
+// or one that is no DevTools browser, is told nothing and left alone). It asks the browser for a page showing the
+// address, connects to the page (its WebSocket on the port, or a session on the pipe) and starts a JPEG screencast.
+// What arrives becomes the published state: the latest frame, the title, the page's address, and the newest console and
+// network problems. clickBrowser() forwards a click in the live view; saveEvidence() writes a capture folder.
 //
 // Everything runs on the GUI thread but the connection's bytes, which are moved, parsed and decoded on a thread of
 // their own (DevToolsChannel), and nothing blocks it: each probe and request is asynchronous and bounded in time.
@@ -63,7 +63,8 @@ public:
         int port = defaultPort;
         // Looked for in this order; the first executable file launches.
         QStringList executables = defaultExecutables();
-        // Added to the launch command line before the start page: tests and the benchmark run headless.
+        // Added to the launch command line before the start page: tests and the benchmark add what running as root
+        // on a busy machine needs.
         QStringList extraArguments;
         // The application's data folder, which holds the profile and the evidence; empty for the usual one.
         QString dataFolder;

@@ -760,7 +760,7 @@ private slots:
         options.port = free.serverPort();
         free.close();
         options.executables = { data.filePath("missing"), script };
-        options.extraArguments = { QStringLiteral("--headless") };
+        options.extraArguments = { QStringLiteral("--no-sandbox") };
         options.dataFolder = data.path();
         options.readinessTimeoutMs = 300;
         auto browser = std::make_unique<ChromiumBrowserController>(options);
@@ -781,13 +781,14 @@ private slots:
                  qPrintable(descriptor3 + " " + descriptor4));
         QCOMPARE(lines,
                  (QStringList { "--remote-debugging-pipe", QStringLiteral("--user-data-dir=") + profile,
-                                "--no-first-run", "--no-default-browser-check", "--window-size=1280,800",
-                                "--window-position=-32000,-32000", "--headless", "about:blank" }));
+                                "--no-first-run", "--no-default-browser-check", "--headless=new",
+                                "--window-size=1280,800", "--no-sandbox", "about:blank" }));
         QCOMPARE(QFile::permissions(profile) & 0x0077, QFileDevice::Permissions());
 
-        // A browser that never answered keeps running and is waited for again, not launched a second time.
+        // A browser that never answered keeps running and is waited for again, not launched a second time. (The
+        // script's child carries its command line for a moment, until it runs sleep.)
+        QTRY_COMPARE_WITH_TIMEOUT(processesNaming(profile).size(), 1, 20000);
         const QList<qint64> launched = processesNaming(profile);
-        QCOMPARE(launched.size(), 1);
         browser->open(openedURL);
         QTRY_COMPARE_WITH_TIMEOUT(browser->status(), QStringLiteral("failed"), 20000);
         QCOMPARE(processesNaming(profile), launched);

@@ -1,6 +1,7 @@
 #include "TestRegistry.h"
 
 #include "FiledBug.h"
+#include "RealChromium.h"
 
 #include "browserqa/BrowserTabActions.h"
 #include "browserqa/ChromiumBrowserController.h"
@@ -15,32 +16,18 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QSet>
-#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <unistd.h>
 
-// The controller driving Debian's real Chromium, headless, on pages this test serves on loopback: the browser it
-// launches, over its debugging pipe, and one the user started with a debugging port. One launched browser serves the
-// whole class; the last test shows that none of its processes outlives the controller.
+// The controller driving Debian's real Chromium on pages this test serves on loopback: the browser it launches,
+// headless and over its debugging pipe, and one the user started with a debugging port. One launched browser serves
+// the whole class; the last test shows that none of its processes outlives the controller.
 namespace {
-// Chromium starts slowly on a loaded two-core machine; these only bound a wait that normally ends in a second.
-constexpr int slowMs = 60000;
-
-quint16 freePort()
-{
-    QTcpServer server;
-    server.listen(QHostAddress::LocalHost);
-    return server.serverPort();
-}
-
-// As CI runs it: as root and without a display; no connection leaves the machine.
-const QStringList headless {
-    "--headless",     "--no-sandbox",  "--disable-gpu", "--disable-background-networking", "--disable-component-update",
-    "--disable-sync", "--disable-quic"
-};
+using RealChromium::freePort;
+using RealChromium::slowMs;
 
 // The TCP ports that the processes whose command line names `text` listen on.
 QList<quint16> listeningPorts(const QString& text)
@@ -109,10 +96,8 @@ class TestChromiumSession final : public QObject
 private slots:
     void initTestCase()
     {
-        ChromiumBrowserController::Options options;
-        if (!ChromiumBrowserController(options).chromePath())
-            PAVONET_SKIP_WITHOUT_TOOL(
-                "No Chromium or Chrome is installed: scripts/install-deps installs Debian's chromium");
+        if (!RealChromium::installed())
+            PAVONET_SKIP_WITHOUT_TOOL(RealChromium::notInstalled);
         QVERIFY(m_data.isValid());
         QVERIFY(m_pages.listen());
         m_pages.route("GET", "/child.html",
@@ -124,12 +109,8 @@ private slots:
             { 200, "OK", "text/html", QByteArray(problemsPage).replace("CLOSED", QByteArray::number(freePort())) });
         m_pages.route("GET", "/broken", { 500, "Server Boom", "text/plain", "no" });
 
-        options.port = freePort();
-        options.dataFolder = m_data.path();
-        options.readinessTimeoutMs = slowMs;
-        options.extraArguments = headless;
-        m_options = options;
-        m_browser = std::make_unique<ChromiumBrowserController>(options);
+        m_options = RealChromium::options(m_data.path());
+        m_browser = std::make_unique<ChromiumBrowserController>(m_options);
     }
 
     void aPageWithTwoQueryParametersOpensWhole()
@@ -246,7 +227,8 @@ private slots:
         users.setProgram(m_browser->chromePath().value_or(QString()));
         users.setArguments(QStringList { QStringLiteral("--remote-debugging-port=%1").arg(port),
                                          "--user-data-dir=" + profile.path(), "--no-first-run" }
-                           + headless + QStringList { "about:blank" });
+                           + QStringList { "--headless" } + RealChromium::machineArguments
+                           + QStringList { "about:blank" });
         users.setStandardOutputFile(QProcess::nullDevice());
         users.setStandardErrorFile(QProcess::nullDevice());
         users.start();

@@ -370,12 +370,8 @@ private slots:
         probe.close();
         options.dataFolder = data.path();
         options.readinessTimeoutMs = slowMs;
-        options.extraArguments = { u"--headless"_s,
-                                   u"--no-sandbox"_s,
-                                   u"--disable-gpu"_s,
-                                   u"--disable-background-networking"_s,
-                                   u"--disable-component-update"_s,
-                                   u"--disable-sync"_s };
+        options.extraArguments = { u"--no-sandbox"_s, u"--disable-gpu"_s, u"--disable-background-networking"_s,
+                                   u"--disable-component-update"_s, u"--disable-sync"_s };
         DevWorkspaceDependencies newRun { &w.t.db(), w.t.path() };
         newRun.browserOptions = options;
         DevWorkspaceController next(WorkConsoleContext::dev(), newRun);
