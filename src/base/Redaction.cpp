@@ -122,15 +122,15 @@ const QStringList gluedEndings { u"password"_s,   u"passwd"_s,    u"secret"_s,  
 // settings, "auth": "dXNlcjpwYXNz..." is one.
 const QStringList weakWords { u"auth"_s, u"credential"_s, u"credentials"_s, u"creds"_s };
 // A last word that makes the name one about a secret rather than the secret: TOKEN_TYPE, PASSWORD_FILE,
-// SSH_AUTH_SOCK, token_expires_in.
+// SSH_AUTH_SOCK, token_expires_in, openssl's extendedKeyUsage and authorityKeyIdentifier.
 const QStringList qualifierWords {
-    u"type"_s,   u"types"_s,    u"count"_s,  u"name"_s,    u"names"_s,  u"url"_s,      u"uri"_s,      u"endpoint"_s,
-    u"path"_s,   u"file"_s,     u"dir"_s,    u"env"_s,     u"var"_s,    u"length"_s,   u"len"_s,      u"size"_s,
-    u"limit"_s,  u"ttl"_s,      u"expiry"_s, u"expires"_s, u"in"_s,     u"at"_s,       u"hint"_s,     u"field"_s,
-    u"header"_s, u"prefix"_s,   u"format"_s, u"method"_s,  u"mode"_s,   u"version"_s,  u"label"_s,    u"policy"_s,
-    u"scope"_s,  u"scopes"_s,   u"kind"_s,   u"sock"_s,    u"socket"_s, u"enabled"_s,  u"required"_s, u"id"_s,
-    u"user"_s,   u"username"_s, u"host"_s,   u"port"_s,    u"store"_s,  u"provider"_s, u"command"_s,  u"cmd"_s,
-    u"urls"_s,   u"uris"_s,     u"paths"_s,  u"files"_s,
+    u"type"_s,   u"types"_s,    u"count"_s,  u"name"_s,    u"names"_s,  u"url"_s,        u"uri"_s,      u"endpoint"_s,
+    u"path"_s,   u"file"_s,     u"dir"_s,    u"env"_s,     u"var"_s,    u"length"_s,     u"len"_s,      u"size"_s,
+    u"limit"_s,  u"ttl"_s,      u"expiry"_s, u"expires"_s, u"in"_s,     u"at"_s,         u"hint"_s,     u"field"_s,
+    u"header"_s, u"prefix"_s,   u"format"_s, u"method"_s,  u"mode"_s,   u"version"_s,    u"label"_s,    u"policy"_s,
+    u"scope"_s,  u"scopes"_s,   u"kind"_s,   u"sock"_s,    u"socket"_s, u"enabled"_s,    u"required"_s, u"id"_s,
+    u"user"_s,   u"username"_s, u"host"_s,   u"port"_s,    u"store"_s,  u"provider"_s,   u"command"_s,  u"cmd"_s,
+    u"urls"_s,   u"uris"_s,     u"paths"_s,  u"files"_s,   u"usage"_s,  u"identifier"_s,
 };
 // "KEY" after these words names no secret: a cache key, a sort key, a public key.
 const QStringList keyQualifiers { u"cache"_s,  u"sort"_s,  u"primary"_s,     u"foreign"_s,     u"partition"_s,
@@ -269,12 +269,17 @@ bool joinedWords(QStringView value)
         >= 3;
 }
 
+// Where an assigned value stands: in code or a command line, tight or in code spacing ("name: value", "name = value"),
+// or on a line or in a string that is the assignment alone (a configuration file's, env's output), where a bare word
+// is the value itself and not a variable.
+enum class Stands { InCode, CodeSpacing, Alone };
+
 // Code that stands for a secret rather than holding one: a type annotation, a variable or member that names a secret
 // ("db_password", "make_key", "self.password", "settings.SECRET_KEY"), a member of an object that holds settings
-// ("process.env.X", "config.db.pw"), or, in code spacing ("name: value", "name = value"), an identifier that code
-// punctuation or an operator follows ("{ password: pw, ...", "token = makeToken;", "key = base + suffix"). Other
+// ("process.env.X", "config.db.pw"), or, in code spacing, an identifier that code punctuation or an operator follows
+// ("{ password: pw, ...", "key = base + suffix"). Standing alone only a type name or a member access is code. Other
 // joined words are a passphrase, whatever joins them ("correct_horse_battery", "hunter.two.three").
-bool codeValue(QStringView value, bool spaced, QChar after)
+bool codeValue(QStringView value, Stands stands, QChar after)
 {
     static const QStringList receivers { u"self"_s,    u"this"_s,     u"cls"_s,     u"process"_s, u"os"_s,
                                          u"sys"_s,     u"env"_s,      u"environ"_s, u"config"_s,  u"conf"_s,
@@ -285,7 +290,7 @@ bool codeValue(QStringView value, bool spaced, QChar after)
         return true;
     if (!identifierShaped(value))
         return false;
-    if (spaced && QStringView(u";,)}|&?+-*/%=!").contains(after))
+    if (stands == Stands::CodeSpacing && QStringView(u";,)}|&?+-*/%=!").contains(after))
         return true;
     const qsizetype dot = value.indexOf(u'.');
     if (dot >= 0) {
@@ -301,6 +306,8 @@ bool codeValue(QStringView value, bool spaced, QChar after)
         }
         return false;
     }
+    if (stands == Stands::Alone)
+        return false;
     // A variable: two or more words and no digit, one of them a key word ("db_password", "make_key"), or too few
     // or too short to be a passphrase and too plain to be generated ("index_info", "c_void_p", "AUTH_HEADER").
     if (std::any_of(value.begin(), value.end(), isAsciiDigit) || wordsOf(value).size() < 2)
@@ -308,17 +315,35 @@ bool codeValue(QStringView value, bool spaced, QChar after)
     return nameStrength(value) != Strength::None || (!joinedWords(value) && !looksRandom(value));
 }
 
-// camelCase of words ("trustedHosts", "sameOrigin"): a setting's value, not a generated one.
-bool camelWords(QStringView value)
+// Words of letters, each capital starting a word of small letters.
+bool casedWords(QStringView value)
 {
-    if (value.isEmpty() || !value.front().isLower())
-        return false;
     for (qsizetype i = 0; i < value.size(); ++i) {
         const QChar c = value.at(i);
         if (!isAsciiLetter(c) || (c.isUpper() && (i + 1 >= value.size() || !value.at(i + 1).isLower())))
             return false;
     }
     return true;
+}
+
+// camelCase of words ("trustedHosts", "sameOrigin"): a setting's value, not a generated one.
+bool camelWords(QStringView value)
+{
+    return !value.isEmpty() && value.front().isLower() && casedWords(value);
+}
+
+// What a type annotation names: PascalCase words ("SecretString", "Promise") or a type alias's capitals joined by "_"
+// ("PRIVATE_KEY_TYPES", "_ALLOWED_KEY_TYPES").
+bool typeShaped(QStringView value)
+{
+    if (!value.isEmpty() && value.front().isUpper() && casedWords(value))
+        return true;
+    qsizetype start = 0;
+    while (start < value.size() && value.at(start) == u'_')
+        ++start;
+    const QStringView name = value.mid(start);
+    return !name.isEmpty() && name.contains(u'_')
+        && std::all_of(name.begin(), name.end(), [](QChar c) { return (c >= u'A' && c <= u'Z') || c == u'_'; });
 }
 
 // Surely generated, for a bare "key": capitals, small letters and digits, or 32 or more hex digits.
@@ -580,13 +605,48 @@ bool startsItsLine(const QString& text, qsizetype at)
     return i == 0 || text.at(i - 1) == u'\n';
 }
 
-// The end of `at`'s line, or with `toQuote` a quote before it (the end of a string the line stands in), before
-// blanks and a carriage return.
-qsizetype lineEndBefore(const QString& text, qsizetype at, bool toQuote)
+// The assignment that starts at `at` is its line's own: past blanks, only the "> " of a here-document's line or the
+// "export" a .env file may put before a name stands before it on its line.
+bool assignmentStartsLine(const QString& text, qsizetype at)
+{
+    static const QString exportWord = u"export"_s;
+    qsizetype i = at;
+    while (i > 0 && isBlank(text.at(i - 1)))
+        --i;
+    if (i < at && QStringView(text).left(i).endsWith(exportWord))
+        i -= exportWord.size();
+    return startsItsLine(text, i);
+}
+
+// A member of the object's own ("self.password", "this.token"): the line is code that sets it.
+bool ownMember(QStringView name)
+{
+    static const QStringList owners { u"self"_s, u"this"_s, u"cls"_s };
+    const qsizetype dot = name.indexOf(u'.');
+    return dot > 0 && owners.contains(name.left(dot));
+}
+
+// The quote that opens a string just before `at`, past blanks, at the start of a word ("echo 'password = ...'",
+// LINE="..."); none when there is no quote or it closes a string before.
+QChar openingQuote(const QString& text, qsizetype at)
+{
+    qsizetype i = at;
+    while (i > 0 && isBlank(text.at(i - 1)))
+        --i;
+    if (i == 0 || !QStringView(u"\"'`").contains(text.at(i - 1)))
+        return {};
+    const qsizetype quote = i - 1;
+    if (quote > 0 && !text.at(quote - 1).isSpace() && text.at(quote - 1) != u'=')
+        return {};
+    return text.at(quote);
+}
+
+// The end of `at`'s line, or one of `quotes` before it (the end of a string the line stands in), before blanks and a
+// carriage return.
+qsizetype lineEndBefore(const QString& text, qsizetype at, QStringView quotes)
 {
     qsizetype end = at;
-    while (end < text.size() && text.at(end) != u'\n'
-           && !(toQuote && (text.at(end) == u'"' || text.at(end) == u'\'' || text.at(end) == u'`')))
+    while (end < text.size() && text.at(end) != u'\n' && !quotes.contains(text.at(end)))
         ++end;
     while (end > at && (isBlank(text.at(end - 1)) || text.at(end - 1) == u'\r'))
         --end;
@@ -606,13 +666,13 @@ QStringView wordBefore(const QString& text, qsizetype at)
 }
 
 // Whether `value`, assigned to a name of `strength`, is a secret to mask.
-bool secretValue(Strength strength, QStringView value, bool quoted, bool spaced, QChar after)
+bool secretValue(Strength strength, QStringView value, bool quoted, Stands stands, QChar after)
 {
     if (value.size() < 6 || placeholder(value))
         return false;
     // A call, an index or a generic type ("issue_token(user)", "os.environ[", "Promise<string>"), a path, code.
     if (!quoted
-        && (after == u'(' || after == u'[' || after == u'<' || pathLike(value) || codeValue(value, spaced, after)))
+        && (after == u'(' || after == u'[' || after == u'<' || pathLike(value) || codeValue(value, stands, after)))
         return false;
     switch (strength) {
     case Strength::Strong:
@@ -689,21 +749,27 @@ void assignmentHits(const QString& text, Hits& hits)
         const QChar after = next < text.size() ? text.at(next) : QChar();
         const QStringView separator = m.capturedView(4);
         const bool spaced = separator.size() > 1 && isBlank(separator.back());
-        // A line that is the assignment alone is a line of a configuration file or of env's output, not code: its
-        // value runs to the end of the line ("password = correct horse battery", "DB_PASS=Two words"), and one with
-        // digits is no name of code for the punctuation after it ("pw = Tr0ub4dor;", but "token = makeToken;").
-        // "NAME= command" is the shell's empty value before a command.
-        const bool ownLine = !quoted && m.capturedView(1).isEmpty() && startsItsLine(text, m.capturedStart())
-            && !(separator.startsWith(u'=') && spaced);
-        const bool codeSpacing = spaced && !(ownLine && std::any_of(value.begin(), value.end(), isAsciiDigit));
+        // A line or a string that is the assignment alone is a line of a configuration file or of env's output, not
+        // code: its value runs to the end of the line or to the quote that closes the string ("password = correct
+        // horse battery", "DB_PASS=Two words", "echo 'pw = a;b' >> app.ini"), and whatever its shape only a call, a
+        // member access (also of the name: "self.password = value") or a type annotation is code there ("token =
+        // makeToken;" holds a value). "NAME= command" is the shell's empty value before a command.
+        const QChar opened = m.capturedView(3).isEmpty() ? openingQuote(text, m.capturedStart(2)) : QChar();
+        const bool alone = !quoted && !(separator.startsWith(u'=') && spaced) && !ownMember(m.capturedView(2))
+            && (!opened.isNull() || (m.capturedView(1).isEmpty() && assignmentStartsLine(text, m.capturedStart())));
+        const Stands stands = alone ? Stands::Alone : spaced ? Stands::CodeSpacing : Stands::InCode;
+        // "secret: SecretString;": a type's name after a colon, with code's punctuation after it.
+        const bool annotation
+            = alone && separator.trimmed() == u":" && typeShaped(value) && QStringView(u";,|&=)").contains(after);
         resumeAt = valueEnd;
         // The shell's working directory is a path, quoted too: declare -x PWD="/home/remy".
         const bool workingDirectory = pathLike(value) && m.capturedView(2).compare(u"PWD"_s, Qt::CaseInsensitive) == 0;
-        if (value.isEmpty() || workingDirectory || (!quoted && wordList(value))
-            || !secretValue(strength, value, quoted, codeSpacing, after))
+        if (value.isEmpty() || workingDirectory || annotation || (!alone && !quoted && wordList(value))
+            || !secretValue(strength, value, quoted, stands, after))
             return;
-        if (ownLine)
-            valueEnd = qMax(valueEnd, lineEndBefore(text, valueEnd, true));
+        if (alone)
+            valueEnd
+                = qMax(valueEnd, lineEndBefore(text, valueEnd, opened.isNull() ? u"\"'`" : QStringView(&opened, 1)));
         resumeAt = valueEnd;
         // A quoted JSON or YAML key keeps its separator and quotes; a bare name reads NAME=[redacted], and the
         // closing quote of its value stays after the mark.
@@ -731,7 +797,7 @@ void elementHits(const QString& text, Hits& hits)
         if (!close.startsWith(u"</") || !close.mid(2).startsWith(name) || !close.mid(2 + name.size()).startsWith(u'>'))
             return;
         const QStringView value = QStringView(text).mid(valueStart, valueEnd - valueStart).trimmed();
-        if (secretValue(strength, value, false, false, QChar()))
+        if (secretValue(strength, value, false, Stands::InCode, QChar()))
             addHit(hits, valueStart, valueEnd, redacted);
     });
 }
@@ -1129,7 +1195,7 @@ bool commandHits(const LineWords& line, qsizetype first, qsizetype last, Hits& h
             const Strength strength = nameStrength(word);
             const QStringView value = line.inner(i + 1);
             if (strength != Strength::None && !value.startsWith(u'-')) {
-                if (secretValue(strength, value, true, false, QChar()))
+                if (secretValue(strength, value, true, Stands::InCode, QChar()))
                     line.mask(i + 1, Takes::Next, hits);
                 ++i;
                 continue;
@@ -1524,7 +1590,7 @@ void pgpassHits(const QString& text, Hits& hits)
         const qsizetype start = m.capturedEnd();
         qsizetype end = start;
         if (startsItsLine(text, host)) {
-            end = lineEndBefore(text, start, false);
+            end = lineEndBefore(text, start, {});
         } else {
             const QChar opened = host > 0 ? text.at(host - 1) : QChar();
             const bool quoted = opened == u'\'' || opened == u'"';

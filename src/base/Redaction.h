@@ -13,14 +13,15 @@
 //   key", "SecretAccessKey" as a JSON key, ...), of a value of six or more characters whatever its shape (words joined
 //   by "_", ".", "-" or camelCase too), quoted values whole with their spaces, an unquoted value with the operator
 //   characters inside it ("Tr0ub4dor&3", "a;b", "a|b"; a connection string's next field or a query's next parameter
-//   ends it), on a line that is the assignment alone (a configuration file's, env's output) to the end of the line, a
-//   connection string's "Pwd={...}" whole; "auth" and "credential" names only with a value that looks generated or
-//   joins three words, a bare "key" only with one that surely is generated. Code stays (a call, an index, a member of
-//   a settings object or one that names a secret, a type annotation, an identifier that code punctuation follows), as
-//   do a path (the shell's "PWD=/home/..."), a reference or a stand-in ($TOKEN, %TOKEN%, "<token>", "****"), "a::b",
-//   a list of plain words ("keyid,issuer"), and names about a secret rather than of one (TOKEN_TYPE, PASSWORD_FILE,
-//   cache_key): the name followed by "=[redacted]" (a quoted JSON key keeps its separator and gets "[redacted]" as
-//   value);
+//   ends it), on a line or in a string that is the assignment alone (a configuration file's, env's output, "echo
+//   '...' >> app.ini") to the end of the line or the string's closing quote, a connection string's "Pwd={...}" whole;
+//   "auth" and "credential" names only with a value that looks generated or joins three words, a bare "key" only with
+//   one that surely is generated. Code stays (a call, an index, a member of a settings object or one that names a
+//   secret, a type annotation; in code, not on a line of its own, also a variable and an identifier that code
+//   punctuation follows), as do a path (the shell's "PWD=/home/..."), a reference or a stand-in ($TOKEN, %TOKEN%,
+//   "<token>", "****"), "a::b", in code a list of plain words ("keyid,issuer"), and names about a secret rather than
+//   of one (TOKEN_TYPE, PASSWORD_FILE, cache_key, extendedKeyUsage): the name followed by "=[redacted]" (a quoted JSON
+//   key keeps its separator and gets "[redacted]" as value);
 // - the password of an address of any scheme ("redis://:pw@host", "https://user:pw@host"), of a "user/pw@host"
 //   connection (up to the last "@", or in double quotes), the secret path of an incoming webhook address, a signature
 //   or key in a query string, the secret after an access key id in s3fs's password file: "[redacted]" in its place;

@@ -203,6 +203,8 @@ inline QList<Shape> contextShapes()
           printed },
         { "value with a comma and brackets", u"secret = "_s,
           fake(8, 235) + u","_s + fake(5, 236) + u")"_s + fake(5, 237), u"}"_s, u"self.secret = value"_s, printed },
+        { "env value of a few letters after export", u"export DB_PASS="_s, fake(6, 238, letters), u""_s,
+          u"  secret: SecretString;"_s, printed },
         // Connection strings and SQL.
         { "connection string Pwd", u"Server=db01;Uid=sa;Pwd="_s, fake(14, 240), u";Database=app"_s,
           u"PWD=/home/remy/src/shop"_s, printed },
@@ -250,7 +252,18 @@ inline QList<Shape> contextShapes()
     shapes << fileLineForms("netrc entry", u"~/.netrc"_s, u"machine api.example.com login remy password "_s,
                             fake(16, 201), u""_s, u"echo 'login failed for user remy: password mismatch'"_s)
            << fileLineForms("ini value with an ampersand", u"~/.config/app.ini"_s, u"password = "_s,
-                            fake(8, 210) + u"&"_s + fake(6, 211), u""_s, u"token = makeToken"_s)
+                            fake(8, 210) + u"&"_s + fake(6, 211), u""_s, u"echo 'token = makeToken();' >> app.js"_s)
+           << fileLineForms("ini word before a semicolon", u"~/.config/app.ini"_s, u"password = "_s,
+                            fake(7, 214, lowerLetters), u";"_s,
+                            u"printf 'password = os.getenv(\"DB_PASSWORD\")\\n' >> app.py"_s)
+           << fileLineForms("ini words with a comma", u"~/.config/app.ini"_s, u"password = "_s,
+                            fake(6, 215, lowerLetters) + u","_s + fake(5, 216, lowerLetters), u""_s,
+                            u"password = req.body.password"_s)
+           << fileLineForms("env words with a bar", u".env"_s, u"PASSWORD="_s,
+                            fake(6, 217, lowerLetters) + u"|"_s + fake(4, 218, lowerLetters), u""_s,
+                            u"password?: string"_s)
+           << fileLineForms("env value of a few letters", u".env"_s, u"DB_PASS="_s, fake(6, 219, letters), u""_s,
+                            u"DB_PASS = settings.DB_PASS"_s)
            << fileLineForms("env value with a semicolon", u".env"_s, u"PASSWORD="_s,
                             fake(8, 212) + u";"_s + fake(6, 213), u""_s, u"PWD=/home/remy/src/shop"_s)
            << fileLineForms("pgpass entry", u"~/.pgpass"_s, u"db.example.com:5432:app:alice:"_s,

@@ -346,11 +346,16 @@ private slots:
                u"$ vault login -method=oidc role=dev\n$ echo \"$TOKEN\" | docker login -u remy --password-stdin\n"_s;
         // Code and settings at the start of their line, whose values run to the end of the line only as data does.
         QTest::newRow("code and settings on lines of their own")
-            << u"password = getPassword();\nself.password = value\npassword: str\ntoken = makeToken;\n"
+            << u"password = getPassword();\nself.password = value\npassword: str\n"
+               u"        self.access_token = access_token\n    private_key: PRIVATE_KEY_TYPES,\n"
                u"    def add_certificate(self, key, cert, domain, password=None):\n"
                u"    def open(self, name, mode=\"r\", pwd=None):\n            simple_key=False):\n"
                u"authorityKeyIdentifier=keyid,issuer\nextendedKeyUsage = critical,timeStamping\n"
                u"declare -x PWD=\"/home/remy/src/shop\"\nPWD=/home/remy/my project\n"_s;
+        // Stand-ins for a secret on lines of their own, whatever follows them there.
+        QTest::newRow("stand-ins on lines of their own")
+            << u"PASSWORD=***\npassword = <password>;\nDB_PASS=${VAULT_DB_PASS}|x\npassword = $DB_PASS;\n"
+               u"password = %(password)s\npassword = None,\nsecret: null\nauth: true,\n"_s;
         // Lines of colon-separated fields that are not a password file's.
         QTest::newRow("fields that are no password file")
             << u"root:*:20228:0:99999:7:::\nremy:x:1000:1000:Remy,,,:/home/remy:/bin/bash\n"
@@ -503,6 +508,10 @@ private slots:
             << u"echo 'machine h login me password [redacted]' >> ~/.netrc"_s;
         QTest::newRow("value of a line of its own runs to its end")
             << u"password = Tr0ub4dor&3 x\nnext"_s << u"password=[redacted]\nnext"_s;
+        // Alone on its line a bare word is a value, not a variable that code punctuation follows.
+        QTest::newRow("a name's word on a line of its own") << u"token = makeToken;"_s << u"token=[redacted]"_s;
+        QTest::newRow("value of a string of its own runs to its closing quote")
+            << u"echo 'password = hunter;' >> app.ini"_s << u"echo 'password=[redacted]' >> app.ini"_s;
         QTest::newRow("connection string keeps its other fields")
             << u"Server=db01;Uid=sa;Pwd=Tr0ub;4dor;Database=app"_s
             << u"Server=db01;Uid=sa;Pwd=[redacted];Database=app"_s;
