@@ -306,12 +306,14 @@ bool codeValue(QStringView value, Stands stands, QChar after)
         }
         return false;
     }
-    if (stands == Stands::Alone)
-        return false;
     // A variable: two or more words and no digit, one of them a key word ("db_password", "make_key"), or too few
     // or too short to be a passphrase and too plain to be generated ("index_info", "c_void_p", "AUTH_HEADER").
     if (std::any_of(value.begin(), value.end(), isAsciiDigit) || wordsOf(value).size() < 2)
         return false;
+    // Standing alone a bare word is the value itself, unless it names a secret itself: a reference to one
+    // ("password = db_password", a keyword argument's "key_password=key_password,").
+    if (stands == Stands::Alone)
+        return nameStrength(value) != Strength::None;
     return nameStrength(value) != Strength::None || (!joinedWords(value) && !looksRandom(value));
 }
 
@@ -761,10 +763,14 @@ void assignmentHits(const QString& text, Hits& hits)
         // "secret: SecretString;": a type's name after a colon, with code's punctuation after it.
         const bool annotation
             = alone && separator.trimmed() == u":" && typeShaped(value) && QStringView(u";,|&=)").contains(after);
+        // "token = base + suffix": an operator between blanks makes an expression of code, where a password's own
+        // punctuation is part of it ("Tr0ub4dor&3").
+        const bool expression = !quoted && next > valueEnd && next + 1 < text.size()
+            && QStringView(u"+-*/%|&?=<>").contains(after) && isBlank(text.at(next + 1));
         resumeAt = valueEnd;
         // The shell's working directory is a path, quoted too: declare -x PWD="/home/remy".
         const bool workingDirectory = pathLike(value) && m.capturedView(2).compare(u"PWD"_s, Qt::CaseInsensitive) == 0;
-        if (value.isEmpty() || workingDirectory || annotation || (!alone && !quoted && wordList(value))
+        if (value.isEmpty() || workingDirectory || annotation || expression || (!alone && !quoted && wordList(value))
             || !secretValue(strength, value, quoted, stands, after))
             return;
         if (alone)

@@ -351,7 +351,9 @@ private slots:
                u"    def add_certificate(self, key, cert, domain, password=None):\n"
                u"    def open(self, name, mode=\"r\", pwd=None):\n            simple_key=False):\n"
                u"authorityKeyIdentifier=keyid,issuer\nextendedKeyUsage = critical,timeStamping\n"
-               u"declare -x PWD=\"/home/remy/src/shop\"\nPWD=/home/remy/my project\n"_s;
+               u"declare -x PWD=\"/home/remy/src/shop\"\nPWD=/home/remy/my project\n"
+               u"password = db_password\n        key_password=key_password,\n  password: hashedPassword,\n"
+               u"Token = Ignore + PlainToken\nsecret_key = base_key | extra_bits\ntoken = makeToken;\n"_s;
         // Stand-ins for a secret on lines of their own, whatever follows them there.
         QTest::newRow("stand-ins on lines of their own")
             << u"PASSWORD=***\npassword = <password>;\nDB_PASS=${VAULT_DB_PASS}|x\npassword = $DB_PASS;\n"
@@ -509,7 +511,7 @@ private slots:
         QTest::newRow("value of a line of its own runs to its end")
             << u"password = Tr0ub4dor&3 x\nnext"_s << u"password=[redacted]\nnext"_s;
         // Alone on its line a bare word is a value, not a variable that code punctuation follows.
-        QTest::newRow("a name's word on a line of its own") << u"token = makeToken;"_s << u"token=[redacted]"_s;
+        QTest::newRow("a name's word on a line of its own") << u"token = letmein;"_s << u"token=[redacted]"_s;
         QTest::newRow("value of a string of its own runs to its closing quote")
             << u"echo 'password = hunter;' >> app.ini"_s << u"echo 'password=[redacted]' >> app.ini"_s;
         QTest::newRow("connection string keeps its other fields")
