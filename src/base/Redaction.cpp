@@ -122,15 +122,15 @@ const QStringList gluedEndings { u"password"_s,   u"passwd"_s,    u"secret"_s,  
 // settings, "auth": "dXNlcjpwYXNz..." is one.
 const QStringList weakWords { u"auth"_s, u"credential"_s, u"credentials"_s, u"creds"_s };
 // A last word that makes the name one about a secret rather than the secret: TOKEN_TYPE, PASSWORD_FILE,
-// SSH_AUTH_SOCK, token_expires_in.
+// SSH_AUTH_SOCK, token_expires_in, openssl's extendedKeyUsage and authorityKeyIdentifier.
 const QStringList qualifierWords {
-    u"type"_s,   u"types"_s,    u"count"_s,  u"name"_s,    u"names"_s,  u"url"_s,      u"uri"_s,      u"endpoint"_s,
-    u"path"_s,   u"file"_s,     u"dir"_s,    u"env"_s,     u"var"_s,    u"length"_s,   u"len"_s,      u"size"_s,
-    u"limit"_s,  u"ttl"_s,      u"expiry"_s, u"expires"_s, u"in"_s,     u"at"_s,       u"hint"_s,     u"field"_s,
-    u"header"_s, u"prefix"_s,   u"format"_s, u"method"_s,  u"mode"_s,   u"version"_s,  u"label"_s,    u"policy"_s,
-    u"scope"_s,  u"scopes"_s,   u"kind"_s,   u"sock"_s,    u"socket"_s, u"enabled"_s,  u"required"_s, u"id"_s,
-    u"user"_s,   u"username"_s, u"host"_s,   u"port"_s,    u"store"_s,  u"provider"_s, u"command"_s,  u"cmd"_s,
-    u"urls"_s,   u"uris"_s,     u"paths"_s,  u"files"_s,
+    u"type"_s,   u"types"_s,    u"count"_s,  u"name"_s,    u"names"_s,  u"url"_s,        u"uri"_s,      u"endpoint"_s,
+    u"path"_s,   u"file"_s,     u"dir"_s,    u"env"_s,     u"var"_s,    u"length"_s,     u"len"_s,      u"size"_s,
+    u"limit"_s,  u"ttl"_s,      u"expiry"_s, u"expires"_s, u"in"_s,     u"at"_s,         u"hint"_s,     u"field"_s,
+    u"header"_s, u"prefix"_s,   u"format"_s, u"method"_s,  u"mode"_s,   u"version"_s,    u"label"_s,    u"policy"_s,
+    u"scope"_s,  u"scopes"_s,   u"kind"_s,   u"sock"_s,    u"socket"_s, u"enabled"_s,    u"required"_s, u"id"_s,
+    u"user"_s,   u"username"_s, u"host"_s,   u"port"_s,    u"store"_s,  u"provider"_s,   u"command"_s,  u"cmd"_s,
+    u"urls"_s,   u"uris"_s,     u"paths"_s,  u"files"_s,   u"usage"_s,  u"identifier"_s,
 };
 // "KEY" after these words names no secret: a cache key, a sort key, a public key.
 const QStringList keyQualifiers { u"cache"_s,  u"sort"_s,  u"primary"_s,     u"foreign"_s,     u"partition"_s,
@@ -169,8 +169,9 @@ Strength wordStrength(const QList<Word>& words, qsizetype index)
 // How surely an assigned name holds a secret: the strongest of its words, unless its last word says it is about one.
 Strength nameStrength(QStringView name)
 {
-    // The shell's working directories, and its command that prints one.
-    if (name.compare(u"PWD"_s, Qt::CaseInsensitive) == 0 || name.compare(u"OLDPWD"_s, Qt::CaseInsensitive) == 0)
+    // The shell's last working directory. Its "PWD" holds a path, which is kept as a path; a connection string's
+    // "Pwd=" holds a password.
+    if (name.compare(u"OLDPWD"_s, Qt::CaseInsensitive) == 0)
         return Strength::None;
     // Most names hold none of the key words' stems: they are turned away before being split into words.
     static const QStringList stems { u"pass"_s, u"pwd"_s, u"secret"_s, u"token"_s, u"key"_s, u"auth"_s, u"cred"_s };
@@ -268,12 +269,17 @@ bool joinedWords(QStringView value)
         >= 3;
 }
 
+// Where an assigned value stands: in code or a command line, tight or in code spacing ("name: value", "name = value"),
+// or on a line or in a string that is the assignment alone (a configuration file's, env's output), where a bare word
+// is the value itself and not a variable.
+enum class Stands { InCode, CodeSpacing, Alone };
+
 // Code that stands for a secret rather than holding one: a type annotation, a variable or member that names a secret
 // ("db_password", "make_key", "self.password", "settings.SECRET_KEY"), a member of an object that holds settings
-// ("process.env.X", "config.db.pw"), or, in code spacing ("name: value", "name = value"), an identifier that code
-// punctuation or an operator follows ("{ password: pw, ...", "token = makeToken;", "key = base + suffix"). Other
+// ("process.env.X", "config.db.pw"), or, in code spacing, an identifier that code punctuation or an operator follows
+// ("{ password: pw, ...", "key = base + suffix"). Standing alone only a type name or a member access is code. Other
 // joined words are a passphrase, whatever joins them ("correct_horse_battery", "hunter.two.three").
-bool codeValue(QStringView value, bool spaced, QChar after)
+bool codeValue(QStringView value, Stands stands, QChar after)
 {
     static const QStringList receivers { u"self"_s,    u"this"_s,     u"cls"_s,     u"process"_s, u"os"_s,
                                          u"sys"_s,     u"env"_s,      u"environ"_s, u"config"_s,  u"conf"_s,
@@ -284,7 +290,7 @@ bool codeValue(QStringView value, bool spaced, QChar after)
         return true;
     if (!identifierShaped(value))
         return false;
-    if (spaced && QStringView(u";,)}|&?+-*/%=!").contains(after))
+    if (stands == Stands::CodeSpacing && QStringView(u";,)}|&?+-*/%=!").contains(after))
         return true;
     const qsizetype dot = value.indexOf(u'.');
     if (dot >= 0) {
@@ -304,20 +310,42 @@ bool codeValue(QStringView value, bool spaced, QChar after)
     // or too short to be a passphrase and too plain to be generated ("index_info", "c_void_p", "AUTH_HEADER").
     if (std::any_of(value.begin(), value.end(), isAsciiDigit) || wordsOf(value).size() < 2)
         return false;
+    // Standing alone a bare word is the value itself, unless it names a secret itself: a reference to one
+    // ("password = db_password", a keyword argument's "key_password=key_password,").
+    if (stands == Stands::Alone)
+        return nameStrength(value) != Strength::None;
     return nameStrength(value) != Strength::None || (!joinedWords(value) && !looksRandom(value));
 }
 
-// camelCase of words ("trustedHosts", "sameOrigin"): a setting's value, not a generated one.
-bool camelWords(QStringView value)
+// Words of letters, each capital starting a word of small letters.
+bool casedWords(QStringView value)
 {
-    if (value.isEmpty() || !value.front().isLower())
-        return false;
     for (qsizetype i = 0; i < value.size(); ++i) {
         const QChar c = value.at(i);
         if (!isAsciiLetter(c) || (c.isUpper() && (i + 1 >= value.size() || !value.at(i + 1).isLower())))
             return false;
     }
     return true;
+}
+
+// camelCase of words ("trustedHosts", "sameOrigin"): a setting's value, not a generated one.
+bool camelWords(QStringView value)
+{
+    return !value.isEmpty() && value.front().isLower() && casedWords(value);
+}
+
+// What a type annotation names: PascalCase words ("SecretString", "Promise") or a type alias's capitals joined by "_"
+// ("PRIVATE_KEY_TYPES", "_ALLOWED_KEY_TYPES").
+bool typeShaped(QStringView value)
+{
+    if (!value.isEmpty() && value.front().isUpper() && casedWords(value))
+        return true;
+    qsizetype start = 0;
+    while (start < value.size() && value.at(start) == u'_')
+        ++start;
+    const QStringView name = value.mid(start);
+    return !name.isEmpty() && name.contains(u'_')
+        && std::all_of(name.begin(), name.end(), [](QChar c) { return (c >= u'A' && c <= u'Z') || c == u'_'; });
 }
 
 // Surely generated, for a bare "key": capitals, small letters and digits, or 32 or more hex digits.
@@ -503,12 +531,128 @@ void keyBodyHits(const QString& text, Hits& hits)
 
 // ---- name = value -------------------------------------------------------------------------------------------------
 
-// Where an unquoted value ends: white space, quotes, and what ends a value in code, a URL query or a connection
-// string.
-bool endsValue(QChar c)
+// What ends an unquoted value at once: white space, quotes, and what opens code (a call, an index, a generic, a block).
+bool stopsValue(QChar c)
 {
-    static const QString stops = u" \t\r\n\"'`&;,()[]{}<>\\"_s;
+    static const QString stops = u" \t\r\n\"'`([{<>\\"_s;
     return stops.contains(c);
+}
+
+// What closes or separates in code, a shell line, a query or a connection string; inside a value it is one of a
+// password's characters ("Tr0ub4dor&3").
+bool separatesValue(QChar c)
+{
+    static const QString separators = u"&;,|)]}"_s;
+    return separators.contains(c);
+}
+
+// A field of a connection string, a query or a list of options starts at `at`: a name and "=" ("Database=app",
+// "User Id=sa", "uid=0").
+bool fieldStarts(const QString& text, qsizetype at)
+{
+    constexpr qsizetype longestName = 64;
+    if (at >= text.size() || !isAsciiLetter(text.at(at)))
+        return false;
+    qsizetype i = at;
+    while (i < text.size() && i - at < longestName
+           && (text.at(i).isLetterOrNumber() || text.at(i) == u'_' || text.at(i) == u'.' || text.at(i) == u'-'
+               || text.at(i) == u' '))
+        ++i;
+    return i < text.size() && text.at(i) == u'=';
+}
+
+// Where an unquoted value that starts at `start` ends. A separator ends it only before a blank, the line's end, another
+// stop or separator ("a&&b", "f(x));"), or the next field ("Pwd=pw;Database=app", "?token=t&page=2"); a closing
+// bracket also before any other mark ("password=None):").
+qsizetype unquotedValueEnd(const QString& text, qsizetype start)
+{
+    qsizetype end = start;
+    while (end < text.size() && !stopsValue(text.at(end))) {
+        const QChar c = text.at(end);
+        if (separatesValue(c)) {
+            const qsizetype next = end + 1;
+            const bool closing = c == u')' || c == u']' || c == u'}';
+            if (end == start || next >= text.size() || stopsValue(text.at(next)) || separatesValue(text.at(next))
+                || (closing && !text.at(next).isLetterOrNumber()) || fieldStarts(text, next))
+                break;
+        }
+        ++end;
+    }
+    return end;
+}
+
+// A list of plain words ("keyid,issuer", "critical,timeStamping"): a setting's choices, not a password.
+bool wordList(QStringView value)
+{
+    if (!value.contains(u','))
+        return false;
+    for (const QStringView word : value.split(u','))
+        if (word.isEmpty() || !std::all_of(word.begin(), word.end(), isAsciiLetter))
+            return false;
+    return true;
+}
+
+// Only blanks stand before `at` on its line, or the "> " a shell shows before a line of a here-document: the line is
+// an assignment of its own (a configuration file's, an environment's), not code or a command around one.
+bool startsItsLine(const QString& text, qsizetype at)
+{
+    qsizetype i = at;
+    while (i > 0 && isBlank(text.at(i - 1)))
+        --i;
+    if (i > 0 && text.at(i - 1) == u'>') {
+        --i;
+        while (i > 0 && isBlank(text.at(i - 1)))
+            --i;
+    }
+    return i == 0 || text.at(i - 1) == u'\n';
+}
+
+// The assignment that starts at `at` is its line's own: past blanks, only the "> " of a here-document's line or the
+// "export" a .env file may put before a name stands before it on its line.
+bool assignmentStartsLine(const QString& text, qsizetype at)
+{
+    static const QString exportWord = u"export"_s;
+    qsizetype i = at;
+    while (i > 0 && isBlank(text.at(i - 1)))
+        --i;
+    if (i < at && QStringView(text).left(i).endsWith(exportWord))
+        i -= exportWord.size();
+    return startsItsLine(text, i);
+}
+
+// A member of the object's own ("self.password", "this.token"): the line is code that sets it.
+bool ownMember(QStringView name)
+{
+    static const QStringList owners { u"self"_s, u"this"_s, u"cls"_s };
+    const qsizetype dot = name.indexOf(u'.');
+    return dot > 0 && owners.contains(name.left(dot));
+}
+
+// The quote that opens a string just before `at`, past blanks, at the start of a word ("echo 'password = ...'",
+// LINE="..."); none when there is no quote or it closes a string before.
+QChar openingQuote(const QString& text, qsizetype at)
+{
+    qsizetype i = at;
+    while (i > 0 && isBlank(text.at(i - 1)))
+        --i;
+    if (i == 0 || !QStringView(u"\"'`").contains(text.at(i - 1)))
+        return {};
+    const qsizetype quote = i - 1;
+    if (quote > 0 && !text.at(quote - 1).isSpace() && text.at(quote - 1) != u'=')
+        return {};
+    return text.at(quote);
+}
+
+// The end of `at`'s line, or one of `quotes` before it (the end of a string the line stands in), before blanks and a
+// carriage return.
+qsizetype lineEndBefore(const QString& text, qsizetype at, QStringView quotes)
+{
+    qsizetype end = at;
+    while (end < text.size() && text.at(end) != u'\n' && !quotes.contains(text.at(end)))
+        ++end;
+    while (end > at && (isBlank(text.at(end - 1)) || text.at(end - 1) == u'\r'))
+        --end;
+    return end;
 }
 
 // The word before `at` on its line, past blanks: the "API" of "API key: ...".
@@ -524,13 +668,13 @@ QStringView wordBefore(const QString& text, qsizetype at)
 }
 
 // Whether `value`, assigned to a name of `strength`, is a secret to mask.
-bool secretValue(Strength strength, QStringView value, bool quoted, bool spaced, QChar after)
+bool secretValue(Strength strength, QStringView value, bool quoted, Stands stands, QChar after)
 {
     if (value.size() < 6 || placeholder(value))
         return false;
     // A call, an index or a generic type ("issue_token(user)", "os.environ[", "Promise<string>"), a path, code.
     if (!quoted
-        && (after == u'(' || after == u'[' || after == u'<' || pathLike(value) || codeValue(value, spaced, after)))
+        && (after == u'(' || after == u'[' || after == u'<' || pathLike(value) || codeValue(value, stands, after)))
         return false;
     switch (strength) {
     case Strength::Strong:
@@ -585,11 +729,20 @@ void assignmentHits(const QString& text, Hits& hits)
                 while (valueEnd < text.size() && !text.at(valueEnd).isSpace())
                     ++valueEnd;
             }
+        } else if (at + 1 < text.size() && text.at(at) == u'{' && text.at(at + 1) != u'{' && m.capturedStart() > 0
+                   && text.at(m.capturedStart() - 1) == u';') {
+            // A connection string's field in braces ("...;Pwd={a;b}"), where "}}" stands for "}".
+            qsizetype close = at + 1;
+            while (close < text.size() && text.at(close) != u'\n'
+                   && (text.at(close) != u'}' || (close + 1 < text.size() && text.at(close + 1) == u'}'))) {
+                close += text.at(close) == u'}' ? 2 : 1;
+            }
+            valueStart = at + 1;
+            valueEnd = qMin(close, text.size());
+            quoted = true;
         } else {
-            while (valueEnd < text.size() && !endsValue(text.at(valueEnd)))
-                ++valueEnd;
+            valueEnd = unquotedValueEnd(text, at);
         }
-        resumeAt = valueEnd;
         const QStringView value = QStringView(text).mid(valueStart, valueEnd - valueStart);
         // What follows the value on its line, past blanks.
         qsizetype next = valueEnd;
@@ -598,8 +751,32 @@ void assignmentHits(const QString& text, Hits& hits)
         const QChar after = next < text.size() ? text.at(next) : QChar();
         const QStringView separator = m.capturedView(4);
         const bool spaced = separator.size() > 1 && isBlank(separator.back());
-        if (value.isEmpty() || !secretValue(strength, value, quoted, spaced, after))
+        // A line or a string that is the assignment alone is a line of a configuration file or of env's output, not
+        // code: its value runs to the end of the line or to the quote that closes the string ("password = correct
+        // horse battery", "DB_PASS=Two words", "echo 'pw = a;b' >> app.ini"), and whatever its shape only a call, a
+        // member access (also of the name: "self.password = value") or a type annotation is code there ("token =
+        // makeToken;" holds a value). "NAME= command" is the shell's empty value before a command.
+        const QChar opened = m.capturedView(3).isEmpty() ? openingQuote(text, m.capturedStart(2)) : QChar();
+        const bool alone = !quoted && !(separator.startsWith(u'=') && spaced) && !ownMember(m.capturedView(2))
+            && (!opened.isNull() || (m.capturedView(1).isEmpty() && assignmentStartsLine(text, m.capturedStart())));
+        const Stands stands = alone ? Stands::Alone : spaced ? Stands::CodeSpacing : Stands::InCode;
+        // "secret: SecretString;": a type's name after a colon, with code's punctuation after it.
+        const bool annotation
+            = alone && separator.trimmed() == u":" && typeShaped(value) && QStringView(u";,|&=)").contains(after);
+        // "token = base + suffix": an operator between blanks makes an expression of code, where a password's own
+        // punctuation is part of it ("Tr0ub4dor&3").
+        const bool expression = !quoted && next > valueEnd && next + 1 < text.size()
+            && QStringView(u"+-*/%|&?=<>").contains(after) && isBlank(text.at(next + 1));
+        resumeAt = valueEnd;
+        // The shell's working directory is a path, quoted too: declare -x PWD="/home/remy".
+        const bool workingDirectory = pathLike(value) && m.capturedView(2).compare(u"PWD"_s, Qt::CaseInsensitive) == 0;
+        if (value.isEmpty() || workingDirectory || annotation || expression || (!alone && !quoted && wordList(value))
+            || !secretValue(strength, value, quoted, stands, after))
             return;
+        if (alone)
+            valueEnd
+                = qMax(valueEnd, lineEndBefore(text, valueEnd, opened.isNull() ? u"\"'`" : QStringView(&opened, 1)));
+        resumeAt = valueEnd;
         // A quoted JSON or YAML key keeps its separator and quotes; a bare name reads NAME=[redacted], and the
         // closing quote of its value stays after the mark.
         if (!m.capturedView(1).isEmpty() && !m.capturedView(3).isEmpty())
@@ -626,7 +803,7 @@ void elementHits(const QString& text, Hits& hits)
         if (!close.startsWith(u"</") || !close.mid(2).startsWith(name) || !close.mid(2 + name.size()).startsWith(u'>'))
             return;
         const QStringView value = QStringView(text).mid(valueStart, valueEnd - valueStart).trimmed();
-        if (secretValue(strength, value, false, false, QChar()))
+        if (secretValue(strength, value, false, Stands::InCode, QChar()))
             addHit(hits, valueStart, valueEnd, redacted);
     });
 }
@@ -715,6 +892,7 @@ const QList<Command>& commands()
           { { u"-p"_s, Takes::Next } },
           u"login"_s },
         { { u"twine"_s }, { { u"-p"_s, Takes::Next } }, {} },
+        { { u"ssh-keygen"_s }, { { u"-N"_s, Takes::Next }, { u"-P"_s, Takes::Next } }, {} },
         { { u"sqlcmd"_s, u"bcp"_s, u"zip"_s, u"unzip"_s }, { { u"-P"_s, Takes::Next } }, {} },
         { { u"openssl"_s },
           { { u"-pass"_s, Takes::PassArgument },
@@ -744,21 +922,55 @@ const QList<Command>& commands()
     return list;
 }
 
-const Command* commandNamed(QStringView word)
+// The name of the program a word runs ("/usr/bin/echo" is "echo").
+QStringView programName(QStringView word)
 {
-    static const QHash<QString, const Command*> byName = [] {
-        QHash<QString, const Command*> names;
+    return word.mid(word.lastIndexOf(u'/') + 1);
+}
+
+// What a program's name says about its words: its own password options (commands()), options given a user that take
+// no password, mysqladmin's "password <new>", the token of "vault login".
+struct Program
+{
+    const Command* command = nullptr;
+    bool otherMeaning = false;
+    bool setsPassword = false;
+    bool logsIn = false;
+};
+
+const Program* programNamed(QStringView word)
+{
+    // Programs given a user whose "-p", "-P", "-w" or "-a" take no password: a priority or a property (journalctl,
+    // systemctl), process ids (ps, top, pgrep and the tracers), ports, a working directory or streams to attach (the
+    // container tools but for "login"), the PostgreSQL clients' port, pager and password prompt switches, and the
+    // options of a script that python runs unbuffered ("-u"). Keys view the names' own storage, so a word of every
+    // command line is looked up without a copy.
+    static const QHash<QStringView, Program> byName = [] {
+        QHash<QStringView, Program> programs;
         for (const Command& command : commands()) {
             for (const QString& name : command.names)
-                names.insert(name, &command);
+                programs[name].command = &command;
         }
-        return names;
+        for (const QStringView name :
+             { u"journalctl", u"systemctl", u"loginctl", u"ps",         u"top",        u"htop",     u"atop",
+               u"pgrep",      u"pkill",     u"pidstat",  u"lsof",       u"strace",     u"ltrace",   u"perf",
+               u"gdb",        u"renice",    u"ionice",   u"taskset",    u"prlimit",    u"docker",   u"podman",
+               u"nerdctl",    u"psql",      u"pg_dump",  u"pg_dumpall", u"pg_restore", u"pgbench",  u"pg_basebackup",
+               u"pg_isready", u"createdb",  u"dropdb",   u"createuser", u"dropuser",   u"vacuumdb", u"reindexdb",
+               u"clusterdb",  u"ss",        u"netstat",  u"python",     u"python3" })
+            programs[name].otherMeaning = true;
+        for (const QStringView name : { u"mysqladmin", u"mariadb-admin" })
+            programs[name].setsPassword = true;
+        for (const QStringView name : { u"vault", u"bao" })
+            programs[name].logsIn = true;
+        return programs;
     }();
     constexpr qsizetype longestName = 16;
-    const QStringView name = word.mid(word.lastIndexOf(u'/') + 1);
+    const QStringView name = programName(word);
     if (name.isEmpty() || name.size() > longestName || (!isAsciiLetter(name.front()) && !isAsciiDigit(name.front())))
         return nullptr;
-    return byName.value(name.toString());
+    const auto found = byName.constFind(name);
+    return found == byName.cend() ? nullptr : &found.value();
 }
 
 bool separatorWord(QStringView word)
@@ -787,14 +999,23 @@ bool portLike(QStringView value)
 }
 
 // What may be a password given to an option whose meaning depends on the command ("-p" after a user): not a port or
-// a number, a path, a variable or a stand-in, and not a short lower-case word, which is a level, a name or a pattern
-// more often than a password ("journalctl -u nginx -p err").
+// a number, a path, a variable or a stand-in. A short lower-case word is a weak password as often as anything else
+// ("-u admin -p letmein"): the programs whose options take such words are known by name (programNamed).
 bool plausiblePassword(QStringView value)
 {
-    if (value.isEmpty() || value.startsWith(u'-') || placeholder(value) || pathLike(value) || portLike(value))
-        return false;
-    const bool plainWord = std::all_of(value.begin(), value.end(), [](QChar c) { return c >= u'a' && c <= u'z'; });
-    return !(plainWord && value.size() <= 8);
+    return !value.isEmpty() && !value.startsWith(u'-') && !placeholder(value) && !pathLike(value) && !portLike(value);
+}
+
+// A short lower-case word: what "--auth" takes as a kind ("--auth sso") more often than as a password.
+bool plainShortWord(QStringView value)
+{
+    return value.size() <= 8 && std::all_of(value.begin(), value.end(), [](QChar c) { return c >= u'a' && c <= u'z'; });
+}
+
+// The prompt that a record shows before a command line ("user@vm:~$", "#", "> ").
+bool promptWord(QStringView word)
+{
+    return !word.isEmpty() && QStringView(u"$#%>").contains(word.back());
 }
 
 // The secret of a command line's option value from `start` to `end`: all of it, or what follows the user's name in
@@ -873,12 +1094,37 @@ void htpasswdHits(const LineWords& line, qsizetype command, qsizetype last, Hits
         line.mask(positional.at(password), Takes::Next, hits);
 }
 
+// What echo or printf (the words from `first` to before `last`) hands to a program that reads its password from its
+// input: every argument but echo's options and a printf format that only formats ("%s\n").
+void echoedHits(const LineWords& line, qsizetype first, qsizetype last, Hits& hits)
+{
+    qsizetype i = first;
+    if (i + 1 < last && promptWord(line.inner(i)))
+        ++i;
+    if (i >= last)
+        return;
+    const QStringView program = programName(line.inner(i));
+    const bool echo = program == u"echo";
+    if (!echo && program != u"printf")
+        return;
+    bool options = echo;
+    for (++i; i < last; ++i) {
+        const QStringView word = line.inner(i);
+        options = options && word.size() >= 2 && word.startsWith(u'-');
+        if (options || (!echo && word.contains(u'%')) || pathLike(word))
+            continue;
+        line.mask(i, Takes::Next, hits);
+    }
+}
+
 // Passwords and tokens given to one command (the words from `first` to before `last`): long options whose last word
 // names a secret (--password, --api-key=, -token for Go-style flags), "--auth user:secret", the options of the
 // commands listed above, a password option ("-p", "-P", "-w", "-a", alone or glued) of any command once a user is
-// given, the value after a secret's name in "config set ..." and the shell's "set"/"setenv", and htpasswd's batch
-// password.
-void commandHits(const LineWords& line, qsizetype first, qsizetype last, Hits& hits)
+// given, the value after a secret's name in "config set ..." and the shell's "set"/"setenv", poetry's
+// "config http-basic.<repo> <user> <password>", mysqladmin's "password <new>", the token of "vault login <token>",
+// a here-string given to a program that reads its password from its input, and htpasswd's batch password. Whether
+// the command reads its password from its input ("docker login --password-stdin").
+bool commandHits(const LineWords& line, qsizetype first, qsizetype last, Hits& hits)
 {
     const QString& text = line.text;
     const auto maskNext = [&](qsizetype i, Takes takes) {
@@ -890,16 +1136,48 @@ void commandHits(const LineWords& line, qsizetype first, qsizetype last, Hits& h
     bool userGiven = false;
     bool configSeen = false;
     bool setSeen = false;
+    bool otherMeaning = false;
+    bool adminSeen = false;
+    bool vaultSeen = false;
+    bool loginSeen = false;
+    bool passwordInput = false;
+    qsizetype hereString = -1;
     for (qsizetype i = first; i < last; ++i) {
         const QStringView word = line.inner(i);
-        if (const Command* named = commandNamed(word)) {
-            command = named;
+        passwordInput = passwordInput || word == u"--password-stdin";
+        const Program* program = programNamed(word);
+        if (program) {
+            otherMeaning = otherMeaning || program->otherMeaning;
+            adminSeen = adminSeen || program->setsPassword;
+            vaultSeen = vaultSeen || program->logsIn;
+        }
+        if (adminSeen && word == u"password") {
+            maskNext(i, Takes::Next);
+            ++i;
+            continue;
+        }
+        if (vaultSeen && word == u"login") {
+            loginSeen = true;
+            continue;
+        }
+        // "vault login -method=userpass username=me" names no token; "password=..." is an assignment of its own.
+        if (loginSeen && !word.startsWith(u'-') && !word.contains(u'=')) {
+            line.mask(i, Takes::Next, hits);
+            loginSeen = false;
+            continue;
+        }
+        if (word.startsWith(u"<<<")) {
+            hereString = i;
+            continue;
+        }
+        if (program && program->command) {
+            command = program->command;
             afterSeen = command->after.isEmpty();
             continue;
         }
         if (word.endsWith(u"htpasswd") && word.mid(word.lastIndexOf(u'/') + 1) == u"htpasswd") {
             htpasswdHits(line, i, last, hits);
-            return;
+            return false;
         }
         if (command && word == command->after)
             afterSeen = true;
@@ -907,10 +1185,14 @@ void commandHits(const LineWords& line, qsizetype first, qsizetype last, Hits& h
         if (!word.isEmpty() && (word.front() == u'c' || word.front() == u'C')
             && word.startsWith(u"config", Qt::CaseInsensitive))
             configSeen = true;
+        if (configSeen && word.startsWith(u"http-basic.")) {
+            if (i + 2 < last && !line.inner(i + 1).startsWith(u'-') && !line.inner(i + 2).startsWith(u'-'))
+                line.mask(i + 2, Takes::Next, hits);
+            i += 2;
+            continue;
+        }
         // The command's own name stands first, or after the prompt that the record shows before it ("user@vm:~$").
-        const bool commandName = i == first
-            || (i == first + 1 && !line.inner(first).isEmpty()
-                && QStringView(u"$#%>").contains(line.inner(first).back()));
+        const bool commandName = i == first || (i == first + 1 && promptWord(line.inner(first)));
         if ((word == u"set" && (configSeen || commandName)) || (word == u"setenv" && commandName)) {
             setSeen = true;
             continue;
@@ -919,7 +1201,7 @@ void commandHits(const LineWords& line, qsizetype first, qsizetype last, Hits& h
             const Strength strength = nameStrength(word);
             const QStringView value = line.inner(i + 1);
             if (strength != Strength::None && !value.startsWith(u'-')) {
-                if (secretValue(strength, value, true, false, QChar()))
+                if (secretValue(strength, value, true, Stands::InCode, QChar()))
                     line.mask(i + 1, Takes::Next, hits);
                 ++i;
                 continue;
@@ -982,14 +1264,14 @@ void commandHits(const LineWords& line, qsizetype first, qsizetype last, Hits& h
                 maskOptionValue(text, valueStart, valueEnd, Takes::Next, hits);
             else if (value.contains(u':'))
                 maskOptionValue(text, valueStart, valueEnd, Takes::UserPair, hits);
-            else if (plausiblePassword(value))
+            else if (plausiblePassword(value) && !plainShortWord(value))
                 maskOptionValue(text, valueStart, valueEnd, Takes::Next, hits);
             if (equals < 0)
                 ++i;
             continue;
         }
         // A password option after a user: "-p pw", "-pPw", "-P pw", "-w pw", "-a pw".
-        if (userGiven && !longOption && QStringView(u"pPwa").contains(word.at(1))) {
+        if (userGiven && !otherMeaning && !longOption && QStringView(u"pPwa").contains(word.at(1))) {
             if (word.size() == 2) {
                 if (i + 1 < last && plausiblePassword(line.inner(i + 1))) {
                     line.mask(i + 1, Takes::Next, hits);
@@ -1000,6 +1282,14 @@ void commandHits(const LineWords& line, qsizetype first, qsizetype last, Hits& h
             }
         }
     }
+    if (passwordInput && hereString >= 0) {
+        const ShellWord& w = line.words.at(hereString);
+        if (w.innerEnd - w.innerStart > 3)
+            maskOptionValue(text, w.innerStart + 3, w.innerEnd, Takes::Next, hits);
+        else if (hereString + 1 < last)
+            line.mask(hereString + 1, Takes::Next, hits);
+    }
+    return passwordInput;
 }
 
 // The quoted parts of a line's words that hold more than one word are command lines of their own: an alias's body,
@@ -1030,9 +1320,13 @@ void commandLineHits(const QString& text, qsizetype lineStart, qsizetype lineEnd
 {
     const LineWords line { text, shellWords(text, lineStart, lineEnd) };
     qsizetype first = 0;
+    // Where the command that pipes into this one starts.
+    qsizetype pipedFrom = -1;
     for (qsizetype i = 0; i <= line.words.size(); ++i) {
         if (i == line.words.size() || separatorWord(line.inner(i))) {
-            commandHits(line, first, i, hits);
+            if (commandHits(line, first, i, hits) && pipedFrom >= 0)
+                echoedHits(line, pipedFrom, first - 1, hits);
+            pipedFrom = i < line.words.size() && line.inner(i) == u"|" ? first : -1;
             first = i + 1;
         }
     }
@@ -1040,29 +1334,94 @@ void commandLineHits(const QString& text, qsizetype lineStart, qsizetype lineEnd
         quotedCommandsHits(text, line, hits, depth);
 }
 
-// The password of a .netrc entry ("machine host login me password secret"), on one line or over several: a line that
-// starts with "machine" or "default" opens an entry, lines that start with its other words go on with it.
-void netrcLineHits(const QString& text, qsizetype lineStart, qsizetype lineEnd, bool& inEntry, Hits& hits)
+// The password of a .netrc entry: "machine <host>", its "login <user>" (and "account" or "port" with theirs), then
+// "password <value>", wherever the entry stands in a line (typed, echoed into the file, in a here-document or a
+// variable; the quotes of an echoed line are not part of the words). An entry also goes on over lines: a line that
+// starts with "machine" or "default" opens one, lines that start with its other words go on with it. A line that
+// speaks of a login and a password with no "machine" before them is a log line, not an entry.
+void netrcLineHits(const QString& text, qsizetype lineStart, qsizetype lineEnd, bool anyMachine, bool& inEntry,
+                   Hits& hits)
 {
-    // The first word decides; most lines are not read further.
-    qsizetype start = lineStart;
-    while (start < lineEnd && text.at(start).isSpace())
-        ++start;
-    qsizetype end = start;
-    while (end < lineEnd && !text.at(end).isSpace())
-        ++end;
-    const QStringView first = QStringView(text).mid(start, end - start);
-    if (first == u"machine" || first == u"default")
-        inEntry = true;
-    else if (first != u"login" && first != u"password" && first != u"account")
-        inEntry = false;
-    if (!inEntry)
-        return;
-    const LineWords line { text, shellWords(text, lineStart, lineEnd) };
-    for (qsizetype i = 0; i + 1 < line.words.size(); ++i) {
-        if (line.inner(i) == u"password") {
-            line.mask(i + 1, Takes::Next, hits);
+    // A word without the quotes around it (start to end), and the part of it that may be a keyword (bare).
+    struct NetrcWord
+    {
+        qsizetype start;
+        qsizetype end;
+        QStringView bare;
+    };
+    const auto isQuote = [](QChar c) { return c == u'\'' || c == u'"'; };
+    const auto wordAt = [&](qsizetype& i) -> std::optional<NetrcWord> {
+        while (i < lineEnd && text.at(i).isSpace())
             ++i;
+        if (i >= lineEnd)
+            return std::nullopt;
+        const qsizetype start = i;
+        while (i < lineEnd && !text.at(i).isSpace())
+            ++i;
+        qsizetype bareStart = start;
+        qsizetype bareEnd = i;
+        while (bareStart < bareEnd && isQuote(text.at(bareStart)))
+            ++bareStart;
+        while (bareEnd > bareStart && isQuote(text.at(bareEnd - 1)))
+            --bareEnd;
+        // A keyword may follow an opening quote inside its word: NETRC="machine ...
+        qsizetype keywordStart = bareEnd;
+        while (keywordStart > bareStart && !isQuote(text.at(keywordStart - 1)))
+            --keywordStart;
+        return NetrcWord { bareStart, bareEnd, QStringView(text).mid(keywordStart, bareEnd - keywordStart) };
+    };
+    // The first word decides whether the line opens or goes on with an entry; a here-document's "> " is not a word.
+    qsizetype i = lineStart;
+    std::optional<NetrcWord> first = wordAt(i);
+    if (first && first->bare == u">")
+        first = wordAt(i);
+    const bool opens = first && (first->bare == u"machine" || first->bare == u"default");
+    const bool goesOn = inEntry && first
+        && (first->bare == u"login" || first->bare == u"password" || first->bare == u"account"
+            || first->bare == u"port");
+    inEntry = opens || goesOn;
+    // Most lines hold no entry: they are not read further.
+    if (!inEntry && (!anyMachine || !QStringView(text).mid(lineStart, lineEnd - lineStart).contains(u"machine")))
+        return;
+    enum class Expect { Machine, Host, Keyword, Value, Password };
+    Expect expect = goesOn ? Expect::Keyword : Expect::Machine;
+    // An entry that starts inside a line counts once its login is given, as the file writes it.
+    bool counts = goesOn;
+    bool atFirst = true;
+    for (std::optional<NetrcWord> word = first; word; word = wordAt(i), atFirst = false) {
+        const QStringView bare = word->bare;
+        switch (expect) {
+        case Expect::Machine:
+            if (bare == u"machine") {
+                expect = Expect::Host;
+                counts = atFirst;
+            } else if (bare == u"default" && atFirst) {
+                expect = Expect::Keyword;
+                counts = true;
+            }
+            break;
+        case Expect::Host:
+        case Expect::Value:
+            expect = Expect::Keyword;
+            break;
+        case Expect::Keyword:
+            if (bare == u"password") {
+                expect = Expect::Password;
+            } else if (bare == u"login" || bare == u"account" || bare == u"port") {
+                counts = counts || bare == u"login";
+                expect = Expect::Value;
+            } else if (bare == u"machine") {
+                expect = Expect::Host;
+                counts = false;
+            } else {
+                expect = Expect::Machine;
+            }
+            break;
+        case Expect::Password:
+            if (counts)
+                maskOptionValue(text, word->start, word->end, Takes::Next, hits);
+            expect = Expect::Keyword;
+            break;
         }
     }
 }
@@ -1070,11 +1429,12 @@ void netrcLineHits(const QString& text, qsizetype lineStart, qsizetype lineEnd, 
 void commandLinesHits(const QString& text, Hits& hits)
 {
     bool netrcEntry = false;
+    const bool anyMachine = text.contains(u"machine");
     for (qsizetype start = 0; start <= text.size();) {
         qsizetype end = text.indexOf(u'\n', start);
         if (end < 0)
             end = text.size();
-        netrcLineHits(text, start, end, netrcEntry, hits);
+        netrcLineHits(text, start, end, anyMachine, netrcEntry, hits);
         commandLineHits(text, start, end, hits);
         start = end + 1;
     }
@@ -1137,6 +1497,157 @@ void authorizationHits(const QString& text, Hits& hits)
     });
 }
 
+// ---- Credential files and statements ------------------------------------------------------------------------------
+
+// Whether the part of `at`'s line before it names an account: "CREATE USER", "ALTER ROLE", "... LOGIN PASSWORD",
+// "GRANT ... IDENTIFIED BY".
+bool accountBefore(const QString& text, qsizetype at)
+{
+    static const QRegularExpression account
+        = pattern(uR"re(\b(?:user|role|login|grant)\b)re"_s, QRegularExpression::CaseInsensitiveOption);
+    if (at <= 0)
+        return false;
+    constexpr qsizetype longestStatement = 512;
+    const qsizetype from = qMax(text.lastIndexOf(u'\n', at - 1) + 1, at - longestStatement);
+    return account.match(text.mid(from, at - from)).hasMatch();
+}
+
+// SQL that sets a password, in a statement about an account: "IDENTIFIED BY '...'" (also "IDENTIFIED WITH plugin BY",
+// "BY PASSWORD", and a bare word as Oracle takes it), "[WITH] PASSWORD '...'"; and "SET PASSWORD [FOR ...] =
+// [PASSWORD(]'...'".
+void sqlHits(const QString& text, Hits& hits)
+{
+    static const QRegularExpression head = pattern(
+        uR"re(\b(?:(identified[ \t]++(?:with[ \t]++[\w-]{1,64}+[ \t]++)?by)|(set[ \t]++password\b[^=\n]{0,200}+=)re"
+        uR"re([ \t]*+(?:(?:old_)?password[ \t]*+\()?)|password(?=[ \t]))[ \t]*+(?:password[ \t]++)?)re"_s,
+        QRegularExpression::CaseInsensitiveOption);
+    eachMatch(head, text, [&](const QRegularExpressionMatch& m) {
+        const qsizetype at = m.capturedEnd();
+        if (at >= text.size())
+            return;
+        const QChar quote = text.at(at);
+        qsizetype end = at + 1;
+        if (quote == u'\'' || quote == u'"') {
+            while (end < text.size() && text.at(end) != quote && text.at(end) != u'\n')
+                ++end;
+            // A quote that is closed and holds a word ("password 'x'", not the closing quote of "Enter password ").
+            if (end >= text.size() || text.at(end) != quote || end == at + 1 || text.at(at + 1).isSpace())
+                return;
+            if (m.capturedView(2).isEmpty() && !accountBefore(text, m.capturedStart()))
+                return;
+            if (!placeholder(QStringView(text).mid(at + 1, end - at - 1)))
+                addHit(hits, at + 1, end, redacted);
+            return;
+        }
+        if (m.capturedView(1).isEmpty() || !accountBefore(text, m.capturedStart()))
+            return;
+        end = at;
+        while (end < text.size() && !text.at(end).isSpace() && text.at(end) != u';')
+            ++end;
+        if (!placeholder(QStringView(text).mid(at, end - at)))
+            addHit(hits, at, end, redacted);
+    });
+}
+
+// Where the host of a password file's entry that ends at `end` starts: "*", a name or an address with a letter or a
+// dot ("db01", "10.0.0.5"), or an address in brackets, at the start of a word; -1 when none does.
+qsizetype hostStart(const QString& text, qsizetype end)
+{
+    constexpr qsizetype longestHost = 253;
+    qsizetype start = end;
+    if (start > 0 && text.at(start - 1) == u'*') {
+        --start;
+    } else if (start > 0 && text.at(start - 1) == u']') {
+        --start;
+        while (start > 0 && end - start < 48 && text.at(start - 1) != u'[')
+            --start;
+        if (start == 0 || text.at(start - 1) != u'[')
+            return -1;
+        --start;
+    } else {
+        bool named = false;
+        while (start > 0 && end - start < longestHost
+               && (isAsciiLetter(text.at(start - 1)) || isAsciiDigit(text.at(start - 1)) || text.at(start - 1) == u'.'
+                   || text.at(start - 1) == u'-')) {
+            named = named || isAsciiLetter(text.at(start - 1)) || text.at(start - 1) == u'.';
+            --start;
+        }
+        if (start == end || !named)
+            return -1;
+    }
+    if (start > 0 && (text.at(start - 1).isLetterOrNumber() || QStringView(u"_.:*@/\\-").contains(text.at(start - 1))))
+        return -1;
+    return start;
+}
+
+// PostgreSQL's password file, "host:port:database:user:password" ("*" for any of the first four), shown by cat,
+// echoed into the file or typed: the password runs to the end of a line that is the entry alone, else to the quote
+// that opened the entry or the next blank. It holds no colon but an escaped one ("\:"): a line of more fields (a
+// shadow entry, a fingerprint) is no entry.
+void pgpassHits(const QString& text, Hits& hits)
+{
+    // The fields after the host: a search for them starts only at a colon, and the host is read back from there.
+    static const QRegularExpression fields
+        = pattern(uR"re(:(?:\*|[0-9]{1,5}+):(?:\*|[\w.$-]{1,63}+):(?:\*|[\w.$-]{1,63}+):(?=[^\s'":]))re"_s);
+    eachMatch(fields, text, [&](const QRegularExpressionMatch& m) {
+        const qsizetype host = hostStart(text, m.capturedStart());
+        if (host < 0)
+            return;
+        const qsizetype start = m.capturedEnd();
+        qsizetype end = start;
+        if (startsItsLine(text, host)) {
+            end = lineEndBefore(text, start, {});
+        } else {
+            const QChar opened = host > 0 ? text.at(host - 1) : QChar();
+            const bool quoted = opened == u'\'' || opened == u'"';
+            while (end < text.size() && text.at(end) != u'\n'
+                   && (quoted ? text.at(end) != opened : !text.at(end).isSpace()))
+                ++end;
+        }
+        const QStringView password = QStringView(text).mid(start, end - start);
+        for (qsizetype i = 0; i < password.size(); ++i) {
+            if (password.at(i) == u'\\')
+                ++i;
+            else if (password.at(i) == u':')
+                return;
+        }
+        if (!placeholder(password))
+            addHit(hits, start, end, redacted);
+    });
+}
+
+// The private lines of a PuTTY key file, as many as "Private-Lines: N" says, whatever they start with: an Ed25519 key
+// has one, and a body that starts "AAAA" there is a key, not media data.
+void puttyHits(const QString& text, Hits& hits)
+{
+    static const QString label = u"Private-Lines:"_s;
+    constexpr qsizetype mostLines = 256;
+    for (qsizetype at = text.indexOf(label); at >= 0; at = text.indexOf(label, at + label.size())) {
+        qsizetype i = at + label.size();
+        while (i < text.size() && isBlank(text.at(i)))
+            ++i;
+        qsizetype count = 0;
+        while (i < text.size() && isAsciiDigit(text.at(i)) && count <= mostLines)
+            count = count * 10 + text.at(i++).digitValue();
+        qsizetype start = text.indexOf(u'\n', i);
+        if (start < 0)
+            return;
+        ++start;
+        qsizetype end = start;
+        qsizetype masked = start;
+        for (qsizetype line = 0; line < qMin(count, mostLines) && end < text.size(); ++line) {
+            qsizetype lineEnd = text.indexOf(u'\n', end);
+            if (lineEnd < 0)
+                lineEnd = text.size();
+            if (!base64Only(QStringView(text).mid(end, lineEnd - end).trimmed()))
+                break;
+            masked = lineEnd;
+            end = lineEnd + 1;
+        }
+        addHit(hits, start, masked, redactedKey);
+    }
+}
+
 // ---- Shapes of their own ------------------------------------------------------------------------------------------
 
 // A rule that marks its match; "\K" in a pattern starts the marked part later (the rest of the match stays).
@@ -1175,10 +1686,14 @@ const QList<Rule>& rules()
         // Signatures and keys in a query string (storage shared access signatures, signed addresses, chat hooks).
         { pattern(uR"re([?&](?:sig|signature|key|X-Amz-Signature|X-Goog-Signature)=\K[^&\s#"'<>]{16,}+)re"_s),
           redacted },
-        // Connection forms of database clients: user/password@host ("scott/tiger@orcl", "sys/pw@db:1521/svc"); not a
-        // package, an image or an action at a version ("actions/checkout@v4", "org/img@sha256:...", "logo@2x.png").
+        // Connection forms of database clients: user/password@host ("scott/tiger@orcl", "sys/pw@db:1521/svc"), the
+        // host after the last "@" (a password may hold one) or after a password in double quotes; not a package, an
+        // image or an action at a version ("actions/checkout@v4", "org/img@sha256:...", "logo@2x.png").
+        { pattern(uR"re((?<![\w./@:$%-])[A-Za-z_][A-Za-z0-9_$#]{0,63}+/"\K[^"\s]{1,128}+(?="@[A-Za-z0-9]))re"_s),
+          redacted },
         { pattern(
-              uR"re((?<![\w./@:$%-])[A-Za-z_][A-Za-z0-9_$#]{0,63}+/\K[^\s/@"'`<>]{1,128}+)re"
+              uR"re((?<![\w./@:$%-])[A-Za-z_][A-Za-z0-9_$#]{0,63}+/\K)re"
+              uR"re((?:[^\s/@"'`<>]{1,128}+@(?=[^\s/@"'`<>]{1,128}+@))*+[^\s/@"'`<>]{1,128}+)re"
               uR"re((?=@(?!v?[0-9]++(?:\.[0-9]++){0,2}(?![\w.])|[0-9]++x\.|[0-9a-f]{7,40}+(?![\w.])|sha[0-9]++:)re"
               uR"re(|(?:latest|main|master|HEAD|stable|next|nightly|develop|dev|canary|beta|alpha|edge)(?![\w.]))))re"_s),
           redacted },
@@ -1227,6 +1742,8 @@ const QList<Rule>& rules()
               u"(?<=/bot)"_s),
           redactedToken },
         { tokenPattern(uR"re(eyJ[A-Za-z0-9_-]{5,}+\.[A-Za-z0-9_-]{5,}+\.[A-Za-z0-9_-]*+)re"_s), redactedJwt },
+        // The secret after an access key id in s3fs's password file ("[bucket:]AKIA...:secret").
+        { tokenPattern(uR"re((?:AKIA|ASIA|ABIA|ACCA)[0-9A-Za-z]{14,18}+:\K[A-Za-z0-9/+=]{20,}+)re"_s), redacted },
     };
     return list;
 }
@@ -1247,10 +1764,13 @@ Hits hitsIn(const QString& text)
     Hits hits;
     keyBlockHits(text, hits);
     keyBodyHits(text, hits);
+    puttyHits(text, hits);
     assignmentHits(text, hits);
     elementHits(text, hits);
     commandLinesHits(text, hits);
     authorizationHits(text, hits);
+    sqlHits(text, hits);
+    pgpassHits(text, hits);
     ruleHits(text, hits);
     return hits;
 }

@@ -11,20 +11,32 @@
 //   "AccountKey=", "SharedAccessKey=", a query's "token=") or an XML element (<password>...</password>) whose name
 //   holds a key word as one of its words (API_KEY, DB_PASSWORD, PGPASSWORD, DBPASS, clientSecret, accessToken, "API
 //   key", "SecretAccessKey" as a JSON key, ...), of a value of six or more characters whatever its shape (words joined
-//   by "_", ".", "-" or camelCase too), quoted values whole with their spaces; "auth" and "credential" names only with
-//   a value that looks generated or joins three words, a bare "key" only with one that surely is generated. Code stays
-//   (a call, an index, a member of a settings object or one that names a secret, a type annotation, an identifier
-//   that code punctuation follows), as do a path, a reference or a stand-in ($TOKEN, %TOKEN%, "<token>", "****"),
-//   "a::b", and names about a secret rather than of one (TOKEN_TYPE, PASSWORD_FILE, cache_key): the name followed by
-//   "=[redacted]" (a quoted JSON key keeps its separator and gets "[redacted]" as value);
+//   by "_", ".", "-" or camelCase too), quoted values whole with their spaces, an unquoted value with the operator
+//   characters inside it ("Tr0ub4dor&3", "a;b", "a|b"; a connection string's next field or a query's next parameter
+//   ends it), on a line or in a string that is the assignment alone (a configuration file's, env's output, "echo
+//   '...' >> app.ini") to the end of the line or the string's closing quote, a connection string's "Pwd={...}" whole;
+//   "auth" and "credential" names only with a value that looks generated or joins three words, a bare "key" only with
+//   one that surely is generated. Code stays (a call, an index, a member of a settings object or one that names a
+//   secret, a type annotation; in code, not on a line of its own, also a variable and an identifier that code
+//   punctuation follows), as do a path (the shell's "PWD=/home/..."), a reference or a stand-in ($TOKEN, %TOKEN%,
+//   "<token>", "****"), "a::b", in code a list of plain words ("keyid,issuer"), and names about a secret rather than
+//   of one (TOKEN_TYPE, PASSWORD_FILE, cache_key, extendedKeyUsage): the name followed by "=[redacted]" (a quoted JSON
+//   key keeps its separator and gets "[redacted]" as value);
 // - the password of an address of any scheme ("redis://:pw@host", "https://user:pw@host"), of a "user/pw@host"
-//   connection, the secret path of an incoming webhook address, a signature or key in a query string: "[redacted]"
-//   in its place;
+//   connection (up to the last "@", or in double quotes), the secret path of an incoming webhook address, a signature
+//   or key in a query string, the secret after an access key id in s3fs's password file: "[redacted]" in its place;
 // - the password or token given to a command, also inside a quoted command line (an alias, "ssh host '...'"):
 //   "--password pw", "--api-key=...", "-token ...", "--auth user:pw", "curl -u user:pw", mysql's "-ppw", sshpass's
 //   and "docker login"'s "-p pw", redis-cli's "-a pw", "-p"/"-P"/"-w"/"-a" of any command given a user ("-u",
-//   "--user", "-U"), openssl's "pass:pw", keytool's "-storepass pw", htpasswd's "-b ... pw", the value after a secret's
-//   name in "config set ..." or the shell's "set", and the password of a .netrc entry: "[redacted]";
+//   "--user", "-U") but those whose options mean something else (journalctl's priority, ps's pids, the container
+//   tools' ports and folders, the PostgreSQL clients' switches), openssl's "pass:pw", keytool's "-storepass pw",
+//   ssh-keygen's "-N"/"-P", htpasswd's "-b ... pw", what echo or printf pipe (or a here-string gives) to a program
+//   that reads its password from its input ("--password-stdin"), the value after a secret's name in "config set ..."
+//   or the shell's "set", poetry's "config http-basic.<repo> <user> <pw>", mysqladmin's "password <new>", the token of
+//   "vault login <token>", and the password of a .netrc entry wherever it stands in a line: "[redacted]";
+// - SQL that sets a password ("IDENTIFIED BY '...'", "[WITH] PASSWORD '...'" in a statement about a user or role,
+//   "SET PASSWORD ... = '...'") and the password field of PostgreSQL's password file ("host:port:db:user:pw"):
+//   "[redacted]";
 // - password hashes (crypt's "$1$", "$apr1$", "$2b$", "$5$", "$6$", "$y$", "$argon2id$" forms, "{SHA}") after their
 //   prefix: "[redacted]";
 // - the credential of an "Authorization:" header of any scheme (Bearer, Basic, Bot, Digest, ...): "[redacted]";
@@ -32,8 +44,9 @@
 //   chat and bot platforms, package registries, cloud and hosting, source hosts): "[redacted-api-key]",
 //   "[redacted-token]", "[redacted-jwt]";
 // - private key blocks (PEM, OpenSSH, PGP, SSH2) from BEGIN to END, from the text's start to an END line whose
-//   BEGIN was cut off, from a BEGIN to the text's end, and any run of base64 lines as wide as a key's that looks like
-//   a key body (but not a picture's or a compressed file's data): "[redacted-private-key]".
+//   BEGIN was cut off, from a BEGIN to the text's end, any run of base64 lines as wide as a key's that looks like a
+//   key body (but not a picture's or a compressed file's data), and the lines a PuTTY key file's "Private-Lines"
+//   announces: "[redacted-private-key]".
 // JSON-escaped text ("http:\/\/user:pw@host", "\"password\": ...", "\u003d") is read unescaped too; what is
 // found there is masked in the text, which otherwise stays as it was. Time grows in proportion to the text.
 //

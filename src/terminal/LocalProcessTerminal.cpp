@@ -171,7 +171,8 @@ void LocalProcessTerminal::dataReceived(const QByteArray& bytes)
     m_emulator->feed(bytes);
     // sudo and ssh turn echo off, then print their prompt: keys typed ahead were echoed before. A prompt whose answer
     // was typed ahead reads it at once and turns echo on again before this runs, so its words count as well.
-    if (!m_typedAhead.isEmpty() && (inputHidden() || promptShown(from)))
+    dropOldTypedLines();
+    if ((!m_typedAhead.isEmpty() || !m_typedLines.isEmpty()) && (inputHidden() || promptShown(from)))
         hideTypedAhead();
     emit screenChanged();
 }
@@ -221,26 +222,42 @@ void LocalProcessTerminal::noteKeys(const QByteArray& bytes)
     constexpr qsizetype keptKeys = 4096;
     // A line editor reads keys one at a time, whichever shell runs it (one started by su, in the first one): its
     // Enter ends a command line. A shell without one reads whole lines while its process group has the terminal.
+    // Where the terminal stays raw with our shell not reading (ssh), the far side decides what a line is, unseen: a
+    // line typed ahead there is kept (m_typedLines).
     bool command = false;
+    bool farSide = false;
     bool asked = false;
     for (const QChar key : QString::fromUtf8(bytes)) {
         if (key == u'\r' || key == u'\n') {
             if (!asked) {
-                command = m_pty->readsKeys() || shellReads();
+                const bool raw = m_pty->readsKeys();
+                const bool shell = shellReads();
+                command = raw || shell;
+                farSide = raw && !shell;
                 asked = true;
             }
             if (command) {
+                // A command line of our shell, or a line typed at a prompt of the far side, shows that what was typed
+                // ahead before was read.
+                const QString line = m_typedAhead.mid(m_typedAhead.lastIndexOf(u'\n') + 1);
+                if (!farSide || (!m_lineAhead && !line.isEmpty()))
+                    m_typedLines.clear();
+                else if (m_lineAhead && !line.isEmpty())
+                    m_typedLines.append({ *m_lineAhead, line });
                 m_typedAhead.clear();
                 m_commandLine = cursorLine();
             } else {
                 m_typedAhead += u'\n';
             }
+            m_lineAhead.reset();
         } else if (key == u'\x7f' || key == u'\b') {
             if (!m_typedAhead.isEmpty() && !m_typedAhead.endsWith(u'\n'))
                 m_typedAhead.chop(1);
         } else if (key == u'\x15') {
             m_typedAhead.truncate(m_typedAhead.lastIndexOf(u'\n') + 1);
         } else if (key.unicode() >= 0x20) {
+            if (m_typedAhead.isEmpty() || m_typedAhead.endsWith(u'\n'))
+                m_lineAhead = aheadLine();
             m_typedAhead += key;
         }
     }
@@ -248,8 +265,33 @@ void LocalProcessTerminal::noteKeys(const QByteArray& bytes)
         m_typedAhead = m_typedAhead.right(keptKeys);
 }
 
+std::optional<qint64> LocalProcessTerminal::aheadLine() const
+{
+    // Still on the line of the last Enter, whose line break the far side has not echoed yet, or at the start of a line
+    // after it: no prompt came back, so the echo of what is typed now starts on a line of its own. At a prompt (the
+    // cursor after it on a later line) a command is typed, which stays in the record.
+    const qint64 line = cursorLine();
+    if (m_commandLine && line == *m_commandLine)
+        return line + 1;
+    if (m_emulator->cursor().col == 0)
+        return line;
+    return std::nullopt;
+}
+
+void LocalProcessTerminal::dropOldTypedLines()
+{
+    // A password prompt shows within a few lines of its command, sudo's first lecture included.
+    constexpr qint64 keptLines = 12;
+    const qint64 now = cursorLine();
+    m_typedLines.removeIf([now](const TypedLine& typed) { return now - typed.first > keptLines; });
+}
+
 void LocalProcessTerminal::hideTypedAhead()
 {
+    dropOldTypedLines();
+    for (TypedLine& typed : m_typedLines)
+        m_hidden.append({ typed.first, cursorLine(), { std::move(typed.text) } });
+    m_typedLines.clear();
     QStringList texts = m_typedAhead.split(u'\n', Qt::SkipEmptyParts);
     m_typedAhead.clear();
     if (texts.isEmpty() || !m_commandLine)

@@ -26,7 +26,9 @@ class TerminalTranscriptBuffer;
 // (keys, pastes, programmatic text, the terminal's answers) all pass through send(), which writes them in order and
 // records none of them: the record holds the lines as shown, typed text only as the terminal echoed it, and what was
 // typed after a command's Enter, ahead of a password prompt of the program it started (while the line discipline
-// still echoed it), leaves the record when the prompt turns echo off or shows its words. After terminate(), or once
+// still echoed it), leaves the record when the prompt turns echo off or shows its words. Where the terminal stays raw
+// and the far side echoes (ssh), each Enter ends a line: a line typed ahead (before a prompt came back) is kept for a
+// few lines of output and leaves the record when a password prompt's words follow. After terminate(), or once
 // the child is gone, sends are dropped. A child that ends by itself leaves a line on the screen that says how it
 // ended and that Enter starts it again (restart()). Destroying the terminal terminates its child.
 class LocalProcessTerminal final : public QObject
@@ -95,6 +97,9 @@ private:
     // Keys on their way to the child, and whether a prompt now hides them: see the class comment.
     void noteKeys(const QByteArray& bytes);
     void hideTypedAhead();
+    // Where the echo of a line whose first key is typed now starts, when it is typed ahead: see m_typedLines.
+    std::optional<qint64> aheadLine() const;
+    void dropOldTypedLines();
     bool shellReads() const;
     // A password prompt is on a line from `from` (an absolute line) to the cursor's.
     bool promptShown(qint64 from) const;
@@ -110,6 +115,13 @@ private:
         QStringList texts;
     };
 
+    // A line typed ahead where the terminal stays raw, and the line its echo starts on.
+    struct TypedLine
+    {
+        qint64 first = 0;
+        QString text;
+    };
+
     TerminalTranscriptBuffer* m_transcript;
     std::unique_ptr<PtyProcess> m_pty;
     std::optional<PtyProcess::Launch> m_launch;
@@ -120,5 +132,7 @@ private:
     std::unique_ptr<TerminalEmulator> m_emulator;
     QString m_typedAhead;
     std::optional<qint64> m_commandLine; // where the cursor was at the last command's Enter
+    std::optional<qint64> m_lineAhead; // aheadLine() at the first key of the line being typed
+    QList<TypedLine> m_typedLines;
     QList<Hidden> m_hidden;
 };

@@ -50,7 +50,7 @@ enum class Entry { Typed, Printed };
 
 struct Shape
 {
-    const char* name;
+    QByteArray name;
     QString before;
     QString secret;
     QString after;
@@ -60,6 +60,42 @@ struct Shape
     QString text() const { return before + secret + after; }
 };
 
+// Whether `text` still shows `secret`, whole or a piece of it (a run of four or more of its letters and digits): a
+// value masked only up to an operator character inside it ("[redacted]&3dor") still shows.
+inline bool shows(const QString& text, const QString& secret)
+{
+    if (text.contains(secret))
+        return true;
+    QString piece;
+    for (const QChar c : secret + u' ') {
+        if (c.isLetterOrNumber()) {
+            piece += c;
+            continue;
+        }
+        if (piece.size() >= 4 && text.contains(piece))
+            return true;
+        piece.clear();
+    }
+    return false;
+}
+
+// A line of a credential file in the forms a user meets it: shown by cat, echoed or written by printf into the file,
+// a line of a here-document, the quoted value of a variable.
+inline QList<Shape> fileLineForms(const QByteArray& name, const QString& file, const QString& before,
+                                  const QString& secret, const QString& after, const QString& lookAlike)
+{
+    return {
+        { name + ", in the file", before, secret, after, lookAlike, Entry::Printed },
+        { name + ", echoed into the file", u"echo '"_s + before, secret, after + u"' >> "_s + file, lookAlike,
+          Entry::Typed },
+        { name + ", written by printf", u"printf '"_s + before, secret, after + u"\\n' > "_s + file, lookAlike,
+          Entry::Typed },
+        { name + ", in a here-document", u"cat >> "_s + file + u" <<'EOF'\n"_s + before, secret, after + u"\nEOF"_s,
+          lookAlike, Entry::Typed },
+        { name + ", in a variable", u"export LINE=\""_s + before, secret, after + u"\""_s, lookAlike, Entry::Typed },
+    };
+}
+
 // Shapes known by where the credential stands: under a name that says secret whatever the value's shape, after a
 // password option, in a connection form, after "config set", as a password hash, or behind a published prefix about
 // its published length.
@@ -67,7 +103,7 @@ inline QList<Shape> contextShapes()
 {
     const auto typed = Entry::Typed;
     const auto printed = Entry::Printed;
-    return {
+    QList<Shape> shapes {
         // A name that says secret, in the forms of env, shell, YAML, INI, TOML, properties, XML and JSON.
         { "env, words joined by _", u"export DB_PASSWORD="_s, passphrase(101, u"_"_s), u""_s,
           u"export DB_PASSWORD=$VAULT_DB_PASSWORD"_s, typed },
@@ -156,6 +192,82 @@ inline QList<Shape> contextShapes()
           u"xoxo-gossip-girl-s01e01"_s, printed },
         { "registry token two short", u"//registry.npmjs.org/:_authToken "_s, u"npm_"_s + fake(34, 175), u""_s,
           u"npm_config_cache=/home/remy/.npm"_s, printed },
+        // A .netrc entry wherever it stands in a line, beside a log line that speaks of a login and a password.
+        { "netrc entry typed at the prompt", u"machine api.example.com login remy password "_s, fake(16, 200), u""_s,
+          u"echo 'login failed for user remy: password mismatch'"_s, typed },
+        // Values made of operator characters in configuration files, beside code at the start of its line.
+        { "env output of a value with spaces", u"DB_PASS="_s,
+          fake(4, 230) + u"0"_s + fake(2, 230) + u" "_s + fake(5, 231, lowerLetters) + u" "_s + fake(6, 232), u""_s,
+          u"    password = getPassword();"_s, printed },
+        { "yaml value with a bar", u"  password: "_s, fake(8, 233) + u"|"_s + fake(6, 234), u""_s, u"  password: str"_s,
+          printed },
+        { "value with a comma and brackets", u"secret = "_s,
+          fake(8, 235) + u","_s + fake(5, 236) + u")"_s + fake(5, 237), u"}"_s, u"self.secret = value"_s, printed },
+        { "env value of a few letters after export", u"export DB_PASS="_s, fake(6, 238, letters), u""_s,
+          u"  secret: SecretString;"_s, printed },
+        // Connection strings and SQL.
+        { "connection string Pwd", u"Server=db01;Uid=sa;Pwd="_s, fake(14, 240), u";Database=app"_s,
+          u"PWD=/home/remy/src/shop"_s, printed },
+        { "odbc password in braces", u"export CONN='Driver={ODBC Driver 18};Server=db01;Uid=sa;PWD={"_s,
+          fake(7, 241) + u";"_s + fake(7, 242), u"};'"_s,
+          u"export CONN='Driver={ODBC Driver 18};Server=db01;Trusted_Connection=yes;'"_s, typed },
+        { "yaml pwd", u"  pwd: "_s, fake(14, 243), u""_s, u"  pwd: /srv/app"_s, printed },
+        { "sql identified by", u"CREATE USER 'app'@'%' IDENTIFIED BY '"_s, fake(8, 244) + u"&"_s + fake(5, 245),
+          u"';"_s, u"GRANT SELECT ON shop.* TO 'app'@'%';"_s, printed },
+        { "sql identified by a bare word", u"ALTER USER scott IDENTIFIED BY "_s, fake(12, 246), u";"_s,
+          u"-- the key is identified by its fingerprint"_s, printed },
+        { "sql with password", u"psql -c \"ALTER ROLE app WITH LOGIN PASSWORD '"_s, fake(14, 247), u"'\""_s,
+          u"psql -c \"ALTER ROLE app PASSWORD NULL\""_s, typed },
+        { "sql set password", u"SET PASSWORD FOR 'app'@'localhost' = PASSWORD('"_s, fake(14, 248), u"');"_s,
+          u"SHOW GRANTS FOR 'app'@'localhost';"_s, printed },
+        // Credential files with fixed fields.
+        { "s3fs key id and secret", u"echo shop:AKIA"_s + fake(16, 250, letters.left(26) + u"234567"_s) + u":"_s,
+          fake(40, 251), u" > ~/.passwd-s3fs"_s, u"s3fs shop /mnt/s3 -o passwd_file=~/.passwd-s3fs"_s, typed },
+        { "putty private lines",
+          u"PuTTY-User-Key-File-3: ssh-ed25519\nEncryption: none\nComment: ed25519-key-20261214\nPublic-Lines: 2\n"_s
+              + u"AAAAC3NzaC1lZDI1NTE5AAAAI"_s + fake(39, 252) + u"\n"_s + fake(4, 253) + u"\nPrivate-Lines: 1\n"_s,
+          u"AAAAI"_s + fake(43, 254), u"\nPrivate-MAC: "_s + fake(64, 255, hex),
+          u"Public-Lines: 2\nAAAAC3NzaC1lZDI1NTE5AAAAI"_s + fake(39, 256) + u"\n"_s + fake(4, 257), printed },
+        // Passwords given to a program as arguments or on its input, beside options that take none.
+        { "echoed into --password-stdin", u"echo "_s, fake(16, 260),
+          u" | docker login -u remy --password-stdin ghcr.io"_s,
+          u"cat ~/.ghcr | docker login -u remy --password-stdin ghcr.io"_s, typed },
+        { "printf into --password-stdin", u"printf '%s' '"_s, fake(16, 261),
+          u"' | podman login -u remy --password-stdin quay.io"_s, u"docker login ghcr.io"_s, typed },
+        { "here-string into --password-stdin", u"docker login -u remy --password-stdin ghcr.io <<< '"_s, fake(16, 262),
+          u"'"_s, u"docker run --rm -u 1000 -a stdout img"_s, typed },
+        { "-p of a short lower-case word", u"vendorcli -u admin -p "_s, fake(7, 263, lowerLetters), u" sync"_s,
+          u"ps -u remy -p 1,2,3"_s, typed },
+        { "poetry http-basic", u"poetry config http-basic.internal remy "_s, fake(16, 264), u""_s,
+          u"poetry config virtualenvs.in-project true"_s, typed },
+        { "mysqladmin password", u"mysqladmin -u root -p password "_s, fake(14, 265), u""_s,
+          u"mysqladmin -u root -p status"_s, typed },
+        { "ssh-keygen passphrase", u"ssh-keygen -t ed25519 -N '"_s, passphrase(266, u" "_s), u"' -f ~/.ssh/ci"_s,
+          u"ssh-keygen -t ed25519 -N '' -f ~/.ssh/ci"_s, typed },
+        { "vault login token", u"vault login "_s, fake(26, 267), u""_s, u"vault login -method=oidc role=dev"_s, typed },
+        { "user/pass@host with @", u"sqlplus scott/"_s, fake(6, 268) + u"@"_s + fake(6, 269), u"@orcl"_s,
+          u"git clone git@github.com:org/repo.git"_s, typed },
     };
+    // Lines of credential files, in each form a user meets them.
+    shapes << fileLineForms("netrc entry", u"~/.netrc"_s, u"machine api.example.com login remy password "_s,
+                            fake(16, 201), u""_s, u"echo 'login failed for user remy: password mismatch'"_s)
+           << fileLineForms("ini value with an ampersand", u"~/.config/app.ini"_s, u"password = "_s,
+                            fake(8, 210) + u"&"_s + fake(6, 211), u""_s, u"echo 'token = makeToken();' >> app.js"_s)
+           << fileLineForms("ini word before a semicolon", u"~/.config/app.ini"_s, u"password = "_s,
+                            fake(7, 214, lowerLetters), u";"_s,
+                            u"printf 'password = os.getenv(\"DB_PASSWORD\")\\n' >> app.py"_s)
+           << fileLineForms("ini words with a comma", u"~/.config/app.ini"_s, u"password = "_s,
+                            fake(6, 215, lowerLetters) + u","_s + fake(5, 216, lowerLetters), u""_s,
+                            u"password = req.body.password"_s)
+           << fileLineForms("env words with a bar", u".env"_s, u"PASSWORD="_s,
+                            fake(6, 217, lowerLetters) + u"|"_s + fake(4, 218, lowerLetters), u""_s,
+                            u"password?: string"_s)
+           << fileLineForms("env value of a few letters", u".env"_s, u"DB_PASS="_s, fake(6, 219, letters), u""_s,
+                            u"DB_PASS = settings.DB_PASS"_s)
+           << fileLineForms("env value with a semicolon", u".env"_s, u"PASSWORD="_s,
+                            fake(8, 212) + u";"_s + fake(6, 213), u""_s, u"PWD=/home/remy/src/shop"_s)
+           << fileLineForms("pgpass entry", u"~/.pgpass"_s, u"db.example.com:5432:app:alice:"_s,
+                            fake(8, 220) + u"&"_s + fake(6, 221), u""_s, u"pg_isready -h db.example.com -p 5432"_s);
+    return shapes;
 }
 } // namespace CredentialShapes

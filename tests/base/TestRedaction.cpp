@@ -264,7 +264,7 @@ private slots:
         row("escaped equals", u"DB_PASSWORD\\u003d"_s, fake(16, 67), u""_s, u"a\\u003db"_s);
         // Known by where they stand, each in a text of its own, so that a value masked elsewhere hides no miss.
         for (const CredentialShapes::Shape& shape : CredentialShapes::contextShapes())
-            QTest::newRow(shape.name) << shape.text() << shape.secret << shape.lookAlike;
+            QTest::newRow(shape.name.constData()) << shape.text() << shape.secret << shape.lookAlike;
     }
 
     void credentialsAndLookAlikes()
@@ -273,7 +273,7 @@ private slots:
         QFETCH(QString, secret);
         QFETCH(QString, lookAlike);
         const QString masked = Redaction::mask(text);
-        QVERIFY2(!masked.contains(secret), qPrintable(masked));
+        QVERIFY2(!CredentialShapes::shows(masked, secret), qPrintable(masked));
         QVERIFY2(masked.contains(u"[redacted"_s), qPrintable(masked));
         QCOMPARE(Redaction::mask(lookAlike), lookAlike);
     }
@@ -338,6 +338,38 @@ private slots:
                u"$ docker run --rm -u 1000 -p 127.0.0.1:8080:80/tcp img\n$ top -u remy -p 4242\n"
                u"$ pg_dump -U app -w -h db app > dump.sql\n$ cp images/logo@2x.png dist/\n"
                u"$ go install example.com/tool/cmd@v1.2.3\n"_s;
+        // Options that take words known by the program's meaning, not by the word's shape.
+        QTest::newRow("options that take words")
+            << u"$ ps -u remy -p 1,2,3\n$ top -u remy -p 4194303\n$ pgrep -u root -a nginx\n"
+               u"$ docker exec -u root -w app -a stdout web sh\n$ pg_dump -U app -w app\n"
+               u"$ systemctl --user show -p MainPID app\n$ python3 -u train.py -p dev\n$ docker login ghcr.io\n"
+               u"$ vault login -method=oidc role=dev\n$ echo \"$TOKEN\" | docker login -u remy --password-stdin\n"_s;
+        // Code and settings at the start of their line, whose values run to the end of the line only as data does.
+        QTest::newRow("code and settings on lines of their own")
+            << u"password = getPassword();\nself.password = value\npassword: str\n"
+               u"        self.access_token = access_token\n    private_key: PRIVATE_KEY_TYPES,\n"
+               u"    def add_certificate(self, key, cert, domain, password=None):\n"
+               u"    def open(self, name, mode=\"r\", pwd=None):\n            simple_key=False):\n"
+               u"authorityKeyIdentifier=keyid,issuer\nextendedKeyUsage = critical,timeStamping\n"
+               u"declare -x PWD=\"/home/remy/src/shop\"\nPWD=/home/remy/my project\n"
+               u"password = db_password\n        key_password=key_password,\n  password: hashedPassword,\n"
+               u"Token = Ignore + PlainToken\nsecret_key = base_key | extra_bits\ntoken = makeToken;\n"_s;
+        // Stand-ins for a secret on lines of their own, whatever follows them there.
+        QTest::newRow("stand-ins on lines of their own")
+            << u"PASSWORD=***\npassword = <password>;\nDB_PASS=${VAULT_DB_PASS}|x\npassword = $DB_PASS;\n"
+               u"password = %(password)s\npassword = None,\nsecret: null\nauth: true,\n"_s;
+        // Lines of colon-separated fields that are not a password file's.
+        QTest::newRow("fields that are no password file")
+            << u"root:*:20228:0:99999:7:::\nremy:x:1000:1000:Remy,,,:/home/remy:/bin/bash\n"
+               u"DB:45:3D:1B:B0:1A:F3:23:10:6B:DE:D0:09:61:57:AA:F4:25:E0:5B  S\n"
+               u"site|Web site||2026-01-31T09:05:00Z|2026-01-31T09:05:00Z\n"
+               u"2001:4860:4860:0:0:0:0:8888\n db.example.com:5432 - accepting connections\n"_s;
+        // Words of SQL and prompts that set no password.
+        QTest::newRow("prose and statements that set no password")
+            << u"a day separator is identified by \"d:\" followed by its label\n"
+               u"ALTER USER bob PASSWORD EXPIRE;\nALTER ROLE app PASSWORD NULL;\n"
+               u"read -sp \"Enter password \" pw; echo \"len=${#pw}\"\ngrep -rn password 'src/'\n"
+               u"machine learning models need a login and a password policy\n"_s;
         // A window that starts inside a picture's data, and compressed data as the base64 tool and openssl wrap it.
         QTest::newRow("picture data cut at the window's start")
             << wrappedBase64(QByteArray::fromHex("ffd8ffe000104a46494600010100000100010000"), 3000, 76)
@@ -473,6 +505,28 @@ private slots:
             << u"DB_PASSWORD=[redacted]\nfrom fixtures import harbor_light_fixture"_s;
         QTest::newRow("key body lines become one mark")
             << u"$ cat\n"_s + keyBody + u"\ny"_s << u"$ cat\n[redacted-private-key]\ny"_s;
+        QTest::newRow("netrc entry echoed keeps its quotes and file")
+            << u"echo 'machine h login me password pw123' >> ~/.netrc"_s
+            << u"echo 'machine h login me password [redacted]' >> ~/.netrc"_s;
+        QTest::newRow("value of a line of its own runs to its end")
+            << u"password = Tr0ub4dor&3 x\nnext"_s << u"password=[redacted]\nnext"_s;
+        // Alone on its line a bare word is a value, not a variable that code punctuation follows.
+        QTest::newRow("a name's word on a line of its own") << u"token = letmein;"_s << u"token=[redacted]"_s;
+        QTest::newRow("value of a string of its own runs to its closing quote")
+            << u"echo 'password = hunter;' >> app.ini"_s << u"echo 'password=[redacted]' >> app.ini"_s;
+        QTest::newRow("connection string keeps its other fields")
+            << u"Server=db01;Uid=sa;Pwd=Tr0ub;4dor;Database=app"_s
+            << u"Server=db01;Uid=sa;Pwd=[redacted];Database=app"_s;
+        QTest::newRow("s3fs file keeps its bucket")
+            << u"shop:AKIAIOSFODNN7EXAMPLE:wJalrXUtnFEMIK7MDENGbPxRfiCYEXAMPLEKEY"_s
+            << u"shop:[redacted-token]:[redacted]"_s;
+        QTest::newRow("pgpass entry keeps its fields")
+            << u"*:5432:app:alice:pa\\:ss word"_s << u"*:5432:app:alice:[redacted]"_s;
+        QTest::newRow("sql keeps its quotes") << u"CREATE USER 'app'@'%' IDENTIFIED BY 'pw&1';"_s
+                                              << u"CREATE USER 'app'@'%' IDENTIFIED BY '[redacted]';"_s;
+        QTest::newRow("password on input keeps the pipe")
+            << u"echo -n pw123 | docker login -u me --password-stdin r.io"_s
+            << u"echo -n [redacted] | docker login -u me --password-stdin r.io"_s;
     }
 
     void maskedTextKeepsItsContext()

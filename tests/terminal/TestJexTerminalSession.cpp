@@ -31,6 +31,20 @@ bool atPrompt(const LocalProcessTerminal* terminal)
     return row.endsWith(u'$') || row.endsWith(u'#');
 }
 
+// A command line that prints "waiting-42", waits until `file` exists, then runs `then`: keys typed meanwhile are typed
+// ahead of `then`.
+QString waitingFor(const QString& file, const QString& then)
+{
+    return u"echo waiting-$((6*7)); until [ -e '"_s + file + u"' ]; do sleep 0.05; done; "_s + then + u"\r"_s;
+}
+
+// Makes `file`, so the command waiting for it goes on.
+bool touch(const QString& file)
+{
+    QFile made(file);
+    return made.open(QIODevice::WriteOnly);
+}
+
 // Runs a system tool as this (root) process; its output when it fails.
 std::optional<QString> runTool(const QString& program, const QStringList& arguments, const QByteArray& input = {})
 {
@@ -267,15 +281,12 @@ private slots:
         terminal->sendText(u"echo ready-$((2+5))\r"_s);
         QTRY_VERIFY(transcript().contains(u"ready-7"_s) && atPrompt(terminal));
 
-        terminal->sendText(u"echo waiting-$((6*7)); until [ -e '"_s + go
-                           + u"' ]; do sleep 0.05; done; read -s -p 'Password: ' secret; echo \"len=${#secret}\"\r"_s);
+        terminal->sendText(waitingFor(go, u"read -s -p 'Password: ' secret; echo \"len=${#secret}\""_s));
         QTRY_VERIFY(transcript().contains(u"waiting-42"_s));
         // The shell's loop has the terminal, and the line discipline echoes what is typed now.
         terminal->sendText(u"hunter2Typed"_s);
         QTRY_VERIFY(terminal->emulator().screenText().contains(u"hunter2Typed"_s));
-        QFile file(go);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.close();
+        QVERIFY(touch(go));
         QTRY_VERIFY2_WITH_TIMEOUT(terminal->inputHidden(), qPrintable(terminal->emulator().screenText()),
                                   TestWait::timeoutMs);
         terminal->sendText(u"\r"_s);
@@ -314,14 +325,11 @@ private slots:
         terminal->sendText(u"echo nested-$((6*7)) $(id -un)\r"_s);
         QTRY_VERIFY(transcript().contains(u"nested-42 pavonet-typeahead"_s) && atPrompt(terminal));
 
-        terminal->sendText(u"echo waiting-$((6*7)); until [ -e '"_s + go
-                           + u"' ]; do sleep 0.05; done; sudo -u nobody /usr/bin/true && echo sudo-ok-$((2*3))\r"_s);
+        terminal->sendText(waitingFor(go, u"sudo -u nobody /usr/bin/true && echo sudo-ok-$((2*3))"_s));
         QTRY_VERIFY(terminal->emulator().screenText().contains(u"waiting-42"_s));
         terminal->sendText(user.password + u"\r"_s);
         QTRY_VERIFY(terminal->emulator().screenText().contains(user.password));
-        QFile file(go);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.close();
+        QVERIFY(touch(go));
         QTRY_VERIFY2_WITH_TIMEOUT(transcript().contains(u"sudo-ok-6"_s), qPrintable(transcript()), TestWait::timeoutMs);
 
         const QString record = transcript();
@@ -331,6 +339,50 @@ private slots:
         // Out of the nested shell before its account goes.
         terminal->sendText(u"exit\r"_s);
         QTRY_VERIFY(cursorRow().endsWith(u'#'));
+    }
+
+    // Inside a session that keeps the terminal raw while its far side echoes (script runs a shell in a terminal of its
+    // own, as ssh does on the remote host), every Enter reaches the far side at once. A password typed ahead of the
+    // far prompt (which, as sudo does, ends its line once it has read it) leaves the record by the prompt's words;
+    // commands typed at the far prompt, and a line typed ahead that no password prompt follows, stay.
+    void passwordTypedAheadOfAFarPromptIsNotKept()
+    {
+        if (QStandardPaths::findExecutable(u"script"_s).isEmpty())
+            PAVONET_SKIP_WITHOUT_TOOL("script is not installed (bsdutils)");
+        QTemporaryDir folder;
+        const QString go = folder.filePath(u"go"_s);
+        const QString ready = folder.filePath(u"ready"_s);
+        JexTerminalSession session(u"t"_s, std::nullopt, u"local"_s, QString(), std::nullopt);
+        LocalProcessTerminal* terminal = session.view();
+        const auto transcript = [&session] { return session.transcript().snapshot(24000); };
+        terminal->sendText(u"echo ready-$((2+5))\r"_s);
+        QTRY_VERIFY(transcript().contains(u"ready-7"_s) && atPrompt(terminal));
+        terminal->sendText(u"script -qfc 'bash --norc --noprofile' /dev/null\r"_s);
+        terminal->sendText(u"echo far-$((6*7))\r"_s);
+        QTRY_VERIFY_WITH_TIMEOUT(transcript().contains(u"far-42"_s) && atPrompt(terminal), TestWait::timeoutMs);
+
+        // Typed ahead of a command that prints no password prompt: it runs, and its line stays.
+        terminal->sendText(waitingFor(ready, u"echo slow-$((1+1))"_s));
+        QTRY_VERIFY(transcript().contains(u"waiting-42"_s));
+        terminal->sendText(u"echo ahead-$((3*3))\r"_s);
+        QTRY_VERIFY(terminal->emulator().screenText().contains(u"echo ahead-$((3*3))"_s));
+        QVERIFY(touch(ready));
+        QTRY_VERIFY(transcript().contains(u"ahead-9"_s) && atPrompt(terminal));
+
+        terminal->sendText(waitingFor(go, u"read -rs -p 'Password: ' secret; echo; echo \"len=${#secret}\""_s));
+        QTRY_VERIFY(transcript().count(u"waiting-42"_s) == 2);
+        // The far side's loop has its terminal, and its line discipline echoes what is typed now.
+        terminal->sendText(u"hunter2Typed\r"_s);
+        QTRY_VERIFY(terminal->emulator().screenText().contains(u"hunter2Typed"_s));
+        QVERIFY(touch(go));
+        QTRY_VERIFY_WITH_TIMEOUT(transcript().contains(u"len=12"_s), TestWait::timeoutMs);
+
+        const QString record = transcript();
+        QVERIFY2(!record.contains(u"hunter2Typed"_s), qPrintable(record));
+        QVERIFY2(record.contains(u"Password: "_s), qPrintable(record));
+        QVERIFY2(record.contains(u"echo ahead-$((3*3))\nahead-9"_s), qPrintable(record));
+        QVERIFY2(record.contains(u"echo waiting-$((6*7)); until [ -e '"_s + go), qPrintable(record));
+        terminal->sendText(u"exit\r"_s);
     }
 
     void childSeesTheTerminalSize()

@@ -73,7 +73,7 @@ private slots:
     {
         QTest::addColumn<CredentialShapes::Shape>("shape");
         for (const CredentialShapes::Shape& shape : CredentialShapes::contextShapes())
-            QTest::newRow(shape.name) << shape;
+            QTest::newRow(shape.name.constData()) << shape;
     }
 
     void storedRecordsHoldNoCredential()
@@ -83,11 +83,13 @@ private slots:
         LocalProcessTerminal* terminal = w.session->view();
         const auto record = [&w] { return w.session->transcript().snapshot(24000); };
         int step = 0;
-        // Each line ends by printing a step the test waits for, so no key is typed ahead of the prompt.
+        // Each line ends by printing a step the test waits for, so no key is typed ahead of the prompt. A here-document
+        // ends at a line of its own, so its step comes on the next line.
         const auto run = [&](const QString& line) {
             ++step;
             QTRY_VERIFY_WITH_TIMEOUT(atPrompt(terminal), TestWait::timeoutMs);
-            terminal->sendText(line + u"; echo step-$((%1*100))\r"_s.arg(step));
+            terminal->sendText(line + (line.contains(u'\n') ? u"\n"_s : u"; "_s)
+                               + u"echo step-$((%1*100))\r"_s.arg(step));
             QTRY_VERIFY2_WITH_TIMEOUT(record().contains(u"step-%1\n"_s.arg(step * 100)), qPrintable(record()),
                                       TestWait::timeoutMs);
         };
@@ -111,13 +113,14 @@ private slots:
         QVERIFY2(record().contains(shape.secret), qPrintable(record()));
 
         const QString masked = w.session->transcript().maskedSnapshot(24000);
-        QVERIFY2(!masked.contains(shape.secret) && masked.contains(u"[redacted"_s), qPrintable(masked));
+        QVERIFY2(!CredentialShapes::shows(masked, shape.secret) && masked.contains(u"[redacted"_s), qPrintable(masked));
         QVERIFY2(masked.contains(shape.lookAlike), qPrintable(masked));
 
         QVERIFY(DevTerminalRecords(w.controller).createTerminalBug().ok());
         for (const QString& table : { u"work_item"_s, u"work_evidence"_s }) {
             const QString stored = w.scalar(u"SELECT summary FROM %1;"_s.arg(table));
-            QVERIFY2(!stored.contains(shape.secret) && stored.contains(u"[redacted"_s), qPrintable(stored));
+            QVERIFY2(!CredentialShapes::shows(stored, shape.secret) && stored.contains(u"[redacted"_s),
+                     qPrintable(stored));
             QVERIFY2(stored.contains(shape.lookAlike), qPrintable(stored));
         }
     }
