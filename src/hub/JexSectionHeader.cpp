@@ -1,6 +1,7 @@
 #include "hub/JexSectionHeader.h"
 
 #include "ui/AppFont.h"
+#include "ui/FocusRing.h"
 #include "ui/Icon.h"
 #include "ui/QorvTheme.h"
 #include "ui/SymbolLabel.h"
@@ -61,6 +62,7 @@ protected:
         painter.setPen(Qt::NoPen);
         painter.setBrush(fill);
         painter.drawRoundedRect(QRectF(rect()), 8, 8);
+        FocusRing::paint(painter, this, QRectF(rect()), 8, fill);
         const QSize iconSize(12, 12);
         const int textWidth = fontMetrics().horizontalAdvance(text());
         const int contentWidth = iconSize.width() + 6 + textWidth;

@@ -278,6 +278,7 @@ QWidget* ApprovalsTab::draftRow(const DraftLine& line)
         editor->setFont(AppFont::ui(12));
         editor->setMinimumHeight(54);
         editor->setMaximumHeight(110);
+        editor->setTabChangesFocus(true);
         layout->addWidget(editor);
         connect(editor, &QPlainTextEdit::textChanged, this, [this, editor] {
             // Typing changes only the text and the Save button, never the rows around the editor.

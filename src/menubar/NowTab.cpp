@@ -1118,12 +1118,15 @@ QWidget* NowTab::autoRecordCard(const AutoRecordLook& look)
 
     // Each press steps from the rule as it stands, not as this card drew it: a second click before the card is drawn
     // again steps once more.
-    auto stepper = [&](const QString& name, const QString& text, int value, int maximum,
+    // A screen reader says what each step changes: the buttons show only "−" and "+".
+    auto stepper = [&](const QString& name, const QString& text, const QStringList& says, int value, int maximum,
                        std::function<int(const CallRecordingRuleRow&)> read, std::function<void(int)> apply) {
         QLabel* label = colorText(text, 12, QFont::Normal, QorvTheme::foreground(), 1);
         label->setObjectName(name + u"Label"_s);
         QPushButton* down = button(u"\u2212"_s, name + u"Down"_s);
         QPushButton* up = button(u"+"_s, name + u"Up"_s);
+        down->setAccessibleName(says.at(0));
+        up->setAccessibleName(says.at(1));
         down->setEnabled(controllable && value > 0);
         up->setEnabled(controllable && value < maximum);
         for (QPushButton* step : { down, up })
@@ -1136,11 +1139,13 @@ QWidget* NowTab::autoRecordCard(const AutoRecordLook& look)
     };
     stepper(
         u"lead"_s, u"Start "_s + NowTabText::formatRuleSeconds(rule.startLeadSeconds) + u" before"_s,
-        rule.startLeadSeconds, 600, [](const CallRecordingRuleRow& now) { return now.startLeadSeconds; },
+        { u"Start one minute later"_s, u"Start one minute earlier"_s }, rule.startLeadSeconds, 600,
+        [](const CallRecordingRuleRow& now) { return now.startLeadSeconds; },
         [calls](int seconds) { calls->setStartLeadSeconds(seconds); });
     stepper(
         u"grace"_s, u"Stop "_s + NowTabText::formatRuleSeconds(rule.stopGraceSeconds) + u" after"_s,
-        rule.stopGraceSeconds, 1800, [](const CallRecordingRuleRow& now) { return now.stopGraceSeconds; },
+        { u"Stop one minute sooner"_s, u"Stop one minute later"_s }, rule.stopGraceSeconds, 1800,
+        [](const CallRecordingRuleRow& now) { return now.stopGraceSeconds; },
         [calls](int seconds) { calls->setStopGraceSeconds(seconds); });
 
     const QString& matched = look.matched;

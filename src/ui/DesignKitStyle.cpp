@@ -1,14 +1,20 @@
 #include "ui/DesignKitStyle.h"
 
+#include "ui/FocusRing.h"
+#include "ui/Icon.h"
 #include "ui/QorvTheme.h"
+#include "ui/ThemeTint.h"
 
 #include <QAbstractScrollArea>
+#include <QAction>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QStyleFactory>
 #include <QStyleOption>
 #include <QTextEdit>
+#include <QToolButton>
 #include <QWidget>
 
 #include <algorithm>
@@ -124,10 +130,11 @@ void DesignKitStyle::drawPrimitive(PrimitiveElement element, const QStyleOption*
             stroke = withOpacity(kit(QorvTheme::border(), widget), 0.6);
         }
         roundedRect(painter, option->rect, radius, fill, stroke);
-        // The panel replaces the base style's, and with it the ring that shows where Tab went.
+        // The panel replaces the base style's, and with it the ring that shows where Tab went: white on the default
+        // button's fill, where the primary colour would not show.
         if ((option->state & State_HasFocus) && (option->state & State_KeyboardFocusChange))
             roundedRect(painter, QRectF(option->rect).adjusted(1, 1, -1, -1), radius - 1, Qt::transparent,
-                        kit(QorvTheme::primary(), widget), 1.5);
+                        FocusRing::colour(widget, fill), 1.5);
         return;
     }
     case PE_IndicatorCheckBox:

@@ -10,11 +10,13 @@
 #include "dev/kit/DevSurface.h"
 #include "dev/workspace/DevWorkspaceController.h"
 #include "ui/AppFont.h"
+#include "ui/FocusOutline.h"
 #include "ui/Icon.h"
 #include "ui/PillButton.h"
 #include "ui/QorvTheme.h"
 #include "ui/SymbolLabel.h"
 #include "ui/TextLabel.h"
+#include "ui/ThemeTint.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -171,6 +173,9 @@ DevBrowserPanel::DevBrowserPanel(DevWorkspaceController* controller, QWidget* pa
     m_note->setFrameShape(QFrame::NoFrame);
     m_note->setFont(AppFont::ui(12.5));
     m_note->setMinimumHeight(92);
+    m_note->setAccessibleName(QStringLiteral("Bug Note"));
+    m_note->setTabChangesFocus(true);
+    FocusOutline::attach(m_note);
     m_note->viewport()->setAutoFillBackground(false);
     m_note->setStyleSheet(QStringLiteral("background: transparent;"));
     noteLayout->addWidget(m_note);

@@ -78,6 +78,8 @@ WorkTerminalChatSurface::WorkTerminalChatSurface(WorkConsoleController* controll
 
     auto* scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
+    // Tab goes to the approval gate's buttons, and the transcript scrolls to the one it reaches.
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* transcript = new QWidget;
