@@ -106,6 +106,8 @@ JexSectionHeader::JexSectionHeader(const QString& title, const QString& searchPl
     boxRow->addWidget(m_search, 1);
     row->addWidget(box);
     row->addWidget(m_action);
+    // The field joined the chain when it went into its box, after the button to its right.
+    QWidget::setTabOrder(m_search, m_action);
 
     connect(m_search, &QLineEdit::textEdited, this, &JexSectionHeader::searchEdited);
     connect(m_action, &QPushButton::clicked, this, &JexSectionHeader::actionTriggered);

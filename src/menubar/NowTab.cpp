@@ -27,6 +27,7 @@
 #include "ui/AppFont.h"
 #include "ui/ClickArea.h"
 #include "ui/Divider.h"
+#include "ui/FocusChain.h"
 #include "ui/Icon.h"
 #include "ui/PlatformStyle.h"
 #include "ui/QorvTheme.h"
@@ -497,6 +498,7 @@ NowTab::~NowTab() = default;
 void NowTab::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    keepTabOrder();
     if (m_parts.controller)
         m_parts.controller->refresh();
     if (m_stale) {
@@ -571,9 +573,28 @@ void NowTab::draw(const QSet<QString>& only)
         m_loadedFor = candidate;
         m_parts.prep->load(candidate);
     }
+    QList<QWidget*> before;
     for (const std::unique_ptr<Card>& card : m_cards) {
+        before << card->drawn();
         if (only.isEmpty() || only.contains(card->key()))
             card->sync();
+    }
+    for (qsizetype i = 0; i < before.size(); ++i) {
+        if (m_cards.at(std::size_t(i))->drawn() != before.at(i)) {
+            keepTabOrder();
+            return;
+        }
+    }
+}
+
+void NowTab::keepTabOrder()
+{
+    // A card drawn again went to the end of the window's Tab order, and one drawn before the panel took the tab in
+    // round the tab alone: Tab goes through the cards as they show.
+    QWidget* at = FocusChain::lastStopBefore(this);
+    for (const std::unique_ptr<Card>& card : m_cards) {
+        if (at && card->drawn())
+            at = FocusChain::chainAfter(at, FocusChain::stopsIn(card->drawn()));
     }
 }
 
