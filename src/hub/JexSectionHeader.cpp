@@ -49,6 +49,10 @@ public:
         setFixedHeight(30);
         setCursor(Qt::PointingHandCursor);
         setFlat(true);
+        // What the palette says is what is drawn: the title in white on the fill.
+        QPalette white = palette();
+        white.setColor(QPalette::ButtonText, Qt::white);
+        setPalette(white);
     }
 
 protected:

@@ -33,6 +33,7 @@
 #include "ui/QorvTheme.h"
 #include "ui/SegmentedControl.h"
 #include "ui/SymbolLabel.h"
+#include "ui/ThemeTint.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -71,7 +72,11 @@ QToolButton* headerButton(const QString& symbol, const QString& tip, const QStri
     button->setObjectName(name);
     button->setAutoRaise(true);
     button->setToolTip(tip);
-    button->setIcon(Icon::icon(symbol, QorvTheme::muted().resolve(QorvTheme::systemAppearance()), 16));
+    // The panel outlives a switch of appearance: the icon is drawn again in the new one, where the old one's grey
+    // read at 2.9:1.
+    ThemeTint::follow(button, u"icon"_s, [button, symbol](Appearance appearance) {
+        button->setIcon(Icon::icon(symbol, QorvTheme::muted().resolve(appearance), 16));
+    });
     return button;
 }
 
@@ -354,9 +359,12 @@ void PavonetMenuBarView::refreshChrome()
     });
     banner->setObjectName(u"meetingBanner"_s);
     banner->setAttribute(Qt::WA_StyledBackground);
-    QColor fill = QorvTheme::panelSecondary().resolve(QorvTheme::appearanceOf(this));
-    fill.setAlphaF(0.45);
-    banner->setStyleSheet(u"#meetingBanner{background:%1;}"_s.arg(fill.name(QColor::HexArgb)));
+    // Drawn again in the appearance switched to: the light one's grey under the dark one's text read at 1.4:1.
+    ThemeTint::setStyleSheet(banner, [](Appearance appearance) {
+        QColor fill = QorvTheme::panelSecondary().resolve(appearance);
+        fill.setAlphaF(0.45);
+        return u"#meetingBanner{background:%1;}"_s.arg(fill.name(QColor::HexArgb));
+    });
     banner->setToolTip(url ? u"Join "_s + next->title : u"Open Calendar"_s);
     auto* layout = new QHBoxLayout(banner);
     layout->setContentsMargins(14, 10, 14, 10);

@@ -91,6 +91,17 @@ void DesignKitStyle::polish(QWidget* widget)
     // The rounded frame draws the field's fill; a square viewport filling itself would cover its corners.
     if (isFramedTextField(widget))
         static_cast<QAbstractScrollArea*>(widget)->viewport()->setAutoFillBackground(false);
+    // A field's clear button gets its icon from Qt once: after a switch to dark it kept the grey made for light, at
+    // 2.8:1 on the dark panel. It takes the kit's quiet icon colour of the appearance it shows in, and follows it.
+    if (auto* clear = qobject_cast<QToolButton*>(widget);
+        clear && clear->inherits("QLineEditIconButton") && clear->defaultAction()) {
+        ThemeTint::follow(clear, QStringLiteral("icon"),
+                          [action = QPointer<QAction>(clear->defaultAction())](Appearance appearance) {
+                              if (action)
+                                  action->setIcon(Icon::icon(QStringLiteral("xmark.circle.fill"),
+                                                             QorvTheme::muted().resolve(appearance), 16));
+                          });
+    }
 }
 
 void DesignKitStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,

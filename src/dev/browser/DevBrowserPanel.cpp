@@ -129,7 +129,11 @@ DevBrowserPanel::DevBrowserPanel(DevWorkspaceController* controller, QWidget* pa
     m_url->setFont(AppFont::ui(12.5));
     m_url->setPlaceholderText(QStringLiteral("https://localhost:3000/login"));
     m_url->setAttribute(Qt::WA_MacShowFocusRect, false);
-    m_url->setStyleSheet(QStringLiteral("background: transparent;"));
+    // A style sheet fixes the text colour it found: given with each appearance, it follows a switch.
+    ThemeTint::setStyleSheet(m_url, [](Appearance appearance) {
+        return QStringLiteral("background: transparent; color: %1;")
+            .arg(QorvTheme::foreground().resolve(appearance).name());
+    });
     urlLayout->addWidget(m_url);
     urlRow->addWidget(urlBox, 1);
     m_openButton = pill(QStringLiteral("Open"), QStringLiteral("globe"), true, 32, this);
