@@ -29,12 +29,14 @@
 #include "ui/ClearLayoutLater.h"
 #include "ui/ClickArea.h"
 #include "ui/Divider.h"
+#include "ui/FocusChain.h"
 #include "ui/Icon.h"
 #include "ui/QorvTheme.h"
 #include "ui/SegmentedControl.h"
 #include "ui/SymbolLabel.h"
 #include "ui/ThemeTint.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QDesktopServices>
@@ -342,6 +344,9 @@ void PavonetMenuBarView::refreshChrome()
     m_dictationSwitch->setChecked(enabled);
     m_dictationSwitch->setEnabled(dictation != nullptr);
 
+    // Made again with the chrome, every few seconds: one that had the keyboard gives it to the new one.
+    const QWidget* focus = QApplication::focusWidget();
+    const bool bannerHadFocus = focus && m_bannerSlot->isAncestorOf(focus);
     clearLayoutLater(m_bannerSlot->layout());
     const QDateTime now = m_state->now();
     const std::optional<CalEvent> next = m_sources.calendar->nextMeeting(now);
@@ -392,10 +397,14 @@ void PavonetMenuBarView::refreshChrome()
     QWidget* divider = new Divider(Qt::Horizontal, QorvTheme::border(), 1.0);
     m_bannerSlot->layout()->addWidget(banner);
     m_bannerSlot->layout()->addWidget(divider);
+    // Tab reaches it under the header, where it shows, not after the tab.
+    FocusChain::keepInPlace(m_bannerSlot);
     // The slot keeps the banner's height on every tab, the Now tab included, where the banner itself is hidden.
     m_bannerSlot->setFixedHeight(banner->sizeHint().height() + divider->minimumHeight());
     banner->setVisible(!reserveOnly);
     divider->setVisible(!reserveOnly);
+    if (bannerHadFocus && !reserveOnly)
+        banner->setFocus(Qt::OtherFocusReason);
 }
 
 void PavonetMenuBarView::opened()

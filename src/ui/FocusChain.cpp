@@ -1,6 +1,10 @@
 #include "ui/FocusChain.h"
 
+#include <QHash>
+#include <QLayout>
 #include <QWidget>
+
+#include <functional>
 
 namespace {
 bool isStop(const QWidget* widget)
@@ -51,4 +55,42 @@ QWidget* FocusChain::chainAfter(QWidget* before, const QList<QWidget*>& stops)
         before = stop;
     }
     return before;
+}
+
+void FocusChain::followLayout(QWidget* holder)
+{
+    if (!holder->layout())
+        return;
+    // The widgets the layout shows, in its order, nested layouts included.
+    QHash<const QWidget*, qsizetype> partOf;
+    const std::function<void(QLayout*)> collect = [&](QLayout* layout) {
+        for (int i = 0; i < layout->count(); ++i) {
+            QLayoutItem* item = layout->itemAt(i);
+            if (QWidget* widget = item->widget())
+                partOf.insert(widget, partOf.size());
+            else if (QLayout* inner = item->layout())
+                collect(inner);
+        }
+    };
+    collect(holder->layout());
+    QList<QList<QWidget*>> stops(partOf.size());
+    QWidget* window = holder->window();
+    for (QWidget* at = window->nextInFocusChain(); at != window; at = at->nextInFocusChain()) {
+        if (!isStop(at) || !holder->isAncestorOf(at))
+            continue;
+        qsizetype part = -1;
+        for (const QWidget* up = at; up && up != holder && part < 0; up = up->parentWidget())
+            part = partOf.value(up, -1);
+        if (part >= 0)
+            stops[part] << at;
+    }
+    QList<QWidget*> ordered;
+    for (const QList<QWidget*>& partStops : std::as_const(stops))
+        ordered << partStops;
+    QWidget* before = isStop(holder) ? holder : lastStopBefore(holder);
+    // Nothing comes before it in its window: the first of its stops stays first.
+    if (!before && !ordered.isEmpty())
+        before = ordered.takeFirst();
+    if (before)
+        chainAfter(before, ordered);
 }

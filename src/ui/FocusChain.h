@@ -22,4 +22,8 @@ public:
     static QList<QWidget*> stopsIn(QWidget* part);
     // Makes Tab go from `before` through `stops` in their order; gives the last one (`before` for none).
     static QWidget* chainAfter(QWidget* before, const QList<QWidget*>& stops);
+    // Makes Tab go through the stops inside `holder` in the order its layout shows them, right after the last stop
+    // before it: rows moved in a layout or made since keep their place in Tab's order too. One walk along the
+    // window's chain.
+    static void followLayout(QWidget* holder);
 };
