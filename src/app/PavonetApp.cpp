@@ -495,6 +495,8 @@ void PavonetApp::runStartupSequence()
     engine->refreshUnreadBadge();
     approvals()->attach(dispatcher(), calls());
     quickCapture()->attach(db);
+    if (m_menuBarExtra)
+        m_menuBarExtra->attachHotKey(*speech()->hotKeys());
     speech()->startDictation();
     m_drafts->setMemoryDB(db);
     // A stop by the user holds through the window's next appearance, until the user starts the account again.

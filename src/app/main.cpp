@@ -8,6 +8,7 @@
 #include "platform/SingleInstance.h"
 #include "ui/AccessibleNames.h"
 #include "ui/DesignKitStyle.h"
+#include "ui/FocusScroll.h"
 #include "ui/SinglePress.h"
 
 #include <QApplication>
@@ -111,6 +112,8 @@ int main(int argc, char** argv)
     AccessibleNames::install();
     // A held key or a double click acts once, on whichever button or field has it.
     SinglePress::install();
+    // Tab into a scrolled pane shows the control it reached.
+    FocusScroll::install();
     AppPaths::makeSettingsPrivate();
 
     QCommandLineParser parser;

@@ -38,6 +38,8 @@ JexListScreenView::JexListScreenView(JexListScreenController* controller, QWidge
     layout->addWidget(new Divider(Qt::Horizontal, QorvTheme::border(), 1.0, this));
     layout->addWidget(m_error);
     m_scroll->setFrameShape(QFrame::NoFrame);
+    // Tab goes to the cards' controls, and the list scrolls to the one it reaches.
+    m_scroll->setFocusPolicy(Qt::NoFocus);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

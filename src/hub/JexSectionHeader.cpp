@@ -1,6 +1,7 @@
 #include "hub/JexSectionHeader.h"
 
 #include "ui/AppFont.h"
+#include "ui/FocusRing.h"
 #include "ui/Icon.h"
 #include "ui/QorvTheme.h"
 #include "ui/SymbolLabel.h"
@@ -48,6 +49,10 @@ public:
         setFixedHeight(30);
         setCursor(Qt::PointingHandCursor);
         setFlat(true);
+        // What the palette says is what is drawn: the title in white on the fill.
+        QPalette white = palette();
+        white.setColor(QPalette::ButtonText, Qt::white);
+        setPalette(white);
     }
 
 protected:
@@ -61,6 +66,7 @@ protected:
         painter.setPen(Qt::NoPen);
         painter.setBrush(fill);
         painter.drawRoundedRect(QRectF(rect()), 8, 8);
+        FocusRing::paint(painter, this, QRectF(rect()), 8, fill);
         const QSize iconSize(12, 12);
         const int textWidth = fontMetrics().horizontalAdvance(text());
         const int contentWidth = iconSize.width() + 6 + textWidth;
@@ -104,6 +110,8 @@ JexSectionHeader::JexSectionHeader(const QString& title, const QString& searchPl
     boxRow->addWidget(m_search, 1);
     row->addWidget(box);
     row->addWidget(m_action);
+    // The field joined the chain when it went into its box, after the button to its right.
+    QWidget::setTabOrder(m_search, m_action);
 
     connect(m_search, &QLineEdit::textEdited, this, &JexSectionHeader::searchEdited);
     connect(m_action, &QPushButton::clicked, this, &JexSectionHeader::actionTriggered);

@@ -5,6 +5,7 @@
 #include "inbox/InboxViewButton.h"
 #include "ui/AppFont.h"
 #include "ui/Divider.h"
+#include "ui/FocusChain.h"
 #include "ui/QorvTheme.h"
 #include "ui/SymbolLabel.h"
 #include "ui/TextLabel.h"
@@ -146,6 +147,14 @@ ApprovalsBarView::ApprovalsBarView(ApprovalsBarModel* model, QWidget* parent)
 
 void ApprovalsBarView::rebuild()
 {
+    // The row and button that have the window's focus (a confirmation over the window may have it for now), to give
+    // it back in the rows made again.
+    const QWidget* focus = window()->focusWidget();
+    const qsizetype focusedRow
+        = std::find_if(m_rows.cbegin(), m_rows.cend(), [focus](const QWidget* row) { return row->isAncestorOf(focus); })
+        - m_rows.cbegin();
+    const QString focusedDraft = focusedRow < m_rows.size() ? m_rows.at(focusedRow)->objectName() : QString();
+    const QString focusedButton = focusedRow < m_rows.size() ? focus->objectName() : QString();
     for (QWidget* row : std::as_const(m_rows))
         delete row;
     m_rows.clear();
@@ -155,8 +164,53 @@ void ApprovalsBarView::rebuild()
         m_rowsLayout->addWidget(widget);
         m_rows << widget;
     }
+    // Tab reaches the rows under the top bar, where they show.
+    FocusChain::keepInPlace(m_rowsWidget);
     setVisible(count > 0);
     fitHeight();
+    if (!focusedDraft.isEmpty())
+        giveFocusBack(focusedDraft, focusedButton, focusedRow);
+}
+
+void ApprovalsBarView::giveFocusBack(const QString& draft, const QString& button, qsizetype place)
+{
+    // A decision made from the keyboard took its row away, or left it with nothing to press while its draft is sent:
+    // the focus goes to the row that took its place, not back to the first control of the window, many stops above
+    // the list. A row drawn again for another change keeps it.
+    const auto focusIn = [this, &button](QWidget* row) {
+        QWidget* target = row->findChild<QWidget*>(button);
+        if (!target || !target->isEnabled())
+            target = row->findChild<InboxViewButton*>();
+        if (!target || !target->isEnabled())
+            return false;
+        // A row added to the shown bar shows on the next turn of the loop; a hidden control would not get the focus
+        // back when a confirmation over the window closes.
+        row->show();
+        m_scroll->ensureWidgetVisible(target);
+        target->setFocus(Qt::OtherFocusReason);
+        return true;
+    };
+    const auto own = std::find_if(m_rows.cbegin(), m_rows.cend(),
+                                  [&draft](const QWidget* row) { return row->objectName() == draft; });
+    if (own != m_rows.cend() && focusIn(*own))
+        return;
+    // The row now in its place or the next one that can be pressed; at the end of the list, the one above.
+    const qsizetype start = std::min(place, m_rows.size());
+    for (qsizetype i = start; i < m_rows.size(); ++i) {
+        if (focusIn(m_rows.at(i)))
+            return;
+    }
+    for (qsizetype i = start - 1; i >= 0; --i) {
+        if (focusIn(m_rows.at(i)))
+            return;
+    }
+    // Nothing is left to press: the focus goes on to what follows the bar.
+    for (QWidget* at = nextInFocusChain(); at != this && !at->isWindow(); at = at->nextInFocusChain()) {
+        if (!isAncestorOf(at) && (at->focusPolicy() & Qt::TabFocus) && at->isEnabled() && at->isVisibleTo(window())) {
+            at->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
 }
 
 int ApprovalsBarView::maximumRowsHeight() const

@@ -35,6 +35,7 @@ protected:
 
 private:
     void rebuild();
+    void giveFocusBack(const QString& draft, const QString& button, qsizetype place);
     void fitHeight();
     QWidget* makeRow(int row);
 

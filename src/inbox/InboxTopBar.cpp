@@ -167,6 +167,8 @@ InboxTopBar::InboxTopBar(InboxController* controller, EngineManager* engine, Acc
     m_markAllRead->setToolTip(QStringLiteral("Mark all conversations as read"));
     connect(m_markAllRead, &InboxViewButton::clicked, m_controller, &InboxController::markAllRead);
     layout->addWidget(m_markAllRead);
+    // It was made before the strip to its left: Tab reaches it after the strip's last control.
+    QWidget::setTabOrder(m_sort, m_markAllRead);
 
     connect(m_menu, &QMenu::aboutToShow, this, &InboxTopBar::rebuildAccountMenu);
     for (auto signal : { &InboxController::filterChanged, &InboxController::viewModeChanged,

@@ -133,8 +133,9 @@ void InboxViewButton::paintEvent(QPaintEvent*)
         painter.setOpacity(disabledOpacity);
     const Appearance appearance = QorvTheme::appearanceOf(this);
 
+    QColor fill;
     if (m_fill) {
-        QColor fill = m_fill->resolve(appearance);
+        fill = m_fill->resolve(appearance);
         fill.setAlphaF(float(fill.alphaF() * m_fillOpacity));
         const QRectF shape = QRectF(rect());
         const qreal radius = m_radius < 0 ? shape.height() / 2 : m_radius;
@@ -143,7 +144,7 @@ void InboxViewButton::paintEvent(QPaintEvent*)
         painter.drawRoundedRect(shape, radius, radius);
     }
 
-    FocusRing::paint(painter, this, QRectF(rect()), m_radius);
+    FocusRing::paint(painter, this, QRectF(rect()), m_radius, fill);
 
     QColor foreground = m_foreground.resolve(appearance);
     foreground.setAlphaF(float(foreground.alphaF() * m_foregroundOpacity));

@@ -8,6 +8,7 @@
 #include "menubar/ProposalRow.h"
 #include "ui/AppFont.h"
 #include "ui/Divider.h"
+#include "ui/FocusChain.h"
 #include "ui/GlassFrame.h"
 #include "ui/MessageBar.h"
 #include "ui/QorvTheme.h"
@@ -144,6 +145,8 @@ ApprovalsTab::~ApprovalsTab() = default;
 void ApprovalsTab::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    // Drawn before the panel took the tab in, the order may have gone round the tab alone.
+    keepTabOrder();
     if (m_controller)
         m_controller->appeared();
 }
@@ -185,6 +188,33 @@ void ApprovalsTab::refresh()
                 { u"Agent Decisions"_s, ApprovalsTabController::decisionsKey, int(decisions.size()), false },
                 m_decisions->count() == 0);
     m_allClear->setVisible(m_drafts->count() == 0 && m_proposalRows->count() == 0 && m_decisions->count() == 0);
+    keepTabOrder();
+}
+
+void ApprovalsTab::keepTabOrder()
+{
+    // Headers and rows drawn again went to the end of the window's Tab order: Tab goes through the messages over the
+    // top, then the cards as they show, each header before its rows.
+    QWidget* at = FocusChain::lastStopBefore(this);
+    if (!at)
+        return;
+    for (QWidget* bar : QList<QWidget*> { m_proposalError, m_pressError })
+        at = FocusChain::chainAfter(at, FocusChain::stopsIn(bar));
+    const auto rows = [](const auto& list) {
+        QList<QWidget*> widgets;
+        for (QWidget* row : list->rows())
+            widgets << row;
+        return widgets;
+    };
+    const std::pair<Section*, QList<QWidget*>> sections[] = { { &m_draftSection, rows(m_drafts) },
+                                                              { &m_proposalSection, rows(m_proposalRows) },
+                                                              { &m_decisionSection, rows(m_decisions) } };
+    for (const auto& [section, sectionRows] : sections) {
+        if (QWidget* header = section->header->drawn())
+            at = FocusChain::chainAfter(at, FocusChain::stopsIn(header));
+        for (QWidget* row : sectionRows)
+            at = FocusChain::chainAfter(at, FocusChain::stopsIn(row));
+    }
 }
 
 void ApprovalsTab::makeSection(Section& section, const QString& key, const QString& empty)
@@ -278,6 +308,7 @@ QWidget* ApprovalsTab::draftRow(const DraftLine& line)
         editor->setFont(AppFont::ui(12));
         editor->setMinimumHeight(54);
         editor->setMaximumHeight(110);
+        editor->setTabChangesFocus(true);
         layout->addWidget(editor);
         connect(editor, &QPlainTextEdit::textChanged, this, [this, editor] {
             // Typing changes only the text and the Save button, never the rows around the editor.

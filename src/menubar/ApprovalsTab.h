@@ -66,6 +66,7 @@ private:
 
     void makeSection(Section& section, const QString& key, const QString& empty);
     void showSection(Section& section, const SectionHeader& header, bool isEmpty);
+    void keepTabOrder();
     QWidget* sectionHeader(const SectionHeader& header);
     QWidget* draftRow(const DraftLine& line);
     QWidget* decisionRow(const WorkDecisionRecord& decision);

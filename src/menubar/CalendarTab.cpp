@@ -7,6 +7,7 @@
 #include "ui/Icon.h"
 #include "ui/QorvTheme.h"
 #include "ui/RecordRows.h"
+#include "ui/ThemeTint.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -183,8 +184,9 @@ QWidget* CalendarTab::header(const Line& line)
     filter->setObjectName(u"calendarFilter"_s);
     filter->setText(u"Calendars"_s);
     filter->setFont(AppFont::ui(11.5));
-    filter->setIcon(
-        Icon::icon(u"line.3.horizontal.decrease.circle"_s, QorvTheme::muted().resolve(QorvTheme::appearanceOf(this))));
+    ThemeTint::follow(filter, u"icon"_s, [filter](Appearance appearance) {
+        filter->setIcon(Icon::icon(u"line.3.horizontal.decrease.circle"_s, QorvTheme::muted().resolve(appearance)));
+    });
     filter->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     filter->setAutoRaise(true);
     filter->setPopupMode(QToolButton::InstantPopup);
@@ -217,8 +219,10 @@ QWidget* CalendarTab::eventRow(const Line& line)
         texts->layout()->addWidget(colorText(attendees, 11, QFont::Normal, QorvTheme::muted(), 1));
     layout->addWidget(texts, 1);
     QPushButton* brief = menuButton(line.cached ? u"Regenerate"_s : u"Prepare"_s, u"briefButton"_s);
-    brief->setIcon(Icon::icon(line.cached ? u"arrow.clockwise"_s : u"sparkles"_s,
-                              QorvTheme::primary().resolve(QorvTheme::appearanceOf(this))));
+    ThemeTint::follow(brief, u"icon"_s,
+                      [brief, symbol = line.cached ? u"arrow.clockwise"_s : u"sparkles"_s](Appearance appearance) {
+                          brief->setIcon(Icon::icon(symbol, QorvTheme::primary().resolve(appearance)));
+                      });
     brief->setEnabled(line.canPrepare);
     connect(brief, &QPushButton::clicked, m_controller,
             [controller = m_controller.data(), event, cached = line.cached] { controller->prepare(event, cached); });

@@ -4,6 +4,7 @@
 #include "menubar/DictationAnywhereSwitch.h"
 #include "menubar/PavonetMenuBarLabel.h"
 #include "menubar/PavonetMenuBarView.h"
+#include "platform/GlobalHotKeys.h"
 #include "platform/X11Compositing.h"
 #include "ui/GlassFrame.h"
 
@@ -112,6 +113,24 @@ QWidget* MenuBarExtra::panel()
 void MenuBarExtra::setQuickCapture(std::function<void()> toggle)
 {
     m_quickCapture = std::move(toggle);
+}
+
+void MenuBarExtra::attachHotKey(GlobalHotKeys& hotKeys)
+{
+    if (m_hotKeys != &hotKeys) {
+        m_hotKeys = &hotKeys;
+        connect(&hotKeys, &GlobalHotKeys::pressed, this, [this](int id) {
+            // On the next turn of the loop, after the key event has been handled.
+            if (id == hotKeyId)
+                QMetaObject::invokeMethod(this, &MenuBarExtra::togglePanel, Qt::QueuedConnection);
+        });
+    }
+    if (hotKeys.isRegistered(hotKeyId))
+        return;
+    if (hotKeys.registerHotKey(hotKeyId, Qt::Key_P, Qt::ControlModifier | Qt::AltModifier))
+        qInfo("MenuBarExtra.attachHotKey: registered (Ctrl+Alt+P)");
+    else
+        qWarning("MenuBarExtra.attachHotKey: Ctrl+Alt+P not registered: %s", qPrintable(hotKeys.errorString()));
 }
 
 void MenuBarExtra::togglePanel()

@@ -10,14 +10,15 @@
 class CalendarSource;
 class DictationAnywhere;
 class CallStatusSource;
+class GlobalHotKeys;
 class PavonetMenuBarLabel;
 class PavonetMenuBarView;
 class QMenu;
 class QSystemTrayIcon;
 class QWidget;
 
-// The tray presence for the whole run: the icon with its label, a panel that opens on click, and a small context
-// menu to bring the main window back or quit.
+// The tray presence for the whole run: the icon with its label, a panel that opens on click or on Ctrl+Alt+P, and a
+// small context menu to bring the main window back or quit.
 class MenuBarExtra final : public QObject
 {
     Q_OBJECT
@@ -30,6 +31,8 @@ public:
 
     // How long after show() the panel is made in advance.
     static constexpr int panelPreparedAfterMs = 1500;
+    // The panel's key among the hot keys that dictation and quick capture share.
+    static constexpr int hotKeyId = 3;
 
     static bool isAvailable();
     // Shows the icon, and makes the panel in advance.
@@ -38,6 +41,10 @@ public:
     // The panel window; built on first use.
     QWidget* panel();
     void togglePanel();
+    // Start-up: Ctrl+Alt+P from any application opens or closes the panel with the keyboard focus in it, the
+    // keyboard's way to what a click on the icon opens. Takes the key unless it holds it already; a key another
+    // application holds is only logged, and the next call tries again.
+    void attachHotKey(GlobalHotKeys& hotKeys);
     // The quick-capture toggle behind the panel header's bolt button, which stays hidden without one.
     void setQuickCapture(std::function<void()> toggle);
 
@@ -56,4 +63,5 @@ private:
     QPointer<QWidget> m_panel;
     bool m_panelHadFocus = false;
     std::function<void()> m_quickCapture;
+    GlobalHotKeys* m_hotKeys = nullptr;
 };

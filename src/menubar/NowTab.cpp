@@ -27,6 +27,7 @@
 #include "ui/AppFont.h"
 #include "ui/ClickArea.h"
 #include "ui/Divider.h"
+#include "ui/FocusChain.h"
 #include "ui/Icon.h"
 #include "ui/PlatformStyle.h"
 #include "ui/QorvTheme.h"
@@ -497,6 +498,7 @@ NowTab::~NowTab() = default;
 void NowTab::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    keepTabOrder();
     if (m_parts.controller)
         m_parts.controller->refresh();
     if (m_stale) {
@@ -571,9 +573,28 @@ void NowTab::draw(const QSet<QString>& only)
         m_loadedFor = candidate;
         m_parts.prep->load(candidate);
     }
+    QList<QWidget*> before;
     for (const std::unique_ptr<Card>& card : m_cards) {
+        before << card->drawn();
         if (only.isEmpty() || only.contains(card->key()))
             card->sync();
+    }
+    for (qsizetype i = 0; i < before.size(); ++i) {
+        if (m_cards.at(std::size_t(i))->drawn() != before.at(i)) {
+            keepTabOrder();
+            return;
+        }
+    }
+}
+
+void NowTab::keepTabOrder()
+{
+    // A card drawn again went to the end of the window's Tab order, and one drawn before the panel took the tab in
+    // round the tab alone: Tab goes through the cards as they show.
+    QWidget* at = FocusChain::lastStopBefore(this);
+    for (const std::unique_ptr<Card>& card : m_cards) {
+        if (at && card->drawn())
+            at = FocusChain::chainAfter(at, FocusChain::stopsIn(card->drawn()));
     }
 }
 
@@ -1118,12 +1139,15 @@ QWidget* NowTab::autoRecordCard(const AutoRecordLook& look)
 
     // Each press steps from the rule as it stands, not as this card drew it: a second click before the card is drawn
     // again steps once more.
-    auto stepper = [&](const QString& name, const QString& text, int value, int maximum,
+    // A screen reader says what each step changes: the buttons show only "−" and "+".
+    auto stepper = [&](const QString& name, const QString& text, const QStringList& says, int value, int maximum,
                        std::function<int(const CallRecordingRuleRow&)> read, std::function<void(int)> apply) {
         QLabel* label = colorText(text, 12, QFont::Normal, QorvTheme::foreground(), 1);
         label->setObjectName(name + u"Label"_s);
         QPushButton* down = button(u"\u2212"_s, name + u"Down"_s);
         QPushButton* up = button(u"+"_s, name + u"Up"_s);
+        down->setAccessibleName(says.at(0));
+        up->setAccessibleName(says.at(1));
         down->setEnabled(controllable && value > 0);
         up->setEnabled(controllable && value < maximum);
         for (QPushButton* step : { down, up })
@@ -1136,11 +1160,13 @@ QWidget* NowTab::autoRecordCard(const AutoRecordLook& look)
     };
     stepper(
         u"lead"_s, u"Start "_s + NowTabText::formatRuleSeconds(rule.startLeadSeconds) + u" before"_s,
-        rule.startLeadSeconds, 600, [](const CallRecordingRuleRow& now) { return now.startLeadSeconds; },
+        { u"Start one minute later"_s, u"Start one minute earlier"_s }, rule.startLeadSeconds, 600,
+        [](const CallRecordingRuleRow& now) { return now.startLeadSeconds; },
         [calls](int seconds) { calls->setStartLeadSeconds(seconds); });
     stepper(
         u"grace"_s, u"Stop "_s + NowTabText::formatRuleSeconds(rule.stopGraceSeconds) + u" after"_s,
-        rule.stopGraceSeconds, 1800, [](const CallRecordingRuleRow& now) { return now.stopGraceSeconds; },
+        { u"Stop one minute sooner"_s, u"Stop one minute later"_s }, rule.stopGraceSeconds, 1800,
+        [](const CallRecordingRuleRow& now) { return now.stopGraceSeconds; },
         [calls](int seconds) { calls->setStopGraceSeconds(seconds); });
 
     const QString& matched = look.matched;

@@ -73,6 +73,7 @@ private:
     void scheduleCards(const QSet<QString>& keys);
     // Reads the looks of the cards of `keys` again, all of them when empty, and draws the cards whose look changed.
     void draw(const QSet<QString>& keys);
+    void keepTabOrder();
     std::optional<CalEvent> nextMeeting() const;
     void joinOrOpen(const CalEvent& event);
     void toggleRecording(const QString& title);

@@ -29,11 +29,14 @@
 #include "ui/ClearLayoutLater.h"
 #include "ui/ClickArea.h"
 #include "ui/Divider.h"
+#include "ui/FocusChain.h"
 #include "ui/Icon.h"
 #include "ui/QorvTheme.h"
 #include "ui/SegmentedControl.h"
 #include "ui/SymbolLabel.h"
+#include "ui/ThemeTint.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QDesktopServices>
@@ -71,7 +74,11 @@ QToolButton* headerButton(const QString& symbol, const QString& tip, const QStri
     button->setObjectName(name);
     button->setAutoRaise(true);
     button->setToolTip(tip);
-    button->setIcon(Icon::icon(symbol, QorvTheme::muted().resolve(QorvTheme::systemAppearance()), 16));
+    // The panel outlives a switch of appearance: the icon is drawn again in the new one, where the old one's grey
+    // read at 2.9:1.
+    ThemeTint::follow(button, u"icon"_s, [button, symbol](Appearance appearance) {
+        button->setIcon(Icon::icon(symbol, QorvTheme::muted().resolve(appearance), 16));
+    });
     return button;
 }
 
@@ -337,6 +344,9 @@ void PavonetMenuBarView::refreshChrome()
     m_dictationSwitch->setChecked(enabled);
     m_dictationSwitch->setEnabled(dictation != nullptr);
 
+    // Made again with the chrome, every few seconds: one that had the keyboard gives it to the new one.
+    const QWidget* focus = QApplication::focusWidget();
+    const bool bannerHadFocus = focus && m_bannerSlot->isAncestorOf(focus);
     clearLayoutLater(m_bannerSlot->layout());
     const QDateTime now = m_state->now();
     const std::optional<CalEvent> next = m_sources.calendar->nextMeeting(now);
@@ -354,9 +364,12 @@ void PavonetMenuBarView::refreshChrome()
     });
     banner->setObjectName(u"meetingBanner"_s);
     banner->setAttribute(Qt::WA_StyledBackground);
-    QColor fill = QorvTheme::panelSecondary().resolve(QorvTheme::appearanceOf(this));
-    fill.setAlphaF(0.45);
-    banner->setStyleSheet(u"#meetingBanner{background:%1;}"_s.arg(fill.name(QColor::HexArgb)));
+    // Drawn again in the appearance switched to: the light one's grey under the dark one's text read at 1.4:1.
+    ThemeTint::setStyleSheet(banner, [](Appearance appearance) {
+        QColor fill = QorvTheme::panelSecondary().resolve(appearance);
+        fill.setAlphaF(0.45);
+        return u"#meetingBanner{background:%1;}"_s.arg(fill.name(QColor::HexArgb));
+    });
     banner->setToolTip(url ? u"Join "_s + next->title : u"Open Calendar"_s);
     auto* layout = new QHBoxLayout(banner);
     layout->setContentsMargins(14, 10, 14, 10);
@@ -384,10 +397,14 @@ void PavonetMenuBarView::refreshChrome()
     QWidget* divider = new Divider(Qt::Horizontal, QorvTheme::border(), 1.0);
     m_bannerSlot->layout()->addWidget(banner);
     m_bannerSlot->layout()->addWidget(divider);
+    // Tab reaches it under the header, where it shows, not after the tab.
+    FocusChain::keepInPlace(m_bannerSlot);
     // The slot keeps the banner's height on every tab, the Now tab included, where the banner itself is hidden.
     m_bannerSlot->setFixedHeight(banner->sizeHint().height() + divider->minimumHeight());
     banner->setVisible(!reserveOnly);
     divider->setVisible(!reserveOnly);
+    if (bannerHadFocus && !reserveOnly)
+        banner->setFocus(Qt::OtherFocusReason);
 }
 
 void PavonetMenuBarView::opened()

@@ -16,6 +16,13 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+namespace {
+QString moreActionsName(const AccountRowSeed& seed)
+{
+    return QStringLiteral("More actions for ") + seed.firstLine;
+}
+} // namespace
+
 AccountRowSeed AccountRowSeed::of(AccountRowKind kind, const Account& account, const RuntimeState& runtime,
                                   bool running)
 {
@@ -62,6 +69,8 @@ AccountRowView::AccountRowView(SettingsController* controller, const AccountRowS
     m_more->setMenu(m_menu);
     m_more->setFixedWidth(28);
     m_more->setToolTip(QStringLiteral("More actions"));
+    // Every row has one: a screen reader's list of them says whose each is.
+    m_more->setAccessibleName(moreActionsName(seed));
     m_more->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; }"));
     m_row->addWidget(m_more);
     column->addLayout(m_row);
@@ -76,8 +85,10 @@ void AccountRowView::setSeed(const AccountRowSeed& seed)
     const AccountRowSeed before = m_seed;
     m_seed = seed;
     m_dot->setTone(seed.tone);
-    if (seed.firstLine != before.firstLine)
+    if (seed.firstLine != before.firstLine) {
         m_firstLine->setText(seed.firstLine);
+        m_more->setAccessibleName(moreActionsName(seed));
+    }
     if (seed.statusText != before.statusText)
         m_status->setText(seed.statusText);
     if (seed.accessory != before.accessory)

@@ -12,6 +12,7 @@
 #include "settings/StatusDot.h"
 #include "ui/AppFont.h"
 #include "ui/Divider.h"
+#include "ui/FocusOutline.h"
 #include "ui/Icon.h"
 #include "ui/QorvTheme.h"
 #include "ui/ThemeTint.h"
@@ -132,6 +133,8 @@ SettingsCard* AdvancedCards::mcp(SettingsController* controller, QWidget* parent
     command->setObjectName(QStringLiteral("mcpCommand"));
     command->setAccessibleName(QStringLiteral("MCP command"));
     command->setReadOnly(true);
+    // Its look is set by a style sheet, which draws no ring.
+    FocusOutline::attach(command, 7);
     QFont mono = AppFont::ui(11.5);
     mono.setFamily(QStringLiteral("monospace"));
     mono.setStyleHint(QFont::Monospace);

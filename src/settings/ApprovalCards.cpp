@@ -26,6 +26,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -207,6 +208,12 @@ SettingsCard* ApprovalCards::approveFromChat(SettingsController* controller, QWi
                              &SettingsController::setApprovalControlChatSearch);
             column->insertWidget(0, search);
             shown->search = search;
+            // It shows above the picker, which was made first: Tab reaches it before the picker. A section is built
+            // apart from the window, where Qt takes the order round the section; it is set once the section is in.
+            QTimer::singleShot(0, picker, [search = QPointer<QLineEdit>(search), picker] {
+                if (search)
+                    QWidget::setTabOrder(search, picker);
+            });
         }
         if (shown->search && shown->search->isHidden() == searchable)
             shown->search->setVisible(searchable);

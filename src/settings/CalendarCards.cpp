@@ -58,6 +58,8 @@ public:
         row->setSpacing(6);
         m_box = new QCheckBox(body);
         m_box->setObjectName(line.id);
+        // The calendar's name beside it is a text of its own.
+        m_box->setAccessibleName(line.id);
         m_box->setChecked(line.included);
         connect(m_box, &QCheckBox::toggled, controller, [controller, name = line.id] {
             if (CalendarSource* calendar = controller->calendar())

@@ -70,9 +70,12 @@ void CardWidgets::makeFilled(QPushButton* button, int radius)
     button->setFlat(false);
     button->setFont(AppFont::ui(12, QFont::Medium));
     ThemeTint::setStyleSheet(button, [radius](Appearance appearance) {
-        // Disabled, the title keeps a readable contrast: white on the dark appearance's light grey did not.
+        // Disabled, the title keeps a readable contrast: white on the dark appearance's light grey did not. With
+        // the focus, a white ring inside the fill shows where Tab went (the sheet draws no other), the padding
+        // giving it its room.
         return QStringLiteral("QPushButton { color: white; background: %1; border: none; border-radius: %2px; "
                               "padding: 5px 10px; font-weight: 500; }"
+                              "QPushButton:focus { border: 2px solid white; padding: 3px 8px; }"
                               "QPushButton:disabled { color: %3; background: %4; }")
             .arg(QorvTheme::primaryBtn().resolve(appearance).name())
             .arg(radius)

@@ -1,14 +1,20 @@
 #include "ui/DesignKitStyle.h"
 
+#include "ui/FocusRing.h"
+#include "ui/Icon.h"
 #include "ui/QorvTheme.h"
+#include "ui/ThemeTint.h"
 
 #include <QAbstractScrollArea>
+#include <QAction>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QStyleFactory>
 #include <QStyleOption>
 #include <QTextEdit>
+#include <QToolButton>
 #include <QWidget>
 
 #include <algorithm>
@@ -85,6 +91,17 @@ void DesignKitStyle::polish(QWidget* widget)
     // The rounded frame draws the field's fill; a square viewport filling itself would cover its corners.
     if (isFramedTextField(widget))
         static_cast<QAbstractScrollArea*>(widget)->viewport()->setAutoFillBackground(false);
+    // A field's clear button gets its icon from Qt once: after a switch to dark it kept the grey made for light, at
+    // 2.8:1 on the dark panel. It takes the kit's quiet icon colour of the appearance it shows in, and follows it.
+    if (auto* clear = qobject_cast<QToolButton*>(widget);
+        clear && clear->inherits("QLineEditIconButton") && clear->defaultAction()) {
+        ThemeTint::follow(clear, QStringLiteral("icon"),
+                          [action = QPointer<QAction>(clear->defaultAction())](Appearance appearance) {
+                              if (action)
+                                  action->setIcon(Icon::icon(QStringLiteral("xmark.circle.fill"),
+                                                             QorvTheme::muted().resolve(appearance), 16));
+                          });
+    }
 }
 
 void DesignKitStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
@@ -124,10 +141,11 @@ void DesignKitStyle::drawPrimitive(PrimitiveElement element, const QStyleOption*
             stroke = withOpacity(kit(QorvTheme::border(), widget), 0.6);
         }
         roundedRect(painter, option->rect, radius, fill, stroke);
-        // The panel replaces the base style's, and with it the ring that shows where Tab went.
+        // The panel replaces the base style's, and with it the ring that shows where Tab went: white on the default
+        // button's fill, where the primary colour would not show.
         if ((option->state & State_HasFocus) && (option->state & State_KeyboardFocusChange))
             roundedRect(painter, QRectF(option->rect).adjusted(1, 1, -1, -1), radius - 1, Qt::transparent,
-                        kit(QorvTheme::primary(), widget), 1.5);
+                        FocusRing::colour(widget, fill), 1.5);
         return;
     }
     case PE_IndicatorCheckBox:

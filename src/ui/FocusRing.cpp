@@ -1,11 +1,12 @@
 #include "ui/FocusRing.h"
 
+#include "ui/Contrast.h"
 #include "ui/QorvTheme.h"
 
 #include <QPainter>
 #include <QWidget>
 
-void FocusRing::paint(QPainter& painter, const QWidget* widget, const QRectF& shape, qreal radius)
+void FocusRing::paint(QPainter& painter, const QWidget* widget, const QRectF& shape, qreal radius, const QColor& fill)
 {
     if (!widget->hasFocus())
         return;
@@ -14,8 +15,17 @@ void FocusRing::paint(QPainter& painter, const QWidget* widget, const QRectF& sh
     painter.save();
     painter.setOpacity(1.0);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(QorvTheme::primary().resolve(QorvTheme::appearanceOf(widget)), 1.5));
+    painter.setPen(QPen(colour(widget, fill), 1.5));
     painter.setBrush(Qt::NoBrush);
     painter.drawRoundedRect(ring, corner, corner);
     painter.restore();
+}
+
+QColor FocusRing::colour(const QWidget* widget, const QColor& fill)
+{
+    const QColor primary = QorvTheme::primary().resolve(QorvTheme::appearanceOf(widget));
+    if (fill.isValid() && fill.alphaF() >= 0.5 && Contrast::ratio(primary, fill) < 3
+        && Contrast::ratio(Qt::white, fill) > 3)
+        return Qt::white;
+    return primary;
 }

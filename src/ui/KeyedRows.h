@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/FocusChain.h"
 #include "ui/RowButtons.h"
 #include "ui/RowHold.h"
 
@@ -134,6 +135,7 @@ private:
     // that a click just decided is dimmed too, with its new record.
     void keepPlaces(const QList<Seed>& seeds)
     {
+        bool redrawn = false;
         QHash<QString, const Seed*> byId;
         for (const Seed& seed : seeds) {
             if (!byId.contains(seed.id))
@@ -156,10 +158,13 @@ private:
             const bool decided = !RowButtons::recentOutcome(row).isEmpty();
             row->setSeed(*seed);
             RowButtons::guard(row);
+            redrawn = true;
             // The row shows its new status itself. A row drawn anew under a veil gets it back on top.
             if (decided || RowHold::isVeiled(row))
                 RowHold::veil(row, QString());
         }
+        if (redrawn)
+            FocusChain::followLayout(m_layout->parentWidget());
     }
 
     void release()
@@ -182,6 +187,8 @@ private:
         QHash<QString, Row*> kept;
         QList<Row*> ordered;
         ordered.reserve(seeds.size());
+        // Rows made, drawn again or moved: the Tab order follows them.
+        bool touched = false;
         for (const Seed& seed : seeds) {
             // An id is shown once; a repeat of it is left out.
             if (kept.contains(seed.id))
@@ -191,10 +198,12 @@ private:
                 if (!(row->seed() == seed)) {
                     row->setSeed(seed);
                     RowButtons::guard(row);
+                    touched = true;
                 }
             } else {
                 row = m_make(seed);
                 RowButtons::guard(row);
+                touched = true;
             }
             kept.insert(seed.id, row);
             ordered.append(row);
@@ -210,6 +219,7 @@ private:
         for (int i = 0; i < ordered.size(); ++i) {
             QLayoutItem* item = m_layout->itemAt(m_first + i);
             if (!item || item->widget() != ordered.at(i)) {
+                touched = true;
                 m_layout->removeWidget(ordered.at(i));
                 m_layout->insertWidget(m_first + i, ordered.at(i));
                 // A new row of a list off screen shows with its list, at the width the list gives it: shown here,
@@ -223,6 +233,10 @@ private:
         }
         m_rows = kept;
         m_order = ordered;
+        // Qt keeps a widget's place in the Tab order where it was made: a row made or drawn again after its list
+        // came last, and one moved up or down kept its old place.
+        if (touched)
+            FocusChain::followLayout(m_layout->parentWidget());
     }
 
     QBoxLayout* m_layout;

@@ -1,6 +1,7 @@
 #include "ui/PillButton.h"
 
 #include "ui/AppFont.h"
+#include "ui/FocusRing.h"
 #include "ui/Icon.h"
 #include "ui/QorvTheme.h"
 
@@ -94,13 +95,8 @@ void PillButton::paintEvent(QPaintEvent*)
     painter.setPen(m_colors.stroke ? QPen(m_colors.stroke->resolve(appearance), 1) : QPen(Qt::NoPen));
     painter.setBrush(fill);
     painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
-    if (hasFocus()) {
-        QColor ring = QorvTheme::primary().resolve(appearance);
-        ring.setAlphaF(0.6f);
-        painter.setPen(QPen(ring, 1.5));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), radius, radius);
-    }
+    // The kit's ring: on a pill filled with the primary colour it is white, where the primary would not show.
+    FocusRing::paint(painter, this, QRectF(rect()), radius, fill);
 
     const QColor textColor = m_colors.text.resolve(appearance);
     const QFontMetrics metrics(font());

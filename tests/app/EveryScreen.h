@@ -7,8 +7,9 @@
 class QObject;
 class QWidget;
 
-// The checks that look at every screen the user can reach: the signed-in application with one WhatsApp account and
-// one conversation, each area, each Settings section and each tab of the tray panel shown in turn.
+// The checks that look at every screen the user can reach, on the demo's data (one account per channel, a few hundred
+// conversations, drafts waiting for approval, work items) with an Ops process and a DEV project: each area and each of
+// its modules and tabs, each Settings section and each tab of the tray panel, shown in turn.
 namespace EveryScreen {
 // Before the application is made: the MCP server and the web workspace on ports nothing answers.
 void useFreePorts();

@@ -22,10 +22,12 @@
 #include "menubar/PavonetMenuBarView.h"
 #include "settings/SettingsController.h"
 #include "settings/SettingsView.h"
+#include "ui/Contrast.h"
 #include "ui/DesignKitStyle.h"
 #include "ui/QorvTheme.h"
 #include "web/SessionStore.h"
 #include "web/WebApi.h"
+#include "work/kit/WorkBadge.h"
 
 #include <QAbstractButton>
 #include <QFile>
@@ -39,23 +41,8 @@
 #include <QTcpServer>
 #include <QtTest>
 
-#include <cmath>
-
 namespace TestLiveAppearanceFile {
 namespace {
-qreal luminance(const QColor& c)
-{
-    const auto channel = [](qreal v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
-    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
-}
-
-qreal contrast(const QColor& a, const QColor& b)
-{
-    const qreal x = luminance(a);
-    const qreal y = luminance(b);
-    return (std::max(x, y) + 0.05) / (std::min(x, y) + 0.05);
-}
-
 // `over` with `color` drawn on it at the colour's own alpha.
 QColor blended(const QColor& color, const QColor& over)
 {
@@ -109,8 +96,27 @@ QColor iconInk(const QImage& picture)
     return QColor::fromRgbF(float(red / solid), float(green / solid), float(blue / solid));
 }
 
-// Every shown plain text under `root` (enabled, or a push button's title in either state) that reads below 4.5:1 on
-// what is drawn behind it, and every enabled button's icon that hardly shows (below 2:1).
+// The colour of a word drawn in `area` of the picture over `behind`: the pixel that stands out most, the core of its
+// strokes.
+QColor inkIn(const QImage& image, const QRect& area, const QColor& behind)
+{
+    QColor ink = behind;
+    qreal most = 1;
+    const QRect inside = area.intersected(image.rect());
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            const QColor pixel = blended(QColor::fromRgba(image.pixel(x, y)), behind);
+            if (const qreal ratio = Contrast::ratio(pixel, behind); ratio > most) {
+                most = ratio;
+                ink = pixel;
+            }
+        }
+    }
+    return ink;
+}
+
+// Every shown plain text under `root` (enabled, or a push button's title in either state, or a status badge's word)
+// that reads below 4.5:1 on what is drawn behind it, and every enabled button's icon below 3:1.
 QStringList faults(QWidget* root)
 {
     QStringList found;
@@ -129,7 +135,7 @@ QStringList faults(QWidget* root)
         const QColor behind
             = blended(dominantColour(shot, box), QorvTheme::background().resolve(QorvTheme::appearanceOf(widget)));
         const QColor ink = blended(widget->palette().color(role), behind);
-        if (const qreal ratio = contrast(ink, behind); ratio < 4.5)
+        if (const qreal ratio = Contrast::ratio(ink, behind); ratio < 4.5)
             found << QStringLiteral("\"%1\" %2 on %3 (%4:1): %5")
                          .arg(text.left(40), ink.name(), behind.name())
                          .arg(ratio, 0, 'f', 2)
@@ -158,24 +164,38 @@ QStringList faults(QWidget* root)
                 ? QColor(Qt::white)
                 : button->palette().color(button->isEnabled() ? QPalette::Active : QPalette::Disabled,
                                           QPalette::ButtonText);
-            if (const qreal ratio = contrast(blended(ink, behind), behind); ratio < 4.5)
+            if (const qreal ratio = Contrast::ratio(blended(ink, behind), behind); ratio < 4.5)
                 found << QStringLiteral("\"%1\" %2 on %3 (%4:1): %5")
                              .arg(button->text().left(40), ink.name(), behind.name())
                              .arg(ratio, 0, 'f', 2)
                              .arg(EveryScreen::pathOf(button));
         }
-        // An icon left in the colour of the other appearance all but vanishes into its button (near 1:1); the
-        // quietest icons the palette draws stand near 3:1.
+        // A control's icon reads at 3:1 at least; one left in the colour of the other appearance all but vanishes
+        // into its button (near 1:1).
         if (!button->icon().isNull() && button->isEnabled()) {
             const QColor ink = iconInk(button->icon().pixmap(button->iconSize()).toImage());
             if (!ink.isValid())
                 continue;
-            if (const qreal ratio = contrast(ink, behind); ratio < 2.0)
+            if (const qreal ratio = Contrast::ratio(ink, behind); ratio < 3.0)
                 found << QStringLiteral("icon %1 on %2 (%3:1): %4")
                              .arg(ink.name(), behind.name())
                              .arg(ratio, 0, 'f', 2)
                              .arg(EveryScreen::pathOf(button));
         }
+    }
+    // A status badge draws its word itself, on a tint of the word's colour: the word is read off the picture.
+    for (WorkBadge* badge : root->findChildren<WorkBadge*>()) {
+        if (badge->text().trimmed().isEmpty() || !badge->isVisible() || badge->visibleRegion().isEmpty())
+            continue;
+        const QRect box(badge->mapTo(root, QPoint(0, 0)) * scale, badge->size() * scale);
+        const QColor behind
+            = blended(dominantColour(shot, box), QorvTheme::background().resolve(QorvTheme::appearanceOf(badge)));
+        const QColor ink = inkIn(shot, box, behind);
+        if (const qreal ratio = Contrast::ratio(ink, behind); ratio < 4.5)
+            found << QStringLiteral("badge \"%1\" %2 on %3 (%4:1): %5")
+                         .arg(badge->text(), ink.name(), behind.name())
+                         .arg(ratio, 0, 'f', 2)
+                         .arg(EveryScreen::pathOf(badge));
     }
     return found;
 }

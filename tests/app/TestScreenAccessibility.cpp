@@ -4,17 +4,27 @@
 
 #include "TestWait.h"
 #include "app/AppShell.h"
-#include "inbox/InboxView.h"
+#include "menubar/PavonetMenuBarView.h"
 #include "terminal/TerminalView.h"
 #include "ui/AccessibleNames.h"
+#include "ui/Contrast.h"
 #include "ui/DesignKitStyle.h"
+#include "ui/FocusScroll.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QAbstractScrollArea>
 #include <QAccessible>
 #include <QApplication>
 #include <QButtonGroup>
+#include <QHash>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPlainTextEdit>
 #include <QPointer>
+#include <QScrollBar>
+#include <QSet>
+#include <QTextEdit>
 #include <QWindow>
 #include <QtTest>
 
@@ -120,22 +130,109 @@ QWidget* press(QWidget* window, Qt::KeyboardModifiers modifiers = Qt::NoModifier
     return focus;
 }
 
+// A multi-line field may keep Tab as text when Ctrl+Tab (with Shift: back) leaves it, as it leaves a shell.
+bool keepsTabAsText(const QWidget* widget)
+{
+    return qobject_cast<const QPlainTextEdit*>(widget) || qobject_cast<const QTextEdit*>(widget);
+}
+
+// Where Tab goes from `at`: Ctrl+Tab is pressed where a multi-line field kept Tab. Null when the focus stays.
+QWidget* leave(QWidget* window, QWidget* at, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QWidget* next = press(window, modifiers);
+    if (next == at && keepsTabAsText(at))
+        next = press(window, modifiers | Qt::ControlModifier);
+    return next == at ? nullptr : next;
+}
+
+// Whether the whole of `widget` shows, not cut off by the areas it lies in; one larger than they are shows in part.
+bool inView(QWidget* widget)
+{
+    QWidget* window = widget->window();
+    const QRect whole(widget->mapTo(window, QPoint(0, 0)), widget->size());
+    QRect room = window->rect();
+    for (QWidget* at = widget->parentWidget(); at && at != window; at = at->parentWidget())
+        room &= QRect(at->mapTo(window, QPoint(0, 0)), at->size());
+    if (whole.width() > room.width() || whole.height() > room.height())
+        return room.intersects(whole);
+    return room.contains(whole);
+}
+
+// How a stop looks, to tell whether it shows the focus. A text field blinks its caret while it has the focus, which
+// is no ring: what counts is its edge, inside and just around it, where a field or the surface that frames it draws
+// the ring.
+QImage lookOf(QWidget* widget)
+{
+    QWidget* parent = widget->parentWidget();
+    const bool text = qobject_cast<QLineEdit*>(widget) || keepsTabAsText(widget);
+    if (!text || !parent)
+        return widget->grab().toImage();
+    const QRect around = widget->geometry().adjusted(-4, -4, 4, 4).intersected(parent->rect());
+    QImage edge = parent->grab(around).toImage();
+    QPainter painter(&edge);
+    painter.fillRect(widget->geometry().adjusted(3, 3, -3, -3).translated(-around.topLeft()), Qt::black);
+    return edge;
+}
+
+// Whether the focus shows: enough of the stop's picture changed to be seen, not a few corner pixels of a ring drawn
+// in the colour it lies on.
+bool showsFocus(const QImage& focused, const QImage& unfocused)
+{
+    if (focused.size() != unfocused.size())
+        return true;
+    int seen = 0;
+    for (int y = 0; y < focused.height(); ++y) {
+        for (int x = 0; x < focused.width(); ++x) {
+            if (Contrast::ratio(focused.pixelColor(x, y), unfocused.pixelColor(x, y)) >= 1.5)
+                ++seen;
+        }
+    }
+    return seen >= 12;
+}
+
 QString nameOf(QWidget* widget)
 {
     QAccessibleInterface* node = QAccessible::queryAccessibleInterface(widget);
     return node ? node->text(QAccessible::Name).trimmed() : QString();
 }
 
-// Where `widget` sits in the window, for the order of the stops.
-QRect placeOf(QWidget* widget)
+// Where a stop showed in the window when it had the focus, and how far each area around it was scrolled then.
+struct Place
 {
-    return { widget->mapTo(widget->window(), QPoint(0, 0)), widget->size() };
+    QRect shown;
+    QList<std::pair<const QAbstractScrollArea*, QPoint>> scrolled;
+};
+
+Place placeOf(QWidget* widget)
+{
+    Place place { { widget->mapTo(widget->window(), QPoint(0, 0)), widget->size() }, {} };
+    for (QWidget* parent = widget->parentWidget(); parent; parent = parent->parentWidget()) {
+        const auto* area = qobject_cast<QAbstractScrollArea*>(parent);
+        if (area && area->viewport()->isAncestorOf(widget))
+            place.scrolled.append(
+                { area, QPoint(area->horizontalScrollBar()->value(), area->verticalScrollBar()->value()) });
+    }
+    return place;
+}
+
+// `place` as it lies beside `other`: an area around both that Tab scrolled between them is taken back to its start.
+QRect beside(const Place& place, const Place& other)
+{
+    QRect rect = place.shown;
+    for (const auto& [area, offset] : place.scrolled) {
+        if (std::any_of(other.scrolled.cbegin(), other.scrolled.cend(),
+                        [area = area](const auto& around) { return around.first == area; }))
+            rect.translate(offset);
+    }
+    return rect;
 }
 
 // A stop that comes after `before` must not go back up (unless it starts a column to the right) nor, on the same
 // row, to the left: the order a reader of the screen follows.
-bool readsOnFrom(const QRect& before, const QRect& after)
+bool readsOnFrom(const Place& beforePlace, const Place& afterPlace)
 {
+    const QRect before = beside(beforePlace, afterPlace);
+    const QRect after = beside(afterPlace, beforePlace);
     const bool sameRow = after.top() < before.bottom() && before.top() < after.bottom();
     if (sameRow)
         return after.right() > before.left();
@@ -162,7 +259,20 @@ KeyboardWalk walkByKeyboard(QWidget* window, QWidget* ordered)
     QWidget* at = focusIn(window);
     if (!at)
         at = press(window);
-    std::optional<QRect> lastOrdered;
+    QWidget* firstOrdered = nullptr;
+    for (QWidget* stop = ordered ? ordered->nextInFocusChain() : nullptr; stop && stop != ordered && !firstOrdered;
+         stop = stop->nextInFocusChain()) {
+        if (ordered->isAncestorOf(stop) && (stop->focusPolicy() & Qt::TabFocus) && stop->isEnabled()
+            && stop->isVisible())
+            firstOrdered = stop;
+    }
+    std::optional<Place> lastOrdered;
+    // How often Tab came into the screen: once, or twice when the walk started inside it.
+    int entries = 0;
+    // The same for each scrolled list or pane: Tab goes through it in one go, not out to another part and back.
+    QHash<const QAbstractScrollArea*, int> areaEntries;
+    QSet<const QAbstractScrollArea*> inAreas;
+    QSet<const QAbstractScrollArea*> startAreas;
     while (at && walk.stops.size() < 400) {
         walk.stops << at;
         const QString where = EveryScreen::pathOf(at);
@@ -171,27 +281,48 @@ KeyboardWalk walkByKeyboard(QWidget* window, QWidget* ordered)
         if (auto* list = qobject_cast<QAbstractItemView*>(at);
             list && list->model() && list->model()->rowCount(list->rootIndex()) > 0 && !list->currentIndex().isValid())
             walk.faults << QStringLiteral("list whose rows the arrows cannot reach: ") + where;
+        // Tab came round to the screen's first stop: it is read again from its top.
+        if (at == firstOrdered)
+            lastOrdered.reset();
         if (ordered && ordered->isAncestorOf(at)) {
-            const QRect place = placeOf(at);
+            const Place place = placeOf(at);
             if (lastOrdered && !readsOnFrom(*lastOrdered, place))
                 walk.faults << QStringLiteral("Tab goes back against the reading order to: ") + where;
+            else if (!lastOrdered && ++entries > 2)
+                walk.faults << QStringLiteral("Tab leaves the screen and comes back to: ") + where;
             lastOrdered = place;
+        } else {
+            // Tab goes round the window: the screen is read again from its top when it comes back.
+            lastOrdered.reset();
         }
-        const QImage focused = at->grab().toImage();
+        QSet<const QAbstractScrollArea*> areas;
+        for (const auto& [area, offset] : placeOf(at).scrolled)
+            areas.insert(area);
+        if (walk.stops.size() == 1)
+            startAreas = areas;
+        for (const QAbstractScrollArea* area : std::as_const(areas)) {
+            if (!inAreas.contains(area) && ++areaEntries[area] > (startAreas.contains(area) ? 2 : 1))
+                walk.faults << QStringLiteral("Tab leaves a scrolled part and comes back to: ") + where;
+        }
+        inAreas = areas;
+        if (!inView(at))
+            walk.faults << QStringLiteral("stop not scrolled into view: ") + where;
+        const QImage focused = lookOf(at);
         const QPointer<QWidget> left = at;
-        QWidget* next = press(window);
-        if (next == left) {
+        // A stop may go while the walk looks at it (a card or banner drawn again).
+        const QPointer<QWidget> next = leave(window, at);
+        if (!next && focusIn(window) == left) {
             walk.faults << QStringLiteral("Tab does not leave: ") + where;
             break;
         }
         // The first stop may have had the focus from the window, not from a key: its ring is looked at when Tab
         // comes back to it.
-        if (left && walk.stops.size() > 1 && focused == left->grab().toImage())
+        if (left && walk.stops.size() > 1 && !showsFocus(focused, lookOf(left)))
             walk.faults << QStringLiteral("stop that shows no focus: ") + where;
         if (next && next == walk.stops.constFirst()) {
-            const QImage again = next->grab().toImage();
+            const QImage again = lookOf(next);
             QWidget* after = press(window);
-            if (after != next && again == next->grab().toImage())
+            if (after != next && !showsFocus(again, lookOf(next)))
                 walk.faults << QStringLiteral("stop that shows no focus: ") + EveryScreen::pathOf(next);
             press(window, Qt::ShiftModifier);
         }
@@ -204,7 +335,7 @@ KeyboardWalk walkByKeyboard(QWidget* window, QWidget* ordered)
     if (back && back == walk.stops.constFirst()) {
         for (qsizetype i = walk.stops.size() - 1; i > 0; --i) {
             const QWidget* expected = walk.stops.at(i);
-            back = press(window, Qt::ShiftModifier);
+            back = leave(window, back, Qt::ShiftModifier);
             if (!expected || back != expected) {
                 walk.faults << QStringLiteral("Shift+Tab goes to %1 instead of %2")
                                    .arg(back ? EveryScreen::pathOf(back) : QStringLiteral("nothing"),
@@ -244,6 +375,7 @@ private slots:
     {
         EveryScreen::useFreePorts();
         AccessibleNames::install();
+        FocusScroll::install();
         // The look the application gives every standard control, its focus rings included.
         QApplication::setStyle(new DesignKitStyle);
     }
@@ -271,14 +403,16 @@ private slots:
         const auto look = [&all](const QString& screen, QWidget* window) {
             if (nameOf(window).isEmpty())
                 all << screen + QStringLiteral(": window without a name");
-            QWidget* inbox = screen == QStringLiteral("Inbox") ? window->findChild<InboxView*>() : nullptr;
+            // The screen's own part of the window: the area or Settings under the top bar, the tray panel's view.
+            auto* shell = window->findChild<AppShell*>();
+            QWidget* ordered = shell ? shell->currentScreen() : window->findChild<PavonetMenuBarView*>();
             // Lists and panes fill in from reads on workers: the walk is taken again until it finds the screen
             // whole, as a condition is waited for.
             KeyboardWalk walk;
             // What is still wrong when the time is up is reported below.
             static_cast<void>(QTest::qWaitFor(
                 [&] {
-                    walk = walkByKeyboard(window, inbox);
+                    walk = walkByKeyboard(window, ordered);
                     return walk.faults.isEmpty();
                 },
                 TestWait::timeoutMs));

@@ -7,9 +7,12 @@
 #include "inbox/InboxViewButton.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QScrollArea>
 #include <QSignalSpy>
+#include <QVBoxLayout>
 #include <QtTest>
 
 namespace {
@@ -115,6 +118,71 @@ private slots:
         scroll->ensureWidgetVisible(last);
         QTRY_VERIFY(
             scroll->viewport()->rect().contains(QRect(last->mapTo(scroll->viewport(), QPoint(0, 0)), last->size())));
+    }
+
+    // A decision made from the keyboard leaves the focus in the list, at the row that took the decided one's place,
+    // not on the first control of the window: a decided draft that stays listed while it is sent has nothing left to
+    // press, one decided at the end of the list gives way to the row above, and the last one to what follows the bar.
+    // A change to another row leaves the focus where it is.
+    void aDecisionLeavesTheFocusAtTheRowThatTookItsPlace()
+    {
+        InboxFixture f;
+        for (int i = 0; i < 4; ++i) {
+            const QString conversation = f.addConversation(u"WHATSAPP"_s, u"a"_s, QString::number(100 + i),
+                                                           u"Person %1"_s.arg(i), msAt(15, 9) + i);
+            QVERIFY(DraftQueries(f.db()).queueDraft(conversation, u"Hello"_s, u"compose"_s).ok());
+        }
+        ApprovalsBarModel model(f.dispatcher);
+        QWidget window;
+        auto* layout = new QVBoxLayout(&window);
+        auto* view = new ApprovalsBarView(&model, &window);
+        layout->addWidget(view);
+        auto* after = new QLineEdit(&window);
+        layout->addWidget(after);
+        window.resize(1000, 600);
+        f.dispatcher.refreshDrafts();
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window, TestWait::timeoutMs));
+        const auto button = [view](int row, const QString& name) {
+            return view->rows().value(row) ? view->rows().value(row)->findChild<QWidget*>(name) : nullptr;
+        };
+        const auto draftOf = [](const QWidget* focus) {
+            return focus && focus->parentWidget() ? focus->parentWidget()->objectName() : QString();
+        };
+        // What another program's write of the decision does to the list ("draft:" and the id name a row).
+        const auto decide = [&f](const QString& row, const QString& status) {
+            QVERIFY(f.database.engineExec(
+                u"UPDATE outbound_draft SET status='%1', updated_at=%2 WHERE id='%3';"_s.arg(status)
+                    .arg(QDateTime::currentMSecsSinceEpoch())
+                    .arg(row.mid(6))));
+            f.dispatcher.refreshDrafts();
+        };
+        QCOMPARE(view->rows().size(), 4);
+        const QString second = view->rows().at(1)->objectName();
+        const QString third = view->rows().at(2)->objectName();
+        button(1, u"primaryButton"_s)->setFocus(Qt::TabFocusReason);
+
+        // Sent, it goes to the end of the list, a row without buttons.
+        decide(second, u"sending"_s);
+        QCOMPARE(view->rows().size(), 4);
+        QCOMPARE(draftOf(QApplication::focusWidget()), third);
+        QCOMPARE(QApplication::focusWidget()->objectName(), u"primaryButton"_s);
+
+        decide(second, u"sent"_s);
+        QCOMPARE(view->rows().size(), 3);
+        QCOMPARE(draftOf(QApplication::focusWidget()), third);
+
+        button(2, u"discardButton"_s)->setFocus(Qt::TabFocusReason);
+        decide(draftOf(QApplication::focusWidget()), u"rejected"_s);
+        QCOMPARE(QApplication::focusWidget(), button(1, u"discardButton"_s));
+
+        QStringList left;
+        for (const QWidget* row : view->rows())
+            left << row->objectName();
+        for (const QString& row : std::as_const(left))
+            decide(row, u"rejected"_s);
+        QVERIFY(view->isHidden());
+        QCOMPARE(QApplication::focusWidget(), after);
     }
 };
 

@@ -8,6 +8,7 @@
 #include "db/ContactQueries.h"
 #include "db/DraftQueries.h"
 #include "db/LocalDB.h"
+#include "doubles/FakeGlobalHotKeys.h"
 #include "doubles/FakeSecretStore.h"
 #include "engines/ApprovalsStore.h"
 #include "engines/DraftDispatcher.h"
@@ -22,8 +23,29 @@
 #include "ui/QorvTheme.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QSystemTrayIcon>
 #include <QtTest>
+
+namespace {
+// The tray presence over stores of its own.
+struct Tray
+{
+    FakeSecretStore secrets;
+    Keychain keychain { secrets };
+    LocalDB db;
+    EngineManager engine { db, keychain, Scheduler::system() };
+    DraftDispatcher dispatcher { db, engine };
+    CalendarStore calendar;
+    ResourceMonitor resources;
+    CallRecorder calls;
+    MeetingAutoRecorder autoRecorder;
+    ApprovalsStore approvals { db };
+    MenuBarExtra extra { { nullptr, &engine, &dispatcher, &calendar, &resources, &calls, &autoRecorder, &approvals,
+                           nullptr, &db, nullptr, nullptr },
+                         { &calendar, &engine, &dispatcher, &resources, &calls, &autoRecorder, &approvals } };
+};
+} // namespace
 
 class TestMenuBarExtra final : public QObject
 {
@@ -32,19 +54,8 @@ class TestMenuBarExtra final : public QObject
 private slots:
     void panelIsAWindowOnThePopoverSurface()
     {
-        FakeSecretStore secrets;
-        Keychain keychain { secrets };
-        LocalDB db;
-        EngineManager engine { db, keychain, Scheduler::system() };
-        DraftDispatcher dispatcher { db, engine };
-        CalendarStore calendar;
-        ResourceMonitor resources;
-        CallRecorder calls;
-        MeetingAutoRecorder autoRecorder;
-        ApprovalsStore approvals { db };
-        MenuBarExtra extra({ nullptr, &engine, &dispatcher, &calendar, &resources, &calls, &autoRecorder, &approvals,
-                             nullptr, &db, nullptr, nullptr },
-                           { &calendar, &engine, &dispatcher, &resources, &calls, &autoRecorder, &approvals });
+        Tray tray;
+        MenuBarExtra& extra = tray.extra;
 
         QWidget* panel = extra.panel();
         QCOMPARE(extra.panel(), panel);
@@ -81,6 +92,36 @@ private slots:
         other.show();
         other.activateWindow();
         QTRY_VERIFY_WITH_TIMEOUT(!panel->isVisible(), TestWait::timeoutMs);
+    }
+
+    // The keyboard's way in: Ctrl+Alt+P from any application opens the panel with the focus in it and closes it again;
+    // the key is taken once however often start-up runs, one taken by another application is tried again, and the
+    // other features' keys leave the panel alone.
+    void hotKeyOpensAndClosesThePanel()
+    {
+        Tray tray;
+        QWidget* panel = tray.extra.panel();
+        FakeGlobalHotKeys keys;
+        keys.refuse = true;
+        tray.extra.attachHotKey(keys);
+        QVERIFY(!keys.isRegistered(MenuBarExtra::hotKeyId));
+        keys.refuse = false;
+        tray.extra.attachHotKey(keys);
+        tray.extra.attachHotKey(keys);
+        QCOMPARE(keys.registrations, 2);
+        QCOMPARE(keys.chord(MenuBarExtra::hotKeyId),
+                 std::pair(int(Qt::Key_P), Qt::KeyboardModifiers(Qt::ControlModifier | Qt::AltModifier)));
+
+        keys.press(MenuBarExtra::hotKeyId);
+        QTRY_VERIFY(panel->isVisible());
+        QVERIFY(QTest::qWaitForWindowActive(panel, TestWait::timeoutMs));
+        QVERIFY(QApplication::focusWidget() && panel->isAncestorOf(QApplication::focusWidget()));
+        for (const int other : { 1, 2 })
+            keys.press(other);
+        QCoreApplication::processEvents();
+        QVERIFY(panel->isVisible());
+        keys.press(MenuBarExtra::hotKeyId);
+        QTRY_VERIFY(!panel->isVisible());
     }
 
     void trayIconCarriesTheCompactLineAndTheTooltipTheWholeOne()

@@ -189,6 +189,41 @@ private slots:
             QCOMPARE(layout->itemAt(1 + i)->widget(), rows.rows().at(i));
     }
 
+    // Tab goes down the rows as they show, between what stands before and after the list: a row made since, one moved
+    // up and one drawn again are reached in their places, not where Qt put them in the chain (a new widget last).
+    void tabFollowsTheRows()
+    {
+        QWidget window;
+        auto* layout = new QVBoxLayout(&window);
+        auto* before = new QPushButton(u"before"_s, &window);
+        layout->addWidget(before);
+        auto* list = new QWidget(&window);
+        layout->addWidget(list);
+        auto* after = new QPushButton(u"after"_s, &window);
+        layout->addWidget(after);
+        KeyedRows<Seed, ButtonRow> rows(new QVBoxLayout(list), 0, [list](const Seed& seed) {
+            return new ButtonRow(
+                seed, [](const Seed&) {}, list);
+        });
+        const auto tabOrder = [&] {
+            QStringList order;
+            for (QWidget* at = before->nextInFocusChain(); at != before; at = at->nextInFocusChain()) {
+                if (auto* button = qobject_cast<QPushButton*>(at))
+                    order << button->text();
+            }
+            return order;
+        };
+        rows.sync(seeds(0, 3, u"approve "_s));
+        QCOMPARE(tabOrder(), (QStringList { "approve 0", "approve 1", "approve 2", "after" }));
+
+        // A new row first, the last one moved up, the middle one's record changed.
+        rows.sync({ { u"9"_s, u"approve 9"_s },
+                    { u"2"_s, u"approve 2"_s },
+                    { u"0"_s, u"approve 0"_s },
+                    { u"1"_s, u"changed 1"_s } });
+        QCOMPARE(tabOrder(), (QStringList { "approve 9", "approve 2", "approve 0", "changed 1", "after" }));
+    }
+
     // A list on screen that gets back a hundred rows is laid out once, not once per row (the window around it follows
     // on the next turn of the event loop), and every row ends up in its place.
     void rowsAddedToAShownListAreLaidOutOnce()

@@ -82,6 +82,7 @@ DevAssistantPanel::DevAssistantPanel(DevWorkspaceController* controller, QWidget
     m_prompt->setMinimumHeight(92);
     m_prompt->setFont(AppFont::ui(12.5));
     m_prompt->setPlaceholderText(QStringLiteral("Ask the assistant about this project"));
+    m_prompt->setTabChangesFocus(true);
     connect(m_prompt, &QPlainTextEdit::textChanged, this, [this] {
         const QString text = m_prompt->toPlainText();
         if (text != m_controller->state().assistantPrompt)

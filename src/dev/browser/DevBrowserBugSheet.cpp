@@ -123,6 +123,8 @@ DevBrowserBugSheet::DevBrowserBugSheet(DevWorkspaceController* controller, QWidg
     m_note->setFrameShape(QFrame::NoFrame);
     m_note->setFont(AppFont::ui(12.5));
     m_note->setStyleSheet(QStringLiteral("background: transparent;"));
+    m_note->setAccessibleName(QStringLiteral("Note"));
+    m_note->setTabChangesFocus(true);
     noteLayout->addWidget(m_note);
     noteColumn->addWidget(noteBox);
     column->addLayout(noteColumn);

@@ -10,11 +10,13 @@
 #include "dev/kit/DevSurface.h"
 #include "dev/workspace/DevWorkspaceController.h"
 #include "ui/AppFont.h"
+#include "ui/FocusOutline.h"
 #include "ui/Icon.h"
 #include "ui/PillButton.h"
 #include "ui/QorvTheme.h"
 #include "ui/SymbolLabel.h"
 #include "ui/TextLabel.h"
+#include "ui/ThemeTint.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -127,7 +129,11 @@ DevBrowserPanel::DevBrowserPanel(DevWorkspaceController* controller, QWidget* pa
     m_url->setFont(AppFont::ui(12.5));
     m_url->setPlaceholderText(QStringLiteral("https://localhost:3000/login"));
     m_url->setAttribute(Qt::WA_MacShowFocusRect, false);
-    m_url->setStyleSheet(QStringLiteral("background: transparent;"));
+    // A style sheet fixes the text colour it found: given with each appearance, it follows a switch.
+    ThemeTint::setStyleSheet(m_url, [](Appearance appearance) {
+        return QStringLiteral("background: transparent; color: %1;")
+            .arg(QorvTheme::foreground().resolve(appearance).name());
+    });
     urlLayout->addWidget(m_url);
     urlRow->addWidget(urlBox, 1);
     m_openButton = pill(QStringLiteral("Open"), QStringLiteral("globe"), true, 32, this);
@@ -171,6 +177,9 @@ DevBrowserPanel::DevBrowserPanel(DevWorkspaceController* controller, QWidget* pa
     m_note->setFrameShape(QFrame::NoFrame);
     m_note->setFont(AppFont::ui(12.5));
     m_note->setMinimumHeight(92);
+    m_note->setAccessibleName(QStringLiteral("Bug Note"));
+    m_note->setTabChangesFocus(true);
+    FocusOutline::attach(m_note);
     m_note->viewport()->setAutoFillBackground(false);
     m_note->setStyleSheet(QStringLiteral("background: transparent;"));
     noteLayout->addWidget(m_note);

@@ -7,6 +7,7 @@
 #include "ui/AppFont.h"
 #include "ui/ClampedText.h"
 #include "ui/Divider.h"
+#include "ui/FocusChain.h"
 #include "ui/MessageBar.h"
 #include "ui/QorvTheme.h"
 #include "ui/TextLabel.h"
@@ -204,6 +205,7 @@ void DevInspector::refresh()
     m_shownTab = state.inspectorTab;
     m_scroll->setWidget(page);
     m_scroll->verticalScrollBar()->setValue(scrolled);
+    FocusChain::keepInPlace(m_scroll);
 }
 
 QString DevInspector::errorText() const

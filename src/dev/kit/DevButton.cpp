@@ -122,5 +122,6 @@ void DevButton::paintEvent(QPaintEvent*)
         painter.setPen(withOpacity(m_look.secondContent.value_or(m_look.content).resolve(appearance), opacity));
         painter.drawText(QRectF(x, 0, width() - x, height()), Qt::AlignLeft | Qt::AlignVCenter, m_look.secondText);
     }
-    FocusRing::paint(painter, this, QRectF(rect()), m_look.radius);
+    FocusRing::paint(painter, this, QRectF(rect()), m_look.radius,
+                     m_look.fill ? withOpacity(m_look.fill->resolve(appearance), m_look.fillOpacity) : QColor());
 }

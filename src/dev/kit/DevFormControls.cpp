@@ -116,6 +116,7 @@ QPlainTextEdit* DevFormControls::textEditor(int minimumHeight, QWidget* parent, 
     editor->setFrameShape(QFrame::NoFrame);
     editor->viewport()->setAutoFillBackground(false);
     editor->setMinimumHeight(minimumHeight - 12);
+    editor->setTabChangesFocus(true);
     layout->addWidget(editor);
     *holder = box;
     return editor;

@@ -140,6 +140,8 @@ DevProjectRail::DevProjectRail(DevWorkspaceController* controller, QWidget* pare
         menu->popup(m_list->viewport()->mapToGlobal(point));
     });
     column->addWidget(m_list, 1);
+    // The list was made first, before the header and the chips above it: Tab reaches it after them.
+    QWidget::setTabOrder(m_scopes.constLast(), m_list);
 
     connect(controller, &DevWorkspaceController::searchFocusRequested, this, [this] {
         m_search->setFocus(Qt::ShortcutFocusReason);

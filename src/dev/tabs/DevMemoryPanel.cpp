@@ -8,6 +8,7 @@
 #include "dev/workspace/DevWorkspaceController.h"
 #include "ui/AppFont.h"
 #include "ui/ClampedText.h"
+#include "ui/FocusOutline.h"
 #include "ui/Icon.h"
 #include "ui/MessageBar.h"
 #include "ui/PillButton.h"
@@ -41,6 +42,9 @@ DevMemoryPanel::DevMemoryPanel(DevWorkspaceController* controller, QWidget* pare
     m_editor->viewport()->setAutoFillBackground(false);
     m_editor->setMinimumHeight(78);
     m_editor->setMaximumHeight(140);
+    m_editor->setAccessibleName(QStringLiteral("Memory"));
+    m_editor->setTabChangesFocus(true);
+    FocusOutline::attach(m_editor);
     editorLayout->addWidget(m_editor);
     m_column->addWidget(editorBox);
 

@@ -123,6 +123,8 @@ DevServerAgentsPanel::DevServerAgentsPanel(DevWorkspaceController* controller, Q
     m_task = new QPlainTextEdit(state.serverAgentTask, this);
     m_task->setFont(AppFont::ui(12.5));
     m_task->setMinimumHeight(78);
+    m_task->setAccessibleName(QStringLiteral("Task"));
+    m_task->setTabChangesFocus(true);
     connect(m_task, &QPlainTextEdit::textChanged, this, [this] {
         const QString text = m_task->toPlainText();
         m_controller->updateState([&](DevWorkspaceState& s) { s.serverAgentTask = text; });

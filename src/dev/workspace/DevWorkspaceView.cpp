@@ -5,6 +5,7 @@
 #include "dev/workspace/DevWorkspaceController.h"
 #include "dev/workspace/DevWorkspaceTabBar.h"
 #include "ui/Divider.h"
+#include "ui/FocusChain.h"
 #include "ui/QorvTheme.h"
 
 #include <QApplication>
@@ -139,6 +140,8 @@ void DevWorkspaceView::showContent()
     m_workbench->replaceWidget(m_content, content);
     retire(m_content, m_controller);
     m_content = content;
+    // Tab reaches the new page between the tab bar and the inspector, where it shows.
+    FocusChain::keepInPlace(content->parentWidget());
 }
 
 void DevWorkspaceView::showInspector()
@@ -153,6 +156,7 @@ void DevWorkspaceView::showInspector()
     if (m_inspector) {
         m_columns->replaceWidget(m_inspector, inspector);
         retire(m_inspector, m_controller);
+        FocusChain::keepInPlace(this);
     } else {
         m_columns->addWidget(inspector);
     }

@@ -9,6 +9,7 @@
 #include "inbox/inspector/RoundedPanel.h"
 #include "ui/AppFont.h"
 #include "ui/ContactAvatar.h"
+#include "ui/FocusChain.h"
 #include "ui/MessageBar.h"
 #include "ui/PlatformStyle.h"
 #include "ui/QorvTheme.h"
@@ -133,7 +134,8 @@ RoundedPanel* rowPanel()
 
 // The rebuild of one list of rows: the old rows go when it starts, and when it ends every widget up to the pane is
 // told its size may have changed. Sizes cached by the enclosing layouts are otherwise kept while the pane has never
-// been shown, and a section filled before its first show would be squeezed to its empty size.
+// been shown, and a section filled before its first show would be squeezed to its empty size. Tab then reaches the
+// new rows in their card, not after the whole pane.
 class RowRebuild final
 {
 public:
@@ -153,6 +155,7 @@ public:
     {
         for (QWidget* widget = m_rows->parentWidget(); widget && !widget->isWindow(); widget = widget->parentWidget())
             widget->updateGeometry();
+        FocusChain::keepInPlace(m_rows->parentWidget());
     }
     RowRebuild(const RowRebuild&) = delete;
     RowRebuild& operator=(const RowRebuild&) = delete;

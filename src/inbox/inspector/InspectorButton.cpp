@@ -106,10 +106,13 @@ void InspectorButton::paintEvent(QPaintEvent*)
     const Appearance appearance = QorvTheme::appearanceOf(this);
     const QRectF bounds = QRectF(rect());
 
+    // What the ring is drawn on: a capsule's fill.
+    QColor under;
     if (m_look == Look::Capsule) {
         QColor fill = isEnabled() ? m_fill.resolve(appearance) : QorvTheme::muted().resolve(appearance);
         if (!isEnabled())
             fill.setAlphaF(0.35);
+        under = fill;
         QPainterPath path;
         path.addRoundedRect(bounds, bounds.height() / 2, bounds.height() / 2);
         painter.fillPath(path, fill);
@@ -147,5 +150,5 @@ void InspectorButton::paintEvent(QPaintEvent*)
         const QString shown = QFontMetricsF(m_textFont).elidedText(text(), Qt::ElideRight, room);
         painter.drawText(QRectF(x, inner.top(), room, inner.height()), Qt::AlignLeft | Qt::AlignVCenter, shown);
     }
-    FocusRing::paint(painter, this, bounds, m_look == Look::Quiet ? quietRadius : -1);
+    FocusRing::paint(painter, this, bounds, m_look == Look::Quiet ? quietRadius : -1, under);
 }

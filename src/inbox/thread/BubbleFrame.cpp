@@ -8,8 +8,9 @@
 #include <QTextLayout>
 
 namespace {
-constexpr qreal outgoingOpacity = 0.9;
-}
+// Opaque: at 90 % over the light panel the white text read at 4.3:1.
+constexpr qreal outgoingOpacity = 1.0;
+} // namespace
 
 BubbleFrame::BubbleFrame(bool isOut, qreal radius, QWidget* parent)
     : QWidget(parent)

@@ -5,6 +5,7 @@
 #include "inbox/thread/ThreadPaneController.h"
 #include "inbox/thread/VoiceRecorder.h"
 #include "ui/AppFont.h"
+#include "ui/FocusOutline.h"
 #include "ui/Icon.h"
 #include "ui/PlatformBadge.h"
 #include "ui/PlatformStyle.h"
@@ -288,6 +289,8 @@ QWidget* ComposerBar::buildEditor()
     m_field->setFont(AppFont::ui(fieldFontSize));
     m_field->setPlaceholderText(placeholder);
     m_field->setTabChangesFocus(true);
+    // Frameless in its card: where Tab went shows by a ring, as on the framed fields.
+    FocusOutline::attach(m_field);
     m_field->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     m_field->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_field->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

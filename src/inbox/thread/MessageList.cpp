@@ -10,6 +10,7 @@
 #include "inbox/thread/UnifiedBubble.h"
 #include "speech/SpeechReader.h"
 #include "ui/AppFont.h"
+#include "ui/FocusChain.h"
 #include "ui/FocusOutline.h"
 #include "ui/Icon.h"
 #include "ui/QorvTheme.h"
@@ -566,6 +567,7 @@ bool MessageList::measureVisibleRows()
         Row& row = m_rows[i];
         if (!row.widget) {
             row.widget = makeRow(i);
+            m_rowsMade = true;
             const int height = measure(row.widget);
             if (height != row.height) {
                 row.height = height;
@@ -620,6 +622,22 @@ void MessageList::positionRows()
         row.widget->show();
     }
     viewport()->update();
+    if (m_rowsMade) {
+        m_rowsMade = false;
+        chainRowStops();
+    }
+}
+
+void MessageList::chainRowStops()
+{
+    // Rows are made as they come near the view, each at the end of the window's Tab order: Tab goes from the list
+    // through its rows' buttons in the rows' order, then on to what follows the list.
+    QList<QWidget*> stops = FocusChain::stopsIn(m_header);
+    for (const Row& row : std::as_const(m_rows)) {
+        if (row.widget)
+            stops << FocusChain::stopsIn(row.widget);
+    }
+    FocusChain::chainAfter(this, stops);
 }
 
 void MessageList::placeVisibleRows()

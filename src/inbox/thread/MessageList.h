@@ -111,6 +111,7 @@ private:
     bool measureVisibleRows();
     void positionRows();
     void placeVisibleRows();
+    void chainRowStops();
     int firstRowBelow(int y) const;
     void updateScrollRange();
     void setScrollValue(int value);
@@ -144,6 +145,8 @@ private:
     std::optional<QString> m_highlighted;
     int m_queuedScrolls = 0;
     bool m_inRelayout = false;
+    // Rows were made since their buttons were last put in the Tab order.
+    bool m_rowsMade = false;
     bool m_programmaticScroll = false;
     bool m_shownOnce = false;
     // The view follows the newest message after a scroll to the bottom (while rows are measured, panels beside the

@@ -1,6 +1,7 @@
 #include "work/console/WorkContextButton.h"
 
 #include "ui/AppFont.h"
+#include "ui/FocusRing.h"
 #include "ui/QorvTheme.h"
 #include "work/kit/WorkBox.h"
 #include "work/kit/WorkText.h"
@@ -82,10 +83,11 @@ int WorkContextButton::heightForWidth(int width) const
 
 void WorkContextButton::paintEvent(QPaintEvent*)
 {
-    if (!isSelected())
-        return;
-    const ThemeColor accent = ThemeColor::fixed(m_accent.rgb() & 0xFFFFFF);
     QPainter painter(this);
-    WorkPaint { .fill = accent, .fillOpacity = 0.12, .stroke = accent, .strokeOpacity = 0.28, .radius = 8 }.paint(
-        painter, rect(), this);
+    if (isSelected()) {
+        const ThemeColor accent = ThemeColor::fixed(m_accent.rgb() & 0xFFFFFF);
+        WorkPaint { .fill = accent, .fillOpacity = 0.12, .stroke = accent, .strokeOpacity = 0.28, .radius = 8 }.paint(
+            painter, rect(), this);
+    }
+    FocusRing::paint(painter, this, QRectF(rect()), 8);
 }

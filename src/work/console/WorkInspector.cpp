@@ -3,6 +3,7 @@
 #include "ui/AppFont.h"
 #include "ui/Divider.h"
 #include "ui/EmptyState.h"
+#include "ui/FocusRing.h"
 #include "ui/QorvTheme.h"
 #include "work/console/WorkConsoleController.h"
 #include "work/console/WorkConsoleRules.h"
@@ -58,6 +59,7 @@ protected:
         // appearance, where plain white would vanish on the light fill of the dark one.
         painter.setPen((isChecked() ? QorvTheme::panel() : QorvTheme::muted()).resolve(appearance));
         painter.drawText(rect(), Qt::AlignCenter, text());
+        FocusRing::paint(painter, this, QRectF(rect()), 7);
     }
 };
 
@@ -85,6 +87,7 @@ protected:
         QPainter painter(this);
         WorkPaint { .fill = QorvTheme::panelSecondary(), .stroke = QorvTheme::border(), .radius = 8 }.paint(
             painter, rect(), this);
+        FocusRing::paint(painter, this, QRectF(rect()), 8);
     }
 };
 

@@ -1,6 +1,7 @@
 #include "work/console/WorkTabBar.h"
 
 #include "ui/AppFont.h"
+#include "ui/FocusRing.h"
 #include "ui/Icon.h"
 #include "ui/QorvTheme.h"
 #include "work/console/WorkConsoleController.h"
@@ -57,6 +58,8 @@ protected:
         painter.setFont(font);
         painter.setPen(textColor);
         painter.drawText(QRectF(x, 0, width() - x, height()), Qt::AlignLeft | Qt::AlignVCenter, text());
+        FocusRing::paint(painter, this, QRectF(rect()), 7,
+                         (selected ? QorvTheme::foreground() : QorvTheme::panel()).resolve(appearance));
     }
 
 private:

@@ -3,8 +3,9 @@
 #include <QColor>
 #include <QWidget>
 
-// A capsule badge: the text in 10.5 px semibold in its colour, on the same colour at 12 %. Always as wide as its text
-// (never cut), on one line; a badge carries a word, so of a status from outside only its bounded start is shown.
+// A capsule badge: the text in 10.5 px semibold in its colour, on the same colour at 12 %; where that colour would read
+// below 4.5:1 in the appearance shown, the text takes it towards the appearance's text colour. Always as wide as its
+// text (never cut), on one line; a badge carries a word, so of a status from outside only its bounded start is shown.
 class WorkBadge final : public QWidget
 {
     Q_OBJECT

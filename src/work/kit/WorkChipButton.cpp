@@ -1,5 +1,6 @@
 #include "work/kit/WorkChipButton.h"
 
+#include "ui/FocusRing.h"
 #include "ui/Icon.h"
 
 #include <QFontMetrics>
@@ -87,4 +88,6 @@ void WorkChipButton::paintEvent(QPaintEvent*)
     const QRectF textRect(x, 0, width() - x - m_style.paddingX, height());
     const QString shown = QFontMetrics(m_style.font).elidedText(text(), Qt::ElideRight, int(textRect.width()));
     painter.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter, shown);
+    painter.setOpacity(1);
+    FocusRing::paint(painter, this, QRectF(rect()), radius, m_style.fill);
 }

@@ -4,6 +4,7 @@
 #include "ui/Icon.h"
 #include "ui/PillButton.h"
 #include "ui/QorvTheme.h"
+#include "ui/ThemeTint.h"
 #include "work/console/WorkConsoleController.h"
 #include "work/console/WorkConsoleRules.h"
 #include "work/create/WorkCreateController.h"
@@ -58,7 +59,9 @@ WorkHeader::WorkHeader(WorkConsoleController* controller, QWidget* parent)
     m_create->setText(u"Create"_s);
     m_create->setFont(AppFont::ui(12, QFont::DemiBold));
     m_create->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    m_create->setIcon(Icon::icon(u"plus"_s, QorvTheme::foreground().resolve(QorvTheme::appearanceOf(this)), 14));
+    ThemeTint::follow(m_create, u"icon"_s, [create = m_create](Appearance appearance) {
+        create->setIcon(Icon::icon(u"plus"_s, QorvTheme::foreground().resolve(appearance), 14));
+    });
     m_create->setAutoRaise(true);
     m_create->setPopupMode(QToolButton::InstantPopup);
     m_create->setCursor(Qt::PointingHandCursor);

@@ -1,5 +1,6 @@
 #include "work/kit/WorkRowIconButton.h"
 
+#include "ui/FocusRing.h"
 #include "ui/Icon.h"
 
 #include <QPainter>
@@ -38,4 +39,5 @@ void WorkRowIconButton::paintEvent(QPaintEvent*)
     painter.setBrush(fill);
     painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
     Icon::paint(painter, rect(), m_systemName, m_color, 11.5);
+    FocusRing::paint(painter, this, QRectF(rect()), radius);
 }

@@ -6,6 +6,9 @@
 QWidget* workScrollContent(QScrollArea* area, QWidget* content)
 {
     area->setWidgetResizable(true);
+    // Tab goes to the view's controls, and the view scrolls to the one it reaches; the area itself would be one
+    // more stop that shows and says nothing.
+    area->setFocusPolicy(Qt::NoFocus);
     area->setFrameShape(QFrame::NoFrame);
     area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     if (!content) {

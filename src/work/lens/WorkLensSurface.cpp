@@ -6,6 +6,7 @@
 #include "ui/ClickArea.h"
 #include "ui/ContactAvatar.h"
 #include "ui/Divider.h"
+#include "ui/FocusChain.h"
 #include "ui/GlassFrame.h"
 #include "ui/Icon.h"
 #include "ui/PillButton.h"
@@ -418,6 +419,7 @@ void WorkLensSurface::buildConversations()
                                       new Divider(Qt::Horizontal, QorvTheme::border(), 0.45, list));
     }
     fitToRows(m_conversations);
+    FocusChain::keepInPlace(list);
 }
 
 void WorkLensSurface::postMore()
@@ -541,4 +543,7 @@ void WorkLensSurface::buildWorkGroups()
         m_growingGroup = nullptr;
     }
     fitToRows(m_work);
+    // Each screenful joins the end of the window's Tab order, after those of the other list: Tab goes through the
+    // rows of this list in one go.
+    FocusChain::keepInPlace(list);
 }

@@ -32,6 +32,7 @@ OpsAskAnswerSheet::OpsAskAnswerSheet(OpsHomeController* controller, QWidget* par
     m_answer = new QPlainTextEdit(controller->answerText(), this);
     m_answer->setFont(AppFont::ui(12));
     m_answer->setFixedHeight(130);
+    m_answer->setTabChangesFocus(true);
     layout->addWidget(m_answer);
     // A refused save is told here, where it was pressed.
     auto* error = new WorkText({}, AppFont::ui(11), QorvTheme::systemRed(), 0, this);

@@ -231,6 +231,8 @@ OpsFinanceScreen::OpsFinanceScreen(OpsFinanceController* controller, QWidget* pa
 
     auto* scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
+    // Tab goes to the page's controls, and the page scrolls to the one it reaches.
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->viewport()->setAutoFillBackground(false);
     auto* page = new QWidget(scroll);

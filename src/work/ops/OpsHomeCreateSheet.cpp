@@ -110,6 +110,7 @@ OpsHomeCreateSheet::OpsHomeCreateSheet(OpsHomeCreateFlow flow, OpsHomeController
     m_summary = new QPlainTextEdit(form.summary, this);
     m_summary->setFont(AppFont::ui(12));
     m_summary->setFixedHeight(90);
+    m_summary->setTabChangesFocus(true);
     connect(m_summary, &QPlainTextEdit::textChanged, this, [this, &form] { form.summary = m_summary->toPlainText(); });
     layout->addWidget(m_summary);
 

@@ -62,6 +62,8 @@ WorkSessionStrip::WorkSessionStrip(WorkConsoleController* controller, QWidget* p
     // Set after setWidget, which turns it on: the chips sit on the dark strip, and a filled row showed a white box.
     chips->setAutoFillBackground(false);
     m_scroll->setWidgetResizable(true);
+    // Tab goes to the chips, and the strip scrolls to the one it reaches.
+    m_scroll->setFocusPolicy(Qt::NoFocus);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->viewport()->setAutoFillBackground(false);
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

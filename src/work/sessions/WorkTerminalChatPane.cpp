@@ -1,6 +1,8 @@
 #include "work/sessions/WorkTerminalChatPane.h"
 
 #include "ui/AppFont.h"
+#include "ui/FocusOutline.h"
+#include "ui/FocusRing.h"
 #include "ui/Icon.h"
 #include "ui/SymbolLabel.h"
 #include "work/kit/WorkBox.h"
@@ -96,6 +98,7 @@ protected:
             : WorkPaint { .fill = white, .fillOpacity = 0.12, .radius = 8 };
         paint.paint(painter, rect(), this);
         Icon::paint(painter, rect(), m_busy ? u"hourglass"_s : u"arrow.up"_s, Qt::white, 12);
+        FocusRing::paint(painter, this, QRectF(rect()), 8, isEnabled() ? m_accent : QColor());
     }
 
 private:
@@ -163,6 +166,8 @@ WorkTerminalChatPane::WorkTerminalChatPane(const QColor& accent, QWidget* parent
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The messages hold nothing to press: the list is the stop, read with the arrow keys.
+    FocusOutline::install(scroll, u"Messages"_s);
     auto* content = new QWidget;
     m_list = new QVBoxLayout(content);
     m_list->setContentsMargins(12, 12, 12, 12);

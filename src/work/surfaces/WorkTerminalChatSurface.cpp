@@ -3,6 +3,7 @@
 #include "terminal/JexTerminalSessionView.h"
 #include "terminal/TerminalView.h"
 #include "ui/AppFont.h"
+#include "ui/FocusChain.h"
 #include "ui/PillButton.h"
 #include "work/console/WorkConsoleController.h"
 #include "work/console/WorkDisplayLists.h"
@@ -58,7 +59,6 @@ WorkTerminalChatSurface::WorkTerminalChatSurface(WorkConsoleController* controll
     : QWidget(parent)
     , m_controller(controller)
     , m_lines(new QVBoxLayout)
-    , m_pane(new WorkTerminalChatPane(QColor::fromRgb(controller->config().accent), this))
 {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
@@ -78,6 +78,8 @@ WorkTerminalChatSurface::WorkTerminalChatSurface(WorkConsoleController* controll
 
     auto* scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
+    // Tab goes to the approval gate's buttons, and the transcript scrolls to the one it reaches.
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* transcript = new QWidget;
@@ -103,6 +105,8 @@ WorkTerminalChatSurface::WorkTerminalChatSurface(WorkConsoleController* controll
     auto* divider = new WorkBox(WorkPaint { .fill = ThemeColor::fixed(0xFFFFFF), .fillOpacity = 0.12 }, this);
     divider->setFixedWidth(1);
     row->addWidget(divider);
+    // Made after the terminal column, so that Tab reaches it after the column to its left.
+    m_pane = new WorkTerminalChatPane(QColor::fromRgb(controller->config().accent), this);
     m_pane->setFixedWidth(320);
     row->addWidget(m_pane);
 
@@ -159,6 +163,8 @@ void WorkTerminalChatSurface::showSession()
     JexTerminalSession* session = m_controller->selectedLocalSession();
     m_session->setSession(session);
     m_terminalStack->setCurrentIndex(session ? 1 : 0);
+    // A shell's view is made when it is first shown: Tab reaches it in the terminal column, before the chat.
+    FocusChain::keepInPlace(m_terminalStack);
 }
 
 JexTerminalSession* WorkTerminalChatSurface::shownSession() const
