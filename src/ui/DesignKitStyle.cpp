@@ -93,8 +93,9 @@ void DesignKitStyle::polish(QWidget* widget)
         static_cast<QAbstractScrollArea*>(widget)->viewport()->setAutoFillBackground(false);
     // A field's clear button gets its icon from Qt once: after a switch to dark it kept the grey made for light, at
     // 2.8:1 on the dark panel. It takes the kit's quiet icon colour of the appearance it shows in, and follows it.
-    if (auto* clear = qobject_cast<QToolButton*>(widget);
-        clear && clear->inherits("QLineEditIconButton") && clear->defaultAction()) {
+    // Only the clear button: a field's own leading or trailing actions (a search field's magnifier) keep their icons.
+    if (auto* clear = qobject_cast<QToolButton*>(widget); clear && clear->inherits("QLineEditIconButton")
+        && clear->defaultAction() && clear->defaultAction()->objectName() == u"_q_qlineeditclearaction") {
         ThemeTint::follow(clear, QStringLiteral("icon"),
                           [action = QPointer<QAction>(clear->defaultAction())](Appearance appearance) {
                               if (action)

@@ -6,11 +6,13 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QStyleOption>
+#include <QToolButton>
 #include <QtTest>
 
 class TestDesignKitStyle final : public QObject
@@ -115,6 +117,27 @@ private slots:
         const QImage shot = window.grab().toImage();
         QCOMPARE(shot.pixelColor(10, 10), QColor(Qt::red));
         QVERIFY(shot.pixelColor(40, 50) != QColor(Qt::red));
+    }
+
+    // A field's clear button takes the kit's icon; the field's own actions (a search field's magnifier) keep theirs.
+    void onlyAFieldsClearButtonTakesTheKitsIcon()
+    {
+        DesignKitStyle style;
+        QLineEdit search;
+        QPixmap magnifier(16, 16);
+        magnifier.fill(Qt::blue);
+        QAction* leading = search.addAction(QIcon(magnifier), QLineEdit::LeadingPosition);
+        const qint64 leadingIcon = leading->icon().cacheKey();
+        search.setClearButtonEnabled(true);
+        QAction* clear = search.findChild<QAction*>(QStringLiteral("_q_qlineeditclearaction"));
+        QVERIFY(clear);
+        const qint64 qtClearIcon = clear->icon().cacheKey();
+        const QList<QToolButton*> buttons = search.findChildren<QToolButton*>();
+        QCOMPARE(buttons.size(), 2);
+        for (QToolButton* button : buttons)
+            style.polish(button);
+        QCOMPARE(leading->icon().cacheKey(), leadingIcon);
+        QVERIFY(clear->icon().cacheKey() != qtClearIcon);
     }
 };
 
