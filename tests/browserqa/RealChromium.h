@@ -15,12 +15,10 @@ constexpr int slowMs = 60000;
 inline const char* const notInstalled
     = "No Chromium or Chrome is installed: scripts/install-deps installs Debian's chromium";
 
-inline const QStringList machineArguments { "--no-sandbox",
-                                            "--disable-gpu",
-                                            "--disable-background-networking",
-                                            "--disable-component-update",
-                                            "--disable-sync",
-                                            "--disable-quic" };
+inline const QStringList machineArguments {
+    "--no-sandbox",   "--disable-gpu", "--disable-background-networking", "--disable-component-update",
+    "--disable-sync", "--disable-quic"
+};
 
 inline quint16 freePort()
 {
