@@ -11,6 +11,7 @@
 #include "ui/QorvTheme.h"
 #include "ui/SymbolLabel.h"
 #include "ui/TextLabel.h"
+#include "ui/ThemeTint.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -211,9 +212,11 @@ ContactListPane::ContactListPane(InboxController* controller, AccountStore* stor
     searchRow->setContentsMargins(10, 8, 10, 4);
     m_search->setPlaceholderText(QStringLiteral("Search"));
     m_search->setClearButtonEnabled(true);
-    m_search->addAction(
-        Icon::icon(QStringLiteral("magnifyingglass"), QorvTheme::muted().resolve(QorvTheme::appearanceOf(this)), 12),
-        QLineEdit::LeadingPosition);
+    // Drawn again in the appearance switched to: light's grey read at 2.8:1 on the dark field.
+    QAction* magnifier = m_search->addAction(QIcon(), QLineEdit::LeadingPosition);
+    ThemeTint::follow(m_search, QStringLiteral("searchIcon"), [magnifier](Appearance appearance) {
+        magnifier->setIcon(Icon::icon(QStringLiteral("magnifyingglass"), QorvTheme::muted().resolve(appearance), 12));
+    });
     m_search->setFont(AppFont::ui(12));
     searchRow->addWidget(m_search);
     layout->addLayout(searchRow);
