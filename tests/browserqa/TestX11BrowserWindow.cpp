@@ -57,13 +57,7 @@ class TestX11BrowserWindow final : public QObject
 private slots:
     void initTestCase()
     {
-        if (!qEnvironmentVariableIsEmpty("PAVONET_NO_XVFB"))
-            PAVONET_SKIP_WITHOUT_TOOL(
-                qPrintable(u"No X display for the browser window test: "_s + qEnvironmentVariable("PAVONET_NO_XVFB")));
-        if (QGuiApplication::platformName() != u"xcb"_s)
-            QSKIP("The browser window X11 test runs only under its Xvfb launcher (tests/doubles/with-xvfb).");
-        if (QStandardPaths::findExecutable(u"xdotool"_s).isEmpty())
-            PAVONET_SKIP_WITHOUT_TOOL("xdotool is not installed, so no key can be typed.");
+        PAVONET_SKIP_WITHOUT_X11_DESKTOP("browser window");
         const QString openbox = QStandardPaths::findExecutable(u"openbox"_s);
         if (openbox.isEmpty())
             PAVONET_SKIP_WITHOUT_TOOL("openbox is not installed (package openbox)");

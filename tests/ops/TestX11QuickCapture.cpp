@@ -55,13 +55,7 @@ class TestX11QuickCapture final : public QObject
 private slots:
     void initTestCase()
     {
-        if (!qEnvironmentVariableIsEmpty("PAVONET_NO_XVFB"))
-            PAVONET_SKIP_WITHOUT_TOOL(
-                qPrintable(u"No X display for the quick capture test: "_s + qEnvironmentVariable("PAVONET_NO_XVFB")));
-        if (QGuiApplication::platformName() != u"xcb"_s)
-            QSKIP("The quick capture X11 test runs only under its Xvfb launcher (tests/doubles/with-xvfb).");
-        if (QStandardPaths::findExecutable(u"xdotool"_s).isEmpty())
-            PAVONET_SKIP_WITHOUT_TOOL("xdotool is not installed, so no hot key can be pressed.");
+        PAVONET_SKIP_WITHOUT_X11_DESKTOP("quick capture");
         QSettings().clear();
         m_hotKeys = std::make_unique<X11GlobalHotKeys>();
         m_injector = std::make_unique<X11KeyInjector>();

@@ -46,13 +46,7 @@ class TestX11Dictation final : public QObject
 private slots:
     void initTestCase()
     {
-        if (!qEnvironmentVariableIsEmpty("PAVONET_NO_XVFB"))
-            PAVONET_SKIP_WITHOUT_TOOL(qPrintable(QStringLiteral("No X display for the dictation test: ")
-                                                 + qEnvironmentVariable("PAVONET_NO_XVFB")));
-        if (QGuiApplication::platformName() != QLatin1String("xcb"))
-            QSKIP("The dictation X11 test runs only under its Xvfb launcher (tests/doubles/with-xvfb).");
-        if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
-            PAVONET_SKIP_WITHOUT_TOOL("xdotool is not installed, so no hot key can be pressed.");
+        PAVONET_SKIP_WITHOUT_X11_DESKTOP("dictation");
         QSettings().clear();
         m_recognizer->answer(QStringLiteral("hello from dictation"));
         m_hotKeys = std::make_unique<X11GlobalHotKeys>();
