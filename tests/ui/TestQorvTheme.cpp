@@ -2,12 +2,11 @@
 
 #include "TestRegistry.h"
 #include "doubles/TestMetaTypes.h"
+#include "ui/Contrast.h"
 
 #include <QApplication>
 #include <QWidget>
 #include <QtTest>
-
-#include <cmath>
 
 class TestQorvTheme : public QObject
 {
@@ -59,14 +58,8 @@ private slots:
     {
         QFETCH(QColor, text);
         QFETCH(QList<QColor>, fills);
-        const auto luminance = [](const QColor& c) {
-            const auto channel = [](qreal v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
-            return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
-        };
         for (const QColor& fill : fills) {
-            const qreal a = luminance(text);
-            const qreal b = luminance(fill);
-            const qreal ratio = (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+            const qreal ratio = Contrast::ratio(text, fill);
             QVERIFY2(ratio >= 4.5,
                      qPrintable(QStringLiteral("%1 on %2: %3:1").arg(text.name(), fill.name()).arg(ratio, 0, 'f', 2)));
         }

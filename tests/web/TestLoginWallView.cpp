@@ -5,6 +5,7 @@
 #include "doubles/FakeSecretStore.h"
 #include "doubles/WorkspaceServer.h"
 #include "engines/Keychain.h"
+#include "ui/Contrast.h"
 #include "ui/QorvTheme.h"
 #include "web/SessionStore.h"
 #include "web/WebApi.h"
@@ -16,8 +17,6 @@
 #include <QSettings>
 #include <QTcpServer>
 #include <QtTest>
-
-#include <cmath>
 
 namespace TestLoginWallViewFile {
 namespace {
@@ -154,24 +153,13 @@ private slots:
             QCoreApplication::processEvents();
             const QColor ink = f.error->palette().color(QPalette::WindowText);
             const QColor card = QorvTheme::panel().resolve(appearance);
-            const qreal ratio = contrast(ink, card);
+            const qreal ratio = Contrast::ratio(ink, card);
             QVERIFY2(ratio >= 4.5,
                      qPrintable(QStringLiteral("%1 on %2: %3:1").arg(ink.name(), card.name()).arg(ratio, 0, 'f', 2)));
         }
     }
 
 private:
-    static qreal contrast(const QColor& a, const QColor& b)
-    {
-        const auto luminance = [](const QColor& c) {
-            const auto channel = [](qreal v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
-            return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
-        };
-        const qreal x = luminance(a);
-        const qreal y = luminance(b);
-        return (std::max(x, y) + 0.05) / (std::min(x, y) + 0.05);
-    }
-
     struct Fixture
     {
         Fixture()

@@ -7,6 +7,7 @@
 #include "inbox/thread/MessageListController.h"
 #include "inbox/thread/TextLayoutCache.h"
 #include "inbox/thread/UnifiedBubble.h"
+#include "ui/Contrast.h"
 #include "ui/QorvTheme.h"
 
 #include <QAbstractButton>
@@ -21,8 +22,6 @@
 #include <QTextDocument>
 #include <QTextLayout>
 #include <QtTest>
-
-#include <cmath>
 
 namespace TestUnifiedBubbleFile {
 namespace {
@@ -92,18 +91,6 @@ QString copiedWithKeyboard(QWidget* text)
     QTest::keyClick(text, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(text, Qt::Key_C, Qt::ControlModifier);
     return QGuiApplication::clipboard()->text();
-}
-
-// The WCAG contrast ratio of two opaque colours, from 1 (the same) to 21 (black on white).
-qreal contrastRatio(const QColor& a, const QColor& b)
-{
-    const auto luminance = [](const QColor& color) {
-        const auto channel = [](qreal c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
-        return 0.2126 * channel(color.redF()) + 0.7152 * channel(color.greenF()) + 0.0722 * channel(color.blueF());
-    };
-    const qreal la = luminance(a);
-    const qreal lb = luminance(b);
-    return (qMax(la, lb) + 0.05) / (qMin(la, lb) + 0.05);
 }
 
 // `color` drawn over the opaque `under`.
@@ -359,9 +346,9 @@ private slots:
         for (const auto group : { QPalette::Active, QPalette::Inactive }) {
             const QColor highlight = body->palette().color(group, QPalette::Highlight);
             const QColor selected = body->palette().color(group, QPalette::HighlightedText);
-            QVERIFY2(contrastRatio(highlight, fill) >= 1.5,
+            QVERIFY2(Contrast::ratio(highlight, fill) >= 1.5,
                      qPrintable(QStringLiteral("highlight %1 on fill %2").arg(highlight.name(), fill.name())));
-            QVERIFY2(contrastRatio(selected, highlight) >= 4.5,
+            QVERIFY2(Contrast::ratio(selected, highlight) >= 4.5,
                      qPrintable(QStringLiteral("text %1 on highlight %2").arg(selected.name(), highlight.name())));
         }
     }
