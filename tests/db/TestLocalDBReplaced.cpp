@@ -65,6 +65,15 @@ void runElsewhere(const QString& path, const QString& statements)
     QVERIFY2(other.exitCode() == 0, other.readAllStandardError().constData());
 }
 
+// Runs statements in another program that then holds the file and its log until it is killed.
+void holdUntilKilled(QProcess& holder, const QString& path, const QString& statements)
+{
+    holder.start(QStringLiteral(PAVONET_WAL_HOLDER), { path, statements });
+    QVERIFY(holder.waitForStarted(TestWait::timeoutMs));
+    QTRY_VERIFY_WITH_TIMEOUT(holder.canReadLine() || holder.state() != QProcess::Running, TestWait::timeoutMs);
+    QVERIFY2(holder.readLine() == "ready\n", holder.readAllStandardError().constData());
+}
+
 // A backup as `sqlite3 <file> ".backup <to>"` makes it.
 void backUp(const QString& path, const QString& to)
 {
@@ -391,10 +400,7 @@ private slots:
         const QString path = dir.filePath(QStringLiteral("qorvlocal.db"));
         const QString other = dir.filePath(QStringLiteral("other.db"));
         QProcess holder;
-        holder.start(QStringLiteral(PAVONET_WAL_HOLDER), { path, holderStatements });
-        QVERIFY(holder.waitForStarted(TestWait::timeoutMs));
-        QTRY_VERIFY_WITH_TIMEOUT(holder.canReadLine() || holder.state() != QProcess::Running, TestWait::timeoutMs);
-        QCOMPARE(holder.readLine(), QByteArray("ready\n"));
+        holdUntilKilled(holder, path, holderStatements);
 
         constexpr int rows = 30;
         if (otherInOneTransaction) {
@@ -494,12 +500,8 @@ private slots:
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("qorvlocal.db"));
         QProcess holder;
-        holder.start(
-            QStringLiteral(PAVONET_WAL_HOLDER),
-            { path, QStringLiteral("CREATE TABLE t(x); PRAGMA wal_checkpoint; INSERT INTO t VALUES('kept');") });
-        QVERIFY(holder.waitForStarted(TestWait::timeoutMs));
-        QTRY_VERIFY_WITH_TIMEOUT(holder.canReadLine() || holder.state() != QProcess::Running, TestWait::timeoutMs);
-        QCOMPARE(holder.readLine(), QByteArray("ready\n"));
+        holdUntilKilled(holder, path,
+                        QStringLiteral("CREATE TABLE t(x); PRAGMA wal_checkpoint; INSERT INTO t VALUES('kept');"));
         holder.kill();
         QVERIFY(holder.waitForFinished(TestWait::timeoutMs));
 
@@ -732,11 +734,10 @@ private slots:
         auto db = std::make_unique<LocalDB>(path, LocalDB::Schema::Skip);
         QVERIFY(db->run(QStringLiteral("CREATE TABLE worker(x BLOB);")));
         QProcess worker;
-        worker.start(QStringLiteral(PAVONET_WAL_HOLDER),
-                     { path, QStringLiteral("INSERT INTO worker VALUES(randomblob(50000));") });
-        QVERIFY(worker.waitForStarted(TestWait::timeoutMs));
-        QTRY_VERIFY_WITH_TIMEOUT(worker.canReadLine() || worker.state() != QProcess::Running, TestWait::timeoutMs);
-        QCOMPARE(worker.readLine(), QByteArray("ready\n"));
+        holdUntilKilled(worker, path, QStringLiteral("INSERT INTO worker VALUES(randomblob(50000));"));
+        // Another program of this process's that holds another database in the same folder is none of it.
+        QProcess bystander;
+        holdUntilKilled(bystander, dir.filePath(QStringLiteral("notes.db")), QStringLiteral("CREATE TABLE n(x);"));
         constexpr int rows = 30;
         makeOtherDatabase(other, rows);
         copyOver(other, path);
@@ -745,6 +746,11 @@ private slots:
         // Killed: it holds the file open and would otherwise wait for its end for ever.
         QVERIFY(worker.waitForFinished(TestWait::timeoutMs));
         QCOMPARE(worker.exitStatus(), QProcess::CrashExit);
+        // Its end would show at once: the processes killed were waited for.
+        QVERIFY(!bystander.waitForFinished(0));
+        QCOMPARE(bystander.state(), QProcess::Running);
+        bystander.kill();
+        QVERIFY(bystander.waitForFinished(TestWait::timeoutMs));
         QCOMPARE(setAsideFiles(path).size(), 2);
         db.reset();
         verifyReadsAsOther(path, rows);

@@ -127,7 +127,7 @@ private slots:
     void aDecisionLeavesTheFocusAtTheRowThatTookItsPlace()
     {
         InboxFixture f;
-        for (int i = 0; i < 4; ++i) {
+        for (int i = 0; i < 5; ++i) {
             const QString conversation = f.addConversation(u"WHATSAPP"_s, u"a"_s, QString::number(100 + i),
                                                            u"Person %1"_s.arg(i), msAt(15, 9) + i);
             QVERIFY(DraftQueries(f.db()).queueDraft(conversation, u"Hello"_s, u"compose"_s).ok());
@@ -157,9 +157,20 @@ private slots:
                     .arg(row.mid(6))));
             f.dispatcher.refreshDrafts();
         };
-        QCOMPARE(view->rows().size(), 4);
+        QCOMPARE(view->rows().size(), 5);
         const QString second = view->rows().at(1)->objectName();
         const QString third = view->rows().at(2)->objectName();
+        const QString last = view->rows().at(4)->objectName();
+
+        // Another row decided while the user types below the bar, or while the focus is on another row: it stays.
+        after->setFocus(Qt::TabFocusReason);
+        decide(last, u"sending"_s);
+        QCOMPARE(QApplication::focusWidget(), after);
+        button(0, u"discardButton"_s)->setFocus(Qt::TabFocusReason);
+        decide(last, u"sent"_s);
+        QCOMPARE(view->rows().size(), 4);
+        QCOMPARE(QApplication::focusWidget(), button(0, u"discardButton"_s));
+
         button(1, u"primaryButton"_s)->setFocus(Qt::TabFocusReason);
 
         // Sent, it goes to the end of the list, a row without buttons.
