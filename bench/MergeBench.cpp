@@ -66,12 +66,11 @@ bool generate(const QString& path, bool sameName)
 std::unique_ptr<LocalDB> open(const QString& folder, const QString& name, bool sameName)
 {
     const QString path = folder + QLatin1Char('/') + name;
-    {
-        LocalDB existing(path);
-        if (existing.scalar(QStringLiteral("SELECT COUNT(*) FROM contact;")) != QString::number(contactCount)
-            && !generate(path, sameName))
-            return nullptr;
-    }
+    // Closed before the file is made again: a connection still open would keep the file it holds.
+    const bool made
+        = LocalDB(path).scalar(QStringLiteral("SELECT COUNT(*) FROM contact;")) == QString::number(contactCount);
+    if (!made && !generate(path, sameName))
+        return nullptr;
     return std::make_unique<LocalDB>(path);
 }
 

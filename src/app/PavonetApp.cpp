@@ -9,6 +9,7 @@
 #include "app/AppDelegate.h"
 #include "app/AutoStart.h"
 #include "app/ContentView.h"
+#include "app/DatabaseCheckWindow.h"
 #include "app/MainWindow.h"
 #include "app/NavItem.h"
 #include "app/SpeechServices.h"
@@ -22,6 +23,7 @@
 #include "calendar/MeetingAutoRecorder.h"
 #include "calendar/StoreCalendarSource.h"
 #include "db/LocalDB.h"
+#include "db/LogProof.h"
 #include "dev/browser/DevBrowserTab.h"
 #include "dev/workspace/DevWorkspaceController.h"
 #include "dev/workspace/DevWorkspaceView.h"
@@ -78,8 +80,11 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QSettings>
 #include <QUrl>
+
+#include <atomic>
 
 namespace {
 // How soon the user hears that the database file was deleted under the running application.
@@ -361,6 +366,83 @@ QWidget* PavonetApp::devWorkspace(const WorkConsoleContext& context, QWidget* pa
 
 void PavonetApp::start()
 {
+    if (!m_db && LogProof::hasWork(LocalDB::defaultPath())) {
+        checkDatabaseThenStart();
+        return;
+    }
+    startWithDatabase();
+}
+
+void PavonetApp::checkDatabaseThenStart()
+{
+    const QString path = LocalDB::defaultPath();
+    auto* window = new DatabaseCheckWindow;
+    m_databaseCheckWindow = window;
+    window->show();
+    struct Progress
+    {
+        std::atomic<qint64> done { 0 };
+        std::atomic<qint64> total { 0 };
+    };
+    auto progress = std::make_shared<Progress>();
+    auto* poll = new QTimer(window);
+    connect(poll, &QTimer::timeout, window,
+            [window, progress] { window->setProgress(progress->done.load(), progress->total.load()); });
+    poll->start(100);
+    runOnWorker(
+        this,
+        [path, progress] {
+            return LogProof::examine(path, [progress](qint64 done, qint64 total) {
+                progress->total.store(total);
+                progress->done.store(done);
+                return true;
+            });
+        },
+        [this, path](const LogProof& proof) {
+            // The connection that opens the file next takes this result, while the file and its log are unchanged.
+            LogProof::remember(path, proof);
+            if (m_databaseCheckWindow)
+                m_databaseCheckWindow->close();
+            if (proof.outcome == LogProof::Outcome::NotShown || proof.outcome == LogProof::Outcome::NotChecked)
+                askAboutChangesLeftBeside(proof.reason, proof.outcome == LogProof::Outcome::NotShown);
+            else
+                startWithDatabase();
+        });
+}
+
+void PavonetApp::askAboutChangesLeftBeside(const QString& reason, bool checked)
+{
+    auto* box = new QMessageBox(QMessageBox::Question, QStringLiteral("Pavonet"),
+                                checked ? QStringLiteral("Pavonet stopped without closing last time, and changes saved "
+                                                         "beside the database then were not yet in the file. They "
+                                                         "cannot be shown to belong to the file as it is now: %1.")
+                                              .arg(reason)
+                                        : QStringLiteral("Pavonet stopped without closing last time, and changes saved "
+                                                         "beside the database then were not yet in the file. They "
+                                                         "could not be checked against it: %1.")
+                                              .arg(reason),
+                                QMessageBox::NoButton);
+    box->setInformativeText(QStringLiteral("If you put a backup back, keep them aside: the backup opens as it is, and "
+                                           "they stay beside it. If you did not, apply them."));
+    QPushButton* apply = box->addButton(QStringLiteral("Apply Them"), QMessageBox::AcceptRole);
+    QPushButton* keep = box->addButton(QStringLiteral("Keep Them Aside"), QMessageBox::RejectRole);
+    box->setDefaultButton(keep);
+    box->setEscapeButton(keep);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setObjectName(QStringLiteral("databaseQuestion"));
+    m_databaseQuestion = box;
+    connect(box, &QMessageBox::finished, this, [this, box, apply] {
+        const QString path = LocalDB::defaultPath();
+        // The user's word: the file's map is made again to take them in, and the next open reads them in.
+        if (box->clickedButton() == apply && !LogProof::accept(path))
+            qWarning().noquote() << "PavonetApp.start: the changes beside" << path << "could not be applied";
+        startWithDatabase();
+    });
+    box->open();
+}
+
+void PavonetApp::startWithDatabase()
+{
     // What a killed run left behind: the assistant's private folders, converted audio of up to hundreds of MB.
     runOnWorker(
         this,
@@ -422,23 +504,49 @@ void PavonetApp::start()
 
 void PavonetApp::checkDatabaseFile()
 {
-    const bool gone = database()->fileGone();
-    if (gone && !m_databaseFileGone) {
-        qWarning().noquote() << "PavonetApp.checkDatabaseFile:" << database()->fileGoneMessage();
-        QString message = database()->movedTo()
+    LocalDB* db = database();
+    const std::optional<LocalDB::Gone> how = db->fileGoneHow();
+    if (!how) {
+        m_databaseFileGone = false;
+        return;
+    }
+    const QString gone = db->fileGoneMessage();
+    const QString kept = db->setAsideLogFiles().join(QStringLiteral(" and "));
+    QString message;
+    switch (*how) {
+    case LocalDB::Gone::Moved:
+        message = db->movedTo()
             ? QStringLiteral("Saving stopped: %1. Every change made before the move is in the moved file. Nothing is "
                              "saved from now on. Quit Pavonet and move the file back to %2 before you start it again; "
                              "without it, Pavonet starts with an empty database.")
-                  .arg(database()->fileGoneMessage(), database()->path())
-            : QStringLiteral("Saving stopped: %1. Nothing is saved from now on. Quit Pavonet and put the file back "
-                             "before you start it again; without it, Pavonet starts with an empty database.")
-                  .arg(database()->fileGoneMessage());
-        if (const QStringList setAside = database()->setAsideLogFiles(); !setAside.isEmpty() && !database()->movedTo())
-            message += QStringLiteral(" Changes not yet written into the file were kept as %1.")
-                           .arg(setAside.join(QStringLiteral(" and ")));
-        showDatabaseError(message);
+                  .arg(gone, db->path())
+            : QStringLiteral("Saving stopped: %1. Nothing is saved from now on. The changes made before the move go "
+                             "into the moved file once no other program reads it; until then they stay beside %2. "
+                             "Quit Pavonet and move the file back to %2 before you start it again; without it, "
+                             "Pavonet starts with an empty database.")
+                  .arg(gone, db->path());
+        break;
+    case LocalDB::Gone::Deleted:
+        message = QStringLiteral("Saving stopped: %1. Nothing is saved from now on. Changes not yet written into the "
+                                 "file were kept as %2. Quit Pavonet and put the file back before you start it again: "
+                                 "it then reads them in. Without it, Pavonet starts with an empty database.")
+                      .arg(gone, kept);
+        break;
+    case LocalDB::Gone::Replaced:
+        message = QStringLiteral("Saving stopped: %1. Nothing is saved from now on. Changes not yet written into the "
+                                 "file were kept as %2. When Pavonet starts again it opens the file now in place; if "
+                                 "you put the replaced file back before that, it opens that one with those changes.")
+                      .arg(gone, kept);
+        break;
     }
-    m_databaseFileGone = gone;
+    if (!m_databaseFileGone) {
+        qWarning().noquote() << "PavonetApp.checkDatabaseFile:" << gone;
+        showDatabaseError(message);
+    } else if (m_databaseError && m_databaseError->text() != message) {
+        // A moved file that got the rest of its changes since.
+        m_databaseError->setText(message);
+    }
+    m_databaseFileGone = true;
 }
 
 void PavonetApp::showDatabaseError(const QString& message, QMessageBox::Icon icon)

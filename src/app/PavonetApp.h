@@ -101,13 +101,18 @@ public:
     MenuBarPanelStores menuBarPanelStores();
     MenuBarLabelStores menuBarLabelStores();
 
-    // Builds the main window and the tray, installs the application behaviour and shows the window.
+    // Builds the main window and the tray, installs the application behaviour and shows the window. At a start after
+    // a crash, the database is checked first against the changes left beside it (a window shows the check while it
+    // reads the file), and the user is asked when they cannot be shown to belong to it; the rest follows.
     void start();
     MainWindow* mainWindow() const { return m_mainWindow.get(); }
     MenuBarExtra* menuBarExtra() const { return m_menuBarExtra.get(); }
     // The window that says why the database could not be opened or brought up to date, or that its file was deleted
     // while running; none when neither happened, or once the user closed it.
     QMessageBox* databaseError() const { return m_databaseError; }
+    // The window of the check at a start, and the question after it; none when not shown, or once done.
+    QWidget* databaseCheckWindow() const { return m_databaseCheckWindow; }
+    QMessageBox* databaseQuestion() const { return m_databaseQuestion; }
 
     // A URL opened with the application: it goes to the session store unchanged.
     void openUrl(const QString& url);
@@ -124,6 +129,10 @@ public:
     InboxServices inboxServices();
 
 private:
+    void startWithDatabase();
+    // The check at a start after a crash, on a worker; then the question, when it is one.
+    void checkDatabaseThenStart();
+    void askAboutChangesLeftBeside(const QString& reason, bool checked);
     void showDatabaseError(const QString& message, QMessageBox::Icon icon = QMessageBox::Critical);
     // Tells the user once when the database file was deleted or replaced under the running application.
     void checkDatabaseFile();
@@ -176,6 +185,8 @@ private:
     std::unique_ptr<SystemAppearance> m_appearance;
     std::unique_ptr<MainWindow> m_mainWindow;
     QPointer<QMessageBox> m_databaseError;
+    QPointer<QWidget> m_databaseCheckWindow;
+    QPointer<QMessageBox> m_databaseQuestion;
     QTimer m_databaseFileCheck;
     bool m_databaseFileGone = false;
     std::unique_ptr<MenuBarExtra> m_menuBarExtra;

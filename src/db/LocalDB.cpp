@@ -2,13 +2,16 @@
 
 #include "base/AppPaths.h"
 #include "base/PrivateFiles.h"
-#include "db/DatabaseIdentity.h"
+#include "db/DatabaseFiles.h"
+#include "db/DatabaseGuard.h"
+#include "db/DatabaseMap.h"
+#include "db/HeldFileVfs.h"
 #include "db/KeptWrites.h"
 #include "db/LocalDBSchema.h"
+#include "db/LogProof.h"
 #include "db/SqlWordTest.h"
 #include "db/WorkspaceRow.h"
 #include "db/WorkspaceSelection.h"
-#include "platform/ChildProcess.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -37,165 +40,6 @@ constexpr int maxIdDraws = 8;
 constexpr int loggedSqlWords = 8;
 // SQLite's own threshold for copying the log back into the file after a commit, in frames.
 constexpr int autoCheckpointFrames = 1000;
-
-// The paths whose file some connection of this process saw deleted or replaced, kept while any connection to the
-// path is open: a worker's connection opened afterwards holds the file now at the path, yet writes nothing either.
-// With them, what the process's connections together saw of the file: each looks between its own writes and
-// checkpoints, and every look keeps the others' up to date.
-struct GonePaths
-{
-    struct Path
-    {
-        int connections = 0;
-        bool gone = false;
-        QStringList setAside;
-        std::optional<QString> movedTo;
-        std::optional<DatabaseIdentity> identity;
-    };
-    QMutex mutex;
-    QHash<QString, Path> paths;
-};
-
-GonePaths& gonePaths()
-{
-    static GonePaths paths;
-    return paths;
-}
-
-// Held by a look and the checkpoint that follows it, and while the log is set aside: no connection of this process
-// copies the log into a file another look found gone, nor into one that came in after its own look. Taken before the
-// paths' lock.
-QRecursiveMutex& fileSteps()
-{
-    static QRecursiveMutex steps;
-    return steps;
-}
-
-void countConnection(const QString& path, int change)
-{
-    GonePaths& gone = gonePaths();
-    const QMutexLocker lock(&gone.mutex);
-    GonePaths::Path& entry = gone.paths[path];
-    entry.connections += change;
-    if (entry.connections <= 0)
-        gone.paths.remove(path);
-}
-
-// A connection of this process has the file open: a log beside it is that connection's, and reading the file through
-// a descriptor of its own would drop that connection's locks (see DatabaseFiles::stamp).
-bool openHere(const QString& path)
-{
-    GonePaths& gone = gonePaths();
-    const QMutexLocker lock(&gone.mutex);
-    return gone.paths.value(path).connections > 0;
-}
-
-bool stillOurFile(const QString& path, const DatabaseIdentity::Access& access)
-{
-    GonePaths& gone = gonePaths();
-    const QMutexLocker lock(&gone.mutex);
-    GonePaths::Path& entry = gone.paths[path];
-    if (!entry.identity)
-        entry.identity.emplace(path);
-    return entry.identity->stillOurs(access);
-}
-
-bool goneHere(const QString& path)
-{
-    GonePaths& gone = gonePaths();
-    const QMutexLocker lock(&gone.mutex);
-    const auto found = gone.paths.constFind(path);
-    return found != gone.paths.cend() && found->gone;
-}
-
-// The first connection to see it sets the log aside, under the lock: no connection of ours opens a new log at the
-// path before it knows the file is gone. Before that, the programs this process started that hold the file are
-// stopped, so that none writes its log into the file or the file now at the path afterwards; and a file moved away
-// whole gets every commit of the log, so that putting it back brings them all back.
-void markGone(const QString& path, sqlite3* db, bool setAside, bool moved)
-{
-    const QMutexLocker step(&fileSteps());
-    GonePaths& gone = gonePaths();
-    const QMutexLocker lock(&gone.mutex);
-    GonePaths::Path& entry = gone.paths[path];
-    if (entry.gone)
-        return;
-    entry.gone = true;
-    if (!setAside)
-        return;
-    const std::optional<QPair<quint64, quint64>> file
-        = entry.identity ? entry.identity->fileLastSeen() : std::optional<QPair<quint64, quint64>>();
-    QSet<QPair<quint64, quint64>> held = DatabaseFiles::logHeldHere(path);
-    if (file)
-        held.insert(*file);
-    if (const QList<qint64> stopped = ChildProcess::killDescendantsHolding(held); !stopped.isEmpty())
-        qWarning().noquote() << "LocalDB:" << path << "is gone; stopped" << stopped.size()
-                             << "program(s) this application started that held it";
-    if (const std::optional<QString> where = moved && file ? DatabaseFiles::whereHeld(*file) : std::nullopt) {
-        int logged = 0;
-        int copied = 0;
-        const int code = sqlite3_wal_checkpoint_v2(db, "main", SQLITE_CHECKPOINT_FULL, &logged, &copied);
-        if (code == SQLITE_OK && copied == logged)
-            entry.movedTo = where;
-        else
-            qWarning().noquote() << "LocalDB:" << path << "was moved to" << *where
-                                 << "; copying the log into it failed:" << sqlite3_errstr(code);
-    }
-    for (const DatabaseFiles::Moved& kept : DatabaseFiles::setAside(path, true))
-        entry.setAside << kept.to;
-    qWarning().noquote() << "LocalDB:" << path << "was deleted, moved or replaced; its log was set aside as"
-                         << entry.setAside.join(QStringLiteral(", "));
-}
-
-QStringList setAsideFilesOf(const QString& path)
-{
-    GonePaths& gone = gonePaths();
-    const QMutexLocker lock(&gone.mutex);
-    return gone.paths.value(path).setAside;
-}
-
-std::optional<QString> movedToOf(const QString& path)
-{
-    GonePaths& gone = gonePaths();
-    const QMutexLocker lock(&gone.mutex);
-    return gone.paths.value(path).movedTo;
-}
-
-// How a look reads the file, its log and the log's index through the connection's own handles.
-DatabaseIdentity::Access accessThrough(sqlite3* db, bool walMode)
-{
-    // Through SQLite's own descriptors and mapping: see DatabaseFiles::stamp.
-    sqlite3_file* file = nullptr;
-    sqlite3_file* log = nullptr;
-    if (db)
-        sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file);
-    // Before the connection first reads, the log is not open: this names the rollback journal, closed in WAL mode.
-    if (db && walMode)
-        sqlite3_file_control(db, "main", SQLITE_FCNTL_JOURNAL_POINTER, &log);
-    const auto reader = [](sqlite3_file* from, bool zerosPastEnd) {
-        return [from, zerosPastEnd](qint64 offset, int size) {
-            if (!from || !from->pMethods)
-                return QByteArray();
-            QByteArray bytes(size, '\0');
-            const int code = from->pMethods->xRead(from, bytes.data(), size, offset);
-            return code == SQLITE_OK || (zerosPastEnd && code == SQLITE_IOERR_SHORT_READ) ? bytes : QByteArray();
-        };
-    };
-    DatabaseIdentity::Access access;
-    access.logged = walMode;
-    access.readFile = reader(file, true);
-    access.readLog = reader(log, false);
-    const bool indexOpen = log && log->pMethods && file && file->pMethods && file->pMethods->iVersion >= 2;
-    access.indexRegion = [file, indexOpen](int region) -> const uchar* {
-        // Never made larger here: an index that does not reach the region has no frames there.
-        volatile void* mapped = nullptr;
-        if (!indexOpen
-            || file->pMethods->xShmMap(file, region, DatabaseFiles::indexRegionSize, 0, &mapped) != SQLITE_OK)
-            return nullptr;
-        return static_cast<const uchar*>(const_cast<void*>(mapped));
-    };
-    return access;
-}
 
 QString firstWords(const QString& sql)
 {
@@ -226,52 +70,42 @@ LocalDB::LocalDB(const QString& path, Schema schema, Threads threads, Missing mi
     : m_path(path)
 {
     const bool onDisk = !path.isEmpty() && !path.startsWith(QLatin1Char(':'));
-    const bool ownFile = schema == Schema::Apply && onDisk;
-    QList<DatabaseFiles::Moved> setAside;
-    bool checkThroughLog = false;
-    if (ownFile) {
-        // Before SQLite reads it: a log it would copy into this file, or delete with an empty one.
-        if (!openHere(path)) {
-            const DatabaseFiles::LogBeside log = DatabaseFiles::logBeforeOpen(path);
-            if (log == DatabaseFiles::LogBeside::Foreign)
-                setAside = DatabaseFiles::setAside(path, false);
-            checkThroughLog = log == DatabaseFiles::LogBeside::NotShown;
-        }
-        // The file holds every message: this user's alone. SQLite gives the -wal and -shm files it creates the mode
-        // of the database file; ones left over from an older run are restricted here too.
-        PrivateFiles::createFile(path);
-        for (const QString& file : { path, path + QStringLiteral("-wal"), path + QStringLiteral("-shm") })
-            PrivateFiles::restrictFile(file);
-    }
     const int flags = SQLITE_OPEN_READWRITE | (missing == Missing::Create ? SQLITE_OPEN_CREATE : 0)
         | (threads == Threads::One ? SQLITE_OPEN_NOMUTEX : 0);
-    bool opened = openConnection(flags);
-    // A log a crash left beside a file that cannot be shown to be the one it was written for (a backup put back, a
-    // round of the log never noted): read through it, before anything copies it in, the whole file must pass a check.
-    // One that fails while the file alone passes is kept aside; a file no better without it keeps its log.
-    if (opened && checkThroughLog) {
-        qInfo().noquote() << "LocalDB.open: checking" << path << "through the log a crash left beside it";
-        if (!passesIntegrityCheck()) {
-            closeConnection();
-            setAside = DatabaseFiles::setAside(path, false);
-            opened = openConnection(flags);
-            if (!opened || !passesIntegrityCheck()) {
-                closeConnection();
-                DatabaseFiles::putBack(setAside);
-                setAside.clear();
-                opened = openConnection(flags);
+    bool opened = false;
+    {
+        // The guard of a file is made and given up whole, and a connection that opens beside one holds its file.
+        const QMutexLocker steps(&DatabaseGuard::steps());
+        std::shared_ptr<DatabaseGuard> guard = onDisk ? DatabaseGuard::existing(path) : nullptr;
+        if (guard && !guard->mayOpen()) {
+            m_openError = QStringLiteral("Opening the database %1 failed: %2").arg(path, guard->goneMessage());
+            qWarning().noquote() << "LocalDB.open:" << *m_openError;
+            m_workspaces = std::make_unique<WorkspaceSelection>(*this, false);
+            return;
+        }
+        LogProof proof;
+        if (onDisk && !guard) {
+            // Before SQLite reads the file: a log left beside it is read in only when it belongs to it.
+            proof = LogProof::examine(path);
+            keepLogAsideUnlessShown(proof);
+            if (schema == Schema::Apply) {
+                // The file holds every message: this user's alone. SQLite gives the -wal and -shm files it creates the
+                // mode of the database file; ones left over from an older run are restricted here too.
+                PrivateFiles::createFile(path);
+                for (const QString& file : { path, DatabaseFiles::logPathOf(path), DatabaseFiles::indexPathOf(path) })
+                    PrivateFiles::restrictFile(file);
             }
         }
-    }
-    if (!setAside.isEmpty()) {
-        QStringList names;
-        for (const DatabaseFiles::Moved& file : std::as_const(setAside))
-            names << file.to;
-        m_openNotice = QStringLiteral("Pavonet opened the database %1 without the recent changes found beside it: "
-                                      "they were left by another database file that had been at this place, and "
-                                      "would have damaged this one. They were kept as %2.")
-                           .arg(path, names.join(QStringLiteral(" and ")));
-        qWarning().noquote() << "LocalDB.open:" << *m_openNotice;
+        opened = openConnection(flags);
+        if (opened && onDisk && m_walMode) {
+            m_guard = guard ? guard : DatabaseGuard::attach(path, m_db, proof.outcome == LogProof::Outcome::Shown);
+            if (m_guard)
+                m_guard->join();
+            // A log read in is copied into the file at once, with the map brought up to date: the index a recovery
+            // left says nothing of what the file holds.
+            if (m_guard && !guard && proof.outcome == LogProof::Outcome::Shown)
+                (void)m_guard->checkpoint(m_db, true);
+        }
     }
     m_workspaces = std::make_unique<WorkspaceSelection>(*this, opened && schema == Schema::Apply);
     if (!opened)
@@ -285,12 +119,44 @@ LocalDB::LocalDB(const QString& path, Schema schema, Threads threads, Missing mi
     }
     if (m_openError)
         qWarning().noquote() << "LocalDB.open:" << *m_openError;
-    if (onDisk) {
-        m_onDisk = true;
-        countConnection(m_path, 1);
-        // The first look tells what the file is for the looks that follow, or finds it gone already.
-        fileGone();
+    // The first look tells what the file is for the looks that follow, or finds it gone already.
+    fileGone();
+}
+
+void LocalDB::keepLogAsideUnlessShown(const LogProof& proof)
+{
+    using Outcome = LogProof::Outcome;
+    if (proof.outcome == Outcome::NotShown || proof.outcome == Outcome::NotChecked) {
+        const QString tag = DatabaseFiles::setAsideTag(m_path);
+        const QList<DatabaseFiles::Moved> moved = DatabaseFiles::setAside(m_path, false, tag);
+        // The map goes with them: a later start that finds the file they were written for gives them back.
+        const QString map = DatabaseMap::fileFor(m_path);
+        if (QFileInfo::exists(map))
+            QFile::copy(map, map + QLatin1Char('.') + tag + QStringLiteral(".orphaned"));
+        QStringList names;
+        for (const DatabaseFiles::Moved& file : moved)
+            names << file.to;
+        const QString kept = names.join(QStringLiteral(" and "));
+        m_openNotice = proof.outcome == Outcome::NotShown
+            ? QStringLiteral("Pavonet opened the database %1 without the changes saved beside it when it last stopped "
+                             "without closing: %2, as when a backup is put back. They were kept as %3.")
+                  .arg(m_path, proof.reason, kept)
+            : QStringLiteral("Pavonet opened the database %1 without the changes saved beside it when it last stopped "
+                             "without closing: it could not check that they belong to it (%2). They were kept as %3.")
+                  .arg(m_path, proof.reason, kept);
+    } else if (proof.restoredFrom) {
+        m_openNotice = QStringLiteral("Pavonet read into the database %1 the changes it had kept as %2: the file is "
+                                      "again the one they were written for.")
+                           .arg(m_path, *proof.restoredFrom);
     }
+    if (proof.cutTail) {
+        const QString cut = QStringLiteral("Changes saved after the database file was changed by another program "
+                                           "while Pavonet was running were left out and kept as %1.")
+                                .arg(*proof.cutTail);
+        m_openNotice = m_openNotice ? *m_openNotice + QLatin1Char(' ') + cut : cut;
+    }
+    if (m_openNotice)
+        qWarning().noquote() << "LocalDB.open:" << *m_openNotice;
 }
 
 bool LocalDB::openConnection(int flags)
@@ -298,7 +164,7 @@ bool LocalDB::openConnection(int flags)
     m_openError.reset();
     const auto openFailure
         = [this](const QString& why) { return QStringLiteral("Opening the database %1 failed: %2").arg(m_path, why); };
-    if (const int code = sqlite3_open_v2(QFile::encodeName(m_path).constData(), &m_db, flags, nullptr);
+    if (const int code = sqlite3_open_v2(QFile::encodeName(m_path).constData(), &m_db, flags, HeldFileVfs::name());
         code != SQLITE_OK) {
         qWarning().noquote() << "LocalDB: failed to open" << m_path;
         m_openError = openFailure(QString::fromUtf8(m_db ? sqlite3_errmsg(m_db) : sqlite3_errstr(code)));
@@ -320,23 +186,6 @@ bool LocalDB::openConnection(int flags)
     return true;
 }
 
-void LocalDB::closeConnection()
-{
-    // The last connection to close copies the log into the file: never a log this connection is about to set aside.
-    if (m_db)
-        sqlite3_db_config(m_db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-    sqlite3_close(m_db);
-    m_db = nullptr;
-    m_open = false;
-}
-
-bool LocalDB::passesIntegrityCheck()
-{
-    // Stops at the first fault: a file that has one is as failed as one that has many.
-    Statement statement(m_db, QStringLiteral("PRAGMA integrity_check(1);"));
-    return statement.isValid() && statement.next() && statement.text(0) == QStringLiteral("ok");
-}
-
 Result<void> LocalDB::applySchema()
 {
     return LocalDBSchema(*this).apply();
@@ -354,80 +203,83 @@ std::optional<qint64> LocalDB::othersVersion() const
 
 bool LocalDB::fileGone() const
 {
-    // A connection in memory, or on a temporary file SQLite deletes at once, has no path to lose.
-    if (!m_db || !m_onDisk)
+    if (!m_guard)
         return false;
     if (m_gone)
         return true;
-    if (goneHere(m_path)) {
-        // Another connection saw it and set the log aside; this one may already hold the file now at the path.
-        leaveGoneFile(false);
-        return true;
-    }
-    int moved = 0;
-    // SQLite compares the file it holds open with what the path names now.
-    if (sqlite3_file_control(m_db, "main", SQLITE_FCNTL_HAS_MOVED, &moved) == SQLITE_OK && moved != 0) {
-        leaveGoneFile(true, true);
-        return true;
-    }
-    if (replacedInPlace()) {
-        leaveGoneFile(true);
-        return true;
-    }
-    return false;
-}
-
-bool LocalDB::replacedInPlace() const
-{
-    // Inside a transaction the file is left alone until the commit.
-    return !inTransaction() && !stillOurFile(m_path, accessThrough(m_db, m_walMode));
-}
-
-void LocalDB::leaveGoneFile(bool setAside, bool moved) const
-{
+    if (!m_guard->look())
+        return false;
     m_gone = true;
-    // Closing would copy the log into the file this connection holds, or, for bytes copied in place, into the new
-    // file at the path.
+    // Closing would copy the log into the file this connection holds, or into another one at the path.
     sqlite3_db_config(m_db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-    markGone(m_path, m_db, setAside, moved);
+    return true;
 }
 
-bool LocalDB::checkpointIfOurs(int mode, int* logFrames, int* copiedFrames) const
+bool LocalDB::fileSettled() const
 {
-    if (!m_db)
+    return !m_guard || m_guard->settled();
+}
+
+bool LocalDB::writesPaused()
+{
+    if (!m_guard || fileGone() || !m_guard->paused())
         return false;
-    const QMutexLocker step(&fileSteps());
-    // The log on the disk first: the checkpoint then starts to write right after the look.
-    sqlite3_file* log = nullptr;
-    if (m_walMode && sqlite3_file_control(m_db, "main", SQLITE_FCNTL_JOURNAL_POINTER, &log) == SQLITE_OK && log
-        && log->pMethods)
-        log->pMethods->xSync(log, SQLITE_SYNC_NORMAL);
+    noteFailureCode(SQLITE_BUSY);
+    m_failedPaused = true;
+    m_lastError = QStringLiteral("the database file %1 was changed by another program; saving goes on once it is "
+                                 "told to be the same database")
+                      .arg(m_path);
+    return true;
+}
+
+bool LocalDB::checkpointIfOurs(bool wait) const
+{
+    if (!m_db || !m_guard)
+        return m_db != nullptr;
+    switch (m_guard->checkpoint(m_db, wait)) {
+    case DatabaseGuard::Checkpointed::Done:
+    case DatabaseGuard::Checkpointed::Later:
+        return !fileGone();
+    case DatabaseGuard::Checkpointed::Failed:
+        break;
+    }
     if (fileGone())
-        return false;
-    const int code = sqlite3_wal_checkpoint_v2(m_db, "main", mode, logFrames, copiedFrames);
-    // Another connection's checkpoint running meanwhile copies what this one would.
-    if (code == SQLITE_OK || code == SQLITE_BUSY)
-        return true;
-    noteFailureCode(code);
-    m_lastError = QString::fromUtf8(sqlite3_errmsg(m_db));
+        m_lastError = fileGoneMessage();
+    else if (const char* message = sqlite3_errmsg(m_db))
+        m_lastError = QString::fromUtf8(message);
     return false;
 }
 
 QStringList LocalDB::setAsideLogFiles() const
 {
-    return setAsideFilesOf(m_path);
+    return m_guard ? m_guard->setAsideFiles() : QStringList();
 }
 
 std::optional<QString> LocalDB::movedTo() const
 {
-    return movedToOf(m_path);
+    return m_guard ? m_guard->movedTo() : std::nullopt;
 }
 
 QString LocalDB::fileGoneMessage() const
 {
-    if (const std::optional<QString> where = movedTo())
-        return QStringLiteral("the database file %1 was moved to %2 while Pavonet was running").arg(m_path, *where);
-    return QStringLiteral("the database file %1 was deleted or replaced while Pavonet was running").arg(m_path);
+    return m_guard ? m_guard->goneMessage()
+                   : QStringLiteral("the database file %1 was replaced while Pavonet was running").arg(m_path);
+}
+
+std::optional<LocalDB::Gone> LocalDB::fileGoneHow() const
+{
+    const std::optional<DatabaseGuard::Gone> how = m_guard && fileGone() ? m_guard->goneHow() : std::nullopt;
+    if (!how)
+        return std::nullopt;
+    switch (*how) {
+    case DatabaseGuard::Gone::Moved:
+        return Gone::Moved;
+    case DatabaseGuard::Gone::Deleted:
+        return Gone::Deleted;
+    case DatabaseGuard::Gone::Replaced:
+        break;
+    }
+    return Gone::Replaced;
 }
 
 bool LocalDB::committedToGoneFile()
@@ -484,15 +336,14 @@ LocalDB::~LocalDB()
 {
     // Its last try writes through this connection.
     m_kept.reset();
-    // The last connection to close copies the log into the file: as one step with the look.
-    const QMutexLocker step(&fileSteps());
-    if (m_onDisk) {
-        // A connection that closes without having looked must not copy its log into a file now at the path.
-        fileGone();
-        countConnection(m_path, -1);
-    }
+    const QMutexLocker steps(&DatabaseGuard::steps());
+    // The last connection of this process to close decides on what changed and copies the log into the file when it is
+    // ours; any other keeps it out of whatever is at the path.
+    if (m_guard && !m_guard->leave(m_db))
+        sqlite3_db_config(m_db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     if (m_db)
         sqlite3_close(m_db);
+    m_guard.reset();
 }
 
 bool LocalDB::exec(const QString& sql)
@@ -542,6 +393,17 @@ LocalDB::WriteResult LocalDB::write(const QString& sql, const QList<DbValue>& va
 
 LocalDB::WriteResult LocalDB::step(Statement& statement, const QString& sql)
 {
+    // A write on its own is its own transaction: it goes nowhere once the file is gone, nor while a change of it is
+    // being told.
+    if (m_guard && !statement.isReadOnly() && !inTransaction()) {
+        if (fileGone()) {
+            m_lastError = fileGoneMessage();
+            qWarning().noquote() << "LocalDB.run:" << m_lastError << "\u2014" << sql;
+            return { SQLITE_READONLY_DBMOVED, 0 };
+        }
+        if (writesPaused())
+            return { SQLITE_BUSY, 0 };
+    }
     statement.next();
     const int code = statement.lastCode();
     WriteResult result { code, 0 };
@@ -664,11 +526,10 @@ void LocalDB::setAutoCheckpoint(bool on)
 int LocalDB::onCommitted(void* self, sqlite3* /*connection*/, const char* /*database*/, int frames)
 {
     auto* db = static_cast<LocalDB*>(self);
-    // Every commit is looked at, those of exec() too: the next start needs each round of the log noted.
-    if (db->m_autoCheckpoint && frames >= autoCheckpointFrames)
-        db->checkpointIfOurs(SQLITE_CHECKPOINT_PASSIVE);
-    else
-        db->fileGone();
+    // Every commit is looked at, those of exec() too. The log, which the engines' commits grow as well, is copied into
+    // the file on a worker of the guard's.
+    if (!db->fileGone() && db->m_autoCheckpoint && frames >= autoCheckpointFrames && db->m_guard)
+        db->m_guard->checkpointSoon();
     return SQLITE_OK;
 }
 
@@ -680,11 +541,7 @@ void LocalDB::setSyncOnCommit(bool on)
 
 bool LocalDB::checkpoint()
 {
-    if (checkpointIfOurs(SQLITE_CHECKPOINT_PASSIVE))
-        return true;
-    if (fileGone())
-        m_lastError = fileGoneMessage();
-    return false;
+    return checkpointIfOurs(true);
 }
 
 bool LocalDB::inTransaction() const
@@ -743,6 +600,8 @@ LocalDB::Transaction::Transaction(LocalDB& db)
     } else if (m_db.fileGone()) {
         m_db.m_lastError = m_db.fileGoneMessage();
         qWarning().noquote() << "LocalDB.Transaction:" << m_db.m_lastError;
+    } else if (m_db.writesPaused()) {
+        qInfo().noquote() << "LocalDB.Transaction:" << m_db.m_lastError;
     } else {
         // IMMEDIATE takes the write lock at once, so the busy timeout applies instead of a failed upgrade later.
         m_active = m_db.exec(QStringLiteral("BEGIN IMMEDIATE;"));
@@ -795,6 +654,7 @@ LocalDB::Press::Press(LocalDB& db, QString action)
 {
     m_db.m_busyTimeoutMs = std::min(m_ownBusyTimeoutMs, pressLockWaitMs);
     m_db.m_lastFailureCode = SQLITE_OK;
+    m_db.m_failedPaused = false;
     m_transaction.emplace(m_db);
     if (!m_transaction->isActive())
         fail();
@@ -811,6 +671,7 @@ Result<void> LocalDB::Press::commit()
     if (!isActive())
         return m_failure;
     m_db.m_lastFailureCode = SQLITE_OK;
+    m_db.m_failedPaused = false;
     if (m_transaction->commit())
         return {};
     fail();
@@ -820,7 +681,7 @@ Result<void> LocalDB::Press::commit()
 void LocalDB::Press::fail()
 {
     const int code = m_db.m_lastFailureCode & 0xff;
-    m_failure = code == SQLITE_BUSY || code == SQLITE_LOCKED
+    m_failure = (code == SQLITE_BUSY || code == SQLITE_LOCKED) && !m_db.m_failedPaused
         ? Failure { m_action + QStringLiteral(" failed: the database is busy (another program is writing)") }
         : m_db.failure(m_action);
     qWarning().noquote() << "LocalDB.Press:" << m_failure.message;

@@ -14,7 +14,9 @@
 #include <type_traits>
 
 struct sqlite3;
+class DatabaseGuard;
 class KeptWrites;
+class LogProof;
 class WorkspaceSelection;
 struct WorkspaceRow;
 
@@ -71,23 +73,26 @@ public:
     // <path> failed: file is not a database"); none when it could. The connection still answers every call, with
     // empty results where the file fails.
     const std::optional<QString>& openError() const { return m_openError; }
-    // Set when the application's connection opened the file without a write-ahead log that lay beside it but was
-    // not its own (left by a file that was replaced or deleted, or one that damaged the file read through it): what
-    // happened and where the log was kept. A log a crash left is read only into the file it was written for: shown
-    // by pages noted beside the file, or else by a check of the whole file read through the log before anything
-    // copies it in.
+    // Set when the first connection of this process opened the file without a write-ahead log that lay beside it
+    // (left by a crash, and not shown to belong to this file: LogProof), with what happened and where the log was
+    // kept; or after it read in a log kept by an earlier run, or left out a log's transactions made after the file
+    // changed under that run.
     const std::optional<QString>& openNotice() const { return m_openNotice; }
-    // The file this connection opened is no longer the one at its path: it was moved away or deleted, another file
-    // was put in its place, or another file's bytes were copied over it (see DatabaseIdentity: bytes decide, never
-    // the file's time or size). Whatever is written from then on goes into a file that nobody can open again, so
-    // every write that would commit fails with fileGoneMessage(). Once seen, by any connection of this process to the
-    // path, it holds for every connection to it while any of them is open: the programs this process started that
-    // hold the file are stopped, a file moved away first gets every commit of the log, the connection closes without
-    // copying its log into the file, and the log and its index are set aside so that the file now at the path never
-    // reads them. Looked at before each transaction and checkpoint (as one step with it), after each commit, and when
-    // the connection closes.
+    // The file this connection opened is no longer the one at its path: it was moved away or deleted, or another
+    // database's bytes were put in its place (DatabaseGuard: its time and size ask, its pages decide). Whatever is
+    // written from then on goes into a file that nobody can open again, so every write fails with fileGoneMessage().
+    // Once seen it holds for every connection of this process to the path: the programs this process started to use
+    // the database are stopped, a file moved away first gets every commit of the log, the log is set aside, and no
+    // connection copies it into the file now at the path. Looked at before each write transaction, after each commit,
+    // before each checkpoint and when the connection closes. While a change of the file is being told (for a moment,
+    // once it stood still), writes fail as busy and nothing is copied into the file.
     bool fileGone() const;
     QString fileGoneMessage() const;
+    // How the file went: another file put in its place, deleted, or moved away; none while it is ours.
+    enum class Gone { Replaced, Deleted, Moved };
+    std::optional<Gone> fileGoneHow() const;
+    // Whether nothing about the file is being told just now: test programs wait for it.
+    bool fileSettled() const;
     // Where the file was moved, when it was moved away whole and holds every commit made before the move.
     std::optional<QString> movedTo() const;
     // Where the log of the gone file was set aside, when it was.
@@ -388,16 +393,12 @@ private:
     bool committedToGoneFile();
     // Opens the connection and sets the log mode; false when SQLite could not open the file.
     bool openConnection(int flags);
-    void closeConnection();
-    // Whether the file read through this connection passes SQLite's integrity check.
-    bool passesIntegrityCheck();
-    // Whether another file's bytes were copied over the one this connection opened (see fileGone()).
-    bool replacedInPlace() const;
-    // Stops using the file for good; with setAside, moves the log this process holds away from the path, after the
-    // programs this process started that hold the file were stopped. A file moved away whole first gets every commit.
-    void leaveGoneFile(bool setAside, bool moved = false) const;
-    // Copies the log into the file if a look finds it still ours, as one step: nothing sets the log aside between.
-    bool checkpointIfOurs(int mode, int* logFrames = nullptr, int* copiedFrames = nullptr) const;
+    // At the first connection's open: a log that cannot be read into the file goes aside, and the user is told.
+    void keepLogAsideUnlessShown(const LogProof& proof);
+    // Whether writes wait while a change of the file is being told; the failure is then this connection's last.
+    bool writesPaused();
+    // Copies the log into the file if it is still ours (DatabaseGuard::checkpoint); false when it failed.
+    bool checkpointIfOurs(bool wait) const;
 
     // Waits for a lock in short steps, noting for the bulk writer that a writer is waiting.
     static int onBusy(void* self, int attempt);
@@ -412,9 +413,11 @@ private:
     bool m_open = false;
     std::optional<QString> m_openError;
     std::optional<QString> m_openNotice;
-    // A file on disk, counted among the connections to its path.
-    bool m_onDisk = false;
+    // The guard of the file, shared by this process's connections to it; none in memory.
+    std::shared_ptr<DatabaseGuard> m_guard;
     mutable bool m_gone = false;
+    // The last failure was a write held back while a change of the file was being told.
+    bool m_failedPaused = false;
     bool m_walMode = false;
     bool m_autoCheckpoint = true;
     std::unique_ptr<WorkspaceSelection> m_workspaces;

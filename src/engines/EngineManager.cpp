@@ -8,6 +8,7 @@
 #include "engines/IngestWorker.h"
 #include "engines/Keychain.h"
 #include "engines/McpServerProcess.h"
+#include "platform/ChildProcess.h"
 
 #include <QDeadlineTimer>
 #include <QDebug>
@@ -46,7 +47,7 @@ EngineManager::EngineManager(LocalDB& db, Keychain& keychain, Scheduler& schedul
     , m_notifier(notifier)
     , m_contacts(contacts)
     , m_badge(badge)
-    , m_mcp(std::make_unique<McpServerProcess>(nodePath(), engineDir(), processes, scheduler))
+    , m_mcp(std::make_unique<McpServerProcess>(nodePath(), engineDir(), db.path(), processes, scheduler))
     , m_revisionTimer(new QTimer(this))
     , m_ingestThread(new QThread(this))
     , m_ingestWorker(std::make_unique<IngestWorker>(m_db->path(), thread()))
@@ -71,12 +72,6 @@ EngineManager::EngineManager(LocalDB& db, Keychain& keychain, Scheduler& schedul
     connect(m_mcp.get(), &McpServerProcess::mcpPortChanged, this, &EngineManager::mcpPortChanged);
     connect(m_mcp.get(), &McpServerProcess::mcpRunningChanged, this, &EngineManager::mcpRunningChanged);
     connect(m_mcp.get(), &McpServerProcess::mcpErrorChanged, this, &EngineManager::mcpErrorChanged);
-    // A server stopped because the database file went away is not started again: it would open whatever is at the
-    // path now.
-    connect(m_mcp.get(), &McpServerProcess::mcpRunningChanged, this, [this](bool running) {
-        if (!running && m_db->fileGone())
-            m_mcp->stopUnifiedMCP();
-    });
 }
 
 EngineManager::~EngineManager()
@@ -164,6 +159,16 @@ QString EngineManager::keyringSilentText(const Account& account)
 void EngineManager::startProcess(const Account& account, const std::optional<QString>& secret)
 {
     const QUuid id = account.id;
+    // The database's clients were stopped because its file went away: an engine would open whatever is at the path
+    // now. Also a restart or a start that waited for its secret while that happened ends here.
+    if (!ChildProcess::mayStartDatabaseClient(m_db->path())) {
+        qWarning("EngineManager.start: %s: the database file is gone", qUtf8Printable(account.slug));
+        updateRuntime(id, [](RuntimeState& state) {
+            state.status = WAStatus::Error;
+            state.lastLog = databaseGoneText();
+        });
+        return;
+    }
     const EngineLaunch launch = launchFor(account, secret);
     // Without the script the runtime would fail on the working folder or the module, in words that do not say
     // that the engines are missing.
@@ -301,6 +306,11 @@ QString EngineManager::startFailureText(const QString& runtimeMessage, int exitC
         + QStringLiteral(". Engines need Node.js 22.6 or newer: install it, or set PAVONET_NODE to one.");
 }
 
+QString EngineManager::databaseGoneText()
+{
+    return QStringLiteral("Engine could not start: the database file is gone.");
+}
+
 QString EngineManager::missingEngineText(const QString& engineFolder, const QString& script)
 {
     return QStringLiteral("Engine could not start: the engine is missing (%1 not found in %2). Install the engines "
@@ -321,7 +331,7 @@ void EngineManager::handleEnd(EngineProcess* process, const Account& account, in
         return;
     // Stopped because the database file went away, or stopped on purpose: a new engine would open whatever is at the
     // database's path now.
-    if (m_intentionalStops.contains(id) || m_db->fileGone()) {
+    if (m_intentionalStops.contains(id) || m_db->fileGone() || !ChildProcess::mayStartDatabaseClient(m_db->path())) {
         setStatus(id, WAStatus::Stopped);
         return;
     }

@@ -113,6 +113,8 @@ public:
     // What they say when the engine's script is not in the engine folder (a new computer without engines): where
     // it was looked for and how to point at the engines.
     static QString missingEngineText(const QString& engineFolder, const QString& script);
+    // What they say of a start after the database file went away (its clients stopped).
+    static QString databaseGoneText();
     // The login-state folder of an account's engine under the home folder; nothing for a slug that could leave it.
     static std::optional<QString> loginStateFolder(const Account& account);
 

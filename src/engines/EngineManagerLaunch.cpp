@@ -4,6 +4,7 @@
 
 #include "base/AppPaths.h"
 #include "base/Channel.h"
+#include "db/LocalDB.h"
 #include "engines/AccountStore.h"
 #include "engines/EngineProcess.h"
 #include "engines/EngineSearchPath.h"
@@ -158,6 +159,7 @@ EngineLaunch EngineManager::launchFor(const Account& account, const std::optiona
 
     EngineLaunch launch;
     launch.workingDirectory = folder;
+    launch.databasePath = m_db->path();
     launch.program = nodePath();
     if (launch.program == envBinary)
         launch.arguments << QStringLiteral("node");

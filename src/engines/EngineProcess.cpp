@@ -9,12 +9,13 @@ constexpr qsizetype errorLineChars = 300;
 
 EngineProcess::EngineProcess(const EngineLaunch& launch, QObject* parent)
     : QObject(parent)
+    , m_databasePath(launch.databasePath)
 {
     m_process.setProgram(launch.program);
     m_process.setArguments(launch.arguments);
     m_process.setWorkingDirectory(launch.workingDirectory);
     m_process.setProcessEnvironment(launch.environment);
-    ChildProcess::tieToApplication(m_process);
+    ChildProcess::tieToApplication(m_process, ChildProcess::Group::Own);
 
     connect(&m_process, &QProcess::readyReadStandardOutput, this, &EngineProcess::readOutput);
     connect(&m_process, &QProcess::readyReadStandardError, this, &EngineProcess::readErrors);
@@ -43,7 +44,13 @@ EngineProcess::~EngineProcess()
 
 void EngineProcess::start()
 {
+    if (!ChildProcess::mayStartDatabaseClient(m_databasePath)) {
+        emit failedToStart(QStringLiteral("the database file is gone"));
+        return;
+    }
     m_process.start(QIODevice::ReadWrite);
+    // At once rather than on started(): a stop of the database's clients in between must reach this engine too.
+    ChildProcess::registerDatabaseClient(m_process, m_databasePath);
 }
 
 bool EngineProcess::isRunning() const

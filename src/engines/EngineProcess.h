@@ -7,18 +7,21 @@
 #include <QProcessEnvironment>
 #include <QStringList>
 
-// How one engine is launched: executable, arguments, working folder and the whole environment.
+// How one engine is launched: executable, arguments, working folder, the whole environment and the database file it
+// works on (none: not one of the database's clients).
 struct EngineLaunch
 {
     QString program;
     QStringList arguments;
     QString workingDirectory;
     QProcessEnvironment environment;
+    QString databasePath {};
 };
 
 // One launched engine child: its standard output cut into lines, its standard input written without blocking, and
 // its end. Of its standard error only the last few kilobytes are kept, to say why a runtime could not start. The
-// child is killed when the application dies, however it dies.
+// child is killed when the application dies, however it dies, and leads a process group of its own, so that stopping
+// the database's clients also ends the tools it runs.
 class EngineProcess final : public QObject
 {
     Q_OBJECT
@@ -27,6 +30,7 @@ public:
     EngineProcess(const EngineLaunch& launch, QObject* parent = nullptr);
     ~EngineProcess() override;
 
+    // Starts nothing, and reports a failed start, once the database's clients were stopped.
     void start();
     // Starting or running.
     bool isRunning() const;
@@ -58,6 +62,7 @@ private:
     void readErrors();
 
     QProcess m_process;
+    QString m_databasePath;
     EngineLineSplitter m_lines;
     bool m_wroteOutput = false;
     QByteArray m_errorTail;

@@ -2,6 +2,7 @@
 
 #include "base/Scheduler.h"
 #include "engines/EngineSearchPath.h"
+#include "platform/ChildProcess.h"
 #include "platform/ProcessTable.h"
 
 #include <QDebug>
@@ -108,11 +109,12 @@ void freePort(const ProcessTable* processes, int port, const QString& script)
 }
 } // namespace
 
-McpServerProcess::McpServerProcess(QString nodePath, QString engineDir, const ProcessTable* processes,
-                                   Scheduler& scheduler, QObject* parent)
+McpServerProcess::McpServerProcess(QString nodePath, QString engineDir, QString databasePath,
+                                   const ProcessTable* processes, Scheduler& scheduler, QObject* parent)
     : QObject(parent)
     , m_nodePath(std::move(nodePath))
     , m_engineDir(std::move(engineDir))
+    , m_databasePath(std::move(databasePath))
     , m_processes(processes)
     , m_scheduler(scheduler)
 {
@@ -170,6 +172,8 @@ void McpServerProcess::startUnifiedMCP(int port)
         qWarning("EngineManager.startUnifiedMCP: unified MCP failed: %s", qUtf8Printable(m_error));
         return;
     }
+    if (refusedForGoneDatabase())
+        return;
     setStarting(true);
 
     // The launch itself stays on this thread: the child's parent-death signal follows the thread that forked it.
@@ -179,6 +183,9 @@ void McpServerProcess::startUnifiedMCP(int port)
 
 void McpServerProcess::launch()
 {
+    // The port check ran on a worker meanwhile.
+    if (refusedForGoneDatabase())
+        return;
     QStringList arguments = runtimeFlags();
     arguments << scriptPath();
     if (m_nodePath == envRunner)
@@ -196,7 +203,11 @@ void McpServerProcess::launch()
     process->setStandardInputFile(QProcess::nullDevice());
     process->setStandardOutputFile(QProcess::nullDevice());
     m_errorTail.clear();
-    process->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
+    // Its own process group, so that stopping the database's clients also ends the tools it runs.
+    process->setChildProcessModifier([] {
+        ::setpgid(0, 0);
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+    });
     connect(process, &QProcess::started, this, [this, process] { handleStarted(process); });
     connect(process, &QProcess::readyReadStandardError, this, [this, process] {
         // Read however much comes, so a chatty server never blocks on a full pipe; only the current one's counts.
@@ -216,6 +227,19 @@ void McpServerProcess::launch()
     });
     m_process = process;
     process->start();
+    // At once rather than on started(): a stop of the database's clients in between must reach this server too.
+    ChildProcess::registerDatabaseClient(*process, m_databasePath);
+}
+
+bool McpServerProcess::refusedForGoneDatabase()
+{
+    // A server would open whatever is at the database's path now.
+    if (ChildProcess::mayStartDatabaseClient(m_databasePath))
+        return false;
+    setError(QStringLiteral("The MCP server could not start: the database file is gone."));
+    qWarning("EngineManager.startUnifiedMCP: unified MCP failed: the database file is gone");
+    setStarting(false);
+    return true;
 }
 
 void McpServerProcess::handleStarted(QProcess* process)
@@ -253,6 +277,11 @@ void McpServerProcess::handleFinished(QProcess* process, int exitCode)
     setRunning(false);
     if (m_intentionalStop)
         return;
+    // Killed with the database's other clients: no restart follows.
+    if (!ChildProcess::mayStartDatabaseClient(m_databasePath)) {
+        setError(QStringLiteral("The MCP server was stopped: the database file is gone."));
+        return;
+    }
     m_errorTail += process->readAllStandardError();
     const QString why = errorLine(m_errorTail);
     QString ended = exitCode < 0 ? QStringLiteral("The MCP server crashed")

@@ -11,7 +11,9 @@ class Scheduler;
 
 // The MCP server: one child process for the whole application that serves external agents over HTTP on a loopback
 // port and works on the shared database. The application never talks to it; it frees the port, launches it, keeps
-// it alive with growing restart delays (no limit) and stops it. The engine manager owns one and forwards to it.
+// it alive with growing restart delays (no limit) and stops it. It leads a process group of its own and is one of the
+// database's clients: once those are stopped (the file went away), it is neither launched nor restarted again. The
+// engine manager owns one and forwards to it.
 class McpServerProcess final : public QObject
 {
     Q_OBJECT
@@ -30,11 +32,11 @@ public:
     static constexpr qint64 stableUptimeMs = 60'000;
 
     // `nodePath` and `engineDir` are the runtime and the engine folder the engines use ("/usr/bin/env" runs "node"
-    // from PATH). `processes` finds a stale server on the port before each launch; without it (tests) the port is
-    // not looked at. It must outlive this object and a port check it may leave running (the application's shutdown
-    // waits for those).
-    McpServerProcess(QString nodePath, QString engineDir, const ProcessTable* processes, Scheduler& scheduler,
-                     QObject* parent = nullptr);
+    // from PATH); `databasePath` is the database file the server works on. `processes` finds a stale server on the
+    // port before each launch; without it (tests) the port is not looked at. It must outlive this object and a port
+    // check it may leave running (the application's shutdown waits for those).
+    McpServerProcess(QString nodePath, QString engineDir, QString databasePath, const ProcessTable* processes,
+                     Scheduler& scheduler, QObject* parent = nullptr);
     // A server still running is killed with its QProcess; a port check still running launches nothing.
     ~McpServerProcess() override;
 
@@ -61,6 +63,8 @@ signals:
 
 private:
     void launch();
+    // Whether the database's clients were stopped; then says so as the server's error.
+    bool refusedForGoneDatabase();
     void handleStarted(QProcess* process);
     void handleFailedToStart(QProcess* process);
     // `exitCode` is -1 after a crash.
@@ -74,6 +78,7 @@ private:
 
     QString m_nodePath;
     QString m_engineDir;
+    QString m_databasePath;
     const ProcessTable* m_processes;
     Scheduler& m_scheduler;
 

@@ -3,16 +3,24 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
-#include <QHash>
+#include <QFileInfo>
+#include <QMutex>
 #include <QProcess>
+#include <QSet>
 
+#include <algorithm>
 #include <array>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <optional>
+#include <poll.h>
 #include <sys/prctl.h>
-#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace {
 constexpr int firstInherited = 3;
@@ -20,8 +28,16 @@ constexpr int maxInherited = 8;
 // How long killed processes may take to end: one in the middle of a write to the disk ends when the write does.
 constexpr int killWaitMs = 5000;
 
-// A process's parent and state letter, from /proc/<pid>/stat ("pid (name) S ppid ..."; the name may hold anything).
-std::optional<QPair<qint64, char>> parentAndState(qint64 pid)
+struct ProcStat
+{
+    char state;
+    qint64 group;
+    // Gone once reaped, or a zombie that writes nothing more.
+    bool ended() const { return state == 'Z' || state == 'X'; }
+};
+
+// From /proc/<pid>/stat ("pid (name) S ppid pgrp ..."; the name may hold anything).
+std::optional<ProcStat> procStat(qint64 pid)
 {
     QFile file(QStringLiteral("/proc/%1/stat").arg(pid));
     if (!file.open(QIODevice::ReadOnly))
@@ -29,69 +45,135 @@ std::optional<QPair<qint64, char>> parentAndState(qint64 pid)
     const QByteArray stat = file.readAll();
     const qsizetype nameEnd = stat.lastIndexOf(')');
     const QList<QByteArray> fields = stat.mid(nameEnd + 2).split(' ');
-    if (nameEnd < 0 || fields.size() < 2 || fields[0].isEmpty())
+    if (nameEnd < 0 || fields.size() < 3 || fields[0].isEmpty())
         return std::nullopt;
-    return QPair<qint64, char> { fields[1].toLongLong(), fields[0][0] };
+    return ProcStat { fields[0][0], fields[2].toLongLong() };
 }
 
-QSet<qint64> descendantsOf(qint64 root)
+QList<qint64> allPids()
 {
-    QHash<qint64, QList<qint64>> children;
+    QList<qint64> pids;
     for (const QString& name : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         bool number = false;
         const qint64 pid = name.toLongLong(&number);
-        if (!number)
-            continue;
-        if (const auto stat = parentAndState(pid))
-            children[stat->first] << pid;
+        if (number)
+            pids << pid;
     }
-    QSet<qint64> found;
-    QList<qint64> waiting { root };
-    while (!waiting.isEmpty()) {
-        for (const qint64 child : children.value(waiting.takeLast())) {
-            if (!found.contains(child)) {
-                found.insert(child);
-                waiting << child;
-            }
-        }
-    }
-    return found;
+    return pids;
 }
 
-bool holdsAny(qint64 pid, const QSet<QPair<quint64, quint64>>& files)
+// A process's pid file descriptor: a signal sent through it reaches that process and never one that got its pid
+// later, and it reads as ready once the process has ended. pidfd_open makes it close-on-exec.
+class PidFd final
 {
-    const QDir descriptors(QStringLiteral("/proc/%1/fd").arg(pid));
-    for (const QString& name : descriptors.entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot)) {
-        struct stat info
-        {
-        };
-        if (::stat(QFile::encodeName(descriptors.filePath(name)).constData(), &info) == 0
-            && files.contains({ quint64(info.st_dev), quint64(info.st_ino) }))
+public:
+    explicit PidFd(pid_t pid)
+        : m_fd(int(::syscall(SYS_pidfd_open, pid, 0)))
+    {
+    }
+    PidFd(PidFd&& other) noexcept
+        : m_fd(std::exchange(other.m_fd, -1))
+    {
+    }
+    PidFd& operator=(PidFd&& other) noexcept
+    {
+        std::swap(m_fd, other.m_fd);
+        return *this;
+    }
+    PidFd(const PidFd&) = delete;
+    PidFd& operator=(const PidFd&) = delete;
+    ~PidFd()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+
+    bool isValid() const { return m_fd >= 0; }
+    bool hasEnded(int waitMs = 0) const
+    {
+        pollfd ready { m_fd, POLLIN, 0 };
+        int result = 0;
+        do {
+            result = ::poll(&ready, 1, waitMs);
+        } while (result < 0 && errno == EINTR);
+        return result != 0;
+    }
+    bool kill() const { return ::syscall(SYS_pidfd_send_signal, m_fd, SIGKILL, nullptr, 0) == 0; }
+
+private:
+    int m_fd;
+};
+
+struct DatabaseClient
+{
+    QString database;
+    pid_t pid;
+    PidFd pidfd;
+    // Set once killed, when it led a process group of its own.
+    pid_t group = 0;
+};
+
+struct DatabaseClients
+{
+    QMutex mutex;
+    std::vector<DatabaseClient> clients;
+    QSet<QString> stopped;
+};
+
+DatabaseClients& databaseClients()
+{
+    static DatabaseClients registry;
+    return registry;
+}
+
+// One spelling of a path, so that a client and the stop find each other.
+QString databaseKey(const QString& path)
+{
+    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+}
+
+// Signals the client only while it runs and is still the process registered. Its group is read now rather than at
+// registration, when the child may not have reached its setpgid yet.
+bool killClient(DatabaseClient& client)
+{
+    if (client.pidfd.hasEnded())
+        return false;
+    const pid_t group = ::getpgid(client.pid);
+    if (!client.pidfd.kill())
+        return false;
+    // The group's id cannot go to another process while a member of the group lives.
+    if (group == client.pid && ::kill(-group, SIGKILL) == 0)
+        client.group = group;
+    return true;
+}
+
+bool groupsRunning(const QSet<qint64>& groups)
+{
+    if (groups.isEmpty())
+        return false;
+    for (const qint64 pid : allPids()) {
+        const auto stat = procStat(pid);
+        if (stat && !stat->ended() && groups.contains(stat->group))
             return true;
     }
     return false;
 }
-} // namespace
 
-QList<qint64> ChildProcess::killDescendantsHolding(const QSet<QPair<quint64, quint64>>& files)
+// A killed leader is our child and stays a zombie until its QProcess reaps it, on its own thread, which may be this
+// one: a group is over once each member is gone or a zombie, which kill(-group, 0) cannot tell.
+void waitUntilEnded(const std::vector<DatabaseClient>& killed)
 {
-    QList<qint64> killed;
-    for (const qint64 pid : descendantsOf(::getpid())) {
-        if (holdsAny(pid, files) && ::kill(pid_t(pid), SIGKILL) == 0)
-            killed << pid;
-    }
-    // Gone once reaped, or a zombie that writes nothing more.
     const QDeadlineTimer deadline(killWaitMs);
-    for (const qint64 pid : std::as_const(killed)) {
-        for (;;) {
-            const auto stat = parentAndState(pid);
-            if (!stat || stat->second == 'Z' || stat->second == 'X' || deadline.hasExpired())
-                break;
-            ::usleep(1000);
-        }
+    QSet<qint64> groups;
+    for (const DatabaseClient& client : killed) {
+        client.pidfd.hasEnded(int(deadline.remainingTime()));
+        if (client.group != 0)
+            groups.insert(client.group);
     }
-    return killed;
+    while (groupsRunning(groups) && !deadline.hasExpired())
+        ::usleep(2000);
 }
+} // namespace
 
 void ChildProcess::tieToApplication(QProcess& process, Group group, const QList<int>& inherited)
 {
@@ -123,4 +205,79 @@ void ChildProcess::tieToApplication(QProcess& process, Group group, const QList<
                 ::_exit(127);
         }
     });
+}
+
+void ChildProcess::registerDatabaseClient(QProcess& process, const QString& databasePath)
+{
+    const pid_t pid = pid_t(process.processId());
+    if (databasePath.isEmpty() || process.state() == QProcess::NotRunning || pid <= 0)
+        return;
+    DatabaseClients& registry = databaseClients();
+    const QMutexLocker lock(&registry.mutex);
+    // Clients that ended leave, so that their descriptors do not pile up over restarts.
+    std::erase_if(registry.clients, [](const DatabaseClient& client) { return client.pidfd.hasEnded(); });
+    DatabaseClient client { databaseKey(databasePath), pid, PidFd(pid) };
+    const int error = errno;
+    const bool stopped = registry.stopped.contains(client.database);
+    if (!client.pidfd.isValid()) {
+        // Already gone and reaped, there is nothing to follow; a kernel without pid descriptors leaves it unlisted.
+        if (error != ESRCH)
+            qWarning("ChildProcess.registerDatabaseClient: no pid descriptor for %d: %s", int(pid),
+                     std::strerror(error));
+        if (stopped && process.state() != QProcess::NotRunning)
+            process.kill();
+        return;
+    }
+    if (!stopped) {
+        registry.clients.push_back(std::move(client));
+        return;
+    }
+    qWarning("ChildProcess.registerDatabaseClient: the clients of %s were stopped; killed %d at once",
+             qUtf8Printable(client.database), int(pid));
+    std::vector<DatabaseClient> killed;
+    if (killClient(client))
+        killed.push_back(std::move(client));
+    waitUntilEnded(killed);
+}
+
+QList<qint64> ChildProcess::stopDatabaseClients(const QString& databasePath)
+{
+    if (databasePath.isEmpty())
+        return {};
+    const QString database = databaseKey(databasePath);
+    DatabaseClients& registry = databaseClients();
+    // Held through the wait, so that a client another thread registers meanwhile is killed after these.
+    const QMutexLocker lock(&registry.mutex);
+    registry.stopped.insert(database);
+    const auto ours = std::stable_partition(registry.clients.begin(), registry.clients.end(),
+                                            [&](const DatabaseClient& client) { return client.database != database; });
+    std::vector<DatabaseClient> killed;
+    for (auto it = ours; it != registry.clients.end(); ++it) {
+        if (killClient(*it))
+            killed.push_back(std::move(*it));
+    }
+    registry.clients.erase(ours, registry.clients.end());
+    waitUntilEnded(killed);
+    QList<qint64> pids;
+    for (const DatabaseClient& client : killed)
+        pids << client.pid;
+    return pids;
+}
+
+void ChildProcess::allowDatabaseClients(const QString& databasePath)
+{
+    if (databasePath.isEmpty())
+        return;
+    DatabaseClients& registry = databaseClients();
+    const QMutexLocker lock(&registry.mutex);
+    registry.stopped.remove(databaseKey(databasePath));
+}
+
+bool ChildProcess::mayStartDatabaseClient(const QString& databasePath)
+{
+    if (databasePath.isEmpty())
+        return true;
+    DatabaseClients& registry = databaseClients();
+    const QMutexLocker lock(&registry.mutex);
+    return !registry.stopped.contains(databaseKey(databasePath));
 }

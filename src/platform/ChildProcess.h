@@ -1,8 +1,7 @@
 #pragma once
 
 #include <QList>
-#include <QPair>
-#include <QSet>
+#include <QString>
 
 class QProcess;
 
@@ -22,8 +21,20 @@ public:
     // close-on-exec here, as every descriptor of ours should be.
     static void tieToApplication(QProcess& process, Group group = Group::Inherit, const QList<int>& inherited = {});
 
-    // Kills (SIGKILL, which leaves them no time to write) every descendant of this process that holds one of the files,
-    // given by device and inode, and waits a few seconds at most until they are gone. Their QProcess sees a crash.
-    // Blocks the calling thread; safe on any thread. Returns the process ids killed.
-    static QList<qint64> killDescendantsHolding(const QSet<QPair<quint64, quint64>>& files);
+    // The programs this application starts to work on a database file, by the file's path, so that they alone are
+    // stopped when the file is found gone; what runs in a terminal of ours is never touched. Safe on any thread. An
+    // empty path names no database: nothing is registered, stopped or refused for it.
+
+    // Registers a process that has just been started (its pid known) as a client of the database. For a database
+    // already stopped it is killed at once.
+    static void registerDatabaseClient(QProcess& process, const QString& databasePath);
+    // Kills (SIGKILL) every registered client of the database still running, with the whole process group of each
+    // that leads its own, and waits a few seconds at most until they are gone; their QProcess sees a crash. From then
+    // on the database takes no clients, until the file is opened afresh. Blocks the calling thread. Returns the process
+    // ids of the clients killed.
+    static QList<qint64> stopDatabaseClients(const QString& databasePath);
+    // The database takes clients again: the file at the path was opened afresh (the first connection to it since).
+    static void allowDatabaseClients(const QString& databasePath);
+    // False once the database's clients were stopped: a new one would open whatever is at the path now.
+    static bool mayStartDatabaseClient(const QString& databasePath);
 };

@@ -293,7 +293,8 @@ void WebSync::store(const QByteArray& body, int status, const QPointer<SessionSt
             stored.preferred = preferredWorkspace(*stored.directory);
             if (!dbPath.isEmpty())
                 stored.rowsStored
-                    = LocalDB(dbPath, LocalDB::Schema::Skip).storeDirectoryRows(stored.directory->workspaces);
+                    = LocalDB(dbPath, LocalDB::Schema::Skip, LocalDB::Threads::One, LocalDB::Missing::Fail)
+                          .storeDirectoryRows(stored.directory->workspaces);
             return stored;
         },
         [this, status, session](Stored stored) {

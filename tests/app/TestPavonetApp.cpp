@@ -61,6 +61,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QProcess>
+#include <QPushButton>
 #include <QScopeGuard>
 #include <QSettings>
 #include <QTcpServer>
@@ -347,7 +349,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(app.databaseError(), TestWait::timeoutMs);
         QTRY_VERIFY(app.databaseError()->isVisible());
         QVERIFY2(app.databaseError()->text().startsWith(
-                     QStringLiteral("Saving stopped: the database file %1 was deleted or replaced").arg(path)),
+                     QStringLiteral("Saving stopped: the database file %1 was deleted").arg(path)),
                  qPrintable(app.databaseError()->text()));
     }
 
@@ -362,12 +364,94 @@ private slots:
         QVERIFY(QFile::rename(path, moved));
         QTRY_VERIFY_WITH_TIMEOUT(app.databaseError(), TestWait::timeoutMs);
         QTRY_VERIFY(app.databaseError()->isVisible());
-        QCOMPARE(app.databaseError()->text(),
-                 QStringLiteral("Saving stopped: the database file %1 was moved to %2 while Pavonet was running. Every "
-                                "change made before the move is in the moved file. Nothing is saved from now on. Quit "
-                                "Pavonet and move the file back to %1 before you start it again; without it, Pavonet "
-                                "starts with an empty database.")
-                     .arg(path, moved));
+        // Once the log went into the moved file.
+        QTRY_COMPARE(
+            app.databaseError()->text(),
+            QStringLiteral("Saving stopped: the database file %1 was moved to %2 while Pavonet was running. Every "
+                           "change made before the move is in the moved file. Nothing is saved from now on. Quit "
+                           "Pavonet and move the file back to %1 before you start it again; without it, Pavonet "
+                           "starts with an empty database.")
+                .arg(path, moved));
+    }
+
+    // A start after a crash, with a log left beside the database: read in when the file is shown to be the one it
+    // was written for (a window shows the check while the file is read whole); asked about when it cannot be shown,
+    // before anything opens the file. Kept aside, the file opens as it is and the notice says where they went; applied,
+    // they are read in.
+    void aStartAfterACrashChecksTheDatabaseFirst_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QString>("rows");
+        QTest::newRow("backup put back: kept aside")
+            << QStringLiteral("backup") << QStringLiteral("Keep Them Aside") << QStringLiteral("before");
+        QTest::newRow("map lost: applied")
+            << QStringLiteral("no map") << QStringLiteral("Apply Them") << QStringLiteral("before,between,after");
+        QTest::newRow("touched: shown by its pages")
+            << QStringLiteral("touch") << QString() << QStringLiteral("before,between,after");
+    }
+    void aStartAfterACrashChecksTheDatabaseFirst()
+    {
+        QFETCH(QString, before);
+        QFETCH(QString, answer);
+        QFETCH(QString, rows);
+        const QString path = LocalDB::defaultPath();
+        const QString backup = path + QStringLiteral(".bak");
+        const auto removeFiles = [path] {
+            const QFileInfo file(path);
+            for (const QString& name : file.dir().entryList({ file.fileName() + QLatin1Char('*') }, QDir::Files))
+                QFile::remove(file.dir().filePath(name));
+        };
+        removeFiles();
+        const auto restore = qScopeGuard(removeFiles);
+        QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+        {
+            QProcess host;
+            host.start(QStringLiteral(PAVONET_DB_HOST), { path });
+            const auto run = [&host](const QString& line) {
+                host.write(line.toUtf8() + '\n');
+                while (!host.canReadLine() && host.waitForReadyRead(TestWait::timeoutMs)) { }
+                return QString::fromUtf8(host.readLine()).trimmed();
+            };
+            QCOMPARE(run(QStringLiteral("CREATE TABLE t(x TEXT); INSERT INTO t VALUES('before');")),
+                     QStringLiteral("ok"));
+            QCOMPARE(run(QStringLiteral("checkpoint")), QStringLiteral("ok"));
+            QCOMPARE(QProcess::execute(QStringLiteral("cp"), { path, backup }), 0);
+            QCOMPARE(run(QStringLiteral("INSERT INTO t VALUES('between');")), QStringLiteral("ok"));
+            QCOMPARE(run(QStringLiteral("checkpoint")), QStringLiteral("ok"));
+            QCOMPARE(run(QStringLiteral("INSERT INTO t VALUES('after');")), QStringLiteral("ok"));
+            host.kill();
+            QVERIFY(host.waitForFinished(TestWait::timeoutMs));
+        }
+        if (before == u"backup")
+            QCOMPARE(QProcess::execute(QStringLiteral("cp"), { backup, path }), 0);
+        if (before == u"no map")
+            QVERIFY(QFile::remove(path + QStringLiteral("-map")));
+        if (before == u"touch")
+            QCOMPARE(QProcess::execute(QStringLiteral("touch"), { path }), 0);
+
+        PavonetApp app(std::make_unique<FakeSecretStore>());
+        app.start();
+        QVERIFY(app.databaseCheckWindow());
+        QVERIFY(!app.mainWindow());
+        if (!answer.isEmpty()) {
+            QTRY_VERIFY(app.databaseQuestion() && app.databaseQuestion()->isVisible());
+            QVERIFY(!app.mainWindow());
+            QAbstractButton* button = nullptr;
+            for (QAbstractButton* candidate : app.databaseQuestion()->buttons()) {
+                if (candidate->text() == answer)
+                    button = candidate;
+            }
+            QVERIFY(button);
+            button->click();
+        }
+        QTRY_VERIFY(app.mainWindow());
+        QVERIFY(!app.databaseCheckWindow());
+        QCOMPARE(app.database()->scalar(QStringLiteral("SELECT group_concat(x) FROM t;")), rows);
+        QCOMPARE(app.databaseError() != nullptr, answer == u"Keep Them Aside");
+        if (app.databaseError())
+            QVERIFY2(app.databaseError()->text().contains(u"They were kept as"),
+                     qPrintable(app.databaseError()->text()));
     }
 
     void signInAndOutSwitchLiveAndBuildAfresh()

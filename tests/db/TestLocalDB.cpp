@@ -454,35 +454,30 @@ private slots:
             QFile::remove(t.path() + suffix);
         if (replaced)
             QVERIFY(QFile::rename(copy, t.path()));
-        QVERIFY(db.fileGone());
-        const QString gone
-            = QStringLiteral("the database file %1 was deleted or replaced while Pavonet was running").arg(t.path());
+        // Told once the path stood still.
+        QTRY_VERIFY(db.fileGone());
+        const QString gone = QStringLiteral("the database file %1 was %2 while Pavonet was running")
+                                 .arg(t.path(), replaced ? QStringLiteral("replaced") : QStringLiteral("deleted"));
         QCOMPARE(db.fileGoneMessage(), gone);
 
-        QTest::ignoreMessage(
-            QtWarningMsg,
-            qPrintable(QStringLiteral("LocalDB.commit: ") + gone + QStringLiteral(" \u2014 the write is lost")));
         QVERIFY(!pending.commit());
         QCOMPARE(db.lastError(), gone);
         QVERIFY(!db.inTransaction());
 
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("LocalDB.commit: .*"));
         const LocalDB::WriteResult alone = db.write(QStringLiteral("INSERT INTO t VALUES('alone');"));
         QVERIFY(!alone.ok());
         QCOMPARE(alone.code, SQLITE_READONLY_DBMOVED);
         QCOMPARE(db.failure(QStringLiteral("Saving")).message, QStringLiteral("Saving failed: ") + gone);
-        QTest::ignoreMessage(QtWarningMsg, qPrintable(QStringLiteral("LocalDB.Transaction: ") + gone));
         QVERIFY(!LocalDB::Transaction(db).isActive());
         // Reads still answer, from the file the connection holds.
         QVERIFY(db.run(QStringLiteral("SELECT x FROM t;")));
         QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM t WHERE x='before';")), QStringLiteral("1"));
 
-        if (!replaced) {
-            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("LocalDB: failed to open .*"));
-            LocalDB worker(t.path(), LocalDB::Schema::Skip, LocalDB::Threads::Any, LocalDB::Missing::Fail);
-            QVERIFY(!worker.isOpen());
-            QVERIFY(!QFile::exists(t.path()));
-        }
+        // A worker's connection opens neither what is at the path now nor an empty file in its place.
+        LocalDB worker(t.path(), LocalDB::Schema::Skip, LocalDB::Threads::Any, LocalDB::Missing::Fail);
+        QVERIFY(!worker.isOpen());
+        QVERIFY(worker.openError());
+        QCOMPARE(QFile::exists(t.path()), replaced);
     }
 
     void smallHelpers()

@@ -1,10 +1,13 @@
 #include "TestRegistry.h"
 
 #include "TestWait.h"
+#include "db/DatabaseMap.h"
 #include "db/LocalDB.h"
-#include "doubles/LogCapture.h"
+#include "db/LogProof.h"
 #include "doubles/TempDatabase.h"
+#include "platform/ChildProcess.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
@@ -26,6 +29,7 @@ QString rawRun(const QString& path, const QString& sql)
         sqlite3_close(db);
         return QStringLiteral("error: cannot open");
     }
+    sqlite3_busy_timeout(db, 5000);
     char* error = nullptr;
     const auto keepFirst = [](void* out, int, char** values, char**) {
         *static_cast<QString*>(out) = QString::fromUtf8(values[0] ? values[0] : "");
@@ -47,6 +51,11 @@ void makeOtherDatabase(const QString& path, int rows)
         sql += QStringLiteral("INSERT INTO n VALUES('new %1');").arg(i);
     QCOMPARE(rawRun(path, sql + QStringLiteral("PRAGMA journal_mode=WAL;")), QStringLiteral("wal"));
     QVERIFY(!QFile::exists(path + QStringLiteral("-wal")));
+}
+
+void runCommand(const QString& command)
+{
+    QCOMPARE(QProcess::execute(QStringLiteral("sh"), { QStringLiteral("-c"), command }), 0);
 }
 
 // Copies the file as the user does, `cp` over the existing name: the bytes change, the inode stays. (A descriptor of
@@ -74,26 +83,19 @@ void holdUntilKilled(QProcess& holder, const QString& path, const QString& state
     QVERIFY2(holder.readLine() == "ready\n", holder.readAllStandardError().constData());
 }
 
-// A backup as `sqlite3 <file> ".backup <to>"` makes it.
-void backUp(const QString& path, const QString& to)
-{
-    sqlite3* from = nullptr;
-    sqlite3* into = nullptr;
-    QCOMPARE(sqlite3_open(QFile::encodeName(path).constData(), &from), SQLITE_OK);
-    QCOMPARE(sqlite3_open(QFile::encodeName(to).constData(), &into), SQLITE_OK);
-    sqlite3_backup* backup = sqlite3_backup_init(into, "main", from, "main");
-    QVERIFY(backup);
-    QCOMPARE(sqlite3_backup_step(backup, -1), SQLITE_DONE);
-    QCOMPARE(sqlite3_backup_finish(backup), SQLITE_OK);
-    sqlite3_close(into);
-    sqlite3_close(from);
-}
-
 // The log and index files set aside beside the database.
 QStringList setAsideFiles(const QString& path)
 {
     const QFileInfo file(path);
-    return file.dir().entryList({ file.fileName() + QStringLiteral("-*.orphaned") }, QDir::Files, QDir::Name);
+    return file.dir().entryList(
+        { file.fileName() + QStringLiteral("-wal.*.orphaned"), file.fileName() + QStringLiteral("-shm.*.orphaned") },
+        QDir::Files, QDir::Name);
+}
+
+QByteArray bytesOf(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 // The file at the path reads as the other database, whole.
@@ -102,6 +104,21 @@ void verifyReadsAsOther(const QString& path, int rows)
     QCOMPARE(rawRun(path, QStringLiteral("PRAGMA integrity_check;")), QStringLiteral("ok"));
     QCOMPARE(rawRun(path, QStringLiteral("SELECT count(*) FROM n;")), QString::number(rows));
 }
+
+// Looks until what changed of the file was told: whether it is gone; none when it was never told.
+std::optional<bool> settle(LocalDB& db)
+{
+    const QDeadlineTimer deadline(TestWait::timeoutMs);
+    while (!(db.fileGone(), db.fileSettled())) {
+        if (deadline.hasExpired())
+            return std::nullopt;
+        QTest::qWait(5);
+    }
+    return db.fileGone();
+}
+
+const std::optional<bool> gone(true);
+const std::optional<bool> ours(false);
 
 // The application's use of the file in a process of its own, to be killed as a crash kills it (tests/doubles/db_host).
 class AppProcess final
@@ -120,7 +137,7 @@ public:
     AppProcess(const AppProcess&) = delete;
     AppProcess& operator=(const AppProcess&) = delete;
 
-    // Runs statements and answers "ok" or "failed: ..."; "look" looks at the file and answers "ok" or "gone".
+    // Runs a transaction and answers "ok" or "failed: ..."; "look", "settle" and "checkpoint" as db_host says.
     QString run(const QString& line)
     {
         m_process.write(line.toUtf8() + '\n');
@@ -131,6 +148,11 @@ public:
     {
         m_process.kill();
         return m_process.waitForFinished(TestWait::timeoutMs) && m_process.exitStatus() == QProcess::CrashExit;
+    }
+    bool quit()
+    {
+        m_process.closeWriteChannel();
+        return m_process.waitForFinished(TestWait::timeoutMs) && m_process.exitStatus() == QProcess::NormalExit;
     }
 
 private:
@@ -177,11 +199,6 @@ private:
     long m_rounds = 0;
 };
 
-void runCommand(const QString& program, const QStringList& arguments)
-{
-    QCOMPARE(QProcess::execute(program, arguments), 0);
-}
-
 QString tableOfRows(int rows)
 {
     return QStringLiteral("CREATE TABLE t(id INTEGER PRIMARY KEY, v INTEGER, pad TEXT); CREATE INDEX tv ON t(v); "
@@ -197,27 +214,22 @@ class TestLocalDBReplaced final : public QObject
 
 private slots:
     // Another file moved onto the path, or copied over the file in place, while the connection holds it: writes stop,
-    // the connection's log is set aside, and the file now at the path reads whole, beside the connection and after
-    // it closed, when it can be written again. A copy of this very file written on elsewhere has come further than
-    // the file as this process last read it, and may come in after another program copied the log into the file.
+    // the log is set aside (with the file's map), no connection of this process opens the file now at the path, and
+    // that file reads whole, beside the connection and after it closed, when it can be written again. A copy of this
+    // very file written on elsewhere, copied over it, is another file too.
     void aReplacedFileNeverReadsTheOldLog_data()
     {
         QTest::addColumn<bool>("inPlace");
         QTest::addColumn<bool>("copyOfThisFile");
-        QTest::addColumn<QString>("checkpointBefore");
-        QTest::newRow("moved onto the path") << false << false << QString();
-        QTest::newRow("copied over the file") << true << false << QString();
-        QTest::newRow("copy of the file with more writes, copied over it") << true << true << QString();
-        QTest::newRow("the same after another program's checkpoint")
-            << true << true << QStringLiteral("PRAGMA wal_checkpoint(PASSIVE);");
-        QTest::newRow("the same after another program's checkpoint that empties the log")
-            << true << true << QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE);");
+        QTest::newRow("moved onto the path") << false << false;
+        QTest::newRow("copied over the file") << true << false;
+        QTest::newRow("copy of the file with more writes, copied over it") << true << true;
+        QTest::newRow("copy of the file with more writes, moved onto the path") << false << true;
     }
     void aReplacedFileNeverReadsTheOldLog()
     {
         QFETCH(bool, inPlace);
         QFETCH(bool, copyOfThisFile);
-        QFETCH(QString, checkpointBefore);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("qorvlocal.db"));
         const QString other = dir.filePath(QStringLiteral("other.db"));
@@ -233,7 +245,7 @@ private slots:
             QString sql = QStringLiteral("CREATE TABLE n(y TEXT);");
             for (int i = 0; i < rows; ++i)
                 sql += QStringLiteral("INSERT INTO n VALUES('new %1');").arg(i);
-            QCOMPARE(rawRun(other, sql + QStringLiteral("SELECT 'written';")), QStringLiteral("written"));
+            QCOMPARE(rawRun(other, sql + QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE);")), QStringLiteral("0"));
         } else {
             makeOtherDatabase(other, rows);
         }
@@ -242,34 +254,37 @@ private slots:
             QVERIFY(db->run(QStringLiteral("INSERT INTO a VALUES(randomblob(3000));")));
         QVERIFY(!db->fileGone());
 
-        if (!checkpointBefore.isEmpty())
-            runElsewhere(path, checkpointBefore);
         if (inPlace)
             copyOver(other, path);
         else
             QCOMPARE(std::rename(QFile::encodeName(other).constData(), QFile::encodeName(path).constData()), 0);
+        const QByteArray putInPlace = bytesOf(path);
 
-        QVERIFY(db->fileGone());
+        QCOMPARE(settle(*db), gone);
+        QCOMPARE(db->fileGoneHow(), std::optional<LocalDB::Gone>(LocalDB::Gone::Replaced));
         const QStringList setAside = setAsideFiles(path);
         QCOMPARE(setAside.size(), 2);
         QVERIFY(setAside[0].startsWith(QStringLiteral("qorvlocal.db-shm.")));
         QVERIFY(setAside[1].startsWith(QStringLiteral("qorvlocal.db-wal.")));
         QCOMPARE(db->setAsideLogFiles().size(), 2);
-        QVERIFY(QFileInfo(dir.filePath(setAside[1])).size() > 20 * 3000 || checkpointBefore.contains(u"TRUNCATE"));
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("LocalDB.commit: .*"));
+        QVERIFY(QFileInfo(dir.filePath(setAside[1])).size() > 20 * 3000);
         QVERIFY(!db->run(QStringLiteral("INSERT INTO a VALUES(1);")));
 
-        if (!inPlace) {
-            // A connection of this process opened now holds the file at the path: it reads it and writes nothing;
-            // another program reads it whole beside the running connection. (Bytes copied in place keep the inode,
-            // whose index SQLite shares within the process: a connection opened here then fails to read.)
-            LocalDB worker(path, LocalDB::Schema::Skip);
-            QCOMPARE(worker.scalar(QStringLiteral("SELECT count(*) FROM n;")), QString::number(rows));
-            QVERIFY(worker.fileGone());
-            verifyReadsAsOther(path, rows);
+        // Another connection of this process would share the index of the file it holds, set aside now: it is not
+        // opened.
+        {
+            LocalDB worker(path, LocalDB::Schema::Skip, LocalDB::Threads::One, LocalDB::Missing::Fail);
+            QVERIFY(worker.openError());
+            QVERIFY2(worker.openError()->contains(u"replaced"), qPrintable(*worker.openError()));
         }
+        // Another program reads the file at the path whole beside the running connection. (Bytes copied in place keep
+        // the inode, whose index SQLite shares within a process: a raw connection of this one would meet the index
+        // set aside.)
+        if (!inPlace)
+            verifyReadsAsOther(path, rows);
 
         db.reset();
+        QCOMPARE(bytesOf(path), putInPlace);
         verifyReadsAsOther(path, rows);
         QCOMPARE(setAsideFiles(path), setAside);
         LocalDB reopened(path, LocalDB::Schema::Skip);
@@ -279,9 +294,9 @@ private slots:
         QCOMPARE(reopened.scalar(QStringLiteral("SELECT count(*) FROM n;")), QString::number(rows + 1));
     }
 
-    // A checkpoint, asked for or run after a commit past the log's threshold, never copies the log into bytes copied
-    // over the file, even when they came in while a transaction was open.
-    void aCheckpointLooksAtTheFileFirst()
+    // Bytes copied in while a transaction was open: the commit goes into the log, and no checkpoint, asked for or run
+    // past the log's threshold, copies it into them; the file is found replaced once it stood still.
+    void aCheckpointNeverCopiesTheLogIntoBytesPutInItsPlace()
     {
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("qorvlocal.db"));
@@ -290,6 +305,7 @@ private slots:
         QVERIFY(db->run(QStringLiteral("CREATE TABLE a(x BLOB);")));
         constexpr int rows = 30;
         makeOtherDatabase(other, rows);
+        const QByteArray putInPlace = bytesOf(other);
         {
             LocalDB::Transaction transaction(*db);
             QVERIFY(transaction.isActive());
@@ -297,18 +313,22 @@ private slots:
             // Over a thousand pages.
             QVERIFY(db->run(QStringLiteral("WITH RECURSIVE i(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM i WHERE n < "
                                            "1100) INSERT INTO a SELECT randomblob(3000) FROM i;")));
-            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("LocalDB.commit: .*"));
-            QVERIFY(!transaction.commit());
+            transaction.commit();
         }
+        (void)db->checkpoint();
+        QCOMPARE(bytesOf(path), putInPlace);
+        QCOMPARE(settle(*db), gone);
         QVERIFY(!db->checkpoint());
         QCOMPARE(setAsideFiles(path).size(), 2);
         db.reset();
+        QCOMPARE(bytesOf(path), putInPlace);
         verifyReadsAsOther(path, rows);
     }
 
-    // Another program's or connection's commits and checkpoints change the file under the connection without
-    // replacing it: in part or whole, growing it, changing its schema, vacuuming it, starting the log again, and
-    // in rounds of the log that begin and end between two looks of this process.
+    // Another program's or connection's commits change the log under the connection, and its checkpoints wait for
+    // the application, which copies the log into the file itself after it looked: the file is never taken for
+    // another, whatever the others do (growing it, changing its schema, vacuuming it, asking for checkpoints of every
+    // kind).
     void othersCommitsAndCheckpointsAreNoReplacement_data()
     {
         QTest::addColumn<bool>("elsewhere");
@@ -332,22 +352,23 @@ private slots:
             QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE);"),
             grow + QStringLiteral("PRAGMA wal_checkpoint(PASSIVE);"),
             grow + grow + QStringLiteral("CREATE TABLE e1(x); PRAGMA wal_checkpoint(TRUNCATE);"),
-            grow + QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE);") + grow
-                + QStringLiteral("CREATE TABLE e2(x); PRAGMA wal_checkpoint(RESTART);") + grow
-                + QStringLiteral("PRAGMA wal_checkpoint(PASSIVE);"),
-            QStringLiteral("DELETE FROM t; VACUUM; PRAGMA wal_checkpoint(TRUNCATE);"),
+            grow + QStringLiteral("PRAGMA wal_checkpoint(FULL);") + grow
+                + QStringLiteral("CREATE TABLE e2(x); PRAGMA wal_checkpoint(RESTART);") + grow,
+            QStringLiteral("DELETE FROM t; VACUUM;"),
             grow + QStringLiteral("PRAGMA wal_checkpoint(RESTART);"),
         };
         for (const QString& step : steps) {
             QVERIFY(db.run(grow));
             other(step);
-            QVERIFY2(!db.fileGone(), qPrintable(step));
+            QVERIFY2(settle(db) == ours, qPrintable(step));
+            QVERIFY(db.checkpoint());
         }
         QVERIFY(db.run(grow));
         QVERIFY(db.checkpoint());
-        QVERIFY(!db.fileGone());
+        QCOMPARE(settle(db), ours);
         QVERIFY(setAsideFiles(t.path()).isEmpty());
         QCOMPARE(rawRun(t.path(), QStringLiteral("PRAGMA integrity_check;")), QStringLiteral("ok"));
+        QCOMPARE(rawRun(t.path(), QStringLiteral("SELECT count(*) FROM e1, e2;")), QStringLiteral("0"));
     }
 
     // Another program that reads the file and closes (an engine, the sqlite3 shell) must find this process's
@@ -375,48 +396,75 @@ private slots:
         QCOMPARE(worker.scalar(QStringLiteral("SELECT group_concat(x) FROM t;")), QStringLiteral("mine,later"));
     }
 
-    // A program killed while it held the log of a file that was then replaced leaves that log beside the new file:
-    // the next start opens the file without it, keeps it, and says so. The log's header may give it away before
-    // anything reads it, or only the schema it makes malformed does.
-    void aStartSetsAsideALogLeftByAnotherFile_data()
+    // A log left beside a file by a crash is read in when the file is shown to be the one it was written for: after
+    // the application's own crash, and after another program's once the application closed the file cleanly. A log
+    // beside a file the application never mapped cannot be shown: the file opens as it is, the log is kept, and the
+    // notice says so.
+    void aStartReadsInTheFilesOwnLog_data()
     {
-        QTest::addColumn<QString>("holderStatements");
-        QTest::addColumn<bool>("otherInOneTransaction");
-        QString bigSchema;
-        for (int i = 0; i < 60; ++i)
-            bigSchema
-                += QStringLiteral("CREATE TABLE table_with_a_long_name_%1(one TEXT, two INTEGER, three BLOB);").arg(i);
-        QTest::newRow("file newer than the log")
-            << QStringLiteral("CREATE TABLE t(x); INSERT INTO t VALUES(randomblob(20000));") << false;
-        QTest::newRow("log makes the file malformed")
-            << bigSchema + QStringLiteral("PRAGMA wal_checkpoint; CREATE TABLE later(x); INSERT INTO later VALUES(1);")
-            << true;
+        QTest::addColumn<QString>("crashed");
+        QTest::newRow("the application") << QStringLiteral("application");
+        QTest::newRow("another program, after the application closed") << QStringLiteral("after");
+        QTest::newRow("another program, on a file never mapped") << QStringLiteral("unmapped");
     }
+    void aStartReadsInTheFilesOwnLog()
+    {
+        QFETCH(QString, crashed);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("qorvlocal.db"));
+        if (crashed == u"application") {
+            AppProcess app(path);
+            QCOMPARE(app.run(QStringLiteral("CREATE TABLE t(x);")), QStringLiteral("ok"));
+            QCOMPARE(app.run(QStringLiteral("checkpoint")), QStringLiteral("ok"));
+            QCOMPARE(app.run(QStringLiteral("INSERT INTO t VALUES('kept');")), QStringLiteral("ok"));
+            QVERIFY(app.crash());
+        } else {
+            if (crashed == u"after") {
+                AppProcess app(path);
+                QCOMPARE(app.run(QStringLiteral("CREATE TABLE t(x);")), QStringLiteral("ok"));
+                QVERIFY(app.quit());
+            }
+            QProcess holder;
+            holdUntilKilled(holder, path,
+                            QStringLiteral("CREATE TABLE IF NOT EXISTS t(x); PRAGMA wal_checkpoint; "
+                                           "INSERT INTO t VALUES('kept');"));
+            holder.kill();
+            QVERIFY(holder.waitForFinished(TestWait::timeoutMs));
+        }
+        QVERIFY(QFileInfo(path + QStringLiteral("-wal")).size() > 0);
+        const bool shown = crashed != u"unmapped";
+        QCOMPARE(LogProof::examine(path).outcome, shown ? LogProof::Outcome::Shown : LogProof::Outcome::NotShown);
+        LocalDB db(path);
+        QCOMPARE(db.openNotice().has_value(), !shown);
+        QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM t;")),
+                 shown ? QStringLiteral("1") : QStringLiteral("0"));
+        QCOMPARE(setAsideFiles(path).size(), shown ? 0 : 2);
+        if (!shown)
+            QVERIFY2(db.openNotice()->contains(u"nothing beside it tells what the file held"),
+                     qPrintable(*db.openNotice()));
+    }
+
+    // A program killed while it held the log of a file that was then replaced leaves that log beside the new file:
+    // the next start opens the file without it, keeps it, and says so.
     void aStartSetsAsideALogLeftByAnotherFile()
     {
-        QFETCH(QString, holderStatements);
-        QFETCH(bool, otherInOneTransaction);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("qorvlocal.db"));
         const QString other = dir.filePath(QStringLiteral("other.db"));
-        QProcess holder;
-        holdUntilKilled(holder, path, holderStatements);
-
-        constexpr int rows = 30;
-        if (otherInOneTransaction) {
-            QString sql = QStringLiteral("BEGIN; CREATE TABLE n(y TEXT);");
-            for (int i = 0; i < rows; ++i)
-                sql += QStringLiteral("INSERT INTO n VALUES('new %1');").arg(i);
-            QCOMPARE(rawRun(other, sql + QStringLiteral("COMMIT; PRAGMA journal_mode=WAL;")), QStringLiteral("wal"));
-        } else {
-            makeOtherDatabase(other, rows);
+        {
+            // The application mapped the file, then closed it.
+            LocalDB first(path);
+            QVERIFY(first.run(QStringLiteral("CREATE TABLE t(x);")));
         }
+        QProcess holder;
+        holdUntilKilled(holder, path, QStringLiteral("INSERT INTO t VALUES(randomblob(20000));"));
+        constexpr int rows = 30;
+        makeOtherDatabase(other, rows);
         QCOMPARE(std::rename(QFile::encodeName(other).constData(), QFile::encodeName(path).constData()), 0);
         holder.kill();
         QVERIFY(holder.waitForFinished(TestWait::timeoutMs));
         QVERIFY(QFileInfo(path + QStringLiteral("-wal")).size() > 0);
 
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("LocalDB.open: Pavonet opened the database .*"));
         LocalDB db(path);
         QVERIFY2(!db.openError(), qPrintable(db.openError().value_or(QString())));
         QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM n;")), QString::number(rows));
@@ -424,96 +472,176 @@ private slots:
         QCOMPARE(setAside.size(), 2);
         QVERIFY(db.openNotice());
         QCOMPARE(*db.openNotice(),
-                 QStringLiteral("Pavonet opened the database %1 without the recent changes found beside it: they were "
-                                "left by another database file that had been at this place, and would have damaged "
-                                "this one. They were kept as %2 and %3.")
+                 QStringLiteral("Pavonet opened the database %1 without the changes saved beside it when it last "
+                                "stopped without closing: the database file is not the one they were written for, as "
+                                "when a backup is put back. They were kept as %2 and %3.")
                      .arg(path, dir.filePath(setAside[1]), dir.filePath(setAside[0])));
         QVERIFY(db.run(QStringLiteral("INSERT INTO n VALUES('after');")));
         QCOMPARE(rawRun(path, QStringLiteral("PRAGMA integrity_check;")), QStringLiteral("ok"));
     }
 
-    // A backup put back after a crash, or copied over the running file just before it: the log the crash left was
-    // written over the file as it had become since, and read into the backup it would damage it. The start sets it
-    // aside and says so; beside the file it was written for it is read as ever, whatever another program's
-    // checkpoints did before the crash.
-    void aStartReadsALogOnlyIntoTheFileItWasWrittenFor_data()
+    // A backup put back after a crash, or copied over the running file just before it, whose first page or whose
+    // every noted page may equal the file's: read into it, the log the crash left would mix the two (an index that
+    // misses a row, a change made after the backup beside one made before). Whatever the log and the checkpoints did,
+    // the start opens exactly the backup (and keeps the log) or exactly the state before the crash, with the map as
+    // written, deleted or changed by hand; the file the crash left opens with every commit and no question.
+    void aStartNeverMixesABackupWithTheLogOfTheCrash_data()
     {
-        QTest::addColumn<bool>("restoreBeforeKill");
-        QTest::addColumn<bool>("restoreAfterKill");
-        QTest::newRow("backup restored after the crash") << false << true;
-        QTest::newRow("backup copied over the running file, then the crash") << true << false;
-        QTest::newRow("the file the crash left") << false << false;
+        QTest::addColumn<QString>("recipe");
+        QTest::addColumn<QString>("restore");
+        QTest::addColumn<QString>("map");
+        for (const QString& recipe : { QStringLiteral("indexed value, rows rewritten, checkpoint, one more update"),
+                                       QStringLiteral("update, checkpoint, update of another page") }) {
+            for (const QString& restore :
+                 { QStringLiteral("after the crash"), QStringLiteral("before the crash"), QStringLiteral("none") }) {
+                for (const QString& map :
+                     { QStringLiteral("kept"), QStringLiteral("deleted"), QStringLiteral("changed by hand") })
+                    QTest::addRow("%s; backup put back %s; map %s", qPrintable(recipe), qPrintable(restore),
+                                  qPrintable(map))
+                        << recipe << restore << map;
+            }
+        }
     }
-    void aStartReadsALogOnlyIntoTheFileItWasWrittenFor()
+    void aStartNeverMixesABackupWithTheLogOfTheCrash()
     {
-        QFETCH(bool, restoreBeforeKill);
-        QFETCH(bool, restoreAfterKill);
-        const bool restored = restoreBeforeKill || restoreAfterKill;
+        QFETCH(QString, recipe);
+        QFETCH(QString, restore);
+        QFETCH(QString, map);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("qorvlocal.db"));
-        const QString backup = dir.filePath(QStringLiteral("backup.db"));
-        QProcess app;
-        app.start(QStringLiteral(PAVONET_DB_HOST), { path });
-        QVERIFY(app.waitForStarted(TestWait::timeoutMs));
-        const auto run = [&app](const QString& sql) {
-            app.write(sql.toUtf8() + '\n');
-            while (!app.canReadLine() && app.waitForReadyRead(TestWait::timeoutMs)) { }
-            return QString::fromUtf8(app.readLine()).trimmed();
-        };
-        const QString insert
-            = QStringLiteral("WITH RECURSIVE i(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM i WHERE n < "
-                             "%1) INSERT INTO t(x) SELECT hex(randomblob(200)) FROM i;");
-        QCOMPARE(run(QStringLiteral("CREATE TABLE t(id INTEGER PRIMARY KEY, x TEXT); CREATE INDEX tx ON t(x);")
-                     + insert.arg(200)),
-                 QStringLiteral("ok"));
-        backUp(path, backup);
-        QCOMPARE(run(insert.arg(300)), QStringLiteral("ok"));
-        QCOMPARE(rawRun(path, QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE);")), QStringLiteral("0"));
-        QCOMPARE(run(insert.arg(300)), QStringLiteral("ok"));
-        // Copied in while the application writes nothing, so that nothing of it looks before the kill.
-        if (restoreBeforeKill)
-            copyOver(backup, path);
-        app.kill();
-        QVERIFY(app.waitForFinished(TestWait::timeoutMs));
-        QCOMPARE(app.exitStatus(), QProcess::CrashExit);
+        const QString backup = dir.filePath(QStringLiteral("db.bak"));
+        const QString state = QStringLiteral("SELECT group_concat(id || ':' || v || ':' || pad, ',') FROM t;");
+        QString beforeCrash;
+        {
+            AppProcess app(path);
+            QCOMPARE(app.run(tableOfRows(2000)), QStringLiteral("ok"));
+            QCOMPARE(app.run(QStringLiteral("checkpoint")), QStringLiteral("ok"));
+            copyOver(path, backup);
+            if (recipe.startsWith(u"indexed")) {
+                QCOMPARE(app.run(QStringLiteral("UPDATE t SET v = -5 WHERE id = 5;")), QStringLiteral("ok"));
+                // Read marks set and cleared: rows on other pages written back to what they were.
+                for (const int id : { 300, 900, 1500 }) {
+                    QCOMPARE(app.run(QStringLiteral("UPDATE t SET pad = 'x' WHERE id = %1;").arg(id)),
+                             QStringLiteral("ok"));
+                    QCOMPARE(app.run(QStringLiteral("UPDATE t SET pad = (SELECT pad FROM t WHERE id = %1 + 1) "
+                                                    "WHERE id = %1;")
+                                         .arg(id)),
+                             QStringLiteral("ok"));
+                }
+                QCOMPARE(app.run(QStringLiteral("checkpoint")), QStringLiteral("ok"));
+                QCOMPARE(app.run(QStringLiteral("UPDATE t SET pad = 'later' WHERE id = 6;")), QStringLiteral("ok"));
+            } else {
+                QCOMPARE(app.run(QStringLiteral("UPDATE t SET v = -5 WHERE id = 5;")), QStringLiteral("ok"));
+                QCOMPARE(app.run(QStringLiteral("checkpoint")), QStringLiteral("ok"));
+                QCOMPARE(app.run(QStringLiteral("UPDATE t SET pad = 'later' WHERE id = 1900;")), QStringLiteral("ok"));
+            }
+            if (restore == u"before the crash")
+                copyOver(backup, path);
+            beforeCrash = rawRun(path, state);
+            QVERIFY(app.crash());
+        }
         QVERIFY(QFileInfo(path + QStringLiteral("-wal")).size() > 0);
-        if (restoreAfterKill)
+        if (restore == u"after the crash")
             copyOver(backup, path);
-        if (restored)
-            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("LocalDB.open: Pavonet opened the database .*"));
+        const QString mapFile = DatabaseMap::fileFor(path);
+        if (map == u"deleted")
+            QVERIFY(QFile::remove(mapFile));
+        if (map == u"changed by hand") {
+            QFile file(mapFile);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QByteArray bytes = file.readAll();
+            // One bit of each page's hash.
+            for (qsizetype at = 128; at < bytes.size(); at += 8)
+                bytes[at] = char(bytes[at] ^ 1);
+            QVERIFY(file.seek(0) && file.write(bytes) == bytes.size());
+        }
+        const bool restored = restore != u"none";
+        const QString backupState = rawRun(backup, state);
 
-        auto db = std::make_unique<LocalDB>(path);
-        QVERIFY2(!db->openError(), qPrintable(db->openError().value_or(QString())));
-        QCOMPARE(db->openNotice().has_value(), restored);
-        QCOMPARE(setAsideFiles(path).size(), restored ? 2 : 0);
-        QCOMPARE(db->scalar(QStringLiteral("SELECT count(*) FROM t;")), QString::number(restored ? 200 : 800));
-        QVERIFY(db->run(insert.arg(100)));
-        db.reset();
+        const LogProof proof = LogProof::examine(path);
+        LocalDB db(path);
+        QVERIFY2(!db.openError(), qPrintable(db.openError().value_or(QString())));
         QCOMPARE(rawRun(path, QStringLiteral("PRAGMA integrity_check;")), QStringLiteral("ok"));
-        QCOMPARE(rawRun(path, QStringLiteral("SELECT count(*) FROM t;")), QString::number(restored ? 300 : 900));
+        const QString opened = db.scalar(state).value_or(QString());
+        if (restored) {
+            QCOMPARE(proof.outcome, LogProof::Outcome::NotShown);
+            QVERIFY(opened == backupState);
+            QVERIFY(db.openNotice());
+            QCOMPARE(setAsideFiles(path).size(), 2);
+        } else if (map == u"kept") {
+            QCOMPARE(proof.outcome, LogProof::Outcome::Shown);
+            // The file was not read whole to tell: its time and size were as the map noted them.
+            QVERIFY(!proof.readWhole);
+            QCOMPARE(opened, beforeCrash);
+            QVERIFY(!db.openNotice());
+        } else {
+            // Without its map the file cannot be shown to be the log's: it opens as it is, never mixed.
+            QVERIFY(opened == beforeCrash || opened == backupState || db.openNotice());
+            QVERIFY(opened != beforeCrash || proof.outcome == LogProof::Outcome::Shown);
+        }
+        QVERIFY(db.run(QStringLiteral("UPDATE t SET v = 7000 WHERE id = 7;")));
     }
 
-    // A log that belongs to the file (the program that wrote it was killed, nothing was replaced) is read at the next
-    // start as ever.
-    void aStartKeepsTheFilesOwnLog()
+    // The file the crash left, touched or copied out and back with the same bytes before the start: its time says it
+    // changed, its pages that it did not; the log is read in. (Shown by reading the file whole.)
+    void aStartReadsTheLogIntoTheSameBytesPutBack_data()
     {
+        QTest::addColumn<QString>("act");
+        QTest::newRow("touch") << QStringLiteral("touch %1");
+        QTest::newRow("same bytes copied back") << QStringLiteral("cp -p %1 %1.copy && cp %1.copy %1");
+        QTest::newRow("same bytes moved back") << QStringLiteral("cp -p %1 %1.copy && mv %1.copy %1");
+    }
+    void aStartReadsTheLogIntoTheSameBytesPutBack()
+    {
+        QFETCH(QString, act);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("qorvlocal.db"));
-        QProcess holder;
-        holdUntilKilled(holder, path,
-                        QStringLiteral("CREATE TABLE t(x); PRAGMA wal_checkpoint; INSERT INTO t VALUES('kept');"));
-        holder.kill();
-        QVERIFY(holder.waitForFinished(TestWait::timeoutMs));
-
+        {
+            AppProcess app(path);
+            QCOMPARE(app.run(tableOfRows(500)), QStringLiteral("ok"));
+            QCOMPARE(app.run(QStringLiteral("checkpoint")), QStringLiteral("ok"));
+            QCOMPARE(app.run(QStringLiteral("UPDATE t SET pad = 'last' WHERE id = 250;")), QStringLiteral("ok"));
+            QVERIFY(app.crash());
+        }
+        runCommand(act.arg(path));
+        const LogProof proof = LogProof::examine(path);
+        QCOMPARE(proof.outcome, LogProof::Outcome::Shown);
+        QVERIFY(proof.readWhole);
         LocalDB db(path);
         QVERIFY(!db.openNotice());
-        QCOMPARE(db.scalar(QStringLiteral("SELECT x FROM t;")), QStringLiteral("kept"));
-        QVERIFY(setAsideFiles(path).isEmpty());
+        QCOMPARE(db.scalar(QStringLiteral("SELECT pad FROM t WHERE id = 250;")), QStringLiteral("last"));
+    }
+
+    // After a start that read a log in (the index it rebuilt says a checkpoint was under way), another database copied
+    // over the file is still seen: one write, the end of the run, and the copied-in file reads whole.
+    void aStartAfterACrashStillSeesAFileCopiedIn()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("qorvlocal.db"));
+        const QString other = dir.filePath(QStringLiteral("other.db"));
+        {
+            AppProcess app(path);
+            QCOMPARE(app.run(tableOfRows(300)), QStringLiteral("ok"));
+            QVERIFY(app.crash());
+        }
+        constexpr int rows = 30;
+        makeOtherDatabase(other, rows);
+        const QByteArray putInPlace = bytesOf(other);
+        {
+            AppProcess app(path);
+            QCOMPARE(app.run(QStringLiteral("look")), QStringLiteral("ok"));
+            copyOver(other, path);
+            app.run(QStringLiteral("UPDATE t SET pad = 'after' WHERE id = 1;"));
+            QVERIFY(app.quit());
+        }
+        QCOMPARE(bytesOf(path), putInPlace);
+        verifyReadsAsOther(path, rows);
     }
 
     // What users and their tools do to a file without replacing it: set its time, back it up, copy the same bytes
-    // back with their time, read it. None stops saving or sets work aside, on a fresh file whose schema is still in the
-    // log too; everything written before and after is in the file at the next start.
+    // back in place or put them by a rename (as sync tools do). None stops saving or sets work aside, on a fresh file
+    // whose schema is still in the log too; writes wait only while the change is told, and everything written before
+    // and after is in the file at the next start.
     void ordinaryActsOnTheFileAreNoReplacement_data()
     {
         QTest::addColumn<QString>("act");
@@ -523,6 +651,7 @@ private slots:
         QTest::newRow("copied out") << QStringLiteral("cp %1 %1.bak");
         QTest::newRow("same bytes copied back with their time")
             << QStringLiteral("cp -p %1 %1.bak && touch -d 2001-01-01 %1.bak && cp -p %1.bak %1");
+        QTest::newRow("same bytes put in place by a rename") << QStringLiteral("cp -p %1 %1.tmp && mv %1.tmp %1");
     }
     void ordinaryActsOnTheFileAreNoReplacement()
     {
@@ -533,15 +662,20 @@ private slots:
         QVERIFY(db->run(QStringLiteral("CREATE TABLE captures(x TEXT);")));
         QVERIFY(db->run(QStringLiteral("INSERT INTO captures VALUES('first');")));
         QVERIFY(!db->fileGone());
-        runCommand(QStringLiteral("sh"), { QStringLiteral("-c"), act.arg(path) });
-        QVERIFY(!db->fileGone());
+        runCommand(act.arg(path));
+        QCOMPARE(settle(*db), ours);
         QVERIFY(db->run(QStringLiteral("INSERT INTO captures VALUES('second');")));
         // After a checkpoint the file's own bytes moved; the act again, then more writes.
         QVERIFY(db->checkpoint());
-        runCommand(QStringLiteral("sh"), { QStringLiteral("-c"), act.arg(path) });
-        QVERIFY(!db->fileGone());
+        runCommand(act.arg(path));
+        QCOMPARE(settle(*db), ours);
         QVERIFY(db->run(QStringLiteral("INSERT INTO captures VALUES('third');")));
         QVERIFY(setAsideFiles(path).isEmpty());
+        // A worker of this process reads what was written, from the file the connections hold.
+        {
+            LocalDB worker(path, LocalDB::Schema::Skip, LocalDB::Threads::One, LocalDB::Missing::Fail);
+            QCOMPARE(worker.scalar(QStringLiteral("SELECT count(*) FROM captures;")), QStringLiteral("3"));
+        }
         db.reset();
         LocalDB reopened(path);
         QVERIFY(!reopened.openNotice());
@@ -549,16 +683,37 @@ private slots:
                  QStringLiteral("first,second,third"));
     }
 
-    // Another program commits and checkpoints as fast as it can (no syncs, pages allocated and freed, the log started
-    // again) while this process looks at the file and writes between: a look that meets a checkpoint copying, or an
-    // index that moves while it reads, decides nothing, and no look takes the file for another.
-    void looksBesideAnotherProgramsCheckpointsNeverTakeTheFileForAnother_data()
+    // A write while a change of the file is being told fails as busy, in words that say why, and goes through once
+    // it was told.
+    void aWriteWaitsWhileAChangeIsTold()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("qorvlocal.db"));
+        LocalDB db(path, LocalDB::Schema::Skip);
+        QVERIFY(db.run(QStringLiteral("CREATE TABLE t(x);")));
+        runCommand(QStringLiteral("touch -d '+1 hour' %1").arg(path));
+        QVERIFY(!db.fileGone());
+        const Result<void> pressed = db.press(QStringLiteral("Saving the note"), [&db]() -> Result<void> {
+            if (!db.run(QStringLiteral("INSERT INTO t VALUES(1);")))
+                return db.failure(QStringLiteral("Saving the note"));
+            return {};
+        });
+        QVERIFY(!pressed.ok());
+        QVERIFY2(pressed.error().contains(u"was changed by another program"), qPrintable(pressed.error()));
+        QCOMPARE(settle(db), ours);
+        QVERIFY(db.run(QStringLiteral("INSERT INTO t VALUES(1);")));
+    }
+
+    // Another program commits as fast as it can (no syncs, pages allocated and freed) and asks for checkpoints of
+    // every kind while this process looks at the file and writes between: the file is never taken for another, and
+    // this process copies the others' frames into it.
+    void looksBesideAnotherProgramsWritesNeverTakeTheFileForAnother_data()
     {
         QTest::addColumn<QString>("checkpoint");
         QTest::newRow("checkpoints") << QStringLiteral("PASSIVE");
-        QTest::newRow("the log started again each time") << QStringLiteral("TRUNCATE");
+        QTest::newRow("checkpoints that start the log again") << QStringLiteral("TRUNCATE");
     }
-    void looksBesideAnotherProgramsCheckpointsNeverTakeTheFileForAnother()
+    void looksBesideAnotherProgramsWritesNeverTakeTheFileForAnother()
     {
         QFETCH(QString, checkpoint);
         QTemporaryDir dir;
@@ -570,21 +725,23 @@ private slots:
                                         "randomblob(abs(random()) % 9000)); PRAGMA wal_checkpoint(%1);")
                              .arg(checkpoint));
         QVERIFY(other.ready());
-        constexpr long checkpoints = 5000;
-        while (other.rounds() < checkpoints && other.running()) {
-            for (int look = 0; look < 500; ++look)
+        constexpr long rounds = 3000;
+        while (other.rounds() < rounds && other.running()) {
+            for (int look = 0; look < 200; ++look)
                 QVERIFY(!db.fileGone());
-            QVERIFY(db.run(QStringLiteral("INSERT INTO mine VALUES(randomblob(100));")));
+            QVERIFY2(db.run(QStringLiteral("INSERT INTO mine VALUES(randomblob(100));")), qPrintable(db.lastError()));
             // The other program's progress lines arrive through this process's event loop.
             other.process().waitForReadyRead(0);
         }
         QVERIFY(other.running());
+        QCOMPARE(settle(db), ours);
+        QVERIFY(db.checkpoint());
         QVERIFY(setAsideFiles(path).isEmpty());
         QCOMPARE(rawRun(path, QStringLiteral("PRAGMA integrity_check;")), QStringLiteral("ok"));
     }
 
     // Another copy of the file, one write apart, copied over it with the size and time the file had: the stat tells
-    // nothing, the page the last checkpoint wrote does.
+    // nothing but its change time, the pages tell the rest.
     void aCopyWithTheFilesTimeAndSizeIsSeen()
     {
         QTemporaryDir dir;
@@ -600,104 +757,26 @@ private slots:
                  QStringLiteral("0"));
         QVERIFY(db->run(QStringLiteral("UPDATE t SET pad = 'mine!!' WHERE id = 250;")));
         QVERIFY(db->checkpoint());
-        // A time ahead of the clock keeps the file's time within the tick of a look, whatever the machine's pace.
-        runCommand(QStringLiteral("touch"), { QStringLiteral("-d"), QStringLiteral("+1 hour"), path });
-        QVERIFY(!db->fileGone());
         QCOMPARE(QFileInfo(other).size(), QFileInfo(path).size());
-        runCommand(QStringLiteral("sh"),
-                   { QStringLiteral("-c"),
-                     QStringLiteral("touch -r %2 %1.time && cp %1 %2 && touch -r %1.time %2").arg(other, path) });
-        QVERIFY(db->fileGone());
+        runCommand(QStringLiteral("touch -r %2 %1.time && cp %1 %2 && touch -r %1.time %2").arg(other, path));
+        QCOMPARE(settle(*db), gone);
         db.reset();
         QCOMPARE(rawRun(path, QStringLiteral("SELECT pad FROM t WHERE id = 250;")), QStringLiteral("theirs"));
         QCOMPARE(rawRun(path, QStringLiteral("PRAGMA integrity_check;")), QStringLiteral("ok"));
     }
 
-    // A backup taken before in-place updates shares its first page with the file. Put back after a crash, beside the
-    // log of a round that wrote a page of the same table, it would come back damaged (an index that misses a row) and
-    // show a change made after it. With the round noted, without notes, or with notes changed by hand: the log is read
-    // only into the file it was written for, and a file that cannot be shown to be that one is checked through it.
-    void aBackupWithTheSameFirstPagePutBackAfterACrash_data()
-    {
-        QTest::addColumn<bool>("looks");
-        QTest::addColumn<QString>("notes");
-        QTest::addColumn<bool>("restored");
-        for (const bool restored : { true, false }) {
-            const char* what = restored ? "backup put back" : "the file the crash left";
-            QTest::addRow("%s, every round seen", what) << true << QStringLiteral("kept") << restored;
-            QTest::addRow("%s, rounds unseen", what) << false << QStringLiteral("kept") << restored;
-            QTest::addRow("%s, notes deleted", what) << true << QStringLiteral("deleted") << restored;
-            QTest::addRow("%s, notes changed by hand", what) << true << QStringLiteral("changed") << restored;
-        }
-    }
-    void aBackupWithTheSameFirstPagePutBackAfterACrash()
-    {
-        QFETCH(bool, looks);
-        QFETCH(QString, notes);
-        QFETCH(bool, restored);
-        QTemporaryDir dir;
-        const QString path = dir.filePath(QStringLiteral("qorvlocal.db"));
-        const QString backup = dir.filePath(QStringLiteral("db.bak"));
-        const QString noted = path + QStringLiteral("-walbase");
-        {
-            AppProcess app(path);
-            const auto look = [&] {
-                if (looks)
-                    QCOMPARE(app.run(QStringLiteral("look")), QStringLiteral("ok"));
-            };
-            QCOMPARE(app.run(QStringLiteral("look")), QStringLiteral("ok"));
-            QCOMPARE(rawRun(path, tableOfRows(2000) + QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE);")),
-                     QStringLiteral("0"));
-            look();
-            copyOver(path, backup);
-            QCOMPARE(rawRun(path, QStringLiteral("UPDATE t SET v = -5 WHERE id = 5; SELECT 'ok';")),
-                     QStringLiteral("ok"));
-            look();
-            QCOMPARE(rawRun(path, QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE);")), QStringLiteral("0"));
-            look();
-            QCOMPARE(app.run(QStringLiteral("UPDATE t SET pad = 'later' WHERE id = 6;")), QStringLiteral("ok"));
-            QVERIFY(app.crash());
-        }
-        QVERIFY(QFileInfo(path + QStringLiteral("-wal")).size() > 0);
-        if (restored)
-            copyOver(backup, path);
-        if (notes == u"deleted")
-            QVERIFY(QFile::remove(noted));
-        if (notes == u"changed") {
-            QFile file(noted);
-            QVERIFY(file.open(QIODevice::ReadWrite));
-            QByteArray text = file.readAll();
-            QVERIFY(text.contains(':'));
-            // One digit of every page's hash.
-            for (qsizetype at = 1; at < text.size(); ++at) {
-                if (text[at - 1] == ':')
-                    text[at] = text[at] == 'a' ? 'b' : 'a';
-            }
-            QVERIFY(file.seek(0) && file.write(text) == text.size());
-        }
-
-        const LogCapture log;
-        auto db = std::make_unique<LocalDB>(path);
-        QVERIFY2(!db->openError(), qPrintable(db->openError().value_or(QString())));
-        QCOMPARE(db->openNotice().has_value(), restored);
-        QCOMPARE(setAsideFiles(path).size(), restored ? 2 : 0);
-        // The file the crash left, its round noted and seen to the end: shown by its pages, not checked whole.
-        QCOMPARE(log.all().contains(QStringLiteral("LocalDB.open: checking")), restored || !looks || notes != u"kept");
-        QCOMPARE(db->scalar(QStringLiteral("SELECT v || ',' || pad FROM t WHERE id IN (5, 6) ORDER BY id;")),
-                 restored ? QStringLiteral("5,") + rawRun(backup, QStringLiteral("SELECT pad FROM t WHERE id = 5;"))
-                          : QStringLiteral("-5,") + rawRun(backup, QStringLiteral("SELECT pad FROM t WHERE id = 5;")));
-        QCOMPARE(db->scalar(QStringLiteral("SELECT pad FROM t WHERE id = 6;")),
-                 restored ? rawRun(backup, QStringLiteral("SELECT pad FROM t WHERE id = 6;"))
-                          : QStringLiteral("later"));
-        QVERIFY(db->run(QStringLiteral("UPDATE t SET v = 7000 WHERE id = 7;")));
-        db.reset();
-        QCOMPARE(rawRun(path, QStringLiteral("PRAGMA integrity_check;")), QStringLiteral("ok"));
-    }
-
     // A file moved away while the application runs is the same file: every commit goes into it before the log is set
-    // aside, and put back it holds them all.
+    // aside, also while another program holds a snapshot of it (then once that program lets go), and put back it
+    // holds them all.
+    void aFileMovedAwayHoldsEveryCommitWhenPutBack_data()
+    {
+        QTest::addColumn<bool>("reader");
+        QTest::newRow("nothing else reads it") << false;
+        QTest::newRow("another program holds a snapshot") << true;
+    }
     void aFileMovedAwayHoldsEveryCommitWhenPutBack()
     {
+        QFETCH(bool, reader);
         QTemporaryDir dir;
         QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("elsewhere")));
         const QString path = dir.filePath(QStringLiteral("qorvlocal.db"));
@@ -705,27 +784,102 @@ private slots:
         auto db = std::make_unique<LocalDB>(path);
         QVERIFY(db->run(QStringLiteral("CREATE TABLE captures(x TEXT);")));
         QVERIFY(db->checkpoint());
+        QVERIFY(db->run(QStringLiteral("INSERT INTO captures VALUES('before the reader');")));
+        QProcess holder;
+        if (reader)
+            holdUntilKilled(holder, path, QStringLiteral("BEGIN; SELECT count(*) FROM captures;"));
         for (int i = 0; i < 20; ++i)
             QVERIFY(db->run(QStringLiteral("INSERT INTO captures VALUES('capture %1');").arg(i)));
         QVERIFY(!db->fileGone());
-        runCommand(QStringLiteral("mv"), { path, moved });
+        runCommand(QStringLiteral("mv %1 %2").arg(path, moved));
 
-        QVERIFY(db->fileGone());
-        QCOMPARE(db->movedTo(), std::optional<QString>(moved));
+        QTRY_VERIFY(db->fileGone());
+        QCOMPARE(db->fileGoneHow(), std::optional<LocalDB::Gone>(LocalDB::Gone::Moved));
         QCOMPARE(db->fileGoneMessage(),
                  QStringLiteral("the database file %1 was moved to %2 while Pavonet was running").arg(path, moved));
-        QCOMPARE(rawRun(moved, QStringLiteral("SELECT count(*) FROM captures;")), QStringLiteral("20"));
+        if (reader) {
+            // Not all of the log can go in while the snapshot is held: it stays beside the old place meanwhile.
+            QVERIFY(!db->fileSettled());
+            QVERIFY(!db->movedTo());
+            QVERIFY(setAsideFiles(path).isEmpty());
+            holder.kill();
+            QVERIFY(holder.waitForFinished(TestWait::timeoutMs));
+        }
+        QTRY_COMPARE(db->movedTo(), std::optional<QString>(moved));
+        QCOMPARE(rawRun(moved, QStringLiteral("SELECT count(*) FROM captures;")), QStringLiteral("21"));
         db.reset();
-        runCommand(QStringLiteral("mv"), { moved, path });
+        runCommand(QStringLiteral("mv %1 %2").arg(moved, path));
         LocalDB reopened(path);
         QVERIFY(!reopened.openNotice());
-        QCOMPARE(reopened.scalar(QStringLiteral("SELECT count(*) FROM captures;")), QStringLiteral("20"));
+        QCOMPARE(reopened.scalar(QStringLiteral("SELECT count(*) FROM captures;")), QStringLiteral("21"));
         QCOMPARE(rawRun(path, QStringLiteral("PRAGMA integrity_check;")), QStringLiteral("ok"));
     }
 
-    // A program this process started that shares the file (the MCP worker) writes and checkpoints on its own, and
-    // closing would copy its log into the file: found replaced, the file is left alone by it too, stopped before the
-    // log is set aside; the copied-in file reads whole.
+    // A log set aside when the file was found replaced is looked at again at the next start: the file it was written
+    // for put back, it is read in with every commit made before the change.
+    void aLogSetAsideIsReadInWhenItsFileComesBack()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("qorvlocal.db"));
+        const QString saved = dir.filePath(QStringLiteral("saved.db"));
+        const QString other = dir.filePath(QStringLiteral("other.db"));
+        auto db = std::make_unique<LocalDB>(path, LocalDB::Schema::Skip);
+        QVERIFY(db->exec(tableOfRows(400)));
+        QVERIFY(db->checkpoint());
+        db->setAutoCheckpoint(false);
+        QVERIFY(db->run(QStringLiteral("UPDATE t SET pad = 'committed' WHERE id = 200;")));
+        // The user's copy of the file as it is, and another database put in its place.
+        copyOver(path, saved);
+        makeOtherDatabase(other, 10);
+        copyOver(other, path);
+        QCOMPARE(settle(*db), gone);
+        db.reset();
+        copyOver(saved, path);
+
+        LocalDB reopened(path, LocalDB::Schema::Skip);
+        QVERIFY(reopened.openNotice());
+        QVERIFY2(reopened.openNotice()->contains(u"the changes it had kept"), qPrintable(*reopened.openNotice()));
+        QCOMPARE(reopened.scalar(QStringLiteral("SELECT pad FROM t WHERE id = 200;")), QStringLiteral("committed"));
+        QCOMPARE(rawRun(path, QStringLiteral("PRAGMA integrity_check;")), QStringLiteral("ok"));
+    }
+
+    // Transactions committed after the file changed under the application, before it could tell whether another
+    // file had come in, may have been made from that file's pages: a later start reads the log in only up to the
+    // change, and keeps the rest.
+    void aStartLeavesOutWhatWasCommittedAfterTheFileChanged()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("qorvlocal.db"));
+        const QString saved = dir.filePath(QStringLiteral("saved.db"));
+        const QString other = dir.filePath(QStringLiteral("other.db"));
+        makeOtherDatabase(other, 10);
+        {
+            AppProcess app(path);
+            QCOMPARE(app.run(tableOfRows(400)), QStringLiteral("ok"));
+            QCOMPARE(app.run(QStringLiteral("checkpoint")), QStringLiteral("ok"));
+            QCOMPARE(app.run(QStringLiteral("UPDATE t SET pad = 'before' WHERE id = 100;")), QStringLiteral("ok"));
+            copyOver(path, saved);
+            copyOver(other, path);
+            // The application sees the change; another program commits on what it reads now.
+            QCOMPARE(app.run(QStringLiteral("look")), QStringLiteral("ok"));
+            rawRun(path, QStringLiteral("CREATE TABLE IF NOT EXISTS later(x); INSERT INTO later VALUES(1);"));
+            QVERIFY(app.crash());
+        }
+        copyOver(saved, path);
+        LocalDB db(path, LocalDB::Schema::Skip);
+        // Told either at this start, or already by the application before the crash, which set the log aside.
+        QVERIFY(db.openNotice());
+        QVERIFY2(db.openNotice()->contains(u"were left out") || db.openNotice()->contains(u"the changes it had kept"),
+                 qPrintable(*db.openNotice()));
+        QCOMPARE(db.scalar(QStringLiteral("SELECT pad FROM t WHERE id = 100;")), QStringLiteral("before"));
+        QVERIFY(!db.tableExists(QStringLiteral("later")));
+        QCOMPARE(rawRun(path, QStringLiteral("PRAGMA integrity_check;")), QStringLiteral("ok"));
+    }
+
+    // The programs this process started to use the database (the engines, the MCP worker) write and checkpoint on
+    // their own, and closing would copy their log into the file: found replaced, it is left alone by them too, stopped
+    // before the log is set aside. A program the user runs (a copy run in a terminal of the application's) holds the
+    // file too and keeps running, as does a program of ours that uses another database.
     void aReplacedFileIsLeftAloneByTheProgramsThisProcessStarted()
     {
         QTemporaryDir dir;
@@ -735,22 +889,28 @@ private slots:
         QVERIFY(db->run(QStringLiteral("CREATE TABLE worker(x BLOB);")));
         QProcess worker;
         holdUntilKilled(worker, path, QStringLiteral("INSERT INTO worker VALUES(randomblob(50000));"));
-        // Another program of this process's that holds another database in the same folder is none of it.
+        ChildProcess::registerDatabaseClient(worker, path);
+        QProcess users;
+        holdUntilKilled(users, path, QStringLiteral("SELECT count(*) FROM worker;"));
         QProcess bystander;
         holdUntilKilled(bystander, dir.filePath(QStringLiteral("notes.db")), QStringLiteral("CREATE TABLE n(x);"));
+        ChildProcess::registerDatabaseClient(bystander, dir.filePath(QStringLiteral("notes.db")));
         constexpr int rows = 30;
         makeOtherDatabase(other, rows);
         copyOver(other, path);
 
-        QVERIFY(db->fileGone());
-        // Killed: it holds the file open and would otherwise wait for its end for ever.
-        QVERIFY(worker.waitForFinished(TestWait::timeoutMs));
+        QCOMPARE(settle(*db), gone);
+        // Killed: it holds the file open and would otherwise wait for its end for ever. (Reaped already, maybe, while
+        // this process waited for the decision.)
+        QTRY_COMPARE(worker.state(), QProcess::NotRunning);
         QCOMPARE(worker.exitStatus(), QProcess::CrashExit);
-        // Its end would show at once: the processes killed were waited for.
-        QVERIFY(!bystander.waitForFinished(0));
-        QCOMPARE(bystander.state(), QProcess::Running);
-        bystander.kill();
-        QVERIFY(bystander.waitForFinished(TestWait::timeoutMs));
+        // Their end would show at once: the processes killed were waited for.
+        for (QProcess* alive : { &users, &bystander }) {
+            QVERIFY(!alive->waitForFinished(0));
+            QCOMPARE(alive->state(), QProcess::Running);
+            alive->kill();
+            QVERIFY(alive->waitForFinished(TestWait::timeoutMs));
+        }
         QCOMPARE(setAsideFiles(path).size(), 2);
         db.reset();
         verifyReadsAsOther(path, rows);

@@ -4,6 +4,7 @@
 #include "EngineFixture.h"
 #include "TestRegistry.h"
 #include "engines/AccountStore.h"
+#include "platform/ChildProcess.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -13,6 +14,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <unistd.h>
 
 namespace {
 using namespace Qt::StringLiterals;
@@ -275,12 +278,40 @@ private slots:
         QTRY_COMPARE(f.launchCount(), 1);
         for (const QString& suffix : { QString(), QStringLiteral("-wal"), QStringLiteral("-shm") })
             QFile::remove(f.database.path() + suffix);
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("LocalDB: .* was deleted, moved or replaced.*"));
-        QVERIFY(f.database.db().fileGone());
+        QTRY_VERIFY(f.database.db().fileGone());
         f.manager.markRead(account, QStringLiteral("c"));
         QTRY_COMPARE(statusText(f, account), QStringLiteral("stopped"));
         QCOMPARE(f.scheduler.pendingCount(), 0);
         QCOMPARE(f.launchCount(), 1);
+    }
+
+    // Stopping the database's clients (its file went away) kills a running engine with its process group, where the
+    // tools it runs live; after it no engine starts again, not even a restart that was waiting for its delay.
+    void noEngineStartsOnceTheDatabasesClientsWereStopped()
+    {
+        EngineFixture f;
+        f.fake.setScenario(crashAfterStart);
+        const Account restarting = EngineFixture::account(QStringLiteral("restarting"));
+        f.manager.start(restarting);
+        QTRY_COMPARE(f.scheduler.pendingDelays(), QList<qint64> { 2000 });
+        f.fake.setScenario(QStringLiteral("write booting\\n\n"));
+        const Account running = EngineFixture::account(QStringLiteral("running"));
+        f.manager.start(running);
+        QTRY_COMPARE(f.launchCount(), 2);
+        const qint64 pid = recordPid(f.fake.launches().constLast());
+        QCOMPARE(qint64(::getpgid(pid_t(pid))), pid);
+
+        QCOMPARE(ChildProcess::stopDatabaseClients(f.database.db().path()), QList<qint64> { pid });
+        QTRY_COMPARE(statusText(f, running), QStringLiteral("stopped"));
+        f.scheduler.advance(2000);
+        f.manager.start(running);
+
+        for (const Account& account : { restarting, running }) {
+            QCOMPARE(statusText(f, account), QStringLiteral("error"));
+            QCOMPARE(f.manager.runtime(account.id).lastLog, EngineManager::databaseGoneText());
+        }
+        QCOMPARE(f.scheduler.pendingCount(), 0);
+        QCOMPARE(f.launchCount(), 2);
     }
 
     void runtimeThatCannotStartIsAnErrorInItsOwnWords_data()

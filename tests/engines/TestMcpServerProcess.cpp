@@ -2,6 +2,7 @@
 
 #include "TestRegistry.h"
 #include "doubles/ManualScheduler.h"
+#include "platform/ChildProcess.h"
 #include "platform/ProcProcessTable.h"
 
 #include <QDir>
@@ -20,6 +21,7 @@
 #include <QtTest>
 
 #include <csignal>
+#include <unistd.h>
 
 namespace TestMcpServerProcessFile {
 namespace {
@@ -104,6 +106,8 @@ private:
     const ProcProcessTable m_processes;
     std::unique_ptr<QTemporaryDir> m_engineDir;
     QString m_recordPath;
+    // A database of each test's own: once its clients are stopped, it stays closed for the rest of the run.
+    QString m_database;
     int m_port = 0;
 
 private slots:
@@ -115,6 +119,7 @@ private slots:
         QFile script(m_engineDir->filePath(QStringLiteral("src/qorv-mcp.ts")));
         QVERIFY(script.open(QIODevice::WriteOnly));
         m_recordPath = m_engineDir->filePath(QStringLiteral("launches.jsonl"));
+        m_database = m_engineDir->filePath(QStringLiteral("qorvlocal.db"));
         qputenv("FAKE_MCP_RECORD", QFile::encodeName(m_recordPath));
         m_port = unusedPort();
         capturedLines.clear();
@@ -152,7 +157,7 @@ private slots:
         QCOMPARE(McpServerProcess::configuredPort(), port);
         ManualScheduler scheduler;
         // A server not started yet already shows the port it will start on.
-        QCOMPARE(McpServerProcess(QString(), QString(), nullptr, scheduler).mcpPort(), port);
+        QCOMPARE(McpServerProcess(QString(), QString(), QString(), nullptr, scheduler).mcpPort(), port);
     }
 
     void launchesOneServerWithTheScriptCommandLine_data()
@@ -173,8 +178,8 @@ private slots:
         qputenv("PAVONET_TEST_INHERITED", "kept");
         const QString inheritedPath = qEnvironmentVariable("PATH");
         ManualScheduler scheduler;
-        McpServerProcess mcp(throughEnv ? QStringLiteral("/usr/bin/env") : fakeMcp, m_engineDir->path(), &m_processes,
-                             scheduler);
+        McpServerProcess mcp(throughEnv ? QStringLiteral("/usr/bin/env") : fakeMcp, m_engineDir->path(), m_database,
+                             &m_processes, scheduler);
 
         mcp.startUnifiedMCP(m_port);
         mcp.startUnifiedMCP(m_port);
@@ -203,7 +208,7 @@ private slots:
     void restartDelaysGrowWithoutLimitAndStartOverAfterStableUptime()
     {
         ManualScheduler scheduler;
-        McpServerProcess mcp(fakeMcp, m_engineDir->path(), &m_processes, scheduler);
+        McpServerProcess mcp(fakeMcp, m_engineDir->path(), m_database, &m_processes, scheduler);
         qputenv("FAKE_MCP_EXIT_AFTER_MS", "0");
 
         mcp.startUnifiedMCP(m_port);
@@ -230,7 +235,7 @@ private slots:
     void stopEndsTheServerAndNoRestartFollows()
     {
         ManualScheduler scheduler;
-        McpServerProcess mcp(fakeMcp, m_engineDir->path(), &m_processes, scheduler);
+        McpServerProcess mcp(fakeMcp, m_engineDir->path(), m_database, &m_processes, scheduler);
         mcp.startUnifiedMCP(m_port);
         QTRY_VERIFY(mcp.mcpRunning());
         QTRY_COMPARE(launches().size(), 1);
@@ -246,7 +251,7 @@ private slots:
     void stopDuringTheRestartWaitCancelsTheRestart()
     {
         ManualScheduler scheduler;
-        McpServerProcess mcp(fakeMcp, m_engineDir->path(), &m_processes, scheduler);
+        McpServerProcess mcp(fakeMcp, m_engineDir->path(), m_database, &m_processes, scheduler);
         qputenv("FAKE_MCP_EXIT_AFTER_MS", "0");
         mcp.startUnifiedMCP(m_port);
         QTRY_COMPARE(scheduler.pendingDelays(), QList<qint64> { 2000 });
@@ -260,10 +265,52 @@ private slots:
         QCOMPARE(launches().size(), 1);
     }
 
+    // Once the database file is gone its clients are stopped; a server started after that would open whatever is at
+    // the path now, also through a restart that was waiting for its delay.
+    void noServerStartsOnceTheDatabasesClientsWereStopped_data()
+    {
+        QTest::addColumn<bool>("running");
+        QTest::newRow("running server") << true;
+        QTest::newRow("restart waiting for its delay") << false;
+    }
+
+    void noServerStartsOnceTheDatabasesClientsWereStopped()
+    {
+        QFETCH(bool, running);
+        ManualScheduler scheduler;
+        McpServerProcess mcp(fakeMcp, m_engineDir->path(), m_database, &m_processes, scheduler);
+        if (!running)
+            qputenv("FAKE_MCP_EXIT_AFTER_MS", "0");
+        mcp.startUnifiedMCP(m_port);
+        if (running) {
+            QTRY_VERIFY(mcp.mcpRunning());
+            QTRY_COMPARE(launches().size(), 1);
+            const qint64 pid = lastLaunchPid();
+            // Its own group, which the stop kills with it: the tools it runs end too.
+            QCOMPARE(qint64(::getpgid(pid_t(pid))), pid);
+            QCOMPARE(ChildProcess::stopDatabaseClients(m_database), QList<qint64> { pid });
+            QTRY_VERIFY(!mcp.mcpRunning());
+            QCOMPARE(mcp.mcpError(), QStringLiteral("The MCP server was stopped: the database file is gone."));
+        } else {
+            QTRY_COMPARE(scheduler.pendingDelays(), QList<qint64> { 2000 });
+            QCOMPARE(ChildProcess::stopDatabaseClients(m_database), QList<qint64>());
+            scheduler.advance(60'000);
+            QCOMPARE(mcp.mcpError(), QStringLiteral("The MCP server could not start: the database file is gone."));
+        }
+        QCOMPARE(scheduler.pendingCount(), 0);
+        QVERIFY(!mcp.mcpRunning());
+        QVERIFY(!mcp.mcpStarting());
+
+        mcp.startUnifiedMCP(m_port);
+        QVERIFY(!mcp.mcpStarting());
+        QCOMPARE(scheduler.pendingCount(), 0);
+        QCOMPARE(launches().size(), 1);
+    }
+
     void lateEndOfAStoppedServerLeavesItsSuccessorAlone()
     {
         ManualScheduler scheduler;
-        McpServerProcess mcp(fakeMcp, m_engineDir->path(), &m_processes, scheduler);
+        McpServerProcess mcp(fakeMcp, m_engineDir->path(), m_database, &m_processes, scheduler);
         // The first server lets go of the port at once on SIGTERM but ends only a second later.
         qputenv("FAKE_MCP_LINGER_MS", "1000");
         mcp.startUnifiedMCP(m_port);
@@ -317,7 +364,7 @@ private slots:
         QCOMPARE(holder.readLine(), QByteArray("listening\n"));
 
         ManualScheduler scheduler;
-        McpServerProcess mcp(fakeMcp, m_engineDir->path(), &m_processes, scheduler);
+        McpServerProcess mcp(fakeMcp, m_engineDir->path(), m_database, &m_processes, scheduler);
         mcp.startUnifiedMCP(m_port);
 
         if (ours) {

@@ -154,10 +154,10 @@ private slots:
         capture.attach(&deleted.db());
         for (const QString& suffix : { QString(), u"-wal"_s, u"-shm"_s })
             QFile::remove(deleted.path() + suffix);
+        QTRY_VERIFY(deleted.db().fileGone());
         const Result<void> lost = capture.save(u"Call the bank"_s, u"task"_s);
         QVERIFY(!lost.ok());
-        QVERIFY2(lost.error().contains(u"was deleted or replaced while Pavonet was running"_s),
-                 qPrintable(lost.error()));
+        QVERIFY2(lost.error().contains(u"was deleted while Pavonet was running"_s), qPrintable(lost.error()));
         QVERIFY(capture.isOpen());
     }
 

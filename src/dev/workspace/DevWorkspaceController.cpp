@@ -116,7 +116,8 @@ void DevWorkspaceController::writeStaleContext(bool stale)
     runOnWorker(
         this,
         [path = m_dependencies.dbPath, project = *project] {
-            LocalDB db(path, LocalDB::Schema::Skip);
+            // Never makes an empty database where the file was moved or deleted.
+            LocalDB db(path, LocalDB::Schema::Skip, LocalDB::Threads::One, LocalDB::Missing::Fail);
             writeProjectContext(db, project);
         },
         [this] { m_contextWriteRunning = false; });

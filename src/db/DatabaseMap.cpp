@@ -1,0 +1,188 @@
+#include "db/DatabaseMap.h"
+
+#include "base/PrivateFiles.h"
+
+#include <QDebug>
+#include <QFile>
+#include <QtEndian>
+
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+#include <xxhash.h>
+
+namespace {
+constexpr char magic[8] = { 'P', 'V', 'M', 'A', 'P', 0, 0, 1 };
+constexpr int headerBytes = 128;
+constexpr int headerHashAt = 120;
+constexpr quint32 racyFlag = 1;
+constexpr quint32 pagesKnownFlag = 2;
+constexpr quint32 hasRoundFlag = 4;
+constexpr quint32 wholeFlag = 8;
+constexpr quint32 cutFlag = 16;
+
+template<class T> void put(QByteArray& bytes, int at, T value)
+{
+    qToLittleEndian(value, bytes.data() + at);
+}
+
+template<class T> T get(const QByteArray& bytes, int at)
+{
+    return qFromLittleEndian<T>(bytes.constData() + at);
+}
+
+QByteArray encodeHeader(const DatabaseMap::Header& header, quint32 pages)
+{
+    QByteArray bytes(headerBytes, '\0');
+    std::memcpy(bytes.data(), magic, sizeof magic);
+    put<quint32>(bytes, 8, quint32(header.pageSize));
+    put<quint32>(bytes, 12, pages);
+    put<qint64>(bytes, 16, header.stat.size);
+    put<qint64>(bytes, 24, header.stat.modifiedNs);
+    put<qint64>(bytes, 32, header.stat.changedNs);
+    put<quint64>(bytes, 40, header.stat.device);
+    put<quint64>(bytes, 48, header.stat.inode);
+    const quint32 flags = (header.racy ? racyFlag : 0) | (header.pagesKnown ? pagesKnownFlag : 0)
+        | (header.hasRound ? hasRoundFlag : 0) | (header.whole ? wholeFlag : 0) | (header.cut ? cutFlag : 0);
+    put<quint32>(bytes, 56, flags);
+    put<quint32>(bytes, 60, header.frames);
+    std::memcpy(bytes.data() + 64, header.salts.leftJustified(8, '\0', true).constData(), 8);
+    std::memcpy(bytes.data() + 72, header.frameChecksum.leftJustified(8, '\0', true).constData(), 8);
+    put<quint32>(bytes, 80, header.cutFrames);
+    put<quint64>(bytes, headerHashAt, XXH64(bytes.constData(), headerHashAt, 0));
+    return bytes;
+}
+
+bool writeAll(int fd, const QByteArray& bytes, qint64 at)
+{
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t written = ::pwrite(fd, bytes.constData() + done, size_t(bytes.size() - done), at + done);
+        if (written <= 0)
+            return false;
+        done += written;
+    }
+    return true;
+}
+
+QByteArray entry(quint64 hash)
+{
+    QByteArray bytes(8, '\0');
+    put<quint64>(bytes, 0, hash);
+    return bytes;
+}
+} // namespace
+
+QString DatabaseMap::fileFor(const QString& path)
+{
+    return path + QStringLiteral("-map");
+}
+
+quint64 DatabaseMap::hashPage(const char* bytes, qsizetype size)
+{
+    return XXH3_64bits(bytes, size_t(size));
+}
+
+quint64 DatabaseMap::zeroPageHash(int pageSize)
+{
+    const QByteArray zeros(pageSize, '\0');
+    return hashPage(zeros.constData(), zeros.size());
+}
+
+std::optional<DatabaseMap> DatabaseMap::read(const QString& mapFile)
+{
+    QFile file(mapFile);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray head = file.read(headerBytes);
+    if (head.size() != headerBytes || std::memcmp(head.constData(), magic, sizeof magic) != 0
+        || get<quint64>(head, headerHashAt) != XXH64(head.constData(), headerHashAt, 0))
+        return std::nullopt;
+    DatabaseMap map;
+    map.header.pageSize = int(get<quint32>(head, 8));
+    const quint32 count = get<quint32>(head, 12);
+    map.header.stat.size = get<qint64>(head, 16);
+    map.header.stat.modifiedNs = get<qint64>(head, 24);
+    map.header.stat.changedNs = get<qint64>(head, 32);
+    map.header.stat.device = get<quint64>(head, 40);
+    map.header.stat.inode = get<quint64>(head, 48);
+    const quint32 flags = get<quint32>(head, 56);
+    map.header.racy = flags & racyFlag;
+    map.header.pagesKnown = flags & pagesKnownFlag;
+    map.header.hasRound = flags & hasRoundFlag;
+    map.header.whole = flags & wholeFlag;
+    map.header.cut = flags & cutFlag;
+    map.header.cutFrames = get<quint32>(head, 80);
+    map.header.frames = get<quint32>(head, 60);
+    map.header.salts = head.mid(64, 8);
+    map.header.frameChecksum = head.mid(72, 8);
+    if (map.header.pageSize < 512 || map.header.pageSize > 65536)
+        return std::nullopt;
+    const QByteArray entries = file.read(qint64(count) * 8);
+    if (entries.size() != qint64(count) * 8)
+        return std::nullopt;
+    map.pages.reserve(count);
+    for (quint32 page = 0; page < count; ++page)
+        map.pages << get<quint64>(entries, int(page) * 8);
+    return map;
+}
+
+bool DatabaseMap::save(const QString& mapFile) const
+{
+    QByteArray bytes = encodeHeader(header, quint32(pages.size()));
+    bytes.reserve(headerBytes + pages.size() * 8);
+    for (const quint64 hash : pages)
+        bytes += entry(hash);
+    // Written aside, synced and renamed over, so that a crash leaves the old map or the new one, never half of it.
+    const QString next = mapFile + QStringLiteral(".next");
+    QFile::remove(next);
+    QFile out(next);
+    const bool written = PrivateFiles::createFile(next) && out.open(QIODevice::WriteOnly | QIODevice::Truncate)
+        && out.write(bytes) == bytes.size() && out.flush() && ::fsync(out.handle()) == 0;
+    out.close();
+    if (!written || std::rename(QFile::encodeName(next).constData(), QFile::encodeName(mapFile).constData()) != 0) {
+        qWarning().noquote() << "DatabaseMap.save: could not write" << mapFile << out.errorString();
+        QFile::remove(next);
+        return false;
+    }
+    return true;
+}
+
+bool DatabaseMap::saveChanges(int fd, const QList<quint32>& changed, quint32 pagesBefore, bool sync) const
+{
+    const auto count = quint32(pages.size());
+    for (const quint32 page : changed) {
+        if (page >= 1 && page <= count && !writeAll(fd, entry(pages[page - 1]), headerBytes + qint64(page - 1) * 8))
+            return false;
+    }
+    if (count > pagesBefore) {
+        QByteArray grown;
+        grown.reserve(qsizetype(count - pagesBefore) * 8);
+        for (quint32 page = pagesBefore + 1; page <= count; ++page)
+            grown += entry(pages[page - 1]);
+        if (!writeAll(fd, grown, headerBytes + qint64(pagesBefore) * 8))
+            return false;
+    }
+    if (!writeAll(fd, encodeHeader(header, count), 0))
+        return false;
+    if (count < pagesBefore && ::ftruncate(fd, headerBytes + qint64(count) * 8) != 0)
+        return false;
+    return !sync || ::fdatasync(fd) == 0;
+}
+
+bool DatabaseMap::continuedBy(const DatabaseFiles::CommittedLog& log) const
+{
+    if (log.pageSize != header.pageSize)
+        return false;
+    if (!header.hasRound)
+        return true;
+    if (log.salts == header.salts) {
+        if (header.frames == 0)
+            return log.headerChecksum == header.frameChecksum;
+        return header.frames <= log.frames() && log.checksums[int(header.frames) - 1] == header.frameChecksum;
+    }
+    // A round started after the one the pages hold whole: its first salt one further.
+    return header.whole
+        && qFromBigEndian<quint32>(log.salts.constData()) == qFromBigEndian<quint32>(header.salts.constData()) + 1;
+}

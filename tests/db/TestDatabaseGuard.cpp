@@ -1,0 +1,43 @@
+#include "TestRegistry.h"
+
+#include "TestWait.h"
+#include "doubles/GuardActs.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+// The guard of the database file against seeded sequences of what users, their tools and other programs do to it
+// and of what replaces it (GuardActs), each checked after every step. A short run; bench_database_guard runs them by
+// the thousand. A seed that once broke a check stays here as a row of its own.
+class TestDatabaseGuard final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void generatedSequencesHoldWhatTheGuardMustHold_data()
+    {
+        QTest::addColumn<quint64>("seed");
+        QTest::addColumn<int>("megabytes");
+        for (quint64 seed = 1; seed <= 24; ++seed)
+            QTest::addRow("seed %llu, a small file", static_cast<unsigned long long>(seed)) << seed << 1;
+        for (const quint64 seed : { quint64(101), quint64(102) })
+            QTest::addRow("seed %llu, a file of 24 MB", static_cast<unsigned long long>(seed)) << seed << 24;
+    }
+    void generatedSequencesHoldWhatTheGuardMustHold()
+    {
+        QFETCH(quint64, seed);
+        QFETCH(int, megabytes);
+        QTemporaryDir dir;
+        GuardActs::Options options;
+        options.dbHost = QStringLiteral(PAVONET_DB_HOST);
+        options.walHolder = QStringLiteral(PAVONET_WAL_HOLDER);
+        options.folder = dir.path();
+        options.megabytes = megabytes;
+        const GuardActs::Result result = GuardActs::run(seed, options);
+        QVERIFY2(result.broken.isEmpty(),
+                 qPrintable(result.broken + QStringLiteral("\nacts: ") + result.acts.join(QStringLiteral(", "))));
+    }
+};
+
+PAVONET_TEST_CLASS(TestDatabaseGuard)
+#include "TestDatabaseGuard.moc"
