@@ -10,11 +10,14 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QStandardPaths>
+#include <QThread>
 
 #include <memory>
+#include <sys/stat.h>
 
 namespace {
 std::unique_ptr<LocalDB> s_db;
@@ -133,6 +136,25 @@ void searchBaseline(benchmark::State& state)
             readByPrimaryKey(QStringLiteral("unified_message"), QStringLiteral("id, body, ts"), ids));
 }
 BENCHMARK(searchBaseline)->Unit(benchmark::kMillisecond);
+// What the replaced-file guard costs a commit on the window's thread: the look after it (the file's stat and the log's
+// index), against a bare stat of the file.
+void guardLook(benchmark::State& state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(s_db->fileGone());
+}
+BENCHMARK(guardLook)->Unit(benchmark::kMicrosecond);
+
+void guardLookBaseline(benchmark::State& state)
+{
+    const QByteArray path = QFile::encodeName(s_db->path());
+    struct stat info
+    {
+    };
+    for (auto _ : state)
+        benchmark::DoNotOptimize(::stat(path.constData(), &info));
+}
+BENCHMARK(guardLookBaseline)->Unit(benchmark::kMicrosecond);
 } // namespace
 
 int main(int argc, char** argv)
@@ -146,12 +168,16 @@ int main(int argc, char** argv)
         return 1;
     }
     s_db = std::make_unique<LocalDB>(path);
+    // The guard maps a file it has no map of on a worker first; a look costs its whole only once that is done.
+    while (!s_db->fileSettled())
+        QThread::msleep(10);
     const int status = BenchRatio::runAndPrint(argc, argv,
                                                { { "contactList", "contactListBaseline" },
                                                  { "busyThread", "busyThreadBaseline" },
                                                  { "searchCommonWord", "searchBaseline" },
                                                  { "searchRareWord", "searchBaseline" },
-                                                 { "searchRareWord", "searchRareWordByScan" } });
+                                                 { "searchRareWord", "searchRareWordByScan" },
+                                                 { "guardLook", "guardLookBaseline" } });
     s_db.reset();
     return status;
 }

@@ -20,6 +20,10 @@ private slots:
         QTest::addColumn<int>("megabytes");
         for (quint64 seed = 1; seed <= 24; ++seed)
             QTest::addRow("seed %llu, a small file", static_cast<unsigned long long>(seed)) << seed << 1;
+        // A log set aside with its cut, given back when the same bytes come back (moved away and back after the same
+        // bytes were put in place; a backup put back, then the crashed file copied in again).
+        for (const quint64 seed : { quint64(200009), quint64(202035), quint64(206027) })
+            QTest::addRow("seed %llu, a small file", static_cast<unsigned long long>(seed)) << seed << 1;
         for (const quint64 seed : { quint64(101), quint64(102) })
             QTest::addRow("seed %llu, a file of 24 MB", static_cast<unsigned long long>(seed)) << seed << 24;
     }

@@ -612,6 +612,26 @@ private slots:
         QCOMPARE(db.scalar(QStringLiteral("SELECT pad FROM t WHERE id = 250;")), QStringLiteral("last"));
     }
 
+    // A check that could not run (stopped, the file unreadable) is no verdict on the file: it says so, in other words
+    // than those for another file; run, the same check shows the log to be the file's.
+    void aCheckThatCouldNotRunIsToldApartFromAnotherFile()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("qorvlocal.db"));
+        {
+            AppProcess app(path);
+            QCOMPARE(app.run(tableOfRows(300)), QStringLiteral("ok"));
+            QCOMPARE(app.run(QStringLiteral("checkpoint")), QStringLiteral("ok"));
+            QCOMPARE(app.run(QStringLiteral("UPDATE t SET pad = 'last' WHERE id = 3;")), QStringLiteral("ok"));
+            QVERIFY(app.crash());
+        }
+        runCommand(QStringLiteral("touch %1").arg(path));
+        const LogProof stopped = LogProof::examine(path, [](qint64, qint64) { return false; });
+        QCOMPARE(stopped.outcome, LogProof::Outcome::NotChecked);
+        QCOMPARE(stopped.reason, QStringLiteral("the check was stopped"));
+        QCOMPARE(LogProof::examine(path).outcome, LogProof::Outcome::Shown);
+    }
+
     // After a start that read a log in (the index it rebuilt says a checkpoint was under way), another database copied
     // over the file is still seen: one write, the end of the run, and the copied-in file reads whole.
     void aStartAfterACrashStillSeesAFileCopiedIn()

@@ -355,6 +355,8 @@ private:
             if (m_gone)
                 fail(QStringLiteral("a write was reported saved after the file was found gone"));
             m_expected = next;
+            // Looked at again as it committed.
+            m_sinceLook << next;
         } else if (!answer.startsWith(u"failed")) {
             fail(QStringLiteral("the write answered \"%1\"").arg(answer));
         }
@@ -542,8 +544,12 @@ private:
                      "PRAGMA journal_mode=WAL;",
                      nullptr, nullptr, nullptr);
         sqlite3_close(db);
+        const bool same = digestOf(other) == digestOf(m_path);
         shell(QStringLiteral("cp %1 %2").arg(quoted(other), quoted(m_path)));
-        putInPlace(State { { 1, QStringLiteral("7:50") } });
+        if (same)
+            settle(false);
+        else
+            putInPlace(State { { 1, QStringLiteral("7:50") } });
     }
 
     // Another file is in place: it is told, writes fail from then on, and it stays as it was put until the
@@ -573,10 +579,16 @@ private:
     void moveAwayAndBack()
     {
         const QString moved = QDir(m_options.folder).filePath(QStringLiteral("moved.db"));
+        const int mapsBefore = keptMaps();
+        const QList<State> sinceLook = m_sinceLook;
         if (!shell(QStringLiteral("mv %1 %2").arg(quoted(m_path), quoted(moved))))
             return;
         if (!settle(true))
             return;
+        // Told deleted rather than moved (the file it holds is not the one that moved, as after the same bytes were
+        // put back): the log went aside with its map, and a later start gives back what it may prove.
+        if (keptMaps() > mapsBefore)
+            m_kept << sinceLook;
         // A reader that holds a snapshot keeps part of the log out of the moved file until it lets go.
         stopReader();
         if (ask(QStringLiteral("settle")) != u"gone")
@@ -612,8 +624,11 @@ private:
 
     void restoreAfterCrash()
     {
-        if (m_app)
+        // The log of the crash goes aside at the start: a later start gives it back to the file it was written for.
+        if (m_app) {
+            m_kept << m_sinceLook;
             crashApp();
+        }
         const Copy& copy = m_copies.at(int(m_rng.bounded(m_copies.size())));
         const State beforeCrash = m_expected;
         QString command = QStringLiteral("cp %1 %2").arg(quoted(copy.file), quoted(m_path));
@@ -658,6 +673,11 @@ private:
     int keptFiles() const
     {
         return int(QDir(m_options.folder).entryList({ QStringLiteral("*.orphaned") }, QDir::Files).size());
+    }
+
+    int keptMaps() const
+    {
+        return int(QDir(m_options.folder).entryList({ QStringLiteral("*-map.*.orphaned") }, QDir::Files).size());
     }
 
     void checkPutInPlace()
