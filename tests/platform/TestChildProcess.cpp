@@ -1,6 +1,7 @@
 #include "platform/ChildProcess.h"
 
 #include "TestRegistry.h"
+#include "doubles/ProcessEnded.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,16 +19,6 @@ using namespace Qt::StringLiterals;
 
 const QString walHolder = QStringLiteral(PAVONET_WAL_HOLDER);
 const QString statements = u"CREATE TABLE IF NOT EXISTS t(x); INSERT INTO t VALUES (1);"_s;
-
-// Gone, or a zombie that runs no more: an orphan waits for the container's init, which may never reap it.
-bool ended(qint64 pid)
-{
-    QFile stat(u"/proc/%1/stat"_s.arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return true;
-    const QByteArray line = stat.readAll();
-    return line.mid(line.lastIndexOf(')') + 2, 1) == "Z";
-}
 
 // Pid descriptors this process holds of processes that ended and were reaped: the kernel shows their pid as -1.
 int pidFdsOfReapedProcesses()
@@ -100,10 +91,10 @@ private slots:
         QCOMPARE(ChildProcess::stopDatabaseClients(database), QList<qint64> { client->processId() });
 
         // Ended by the time the stop returns, helper included.
-        QVERIFY(ended(client->processId()));
-        QVERIFY(ended(helper));
-        QVERIFY(!ended(unregistered.processId()));
-        QVERIFY(!ended(otherClient->processId()));
+        QVERIFY(processEnded(client->processId()));
+        QVERIFY(processEnded(helper));
+        QVERIFY(!processEnded(unregistered.processId()));
+        QVERIFY(!processEnded(otherClient->processId()));
         QTRY_COMPARE(client->state(), QProcess::NotRunning);
         QCOMPARE(client->exitStatus(), QProcess::CrashExit);
 

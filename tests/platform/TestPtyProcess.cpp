@@ -3,6 +3,7 @@
 #include "platform/SessionSweep.h"
 
 #include "TestRegistry.h"
+#include "doubles/ProcessEnded.h"
 
 #include <QFile>
 #include <QProcess>
@@ -42,16 +43,6 @@ PtyProcess::Launch shell(const QString& program, const QString& script)
 bool gone(qint64 pid)
 {
     return !QFile::exists(u"/proc/%1"_s.arg(pid));
-}
-
-// Gone, or a zombie: an orphan waits for the container's init, which may never reap it.
-bool ended(qint64 pid)
-{
-    QFile stat(u"/proc/%1/stat"_s.arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return true;
-    const QByteArray line = stat.readAll();
-    return line.mid(line.lastIndexOf(')') + 2, 1) == "Z";
 }
 
 // A shell and a job of its that both ignore the hang-up and SIGTERM; they write their pids to `folder`/shell and
@@ -213,7 +204,7 @@ private slots:
         QVERIFY(job > 0);
         pty.terminate();
         QTRY_VERIFY_WITH_TIMEOUT(finished.count() == 1, TestWait::timeoutMs);
-        QTRY_VERIFY_WITH_TIMEOUT(ended(job), TestWait::timeoutMs);
+        QTRY_VERIFY_WITH_TIMEOUT(processEnded(job), TestWait::timeoutMs);
     }
 
     // A host application runs a terminal and then quits, crashes or is killed outright (nothing of it runs then);
@@ -244,7 +235,7 @@ private slots:
         const qint64 job = pidIn(dir.filePath(u"job"_s));
         // A failed check leaves no job behind.
         const auto cleanUp = qScopeGuard([job] {
-            if (!ended(job))
+            if (!processEnded(job))
                 ::kill(pid_t(job), SIGKILL);
         });
         if (then == u"wait"_s) {
@@ -255,8 +246,8 @@ private slots:
             host.kill();
         }
         QTRY_COMPARE(host.state(), QProcess::NotRunning);
-        QTRY_VERIFY(ended(shellPid));
-        QTRY_VERIFY(ended(job));
+        QTRY_VERIFY(processEnded(shellPid));
+        QTRY_VERIFY(processEnded(job));
     }
 
     // A session's id whose shell has gone may be given to another program with a session of its own; the session as
@@ -284,7 +275,7 @@ private slots:
         QVERIFY(sessions[0].members.empty());
         QVERIFY(bystander.process.state() == QProcess::Running);
         QVERIFY(!bystander.process.waitForFinished(0));
-        QVERIFY(!ended(bystander.pid));
+        QVERIFY(!processEnded(bystander.pid));
     }
 
     // The guard, after the application is gone, kills a session only while its first process is the one that was
@@ -338,7 +329,7 @@ private slots:
         if (listed == u"same"_s)
             QTRY_VERIFY_WITH_TIMEOUT(bystander.process.state() == QProcess::NotRunning, TestWait::timeoutMs);
         else
-            QVERIFY(!ended(member));
+            QVERIFY(!processEnded(member));
     }
 
     // A terminated terminal's session is unlisted (no longer ended at quit nor by the guard) once none of it is left,
@@ -359,11 +350,11 @@ private slots:
         stubborn.terminate();
         quiet.terminate();
         QTRY_VERIFY_WITH_TIMEOUT(!PtyProcess::listedSessions().contains(quiet.pid()), TestWait::timeoutMs);
-        QVERIFY(ended(quiet.pid()));
+        QVERIFY(processEnded(quiet.pid()));
         // The stubborn job lives until its SIGKILL, so its session stays listed.
-        QVERIFY(!ended(job));
+        QVERIFY(!processEnded(job));
         QVERIFY(PtyProcess::listedSessions().contains(stubborn.pid()));
-        QTRY_VERIFY_WITH_TIMEOUT(ended(job), TestWait::timeoutMs);
+        QTRY_VERIFY_WITH_TIMEOUT(processEnded(job), TestWait::timeoutMs);
         QTRY_VERIFY_WITH_TIMEOUT(!PtyProcess::listedSessions().contains(stubborn.pid()), TestWait::timeoutMs);
     }
 
@@ -392,10 +383,10 @@ private slots:
         QVERIFY(!processes.contains(0));
         for (const auto& pty : ptys)
             pty->terminate();
-        QTRY_VERIFY_WITH_TIMEOUT(std::all_of(processes.begin(), processes.end(), ended), TestWait::timeoutMs);
+        QTRY_VERIFY_WITH_TIMEOUT(std::all_of(processes.begin(), processes.end(), processEnded), TestWait::timeoutMs);
         for (const qint64 pid : std::as_const(processes))
             QTRY_VERIFY_WITH_TIMEOUT(!PtyProcess::listedSessions().contains(pid), TestWait::timeoutMs);
-        QVERIFY(!ended(bystander.pid));
+        QVERIFY(!processEnded(bystander.pid));
     }
 
     void childOfADestroyedPtyIsStillReaped()
