@@ -339,10 +339,17 @@ QList<QPair<QString, QString>> DatabaseFiles::setAsideLogs(const QString& path)
     const QFileInfo file(path);
     const QString prefix = file.fileName() + logSuffix + QLatin1Char('.');
     QList<QPair<QString, QString>> logs;
-    for (const QString& name :
-         file.dir().entryList({ prefix + QLatin1Char('*') + asideSuffix }, QDir::Files, QDir::Name | QDir::Reversed)) {
+    for (const QString& name : file.dir().entryList({ prefix + QLatin1Char('*') + asideSuffix }, QDir::Files)) {
         const QString tag = name.mid(prefix.size(), name.size() - prefix.size() - asideSuffix.size());
         logs.append({ file.dir().filePath(name), tag });
     }
+    // A tag is the second it was taken, then "-2", "-3", ... for more in the same second: by name alone a later
+    // "-2" would sort before the first.
+    const auto order = [](const QString& tag) {
+        const qsizetype second = QStringLiteral("yyyyMMdd-HHmmss").size();
+        return std::pair(tag.left(second), tag.size() > second ? tag.mid(second + 1).toInt() : 1);
+    };
+    std::sort(logs.begin(), logs.end(),
+              [&order](const auto& a, const auto& b) { return order(a.second) > order(b.second); });
     return logs;
 }

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -89,8 +90,15 @@ LogProof comparePages(const QString& path, const DatabaseMap& map, const Databas
     const quint64 zeros = DatabaseMap::zeroPageHash(log.pageSize);
     const quint32 total = log.databasePages;
     QHash<quint32, QSet<quint64>> copies;
-    for (qsizetype frame = 0; frame < log.framePages.size(); ++frame)
+    QHash<quint32, quint64> last;
+    for (qsizetype frame = 0; frame < log.framePages.size(); ++frame) {
         copies[log.framePages[frame]].insert(log.frameHashes[frame]);
+        last.insert(log.framePages[frame], log.frameHashes[frame]);
+    }
+    struct stat info
+    {
+    };
+    bool alreadyIn = ::fstat(fd, &info) == 0 && info.st_size == qint64(total) * log.pageSize;
     proof.outcome = LogProof::Outcome::Shown;
     for (quint32 page = 1; page <= total; ++page) {
         if (progress && page % progressPages == 1 && !progress(page - 1, total)) {
@@ -111,8 +119,11 @@ LogProof comparePages(const QString& path, const DatabaseMap& map, const Databas
             proof = notShown(QStringLiteral("the database file is not the one they were written for"), true);
             break;
         }
+        if (const auto found = last.constFind(page); found != last.cend() && *found != held)
+            alreadyIn = false;
     }
     ::close(fd);
+    proof.alreadyIn = proof.outcome == LogProof::Outcome::Shown && alreadyIn;
     if (proof.outcome == LogProof::Outcome::Shown && progress)
         progress(total, total);
     return proof;
@@ -196,6 +207,12 @@ LogProof examineSetAside(const QString& path, const std::function<bool(qint64, q
             QFile::remove(mapFile);
             qInfo().noquote() << "LogProof:" << logFile << "is kept aside: the file at" << path
                               << "is not the one it was written for";
+        }
+        if (proof.outcome == LogProof::Outcome::Shown && proof.alreadyIn) {
+            // A copy of the file taken after they were copied in: nothing to give back, nor to look at again.
+            QFile::remove(mapFile);
+            qInfo().noquote() << "LogProof:" << logFile << "is kept aside: the file at" << path << "holds it already";
+            return none;
         }
         if (proof.outcome != LogProof::Outcome::Shown)
             return none;

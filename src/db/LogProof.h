@@ -41,6 +41,9 @@ public:
     std::optional<QString> cutTail;
     // Whether every page of the file was read to tell.
     bool readWhole = false;
+    // Read whole, the file was found to hold the log's every transaction already: each page the log writes holds its
+    // last version, and the file ends where the log leaves the database.
+    bool alreadyIn = false;
 
     // `progress(done, total)` is called now and then while the file is read; false from it stops the reading
     // (NotChecked). Reads no more than the file's map and a few of its pages unless the file changed since the map

@@ -22,7 +22,9 @@ private slots:
             QTest::addRow("seed %llu, a small file", static_cast<unsigned long long>(seed)) << seed << 1;
         // A log set aside with its cut, given back when the same bytes come back (moved away and back after the same
         // bytes were put in place; a backup put back, then the crashed file copied in again).
-        for (const quint64 seed : { quint64(200009), quint64(202035), quint64(206027) })
+        // Two logs set aside within one second; a log set aside that a backup put back already holds.
+        for (const quint64 seed :
+             { quint64(200009), quint64(202035), quint64(206027), quint64(302010), quint64(310150) })
             QTest::addRow("seed %llu, a small file", static_cast<unsigned long long>(seed)) << seed << 1;
         for (const quint64 seed : { quint64(101), quint64(102) })
             QTest::addRow("seed %llu, a file of 24 MB", static_cast<unsigned long long>(seed)) << seed << 24;

@@ -1,6 +1,7 @@
 #include "TestRegistry.h"
 
 #include "TestWait.h"
+#include "db/DatabaseFiles.h"
 #include "db/DatabaseMap.h"
 #include "db/LocalDB.h"
 #include "db/LogProof.h"
@@ -837,8 +838,17 @@ private slots:
 
     // A log set aside when the file was found replaced is looked at again at the next start: the file it was written
     // for put back, it is read in with every commit made before the change.
+    // The log set aside with a file found replaced is read in when that file comes back; a copy of the file that holds
+    // them already (taken with the log and opened elsewhere) gets nothing, and is not read again at every start.
+    void aLogSetAsideIsReadInWhenItsFileComesBack_data()
+    {
+        QTest::addColumn<bool>("alreadyIn");
+        QTest::addRow("the file as it was") << false;
+        QTest::addRow("a copy that holds the changes") << true;
+    }
     void aLogSetAsideIsReadInWhenItsFileComesBack()
     {
+        QFETCH(bool, alreadyIn);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("qorvlocal.db"));
         const QString saved = dir.filePath(QStringLiteral("saved.db"));
@@ -850,6 +860,11 @@ private slots:
         QVERIFY(db->run(QStringLiteral("UPDATE t SET pad = 'committed' WHERE id = 200;")));
         // The user's copy of the file as it is, and another database put in its place.
         copyOver(path, saved);
+        if (alreadyIn) {
+            copyOver(path + QStringLiteral("-wal"), saved + QStringLiteral("-wal"));
+            QCOMPARE(rawRun(saved, QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE);")), QStringLiteral("0"));
+            QFile::remove(saved + QStringLiteral("-wal"));
+        }
         makeOtherDatabase(other, 10);
         copyOver(other, path);
         QCOMPARE(settle(*db), gone);
@@ -857,10 +872,33 @@ private slots:
         copyOver(saved, path);
 
         LocalDB reopened(path, LocalDB::Schema::Skip);
-        QVERIFY(reopened.openNotice());
-        QVERIFY2(reopened.openNotice()->contains(u"the changes it had kept"), qPrintable(*reopened.openNotice()));
+        if (alreadyIn) {
+            QVERIFY2(!reopened.openNotice(), qPrintable(reopened.openNotice().value_or(QString())));
+            QVERIFY(QDir(dir.path()).entryList({ QStringLiteral("*-map.*.orphaned") }).isEmpty());
+        } else {
+            QVERIFY(reopened.openNotice());
+            QVERIFY2(reopened.openNotice()->contains(u"the changes it had kept"), qPrintable(*reopened.openNotice()));
+        }
         QCOMPARE(reopened.scalar(QStringLiteral("SELECT pad FROM t WHERE id = 200;")), QStringLiteral("committed"));
         QCOMPARE(rawRun(path, QStringLiteral("PRAGMA integrity_check;")), QStringLiteral("ok"));
+    }
+
+    // The newest log set aside is the one looked at again: several set aside within one second are told apart by the
+    // number after their second, not by their names' order.
+    void theNewestLogSetAsideComesFirst()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("qorvlocal.db"));
+        for (const char* tag : { "20261216-160157-2", "20261216-160156", "20261216-160157-10", "20261216-160157" }) {
+            QFile file(path + QStringLiteral("-wal.%1.orphaned").arg(QLatin1String(tag)));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        QStringList tags;
+        for (const auto& [log, tag] : DatabaseFiles::setAsideLogs(path))
+            tags << tag;
+        QCOMPARE(tags,
+                 QStringList({ QStringLiteral("20261216-160157-10"), QStringLiteral("20261216-160157-2"),
+                               QStringLiteral("20261216-160157"), QStringLiteral("20261216-160156") }));
     }
 
     // Transactions committed after the file changed under the application, before it could tell whether another
