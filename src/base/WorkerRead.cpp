@@ -12,6 +12,15 @@ struct DecodingPool
 };
 Q_GLOBAL_STATIC(DecodingPool, decodingPool)
 
+// Threads as the work needs them, however few cores: a connection closing on a shared thread waits for this work,
+// and a pool as small as the shared one could have that thread and every other one waiting.
+struct DatabaseFilePool
+{
+    DatabaseFilePool() { pool.setMaxThreadCount(64); }
+    QThreadPool pool;
+};
+Q_GLOBAL_STATIC(DatabaseFilePool, databaseFilePool)
+
 // Never destroyed: a pool's destructor waits for its work, and a call waiting on a locked keyring (an unlock prompt
 // nobody answers) would hold the process at exit for good. The thread goes with the process.
 QThreadPool* secretsPool()
@@ -31,6 +40,8 @@ QThreadPool* workerPool(WorkerLane lane)
         return QThreadPool::globalInstance();
     case WorkerLane::Decoding:
         return &decodingPool()->pool;
+    case WorkerLane::DatabaseFile:
+        return &databaseFilePool()->pool;
     case WorkerLane::Secrets:
         break;
     }
@@ -78,6 +89,7 @@ void waitForWorkers()
 {
     workerPool(WorkerLane::Shared)->waitForDone();
     workerPool(WorkerLane::Decoding)->waitForDone();
+    workerPool(WorkerLane::DatabaseFile)->waitForDone();
     QList<QThread*> threads;
     {
         const QMutexLocker lock(&finishingThreads()->mutex);

@@ -40,6 +40,9 @@ enum class WorkerLane {
     // was stored. Also keeps a wait on the desktop's keyring (an unlock prompt) from holding a shared thread. Work
     // here must touch nothing but the keyring: shutdown does not wait for it.
     Secrets,
+    // The database file's watch: work that waits (for the file to stand still, for a step of another thread), and that
+    // a connection closing on any thread, a shared one among them, waits for. It never queues behind shared work.
+    DatabaseFile,
 };
 
 namespace WorkerDetail {

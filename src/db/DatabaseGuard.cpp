@@ -182,13 +182,13 @@ sqlite3* openOwnConnection(const QString& path)
 }
 
 // A name in the form SQLite hands names to its file layer, made once per path and kept: a file opened through it
-// keeps the pointer.
+// keeps the pointer, so the table is never destroyed, not even at exit, when a connection may still be closing.
 const char* nameOfFile(const QString& path)
 {
     static QMutex mutex;
-    static QHash<QString, const char*> names;
+    static auto* const names = new QHash<QString, const char*>;
     const QMutexLocker lock(&mutex);
-    const char*& name = names[path];
+    const char*& name = (*names)[path];
     if (!name)
         name = sqlite3_create_filename(QFile::encodeName(path).constData(), "", "", 0, nullptr);
     return name;
@@ -811,7 +811,7 @@ void DatabaseGuard::startSettling()
         return;
     m_settling = true;
     workerStarted();
-    WorkerDetail::start(WorkerLane::Shared, [self = shared_from_this()] {
+    WorkerDetail::start(WorkerLane::DatabaseFile, [self = shared_from_this()] {
         // Looks until the change is told: the application's own looks may be seconds apart.
         for (;;) {
             if (!pause(self->m_cancel, stillMs + 10))
@@ -833,7 +833,7 @@ void DatabaseGuard::startCompare(const std::optional<DatabaseFiles::Stamp>& stat
 {
     m_comparing = true;
     workerStarted();
-    WorkerDetail::start(WorkerLane::Shared, [self = shared_from_this(), stat, generation = m_generation] {
+    WorkerDetail::start(WorkerLane::DatabaseFile, [self = shared_from_this(), stat, generation = m_generation] {
         const Verdict verdict = self->compareWith(stat);
         {
             const QMutexLocker lock(&self->m_mutex);
@@ -908,7 +908,7 @@ void DatabaseGuard::startRebuild()
         return;
     m_rebuilding = true;
     workerStarted();
-    WorkerDetail::start(WorkerLane::Shared, [self = shared_from_this()] {
+    WorkerDetail::start(WorkerLane::DatabaseFile, [self = shared_from_this()] {
         std::optional<DatabaseMap> map;
         // A file that moves while it is read is read again once it stood still.
         while (!self->m_cancel.load() && !(map = self->readHeldFile())) {
@@ -997,7 +997,7 @@ void DatabaseGuard::scheduleCheckpoint()
         return;
     m_checkpointScheduled = true;
     workerStarted();
-    WorkerDetail::start(WorkerLane::Shared, [self = shared_from_this()] {
+    WorkerDetail::start(WorkerLane::DatabaseFile, [self = shared_from_this()] {
         if (!self->m_cancel.load())
             self->checkpoint(self->m_checkpointConnection, false);
         {

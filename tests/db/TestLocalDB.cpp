@@ -1,13 +1,17 @@
 #include "TestRegistry.h"
 
+#include "TestWait.h"
 #include "db/PreparedStatements.h"
 #include "doubles/TempDatabase.h"
 
+#include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QtTest>
 
 #include <sqlite3.h>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -478,6 +482,32 @@ private slots:
         QVERIFY(!worker.isOpen());
         QVERIFY(worker.openError());
         QCOMPARE(QFile::exists(t.path()), replaced);
+    }
+
+    // A worker of the shared pool opens the database, writes and closes it while every other shared thread is busy:
+    // what watches the file runs on threads of its own, so the close that waits for it ends.
+    void aConnectionClosesOnABusySharedThread()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("qorvlocal.db"));
+        QThreadPool* shared = QThreadPool::globalInstance();
+        const int threads = shared->maxThreadCount();
+        shared->setMaxThreadCount(1);
+        const auto restored = qScopeGuard([shared, threads] { shared->setMaxThreadCount(threads); });
+        std::atomic<bool> wrote = false;
+        std::atomic<bool> closed = false;
+        shared->start([&] {
+            {
+                LocalDB db(path, LocalDB::Schema::Skip, LocalDB::Threads::Any);
+                // Enough pages at once that the log is to be copied into the file on a worker.
+                wrote = db.exec(QStringLiteral("CREATE TABLE t(x); WITH RECURSIVE i(n) AS (SELECT 1 UNION ALL SELECT "
+                                               "n + 1 FROM i WHERE n < 1500) INSERT INTO t SELECT zeroblob(4000) "
+                                               "FROM i;"));
+            }
+            closed = true;
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(closed.load(), TestWait::timeoutMs);
+        QVERIFY(wrote.load());
     }
 
     void smallHelpers()
