@@ -5,10 +5,89 @@
 
 #include <QFile>
 #include <QRegularExpression>
+#include <QStringList>
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
+#include <utility>
 
 #include <sys/wait.h>
+
+namespace {
+// Screen lines [first, last] (indices of lineCount()) that the record reads as one line, a row filled to its last
+// column going on in the next; `starts` holds where each row's text begins in `text`.
+struct RecordLine
+{
+    int first = 0;
+    int last = 0;
+    QString text;
+    QList<qsizetype> starts;
+};
+
+bool goesOn(const TerminalEmulator& screen, int index, TerminalLine& row)
+{
+    const int cols = screen.cols();
+    screen.readLine(index, row);
+    return row.cells.size() >= cols
+        && (row.cells.at(cols - 1).ch != 0 || row.cells.at(cols - 1).has(TerminalCell::WideTail));
+}
+
+RecordLine readRecordLine(const TerminalEmulator& screen, int first, int last)
+{
+    RecordLine line { first, last, {}, {} };
+    TerminalLine row;
+    for (int index = first; index <= last; ++index) {
+        screen.readLine(index, row);
+        line.starts.append(line.text.size());
+        line.text += TerminalEmulator::textOf(row, index < last);
+    }
+    return line;
+}
+
+// The record's line that holds screen line `index`.
+RecordLine recordLineAt(const TerminalEmulator& screen, int index)
+{
+    TerminalLine row;
+    int first = index;
+    while (first > 0 && goesOn(screen, first - 1, row))
+        --first;
+    int last = index;
+    while (last + 1 < screen.lineCount() && goesOn(screen, last, row))
+        ++last;
+    return readRecordLine(screen, first, last);
+}
+
+// The characters of a row's text before cell `col`, as TerminalEmulator::textOf writes them.
+qsizetype charactersBefore(const TerminalLine& row, int col)
+{
+    qsizetype count = 0;
+    for (int cell = 0; cell < col; ++cell) {
+        if (cell >= row.cells.size()) {
+            ++count;
+            continue;
+        }
+        if (!row.cells.at(cell).has(TerminalCell::WideTail))
+            count += qMax<qsizetype>(1, row.text(cell).size());
+    }
+    return count;
+}
+
+// How much of `typed` stands at `at` in `text`: all of it, or all but blanks at the line's end, which a line's text
+// leaves out; 0 when it does not stand there.
+qsizetype standsAt(const QString& text, qsizetype at, const QString& typed)
+{
+    if (at < 0 || at > text.size())
+        return 0;
+    if (QStringView(text).mid(at, typed.size()) == typed)
+        return typed.size();
+    QStringView shown(typed);
+    while (shown.endsWith(u' '))
+        shown.chop(1);
+    return !shown.isEmpty() && at + shown.size() == text.size() && QStringView(text).mid(at) == shown ? shown.size()
+                                                                                                      : 0;
+}
+} // namespace
 
 LocalProcessTerminal::LocalProcessTerminal(TerminalTranscriptBuffer* transcript, QObject* parent)
     : QObject(parent)
@@ -167,24 +246,61 @@ void LocalProcessTerminal::setAppearance(Appearance appearance)
 
 void LocalProcessTerminal::dataReceived(const QByteArray& bytes)
 {
+    // Only text typed ahead of a prompt needs the output looked at.
+    const bool watching = !m_typed.isEmpty() || (m_current.ahead && !m_current.text.isEmpty());
     const qint64 from = cursorLine();
+    const qint64 top = m_emulator->linesScrolled() - m_emulator->scrollbackCount();
+    const QString before = watching ? recordLineAt(*m_emulator, int(from - top)).text : QString();
     m_emulator->feed(bytes);
+    dropOldTypedLines();
+    const bool editorBack = (!m_shellEditing || watching) && shellEditorBack();
     // sudo and ssh turn echo off, then print their prompt: keys typed ahead were echoed before. A prompt whose answer
     // was typed ahead reads it at once and turns echo on again before this runs, so its words count as well.
-    dropOldTypedLines();
-    if ((!m_typedAhead.isEmpty() || !m_typedLines.isEmpty()) && (inputHidden() || promptShown(from)))
+    const bool typingAtPrompt = m_shellEditing || editorBack || (!m_current.text.isEmpty() && !m_current.ahead);
+    if (watching && (inputHidden() || promptShown(from, before, typingAtPrompt)))
         hideTypedAhead();
+    if (editorBack) {
+        // What no prompt took, the line editor reads now as the next command line.
+        m_shellEditing = true;
+        m_typed.clear();
+        m_current = {};
+    }
     emit screenChanged();
 }
 
-bool LocalProcessTerminal::promptShown(qint64 from) const
+bool LocalProcessTerminal::promptShown(qint64 from, const QString& before, bool typingAtPrompt) const
 {
     static const QRegularExpression prompt(
         QStringLiteral(R"((?i)\b(?:password|passwd|passphrase|passcode)\b.{0,120}:\s*$)"));
     const TerminalEmulator& screen = *m_emulator;
-    const qint64 first = screen.linesScrolled() - screen.scrollbackCount();
-    for (qint64 line = qMax(from, first); line <= cursorLine(); ++line) {
-        if (prompt.match(screen.lineText(int(line - first))).hasMatch())
+    const qint64 top = screen.linesScrolled() - screen.scrollbackCount();
+    const int cursor = int(cursorLine() - top);
+    const int start = int(qMax(from, top) - top);
+    // What was typed is no prompt, wherever its echo stands.
+    QList<Hidden> echoes = m_hidden;
+    for (const Typed& typed : m_typed) {
+        if (const std::optional<Hidden> echo = findEcho(typed, false))
+            echoes.append(*echo);
+    }
+    if (const std::optional<Hidden> echo = findEcho(m_current, false))
+        echoes.append(*echo);
+    for (int index = start; index <= cursor;) {
+        RecordLine line = recordLineAt(screen, index);
+        index = line.last + 1;
+        if (typingAtPrompt && line.first <= cursor && cursor <= line.last)
+            continue;
+        // A line as it was before this output shows no new prompt.
+        if (from >= top && line.first <= start && start <= line.last && line.text == before)
+            continue;
+        for (const Hidden& echo : std::as_const(echoes)) {
+            const qint64 row = echo.line - top - line.first;
+            if (row < 0 || row > line.last - line.first)
+                continue;
+            const qsizetype at = line.starts.at(row) + echo.offset;
+            if (const qsizetype size = standsAt(line.text, at, echo.text))
+                line.text.replace(at, size, QString(size, u' '));
+        }
+        if (prompt.match(line.text).hasMatch())
             return true;
     }
     return false;
@@ -205,6 +321,15 @@ bool LocalProcessTerminal::shellReads() const
     return fields.size() > 5 && fields.at(2) == fields.at(5);
 }
 
+bool LocalProcessTerminal::shellEditorBack() const
+{
+    // A line editor takes the terminal (raw) before it prompts; its prompt leaves the cursor after it, on a line after
+    // the Enter's, where the Enter's own line break leaves it at the start.
+    if (m_emulator->cursor().col == 0 || (m_enterLine && cursorLine() <= *m_enterLine))
+        return false;
+    return m_pty->readsKeys() && shellReads();
+}
+
 qint64 LocalProcessTerminal::cursorLine() const
 {
     return m_emulator->linesScrolled() + m_emulator->cursor().line;
@@ -220,62 +345,108 @@ void LocalProcessTerminal::noteKeys(const QByteArray& bytes)
     }
     // Only a while of typing is kept: a prompt shows up within a few lines.
     constexpr qsizetype keptKeys = 4096;
-    // A line editor reads keys one at a time, whichever shell runs it (one started by su, in the first one): its
-    // Enter ends a command line. A shell without one reads whole lines while its process group has the terminal.
-    // Where the terminal stays raw with our shell not reading (ssh), the far side decides what a line is, unseen: a
-    // line typed ahead there is kept (m_typedLines).
-    bool command = false;
-    bool farSide = false;
-    bool asked = false;
-    for (const QChar key : QString::fromUtf8(bytes)) {
-        if (key == u'\r' || key == u'\n') {
-            if (!asked) {
-                const bool raw = m_pty->readsKeys();
-                const bool shell = shellReads();
-                command = raw || shell;
-                farSide = raw && !shell;
-                asked = true;
-            }
-            if (command) {
-                // A command line of our shell, or a line typed at a prompt of the far side, shows that what was typed
-                // ahead before was read.
-                const QString line = m_typedAhead.mid(m_typedAhead.lastIndexOf(u'\n') + 1);
-                if (!farSide || (!m_lineAhead && !line.isEmpty()))
-                    m_typedLines.clear();
-                else if (m_lineAhead && !line.isEmpty())
-                    m_typedLines.append({ *m_lineAhead, line });
-                m_typedAhead.clear();
-                m_commandLine = cursorLine();
+    // Asked once a write, when a key needs it: a person's keys come one a write.
+    std::optional<Reader> reader;
+    const QString keys = QString::fromUtf8(bytes);
+    for (qsizetype i = 0; i < keys.size(); ++i) {
+        const QChar key = keys.at(i);
+        if (key == u'\x1b') {
+            // A key's sequence (an arrow, Alt with a key, the terminal's answers) types no text.
+            if (i + 1 < keys.size() && (keys.at(i + 1) == u'[' || keys.at(i + 1) == u'O')) {
+                const bool csi = keys.at(i + 1) == u'[';
+                i += 2;
+                while (csi && i < keys.size() && !(keys.at(i) >= u'\x40' && keys.at(i) <= u'\x7e'))
+                    ++i;
             } else {
-                m_typedAhead += u'\n';
+                ++i;
             }
-            m_lineAhead.reset();
-        } else if (key == u'\x7f' || key == u'\b') {
-            if (!m_typedAhead.isEmpty() && !m_typedAhead.endsWith(u'\n'))
-                m_typedAhead.chop(1);
-        } else if (key == u'\x15') {
-            m_typedAhead.truncate(m_typedAhead.lastIndexOf(u'\n') + 1);
-        } else if (key.unicode() >= 0x20) {
-            if (m_typedAhead.isEmpty() || m_typedAhead.endsWith(u'\n'))
-                m_lineAhead = aheadLine();
-            m_typedAhead += key;
+            continue;
+        }
+        const bool enter = key == u'\r' || key == u'\n';
+        const bool erase = key == u'\x7f' || key == u'\b';
+        const bool kill = key == u'\x15';
+        if (!enter && !erase && !kill && key.unicode() < 0x20)
+            continue;
+        if (!reader)
+            reader = keyReader();
+        if (*reader == Reader::ShellEditor || (enter && *reader == Reader::ShellRaw)) {
+            // Its command line stays as shown. What follows its Enter in the same write is typed ahead of the command.
+            // An Enter of its own write where the shell reads raw is the line editor's too, whose prompt went unseen
+            // (one that leaves the cursor at a line's start): only a paste or a program types that fast after an Enter.
+            if (enter) {
+                commandEntered();
+                reader = Reader::Shell;
+            }
+            continue;
+        }
+        if (enter) {
+            endTypedLine(*reader);
+        } else if (erase) {
+            m_current.text.chop(1);
+        } else if (kill) {
+            m_current.text.clear();
+        } else {
+            if (m_current.text.isEmpty())
+                startTypedLine(*reader);
+            m_current.text += key;
         }
     }
-    if (m_typedAhead.size() > keptKeys)
-        m_typedAhead = m_typedAhead.right(keptKeys);
+    // A line longer than that is no password: what is typed on it next is followed from where the cursor is then.
+    if (m_current.text.size() > keptKeys)
+        m_current = {};
+    qsizetype kept = 0;
+    for (const Typed& typed : std::as_const(m_typed))
+        kept += typed.text.size();
+    while (kept > keptKeys && !m_typed.isEmpty())
+        kept -= m_typed.takeFirst().text.size();
 }
 
-std::optional<qint64> LocalProcessTerminal::aheadLine() const
+LocalProcessTerminal::Reader LocalProcessTerminal::keyReader() const
 {
-    // Still on the line of the last Enter, whose line break the far side has not echoed yet, or at the start of a line
-    // after it: no prompt came back, so the echo of what is typed now starts on a line of its own. At a prompt (the
-    // cursor after it on a later line) a command is typed, which stays in the record.
+    // A line editor reads keys one at a time in raw mode, whichever shell runs it; one in a shell started inside this
+    // one (su -) reads while another process group has the terminal, as the far side of ssh does.
+    const bool raw = m_pty->readsKeys();
+    if (shellReads())
+        return !raw ? Reader::Shell : m_shellEditing ? Reader::ShellEditor : Reader::ShellRaw;
+    return raw ? Reader::FarSide : Reader::Program;
+}
+
+void LocalProcessTerminal::startTypedLine(Reader reader)
+{
     const qint64 line = cursorLine();
-    if (m_commandLine && line == *m_commandLine)
-        return line + 1;
-    if (m_emulator->cursor().col == 0)
-        return line;
-    return std::nullopt;
+    // Still on the line of the last Enter, whose line break has not come back yet: the echo starts on the next line.
+    const bool enterLine = m_enterLine && line == *m_enterLine;
+    m_current = {};
+    m_current.line = enterLine ? line + 1 : line;
+    m_current.col = enterLine ? 0 : m_emulator->cursor().col;
+    // A program that reads lines with echo reads whatever is typed ahead of it. Where the shell or the far side reads,
+    // text typed after a prompt (the cursor after it) is a command or its answer, which stays: only where no prompt
+    // came back since the Enter is it typed ahead.
+    m_current.ahead = reader == Reader::Program || m_current.col == 0;
+}
+
+void LocalProcessTerminal::endTypedLine(Reader reader)
+{
+    m_enterLine = cursorLine();
+    Typed typed = std::exchange(m_current, {});
+    if (typed.text.isEmpty())
+        return;
+    if (!typed.ahead) {
+        // A line typed at a prompt of the shell or the far side shows that what was typed ahead before was read.
+        m_typed.clear();
+        return;
+    }
+    typed.ended = true;
+    typed.far = reader == Reader::FarSide;
+    m_typed.append(std::move(typed));
+}
+
+void LocalProcessTerminal::commandEntered()
+{
+    m_enterLine = cursorLine();
+    m_shellEditing = false;
+    m_typed.clear();
+    m_current = {};
 }
 
 void LocalProcessTerminal::dropOldTypedLines()
@@ -283,36 +454,71 @@ void LocalProcessTerminal::dropOldTypedLines()
     // A password prompt shows within a few lines of its command, sudo's first lecture included.
     constexpr qint64 keptLines = 12;
     const qint64 now = cursorLine();
-    m_typedLines.removeIf([now](const TypedLine& typed) { return now - typed.first > keptLines; });
+    const qint64 oldest = m_emulator->linesScrolled() - m_emulator->scrollbackCount();
+    m_typed.removeIf([now, oldest](const Typed& typed) {
+        return typed.line < oldest || (typed.far && now - typed.line > keptLines);
+    });
 }
 
 void LocalProcessTerminal::hideTypedAhead()
 {
     dropOldTypedLines();
-    for (TypedLine& typed : m_typedLines)
-        m_hidden.append({ typed.first, cursorLine(), { std::move(typed.text) } });
-    m_typedLines.clear();
-    QStringList texts = m_typedAhead.split(u'\n', Qt::SkipEmptyParts);
-    m_typedAhead.clear();
-    if (texts.isEmpty() || !m_commandLine)
-        return;
-    // The echo starts on the line after the command's.
-    m_hidden.append({ *m_commandLine + 1, cursorLine(), std::move(texts) });
+    QList<Typed> typed = std::exchange(m_typed, {});
+    if (m_current.ahead && !m_current.text.isEmpty())
+        typed.append(std::exchange(m_current, {}));
+    for (const Typed& line : std::as_const(typed)) {
+        if (std::optional<Hidden> echo = findEcho(line, true))
+            m_hidden.append(std::move(*echo));
+    }
     const qint64 oldest = m_emulator->linesScrolled() - m_emulator->scrollbackCount();
-    m_hidden.removeIf([oldest](const Hidden& hidden) { return hidden.last < oldest; });
+    m_hidden.removeIf([oldest](const Hidden& hidden) { return hidden.line < oldest; });
+}
+
+std::optional<LocalProcessTerminal::Hidden> LocalProcessTerminal::findEcho(const Typed& typed, bool searched) const
+{
+    const TerminalEmulator& screen = *m_emulator;
+    const qint64 top = screen.linesScrolled() - screen.scrollbackCount();
+    const qint64 cursor = cursorLine();
+    if (typed.text.isEmpty() || typed.line < top || typed.line > cursor)
+        return std::nullopt;
+    const int index = int(typed.line - top);
+    RecordLine line = recordLineAt(screen, index);
+    TerminalLine row;
+    screen.readLine(index, row);
+    qsizetype at = line.starts.at(index - line.first) + charactersBefore(row, typed.col);
+    const auto place = [&line, top](qsizetype offset, qsizetype size, const QString& text) {
+        qsizetype rowIndex = line.starts.size() - 1;
+        while (rowIndex > 0 && line.starts.at(rowIndex) > offset)
+            --rowIndex;
+        return Hidden { top + line.first + rowIndex, offset - line.starts.at(rowIndex), text.left(size) };
+    };
+    // Where the cursor stood at its first key, unless output still on its way came first.
+    if (const qsizetype size = standsAt(line.text, at, typed.text))
+        return place(at, size, typed.text);
+    if (!searched || !typed.ended)
+        return std::nullopt;
+    // The echo of a line typed with its Enter ends a line: the first such after where the cursor stood.
+    QStringView shown(typed.text);
+    while (shown.endsWith(u' '))
+        shown.chop(1);
+    if (shown.isEmpty())
+        return std::nullopt;
+    for (;;) {
+        const qsizetype from = line.text.size() - shown.size();
+        if (from >= at && QStringView(line.text).mid(from) == shown)
+            return place(from, shown.size(), typed.text);
+        if (top + line.last >= cursor)
+            return std::nullopt;
+        line = recordLineAt(screen, line.last + 1);
+        at = 0;
+    }
 }
 
 QString LocalProcessTerminal::recordText(qsizetype limit) const
 {
     const TerminalEmulator& screen = *m_emulator;
-    const int cols = screen.cols();
-    const qint64 first = screen.linesScrolled() - screen.scrollbackCount();
-    TerminalLine line;
-    const auto goesOn = [&](int index) {
-        screen.readLine(index, line);
-        return line.cells.size() >= cols
-            && (line.cells.at(cols - 1).ch != 0 || line.cells.at(cols - 1).has(TerminalCell::WideTail));
-    };
+    const qint64 top = screen.linesScrolled() - screen.scrollbackCount();
+    TerminalLine row;
     QStringList lines; // newest first
     qsizetype taken = 0;
     int index = screen.lineCount() - 1;
@@ -320,21 +526,29 @@ QString LocalProcessTerminal::recordText(qsizetype limit) const
         --index;
     while (index >= 0 && taken < limit) {
         int start = index;
-        while (start > 0 && goesOn(start - 1))
+        while (start > 0 && goesOn(screen, start - 1, row))
             --start;
-        QString text;
-        for (int row = start; row <= index; ++row) {
-            screen.readLine(row, line);
-            text += TerminalEmulator::textOf(line, row < index);
-        }
+        RecordLine line = readRecordLine(screen, start, index);
+        // A hidden echo leaves only where it stands, and only while it still stands there.
+        QList<std::pair<qsizetype, qsizetype>> cuts;
         for (const Hidden& hidden : m_hidden) {
-            if (hidden.first <= first + index && first + start <= hidden.last) {
-                for (const QString& typed : hidden.texts)
-                    text.remove(typed);
-            }
+            const qint64 rowIndex = hidden.line - top - start;
+            if (rowIndex < 0 || rowIndex > index - start)
+                continue;
+            const qsizetype at = line.starts.at(rowIndex) + hidden.offset;
+            if (QStringView(line.text).mid(at, hidden.text.size()) == hidden.text)
+                cuts.append({ at, hidden.text.size() });
         }
-        taken += text.size() + 1;
-        lines.append(std::move(text));
+        std::sort(cuts.begin(), cuts.end(), std::greater<>());
+        qsizetype end = line.text.size();
+        for (const auto& [at, size] : std::as_const(cuts)) {
+            if (at + size > end)
+                continue;
+            line.text.remove(at, size);
+            end = at;
+        }
+        taken += line.text.size() + 1;
+        lines.append(std::move(line.text));
         index = start - 1;
     }
     std::reverse(lines.begin(), lines.end());

@@ -8,7 +8,6 @@
 #include <QList>
 #include <QObject>
 #include <QString>
-#include <QStringList>
 
 #include <memory>
 #include <optional>
@@ -24,13 +23,15 @@ class TerminalTranscriptBuffer;
 // Contract: GUI thread. The child's output is fed to the screen on the GUI thread as the event loop reads it, in
 // bounded slices; screenChanged() says that the screen changed (views coalesce it into repaints). Bytes for the child
 // (keys, pastes, programmatic text, the terminal's answers) all pass through send(), which writes them in order and
-// records none of them: the record holds the lines as shown, typed text only as the terminal echoed it, and what was
-// typed after a command's Enter, ahead of a password prompt of the program it started (while the line discipline
-// still echoed it), leaves the record when the prompt turns echo off or shows its words. Where the terminal stays raw
-// and the far side echoes (ssh), each Enter ends a line: a line typed ahead (before a prompt came back) is kept for a
-// few lines of output and leaves the record when a password prompt's words follow. After terminate(), or once
-// the child is gone, sends are dropped. A child that ends by itself leaves a line on the screen that says how it
-// ended and that Enter starts it again (restart()). Destroying the terminal terminates its child.
+// records none of them: the record holds the lines as shown, typed text only as the terminal echoed it. What is typed
+// while the shell's own line editor reads is a command line and stays as shown. What is typed while another program
+// reads (a command the shell runs, from its Enter until the line editor has its prompt back, or the far side of ssh)
+// and was echoed ahead of a password prompt leaves the record where its echo stands, nowhere else, once the prompt
+// turns echo off or shows its words. A prompt is what a program printed: the echo of typed text is none, and neither
+// is a line being typed at a prompt. Where the terminal stays raw and the far side echoes (ssh), each Enter ends a
+// line: only a line typed before a prompt came back is typed ahead, and it is kept for a few lines of output. After
+// terminate(), or once the child is gone, sends are dropped. A child that ends by itself leaves a line on the screen
+// that says how it ended and that Enter starts it again (restart()). Destroying the terminal terminates its child.
 class LocalProcessTerminal final : public QObject
 {
     Q_OBJECT
@@ -73,7 +74,8 @@ public:
 
     // The record: the text of the scroll-back and screen as shown, from the newest line back until at least `limit`
     // characters are taken (whole lines). A row filled to its last column goes on in the next, so a wrapped line
-    // reads as one; trailing blank lines are left out; typed-ahead echo of a password prompt is removed.
+    // reads as one; trailing blank lines are left out; the echo of text typed ahead of a password prompt is removed
+    // where it stands.
     QString recordText(qsizetype limit) const;
 
     // The default colours of `appearance`: the view sets those of the appearance it draws in, and sets them again
@@ -94,33 +96,54 @@ private:
     void makePty();
     void childFinished(int status);
     void showExit();
-    // Keys on their way to the child, and whether a prompt now hides them: see the class comment.
-    void noteKeys(const QByteArray& bytes);
-    void hideTypedAhead();
-    // Where the echo of a line whose first key is typed now starts, when it is typed ahead: see m_typedLines.
-    std::optional<qint64> aheadLine() const;
-    void dropOldTypedLines();
-    bool shellReads() const;
-    // A password prompt is on a line from `from` (an absolute line) to the cursor's.
-    bool promptShown(qint64 from) const;
-    qint64 cursorLine() const;
-    void releaseTranscript();
 
-    // What was typed since the last command's Enter, and the echo of it on lines after `first`, up to `last`, that
-    // the record leaves out.
+    // Who reads the keys typed now.
+    enum class Reader {
+        ShellEditor, // the shell's line editor, its prompt back since the last command's Enter
+        ShellRaw, // the terminal raw in the shell's hands, no prompt back yet: just after an Enter, or a prompt unseen
+        Shell, // the shell with the terminal not raw: before its command takes it, or a shell without a line editor
+        FarSide, // a program that keeps the terminal raw: ssh, script, a shell started inside this one
+        Program, // a program that reads lines with the terminal's echo
+    };
+
+    // A line typed where a program other than the shell's line editor reads it, and where its echo starts.
+    struct Typed
+    {
+        qint64 line = 0;
+        int col = 0;
+        QString text;
+        bool ahead = false; // typed where no prompt came back: a password prompt may read it
+        bool ended = false; // its Enter was typed
+        bool far = false; // the far side's: kept for a few lines of output only
+    };
+
+    // The echo of typed text that a password prompt read: `text`, `offset` characters into line `line`'s text.
     struct Hidden
     {
-        qint64 first = 0;
-        qint64 last = 0;
-        QStringList texts;
-    };
-
-    // A line typed ahead where the terminal stays raw, and the line its echo starts on.
-    struct TypedLine
-    {
-        qint64 first = 0;
+        qint64 line = 0;
+        qsizetype offset = 0;
         QString text;
     };
+
+    // Keys on their way to the child, and whether a prompt now hides them: see the class comment.
+    void noteKeys(const QByteArray& bytes);
+    Reader keyReader() const;
+    void startTypedLine(Reader reader);
+    void endTypedLine(Reader reader);
+    void commandEntered();
+    void hideTypedAhead();
+    void dropOldTypedLines();
+    bool shellReads() const;
+    // The shell's line editor reads again: the terminal raw in the shell's hands and a prompt out after the Enter.
+    bool shellEditorBack() const;
+    // A password prompt is on a line from `from` (an absolute line, whose text was `before`) to the cursor's, other
+    // than the line being typed at a prompt when `typingAtPrompt`.
+    bool promptShown(qint64 from, const QString& before, bool typingAtPrompt) const;
+    // Where the echo of `typed` stands on the screen: where the cursor was at its first key, or, `searched`, for a
+    // line typed with its Enter, the first line's end after it up to the cursor.
+    std::optional<Hidden> findEcho(const Typed& typed, bool searched) const;
+    qint64 cursorLine() const;
+    void releaseTranscript();
 
     TerminalTranscriptBuffer* m_transcript;
     std::unique_ptr<PtyProcess> m_pty;
@@ -130,9 +153,9 @@ private:
     std::optional<int> m_exitStatus; // as waitpid gives it, once the child was reaped
     bool m_exitShown = false;
     std::unique_ptr<TerminalEmulator> m_emulator;
-    QString m_typedAhead;
-    std::optional<qint64> m_commandLine; // where the cursor was at the last command's Enter
-    std::optional<qint64> m_lineAhead; // aheadLine() at the first key of the line being typed
-    QList<TypedLine> m_typedLines;
+    bool m_shellEditing = true; // its prompt is back; at the start, whatever reads the raw terminal in its hands is it
+    std::optional<qint64> m_enterLine; // where the cursor was at the last Enter
+    Typed m_current; // the line being typed, while the shell's line editor does not read it
+    QList<Typed> m_typed; // lines typed ahead, their Enter typed
     QList<Hidden> m_hidden;
 };

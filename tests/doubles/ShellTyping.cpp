@@ -1,10 +1,14 @@
 #include "doubles/ShellTyping.h"
 
 #include "platform/PtyProcess.h"
+#include "terminal/LocalProcessTerminal.h"
+#include "terminal/TerminalEmulator.h"
 
 #include "TestWait.h"
 
+#include <QDeadlineTimer>
 #include <QFileInfo>
+#include <QSignalSpy>
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
@@ -39,4 +43,25 @@ QList<std::pair<QString, QStringList>> interactiveShells()
     if (QFileInfo(u"/usr/bin/zsh"_s).isExecutable())
         shells.append({ u"/usr/bin/zsh"_s, { u"-f"_s, u"-i"_s } });
     return shells;
+}
+
+bool typeLikeAPerson(LocalProcessTerminal& terminal, const QString& keys)
+{
+    const auto cursor = [&terminal] {
+        const TerminalEmulator& screen = terminal.emulator();
+        return std::pair(screen.linesScrolled() + screen.cursor().line, screen.cursor().col);
+    };
+    for (const QChar key : keys) {
+        const QDeadlineTimer deadline(TestWait::timeoutMs);
+        const auto before = cursor();
+        // Made before the key goes: its echo is read by the event loop, which runs only inside wait().
+        QSignalSpy changed(&terminal, &LocalProcessTerminal::screenChanged);
+        terminal.sendText(QString(key));
+        while (cursor() == before) {
+            if (deadline.hasExpired())
+                return false;
+            changed.wait(int(qMax<qint64>(1, deadline.remainingTime())));
+        }
+    }
+    return true;
 }

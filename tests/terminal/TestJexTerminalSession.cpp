@@ -5,10 +5,12 @@
 #include "doubles/Processes.h"
 #include "doubles/RequiredTool.h"
 #include "doubles/ScopedEnvironment.h"
+#include "doubles/ShellTyping.h"
 #include "terminal/JexTermFactory.h"
 #include "terminal/LocalProcessTerminal.h"
 #include "terminal/TerminalEmulator.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -29,6 +31,14 @@ bool atPrompt(const LocalProcessTerminal* terminal)
     const TerminalEmulator& screen = terminal->emulator();
     const QString row = screen.lineText(screen.scrollbackCount() + screen.cursor().line).trimmed();
     return row.endsWith(u'$') || row.endsWith(u'#');
+}
+
+// The cursor's row up to the cursor: the prompt, when nothing is typed after it yet.
+QString beforeCursor(const LocalProcessTerminal* terminal)
+{
+    const TerminalEmulator& screen = terminal->emulator();
+    const QString row = screen.lineText(screen.scrollbackCount() + screen.cursor().line);
+    return row.leftJustified(screen.cursor().col, u' ', true);
 }
 
 // A command line that prints "waiting-42", waits until `file` exists, then runs `then`: keys typed meanwhile are typed
@@ -270,9 +280,18 @@ private slots:
     }
 
     // A password typed ahead of its prompt, while the terminal still echoed it, leaves the record once the prompt turns
-    // echo off. The command waits for the test before it asks, so the keys surely come first.
+    // echo off, where its echo stands: the same text in the program's output stays. The command waits for the test
+    // before it asks, so the keys surely come first.
+    void passwordTypedAheadOfItsPromptIsNotKept_data()
+    {
+        QTest::addColumn<QString>("password");
+        QTest::newRow("a password") << u"hunter2Typed"_s;
+        QTest::newRow("one the output holds too") << u"42"_s;
+    }
+
     void passwordTypedAheadOfItsPromptIsNotKept()
     {
+        QFETCH(QString, password);
         QTemporaryDir folder;
         const QString go = folder.filePath(u"go"_s);
         JexTerminalSession session(u"t"_s, std::nullopt, u"local"_s, QString(), std::nullopt);
@@ -284,15 +303,16 @@ private slots:
         terminal->sendText(waitingFor(go, u"read -s -p 'Password: ' secret; echo \"len=${#secret}\""_s));
         QTRY_VERIFY(transcript().contains(u"waiting-42"_s));
         // The shell's loop has the terminal, and the line discipline echoes what is typed now.
-        terminal->sendText(u"hunter2Typed"_s);
-        QTRY_VERIFY(terminal->emulator().screenText().contains(u"hunter2Typed"_s));
+        QVERIFY(typeLikeAPerson(*terminal, password));
         QVERIFY(touch(go));
         QTRY_VERIFY2_WITH_TIMEOUT(terminal->inputHidden(), qPrintable(terminal->emulator().screenText()),
                                   TestWait::timeoutMs);
         terminal->sendText(u"\r"_s);
-        QTRY_VERIFY(transcript().contains(u"len=12"_s));
-        QVERIFY2(!transcript().contains(u"hunter2Typed"_s), qPrintable(transcript()));
-        QVERIFY(transcript().contains(u"Password: "_s));
+        const QString answered = u"len=%1"_s.arg(password.size());
+        QTRY_VERIFY(transcript().contains(answered));
+        const QString record = transcript();
+        QVERIFY2(record.contains(u"\nwaiting-42\nPassword: "_s + answered), qPrintable(record));
+        QVERIFY2(record.count(password) == (password == u"42"_s ? 1 : 0), qPrintable(record));
     }
 
     // A password typed with its Enter while sudo was still starting: sudo reads it at once, so echo is off for no
@@ -327,8 +347,7 @@ private slots:
 
         terminal->sendText(waitingFor(go, u"sudo -u nobody /usr/bin/true && echo sudo-ok-$((2*3))"_s));
         QTRY_VERIFY(terminal->emulator().screenText().contains(u"waiting-42"_s));
-        terminal->sendText(user.password + u"\r"_s);
-        QTRY_VERIFY(terminal->emulator().screenText().contains(user.password));
+        QVERIFY(typeLikeAPerson(*terminal, user.password + u"\r"_s));
         QVERIFY(touch(go));
         QTRY_VERIFY2_WITH_TIMEOUT(transcript().contains(u"sudo-ok-6"_s), qPrintable(transcript()), TestWait::timeoutMs);
 
@@ -364,16 +383,14 @@ private slots:
         // Typed ahead of a command that prints no password prompt: it runs, and its line stays.
         terminal->sendText(waitingFor(ready, u"echo slow-$((1+1))"_s));
         QTRY_VERIFY(transcript().contains(u"waiting-42"_s));
-        terminal->sendText(u"echo ahead-$((3*3))\r"_s);
-        QTRY_VERIFY(terminal->emulator().screenText().contains(u"echo ahead-$((3*3))"_s));
+        QVERIFY(typeLikeAPerson(*terminal, u"echo ahead-$((3*3))\r"_s));
         QVERIFY(touch(ready));
         QTRY_VERIFY(transcript().contains(u"ahead-9"_s) && atPrompt(terminal));
 
         terminal->sendText(waitingFor(go, u"read -rs -p 'Password: ' secret; echo; echo \"len=${#secret}\""_s));
         QTRY_VERIFY(transcript().count(u"waiting-42"_s) == 2);
         // The far side's loop has its terminal, and its line discipline echoes what is typed now.
-        terminal->sendText(u"hunter2Typed\r"_s);
-        QTRY_VERIFY(terminal->emulator().screenText().contains(u"hunter2Typed"_s));
+        QVERIFY(typeLikeAPerson(*terminal, u"hunter2Typed\r"_s));
         QVERIFY(touch(go));
         QTRY_VERIFY_WITH_TIMEOUT(transcript().contains(u"len=12"_s), TestWait::timeoutMs);
 
@@ -383,6 +400,68 @@ private slots:
         QVERIFY2(record.contains(u"echo ahead-$((3*3))\nahead-9"_s), qPrintable(record));
         QVERIFY2(record.contains(u"echo waiting-$((6*7)); until [ -e '"_s + go), qPrintable(record));
         terminal->sendText(u"exit\r"_s);
+    }
+
+    // A line typed at the shell's prompt, key by key as a person types, is its command line and stays whole in the
+    // record, words of a password prompt in it or not ("password":, password:=, --password= before https:). So also at
+    // the far side's prompt inside a session that keeps the terminal raw, as ssh does, whose line editor is not seen.
+    void typedCommandLineStaysWhole_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<bool>("hereDocument");
+        QTest::addColumn<bool>("far");
+        const QList<std::tuple<const char*, QString, bool>> lines {
+            { "curl with JSON",
+              u"curl -s https://api.example.com/login -d '{\"username\":\"al\",\"password\":\"CurlJs0nPw7\"}'"_s,
+              false },
+            { "YAML appended", u"echo '  password: Y4mlAppendPw' >> values.yaml"_s, false },
+            { "here-document line", u"  password: HereD0cPw55"_s, true },
+            { "httpie", u"http POST api.example.com/login username=al password:=Htt9ieSecret"_s, false },
+            { "wget", u"wget --password=W9etPass https://files.example.com/a"_s, false },
+            { "grep, no secret", u"grep -rn 'password:' config/ | head"_s, false },
+        };
+        for (const bool far : { false, true }) {
+            for (const auto& [name, line, hereDocument] : lines)
+                QTest::newRow(qPrintable(QString::fromLatin1(name) + (far ? u" inside script"_s : u" at bash"_s)))
+                    << line << hereDocument << far;
+        }
+    }
+
+    void typedCommandLineStaysWhole()
+    {
+        QFETCH(QString, line);
+        QFETCH(bool, hereDocument);
+        QFETCH(bool, far);
+        if (far && QStandardPaths::findExecutable(u"script"_s).isEmpty())
+            PAVONET_SKIP_WITHOUT_TOOL("script is not installed (bsdutils)");
+        // Nothing typed here may reach a host: the shell finds no program but its own commands.
+        QVERIFY(QDir(m_home.path()).mkpath(u"no-programs"_s));
+        JexTerminalSession session(u"t"_s, std::nullopt, u"local"_s, QString(), std::nullopt);
+        LocalProcessTerminal* terminal = session.view();
+        const auto transcript = [&session] { return session.transcript().snapshot(24000); };
+        QTRY_VERIFY(atPrompt(terminal));
+        if (far) {
+            QVERIFY(typeLikeAPerson(*terminal, u"script -qfc 'bash --norc --noprofile' /dev/null\r"_s));
+            QTRY_VERIFY(atPrompt(terminal));
+        }
+        QVERIFY(typeLikeAPerson(*terminal, u"PATH="_s + m_home.filePath(u"no-programs"_s) + u"\r"_s));
+        QTRY_VERIFY(atPrompt(terminal));
+
+        QString prompt = beforeCursor(terminal);
+        if (hereDocument) {
+            QVERIFY(typeLikeAPerson(*terminal, u"cat <<'EOF'\r"_s));
+            QTRY_COMPARE(beforeCursor(terminal), u"> "_s);
+            prompt = beforeCursor(terminal);
+        }
+        QVERIFY(typeLikeAPerson(*terminal, line + u"\r"_s));
+        if (hereDocument) {
+            QTRY_COMPARE(beforeCursor(terminal), u"> "_s);
+            QVERIFY(typeLikeAPerson(*terminal, u"EOF\r"_s));
+        }
+        QTRY_VERIFY(atPrompt(terminal));
+        QVERIFY(typeLikeAPerson(*terminal, u"echo done-$((6*7))\r"_s));
+        QTRY_VERIFY(transcript().contains(u"\ndone-42"_s));
+        QVERIFY2(transcript().split(u'\n').contains(prompt + line), qPrintable(transcript()));
     }
 
     void childSeesTheTerminalSize()

@@ -1,9 +1,12 @@
 #include "TestRegistry.h"
 #include "TestWait.h"
 #include "base/CredentialShapes.h"
+#include "dev/assistant/DevAssistant.h"
 #include "dev/terminal/DevTerminalRecords.h"
 #include "dev/workspace/DevWorkspaceController.h"
+#include "doubles/FakeClipboard.h"
 #include "doubles/ScopedEnvironment.h"
+#include "doubles/ShellTyping.h"
 #include "doubles/TempDatabase.h"
 #include "terminal/JexTermFactory.h"
 #include "terminal/JexTerminalSession.h"
@@ -18,14 +21,17 @@
 using namespace Qt::StringLiterals;
 
 namespace TestDevTerminalRedactionFixtures {
-// A DEV workspace over a real database with one project, and one shell of its own: a record holds one shape only.
+// A DEV workspace (or another console's) over a real database with one project, and one shell of its own: a record
+// holds one shape only.
 struct ShellWorkspace
 {
     TempDatabase t;
-    DevWorkspaceController controller { WorkConsoleContext::dev(), { &t.db(), QString() } };
+    FakeClipboard clipboard;
+    DevWorkspaceController controller;
     JexTerminalSession* session = nullptr;
 
-    ShellWorkspace()
+    explicit ShellWorkspace(const WorkConsoleContext& context = WorkConsoleContext::dev())
+        : controller(context, { &t.db(), QString(), nullptr, nullptr, nullptr, nullptr, nullptr, &clipboard })
     {
         DevWorkspaceSnapshot snapshot;
         OpsProjectRow project;
@@ -40,12 +46,13 @@ struct ShellWorkspace
     QString scalar(const QString& sql) { return t.engineScalar(sql).value_or(u"<none>"_s); }
 };
 
-// The shell's prompt is on the cursor's row: its line editor reads, so what is sent now is echoed once.
+// The shell's prompt, or a here-document's, is on the cursor's row: its line editor reads, so what is sent now is
+// echoed once.
 bool atPrompt(const LocalProcessTerminal* terminal)
 {
     const TerminalEmulator& screen = terminal->emulator();
     const QString row = screen.lineText(screen.scrollbackCount() + screen.cursor().line).trimmed();
-    return row.endsWith(u'$') || row.endsWith(u'#');
+    return row.endsWith(u'$') || row.endsWith(u'#') || row == u">"_s;
 }
 } // namespace TestDevTerminalRedactionFixtures
 
@@ -84,12 +91,16 @@ private slots:
         const auto record = [&w] { return w.session->transcript().snapshot(24000); };
         int step = 0;
         // Each line ends by printing a step the test waits for, so no key is typed ahead of the prompt. A here-document
-        // ends at a line of its own, so its step comes on the next line.
+        // ends at a line of its own, so its step comes on the next line. Typed as a person types: key by key, each
+        // line at its prompt.
         const auto run = [&](const QString& line) {
             ++step;
-            QTRY_VERIFY_WITH_TIMEOUT(atPrompt(terminal), TestWait::timeoutMs);
-            terminal->sendText(line + (line.contains(u'\n') ? u"\n"_s : u"; "_s)
-                               + u"echo step-$((%1*100))\r"_s.arg(step));
+            const QString keys
+                = line + (line.contains(u'\n') ? u"\n"_s : u"; "_s) + u"echo step-$((%1*100))"_s.arg(step);
+            for (const QString& typed : keys.split(u'\n')) {
+                QTRY_VERIFY_WITH_TIMEOUT(atPrompt(terminal), TestWait::timeoutMs);
+                QVERIFY(typeLikeAPerson(*terminal, typed + u"\r"_s));
+            }
             QTRY_VERIFY2_WITH_TIMEOUT(record().contains(u"step-%1\n"_s.arg(step * 100)), qPrintable(record()),
                                       TestWait::timeoutMs);
         };
@@ -122,6 +133,57 @@ private slots:
             QVERIFY2(!CredentialShapes::shows(stored, shape.secret) && stored.contains(u"[redacted"_s),
                      qPrintable(stored));
             QVERIFY2(stored.contains(shape.lookAlike), qPrintable(stored));
+        }
+    }
+
+    // A password typed key by key as a shell's second command, in the DEV workspace and in Jex's work console, leaves
+    // by every exit masked and the command around it whole: the bug and the task with their evidence, the memory, and
+    // the assistant's packet as it is copied.
+    void everyExitHoldsTheTypedCommandMasked_data()
+    {
+        QTest::addColumn<bool>("jex");
+        QTest::newRow("DEV") << false;
+        QTest::newRow("Jex work console") << true;
+    }
+
+    void everyExitHoldsTheTypedCommandMasked()
+    {
+        QFETCH(bool, jex);
+        ShellWorkspace w(jex ? WorkConsoleContext::jex() : WorkConsoleContext::dev());
+        LocalProcessTerminal* terminal = w.session->view();
+        const QString password = u"CurlJs0nPw7"_s;
+        const QString before = u"curl -s https://api.example.com/login -d '{\"username\":\"al\",\"password\":\""_s;
+        const QString after = u"\"}'"_s;
+        QTRY_VERIFY_WITH_TIMEOUT(atPrompt(terminal), TestWait::timeoutMs);
+        // No program is found: nothing typed here goes out.
+        QVERIFY(typeLikeAPerson(*terminal, u"PATH="_s + m_home.filePath(u"no-programs"_s) + u"\r"_s));
+        QTRY_VERIFY_WITH_TIMEOUT(atPrompt(terminal), TestWait::timeoutMs);
+        QVERIFY(typeLikeAPerson(*terminal, before + password + after + u"\r"_s));
+        QTRY_VERIFY_WITH_TIMEOUT(atPrompt(terminal), TestWait::timeoutMs);
+
+        QVERIFY(DevTerminalRecords(w.controller).createTerminalBug().ok());
+        QVERIFY(DevTerminalRecords(w.controller).createTerminalTask().ok());
+        QVERIFY(DevTerminalRecords(w.controller).saveTerminalTranscriptMemory().ok());
+        w.controller.updateState([](DevWorkspaceState& s) { s.assistantTarget = WorkAssistantTarget::Terminal; });
+        DevAssistant(w.controller).launch();
+        QTRY_VERIFY_WITH_TIMEOUT(!w.clipboard.text().isEmpty(), TestWait::timeoutMs);
+
+        const auto stored = [&w](const QString& sql) { return w.scalar(sql); };
+        const QList<std::pair<QString, QString>> exits {
+            { u"bug"_s, stored(u"SELECT summary FROM work_item WHERE kind = 'bug';"_s) },
+            { u"bug's evidence"_s,
+              stored(
+                  u"SELECT e.summary FROM work_evidence e JOIN work_item i ON i.id = e.item_id WHERE i.kind = 'bug';"_s) },
+            { u"task"_s, stored(u"SELECT summary FROM work_item WHERE kind = 'task';"_s) },
+            { u"task's evidence"_s,
+              stored(
+                  u"SELECT e.summary FROM work_evidence e JOIN work_item i ON i.id = e.item_id WHERE i.kind = 'task';"_s) },
+            { u"memory"_s, stored(u"SELECT body FROM work_memory;"_s) },
+            { u"copied packet"_s, w.clipboard.text() },
+        };
+        for (const auto& [exit, text] : exits) {
+            QVERIFY2(!CredentialShapes::shows(text, password), qPrintable(exit + u": "_s + text));
+            QVERIFY2(text.contains(before + u"[redacted]"_s + after), qPrintable(exit + u": "_s + text));
         }
     }
 
