@@ -82,6 +82,10 @@ void registerCases()
     registerCase("connectionRun", [](qsizetype size) { return repeatedTo(u"scott/tiger"_s, size); });
     registerCase("quotedCommandRun", [](qsizetype size) { return repeatedTo(u"'-u a -p \" "_s, size); });
     registerCase("configSetRun", [](qsizetype size) { return repeatedTo(u"config set password "_s, size); });
+    registerCase("cookieRun", [](qsizetype size) { return repeatedTo(u"Cookie: sid=a; "_s, size); });
+    registerCase("pipedPasswordRun", [](qsizetype size) { return repeatedTo(u"echo a|sudo -S "_s, size); });
+    registerCase("followingLinesRun", [](qsizetype size) { return repeatedTo(u"$ printenv TOKEN A\n"_s, size); });
+    registerCase("heredocRun", [](qsizetype size) { return repeatedTo(u"cat <<E | chpasswd\n"_s, size); });
 }
 } // namespace
 

@@ -113,8 +113,9 @@ QList<Word> wordsOf(QStringView name)
 }
 
 // Plurals ("tokens", "passwords") and longer words ("secretive") are not key words.
-const QStringList keyWords { u"password"_s, u"passwd"_s, u"pwd"_s,    u"pass"_s,
-                             u"secret"_s,   u"token"_s,  u"apikey"_s, u"passphrase"_s };
+// "psk" is a Wi-Fi network's pre-shared key (wpa_supplicant's "psk=", nmcli's "802-11-wireless-security.psk").
+const QStringList keyWords { u"password"_s, u"passwd"_s, u"pwd"_s,        u"pass"_s, u"secret"_s,
+                             u"token"_s,    u"apikey"_s, u"passphrase"_s, u"psk"_s };
 // Glued to the word before them ("PGPASSWORD", "dbpassword", "clienttoken", "accesskey").
 const QStringList gluedEndings { u"password"_s,   u"passwd"_s,    u"secret"_s,    u"token"_s,     u"apikey"_s,
                                  u"passphrase"_s, u"secretkey"_s, u"accesskey"_s, u"privatekey"_s };
@@ -130,7 +131,7 @@ const QStringList qualifierWords {
     u"header"_s, u"prefix"_s,   u"format"_s, u"method"_s,  u"mode"_s,   u"version"_s,    u"label"_s,    u"policy"_s,
     u"scope"_s,  u"scopes"_s,   u"kind"_s,   u"sock"_s,    u"socket"_s, u"enabled"_s,    u"required"_s, u"id"_s,
     u"user"_s,   u"username"_s, u"host"_s,   u"port"_s,    u"store"_s,  u"provider"_s,   u"command"_s,  u"cmd"_s,
-    u"urls"_s,   u"uris"_s,     u"paths"_s,  u"files"_s,   u"usage"_s,  u"identifier"_s,
+    u"urls"_s,   u"uris"_s,     u"paths"_s,  u"files"_s,   u"usage"_s,  u"identifier"_s, u"flags"_s,    u"mgmt"_s,
 };
 // "KEY" after these words names no secret: a cache key, a sort key, a public key.
 const QStringList keyQualifiers { u"cache"_s,  u"sort"_s,  u"primary"_s,     u"foreign"_s,     u"partition"_s,
@@ -174,7 +175,8 @@ Strength nameStrength(QStringView name)
     if (name.compare(u"OLDPWD"_s, Qt::CaseInsensitive) == 0)
         return Strength::None;
     // Most names hold none of the key words' stems: they are turned away before being split into words.
-    static const QStringList stems { u"pass"_s, u"pwd"_s, u"secret"_s, u"token"_s, u"key"_s, u"auth"_s, u"cred"_s };
+    static const QStringList stems { u"pass"_s, u"pwd"_s,  u"secret"_s, u"token"_s,
+                                     u"key"_s,  u"auth"_s, u"cred"_s,   u"psk"_s };
     if (std::none_of(stems.begin(), stems.end(),
                      [name](const QString& stem) { return name.contains(stem, Qt::CaseInsensitive); }))
         return Strength::None;
@@ -213,7 +215,7 @@ bool looksRandom(QStringView value)
 }
 
 // A reference to a secret kept elsewhere, or a stand-in for one: $TOKEN, %PASSWORD%, <token>, ********, null.
-bool placeholder(QStringView value)
+bool standIn(QStringView value)
 {
     if (value.isEmpty())
         return true;
@@ -223,9 +225,15 @@ bool placeholder(QStringView value)
     if (std::all_of(value.begin(), value.end(), [first](QChar c) { return c == first; }))
         return true;
     static const QStringList words { u"null"_s,     u"none"_s,     u"true"_s,   u"false"_s, u"undefined"_s,
-                                     u"required"_s, u"optional"_s, u"bearer"_s, u"basic"_s, u"redacted"_s,
-                                     u"password"_s, u"passwd"_s,   u"secret"_s, u"token"_s };
+                                     u"required"_s, u"optional"_s, u"bearer"_s, u"basic"_s, u"redacted"_s };
     return words.contains(value.toString().toLower());
+}
+
+// A stand-in, or a key word in a secret's place, as prose and code write it ("-p password", "user:token").
+bool placeholder(QStringView value)
+{
+    static const QStringList words { u"password"_s, u"passwd"_s, u"secret"_s, u"token"_s };
+    return standIn(value) || words.contains(value.toString().toLower());
 }
 
 // A path ("/run/secrets/db", "~/.pgpass", "./key.pem").
@@ -234,11 +242,12 @@ bool pathLike(QStringView value)
     return value.startsWith(u'/') || value.startsWith(u"~/") || value.startsWith(u"./") || value.startsWith(u"../");
 }
 
-// Type names written after a name and a colon in typed code ("apiKey: string", Flow's "password: ?string").
+// Type names written after a name and a colon in typed code ("apiKey: string", Flow's "password: ?string", Python's
+// "password: str").
 bool typeName(QStringView value)
 {
-    static const QStringList types { u"string"_s, u"number"_s, u"boolean"_s, u"bigint"_s,
-                                     u"symbol"_s, u"object"_s, u"unknown"_s, u"undefined"_s };
+    static const QStringList types { u"string"_s, u"number"_s,  u"boolean"_s,   u"bigint"_s, u"symbol"_s,
+                                     u"object"_s, u"unknown"_s, u"undefined"_s, u"str"_s,    u"bytes"_s };
     if (value.startsWith(u'?'))
         value = value.mid(1);
     return types.contains(value.toString().toLower());
@@ -306,14 +315,13 @@ bool codeValue(QStringView value, Stands stands, QChar after)
         }
         return false;
     }
+    // Standing alone a bare word is the value itself, also one that names a secret ("password = MySecretPassword").
+    if (stands == Stands::Alone)
+        return false;
     // A variable: two or more words and no digit, one of them a key word ("db_password", "make_key"), or too few
     // or too short to be a passphrase and too plain to be generated ("index_info", "c_void_p", "AUTH_HEADER").
     if (std::any_of(value.begin(), value.end(), isAsciiDigit) || wordsOf(value).size() < 2)
         return false;
-    // Standing alone a bare word is the value itself, unless it names a secret itself: a reference to one
-    // ("password = db_password", a keyword argument's "key_password=key_password,").
-    if (stands == Stands::Alone)
-        return nameStrength(value) != Strength::None;
     return nameStrength(value) != Strength::None || (!joinedWords(value) && !looksRandom(value));
 }
 
@@ -607,17 +615,63 @@ bool startsItsLine(const QString& text, qsizetype at)
     return i == 0 || text.at(i - 1) == u'\n';
 }
 
-// The assignment that starts at `at` is its line's own: past blanks, only the "> " of a here-document's line or the
-// "export" a .env file may put before a name stands before it on its line.
-bool assignmentStartsLine(const QString& text, qsizetype at)
+// Only blanks and a shell's prompt ("remy@vm:~$", "bash-5.2$", "#") stand before `at` on its line: a command typed
+// at the prompt starts there.
+bool startsAfterPrompt(const QString& text, qsizetype at)
 {
-    static const QString exportWord = u"export"_s;
+    constexpr qsizetype longestPrompt = 96;
     qsizetype i = at;
     while (i > 0 && isBlank(text.at(i - 1)))
         --i;
-    if (i < at && QStringView(text).left(i).endsWith(exportWord))
-        i -= exportWord.size();
-    return startsItsLine(text, i);
+    if (i == at || i == 0 || !QStringView(u"$#%").contains(text.at(i - 1)))
+        return false;
+    qsizetype start = i - 1;
+    while (start > 0 && !text.at(start - 1).isSpace() && i - start < longestPrompt)
+        --start;
+    return startsItsLine(text, start);
+}
+
+// Where an assignment that starts at `at` stands on its line.
+enum class LineStart { Inside, Alone, ShellWord };
+
+// The word that ends at `end` hands the assignment after it to a command's environment: env's, and a container
+// tool's "-e", "--env" and "--build-arg" (glued with "=" too).
+bool environmentWord(const QString& text, qsizetype end)
+{
+    static const QStringList words { u"env"_s, u"-e"_s, u"--env"_s, u"--build-arg"_s };
+    QStringView before = QStringView(text).left(end);
+    if (before.endsWith(u"--env=") || before.endsWith(u"--build-arg="))
+        before.chop(1);
+    return std::any_of(words.begin(), words.end(), [before](const QString& word) {
+        return before.endsWith(word)
+            && (before.size() == word.size() || before.at(before.size() - word.size() - 1).isSpace());
+    });
+}
+
+// The assignment that starts at `at` is its line's own: past blanks, only the "> " of a here-document's line, the
+// "export" a .env file may put before a name, the "declare -x" that "export -p" shows or the "- " of a YAML list's
+// item ("  - POSTGRES_PASSWORD=admin" in a compose file) stands before it on its line (Alone). It is a shell word of
+// its own after a shell's prompt (a command typed there) and where env or a container tool's "-e" takes it.
+LineStart assignmentLineStart(const QString& text, qsizetype at)
+{
+    qsizetype start = at;
+    qsizetype i = at;
+    while (i > 0 && isBlank(text.at(i - 1)))
+        --i;
+    if (environmentWord(text, i))
+        return LineStart::ShellWord;
+    if (i < at) {
+        const QStringView before = QStringView(text).left(i);
+        if (before.endsWith(u"export"))
+            start = i - 6;
+        else if (before.endsWith(u"declare -x") || before.endsWith(u"typeset -x"))
+            start = i - 10;
+        else if (before.endsWith(u'-') && (i == 1 || text.at(i - 2).isSpace()))
+            start = i - 1;
+    }
+    if (startsItsLine(text, start))
+        return LineStart::Alone;
+    return startsAfterPrompt(text, start) ? LineStart::ShellWord : LineStart::Inside;
 }
 
 // A member of the object's own ("self.password", "this.token"): the line is code that sets it.
@@ -667,10 +721,46 @@ QStringView wordBefore(const QString& text, qsizetype at)
     return QStringView(text).mid(start, end - start);
 }
 
-// Whether `value`, assigned to a name of `strength`, is a secret to mask.
+// A name followed by a colon at `colon` names a file, not a secret: a place in a diagnostic
+// ("src/auth/TokenStore.cpp:42:23: error", "token.go:42 +0x1d", a path's ":line"), or a file's label in a tool's
+// message ("TokenStore.cpp: In member function", file's "token.txt: ASCII text"). A file's name ends in an extension
+// that names no secret ("app.secret" is a setting); a path without one only with a line number
+// ("/run/secrets/db_password:hunter2" is grep's line of a file).
+bool fileLabel(const QString& text, qsizetype nameStart, QStringView name, qsizetype colon)
+{
+    const qsizetype dot = name.lastIndexOf(u'.');
+    const QStringView extension = dot > 0 ? name.mid(dot + 1) : QStringView();
+    const bool named = !extension.isEmpty() && extension.size() <= 5 && isAsciiLetter(extension.front())
+        && std::all_of(extension.begin(), extension.end(), [](QChar c) { return c.isLetterOrNumber(); })
+        && nameStrength(extension) == Strength::None;
+    const bool path = nameStart > 0 && text.at(nameStart - 1) == u'/';
+    if (!named && !path)
+        return false;
+    qsizetype digits = colon + 1;
+    while (digits < text.size() && isAsciiDigit(text.at(digits)))
+        ++digits;
+    if (digits > colon + 1)
+        return digits >= text.size() || !text.at(digits).isLetterOrNumber();
+    return named && colon + 1 < text.size() && isBlank(text.at(colon + 1));
+}
+
+// What follows "passwd: " at `at` is a program's message of several words ("passwd: password updated
+// successfully", "chpasswd: (user bob) pam_chauthtok() failed") or nsswitch.conf's sources for the database
+// ("passwd: files systemd"), not a password.
+bool passwdMessage(const QString& text, qsizetype at)
+{
+    static const QStringList sources { u"files"_s, u"compat"_s, u"db"_s,      u"systemd"_s, u"sss"_s,
+                                       u"ldap"_s,  u"nis"_s,    u"winbind"_s, u"cache"_s };
+    const QStringView rest = QStringView(text).mid(at, lineEndBefore(text, at, {}) - at);
+    return std::any_of(rest.begin(), rest.end(), isBlank) || sources.contains(rest.toString());
+}
+
+// Whether `value`, assigned to a name of `strength`, is a secret to mask. Standing alone it is one however short or
+// whatever it says ("POSTGRES_PASSWORD=admin", "password = Password"): only a reference or a stand-in stays there.
+// Elsewhere a short word or a key word is more often prose or code.
 bool secretValue(Strength strength, QStringView value, bool quoted, Stands stands, QChar after)
 {
-    if (value.size() < 6 || placeholder(value))
+    if (stands == Stands::Alone ? standIn(value) : value.size() < 6 || placeholder(value))
         return false;
     // A call, an index or a generic type ("issue_token(user)", "os.environ[", "Promise<string>"), a path, code.
     if (!quoted
@@ -695,8 +785,9 @@ bool secretValue(Strength strength, QStringView value, bool quoted, Stands stand
 // an address ("https://__token__:pw@host"), whose password the address rule masks; "a::b" is a path of code.
 void assignmentHits(const QString& text, Hits& hits)
 {
-    static const QRegularExpression head
-        = pattern(uR"re((?<![\w.$-])(?<!//)(["']?)([A-Za-z_][\w.-]*+)(["']?)([ \t]*+(?::=|=>|:(?!:)|=)[ \t]*+))re"_s);
+    // nmcli's setting groups are named after their standards ("802-11-wireless-security.psk", "802-1x.password").
+    static const QRegularExpression head = pattern(
+        uR"re((?<![\w.$-])(?<!//)(["']?)((?:802-[\w-]++\.)?[A-Za-z_][\w.-]*+)(["']?)([ \t]*+(?::=|=>|:(?!:)|=)[ \t]*+))re"_s);
     qsizetype resumeAt = 0;
     eachMatch(head, text, [&](const QRegularExpressionMatch& m) {
         if (m.capturedStart() < resumeAt)
@@ -704,6 +795,14 @@ void assignmentHits(const QString& text, Hits& hits)
         Strength strength = nameStrength(m.capturedView(2));
         if (strength == Strength::None)
             return;
+        const QStringView separator = m.capturedView(4);
+        if (m.capturedView(1).isEmpty() && m.capturedView(3).isEmpty() && separator.startsWith(u':')) {
+            const QStringView name = m.capturedView(2);
+            if (fileLabel(text, m.capturedStart(2), name, m.capturedStart(4)))
+                return;
+            if (separator.size() > 1 && name.endsWith(u"passwd") && passwdMessage(text, m.capturedEnd()))
+                return;
+        }
         // "API key: ...", "private key = ...".
         if (strength == Strength::KeyOnly && m.capturedView(1).isEmpty()) {
             static const QStringList kinds { u"api"_s, u"secret"_s, u"private"_s, u"access"_s };
@@ -715,6 +814,10 @@ void assignmentHits(const QString& text, Hits& hits)
         qsizetype valueEnd = at;
         bool quoted = false;
         if (at < text.size() && (text.at(at) == u'"' || text.at(at) == u'\'')) {
+            // A quote before a blank or what ends a shell's command closes the string that holds the name, a
+            // prompt's ("read -p 'Password: ' pw", "read -sp 'Password: ';") or a message's: no value follows there.
+            if (at + 1 < text.size() && QStringView(u" \t;|&)").contains(text.at(at + 1)))
+                return;
             const QChar quote = text.at(at);
             qsizetype close = at + 1;
             while (close < text.size() && text.at(close) != quote && text.at(close) != u'\n')
@@ -749,20 +852,27 @@ void assignmentHits(const QString& text, Hits& hits)
         while (next < text.size() && isBlank(text.at(next)))
             ++next;
         const QChar after = next < text.size() ? text.at(next) : QChar();
-        const QStringView separator = m.capturedView(4);
         const bool spaced = separator.size() > 1 && isBlank(separator.back());
         // A line or a string that is the assignment alone is a line of a configuration file or of env's output, not
-        // code: its value runs to the end of the line or to the quote that closes the string ("password = correct
-        // horse battery", "DB_PASS=Two words", "echo 'pw = a;b' >> app.ini"), and whatever its shape only a call, a
-        // member access (also of the name: "self.password = value") or a type annotation is code there ("token =
-        // makeToken;" holds a value). "NAME= command" is the shell's empty value before a command.
+        // code: an unquoted value runs to the end of the line or to the quote that closes the string ("password =
+        // correct horse battery", "DB_PASS=Two words", "echo 'pw = a;b' >> app.ini"), and whatever its shape only a
+        // call, a member access (also of the name: "self.password = value") or a type annotation is code there
+        // ("token = makeToken;" holds a value). A shell word of its own (typed after a prompt, given to env or "-e")
+        // is the same, but the shell ends its value at a blank, and a command may follow. "NAME= command" is the
+        // shell's empty value before a command.
         const QChar opened = m.capturedView(3).isEmpty() ? openingQuote(text, m.capturedStart(2)) : QChar();
-        const bool alone = !quoted && !(separator.startsWith(u'=') && spaced) && !ownMember(m.capturedView(2))
-            && (!opened.isNull() || (m.capturedView(1).isEmpty() && assignmentStartsLine(text, m.capturedStart())));
-        const Stands stands = alone ? Stands::Alone : spaced ? Stands::CodeSpacing : Stands::InCode;
+        // A quoted key with a bare word after it is code's ("'password': password,"), not a file's string.
+        const LineStart lineStart = assignmentLineStart(text, m.capturedStart());
+        const bool quotedName = !m.capturedView(1).isEmpty() && !m.capturedView(3).isEmpty();
+        const bool ownLine = !(separator.startsWith(u'=') && spaced) && !ownMember(m.capturedView(2))
+            && (!opened.isNull() || (lineStart != LineStart::Inside && (!quotedName || quoted)));
+        const bool alone = ownLine && !quoted
+            && (!opened.isNull() || (m.capturedView(1).isEmpty() && lineStart == LineStart::Alone));
+        const Stands stands = ownLine ? Stands::Alone : spaced ? Stands::CodeSpacing : Stands::InCode;
         // "secret: SecretString;": a type's name after a colon, with code's punctuation after it.
-        const bool annotation
-            = alone && separator.trimmed() == u":" && typeShaped(value) && QStringView(u";,|&=)").contains(after);
+        // A type of strings needs no punctuation to be one ("password: SecretStr" in a settings class).
+        const bool annotation = alone && separator.trimmed() == u":" && typeShaped(value)
+            && (QStringView(u";,|&=)").contains(after) || value.endsWith(u"Str") || value.endsWith(u"String"));
         // "token = base + suffix": an operator between blanks makes an expression of code, where a password's own
         // punctuation is part of it ("Tr0ub4dor&3").
         const bool expression = !quoted && next > valueEnd && next + 1 < text.size()
@@ -802,9 +912,107 @@ void elementHits(const QString& text, Hits& hits)
         const QStringView close = QStringView(text).mid(valueEnd);
         if (!close.startsWith(u"</") || !close.mid(2).startsWith(name) || !close.mid(2 + name.size()).startsWith(u'>'))
             return;
+        // An element on a line of its own is a configuration file's (Maven's settings.xml): its text is a value.
+        const qsizetype elementStart = m.capturedStart();
+        const bool ownLine = startsItsLine(text, elementStart) || !openingQuote(text, elementStart).isNull();
         const QStringView value = QStringView(text).mid(valueStart, valueEnd - valueStart).trimmed();
-        if (secretValue(strength, value, false, Stands::InCode, QChar()))
+        if (secretValue(strength, value, false, ownLine ? Stands::Alone : Stands::InCode, QChar()))
             addHit(hits, valueStart, valueEnd, redacted);
+    });
+}
+
+// ---- Cookies ------------------------------------------------------------------------------------------------------
+
+// A cookie that lets its holder act as the user: one named for a session or a login ("sessionid", "PHPSESSID",
+// "connect.sid", "remember_user_token"), or one that looks generated. "theme=dark" is a setting.
+bool secretCookie(QStringView name, QStringView value)
+{
+    if (standIn(value))
+        return false;
+    static const QStringList words { u"sess"_s, u"auth"_s, u"token"_s, u"login"_s,  u"remember"_s,
+                                     u"jwt"_s,  u"csrf"_s, u"xsrf"_s,  u"secret"_s, u"pass"_s };
+    const QString lower = name.toString().toLower();
+    return lower.endsWith(u"sid")
+        || std::any_of(words.begin(), words.end(), [&lower](const QString& word) { return lower.contains(word); })
+        || looksRandom(value);
+}
+
+// The values of the "name=value" pairs from `start` to `end`, separated by ";": every pair's, or only the first's (the
+// attributes of a Set-Cookie header follow it).
+void cookiePairsHits(const QString& text, qsizetype start, qsizetype end, bool firstOnly, Hits& hits)
+{
+    for (qsizetype at = start; at < end;) {
+        qsizetype pairEnd = at;
+        while (pairEnd < end && text.at(pairEnd) != u';')
+            ++pairEnd;
+        qsizetype nameStart = at;
+        while (nameStart < pairEnd && isBlank(text.at(nameStart)))
+            ++nameStart;
+        qsizetype equals = nameStart;
+        while (equals < pairEnd && text.at(equals) != u'=')
+            ++equals;
+        qsizetype valueStart = equals + 1;
+        qsizetype valueEnd = pairEnd;
+        while (valueEnd > valueStart && text.at(valueEnd - 1).isSpace())
+            --valueEnd;
+        // A quoted value keeps its quotes.
+        if (valueEnd - valueStart >= 2 && text.at(valueStart) == u'"' && text.at(valueEnd - 1) == u'"') {
+            ++valueStart;
+            --valueEnd;
+        }
+        if (equals > nameStart && equals < pairEnd
+            && secretCookie(QStringView(text).mid(nameStart, equals - nameStart),
+                            QStringView(text).mid(valueStart, valueEnd - valueStart)))
+            addHit(hits, valueStart, valueEnd, redacted);
+        if (firstOnly)
+            return;
+        at = pairEnd + 1;
+    }
+}
+
+// A "Cookie:" header's pairs and a "Set-Cookie:" header's cookie, also in a quoted argument ("-H 'Cookie: ...'") or
+// JSON, and a variable or option set to cookies ("COOKIE='sessionid=...'", "--cookie=..."). A header runs to its
+// closing quote or the end of its line; an unquoted value after "=" to a blank, where a shell ends it.
+void cookieHits(const QString& text, Hits& hits)
+{
+    static const QRegularExpression head
+        = pattern(uR"re(\bcookies?+(["']?)[ \t]*+([:=])[ \t]*+(["']?))re"_s, QRegularExpression::CaseInsensitiveOption);
+    qsizetype resumeAt = 0;
+    eachMatch(head, text, [&](const QRegularExpressionMatch& m) {
+        if (m.capturedStart() < resumeAt)
+            return;
+        qsizetype start = m.capturedStart();
+        const bool setCookie = QStringView(text).left(start).endsWith(u"set-", Qt::CaseInsensitive);
+        if (setCookie)
+            start -= 4;
+        QChar quote;
+        if (!m.capturedView(3).isEmpty())
+            quote = m.capturedView(3).front();
+        else if (m.capturedView(1).isEmpty() && start > 0
+                 && (text.at(start - 1) == u'"' || text.at(start - 1) == u'\''))
+            quote = text.at(start - 1);
+        const bool header = m.capturedView(2) == u":";
+        const qsizetype valueStart = m.capturedEnd();
+        qsizetype end = valueStart;
+        while (end < text.size() && text.at(end) != u'\n' && text.at(end) != u'\r'
+               && (quote.isNull() ? header || !isBlank(text.at(end)) : text.at(end) != quote))
+            ++end;
+        resumeAt = end;
+        cookiePairsHits(text, valueStart, end, setCookie, hits);
+    });
+}
+
+// A line of a cookie file as curl and browsers write it: domain, subdomains, path, secure, expiry, name and value,
+// apart by tabs (blanks once a terminal shows them).
+void cookieFileHits(const QString& text, Hits& hits)
+{
+    static const QRegularExpression line
+        = pattern(uR"re(^(?:#HttpOnly_)?+[^\s#]\S*+[ \t]++(?:TRUE|FALSE)[ \t]++\S++[ \t]++(?:TRUE|FALSE)[ \t]++)re"
+                  uR"re([0-9]++[ \t]++(\S++)[ \t]++(\S++))re"_s,
+                  QRegularExpression::MultilineOption);
+    eachMatch(line, text, [&](const QRegularExpressionMatch& m) {
+        if (secretCookie(m.capturedView(1), m.capturedView(2)))
+            addHit(hits, m.capturedStart(2), m.capturedEnd(2), redacted);
     });
 }
 
@@ -831,9 +1039,10 @@ QList<ShellWord> shellWords(const QString& text, qsizetype lineStart, qsizetype 
         const qsizetype start = i;
         while (i < lineEnd && !text.at(i).isSpace()) {
             const QChar c = text.at(i);
-            // "-p secret; next": the ";" ends the command, not the password; it is a word of its own.
-            if (c == u';') {
-                if (i == start)
+            // "-p secret; next", "echo pw|sudo -S ...": the ";" or the pipe ends the command, not the password; it is a
+            // word of its own ("|", "||").
+            if (c == u';' || c == u'|') {
+                if (i == start && ++i < lineEnd && c == u'|' && text.at(i) == u'|')
                     ++i;
                 break;
             }
@@ -858,8 +1067,12 @@ QList<ShellWord> shellWords(const QString& text, qsizetype lineStart, qsizetype 
 }
 
 // What a command's option takes: a password as the next word, glued to the option ("-pSecret", only there: a bare
-// "-p" asks for it), either, a "user:password" pair, or an openssl pass phrase argument ("pass:secret").
-enum class Takes { Next, Glued, NextOrGlued, UserPair, PassArgument };
+// "-p" asks for it), either, a "user:password" pair, an openssl pass phrase argument ("pass:secret"), or cookies
+// ("name=value; ...", else the name of a file that holds them).
+enum class Takes { Next, Glued, NextOrGlued, UserPair, PassArgument, Cookie };
+
+// What a program reads on its input: nothing secret, a password (its first line), or "user:password" lines.
+enum class Input { None, Password, UserPairs };
 
 struct CommandOption
 {
@@ -913,7 +1126,17 @@ const QList<Command>& commands()
             { u"--user"_s, Takes::UserPair },
             { u"-U"_s, Takes::UserPair },
             { u"--proxy-user"_s, Takes::UserPair },
-            { u"--oauth2-bearer"_s, Takes::Next } },
+            { u"--oauth2-bearer"_s, Takes::Next },
+            { u"-b"_s, Takes::Cookie },
+            { u"--cookie"_s, Takes::Cookie } },
+          {} },
+        // The directory clients' bind password ("-D <dn> -w <pw>"); ldappasswd's old and new ones too.
+        { { u"ldapsearch"_s, u"ldapmodify"_s, u"ldapadd"_s, u"ldapwhoami"_s, u"ldapdelete"_s, u"ldapmodrdn"_s,
+            u"ldapcompare"_s, u"ldapexop"_s },
+          { { u"-w"_s, Takes::NextOrGlued } },
+          {} },
+        { { u"ldappasswd"_s },
+          { { u"-w"_s, Takes::NextOrGlued }, { u"-a"_s, Takes::NextOrGlued }, { u"-s"_s, Takes::NextOrGlued } },
           {} },
         { { u"lftp"_s, u"smbclient"_s, u"rpcclient"_s },
           { { u"-u"_s, Takes::UserPair }, { u"-U"_s, Takes::UserPair } },
@@ -928,23 +1151,30 @@ QStringView programName(QStringView word)
     return word.mid(word.lastIndexOf(u'/') + 1);
 }
 
+// Programs whose words are read by rules of their own where they stand as the command's name.
+enum class Role { None, Sudo, Printenv, Read, Nmcli, WpaPassphrase };
+
 // What a program's name says about its words: its own password options (commands()), options given a user that take
-// no password, mysqladmin's "password <new>", the token of "vault login".
+// no password, mysqladmin's "password <new>", the token of "vault login", what it reads on its input whatever its
+// options, and the rules of its own.
 struct Program
 {
     const Command* command = nullptr;
     bool otherMeaning = false;
     bool setsPassword = false;
     bool logsIn = false;
+    Input input = Input::None;
+    Role role = Role::None;
 };
 
 const Program* programNamed(QStringView word)
 {
     // Programs given a user whose "-p", "-P", "-w" or "-a" take no password: a priority or a property (journalctl,
     // systemctl), process ids (ps, top, pgrep and the tracers), ports, a working directory or streams to attach (the
-    // container tools but for "login"), the PostgreSQL clients' port, pager and password prompt switches, and the
-    // options of a script that python runs unbuffered ("-u"). Keys view the names' own storage, so a word of every
-    // command line is looked up without a copy.
+    // container tools but for "login"), the PostgreSQL clients' port, pager and password prompt switches, the
+    // options of a script that python runs unbuffered ("-u"), and git's and diff's switches after their context
+    // lines ("-U10 -w"). Keys view the names' own storage, so a word of every command line is looked up without a
+    // copy.
     static const QHash<QStringView, Program> byName = [] {
         QHash<QStringView, Program> programs;
         for (const Command& command : commands()) {
@@ -957,12 +1187,23 @@ const Program* programNamed(QStringView word)
                u"gdb",        u"renice",    u"ionice",   u"taskset",    u"prlimit",    u"docker",   u"podman",
                u"nerdctl",    u"psql",      u"pg_dump",  u"pg_dumpall", u"pg_restore", u"pgbench",  u"pg_basebackup",
                u"pg_isready", u"createdb",  u"dropdb",   u"createuser", u"dropuser",   u"vacuumdb", u"reindexdb",
-               u"clusterdb",  u"ss",        u"netstat",  u"python",     u"python3" })
+               u"clusterdb",  u"ss",        u"netstat",  u"python",     u"python3",    u"git",      u"diff",
+               u"colordiff" })
             programs[name].otherMeaning = true;
         for (const QStringView name : { u"mysqladmin", u"mariadb-admin" })
             programs[name].setsPassword = true;
         for (const QStringView name : { u"vault", u"bao" })
             programs[name].logsIn = true;
+        // Whatever is piped or given to them is a password, or "user:password" lines.
+        for (const QStringView name : { u"passwd", u"kinit", u"smbpasswd" })
+            programs[name].input = Input::Password;
+        for (const QStringView name : { u"chpasswd", u"chgpasswd" })
+            programs[name].input = Input::UserPairs;
+        programs[u"sudo"].role = Role::Sudo;
+        programs[u"printenv"].role = Role::Printenv;
+        programs[u"read"].role = Role::Read;
+        programs[u"nmcli"].role = Role::Nmcli;
+        programs[u"wpa_passphrase"].role = Role::WpaPassphrase;
         return programs;
     }();
     constexpr qsizetype longestName = 16;
@@ -1031,13 +1272,18 @@ void maskOptionValue(const QString& text, qsizetype start, qsizetype end, Takes 
             if (value.at(i) == u':' || value.at(i) == u'%' || value.at(i) == u',')
                 split = i;
         }
-        if (split >= 0)
+        if (split >= 0 && !value.mid(split + 1).startsWith(u'$'))
             addHit(hits, start + split + 1, end, redacted);
         return;
     }
     if (takes == Takes::PassArgument) {
         if (value.startsWith(u"pass:"))
             addHit(hits, start + 5, end, redacted);
+        return;
+    }
+    if (takes == Takes::Cookie) {
+        if (value.contains(u'='))
+            cookiePairsHits(text, start, end, false, hits);
         return;
     }
     addHit(hits, start, end, redacted);
@@ -1073,13 +1319,20 @@ bool givesUser(const LineWords& line, qsizetype i, qsizetype last)
 }
 
 // htpasswd's batch mode ("-b", also "-bc", "-nbB") takes the password as its last word: "file user password", or
-// "user password" with "-n".
-void htpasswdHits(const LineWords& line, qsizetype command, qsizetype last, Hits& hits)
+// "user password" with "-n"; with "-i" it reads the password on its input.
+Input htpasswdHits(const LineWords& line, qsizetype command, qsizetype last, Hits& hits)
 {
     QString flags;
     QList<qsizetype> positional;
     for (qsizetype i = command + 1; i < last; ++i) {
         const QStringView word = line.inner(i);
+        // A redirection and where it goes ("<<< pw", "> out") are the shell's.
+        if (word.startsWith(u'<') || word.startsWith(u'>')) {
+            if (word.size() <= 3
+                && std::all_of(word.begin(), word.end(), [](QChar c) { return c == u'<' || c == u'>'; }))
+                ++i;
+            continue;
+        }
         if (word.size() >= 2 && word.startsWith(u'-')) {
             flags += word.mid(1);
             // The bcrypt cost and the rounds take a number.
@@ -1092,11 +1345,13 @@ void htpasswdHits(const LineWords& line, qsizetype command, qsizetype last, Hits
     const qsizetype password = flags.contains(u'n') ? 1 : 2;
     if (flags.contains(u'b') && password < positional.size())
         line.mask(positional.at(password), Takes::Next, hits);
+    return flags.contains(u'i') ? Input::Password : Input::None;
 }
 
-// What echo or printf (the words from `first` to before `last`) hands to a program that reads its password from its
-// input: every argument but echo's options and a printf format that only formats ("%s\n").
-void echoedHits(const LineWords& line, qsizetype first, qsizetype last, Hits& hits)
+// What echo, printf or yes (the words from `first` to before `last`) hands to a program that reads its password from
+// its input: every argument but echo's options and a printf format that only formats ("%s\n"); of "user:password" lines
+// what follows the user.
+void echoedHits(const LineWords& line, qsizetype first, qsizetype last, Input input, Hits& hits)
 {
     qsizetype i = first;
     if (i + 1 < last && promptWord(line.inner(i)))
@@ -1104,7 +1359,8 @@ void echoedHits(const LineWords& line, qsizetype first, qsizetype last, Hits& hi
     if (i >= last)
         return;
     const QStringView program = programName(line.inner(i));
-    const bool echo = program == u"echo";
+    // yes repeats its words, as echo prints them.
+    const bool echo = program == u"echo" || program == u"yes";
     if (!echo && program != u"printf")
         return;
     bool options = echo;
@@ -1113,7 +1369,96 @@ void echoedHits(const LineWords& line, qsizetype first, qsizetype last, Hits& hi
         options = options && word.size() >= 2 && word.startsWith(u'-');
         if (options || (!echo && word.contains(u'%')) || pathLike(word))
             continue;
-        line.mask(i, Takes::Next, hits);
+        line.mask(i, input == Input::UserPairs ? Takes::UserPair : Takes::Next, hits);
+    }
+}
+
+// An option that has the program read a secret on its input: "--password-stdin", gpg's "--passphrase-fd 0",
+// "--password-file=/dev/stdin".
+bool secretFromInput(QStringView name, QStringView value)
+{
+    if (!name.endsWith(u"stdin") && !name.endsWith(u"fd") && !name.endsWith(u"file"))
+        return false;
+    const QList<Word> words = wordsOf(name);
+    if (words.size() < 2 || wordStrength(words, words.size() - 2) != Strength::Strong)
+        return false;
+    const QString& last = words.constLast().text;
+    if (last == u"fd")
+        return value == u"0";
+    if (last == u"file")
+        return value == u"-" || value == u"/dev/stdin" || value == u"/dev/fd/0";
+    return last == u"stdin";
+}
+
+// What a command line tells of the lines after it: a here-document given to a program that reads a password on its
+// input, the values printenv shows, read's prompt for a secret whose answer echo shows again.
+struct Following
+{
+    // The prompt the command line was typed after: a line that starts with it is the next command line.
+    QString commandPrompt;
+    QString delimiter;
+    Input heredoc = Input::None;
+    QStringList shownNames;
+    std::optional<QString> readPrompt;
+    QStringList readVariables;
+    bool readEchoed = false;
+    QString answer;
+
+    bool expectsLines() const { return heredoc != Input::None || !shownNames.isEmpty() || (readPrompt && readEchoed); }
+};
+
+// The end of the here-document a word starts ("<<EOF", "<<-'EOF'", or "<<" with the end as the next word); empty when
+// the word starts none.
+QString heredocDelimiter(const LineWords& line, qsizetype i, qsizetype last)
+{
+    QStringView word = line.inner(i);
+    if (!word.startsWith(u"<<") || word.startsWith(u"<<<"))
+        return {};
+    word = word.mid(word.startsWith(u"<<-") ? 3 : 2);
+    if (word.isEmpty() && i + 1 < last)
+        word = line.inner(i + 1);
+    QString delimiter;
+    for (const QChar c : word) {
+        if (c != u'\'' && c != u'"' && c != u'\\')
+            delimiter += c;
+    }
+    return delimiter;
+}
+
+// read's options (the words from `first`, its name, to before `last`): the prompt, the variables it fills, and whether
+// it asks for a secret, by its prompt's words ("Password: ", "API key: ") or a variable's name.
+void readCommand(const LineWords& line, qsizetype first, qsizetype last, Following& following)
+{
+    QString prompt;
+    QStringList variables;
+    for (qsizetype i = first + 1; i < last; ++i) {
+        const QStringView word = line.inner(i);
+        if (variables.isEmpty() && word.size() >= 2 && word.startsWith(u'-')) {
+            // Flags share a word ("-sp"); the first that takes a value takes the rest of it, or the next word.
+            for (qsizetype k = 1; k < word.size(); ++k) {
+                if (!QStringView(u"adinNptu").contains(word.at(k)))
+                    continue;
+                QStringView value = word.mid(k + 1);
+                if (value.isEmpty() && i + 1 < last)
+                    value = line.inner(++i);
+                if (word.at(k) == u'p')
+                    prompt = value.toString();
+                break;
+            }
+            continue;
+        }
+        variables.append(word.toString());
+    }
+    if (variables.isEmpty())
+        variables.append(u"REPLY"_s);
+    const QList<Word> words = wordsOf(prompt);
+    bool secret = std::any_of(variables.begin(), variables.end(),
+                              [](const QString& variable) { return nameStrength(variable) != Strength::None; });
+    for (qsizetype i = 0; i < words.size() && !secret; ++i)
+        secret = wordStrength(words, i) == Strength::Strong;
+    if (secret) {
+        following.readPrompt = prompt.trimmed();
+        following.readVariables = variables;
     }
 }
 
@@ -1122,9 +1467,13 @@ void echoedHits(const LineWords& line, qsizetype first, qsizetype last, Hits& hi
 // commands listed above, a password option ("-p", "-P", "-w", "-a", alone or glued) of any command once a user is
 // given, the value after a secret's name in "config set ..." and the shell's "set"/"setenv", poetry's
 // "config http-basic.<repo> <user> <password>", mysqladmin's "password <new>", the token of "vault login <token>",
-// a here-string given to a program that reads its password from its input, and htpasswd's batch password. Whether
-// the command reads its password from its input ("docker login --password-stdin").
-bool commandHits(const LineWords& line, qsizetype first, qsizetype last, Hits& hits)
+// nmcli's "password <pw>" and secret settings, wpa_passphrase's passphrase, a here-string given to a program that
+// reads its password from its input, and htpasswd's batch password. The command that sudo runs is read as a command
+// of its own. Returns what the command reads on its input ("docker login --password-stdin", "passwd", "sudo -S").
+// `heredoc` is set to the end of a here-document the command is given, and `following` (for a line of its own)
+// learns what printenv, read and echo show on the lines after it.
+Input commandHits(const LineWords& line, qsizetype first, qsizetype last, Hits& hits, QString& heredoc,
+                  Following* following)
 {
     const QString& text = line.text;
     const auto maskNext = [&](qsizetype i, Takes takes) {
@@ -1140,16 +1489,112 @@ bool commandHits(const LineWords& line, qsizetype first, qsizetype last, Hits& h
     bool adminSeen = false;
     bool vaultSeen = false;
     bool loginSeen = false;
-    bool passwordInput = false;
+    bool nmcli = false;
+    Input input = Input::None;
     qsizetype hereString = -1;
+    // Where the command starts: the line's, or the one sudo runs.
+    qsizetype commandStart = first;
     for (qsizetype i = first; i < last; ++i) {
         const QStringView word = line.inner(i);
-        passwordInput = passwordInput || word == u"--password-stdin";
         const Program* program = programNamed(word);
+        // The command's own name stands first, or after the prompt that the record shows before it ("user@vm:~$").
+        const bool commandName = i == commandStart || (i == commandStart + 1 && promptWord(line.inner(commandStart)));
         if (program) {
             otherMeaning = otherMeaning || program->otherMeaning;
             adminSeen = adminSeen || program->setsPassword;
             vaultSeen = vaultSeen || program->logsIn;
+            if (commandName && program->input != Input::None)
+                input = program->input;
+        }
+        if (commandName && program && program->role != Role::None) {
+            switch (program->role) {
+            case Role::Sudo: {
+                // sudo's own options come first: its "-u" names the user the command after them runs as, and "-S"
+                // has it read the password on its input. That command is read as a command of its own, with its
+                // own options; what it reads on its input counts before sudo's password.
+                qsizetype j = i + 1;
+                for (; j < last; ++j) {
+                    const QStringView option = line.inner(j);
+                    if (option == u"--") {
+                        ++j;
+                        break;
+                    }
+                    if (option.contains(u'=') && !option.startsWith(u'-'))
+                        continue;
+                    if (option.size() < 2 || !option.startsWith(u'-'))
+                        break;
+                    if (option.startsWith(u"--")) {
+                        static const QStringList valued {
+                            u"--user"_s,   u"--group"_s,      u"--prompt"_s,      u"--chdir"_s,
+                            u"--chroot"_s, u"--close-from"_s, u"--host"_s,        u"--role"_s,
+                            u"--type"_s,   u"--other-user"_s, u"--login-class"_s, u"--command-timeout"_s
+                        };
+                        if (option == u"--stdin")
+                            input = Input::Password;
+                        if (valued.contains(option.toString()))
+                            ++j;
+                        continue;
+                    }
+                    for (qsizetype k = 1; k < option.size(); ++k) {
+                        if (option.at(k) == u'S')
+                            input = Input::Password;
+                        if (QStringView(u"CDgpRrTtUuc").contains(option.at(k))) {
+                            if (k + 1 == option.size())
+                                ++j;
+                            break;
+                        }
+                    }
+                }
+                command = nullptr;
+                afterSeen = userGiven = configSeen = setSeen = otherMeaning = adminSeen = vaultSeen = loginSeen = nmcli
+                    = false;
+                commandStart = j;
+                i = j - 1;
+                continue;
+            }
+            case Role::Printenv:
+                for (qsizetype j = i + 1; following && j < last; ++j) {
+                    if (!line.inner(j).startsWith(u'-'))
+                        following->shownNames.append(line.inner(j).toString());
+                }
+                return input;
+            case Role::Read:
+                if (following)
+                    readCommand(line, i, last, *following);
+                return input;
+            case Role::WpaPassphrase: {
+                // "wpa_passphrase <ssid> <passphrase>", or the passphrase on its input.
+                QList<qsizetype> positional;
+                for (qsizetype j = i + 1; j < last; ++j) {
+                    if (!line.inner(j).startsWith(u'-') && !line.inner(j).startsWith(u'<')
+                        && !line.inner(j).startsWith(u'>'))
+                        positional.append(j);
+                    else if (line.inner(j).startsWith(u'>'))
+                        break;
+                }
+                if (positional.size() >= 2)
+                    line.mask(positional.at(1), Takes::Next, hits);
+                return positional.size() == 1 ? Input::Password : input;
+            }
+            case Role::Nmcli:
+                nmcli = true;
+                continue;
+            case Role::None:
+                break;
+            }
+        }
+        // Whether echo shows the answer read took to a secret's prompt.
+        if (commandName && following && following->readPrompt
+            && (programName(word) == u"echo" || programName(word) == u"printf")) {
+            for (qsizetype j = i + 1; j < last; ++j) {
+                QStringView variable = line.inner(j);
+                if (!variable.startsWith(u'$'))
+                    continue;
+                variable = variable.mid(1);
+                if (variable.startsWith(u'{') && variable.endsWith(u'}'))
+                    variable = variable.mid(1, variable.size() - 2);
+                following->readEchoed = following->readEchoed || following->readVariables.contains(variable.toString());
+            }
         }
         if (adminSeen && word == u"password") {
             maskNext(i, Takes::Next);
@@ -1166,8 +1611,21 @@ bool commandHits(const LineWords& line, qsizetype first, qsizetype last, Hits& h
             loginSeen = false;
             continue;
         }
+        // nmcli's settings are words: "password <pw>", "wifi-sec.psk <phrase>", "802-1x.password <pw>".
+        if (nmcli && !word.startsWith(u'-')) {
+            const qsizetype dot = word.lastIndexOf(u'.');
+            if (word == u"password" || (dot > 0 && secretOption(word.mid(dot + 1)))) {
+                maskNext(i, Takes::Next);
+                ++i;
+                continue;
+            }
+        }
         if (word.startsWith(u"<<<")) {
             hereString = i;
+            continue;
+        }
+        if (word.startsWith(u"<<")) {
+            heredoc = heredocDelimiter(line, i, last);
             continue;
         }
         if (program && program->command) {
@@ -1176,8 +1634,14 @@ bool commandHits(const LineWords& line, qsizetype first, qsizetype last, Hits& h
             continue;
         }
         if (word.endsWith(u"htpasswd") && word.mid(word.lastIndexOf(u'/') + 1) == u"htpasswd") {
-            htpasswdHits(line, i, last, hits);
-            return false;
+            const Input htpasswd = htpasswdHits(line, i, last, hits);
+            if (htpasswd != Input::None)
+                input = htpasswd;
+            for (++i; i < last && hereString < 0; ++i) {
+                if (line.inner(i).startsWith(u"<<<"))
+                    hereString = i;
+            }
+            break;
         }
         if (command && word == command->after)
             afterSeen = true;
@@ -1191,8 +1655,6 @@ bool commandHits(const LineWords& line, qsizetype first, qsizetype last, Hits& h
             i += 2;
             continue;
         }
-        // The command's own name stands first, or after the prompt that the record shows before it ("user@vm:~$").
-        const bool commandName = i == first || (i == first + 1 && promptWord(line.inner(first)));
         if ((word == u"set" && (configSeen || commandName)) || (word == u"setenv" && commandName)) {
             setSeen = true;
             continue;
@@ -1217,6 +1679,8 @@ bool commandHits(const LineWords& line, qsizetype first, qsizetype last, Hits& h
         if (command && afterSeen) {
             for (const CommandOption& option : command->options) {
                 if (word == option.option) {
+                    if (option.takes == Takes::PassArgument && i + 1 < last && line.inner(i + 1) == u"stdin")
+                        input = Input::Password;
                     if (option.takes != Takes::Glued)
                         maskNext(i, option.takes == Takes::NextOrGlued ? Takes::Next : option.takes);
                     handled = true;
@@ -1226,8 +1690,9 @@ bool commandHits(const LineWords& line, qsizetype first, qsizetype last, Hits& h
                 const QString glued = longOption ? option.option + u'=' : option.option;
                 if (option.option.size() == 2 || longOption) {
                     if (word.startsWith(glued) && word.size() > glued.size() && option.takes != Takes::Next) {
+                        const bool plain = option.takes == Takes::Glued || option.takes == Takes::NextOrGlued;
                         maskOptionValue(text, w.innerStart + glued.size(), w.innerEnd,
-                                        option.takes == Takes::UserPair ? Takes::UserPair : Takes::Next, hits);
+                                        plain ? Takes::Next : option.takes, hits);
                         handled = true;
                         break;
                     }
@@ -1241,6 +1706,12 @@ bool commandHits(const LineWords& line, qsizetype first, qsizetype last, Hits& h
         const qsizetype nameStart = longOption ? 2 : 1;
         const qsizetype equals = word.indexOf(u'=');
         const QStringView name = word.mid(nameStart, (equals < 0 ? word.size() : equals) - nameStart);
+        if (longOption
+            && secretFromInput(name,
+                               equals >= 0        ? word.mid(equals + 1)
+                                   : i + 1 < last ? line.inner(i + 1)
+                                                  : QStringView()))
+            input = Input::Password;
         const bool auth = name.compare(u"auth"_s, Qt::CaseInsensitive) == 0;
         if ((longOption || word.size() >= 5) && !name.isEmpty() && isAsciiLetter(name.front())
             && (auth || secretOption(name))) {
@@ -1282,19 +1753,21 @@ bool commandHits(const LineWords& line, qsizetype first, qsizetype last, Hits& h
             }
         }
     }
-    if (passwordInput && hereString >= 0) {
+    if (input != Input::None && hereString >= 0) {
+        const Takes takes = input == Input::UserPairs ? Takes::UserPair : Takes::Next;
         const ShellWord& w = line.words.at(hereString);
         if (w.innerEnd - w.innerStart > 3)
-            maskOptionValue(text, w.innerStart + 3, w.innerEnd, Takes::Next, hits);
+            maskOptionValue(text, w.innerStart + 3, w.innerEnd, takes, hits);
         else if (hereString + 1 < last)
-            line.mask(hereString + 1, Takes::Next, hits);
+            line.mask(hereString + 1, takes, hits);
     }
-    return passwordInput;
+    return input;
 }
 
 // The quoted parts of a line's words that hold more than one word are command lines of their own: an alias's body,
 // what "ssh host" or "bash -c" runs, what "echo" prints. Quotes nest at most two deep in a shell.
-void commandLineHits(const QString& text, qsizetype lineStart, qsizetype lineEnd, Hits& hits, int depth = 0);
+void commandLineHits(const QString& text, qsizetype lineStart, qsizetype lineEnd, Hits& hits, Following* following,
+                     int depth = 0);
 
 void quotedCommandsHits(const QString& text, const LineWords& line, Hits& hits, int depth)
 {
@@ -1310,23 +1783,35 @@ void quotedCommandsHits(const QString& text, const LineWords& line, Hits& hits, 
                 ++close;
             }
             if (blank)
-                commandLineHits(text, i + 1, close, hits, depth + 1);
+                commandLineHits(text, i + 1, close, hits, nullptr, depth + 1);
             i = close;
         }
     }
 }
 
-void commandLineHits(const QString& text, qsizetype lineStart, qsizetype lineEnd, Hits& hits, int depth)
+void commandLineHits(const QString& text, qsizetype lineStart, qsizetype lineEnd, Hits& hits, Following* following,
+                     int depth)
 {
     const LineWords line { text, shellWords(text, lineStart, lineEnd) };
+    if (following && line.words.size() >= 2 && promptWord(line.inner(0)))
+        following->commandPrompt = line.inner(0).toString();
     qsizetype first = 0;
-    // Where the command that pipes into this one starts.
+    // Where the command that pipes into this one starts, and the here-document it is given ("cat <<EOF | chpasswd").
     qsizetype pipedFrom = -1;
+    QString pipedHeredoc;
     for (qsizetype i = 0; i <= line.words.size(); ++i) {
         if (i == line.words.size() || separatorWord(line.inner(i))) {
-            if (commandHits(line, first, i, hits) && pipedFrom >= 0)
-                echoedHits(line, pipedFrom, first - 1, hits);
-            pipedFrom = i < line.words.size() && line.inner(i) == u"|" ? first : -1;
+            QString heredoc;
+            const Input input = commandHits(line, first, i, hits, heredoc, following);
+            if (input != Input::None && pipedFrom >= 0)
+                echoedHits(line, pipedFrom, first - 1, input, hits);
+            if (input != Input::None && following && !(heredoc.isEmpty() && pipedHeredoc.isEmpty())) {
+                following->delimiter = heredoc.isEmpty() ? pipedHeredoc : heredoc;
+                following->heredoc = input;
+            }
+            const bool piped = i < line.words.size() && line.inner(i) == u"|";
+            pipedFrom = piped ? first : -1;
+            pipedHeredoc = piped ? heredoc : QString();
             first = i + 1;
         }
     }
@@ -1426,16 +1911,82 @@ void netrcLineHits(const QString& text, qsizetype lineStart, qsizetype lineEnd, 
     }
 }
 
+// One of the lines after a command line, as `following` tells: a line of a here-document given to a program that
+// reads a password on its input (its first line; every "user:password" line for chpasswd), up to the line that ends
+// it; a value printenv shows of a secret's name, one line for each name; the answer to read's prompt for a secret
+// (after the prompt, where the terminal echoed it) and echo's line that shows it again. Whether more lines are due.
+bool followingLineHits(const QString& text, qsizetype start, qsizetype end, Following& following, qsizetype index,
+                       Hits& hits)
+{
+    QStringView line = QStringView(text).mid(start, end - start);
+    // The next command line: what was expected is not there.
+    if (!following.commandPrompt.isEmpty() && line.trimmed().startsWith(following.commandPrompt))
+        return false;
+    const auto maskLine = [&](QStringView value, Takes takes) {
+        value = value.trimmed();
+        const qsizetype at = value.isEmpty() ? start : value.data() - text.constData();
+        if (!standIn(value))
+            maskOptionValue(text, at, at + value.size(), takes, hits);
+    };
+    if (following.heredoc != Input::None) {
+        // The "> " the shell shows before a line it reads for the document.
+        if (line.startsWith(u"> "))
+            line = line.mid(2);
+        if (line.trimmed() == following.delimiter)
+            return false;
+        if (following.heredoc == Input::UserPairs)
+            maskLine(line, Takes::UserPair);
+        else if (index == 0)
+            maskLine(line, Takes::Next);
+        return following.heredoc == Input::UserPairs;
+    }
+    if (index < following.shownNames.size()) {
+        const QStringView value = line.trimmed();
+        const Strength strength = nameStrength(following.shownNames.at(index));
+        if (strength != Strength::None && !pathLike(value)
+            && secretValue(strength, value, true, Stands::Alone, QChar()))
+            maskLine(value, Takes::Next);
+        return index + 1 < following.shownNames.size();
+    }
+    if (following.readPrompt && following.readEchoed) {
+        // The answer follows the prompt on its line (or stands alone where no prompt was shown), and echo shows it
+        // again on the next; read without echo leaves the prompt's line empty, and echo's line is the answer.
+        QStringView rest = line.trimmed();
+        if (index == 0) {
+            if (!following.readPrompt->isEmpty() && rest.startsWith(*following.readPrompt))
+                rest = rest.mid(following.readPrompt->size()).trimmed();
+            following.answer = rest.toString();
+            maskLine(rest, Takes::Next);
+            return true;
+        }
+        if (following.answer.isEmpty() || rest == following.answer)
+            maskLine(rest, Takes::Next);
+    }
+    return false;
+}
+
 void commandLinesHits(const QString& text, Hits& hits)
 {
     bool netrcEntry = false;
     const bool anyMachine = text.contains(u"machine");
+    Following following;
+    bool expecting = false;
+    qsizetype followingIndex = 0;
     for (qsizetype start = 0; start <= text.size();) {
         qsizetype end = text.indexOf(u'\n', start);
         if (end < 0)
             end = text.size();
         netrcLineHits(text, start, end, anyMachine, netrcEntry, hits);
-        commandLineHits(text, start, end, hits);
+        if (expecting)
+            expecting = followingLineHits(text, start, end, following, followingIndex++, hits);
+        if (expecting) {
+            commandLineHits(text, start, end, hits, nullptr);
+        } else {
+            following = {};
+            followingIndex = 0;
+            commandLineHits(text, start, end, hits, &following);
+            expecting = following.expectsLines();
+        }
         start = end + 1;
     }
 }
@@ -1769,6 +2320,8 @@ Hits hitsIn(const QString& text)
     elementHits(text, hits);
     commandLinesHits(text, hits);
     authorizationHits(text, hits);
+    cookieHits(text, hits);
+    cookieFileHits(text, hits);
     sqlHits(text, hits);
     pgpassHits(text, hits);
     ruleHits(text, hits);

@@ -10,30 +10,49 @@
 // - an assignment (=, :, :=, =>; env, shell, YAML, INI, TOML, properties, JSON, a connection string's "Password=",
 //   "AccountKey=", "SharedAccessKey=", a query's "token=") or an XML element (<password>...</password>) whose name
 //   holds a key word as one of its words (API_KEY, DB_PASSWORD, PGPASSWORD, DBPASS, clientSecret, accessToken, "API
-//   key", "SecretAccessKey" as a JSON key, ...), of a value of six or more characters whatever its shape (words joined
-//   by "_", ".", "-" or camelCase too), quoted values whole with their spaces, an unquoted value with the operator
-//   characters inside it ("Tr0ub4dor&3", "a;b", "a|b"; a connection string's next field or a query's next parameter
-//   ends it), on a line or in a string that is the assignment alone (a configuration file's, env's output, "echo
-//   '...' >> app.ini") to the end of the line or the string's closing quote, a connection string's "Pwd={...}" whole;
+//   key", "SecretAccessKey" as a JSON key, a Wi-Fi network's "psk", nmcli's "802-11-wireless-security.psk", ...): on a
+//   line or in a string that is the assignment alone (a configuration file's, env's output, after "export" or
+//   "declare -x", a YAML list's item, "echo '...' >> app.ini", a here-document's line; also a shell word typed after a
+//   prompt or given to env or a container tool's "-e") of any value however short and whatever it says
+//   ("POSTGRES_PASSWORD=admin", "password = MySecretPassword", "password = Password"), an unquoted one to the end of
+//   the line or the string's closing quote (a shell word to a blank, where the shell ends it); elsewhere of a value of
+//   six or more characters whatever its shape (words joined by "_", ".", "-" or camelCase too); quoted values whole
+//   with their spaces, an unquoted value with the operator characters inside it ("Tr0ub4dor&3", "a;b", "a|b"; a
+//   connection string's next field or a query's next parameter ends it), a connection string's "Pwd={...}" whole;
 //   "auth" and "credential" names only with a value that looks generated or joins three words, a bare "key" only with
-//   one that surely is generated. Code stays (a call, an index, a member of a settings object or one that names a
-//   secret, a type annotation; in code, not on a line of its own, also a variable and an identifier that code
-//   punctuation follows), as do a path (the shell's "PWD=/home/..."), a reference or a stand-in ($TOKEN, %TOKEN%,
-//   "<token>", "****"), "a::b", in code a list of plain words ("keyid,issuer"), and names about a secret rather than
-//   of one (TOKEN_TYPE, PASSWORD_FILE, cache_key, extendedKeyUsage): the name followed by "=[redacted]" (a quoted JSON
-//   key keeps its separator and gets "[redacted]" as value);
+//   one that surely is generated. Code stays (a call, an index, a member access, a type annotation: "password: str",
+//   "secret: SecretString;", "password: SecretStr"; in code, not on a line of its own, also a variable, one that names
+//   a secret, and an identifier that code punctuation follows), as do a path (the shell's "PWD=/home/..."), a reference
+//   or a stand-in ($TOKEN, ${TOKEN}, %TOKEN%, "<token>", "****", null; not on a line of its own also a key word:
+//   "-p password"), "a::b", in code a list of plain words ("keyid,issuer"), names about a secret rather than of one
+//   (TOKEN_TYPE, PASSWORD_FILE, cache_key, extendedKeyUsage, nmcli's "psk-flags" and "key-mgmt"), a file's place or
+//   label in a tool's message ("src/auth/TokenStore.cpp:42:23: error", "token.txt: ASCII text") and a program's message
+//   or nsswitch's database ("passwd: password updated", "passwd: files"): the name followed by "=[redacted]" (a quoted
+//   JSON key keeps its separator and gets "[redacted]" as value);
 // - the password of an address of any scheme ("redis://:pw@host", "https://user:pw@host"), of a "user/pw@host"
 //   connection (up to the last "@", or in double quotes), the secret path of an incoming webhook address, a signature
 //   or key in a query string, the secret after an access key id in s3fs's password file: "[redacted]" in its place;
 // - the password or token given to a command, also inside a quoted command line (an alias, "ssh host '...'"):
 //   "--password pw", "--api-key=...", "-token ...", "--auth user:pw", "curl -u user:pw", mysql's "-ppw", sshpass's
-//   and "docker login"'s "-p pw", redis-cli's "-a pw", "-p"/"-P"/"-w"/"-a" of any command given a user ("-u",
-//   "--user", "-U") but those whose options mean something else (journalctl's priority, ps's pids, the container
-//   tools' ports and folders, the PostgreSQL clients' switches), openssl's "pass:pw", keytool's "-storepass pw",
-//   ssh-keygen's "-N"/"-P", htpasswd's "-b ... pw", what echo or printf pipe (or a here-string gives) to a program
-//   that reads its password from its input ("--password-stdin"), the value after a secret's name in "config set ..."
-//   or the shell's "set", poetry's "config http-basic.<repo> <user> <pw>", mysqladmin's "password <new>", the token of
-//   "vault login <token>", and the password of a .netrc entry wherever it stands in a line: "[redacted]";
+//   and "docker login"'s "-p pw", redis-cli's "-a pw", the directory clients' bind password ("ldapsearch -D <dn> -w
+//   pw", also ldapmodify, ldapadd, ldapwhoami, ldapdelete; ldappasswd's "-a"/"-s"), "-p"/"-P"/"-w"/"-a" of any
+//   command given a user ("-u", "--user", "-U") but those whose options mean something else (journalctl's priority,
+//   ps's pids, the container tools' ports and folders, the PostgreSQL clients' switches, git's and diff's switches
+//   after "-U<n>" context lines; the command sudo runs has its own options, and sudo's "-u" gives it no user),
+//   openssl's "pass:pw", keytool's "-storepass pw", ssh-keygen's "-N"/"-P", htpasswd's "-b ... pw", nmcli's "password
+//   <pw>" and secret settings ("wifi-sec.psk <phrase>"), wpa_passphrase's passphrase, what echo, printf or yes pipe, a
+//   here-string or a here-document's first line gives to a program that reads a password on its input (sudo's "-S",
+//   passwd, kinit, smbpasswd, "--password-stdin", gpg's "--passphrase-fd 0", a "--password-file" of "-" or
+//   /dev/stdin, openssl's "-passin stdin", htpasswd's "-i", wpa_passphrase without one), the passwords of the
+//   "user:password" lines given so to chpasswd, the value after a secret's name in "config set ..." or the shell's
+//   "set", poetry's "config http-basic.<repo> <user> <pw>", mysqladmin's "password <new>", the token of "vault login
+//   <token>", and the password of a .netrc entry wherever it stands in a line: "[redacted]";
+// - what the lines after a command line show of a secret: printenv's line for a secret's name (whole, spaces too),
+//   the answer to read's prompt for a secret (or read into a secret's name) and echo's line that shows it again:
+//   "[redacted]";
+// - the value of a session's or a login's cookie, and of any cookie that looks generated, in a "Cookie:" header, a
+//   "Set-Cookie:" header's cookie, a variable or option set to cookies (curl's "-b"), and a line of a cookie file:
+//   "[redacted]";
 // - SQL that sets a password ("IDENTIFIED BY '...'", "[WITH] PASSWORD '...'" in a statement about a user or role,
 //   "SET PASSWORD ... = '...'") and the password field of PostgreSQL's password file ("host:port:db:user:pw"):
 //   "[redacted]";

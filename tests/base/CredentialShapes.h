@@ -44,6 +44,14 @@ inline QString passphrase(quint32 seed, const QString& joiner)
     return out;
 }
 
+// A made-up capitalised word before `word` ("QzmfekPassword"): a value that names a secret.
+inline QString namedLike(quint32 seed, const QString& word)
+{
+    QString out = fake(6, seed, lowerLetters);
+    out[0] = out.at(0).toUpper();
+    return out + word;
+}
+
 // How the shape reaches a terminal: typed at the prompt (a command line, echoed back), or printed by a program (the
 // content of a file).
 enum class Entry { Typed, Printed };
@@ -247,6 +255,76 @@ inline QList<Shape> contextShapes()
         { "vault login token", u"vault login "_s, fake(26, 267), u""_s, u"vault login -method=oidc role=dev"_s, typed },
         { "user/pass@host with @", u"sqlplus scott/"_s, fake(6, 268) + u"@"_s + fake(6, 269), u"@orcl"_s,
           u"git clone git@github.com:org/repo.git"_s, typed },
+        // Weak passwords on a line of their own: a short word, a word that names a secret, the key word itself, beside
+        // a reference, a call or a type of the same shape.
+        { "short value after export", u"export POSTGRES_PASSWORD="_s, fake(5, 300, lowerLetters), u""_s,
+          u"export POSTGRES_PASSWORD=$PGPASS"_s, typed },
+        { "short value given to a container", u"docker run -e POSTGRES_PASSWORD="_s, fake(5, 307, lowerLetters),
+          u" -d postgres"_s, u"docker run -e POSTGRES_PASSWORD_FILE=/run/secrets/db -d postgres"_s, typed },
+        { "short value in a compose list", u"      - POSTGRES_PASSWORD="_s, fake(5, 308, lowerLetters), u""_s,
+          u"      - POSTGRES_PASSWORD=${POSTGRES_PASSWORD}"_s, printed },
+        { "yaml value naming a secret", u"  password: "_s, namedLike(301, u"Password"_s), u""_s,
+          u"  password: SecretStr"_s, printed },
+        { "key word as the value", u"password = "_s, u"Password"_s, u""_s, u"password = getpass()"_s, printed },
+        { "quoted short value", u"DB_PASSWORD=\""_s, fake(5, 302, lowerLetters), u"\""_s,
+          u"DB_PASSWORD=\"${DB_PASSWORD}\""_s, printed },
+        { "json short value", u"  \"token\": \""_s, fake(5, 303, lowerLetters), u"\","_s, u"  \"token\": \"\","_s,
+          printed },
+        { "xml short value", u"  <password>"_s, fake(5, 304, lowerLetters), u"</password>"_s,
+          u"  <password>${env.NEXUS_PASSWORD}</password>"_s, printed },
+        // Passwords a program reads on its input, given by echo, a here-string or a here-document, also in a remote
+        // command, beside input to a program that reads none.
+        { "echoed into sudo -S", u"echo "_s, fake(10, 310), u" | sudo -S apt-get update"_s,
+          u"echo 'deb http://deb.debian.org/debian bookworm main' | sudo tee /etc/apt/sources.list"_s, typed },
+        { "here-string into sudo -S", u"sudo -S systemctl restart app <<< '"_s, fake(10, 311), u"'"_s,
+          u"sudo -u www-data tee -a /srv/app/events.log <<< 'restarted'"_s, typed },
+        { "echoed into chpasswd", u"echo 'alice:"_s, fake(10, 312), u"' | chpasswd"_s,
+          u"echo 'alice:x:1000:1000' | cut -d: -f1"_s, typed },
+        { "here-document into chpasswd", u"chpasswd <<'EOF'\nalice:"_s, fake(10, 313), u"\nEOF"_s,
+          u"cut -d: -f1 <<< 'alice:x:1000'"_s, typed },
+        { "echoed into passwd --stdin", u"echo "_s, fake(10, 314), u" | passwd --stdin alice"_s, u"passwd -S alice"_s,
+          typed },
+        { "echoed into kinit", u"echo "_s, fake(10, 315), u" | kinit alice@EXAMPLE.COM"_s,
+          u"kinit -k -t /etc/krb5.keytab host/db1.example.com"_s, typed },
+        { "echoed into gpg's passphrase fd", u"echo "_s, fake(10, 316),
+          u" | gpg --batch --passphrase-fd 0 -d notes.gpg"_s, u"echo notes | gpg --batch --status-fd 1 --clearsign"_s,
+          typed },
+        { "sudo -S in a remote command", u"ssh db1 \"echo "_s, fake(10, 317), u" | sudo -S systemctl restart app\""_s,
+          u"ssh db1 \"echo ok | sudo tee /run/app.flag\""_s, typed },
+        // The directory clients' bind password.
+        { "ldapsearch bind password", u"ldapsearch -x -D \"cn=admin,dc=example,dc=com\" -w "_s, fake(12, 320),
+          u" -b \"dc=example,dc=com\""_s,
+          u"ldapsearch -x -D \"cn=admin,dc=example,dc=com\" -W -b \"dc=example,dc=com\""_s, typed },
+        { "ldapmodify glued bind password", u"ldapmodify -x -D \"cn=admin,dc=example,dc=com\" -w"_s, fake(12, 321),
+          u" -f change.ldif"_s, u"ldapmodify -x -D \"cn=admin,dc=example,dc=com\" -y /etc/ldap.secret -f change.ldif"_s,
+          typed },
+        // Wi-Fi keys given to nmcli and shown by it.
+        { "nmcli connect password", u"nmcli dev wifi connect HomeNet password "_s, fake(12, 322), u""_s,
+          u"nmcli dev wifi connect HomeNet --ask"_s, typed },
+        { "nmcli psk setting", u"nmcli con modify HomeNet wifi-sec.psk "_s, passphrase(323, u"-"_s), u""_s,
+          u"nmcli con modify HomeNet wifi-sec.key-mgmt wpa-psk"_s, typed },
+        { "nmcli shows the psk", u"802-11-wireless-security.psk:            "_s, passphrase(324, u" "_s), u""_s,
+          u"802-11-wireless-security.key-mgmt:       wpa-psk"_s, printed },
+        // Session cookies in headers, curl's options, a variable and a cookie file (its tabs shown as blanks),
+        // beside a setting's cookie.
+        { "cookie header", u"> Cookie: theme=dark; sessionid="_s, fake(32, 330, hex), u""_s, u"> Cookie: theme=dark"_s,
+          printed },
+        { "set-cookie header", u"< Set-Cookie: sessionid="_s, fake(32, 331, hex), u"; Path=/; HttpOnly"_s,
+          u"< Set-Cookie: theme=dark; Path=/; Max-Age=31536000"_s, printed },
+        { "curl -b", u"curl -b 'sessionid="_s, fake(32, 332, hex), u"' https://app.example.com/api/me"_s,
+          u"curl -b cookies.txt https://app.example.com/api/me"_s, typed },
+        { "curl cookie header", u"curl -H 'Cookie: csrftoken="_s, fake(32, 333),
+          u"; theme=dark' https://app.example.com/"_s,
+          u"curl -H 'Cookie: theme=dark; lang=en' https://app.example.com/"_s, typed },
+        { "cookie variable", u"export COOKIE='remember_user_token="_s, fake(24, 334), u"'"_s,
+          u"export COOKIE='theme=dark'"_s, typed },
+        { "cookie file", u"#HttpOnly_.example.com  TRUE  /  TRUE  1799999999  sessionid  "_s, fake(32, 335, hex), u""_s,
+          u".example.com  TRUE  /  FALSE  1799999999  theme  dark"_s, printed },
+        // Values shown on the lines after the command that shows them.
+        { "printenv of a value with spaces", u"$ printenv DB_PASSWORD\n"_s, passphrase(340, u" "_s), u""_s,
+          u"$ printenv EDITOR\nvim"_s, printed },
+        { "read's answer echoed", u"$ read -p \"Password: \" P; echo \"$P\"\nPassword: "_s, fake(9, 341),
+          u"\n"_s + fake(9, 341), u"$ read -p \"Host: \" H; echo \"$H\"\nHost: db01\ndb01"_s, printed },
     };
     // Lines of credential files, in each form a user meets them.
     shapes << fileLineForms("netrc entry", u"~/.netrc"_s, u"machine api.example.com login remy password "_s,
@@ -267,7 +345,13 @@ inline QList<Shape> contextShapes()
            << fileLineForms("env value with a semicolon", u".env"_s, u"PASSWORD="_s,
                             fake(8, 212) + u";"_s + fake(6, 213), u""_s, u"PWD=/home/remy/src/shop"_s)
            << fileLineForms("pgpass entry", u"~/.pgpass"_s, u"db.example.com:5432:app:alice:"_s,
-                            fake(8, 220) + u"&"_s + fake(6, 221), u""_s, u"pg_isready -h db.example.com -p 5432"_s);
+                            fake(8, 220) + u"&"_s + fake(6, 221), u""_s, u"pg_isready -h db.example.com -p 5432"_s)
+           << fileLineForms("env value naming a secret", u".env"_s, u"DB_PASSWORD="_s, namedLike(305, u"Secret"_s),
+                            u""_s, u"DB_PASSWORD=${VAULT_DB_PASSWORD}"_s)
+           << fileLineForms("ini short word", u"~/.config/app.ini"_s, u"token = "_s, fake(5, 306, lowerLetters), u""_s,
+                            u"token = self.token"_s)
+           << fileLineForms("wpa_supplicant psk", u"/etc/wpa_supplicant/wpa_supplicant.conf"_s, u"  psk=\""_s,
+                            passphrase(325, u"-"_s), u"\""_s, u"  key_mgmt=WPA-PSK"_s);
     return shapes;
 }
 } // namespace CredentialShapes

@@ -18,6 +18,7 @@ const QString keyBody = body1 + u"\r\n"_s + body2 + u"\r\n"_s + body3 + u"\r\n"_
 using CredentialShapes::fake;
 using CredentialShapes::hex;
 using CredentialShapes::letters;
+using CredentialShapes::passphrase;
 
 // Base64 of a file's bytes, wrapped as the base64 tool writes it (76 to a line) or as openssl does (64): a header of
 // the format, then bytes of the fixed generator in place of its compressed body.
@@ -130,6 +131,36 @@ private slots:
             { u"P2/56wAAA"_s });
         row("key body without armour", u"$ cat blob\n"_s + keyBody + u"\n$ "_s,
             { body1.left(20), body2.left(20), body3.left(20), bodyTail.left(12) });
+        // Alone on its line a bare word is a value, also one that names a secret.
+        row("bare words on lines of their own",
+            u"password = db_password\n  password: hashedPassword,\ntoken = makeToken;\n        key_password=key_password,"_s,
+            { u"db_password"_s, u"hashedPassword"_s, u"makeToken"_s, u"=key_password"_s });
+        const QString pw = fake(10, 80);
+        row("directory clients",
+            u"ldapadd -x -D cn=admin,dc=example,dc=com -w "_s + pw + u" -f add.ldif\n"_s
+                + u"ldapwhoami -x -D cn=admin,dc=example,dc=com -w"_s + fake(10, 81) + u"\n"_s
+                + u"ldapdelete -x -D cn=admin,dc=example,dc=com -w "_s + fake(10, 82)
+                + u" uid=bob,dc=example,dc=com\n"_s + u"ldappasswd -x -D cn=admin,dc=example,dc=com -w "_s
+                + fake(10, 83) + u" -s "_s + fake(10, 84) + u" uid=bob,dc=example,dc=com"_s,
+            { pw, fake(10, 81), fake(10, 82), fake(10, 83), fake(10, 84) });
+        row("programs that read a password on their input",
+            u"sudo --stdin -u bob make install <<< "_s + fake(10, 85) + u"\n"_s + u"echo -e \""_s + fake(10, 86)
+                + u"\\n"_s + fake(10, 86) + u"\" | smbpasswd -s -a alice\n"_s
+                + u"htpasswd -i /etc/nginx/.htpasswd alice <<< "_s + fake(10, 87) + u"\n"_s
+                + u"openssl rsa -in key.pem -passin stdin <<< "_s + fake(10, 88) + u"\n"_s + u"echo "_s + fake(10, 89)
+                + u" | restic --password-file=/dev/stdin snapshots\n"_s + u"echo "_s + fake(10, 90)
+                + u" | sudo -S -u postgres psql\n"_s + u"echo 'alice:"_s + fake(10, 91) + u"' | sudo chpasswd\n"_s
+                + u"printf 'alice:"_s + fake(10, 92) + u"\\n' | chpasswd\n"_s + u"cat <<EOF | chpasswd\nbob:"_s
+                + fake(10, 93) + u"\nEOF\n"_s + u"echo "_s + fake(10, 98) + u"|sudo -S reboot\n"_s + u"yes "_s
+                + fake(10, 99) + u" | passwd bob\n"_s + u"echo '"_s + passphrase(94, u" "_s)
+                + u"' | wpa_passphrase HomeNet\n"_s + u"wpa_passphrase HomeNet '"_s + passphrase(95, u" "_s)
+                + u"' >> wpa_supplicant.conf"_s,
+            { fake(10, 85), fake(10, 86), fake(10, 87), fake(10, 88), fake(10, 89), fake(10, 90), fake(10, 91),
+              fake(10, 92), fake(10, 93), fake(10, 98), fake(10, 99), passphrase(94, u" "_s), passphrase(95, u" "_s) });
+        row("cookie file with tabs",
+            u"# Netscape HTTP Cookie File\n.example.com\tTRUE\t/\tTRUE\t0\tconnect.sid\t"_s + fake(16, 96)
+                + u"\n#HttpOnly_app.example.com\tFALSE\t/\tFALSE\t1799999999\tPHPSESSID\t"_s + fake(16, 97),
+            { fake(16, 96), fake(16, 97) });
     }
 
     void secretsAreMasked()
@@ -262,6 +293,17 @@ private slots:
         row("escaped member", u"{\\\"password\\\": \\\""_s, fake(16, 66), u"\\\"}"_s,
             u"{\\\"path\\\": \\\"C:\\\\Users\\\\remy\\\"}"_s);
         row("escaped equals", u"DB_PASSWORD\\u003d"_s, fake(16, 67), u""_s, u"a\\u003db"_s);
+        // Weak passwords on a line of their own, beside a reference, a call or a type of the same shape.
+        row("a word naming a secret", u"password = "_s, u"SuperSecret"_s, u""_s, u"password = self.password"_s);
+        row("capitals naming a secret", u"PASSWORD="_s, u"TopSecret"_s, u""_s, u"PASSWORD=$PASSWORD"_s);
+        row("yaml word naming a password", u"password: "_s, u"AdminPassword"_s, u""_s, u"password: str"_s);
+        row("a word naming a token", u"token = "_s, u"MyToken"_s, u""_s, u"token = Token()"_s);
+        row("a word naming an api key", u"api_key = "_s, u"MyApiKey"_s, u""_s, u"api_key = os.environ[\"API_KEY\"]"_s);
+        row("the key word itself", u"password = "_s, u"Password"_s, u""_s, u"password = %PASSWORD%"_s);
+        row("env words naming a password", u"DB_PASSWORD="_s, u"MySecretPassword"_s, u""_s,
+            u"DB_PASSWORD=${DB_PASSWORD}"_s);
+        row("a short word", u"POSTGRES_PASSWORD="_s, u"admin"_s, u""_s, u"POSTGRES_PASSWORD=<password>"_s);
+        row("a password under passwd", u"passwd: "_s, fake(10, 68), u""_s, u"passwd:         files systemd"_s);
         // Known by where they stand, each in a text of its own, so that a value masked elsewhere hides no miss.
         for (const CredentialShapes::Shape& shape : CredentialShapes::contextShapes())
             QTest::newRow(shape.name.constData()) << shape.text() << shape.secret << shape.lookAlike;
@@ -344,6 +386,18 @@ private slots:
                u"$ docker exec -u root -w app -a stdout web sh\n$ pg_dump -U app -w app\n"
                u"$ systemctl --user show -p MainPID app\n$ python3 -u train.py -p dev\n$ docker login ghcr.io\n"
                u"$ vault login -method=oidc role=dev\n$ echo \"$TOKEN\" | docker login -u remy --password-stdin\n"_s;
+        // Diagnostics of files whose names hold a key word keep their places and names.
+        QTest::newRow("diagnostics of files named for secrets")
+            << u"src/auth/TokenStore.cpp: In member function 'void TokenStore::save()':\n"
+               u"src/auth/TokenStore.cpp:42:23: error: 'key' was not declared in this scope\n"
+               u"In file included from src/auth/PasswordField.h:3,\n"
+               u"src/auth/secret_store.py:12:5: E501 line too long (88 > 79 characters)\n"
+               u"tests/test_token.py:7: in test_refresh\nauth/token.go:42 +0x1d\ntoken.txt: ASCII text\n"_s;
+        // "-U<n>" of git and diff is context lines; the command sudo runs as another user has its own options.
+        QTest::newRow("options after context lines or another user")
+            << u"$ git diff -U10 -w src/main.cpp\n$ diff -U 5 -w a b\n"
+               u"$ sudo -u www-data cp -p config.php config.php.bak\n"
+               u"$ sudo -u postgres pg_ctl -D /var/lib/postgresql/15/main -w start\n"_s;
         // Code and settings at the start of their line, whose values run to the end of the line only as data does.
         QTest::newRow("code and settings on lines of their own")
             << u"password = getPassword();\nself.password = value\npassword: str\n"
@@ -352,8 +406,7 @@ private slots:
                u"    def open(self, name, mode=\"r\", pwd=None):\n            simple_key=False):\n"
                u"authorityKeyIdentifier=keyid,issuer\nextendedKeyUsage = critical,timeStamping\n"
                u"declare -x PWD=\"/home/remy/src/shop\"\nPWD=/home/remy/my project\n"
-               u"password = db_password\n        key_password=key_password,\n  password: hashedPassword,\n"
-               u"Token = Ignore + PlainToken\nsecret_key = base_key | extra_bits\ntoken = makeToken;\n"_s;
+               u"Token = Ignore + PlainToken\nsecret_key = base_key | extra_bits\n"_s;
         // Stand-ins for a secret on lines of their own, whatever follows them there.
         QTest::newRow("stand-ins on lines of their own")
             << u"PASSWORD=***\npassword = <password>;\nDB_PASS=${VAULT_DB_PASS}|x\npassword = $DB_PASS;\n"
@@ -397,7 +450,6 @@ private slots:
             u"tokens=abcdefgh"_s,
             u"secretive: abcdefgh"_s,
             u"keyboard=us-intl-x"_s,
-            u"token=abcde"_s,
             u"max_tokens=4096"_s,
             u"key_count=12345678"_s,
             u"passport=AB1234567"_s,
@@ -524,6 +576,32 @@ private slots:
             << u"*:5432:app:alice:pa\\:ss word"_s << u"*:5432:app:alice:[redacted]"_s;
         QTest::newRow("sql keeps its quotes") << u"CREATE USER 'app'@'%' IDENTIFIED BY 'pw&1';"_s
                                               << u"CREATE USER 'app'@'%' IDENTIFIED BY '[redacted]';"_s;
+        QTest::newRow("a short value on a line of its own") << u"token=abcde"_s << u"token=[redacted]"_s;
+        QTest::newRow("a value typed after a prompt keeps the command")
+            << u"remy@vm:~$ POSTGRES_PASSWORD=admin docker compose up"_s
+            << u"remy@vm:~$ POSTGRES_PASSWORD=[redacted] docker compose up"_s;
+        QTest::newRow("password on input to sudo keeps the command")
+            << u"echo pw123 | sudo -S apt-get update"_s << u"echo [redacted] | sudo -S apt-get update"_s;
+        QTest::newRow("here-document lines keep their users")
+            << u"$ chpasswd <<'EOF'\n> alice:pw1\n> bob:pw2\n> EOF\n$ ls"_s
+            << u"$ chpasswd <<'EOF'\n> alice:[redacted]\n> bob:[redacted]\n> EOF\n$ ls"_s;
+        QTest::newRow("printenv's line is masked whole")
+            << u"$ printenv DB_PASSWORD\ntwo words here\n$ printenv HOME\n/home/remy"_s
+            << u"$ printenv DB_PASSWORD\n[redacted]\n$ printenv HOME\n/home/remy"_s;
+        QTest::newRow("read's answer where the terminal echoed it")
+            << u"$ read -p 'Password: ' P; echo \"$P\"\nPassword: pw1\npw1\n$ ls"_s
+            << u"$ read -p 'Password: ' P; echo \"$P\"\nPassword=[redacted]\n[redacted]\n$ ls"_s;
+        QTest::newRow("read's answer without echo")
+            << u"$ read -sp 'Enter your password: ' P; echo; echo \"$P\"\nEnter your password: \npw1\n$ ls"_s
+            << u"$ read -sp 'Enter your password: ' P; echo; echo \"$P\"\nEnter your password: \n[redacted]\n$ ls"_s;
+        QTest::newRow("cookie headers keep settings and attributes")
+            << u"Cookie: sessionid=abc123; theme=dark\nSet-Cookie: theme=dark; Path=/\n"
+               u"Set-Cookie: sid=abc123; Path=/; HttpOnly"_s
+            << u"Cookie: sessionid=[redacted]; theme=dark\nSet-Cookie: theme=dark; Path=/\n"
+               u"Set-Cookie: sid=[redacted]; Path=/; HttpOnly"_s;
+        QTest::newRow("nmcli keeps the key management")
+            << u"802-11-wireless-security.key-mgmt:       wpa-psk\n802-11-wireless-security.psk:            open sesame"_s
+            << u"802-11-wireless-security.key-mgmt:       wpa-psk\n802-11-wireless-security.psk=[redacted]"_s;
         QTest::newRow("password on input keeps the pipe")
             << u"echo -n pw123 | docker login -u me --password-stdin r.io"_s
             << u"echo -n [redacted] | docker login -u me --password-stdin r.io"_s;
