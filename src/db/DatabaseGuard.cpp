@@ -687,8 +687,13 @@ void DatabaseGuard::pendLocked(const std::optional<DatabaseFiles::Stamp>& stat, 
     m_pendingSinceMs = nowMs;
     ++m_generation;
     // Transactions committed from here on may have read another file's pages: a start after a crash reads the log in
-    // only up to the last look that found the file as expected, unless the change is told to be none.
-    if (!m_map.header.cut) {
+    // only up to the last look that found the file as expected, unless the change is told to be none. Nothing at the
+    // path while the held file's size and modification time are as last seen is a move or a delete: the connections
+    // read the held file, whose bytes no one wrote, and a start proves its pages against the log anyway.
+    const std::optional<DatabaseFiles::Stamp> held = stat ? std::nullopt : statOfDescriptor(m_keeper);
+    const bool untouched
+        = held && held->size == m_expected.size && held->modifiedNs == m_expected.modifiedNs && sameFile(*held, m_held);
+    if (!m_map.header.cut && !untouched) {
         m_map.header.cut = true;
         m_map.header.cutFrames = std::max(m_lastGoodFrames, m_map.header.frames);
         saveMapLocked({}, quint32(m_map.pages.size()), false);

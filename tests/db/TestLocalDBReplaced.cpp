@@ -836,6 +836,36 @@ private slots:
         QCOMPARE(rawRun(path, QStringLiteral("PRAGMA integrity_check;")), QStringLiteral("ok"));
     }
 
+    // The application ends before the moved file got its log (a snapshot held it back): put back, the file opens with
+    // every commit, another program's made after the application's last look among them. A move changes no byte.
+    void aMoveThatEndedBeforeTheLogWentInLosesNothing()
+    {
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("elsewhere")));
+        const QString path = dir.filePath(QStringLiteral("qorvlocal.db"));
+        const QString moved = dir.filePath(QStringLiteral("elsewhere/qorvlocal.db"));
+        {
+            LocalDB made(path);
+            QVERIFY(made.run(QStringLiteral("CREATE TABLE captures(x TEXT);")));
+        }
+        AppProcess app(path);
+        QCOMPARE(app.run(QStringLiteral("INSERT INTO captures VALUES('ours');")), QStringLiteral("ok"));
+        QProcess holder;
+        holdUntilKilled(holder, path, QStringLiteral("BEGIN; SELECT count(*) FROM captures;"));
+        runElsewhere(path, QStringLiteral("INSERT INTO captures VALUES('theirs');"));
+        runCommand(QStringLiteral("mv %1 %2").arg(path, moved));
+        QCOMPARE(app.run(QStringLiteral("settle")), QStringLiteral("gone"));
+        QVERIFY(app.crash());
+        holder.kill();
+        QVERIFY(holder.waitForFinished(TestWait::timeoutMs));
+        runCommand(QStringLiteral("mv %1 %2").arg(moved, path));
+
+        LocalDB reopened(path);
+        QVERIFY2(!reopened.openNotice(), qPrintable(reopened.openNotice().value_or(QString())));
+        QCOMPARE(reopened.scalar(QStringLiteral("SELECT group_concat(x) FROM captures;")),
+                 QStringLiteral("ours,theirs"));
+    }
+
     // A log set aside when the file was found replaced is looked at again at the next start: the file it was written
     // for put back, it is read in with every commit made before the change.
     // The log set aside with a file found replaced is read in when that file comes back; a copy of the file that holds
