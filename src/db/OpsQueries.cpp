@@ -324,11 +324,17 @@ QList<OpsAskRow> OpsQueries::fetchOpsAsksOfProject(const QString& projectSlug, i
                        { projectSlug, limit }, readAsk);
 }
 
-int OpsQueries::countOpenOpsAsks()
+int OpsQueries::countOpenOpsAsks(Qt::CaseSensitivity statusCase)
 {
     if (!m_db.tableExists(QStringLiteral("ask")))
         return 0;
-    return m_db.scalar(QStringLiteral("SELECT COUNT(*) FROM ask WHERE status='open';"), {}).value_or(QString()).toInt();
+    return m_db
+        .scalar(statusCase == Qt::CaseSensitive
+                    ? QStringLiteral("SELECT COUNT(*) FROM ask WHERE status='open';")
+                    : QStringLiteral("SELECT COUNT(*) FROM ask WHERE lower(status)='open';"),
+                {})
+        .value_or(QString())
+        .toInt();
 }
 
 OpsAskCounts OpsQueries::countOpsAsksOfProject(const QString& projectSlug)

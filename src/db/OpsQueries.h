@@ -46,8 +46,8 @@ public:
     // The asks, open and answered, of the project of that slug (joined by the project's id) and those of no project,
     // in the order above: the rows countOpsAsksOfProject counts.
     QList<OpsAskRow> fetchOpsAsksOfProject(const QString& projectSlug, int limit);
-    // How many asks are open, whatever a list's limit.
-    int countOpenOpsAsks();
+    // How many asks are open, whatever a list's limit: whose status is "open", exactly or in any letter case.
+    int countOpenOpsAsks(Qt::CaseSensitivity statusCase = Qt::CaseSensitive);
     // The asks of the project of that slug (joined by the project's id) and those of no project, answered or not.
     OpsAskCounts countOpsAsksOfProject(const QString& projectSlug);
     // An open ask about the project given by id, else by slug (none when neither names one); the stored row. Fails
