@@ -127,21 +127,40 @@ std::optional<MeetingPrepCacheRow> DigestQueries::fetchMeetingPrepCache(const QS
                           });
 }
 
-QList<InboxGlanceRow> DigestQueries::fetchInboxGlance(int limit)
+QList<InboxGlanceRow> DigestQueries::fetchInboxGlance(int limit, const InboxGlanceChoice& choice)
 {
+    const QString preview
+        = QStringLiteral("(SELECT m.body FROM unified_message m\n"
+                         "        WHERE m.conversation_id=c.id AND m.deleted_at IS NULL AND m.body<>''\n"
+                         "        ORDER BY m.ts DESC LIMIT 1)");
+    QList<DbValue> values { m_db.activeWorkspaceId() };
+    // The choice is part of the query: a limit applied first would fill the glance with other conversations.
+    QStringList chosen;
+    if (!choice.channels.isEmpty()) {
+        QStringList marks;
+        for (const QString& channel : choice.channels) {
+            marks << QStringLiteral("?");
+            values << channel;
+        }
+        chosen << QStringLiteral("upper(c.channel) IN (%1)").arg(marks.join(QLatin1Char(',')));
+    }
+    if (!choice.previewWords.isEmpty()) {
+        chosen << QStringLiteral("holds_word(?, %1)").arg(preview);
+        values << choice.previewWords.join(QLatin1Char('\n'));
+    }
+    values << limit;
     return m_db.select(
         QStringLiteral("SELECT c.id, COALESCE(c.contact_id,''),\n"
                        "       COALESCE(NULLIF(ct.display_name,''), NULLIF(c.title,''), c.external_id, '?'),\n"
-                       "       c.channel, c.unread, COALESCE(c.last_ts, 0),\n"
-                       "       COALESCE((SELECT m.body FROM unified_message m\n"
-                       "                 WHERE m.conversation_id=c.id AND m.deleted_at IS NULL AND m.body<>''\n"
-                       "                 ORDER BY m.ts DESC LIMIT 1), '')\n"
+                       "       c.channel, c.unread, COALESCE(c.last_ts, 0), COALESCE(%1, '')\n"
                        "FROM unified_conversation c\n"
                        "LEFT JOIN contact ct ON ct.id = c.contact_id\n"
-                       "WHERE c.workspace_id=? AND c.deleted_at IS NULL AND c.archived_at IS NULL AND c.muted=0\n"
+                       "WHERE c.workspace_id=? AND c.deleted_at IS NULL AND c.archived_at IS NULL AND c.muted=0%2\n"
                        "ORDER BY (c.unread > 0) DESC, c.last_ts DESC\n"
-                       "LIMIT ?;"),
-        { m_db.activeWorkspaceId(), limit }, [](const Statement& row) {
+                       "LIMIT ?;")
+            .arg(preview,
+                 chosen.isEmpty() ? QString() : QStringLiteral(" AND (") + chosen.join(QStringLiteral(" OR ")) + u')'),
+        values, [](const Statement& row) {
             return InboxGlanceRow { row.text(0),  row.text(1),  row.text(2), row.text(3),
                                     row.int32(4), row.int64(5), row.text(6) };
         });

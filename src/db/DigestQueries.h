@@ -25,8 +25,8 @@ public:
     // The contact behind an attendee's e-mail or name and the deal of the e-mail's company; none when neither.
     std::optional<AttendeeBrief> meetingBrief(const QString& email, const QString& name);
     std::optional<MeetingPrepCacheRow> fetchMeetingPrepCache(const QString& eventId);
-    // Live, unarchived, unmuted conversations: unread first, then newest.
-    QList<InboxGlanceRow> fetchInboxGlance(int limit);
+    // Live, unarchived, unmuted conversations that `choice` lets through: unread first, then newest.
+    QList<InboxGlanceRow> fetchInboxGlance(int limit, const InboxGlanceChoice& choice = {});
 
 private:
     LocalDB& m_db;

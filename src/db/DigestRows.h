@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -58,4 +59,13 @@ struct InboxGlanceRow
     QString preview; // newest non-empty message
 
     bool operator==(const InboxGlanceRow&) const = default;
+};
+
+// Which conversations a glance lists: those of one of `channels` (in upper case; a channel is compared in upper case)
+// and those whose newest non-empty message holds one of `previewWords` (lower-case, as SqlWordTest finds them). With
+// neither, every conversation.
+struct InboxGlanceChoice
+{
+    QStringList channels;
+    QStringList previewWords;
 };

@@ -275,9 +275,22 @@ Result<QString> OpsQueries::upsertOpsProject(const std::optional<QString>& id, c
     // The editor selects the returned id: an id whose row was never stored would select nothing.
     if (!written || !transaction.commit())
         return m_db.failure(action);
-
-    writeProjectMirror({ trimmedSlug, trimmedName, goal, status, category, controlDir, repoPath, execHost });
     return resultId;
+}
+
+void OpsQueries::writeOpsProjectMirror(const QString& projectId)
+{
+    if (!m_db.tableExists(QStringLiteral("project")))
+        return;
+    const std::optional<ProjectSummary> project = m_db.selectOne(
+        QStringLiteral("SELECT slug, name, goal, status, category, control_dir, repo_path, exec_host FROM project "
+                       "WHERE id=?;"),
+        { projectId }, [](const Statement& row) {
+            return ProjectSummary { row.text(0), row.text(1), row.text(2), row.text(3),
+                                    row.text(4), row.text(5), row.text(6), row.text(7) };
+        });
+    if (project)
+        writeProjectMirror(*project);
 }
 
 namespace {
@@ -324,11 +337,17 @@ QList<OpsAskRow> OpsQueries::fetchOpsAsksOfProject(const QString& projectSlug, i
                        { projectSlug, limit }, readAsk);
 }
 
-int OpsQueries::countOpenOpsAsks()
+int OpsQueries::countOpenOpsAsks(Qt::CaseSensitivity statusCase)
 {
     if (!m_db.tableExists(QStringLiteral("ask")))
         return 0;
-    return m_db.scalar(QStringLiteral("SELECT COUNT(*) FROM ask WHERE status='open';"), {}).value_or(QString()).toInt();
+    return m_db
+        .scalar(statusCase == Qt::CaseSensitive
+                    ? QStringLiteral("SELECT COUNT(*) FROM ask WHERE status='open';")
+                    : QStringLiteral("SELECT COUNT(*) FROM ask WHERE lower(status)='open';"),
+                {})
+        .value_or(QString())
+        .toInt();
 }
 
 OpsAskCounts OpsQueries::countOpsAsksOfProject(const QString& projectSlug)

@@ -30,12 +30,16 @@ public:
     // The newest updates of one project, or of all, at most `limit`; updates of a missing project are left out.
     QList<OpsUpdateRow> fetchOpsUpdates(const std::optional<QString>& projectId, int limit);
     // Edits the project with that id, else the one with that slug, else creates it ("pj:" + UUID unless an id is
-    // given), then rewrites PROJECT.md in its control folder keeping the log section. Gives the project's id; fails
-    // for a blank slug or name, a missing table or a refused write. A control folder is only derived from a slug
-    // that names one folder.
+    // given). Gives the project's id; fails for a blank slug or name, a missing table or a refused write. Writes no
+    // file: whoever commits the write then calls writeOpsProjectMirror, so a save that fails or is rolled back
+    // leaves PROJECT.md, and the folders, as they were.
     Result<QString> upsertOpsProject(const std::optional<QString>& id, const QString& slug, const QString& name,
                                      const QString& goal, const QString& status, int priority, const QString& category,
                                      const QString& controlDir, const QString& repoPath, const QString& execHost);
+    // Rewrites PROJECT.md in the control folder of the project stored with that id, keeping the log section; nothing
+    // for a project that is not stored. A control folder is only derived from a slug that names one folder. A file
+    // that cannot be written is logged: the row is the record, the file its mirror.
+    void writeOpsProjectMirror(const QString& projectId);
     // The id of the project with that slug (trimmed); none for a blank slug or when no project has it.
     std::optional<QString> resolveOpsProjectId(const std::optional<QString>& slug);
 
@@ -46,8 +50,8 @@ public:
     // The asks, open and answered, of the project of that slug (joined by the project's id) and those of no project,
     // in the order above: the rows countOpsAsksOfProject counts.
     QList<OpsAskRow> fetchOpsAsksOfProject(const QString& projectSlug, int limit);
-    // How many asks are open, whatever a list's limit.
-    int countOpenOpsAsks();
+    // How many asks are open, whatever a list's limit: whose status is "open", exactly or in any letter case.
+    int countOpenOpsAsks(Qt::CaseSensitivity statusCase = Qt::CaseSensitive);
     // The asks of the project of that slug (joined by the project's id) and those of no project, answered or not.
     OpsAskCounts countOpsAsksOfProject(const QString& projectSlug);
     // An open ask about the project given by id, else by slug (none when neither names one); the stored row. Fails

@@ -297,15 +297,19 @@ QList<WorkContextRow> WorkQueries::fetchWorkContextsWithWords(const QString& mod
         { module.toLower(), wordLines(words), limit }, readListedContext);
 }
 
-QList<WorkItemRecord> WorkQueries::fetchWorkItemsWithWords(const QString& module, const QStringList& words, int limit)
+QList<WorkItemRecord> WorkQueries::fetchWorkItemsWithWords(const QString& module, const QStringList& words, int limit,
+                                                           ItemOwner owner)
 {
     if (words.isEmpty() || !m_db.tableExists(QStringLiteral("work_item")))
         return {};
+    const QString texts = owner == ItemOwner::Searched ? QStringLiteral("kind, title, summary, owner")
+                                                       : QStringLiteral("kind, title, summary");
     // The rows found are ranked by their order alone and only those kept are read whole: a module's finance items
     // are thousands.
     return m_db.select(itemColumns
                            + QStringLiteral("WHERE rowid IN (SELECT rowid FROM work_item NOT INDEXED\n"
-                                            "WHERE module=? AND holds_word(?, kind, title, summary, owner)\n")
+                                            "WHERE module=? AND holds_word(?, %1)\n")
+                                 .arg(texts)
                            + itemOrder.chopped(1) + QStringLiteral(")\n") + itemOrder,
                        { module.toLower(), wordLines(words), limit, limit }, readItem);
 }

@@ -60,14 +60,17 @@ public:
     int countWorkContexts(const QString& module);
     // The module's contexts by kind, or by status where the kind is empty: (that text, how many), in no order.
     QList<std::pair<QString, int>> countWorkContextsByKind(const QString& module);
+    // Whether a word search of items looks through their owner as well (see below).
+    enum class ItemOwner { Searched, NotSearched };
     // The module's rows that hold one of `words` (lower-case words, found in text of any letter case: SqlWordTest),
     // in the order of the readers above, at most `limit`; none without words. Contexts are searched in kind, slug,
-    // title, subtitle and reference; items in kind, title, summary and owner; decisions in title, proposal, rationale
-    // and risk; evidence in kind, title, source, uri and summary. Each reads every row of its table once, in the
-    // table's own order: walking the module's index would look each row up on its own, several times slower when the
-    // module holds most rows.
+    // title, subtitle and reference; items in kind, title, summary and, unless told not to, owner; decisions in
+    // title, proposal, rationale and risk; evidence in kind, title, source, uri and summary. Each reads every row of
+    // its table once, in the table's own order: walking the module's index would look each row up on its own,
+    // several times slower when the module holds most rows.
     QList<WorkContextRow> fetchWorkContextsWithWords(const QString& module, const QStringList& words, int limit);
-    QList<WorkItemRecord> fetchWorkItemsWithWords(const QString& module, const QStringList& words, int limit);
+    QList<WorkItemRecord> fetchWorkItemsWithWords(const QString& module, const QStringList& words, int limit,
+                                                  ItemOwner owner = ItemOwner::Searched);
     QList<WorkDecisionRecord> fetchWorkDecisionsWithWords(const QString& module, const QStringList& words, int limit);
     QList<WorkEvidenceRecord> fetchWorkEvidenceWithWords(const QString& module, const QStringList& words, int limit);
     // How many rows the same searches find, whatever the lists' limits; 0 for a missing table.

@@ -19,16 +19,6 @@ const QStringList& FlowsScreen::keywords()
     return words;
 }
 
-bool FlowsScreen::isFlowItem(const WorkItemRecord& item)
-{
-    const QString text = (item.kind + QLatin1Char(' ') + item.title + QLatin1Char(' ') + item.summary).toLower();
-    for (const QString& keyword : keywords()) {
-        if (text.contains(keyword))
-            return true;
-    }
-    return false;
-}
-
 FlowsScreen::FlowsScreen(LocalDB& db, const QString& dbPath, EngineManager* engine, DraftDispatcher* dispatcher,
                          QObject* parent)
     : JexListScreenController(db, dbPath, engine, dispatcher, parent)
@@ -43,13 +33,12 @@ void FlowsScreen::startRead(WorkerRead& slot, const QString& path)
         [](LocalDB& db) {
             WorkQueries queries(db);
             Rows rows;
-            for (const WorkItemRecord& item : queries.fetchWorkItems(module, std::nullopt, itemLimit)) {
-                if (!isFlowItem(item))
-                    continue;
-                rows.flowItems << item;
+            // The keywords are part of the query: a limit applied first would fill the list with other work.
+            rows.flowItems
+                = queries.fetchWorkItemsWithWords(module, keywords(), itemLimit, WorkQueries::ItemOwner::NotSearched);
+            for (const WorkItemRecord& item : std::as_const(rows.flowItems))
                 rows.haystacks << searchText(
                     { item.title, item.kind, item.status, item.priority, item.owner, item.summary });
-            }
             rows.contexts = int(queries.fetchWorkContexts(module, contextLimit).size());
             return rows;
         },

@@ -9,9 +9,8 @@ class FlowsScreen final : public JexListScreenController
     Q_OBJECT
 
 public:
-    // An item is a flow item when its kind, title and summary, lower-cased, contain one of these.
+    // An item is a flow item when its kind, title or summary, in any letter case, contains one of these.
     static const QStringList& keywords();
-    static bool isFlowItem(const WorkItemRecord& item);
 
     FlowsScreen(LocalDB& db, const QString& dbPath, EngineManager* engine, DraftDispatcher* dispatcher = nullptr,
                 QObject* parent = nullptr);

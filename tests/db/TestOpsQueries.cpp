@@ -343,6 +343,9 @@ private slots:
         QCOMPARE(t.engineScalar(QStringLiteral("SELECT slug || '|' || name || '|' || control_dir || '|' || "
                                                "created_at || '|' || updated_at FROM project;")),
                  QStringLiteral("site|Web site||2026-01-31T09:05:00Z|2026-01-31T09:05:00Z"));
+        // The row alone: the summary follows once the caller has committed.
+        QVERIFY(home.mirrorFiles().isEmpty());
+        OpsQueries(db).writeOpsProjectMirror(*created);
         const QString file = home.file(QStringLiteral("qorv/state/projects/site/PROJECT.md"));
         QCOMPARE(readFile(file),
                  QStringLiteral("# Web site (site)\n\n- **Goal:** (set me)\n- **Status:** active\n"
@@ -356,6 +359,7 @@ private slots:
             QStringLiteral("paused"), 1, QStringLiteral("web"), QString(), QStringLiteral("/src/site"),
             QStringLiteral("mini"));
         QVERIFY(edited == *created); // an existing slug wins over a new id
+        OpsQueries(db).writeOpsProjectMirror(*edited);
         QCOMPARE(count(db, QStringLiteral("project")), 1);
         QCOMPARE(t.engineScalar(QStringLiteral("SELECT name || '|' || goal || '|' || priority || '|' || category || "
                                                "'|' || created_at || '|' || updated_at FROM project;")),
@@ -370,6 +374,7 @@ private slots:
             = OpsQueries(db).upsertOpsProject(*created, QStringLiteral("site2"), QStringLiteral("Site"), {}, {}, 1, {},
                                               QStringLiteral("~/control/site"), {}, {});
         QVERIFY(renamed == *created);
+        OpsQueries(db).writeOpsProjectMirror(*renamed);
         QCOMPARE(t.engineScalar(QStringLiteral("SELECT slug || '|' || control_dir FROM project;")),
                  QStringLiteral("site2|~/control/site"));
         QVERIFY(readFile(home.file(QStringLiteral("control/site/PROJECT.md")))
@@ -405,9 +410,10 @@ private slots:
         TempDatabase t;
         const QString file = home.file(QStringLiteral("qorv/state/projects/p/PROJECT.md"));
         writeFile(file, old);
-        QVERIFY(OpsQueries(t.db())
-                    .upsertOpsProject(std::nullopt, QStringLiteral("p"), QStringLiteral("P"), {}, {}, 3, {}, {}, {}, {})
-                    .ok());
+        const Result<QString> saved = OpsQueries(t.db()).upsertOpsProject(
+            std::nullopt, QStringLiteral("p"), QStringLiteral("P"), {}, {}, 3, {}, {}, {}, {});
+        QVERIFY(saved.ok());
+        OpsQueries(t.db()).writeOpsProjectMirror(*saved);
         QCOMPARE(readFile(file).section(QStringLiteral("## Log\n"), 1), log);
     }
 
@@ -458,9 +464,10 @@ private slots:
         if (mirror.isEmpty())
             QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^LocalDB project mirror error:")));
         // The row is the user's edit and is kept; only the folder derived from the slug is refused.
-        QVERIFY(OpsQueries(t.db())
-                    .upsertOpsProject(std::nullopt, slug, QStringLiteral("P"), {}, {}, 3, {}, {}, {}, {})
-                    .ok());
+        const Result<QString> saved
+            = OpsQueries(t.db()).upsertOpsProject(std::nullopt, slug, QStringLiteral("P"), {}, {}, 3, {}, {}, {}, {});
+        QVERIFY(saved.ok());
+        OpsQueries(t.db()).writeOpsProjectMirror(*saved);
         QCOMPARE(count(t.db(), QStringLiteral("project")), 1);
         QCOMPARE(home.mirrorFiles(), mirror.isEmpty() ? QStringList() : QStringList { mirror });
     }

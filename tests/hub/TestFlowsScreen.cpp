@@ -53,6 +53,10 @@ private slots:
                 u"2026-01-03T00:00:00Z"_s);
         addItem(db, u"e"_s, u"flow"_s, u"Other module"_s, QString(), u"open"_s, u"normal"_s, u"2026-01-01T00:00:00Z"_s,
                 u"ops"_s);
+        // Only the owner mentions it.
+        QVERIFY(db.run(u"INSERT INTO work_item(id, module, kind, title, status, priority, owner, summary, updated_at) "
+                       "VALUES('f', 'jex', 'task', 'Plan', 'open', 'normal', 'Workflow desk', '', "
+                       "'2026-01-06T00:00:00Z');"_s));
         FlowsScreen screen(db, temp.path(), nullptr);
         QTRY_VERIFY(screen.loaded());
         QCOMPARE(titles(screen.lists().first().rows),
@@ -61,6 +65,40 @@ private slots:
         QCOMPARE(figures.at(1).value, u"3"_s);
         QCOMPARE(figures.at(2).value, u"2"_s); // "Done" with a capital D is still open
         QCOMPARE(screen.header().count, u"3 local work items"_s);
+    }
+
+    // Another program wrote newer work of other kinds, as many as the list holds and more: the flow items behind it
+    // are listed and counted all the same.
+    void flowItemsBehindNewerOtherWorkAreListed_data()
+    {
+        QTest::addColumn<int>("others");
+        QTest::newRow("one short of the limit") << 199;
+        QTest::newRow("past the limit") << 300;
+    }
+
+    void flowItemsBehindNewerOtherWorkAreListed()
+    {
+        QFETCH(int, others);
+        TempDatabase temp;
+        const QString rows = u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "_s;
+        QVERIFY(temp.engineExec(
+            rows.arg(others)
+            + u"INSERT INTO work_item(id, module, kind, title, status, priority, owner, summary, updated_at) "
+              "SELECT 'other' || i, 'jex', 'task', 'Hire ' || i, 'open', 'high', 'Remy', '', "
+              "strftime('%Y-%m-%dT%H:%M:%SZ', 1800000000 - i * 60, 'unixepoch') FROM n;"_s));
+        QVERIFY(temp.engineExec(
+            rows.arg(5)
+            + u"INSERT INTO work_item(id, module, kind, title, status, priority, owner, summary, updated_at) "
+              "SELECT 'flow' || i, 'jex', 'task', 'Nightly sync ' || i, CASE i WHEN 1 THEN 'done' ELSE 'open' END, "
+              "'high', 'Remy', '', strftime('%Y-%m-%dT%H:%M:%SZ', 1700000000 - i * 60, 'unixepoch') FROM n;"_s));
+        FlowsScreen screen(temp.db(), temp.path(), nullptr);
+        QTRY_VERIFY(screen.loaded());
+        QCOMPARE(titles(screen.lists().first().rows),
+                 (QStringList { u"Nightly sync 1"_s, u"Nightly sync 2"_s, u"Nightly sync 3"_s, u"Nightly sync 4"_s,
+                                u"Nightly sync 5"_s }));
+        QCOMPARE(screen.header().count, u"5 local work items"_s);
+        QCOMPARE(screen.figures().at(1).value, u"5"_s);
+        QCOMPARE(screen.figures().at(2).value, u"4"_s);
     }
 
     void searchFiltersWithoutReading_data()

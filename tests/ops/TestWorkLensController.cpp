@@ -158,6 +158,65 @@ private slots:
         QCOMPARE(lens.groupItems(u"unassigned"_s).size(), 5);
     }
 
+    void conversationsBelongToLensesByChannelAndCampaign_data()
+    {
+        QTest::addColumn<QString>("channel");
+        QTest::addColumn<QStringList>("messages"); // oldest first
+        QTest::addColumn<bool>("cx");
+        QTest::addColumn<bool>("gtm");
+        QTest::newRow("whatsapp") << u"WHATSAPP"_s << QStringList { u"hi"_s } << true << false;
+        QTest::newRow("whatsapp about a campaign")
+            << u"WHATSAPP"_s << QStringList { u"Spring CAMPAIGN kickoff"_s } << true << true;
+        QTest::newRow("lower-case email") << u"email"_s << QStringList() << true << true;
+        QTest::newRow("telegram") << u"TELEGRAM"_s << QStringList() << true << false;
+        QTest::newRow("linkedin") << u"LinkedIn"_s << QStringList() << false << true;
+        QTest::newRow("slack") << u"SLACK"_s << QStringList() << false << false;
+        QTest::newRow("campaign in an older message")
+            << u"SLACK"_s << QStringList { u"about the campaign"_s, u"thanks"_s } << false << false;
+        QTest::newRow("campaign behind an empty message")
+            << u"SLACK"_s << QStringList { u"about the campaign"_s, QString() } << false << true;
+    }
+
+    void conversationsBelongToLensesByChannelAndCampaign()
+    {
+        QFETCH(QString, channel);
+        QFETCH(QStringList, messages);
+        QFETCH(bool, cx);
+        QFETCH(bool, gtm);
+        Fixture f;
+        QVERIFY(f.t.engineExec(u"INSERT INTO unified_conversation(id, workspace_id, channel, account_id, title, "
+                               "external_id, unread, last_ts, muted) VALUES('conv', 'local', '%1', 'a', 'Ann', 'x', "
+                               "0, 10, 0);"_s.arg(channel)));
+        for (qsizetype i = 0; i < messages.size(); ++i)
+            QVERIFY(f.t.engineExec(u"INSERT INTO unified_message(id, conversation_id, body, ts) "
+                                   "VALUES('m%1', 'conv', '%2', %1);"_s.arg(i)
+                                       .arg(messages.at(i))));
+        for (const auto& [lens, listed] : { std::pair { WorkLens::Cx, cx }, { WorkLens::Gtm, gtm } }) {
+            WorkLensController& controller = f.open(lens);
+            QCOMPARE(controller.conversations().size(), listed ? 1 : 0);
+        }
+    }
+
+    // Newer conversations of other channels, as many as the glance holds: the lens's own behind them are listed.
+    void conversationsOfTheLensBehindManyOthersAreListed()
+    {
+        Fixture f;
+        QVERIFY(f.t.engineExec(
+            u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+            "INSERT INTO unified_conversation(id, workspace_id, channel, account_id, title, external_id, unread, "
+            "last_ts, muted) SELECT 'chat' || i, 'local', 'WHATSAPP', 'a', 'Chat ' || i, 'c' || i, 1, 1000 + i, 0 "
+            "FROM n;"
+            "INSERT INTO unified_conversation(id, workspace_id, channel, account_id, title, external_id, unread, "
+            "last_ts, muted) VALUES ('in1', 'local', 'LINKEDIN', 'a', 'Lead 1', 'l1', 0, 20, 0), "
+            "('in2', 'local', 'LINKEDIN', 'a', 'Lead 2', 'l2', 0, 10, 0);"_s.arg(WorkLensController::glanceLimit)));
+        WorkLensController& lens = f.open(WorkLens::Gtm);
+        QStringList ids;
+        for (const InboxGlanceRow& row : lens.conversations())
+            ids << row.id;
+        QCOMPARE(ids, (QStringList { u"in1"_s, u"in2"_s }));
+        QCOMPARE(lens.conversationCount(), u"2"_s);
+    }
+
     void filterAppliesToTheJoinedFieldsButNotTheSource()
     {
         Fixture f;

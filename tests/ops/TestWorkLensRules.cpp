@@ -65,32 +65,6 @@ private slots:
         QVERIFY(!WorkLensRules::matches(u"invoice"_s, { u"Call back"_s, u"task"_s }));
     }
 
-    void conversationsBelongToLensesByChannelAndCampaign_data()
-    {
-        QTest::addColumn<QString>("channel");
-        QTest::addColumn<QString>("preview");
-        QTest::addColumn<bool>("cx");
-        QTest::addColumn<bool>("gtm");
-        QTest::newRow("whatsapp") << u"WHATSAPP"_s << u"hi"_s << true << false;
-        QTest::newRow("whatsapp about a campaign") << u"WHATSAPP"_s << u"Campaign kickoff"_s << true << true;
-        QTest::newRow("lower-case email") << u"email"_s << QString() << true << true;
-        QTest::newRow("telegram") << u"TELEGRAM"_s << QString() << true << false;
-        QTest::newRow("linkedin") << u"LINKEDIN"_s << QString() << false << true;
-        QTest::newRow("slack") << u"SLACK"_s << QString() << false << false;
-    }
-    void conversationsBelongToLensesByChannelAndCampaign()
-    {
-        QFETCH(QString, channel);
-        QFETCH(QString, preview);
-        QFETCH(bool, cx);
-        QFETCH(bool, gtm);
-        InboxGlanceRow row;
-        row.channel = channel;
-        row.preview = preview;
-        QCOMPARE(WorkLensRules::belongsToLens(WorkLens::Cx, row), cx);
-        QCOMPARE(WorkLensRules::belongsToLens(WorkLens::Gtm, row), gtm);
-    }
-
     void stageFiguresLeaveOutWonAndLostAndKeepThree()
     {
         const auto deals = [](const QStringList& stages) {

@@ -133,6 +133,8 @@ Result<void> DevProjectEditor::save()
             return Failure { context.error() };
         if (const Result<void> committed = press.commit(); !committed.ok())
             return committed;
+        // Only now: a save refused or rolled back above leaves no file, and no folder, behind.
+        ops.writeOpsProjectMirror(*savedId);
     }
     if (savedId)
         m_controller.selectProject(*savedId);

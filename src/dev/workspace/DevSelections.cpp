@@ -280,7 +280,7 @@ QList<OpsAskRow> DevSelections::selectedAsks(const DevWorkspaceState& state)
 
 int DevSelections::openAskCount(const DevWorkspaceState& state)
 {
-    // The loaded list stops at its limit; the reader's count does not.
+    // The loaded list holds the selected project's asks up to its limit; the reader's count is every project's.
     const int loaded = int(std::count_if(state.asks.begin(), state.asks.end(), [](const OpsAskRow& ask) {
         return ask.status.toLower() == QStringLiteral("open");
     }));

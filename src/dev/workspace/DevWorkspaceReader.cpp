@@ -14,9 +14,8 @@ DevWorkspaceSnapshot DevWorkspaceReader::read(LocalDB& db, bool keepSelection,
     DevWorkspaceSnapshot snapshot;
     snapshot.projects = ops.fetchOpsProjects();
     snapshot.tabs = ops.fetchOpsTabs(std::nullopt);
-    snapshot.updates = ops.fetchOpsUpdates(std::nullopt, updatesLimit);
-    snapshot.asks = ops.fetchOpsAsks(std::nullopt, true, asksLimit);
-    snapshot.openAskTotal = ops.countOpenOpsAsks();
+    // The asks chip counts every project's, as the list showed them: "Open" is open.
+    snapshot.openAskTotal = ops.countOpenOpsAsks(Qt::CaseInsensitive);
     if (snapshot.projects.isEmpty())
         return snapshot;
     const OpsProjectRow* project = &snapshot.projects.first();
@@ -27,6 +26,9 @@ DevWorkspaceSnapshot DevWorkspaceReader::read(LocalDB& db, bool keepSelection,
             project = &*kept;
     }
     snapshot.devProjectId = project->id;
+    // Only the project's, in the query: other projects' newer rows would fill the limits.
+    snapshot.updates = ops.fetchOpsUpdates(project->id, updatesLimit);
+    snapshot.asks = ops.fetchOpsAsks(project->id, true, asksLimit);
     snapshot.devRows = readProjectRows(db, *project);
     return snapshot;
 }
@@ -70,7 +72,8 @@ DevProjectRows DevWorkspaceReader::readProjectRows(LocalDB& db, const OpsProject
     }
     DevQueries dev(db);
     rows.srs = dev.fetchDevSRS(project.id);
-    rows.workItems = work.fetchWorkItems(module, rows.workContextId, workItemsLimit);
+    // Every status, but the open items first in what the limit keeps: done ones never hide the open work and bugs.
+    rows.workItems = work.fetchWorkItemQueue(module, rows.workContextId, { QStringLiteral("done") }, workItemsLimit);
     rows.memory = work.fetchWorkMemory(module, rows.workContextId, memoryLimit);
     rows.agents = work.fetchWorkAgents(module, rows.workContextId, agentsLimit);
     rows.decisions = work.fetchWorkDecisions(module, rows.workContextId, decisionsLimit);

@@ -27,14 +27,15 @@ struct DevProjectRows
     bool operator==(const DevProjectRows&) const = default;
 };
 
-// One refresh's read: the ops relay lists and the dev rows of the project the selection will land on.
+// One refresh's read: the ops relay's projects and tabs, and the updates, asks and dev rows of the project the
+// selection will land on.
 struct DevWorkspaceSnapshot
 {
     QList<OpsProjectRow> projects;
     QList<OpsTabRow> tabs;
     QList<OpsUpdateRow> updates;
     QList<OpsAskRow> asks;
-    // Every open ask, also those past the list's limit.
+    // Every project's open asks, also those past the list's limit.
     int openAskTotal = 0;
     // The project the dev rows belong to; none without projects.
     std::optional<QString> devProjectId;
@@ -55,8 +56,8 @@ public:
     static constexpr int decisionsLimit = 40;
     static constexpr int browserSessionsLimit = 10;
 
-    // The four relay lists, then the dev rows of the project that `selectedProjectId` names when it is kept and
-    // still exists, else of the first project.
+    // The relay's projects and tabs, then the updates, asks and dev rows of the project that `selectedProjectId`
+    // names when it is kept and still exists, else of the first project.
     static DevWorkspaceSnapshot read(LocalDB& db, bool keepSelection, const std::optional<QString>& selectedProjectId);
     // The project's "dev" work context (found by the project's id, WorkQueries::findProjectContext, else the id its
     // first write gives), then its rows. Reads only: a read that wrote would wait on every other writer of the file.

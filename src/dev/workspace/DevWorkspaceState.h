@@ -21,9 +21,10 @@ struct DevWorkspaceState
     // ---- The ops relay, as last loaded ----------------------------------------------------------------------------
     QList<OpsProjectRow> projects;
     QList<OpsTabRow> tabs;
-    QList<OpsUpdateRow> updates; // the newest 60
-    QList<OpsAskRow> asks; // at most 80, answered ones too
-    int openAskTotal = 0; // every open ask, also those past the list's limit
+    // Of the project the last read landed on: the newest 60 updates, at most 80 asks, answered ones too.
+    QList<OpsUpdateRow> updates;
+    QList<OpsAskRow> asks;
+    int openAskTotal = 0; // every project's open asks, also those past the list's limit
     // With none, the first project counts as selected.
     std::optional<QString> selectedProjectId;
 

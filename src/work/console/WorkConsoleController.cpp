@@ -165,9 +165,9 @@ void WorkConsoleController::answerAskWithJexAI(const OpsAskRow& ask)
     m_chat->answerAsk(ask, *context);
 }
 
-void WorkConsoleController::askTerminalChat(const QString& question)
+bool WorkConsoleController::askTerminalChat(const QString& question)
 {
-    m_chat->ask(question, selectedPersistentContext());
+    return m_chat->ask(question, selectedPersistentContext());
 }
 
 void WorkConsoleController::setWorkDecisionStatus(const WorkDecisionSeed& decision, const QString& status)

@@ -88,8 +88,8 @@ public:
     void setReader(Reader reader) { m_reader = std::move(reader); }
     // Answers a saved ask with the assistant from the selected context's packet; ends the create flow's wait.
     void answerAskWithJexAI(const OpsAskRow& ask);
-    // A question of the terminal chat about the selected context.
-    void askTerminalChat(const QString& question);
+    // A question of the terminal chat about the selected context; whether it was stored.
+    bool askTerminalChat(const QString& question);
     // The review actions of the approvals and evidence tabs. A change posts its status message and reads the lists
     // again; a record that already has the status is left alone; a row whose status changed since it was read (a
     // second click on a stale row, another writer's verdict), a row that is gone, or a write the database refused,

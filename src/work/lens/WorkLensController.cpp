@@ -60,12 +60,9 @@ WorkLensSnapshot WorkLensController::read(LocalDB& db, WorkLens lens)
     snapshot.openItemTotal = work.countWorkItemsExcept(module, OpsRules::closedWorkStatuses());
     for (const auto& [context, count] : work.countWorkItemsByContextExcept(module, OpsRules::closedWorkStatuses()))
         snapshot.openItemsByContext.insert(context, count);
-    QList<InboxGlanceRow> glance = DigestQueries(db).fetchInboxGlance(glanceLimit);
-    snapshot.conversationsCapped = glance.size() >= glanceLimit;
-    for (InboxGlanceRow& row : glance) {
-        if (WorkLensRules::belongsToLens(lens, row))
-            snapshot.conversations << std::move(row);
-    }
+    // The lens's conversations only, in the query: other channels first in the order would fill the limit.
+    snapshot.conversations = DigestQueries(db).fetchInboxGlance(glanceLimit, WorkLensRules::lensConversations(lens));
+    snapshot.conversationsCapped = snapshot.conversations.size() >= glanceLimit;
     snapshot.contexts = work.fetchWorkContexts(module, contextLimit);
     snapshot.contextTotal = work.countWorkContexts(module);
     if (lens == WorkLens::Gtm)

@@ -51,12 +51,11 @@ bool WorkLensRules::matches(const QString& query, const QStringList& fields)
     return q.isEmpty() || fields.join(u' ').toLower().contains(q);
 }
 
-bool WorkLensRules::belongsToLens(WorkLens lens, const InboxGlanceRow& row)
+InboxGlanceChoice WorkLensRules::lensConversations(WorkLens lens)
 {
-    const QString channel = row.channel.toUpper();
     if (lens == WorkLens::Cx)
-        return channel == u"WHATSAPP"_s || channel == u"EMAIL"_s || channel == u"TELEGRAM"_s;
-    return channel == u"LINKEDIN"_s || channel == u"EMAIL"_s || row.preview.toLower().contains(u"campaign"_s);
+        return { { u"WHATSAPP"_s, u"EMAIL"_s, u"TELEGRAM"_s }, {} };
+    return { { u"LINKEDIN"_s, u"EMAIL"_s }, { u"campaign"_s } };
 }
 
 QList<QPair<QString, int>> WorkLensRules::gtmStageKPIs(const QList<DealItem>& deals)

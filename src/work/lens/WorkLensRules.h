@@ -1,5 +1,6 @@
 #pragma once
 
+#include "db/DigestRows.h"
 #include "work/lens/WorkLens.h"
 
 #include <QDateTime>
@@ -9,7 +10,6 @@
 #include <QStringList>
 
 struct DealItem;
-struct InboxGlanceRow;
 struct WorkItemRecord;
 
 // The work lens's filters, groupings and time formats. Pure.
@@ -30,9 +30,9 @@ public:
     // True for an empty query (after trimming); otherwise whether the fields, joined with one blank and
     // lower-cased, contain the trimmed, lower-cased query.
     static bool matches(const QString& query, const QStringList& fields);
-    // Whether a conversation belongs to the lens: CX takes WhatsApp, e-mail and Telegram; GTM LinkedIn and e-mail,
+    // The conversations that belong to the lens: CX takes WhatsApp, e-mail and Telegram; GTM LinkedIn and e-mail,
     // and any conversation whose last message mentions a campaign.
-    static bool belongsToLens(WorkLens lens, const InboxGlanceRow& row);
+    static InboxGlanceChoice lensConversations(WorkLens lens);
     // Up to three (stage, open deals) pairs: won and lost stages left out, the usual stages first, then the others
     // in plain character order; a blank stage counts as "Unstaged".
     static QList<QPair<QString, int>> gtmStageKPIs(const QList<DealItem>& deals);

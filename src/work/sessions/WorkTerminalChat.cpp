@@ -29,14 +29,14 @@ WorkTerminalChat::~WorkTerminalChat()
         call.cancel();
 }
 
-void WorkTerminalChat::ask(const QString& question, const std::optional<WorkContextRow>& context)
+bool WorkTerminalChat::ask(const QString& question, const std::optional<WorkContextRow>& context)
 {
     if (!context) {
         setError(u"No work_context selected yet. Terminal Chat appears when this pane has a real LocalDB context."_s);
-        return;
+        return false;
     }
     if (m_busy)
-        return;
+        return false;
     setError(std::nullopt);
     // A pasted credential is masked before the question is stored or leaves in a packet.
     const QString masked = Redaction::mask(question);
@@ -47,7 +47,7 @@ void WorkTerminalChat::ask(const QString& question, const std::optional<WorkCont
         // A refused insert says why; a missing table keeps the console's own words.
         setError(m_db.tableExists(u"work_message"_s) ? asked.error()
                                                      : u"Could not save the question to work_message."_s);
-        return;
+        return false;
     }
     setBusy(true);
     emit rowsWritten();
@@ -79,6 +79,7 @@ void WorkTerminalChat::ask(const QString& question, const std::optional<WorkCont
                  emit rowsWritten();
              });
     });
+    return true;
 }
 
 void WorkTerminalChat::answerAsk(const OpsAskRow& ask, const WorkContextRow& context)

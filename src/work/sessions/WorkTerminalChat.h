@@ -42,9 +42,10 @@ public:
     // The answers and failures of `contextId` that arrived and wait for the database to be stored, oldest first.
     QList<WorkMessageRecord> pendingMessages(const QString& contextId) const;
 
-    // Stores the question (already trimmed, not empty) in `context`, then asks the assistant. Refused with an error
-    // without a stored context; ignored while a question is being answered.
-    void ask(const QString& question, const std::optional<WorkContextRow>& context);
+    // Stores the question (already trimmed, not empty) in `context`, then asks the assistant; gives whether it was
+    // stored. Refused with an error without a stored context or when the write fails; ignored while a question is
+    // being answered.
+    bool ask(const QString& question, const std::optional<WorkContextRow>& context);
     // Answers a just-stored ops ask from the packet of `context`: the answer goes into the ask and into the context's
     // messages, then askAnswered; a failure of the assistant, or an answer the ask did not take, gives
     // askAnswerFailed with its message. Both name the ask.

@@ -254,8 +254,11 @@ void WorkTerminalChatPane::submit()
 {
     if (!canSubmit())
         return;
-    const QString question = m_field->text().trimmed();
-    emit sendRequested(question);
+    emit sendRequested(m_field->text().trimmed());
+}
+
+void WorkTerminalChatPane::questionTaken()
+{
     m_field->clear();
 }
 

@@ -17,8 +17,8 @@ class WorkText;
 
 // The chat beside the console's terminal: the selected context's messages (or why there are none), a busy row while
 // the assistant answers or its answer waits to be stored, the last error, and a one-line question field with its send
-// button. It hands a trimmed, non-blank question on through sendRequested and keeps only what is typed. Message rows
-// are kept by message id.
+// button. It hands a trimmed, non-blank question on through sendRequested and keeps only what is typed, the question
+// too until it is stored. Message rows are kept by message id.
 class WorkTerminalChatPane final : public QWidget
 {
     Q_OBJECT
@@ -33,8 +33,10 @@ public:
 
     // A question can be sent: a context is there, nothing is being answered, and the field holds more than blanks.
     bool canSubmit() const;
-    // Sends the trimmed question and empties the field; refused, it leaves the field as it is.
+    // Sends the trimmed question; the field keeps it until questionTaken() says it was stored.
     void submit();
+    // The question sent was stored: the field is emptied for the next one.
+    void questionTaken();
 
     QLineEdit* field() const { return m_field; }
     QAbstractButton* sendButton() const { return m_send; }

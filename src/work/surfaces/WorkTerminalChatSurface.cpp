@@ -110,7 +110,11 @@ WorkTerminalChatSurface::WorkTerminalChatSurface(WorkConsoleController* controll
     m_pane->setFixedWidth(320);
     row->addWidget(m_pane);
 
-    connect(m_pane, &WorkTerminalChatPane::sendRequested, controller, &WorkConsoleController::askTerminalChat);
+    connect(m_pane, &WorkTerminalChatPane::sendRequested, this, [this](const QString& question) {
+        // Only a stored question leaves the field: one whose write failed stays there to be sent again.
+        if (m_controller->askTerminalChat(question))
+            m_pane->questionTaken();
+    });
     connect(controller, &WorkConsoleController::snapshotChanged, this, &WorkTerminalChatSurface::refresh);
     connect(controller, &WorkConsoleController::selectedContextChanged, this, &WorkTerminalChatSurface::refresh);
     connect(controller->chat(), &WorkTerminalChat::busyChanged, this, &WorkTerminalChatSurface::refresh);

@@ -331,6 +331,36 @@ private slots:
         QCOMPARE(f.controller.state().projectDraftName, u"Acme"_s);
     }
 
+    // PROJECT.md follows only a save that was stored: a rename refused after the project's row was written (its work
+    // context is refused) makes no folder for the new name and leaves the file as it was.
+    void summaryIsWrittenOnlyOnceTheSaveIsStored()
+    {
+        DevWorkspaceFixture f;
+        const QDir home(m_home.path());
+        const auto summary = [&home](const QString& folder) {
+            QFile file(home.filePath(folder + u"/PROJECT.md"_s));
+            return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readLine()).trimmed() : QString();
+        };
+        draft(f.controller, u"Mirror"_s, u"mirror"_s, u"~/mirrors/mirror"_s);
+        QVERIFY(DevProjectEditor(f.controller).save().ok());
+        QCOMPARE(summary(u"mirrors/mirror"_s), u"# Mirror (mirror)"_s);
+
+        f.t.engineExec(u"CREATE TRIGGER refuse BEFORE UPDATE ON work_context BEGIN SELECT RAISE(ABORT, 'refused'); "
+                       "END;"_s);
+        const std::optional<QString> id = f.scalar(u"SELECT id FROM project WHERE slug='mirror';"_s);
+        draft(f.controller, u"Mirror Two"_s, u"mirror-two"_s, u"~/mirrors/mirror-two"_s);
+        f.controller.updateState([&](DevWorkspaceState& state) { state.projectEditingId = id; });
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"LocalDB.run step failed .*refused.*"_s));
+        QCOMPARE(DevProjectEditor(f.controller).save().error(), u"Saving the work context failed: refused"_s);
+        QCOMPARE(f.scalar(u"SELECT slug FROM project;"_s), u"mirror"_s);
+        QVERIFY(!home.exists(u"mirrors/mirror-two"_s));
+        QCOMPARE(summary(u"mirrors/mirror"_s), u"# Mirror (mirror)"_s);
+
+        f.t.engineExec(u"DROP TRIGGER refuse;"_s);
+        QVERIFY(DevProjectEditor(f.controller).save().ok());
+        QCOMPARE(summary(u"mirrors/mirror-two"_s), u"# Mirror Two (mirror-two)"_s);
+    }
+
     void withoutTheTableTheSheetCloses()
     {
         DevWorkspaceFixture f;

@@ -6,6 +6,8 @@
 
 #include <QtTest>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace TestDevWorkspaceReaderFixtures {
@@ -103,6 +105,47 @@ private slots:
         QCOMPARE(kept.devRows.workContextId, u"ctx:dev:low"_s);
         QCOMPARE(kept.devRows.browserSessions.first().url, u"http://localhost:3000"_s);
         QCOMPARE(kept.projects.size(), 3);
+    }
+
+    // Another project's newer updates and asks fill every list's limit, and the project's own done items fill the
+    // work list's: the selected project's updates, asks and open work are read all the same.
+    void projectRowsAreReadBehindAsManyOtherRows()
+    {
+        TempDatabase t;
+        addProject(t, u"p"_s, u"p"_s, u"P"_s, 1, u"2026-01-01T00:00:00Z"_s);
+        addProject(t, u"busy"_s, u"busy"_s, u"Busy"_s, 2, u"2026-01-01T00:00:00Z"_s);
+        const QString rows = u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "_s;
+        QVERIFY(t.engineExec(
+            rows.arg(DevWorkspaceReader::asksLimit)
+            + u"INSERT INTO ask(id, project_id, ts, question, urgency, status) "
+              "SELECT 'other:' || i, 'busy', '2026-03-01T00:00:00Z', 'Q', 'high', 'open' FROM n;"
+              "INSERT INTO ask(id, project_id, ts, question, urgency, status) VALUES "
+              "('own:open', 'p', '2026-01-01T00:00:00Z', 'Q', 'normal', 'open'), "
+              "('own:answered', 'p', '2026-01-01T00:00:00Z', 'Q', 'normal', 'answered');"_s
+            + rows.arg(DevWorkspaceReader::updatesLimit)
+            + u"INSERT INTO \"update\"(id, project_id, ts, kind, body) "
+              "SELECT 'other:' || i, 'busy', '2026-03-01T00:00:00Z', 'note', 'B' FROM n;"
+              "INSERT INTO \"update\"(id, project_id, ts, kind, body) VALUES "
+              "('own', 'p', '2026-01-01T00:00:00Z', 'note', 'P');"_s
+            + rows.arg(DevWorkspaceReader::workItemsLimit)
+            + u"INSERT INTO work_item(id, context_id, module, kind, title, status, priority, updated_at) "
+              "SELECT 'done:' || i, 'ctx:dev:p', 'dev', 'task', 'T', 'done', 'high', '2026-03-01T00:00:00Z' FROM n;"
+              "INSERT INTO work_item(id, context_id, module, kind, title, status, priority, updated_at) VALUES "
+              "('bug', 'ctx:dev:p', 'dev', 'bug', 'B', 'open', 'normal', '2026-01-01T00:00:00Z');"_s));
+        const DevWorkspaceSnapshot snapshot = DevWorkspaceReader::read(t.db(), false, std::nullopt);
+        QCOMPARE(snapshot.devProjectId, u"p"_s);
+        QStringList asks;
+        for (const OpsAskRow& ask : snapshot.asks)
+            asks << ask.id;
+        QCOMPARE(asks, (QStringList { u"own:open"_s, u"own:answered"_s }));
+        QCOMPARE(snapshot.updates.size(), 1);
+        QCOMPARE(snapshot.updates.first().id, u"own"_s);
+        QCOMPARE(snapshot.devRows.workItems.size(), DevWorkspaceReader::workItemsLimit);
+        QVERIFY(std::any_of(snapshot.devRows.workItems.cbegin(), snapshot.devRows.workItems.cend(),
+                            [](const WorkItemRecord& item) { return item.id == u"bug"_s; }));
+        QCOMPARE(snapshot.openAskTotal, DevWorkspaceReader::asksLimit + 1);
+        // The other project's, when it is the one kept.
+        QCOMPARE(DevWorkspaceReader::read(t.db(), true, u"busy"_s).asks.size(), DevWorkspaceReader::asksLimit);
     }
 
     void openAsksAreCountedPastTheListsLimit()

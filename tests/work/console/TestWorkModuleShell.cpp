@@ -390,6 +390,33 @@ private slots:
         QTRY_COMPARE(f.chatSurface()->pane()->messageRows(), 2);
     }
 
+    // Another program holds the write lock when a typed question is sent: the press fails whole and says why, and
+    // the question stays in the field to be sent again; once stored, the field is empty for the next one.
+    void aQuestionTheDatabaseRefusedStaysInTheField()
+    {
+        FakeCodex codex;
+        codex.setAnswer("Totals are in.");
+        Fixture f;
+        f.t.db().setBusyTimeout(100);
+        QTRY_COMPARE(f.console()->selectedPersistentContextId(), u"ctx:ops:payroll"_s);
+        WorkTerminalChatPane* pane = f.chatSurface()->pane();
+        QLineEdit* field = pane->field();
+        QTest::keyClicks(field, u"Totals?"_s);
+        QVERIFY(f.t.engineExec(u"BEGIN IMMEDIATE;"_s));
+        QTest::keyClick(field, Qt::Key_Return);
+        QTRY_COMPARE(pane->shownError(),
+                     u"Posting the message failed: the database is busy (another program is writing)"_s);
+        QCOMPARE(field->text(), u"Totals?"_s);
+        QVERIFY(pane->sendButton()->isEnabled());
+        QVERIFY(f.t.engineExec(u"COMMIT;"_s));
+
+        QTest::keyClick(field, Qt::Key_Return);
+        QCOMPARE(field->text(), QString());
+        QCOMPARE(f.t.engineScalar(u"SELECT body FROM work_message WHERE speaker='Remy';"_s), u"Totals?"_s);
+        QTRY_VERIFY(!pane->showsBusy());
+        QCOMPARE(pane->shownError(), QString());
+    }
+
     // An answer that arrives while another program writes is shown, marked as not saved, also by the console built
     // again meanwhile; it turns into the stored message once the lock is free.
     void anAnswerWaitingForTheDatabaseIsShownPending()
