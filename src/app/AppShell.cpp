@@ -71,6 +71,7 @@ void AppShell::showScreen()
     const bool sameSettings = section.isEmpty() || section == m_shownSection;
     if (m_screen && settings == m_shownSettings && (settings ? sameSettings : area == m_shownArea))
         return;
+    const bool leavesSettings = m_shownSettings;
     m_shownSettings = settings;
     m_shownArea = area;
     m_shownSection = section;
@@ -79,14 +80,32 @@ void AppShell::showScreen()
     const QWidget* focus = QApplication::focusWidget();
     const bool focusLeaves = !focus || focus->window() != window() || (m_screen && m_screen->isAncestorOf(focus));
     if (m_screen) {
-        m_layout->removeWidget(m_screen);
         m_screen->hide();
-        m_screen->deleteLater();
+        // An area's screen waits hidden for the next visit; only Settings goes.
+        if (leavesSettings) {
+            m_layout->removeWidget(m_screen);
+            m_screen->deleteLater();
+        }
     }
-    m_screen = settings ? m_screens.settings(section, this) : m_screens.area(area, this);
-    m_layout->addWidget(m_screen, 1);
+    if (settings) {
+        m_screen = m_screens.settings(section, this);
+        m_layout->addWidget(m_screen, 1);
+    } else {
+        m_screen = areaScreen(area);
+    }
+    m_screen->show();
     if (focusLeaves)
         focusFirstControl(m_screen);
+}
+
+QWidget* AppShell::areaScreen(NavItem area)
+{
+    QWidget*& screen = m_areas[area];
+    if (!screen) {
+        screen = m_screens.area(area, this);
+        m_layout->addWidget(screen, 1);
+    }
+    return screen;
 }
 
 void AppShell::focusFirstControl(QWidget* screen)

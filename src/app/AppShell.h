@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <map>
 
 class QVBoxLayout;
 class ShellController;
@@ -21,7 +22,8 @@ struct ShellScreens
 };
 
 // The signed-in main window: the top hub bar, a hairline, and the screen of the selected area or Settings in its
-// place. The shown screen is built afresh on every switch.
+// place. An area's screen is built on its first visit and kept, hidden, while another shows, so its tab, its fields and
+// its selection outlive a glance elsewhere; Settings is built afresh each time it opens.
 class AppShell final : public QWidget
 {
     Q_OBJECT
@@ -43,6 +45,7 @@ protected:
 private:
     void scheduleScreen();
     void showScreen();
+    QWidget* areaScreen(NavItem area);
     void focusFirstControl(QWidget* screen);
 
     ShellController* m_controller;
@@ -50,6 +53,8 @@ private:
     TopHubBar* m_topBar;
     QVBoxLayout* m_layout;
     QWidget* m_screen = nullptr;
+    // The areas' screens built so far, children of the shell.
+    std::map<NavItem, QWidget*> m_areas;
     bool m_shownSettings = false;
     QString m_shownSection;
     NavItem m_shownArea = NavItem::Inbox;

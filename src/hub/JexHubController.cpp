@@ -1,5 +1,7 @@
 #include "hub/JexHubController.h"
 
+#include "base/AppNotifications.h"
+
 #include <QSettings>
 
 namespace {
@@ -10,6 +12,12 @@ bool isModule(const QString& id)
             return true;
     }
     return false;
+}
+
+QString storedModule()
+{
+    const QString stored = QSettings().value(JexHubController::moduleKey, QStringLiteral("terminal")).toString();
+    return isModule(stored) ? stored : QStringLiteral("terminal");
 }
 } // namespace
 
@@ -27,9 +35,19 @@ const QList<JexHubController::Module>& JexHubController::modules()
 
 JexHubController::JexHubController(QObject* parent)
     : QObject(parent)
+    , m_module(storedModule())
 {
-    const QString stored = QSettings().value(moduleKey, QStringLiteral("terminal")).toString();
-    m_module = isModule(stored) ? stored : QStringLiteral("terminal");
+    // The hub outlives visits to other areas: a part that stored a module before switching here (the tray's Work
+    // Console) names this area, and the hub shows what it stored.
+    connect(AppNotifications::instance(), &AppNotifications::posted, this,
+            [this](const QString& name, const QVariant& object) {
+                if (name != NotificationName::openWorkConsole || object != QVariant(QStringLiteral("jex")))
+                    return;
+                if (const QString stored = storedModule(); stored != m_module) {
+                    m_module = stored;
+                    emit moduleChanged(stored);
+                }
+            });
 }
 
 void JexHubController::setModule(const QString& module)

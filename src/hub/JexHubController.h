@@ -20,7 +20,8 @@ public:
 
     static inline const QString moduleKey = QStringLiteral("qorv.jex.module");
 
-    // Reads the stored module; a missing or unknown one (compared exactly) shows the terminal. Writes nothing.
+    // Reads the stored module; a missing or unknown one (compared exactly) shows the terminal. Writes nothing. Reads it
+    // again when "qorv.openWorkConsole" names the Jex area ("jex").
     explicit JexHubController(QObject* parent = nullptr);
 
     // The rail's modules, top to bottom.

@@ -106,7 +106,10 @@ JexSectionHeader::JexSectionHeader(const QString& title, const QString& searchPl
     m_search->setFont(AppFont::ui(12));
     m_search->setPlaceholderText(searchPlaceholder);
     m_search->setAttribute(Qt::WA_MacShowFocusRect, false);
-    m_search->setStyleSheet(QStringLiteral("background: transparent;"));
+    // See-through by its palette: a style sheet would fix the text colour of the appearance it was first shown in.
+    QPalette seeThrough = m_search->palette();
+    seeThrough.setColor(QPalette::Base, Qt::transparent);
+    m_search->setPalette(seeThrough);
     boxRow->addWidget(m_search, 1);
     row->addWidget(box);
     row->addWidget(m_action);

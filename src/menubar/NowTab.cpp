@@ -87,9 +87,12 @@ QWidget* circle(const ThemeColor& color, int size, qreal opacity = 1.0)
 {
     auto* dotLabel = new QLabel;
     dotLabel->setFixedSize(size, size);
-    QColor fill = color.resolve(QorvTheme::systemAppearance());
-    fill.setAlphaF(opacity);
-    dotLabel->setStyleSheet(u"background:%1;border-radius:%2px;"_s.arg(fill.name(QColor::HexArgb)).arg(size / 2));
+    // The card may be on screen through a switch of appearance: the dot takes the new one's colour.
+    ThemeTint::setStyleSheet(dotLabel, [color, size, opacity](Appearance appearance) {
+        QColor fill = color.resolve(appearance);
+        fill.setAlphaF(opacity);
+        return u"background:%1;border-radius:%2px;"_s.arg(fill.name(QColor::HexArgb)).arg(size / 2);
+    });
     return dotLabel;
 }
 
@@ -106,11 +109,14 @@ QWidget* spinner()
 QWidget* boxed(QWidget* content)
 {
     content->setObjectName(content->objectName().isEmpty() ? u"briefBox"_s : content->objectName());
-    QColor fill = QorvTheme::panelSecondary().resolve(QorvTheme::systemAppearance());
-    fill.setAlphaF(0.45);
     content->setAttribute(Qt::WA_StyledBackground);
-    content->setStyleSheet(
-        u"#%1{background:%2;border-radius:7px;}"_s.arg(content->objectName(), fill.name(QColor::HexArgb)));
+    // Given again at a switch of appearance: the fill, and the palettes of everything inside, which a style sheet
+    // fixes at the appearance it was first shown in.
+    ThemeTint::setStyleSheet(content, [name = content->objectName()](Appearance appearance) {
+        QColor fill = QorvTheme::panelSecondary().resolve(appearance);
+        fill.setAlphaF(0.45);
+        return u"#%1{background:%2;border-radius:7px;}"_s.arg(name, fill.name(QColor::HexArgb));
+    });
     content->layout()->setContentsMargins(8, 8, 8, 8);
     return content;
 }

@@ -71,7 +71,10 @@ AccountRowView::AccountRowView(SettingsController* controller, const AccountRowS
     m_more->setToolTip(QStringLiteral("More actions"));
     // Every row has one: a screen reader's list of them says whose each is.
     m_more->setAccessibleName(moreActionsName(seed));
-    m_more->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; }"));
+    // Given again at a switch of appearance: any style sheet fixes the button's palette at the appearance it was first
+    // shown in.
+    ThemeTint::setStyleSheet(m_more,
+                             [](Appearance) { return QStringLiteral("QToolButton::menu-indicator { image: none; }"); });
     m_row->addWidget(m_more);
     column->addLayout(m_row);
     column->addWidget(new Divider(Qt::Horizontal, QorvTheme::border(), 0.5, this));

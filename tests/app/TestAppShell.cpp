@@ -16,6 +16,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QSettings>
 #include <QVBoxLayout>
 #include <QtTest>
@@ -84,16 +85,36 @@ private slots:
         QCOMPARE(s.built, QStringList { "ops" });
     }
 
-    void eachSwitchBuildsTheScreenAfresh()
+    // An area is built on its first visit and kept, with what was typed into it, while the others and Settings show;
+    // Settings is built each time it opens and goes when it closes.
+    void anAreaIsKeptAcrossSwitchesAndSettingsIsNot()
     {
         Shell s;
+        s.shell->show();
+        s.shell->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(s.shell.get(), TestWait::timeoutMs));
         QPointer<QWidget> inbox = s.shell->currentScreen();
-        s.shell->controller()->selectArea(NavItem::Gtm);
+        auto* field = inbox->findChild<QLineEdit*>(QStringLiteral("inbox.field"));
+        QTest::keyClicks(field, QStringLiteral("half a thought"));
+
+        QTest::keyClick(s.shell.get(), Qt::Key_2, Qt::ControlModifier | Qt::AltModifier);
         QTRY_COMPARE(s.shown(), QStringLiteral("gtm"));
-        QTRY_VERIFY(inbox.isNull());
-        s.shell->controller()->selectArea(NavItem::Inbox);
+        QVERIFY(inbox && inbox->isHidden());
+        s.shell->controller()->openSettings();
+        QTRY_COMPARE(s.shown(), QStringLiteral("settings"));
+        QPointer<QWidget> settings = s.shell->currentScreen();
+        QTest::keyClick(s.shell.get(), Qt::Key_5, Qt::ControlModifier | Qt::AltModifier);
         QTRY_COMPARE(s.shown(), QStringLiteral("inbox"));
-        QCOMPARE(s.built, (QStringList { "inbox", "gtm", "inbox" }));
+        QCOMPARE(s.shell->currentScreen(), inbox.data());
+        QVERIFY(inbox->isVisible());
+        QCOMPARE(field->text(), QStringLiteral("half a thought"));
+        QTRY_VERIFY(settings.isNull());
+
+        s.shell->controller()->openSettings();
+        QTRY_COMPARE(s.shown(), QStringLiteral("settings"));
+        QTest::keyClick(s.shell.get(), Qt::Key_2, Qt::ControlModifier | Qt::AltModifier);
+        QTRY_COMPARE(s.shown(), QStringLiteral("gtm"));
+        QCOMPARE(s.built, (QStringList { "inbox", "gtm", "settings", "settings" }));
     }
 
     void openSettingsBuildsOnlyTheSettingsScreen()
@@ -232,7 +253,7 @@ private slots:
         QTRY_COMPARE(s.shown(), QStringLiteral("settings"));
         AppNotifications::post(NotificationName::openConversation);
         QTRY_COMPARE(s.shown(), QStringLiteral("inbox"));
-        QCOMPARE(s.built, (QStringList { "inbox", "settings", "inbox" }));
+        QCOMPARE(s.built, (QStringList { "inbox", "settings" }));
     }
 };
 

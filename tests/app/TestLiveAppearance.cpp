@@ -30,15 +30,19 @@
 #include "work/kit/WorkBadge.h"
 
 #include <QAbstractButton>
+#include <QAbstractSpinBox>
+#include <QComboBox>
 #include <QFile>
 #include <QHash>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScrollArea>
 #include <QSettings>
 #include <QTcpServer>
+#include <QTextEdit>
 #include <QtTest>
 
 namespace TestLiveAppearanceFile {
@@ -116,14 +120,17 @@ QColor inkIn(const QImage& image, const QRect& area, const QColor& behind)
 }
 
 // Every shown plain text under `root` (enabled, or a push button's title in either state, or a status badge's word)
-// that reads below 4.5:1 on what is drawn behind it, and every enabled button's icon below 3:1.
-QStringList faults(QWidget* root)
+// that reads below 4.5:1 on what is drawn behind it, and every enabled button's icon below 3:1; only the texts of
+// `only` when it names some.
+QStringList faults(QWidget* root, const QList<QWidget*>& only = {})
 {
     QStringList found;
     // Unpremultiplied, so a see-through pixel reads as its colour and its alpha.
     const QImage shot = root->grab().toImage().convertToFormat(QImage::Format_ARGB32);
     const qreal scale = shot.devicePixelRatio();
     const auto check = [&](QWidget* widget, const QString& text, QPalette::ColorRole role) {
+        if (!only.isEmpty() && !only.contains(widget))
+            return;
         // One scrolled out of sight is not in the picture.
         if (text.trimmed().isEmpty() || !widget->isVisible() || !widget->isEnabled()
             || widget->visibleRegion().isEmpty())
@@ -147,6 +154,12 @@ QStringList faults(QWidget* root)
     }
     for (QLineEdit* field : root->findChildren<QLineEdit*>())
         check(field, field->text(), QPalette::Text);
+    for (QPlainTextEdit* field : root->findChildren<QPlainTextEdit*>())
+        check(field, field->toPlainText(), QPalette::Text);
+    for (QTextEdit* field : root->findChildren<QTextEdit*>())
+        check(field, field->toPlainText(), QPalette::Text);
+    if (!only.isEmpty())
+        return found;
     for (QAbstractButton* button : root->findChildren<QAbstractButton*>()) {
         // One scrolled out of sight is not in the picture.
         if (!button->isVisible() || button->visibleRegion().isEmpty())
@@ -200,6 +213,28 @@ QStringList faults(QWidget* root)
     return found;
 }
 
+// The fields under `root` a user can type into, shown and empty: a field's text colour shows only once it holds text.
+QList<QWidget*> emptyFields(QWidget* root)
+{
+    QList<QWidget*> found;
+    for (QWidget* widget : root->findChildren<QWidget*>()) {
+        if (!widget->isVisible() || !widget->isEnabled())
+            continue;
+        const auto* line = qobject_cast<QLineEdit*>(widget);
+        // A spin box's or combo box's own field takes no letters.
+        if (line && !line->isReadOnly() && line->text().isEmpty()
+            && !qobject_cast<QAbstractSpinBox*>(widget->parentWidget())
+            && !qobject_cast<QComboBox*>(widget->parentWidget()))
+            found << widget;
+        const auto* plain = qobject_cast<QPlainTextEdit*>(widget);
+        if (plain && !plain->isReadOnly() && plain->document()->isEmpty())
+            found << widget;
+        const auto* rich = qobject_cast<QTextEdit*>(widget);
+        if (rich && !rich->isReadOnly() && rich->document()->isEmpty())
+            found << widget;
+    }
+    return found;
+}
 } // namespace
 
 // Each screen is shown in one appearance, then the desktop switches while it stays on screen: every text it shows
@@ -218,17 +253,28 @@ private slots:
 
     void cleanup() { QorvTheme::setSystemAppearance(Appearance::Light); }
 
+    void everyTextReadsAfterALiveSwitch_data()
+    {
+        QTest::addColumn<Appearance>("built");
+        QTest::newRow("screens built in light") << Appearance::Light;
+        QTest::newRow("screens built in dark") << Appearance::Dark;
+    }
     void everyTextReadsAfterALiveSwitch()
     {
-        QorvTheme::setSystemAppearance(Appearance::Light);
+        QFETCH(Appearance, built);
+        const Appearance other = built == Appearance::Light ? Appearance::Dark : Appearance::Light;
+        QorvTheme::setSystemAppearance(built);
         QStringList all;
-        const auto look = [&all](const QString& screen, QWidget* root) {
-            for (const Appearance appearance : { Appearance::Dark, Appearance::Light }) {
+        const auto look = [&all, built, other](const QString& screen, QWidget* root) {
+            const auto switchTo = [&screen](Appearance appearance, const QString& pass) {
                 QorvTheme::setSystemAppearance(appearance);
                 QCoreApplication::processEvents();
-                const QString name = screen
+                return screen + pass
                     + (appearance == Appearance::Dark ? QStringLiteral(" (to dark): ")
                                                       : QStringLiteral(" (to light): "));
+            };
+            for (const Appearance appearance : { other, built }) {
+                const QString name = switchTo(appearance, QString());
                 for (const QString& fault : faults(root))
                     all << name + fault;
                 // The tray's Work Console card stands below the fold: scrolled to, it is looked at as well.
@@ -244,6 +290,20 @@ private slots:
                     for (const QString& fault : faults(card))
                         all << name + fault;
                 }
+            }
+            // What a user typed shows in the field's text colour: each empty field gets a few letters, one key at a
+            // time, and loses them after the look, so no search hides the rows of the screens looked at next.
+            const QList<QWidget*> fields = emptyFields(root);
+            for (QWidget* field : fields)
+                QTest::keyClicks(field, QStringLiteral("Typed"));
+            for (const Appearance appearance : { other, built }) {
+                const QString name = switchTo(appearance, QStringLiteral(", typed into"));
+                for (const QString& fault : faults(root, fields))
+                    all << name + fault;
+            }
+            for (QWidget* field : fields) {
+                QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+                QTest::keyClick(field, Qt::Key_Backspace);
             }
         };
         EveryScreen::walk(look);

@@ -6,6 +6,7 @@
 #include "app/ContentView.h"
 #include "app/MainWindow.h"
 #include "app/PavonetApp.h"
+#include "app/ShellController.h"
 #include "app/SpeechServices.h"
 #include "app/TopHubBar.h"
 #include "base/AppNotifications.h"
@@ -14,6 +15,7 @@
 #include "calendar/CallRecorder.h"
 #include "calendar/MeetingAutoRecorder.h"
 #include "db/LocalDB.h"
+#include "db/OpsQueries.h"
 #include "dev/workspace/DevWorkspaceController.h"
 #include "dev/workspace/DevWorkspaceView.h"
 #include "doubles/FakeEngine.h"
@@ -27,7 +29,9 @@
 #include "engines/Keychain.h"
 #include "engines/McpServerProcess.h"
 #include "hub/JexHub.h"
+#include "hub/JexHubController.h"
 #include "hub/JexTerminal.h"
+#include "menubar/WorkConsoleShortcuts.h"
 #include "settings/AddAccountSheet.h"
 #include "settings/ChannelCardModel.h"
 #include "settings/PairingSheet.h"
@@ -61,6 +65,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -227,8 +233,8 @@ private slots:
         QSettings().remove(QStringLiteral("qorv.ops.module"));
     }
 
-    // The shell builds an area's screen afresh at every switch; the screens built again take back their own shells
-    // (and the Ops console its chat), which the application keeps, while the Ops modules keep theirs apart.
+    // A screen built again (the shell's areas, after a sign-in anew) takes back its own shells (and the Ops console its
+    // chat), which the application keeps, while the Ops modules keep theirs apart.
     void screensBuiltAgainTakeBackTheirShells()
     {
         ScopedEnvironment environment;
@@ -280,6 +286,123 @@ private slots:
         jex = screens.area(NavItem::Jex, &parent);
         QCOMPARE(jexTerminal(jex), terminal);
         QVERIFY(terminal->isRunning());
+    }
+
+    // What the user typed into each area, its module or tab and its selection are there again after a look at every
+    // other area and at Settings, switched with the area keys.
+    void everyAreaKeepsWhatWasTypedAndChosen()
+    {
+        QSettings().setValue(JexHubController::moduleKey, QStringLiteral("flows"));
+        QSettings().setValue(OpsHubController::moduleKey, QStringLiteral("finance"));
+        const auto restore = qScopeGuard([] {
+            QSettings().remove(JexHubController::moduleKey);
+            QSettings().remove(OpsHubController::moduleKey);
+            QSettings().remove(ShellController::selectedNavKey);
+        });
+        PavonetApp app(secretsWithToken(QStringLiteral("a.e30.c")));
+        app.start();
+        OpsQueries ops(*app.database());
+        for (const QString& name : { QStringLiteral("Alpha"), QStringLiteral("Beta") })
+            QVERIFY(ops.upsertOpsProject(std::nullopt, name.toLower(), name, QString(), QStringLiteral("active"), 1,
+                                         QStringLiteral("Qorv"), QString(), QString(), QStringLiteral("mac"))
+                        .ok());
+        MainWindow* window = app.mainWindow();
+        window->resize(1280, 800);
+        window->show();
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window, TestWait::timeoutMs));
+        auto* shell = qobject_cast<AppShell*>(window->content()->currentView());
+        QVERIFY(shell);
+        const auto press = [shell, window](NavItem area) {
+            QTest::keyClick(window, Qt::Key(Qt::Key_1 + allNavItems().indexOf(area)),
+                            Qt::ControlModifier | Qt::AltModifier);
+            QTRY_VERIFY(!shell->showsSettings() && shell->shownArea() == area && shell->currentScreen()->isVisible());
+        };
+
+        press(NavItem::Dev);
+        const QPointer<DevWorkspaceView> dev = qobject_cast<DevWorkspaceView*>(shell->currentScreen());
+        QVERIFY(dev);
+        const QPointer<DevWorkspaceController> workspace = dev->controller();
+        QTRY_COMPARE(workspace->state().projects.size(), 2);
+        // Coming on screen chose the first project; the user chooses the other.
+        const QString chosen = workspace->state().projects.at(1).id;
+        workspace->selectProject(chosen);
+        workspace->setWorkspaceTab(DevWorkspaceTab::Browser);
+        QTRY_VERIFY(dev->findChild<QPlainTextEdit*>());
+
+        std::vector<std::pair<QPointer<QWidget>, QString>> typed;
+        for (const NavItem area : allNavItems()) {
+            press(area);
+            if (QTest::currentTestFailed())
+                return;
+            for (QWidget* widget : shell->currentScreen()->findChildren<QWidget*>()) {
+                auto* line = qobject_cast<QLineEdit*>(widget);
+                auto* note = qobject_cast<QPlainTextEdit*>(widget);
+                if (!widget->isVisible() || !widget->isEnabled() || (!line && !note)
+                    || (line ? line->isReadOnly() : note->isReadOnly()))
+                    continue;
+                QTest::keyClicks(widget, QStringLiteral(" kept in ") + navItemTitle(area));
+                typed.emplace_back(widget, line ? line->text() : note->toPlainText());
+            }
+        }
+        const auto typedInto = [&typed](QWidget* screen) {
+            return std::count_if(typed.cbegin(), typed.cend(),
+                                 [screen](const auto& field) { return screen->isAncestorOf(field.first); });
+        };
+        // Among them DEV's project search and Bug Note, which came back empty.
+        QVERIFY2(dev && workspace, "the DEV screen was built again");
+        QVERIFY(typedInto(dev) >= 2);
+        QVERIFY(dev->findChild<QPlainTextEdit*>()->toPlainText().contains(QStringLiteral("kept in DEV")));
+
+        AppNotifications::post(NotificationName::openSettings);
+        QTRY_VERIFY(shell->showsSettings());
+        for (const NavItem area : allNavItems())
+            press(area);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY2(dev && workspace, "the DEV screen was built again");
+        for (const auto& [field, text] : typed) {
+            QVERIFY(field);
+            const auto* line = qobject_cast<QLineEdit*>(field);
+            QCOMPARE(line ? line->text() : qobject_cast<QPlainTextEdit*>(field)->toPlainText(), text);
+        }
+        QCOMPARE(workspace->state().workspaceTab, DevWorkspaceTab::Browser);
+        // DEV, shown last, read its projects again on coming back: that read keeps the choice.
+        QTRY_VERIFY(!workspace->refreshRunning());
+        QCOMPARE(workspace->state().selectedProjectId, std::optional<QString>(chosen));
+        press(NavItem::Jex);
+        auto* jex = qobject_cast<JexHub*>(shell->currentScreen());
+        QCOMPARE(jex->controller()->module(), QStringLiteral("flows"));
+        QVERIFY(typedInto(jex) >= 1);
+        press(NavItem::Ops);
+        QCOMPARE(qobject_cast<OpsHub*>(shell->currentScreen())->controller()->module(), QStringLiteral("finance"));
+    }
+
+    // Other parts choose a hub's module by storing it and then switching to its area (the tray's Work Console): a hub
+    // kept from an earlier visit shows what they stored, and one of another area does not change.
+    void keptHubsShowTheModuleChosenBeforeASwitch()
+    {
+        QSettings().setValue(JexHubController::moduleKey, QStringLiteral("flows"));
+        QSettings().setValue(OpsHubController::moduleKey, QStringLiteral("home"));
+        const auto restore = qScopeGuard([] {
+            QSettings().remove(JexHubController::moduleKey);
+            QSettings().remove(OpsHubController::moduleKey);
+            QSettings().remove(ShellController::selectedNavKey);
+        });
+        PavonetApp app(std::make_unique<FakeSecretStore>());
+        QWidget parent;
+        auto* jex = qobject_cast<JexHub*>(app.shellScreens().area(NavItem::Jex, &parent));
+        auto* ops = qobject_cast<OpsHub*>(app.shellScreens().area(NavItem::Ops, &parent));
+        QVERIFY(jex && ops);
+
+        WorkConsoleShortcuts::open(QStringLiteral("ops"), {});
+        QCOMPARE(ops->controller()->module(), QStringLiteral("terminalChat"));
+        QVERIFY(qobject_cast<WorkModuleShell*>(ops->currentScreen()));
+        QCOMPARE(jex->controller()->module(), QStringLiteral("flows"));
+
+        WorkConsoleShortcuts::open(QStringLiteral("jex"), {});
+        QCOMPARE(jex->controller()->module(), QStringLiteral("console"));
+        QCOMPARE(ops->controller()->module(), QStringLiteral("terminalChat"));
     }
 
     void cxAndGtmAreasShowTheirWorkLenses()

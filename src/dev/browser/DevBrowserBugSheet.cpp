@@ -37,7 +37,10 @@ QLineEdit* field(const QString& placeholder, qreal fontSize, int height, QWidget
     edit->setFrame(false);
     edit->setFont(AppFont::ui(fontSize));
     edit->setPlaceholderText(placeholder);
-    edit->setStyleSheet(QStringLiteral("background: transparent;"));
+    // See-through by its palette: a style sheet would fix the text colour of the appearance it was first shown in.
+    QPalette seeThrough = edit->palette();
+    seeThrough.setColor(QPalette::Base, Qt::transparent);
+    edit->setPalette(seeThrough);
     layout->addWidget(edit);
     *box = frame;
     return edit;
@@ -122,7 +125,10 @@ DevBrowserBugSheet::DevBrowserBugSheet(DevWorkspaceController* controller, QWidg
     m_note = new QPlainTextEdit(noteBox);
     m_note->setFrameShape(QFrame::NoFrame);
     m_note->setFont(AppFont::ui(12.5));
-    m_note->setStyleSheet(QStringLiteral("background: transparent;"));
+    // See-through by its palette: a style sheet would fix the text colour of the appearance it was first shown in.
+    QPalette seeThrough = m_note->palette();
+    seeThrough.setColor(QPalette::Base, Qt::transparent);
+    m_note->setPalette(seeThrough);
     m_note->setAccessibleName(QStringLiteral("Note"));
     m_note->setTabChangesFocus(true);
     noteLayout->addWidget(m_note);

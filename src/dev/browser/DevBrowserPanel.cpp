@@ -89,12 +89,6 @@ PillButton* pill(const QString& text, const QString& symbol, bool primary, int h
     return button;
 }
 
-void setTone(QLabel* label, ThemeColor color)
-{
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color.resolve(QorvTheme::appearanceOf(label)));
-    label->setPalette(palette);
-}
 } // namespace DevBrowserPanelParts
 
 using namespace DevBrowserPanelParts;
@@ -181,7 +175,10 @@ DevBrowserPanel::DevBrowserPanel(DevWorkspaceController* controller, QWidget* pa
     m_note->setTabChangesFocus(true);
     FocusOutline::attach(m_note);
     m_note->viewport()->setAutoFillBackground(false);
-    m_note->setStyleSheet(QStringLiteral("background: transparent;"));
+    // See-through by its palette: a style sheet would fix the text colour of the appearance it was first shown in.
+    QPalette seeThrough = m_note->palette();
+    seeThrough.setColor(QPalette::Base, Qt::transparent);
+    m_note->setPalette(seeThrough);
     noteLayout->addWidget(m_note);
     composerColumn->addWidget(noteBox);
     auto* composerButtons = new QHBoxLayout;
@@ -215,6 +212,7 @@ DevBrowserPanel::DevBrowserPanel(DevWorkspaceController* controller, QWidget* pa
     // A plain label: its colour is set with each refresh.
     m_badge = new QLabel(this);
     m_badge->setFont(AppFont::ui(10, QFont::DemiBold));
+    ThemeTint::setColor(m_badge, QPalette::WindowText, QorvTheme::primary());
     actionRow->addWidget(m_badge);
     column->addLayout(actionRow);
 
@@ -303,7 +301,6 @@ void DevBrowserPanel::refresh()
         m_note->setPlainText(state.bugNote);
     m_clear->setEnabled(!state.bugNote.trimmed().isEmpty());
     m_badge->setText(tab.statusLabel());
-    setTone(m_badge, QorvTheme::primary());
 }
 
 void DevBrowserPanel::refreshSessions()

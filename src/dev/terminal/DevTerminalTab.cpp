@@ -194,13 +194,17 @@ QWidget* DevTerminalTab::makeHeader()
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidgetResizable(true);
-    scroll->setStyleSheet(QStringLiteral("background: transparent;"));
+    // The band shows through, without a style sheet: one would fix the palettes of the chips inside at the appearance
+    // they were first shown in.
+    scroll->viewport()->setAutoFillBackground(false);
     auto* chips = new QWidget(scroll);
     m_chips.layout = new QHBoxLayout(chips);
     m_chips.layout->setContentsMargins(0, 0, 0, 0);
     m_chips.layout->setSpacing(5);
     m_chips.layout->addStretch(1);
     scroll->setWidget(chips);
+    // Taking the chips made them fill themselves.
+    chips->setAutoFillBackground(false);
     row->addWidget(scroll, 1);
 
     m_host = new DevButton(hostLook(false), header);

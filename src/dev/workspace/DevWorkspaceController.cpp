@@ -18,6 +18,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <utility>
 
 DevWorkspaceController::DevWorkspaceController(WorkConsoleContext context, DevWorkspaceDependencies dependencies,
                                                QObject* parent)
@@ -71,7 +72,7 @@ std::optional<WorkspaceRow> DevWorkspaceController::selectedWorkspaceRow() const
 
 void DevWorkspaceController::appeared()
 {
-    refresh(false);
+    refresh(std::exchange(m_appearedBefore, true));
     m_timer.start();
 }
 

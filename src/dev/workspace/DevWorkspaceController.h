@@ -94,8 +94,8 @@ public:
 
     // ---- Refresh --------------------------------------------------------------------------------------------------
 
-    // The workspace came on screen: the selection goes back to the first project with a fresh load, and the 5 s
-    // refresh runs from now on.
+    // The workspace came on screen: a fresh load, and the 5 s refresh runs from now on. The first time the selection
+    // goes to the first project; coming back (the shell keeps an area while another shows) keeps the user's choice.
     void appeared();
     // Reloads the lists and the selected project's rows; without `keepSelection` the first project is selected.
     void refresh(bool keepSelection);
@@ -200,6 +200,7 @@ private:
     // The workspace changes the store's list itself and mirrors it then, not from the store's signal.
     bool m_changingSessions = false;
     QTimer m_timer;
+    bool m_appearedBefore = false;
     WorkerRead m_read { this };
     // The refresh of an appearance resets the selection even when a newer keeping read overtook its read.
     bool m_resetPending = false;

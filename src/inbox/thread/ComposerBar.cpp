@@ -10,6 +10,7 @@
 #include "ui/PlatformBadge.h"
 #include "ui/PlatformStyle.h"
 #include "ui/QorvTheme.h"
+#include "ui/ThemeTint.h"
 
 #include <QAbstractButton>
 #include <QAbstractTextDocumentLayout>
@@ -272,7 +273,11 @@ QWidget* ComposerBar::buildEditor()
 
     m_channelButton = iconButton(QString(), card);
     m_channelButton->setPopupMode(QToolButton::InstantPopup);
-    m_channelButton->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
+    // Given again at a switch of appearance: any style sheet fixes the palettes of the button and its badge at the
+    // appearance they were first shown in.
+    ThemeTint::setStyleSheet(m_channelButton, [](Appearance) {
+        return QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }");
+    });
     m_channelButton->setMenu(new QMenu(m_channelButton));
     auto* badgeLayout = new QHBoxLayout(m_channelButton);
     badgeLayout->setContentsMargins(0, 0, 0, 0);

@@ -2,6 +2,7 @@
 
 #include "inbox/thread/ThreadAssistantController.h"
 #include "ui/AppFont.h"
+#include "ui/ThemeTint.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -64,7 +65,8 @@ ThreadDraftPanel::ThreadDraftPanel(ThreadAssistantController* assistant, QWidget
     connect(m_replace, &QPushButton::clicked, m_assistant, [this] { m_assistant->applyDraft(true); });
     connect(m_undo, &QPushButton::clicked, m_assistant, &ThreadAssistantController::undoDraft);
     connect(m_assistant, &ThreadAssistantController::draftStateChanged, this, &ThreadDraftPanel::refresh);
-    refresh();
+    // The muted notes and the status icon are resolved colours: drawn again when the appearance switches.
+    ThemeTint::follow(this, QStringLiteral("colors"), [this](Appearance) { refresh(); });
 }
 
 void ThreadDraftPanel::refresh()

@@ -18,6 +18,7 @@
 #include "ui/Icon.h"
 #include "ui/PlatformStyle.h"
 #include "ui/QorvTheme.h"
+#include "ui/ThemeTint.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -126,7 +127,10 @@ void ThreadPane::buildRewriteMenu()
         add(translate, QStringLiteral("To ") + language, JexDraftRewriteAction::Translate, language);
     button->setMenu(menu);
     button->setPopupMode(QToolButton::InstantPopup);
-    button->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
+    // Given again at a switch of appearance: any style sheet fixes the button's palette at the appearance it was first
+    // shown in.
+    ThemeTint::setStyleSheet(
+        button, [](Appearance) { return QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"); });
 }
 
 void ThreadPane::refreshAssistantControls()

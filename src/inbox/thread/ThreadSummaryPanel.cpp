@@ -2,6 +2,7 @@
 
 #include "inbox/thread/ThreadAssistantController.h"
 #include "ui/AppFont.h"
+#include "ui/ThemeTint.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -40,7 +41,8 @@ ThreadSummaryPanel::ThreadSummaryPanel(ThreadAssistantController* assistant, QWi
     });
     connect(m_dismiss, &QToolButton::clicked, m_assistant, &ThreadAssistantController::dismissSummary);
     connect(m_assistant, &ThreadAssistantController::summaryStateChanged, this, &ThreadSummaryPanel::refresh);
-    refresh();
+    // The muted notes and the status icon are resolved colours: drawn again when the appearance switches.
+    ThemeTint::follow(this, QStringLiteral("colors"), [this](Appearance) { refresh(); });
 }
 
 void ThreadSummaryPanel::refresh()

@@ -3,6 +3,7 @@
 #include "ui/AppFont.h"
 #include "ui/PillButton.h"
 #include "ui/QorvTheme.h"
+#include "ui/ThemeTint.h"
 #include "work/console/WorkConsoleController.h"
 #include "work/create/WorkCreateController.h"
 #include "work/kit/WorkBadge.h"
@@ -135,9 +136,8 @@ WorkCreateSheet::WorkCreateSheet(WorkCreateFlow flow, WorkConsoleController* con
     setWindowTitle(texts.heading);
     setWindowModality(Qt::WindowModal);
     setFixedWidth(sheetWidth);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, QorvTheme::panel().resolve(QorvTheme::appearanceOf(parent)));
-    setPalette(palette);
+    // The sheet may stay open through a switch of appearance: its fill follows.
+    ThemeTint::setColor(this, QPalette::Window, QorvTheme::panel());
     setAutoFillBackground(true);
 
     auto* layout = new QVBoxLayout(this);

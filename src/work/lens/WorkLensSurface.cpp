@@ -220,7 +220,10 @@ WorkLensSurface::WorkLensSurface(WorkLensController* controller, QWidget* parent
     m_search = new QLineEdit(searchTile);
     m_search->setFrame(false);
     m_search->setFont(AppFont::ui(12));
-    m_search->setStyleSheet(u"background: transparent;"_s);
+    // See-through by its palette: a style sheet would fix the text colour of the appearance it was first shown in.
+    QPalette seeThrough = m_search->palette();
+    seeThrough.setColor(QPalette::Base, Qt::transparent);
+    m_search->setPalette(seeThrough);
     m_search->setPlaceholderText(u"Filter "_s + workLensDisplayName(lens) + u"..."_s);
     searchLayout->addWidget(m_search, 1);
     top->addWidget(searchTile);

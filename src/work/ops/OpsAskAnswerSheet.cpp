@@ -3,6 +3,7 @@
 #include "ui/AppFont.h"
 #include "ui/PillButton.h"
 #include "ui/QorvTheme.h"
+#include "ui/ThemeTint.h"
 #include "work/kit/WorkText.h"
 #include "work/ops/OpsHomeController.h"
 
@@ -17,9 +18,8 @@ OpsAskAnswerSheet::OpsAskAnswerSheet(OpsHomeController* controller, QWidget* par
     setWindowTitle(QStringLiteral("Answer Ask"));
     setWindowModality(Qt::WindowModal);
     setFixedWidth(460);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, QorvTheme::panel().resolve(QorvTheme::appearanceOf(parent)));
-    setPalette(palette);
+    // The sheet may stay open through a switch of appearance: its fill follows.
+    ThemeTint::setColor(this, QPalette::Window, QorvTheme::panel());
     setAutoFillBackground(true);
 
     auto* layout = new QVBoxLayout(this);

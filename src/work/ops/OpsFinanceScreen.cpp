@@ -211,7 +211,10 @@ OpsFinanceScreen::OpsFinanceScreen(OpsFinanceController* controller, QWidget* pa
     m_search->setPlaceholderText(u"Search finance work"_s);
     m_search->setFixedWidth(210);
     m_search->setAttribute(Qt::WA_MacShowFocusRect, false);
-    m_search->setStyleSheet(u"background: transparent;"_s);
+    // See-through by its palette: a style sheet would fix the text colour of the appearance it was first shown in.
+    QPalette seeThrough = m_search->palette();
+    seeThrough.setColor(QPalette::Base, Qt::transparent);
+    m_search->setPalette(seeThrough);
     searchLayout->addWidget(m_search);
     header->addWidget(searchWell);
 

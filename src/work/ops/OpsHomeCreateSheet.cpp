@@ -3,6 +3,7 @@
 #include "ui/AppFont.h"
 #include "ui/PillButton.h"
 #include "ui/QorvTheme.h"
+#include "ui/ThemeTint.h"
 #include "work/console/WorkSeeds.h"
 #include "work/kit/WorkText.h"
 
@@ -63,9 +64,8 @@ OpsHomeCreateSheet::OpsHomeCreateSheet(OpsHomeCreateFlow flow, OpsHomeController
     setWindowTitle(heading);
     setWindowModality(Qt::WindowModal);
     setFixedWidth(420);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, QorvTheme::panel().resolve(QorvTheme::appearanceOf(parent)));
-    setPalette(palette);
+    // The sheet may stay open through a switch of appearance: its fill follows.
+    ThemeTint::setColor(this, QPalette::Window, QorvTheme::panel());
     setAutoFillBackground(true);
     OpsHomeController::CreateForm& form = controller->form();
 

@@ -1,5 +1,7 @@
 #include "work/ops/OpsHubController.h"
 
+#include "base/AppNotifications.h"
+
 #include <QSettings>
 
 namespace {
@@ -13,14 +15,30 @@ bool isModule(const QString& id)
     }
     return false;
 }
+
+QString storedModule()
+{
+    const QVariant stored = QSettings().value(OpsHubController::moduleKey);
+    const QString id = stored.typeId() == QMetaType::QString ? stored.toString() : QString();
+    return isModule(id) ? id : u"home"_s;
+}
 } // namespace
 
 OpsHubController::OpsHubController(QObject* parent)
     : QObject(parent)
+    , m_module(storedModule())
 {
-    const QVariant stored = QSettings().value(moduleKey);
-    const QString id = stored.typeId() == QMetaType::QString ? stored.toString() : QString();
-    m_module = isModule(id) ? id : u"home"_s;
+    // The hub outlives visits to other areas: a part that stored a module before switching here (the tray, a work
+    // item of the GTM or CX lens) names this area, and the hub shows what it stored.
+    connect(AppNotifications::instance(), &AppNotifications::posted, this,
+            [this](const QString& name, const QVariant& object) {
+                if (name != NotificationName::openWorkConsole || object != QVariant(u"ops"_s))
+                    return;
+                if (const QString stored = storedModule(); stored != m_module) {
+                    m_module = stored;
+                    emit moduleChanged(stored);
+                }
+            });
 }
 
 const QList<OpsHubController::Module>& OpsHubController::modules()

@@ -25,7 +25,8 @@ public:
 
     static inline const QString moduleKey = QStringLiteral("qorv.ops.module");
 
-    // Reads the stored module; a missing or unknown one (compared exactly) shows Home. Writes nothing.
+    // Reads the stored module; a missing or unknown one (compared exactly) shows Home. Writes nothing. Reads it again
+    // when "qorv.openWorkConsole" names the Ops area ("ops").
     explicit OpsHubController(QObject* parent = nullptr);
 
     static const QList<Module>& modules();

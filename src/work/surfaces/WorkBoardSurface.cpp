@@ -87,7 +87,9 @@ public:
         headerRow->setContentsMargins(10, 0, 10, 0);
         headerRow->addWidget(
             new WorkText(title.toUpper(), AppFont::ui(10.5, QFont::DemiBold), QorvTheme::muted(), 1, header), 1);
-        m_count = new WorkText({}, AppFont::mono(10), QorvTheme::muted(), 1, header);
+        // Semibold as the lane's title: the regular monospaced digits are thinner than a pixel and never reach the
+        // muted grey on the header (a "0" read 4.2:1 in dark, 3.9:1 in light).
+        m_count = new WorkText({}, AppFont::mono(10, QFont::DemiBold), QorvTheme::muted(), 1, header);
         headerRow->addWidget(m_count);
         column->addWidget(header);
         column->addWidget(new Divider(Qt::Horizontal, QorvTheme::border(), 1.0, content));

@@ -1,11 +1,16 @@
 #include "TestRegistry.h"
 
 #include "ui/ClampedText.h"
+#include "ui/Contrast.h"
 #include "ui/EmptyState.h"
+#include "ui/QorvTheme.h"
 #include "work/surfaces/WorkBoardSurface.h"
 
 #include <QGridLayout>
+#include <QRegularExpression>
 #include <QtTest>
+
+#include <algorithm>
 
 namespace TestWorkBoardSurfaceFile {
 namespace {
@@ -35,6 +40,42 @@ private slots:
         // A finance context: other lanes over the same items, in_progress now under Check.
         board.setData({ u"Queued"_s, u"Check"_s, u"Approval"_s, u"Done"_s }, items);
         QCOMPARE(board.laneItemIds(), (QList<QStringList> { { u"5"_s }, { u"1"_s }, { u"2"_s }, {} }));
+    }
+
+    // A lane's count is read off the picture: its darkest (light: lightest) stroke against the header behind it.
+    void laneCountsReadInBothAppearances_data()
+    {
+        QTest::addColumn<Appearance>("appearance");
+        QTest::newRow("light") << Appearance::Light;
+        QTest::newRow("dark") << Appearance::Dark;
+    }
+    void laneCountsReadInBothAppearances()
+    {
+        QFETCH(Appearance, appearance);
+        WorkBoardSurface board(QColor::fromRgb(0x765FA3), u"No processes yet"_s, u"Why"_s);
+        QorvTheme::forceAppearance(&board, appearance);
+        board.setData({ u"Open"_s, u"Review"_s, u"Waiting"_s, u"Done"_s },
+                      { item(u"1"_s, u"open"_s), item(u"2"_s, u"open"_s), item(u"3"_s, u"blocked"_s) });
+        board.resize(900, 600);
+        board.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&board, TestWait::timeoutMs));
+        const QImage shot = board.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QColor header = QorvTheme::panelSecondary().resolve(appearance);
+        QStringList counts;
+        for (ClampedText* count : board.findChildren<ClampedText*>()) {
+            if (!QRegularExpression(u"^\\d+$"_s).match(count->text()).hasMatch())
+                continue;
+            const QRect box(count->mapTo(&board, QPoint(0, 0)), count->size());
+            qreal best = 1;
+            for (int y = box.top(); y <= box.bottom(); ++y) {
+                for (int x = box.left(); x <= box.right(); ++x)
+                    best = std::max(best, Contrast::ratio(shot.pixelColor(x, y), header));
+            }
+            QVERIFY2(best >= 4.5, qPrintable(u"\"%1\" reads %2:1"_s.arg(count->text()).arg(best, 0, 'f', 2)));
+            counts << count->text();
+        }
+        QCOMPARE(counts.size(), 4);
+        QVERIFY(counts.contains(u"0"_s));
     }
 
     void aFifthLaneStartsASecondRow()
