@@ -6,6 +6,7 @@
 #include "ui/QorvTheme.h"
 #include "ui/SymbolLabel.h"
 #include "ui/TextLabel.h"
+#include "ui/ThemeTint.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -106,10 +107,7 @@ JexSectionHeader::JexSectionHeader(const QString& title, const QString& searchPl
     m_search->setFont(AppFont::ui(12));
     m_search->setPlaceholderText(searchPlaceholder);
     m_search->setAttribute(Qt::WA_MacShowFocusRect, false);
-    // See-through by its palette: a style sheet would fix the text colour of the appearance it was first shown in.
-    QPalette seeThrough = m_search->palette();
-    seeThrough.setColor(QPalette::Base, Qt::transparent);
-    m_search->setPalette(seeThrough);
+    ThemeTint::seeThrough(m_search);
     boxRow->addWidget(m_search, 1);
     row->addWidget(box);
     row->addWidget(m_action);

@@ -9,6 +9,7 @@
 #include "ui/QorvTheme.h"
 #include "ui/SymbolLabel.h"
 #include "ui/TextLabel.h"
+#include "ui/ThemeTint.h"
 
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
@@ -124,10 +125,7 @@ CommandPaletteView::CommandPaletteView(CommandPaletteModel* model, AvatarCache* 
     m_field->setFont(AppFont::ui(15));
     m_field->setPlaceholderText(QStringLiteral("Jump to a conversation or run an action\u2026"));
     m_field->setAttribute(Qt::WA_MacShowFocusRect, false);
-    // See-through by its palette: a style sheet would fix the text colour of the appearance it was first shown in.
-    QPalette seeThrough = m_field->palette();
-    seeThrough.setColor(QPalette::Base, Qt::transparent);
-    m_field->setPalette(seeThrough);
+    ThemeTint::seeThrough(m_field);
     m_field->installEventFilter(this);
     searchRow->addWidget(m_field, 1);
     column->addLayout(searchRow);

@@ -85,6 +85,13 @@ void ThemeTint::setStyleSheet(QWidget* widget, std::function<QString(Appearance)
             [widget, sheet = std::move(sheet)](Appearance appearance) { widget->setStyleSheet(sheet(appearance)); });
 }
 
+void ThemeTint::seeThrough(QWidget* field)
+{
+    QPalette palette = field->palette();
+    palette.setColor(QPalette::Base, Qt::transparent);
+    field->setPalette(palette);
+}
+
 void ThemeTint::follow(QWidget* widget, const QString& key, std::function<void(Appearance)> apply)
 {
     install(widget, QStringLiteral("themeTint.") + key, std::move(apply));

@@ -26,6 +26,9 @@ public:
     // Runs `apply` now and after every change, for what a widget draws with resolved colours outside its palette
     // (an icon, a child's colours). `key` names it, so a later call with the same key replaces it.
     static void follow(QWidget* widget, const QString& key, std::function<void(Appearance)> apply);
+    // Makes a field's base see-through by its palette alone: a style sheet saying so would fix its text colour at the
+    // appearance it was first shown in, where the palette's other roles keep following the application's.
+    static void seeThrough(QWidget* field);
 
     // Sent by the theme to every widget whose appearance changed: all of them for the application's, a forced
     // widget and its descendants for a forced one.

@@ -9,6 +9,7 @@
 #include "ui/PillButton.h"
 #include "ui/QorvTheme.h"
 #include "ui/TextLabel.h"
+#include "ui/ThemeTint.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -37,10 +38,7 @@ QLineEdit* field(const QString& placeholder, qreal fontSize, int height, QWidget
     edit->setFrame(false);
     edit->setFont(AppFont::ui(fontSize));
     edit->setPlaceholderText(placeholder);
-    // See-through by its palette: a style sheet would fix the text colour of the appearance it was first shown in.
-    QPalette seeThrough = edit->palette();
-    seeThrough.setColor(QPalette::Base, Qt::transparent);
-    edit->setPalette(seeThrough);
+    ThemeTint::seeThrough(edit);
     layout->addWidget(edit);
     *box = frame;
     return edit;
@@ -125,10 +123,7 @@ DevBrowserBugSheet::DevBrowserBugSheet(DevWorkspaceController* controller, QWidg
     m_note = new QPlainTextEdit(noteBox);
     m_note->setFrameShape(QFrame::NoFrame);
     m_note->setFont(AppFont::ui(12.5));
-    // See-through by its palette: a style sheet would fix the text colour of the appearance it was first shown in.
-    QPalette seeThrough = m_note->palette();
-    seeThrough.setColor(QPalette::Base, Qt::transparent);
-    m_note->setPalette(seeThrough);
+    ThemeTint::seeThrough(m_note);
     m_note->setAccessibleName(QStringLiteral("Note"));
     m_note->setTabChangesFocus(true);
     noteLayout->addWidget(m_note);

@@ -175,10 +175,7 @@ DevBrowserPanel::DevBrowserPanel(DevWorkspaceController* controller, QWidget* pa
     m_note->setTabChangesFocus(true);
     FocusOutline::attach(m_note);
     m_note->viewport()->setAutoFillBackground(false);
-    // See-through by its palette: a style sheet would fix the text colour of the appearance it was first shown in.
-    QPalette seeThrough = m_note->palette();
-    seeThrough.setColor(QPalette::Base, Qt::transparent);
-    m_note->setPalette(seeThrough);
+    ThemeTint::seeThrough(m_note);
     noteLayout->addWidget(m_note);
     composerColumn->addWidget(noteBox);
     auto* composerButtons = new QHBoxLayout;

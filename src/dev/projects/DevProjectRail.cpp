@@ -12,6 +12,7 @@
 #include "ui/QorvTheme.h"
 #include "ui/SymbolLabel.h"
 #include "ui/TextLabel.h"
+#include "ui/ThemeTint.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -212,10 +213,7 @@ QWidget* DevProjectRail::makeHeader()
     m_search->setPlaceholderText(QStringLiteral("Projects"));
     m_search->setFont(AppFont::ui(11.5));
     m_search->setAttribute(Qt::WA_MacShowFocusRect, false);
-    // See-through by its palette: a style sheet would fix the text colour of the appearance it was first shown in.
-    QPalette seeThrough = m_search->palette();
-    seeThrough.setColor(QPalette::Base, Qt::transparent);
-    m_search->setPalette(seeThrough);
+    ThemeTint::seeThrough(m_search);
     connect(m_search, &QLineEdit::textChanged, m_controller, &DevWorkspaceController::setSearch);
     row->addWidget(m_search, 1);
     row->addWidget(new TextLabel(QStringLiteral("\u2303\u21E7K"), AppFont::mono(9.5), TextLabel::Tone::Muted, search));

@@ -15,6 +15,7 @@
 #include "ui/StatusPill.h"
 #include "ui/SymbolLabel.h"
 #include "ui/TextLabel.h"
+#include "ui/ThemeTint.h"
 #include "work/console/WorkSeeds.h"
 #include "work/kit/WorkText.h"
 #include "work/lens/WorkLensRules.h"
@@ -220,10 +221,7 @@ WorkLensSurface::WorkLensSurface(WorkLensController* controller, QWidget* parent
     m_search = new QLineEdit(searchTile);
     m_search->setFrame(false);
     m_search->setFont(AppFont::ui(12));
-    // See-through by its palette: a style sheet would fix the text colour of the appearance it was first shown in.
-    QPalette seeThrough = m_search->palette();
-    seeThrough.setColor(QPalette::Base, Qt::transparent);
-    m_search->setPalette(seeThrough);
+    ThemeTint::seeThrough(m_search);
     m_search->setPlaceholderText(u"Filter "_s + workLensDisplayName(lens) + u"..."_s);
     searchLayout->addWidget(m_search, 1);
     top->addWidget(searchTile);

@@ -12,6 +12,7 @@
 #include "ui/StatCard.h"
 #include "ui/StatusPill.h"
 #include "ui/SymbolLabel.h"
+#include "ui/ThemeTint.h"
 #include "work/console/WorkSeeds.h"
 #include "work/kit/WorkText.h"
 #include "work/ops/ColText.h"
@@ -211,10 +212,7 @@ OpsFinanceScreen::OpsFinanceScreen(OpsFinanceController* controller, QWidget* pa
     m_search->setPlaceholderText(u"Search finance work"_s);
     m_search->setFixedWidth(210);
     m_search->setAttribute(Qt::WA_MacShowFocusRect, false);
-    // See-through by its palette: a style sheet would fix the text colour of the appearance it was first shown in.
-    QPalette seeThrough = m_search->palette();
-    seeThrough.setColor(QPalette::Base, Qt::transparent);
-    m_search->setPalette(seeThrough);
+    ThemeTint::seeThrough(m_search);
     searchLayout->addWidget(m_search);
     header->addWidget(searchWell);
 
