@@ -497,13 +497,17 @@ bool DatabaseGuard::mayOpen() const
 
 bool DatabaseGuard::settled() const
 {
+    int waiting = 0;
     {
         const QMutexLocker lock(&m_mutex);
-        if (m_pendingSet || m_comparing || m_compared || m_rebuilding || m_checkpointScheduled)
+        if (m_pendingSet || m_comparing || m_compared || m_rebuilding || (m_checkpointScheduled && !m_waitingForMove))
             return false;
+        // A move waiting for another program's reader is as settled as the file can be until that program lets go,
+        // whether or not a look's try of it runs just now.
+        waiting = m_checkpointScheduled ? 1 : 0;
     }
     const std::lock_guard<std::mutex> lock(m_workersMutex);
-    return m_workers == 0;
+    return m_workers == waiting;
 }
 
 QString DatabaseGuard::goneMessage() const
@@ -1008,6 +1012,8 @@ void DatabaseGuard::scheduleCheckpoint()
         {
             const QMutexLocker lock(&self->m_mutex);
             self->m_checkpointScheduled = false;
+            // Another program's snapshot may hold frames back from a moved file: every later look tries again.
+            self->m_waitingForMove = self->m_gone.load() && self->m_kind == Kind::Moved && !self->m_logSetAside;
         }
         self->workerEnded();
     });

@@ -205,8 +205,9 @@ bool LocalDB::fileGone() const
 {
     if (!m_guard)
         return false;
+    // Gone, a look still counts: a moved file that did not yet get all of its log tries again.
     if (m_gone)
-        return true;
+        return m_guard->look();
     if (!m_guard->look())
         return false;
     m_gone = true;

@@ -819,14 +819,16 @@ private slots:
         QCOMPARE(db->fileGoneMessage(),
                  QStringLiteral("the database file %1 was moved to %2 while Pavonet was running").arg(path, moved));
         if (reader) {
-            // Not all of the log can go in while the snapshot is held: it stays beside the old place meanwhile.
-            QVERIFY(!db->fileSettled());
+            // Not all of the log can go in while the snapshot is held: it stays beside the old place meanwhile, and
+            // goes in at a look once the snapshot lets go.
+            QTRY_VERIFY(db->fileSettled());
             QVERIFY(!db->movedTo());
             QVERIFY(setAsideFiles(path).isEmpty());
             holder.kill();
             QVERIFY(holder.waitForFinished(TestWait::timeoutMs));
         }
-        QTRY_COMPARE(db->movedTo(), std::optional<QString>(moved));
+        // Looking as the application's timer does.
+        QTRY_COMPARE((db->fileGone(), db->movedTo()), std::optional<QString>(moved));
         QCOMPARE(rawRun(moved, QStringLiteral("SELECT count(*) FROM captures;")), QStringLiteral("21"));
         db.reset();
         runCommand(QStringLiteral("mv %1 %2").arg(moved, path));
