@@ -13,6 +13,7 @@
 #include "terminal/TerminalView.h"
 #include "ui/PillButton.h"
 #include "ui/QorvTheme.h"
+#include "ui/SinglePress.h"
 #include "work/console/WorkConsoleController.h"
 #include "work/console/WorkContextButton.h"
 #include "work/console/WorkContextRail.h"
@@ -315,8 +316,11 @@ private slots:
         QVERIFY(!strip->prepareButton()->isEnabled());
 
         QVERIFY(QTest::qWaitForWindowActive(f.window.get(), TestWait::timeoutMs));
-        strip->newShellButton()->setFocus();
-        strip->newShellButton()->click();
+        // Return on the focused button opens one, as a keyboard user presses it.
+        SinglePress::install();
+        strip->newShellButton()->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(strip->newShellButton()->hasFocus());
+        QTest::keyClick(strip->newShellButton(), Qt::Key_Return);
         // The new shell takes the keyboard: a Space typed next goes to it, not to the button.
         QTRY_VERIFY(surface->findChild<TerminalView*>() && surface->findChild<TerminalView*>()->hasFocus());
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
