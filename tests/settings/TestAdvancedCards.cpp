@@ -18,6 +18,8 @@
 #include <QTcpServer>
 #include <QtTest>
 
+#include <algorithm>
+
 namespace {
 using namespace Qt::StringLiterals;
 
@@ -210,6 +212,43 @@ private slots:
         row(u"Contacts"_s)->button()->click();
         QTRY_COMPARE(row(u"Contacts"_s)->button()->text(), u"Connect"_s);
         QVERIFY(row(u"Contacts"_s)->shownLine().startsWith(u"No address book at "_s));
+    }
+
+    // Where Tab went, a filled button shows a white ring inside its fill, as the kit's other filled buttons do; a
+    // click leaves none.
+    void aFilledButtonShowsAWhiteRingWhereTabWent()
+    {
+        SettingsFixture f;
+        SettingsView view(&f.controller);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowActive(&view, TestWait::timeoutMs));
+        f.controller.setSelectedSection(SettingsSection::Advanced);
+        QTRY_VERIFY(view.sectionContent()->findChild<BridgeRow*>(u"Contacts"_s));
+        QPushButton* connect = view.sectionContent()->findChild<BridgeRow*>(u"Contacts"_s)->button();
+        // The lightness of the button's first four pixels from its left edge, on its middle line.
+        const auto edge = [connect] {
+            const QImage shot = connect->grab().toImage();
+            QList<int> lightness;
+            for (int x = 0; x < 4; ++x)
+                lightness << qGray(shot.pixel(x, shot.height() / 2));
+            return lightness;
+        };
+        const auto shown = [](const QList<int>& lightness) {
+            return QStringList { QString::number(lightness.at(0)), QString::number(lightness.at(1)),
+                                 QString::number(lightness.at(2)), QString::number(lightness.at(3)) }
+                .join(u" "_s);
+        };
+        connect->setFocus(Qt::MouseFocusReason);
+        QTRY_VERIFY(connect->hasFocus());
+        const QList<int> clicked = edge();
+        QVERIFY2(*std::max_element(clicked.cbegin(), clicked.cend()) < 150, qPrintable(shown(clicked)));
+        connect->clearFocus();
+        connect->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(connect->hasFocus());
+        // The fill's edge, then the ring.
+        const QList<int> tabbed = edge();
+        QVERIFY2(tabbed.at(0) < 150 && *std::max_element(tabbed.cbegin() + 1, tabbed.cend()) > 200,
+                 qPrintable(shown(tabbed)));
     }
 
     void versionRowShowsTheBuildsVersion()
