@@ -4,6 +4,7 @@
 #include "TestRegistry.h"
 #include "engines/McpServerProcess.h"
 #include "settings/BridgeRow.h"
+#include "settings/LocalAccessProbe.h"
 #include "settings/SettingsCard.h"
 #include "settings/SettingsView.h"
 
@@ -198,11 +199,19 @@ private slots:
         QTRY_COMPARE(row(u"Contacts"_s)->button()->text(), u"Recheck"_s);
         QVERIFY(row(u"Contacts"_s)->shownLine().startsWith(u"Connected · 1 vCard in "_s));
 
-        // A row without a bridge says why, and its button is disabled with that reason instead of doing nothing.
-        for (const QString& name : { u"Mail"_s, u"Reminders"_s, u"Notes"_s, u"Messages"_s }) {
-            QVERIFY2(!row(name)->button()->isEnabled(), qPrintable(name));
-            QVERIFY(row(name)->shownLine().startsWith(u"Not available on Linux"_s));
-            QCOMPARE(row(name)->button()->toolTip(), row(name)->shownLine());
+        // A row without a bridge says why; its button, which Tab reaches, checks again and gets the same answer.
+        for (const auto& [name, app] : { std::pair { u"Mail"_s, LocalAccessProbe::App::Mail },
+                                         std::pair { u"Reminders"_s, LocalAccessProbe::App::Reminders },
+                                         std::pair { u"Notes"_s, LocalAccessProbe::App::Notes },
+                                         std::pair { u"Messages"_s, LocalAccessProbe::App::Messages } }) {
+            QPushButton* button = row(name)->button();
+            QVERIFY2(button->isEnabled() && (button->focusPolicy() & Qt::TabFocus), qPrintable(name));
+            const QString reason = row(name)->shownLine();
+            QVERIFY(reason.startsWith(u"Not available on Linux"_s));
+            button->click();
+            QTRY_VERIFY(f.controller.localAccess(app).has_value());
+            QVERIFY(!f.controller.localAccess(app)->ok);
+            QCOMPARE(row(name)->shownLine(), reason);
         }
         QCOMPARE(row(u"Mail"_s)->button()->text(), u"Connect"_s);
         QCOMPARE(row(u"Messages"_s)->button()->text(), u"Open settings"_s);
