@@ -11,9 +11,17 @@
 
 #include <algorithm>
 
+namespace {
+// How often, and how long at most, a new window's frame is looked for.
+constexpr int frameLookMs = 50;
+constexpr qint64 frameWaitMs = 10000;
+} // namespace
+
 AppDelegate::AppDelegate(QObject* parent)
     : QObject(parent)
 {
+    m_frameWatch.setInterval(frameLookMs);
+    connect(&m_frameWatch, &QTimer::timeout, this, &AppDelegate::fitWithFrame);
 }
 
 EngineManager* AppDelegate::engine() const
@@ -117,6 +125,31 @@ bool AppDelegate::eventFilter(QObject* watched, QEvent* event)
     return QObject::eventFilter(watched, event);
 }
 
+void AppDelegate::fitWithFrame()
+{
+    if (!m_window) {
+        m_frameWatch.stop();
+        return;
+    }
+    const QMargins frame = frameOf(*m_window);
+    const QScreen* screen = m_window->screen();
+    if (frame.isNull() || !screen) {
+        // A window manager that draws no frame never tells one.
+        if (m_frameWatched.hasExpired(frameWaitMs))
+            m_frameWatch.stop();
+        return;
+    }
+    m_frameWatch.stop();
+    if (m_window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))
+        return;
+    const QRect room = screen->availableGeometry().marginsRemoved(frame);
+    m_window->setMinimumSize(minimumWindowSize.boundedTo(room.size()));
+    // The place given at launch, not the one the window has now: the window manager may report where it first put
+    // the window before it takes that place.
+    if (const QRect fitted = fitInto(m_placed, room); fitted != m_placed)
+        m_window->setGeometry(fitted);
+}
+
 void AppDelegate::applicationDidFinishLaunching(QWidget* window)
 {
     if (!window)
@@ -136,11 +169,18 @@ void AppDelegate::applicationDidFinishLaunching(QWidget* window)
     }
     const QRect available = screen->availableGeometry();
     window->setMinimumSize(minimumWindowSize.boundedTo(available.marginsRemoved(frame).size()));
-    if (restoreGeometry(*window, frame))
-        return;
-    const QRect geometry = launchGeometry(current, frame, available);
-    if (geometry != current)
-        window->setGeometry(geometry);
+    if (!restoreGeometry(*window, frame)) {
+        const QRect geometry = launchGeometry(current, frame, available);
+        if (geometry != current)
+            window->setGeometry(geometry);
+    }
+    m_placed = window->geometry();
+    // A window the window manager has not framed yet has no frame so far: its place is checked again once it has. No
+    // event says so (the window may keep its place and size), so the frame is looked for until it is there.
+    if (frame.isNull()) {
+        m_frameWatched.start();
+        m_frameWatch.start();
+    }
 }
 
 bool AppDelegate::applicationShouldTerminateAfterLastWindowClosed(bool trayAvailable)

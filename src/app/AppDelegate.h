@@ -1,11 +1,13 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QMargins>
 #include <QObject>
 #include <QPointer>
 #include <QRect>
 #include <QSize>
+#include <QTimer>
 
 #include <optional>
 
@@ -45,7 +47,8 @@ public:
     static std::optional<QRect> restoredGeometry(const QRect& stored, const QMargins& frame,
                                                  const QList<QRect>& available);
     // Sets the minimum size (no larger than the screen's free area) and puts the window where the user last left it
-    // (see restoredGeometry), else, where needed, gives it the launch size centred on its screen. From then on its
+    // (see restoredGeometry), else, where needed, gives it the launch size centred on its screen; a window shown
+    // before the window manager framed it is fitted again, frame included, once the frame is known. From then on its
     // size and place are kept whenever it is closed and when the application ends.
     void applicationDidFinishLaunching(QWidget* window);
     // Keeps the window's size, place and maximized state for the next launch.
@@ -62,8 +65,15 @@ protected:
 private:
     // Applies the stored geometry when it still fits a screen; says whether it did.
     static bool restoreGeometry(QWidget& window, const QMargins& frame);
+    // Once the window manager has put its frame around the window, moves and cuts the window so that the frame too is
+    // on the screen's free area.
+    void fitWithFrame();
 
     QPointer<QWidget> m_window;
     QPointer<EngineManager> m_engine;
     QPointer<CallRecorder> m_calls;
+    // The geometry given at launch; looked for the frame from then on while it is unknown.
+    QRect m_placed;
+    QTimer m_frameWatch;
+    QElapsedTimer m_frameWatched;
 };

@@ -11,6 +11,8 @@
 #include <QShortcut>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace {
 // A one-pixel line in the border colour.
 class Divider final : public QWidget
@@ -44,13 +46,21 @@ AppShell::AppShell(const MainWindowStores& stores, ShellScreens screens, QWidget
 
     for (const NavItem item : allNavItems()) {
         auto* shortcut = new QShortcut(NavTab::shortcut(item), this);
-        connect(shortcut, &QShortcut::activated, m_controller,
-                [controller = m_controller, item] { controller->selectArea(item); });
+        connect(shortcut, &QShortcut::activated, this, [this, item] { enterArea(item); });
     }
     connect(m_controller, &ShellController::navChanged, this, &AppShell::scheduleScreen);
     connect(m_controller, &ShellController::settingsChanged, this, &AppShell::scheduleScreen);
     connect(m_controller, &ShellController::settingsSectionChanged, this, &AppShell::scheduleScreen);
     showScreen();
+}
+
+void AppShell::enterArea(NavItem item)
+{
+    // The key that chooses an area takes the keyboard into it, from a tab of the top bar too; a press on a tab itself
+    // leaves the keyboard on the tab.
+    m_focusIntoScreen = true;
+    m_controller->selectArea(item);
+    scheduleScreen();
 }
 
 void AppShell::scheduleScreen()
@@ -69,8 +79,12 @@ void AppShell::showScreen()
     const NavItem area = m_controller->nav();
     const QString section = m_controller->settingsSection();
     const bool sameSettings = section.isEmpty() || section == m_shownSection;
-    if (m_screen && settings == m_shownSettings && (settings ? sameSettings : area == m_shownArea))
+    const bool intoScreen = std::exchange(m_focusIntoScreen, false);
+    if (m_screen && settings == m_shownSettings && (settings ? sameSettings : area == m_shownArea)) {
+        if (intoScreen && !m_screen->isAncestorOf(QApplication::focusWidget()))
+            focusFirstControl(m_screen);
         return;
+    }
     const bool leavesSettings = m_shownSettings;
     m_shownSettings = settings;
     m_shownArea = area;
@@ -94,7 +108,7 @@ void AppShell::showScreen()
         m_screen = areaScreen(area);
     }
     m_screen->show();
-    if (focusLeaves)
+    if (focusLeaves || intoScreen)
         focusFirstControl(m_screen);
 }
 
@@ -132,7 +146,7 @@ void AppShell::keyPressEvent(QKeyEvent* event)
     const QKeySequence pressed(QKeyCombination(modifiers, Qt::Key(event->key())));
     for (const NavItem item : allNavItems()) {
         if (NavTab::shortcut(item) == pressed) {
-            m_controller->selectArea(item);
+            enterArea(item);
             return;
         }
     }

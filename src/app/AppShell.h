@@ -43,6 +43,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void enterArea(NavItem item);
     void scheduleScreen();
     void showScreen();
     QWidget* areaScreen(NavItem area);
@@ -59,4 +60,6 @@ private:
     QString m_shownSection;
     NavItem m_shownArea = NavItem::Inbox;
     bool m_screenScheduled = false;
+    // An area key was pressed: the screen it shows takes the keyboard.
+    bool m_focusIntoScreen = false;
 };

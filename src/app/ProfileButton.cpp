@@ -37,5 +37,7 @@ void ProfileButton::paintEvent(QPaintEvent*)
     painter.setPen(Qt::white);
     painter.setFont(AppFont::ui(10, QFont::Bold));
     painter.drawText(circle, Qt::AlignCenter, m_initial);
-    FocusRing::paint(painter, this, circle.adjusted(-2, -2, 2, 2));
+    // Inside the circle, white on its fill: the frame leaves no room for a ring outside it, and one in the primary
+    // colour on the edge of a circle filled with it hardly showed.
+    FocusRing::paint(painter, this, circle.adjusted(1, 1, -1, -1), -1, fill);
 }

@@ -17,6 +17,7 @@
 #include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QSysInfo>
 #include <QUrl>
 
 #include <unistd.h>
@@ -56,6 +57,30 @@ QNetworkReply* bounded(QNetworkReply* reply)
         }
     });
     return reply;
+}
+
+// What a page is told about the browser when the browser names itself headless: the same user agent with the headed
+// browser's product name, so a page that treats headless browsers differently shows what a user would see. The
+// client hints' metadata must come along, or the browser stops sending them; the brands and versions left out are
+// filled in by the browser itself.
+std::optional<QJsonObject> headedAgent(const QString& browserAgent)
+{
+    const QString headless = QStringLiteral("HeadlessChrome/");
+    if (!browserAgent.contains(headless))
+        return std::nullopt;
+    const QString cpu = QSysInfo::currentCpuArchitecture();
+    const QString architecture = cpu.startsWith(QLatin1String("x86")) || cpu == QLatin1String("i386")
+        ? QStringLiteral("x86")
+        : cpu.startsWith(QLatin1String("arm")) ? QStringLiteral("arm")
+                                               : QString();
+    return QJsonObject { { QStringLiteral("userAgent"),
+                           QString(browserAgent).replace(headless, QStringLiteral("Chrome/")) },
+                         { QStringLiteral("userAgentMetadata"),
+                           QJsonObject { { QStringLiteral("platform"), QStringLiteral("Linux") },
+                                         { QStringLiteral("platformVersion"), QString() },
+                                         { QStringLiteral("architecture"), architecture },
+                                         { QStringLiteral("model"), QString() },
+                                         { QStringLiteral("mobile"), false } } } };
 }
 
 bool tooLarge(const QNetworkReply* reply)
@@ -110,6 +135,8 @@ struct ChromiumBrowserController::Start final : QObject
     }
 
     QString url;
+    // The launched browser's own user agent, as it names itself (a headless one says so).
+    QString browserAgent;
     bool ended = false;
     // Owned by the network manager, which deletes whatever is left when the controller goes.
     QList<QPointer<QNetworkReply>> replies;
@@ -291,22 +318,27 @@ void ChromiumBrowserController::waitUntilReady(Start* start)
 {
     DevToolsBrowser* browser = m_launched.get();
     // Asked once: the browser reads the pipe as soon as it is up, so the answer comes as soon as it can.
-    browser->call(QStringLiteral("Browser.getVersion"), {}, m_options.readinessTimeoutMs, start,
-                  [this, start, browser](const std::optional<QJsonObject>& reply) {
-                      if (start->ended)
-                          return;
-                      if (reply)
-                          createTarget(start, browser);
-                      else if (!browser->startFailure().isEmpty())
-                          fail(start, browser->startFailure());
-                      else
-                          fail(start, tr("Chromium debugging endpoint did not start."));
-                  });
+    browser->call(
+        QStringLiteral("Browser.getVersion"), {}, m_options.readinessTimeoutMs, start,
+        [this, start, browser](const std::optional<QJsonObject>& reply) {
+            if (start->ended)
+                return;
+            if (reply) {
+                start->browserAgent
+                    = reply->value(QStringLiteral("result")).toObject().value(QStringLiteral("userAgent")).toString();
+                createTarget(start, browser);
+            } else if (!browser->startFailure().isEmpty())
+                fail(start, browser->startFailure());
+            else
+                fail(start, tr("Chromium debugging endpoint did not start."));
+        });
 }
 
 void ChromiumBrowserController::createTarget(Start* start, DevToolsBrowser* browser)
 {
-    browser->call(QStringLiteral("Target.createTarget"), { { QStringLiteral("url"), start->url } },
+    // Made empty and sent to the address once the session has set the page up: made with the address, it would
+    // start loading, and send its first request, before the page takes the headed browser's user agent.
+    browser->call(QStringLiteral("Target.createTarget"), { { QStringLiteral("url"), QStringLiteral("about:blank") } },
                   m_options.pageTimeoutMs, start, [this, start, browser](const std::optional<QJsonObject>& reply) {
                       if (start->ended)
                           return;
@@ -314,7 +346,7 @@ void ChromiumBrowserController::createTarget(Start* start, DevToolsBrowser* brow
                           ? reply->value(QStringLiteral("result")).toObject().value(QStringLiteral("targetId"))
                           : QJsonValue();
                       if (target.isString() && !target.toString().isEmpty())
-                          attachTarget(start, browser, target.toString(), PageStart::Created);
+                          attachTarget(start, browser, target.toString(), PageStart::Navigate);
                       else if (reply)
                           takeListedTarget(start, browser);
                       else
@@ -337,7 +369,7 @@ void ChromiumBrowserController::takeListedTarget(Start* start, DevToolsBrowser* 
                 const QJsonObject info = target.toObject();
                 const QJsonValue id = info.value(QStringLiteral("targetId"));
                 if (info.value(QStringLiteral("type")) == QLatin1String("page") && id.isString()) {
-                    attachTarget(start, browser, id.toString(), PageStart::Listed);
+                    attachTarget(start, browser, id.toString(), PageStart::Navigate);
                     return;
                 }
             }
@@ -420,7 +452,7 @@ void ChromiumBrowserController::createPage(Start* start)
         }
         if (const std::optional<QUrl> page
             = followedSocket(start, body->object().value(QStringLiteral("webSocketDebuggerUrl"))))
-            succeed(start, pageSocket(*page), PageStart::Created);
+            succeed(start, pageSocket(*page), PageStart::Loading);
         else if (!start->ended)
             takeListedPage(start);
     });
@@ -446,7 +478,7 @@ void ChromiumBrowserController::takeListedPage(Start* start)
                 continue;
             if (const std::optional<QUrl> page
                 = followedSocket(start, target.toObject().value(QStringLiteral("webSocketDebuggerUrl")))) {
-                succeed(start, pageSocket(*page), PageStart::Listed);
+                succeed(start, pageSocket(*page), PageStart::Navigate);
                 return;
             }
             break;
@@ -465,7 +497,7 @@ void ChromiumBrowserController::succeed(Start* start, Page page, PageStart how)
 {
     start->ended = true;
     start->deleteLater();
-    connectTo(std::move(page), how);
+    connectTo(std::move(page), how, start->browserAgent);
     setStatus(QStringLiteral("connected"));
     setRunning(true);
     setConnecting(false);
@@ -486,7 +518,7 @@ void ChromiumBrowserController::fail(Start* start, const QString& message)
     setConnecting(false);
 }
 
-void ChromiumBrowserController::connectTo(Page page, PageStart how)
+void ChromiumBrowserController::connectTo(Page page, PageStart how, const QString& browserAgent)
 {
     // The page driven so far is left open in the browser; only its socket or session goes, and nothing it still
     // delivers counts.
@@ -509,14 +541,19 @@ void ChromiumBrowserController::connectTo(Page page, PageStart how)
          { { QStringLiteral("width"), static_cast<qint64>(m_viewportSize.width()) },
            { QStringLiteral("height"), static_cast<qint64>(m_viewportSize.height()) },
            { QStringLiteral("deviceScaleFactor"), 1 },
-           { QStringLiteral("mobile"), false } });
+           { QStringLiteral("mobile"), false },
+           // Headless, the screen would be 800x600 whatever the page's size.
+           { QStringLiteral("screenWidth"), static_cast<qint64>(m_viewportSize.width()) },
+           { QStringLiteral("screenHeight"), static_cast<qint64>(m_viewportSize.height()) } });
+    if (const std::optional<QJsonObject> agent = headedAgent(browserAgent))
+        send(QStringLiteral("Emulation.setUserAgentOverride"), *agent);
     send(QStringLiteral("Page.startScreencast"),
          { { QStringLiteral("format"), QStringLiteral("jpeg") },
            { QStringLiteral("quality"), 72 },
            { QStringLiteral("maxWidth"), 1280 },
            { QStringLiteral("maxHeight"), 800 },
            { QStringLiteral("everyNthFrame"), 2 } });
-    if (how == PageStart::Created)
+    if (how == PageStart::Loading)
         askIfAlreadyLoaded();
     else
         navigateTo(m_currentURL);

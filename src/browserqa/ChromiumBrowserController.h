@@ -32,6 +32,8 @@ class QUrl;
 // pipe, so the browser shows no window and opens no port that another program could drive (a listener of another user,
 // or one that is no DevTools browser, is told nothing and left alone). It asks the browser for a page showing the
 // address, connects to the page (its WebSocket on the port, or a session on the pipe) and starts a JPEG screencast.
+// The page gets the viewport as its screen, and a page of the launched browser the headed browser's user agent: pages
+// that serve headless browsers differently would otherwise show what no user sees.
 // What arrives becomes the published state: the latest frame, the title, the page's address, and the newest console and
 // network problems. clickBrowser() forwards a click in the live view; saveEvidence() writes a capture folder.
 //
@@ -167,8 +169,9 @@ private:
         OtherUser, // a program of another user: it is told nothing
         NotBrowser, // a program of this user that does not answer as a DevTools browser
     };
-    // A page made for this open is asked whether it has loaded already; a page taken over from the list is navigated.
-    enum class PageStart { Created, Listed };
+    // A page made with the address is loading it and is asked whether it has loaded already; a page made empty, or
+    // taken over from the list, is sent to the address once its session is set up.
+    enum class PageStart { Loading, Navigate };
     // The page driven: its own socket on a browser found on the port, or a session on the launched browser's pipe.
     struct Page
     {
@@ -197,7 +200,7 @@ private:
     Page pageSocket(const QUrl& url);
     void succeed(Start* start, Page page, PageStart how);
     void fail(Start* start, const QString& message);
-    void connectTo(Page page, PageStart how);
+    void connectTo(Page page, PageStart how, const QString& browserAgent);
     void dropPage();
     bool hasPage() const;
     void sendCommand(QJsonObject command);

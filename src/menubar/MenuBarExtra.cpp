@@ -122,7 +122,18 @@ void MenuBarExtra::attachHotKey(GlobalHotKeys& hotKeys)
         connect(&hotKeys, &GlobalHotKeys::pressed, this, [this](int id) {
             // On the next turn of the loop, after the key event has been handled.
             if (id == hotKeyId)
-                QMetaObject::invokeMethod(this, &MenuBarExtra::togglePanel, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    this,
+                    [this] {
+                        togglePanel();
+                        // Opened from the keyboard, the panel shows where the focus is at once, as after a Tab.
+                        if (m_panel && m_panel->isVisible()) {
+                            m_panel->setAttribute(Qt::WA_KeyboardFocusChange);
+                            if (QWidget* focused = m_panel->focusWidget())
+                                focused->update();
+                        }
+                    },
+                    Qt::QueuedConnection);
         });
     }
     if (hotKeys.isRegistered(hotKeyId))

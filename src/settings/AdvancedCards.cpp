@@ -86,11 +86,8 @@ SettingsCard* AdvancedCards::localAccess(SettingsController* controller, QWidget
         auto* row = new BridgeRow(LocalAccessProbe::name(app), LocalAccessProbe::sub(app), false, QString(),
                                   LocalAccessProbe::buttonTitle(app, false), content);
         row->setObjectName(LocalAccessProbe::name(app));
-        if (!LocalAccessProbe::available(app)) {
-            row->button()->setEnabled(false);
-            row->button()->setToolTip(LocalAccessProbe::sub(app));
-            row->button()->setCursor(Qt::ArrowCursor);
-        }
+        // Every row's button checks again, also where Linux has no bridge: the check answers with the reason, and
+        // the keyboard reaches every button.
         QObject::connect(row->button(), &QPushButton::clicked, controller,
                          [controller, app] { controller->probeLocalApp(app); });
         column->addWidget(row);

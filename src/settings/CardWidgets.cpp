@@ -3,6 +3,7 @@
 #include "settings/SettingsCard.h"
 #include "ui/AppFont.h"
 #include "ui/Divider.h"
+#include "ui/FocusOutline.h"
 #include "ui/QorvTheme.h"
 #include "ui/ThemeTint.h"
 #include "ui/WrappingLabel.h"
@@ -70,17 +71,18 @@ void CardWidgets::makeFilled(QPushButton* button, int radius)
     button->setFlat(false);
     button->setFont(AppFont::ui(12, QFont::Medium));
     ThemeTint::setStyleSheet(button, [radius](Appearance appearance) {
-        // Disabled, the title keeps a readable contrast: white on the dark appearance's light grey did not. With
-        // the focus, a white ring inside the fill shows where Tab went (the sheet draws no other), the padding
-        // giving it its room.
+        // Disabled, the title keeps a readable contrast: white on the dark appearance's light grey did not. The sheet
+        // draws no mark of the focus ("outline"): a border at the edge was lost on the white card, and the base
+        // style's dotted box hardly showed.
         return QStringLiteral("QPushButton { color: white; background: %1; border: none; border-radius: %2px; "
-                              "padding: 5px 10px; font-weight: 500; }"
-                              "QPushButton:focus { border: 2px solid white; padding: 3px 8px; }"
+                              "padding: 5px 10px; font-weight: 500; outline: none; }"
                               "QPushButton:disabled { color: %3; background: %4; }")
             .arg(QorvTheme::primaryBtn().resolve(appearance).name())
             .arg(radius)
             .arg(QorvTheme::muted().resolve(appearance).name(), QorvTheme::panelSecondary().resolve(appearance).name());
     });
+    // The ring the other filled buttons show where Tab went: white, inside the fill.
+    FocusOutline::attach(button, radius - 1, QorvTheme::primaryBtn());
 }
 
 void CardWidgets::makePlain(QPushButton* button, const ThemeColor& color)
@@ -88,9 +90,11 @@ void CardWidgets::makePlain(QPushButton* button, const ThemeColor& color)
     button->setFlat(true);
     button->setFont(AppFont::ui(11.5, QFont::Medium));
     ThemeTint::setStyleSheet(button, [color](Appearance appearance) {
-        return QStringLiteral("QPushButton { color: %1; border: none; padding: 4px 6px; font-weight: 500; }")
+        return QStringLiteral("QPushButton { color: %1; border: none; padding: 4px 6px; font-weight: 500; "
+                              "outline: none; }")
             .arg(color.resolve(appearance).name());
     });
+    FocusOutline::attach(button, 6);
 }
 
 QLabel* CardWidgets::label(const QString& text, const QFont& font, const ThemeColor& color, QWidget* parent)

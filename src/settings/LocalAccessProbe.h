@@ -5,7 +5,8 @@
 
 // The local-access rows: which local apps Pavonet reaches on this computer and how it checks them. Linux has no
 // scripting bridge to other apps, so only the address book, read from its vCard folder, can be reached; the other
-// rows report why not. A probe is chosen by the row's fixed kind, never by a name or any other text.
+// rows report why not, each time they are checked. A probe is chosen by the row's fixed kind, never by a name or any
+// other text.
 struct LocalAccessProbe
 {
     enum class App { Mail, Reminders, Contacts, Notes, Messages };
@@ -27,8 +28,6 @@ struct LocalAccessProbe
     // The standing line of a row before it is checked.
     static QString sub(App app);
     static QString buttonTitle(App app, bool connected);
-    // Whether the row's button can do anything here; a row that cannot shows its button disabled, with the reason.
-    static bool available(App app) { return app == App::Contacts; }
     // Blocks while it reads the folder: call it on a worker. `contactsFolder` is the vCard folder Pavonet reads.
     static Outcome probe(App app, const QString& contactsFolder);
 };

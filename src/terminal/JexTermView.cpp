@@ -5,6 +5,7 @@
 #include "terminal/LocalProcessTerminal.h"
 #include "terminal/TerminalView.h"
 
+#include "ui/FocusRing.h"
 #include "ui/QorvTheme.h"
 
 #include <QPainter>
@@ -33,11 +34,15 @@ void JexTermView::setUp(Handle* handle)
     layout->addWidget(m_view);
     setFocusProxy(m_view);
     handle->term = m_view->terminal();
+    connect(m_view, &TerminalView::focusRingChanged, this, qOverload<>(&QWidget::update));
 }
 
 void JexTermView::paintEvent(QPaintEvent*)
 {
+    QPainter painter(this);
     // The margin is the terminal's own background, in the appearance it draws in.
-    QPainter(this).fillRect(rect(),
-                            QColor::fromRgb(LocalProcessTerminal::backgroundFor(QorvTheme::appearanceOf(this))));
+    painter.fillRect(rect(), QColor::fromRgb(LocalProcessTerminal::backgroundFor(QorvTheme::appearanceOf(this))));
+    // Round the pane, in its margin, as a text field's ring goes round the field.
+    if (m_view->showsFocusRing())
+        FocusRing::paint(painter, m_view, QRectF(rect()), 6);
 }

@@ -4,6 +4,7 @@
 #include "terminal/LocalProcessTerminal.h"
 #include "terminal/TerminalView.h"
 
+#include "ui/FocusRing.h"
 #include "ui/QorvTheme.h"
 
 #include <QPainter>
@@ -46,9 +47,14 @@ void JexTerminalSessionView::attach()
     m_view = new TerminalView(terminal, this);
     layout()->addWidget(m_view);
     setFocusProxy(m_view);
+    connect(m_view, &TerminalView::focusRingChanged, this, qOverload<>(&QWidget::update));
 }
 
 void JexTerminalSessionView::paintEvent(QPaintEvent*)
 {
-    QPainter(this).fillRect(rect(), frameColour);
+    QPainter painter(this);
+    painter.fillRect(rect(), frameColour);
+    // Round the pane, in its margin, as a text field's ring goes round the field.
+    if (m_view && m_view->showsFocusRing())
+        FocusRing::paint(painter, m_view, QRectF(rect()), 6);
 }

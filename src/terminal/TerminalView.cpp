@@ -864,6 +864,7 @@ void TerminalView::contextMenuEvent(QContextMenuEvent* event)
 void TerminalView::focusInEvent(QFocusEvent* event)
 {
     QAbstractScrollArea::focusInEvent(event);
+    setFocusRing(event->reason() != Qt::MouseFocusReason);
     m_focused = true;
     if (m_terminal)
         m_terminal->emulator().focusChanged(true);
@@ -873,10 +874,19 @@ void TerminalView::focusInEvent(QFocusEvent* event)
 void TerminalView::focusOutEvent(QFocusEvent* event)
 {
     QAbstractScrollArea::focusOutEvent(event);
+    setFocusRing(false);
     m_focused = false;
     if (m_terminal)
         m_terminal->emulator().focusChanged(false);
     viewport()->update();
+}
+
+void TerminalView::setFocusRing(bool shown)
+{
+    if (shown == m_focusRing)
+        return;
+    m_focusRing = shown;
+    emit focusRingChanged();
 }
 
 void TerminalView::copySelection()

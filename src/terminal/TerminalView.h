@@ -47,6 +47,9 @@ public:
     // The top line shown, of the scroll-back and screen together.
     int topLine() const;
     bool followsOutput() const { return m_follow; }
+    // While the keyboard, not a click, put the focus here. The view has its text up to its edges: the screen around
+    // it draws the ring, round the pane.
+    bool showsFocusRing() const { return m_focusRing; }
 
     void copySelection();
     void pasteClipboard();
@@ -64,6 +67,7 @@ public:
 signals:
     // A frame was painted (tests and benchmarks wait for it).
     void framePainted();
+    void focusRingChanged();
 
 protected:
     bool event(QEvent* event) override;
@@ -103,6 +107,7 @@ private:
     void showRange(const TerminalRange& range);
     void paintScreen(const QRect& clip);
     void paintLine(QPainter& painter, int lineIndex, qreal y, const QRect& clip);
+    void setFocusRing(bool shown);
 
     std::unique_ptr<LocalProcessTerminal> m_owned;
     QPointer<LocalProcessTerminal> m_terminal;
@@ -118,6 +123,7 @@ private:
     bool m_follow = true;
     bool m_syncing = false; // the scroll bar is being set to the terminal's lines
     bool m_focused = false;
+    bool m_focusRing = false;
     // Selection by mouse.
     bool m_selecting = false;
     bool m_dragged = false;

@@ -7,10 +7,12 @@
 
 #include <QAbstractScrollArea>
 #include <QAction>
+#include <QCheckBox>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QRadioButton>
 #include <QStyleFactory>
 #include <QStyleOption>
 #include <QTextEdit>
@@ -225,6 +227,15 @@ void DesignKitStyle::drawPrimitive(PrimitiveElement element, const QStyleOption*
     case PE_FrameLineEdit:
         // The panel above draws the frame too.
         return;
+    case PE_FrameFocusRect:
+        // The base style's mark of the focus is a pale tile that hardly shows on the kit's surfaces: the kit's ring
+        // instead. A check box or radio button rings its box.
+        if (!(option->state & State_KeyboardFocusChange) || qobject_cast<const QCheckBox*>(widget)
+            || qobject_cast<const QRadioButton*>(widget))
+            return;
+        roundedRect(painter, QRectF(option->rect).adjusted(0.5, 0.5, -0.5, -0.5), radius - 2, Qt::transparent,
+                    widget ? FocusRing::colour(widget) : kit(QorvTheme::primary(), widget), 1.5);
+        return;
     default:
         QProxyStyle::drawPrimitive(element, option, painter, widget);
     }
@@ -288,6 +299,18 @@ void DesignKitStyle::drawComplexControl(ComplexControl control, const QStyleOpti
         roundedRect(painter, thumb, round, withOpacity(kit(QorvTheme::muted(), widget), active ? 0.75 : 0.45),
                     Qt::transparent);
         return;
+    }
+    if (control == CC_ToolButton) {
+        // The ring goes round the whole button, as on the kit's other buttons, not round a tile inside it.
+        const auto* tool = qstyleoption_cast<const QStyleOptionToolButton*>(option);
+        if (tool && (tool->state & State_HasFocus) && (tool->state & State_KeyboardFocusChange)) {
+            QStyleOptionToolButton unfocused = *tool;
+            unfocused.state &= ~State_HasFocus;
+            QProxyStyle::drawComplexControl(control, &unfocused, painter, widget);
+            roundedRect(painter, QRectF(tool->rect).adjusted(1, 1, -1, -1), radius - 1, Qt::transparent,
+                        widget ? FocusRing::colour(widget) : kit(QorvTheme::primary(), widget), 1.5);
+            return;
+        }
     }
     if (control == CC_ComboBox) {
         const auto* combo = qstyleoption_cast<const QStyleOptionComboBox*>(option);

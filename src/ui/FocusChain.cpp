@@ -2,6 +2,8 @@
 
 #include <QHash>
 #include <QLayout>
+#include <QSet>
+#include <QStackedLayout>
 #include <QWidget>
 
 #include <functional>
@@ -10,6 +12,57 @@ namespace {
 bool isStop(const QWidget* widget)
 {
     return widget->focusPolicy() != Qt::NoFocus && !widget->focusProxy();
+}
+
+// The widgets in `layout`, in its order, nested layouts included.
+void collectLaidOut(const QLayout* layout, QList<QWidget*>& widgets)
+{
+    for (int i = 0; i < layout->count(); ++i) {
+        QLayoutItem* item = layout->itemAt(i);
+        if (QWidget* widget = item->widget())
+            widgets << widget;
+        else if (const QLayout* inner = item->layout())
+            collectLaidOut(inner, widgets);
+    }
+}
+
+// The child widgets of `parent` in the order it shows them: its layout's in their order, then the others (a scroll
+// area's viewport, a widget lying over the rest) in the order they were made. Of a stack only the page shown counts:
+// its pages stand in one place, one at a time.
+QList<QWidget*> shownChildren(const QWidget* parent)
+{
+    QList<QWidget*> laidOut;
+    QList<QWidget*> shown;
+    if (const QLayout* layout = parent->layout()) {
+        collectLaidOut(layout, laidOut);
+        if (const auto* stack = qobject_cast<const QStackedLayout*>(layout)) {
+            if (QWidget* page = stack->currentWidget())
+                shown << page;
+        } else {
+            shown = laidOut;
+        }
+    }
+    const QSet<QWidget*> managed(laidOut.cbegin(), laidOut.cend());
+    for (QObject* child : parent->children()) {
+        auto* widget = qobject_cast<QWidget*>(child);
+        if (widget && !widget->isWindow() && !managed.contains(widget))
+            shown << widget;
+    }
+    return shown;
+}
+
+// The last stop that `part` shows, itself included; none when it was hidden. (A widget made in a shown window is
+// hidden too until Qt shows it, a turn of the loop later; it counts.)
+QWidget* lastStopIn(QWidget* part)
+{
+    if (part->isHidden() && part->testAttribute(Qt::WA_WState_ExplicitShowHide))
+        return nullptr;
+    const QList<QWidget*> children = shownChildren(part);
+    for (auto it = children.crbegin(); it != children.crend(); ++it) {
+        if (QWidget* stop = lastStopIn(*it))
+            return stop;
+    }
+    return isStop(part) ? part : nullptr;
 }
 } // namespace
 
@@ -26,11 +79,19 @@ void FocusChain::keepInPlace(QWidget* holder)
 
 QWidget* FocusChain::lastStopBefore(QWidget* holder)
 {
-    // The chain goes round from the window, which heads it.
-    QWidget* before = holder->previousInFocusChain();
-    while (!before->isWindow() && (!isStop(before) || holder->isAncestorOf(before)))
-        before = before->previousInFocusChain();
-    return before->isWindow() ? nullptr : before;
+    // Found by where the holder shows, not by its own place in the chain: a widget that is no stop keeps the place it
+    // was made at, which for a page or row made after its screen is the chain's end, however its stops were moved.
+    for (QWidget* part = holder; !part->isWindow() && part->parentWidget(); part = part->parentWidget()) {
+        QWidget* parent = part->parentWidget();
+        const QList<QWidget*> children = shownChildren(parent);
+        for (qsizetype i = children.indexOf(part) - 1; i >= 0; --i) {
+            if (QWidget* stop = lastStopIn(children.at(i)))
+                return stop;
+        }
+        if (isStop(parent))
+            return parent;
+    }
+    return nullptr;
 }
 
 QList<QWidget*> FocusChain::stopsIn(QWidget* part)

@@ -16,7 +16,8 @@ public:
     // before it: first those in place already, then those made since, each in the order Tab met them. `holder`
     // stands where its content shows since the screen was built: call this after rows or a page in it were made.
     static void keepInPlace(QWidget* holder);
-    // The last Tab stop before `holder` and outside it; null when none comes before it in its window.
+    // The last Tab stop shown before `holder` and outside it, by the layouts it stands in (hidden widgets, and the
+    // pages of a stack that are not shown, have none); null when none comes before it in its window.
     static QWidget* lastStopBefore(QWidget* holder);
     // The Tab stops of `part`: itself when it is one, then those inside it in the order Tab meets them.
     static QList<QWidget*> stopsIn(QWidget* part);

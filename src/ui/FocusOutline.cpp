@@ -1,6 +1,7 @@
 #include "ui/FocusOutline.h"
 
 #include "ui/FocusRing.h"
+#include "ui/QorvTheme.h"
 
 #include <QAbstractScrollArea>
 #include <QFocusEvent>
@@ -10,18 +11,25 @@ void FocusOutline::install(QAbstractScrollArea* area, const QString& name)
 {
     area->setFocusPolicy(Qt::StrongFocus);
     area->setAccessibleName(name);
-    new FocusOutline(area, 8);
+    attach(area, 8);
 }
 
-void FocusOutline::attach(QWidget* control, qreal radius)
+void FocusOutline::attach(QWidget* control, qreal radius, std::optional<ThemeColor> fill)
 {
-    new FocusOutline(control, radius);
+    if (auto* outline = control->findChild<FocusOutline*>(QString(), Qt::FindDirectChildrenOnly)) {
+        outline->m_radius = radius;
+        outline->m_fill = fill;
+        outline->update();
+        return;
+    }
+    new FocusOutline(control, radius, fill);
 }
 
-FocusOutline::FocusOutline(QWidget* control, qreal radius)
+FocusOutline::FocusOutline(QWidget* control, qreal radius, std::optional<ThemeColor> fill)
     : QWidget(control)
     , m_control(control)
     , m_radius(radius)
+    , m_fill(fill)
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFocusPolicy(Qt::NoFocus);
@@ -57,5 +65,11 @@ bool FocusOutline::eventFilter(QObject* watched, QEvent* event)
 void FocusOutline::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    FocusRing::paint(painter, m_control, QRectF(rect()), m_radius);
+    if (!m_fill) {
+        FocusRing::paint(painter, m_control, QRectF(rect()), m_radius);
+        return;
+    }
+    // A pixel of the fill is left outside the ring: a white ring at the very edge is lost on a white surface.
+    FocusRing::paint(painter, m_control, QRectF(rect()).adjusted(1, 1, -1, -1), m_radius < 0 ? m_radius : m_radius - 1,
+                     m_fill->resolve(QorvTheme::appearanceOf(m_control)));
 }

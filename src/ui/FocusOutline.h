@@ -1,6 +1,10 @@
 #pragma once
 
+#include "ui/ThemeColor.h"
+
 #include <QWidget>
+
+#include <optional>
 
 class QAbstractScrollArea;
 
@@ -15,16 +19,19 @@ class FocusOutline final : public QWidget
 public:
     // Makes `area` a named Tab stop that shows when it has the focus.
     static void install(QAbstractScrollArea* area, const QString& name);
-    // Shows the ring over `control` while it has the focus; `radius` < 0 makes a capsule.
-    static void attach(QWidget* control, qreal radius = 8);
+    // Shows the ring over `control` while it has the focus; `radius` < 0 makes a capsule. `fill` is what the control
+    // is filled with, when it is: on a fill the primary colour would hardly show on, the ring is white. Attached
+    // again, the control keeps its one ring, with the new shape and fill.
+    static void attach(QWidget* control, qreal radius = 8, std::optional<ThemeColor> fill = std::nullopt);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    FocusOutline(QWidget* control, qreal radius);
+    FocusOutline(QWidget* control, qreal radius, std::optional<ThemeColor> fill);
 
     QWidget* m_control;
     qreal m_radius;
+    std::optional<ThemeColor> m_fill;
 };

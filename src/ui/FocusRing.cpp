@@ -23,9 +23,10 @@ void FocusRing::paint(QPainter& painter, const QWidget* widget, const QRectF& sh
 
 QColor FocusRing::colour(const QWidget* widget, const QColor& fill)
 {
-    const QColor primary = QorvTheme::primary().resolve(QorvTheme::appearanceOf(widget));
-    if (fill.isValid() && fill.alphaF() >= 0.5 && Contrast::ratio(primary, fill) < 3
-        && Contrast::ratio(Qt::white, fill) > 3)
-        return Qt::white;
-    return primary;
+    const Appearance appearance = QorvTheme::appearanceOf(widget);
+    const QColor primary = QorvTheme::primary().resolve(appearance);
+    if (!fill.isValid() || fill.alphaF() < 0.5 || Contrast::ratio(primary, fill) >= 3)
+        return primary;
+    // On a light fill (the dark appearance's primary colour), white would not show either: the window's colour does.
+    return Contrast::ratio(Qt::white, fill) > 3 ? QColor(Qt::white) : QorvTheme::background().resolve(appearance);
 }

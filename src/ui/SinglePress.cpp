@@ -2,10 +2,13 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QStyleHints>
 
 namespace {
@@ -17,6 +20,19 @@ bool isActivationKey(int key)
 }
 
 enum class Kind { Other, Once, Every };
+
+// A button that Qt leaves Return and Enter to: any but a push button that takes them itself (a dialog's, or its
+// default one) and the boxes of a form, where they belong to the dialog's default button.
+bool takesReturnHere(const QObject* receiver, const QKeyEvent* key)
+{
+    const auto* button = qobject_cast<const QAbstractButton*>(receiver);
+    if (!button || !button->hasFocus() || (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter)
+        || (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+        return false;
+    if (const auto* push = qobject_cast<const QPushButton*>(button); push && (push->autoDefault() || push->isDefault()))
+        return false;
+    return !qobject_cast<const QCheckBox*>(button) && !qobject_cast<const QRadioButton*>(button);
+}
 
 // How `receiver` takes a press: a button acts on each activation key, a one-line field (returnPressed) on Return and
 // Enter, while a held Space is typing there.
@@ -80,6 +96,11 @@ bool SinglePress::eventFilter(QObject* watched, QEvent* event)
             button->click();
             if (held && held->isEnabled() && held->hasFocus())
                 held->setDown(true);
+            return true;
+        }
+        // A keyboard user's first key is Return: a focused button acts on its press, as a dialog's buttons do.
+        if (takesReturnHere(watched, key)) {
+            button->click();
             return true;
         }
         break;

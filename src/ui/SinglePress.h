@@ -6,7 +6,9 @@
 class QWidget;
 
 // One gesture, one action, for every button and single-line field of the application that writes or decides.
-// Installed once on the application, it keeps from them what is not a new press of the user's:
+// Installed once on the application, it makes a focused button act on Return and Enter as on Space (Qt's buttons
+// take only Space, but for the push buttons of a dialog, which keeps its default button), and keeps from them what is
+// not a new press of the user's:
 // - a key held down: the repeats of Space, Return, Enter and Select that the keyboard sends. Qt marks most of them,
 //   but on X11 it tells a repeat only by a press already queued behind the release, so on a busy machine some come
 //   unmarked, and each would click the button that has the focus by then (the next row's, once a decided row went

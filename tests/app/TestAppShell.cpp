@@ -200,6 +200,15 @@ private slots:
         QTest::keyClick(cx, Qt::Key_Space);
         QTRY_COMPARE(s.shown(), QStringLiteral("cx"));
         QCOMPARE(QApplication::focusWidget(), cx);
+
+        // An area's key takes the keyboard into the area from a tab too, also into the area shown already.
+        QTest::keyClick(cx, Qt::Key_4, Qt::ControlModifier | Qt::AltModifier);
+        QTRY_COMPARE(s.shown(), QStringLiteral("ops"));
+        QTRY_COMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("ops.field"));
+        QWidget* ops = s.shell->findChild<QWidget*>(QStringLiteral("topnav.ops"));
+        ops->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(ops, Qt::Key_4, Qt::ControlModifier | Qt::AltModifier);
+        QTRY_COMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("ops.field"));
     }
 
     // The area keys switch from a focused shell and type nothing into it, also while the window is not active, when Qt

@@ -11,6 +11,8 @@
 #include "doubles/SessionToken.h"
 #include "engines/EngineManager.h"
 #include "engines/Keychain.h"
+#include "ui/Contrast.h"
+#include "ui/QorvTheme.h"
 #include "web/SessionStore.h"
 #include "web/WebSync.h"
 
@@ -91,6 +93,42 @@ private slots:
         QFETCH(std::optional<QString>, email);
         QFETCH(QString, initial);
         QCOMPARE(TopHubBar::profileInitial(userName, email), initial);
+    }
+
+    // The profile button's ring stands out from its circle in both appearances, where one in the primary colour on
+    // the circle's edge was lost in its fill.
+    void profileButtonShowsItsFocus_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+    void profileButtonShowsItsFocus()
+    {
+        QFETCH(bool, dark);
+        ProfileButton button;
+        QorvTheme::forceAppearance(&button, dark ? Appearance::Dark : Appearance::Light);
+        button.setInitial(QStringLiteral("D"));
+        button.show();
+        QVERIFY(QTest::qWaitForWindowActive(&button, TestWait::timeoutMs));
+        // Just inside the circle's left edge, on its middle line.
+        const auto edge = [&button] {
+            const QImage shot = button.grab().toImage();
+            QList<QColor> pixels;
+            for (int x = button.width() / 2 - 10 + 1; x <= button.width() / 2 - 10 + 3; ++x)
+                pixels << shot.pixelColor(x, button.height() / 2);
+            return pixels;
+        };
+        button.clearFocus();
+        QTRY_VERIFY(!button.hasFocus());
+        const QList<QColor> unfocused = edge();
+        button.setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(button.hasFocus());
+        const QList<QColor> focused = edge();
+        double most = 1;
+        for (qsizetype i = 0; i < focused.size(); ++i)
+            most = std::max(most, Contrast::ratio(focused.at(i), unfocused.at(i)));
+        QVERIFY2(most >= 3, qPrintable(QString::number(most)));
     }
 
     void tabsFollowTheShell()

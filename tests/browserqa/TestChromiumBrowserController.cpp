@@ -182,7 +182,8 @@ private slots:
             json("{\"id\":3,\"method\":\"Log.enable\"}"),
             json("{\"id\":4,\"method\":\"Network.enable\"}"),
             json("{\"id\":5,\"method\":\"Emulation.setDeviceMetricsOverride\","
-                 "\"params\":{\"width\":1280,\"height\":800,\"deviceScaleFactor\":1,\"mobile\":false}}"),
+                 "\"params\":{\"width\":1280,\"height\":800,\"deviceScaleFactor\":1,\"mobile\":false,"
+                 "\"screenWidth\":1280,\"screenHeight\":800}}"),
             json("{\"id\":6,\"method\":\"Page.startScreencast\","
                  "\"params\":{\"format\":\"jpeg\",\"quality\":72,\"maxWidth\":1280,\"maxHeight\":800,\"everyNthFrame\":"
                  "2}}"),

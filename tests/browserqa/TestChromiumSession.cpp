@@ -108,6 +108,13 @@ private slots:
             "GET", "/problems.html",
             { 200, "OK", "text/html", QByteArray(problemsPage).replace("CLOSED", QByteArray::number(freePort())) });
         m_pages.route("GET", "/broken", { 500, "Server Boom", "text/plain", "no" });
+        m_pages.route("GET", "/agent.html",
+                      { 200, "OK", "text/html",
+                        "<!doctype html><title>agent</title><script>document.title = [\n"
+                        "  /Headless/.test(navigator.userAgent) ? 'headless' : 'headed',\n"
+                        "  screen.width + 'x' + screen.height,\n"
+                        "  navigator.userAgentData && navigator.userAgentData.brands.length ? 'brands' : 'no brands'\n"
+                        "].join(' ');</script>" });
 
         m_options = RealChromium::options(m_data.path());
         m_browser = std::make_unique<ChromiumBrowserController>(m_options);
@@ -124,6 +131,21 @@ private slots:
         QCOMPARE(m_browser->viewportSize(), QSizeF(1280, 800));
         // The main frame reports its address without the fragment, also when it had loaded before the socket opened.
         QTRY_COMPARE_WITH_TIMEOUT(m_browser->currentURL(), m_pages.url("/child.html?x=1&y=%C3%BC"), slowMs);
+    }
+
+    void pagesSeeTheHeadedBrowserAndTheViewportAsScreen()
+    {
+        m_browser->open(m_pages.url("/agent.html"));
+        const QSize viewport = m_browser->viewportSize().toSize();
+        QTRY_COMPARE_WITH_TIMEOUT(m_browser->title(),
+                                  QStringLiteral("headed %1x%2 brands").arg(viewport.width()).arg(viewport.height()),
+                                  slowMs);
+        // The server is told the same from the first request on, client hints included.
+        const QList<PageServer::Request> requests = m_pages.requests("/agent.html");
+        QCOMPARE(requests.size(), 1);
+        const QByteArray agent = requests.first().headers.value("user-agent");
+        QVERIFY2(agent.contains("Chrome/") && !agent.contains("Headless"), agent.constData());
+        QVERIFY2(requests.first().headers.value("sec-ch-ua").contains("v="), agent.constData());
     }
 
     void theLaunchedBrowserListensOnNoPort()

@@ -62,7 +62,7 @@ struct PipeBrowser
     // Waits until the page has the commands of its connection.
     bool connected(const QString& pageId)
     {
-        return QTest::qWaitFor([&] { return peer.commands(pageId).size() == 7; }, waitMs);
+        return QTest::qWaitFor([&] { return peer.commands(pageId).size() == 8; }, waitMs);
     }
 
     // Waits until what was pushed to the page before this was handled, and what the controller sent it so far has
@@ -104,17 +104,24 @@ private slots:
         QCOMPARE(browser->status(), QStringLiteral("connected"));
         QVERIFY(browser->isRunning());
 
-        // The browser is asked whether it is up, for a page showing the address as typed, and to attach to it.
+        // The browser is asked whether it is up, for an empty page, and to attach to it.
         const QList<QJsonObject> asked = fake.peer.browserCommands();
         QCOMPARE(methods(asked),
                  (QStringList { "Browser.getVersion", "Target.createTarget", "Target.attachToTarget" }));
-        QCOMPARE(asked.at(1).value("params").toObject(), QJsonObject({ { "url", opened } }));
+        QCOMPARE(asked.at(1).value("params").toObject(), QJsonObject({ { "url", "about:blank" } }));
         QCOMPARE(asked.at(2).value("params").toObject(), QJsonObject({ { "targetId", first }, { "flatten", true } }));
-        // The page's commands are those of a page socket, with the same ids.
+        // The page's commands are those of a page socket, with the same ids. It is sent to the address as typed only
+        // after it took the user agent the browser gave, without "Headless", so its first request carries that.
         QCOMPARE(fake.peer.commands(first).at(0), parsed("{\"id\":1,\"method\":\"Page.enable\"}"));
         QCOMPARE(methods(fake.peer.commands(first)),
                  (QStringList { "Page.enable", "Runtime.enable", "Log.enable", "Network.enable",
-                                "Emulation.setDeviceMetricsOverride", "Page.startScreencast", "Runtime.evaluate" }));
+                                "Emulation.setDeviceMetricsOverride", "Emulation.setUserAgentOverride",
+                                "Page.startScreencast", "Page.navigate" }));
+        const QJsonObject agent = fake.peer.commands(first).at(5).value("params").toObject();
+        QCOMPARE(agent.value("userAgent"), "Mozilla/5.0 (X11; Linux x86_64) Chrome/1.0 Safari/537.36");
+        // With the client hints' metadata, or the browser would stop sending its brands.
+        QCOMPARE(agent.value("userAgentMetadata").toObject().value("platform"), "Linux");
+        QCOMPARE(fake.peer.commands(first).last().value("params").toObject(), QJsonObject({ { "url", opened } }));
 
         // What the page's session sends is handled; another session's is not.
         fake.peer.pushText(first,
@@ -143,7 +150,7 @@ private slots:
         QVERIFY(fake.connected(QStringLiteral("P2")));
         // One browser, asked for a second page; ids go on; the first page stays open and only its session ends.
         QCOMPARE(fake.relays().size(), 1);
-        QCOMPARE(fake.peer.commands(QStringLiteral("P2")).first().value("id").toInt(), 7);
+        QCOMPARE(fake.peer.commands(QStringLiteral("P2")).first().value("id").toInt(), 8);
         QTRY_COMPARE_WITH_TIMEOUT(fake.peer.page(first)->closeCode, std::optional<int>(1001), waitMs);
 
         fake.peer.push(first, parsed("{\"id\":-100001,\"result\":{\"result\":{\"value\":\"Old\"}}}"));

@@ -138,7 +138,10 @@ void DevToolsPeer::takeFromPipe(const QByteArray& text)
     const QString method = command.value(QStringLiteral("method")).toString();
     const QJsonObject params = command.value(QStringLiteral("params")).toObject();
     if (method == QLatin1String("Browser.getVersion")) {
-        writePipe(reply(id, { { "product", "Fake/1.0" }, { "protocolVersion", "1.3" } }));
+        writePipe(reply(id,
+                        { { "product", "Fake/1.0" },
+                          { "protocolVersion", "1.3" },
+                          { "userAgent", "Mozilla/5.0 (X11; Linux x86_64) HeadlessChrome/1.0 Safari/537.36" } }));
     } else if (method == QLatin1String("Target.createTarget")) {
         if (m_newPageId.isEmpty())
             writePipe({ { "id", id }, { "error", QJsonObject { { "code", -32000 }, { "message", "no page" } } } });

@@ -57,8 +57,14 @@ void PageServer::serve(QTcpSocket* socket)
         return;
     }
     socket->readAll();
-    const QList<QByteArray> requestLine = buffered.left(buffered.indexOf("\r\n")).split(' ');
-    const Request request { requestLine.value(0), requestLine.value(1) };
+    const QList<QByteArray> lines = buffered.left(buffered.indexOf("\r\n\r\n")).split('\n');
+    const QList<QByteArray> requestLine = lines.first().trimmed().split(' ');
+    Request request { requestLine.value(0), requestLine.value(1), {} };
+    for (const QByteArray& line : lines.mid(1)) {
+        const qsizetype colon = line.indexOf(':');
+        if (colon > 0)
+            request.headers.insert(line.left(colon).trimmed().toLower(), line.mid(colon + 1).trimmed());
+    }
     m_requests.append(request);
     if (m_silent)
         return;

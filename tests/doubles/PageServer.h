@@ -28,6 +28,7 @@ public:
     {
         QByteArray method;
         QByteArray target; // path and query as sent
+        QHash<QByteArray, QByteArray> headers; // by lower-case name
     };
 
     explicit PageServer(QObject* parent = nullptr);

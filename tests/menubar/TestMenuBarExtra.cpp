@@ -116,6 +116,8 @@ private slots:
         QTRY_VERIFY(panel->isVisible());
         QVERIFY(QTest::qWaitForWindowActive(panel, TestWait::timeoutMs));
         QVERIFY(QApplication::focusWidget() && panel->isAncestorOf(QApplication::focusWidget()));
+        // Opened from the keyboard, the panel shows the focus at once, as after a Tab.
+        QVERIFY(panel->testAttribute(Qt::WA_KeyboardFocusChange));
         for (const int other : { 1, 2 })
             keys.press(other);
         QCoreApplication::processEvents();

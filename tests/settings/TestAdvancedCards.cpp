@@ -4,6 +4,7 @@
 #include "TestRegistry.h"
 #include "engines/McpServerProcess.h"
 #include "settings/BridgeRow.h"
+#include "settings/LocalAccessProbe.h"
 #include "settings/SettingsCard.h"
 #include "settings/SettingsView.h"
 
@@ -17,6 +18,8 @@
 #include <QScopeGuard>
 #include <QTcpServer>
 #include <QtTest>
+
+#include <algorithm>
 
 namespace {
 using namespace Qt::StringLiterals;
@@ -196,11 +199,19 @@ private slots:
         QTRY_COMPARE(row(u"Contacts"_s)->button()->text(), u"Recheck"_s);
         QVERIFY(row(u"Contacts"_s)->shownLine().startsWith(u"Connected · 1 vCard in "_s));
 
-        // A row without a bridge says why, and its button is disabled with that reason instead of doing nothing.
-        for (const QString& name : { u"Mail"_s, u"Reminders"_s, u"Notes"_s, u"Messages"_s }) {
-            QVERIFY2(!row(name)->button()->isEnabled(), qPrintable(name));
-            QVERIFY(row(name)->shownLine().startsWith(u"Not available on Linux"_s));
-            QCOMPARE(row(name)->button()->toolTip(), row(name)->shownLine());
+        // A row without a bridge says why; its button, which Tab reaches, checks again and gets the same answer.
+        for (const auto& [name, app] : { std::pair { u"Mail"_s, LocalAccessProbe::App::Mail },
+                                         std::pair { u"Reminders"_s, LocalAccessProbe::App::Reminders },
+                                         std::pair { u"Notes"_s, LocalAccessProbe::App::Notes },
+                                         std::pair { u"Messages"_s, LocalAccessProbe::App::Messages } }) {
+            QPushButton* button = row(name)->button();
+            QVERIFY2(button->isEnabled() && (button->focusPolicy() & Qt::TabFocus), qPrintable(name));
+            const QString reason = row(name)->shownLine();
+            QVERIFY(reason.startsWith(u"Not available on Linux"_s));
+            button->click();
+            QTRY_VERIFY(f.controller.localAccess(app).has_value());
+            QVERIFY(!f.controller.localAccess(app)->ok);
+            QCOMPARE(row(name)->shownLine(), reason);
         }
         QCOMPARE(row(u"Mail"_s)->button()->text(), u"Connect"_s);
         QCOMPARE(row(u"Messages"_s)->button()->text(), u"Open settings"_s);
@@ -210,6 +221,43 @@ private slots:
         row(u"Contacts"_s)->button()->click();
         QTRY_COMPARE(row(u"Contacts"_s)->button()->text(), u"Connect"_s);
         QVERIFY(row(u"Contacts"_s)->shownLine().startsWith(u"No address book at "_s));
+    }
+
+    // Where Tab went, a filled button shows a white ring inside its fill, as the kit's other filled buttons do; a
+    // click leaves none.
+    void aFilledButtonShowsAWhiteRingWhereTabWent()
+    {
+        SettingsFixture f;
+        SettingsView view(&f.controller);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowActive(&view, TestWait::timeoutMs));
+        f.controller.setSelectedSection(SettingsSection::Advanced);
+        QTRY_VERIFY(view.sectionContent()->findChild<BridgeRow*>(u"Contacts"_s));
+        QPushButton* connect = view.sectionContent()->findChild<BridgeRow*>(u"Contacts"_s)->button();
+        // The lightness of the button's first four pixels from its left edge, on its middle line.
+        const auto edge = [connect] {
+            const QImage shot = connect->grab().toImage();
+            QList<int> lightness;
+            for (int x = 0; x < 4; ++x)
+                lightness << qGray(shot.pixel(x, shot.height() / 2));
+            return lightness;
+        };
+        const auto shown = [](const QList<int>& lightness) {
+            return QStringList { QString::number(lightness.at(0)), QString::number(lightness.at(1)),
+                                 QString::number(lightness.at(2)), QString::number(lightness.at(3)) }
+                .join(u" "_s);
+        };
+        connect->setFocus(Qt::MouseFocusReason);
+        QTRY_VERIFY(connect->hasFocus());
+        const QList<int> clicked = edge();
+        QVERIFY2(*std::max_element(clicked.cbegin(), clicked.cend()) < 150, qPrintable(shown(clicked)));
+        connect->clearFocus();
+        connect->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(connect->hasFocus());
+        // The fill's edge, then the ring.
+        const QList<int> tabbed = edge();
+        QVERIFY2(tabbed.at(0) < 150 && *std::max_element(tabbed.cbegin() + 1, tabbed.cend()) > 200,
+                 qPrintable(shown(tabbed)));
     }
 
     void versionRowShowsTheBuildsVersion()

@@ -11,6 +11,7 @@
 #include "terminal/JexTerminalSessionView.h"
 #include "terminal/LocalProcessTerminal.h"
 #include "terminal/TerminalFindBar.h"
+#include "ui/Contrast.h"
 #include "ui/QorvTheme.h"
 #include "ui/SinglePress.h"
 
@@ -331,6 +332,45 @@ private slots:
         QCOMPARE(container.terminalView()->terminal()->pid(), firstPid);
         QVERIFY(first.view()->isRunning());
         QVERIFY(screenOf(container.terminalView()).contains(u"first-2"_s));
+    }
+
+    // A terminal the keyboard reached shows a ring round its pane, in the margin around the text, as a field does; one
+    // reached by a click shows its caret only.
+    void aTerminalReachedFromTheKeyboardShowsARing()
+    {
+        JexTerminalSession session(u"a"_s, std::nullopt, u"local"_s, QString(), std::nullopt);
+        QWidget window;
+        auto* layout = new QVBoxLayout(&window);
+        auto* before = new QLineEdit(&window);
+        layout->addWidget(before);
+        auto* pane = new JexTerminalSessionView(&session, &window);
+        layout->addWidget(pane);
+        window.resize(700, 400);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window, TestWait::timeoutMs));
+        // The shown terminal took the keyboard; the field before it takes it back.
+        before->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(before->hasFocus());
+        const QColor frame = pane->grab().toImage().pixelColor(1, pane->height() / 2);
+        const auto ringShown = [pane, &frame] {
+            const QImage shot = pane->grab().toImage();
+            double most = 1;
+            for (int x = 0; x < 3; ++x)
+                most = std::max(most, Contrast::ratio(shot.pixelColor(x, shot.height() / 2), frame));
+            return most > 3;
+        };
+
+        pane->terminalView()->setFocus(Qt::MouseFocusReason);
+        QTRY_VERIFY(pane->terminalView()->hasFocus());
+        QVERIFY(!ringShown());
+        before->setFocus(Qt::MouseFocusReason);
+        QTRY_VERIFY(before->hasFocus());
+        QTest::keyClick(before, Qt::Key_Tab);
+        QTRY_VERIFY(pane->terminalView()->hasFocus());
+        QVERIFY(ringShown());
+        QTest::keyClick(pane->terminalView(), Qt::Key_Tab, Qt::ControlModifier | Qt::ShiftModifier);
+        QTRY_VERIFY(before->hasFocus());
+        QVERIFY(!ringShown());
     }
 
     // A terminal takes the keyboard when it is shown, created or selected: a button that had it keeps nothing, so

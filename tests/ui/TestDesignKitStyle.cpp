@@ -6,6 +6,7 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -117,6 +118,35 @@ private slots:
         const QImage shot = window.grab().toImage();
         QCOMPARE(shot.pixelColor(10, 10), QColor(Qt::red));
         QVERIFY(shot.pixelColor(40, 50) != QColor(Qt::red));
+    }
+
+    // A focus the keyboard moved shows as the kit's ring round the whole tool button, where the base style drew a pale
+    // tile inside it; a focus no key moved shows none.
+    void keyboardFocusShowsTheKitsRing()
+    {
+        DesignKitStyle style;
+        QWidget window;
+        auto* layout = new QHBoxLayout(&window);
+        auto* gear = new QToolButton(&window);
+        gear->setStyle(&style);
+        gear->setAutoRaise(true);
+        gear->setFixedSize(24, 24);
+        gear->setFocusPolicy(Qt::TabFocus);
+        layout->addWidget(gear);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window, TestWait::timeoutMs));
+        gear->setFocus(Qt::OtherFocusReason);
+        QTRY_VERIFY(gear->hasFocus());
+        const QColor primary = QorvTheme::primary().resolve(QorvTheme::appearanceOf(gear));
+        const auto ringed = [gear, &primary] {
+            const QColor edge = gear->grab().toImage().pixelColor(1, gear->height() / 2);
+            return std::abs(edge.red() - primary.red()) + std::abs(edge.green() - primary.green())
+                + std::abs(edge.blue() - primary.blue())
+                < 20;
+        };
+        QVERIFY(!ringed());
+        window.setAttribute(Qt::WA_KeyboardFocusChange);
+        QVERIFY(ringed());
     }
 
     // A field's clear button takes the kit's icon; the field's own actions (a search field's magnifier) keep theirs.

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScrollArea>
+#include <QStackedWidget>
 #include <QVBoxLayout>
 #include <QtTest>
 
@@ -222,6 +223,35 @@ private slots:
                     { u"0"_s, u"approve 0"_s },
                     { u"1"_s, u"changed 1"_s } });
         QCOMPARE(tabOrder(), (QStringList { "approve 9", "approve 2", "approve 0", "changed 1", "after" }));
+    }
+
+    // A list made after its window, on a page shown later, stands at the chain's end itself: its rows are still reached
+    // where they show, between what stands before and after the pages.
+    void tabFollowsTheRowsOfAListMadeLater()
+    {
+        QWidget window;
+        auto* layout = new QVBoxLayout(&window);
+        auto* before = new QPushButton(u"before"_s, &window);
+        layout->addWidget(before);
+        auto* pages = new QStackedWidget(&window);
+        layout->addWidget(pages);
+        auto* after = new QPushButton(u"after"_s, &window);
+        layout->addWidget(after);
+        pages->addWidget(new QPushButton(u"other page"_s));
+        auto* list = new QWidget;
+        pages->addWidget(list);
+        pages->setCurrentWidget(list);
+        KeyedRows<Seed, ButtonRow> rows(new QVBoxLayout(list), 0, [list](const Seed& seed) {
+            return new ButtonRow(
+                seed, [](const Seed&) {}, list);
+        });
+        rows.sync(seeds(0, 2, u"approve "_s));
+        QStringList order;
+        for (QWidget* at = before->nextInFocusChain(); at != before; at = at->nextInFocusChain()) {
+            if (auto* button = qobject_cast<QPushButton*>(at); button && !button->isHidden())
+                order << button->text();
+        }
+        QCOMPARE(order, (QStringList { "approve 0", "approve 1", "after" }));
     }
 
     // A list on screen that gets back a hundred rows is laid out once, not once per row (the window around it follows

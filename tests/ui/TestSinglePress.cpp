@@ -4,8 +4,11 @@
 #include "doubles/HeldKey.h"
 #include "doubles/UserPointer.h"
 
+#include <QCheckBox>
+#include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <QtTest>
 
@@ -36,10 +39,12 @@ private slots:
         QTest::newRow("button: double click") << false << false << Gesture::DoubleClick << 1;
         QTest::newRow("button: triple click") << false << false << Gesture::TripleClick << 1;
         QTest::newRow("button: held Space") << false << false << Gesture::HeldSpace << 1;
+        QTest::newRow("button: held Return") << false << false << Gesture::HeldReturn << 1;
         QTest::newRow("stepping button: two clicks") << false << true << Gesture::TwoClicks << 2;
         QTest::newRow("stepping button: double click") << false << true << Gesture::DoubleClick << 2;
         QTest::newRow("stepping button: triple click") << false << true << Gesture::TripleClick << 3;
         QTest::newRow("stepping button: held Space") << false << true << Gesture::HeldSpace << 9;
+        QTest::newRow("stepping button: held Return") << false << true << Gesture::HeldReturn << 9;
         QTest::newRow("field: held Return") << true << false << Gesture::HeldReturn << 1;
         QTest::newRow("stepping field: held Return") << true << true << Gesture::HeldReturn << 9;
     }
@@ -87,6 +92,65 @@ private slots:
             break;
         }
         QCOMPARE(acted, acts);
+    }
+
+    // A focused button takes Return and Enter as it takes Space, once per press, whatever kind of button it is; in a
+    // dialog the push buttons keep Qt's own handling and a box leaves them to the default button.
+    void aFocusedButtonActsOnReturnAndEnter_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<int>("acts");
+        QTest::addColumn<int>("defaultActs");
+        QTest::newRow("push button, Return") << u"push"_s << int(Qt::Key_Return) << 0 << 1 << 0;
+        QTest::newRow("push button, keypad Enter")
+            << u"push"_s << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << 1 << 0;
+        QTest::newRow("tool button, Return") << u"tool"_s << int(Qt::Key_Return) << 0 << 1 << 0;
+        QTest::newRow("checkable pill, Enter") << u"pill"_s << int(Qt::Key_Enter) << 0 << 1 << 0;
+        QTest::newRow("push button, Ctrl+Return")
+            << u"push"_s << int(Qt::Key_Return) << int(Qt::ControlModifier) << 0 << 0;
+        QTest::newRow("dialog's push button, Return") << u"dialog push"_s << int(Qt::Key_Return) << 0 << 1 << 0;
+        QTest::newRow("dialog's tool button, Return") << u"dialog tool"_s << int(Qt::Key_Return) << 0 << 1 << 0;
+        QTest::newRow("dialog's check box, Return") << u"dialog box"_s << int(Qt::Key_Return) << 0 << 0 << 1;
+    }
+
+    void aFocusedButtonActsOnReturnAndEnter()
+    {
+        QFETCH(QString, kind);
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(int, acts);
+        QFETCH(int, defaultActs);
+        std::unique_ptr<QWidget> window(kind.startsWith(u"dialog"_s) ? new QDialog : new QWidget);
+        auto* layout = new QVBoxLayout(window.get());
+        auto* fallback = new QPushButton(u"Default"_s, window.get());
+        fallback->setDefault(kind.startsWith(u"dialog"_s));
+        QAbstractButton* button = nullptr;
+        if (kind.endsWith(u"tool"_s))
+            button = new QToolButton(window.get());
+        else if (kind.endsWith(u"box"_s))
+            button = new QCheckBox(window.get());
+        else
+            button = new QPushButton(window.get());
+        button->setText(u"Act"_s);
+        button->setFocusPolicy(Qt::StrongFocus);
+        button->setCheckable(kind == u"pill"_s || kind.endsWith(u"box"_s));
+        layout->addWidget(button);
+        layout->addWidget(fallback);
+        int acted = 0;
+        int defaulted = 0;
+        connect(button, &QAbstractButton::clicked, window.get(), [&acted] { ++acted; });
+        connect(fallback, &QAbstractButton::clicked, window.get(), [&defaulted] { ++defaulted; });
+        window->show();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        button->setFocus();
+        QTRY_VERIFY(button->hasFocus());
+
+        QTest::keyClick(button, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(acted, acts);
+        QCOMPARE(defaulted, defaultActs);
+        QCOMPARE(button->isChecked(), button->isCheckable() && acts == 1);
     }
 };
 

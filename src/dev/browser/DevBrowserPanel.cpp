@@ -10,6 +10,7 @@
 #include "dev/kit/DevSurface.h"
 #include "dev/workspace/DevWorkspaceController.h"
 #include "ui/AppFont.h"
+#include "ui/FocusChain.h"
 #include "ui/FocusOutline.h"
 #include "ui/Icon.h"
 #include "ui/PillButton.h"
@@ -262,6 +263,9 @@ DevBrowserPanel::DevBrowserPanel(DevWorkspaceController* controller, QWidget* pa
     connect(controller, &DevWorkspaceController::devRowsChanged, this, [this] {
         refresh();
         refreshSessions();
+        // Rows made again come last in Tab's order, after the inspector: they go below the action row, where they
+        // show.
+        FocusChain::followLayout(this);
     });
     if (ChromiumBrowserController* browser = controller->browser()) {
         for (auto signal :

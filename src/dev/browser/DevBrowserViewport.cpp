@@ -18,6 +18,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 // The notice's detail wraps past this width.
@@ -120,7 +121,19 @@ void DevBrowserViewport::refresh()
         const int width = std::min(noticeDetailWidth,
                                    QFontMetrics(m_noticeDetail->font()).horizontalAdvance(m_noticeDetail->text()) + 1);
         m_noticeDetail->setFixedSize(width, m_noticeDetail->heightForWidth(width));
-        m_open->setEnabled(found && !connecting);
+        const bool openable = found && !connecting;
+        // Disabled with the focus, the button would hand the keyboard on to the next control: the viewport keeps it
+        // meanwhile and gives it back, so the user is where they pressed, with the failure read out there.
+        if (!openable && m_open->hasFocus()) {
+            m_holdsOpenFocus = true;
+            setFocus(Qt::OtherFocusReason);
+        }
+        m_open->setAccessibleDescription(failure);
+        m_open->setEnabled(openable);
+        if (openable && std::exchange(m_holdsOpenFocus, false) && hasFocus())
+            m_open->setFocus(Qt::OtherFocusReason);
+    } else {
+        m_holdsOpenFocus = false;
     }
     DevLook chip = m_chip->look();
     chip.symbol = running ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("circle");

@@ -49,6 +49,8 @@ private:
     QLabel* m_noticeTitle;
     QLabel* m_noticeDetail;
     PillButton* m_open;
+    // The viewport holds the keyboard for "Open Chromium" while a start it began keeps the button disabled.
+    bool m_holdsOpenFocus = false;
     DevButton* m_chip;
     Spinner* m_spinner;
     // The browser reports each console line, request and frame: a burst of them is one redraw.

@@ -10,6 +10,7 @@
 #include "terminal/TerminalView.h"
 #include "ui/AppFont.h"
 #include "ui/ClampedText.h"
+#include "ui/FocusChain.h"
 #include "ui/Icon.h"
 #include "ui/QorvTheme.h"
 
@@ -376,6 +377,9 @@ void DevTerminalTab::refresh()
         m_folder->setToolTip(selected->currentDirectory());
         m_sessionView->setSession(selected);
         m_stack->setCurrentWidget(m_live);
+        // A shell's view is made when it is first shown, after the inspector: Ctrl+Tab from it reaches the
+        // inspector next, as the screen shows them.
+        FocusChain::keepInPlace(m_sessionView);
         return;
     }
     m_sessionView->setSession(nullptr);

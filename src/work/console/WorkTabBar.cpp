@@ -1,6 +1,7 @@
 #include "work/console/WorkTabBar.h"
 
 #include "ui/AppFont.h"
+#include "ui/FocusChain.h"
 #include "ui/FocusRing.h"
 #include "ui/Icon.h"
 #include "ui/QorvTheme.h"
@@ -96,6 +97,8 @@ void WorkTabBar::refresh()
             m_row->insertWidget(i, button);
             m_buttons.append(button);
         }
+        // Made again once the context is known, the tabs would come last in Tab's order, after the inspector.
+        FocusChain::followLayout(this);
     }
     for (int i = 0; i < m_buttons.size(); ++i)
         static_cast<WorkTabButton*>(m_buttons.at(i))->setSelected(m_shown.at(i) == m_controller->selectedTab());

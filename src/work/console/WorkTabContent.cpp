@@ -1,6 +1,7 @@
 #include "work/console/WorkTabContent.h"
 
 #include "ui/ComingSoon.h"
+#include "ui/FocusChain.h"
 #include "ui/MessageBar.h"
 #include "work/console/WorkConsoleController.h"
 #include "work/console/WorkConsoleRules.h"
@@ -61,6 +62,9 @@ void WorkTabContent::showTab()
     if (!surface) {
         surface = makeSurface(tab);
         m_stack->addWidget(surface);
+        // Made after the console, its controls would come after the inspector in Tab's order: they go between the
+        // tab bar and the session bar, where they show.
+        FocusChain::keepInPlace(surface);
     }
     m_surface = surface;
     // Fed while it is still hidden: its new rows are then laid out once, at their width, as it is shown, where rows

@@ -9,7 +9,9 @@
 #include "doubles/DevToolsPeer.h"
 #include "doubles/TempDatabase.h"
 #include "ui/PillButton.h"
+#include "ui/SinglePress.h"
 
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -89,29 +91,52 @@ private slots:
         QVERIFY(!preview->showsFrame());
     }
 
-    // A start that fails says why in the viewport, where Open was pressed, instead of a bare "failed".
+    // A start that fails says why in the viewport, where Open was pressed, instead of a bare "failed". The keyboard
+    // stays there: "Open Chromium" is disabled while the start runs, and gets the focus back with the failure to read.
     void aFailedStartSaysWhyInTheViewport()
     {
+        SinglePress::install();
         TempDatabase t;
         QTemporaryDir data;
+        // A "browser" that ends without a word once the test lets it, so that the start is seen under way.
+        const QString release = data.filePath(u"release"_s);
+        QFile browser(data.filePath(u"browser"_s));
+        QVERIFY(browser.open(QIODevice::WriteOnly));
+        browser.write("#!/bin/sh\nwhile [ ! -e '" + release.toUtf8() + "' ]; do sleep 0.05; done\n");
+        browser.close();
+        QVERIFY(browser.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
         ChromiumBrowserController::Options options;
         QTcpServer probe; // a free port: nothing to attach to
         QVERIFY(probe.listen(QHostAddress::LocalHost));
         options.port = probe.serverPort();
         probe.close();
-        options.executables = { u"/bin/true"_s }; // a "browser" that exits at once
+        options.executables = { browser.fileName() };
         options.dataFolder = data.path();
         options.readinessTimeoutMs = 60000;
         DevWorkspaceDependencies dependencies { &t.db(), t.path() };
         dependencies.browserOptions = options;
         DevWorkspaceController controller(WorkConsoleContext::dev(), dependencies);
         DevBrowserPanel panel(&controller);
+        panel.resize(1100, 1000);
+        panel.show();
+        QVERIFY(QTest::qWaitForWindowActive(&panel));
         DevBrowserViewport* viewport = panel.viewport();
-        controller.browser()->open(u"http://127.0.0.1:1/"_s);
+        PillButton* open = viewport->openButton();
+        open->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(open->hasFocus());
+
+        QTest::keyClick(open, Qt::Key_Return);
+        QTRY_VERIFY(!open->isEnabled());
+        QVERIFY(!panel.findChild<QPlainTextEdit*>()->hasFocus());
+        QFile released(release);
+        QVERIFY(released.open(QIODevice::WriteOnly));
+        released.close();
         QTRY_COMPARE_WITH_TIMEOUT(controller.browser()->status(), u"failed"_s, 20000);
         QTRY_COMPARE(viewport->noticeTitle(), u"Opening Chromium failed"_s);
         QCOMPARE(viewport->noticeDetail(), u"Chromium debugging endpoint did not start."_s);
         QCOMPARE(viewport->chipText(), u"failed"_s);
+        QTRY_VERIFY(open->hasFocus());
+        QCOMPARE(open->accessibleDescription(), viewport->noticeDetail());
     }
 
     // A page that is lost (here the browser closes its socket) says why in the viewport, over its dimmed last frame,

@@ -34,6 +34,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -212,6 +213,62 @@ private slots:
         tab->chips().at(1)->click();
         QTRY_VERIFY(tab->sessionView()->terminalView()->hasFocus());
         QCOMPARE(tab->sessionView()->terminalView()->terminal(), controller->state().localSessions.at(1)->view());
+    }
+
+    // Ctrl+Tab out of a shell, whose view is made after the inspector, leads into the inspector beside it.
+    void ctrlTabFromAShellLeadsIntoTheInspector()
+    {
+        TempDatabase t;
+        auto* controller = new DevWorkspaceController(WorkConsoleContext::dev(), { &t.db(), t.path() });
+        DevWorkspaceView view(controller);
+        view.resize(1200, 760);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowActive(&view, TestWait::timeoutMs));
+        auto* tab = qobject_cast<DevTerminalTab*>(view.tabContent());
+        QVERIFY(tab);
+        QTRY_VERIFY(view.isAncestorOf(QApplication::focusWidget()));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier);
+        QTRY_VERIFY(tab->sessionView()->terminalView() && tab->sessionView()->terminalView()->hasFocus());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ControlModifier);
+        QVERIFY2(view.inspectorColumn()->isAncestorOf(QApplication::focusWidget()),
+                 QApplication::focusWidget()->metaObject()->className());
+    }
+
+    // In the browser tab Tab goes from the action row to the session rows below it, also when a refresh made them
+    // again.
+    void tabGoesFromTheBrowserActionsToTheSessionRows()
+    {
+        TempDatabase t;
+        t.engineExec(u"INSERT INTO project(id, slug, name, goal, priority, updated_at) VALUES"
+                     "('p1', 'alpha', 'Alpha', '', 1, '2026-01-01T00:00:00Z');"_s);
+        qputenv(ChromiumBrowserController::executableVariable, QFile::encodeName(m_home.filePath(u"no-browser"_s)));
+        auto* controller = new DevWorkspaceController(WorkConsoleContext::dev(), { &t.db(), t.path() });
+        DevWorkspaceView view(controller);
+        view.resize(1200, 900);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowActive(&view, TestWait::timeoutMs));
+        QTRY_COMPARE(controller->state().selectedProjectId, u"p1"_s);
+        controller->setWorkspaceTab(DevWorkspaceTab::Browser);
+        QTRY_VERIFY(view.findChild<DevBrowserPanel*>());
+        auto* panel = view.findChild<DevBrowserPanel*>();
+        t.engineExec(u"INSERT INTO dev_browser_session(id, project_id, url, last_capture_path, updated_at) VALUES"
+                     "('b1', 'p1', 'http://127.0.0.1/1', '/tmp/capture-1', '2026-01-01T00:00:00Z'),"
+                     "('b2', 'p1', 'http://127.0.0.1/2', '/tmp/capture-2', '2026-01-02T00:00:00Z');"_s);
+        controller->refresh(true);
+        QTRY_COMPARE(panel->listedSessions().size(), 2);
+
+        panel->findChild<QPlainTextEdit*>()->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(panel->findChild<QPlainTextEdit*>()->hasFocus());
+        QStringList walked;
+        for (int i = 0; i < 7; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            const auto* button = qobject_cast<const QAbstractButton*>(QApplication::focusWidget());
+            walked << (button ? button->text()
+                              : QString::fromLatin1(QApplication::focusWidget()->metaObject()->className()));
+        }
+        QCOMPARE(walked,
+                 (QStringList { u"Review Bug"_s, u"Automated Scan"_s, u"Evidence Folder"_s, u"Save Session"_s,
+                                u"Assign Codex"_s, u"Evidence"_s, u"Evidence"_s }));
     }
 
     // "+" opens one more terminal for each click, as its shortcut does for each press: a double click opens two.

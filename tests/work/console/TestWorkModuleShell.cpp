@@ -13,6 +13,7 @@
 #include "terminal/TerminalView.h"
 #include "ui/PillButton.h"
 #include "ui/QorvTheme.h"
+#include "ui/SinglePress.h"
 #include "work/console/WorkConsoleController.h"
 #include "work/console/WorkContextButton.h"
 #include "work/console/WorkContextRail.h"
@@ -124,6 +125,36 @@ private slots:
         QVERIFY(approvals);
         QCOMPARE(approvals->itemRows().size(), 50);
         QCOMPARE(approvals->openWork()->badgeText(), u"61"_s);
+    }
+
+    // The Approvals tab is made after the console, its inspector and its session bar: Tab still reaches its rows right
+    // after the tabs, also a row that comes later, before the session bar and the inspector, as they show. (Without a
+    // context, as on a first start: the tabs stay those the console was made with.)
+    void tabReachesTheApprovalsRowsWhereTheyShow()
+    {
+        Fixture f;
+        f.t.engineExec(u"DELETE FROM work_context; UPDATE work_item SET context_id = NULL;"_s);
+        f.open();
+        QVERIFY(QTest::qWaitForWindowActive(f.window.get(), TestWait::timeoutMs));
+        f.console()->setSelectedTab(WorkConsoleTab::Approvals);
+        auto* approvals = qobject_cast<WorkApprovalsSurface*>(f.shell->tabContent()->surface());
+        QVERIFY(approvals);
+        QTRY_COMPARE(approvals->itemRows().size(), 1);
+        f.t.engineExec(u"INSERT INTO work_item(id, module, kind, title, status, priority, updated_at) "
+                       "VALUES ('i2', 'ops', 'task', 'Pay staff', 'open', 'high', '2025-01-02T00:00:00Z');"_s);
+        f.console()->refresh();
+        QTRY_COMPARE(approvals->itemRows().size(), 2);
+
+        QAbstractButton* last = f.shell->tabBar()->button(f.shell->tabBar()->shownTabs().last());
+        last->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(last->hasFocus());
+        QStringList walked;
+        for (int i = 0; i < 4; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            walked << QAccessible::queryAccessibleInterface(QApplication::focusWidget())->text(QAccessible::Name);
+        }
+        QCOMPARE(walked,
+                 (QStringList { u"Mark done locally"_s, u"Mark done locally"_s, u"Open Terminal Chat"_s, u"Team"_s }));
     }
 
     void theInspectorShowsFromItsWidthOn()
@@ -315,8 +346,11 @@ private slots:
         QVERIFY(!strip->prepareButton()->isEnabled());
 
         QVERIFY(QTest::qWaitForWindowActive(f.window.get(), TestWait::timeoutMs));
-        strip->newShellButton()->setFocus();
-        strip->newShellButton()->click();
+        // Return on the focused button opens one, as a keyboard user presses it.
+        SinglePress::install();
+        strip->newShellButton()->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(strip->newShellButton()->hasFocus());
+        QTest::keyClick(strip->newShellButton(), Qt::Key_Return);
         // The new shell takes the keyboard: a Space typed next goes to it, not to the button.
         QTRY_VERIFY(surface->findChild<TerminalView*>() && surface->findChild<TerminalView*>()->hasFocus());
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
