@@ -305,10 +305,12 @@ bool DatabaseGuard::open(sqlite3* opener, bool shown)
         return false;
 
     m_fineChangeTimes = fineChangeTimes(m_path);
-    // The map tells the file when its size and times are as it noted them, before the second name changes them.
+    // The map tells the file when its size and times are as it noted them, before the second name changes them. A
+    // file changed since (a backup put back that the log was shown to continue) holds older copies of some pages the
+    // log writes: it is mapped afresh, or a copy of its very bytes would later read as another file.
     std::optional<DatabaseMap> map = DatabaseMap::read(m_mapFile);
     const bool mapped = map && map->header.pagesKnown && map->header.pageSize == m_pageSize
-        && (shown || (DatabaseFiles::sameStat(*held, map->header.stat) && !map->header.racy));
+        && DatabaseFiles::sameStat(*held, map->header.stat) && (shown || !map->header.racy);
     // What an older version kept beside the file is no longer read.
     QFile::remove(m_path + QStringLiteral("-walbase"));
     // A stale second name (left by a crash) goes first; no other process is ours.
@@ -500,7 +502,8 @@ bool DatabaseGuard::settled() const
     int waiting = 0;
     {
         const QMutexLocker lock(&m_mutex);
-        if (m_pendingSet || m_comparing || m_compared || m_rebuilding || (m_checkpointScheduled && !m_waitingForMove))
+        if (m_pendingSet || m_comparing || m_compared || m_rebuilding || m_lookOwed
+            || (m_checkpointScheduled && !m_waitingForMove))
             return false;
         // A move waiting for another program's reader is as settled as the file can be until that program lets go,
         // whether or not a look's try of it runs just now.
@@ -577,8 +580,10 @@ DatabaseGuard::Action DatabaseGuard::lookLocked(qint64 nowMs)
             scheduleCheckpoint();
         return {};
     }
-    // Our own checkpoint writes the file just now; it brings the map and what the path should show up to date.
-    if (m_checkpointing.load())
+    // Our own checkpoint writes the file just now; it brings the map and what the path should show up to date. The
+    // look is owed until one runs after it.
+    m_lookOwed = m_checkpointing.load();
+    if (m_lookOwed)
         return {};
     const std::optional<DatabaseFiles::LogIndex> now = index();
     bool copiedElsewhere = false;

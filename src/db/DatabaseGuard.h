@@ -197,6 +197,8 @@ private:
     bool m_settling = false;
     bool m_rebuilding = false;
     bool m_checkpointScheduled = false;
+    // A look met a checkpoint of another thread's and told nothing: what changed meanwhile is not yet seen.
+    bool m_lookOwed = false;
     // A moved file's log did not all go in at the last try (another program's snapshot held it back).
     bool m_waitingForMove = false;
     int m_tornLooks = 0;

@@ -26,8 +26,12 @@ private slots:
         for (const quint64 seed :
              { quint64(200009), quint64(202035), quint64(206027), quint64(302010), quint64(310150) })
             QTest::addRow("seed %llu, a small file", static_cast<unsigned long long>(seed)) << seed << 1;
+        // The same bytes put in place after a backup was put back that the log continued.
+        QTest::addRow("seed 5020152, a small file") << quint64(5020152) << 1;
         for (const quint64 seed : { quint64(101), quint64(102) })
             QTest::addRow("seed %llu, a file of 24 MB", static_cast<unsigned long long>(seed)) << seed << 24;
+        // Moved away while a checkpoint of a large file ran.
+        QTest::addRow("seed 5003099, a file of 200 MB") << quint64(5003099) << 200;
     }
     void generatedSequencesHoldWhatTheGuardMustHold()
     {
