@@ -160,6 +160,16 @@ struct Board
     // Takes the pointer out of the page.
     void leave() const { UserPointer::over(outside).move(); }
 };
+// The shown buttons Tab reaches from `before`, in order, until it comes round again.
+QStringList buttonsAfter(QWidget* before)
+{
+    QStringList order;
+    for (QWidget* at = before->nextInFocusChain(); at != before; at = at->nextInFocusChain()) {
+        if (auto* button = qobject_cast<QPushButton*>(at); button && !button->isHidden())
+            order << button->text();
+    }
+    return order;
+}
 } // namespace
 
 class TestKeyedRows final : public QObject
@@ -206,23 +216,15 @@ private slots:
             return new ButtonRow(
                 seed, [](const Seed&) {}, list);
         });
-        const auto tabOrder = [&] {
-            QStringList order;
-            for (QWidget* at = before->nextInFocusChain(); at != before; at = at->nextInFocusChain()) {
-                if (auto* button = qobject_cast<QPushButton*>(at))
-                    order << button->text();
-            }
-            return order;
-        };
         rows.sync(seeds(0, 3, u"approve "_s));
-        QCOMPARE(tabOrder(), (QStringList { "approve 0", "approve 1", "approve 2", "after" }));
+        QCOMPARE(buttonsAfter(before), (QStringList { "approve 0", "approve 1", "approve 2", "after" }));
 
         // A new row first, the last one moved up, the middle one's record changed.
         rows.sync({ { u"9"_s, u"approve 9"_s },
                     { u"2"_s, u"approve 2"_s },
                     { u"0"_s, u"approve 0"_s },
                     { u"1"_s, u"changed 1"_s } });
-        QCOMPARE(tabOrder(), (QStringList { "approve 9", "approve 2", "approve 0", "changed 1", "after" }));
+        QCOMPARE(buttonsAfter(before), (QStringList { "approve 9", "approve 2", "approve 0", "changed 1", "after" }));
     }
 
     // A list made after its window, on a page shown later, stands at the chain's end itself: its rows are still reached
@@ -246,12 +248,7 @@ private slots:
                 seed, [](const Seed&) {}, list);
         });
         rows.sync(seeds(0, 2, u"approve "_s));
-        QStringList order;
-        for (QWidget* at = before->nextInFocusChain(); at != before; at = at->nextInFocusChain()) {
-            if (auto* button = qobject_cast<QPushButton*>(at); button && !button->isHidden())
-                order << button->text();
-        }
-        QCOMPARE(order, (QStringList { "approve 0", "approve 1", "after" }));
+        QCOMPARE(buttonsAfter(before), (QStringList { "approve 0", "approve 1", "after" }));
     }
 
     // A list on screen that gets back a hundred rows is laid out once, not once per row (the window around it follows
