@@ -537,6 +537,10 @@ void ChromiumBrowserController::connectTo(Page page, PageStart how, const QStrin
     send(QStringLiteral("Runtime.enable"));
     send(QStringLiteral("Log.enable"));
     send(QStringLiteral("Network.enable"));
+    // The page is sent to its address once these settings are answered (handleMessage): Chromium may run a command
+    // its browser process handles, such as the navigation, before an earlier one that goes on to the page's renderer,
+    // so a navigation sent right behind them could load the page before they reached it.
+    m_setUpOwed = { m_nextMessageId };
     send(QStringLiteral("Emulation.setDeviceMetricsOverride"),
          { { QStringLiteral("width"), static_cast<qint64>(m_viewportSize.width()) },
            { QStringLiteral("height"), static_cast<qint64>(m_viewportSize.height()) },
@@ -545,18 +549,22 @@ void ChromiumBrowserController::connectTo(Page page, PageStart how, const QStrin
            // Headless, the screen would be 800x600 whatever the page's size.
            { QStringLiteral("screenWidth"), static_cast<qint64>(m_viewportSize.width()) },
            { QStringLiteral("screenHeight"), static_cast<qint64>(m_viewportSize.height()) } });
-    if (const std::optional<QJsonObject> agent = headedAgent(browserAgent))
+    const std::optional<QJsonObject> agent = headedAgent(browserAgent);
+    if (agent) {
+        m_setUpOwed.append(m_nextMessageId);
         send(QStringLiteral("Emulation.setUserAgentOverride"), *agent);
+    }
     send(QStringLiteral("Page.startScreencast"),
          { { QStringLiteral("format"), QStringLiteral("jpeg") },
            { QStringLiteral("quality"), 72 },
            { QStringLiteral("maxWidth"), 1280 },
            { QStringLiteral("maxHeight"), 800 },
            { QStringLiteral("everyNthFrame"), 2 } });
-    if (how == PageStart::Loading)
+    // A page made with its address is loading already.
+    if (how == PageStart::Loading) {
+        m_setUpOwed.clear();
         askIfAlreadyLoaded();
-    else
-        navigateTo(m_currentURL);
+    }
 }
 
 void ChromiumBrowserController::dropPage()
@@ -566,6 +574,7 @@ void ChromiumBrowserController::dropPage()
     else if (m_page.browser)
         m_page.browser->detach(m_page.session);
     m_page = Page {};
+    m_setUpOwed.clear();
 }
 
 bool ChromiumBrowserController::hasPage() const

@@ -256,6 +256,8 @@ private:
     // Frame counts when the last page was opened and when it last loaded.
     qint64 m_framesAtOpen = 0;
     qint64 m_framesAtLoad = 0;
+    // The ids of the page's emulation settings not yet answered: it is sent to its address once none is left.
+    QList<qint64> m_setUpOwed;
     // Request id to address, for naming the address of a failed request.
     QHash<QString, QString> m_requestURLs;
 };

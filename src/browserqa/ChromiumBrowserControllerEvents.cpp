@@ -160,6 +160,9 @@ void ChromiumBrowserController::handleMessage(const DevToolsMessage& received)
         requestLoadedState();
     }
 
+    if (id && m_setUpOwed.removeOne(*id) && m_setUpOwed.isEmpty())
+        navigateTo(m_currentURL);
+
     if (id == titleRequestId) {
         const QJsonValue value = message.value(QStringLiteral("result"))
                                      .toObject()

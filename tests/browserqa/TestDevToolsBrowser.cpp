@@ -111,12 +111,13 @@ private slots:
         QCOMPARE(asked.at(1).value("params").toObject(), QJsonObject({ { "url", "about:blank" } }));
         QCOMPARE(asked.at(2).value("params").toObject(), QJsonObject({ { "targetId", first }, { "flatten", true } }));
         // The page's commands are those of a page socket, with the same ids. It is sent to the address as typed only
-        // after it took the user agent the browser gave, without "Headless", so its first request carries that.
+        // once it answered that it took the user agent the browser gave, without "Headless", so its first request
+        // carries that.
         QCOMPARE(fake.peer.commands(first).at(0), parsed("{\"id\":1,\"method\":\"Page.enable\"}"));
-        QCOMPARE(methods(fake.peer.commands(first)),
-                 (QStringList { "Page.enable", "Runtime.enable", "Log.enable", "Network.enable",
-                                "Emulation.setDeviceMetricsOverride", "Emulation.setUserAgentOverride",
-                                "Page.startScreencast", "Page.navigate" }));
+        QTRY_COMPARE(methods(fake.peer.commands(first)),
+                     (QStringList { "Page.enable", "Runtime.enable", "Log.enable", "Network.enable",
+                                    "Emulation.setDeviceMetricsOverride", "Emulation.setUserAgentOverride",
+                                    "Page.startScreencast", "Page.navigate" }));
         const QJsonObject agent = fake.peer.commands(first).at(5).value("params").toObject();
         QCOMPARE(agent.value("userAgent"), "Mozilla/5.0 (X11; Linux x86_64) Chrome/1.0 Safari/537.36");
         // With the client hints' metadata, or the browser would stop sending its brands.
@@ -171,9 +172,9 @@ private slots:
         const std::unique_ptr<ChromiumBrowserController> browser = fake.controller();
         browser->open(opened);
         QVERIFY(fake.connected(QStringLiteral("old")));
-        QCOMPARE(fake.peer.commands(QStringLiteral("old")).last(),
-                 parsed("{\"id\":-100005,\"method\":\"Page.navigate\",\"params\":{\"url\":\"http://127.0.0.1:5173/"
-                        "?q=a b\"}}"));
+        QTRY_COMPARE(fake.peer.commands(QStringLiteral("old")).last(),
+                     parsed("{\"id\":-100005,\"method\":\"Page.navigate\",\"params\":{\"url\":\"http://127.0.0.1:5173/"
+                            "?q=a b\"}}"));
         QCOMPARE(fake.peer.pages().size(), 1);
         QVERIFY(browser->isRunning());
     }

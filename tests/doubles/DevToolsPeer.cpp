@@ -12,6 +12,16 @@ QJsonObject reply(const QJsonValue& id, const QJsonObject& result)
 {
     return { { QStringLiteral("id"), id }, { QStringLiteral("result"), result } };
 }
+
+// The page's answer to an emulation setting, which the controller waits for before it sends the page anywhere; the
+// other page commands go unanswered, as their answers are scripted by each test.
+std::optional<QJsonObject> pageAnswer(const QString& text)
+{
+    const QJsonObject command = QJsonDocument::fromJson(text.toUtf8()).object();
+    if (!command.value(QStringLiteral("method")).toString().startsWith(QLatin1String("Emulation.")))
+        return std::nullopt;
+    return reply(command.value(QStringLiteral("id")), {});
+}
 } // namespace
 
 DevToolsPeer::DevToolsPeer(QObject* parent)
@@ -27,6 +37,8 @@ DevToolsPeer::DevToolsPeer(QObject* parent)
                     if (page.socket == socket)
                         page.received.append(text);
                 }
+                if (const std::optional<QJsonObject> answer = pageAnswer(text))
+                    socket->sendTextMessage(QString::fromUtf8(QJsonDocument(*answer).toJson(QJsonDocument::Compact)));
             });
             connect(socket, &QWebSocket::disconnected, this, [this, socket] {
                 for (Page& page : m_pages) {
@@ -125,9 +137,14 @@ void DevToolsPeer::takeFromPipe(const QByteArray& text)
     QJsonObject command = QJsonDocument::fromJson(text).object();
     const QJsonValue session = command.take(QStringLiteral("sessionId"));
     if (session.isString()) {
+        const QString received = QString::fromUtf8(QJsonDocument(command).toJson(QJsonDocument::Compact));
         for (Page& page : m_pages) {
             if (page.session == session.toString())
-                page.received.append(QString::fromUtf8(QJsonDocument(command).toJson(QJsonDocument::Compact)));
+                page.received.append(received);
+        }
+        if (std::optional<QJsonObject> answer = pageAnswer(received); answer && !m_silent) {
+            answer->insert(QStringLiteral("sessionId"), session);
+            writePipe(*answer);
         }
         return;
     }
