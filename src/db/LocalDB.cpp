@@ -129,9 +129,13 @@ void LocalDB::keepLogAsideUnlessShown(const LogProof& proof)
     if (proof.outcome == Outcome::NotShown || proof.outcome == Outcome::NotChecked) {
         const QString tag = DatabaseFiles::setAsideTag(m_path);
         const QList<DatabaseFiles::Moved> moved = DatabaseFiles::setAside(m_path, false, tag);
-        // The map goes with them: a later start that finds the file they were written for gives them back.
+        // The map goes with them, so that a later start that finds the file they were written for gives them back;
+        // only one that notes the round of the log the file's pages were brought up to can say which file that is.
+        // One noting none was made while no log was in use, and any log at all seems to continue it: these may have
+        // come in with a backup's side files, and given back on its word they would be read into whatever file
+        // equals it.
         const QString map = DatabaseMap::fileFor(m_path);
-        if (QFileInfo::exists(map))
+        if (const std::optional<DatabaseMap> noted = DatabaseMap::read(map); noted && noted->header.hasRound)
             QFile::copy(map, map + QLatin1Char('.') + tag + QStringLiteral(".orphaned"));
         QStringList names;
         for (const DatabaseFiles::Moved& file : moved)

@@ -28,6 +28,9 @@ private slots:
             QTest::addRow("seed %llu, a small file", static_cast<unsigned long long>(seed)) << seed << 1;
         // The same bytes put in place after a backup was put back that the log continued.
         QTest::addRow("seed 5020152, a small file") << quint64(5020152) << 1;
+        // A backup put back with its side files after a run that wrote nothing: its log went aside, and was read into
+        // the file of that run when it came back.
+        QTest::addRow("seed 7013196, a small file") << quint64(7013196) << 1;
         for (const quint64 seed : { quint64(101), quint64(102) })
             QTest::addRow("seed %llu, a file of 24 MB", static_cast<unsigned long long>(seed)) << seed << 24;
         // Moved away while a checkpoint of a large file ran.
