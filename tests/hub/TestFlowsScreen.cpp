@@ -164,9 +164,13 @@ private slots:
         QCOMPARE(screen.lists().first().emptyText,
                  u"No Jex flow work items yet - appears when local work_item rows mention flow, automation, "
                  "workflow, trigger, sync, or ingest."_s);
+        QSignalSpy reread(&screen, &FlowsScreen::changed);
         screen.create();
         QCOMPARE(screen.refreshToken(), 1);
         QVERIFY(screen.errorText().isEmpty());
+        // The read the create started ends before the folder goes: one left running would open the file while it is
+        // being deleted, and end only as the test program exits.
+        QTRY_VERIFY(!reread.isEmpty());
         QCOMPARE(screen.figures().first().value, u"0"_s);
     }
 };
