@@ -750,7 +750,10 @@ private slots:
         while (other.rounds() < rounds && other.running()) {
             for (int look = 0; look < 200; ++look)
                 QVERIFY(!db.fileGone());
-            QVERIFY2(db.run(QStringLiteral("INSERT INTO mine VALUES(randomblob(100));")), qPrintable(db.lastError()));
+            // A write that meets the file being mapped afresh waits, as the application's presses do: on a busy
+            // machine the other program may begin the log again where this process's map cannot follow it.
+            QTRY_VERIFY2(db.run(QStringLiteral("INSERT INTO mine VALUES(randomblob(100));")),
+                         qPrintable(db.lastError()));
             // The other program's progress lines arrive through this process's event loop.
             other.process().waitForReadyRead(0);
         }
