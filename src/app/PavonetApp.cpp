@@ -22,6 +22,7 @@
 #include "calendar/CallRecorder.h"
 #include "calendar/MeetingAutoRecorder.h"
 #include "calendar/StoreCalendarSource.h"
+#include "db/DatabaseFiles.h"
 #include "db/LocalDB.h"
 #include "db/LogProof.h"
 #include "dev/browser/DevBrowserTab.h"
@@ -79,6 +80,7 @@
 #include "work/sessions/WorkTerminalChat.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSettings>
@@ -398,47 +400,91 @@ void PavonetApp::checkDatabaseThenStart()
                 return true;
             });
         },
-        [this, path](const LogProof& proof) {
-            // The connection that opens the file next takes this result, while the file and its log are unchanged.
-            LogProof::remember(path, proof);
-            if (m_databaseCheckWindow)
-                m_databaseCheckWindow->close();
-            if (proof.outcome == LogProof::Outcome::NotShown || proof.outcome == LogProof::Outcome::NotChecked)
-                askAboutChangesLeftBeside(proof.reason, proof.outcome == LogProof::Outcome::NotShown);
-            else
+        [this, path, poll](const LogProof& proof) {
+            poll->stop();
+            if (proof.outcome == LogProof::Outcome::NotShown || proof.outcome == LogProof::Outcome::NotChecked) {
+                if (m_databaseCheckWindow)
+                    m_databaseCheckWindow->hide();
+                askAboutChangesLeftBeside(proof);
+            } else if (proof.heldElsewhere) {
+                carryOut(proof, false);
+            } else {
+                // The connection that opens the file next takes this result, while the file and its log are unchanged.
+                LogProof::remember(path, proof);
+                if (m_databaseCheckWindow)
+                    m_databaseCheckWindow->close();
                 startWithDatabase();
+            }
         });
 }
 
-void PavonetApp::askAboutChangesLeftBeside(const QString& reason, bool checked)
+void PavonetApp::askAboutChangesLeftBeside(const LogProof& proof)
 {
-    auto* box = new QMessageBox(QMessageBox::Question, QStringLiteral("Pavonet"),
-                                checked ? QStringLiteral("Pavonet stopped without closing last time, and changes saved "
-                                                         "beside the database then were not yet in the file. They "
-                                                         "cannot be shown to belong to the file as it is now: %1.")
-                                              .arg(reason)
-                                        : QStringLiteral("Pavonet stopped without closing last time, and changes saved "
-                                                         "beside the database then were not yet in the file. They "
-                                                         "could not be checked against it: %1.")
-                                              .arg(reason),
-                                QMessageBox::NoButton);
-    box->setInformativeText(QStringLiteral("If you put a backup back, keep them aside: the backup opens as it is, and "
-                                           "they stay beside it. If you did not, apply them."));
+    const bool checked = proof.outcome == LogProof::Outcome::NotShown;
+    const bool partOfFile = !proof.aloneBroken.isEmpty();
+    QString text = checked ? QStringLiteral("Pavonet stopped without closing last time, and changes saved beside the "
+                                            "database then were not yet in the file. They cannot be shown to belong "
+                                            "to the file as it is now: %1.")
+                                 .arg(proof.reason)
+                           : QStringLiteral("Pavonet stopped without closing last time, and changes saved beside the "
+                                            "database then were not yet in the file. They could not be checked "
+                                            "against it: %1.")
+                                 .arg(proof.reason);
+    if (partOfFile)
+        text += QStringLiteral(" Without them the file is not whole (%1): they are part of it.").arg(proof.aloneBroken);
+    auto* box = new QMessageBox(QMessageBox::Question, QStringLiteral("Pavonet"), text, QMessageBox::NoButton);
+    box->setInformativeText(
+        partOfFile
+            ? QStringLiteral("Apply them: the file as it is now is kept beside it, and put back if the result is "
+                             "not whole. Kept aside, they stay beside the file, which opens broken.")
+            : QStringLiteral("If you put a backup back, keep them aside: the backup opens as it is, and they "
+                             "stay beside it. If you did not, apply them: the file as it is now is kept beside "
+                             "it, and put back if the result is not whole."));
     QPushButton* apply = box->addButton(QStringLiteral("Apply Them"), QMessageBox::AcceptRole);
     QPushButton* keep = box->addButton(QStringLiteral("Keep Them Aside"), QMessageBox::RejectRole);
-    box->setDefaultButton(keep);
+    box->setDefaultButton(partOfFile ? apply : keep);
     box->setEscapeButton(keep);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setObjectName(QStringLiteral("databaseQuestion"));
     m_databaseQuestion = box;
-    connect(box, &QMessageBox::finished, this, [this, box, apply] {
-        const QString path = LocalDB::defaultPath();
-        // The user's word: the file's map is made again to take them in, and the next open reads them in.
-        if (box->clickedButton() == apply && !LogProof::accept(path))
-            qWarning().noquote() << "PavonetApp.start: the changes beside" << path << "could not be applied";
-        startWithDatabase();
-    });
+    connect(box, &QMessageBox::finished, this,
+            [this, box, apply, proof] { carryOut(proof, box->clickedButton() == apply); });
     box->open();
+}
+
+void PavonetApp::carryOut(const LogProof& proof, bool apply)
+{
+    // What the user chose, or what must be kept, is done before anything opens the file; copies of a large file take
+    // a while, shown by the window.
+    const QString path = LocalDB::defaultPath();
+    if (auto* window = qobject_cast<DatabaseCheckWindow*>(m_databaseCheckWindow.data())) {
+        window->setStage(apply ? QStringLiteral("Applying the changes\u2026")
+                               : QStringLiteral("Keeping the changes aside\u2026"),
+                         QStringLiteral("The database file as it is now is kept beside it first."));
+        window->show();
+    }
+    runOnWorker(
+        this,
+        [path, proof, apply] {
+            QStringList notices;
+            if (apply) {
+                const LogProof::Applied applied = LogProof::apply(path);
+                notices << applied.notice;
+                // Not applied, they are kept aside all the same (apply keeps nothing when it could not begin).
+                if (!applied.applied && QFileInfo::exists(DatabaseFiles::logPathOf(path)))
+                    notices << LogProof::keepAside(path, proof).notice;
+            } else {
+                notices << LogProof::keepAside(path, proof).notice;
+            }
+            notices.removeAll(QString());
+            return notices.join(QStringLiteral(" "));
+        },
+        [this](const QString& notice) {
+            m_startNotice = notice;
+            if (m_databaseCheckWindow)
+                m_databaseCheckWindow->close();
+            startWithDatabase();
+        });
 }
 
 void PavonetApp::startWithDatabase()
@@ -491,12 +537,15 @@ void PavonetApp::startWithDatabase()
     // Without its database every screen stays empty: the user is told why, over the window; and what was set aside
     // to open it.
     const std::optional<QString>& error = database()->openError();
-    const std::optional<QString>& notice = database()->openNotice();
-    if (error || notice) {
-        const QStringList told
-            = error && notice ? QStringList { *error, *notice } : QStringList { error ? *error : *notice };
+    QStringList told;
+    if (error)
+        told << *error;
+    if (!m_startNotice.isEmpty())
+        told << m_startNotice;
+    if (const std::optional<QString>& notice = database()->openNotice())
+        told << *notice;
+    if (!told.isEmpty())
         showDatabaseError(told.join(QStringLiteral("\n\n")), error ? QMessageBox::Critical : QMessageBox::Information);
-    }
     // Every write fails once the file is gone; this tells the user before one is attempted.
     connect(&m_databaseFileCheck, &QTimer::timeout, this, &PavonetApp::checkDatabaseFile);
     m_databaseFileCheck.start(databaseFileCheckMs);
@@ -527,16 +576,22 @@ void PavonetApp::checkDatabaseFile()
                   .arg(gone, db->path());
         break;
     case LocalDB::Gone::Deleted:
-        message = QStringLiteral("Saving stopped: %1. Nothing is saved from now on. Changes not yet written into the "
-                                 "file were kept as %2. Quit Pavonet and put the file back before you start it again: "
-                                 "it then reads them in. Without it, Pavonet starts with an empty database.")
+        message = QStringLiteral("Saving stopped: %1. Nothing is saved from now on. The file and the changes not yet "
+                                 "written into it were kept as %2. Quit Pavonet and put the file back before you start "
+                                 "it again: it then reads them in. Without it, Pavonet starts with an empty database.")
                       .arg(gone, kept);
         break;
     case LocalDB::Gone::Replaced:
         message = QStringLiteral("Saving stopped: %1. Nothing is saved from now on. Changes not yet written into the "
-                                 "file were kept as %2. When Pavonet starts again it opens the file now in place; if "
-                                 "you put the replaced file back before that, it opens that one with those changes.")
+                                 "file were kept as %2, with the file they were written for where it was not written "
+                                 "over. When Pavonet starts again it opens the file now in place; if you put the "
+                                 "replaced file back before that, it opens that one with those changes.")
                       .arg(gone, kept);
+        break;
+    case LocalDB::Gone::Changed:
+        message = QStringLiteral("Saving stopped: %1. Nothing is saved from now on. Quit Pavonet: when it starts "
+                                 "again, it checks the file against those changes and asks before it opens it.")
+                      .arg(gone);
         break;
     }
     if (!m_databaseFileGone) {

@@ -30,6 +30,7 @@ class JexAI;
 class JexDraftService;
 class Keychain;
 class LocalDB;
+class LogProof;
 class MainWindow;
 class MediaImageCache;
 class MeetingAutoRecorder;
@@ -132,7 +133,9 @@ private:
     void startWithDatabase();
     // The check at a start after a crash, on a worker; then the question, when it is one.
     void checkDatabaseThenStart();
-    void askAboutChangesLeftBeside(const QString& reason, bool checked);
+    void askAboutChangesLeftBeside(const LogProof& proof);
+    // Applies the changes left beside the database, or keeps them aside, on a worker; then starts.
+    void carryOut(const LogProof& proof, bool apply);
     void showDatabaseError(const QString& message, QMessageBox::Icon icon = QMessageBox::Critical);
     // Tells the user once when the database file was deleted or replaced under the running application.
     void checkDatabaseFile();
@@ -187,6 +190,8 @@ private:
     QPointer<QMessageBox> m_databaseError;
     QPointer<QWidget> m_databaseCheckWindow;
     QPointer<QMessageBox> m_databaseQuestion;
+    // What was done about the changes left beside the database before it opened, told with the open's notice.
+    QString m_startNotice;
     QTimer m_databaseFileCheck;
     bool m_databaseFileGone = false;
     std::unique_ptr<MenuBarExtra> m_menuBarExtra;

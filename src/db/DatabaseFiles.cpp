@@ -11,8 +11,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -26,6 +29,7 @@ const QString asideSuffix = QStringLiteral(".orphaned");
 // counters, then the page number of each frame; every later region starts with the page numbers of its frames.
 constexpr int indexHeaderSize = 48;
 constexpr int indexCopiedAt = 96;
+constexpr int indexAttemptedAt = 128;
 constexpr int indexFramesAt = 136;
 constexpr quint32 framesPerRegion = 4096;
 constexpr quint32 framesInFirstRegion = framesPerRegion - indexFramesAt / 4;
@@ -131,6 +135,7 @@ std::optional<DatabaseFiles::LogIndex> DatabaseFiles::logIndex(const uchar* firs
     std::memcpy(&index.pages, first + 20, 4);
     index.salts = QByteArray(reinterpret_cast<const char*>(first + 32), 8);
     index.copied = indexWord(firstRegion + indexCopiedAt);
+    index.attempted = indexWord(firstRegion + indexAttemptedAt);
     return index;
 }
 
@@ -292,13 +297,24 @@ std::optional<QString> DatabaseFiles::whereHeld(QPair<quint64, quint64> file, co
     return std::nullopt;
 }
 
+QString DatabaseFiles::keptName(const QString& path, const QString& suffix, const QString& tag)
+{
+    return path + suffix + QLatin1Char('.') + tag + asideSuffix;
+}
+
+QString DatabaseFiles::heldPathOf(const QString& path)
+{
+    return path + QStringLiteral("-held");
+}
+
 QString DatabaseFiles::setAsideTag(const QString& path)
 {
     const QString time = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     QString tag = time;
     const auto taken = [&path](const QString& candidate) {
-        for (const QString& suffix : { logSuffix, indexSuffix, QStringLiteral("-map") }) {
-            if (QFileInfo::exists(path + suffix + QLatin1Char('.') + candidate + asideSuffix))
+        for (const QString& suffix :
+             { QString(), logSuffix, indexSuffix, QStringLiteral("-map"), QStringLiteral("-held") }) {
+            if (QFileInfo::exists(keptName(path, suffix, candidate)))
                 return true;
         }
         return false;
@@ -317,7 +333,7 @@ QList<DatabaseFiles::Moved> DatabaseFiles::setAside(const QString& path, bool on
         const std::optional<struct stat> info = fileStat(from);
         if (!info || (onlyHeldHere && !held.contains({ quint64(info->st_dev), quint64(info->st_ino) })))
             continue;
-        const QString to = from + QLatin1Char('.') + tag + asideSuffix;
+        const QString to = keptName(path, suffix, tag);
         if (QFile::rename(from, to))
             moved.append({ from, to });
         else
@@ -352,4 +368,101 @@ QList<QPair<QString, QString>> DatabaseFiles::setAsideLogs(const QString& path)
     std::sort(logs.begin(), logs.end(),
               [&order](const auto& a, const auto& b) { return order(a.second) > order(b.second); });
     return logs;
+}
+
+namespace {
+QString errnoText()
+{
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+bool writeAllTo(int fd, const char* bytes, qint64 size)
+{
+    qint64 done = 0;
+    while (done < size) {
+        const ssize_t written = ::write(fd, bytes + done, size_t(size - done));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        done += written;
+    }
+    return true;
+}
+
+// A new private file at `to`, never one already there.
+int createPrivate(const QString& to)
+{
+    return ::open(QFile::encodeName(to).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+}
+
+// Syncs and closes `fd`, or removes what was written when `ok` is false already or the sync fails.
+bool finish(int fd, const QString& to, bool ok, QString& error)
+{
+    if (ok && ::fsync(fd) != 0)
+        ok = false;
+    if (!ok)
+        error = errnoText();
+    ::close(fd);
+    if (!ok)
+        QFile::remove(to);
+    return ok;
+}
+} // namespace
+
+bool DatabaseFiles::copyFile(const QString& from, const QString& to, QString& error)
+{
+    const int in = ::open(QFile::encodeName(from).constData(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) {
+        error = errnoText();
+        return false;
+    }
+    const int out = createPrivate(to);
+    if (out < 0) {
+        error = errnoText();
+        ::close(in);
+        return false;
+    }
+    bool ok = ::ioctl(out, FICLONE, in) == 0;
+    if (!ok) {
+        QByteArray buffer(1 << 20, Qt::Uninitialized);
+        ok = true;
+        for (;;) {
+            const ssize_t got = ::read(in, buffer.data(), size_t(buffer.size()));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got < 0 || (got > 0 && !writeAllTo(out, buffer.constData(), got)))
+                ok = false;
+            if (got <= 0)
+                break;
+        }
+    }
+    const int reason = errno;
+    ::close(in);
+    errno = reason;
+    return finish(out, to, ok, error);
+}
+
+bool DatabaseFiles::writeFile(const QString& to, const QByteArray& bytes, QString& error)
+{
+    const int out = createPrivate(to);
+    if (out < 0) {
+        error = errnoText();
+        return false;
+    }
+    return finish(out, to, writeAllTo(out, bytes.constData(), bytes.size()), error);
+}
+
+bool DatabaseFiles::sameBytes(const QString& a, const QString& b)
+{
+    QFile first(a);
+    QFile second(b);
+    if (!first.open(QIODevice::ReadOnly) || !second.open(QIODevice::ReadOnly) || first.size() != second.size())
+        return false;
+    constexpr qint64 chunk = 1 << 20;
+    while (!first.atEnd()) {
+        if (first.read(chunk) != second.read(chunk))
+            return false;
+    }
+    return true;
 }

@@ -14,36 +14,68 @@
 // was replaced or deleted is copied into the next file put there, which then reads as malformed. Such a log is set
 // aside under a name that says what it is, never deleted: it may hold the only copy of the last writes.
 //
-// What the guard (DatabaseGuard, LogProof) relies on in SQLite's formats and locks, all of it documented by SQLite
-// ("Database File Format", "WAL-mode File Format") and stable across its versions:
-//  1. In WAL mode only a checkpoint writes the database file; a commit appends frames to the log.
+// What the guard (DatabaseGuard, LogProof, HeldFileVfs) relies on in SQLite, each checked against SQLite's own source
+// (3.40.1, the version Debian 12 ships and this application links: src/wal.c, src/pager.c, src/os_unix.c; the
+// function named is where it holds), and what breaks if it is wrong:
+//  1. In WAL mode only a checkpoint writes the database file; a commit appends frames to the log (pager.c
+//     pagerWalFrames, sqlite3PagerCommitPhaseOne; wal.c walCheckpoint is the only xWrite to the database file).
+//     Wrong: the file would change under the map without a checkpoint, and the guard take its own file for another
+//     (saving stops; nothing is lost).
 //  2. The log: a 32-byte header (magic, version, page size, checkpoint sequence, salt-1, salt-2, checksum-1,
 //     checksum-2), then frames of a 24-byte header (page number, database size in pages after the commit on a
 //     transaction's last frame or 0, salt-1, salt-2, checksum-1, checksum-2) and one page. Checksums run on from the
-//     header through every frame, so a frame's stored checksum stands for the whole round up to it.
-//  3. A writer starts the log again (a new round) only after every frame was copied into the file and while no
-//     reader holds read locks 1-4: salt-1 goes up by one and salt-2 is drawn at random. A log made afresh gets random
-//     salts. Recovery reads frames while the salts match and the checksums run on, and keeps whole transactions.
-//  4. The index ("-shm"): two copies of a 48-byte header (commits counted at 8, page size at 14, last frame at 16,
-//     database size at 20, salts at 32), the checkpoint's progress (frames copied at 96, read marks at 100-119, frames
-//     a checkpoint set out to copy at 128), then the page number of each frame: 4062 in the first 32 KB region, 4096 in
-//     every later one.
-//  5. Locks are fcntl byte locks on the index file at 120 + n: 120 writer, 121 checkpoint, 122 recovery, 123-127
-//     readers; every process that has the index open holds 128 shared. fcntl locks belong to the process: closing any
-//     descriptor of a file drops every lock the process holds on that file.
-//  6. A checkpoint needs the checkpoint lock; it copies, in the order of page numbers, each page whose newest frame in
-//     the log is at or before the oldest read mark still in use (a page written again after it keeps what the file
-//     held), and cuts the file to the database's size once it copied the whole log.
-//  7. A reader that begins when every frame is copied uses read lock 0 and holds no frame back; any other reader
-//     holds one of read locks 1-4 until its transaction ends, which keeps the log from starting again.
-//  8. Recovery (the first process to open the index, or one that finds its header torn) rebuilds the index from the
-//     log: frames copied becomes 0, frames set out to copy the last frame. It needs the checkpoint lock.
-//  9. A connection that closes as the last one in every process (it gets the database file's exclusive lock; in WAL
-//     mode each open connection keeps a shared one, a read lock on the 510 bytes from byte 1 GB + 2) copies the
-//     log into the file and deletes it, unless told not to; it takes no checkpoint lock for that.
-// 10. Within a process SQLite shares one mapping of the index per database file (inode); connections opened on
-//     another inode at the same path map the same index file again, and their locks no longer exclude each other.
-// 11. The file's change time is set by the kernel on every change of its bytes or attributes; no call sets it back.
+//     header through every frame, so a frame's stored checksum stands for the whole round up to it (wal.c, the
+//     comment at its top; walChecksumBytes, walEncodeFrame). Recovery keeps the frames while the salts match and the
+//     checksums run on, and of those whole transactions (walIndexRecover, walDecodeFrame). Wrong: the start would read
+//     in a different part of the log than SQLite, and take a log for the file's or not wrongly.
+//  3. A round's header is written with one write of 32 bytes at offset 0 of the log, before any frame of the round
+//     and only when the round's first frame is written (sqlite3WalFrames, iFrame==0). Its salts and checkpoint
+//     sequence are the writing connection's: drawn at random when that connection's sequence is 0, else the index's,
+//     which a restart set (salt-1 one up, salt-2 random; walRestartHdr). Wrong: a round could begin without
+//     HeldFileVfs seeing its header, and the map would not vouch for it (a start would ask; nothing is lost).
+//  4. A writer begins the log again (walRestartLog, called first in sqlite3WalFrames) only when its read began with
+//     every frame copied (read lock 0) and it takes read locks 1-4 exclusively; the TRUNCATE checkpoint does it too
+//     (walCheckpoint) and needs the checkpoint lock. A reader holding one of read locks 1-4 therefore keeps every
+//     other connection, in every process, from beginning a round. Wrong: another program could begin a round the
+//     map did not note (a start would ask about it; nothing is lost).
+//  5. A reader takes read lock 0 only when every frame is copied; otherwise one of read locks 1-4, with a read mark
+//     at or below the log's end, which a checkpoint never copies past (walTryBeginRead; walCheckpoint, mxSafeFrame).
+//     A checkpoint also waits for read lock 0 exclusively (walCheckpoint). Wrong: the guard's reader would not stop a
+//     round from beginning, or a checkpoint would copy past it.
+//  6. A checkpoint needs the checkpoint lock (sqlite3WalCheckpoint); sets nBackfillAttempted to what it sets out to
+//     copy before it writes (walCheckpoint); copies in the order of page numbers each page whose newest frame in its
+//     snapshot is past nBackfill and at or before mxSafeFrame, but no page past the database's size at the end of its
+//     snapshot (iDbpage>mxPage: a VACUUM, a restore, freed pages); grows the file first (SQLITE_FCNTL_SIZE_HINT);
+//     with its whole snapshot copied, cuts the file to that size and syncs; and raises nBackfill only when all of
+//     that succeeded. Wrong: learnCopied would take pages the checkpoint left alone, or a failed checkpoint's, for
+//     another file's (saving stops; nothing is lost).
+//  7. The index ("-shm"): two copies of a 48-byte header (commits counted at 8, page size at 14, last frame at 16,
+//     database size at 20, salts at 32), then nBackfill at 96, the read marks at 100-119, nBackfillAttempted at 128,
+//     then the page number of each frame: 4062 in the first 32 KB region, 4096 in every later one (wal.c WalIndexHdr,
+//     WalCkptInfo, walFramePgno). A writer writes the second copy of the header first (walIndexWriteHdr): two copies
+//     that differ are a writer halfway. Wrong: the guard would read the index wrongly and map the file again.
+//  8. Locks are fcntl byte locks on the index file at 120 + n: 120 writer, 121 checkpoint, 122 recovery, 123-127
+//     readers; every process that has the index open holds 128 shared (os_unix.c UNIX_SHM_BASE, UNIX_SHM_DMS;
+//     wal.c WAL_WRITE_LOCK ...). fcntl locks belong to the process: closing any descriptor of a file drops every
+//     lock the process holds on that file. Within a process SQLite counts the locks of its connections to one file
+//     (unixShmLock, aLock): a connection's exclusive lock waits for every other connection's shared one.
+//  9. Recovery (the first process to open the index, or one that finds its header torn) rebuilds the index from the
+//     log: nBackfill becomes 0 and nBackfillAttempted the last frame (walIndexRecover). It needs the checkpoint and
+//     recovery locks. Wrong: after a recovery the guard would learn copied frames wrongly (it maps the file again).
+// 10. A connection that closes as the last one in every process (it gets the database file's exclusive lock; in WAL
+//     mode each open connection keeps a shared one, a read lock on the 510 bytes from byte 1 GB + 2) checkpoints
+//     the log and deletes it when the checkpoint succeeded, unless told not to (sqlite3WalClose;
+//     SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE). Wrong: a log could be copied into a file put in place after the application
+//     quit, or deleted while not copied in.
+// 11. Within a process SQLite shares one mapping of the index per database file (os_unix.c unixInodeInfo, its
+//     unixShmNode); connections opened on another inode at the same path map the same index file again, and their
+//     locks no longer exclude each other.
+// 12. A file opened with the URI parameter "immutable=1" is read without its log and without locks (pager.c
+//     sqlite3PagerOpen, act_like_temp_file; pagerOpenWalIfPresent skips a temporary file): what the file alone holds.
+// 13. A write of page 1 in WAL mode also changes the file's change counter and the "version valid for" number (pager.c
+//     pagerWalFrames, pager_write_changecounter): the one write a round of the guard's own begins with changes
+//     nothing else.
+// And of the kernel: the file's change time is set on every change of its bytes or attributes; no call sets it back.
 class DatabaseFiles final
 {
 public:
@@ -74,8 +106,9 @@ public:
     {
         QByteArray salts;
         quint32 frames = 0;
-        // Frames the last finished checkpoint had copied into the file.
+        // Frames the last finished checkpoint had copied into the file, and those the last one set out to copy.
         quint32 copied = 0;
+        quint32 attempted = 0;
         int pageSize = 0;
         // The database's size in pages after the last commit.
         quint32 pages = 0;
@@ -136,12 +169,26 @@ public:
         QString from;
         QString to;
     };
-    // Renames the log and its index to "<name>.<tag>.orphaned", the tag being the time in UTC. With onlyHeldHere,
-    // only those this process holds open: a connection of ours opened them through the path while it named the file
-    // that connection holds, so they belong to that file and not to whatever is at the path now.
+    // A kept set: what is set aside together shares one tag, the time in UTC, and is named
+    // "<file><suffix>.<tag>.orphaned" with the suffix "" (the database file the kept log was written for), "-wal" (the
+    // log), "-shm" (its index),
+    // "-map" (the map kept with it) or "-held" (the file a run had open, when another one is kept as the file).
+    static QString keptName(const QString& path, const QString& suffix, const QString& tag);
+    // "<file>-held": while the application runs, a second name of the file it holds.
+    static QString heldPathOf(const QString& path);
+    // Renames the log and its index to their kept names. With onlyHeldHere, only those this process holds open: a
+    // connection of ours opened them through the path while it named the file that connection holds, so they belong
+    // to that file and not to whatever is at the path now.
     static QList<Moved> setAside(const QString& path, bool onlyHeldHere, const QString& tag);
-    // A tag for setAside: the time in UTC, made unique among the files beside the path.
+    // A tag for a kept set: the time in UTC, made unique among the files beside the path.
     static QString setAsideTag(const QString& path);
+    // Copies a file whole to a new private file and syncs it: a clone where the file system can share the blocks,
+    // else the bytes. False, with the reason, when it could not; nothing is left at `to` then.
+    static bool copyFile(const QString& from, const QString& to, QString& error);
+    // Writes the bytes to a new private file and syncs it; false, with the reason, when it could not.
+    static bool writeFile(const QString& to, const QByteArray& bytes, QString& error);
+    // Whether two files hold the same bytes.
+    static bool sameBytes(const QString& a, const QString& b);
     // Gives set-aside files their names back.
     static void putBack(const QList<Moved>& moved);
     // The logs set aside beside the file, the newest first, with their tags.

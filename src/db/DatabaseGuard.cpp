@@ -31,6 +31,15 @@ constexpr qint64 stillMs = 300;
 constexpr qint64 racyNs = 100'000'000;
 // Frames waiting in the log that make a look copy them into the file on a worker.
 constexpr quint32 waitingFrames = 1000;
+// Frames of a log wholly copied into the file at which the guard begins the next round, so that the log stays near
+// the size SQLite's own checkpoints keep it at.
+constexpr quint32 restartFrames = 1000;
+// How often the guard looks at the log's index for what other programs committed while this process is idle.
+constexpr int watchMs = 100;
+// Reads of the log's index, a millisecond apart, before one that meets a writer halfway through its header gives up.
+constexpr int indexTries = 1000;
+// How long a write of the guard's own (the one that begins a round) waits for another writer.
+constexpr int ownWriteBusyMs = 200;
 // Pages read at a time, between two looks at whether the reading should stop.
 constexpr qint64 chunkPages = 256;
 // How long a checkpoint waits to take the checkpoint lock back from another program.
@@ -165,6 +174,8 @@ sqlite3* openOwnConnection(const QString& path)
         return nullptr;
     }
     sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    // Only the guard's own steps copy the log in.
+    sqlite3_wal_autocheckpoint(db, 0);
     sqlite3_busy_timeout(db, guardBusyMs);
     sqlite3_stmt* statement = nullptr;
     bool wal = false;
@@ -192,6 +203,16 @@ const char* nameOfFile(const QString& path)
     if (!name)
         name = sqlite3_create_filename(QFile::encodeName(path).constData(), "", "", 0, nullptr);
     return name;
+}
+
+std::optional<qint64> intOf(sqlite3* db, const char* sql)
+{
+    sqlite3_stmt* statement = nullptr;
+    std::optional<qint64> value;
+    if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) == SQLITE_OK && sqlite3_step(statement) == SQLITE_ROW)
+        value = sqlite3_column_int64(statement, 0);
+    sqlite3_finalize(statement);
+    return value;
 }
 
 // Sleeps in short steps; false when told to stop meanwhile.
@@ -267,7 +288,8 @@ DatabaseGuard::DatabaseGuard(QString path, QString key)
 
 DatabaseGuard::~DatabaseGuard()
 {
-    for (sqlite3* db : { m_checkpointConnection, m_holdConnection, m_lockConnection })
+    stopWatching();
+    for (sqlite3* db : { m_writerConnection, m_checkpointConnection, m_holdConnection, m_lockConnection })
         sqlite3_close(db);
     if (m_mapFd >= 0)
         ::close(m_mapFd);
@@ -311,11 +333,26 @@ bool DatabaseGuard::open(sqlite3* opener, bool shown)
     std::optional<DatabaseMap> map = DatabaseMap::read(m_mapFile);
     const bool mapped = map && map->header.pagesKnown && map->header.pageSize == m_pageSize
         && DatabaseFiles::sameStat(*held, map->header.stat) && (shown || !map->header.racy);
+    if (map && map->header.hasRound && map->header.notedAhead) {
+        m_notedSalts = map->header.salts;
+        m_notedChecksum = map->header.roundChecksum;
+    }
     // What an older version kept beside the file is no longer read.
     QFile::remove(m_path + QStringLiteral("-walbase"));
-    // A stale second name (left by a crash) goes first; no other process is ours.
-    m_link = m_path + QStringLiteral("-held");
-    QFile::remove(m_link);
+    // A second name left by a crash goes when it names this very file. One naming another file (the crashed run's,
+    // with another put in its place since) was kept by the start; should it still be here, it is kept, never removed.
+    m_link = DatabaseFiles::heldPathOf(m_path);
+    if (const std::optional<DatabaseFiles::Stamp> linked = DatabaseFiles::statOf(m_link)) {
+        if (sameFile(*linked, m_held)) {
+            QFile::remove(m_link);
+        } else {
+            const QString kept
+                = DatabaseFiles::keptName(m_path, QStringLiteral("-held"), DatabaseFiles::setAsideTag(m_path));
+            if (QFile::rename(m_link, kept))
+                qWarning().noquote() << "DatabaseGuard:" << m_link << "named another file than" << m_path << "; kept as"
+                                     << kept;
+        }
+    }
     if (::link(QFile::encodeName(m_path).constData(), QFile::encodeName(m_link).constData()) == 0) {
         m_heldName = nameOfFile(m_link);
     } else {
@@ -331,37 +368,50 @@ bool DatabaseGuard::open(sqlite3* opener, bool shown)
     m_lockConnection = openOwnConnection(m_path);
     m_holdConnection = openOwnConnection(m_path);
     m_checkpointConnection = openOwnConnection(m_path);
-    if (!m_lockConnection || !m_holdConnection || !m_checkpointConnection)
+    m_writerConnection = openOwnConnection(m_path);
+    if (!m_lockConnection || !m_holdConnection || !m_checkpointConnection || !m_writerConnection)
         return false;
+    sqlite3_busy_timeout(m_writerConnection, ownWriteBusyMs);
+    // Opened by the connections' first read, and never made again while one is open.
+    if (const std::optional<DatabaseFiles::Stamp> log = DatabaseFiles::statOf(DatabaseFiles::logPathOf(m_path)))
+        m_logFile = QPair<quint64, quint64>(log->device, log->inode);
     if (!takeCheckpointLock())
         qInfo().noquote() << "DatabaseGuard:" << m_path << "another program copies the log into the file just now";
 
-    QMutexLocker lock(&m_mutex);
-    const std::optional<DatabaseFiles::Stamp> stat = statOfDescriptor(m_keeper);
-    const std::optional<DatabaseFiles::LogIndex> now = index();
-    m_lastGoodFrames = now ? now->frames : 0;
-    if (mapped && stat) {
-        m_map = std::move(*map);
-        m_map.header.cut = false;
-        m_mapKnown = true;
-        m_expected = *stat;
-        m_map.header.stat = *stat;
-        m_map.header.racy = racy(*stat);
-        m_mapFd = ::open(QFile::encodeName(m_mapFile).constData(), O_RDWR | O_CLOEXEC);
-        saveMapLocked({}, quint32(m_map.pages.size()), false);
-        if (now)
-            followRoundLocked(*now);
-    } else if (stat && stat->size <= smallFileBytes) {
-        lock.unlock();
-        std::optional<DatabaseMap> read = readHeldFile();
-        if (read)
-            install(std::move(*read));
-        lock.relock();
-        if (!m_mapKnown)
+    {
+        QMutexLocker lock(&m_mutex);
+        const std::optional<DatabaseFiles::Stamp> stat = statOfDescriptor(m_keeper);
+        m_openStat = stat;
+        const std::optional<DatabaseFiles::LogIndex> now = index();
+        m_lastGoodFrames = now ? now->frames : 0;
+        if (mapped && stat) {
+            m_map = std::move(*map);
+            m_map.header.cut = false;
+            m_mapKnown = true;
+            m_expected = *stat;
+            m_map.header.stat = *stat;
+            m_map.header.racy = racy(*stat);
+            m_mapFd = ::open(QFile::encodeName(m_mapFile).constData(), O_RDWR | O_CLOEXEC);
+            (void)saveMapLocked({}, quint32(m_map.pages.size()), false);
+            if (now)
+                followRoundLocked(*now);
+        } else if (stat && stat->size <= smallFileBytes) {
+            lock.unlock();
+            std::optional<DatabaseMap> read = readHeldFile(false);
+            if (read)
+                install(std::move(*read));
+            lock.relock();
+            if (!m_mapKnown)
+                startRebuild();
+        } else {
             startRebuild();
-    } else {
-        startRebuild();
+        }
     }
+    startWatching();
+    // The first connection holds steps(): the round that runs is made one the map noted ahead before anything is
+    // written, and the log is held from then on.
+    if (!beginOwnRound())
+        holdLog();
     return true;
 }
 
@@ -409,12 +459,12 @@ bool DatabaseGuard::leave(sqlite3* connection)
         const QMutexLocker lock(&guards.mutex);
         guards.guards.remove(m_key);
     }
-    m_cancel.store(true);
+    // For good: every worker ends now, and none starts again, whatever the last steps below meet.
+    stopWatching();
     {
         std::unique_lock<std::mutex> lock(m_workersMutex);
         m_workersDone.wait(lock, [this] { return m_workers == 0; });
     }
-    m_cancel.store(false);
 
     // The file cannot be waited for now: a change is told by its pages as they are, the map made if it is not yet.
     bool known = false;
@@ -423,7 +473,7 @@ bool DatabaseGuard::leave(sqlite3* connection)
         known = m_mapKnown;
     }
     if (!known && !m_gone.load()) {
-        if (std::optional<DatabaseMap> read = readHeldFile())
+        if (std::optional<DatabaseMap> read = readHeldFile(false); read && !changedBeforeMapped())
             install(std::move(*read));
     }
     const std::optional<DatabaseFiles::Stamp> stat = DatabaseFiles::statOf(m_path);
@@ -438,12 +488,12 @@ bool DatabaseGuard::leave(sqlite3* connection)
         changed = !m_gone.load() && m_mapKnown && !copiedElsewhere && !sameStat(stat, m_expected);
     }
     if (changed) {
-        const Verdict verdict = stat ? compareWith(stat) : Verdict::Different;
+        const Verdict verdict = stat ? compareWith(stat, false) : Verdict::Different;
         Action action;
         {
             const QMutexLocker lock(&m_mutex);
-            // A file still moving now is not this database as far as anyone can tell: its log goes aside, for a later
-            // start to look at again.
+            // A file still moving now is not this database as far as anyone can tell: its log goes aside, with the
+            // file it was written for where that still exists.
             action = decideLocked({ stat, verdict == Verdict::Same ? Verdict::Same : Verdict::Different });
         }
         perform(action);
@@ -458,37 +508,69 @@ bool DatabaseGuard::leave(sqlite3* connection)
     }
     // The second name goes before the last checkpoint, whose map notes the file's times after it.
     removeLink();
+    letGoOfLog();
     if (ours || moving)
         checkpoint(connection, true);
+    bool whole = false;
     {
         const QMutexLocker lock(&m_mutex);
         ours = ours && !m_gone.load();
-        // Copied whole, the log is deleted as the last connection closes; a log found beside the file later was begun
-        // by whatever opened it next (its salts are drawn afresh), and only the pages tell.
-        if (ours && m_map.header.whole) {
+        const std::optional<DatabaseFiles::LogIndex> now = index();
+        whole = ours && !m_mapBehind && m_map.header.whole && now && now->salts == m_map.header.salts
+            && now->copied >= now->frames;
+        // Copied whole, the log is deleted as the last connection closes, and the map vouches for no log any more: one
+        // found beside the file later was begun by whatever opened it next. A log not wholly in the file (the disk
+        // was full, another program's reader held it back) stays beside it with its round noted, as after a crash,
+        // and the next start reads it in.
+        if (whole) {
+            const DatabaseMap::Header kept = m_map.header;
             m_map.header.hasRound = false;
-            saveMapLocked({}, quint32(m_map.pages.size()), true);
+            m_map.header.notedAhead = false;
+            if (!saveMapLocked({}, quint32(m_map.pages.size()), true)) {
+                m_map.header = kept;
+                whole = false;
+            }
         }
     }
-    // A file that is ours may get the rest of the log as the connection closes; any other keeps the lock to the end,
-    // so that no other program copies the log into it meanwhile.
-    if (ours)
+    // A file that is ours and wholly in its file may get what another program added meanwhile as the connection
+    // closes; any other keeps the lock to the end, so that no other program copies the log into it meanwhile.
+    if (whole)
         dropCheckpointLock();
-    for (sqlite3** db : { &m_checkpointConnection, &m_holdConnection }) {
+    for (sqlite3** db : { &m_writerConnection, &m_checkpointConnection, &m_holdConnection }) {
         sqlite3_close(*db);
         *db = nullptr;
     }
-    if (ours) {
+    if (whole) {
         sqlite3_close(m_lockConnection);
         m_lockConnection = nullptr;
     }
-    return ours;
+    return whole;
 }
 
-bool DatabaseGuard::paused() const
+DatabaseGuard::Pause DatabaseGuard::paused() const
 {
     const QMutexLocker lock(&m_mutex);
-    return !m_gone.load() && (m_pendingSet || m_comparing || m_compared);
+    if (m_gone.load())
+        return Pause::None;
+    if (m_pendingSet || m_comparing || m_compared)
+        return Pause::Telling;
+    // Nothing the map cannot vouch for is begun, nor anything decided, while it is made.
+    return m_mapKnown ? Pause::None : Pause::Mapping;
+}
+
+bool DatabaseGuard::changedBeforeMapped() const
+{
+    const std::optional<DatabaseFiles::Stamp> now = statOfDescriptor(m_keeper);
+    std::optional<DatabaseFiles::Stamp> from;
+    {
+        const QMutexLocker lock(&m_mutex);
+        from = m_openStat;
+    }
+    if (!now || !from || DatabaseFiles::sameStat(*now, *from))
+        return false;
+    // With every frame of the log in the file, nothing of the log can reach the bytes that came in.
+    const std::optional<DatabaseFiles::LogIndex> log = index();
+    return !log || log->copied < log->frames;
 }
 
 bool DatabaseGuard::mayOpen() const
@@ -516,6 +598,11 @@ bool DatabaseGuard::settled() const
 QString DatabaseGuard::goneMessage() const
 {
     const QMutexLocker lock(&m_mutex);
+    return goneMessageLocked();
+}
+
+QString DatabaseGuard::goneMessageLocked() const
+{
     const auto what = [this](const QString& happened) {
         return QStringLiteral("the database file %1 was %2 while Pavonet was running").arg(m_path, happened);
     };
@@ -524,6 +611,10 @@ QString DatabaseGuard::goneMessage() const
         return what(QStringLiteral("moved to %1").arg(m_movedWhere));
     case Kind::Deleted:
         return what(QStringLiteral("deleted"));
+    case Kind::Changed:
+        return QStringLiteral("the database file %1 was changed by another program before Pavonet could read it; "
+                              "the changes not yet in it stay beside it for the next start")
+            .arg(m_path);
     case Kind::Replaced:
     case Kind::Ours:
         break;
@@ -541,6 +632,8 @@ std::optional<DatabaseGuard::Gone> DatabaseGuard::goneHow() const
         return Gone::Moved;
     case Kind::Deleted:
         return Gone::Deleted;
+    case Kind::Changed:
+        return Gone::Changed;
     case Kind::Replaced:
     case Kind::Ours:
         break;
@@ -585,6 +678,20 @@ DatabaseGuard::Action DatabaseGuard::lookLocked(qint64 nowMs)
     m_lookOwed = m_checkpointing.load();
     if (m_lookOwed)
         return {};
+    // The log SQLite holds open is no longer the one at its name (a profile unpacked over it, the log deleted): what
+    // is committed goes where no one will read it. Its commits are kept from the log held open, with the file.
+    if (m_logFile) {
+        const std::optional<DatabaseFiles::Stamp> log = DatabaseFiles::statOf(DatabaseFiles::logPathOf(m_path));
+        if (!log || !sameFile(*log, *m_logFile)) {
+            qWarning().noquote() << "DatabaseGuard:" << DatabaseFiles::logPathOf(m_path)
+                                 << "is no longer the log this application writes";
+            if (!DatabaseFiles::statOf(m_path)) {
+                const std::optional<QString> where = DatabaseFiles::whereHeld(m_held, m_link);
+                return { where ? Kind::Moved : Kind::Deleted, where };
+            }
+            return { Kind::Replaced, std::nullopt };
+        }
+    }
     const std::optional<DatabaseFiles::LogIndex> now = index();
     bool copiedElsewhere = false;
     if (!now) {
@@ -749,44 +856,66 @@ void DatabaseGuard::adoptLocked(const DatabaseFiles::Stamp& stat)
 
 void DatabaseGuard::followRoundLocked(const DatabaseFiles::LogIndex& index)
 {
-    if (index.salts == m_map.header.salts && m_map.header.hasRound)
+    if (m_map.header.hasRound && index.salts == m_map.header.salts)
         return;
-    const auto salt1 = [](const QByteArray& salts) { return qFromBigEndian<quint32>(salts.constData()); };
-    const bool follows
-        = !m_map.header.hasRound || (m_map.header.whole && salt1(index.salts) == salt1(m_map.header.salts) + 1);
-    if (follows) {
-        // The log's header is written with the round's first frame.
-        const QByteArray header = readLog(0, DatabaseFiles::logHeaderSize);
-        if (index.frames == 0 || header.mid(16, 8) != index.salts)
-            return;
+    // The round a round just noted takes over from, until its first commit: nothing began yet.
+    if (!m_replacedSalts.isEmpty() && index.salts == m_replacedSalts)
+        return;
+    // The log's header is written with the round's first frame; until then no round began.
+    const QByteArray header = readLog(0, DatabaseFiles::logHeaderSize);
+    if (index.frames == 0 || header.mid(16, 8) != index.salts)
+        return;
+    // Every round this process begins is noted ahead (noteRound): another program began this one. Begun on the pages
+    // the map holds (the last round wholly copied, or none), the map follows it, but vouches for none of it: a crash
+    // now would leave a log that a start asks about. The guard begins a round of its own once this one is copied.
+    if (!m_map.header.hasRound || m_map.header.whole) {
+        qInfo().noquote() << "DatabaseGuard:" << m_path << "another program began a round of the log";
         m_map.header.hasRound = true;
+        m_map.header.notedAhead = false;
         m_map.header.salts = index.salts;
+        m_map.header.roundChecksum = DatabaseFiles::logHeaderChecksum(header);
         m_map.header.frames = 0;
-        m_map.header.frameChecksum = DatabaseFiles::logHeaderChecksum(header);
+        m_map.header.frameChecksum = m_map.header.roundChecksum;
         m_map.header.whole = false;
         m_map.header.cut = false;
         m_lastGoodFrames = 0;
-        saveMapLocked({}, quint32(m_map.pages.size()), false);
+        m_foreignRound = true;
+        (void)saveMapLocked({}, quint32(m_map.pages.size()), false);
         return;
     }
     // A round began that this process's checkpoints did not lead to: the map no longer tells the file's pages.
     qInfo().noquote() << "DatabaseGuard:" << m_path << "the log began again without this application; mapping the file";
-    m_mapKnown = false;
-    startRebuild();
+    m_foreignRound = true;
+    forgetMapLocked();
 }
 
-void DatabaseGuard::saveMapLocked(const QList<quint32>& changed, quint32 pagesBefore, bool sync)
+bool DatabaseGuard::saveMapLocked(const QList<quint32>& changed, quint32 pagesBefore, bool sync)
 {
     bool saved = false;
-    if (m_mapFd >= 0) {
+    if (m_mapFd >= 0 && !m_mapBehind) {
         saved = m_map.saveChanges(m_mapFd, changed, pagesBefore, sync);
     } else {
+        // Written whole: there is none yet, or a write failed and the one on the disk is behind.
         saved = m_map.save(m_mapFile);
-        if (saved)
+        if (saved) {
+            if (m_mapFd >= 0)
+                ::close(m_mapFd);
             m_mapFd = ::open(QFile::encodeName(m_mapFile).constData(), O_RDWR | O_CLOEXEC);
+        }
     }
-    if (!saved)
-        qWarning().noquote() << "DatabaseGuard:" << m_mapFile << "could not be written:" << std::strerror(errno);
+    if (!saved && !m_mapBehind)
+        qWarning().noquote() << "DatabaseGuard:" << m_mapFile << "could not be written:" << std::strerror(errno)
+                             << "; written whole once it can be";
+    m_mapBehind = !saved;
+    return saved;
+}
+
+void DatabaseGuard::forgetMapLocked()
+{
+    m_mapKnown = false;
+    // A change of the file from here on, while the map is made again, cannot be told.
+    m_openStat = statOfDescriptor(m_keeper);
+    startRebuild();
 }
 
 void DatabaseGuard::perform(const Action& action)
@@ -806,26 +935,33 @@ void DatabaseGuard::perform(const Action& action)
 
 // ---- Workers ------------------------------------------------------------------------------------------------------
 
-void DatabaseGuard::workerStarted()
+bool DatabaseGuard::workerStarted()
 {
     const std::lock_guard<std::mutex> lock(m_workersMutex);
+    // The last connection let go: nothing may outlive it.
+    if (m_cancel.load())
+        return false;
     ++m_workers;
+    return true;
 }
 
-void DatabaseGuard::workerEnded()
+void DatabaseGuard::workerEnded(std::shared_ptr<DatabaseGuard>&& self)
 {
-    const std::lock_guard<std::mutex> lock(m_workersMutex);
-    if (--m_workers == 0)
-        m_workersDone.notify_all();
+    // The worker's share of the guard goes before it counts as done: the last connection, which waits for the count,
+    // then gives the guard up whole, and a connection opened next on the same file meets none of its connections.
+    DatabaseGuard* guard = self.get();
+    self.reset();
+    const std::lock_guard<std::mutex> lock(guard->m_workersMutex);
+    if (--guard->m_workers == 0)
+        guard->m_workersDone.notify_all();
 }
 
 void DatabaseGuard::startSettling()
 {
-    if (m_settling)
+    if (m_settling || !workerStarted())
         return;
     m_settling = true;
-    workerStarted();
-    WorkerDetail::start(WorkerLane::DatabaseFile, [self = shared_from_this()] {
+    WorkerDetail::start(WorkerLane::DatabaseFile, [self = shared_from_this()]() mutable {
         // Looks until the change is told: the application's own looks may be seconds apart.
         for (;;) {
             if (!pause(self->m_cancel, stillMs + 10))
@@ -839,27 +975,29 @@ void DatabaseGuard::startSettling()
             const QMutexLocker lock(&self->m_mutex);
             self->m_settling = false;
         }
-        self->workerEnded();
+        workerEnded(std::move(self));
     });
 }
 
 void DatabaseGuard::startCompare(const std::optional<DatabaseFiles::Stamp>& stat)
 {
+    if (!workerStarted())
+        return;
     m_comparing = true;
-    workerStarted();
-    WorkerDetail::start(WorkerLane::DatabaseFile, [self = shared_from_this(), stat, generation = m_generation] {
-        const Verdict verdict = self->compareWith(stat);
-        {
-            const QMutexLocker lock(&self->m_mutex);
-            self->m_comparing = false;
-            if (generation == self->m_generation && !self->m_cancel.load())
-                self->m_compared = Compared { stat, verdict };
-        }
-        self->workerEnded();
-    });
+    WorkerDetail::start(WorkerLane::DatabaseFile,
+                        [self = shared_from_this(), stat, generation = m_generation]() mutable {
+                            const Verdict verdict = self->compareWith(stat, true);
+                            {
+                                const QMutexLocker lock(&self->m_mutex);
+                                self->m_comparing = false;
+                                if (generation == self->m_generation && !self->m_cancel.load())
+                                    self->m_compared = Compared { stat, verdict };
+                            }
+                            workerEnded(std::move(self));
+                        });
 }
 
-DatabaseGuard::Verdict DatabaseGuard::compareWith(const std::optional<DatabaseFiles::Stamp>& stat) const
+DatabaseGuard::Verdict DatabaseGuard::compareWith(const std::optional<DatabaseFiles::Stamp>& stat, bool worker) const
 {
     if (!stat)
         return Verdict::Different;
@@ -892,7 +1030,7 @@ DatabaseGuard::Verdict DatabaseGuard::compareWith(const std::optional<DatabaseFi
         verdict = Verdict::Different;
     QByteArray chunk;
     for (qint64 first = 0; verdict == Verdict::Same && first < count; first += chunkPages) {
-        if (m_cancel.load()) {
+        if (worker && m_cancel.load()) {
             verdict = Verdict::Unreadable;
             break;
         }
@@ -918,28 +1056,42 @@ DatabaseGuard::Verdict DatabaseGuard::compareWith(const std::optional<DatabaseFi
 
 void DatabaseGuard::startRebuild()
 {
-    if (m_rebuilding)
+    if (m_rebuilding || !workerStarted())
         return;
     m_rebuilding = true;
-    workerStarted();
-    WorkerDetail::start(WorkerLane::DatabaseFile, [self = shared_from_this()] {
+    WorkerDetail::start(WorkerLane::DatabaseFile, [self = shared_from_this()]() mutable {
         std::optional<DatabaseMap> map;
-        // A file that moves while it is read is read again once it stood still.
-        while (!self->m_cancel.load() && !(map = self->readHeldFile())) {
+        // A file that moves while it is read is read again once it stood still; the last connection ends the wait.
+        while (!self->m_cancel.load() && !(map = self->readHeldFile(true))) {
             if (!pause(self->m_cancel, stillMs))
                 break;
         }
-        if (map && !self->m_cancel.load())
-            self->install(std::move(*map));
+        bool changed = false;
+        if (map && !self->m_cancel.load()) {
+            // Changed since the guard last knew it, with changes in the log not yet in it: whatever the new bytes are,
+            // nothing can tell whether the log belongs to them.
+            changed = self->changedBeforeMapped();
+            if (!changed)
+                self->install(std::move(*map));
+        }
         {
             const QMutexLocker lock(&self->m_mutex);
             self->m_rebuilding = false;
+            // The round is made the guard's own by the watch, which may wait for steps().
+            self->m_ownRoundWanted = self->m_ownRoundWanted || !changed;
         }
-        self->workerEnded();
+        if (changed && DatabaseGuard::steps().tryLock()) {
+            self->leaveFile(Kind::Changed, std::nullopt);
+            DatabaseGuard::steps().unlock();
+        } else if (changed) {
+            const QMutexLocker lock(&self->m_mutex);
+            self->m_changedUntold = true;
+        }
+        workerEnded(std::move(self));
     });
 }
 
-std::optional<DatabaseMap> DatabaseGuard::readHeldFile() const
+std::optional<DatabaseMap> DatabaseGuard::readHeldFile(bool worker) const
 {
     const std::optional<DatabaseFiles::Stamp> before = statOfDescriptor(m_keeper);
     const std::optional<DatabaseFiles::LogIndex> indexBefore = index();
@@ -951,7 +1103,7 @@ std::optional<DatabaseMap> DatabaseGuard::readHeldFile() const
     map.pages.reserve(count);
     QByteArray chunk;
     for (qint64 first = 0; first < count; first += chunkPages) {
-        if (m_cancel.load())
+        if (worker && m_cancel.load())
             return std::nullopt;
         const qint64 n = std::min(chunkPages, count - first);
         chunk.resize(n * m_pageSize);
@@ -972,7 +1124,12 @@ std::optional<DatabaseMap> DatabaseGuard::readHeldFile() const
     if (indexAfter->frames > 0 && logHeader.mid(16, 8) == indexAfter->salts) {
         map.header.hasRound = true;
         map.header.salts = indexAfter->salts;
-        map.header.frameChecksum = DatabaseFiles::logHeaderChecksum(logHeader);
+        map.header.roundChecksum = DatabaseFiles::logHeaderChecksum(logHeader);
+        map.header.frameChecksum = map.header.roundChecksum;
+        // Still the round a map noted ahead (the one a start read in, or one this process began): the pages are of
+        // its base with some of its frames copied, which a start reads in again from its first.
+        const QMutexLocker lock(&m_mutex);
+        map.header.notedAhead = map.header.salts == m_notedSalts && map.header.roundChecksum == m_notedChecksum;
     }
     map.header.whole = !map.header.hasRound;
     return map;
@@ -980,16 +1137,12 @@ std::optional<DatabaseMap> DatabaseGuard::readHeldFile() const
 
 void DatabaseGuard::install(DatabaseMap map)
 {
-    // Written before it counts: no checkpoint runs while the map is not known.
-    if (!map.save(m_mapFile)) {
-        qWarning().noquote() << "DatabaseGuard:" << m_mapFile << "could not be written";
-        return;
-    }
     const QMutexLocker lock(&m_mutex);
-    if (m_mapFd >= 0)
-        ::close(m_mapFd);
-    m_mapFd = ::open(QFile::encodeName(m_mapFile).constData(), O_RDWR | O_CLOEXEC);
     m_map = std::move(map);
+    // Known even when the disk is full: the map on the disk is then behind and written whole once it can be, and
+    // until then no round begins (noteRound cannot write it).
+    m_mapBehind = true;
+    (void)saveMapLocked({}, quint32(m_map.pages.size()), true);
     m_mapKnown = true;
     m_expected = m_map.header.stat;
     m_pendingSet = false;
@@ -1007,11 +1160,10 @@ void DatabaseGuard::checkpointSoon()
 
 void DatabaseGuard::scheduleCheckpoint()
 {
-    if (m_checkpointScheduled)
+    if (m_checkpointScheduled || !workerStarted())
         return;
     m_checkpointScheduled = true;
-    workerStarted();
-    WorkerDetail::start(WorkerLane::DatabaseFile, [self = shared_from_this()] {
+    WorkerDetail::start(WorkerLane::DatabaseFile, [self = shared_from_this()]() mutable {
         if (!self->m_cancel.load())
             self->checkpoint(self->m_checkpointConnection, false);
         {
@@ -1020,8 +1172,242 @@ void DatabaseGuard::scheduleCheckpoint()
             // Another program's snapshot may hold frames back from a moved file: every later look tries again.
             self->m_waitingForMove = self->m_gone.load() && self->m_kind == Kind::Moved && !self->m_logSetAside;
         }
-        self->workerEnded();
+        workerEnded(std::move(self));
     });
+}
+
+void DatabaseGuard::startWatching()
+{
+    // A thread of the guard's own rather than a worker of the pool: it runs as long as the guard, and the application
+    // waits for the pool's work before its last connection lets go (which stops this one).
+    m_watch = std::thread([this] {
+        for (;;) {
+            {
+                std::unique_lock<std::mutex> wait(m_workersMutex);
+                // The application looks at the file every few seconds; another program may fill the log much faster.
+                // Reading the index's header costs nothing, and the last connection wakes the wait at once.
+                m_wake.wait_for(wait, std::chrono::milliseconds(watchMs), [this] { return m_cancel.load(); });
+            }
+            if (m_cancel.load())
+                break;
+            watch();
+        }
+    });
+}
+
+void DatabaseGuard::stopWatching()
+{
+    {
+        const std::lock_guard<std::mutex> lock(m_workersMutex);
+        m_cancel.store(true);
+        m_wake.notify_all();
+    }
+    if (m_watch.joinable())
+        m_watch.join();
+}
+
+void DatabaseGuard::watch()
+{
+    bool ownRound = false;
+    bool changedUntold = false;
+    {
+        const QMutexLocker lock(&m_mutex);
+        if (m_gone.load())
+            return;
+        // A map that could not be written (a full disk) is written whole as soon as it can be.
+        if (m_mapBehind && m_mapKnown)
+            (void)saveMapLocked({}, quint32(m_map.pages.size()), true);
+        const std::optional<DatabaseFiles::LogIndex> now = index();
+        if (now && m_mapKnown && !m_sameElsewhere && now->frames >= m_map.header.frames + waitingFrames)
+            scheduleCheckpoint();
+        ownRound = m_ownRoundWanted && m_mapKnown;
+        changedUntold = m_changedUntold;
+    }
+    if ((!ownRound && !changedUntold) || !steps().tryLock())
+        return;
+    if (changedUntold) {
+        leaveFile(Kind::Changed, std::nullopt);
+    } else {
+        {
+            const QMutexLocker lock(&m_mutex);
+            m_ownRoundWanted = false;
+        }
+        if (!beginOwnRound())
+            holdLog();
+    }
+    steps().unlock();
+}
+
+// ---- Rounds of the log ---------------------------------------------------------------------------------------------
+
+bool DatabaseGuard::noteRound(const QString& path, const QByteArray& logHeader)
+{
+    const std::shared_ptr<DatabaseGuard> guard = existing(path);
+    return !guard || guard->noteRoundHere(logHeader);
+}
+
+bool DatabaseGuard::noteRoundHere(const QByteArray& logHeader)
+{
+    const QMutexLocker lock(&m_mutex);
+    QString refused;
+    if (m_gone.load())
+        refused = goneMessageLocked();
+    else if (!m_mapKnown || !m_map.header.pagesKnown)
+        refused = QStringLiteral("its map is being made");
+    else if (m_map.header.hasRound && !m_map.header.whole)
+        refused = QStringLiteral("the round before it is not wholly in the file, as far as the map knows");
+    else if (logHeader.size() != DatabaseFiles::logHeaderSize
+             || int(qFromBigEndian<quint32>(logHeader.constData() + 8)) != m_map.header.pageSize)
+        refused = QStringLiteral("its page size is not the map's");
+    if (!refused.isEmpty()) {
+        qWarning().noquote() << "DatabaseGuard:" << m_path << "no new round of the log is begun:" << refused;
+        return false;
+    }
+    const DatabaseMap::Header before = m_map.header;
+    const QByteArray salts = logHeader.mid(16, 8);
+    m_map.header.hasRound = true;
+    m_map.header.notedAhead = true;
+    m_map.header.salts = salts;
+    m_map.header.roundChecksum = DatabaseFiles::logHeaderChecksum(logHeader);
+    m_map.header.frames = 0;
+    m_map.header.frameChecksum = m_map.header.roundChecksum;
+    m_map.header.whole = false;
+    // Begun while a change of the file is being told, its commits may be made from another file's pages.
+    m_map.header.cut = m_pendingSet || m_comparing || m_compared.has_value();
+    m_map.header.cutFrames = 0;
+    // On the disk before the header it vouches for.
+    if (!saveMapLocked({}, quint32(m_map.pages.size()), true)) {
+        m_map.header = before;
+        qWarning().noquote() << "DatabaseGuard:" << m_path << "no new round of the log is begun: its map could not be"
+                             << "written";
+        return false;
+    }
+    m_replacedSalts = before.hasRound ? before.salts : QByteArray();
+    m_notedSalts = salts;
+    m_notedChecksum = m_map.header.roundChecksum;
+    m_foreignRound = false;
+    m_lastGoodFrames = 0;
+    return true;
+}
+
+bool DatabaseGuard::roundNotedLocked(const DatabaseFiles::LogIndex& index) const
+{
+    return m_map.header.hasRound && m_map.header.notedAhead && index.salts == m_map.header.salts;
+}
+
+void DatabaseGuard::holdLog()
+{
+    if (m_holding || !m_holdConnection)
+        return;
+    const std::optional<DatabaseFiles::LogIndex> now = index();
+    // A reader begun while every frame is copied takes SQLite's read lock 0, which keeps no round from beginning.
+    if (!now || now->copied >= now->frames)
+        return;
+    m_holding = execOn(m_holdConnection, "BEGIN; SELECT count(*) FROM sqlite_master;");
+    if (!m_holding)
+        execOn(m_holdConnection, "ROLLBACK;");
+}
+
+void DatabaseGuard::letGoOfLog()
+{
+    if (!m_holding)
+        return;
+    execOn(m_holdConnection, "COMMIT;");
+    m_holding = false;
+}
+
+void DatabaseGuard::refreshHold()
+{
+    const std::optional<DatabaseFiles::LogIndex> now = index();
+    // With every frame copied, nothing waits behind the reader, and one begun now would keep nothing.
+    if (m_holding && now && now->copied < now->frames) {
+        letGoOfLog();
+        holdLog();
+    } else if (!m_holding) {
+        holdLog();
+    }
+}
+
+bool DatabaseGuard::beginOwnRound()
+{
+    {
+        const QMutexLocker lock(&m_mutex);
+        if (m_gone.load() || !m_mapKnown || m_sameElsewhere || m_mapBehind)
+            return false;
+        const std::optional<DatabaseFiles::LogIndex> now = index();
+        if (!now)
+            return false;
+        // A round noted ahead whose frames wait to be copied goes on; the reader keeps anyone else from beginning one.
+        if (now->frames > 0 && now->copied < now->frames && roundNotedLocked(*now))
+            return true;
+    }
+    sqlite3* writer = m_writerConnection;
+    const auto begin = [this, writer]() -> std::optional<DatabaseFiles::LogIndex> {
+        if (!execOn(writer, "BEGIN IMMEDIATE;")) {
+            execOn(writer, "ROLLBACK;");
+            return std::nullopt;
+        }
+        // The writer's snapshot, which is the index as it is: nobody else commits while it holds the writer's lock.
+        return index();
+    };
+    // Whether the map holds every frame of the log, which a round begins from.
+    const auto mapWhole = [this](const DatabaseFiles::LogIndex& log) {
+        const QMutexLocker lock(&m_mutex);
+        return log.frames == 0 ? !m_map.header.hasRound || m_map.header.whole
+                               : m_map.header.hasRound && m_map.header.salts == log.salts && m_map.header.whole
+                && m_map.header.frames >= log.frames;
+    };
+    std::optional<DatabaseFiles::LogIndex> locked = begin();
+    if (!locked)
+        return false;
+    if (locked->copied < locked->frames || !mapWhole(*locked)) {
+        // Frames wait (another program committed since): copied in now, while nobody can add to them, then the
+        // writer begins afresh at once, its snapshot taken with every frame copied. Another program that takes the
+        // writer's lock in between adds to the round and cannot begin one: the reader holds it.
+        m_inOwnRound = true;
+        const Checkpointed copied = checkpoint(m_checkpointConnection, true);
+        m_inOwnRound = false;
+        execOn(writer, "COMMIT;");
+        if (copied != Checkpointed::Done)
+            return false;
+        locked = begin();
+        if (!locked)
+            return false;
+        if (locked->copied < locked->frames || !mapWhole(*locked)) {
+            execOn(writer, "ROLLBACK;");
+            return false;
+        }
+    }
+    // Read in the writer's transaction: the write below changes nothing but the file's change counter.
+    const std::optional<qint64> version = intOf(writer, "PRAGMA user_version;");
+    // With the reader gone, the write begins the log again (SQLite's read locks 1-4 free), or adds to it (another
+    // program's reader holds one); its header goes through noteRound first.
+    letGoOfLog();
+    const bool written = version
+        && execOn(writer, QStringLiteral("PRAGMA user_version = %1;").arg(*version).toUtf8().constData())
+        && execOn(writer, "COMMIT;");
+    if (!written)
+        execOn(writer, "ROLLBACK;");
+    holdLog();
+    const QMutexLocker lock(&m_mutex);
+    const std::optional<DatabaseFiles::LogIndex> now = index();
+    const bool begun = written && now && roundNotedLocked(*now) && now->frames < restartFrames;
+    m_restartTriedAt = begun || !now ? 0 : now->frames;
+    return written && now && roundNotedLocked(*now);
+}
+
+bool DatabaseGuard::copyHeldLog(const QString& to, QString& error) const
+{
+    sqlite3_file* log = fileOf(m_lockConnection, true);
+    sqlite3_int64 size = 0;
+    if (!log || log->pMethods->xFileSize(log, &size) != SQLITE_OK || size <= DatabaseFiles::logHeaderSize)
+        return false;
+    QByteArray bytes(qsizetype(size), '\0');
+    if (log->pMethods->xRead(log, bytes.data(), int(size), 0) != SQLITE_OK) {
+        error = QStringLiteral("the log could not be read");
+        return false;
+    }
+    return DatabaseFiles::writeFile(to, bytes, error);
 }
 
 // ---- The index, the log and the lock -------------------------------------------------------------------------------
@@ -1107,51 +1493,75 @@ DatabaseGuard::Checkpointed DatabaseGuard::checkpoint(sqlite3* connection, bool 
     std::optional<DatabaseFiles::LogIndex> before = index();
     if (!before)
         return Checkpointed::Later;
+    bool nothingNew = false;
     {
         const QMutexLocker lock(&m_mutex);
         followRoundLocked(*before);
         if (!m_mapKnown || before->salts != m_map.header.salts)
             return Checkpointed::Later;
-        if (before->frames <= m_map.header.frames && before->copied <= m_map.header.frames)
-            return Checkpointed::Done;
+        nothingNew = before->frames <= m_map.header.frames && before->copied <= m_map.header.frames;
     }
-    // A reader begun while frames wait keeps the log from starting again until the map learned what was copied.
-    bool held = false;
-    if (before->copied < before->frames) {
-        held = execOn(m_holdConnection, "BEGIN; SELECT count(*) FROM sqlite_master;");
-        if (!held)
-            execOn(m_holdConnection, "ROLLBACK;");
+    if (!nothingNew) {
+        // The reader that keeps other programs from beginning a round is begun again at the log's end, so that
+        // everything up to there can be copied.
+        refreshHold();
+        const bool hadLock = m_checkpointLock.load();
+        if (hadLock)
+            dropCheckpointLock();
+        int logged = 0;
+        int copied = 0;
+        const int code = sqlite3_wal_checkpoint_v2(connection, "main", SQLITE_CHECKPOINT_PASSIVE, &logged, &copied);
+        for (const qint64 until = steadyMs() + lockRetakeMs; hadLock && !takeCheckpointLock() && steadyMs() < until;)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        // Read while no writer is halfway through the index's header: what the checkpoint wrote must be learned now,
+        // or the next look would take the file's new time for another program's change.
+        std::optional<DatabaseFiles::LogIndex> after = index();
+        for (int tries = 0; !after && tries < indexTries; ++tries) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            after = index();
+        }
+        // A checkpoint that failed (a full disk, an I/O error) wrote some of the pages it set out to copy.
+        const bool failed = code != SQLITE_OK && code != SQLITE_BUSY;
+        const Learned learned = after && after->salts == before->salts ? learnCopied(*after, failed) : Learned::Unknown;
+        if (learned == Learned::Foreign) {
+            qWarning().noquote() << "DatabaseGuard:" << m_path
+                                 << "holds other bytes than the checkpoint wrote: another file was put in its place";
+            leaveFile(Kind::Replaced, std::nullopt);
+            return Checkpointed::Failed;
+        }
+        if (learned == Learned::Unknown) {
+            const QMutexLocker lock(&m_mutex);
+            forgetMapLocked();
+        }
+        if (failed) {
+            if (moving)
+                finishMove();
+            return Checkpointed::Failed;
+        }
     }
-    const bool hadLock = m_checkpointLock.load();
-    if (hadLock)
-        dropCheckpointLock();
-    int logged = 0;
-    int copied = 0;
-    const int code = sqlite3_wal_checkpoint_v2(connection, "main", SQLITE_CHECKPOINT_PASSIVE, &logged, &copied);
-    for (const qint64 until = steadyMs() + lockRetakeMs; hadLock && !takeCheckpointLock() && steadyMs() < until;)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    const std::optional<DatabaseFiles::LogIndex> after = index();
-    const Learned learned
-        = after && after->salts == before->salts && code != SQLITE_IOERR ? learnCopied(*after) : Learned::Unknown;
-    if (held)
-        execOn(m_holdConnection, "COMMIT;");
-    if (learned == Learned::Foreign) {
-        qWarning().noquote() << "DatabaseGuard:" << m_path
-                             << "holds other bytes than the checkpoint wrote: another file was put in its place";
-        leaveFile(Kind::Replaced, std::nullopt);
-        return Checkpointed::Failed;
-    }
-    if (learned == Learned::Unknown || (code != SQLITE_OK && code != SQLITE_BUSY)) {
-        const QMutexLocker lock(&m_mutex);
-        m_mapKnown = false;
-        startRebuild();
-    }
-    if (moving)
+    if (moving) {
         finishMove();
-    return code == SQLITE_OK || code == SQLITE_BUSY ? Checkpointed::Done : Checkpointed::Failed;
+        return Checkpointed::Done;
+    }
+    // Wholly copied, a log grown long or begun by another program starts again with a round of the guard's own.
+    bool again = false;
+    {
+        const QMutexLocker lock(&m_mutex);
+        const std::optional<DatabaseFiles::LogIndex> now = index();
+        // A try that met another program's reader added one frame and begun no round: tried again only once the log
+        // grew as long again.
+        const bool longLog = now && now->frames >= restartFrames
+            && (m_restartTriedAt == 0 || now->frames >= m_restartTriedAt + restartFrames);
+        const bool full = now && now->frames > 0 && now->copied >= now->frames;
+        // Never as the last connection lets go: the log is copied in whole then, and deleted.
+        again = !m_inOwnRound && !m_cancel.load() && m_mapKnown && (longLog || (full && !roundNotedLocked(*now)));
+    }
+    if (again)
+        (void)beginOwnRound();
+    return Checkpointed::Done;
 }
 
-DatabaseGuard::Learned DatabaseGuard::learnCopied(const DatabaseFiles::LogIndex& index)
+DatabaseGuard::Learned DatabaseGuard::learnCopied(const DatabaseFiles::LogIndex& index, bool failed)
 {
     quint32 from = 0;
     QList<quint64> before;
@@ -1160,16 +1570,16 @@ DatabaseGuard::Learned DatabaseGuard::learnCopied(const DatabaseFiles::LogIndex&
         from = m_map.header.frames;
         before = m_map.pages;
     }
-    const quint32 copied = index.copied;
-    if (copied <= from)
-        return Learned::Nothing;
+    // What the checkpoint copied, all of it; or, when it failed (a full disk, an I/O error), what it set out to copy,
+    // of which it may have written any part.
+    const quint32 target = failed ? std::max(index.attempted, index.copied) : index.copied;
     const auto pageOf = [this](quint32 frame) -> std::optional<quint32> {
         const auto [region, offset] = DatabaseFiles::framePageEntry(frame);
         const uchar* mapped = indexRegion(region);
         return mapped ? std::optional<quint32>(DatabaseFiles::indexedPage(mapped, offset)) : std::nullopt;
     };
     QHash<quint32, quint32> newest;
-    for (quint32 frame = from + 1; frame <= copied; ++frame) {
+    for (quint32 frame = from + 1; frame <= target && frame <= index.frames; ++frame) {
         const std::optional<quint32> page = pageOf(frame);
         if (!page)
             return Learned::Unknown;
@@ -1178,35 +1588,75 @@ DatabaseGuard::Learned DatabaseGuard::learnCopied(const DatabaseFiles::LogIndex&
     // A checkpoint copies a page only when its newest frame in the log is among those it copies: a page written again
     // after them keeps what it held.
     QSet<quint32> writtenAgain;
-    for (quint32 frame = copied + 1; frame <= index.frames; ++frame) {
+    for (quint32 frame = target + 1; frame <= index.frames; ++frame) {
         const std::optional<quint32> page = pageOf(frame);
         if (!page)
             return Learned::Unknown;
         writtenAgain.insert(*page);
     }
+    // Nor does it write a page past the database's size at the end of its snapshot (a VACUUM, a DELETE that freed
+    // pages, a restore of a smaller database), and with every frame copied it cuts the file there: that size is the
+    // one after one of the transactions from `target` on.
+    quint32 smallest = index.pages;
+    for (quint32 frame = std::max<quint32>(target, 1); frame <= index.frames; ++frame) {
+        const QByteArray header
+            = readLog(DatabaseFiles::frameOffset(frame, m_pageSize), DatabaseFiles::frameHeaderSize);
+        if (header.mid(8, 8) != index.salts)
+            return Learned::Unknown;
+        if (const quint32 size = qFromBigEndian<quint32>(header.constData() + 4); size != 0)
+            smallest = std::min(smallest, size);
+    }
+    const std::optional<DatabaseFiles::Stamp> stat = statOfDescriptor(m_keeper);
+    if (!stat)
+        return Learned::Unknown;
+    const auto filePages = quint32((stat->size + m_pageSize - 1) / m_pageSize);
+    if (target <= from && filePages == quint32(before.size()))
+        return Learned::Nothing;
+    if (filePages < quint32(before.size()) && filePages < smallest)
+        return Learned::Foreign;
     const quint64 zeros = DatabaseMap::zeroPageHash(m_pageSize);
     QHash<quint32, quint64> hashes;
     QByteArray page(m_pageSize, '\0');
+    const auto held = [&](quint32 number) -> std::optional<quint64> {
+        if (!readAll(m_keeper, page.data(), m_pageSize, qint64(number - 1) * m_pageSize))
+            return std::nullopt;
+        return DatabaseMap::hashPage(page.constData(), page.size());
+    };
     for (auto it = newest.cbegin(); it != newest.cend(); ++it) {
         const std::optional<QByteArray> logged = DatabaseFiles::framePage(
             readLog(DatabaseFiles::frameOffset(it.value(), m_pageSize), DatabaseFiles::frameHeaderSize + m_pageSize),
             index.salts, it.key());
-        if (!logged)
+        const std::optional<quint64> now = held(it.key());
+        if (!logged || !now)
             return Learned::Unknown;
-        if (!readAll(m_keeper, page.data(), m_pageSize, qint64(it.key() - 1) * m_pageSize))
-            return Learned::Unknown;
-        const quint64 held = DatabaseMap::hashPage(page.constData(), page.size());
         const quint64 was = it.key() <= quint32(before.size()) ? before[int(it.key()) - 1] : zeros;
-        if (held != DatabaseMap::hashPage(logged->constData(), logged->size())
-            && !(writtenAgain.contains(it.key()) && held == was))
+        if (*now == DatabaseMap::hashPage(logged->constData(), logged->size()))
+            hashes.insert(it.key(), *now);
+        else if (*now == was && (failed || writtenAgain.contains(it.key()) || it.key() > smallest))
+            continue;
+        else if (it.key() > smallest && it.key() > filePages)
+            continue;
+        else
             return Learned::Foreign;
-        hashes.insert(it.key(), held);
     }
-    const QByteArray lastHeader
-        = readLog(DatabaseFiles::frameOffset(copied, m_pageSize), DatabaseFiles::frameHeaderSize);
-    const std::optional<DatabaseFiles::Stamp> stat = statOfDescriptor(m_keeper);
-    if (lastHeader.mid(8, 8) != index.salts || !stat)
-        return Learned::Unknown;
+    // Pages past the map's end that no frame wrote: the checkpoint grew the file for what it was to copy, and they read
+    // as zeros.
+    for (quint32 number = quint32(before.size()) + 1; number <= filePages; ++number) {
+        if (hashes.contains(number))
+            continue;
+        const std::optional<quint64> now = held(number);
+        if (!now)
+            return Learned::Unknown;
+        if (*now != zeros)
+            return Learned::Foreign;
+        hashes.insert(number, zeros);
+    }
+    QByteArray lastHeader;
+    if (!failed && target > from) {
+        lastHeader = readLog(DatabaseFiles::frameOffset(target, m_pageSize), DatabaseFiles::frameHeaderSize);
+        if (lastHeader.mid(8, 8) != index.salts)
+            return Learned::Unknown;
+    }
 
     const QMutexLocker lock(&m_mutex);
     const auto pagesBefore = quint32(m_map.pages.size());
@@ -1217,22 +1667,21 @@ DatabaseGuard::Learned DatabaseGuard::learnCopied(const DatabaseFiles::LogIndex&
         m_map.pages[int(it.key()) - 1] = it.value();
         changed << it.key();
     }
-    const bool whole = copied == index.frames;
-    // Having copied the whole log, the checkpoint cut the file to the database's size.
-    if (whole && index.pages > 0 && index.pages < quint32(m_map.pages.size()))
-        m_map.pages.resize(index.pages);
-    m_map.header.hasRound = true;
-    m_map.header.salts = index.salts;
-    m_map.header.frames = copied;
-    m_map.header.frameChecksum = DatabaseFiles::frameChecksum(lastHeader);
+    // The file as it is now: cut by a checkpoint that copied every frame of its snapshot, grown for what it copies.
+    m_map.pages.resize(filePages);
+    if (!failed && target > from) {
+        m_map.header.frames = target;
+        m_map.header.frameChecksum = DatabaseFiles::frameChecksum(lastHeader);
+    }
+    const bool whole = !failed && m_map.header.frames == index.frames;
     m_map.header.whole = whole;
     m_map.header.stat = *stat;
     m_map.header.racy = racy(*stat);
     m_expected = *stat;
-    m_lastGoodFrames = std::max(m_lastGoodFrames, copied);
+    m_lastGoodFrames = std::max(m_lastGoodFrames, m_map.header.frames);
     // Synced when the log may start again next: the map must not fall behind the round that follows on the disk.
-    saveMapLocked(changed, pagesBefore, whole);
-    return Learned::Learned;
+    (void)saveMapLocked(changed, pagesBefore, whole);
+    return hashes.isEmpty() && target <= from ? Learned::Nothing : Learned::Learned;
 }
 
 // ---- Gone ----------------------------------------------------------------------------------------------------------
@@ -1246,6 +1695,7 @@ void DatabaseGuard::leaveFile(Kind kind, const std::optional<QString>& where)
         m_kind = kind;
         m_movedWhere = where.value_or(QString());
         m_pendingSet = false;
+        m_changedUntold = false;
         m_compared.reset();
         ++m_generation;
         m_gone.store(true);
@@ -1263,17 +1713,61 @@ void DatabaseGuard::leaveFile(Kind kind, const std::optional<QString>& where)
             scheduleCheckpoint();
         return;
     }
+    if (kind == Kind::Changed) {
+        // Nothing tells whether the file is still this database: the log stays where it is, beside it, and the
+        // checkpoint lock with this process, for the next start to look at both.
+        qWarning().noquote() << "DatabaseGuard:" << goneMessage();
+        return;
+    }
+    // Everything kept shares one tag: the log, the map, and the file they were written for.
     const QString tag = DatabaseFiles::setAsideTag(m_path);
-    const QList<DatabaseFiles::Moved> moved = DatabaseFiles::setAside(m_path, true, tag);
+    QStringList kept;
+    bool logKept = false;
+    for (const DatabaseFiles::Moved& file : DatabaseFiles::setAside(m_path, true, tag)) {
+        kept << file.to;
+        logKept = logKept || file.from == DatabaseFiles::logPathOf(m_path);
+    }
+    if (!logKept) {
+        // The log's name at the path is no longer ours (unpacked over, deleted): what it holds is written out from the
+        // one SQLite holds open.
+        const QString to = DatabaseFiles::keptName(m_path, QStringLiteral("-wal"), tag);
+        QString error;
+        if (copyHeldLog(to, error))
+            kept << to;
+        else if (!error.isEmpty())
+            qWarning().noquote() << "DatabaseGuard: the log of" << m_path << "could not be kept:" << error;
+    }
+    // The file they were written for, when it is still whole somewhere: moved away by another one renamed over it, or
+    // deleted. One written over in place holds the other bytes now.
+    const std::optional<DatabaseFiles::Stamp> atPath = DatabaseFiles::statOf(m_path);
+    if (!atPath || !sameFile(*atPath, m_held)) {
+        const QString to = DatabaseFiles::keptName(m_path, QString(), tag);
+        const std::optional<DatabaseFiles::Stamp> linked
+            = m_link.isEmpty() ? std::nullopt : DatabaseFiles::statOf(m_link);
+        QString error;
+        bool fileKept = false;
+        if (linked && sameFile(*linked, m_held) && QFile::rename(m_link, to)) {
+            fileKept = true;
+            m_link.clear();
+        } else {
+            fileKept = DatabaseFiles::copyFile(QStringLiteral("/proc/self/fd/%1").arg(m_keeper), to, error);
+        }
+        if (fileKept)
+            kept << to;
+        else
+            qWarning().noquote() << "DatabaseGuard: the file" << m_path
+                                 << "was written for could not be kept:" << error;
+    }
     const QMutexLocker lock(&m_mutex);
-    // The map goes with the log, for a start that finds the file it was written for at the path again.
-    if (!m_map.save(m_mapFile + QLatin1Char('.') + tag + QStringLiteral(".orphaned")))
+    const QString map = DatabaseFiles::keptName(m_path, QStringLiteral("-map"), tag);
+    if (m_map.save(map))
+        kept << map;
+    else
         qWarning().noquote() << "DatabaseGuard: the map of the log set aside could not be kept";
-    for (const DatabaseFiles::Moved& file : moved)
-        m_setAside << file.to;
+    m_setAside = kept;
     m_logSetAside = true;
     qWarning().noquote() << "DatabaseGuard:" << m_path << "was" << (kind == Kind::Deleted ? "deleted" : "replaced")
-                         << "; its log was set aside as" << m_setAside.join(QStringLiteral(", "));
+                         << "; kept as" << m_setAside.join(QStringLiteral(", "));
 }
 
 void DatabaseGuard::finishMove()

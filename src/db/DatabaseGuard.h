@@ -14,6 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <thread>
 
 struct sqlite3;
 
@@ -28,8 +29,14 @@ struct sqlite3;
 // file's size and times. Anything else that changes the file shows in those. Time and size only ask for a look: once
 // the file stood still, its pages are read on a worker against the map and decide. The map's pages are the same
 // database wherever they are; other pages are another file, and then every write fails, the programs this application
-// started to use the database are stopped, and the log is set aside (with the map, for a later start to look at
-// again). While a change is being told, writes wait. A file moved away first gets its whole log.
+// started to use the database are stopped, and the log is kept aside with the file it was written for (a kept set,
+// DatabaseFiles::keptName). While a change is being told, and while the map is being made, writes wait. A file moved
+// away first gets its whole log.
+//
+// The map is written ahead of the log: a round of the log begins only once the map noted it (noteRound, called by
+// HeldFileVfs as SQLite writes the round's header), so a start after a crash can read in exactly the rounds the map
+// vouches for. Other programs cannot begin a round meanwhile: a reader of the guard's own holds one of SQLite's read
+// locks while the log holds frames, and the guard begins each new round itself, with one write that changes nothing.
 //
 // Connections of this process opened while a guard holds the path open the file it holds (HeldFileVfs), never another
 // file put at the path: within a process SQLite shares its locks per file, and a connection to another file at the
@@ -52,6 +59,11 @@ public:
     // For HeldFileVfs: the name to open instead of `path` (the held file, through a descriptor of this process), an
     // empty name to refuse the open, or none to open the path.
     static std::optional<const char*> openInstead(const char* path);
+    // For HeldFileVfs, as a connection of this process is about to write the header of a new round of the log of the
+    // file at `path`: notes the round in the map and waits for the disk. False when the map cannot vouch for the round
+    // (it does not describe the file wholly, or could not be written): the header must not be written. True where no
+    // guard watches the path.
+    static bool noteRound(const QString& path, const QByteArray& logHeader);
 
     ~DatabaseGuard();
     DatabaseGuard(const DatabaseGuard&) = delete;
@@ -66,8 +78,10 @@ public:
     // checkpoint or a read of the file; from any thread.
     bool look();
     bool gone() const { return m_gone.load(); }
-    // Whether writes wait: the file changed and whether it is still this database is being told.
-    bool paused() const;
+    // Why writes wait, if they do: the file changed and whether it is still this database is being told, or the map of
+    // the file is being made.
+    enum class Pause { None, Telling, Mapping };
+    Pause paused() const;
     // Whether connections of this process may still open the file (not once its log was set aside).
     bool mayOpen() const;
 
@@ -84,7 +98,9 @@ public:
     void checkpointSoon();
 
     QString goneMessage() const;
-    enum class Gone { Replaced, Deleted, Moved };
+    // Changed: the file changed under the application before its map was made, while the log held changes not yet in
+    // it; nothing can tell whether it is still this database, and the log stays beside it for the next start.
+    enum class Gone { Replaced, Deleted, Moved, Changed };
     std::optional<Gone> goneHow() const;
     // Where the file was moved, once every commit made before the move is in it.
     std::optional<QString> movedTo() const;
@@ -95,7 +111,7 @@ public:
     bool settled() const;
 
 private:
-    enum class Kind { Ours, Replaced, Deleted, Moved };
+    enum class Kind { Ours, Replaced, Deleted, Moved, Changed };
     enum class Verdict { Same, Different, Unreadable, Moving };
     enum class Learned { Nothing, Learned, Foreign, Unknown };
     struct Action
@@ -129,28 +145,56 @@ private:
     Action decideLocked(const Compared& compared);
     void adoptLocked(const DatabaseFiles::Stamp& stat);
     void followRoundLocked(const DatabaseFiles::LogIndex& index);
-    void saveMapLocked(const QList<quint32>& changed, quint32 pagesBefore, bool sync);
+    // False when the map could not be written (it is then written whole once it can be: m_mapBehind).
+    bool saveMapLocked(const QList<quint32>& changed, quint32 pagesBefore, bool sync);
+    // The map no longer tells the file's pages: it is made again, and writes wait meanwhile.
+    void forgetMapLocked();
+    QString goneMessageLocked() const;
+    // On the watch's worker: frames other programs committed, a map to write again, a round to begin.
+    void watch();
+    // Whether the held file changed since the map was last known while the log holds frames not in it.
+    bool changedBeforeMapped() const;
     void startCompare(const std::optional<DatabaseFiles::Stamp>& stat);
     void startSettling();
     void startRebuild();
     void scheduleCheckpoint();
+    void startWatching();
+    void stopWatching();
     void perform(const Action& action);
+    bool noteRoundHere(const QByteArray& logHeader);
 
-    // Reads the file at the path against the map's pages. No lock held.
-    Verdict compareWith(const std::optional<DatabaseFiles::Stamp>& stat) const;
+    // Under steps(): the reader that keeps other programs from beginning a round (held while the log holds frames not
+    // all copied, or copied since it began), begun again to let a checkpoint copy what came after it, and let go only
+    // for a round the guard begins itself.
+    void holdLog();
+    void refreshHold();
+    void letGoOfLog();
+    // Under steps(), with the map known: makes the round that runs one the map noted ahead, writing one frame that
+    // changes nothing when the log is empty or wholly copied. False when it could not just now.
+    bool beginOwnRound();
+    // Whether the round of the log that runs is one the map noted ahead.
+    bool roundNotedLocked(const DatabaseFiles::LogIndex& index) const;
+    // Writes what the held log holds to `to`, for a log whose name at the path is no longer ours.
+    bool copyHeldLog(const QString& to, QString& error) const;
+
+    // Reads the file at the path against the map's pages; a worker's reading stops with the last connection. No lock
+    // held.
+    Verdict compareWith(const std::optional<DatabaseFiles::Stamp>& stat, bool worker) const;
     // The held file's map, read whole while it stood still; none while it moved. No lock held.
-    std::optional<DatabaseMap> readHeldFile() const;
+    std::optional<DatabaseMap> readHeldFile(bool worker) const;
     void install(DatabaseMap map);
-    // Under steps(): the frames of the round from the map's on to `copied` are in the file; the map learns them.
-    Learned learnCopied(const DatabaseFiles::LogIndex& index);
+    // Under steps(): the frames of the round from the map's on to `copied` are in the file, or, after a checkpoint
+    // that failed, any of those up to `attempted`; the map learns what the file holds.
+    Learned learnCopied(const DatabaseFiles::LogIndex& index, bool failed);
     // Under steps(): the file is gone for good.
     void leaveFile(Kind kind, const std::optional<QString>& where);
     void finishMove();
 
     // Workers of the guard (a comparison, a map, a checkpoint) run while counted; the last connection stops them and
     // waits before it lets the file go.
-    void workerStarted();
-    void workerEnded();
+    // False once the last connection let go: the worker is not started.
+    [[nodiscard]] bool workerStarted();
+    static void workerEnded(std::shared_ptr<DatabaseGuard>&& self);
 
     QString m_path;
     QString m_key;
@@ -159,10 +203,18 @@ private:
     sqlite3* m_lockConnection = nullptr;
     sqlite3* m_holdConnection = nullptr;
     sqlite3* m_checkpointConnection = nullptr;
+    sqlite3* m_writerConnection = nullptr;
+    // Under steps(): the reader of m_holdConnection is open; a round of the guard's own is being begun.
+    bool m_holding = false;
+    bool m_inOwnRound = false;
+    // The log's length when a round of the guard's own was last tried and none began.
+    quint32 m_restartTriedAt = 0;
     // A descriptor of the held file, through which pages are read. Closed only once no connection of this process holds
     // the file (closing a descriptor drops the process's locks).
     int m_keeper = -1;
     QPair<quint64, quint64> m_held;
+    // The log SQLite holds open, by device and inode.
+    std::optional<QPair<quint64, quint64>> m_logFile;
     // A second name of the held file beside it ("<file>-held"), through which the connections opened later open it
     // whatever comes to the path; none where the file system gives none.
     QString m_link;
@@ -181,6 +233,22 @@ private:
     int m_connections = 0;
     DatabaseMap m_map;
     bool m_mapKnown = false;
+    // The map on the disk is behind m_map: a write of it failed (a full disk); written whole again at the next look.
+    bool m_mapBehind = false;
+    // The round that runs began without the map noting it ahead (another program began it): a crash now would leave a
+    // log no start reads in by itself. Ends once the guard begins a round of its own.
+    bool m_foreignRound = false;
+    // The last round noted ahead, so that a map made again from the file still vouches for it: its salts and header
+    // checksum. And the round it took over from, which runs until the new one's first commit.
+    QByteArray m_notedSalts;
+    QByteArray m_notedChecksum;
+    QByteArray m_replacedSalts;
+    // The watch begins a round of the guard's own (after a map was made again).
+    bool m_ownRoundWanted = false;
+    // A change before the map was made waits for steps() to be told.
+    bool m_changedUntold = false;
+    // The held file right after the guard was made: a change of it before the map is made cannot be told.
+    std::optional<DatabaseFiles::Stamp> m_openStat;
     // What the path shows while the file is as the map says.
     DatabaseFiles::Stamp m_expected;
     // The frames of the round the last look that found the file as expected saw committed.
@@ -210,8 +278,12 @@ private:
     std::optional<QString> m_movedTo;
     QStringList m_setAside;
 
+    // Set once by the last connection: every worker stops, and no new one starts.
     std::atomic<bool> m_cancel { false };
+    // Looks at the log's index every so often: frames other programs committed, a map to write again.
+    std::thread m_watch;
     mutable std::mutex m_workersMutex;
     std::condition_variable m_workersDone;
+    std::condition_variable m_wake;
     int m_workers = 0;
 };

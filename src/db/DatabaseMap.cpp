@@ -13,7 +13,9 @@
 #include <xxhash.h>
 
 namespace {
-constexpr char magic[8] = { 'P', 'V', 'M', 'A', 'P', 0, 0, 1 };
+constexpr char magic[7] = { 'P', 'V', 'M', 'A', 'P', 0, 0 };
+// Version 1 noted no checkpoint sequence and nothing of when a round was noted: read as pages and times only.
+constexpr char version = 2;
 constexpr int headerBytes = 128;
 constexpr int headerHashAt = 120;
 constexpr quint32 racyFlag = 1;
@@ -21,6 +23,7 @@ constexpr quint32 pagesKnownFlag = 2;
 constexpr quint32 hasRoundFlag = 4;
 constexpr quint32 wholeFlag = 8;
 constexpr quint32 cutFlag = 16;
+constexpr quint32 notedAheadFlag = 32;
 
 template<class T> void put(QByteArray& bytes, int at, T value)
 {
@@ -36,6 +39,7 @@ QByteArray encodeHeader(const DatabaseMap::Header& header, quint32 pages)
 {
     QByteArray bytes(headerBytes, '\0');
     std::memcpy(bytes.data(), magic, sizeof magic);
+    bytes[sizeof magic] = version;
     put<quint32>(bytes, 8, quint32(header.pageSize));
     put<quint32>(bytes, 12, pages);
     put<qint64>(bytes, 16, header.stat.size);
@@ -44,12 +48,14 @@ QByteArray encodeHeader(const DatabaseMap::Header& header, quint32 pages)
     put<quint64>(bytes, 40, header.stat.device);
     put<quint64>(bytes, 48, header.stat.inode);
     const quint32 flags = (header.racy ? racyFlag : 0) | (header.pagesKnown ? pagesKnownFlag : 0)
-        | (header.hasRound ? hasRoundFlag : 0) | (header.whole ? wholeFlag : 0) | (header.cut ? cutFlag : 0);
+        | (header.hasRound ? hasRoundFlag : 0) | (header.whole ? wholeFlag : 0) | (header.cut ? cutFlag : 0)
+        | (header.notedAhead ? notedAheadFlag : 0);
     put<quint32>(bytes, 56, flags);
     put<quint32>(bytes, 60, header.frames);
     std::memcpy(bytes.data() + 64, header.salts.leftJustified(8, '\0', true).constData(), 8);
     std::memcpy(bytes.data() + 72, header.frameChecksum.leftJustified(8, '\0', true).constData(), 8);
     put<quint32>(bytes, 80, header.cutFrames);
+    std::memcpy(bytes.data() + 88, header.roundChecksum.leftJustified(8, '\0', true).constData(), 8);
     put<quint64>(bytes, headerHashAt, XXH64(bytes.constData(), headerHashAt, 0));
     return bytes;
 }
@@ -97,8 +103,10 @@ std::optional<DatabaseMap> DatabaseMap::read(const QString& mapFile)
         return std::nullopt;
     const QByteArray head = file.read(headerBytes);
     if (head.size() != headerBytes || std::memcmp(head.constData(), magic, sizeof magic) != 0
+        || (head[sizeof magic] != 1 && head[sizeof magic] != version)
         || get<quint64>(head, headerHashAt) != XXH64(head.constData(), headerHashAt, 0))
         return std::nullopt;
+    const bool firstVersion = head[sizeof magic] == 1;
     DatabaseMap map;
     map.header.pageSize = int(get<quint32>(head, 8));
     const quint32 count = get<quint32>(head, 12);
@@ -117,6 +125,13 @@ std::optional<DatabaseMap> DatabaseMap::read(const QString& mapFile)
     map.header.frames = get<quint32>(head, 60);
     map.header.salts = head.mid(64, 8);
     map.header.frameChecksum = head.mid(72, 8);
+    map.header.roundChecksum = head.mid(88, 8);
+    map.header.notedAhead = flags & notedAheadFlag;
+    if (firstVersion) {
+        map.header.hasRound = false;
+        map.header.notedAhead = false;
+        map.header.cut = false;
+    }
     if (map.header.pageSize < 512 || map.header.pageSize > 65536)
         return std::nullopt;
     const QByteArray entries = file.read(qint64(count) * 8);
@@ -173,16 +188,10 @@ bool DatabaseMap::saveChanges(int fd, const QList<quint32>& changed, quint32 pag
 
 bool DatabaseMap::continuedBy(const DatabaseFiles::CommittedLog& log) const
 {
-    if (log.pageSize != header.pageSize)
+    if (log.pageSize != header.pageSize || !header.hasRound || !header.notedAhead || log.salts != header.salts
+        || log.headerChecksum != header.roundChecksum)
         return false;
-    if (!header.hasRound)
+    if (header.frames == 0)
         return true;
-    if (log.salts == header.salts) {
-        if (header.frames == 0)
-            return log.headerChecksum == header.frameChecksum;
-        return header.frames <= log.frames() && log.checksums[int(header.frames) - 1] == header.frameChecksum;
-    }
-    // A round started after the one the pages hold whole: its first salt one further.
-    return header.whole
-        && qFromBigEndian<quint32>(log.salts.constData()) == qFromBigEndian<quint32>(header.salts.constData()) + 1;
+    return header.frames <= log.frames() && log.checksums[int(header.frames) - 1] == header.frameChecksum;
 }

@@ -33,12 +33,17 @@ public:
         // The entries hold the file's pages; not so for a map made for a log the user chose to apply, whose file is
         // read again once it opened.
         bool pagesKnown = true;
-        // The round of the log the pages are brought up to: its salts, how many of its frames are in the pages and the
-        // checksum stored with the last of those (the log header's for none). Without a round, no log was in use.
+        // The round of the log the pages are brought up to: its salts, the checksum of its header (which also covers
+        // its checkpoint sequence and page size), how many of its frames are in the pages and the checksum stored with
+        // the last of those (the header's for none). Without a round (a clean quit), the map vouches for no log.
         bool hasRound = false;
         QByteArray salts;
+        QByteArray roundChecksum;
         quint32 frames = 0;
         QByteArray frameChecksum;
+        // The round was noted before its header was written, so before any commit of it could be on disk: only such a
+        // round is read into the file at a start. A round another program began was seen only afterwards.
+        bool notedAhead = false;
         // Every frame of the round is in the pages: the next round starts from them.
         bool whole = false;
         // Frames of the round after `cutFrames` may have been made from another file's pages: the file changed under
@@ -59,10 +64,12 @@ public:
     // Writes the whole map aside, syncs it and renames it over `mapFile`.
     [[nodiscard]] bool save(const QString& mapFile) const;
     // Brings the map open as `fd` up to date in place: the entries of the pages given (and those past its old end),
-    // then the header; with sync, waits for the disk.
+    // then the header; with sync, waits for the disk. False (errno set) when a write or the sync failed: the map on
+    // the disk may then be behind, never torn (the header goes last and carries its own hash).
     [[nodiscard]] bool saveChanges(int fd, const QList<quint32>& changed, quint32 pagesBefore, bool sync) const;
-    // Whether the log's committed frames continue from the map: the same round with the frames the pages hold, or
-    // the round after one the pages hold whole, or a log begun when none was in use.
+    // Whether the log's committed frames continue the round the map noted ahead: the very round (salts and header),
+    // holding at least the frames the pages hold, the last of them as noted. A map that noted no round, or noted one
+    // only after it began, vouches for no log.
     bool continuedBy(const DatabaseFiles::CommittedLog& log) const;
     // The hash of a page that is all zeros, as a page past the file's end reads.
     static quint64 zeroPageHash(int pageSize);

@@ -2,8 +2,13 @@
 
 #include "db/DatabaseGuard.h"
 
+#include <QByteArray>
+#include <QString>
+
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <cstring>
 #include <mutex>
 
 namespace {
@@ -13,8 +18,183 @@ sqlite3_vfs* base()
     return vfs;
 }
 
+// A log file: the default layer's file behind it, and the database it is the log of.
+struct LogFile
+{
+    sqlite3_file file;
+    sqlite3_file* real;
+    // The database's path as SQLite names it ("<path>-wal" without the suffix); kept for the file's life.
+    char* database;
+};
+
+sqlite3_file* realOf(sqlite3_file* file)
+{
+    return reinterpret_cast<LogFile*>(file)->real;
+}
+
+int logClose(sqlite3_file* file)
+{
+    auto* log = reinterpret_cast<LogFile*>(file);
+    const int code = log->real->pMethods ? log->real->pMethods->xClose(log->real) : SQLITE_OK;
+    sqlite3_free(log->database);
+    log->database = nullptr;
+    return code;
+}
+
+int logRead(sqlite3_file* file, void* into, int amount, sqlite3_int64 offset)
+{
+    return realOf(file)->pMethods->xRead(realOf(file), into, amount, offset);
+}
+
+int logWrite(sqlite3_file* file, const void* bytes, int amount, sqlite3_int64 offset)
+{
+    // SQLite writes a round's header whole, at the start of the log, before any frame of the round.
+    if (offset == 0 && amount == 32) {
+        const auto* log = reinterpret_cast<LogFile*>(file);
+        if (!DatabaseGuard::noteRound(QString::fromUtf8(log->database),
+                                      QByteArray(static_cast<const char*>(bytes), amount)))
+            return SQLITE_IOERR_WRITE;
+    }
+    return realOf(file)->pMethods->xWrite(realOf(file), bytes, amount, offset);
+}
+
+int logTruncate(sqlite3_file* file, sqlite3_int64 size)
+{
+    return realOf(file)->pMethods->xTruncate(realOf(file), size);
+}
+
+int logSync(sqlite3_file* file, int flags)
+{
+    return realOf(file)->pMethods->xSync(realOf(file), flags);
+}
+
+int logFileSize(sqlite3_file* file, sqlite3_int64* size)
+{
+    return realOf(file)->pMethods->xFileSize(realOf(file), size);
+}
+
+int logLock(sqlite3_file* file, int lock)
+{
+    return realOf(file)->pMethods->xLock(realOf(file), lock);
+}
+
+int logUnlock(sqlite3_file* file, int lock)
+{
+    return realOf(file)->pMethods->xUnlock(realOf(file), lock);
+}
+
+int logCheckReservedLock(sqlite3_file* file, int* out)
+{
+    return realOf(file)->pMethods->xCheckReservedLock(realOf(file), out);
+}
+
+int logFileControl(sqlite3_file* file, int op, void* arg)
+{
+    return realOf(file)->pMethods->xFileControl(realOf(file), op, arg);
+}
+
+int logSectorSize(sqlite3_file* file)
+{
+    return realOf(file)->pMethods->xSectorSize(realOf(file));
+}
+
+int logDeviceCharacteristics(sqlite3_file* file)
+{
+    return realOf(file)->pMethods->xDeviceCharacteristics(realOf(file));
+}
+
+// A log has no index of its own nor mapped pages: what SQLite would ask of these goes to the default layer's file.
+int logShmMap(sqlite3_file* file, int region, int size, int extend, void volatile** out)
+{
+    return realOf(file)->pMethods->xShmMap(realOf(file), region, size, extend, out);
+}
+
+int logShmLock(sqlite3_file* file, int offset, int n, int flags)
+{
+    return realOf(file)->pMethods->xShmLock(realOf(file), offset, n, flags);
+}
+
+void logShmBarrier(sqlite3_file* file)
+{
+    realOf(file)->pMethods->xShmBarrier(realOf(file));
+}
+
+int logShmUnmap(sqlite3_file* file, int deleteFlag)
+{
+    return realOf(file)->pMethods->xShmUnmap(realOf(file), deleteFlag);
+}
+
+int logFetch(sqlite3_file* file, sqlite3_int64 offset, int amount, void** out)
+{
+    return realOf(file)->pMethods->xFetch(realOf(file), offset, amount, out);
+}
+
+int logUnfetch(sqlite3_file* file, sqlite3_int64 offset, void* pointer)
+{
+    return realOf(file)->pMethods->xUnfetch(realOf(file), offset, pointer);
+}
+
+const sqlite3_io_methods* logMethods(int version)
+{
+    static sqlite3_io_methods methods[4] {};
+    static std::once_flag made;
+    std::call_once(made, [] {
+        for (int v = 1; v <= 3; ++v) {
+            sqlite3_io_methods& m = methods[v];
+            m.iVersion = v;
+            m.xClose = logClose;
+            m.xRead = logRead;
+            m.xWrite = logWrite;
+            m.xTruncate = logTruncate;
+            m.xSync = logSync;
+            m.xFileSize = logFileSize;
+            m.xLock = logLock;
+            m.xUnlock = logUnlock;
+            m.xCheckReservedLock = logCheckReservedLock;
+            m.xFileControl = logFileControl;
+            m.xSectorSize = logSectorSize;
+            m.xDeviceCharacteristics = logDeviceCharacteristics;
+            if (v >= 2) {
+                m.xShmMap = logShmMap;
+                m.xShmLock = logShmLock;
+                m.xShmBarrier = logShmBarrier;
+                m.xShmUnmap = logShmUnmap;
+            }
+            if (v >= 3) {
+                m.xFetch = logFetch;
+                m.xUnfetch = logUnfetch;
+            }
+        }
+    });
+    return &methods[std::clamp(version, 1, 3)];
+}
+
+int openLog(sqlite3_filename name, sqlite3_file* file, int flags, int* outFlags)
+{
+    auto* log = reinterpret_cast<LogFile*>(file);
+    log->real = reinterpret_cast<sqlite3_file*>(log + 1);
+    log->database = nullptr;
+    file->pMethods = nullptr;
+    const int code = base()->xOpen(base(), name, log->real, flags, outFlags);
+    if (code != SQLITE_OK) {
+        // SQLite closes a file whose open failed only when it has methods; the default layer's own has none then.
+        return code;
+    }
+    const qsizetype length = qsizetype(std::strlen(name));
+    const qsizetype suffix = qsizetype(std::strlen("-wal"));
+    log->database = static_cast<char*>(sqlite3_malloc64(sqlite3_uint64(length + 1)));
+    if (log->database) {
+        std::memcpy(log->database, name, size_t(length > suffix ? length - suffix : length));
+        log->database[length > suffix ? length - suffix : length] = '\0';
+    }
+    file->pMethods = logMethods(log->real->pMethods->iVersion);
+    return SQLITE_OK;
+}
+
 int open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, int* outFlags)
 {
+    if (name && (flags & SQLITE_OPEN_WAL))
+        return openLog(name, file, flags, outFlags);
     if (name && (flags & SQLITE_OPEN_MAIN_DB)) {
         if (const std::optional<const char*> instead = DatabaseGuard::openInstead(name)) {
             if (**instead == '\0') {
@@ -96,7 +276,7 @@ const char* HeldFileVfs::name()
     std::call_once(registered, [] {
         // Version 2: the system-call overrides of version 3 are the default layer's own business.
         vfs.iVersion = 2;
-        vfs.szOsFile = base()->szOsFile;
+        vfs.szOsFile = int(sizeof(LogFile)) + base()->szOsFile;
         vfs.mxPathname = base()->mxPathname;
         vfs.zName = "pavonet-held";
         vfs.xOpen = open;

@@ -126,41 +126,35 @@ LocalDB::LocalDB(const QString& path, Schema schema, Threads threads, Missing mi
 void LocalDB::keepLogAsideUnlessShown(const LogProof& proof)
 {
     using Outcome = LogProof::Outcome;
-    if (proof.outcome == Outcome::NotShown || proof.outcome == Outcome::NotChecked) {
-        const QString tag = DatabaseFiles::setAsideTag(m_path);
-        const QList<DatabaseFiles::Moved> moved = DatabaseFiles::setAside(m_path, false, tag);
-        // The map goes with them, so that a later start that finds the file they were written for gives them back;
-        // only one that notes the round of the log the file's pages were brought up to can say which file that is.
-        // One noting none was made while no log was in use, and any log at all seems to continue it: these may have
-        // come in with a backup's side files, and given back on its word they would be read into whatever file
-        // equals it.
-        const QString map = DatabaseMap::fileFor(m_path);
-        if (const std::optional<DatabaseMap> noted = DatabaseMap::read(map); noted && noted->header.hasRound)
-            QFile::copy(map, map + QLatin1Char('.') + tag + QStringLiteral(".orphaned"));
-        QStringList names;
-        for (const DatabaseFiles::Moved& file : moved)
-            names << file.to;
-        const QString kept = names.join(QStringLiteral(" and "));
-        m_openNotice = proof.outcome == Outcome::NotShown
-            ? QStringLiteral("Pavonet opened the database %1 without the changes saved beside it when it last stopped "
-                             "without closing: %2, as when a backup is put back. They were kept as %3.")
-                  .arg(m_path, proof.reason, kept)
-            : QStringLiteral("Pavonet opened the database %1 without the changes saved beside it when it last stopped "
-                             "without closing: it could not check that they belong to it (%2). They were kept as %3.")
-                  .arg(m_path, proof.reason, kept);
-    } else if (proof.restoredFrom) {
-        m_openNotice = QStringLiteral("Pavonet read into the database %1 the changes it had kept as %2: the file is "
-                                      "again the one they were written for.")
-                           .arg(m_path, *proof.restoredFrom);
+    QStringList notices;
+    LogProof left = proof;
+    if ((proof.outcome == Outcome::NotShown || proof.outcome == Outcome::NotChecked) && !proof.aloneBroken.isEmpty()) {
+        // Without the log the file is broken: the log is part of it, and it is read in, the file kept as it was and
+        // put back if the result is not whole either.
+        const LogProof::Applied applied = LogProof::apply(m_path);
+        notices << QStringLiteral("The database file %1 is not whole without the changes saved beside it (%2): they "
+                                  "are part of it.")
+                       .arg(m_path, proof.aloneBroken)
+                << applied.notice;
+        if (applied.applied || !QFileInfo::exists(DatabaseFiles::logPathOf(m_path)))
+            left.outcome = Outcome::NoLog;
+    }
+    notices << LogProof::keepAside(m_path, left).notice;
+    if (proof.restoredFrom) {
+        notices << QStringLiteral("Pavonet read into the database %1 the changes it had kept as %2: the file is again "
+                                  "the one they were written for.")
+                       .arg(m_path, *proof.restoredFrom);
     }
     if (proof.cutTail) {
-        const QString cut = QStringLiteral("Changes saved after the database file was changed by another program "
-                                           "while Pavonet was running were left out and kept as %1.")
-                                .arg(*proof.cutTail);
-        m_openNotice = m_openNotice ? *m_openNotice + QLatin1Char(' ') + cut : cut;
+        notices << QStringLiteral("Changes saved after the database file was changed by another program while Pavonet "
+                                  "was running were left out and kept as %1.")
+                       .arg(*proof.cutTail);
     }
-    if (m_openNotice)
+    notices.removeAll(QString());
+    if (!notices.isEmpty()) {
+        m_openNotice = notices.join(QLatin1Char(' '));
         qWarning().noquote() << "LocalDB.open:" << *m_openNotice;
+    }
 }
 
 bool LocalDB::openConnection(int flags)
@@ -227,13 +221,18 @@ bool LocalDB::fileSettled() const
 
 bool LocalDB::writesPaused()
 {
-    if (!m_guard || fileGone() || !m_guard->paused())
+    if (!m_guard || fileGone())
+        return false;
+    const DatabaseGuard::Pause pause = m_guard->paused();
+    if (pause == DatabaseGuard::Pause::None)
         return false;
     noteFailureCode(SQLITE_BUSY);
     m_failedPaused = true;
-    m_lastError = QStringLiteral("the database file %1 was changed by another program; saving goes on once it is "
-                                 "told to be the same database")
-                      .arg(m_path);
+    m_lastError = pause == DatabaseGuard::Pause::Telling
+        ? QStringLiteral("the database file %1 was changed by another program; saving goes on once it is told to be "
+                         "the same database")
+              .arg(m_path)
+        : QStringLiteral("Pavonet is reading the database file %1; saving goes on once it is read").arg(m_path);
     return true;
 }
 
@@ -281,6 +280,8 @@ std::optional<LocalDB::Gone> LocalDB::fileGoneHow() const
         return Gone::Moved;
     case DatabaseGuard::Gone::Deleted:
         return Gone::Deleted;
+    case DatabaseGuard::Gone::Changed:
+        return Gone::Changed;
     case DatabaseGuard::Gone::Replaced:
         break;
     }

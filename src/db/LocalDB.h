@@ -89,7 +89,8 @@ public:
     bool fileGone() const;
     QString fileGoneMessage() const;
     // How the file went: another file put in its place, deleted, or moved away; none while it is ours.
-    enum class Gone { Replaced, Deleted, Moved };
+    // Changed: changed by another program before the file could be read; its log stays beside it for the next start.
+    enum class Gone { Replaced, Deleted, Moved, Changed };
     std::optional<Gone> fileGoneHow() const;
     // Whether nothing about the file is being told just now: test programs wait for it.
     bool fileSettled() const;

@@ -8,6 +8,9 @@
 #include <QHash>
 #include <QMutex>
 #include <QSet>
+#include <QUrl>
+
+#include <sqlite3.h>
 
 #include <cerrno>
 #include <cstring>
@@ -18,6 +21,8 @@
 namespace {
 // Pages read between two calls of the progress callback.
 constexpr quint32 progressPages = 1024;
+// A file this large without a map that tells it is mapped by examine(), while a window shows the reading.
+constexpr qint64 mapAheadBytes = 16 * 1024 * 1024;
 
 // What examine() found for a path, kept for the next one while the file and its log are as they were.
 struct Remembered
@@ -117,6 +122,7 @@ LogProof comparePages(const QString& path, const DatabaseMap& map, const Databas
         const quint64 held = DatabaseMap::hashPage(bytes.constData(), bytes.size());
         if (held != expected && !copies.value(page).contains(held)) {
             proof = notShown(QStringLiteral("the database file is not the one they were written for"), true);
+            proof.otherFile = true;
             break;
         }
         if (const auto found = last.constFind(page); found != last.cend() && *found != held)
@@ -143,6 +149,9 @@ std::optional<LogProof> proveWithoutReading(const QString& path, const std::opti
 {
     if (!map)
         return notShown(QStringLiteral("nothing beside it tells what the file held when they were made"));
+    if (!map->header.hasRound || !map->header.notedAhead)
+        return notShown(QStringLiteral("the file's map noted no such changes (a backup of it was put back, or another "
+                                       "program made them)"));
     if (!map->continuedBy(log) || !map->continuedBy(trusted(map, log)))
         return notShown(QStringLiteral("they were made on another state of the database file"));
     const std::optional<DatabaseFiles::Stamp> stat = DatabaseFiles::statOf(path);
@@ -174,7 +183,7 @@ void cutShort(const QString& path, const std::optional<DatabaseMap>& map, const 
     if (kept.frames() == log.frames())
         return;
     const QString logPath = DatabaseFiles::logPathOf(path);
-    const QString copy = logPath + QLatin1Char('.') + DatabaseFiles::setAsideTag(path) + QStringLiteral(".orphaned");
+    const QString copy = DatabaseFiles::keptName(path, QStringLiteral("-wal"), DatabaseFiles::setAsideTag(path));
     if (!QFile::copy(logPath, copy)
         || !QFile::resize(logPath, DatabaseFiles::frameOffset(kept.frames() + 1, log.pageSize))) {
         proof = notShown(QStringLiteral("the changes made after the database file changed could not be left out"));
@@ -193,7 +202,7 @@ LogProof examineSetAside(const QString& path, const std::function<bool(qint64, q
     if (DatabaseFiles::logInUseElsewhere(path))
         return none;
     for (const auto& [logFile, tag] : DatabaseFiles::setAsideLogs(path)) {
-        const QString mapFile = DatabaseMap::fileFor(path) + QLatin1Char('.') + tag + QStringLiteral(".orphaned");
+        const QString mapFile = DatabaseFiles::keptName(path, QStringLiteral("-map"), tag);
         if (!QFileInfo::exists(mapFile))
             continue;
         const std::optional<DatabaseFiles::CommittedLog> log = DatabaseFiles::committedLog(logFile);
@@ -201,16 +210,19 @@ LogProof examineSetAside(const QString& path, const std::function<bool(qint64, q
         if (!log || !map || (log->salts == map->header.salts && trusted(map, *log).frames() <= map->header.frames))
             return none;
         LogProof proof = prove(path, map, *log, progress);
+        // Looked at again once: reading the file at every start would cost its size each time. The map stays in the
+        // kept set under another name.
+        const auto seen = [&mapFile, &path, &tag] {
+            QFile::rename(mapFile, DatabaseFiles::keptName(path, QStringLiteral("-map-seen"), tag));
+        };
         if (proof.outcome == LogProof::Outcome::NotShown) {
-            // Looked at again once: the file at the path is another one, and reading it at every start would cost its
-            // size each time. The log stays where it is.
-            QFile::remove(mapFile);
+            seen();
             qInfo().noquote() << "LogProof:" << logFile << "is kept aside: the file at" << path
                               << "is not the one it was written for";
         }
         if (proof.outcome == LogProof::Outcome::Shown && proof.alreadyIn) {
-            // A copy of the file taken after they were copied in: nothing to give back, nor to look at again.
-            QFile::remove(mapFile);
+            // A copy of the file taken after they were copied in: nothing to give back.
+            seen();
             qInfo().noquote() << "LogProof:" << logFile << "is kept aside: the file at" << path << "holds it already";
             return none;
         }
@@ -223,7 +235,7 @@ LogProof examineSetAside(const QString& path, const std::function<bool(qint64, q
             return none;
         }
         // The index set aside with it is rebuilt from the log by the first connection.
-        QFile::remove(DatabaseFiles::indexPathOf(path) + QLatin1Char('.') + tag + QStringLiteral(".orphaned"));
+        QFile::remove(DatabaseFiles::keptName(path, QStringLiteral("-shm"), tag));
         QFile::remove(DatabaseMap::fileFor(path));
         QFile::rename(mapFile, DatabaseMap::fileFor(path));
         proof.restoredFrom = logFile;
@@ -232,6 +244,114 @@ LogProof examineSetAside(const QString& path, const std::function<bool(qint64, q
         return proof;
     }
     return none;
+}
+} // namespace
+
+namespace {
+// Whether reading the log in would change nothing: the file holds every page the log writes as the log leaves it, and
+// ends where the log leaves the database. Reads only those pages.
+bool holdsLogAlready(const QString& path, const DatabaseFiles::CommittedLog& log)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat info
+    {
+    };
+    bool holds = ::fstat(fd, &info) == 0 && info.st_size == qint64(log.databasePages) * log.pageSize;
+    QHash<quint32, quint64> last;
+    for (qsizetype frame = 0; frame < log.framePages.size(); ++frame)
+        last.insert(log.framePages[frame], log.frameHashes[frame]);
+    for (auto it = last.cbegin(); holds && it != last.cend(); ++it) {
+        if (it.key() > log.databasePages)
+            continue;
+        QString error;
+        const QByteArray bytes = readPage(fd, it.key(), log.pageSize, error);
+        holds = !bytes.isEmpty() && DatabaseMap::hashPage(bytes.constData(), bytes.size()) == it.value();
+    }
+    ::close(fd);
+    return holds;
+}
+
+// SQLite's check of the file as it is, without the log beside it ("immutable": the log is not read, no lock is
+// taken). Empty when the file is whole; else the first thing the check found.
+QString checkAlone(const QString& path)
+{
+    const QByteArray uri
+        = QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded).toUtf8() + QByteArrayLiteral("?immutable=1");
+    sqlite3* db = nullptr;
+    QString found;
+    if (sqlite3_open_v2(uri.constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) != SQLITE_OK) {
+        found = QString::fromUtf8(db ? sqlite3_errmsg(db) : "cannot be opened");
+    } else {
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(db, "PRAGMA integrity_check(1);", -1, &statement, nullptr) != SQLITE_OK)
+            found = QString::fromUtf8(sqlite3_errmsg(db));
+        else if (sqlite3_step(statement) != SQLITE_ROW)
+            found = QString::fromUtf8(sqlite3_errmsg(db));
+        else if (const auto* line = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+                 qstrcmp(line, "ok") != 0)
+            found = QString::fromUtf8(line);
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(db);
+    return found;
+}
+
+bool heldFileElsewhere(const QString& path)
+{
+    const std::optional<DatabaseFiles::Stamp> held = DatabaseFiles::statOf(DatabaseFiles::heldPathOf(path));
+    const std::optional<DatabaseFiles::Stamp> file = DatabaseFiles::statOf(path);
+    return held && (!file || held->device != file->device || held->inode != file->inode);
+}
+
+// Whether the file's map is missing or does not tell the file as it is now.
+bool mapBehind(const QString& path, const DatabaseFiles::Stamp& file)
+{
+    const std::optional<DatabaseMap> map = DatabaseMap::read(DatabaseMap::fileFor(path));
+    return !map || !map->header.pagesKnown || map->header.racy || !DatabaseFiles::sameStat(map->header.stat, file);
+}
+
+// A map made afresh from the file, with no round: the guard then knows the file the moment it opens it. Not saved
+// when the file changed while it was read.
+void mapAhead(const QString& path, const std::function<bool(qint64, qint64)>& progress)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    const std::optional<DatabaseFiles::Stamp> before = DatabaseFiles::statOf(path);
+    QByteArray header(DatabaseFiles::headerSize, '\0');
+    const bool read = before && ::pread(fd, header.data(), size_t(header.size()), 0) == header.size();
+    // The page size as the database's header gives it (at 16, big-endian; 1 stands for 65536).
+    const quint32 stored = read ? (quint32(uchar(header[16])) << 8) | quint32(uchar(header[17])) : 0;
+    const int pageSize = stored == 1 ? 65536 : int(stored);
+    DatabaseMap map;
+    bool whole = read && pageSize >= 512 && (pageSize & (pageSize - 1)) == 0;
+    const auto total = whole ? quint32((before->size + pageSize - 1) / pageSize) : 0;
+    for (quint32 page = 1; whole && page <= total; ++page) {
+        if (progress && page % progressPages == 1 && !progress(page - 1, total)) {
+            whole = false;
+            break;
+        }
+        QString error;
+        const QByteArray bytes = readPage(fd, page, pageSize, error);
+        whole = !bytes.isEmpty();
+        if (whole)
+            map.pages << DatabaseMap::hashPage(bytes.constData(), bytes.size());
+    }
+    ::close(fd);
+    const std::optional<DatabaseFiles::Stamp> after = DatabaseFiles::statOf(path);
+    if (!whole || !after || !DatabaseFiles::sameStat(*before, *after))
+        return;
+    map.header.pageSize = pageSize;
+    map.header.stat = *after;
+    if (map.save(DatabaseMap::fileFor(path)))
+        qInfo().noquote() << "LogProof: mapped" << path << "before opening it";
+}
+
+QString joined(const QStringList& files)
+{
+    return files.join(QStringLiteral(", "));
 }
 } // namespace
 
@@ -247,67 +367,188 @@ LogProof LogProof::examine(const QString& path, const std::function<bool(qint64,
             && (!logStat || DatabaseFiles::sameStat(*found->log, *logStat)))
             return found->proof;
     }
+    const bool elsewhere = heldFileElsewhere(path);
     const std::optional<DatabaseFiles::CommittedLog> log = DatabaseFiles::committedLog(DatabaseFiles::logPathOf(path));
-    if (!log)
-        return examineSetAside(path, progress);
+    if (!log) {
+        LogProof proof = examineSetAside(path, progress);
+        proof.heldElsewhere = elsewhere;
+        if (proof.outcome == Outcome::NoLog && file && file->size > mapAheadBytes && mapBehind(path, *file)
+            && !DatabaseFiles::logInUseElsewhere(path))
+            mapAhead(path, progress);
+        return proof;
+    }
     if (DatabaseFiles::logInUseElsewhere(path)) {
         LogProof proof;
         proof.outcome = Outcome::InUse;
         return proof;
     }
     const std::optional<DatabaseMap> map = DatabaseMap::read(DatabaseMap::fileFor(path));
-    LogProof proof = prove(path, map, *log, progress);
-    if (proof.outcome == Outcome::Shown)
+    LogProof proof;
+    if (holdsLogAlready(path, *log)) {
+        // Read in, it changes nothing: as after a clean quit that ended just before the log was deleted.
+        proof.outcome = Outcome::Shown;
+        proof.alreadyIn = true;
+    } else {
+        proof = prove(path, map, *log, progress);
+    }
+    proof.heldElsewhere = elsewhere;
+    if (proof.outcome == Outcome::Shown && !proof.alreadyIn)
         cutShort(path, map, *log, proof);
+    if (proof.outcome == Outcome::NotShown || proof.outcome == Outcome::NotChecked)
+        proof.aloneBroken = checkAlone(path);
     return proof;
 }
 
 bool LogProof::hasWork(const QString& path)
 {
-    if (QFileInfo(DatabaseFiles::logPathOf(path)).size() > DatabaseFiles::logHeaderSize)
+    if (QFileInfo(DatabaseFiles::logPathOf(path)).size() > DatabaseFiles::logHeaderSize || heldFileElsewhere(path))
         return true;
     for (const auto& [logFile, tag] : DatabaseFiles::setAsideLogs(path)) {
-        if (QFileInfo::exists(DatabaseMap::fileFor(path) + QLatin1Char('.') + tag + QStringLiteral(".orphaned")))
+        if (QFileInfo::exists(DatabaseFiles::keptName(path, QStringLiteral("-map"), tag)))
             return true;
     }
-    return false;
+    const std::optional<DatabaseFiles::Stamp> file = DatabaseFiles::statOf(path);
+    return file && file->size > mapAheadBytes && mapBehind(path, *file);
 }
 
-bool LogProof::accept(const QString& path)
+LogProof::Kept LogProof::keepAside(const QString& path, const LogProof& proof)
 {
-    const std::optional<DatabaseFiles::CommittedLog> log = DatabaseFiles::committedLog(DatabaseFiles::logPathOf(path));
-    const std::optional<DatabaseFiles::Stamp> stat = DatabaseFiles::statOf(path);
-    if (!log || !stat)
-        return false;
-    DatabaseMap map;
-    map.header.pageSize = log->pageSize;
-    map.header.stat = *stat;
-    map.header.hasRound = true;
-    map.header.salts = log->salts;
-    map.header.frames = 0;
-    map.header.frameChecksum = log->headerChecksum;
-    // The pages as they are; a file that cannot be read is read again once it opened.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    const auto pages = quint32((stat->size + log->pageSize - 1) / log->pageSize);
-    for (quint32 page = 1; fd >= 0 && page <= pages; ++page) {
-        QString error;
-        const QByteArray bytes = readPage(fd, page, log->pageSize, error);
-        if (bytes.isEmpty()) {
-            map.pages.clear();
-            map.header.pagesKnown = false;
-            break;
-        }
-        map.pages << DatabaseMap::hashPage(bytes.constData(), bytes.size());
+    Kept kept;
+    const bool keepLog = proof.outcome == Outcome::NotShown || proof.outcome == Outcome::NotChecked;
+    const bool keepHeld = heldFileElsewhere(path);
+    if (!keepLog && !keepHeld)
+        return kept;
+    const QString tag = DatabaseFiles::setAsideTag(path);
+    const QString held = DatabaseFiles::heldPathOf(path);
+    const QString file = DatabaseFiles::keptName(path, QString(), tag);
+    QString lost;
+    if (keepHeld) {
+        // The file the last run had open, another one renamed over it since: the file its log was written for.
+        if (!keepLog && DatabaseFiles::sameBytes(held, path))
+            QFile::remove(held);
+        else if (QFile::rename(held, file))
+            kept.files << file;
+        else
+            lost = QStringLiteral("%1 could not be kept").arg(held);
     }
-    if (fd >= 0)
-        ::close(fd);
-    else
-        map.header.pagesKnown = false;
+    if (keepLog) {
+        for (const DatabaseFiles::Moved& moved : DatabaseFiles::setAside(path, false, tag))
+            kept.files << moved.to;
+        const QString map = DatabaseMap::fileFor(path);
+        const QString keptMap = DatabaseFiles::keptName(path, QStringLiteral("-map"), tag);
+        QString error;
+        if (QFileInfo::exists(map) && DatabaseFiles::copyFile(map, keptMap, error))
+            kept.files << keptMap;
+        // The file at the path may be the one they were written for (nothing could tell): kept as it is now, since
+        // the application writes into it from here on. Not when its pages showed it to be another file.
+        if (!keepHeld && !proof.otherFile) {
+            if (DatabaseFiles::copyFile(path, file, error))
+                kept.files << file;
+            else
+                lost = QStringLiteral("a copy of the database file could not be kept (%1)").arg(error);
+        }
+    }
+    const QString where = joined(kept.files);
+    if (keepLog) {
+        kept.notice = proof.outcome == Outcome::NotShown
+            ? QStringLiteral("Pavonet opened the database %1 without the changes saved beside it when it last stopped "
+                             "without closing: %2, as when a backup is put back. They were kept as %3.")
+                  .arg(path, proof.reason, where)
+            : QStringLiteral("Pavonet opened the database %1 without the changes saved beside it when it last stopped "
+                             "without closing: it could not check that they belong to it (%2). They were kept as %3.")
+                  .arg(path, proof.reason, where);
+    } else if (!kept.files.isEmpty()) {
+        kept.notice = QStringLiteral("The database file Pavonet had open when it last stopped without closing is not "
+                                     "the one at %1 now. It was kept as %2.")
+                          .arg(path, where);
+    }
+    if (!lost.isEmpty())
+        kept.notice += QStringLiteral(" Not kept: %1.").arg(lost);
+    if (!kept.notice.isEmpty())
+        qWarning().noquote() << "LogProof.keepAside:" << kept.notice;
+    return kept;
+}
+
+LogProof::Applied LogProof::apply(const QString& path)
+{
+    Applied result;
+    const QString logPath = DatabaseFiles::logPathOf(path);
+    const QString tag = DatabaseFiles::setAsideTag(path);
+    const QString before = DatabaseFiles::keptName(path, QString(), tag);
+    const QString log = DatabaseFiles::keptName(path, QStringLiteral("-wal"), tag);
+    QString error;
+    // The file as it was and the log are kept first: applying changes the user's file, and the result may be regretted.
+    if (!DatabaseFiles::copyFile(path, before, error) || !DatabaseFiles::copyFile(logPath, log, error)) {
+        QFile::remove(before);
+        result.notice = QStringLiteral("The changes saved beside the database %1 were not applied: the file as it is "
+                                       "could not be kept first (%2).")
+                            .arg(path, error);
+        return result;
+    }
+    QStringList kept { before, log };
+    if (heldFileElsewhere(path)) {
+        const QString held = DatabaseFiles::keptName(path, QStringLiteral("-held"), tag);
+        if (QFile::rename(DatabaseFiles::heldPathOf(path), held))
+            kept << held;
+    }
+    // Checked through the log first: a mixture is never copied into the file.
+    sqlite3* db = nullptr;
+    QString found;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        found = QString::fromUtf8(db ? sqlite3_errmsg(db) : "cannot be opened");
+    } else {
+        sqlite3_busy_timeout(db, 5000);
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(db, "PRAGMA integrity_check(1);", -1, &statement, nullptr) != SQLITE_OK
+            || sqlite3_step(statement) != SQLITE_ROW)
+            found = QString::fromUtf8(sqlite3_errmsg(db));
+        else if (const auto* line = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+                 qstrcmp(line, "ok") != 0)
+            found = QString::fromUtf8(line);
+        sqlite3_finalize(statement);
+        if (found.isEmpty()
+            && sqlite3_exec(db, "PRAGMA wal_checkpoint(TRUNCATE);", nullptr, nullptr, nullptr) != SQLITE_OK)
+            found = QString::fromUtf8(sqlite3_errmsg(db));
+        if (!found.isEmpty())
+            sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    }
+    sqlite3_close(db);
+    if (found.isEmpty())
+        found = checkAlone(path);
+    if (!found.isEmpty()) {
+        // Put back as it was: the log and its index go (they are kept), and the kept file is copied back whole.
+        const QString back = path + QStringLiteral(".putback");
+        QFile::remove(back);
+        QString putBack;
+        const bool restored = DatabaseFiles::copyFile(before, back, putBack)
+            && std::rename(QFile::encodeName(back).constData(), QFile::encodeName(path).constData()) == 0;
+        QFile::remove(logPath);
+        QFile::remove(DatabaseFiles::indexPathOf(path));
+        result.notice = restored
+            ? QStringLiteral("Applying the changes saved beside the database %1 when Pavonet last stopped without "
+                             "closing left it broken (%2), so the file was put back as it was. The changes stay kept "
+                             "as %3.")
+                  .arg(path, found, joined(kept))
+            : QStringLiteral("Applying the changes saved beside the database %1 when Pavonet last stopped without "
+                             "closing left it broken (%2), and the file could not be put back as it was (%3): it is "
+                             "kept as %4, with the changes.")
+                  .arg(path, found, putBack, joined(kept));
+        qWarning().noquote() << "LogProof.apply:" << result.notice;
+        return result;
+    }
+    // The map no longer tells the file: the guard maps it afresh.
+    QFile::remove(DatabaseMap::fileFor(path));
     {
         const QMutexLocker lock(&rememberedMutex());
         remembered().remove(path);
     }
-    return map.save(DatabaseMap::fileFor(path));
+    result.applied = true;
+    result.notice = QStringLiteral("Pavonet read into the database %1 the changes saved beside it when it last stopped "
+                                   "without closing, as you chose. The file as it was before, and the changes, are "
+                                   "kept as %2.")
+                        .arg(path, joined(kept));
+    qInfo().noquote() << "LogProof.apply:" << result.notice;
+    return result;
 }
 
 void LogProof::remember(const QString& path, const LogProof& proof)

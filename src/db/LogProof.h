@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
@@ -12,10 +13,14 @@
 // read into it: only when the file is shown to be the one the log was written for, or the user says so. Read into
 // another file (a backup put back, a copy from elsewhere), the log would mix the two, or damage the file.
 //
-// Shown takes two things, both from the file's map (DatabaseMap): the log continues the round of the log the map was
-// brought up to, and the file holds what the map says at every page the log does not write (the log rewrites the
-// others whole). The second is told by the file's size and times when they are as the map noted them (nothing can set
-// a file's change time back), else by reading every page.
+// Shown takes two things, both from the file's map (DatabaseMap): the map noted the log's very round before any commit
+// of it could be on disk (the guard writes the map ahead of the log), and the file holds what the map says at every
+// page the log does not write (the log rewrites the others whole). The second is told by the file's size and times
+// when they are as the map noted them (nothing can set a file's change time back), else by reading every page. A log
+// whose every page the file already holds as the log leaves it changes nothing and is shown whatever the map says.
+//
+// What cannot be shown is kept aside, never deleted: a kept set (DatabaseFiles::keptName) holds the log with the
+// file it was written for, where that file still exists, until the user applies it or removes it.
 class LogProof final
 {
 public:
@@ -44,17 +49,47 @@ public:
     // Read whole, the file was found to hold the log's every transaction already: each page the log writes holds its
     // last version, and the file ends where the log leaves the database.
     bool alreadyIn = false;
+    // NotShown by the file's pages: the file at the path is not the one the map describes, which the log continues.
+    bool otherFile = false;
+    // For NotShown and NotChecked: what SQLite's check of the file without the log found wrong, empty when the file is
+    // whole without it. Not whole, the log is part of it, and opening the file without it opens a broken database.
+    QString aloneBroken;
+    // The file the last run had open ("<file>-held") is another file than the one at the path now: a crash, then
+    // another file renamed over the path.
+    bool heldElsewhere = false;
 
     // `progress(done, total)` is called now and then while the file is read; false from it stops the reading
     // (NotChecked). Reads no more than the file's map and a few of its pages unless the file changed since the map
-    // was brought up to date.
+    // was brought up to date. A file larger than a few MB whose map is missing or behind, with no log beside it, is
+    // mapped here, where a window shows the reading, rather than after it opened, where saving would wait for it.
     static LogProof examine(const QString& path, const std::function<bool(qint64, qint64)>& progress = {});
-    // Whether examine() has anything to look at: a log beside the file, or one an earlier run set aside with its map.
-    // Cheap: names and sizes only.
+    // Whether examine() has anything to look at: a log beside the file, one an earlier run set aside with its map, the
+    // last run's file left under its second name, or a large file whose map is missing or behind. Cheap: names,
+    // sizes and the map.
     static bool hasWork(const QString& path);
-    // The user's word that the log beside the file belongs to it: the file's map is made again from the file as it is
-    // and the log, so that the next examine() shows it. False when the map could not be written.
-    [[nodiscard]] static bool accept(const QString& path);
+
+    // A kept set made by keepAside or apply: its files, and a notice for the user that names them.
+    struct Kept
+    {
+        QStringList files;
+        QString notice;
+    };
+    // "Keep Them Aside": for NotShown and NotChecked, the log, its index and a copy of the map are renamed into a kept
+    // set, with the file they were written for: the last run's file found under its second name, else a copy of the
+    // file at the path unless its pages showed it to be another file. Also keeps the last run's file when no log is
+    // left (heldElsewhere). Before any connection opens the file.
+    static Kept keepAside(const QString& path, const LogProof& proof);
+
+    struct Applied
+    {
+        bool applied = false;
+        QString notice;
+    };
+    // "Apply Them": reads the log beside the file into it, keeping the file as it was and the log in a kept set;
+    // the file is checked afterwards and put back as it was when the check fails. The notice says what happened.
+    // Before any connection opens the file.
+    static Applied apply(const QString& path);
+
     // Keeps a result for the next examine() of the path in this process, for as long as the file and its log do not
     // change: the check that ran before the window leaves nothing to do for the connection that opens the file.
     static void remember(const QString& path, const LogProof& proof);

@@ -464,6 +464,12 @@ private slots:
     void aDatabaseFileDeletedWhileRunningIsShown()
     {
         const QString path = LocalDB::defaultPath();
+        // What is kept of the deleted file (its log, its map, the file itself) is not left to the next test's start.
+        const auto removeKept = qScopeGuard([path] {
+            const QFileInfo file(path);
+            for (const QString& name : file.dir().entryList({ file.fileName() + QStringLiteral("*") }, QDir::Files))
+                QFile::remove(file.dir().filePath(name));
+        });
         PavonetApp app(std::make_unique<FakeSecretStore>());
         app.start();
         QVERIFY(!app.databaseError());
@@ -499,8 +505,9 @@ private slots:
 
     // A start after a crash, with a log left beside the database: read in when the file is shown to be the one it
     // was written for (a window shows the check while the file is read whole); asked about when it cannot be shown,
-    // before anything opens the file. Kept aside, the file opens as it is and the notice says where they went; applied,
-    // they are read in.
+    // before anything opens the file. A backup of the profile folder (the file with its map, taken after a quit)
+    // cannot be shown to be the file of the next run's log. Kept aside, the file opens as it is and the notice says
+    // where they went; applied, they are read in, and the notice says where the file as it was is kept.
     void aStartAfterACrashChecksTheDatabaseFirst_data()
     {
         QTest::addColumn<QString>("before");
@@ -538,16 +545,24 @@ private slots:
             };
             QCOMPARE(run(QStringLiteral("CREATE TABLE t(x TEXT); INSERT INTO t VALUES('before');")),
                      QStringLiteral("ok"));
+            if (before == u"backup") {
+                host.closeWriteChannel();
+                QVERIFY(host.waitForFinished(TestWait::timeoutMs));
+                for (const QString& side : { QString(), QStringLiteral("-map") })
+                    QCOMPARE(QProcess::execute(QStringLiteral("cp"), { path + side, backup + side }), 0);
+                host.start(QStringLiteral(PAVONET_DB_HOST), { path });
+            }
             QCOMPARE(run(QStringLiteral("checkpoint")), QStringLiteral("ok"));
-            QCOMPARE(QProcess::execute(QStringLiteral("cp"), { path, backup }), 0);
             QCOMPARE(run(QStringLiteral("INSERT INTO t VALUES('between');")), QStringLiteral("ok"));
             QCOMPARE(run(QStringLiteral("checkpoint")), QStringLiteral("ok"));
             QCOMPARE(run(QStringLiteral("INSERT INTO t VALUES('after');")), QStringLiteral("ok"));
             host.kill();
             QVERIFY(host.waitForFinished(TestWait::timeoutMs));
         }
-        if (before == u"backup")
-            QCOMPARE(QProcess::execute(QStringLiteral("cp"), { backup, path }), 0);
+        if (before == u"backup") {
+            for (const QString& side : { QString(), QStringLiteral("-map") })
+                QCOMPARE(QProcess::execute(QStringLiteral("cp"), { backup + side, path + side }), 0);
+        }
         if (before == u"no map")
             QVERIFY(QFile::remove(path + QStringLiteral("-map")));
         if (before == u"touch")
@@ -571,10 +586,11 @@ private slots:
         QTRY_VERIFY(app.mainWindow());
         QVERIFY(!app.databaseCheckWindow());
         QCOMPARE(app.database()->scalar(QStringLiteral("SELECT group_concat(x) FROM t;")), rows);
-        QCOMPARE(app.databaseError() != nullptr, answer == u"Keep Them Aside");
+        QCOMPARE(app.databaseError() != nullptr, !answer.isEmpty());
         if (app.databaseError())
-            QVERIFY2(app.databaseError()->text().contains(u"They were kept as"),
-                     qPrintable(app.databaseError()->text()));
+            QVERIFY2(
+                app.databaseError()->text().contains(answer == u"Apply Them" ? u"as you chose" : u"They were kept as"),
+                qPrintable(app.databaseError()->text()));
     }
 
     void signInAndOutSwitchLiveAndBuildAfresh()

@@ -93,6 +93,41 @@ QStringList setAsideFiles(const QString& path)
         QDir::Files, QDir::Name);
 }
 
+// Everything kept beside the database under one tag: the file a kept log was written for, the log, its index and map.
+QStringList keptSet(const QString& path, const QString& tag)
+{
+    QStringList kept;
+    for (const QString& suffix :
+         { QString(), QStringLiteral("-wal"), QStringLiteral("-shm"), QStringLiteral("-map") }) {
+        const QString name = DatabaseFiles::keptName(path, suffix, tag);
+        if (QFileInfo::exists(name))
+            kept << name;
+    }
+    return kept;
+}
+
+// The tag of a kept file's name ("<file><suffix>.<tag>.orphaned").
+QString tagOf(const QString& kept)
+{
+    const QStringList parts = QFileInfo(kept).fileName().split(QLatin1Char('.'));
+    return parts.size() >= 3 ? parts.at(parts.size() - 2) : QString();
+}
+
+// What a kept file with its kept log holds, read from copies of them side by side (reading creates files).
+QString readKept(const QString& path, const QString& tag, const QString& sql)
+{
+    const QString scratch = path + QStringLiteral(".scratch");
+    for (const char* side : { "", "-wal", "-shm" })
+        QFile::remove(scratch + QLatin1String(side));
+    if (!QFile::copy(DatabaseFiles::keptName(path, QString(), tag), scratch))
+        return QStringLiteral("no kept file");
+    QFile::copy(DatabaseFiles::keptName(path, QStringLiteral("-wal"), tag), scratch + QStringLiteral("-wal"));
+    const QString read = rawRun(scratch, sql);
+    for (const char* side : { "", "-wal", "-shm" })
+        QFile::remove(scratch + QLatin1String(side));
+    return read;
+}
+
 QByteArray bytesOf(const QString& path)
 {
     QFile file(path);
@@ -267,8 +302,18 @@ private slots:
         QCOMPARE(setAside.size(), 2);
         QVERIFY(setAside[0].startsWith(QStringLiteral("qorvlocal.db-shm.")));
         QVERIFY(setAside[1].startsWith(QStringLiteral("qorvlocal.db-wal.")));
-        QCOMPARE(db->setAsideLogFiles().size(), 2);
+        // Kept together under one tag: the log, its index, the map, and the file they were written for where it was
+        // not written over (moved away by the file renamed onto the path, it still holds what it held).
+        const QString tag = tagOf(setAside[1]);
+        QStringList kept = db->setAsideLogFiles();
+        kept.sort();
+        QStringList expected = keptSet(path, tag);
+        expected.sort();
+        QCOMPARE(kept, expected);
+        QCOMPARE(kept.size(), inPlace ? 3 : 4);
         QVERIFY(QFileInfo(dir.filePath(setAside[1])).size() > 20 * 3000);
+        if (!inPlace)
+            QCOMPARE(readKept(path, tag, QStringLiteral("SELECT count(*) FROM a;")), QStringLiteral("20"));
         QVERIFY(!db->run(QStringLiteral("INSERT INTO a VALUES(1);")));
 
         // Another connection of this process would share the index of the file it holds, set aside now: it is not
@@ -398,9 +443,9 @@ private slots:
     }
 
     // A log left beside a file by a crash is read in when the file is shown to be the one it was written for: after
-    // the application's own crash, and after another program's once the application closed the file cleanly. A log
-    // beside a file the application never mapped cannot be shown: the file opens as it is, the log is kept, and the
-    // notice says so.
+    // the application's own crash, whose map noted the log's round before its first commit. A log another program
+    // began cannot be shown, after the application closed the file cleanly (its map vouches for no log then) or on a
+    // file it never mapped: the file opens as it is, the log is kept with a copy of that file, and the notice says so.
     void aStartReadsInTheFilesOwnLog_data()
     {
         QTest::addColumn<QString>("crashed");
@@ -433,16 +478,23 @@ private slots:
             QVERIFY(holder.waitForFinished(TestWait::timeoutMs));
         }
         QVERIFY(QFileInfo(path + QStringLiteral("-wal")).size() > 0);
-        const bool shown = crashed != u"unmapped";
+        const bool shown = crashed == u"application";
         QCOMPARE(LogProof::examine(path).outcome, shown ? LogProof::Outcome::Shown : LogProof::Outcome::NotShown);
         LocalDB db(path);
         QCOMPARE(db.openNotice().has_value(), !shown);
         QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM t;")),
-                 shown ? QStringLiteral("1") : QStringLiteral("0"));
+                 shown || crashed == u"unmapped" ? QString::number(shown ? 1 : 0) : QStringLiteral("0"));
         QCOMPARE(setAsideFiles(path).size(), shown ? 0 : 2);
-        if (!shown)
-            QVERIFY2(db.openNotice()->contains(u"nothing beside it tells what the file held"),
-                     qPrintable(*db.openNotice()));
+        if (shown)
+            return;
+        QVERIFY2(db.openNotice()->contains(crashed == u"unmapped" ? u"nothing beside it tells what the file held"
+                                                                  : u"the file's map noted no such changes"),
+                 qPrintable(*db.openNotice()));
+        // Kept with the file as it was: together they hold the other program's commit.
+        const QString tag = tagOf(setAsideFiles(path).constFirst());
+        for (const QString& kept : keptSet(path, tag))
+            QVERIFY2(db.openNotice()->contains(kept), qPrintable(*db.openNotice()));
+        QCOMPARE(readKept(path, tag, QStringLiteral("SELECT group_concat(x) FROM t;")), QStringLiteral("kept"));
     }
 
     // A program killed while it held the log of a file that was then replaced leaves that log beside the new file:
@@ -472,11 +524,19 @@ private slots:
         const QStringList setAside = setAsideFiles(path);
         QCOMPARE(setAside.size(), 2);
         QVERIFY(db.openNotice());
+        // Nothing tells which file the log was written for: it is kept with the file at the path as it was.
+        const QStringList kept = keptSet(path, tagOf(setAside[0]));
+        QCOMPARE(kept.size(), 4);
         QCOMPARE(*db.openNotice(),
                  QStringLiteral("Pavonet opened the database %1 without the changes saved beside it when it last "
-                                "stopped without closing: the database file is not the one they were written for, as "
-                                "when a backup is put back. They were kept as %2 and %3.")
-                     .arg(path, dir.filePath(setAside[1]), dir.filePath(setAside[0])));
+                                "stopped without closing: the file's map noted no such changes (a backup of it was "
+                                "put back, or another program made them), as when a backup is put back. They were "
+                                "kept as %2.")
+                     .arg(path,
+                          QStringList { dir.filePath(setAside[1]), dir.filePath(setAside[0]),
+                                        DatabaseFiles::keptName(path, QStringLiteral("-map"), tagOf(setAside[0])),
+                                        DatabaseFiles::keptName(path, QString(), tagOf(setAside[0])) }
+                              .join(QStringLiteral(", "))));
         QVERIFY(db.run(QStringLiteral("INSERT INTO n VALUES('after');")));
         QCOMPARE(rawRun(path, QStringLiteral("PRAGMA integrity_check;")), QStringLiteral("ok"));
     }
@@ -536,9 +596,11 @@ private slots:
                 QCOMPARE(app.run(QStringLiteral("checkpoint")), QStringLiteral("ok"));
                 QCOMPARE(app.run(QStringLiteral("UPDATE t SET pad = 'later' WHERE id = 1900;")), QStringLiteral("ok"));
             }
+            // The state the application committed last; read after the backup was copied in, the file would show a
+            // mixture of the two through the running log.
+            beforeCrash = rawRun(path, state);
             if (restore == u"before the crash")
                 copyOver(backup, path);
-            beforeCrash = rawRun(path, state);
             QVERIFY(app.crash());
         }
         QVERIFY(QFileInfo(path + QStringLiteral("-wal")).size() > 0);
@@ -565,10 +627,17 @@ private slots:
         QCOMPARE(rawRun(path, QStringLiteral("PRAGMA integrity_check;")), QStringLiteral("ok"));
         const QString opened = db.scalar(state).value_or(QString());
         if (restored) {
-            QCOMPARE(proof.outcome, LogProof::Outcome::NotShown);
-            QVERIFY(opened == backupState);
-            QVERIFY(db.openNotice());
-            QCOMPARE(setAsideFiles(path).size(), 2);
+            // A backup taken within the round the map noted, whose pages the log rewrites all, is read forward to
+            // exactly the state before the crash; any other opens exactly as it was put back, its log kept.
+            if (proof.outcome == LogProof::Outcome::Shown) {
+                QCOMPARE(opened, beforeCrash);
+                QVERIFY(!db.openNotice());
+            } else {
+                QCOMPARE(proof.outcome, LogProof::Outcome::NotShown);
+                QVERIFY(opened == backupState);
+                QVERIFY(db.openNotice());
+                QCOMPARE(setAsideFiles(path).size(), 2);
+            }
         } else if (map == u"kept") {
             QCOMPARE(proof.outcome, LogProof::Outcome::Shown);
             // The file was not read whole to tell: its time and size were as the map noted them.
@@ -967,6 +1036,340 @@ private slots:
         QCOMPARE(db.scalar(QStringLiteral("SELECT pad FROM t WHERE id = 100;")), QStringLiteral("before"));
         QVERIFY(!db.tableExists(QStringLiteral("later")));
         QCOMPARE(rawRun(path, QStringLiteral("PRAGMA integrity_check;")), QStringLiteral("ok"));
+    }
+
+    // A backup of the profile folder (the file with its map) taken after a quit, put back after the next run crashed:
+    // the map noted no round then, so it vouches for no log, whatever the file holds. The backup opens exactly as it
+    // was, and the crashed run's log is kept with a copy of the file it belongs to, which together hold every commit.
+    void aFolderBackupPutBackAfterACrashOpensAsItWas_data()
+    {
+        QTest::addColumn<QString>("save");
+        QTest::addColumn<QString>("restore");
+        QTest::newRow("tar") << QStringLiteral("tar cf bak.tar qorvlocal.db qorvlocal.db-map")
+                             << QStringLiteral("tar xf bak.tar");
+        QTest::newRow("cp -a") << QStringLiteral("mkdir bak && cp -a qorvlocal.db qorvlocal.db-map bak/")
+                               << QStringLiteral("cp -a bak/qorvlocal.db bak/qorvlocal.db-map .");
+        QTest::newRow("a sync tool's rename")
+            << QStringLiteral("mkdir bak && cp -p qorvlocal.db qorvlocal.db-map bak/")
+            << QStringLiteral(
+                   "cp -p bak/qorvlocal.db .tmp1 && cp -p bak/qorvlocal.db-map .tmp2 && mv .tmp1 qorvlocal.db "
+                   "&& mv .tmp2 qorvlocal.db-map");
+    }
+    void aFolderBackupPutBackAfterACrashOpensAsItWas()
+    {
+        QFETCH(QString, save);
+        QFETCH(QString, restore);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("qorvlocal.db"));
+        const QString state = QStringLiteral("SELECT group_concat(id || ':' || v || ':' || pad, ',') FROM t;");
+        const auto inFolder
+            = [&dir](const QString& command) { runCommand(QStringLiteral("cd '%1' && %2").arg(dir.path(), command)); };
+        {
+            AppProcess app(path);
+            QCOMPARE(app.run(tableOfRows(2000)), QStringLiteral("ok"));
+            QVERIFY(app.quit());
+        }
+        inFolder(save);
+        const QString backupState = rawRun(path, state);
+        QString crashState;
+        {
+            AppProcess app(path);
+            QCOMPARE(app.run(QStringLiteral("UPDATE t SET pad = 'run1';")), QStringLiteral("ok"));
+            QCOMPARE(app.run(QStringLiteral("checkpoint")), QStringLiteral("ok"));
+            QCOMPARE(app.run(QStringLiteral("UPDATE t SET pad = 'run2' WHERE id = 5;")), QStringLiteral("ok"));
+            crashState = rawRun(path, state);
+            QVERIFY(app.crash());
+        }
+        inFolder(restore);
+
+        const LogProof proof = LogProof::examine(path);
+        QCOMPARE(proof.outcome, LogProof::Outcome::NotShown);
+        LocalDB db(path);
+        QCOMPARE(db.scalar(state), backupState);
+        QCOMPARE(rawRun(path, QStringLiteral("PRAGMA integrity_check;")), QStringLiteral("ok"));
+        QVERIFY(db.openNotice());
+        const QString tag = tagOf(setAsideFiles(path).constFirst());
+        QCOMPARE(keptSet(path, tag).size(), 4);
+        QCOMPARE(readKept(path, tag, state), crashState);
+        QVERIFY(db.run(QStringLiteral("UPDATE t SET v = 7000 WHERE id = 7;")));
+    }
+
+    // The file a crashed run had open, with another one renamed over it before the next start (a file manager's copy
+    // of a backup): found under the run's second name, it is kept with the run's log under one tag, never deleted,
+    // and together they hold every commit of that run.
+    void theFileACrashedRunHadOpenIsKeptWithItsLog()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("qorvlocal.db"));
+        const QString backup = dir.filePath(QStringLiteral("db.bak"));
+        const QString state = QStringLiteral("SELECT group_concat(id || ':' || v || ':' || pad, ',') FROM t;");
+        {
+            AppProcess app(path);
+            QCOMPARE(app.run(tableOfRows(500)), QStringLiteral("ok"));
+            QVERIFY(app.quit());
+        }
+        copyOver(path, backup);
+        {
+            AppProcess app(path);
+            QCOMPARE(app.run(QStringLiteral("UPDATE t SET pad = 'second run';")), QStringLiteral("ok"));
+            QVERIFY(app.quit());
+        }
+        QString crashState;
+        {
+            AppProcess app(path);
+            QCOMPARE(app.run(QStringLiteral("UPDATE t SET v = -v WHERE id < 50;")), QStringLiteral("ok"));
+            QCOMPARE(app.run(QStringLiteral("checkpoint")), QStringLiteral("ok"));
+            QCOMPARE(app.run(QStringLiteral("UPDATE t SET pad = 'last' WHERE id = 9;")), QStringLiteral("ok"));
+            crashState = rawRun(path, state);
+            QVERIFY(app.crash());
+        }
+        const QString held = DatabaseFiles::heldPathOf(path);
+        QVERIFY(QFileInfo::exists(held));
+        runCommand(QStringLiteral("cp '%1' '%2.new' && mv '%2.new' '%2'").arg(backup, path));
+        const QString backupState = rawRun(backup, state);
+
+        LocalDB db(path);
+        QCOMPARE(db.scalar(state), backupState);
+        QVERIFY(db.openNotice());
+        const QString tag = tagOf(setAsideFiles(path).constFirst());
+        const QString keptFile = DatabaseFiles::keptName(path, QString(), tag);
+        QVERIFY2(db.openNotice()->contains(keptFile), qPrintable(*db.openNotice()));
+        QCOMPARE(readKept(path, tag, state), crashState);
+        // The second name is this run's own now.
+        QVERIFY(DatabaseFiles::statOf(held).has_value());
+        QCOMPARE(DatabaseFiles::statOf(held)->inode, DatabaseFiles::statOf(path)->inode);
+    }
+
+    // "Apply Them" keeps the file as it was and the log in a kept set, reads the log in, and checks the result: a
+    // backup of another round with the last run's log read into it is not whole (rows missing from an index), and is
+    // put back exactly as it was, which the notice says. Applied to the file it was written for, the log gives every
+    // commit, and the file as it was stays kept all the same.
+    void applyKeepsTheFileAndPutsItBackWhenTheResultIsNotWhole_data()
+    {
+        QTest::addColumn<bool>("backupPutBack");
+        QTest::newRow("a backup of an earlier round put back") << true;
+        QTest::newRow("the file the log was written for, its map lost") << false;
+    }
+    void applyKeepsTheFileAndPutsItBackWhenTheResultIsNotWhole()
+    {
+        QFETCH(bool, backupPutBack);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("qorvlocal.db"));
+        const QString backup = dir.filePath(QStringLiteral("db.bak"));
+        const QString state = QStringLiteral("SELECT group_concat(id || ':' || v, ',') FROM t;");
+        QString crashState;
+        {
+            AppProcess app(path);
+            QCOMPARE(app.run(tableOfRows(3000)), QStringLiteral("ok"));
+            QCOMPARE(app.run(QStringLiteral("checkpoint")), QStringLiteral("ok"));
+            copyOver(path, backup);
+            // Every page of the table and its index written again, over a thousand of them: the log begins again
+            // once they are copied in.
+            QCOMPARE(app.run(QStringLiteral("UPDATE t SET v = v + 100000, pad = hex(randomblob(800));")),
+                     QStringLiteral("ok"));
+            QCOMPARE(app.run(QStringLiteral("checkpoint")), QStringLiteral("ok"));
+            QCOMPARE(app.run(QStringLiteral("checkpoint")), QStringLiteral("ok"));
+            QCOMPARE(app.run(QStringLiteral("UPDATE t SET v = -1 WHERE id IN (5, 1500, 2900);")), QStringLiteral("ok"));
+            crashState = rawRun(path, state);
+            QVERIFY(app.crash());
+        }
+        if (backupPutBack)
+            copyOver(backup, path);
+        else
+            QVERIFY(QFile::remove(DatabaseMap::fileFor(path)));
+        const QByteArray before = bytesOf(path);
+        const LogProof proof = LogProof::examine(path);
+        QVERIFY(proof.outcome == LogProof::Outcome::NotShown);
+
+        const LogProof::Applied applied = LogProof::apply(path);
+        QCOMPARE(applied.applied, !backupPutBack);
+        QCOMPARE(rawRun(path, QStringLiteral("PRAGMA integrity_check;")), QStringLiteral("ok"));
+        const QString tag = tagOf(setAsideFiles(path).constFirst());
+        QCOMPARE(bytesOf(DatabaseFiles::keptName(path, QString(), tag)), before);
+        QVERIFY2(applied.notice.contains(DatabaseFiles::keptName(path, QStringLiteral("-wal"), tag)),
+                 qPrintable(applied.notice));
+        if (backupPutBack) {
+            QVERIFY2(applied.notice.contains(u"was put back as it was"), qPrintable(applied.notice));
+            QCOMPARE(bytesOf(path), before);
+            QVERIFY(!QFileInfo::exists(DatabaseFiles::logPathOf(path)));
+        } else {
+            QCOMPARE(rawRun(path, state), crashState);
+        }
+        LocalDB db(path);
+        QVERIFY(!db.openError());
+        QVERIFY(db.run(QStringLiteral("UPDATE t SET v = 7 WHERE id = 7;")));
+    }
+
+    // Another program compacts the file (a database browser's "Compact": DELETE then VACUUM, or VACUUM alone) or
+    // restores a smaller database into it through SQLite while the application runs: the checkpoint that copies it
+    // leaves the pages past the new end alone and cuts the file, which is this database still. Saving goes on, and
+    // the file is whole.
+    void anotherProgramsVacuumOrRestoreIsNoReplacement_data()
+    {
+        QTest::addColumn<QString>("act");
+        QTest::newRow("DELETE then VACUUM") << QStringLiteral("DELETE FROM t WHERE id > 1000; VACUUM;");
+        QTest::newRow("VACUUM") << QStringLiteral("VACUUM;");
+        QTest::newRow("a restore of a smaller database") << QStringLiteral("restore");
+    }
+    void anotherProgramsVacuumOrRestoreIsNoReplacement()
+    {
+        QFETCH(QString, act);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("qorvlocal.db"));
+        LocalDB db(path, LocalDB::Schema::Skip);
+        QVERIFY(db.exec(tableOfRows(3000)));
+        QVERIFY(db.checkpoint());
+        QVERIFY(db.run(QStringLiteral("UPDATE t SET v = v + 1 WHERE id > 2500;")));
+        QString expected;
+        if (act == u"restore") {
+            const QString smaller = dir.filePath(QStringLiteral("smaller.db"));
+            QCOMPARE(rawRun(smaller, tableOfRows(200) + QStringLiteral(" SELECT count(*) FROM t;")),
+                     QStringLiteral("200"));
+            sqlite3* from = nullptr;
+            sqlite3* to = nullptr;
+            QCOMPARE(sqlite3_open(QFile::encodeName(smaller).constData(), &from), SQLITE_OK);
+            QCOMPARE(sqlite3_open(QFile::encodeName(path).constData(), &to), SQLITE_OK);
+            sqlite3_busy_timeout(to, 5000);
+            sqlite3_backup* backup = sqlite3_backup_init(to, "main", from, "main");
+            QVERIFY(backup);
+            QCOMPARE(sqlite3_backup_step(backup, -1), SQLITE_DONE);
+            QCOMPARE(sqlite3_backup_finish(backup), SQLITE_OK);
+            sqlite3_close(to);
+            sqlite3_close(from);
+            expected = QStringLiteral("200");
+        } else {
+            runElsewhere(path, act);
+            expected = act.startsWith(u"DELETE") ? QStringLiteral("1000") : QStringLiteral("3000");
+        }
+        QVERIFY(db.checkpoint());
+        QCOMPARE(settle(db), ours);
+        QVERIFY(db.run(QStringLiteral("INSERT INTO t(v, pad) VALUES(1, 'after');")));
+        QVERIFY(db.checkpoint());
+        QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM t;")), QString::number(expected.toInt() + 1));
+        QCOMPARE(rawRun(path, QStringLiteral("PRAGMA integrity_check;")), QStringLiteral("ok"));
+        QVERIFY(setAsideFiles(path).isEmpty());
+    }
+
+    // Indexed values rewritten, then another column of the same rows while another program's reader held a snapshot
+    // between: the checkpoint copied the index's pages but not the table's, written again after the snapshot. After a
+    // crash, with the map gone, the file alone is not whole: the log is part of it, and the start reads it in (the
+    // file kept as it was), saying so, rather than opening a broken file.
+    void aFileNotWholeWithoutItsLogOpensWithIt()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("qorvlocal.db"));
+        const QString state = QStringLiteral("SELECT group_concat(id || ':' || v || ':' || pad, ',') FROM t;");
+        QString crashState;
+        QProcess reader;
+        {
+            AppProcess app(path);
+            QCOMPARE(app.run(tableOfRows(300)), QStringLiteral("ok"));
+            QCOMPARE(app.run(QStringLiteral("checkpoint")), QStringLiteral("ok"));
+            QCOMPARE(app.run(QStringLiteral("UPDATE t SET v = v + 1000;")), QStringLiteral("ok"));
+            holdUntilKilled(reader, path, QStringLiteral("BEGIN; SELECT count(*) FROM t;"));
+            QCOMPARE(app.run(QStringLiteral("UPDATE t SET pad = 'again';")), QStringLiteral("ok"));
+            QCOMPARE(app.run(QStringLiteral("checkpoint")), QStringLiteral("ok"));
+            crashState = rawRun(path, state);
+            QVERIFY(app.crash());
+        }
+        reader.kill();
+        QVERIFY(reader.waitForFinished(TestWait::timeoutMs));
+        QVERIFY(QFile::remove(DatabaseMap::fileFor(path)));
+
+        const LogProof proof = LogProof::examine(path);
+        QCOMPARE(proof.outcome, LogProof::Outcome::NotShown);
+        QVERIFY2(!proof.aloneBroken.isEmpty(), "the file alone was found whole");
+        LocalDB db(path);
+        QVERIFY(db.openNotice());
+        QVERIFY2(db.openNotice()->contains(u"is not whole without the changes saved beside it"),
+                 qPrintable(*db.openNotice()));
+        QCOMPARE(db.scalar(state), crashState);
+        QCOMPARE(rawRun(path, QStringLiteral("PRAGMA integrity_check;")), QStringLiteral("ok"));
+        const QString tag = tagOf(setAsideFiles(path).constFirst());
+        QVERIFY(QFileInfo::exists(DatabaseFiles::keptName(path, QString(), tag)));
+    }
+
+    // A profile archive taken while the application ran (the file, its second name, map, index and log) unpacked
+    // over it while it runs: the file is found replaced, and what the log held, which the unpacking took the name of,
+    // is kept from the log the application holds open, with the file it was written for.
+    void anArchiveUnpackedWhileRunningKeepsTheLogItHeld()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("qorvlocal.db"));
+        const QString state = QStringLiteral("SELECT count(*) FROM t;");
+        const auto inFolder
+            = [&dir](const QString& command) { runCommand(QStringLiteral("cd '%1' && %2").arg(dir.path(), command)); };
+        AppProcess app(path);
+        QCOMPARE(app.run(tableOfRows(500)), QStringLiteral("ok"));
+        QCOMPARE(app.run(QStringLiteral("checkpoint")), QStringLiteral("ok"));
+        inFolder(QStringLiteral("tar cf profile.tar qorvlocal.db qorvlocal.db-held qorvlocal.db-map qorvlocal.db-shm "
+                                "qorvlocal.db-wal"));
+        for (int i = 0; i < 5; ++i)
+            QCOMPARE(app.run(QStringLiteral("INSERT INTO t(v, pad) VALUES(%1, 'only in the log');").arg(-i)),
+                     QStringLiteral("ok"));
+        const QString lastState = rawRun(path, state);
+        QCOMPARE(lastState, QStringLiteral("505"));
+        inFolder(QStringLiteral("tar xf profile.tar"));
+        QCOMPARE(app.run(QStringLiteral("settle")), QStringLiteral("gone"));
+        QVERIFY(app.quit());
+        const QStringList logs = setAsideFiles(path).filter(QStringLiteral("-wal."));
+        QCOMPARE(logs.size(), 1);
+        QCOMPARE(readKept(path, tagOf(logs.constFirst()), state), lastState);
+    }
+
+    // While the application idles, another program writes a hundred times what SQLite keeps its log at: its own
+    // checkpoints report busy (the application holds the lock), and the application copies what it commits in and
+    // begins the log again, so the log stays near its usual size.
+    void theLogStaysShortWhileAnotherProgramWrites()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("qorvlocal.db"));
+        const QString log = DatabaseFiles::logPathOf(path);
+        LocalDB db(path, LocalDB::Schema::Skip);
+        QVERIFY(db.exec(QStringLiteral("CREATE TABLE big(x BLOB);")));
+        const auto salts = [&log] {
+            QFile file(log);
+            return file.open(QIODevice::ReadOnly) ? file.read(32).mid(16, 8) : QByteArray();
+        };
+        qint64 largest = 0;
+        // 40 steps of 5 MB, each over a thousand pages: the log begins again after each.
+        for (int step = 0; step < 40; ++step) {
+            const QByteArray before = salts();
+            runElsewhere(path,
+                         QStringLiteral("WITH RECURSIVE i(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM i WHERE n < 50) "
+                                        "INSERT INTO big SELECT randomblob(100000) FROM i; PRAGMA wal_checkpoint;"));
+            QTRY_VERIFY_WITH_TIMEOUT(salts() != before, TestWait::timeoutMs);
+            largest = std::max(largest, QFileInfo(log).size());
+        }
+        QVERIFY2(largest < 16 * 1024 * 1024, qPrintable(QString::number(largest)));
+        QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM big;")), QStringLiteral("2000"));
+        QCOMPARE(rawRun(path, QStringLiteral("PRAGMA integrity_check;")), QStringLiteral("ok"));
+    }
+
+    // A large file whose map is missing (the first start after a backup was put back) is mapped before it opens:
+    // another database copied over it right after is told from it, never taken for it.
+    void aLargeFileWithoutAMapIsMappedBeforeItOpens()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("qorvlocal.db"));
+        const QString other = dir.filePath(QStringLiteral("other.db"));
+        QCOMPARE(rawRun(path,
+                        QStringLiteral("PRAGMA journal_mode=WAL; CREATE TABLE big(x BLOB); WITH RECURSIVE i(n) AS "
+                                       "(SELECT 1 UNION ALL SELECT n + 1 FROM i WHERE n < 200) INSERT INTO big SELECT "
+                                       "randomblob(100000) FROM i; PRAGMA wal_checkpoint(TRUNCATE); SELECT 1;")),
+                 QStringLiteral("1"));
+        QVERIFY(QFileInfo(path).size() > 16 * 1024 * 1024);
+        QVERIFY(!QFileInfo::exists(DatabaseMap::fileFor(path)));
+        LocalDB db(path, LocalDB::Schema::Skip);
+        // Known at once: writes do not wait for the map.
+        QVERIFY2(db.run(QStringLiteral("INSERT INTO big VALUES(1);")), qPrintable(db.lastError()));
+        constexpr int rows = 30;
+        makeOtherDatabase(other, rows);
+        const QByteArray putInPlace = bytesOf(other);
+        copyOver(other, path);
+        QCOMPARE(settle(db), gone);
+        QVERIFY(!db.checkpoint());
+        QCOMPARE(bytesOf(path), putInPlace);
     }
 
     // The programs this process started to use the database (the engines, the MCP worker) write and checkpoint on
