@@ -231,9 +231,9 @@ bool LocalDB::writesPaused()
         return false;
     noteFailureCode(SQLITE_BUSY);
     m_failedPaused = true;
-    m_lastError = QStringLiteral("the database file %1 was changed by another program; saving goes on once it is "
-                                 "told to be the same database")
-                      .arg(m_path);
+    // Seen by the user as the reason a press saved nothing: presses are not tried again by themselves (the screen
+    // keeps what was entered), while the writes of results and of the engines are kept and tried until they land.
+    m_lastError = QStringLiteral("the database file was changed by another program; try again in a moment");
     return true;
 }
 
@@ -332,7 +332,7 @@ QString LocalDB::chooseWorkspaceFrom(const QList<WorkspaceRow>& rows,
     return m_workspaces->chooseWorkspaceFrom(rows, preferredWorkspaceId);
 }
 
-QString LocalDB::selectWorkspace(const QString& workspaceId, const std::optional<QString>& orgId)
+Result<QString> LocalDB::selectWorkspace(const QString& workspaceId, const std::optional<QString>& orgId)
 {
     return m_workspaces->selectWorkspace(workspaceId, orgId);
 }
