@@ -228,11 +228,11 @@ bool LocalDB::writesPaused()
         return false;
     noteFailureCode(SQLITE_BUSY);
     m_failedPaused = true;
+    // Seen by the user as the reason a press saved nothing: presses are not tried again by themselves (the screen
+    // keeps what was entered), while the writes of results and of the engines are kept and tried until they land.
     m_lastError = pause == DatabaseGuard::Pause::Telling
-        ? QStringLiteral("the database file %1 was changed by another program; saving goes on once it is told to be "
-                         "the same database")
-              .arg(m_path)
-        : QStringLiteral("Pavonet is reading the database file %1; saving goes on once it is read").arg(m_path);
+        ? QStringLiteral("the database file was changed by another program; try again in a moment")
+        : QStringLiteral("Pavonet is reading the database file; try again in a moment");
     return true;
 }
 
@@ -333,7 +333,7 @@ QString LocalDB::chooseWorkspaceFrom(const QList<WorkspaceRow>& rows,
     return m_workspaces->chooseWorkspaceFrom(rows, preferredWorkspaceId);
 }
 
-QString LocalDB::selectWorkspace(const QString& workspaceId, const std::optional<QString>& orgId)
+Result<QString> LocalDB::selectWorkspace(const QString& workspaceId, const std::optional<QString>& orgId)
 {
     return m_workspaces->selectWorkspace(workspaceId, orgId);
 }

@@ -240,7 +240,9 @@ public:
 
         bool isActive() const { return m_transaction && m_transaction->isActive(); }
         // Why the press did not start or commit: "<action> failed: the database is busy (another program is
-        // writing)" while another connection held the lock, else the library's reason.
+        // writing)" while another connection held the lock; "... was changed by another program; try again in a
+        // moment" while a change of the file is being told (fileGone()); else the library's reason.
+        // A press is never tried again by itself: its screen keeps what the user entered for another press.
         const Failure& failure() const { return m_failure; }
         // Commits; on failure everything is rolled back and failure() tells why.
         [[nodiscard]] Result<void> commit();
@@ -375,8 +377,9 @@ public:
     bool storeDirectoryRows(const QList<WorkspaceRow>& rows);
     QString chooseWorkspaceFrom(const QList<WorkspaceRow>& rows, const std::optional<QString>& preferredWorkspaceId);
     // The user's choice of workspace (blank means "local"), with the same move of 'local' rows. Gives the active id,
-    // which the repair may still move to a workspace with conversations.
-    QString selectWorkspace(const QString& workspaceId, const std::optional<QString>& orgId);
+    // which the repair may still move to a workspace with conversations; fails, keeping the workspace active as it
+    // was, when the choice could not be stored.
+    Result<QString> selectWorkspace(const QString& workspaceId, const std::optional<QString>& orgId);
 
 private:
     // The statements kept prepared through a burst of engine events run like write() and scalar().

@@ -216,7 +216,7 @@ QString WorkspaceSelection::chooseWorkspaceFrom(const QList<WorkspaceRow>& rows,
     return activeWorkspaceId(true);
 }
 
-QString WorkspaceSelection::selectWorkspace(const QString& workspaceId, const std::optional<QString>& orgId)
+Result<QString> WorkspaceSelection::selectWorkspace(const QString& workspaceId, const std::optional<QString>& orgId)
 {
     QString id = workspaceId.trimmed();
     if (id.isEmpty())
@@ -225,9 +225,13 @@ QString WorkspaceSelection::selectWorkspace(const QString& workspaceId, const st
     // around it: the preference and the notice follow the selection's own commit, which must be the real one.
     const int ownWaitMs = m_db.busyTimeout();
     m_db.setBusyTimeout(std::min(ownWaitMs, LocalDB::pressLockWaitMs));
-    persistActiveWorkspace(id, orgId, true);
+    const bool stored = persistActiveWorkspace(id, orgId, true);
+    // Taken before the repair's reads can replace the reason.
+    const Failure failure = m_db.failure(QStringLiteral("Choosing the workspace"));
     const QString active = activeWorkspaceId(true);
     m_db.setBusyTimeout(ownWaitMs);
+    if (!stored)
+        return failure;
     return active;
 }
 

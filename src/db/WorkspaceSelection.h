@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/Result.h"
+
 #include <QList>
 #include <QString>
 
@@ -35,8 +37,8 @@ public:
     QString chooseWorkspaceFrom(const QList<WorkspaceRow>& rows, const std::optional<QString>& preferredWorkspaceId);
     // Blank means "local"; the same move of 'local' rows. Gives the active id, which the repair may still move. A
     // press of the user's: it waits for another program's write lock at most LocalDB::pressLockWaitMs, and keeps the
-    // workspace as it was when it could not write.
-    QString selectWorkspace(const QString& workspaceId, const std::optional<QString>& orgId);
+    // workspace as it was when it could not write, failing with the reason.
+    Result<QString> selectWorkspace(const QString& workspaceId, const std::optional<QString>& orgId);
 
 private:
     struct WorkspaceChoice

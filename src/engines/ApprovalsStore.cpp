@@ -252,16 +252,21 @@ void ApprovalsStore::setDecisionStatus(const QString& id, const QString& status,
     refresh();
 }
 
-void ApprovalsStore::saveDraftBody(const QString& id, const QString& body)
+Result<void> ApprovalsStore::saveDraftBody(const QString& id, const QString& body)
 {
     // QString::trimmed removes Unicode white space, line breaks included.
     const QString trimmed = body.trimmed();
-    if (trimmed.isEmpty() || !m_dispatcher)
-        return;
+    if (trimmed.isEmpty())
+        return {};
+    if (!m_dispatcher)
+        return Failure { u"Updating the draft failed: no engine is ready; try again"_s };
     // The database takes the text only while the draft is pending or failed.
-    m_db->press(u"Updating the draft"_s, [&] { return DraftQueries(*m_db).updateDraftBody(id, trimmed); })
-        .logIfFailed("ApprovalsStore.saveDraftBody");
+    const Result<bool> updated
+        = m_db->press(u"Updating the draft"_s, [&] { return DraftQueries(*m_db).updateDraftBody(id, trimmed); });
     m_dispatcher->refreshDrafts();
+    if (!updated.logIfFailed("ApprovalsStore.saveDraftBody"))
+        return Failure { updated.error() };
+    return {};
 }
 
 void ApprovalsStore::applyProposal(const QString& id)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/Result.h"
 #include "base/Scheduler.h"
 #include "db/WorkRows.h"
 
@@ -58,8 +59,10 @@ public:
     void rejectDraft(const QString& id);
     // `status` is "approved" or "rejected"; `action` ("approve" or "reject") words the failure notice.
     void setDecisionStatus(const QString& id, const QString& status, const QString& action);
-    // Stores the edited text, trimmed; text made only of white space is not saved.
-    void saveDraftBody(const QString& id, const QString& body);
+    // Stores the edited text, trimmed; text made only of white space is not saved. The failure of a write that did
+    // not happen, for the tab to keep the edit and say why; a draft no longer pending or failed takes no text and is
+    // no failure.
+    [[nodiscard]] Result<void> saveDraftBody(const QString& id, const QString& body);
     void applyProposal(const QString& id);
     void rejectProposal(const QString& id);
 

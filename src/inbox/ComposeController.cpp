@@ -3,9 +3,10 @@
 #include "db/WAName.h"
 #include "engines/AccountStore.h"
 
-ComposeController::ComposeController(AccountStore& store, QObject* parent)
+ComposeController::ComposeController(AccountStore& store, Submit submit, QObject* parent)
     : QObject(parent)
     , m_store(store)
+    , m_submit(std::move(submit))
 {
     // Another account list can change the derived account, and with it the rules.
     connect(&m_store, &AccountStore::accountsChanged, this, &ComposeController::validityChanged);
@@ -128,14 +129,30 @@ void ComposeController::reset()
     setAccountId(std::nullopt);
     setRecipient(QString());
     setMessage(QString());
+    setErrorText(QString());
+}
+
+void ComposeController::dismissError()
+{
+    setErrorText(QString());
+}
+
+void ComposeController::setErrorText(const QString& text)
+{
+    if (text == m_errorText)
+        return;
+    m_errorText = text;
+    emit errorTextChanged();
 }
 
 bool ComposeController::queueDraft()
 {
     if (!isValid())
         return false;
-    const Account picked = *account();
-    emit submitted(picked, m_recipient, m_message);
+    const Result<void> filed = m_submit ? m_submit(*account(), m_recipient, m_message) : Result<void>();
+    setErrorText(filed.error());
+    if (!filed.ok())
+        return false;
     emit dismissRequested();
     return true;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/Channel.h"
+#include "base/Result.h"
 #include "engines/Account.h"
 
 #include <QList>
@@ -8,23 +9,29 @@
 #include <QString>
 #include <QUuid>
 
+#include <functional>
 #include <optional>
 
 class AccountStore;
 
 // The compose sheet's three inputs (account, recipient, message) and whether they may be queued. "Queue draft" hands
-// them over untrimmed through `submitted` and closes the sheet; the inbox files the draft. The picker entries'
-// channel names (channelName of the account's channel) are the view's. GUI thread only.
+// them over untrimmed to `submit`, which files the draft (the inbox's), and closes the sheet once it is filed; one
+// that could not be filed keeps the sheet open with the inputs as typed and the failure in errorText(), for another
+// press. The picker entries' channel names (channelName of the account's channel) are the view's. GUI thread only.
 class ComposeController final : public QObject
 {
     Q_OBJECT
     Q_PROPERTY(QString recipient READ recipient WRITE setRecipient NOTIFY recipientChanged)
     Q_PROPERTY(QString message READ message WRITE setMessage NOTIFY messageChanged)
     Q_PROPERTY(bool valid READ isValid NOTIFY validityChanged)
+    Q_PROPERTY(QString errorText READ errorText NOTIFY errorTextChanged)
 
 public:
+    using Submit
+        = std::function<Result<void>(const Account& account, const QString& recipient, const QString& message)>;
+
     // The store outlives the controller; its accounts (paused ones too) are offered in store order.
-    explicit ComposeController(AccountStore& store, QObject* parent = nullptr);
+    ComposeController(AccountStore& store, Submit submit, QObject* parent = nullptr);
 
     const QList<Account>& accounts() const;
     // The picked account id; none until the user picks one.
@@ -49,11 +56,16 @@ public:
     // An account, a valid recipient and a message that is not blank.
     bool isValid() const;
 
-    // A new presentation: no account picked, empty texts.
+    // Why the last "Queue draft" filed nothing; empty when it did, or since a new presentation or a dismissal.
+    const QString& errorText() const { return m_errorText; }
+    void dismissError();
+
+    // A new presentation: no account picked, empty texts, no failure.
     void reset();
 
 public slots:
-    // "Queue draft": when valid, hands the inputs over and asks to close; false (and nothing) otherwise.
+    // "Queue draft": when valid, hands the inputs over and, once they are filed, asks to close. False when invalid
+    // (nothing handed over) or not filed (the inputs stay).
     bool queueDraft();
     // "Cancel": asks to close; nothing is handed over.
     void cancel();
@@ -64,12 +76,16 @@ signals:
     void messageChanged();
     // isValid() or the placeholder may have changed (inputs, picked account or the store's accounts).
     void validityChanged();
-    void submitted(const Account& account, const QString& recipient, const QString& message);
+    void errorTextChanged();
     void dismissRequested();
 
 private:
+    void setErrorText(const QString& text);
+
     AccountStore& m_store;
+    Submit m_submit;
     std::optional<QUuid> m_accountId;
     QString m_recipient;
     QString m_message;
+    QString m_errorText;
 };

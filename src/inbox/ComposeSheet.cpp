@@ -3,6 +3,7 @@
 #include "base/Channel.h"
 #include "inbox/ComposeController.h"
 #include "ui/AppFont.h"
+#include "ui/MessageBar.h"
 #include "ui/TextLabel.h"
 
 #include <QComboBox>
@@ -31,6 +32,7 @@ TextLabel* fieldLabel(const QString& text, QWidget* parent)
 ComposeSheet::ComposeSheet(ComposeController* controller, QWidget* parent)
     : QDialog(parent)
     , m_controller(controller)
+    , m_error(new MessageBar(this))
     , m_cancel(new QPushButton(QStringLiteral("Cancel"), this))
     , m_queue(new QPushButton(QStringLiteral("Queue draft"), this))
 {
@@ -81,6 +83,9 @@ ComposeSheet::ComposeSheet(ComposeController* controller, QWidget* parent)
         fitMessageHeight();
     }
 
+    m_error->setText(m_controller->errorText());
+    layout->addWidget(m_error);
+
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     m_cancel->setAutoDefault(false);
@@ -94,6 +99,9 @@ ComposeSheet::ComposeSheet(ComposeController* controller, QWidget* parent)
     connect(m_controller, &ComposeController::validityChanged, this, &ComposeSheet::refresh);
     connect(m_controller, &ComposeController::accountIdChanged, this, &ComposeSheet::refresh);
     connect(m_controller, &ComposeController::dismissRequested, this, [this] { QDialog::reject(); });
+    connect(m_controller, &ComposeController::errorTextChanged, this,
+            [this] { m_error->setText(m_controller->errorText()); });
+    connect(m_error, &MessageBar::dismissRequested, m_controller, &ComposeController::dismissError);
     refresh();
 }
 

@@ -34,7 +34,12 @@ InboxController::InboxController(LocalDB& db, EngineManager& engine, DraftDispat
     , m_list(new InboxList(db, engine, store, scheduler, this))
     , m_approvalsBar(new ApprovalsBarModel(dispatcher, this))
     , m_palette(new CommandPaletteModel(this))
-    , m_compose(new ComposeController(store, this))
+    , m_compose(new ComposeController(
+          store,
+          [this](const Account& account, const QString& recipient, const QString& message) {
+              return composeNew(account, recipient, message);
+          },
+          this))
     , m_thread(new ThreadPaneController(db, engine, dispatcher, store, VoiceRecorder::forMicrophone(scheduler),
                                         VoiceRecorder::forMicrophone(scheduler), this))
     , m_scope(u"All"_s)
@@ -72,7 +77,6 @@ InboxController::InboxController(LocalDB& db, EngineManager& engine, DraftDispat
     connect(m_palette, &CommandPaletteModel::openContactRequested, this, &InboxController::openContactFromPalette);
     connect(m_palette, &CommandPaletteModel::actionRequested, this, &InboxController::runPaletteAction);
     connect(m_palette, &CommandPaletteModel::closeRequested, this, &InboxController::closePalette);
-    connect(m_compose, &ComposeController::submitted, this, &InboxController::composeNew);
     connect(m_compose, &ComposeController::dismissRequested, this, [this] { setShowCompose(false); });
     connect(m_thread, &ThreadPaneController::inspectorToggleRequested, this, [this] { setShowCRM(!m_showCRM); });
 }

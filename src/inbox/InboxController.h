@@ -312,8 +312,9 @@ public slots:
     // Hides the palette and runs the action.
     void runPaletteAction(PaletteAction action);
     void closePalette();
-    // Files the message as a pending draft to a new recipient on the account and opens that conversation.
-    void composeNew(const Account& account, const QString& recipient, const QString& message);
+    // Files the message as a pending draft to a new recipient on the account and opens that conversation. The compose
+    // sheet that asked shows a failure and keeps what was typed, so it is only logged here.
+    Result<void> composeNew(const Account& account, const QString& recipient, const QString& message);
 
 private:
     // Who made the selection: the user, or the inbox falling back to its first row.

@@ -218,7 +218,7 @@ void InboxController::closePalette()
     setShowPalette(false);
 }
 
-void InboxController::composeNew(const Account& account, const QString& recipient, const QString& message)
+Result<void> InboxController::composeNew(const Account& account, const QString& recipient, const QString& message)
 {
     const QString trimmed = WAName::trimBlanks(recipient);
     const Channel channel = channelOf(account);
@@ -234,11 +234,12 @@ void InboxController::composeNew(const Account& account, const QString& recipien
             return Failure { conversationId.error() };
         return DraftQueries(db).queueDraft(*conversationId, message, u"compose"_s);
     });
-    if (!report(queued, "InboxController.composeNew"))
-        return;
+    if (!queued.logIfFailed("InboxController.composeNew"))
+        return queued;
     m_dispatcher.refreshDrafts();
     // The next read lists the new conversation and opens it, its pending draft in the bar.
     requestSelection(u"ct:"_s + code + u':' + externalId);
     raiseRevision();
     m_list->scheduleReload();
+    return {};
 }

@@ -106,8 +106,15 @@ void ApprovalsTabController::saveDraft(const QString& id)
 {
     if (!canSave())
         return;
-    if (m_approvals)
-        m_approvals->saveDraftBody(id, m_state.editDraftText());
+    dismissError();
+    if (m_approvals) {
+        // An edit that was not stored stays open as typed, for another Save.
+        if (const Result<void> saved = m_approvals->saveDraftBody(id, m_state.editDraftText()); !saved.ok()) {
+            m_errorText = saved.error();
+            emit errorTextChanged();
+            return;
+        }
+    }
     m_state.stopEditing();
 }
 

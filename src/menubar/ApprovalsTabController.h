@@ -55,6 +55,7 @@ public:
     void approveDraft(const QString& id);
     void undoDraft(const QString& id);
     void editDraft(const PendingDraft& draft);
+    // Stores the edit and ends it; an edit that could not be stored stays open, the reason in errorText().
     void saveDraft(const QString& id);
     void cancelEdit();
     void rejectDraft(const QString& id);

@@ -203,7 +203,23 @@ void WebSync::setWorkspaces(const QList<WorkspaceRow>& workspaces)
 
 void WebSync::selectWorkspace(const QString& workspaceId)
 {
-    setSelectedWorkspaceId(m_db ? m_db->selectWorkspace(workspaceId, std::nullopt) : workspaceId);
+    if (!m_db) {
+        setSelectedWorkspaceId(workspaceId);
+        return;
+    }
+    const Result<QString> active = m_db->selectWorkspace(workspaceId, std::nullopt);
+    if (!active.ok()) {
+        qWarning().noquote() << "WebSync.selectWorkspace:" << active.error();
+        m_lastError = active.error();
+        m_choiceFailed = true;
+        emit changed();
+        return;
+    }
+    if (std::exchange(m_choiceFailed, false)) {
+        m_lastError.reset();
+        emit changed();
+    }
+    setSelectedWorkspaceId(*active);
 }
 
 void WebSync::setSelectedWorkspaceId(const QString& workspaceId)
@@ -233,12 +249,14 @@ void WebSync::refresh()
     if (!session || !session->token()) {
         if (m_lastError != QStringLiteral("Sign in first")) {
             m_lastError = QStringLiteral("Sign in first");
+            m_choiceFailed = false;
             emit changed();
         }
         return;
     }
     m_syncing = true;
     m_lastError.reset();
+    m_choiceFailed = false;
     emit changed();
 
     const QVariant storedPath = QSettings().value(bootstrapPathKey);
@@ -312,6 +330,7 @@ void WebSync::fail(const QString& message, int status, const QPointer<SessionSto
 {
     qWarning().noquote() << "WebSync.refresh:" << message;
     m_lastError = message;
+    m_choiceFailed = false;
     // Decided on the status itself: a body that merely mentions 401 does not mark the session.
     if (status == 401 && session && !session->webRejected())
         session->setWebRejected(true);

@@ -15,7 +15,8 @@ class SessionStore;
 class WebApi;
 
 // The workspace directory of the web workspace (organisations, workspaces, connected accounts) and the active
-// workspace. A refresh fetches the directory document with the session's token; failures end as lastError.
+// workspace. A refresh fetches the directory document with the session's token; failures end as lastError, as does a
+// choice of workspace that could not be stored.
 class WebSync final : public QObject
 {
     Q_OBJECT
@@ -67,7 +68,8 @@ public:
     void setWorkspaces(const QList<WorkspaceRow>& workspaces);
     void setSelectedWorkspaceId(const QString& workspaceId);
     // The user's choice: the database makes it active (and may repair it); the id it answers is published. Without
-    // a database the id is published as given.
+    // a database the id is published as given. A choice the database could not store leaves the active workspace
+    // as it was and says why in lastError, until a choice is stored or the directory is fetched again.
     void selectWorkspace(const QString& workspaceId);
 
     // Fetches the directory and publishes it; a second call while one waits sends a second request.
@@ -115,6 +117,8 @@ private:
     std::optional<QDateTime> m_lastSyncedAt;
     bool m_syncing = false;
     std::optional<QString> m_lastError;
+    // lastError is a choice's, which the next stored choice takes away.
+    bool m_choiceFailed = false;
     bool m_storing = false;
     std::optional<Waiting> m_waiting;
 };

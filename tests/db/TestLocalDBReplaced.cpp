@@ -815,14 +815,34 @@ private slots:
                                         "randomblob(abs(random()) % 9000)); PRAGMA wal_checkpoint(%1);")
                              .arg(checkpoint));
         QVERIFY(other.ready());
+        const QString action = QStringLiteral("Saving the row");
+        const auto press = [&db, &action] {
+            return db.press(action, [&]() -> Result<void> {
+                if (!db.run(QStringLiteral("INSERT INTO mine VALUES(randomblob(100));")))
+                    return db.failure(action);
+                return {};
+            });
+        };
         constexpr long rounds = 3000;
         while (other.rounds() < rounds && other.running()) {
             for (int look = 0; look < 200; ++look)
                 QVERIFY(!db.fileGone());
-            // A write that meets the file being mapped afresh waits, as the application's presses do: on a busy
-            // machine the other program may begin the log again where this process's map cannot follow it.
-            QTRY_VERIFY2(db.run(QStringLiteral("INSERT INTO mine VALUES(randomblob(100));")),
-                         qPrintable(db.lastError()));
+            // A press that meets the file being mapped afresh (on a busy machine the other program may begin the log
+            // again where this process's map cannot follow it), or the other program's lock past its short wait,
+            // fails at once and is not tried again by itself: its screen keeps what was entered and says why. As its
+            // user does, the test presses again once the check is done.
+            Result<void> pressed = press();
+            const QDeadlineTimer deadline(TestWait::timeoutMs);
+            while (!pressed.ok() && !deadline.hasExpired()) {
+                QVERIFY2(pressed.error() == action + QStringLiteral(" failed: ") + TempDatabase::checkingReason
+                             || pressed.error()
+                                 == action
+                                     + QStringLiteral(" failed: the database is busy (another program is writing)"),
+                         qPrintable(pressed.error()));
+                QCOMPARE(settle(db), ours);
+                pressed = press();
+            }
+            QVERIFY2(pressed.ok(), qPrintable(pressed.error()));
             // The other program's progress lines arrive through this process's event loop.
             other.process().waitForReadyRead(0);
         }

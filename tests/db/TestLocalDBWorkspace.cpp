@@ -348,7 +348,7 @@ private slots:
     }
 
     // Choosing a workspace is a press of the user's: while another program holds the write lock it waits for it no
-    // longer than a press, whatever the connection's own wait, and changes and posts nothing.
+    // longer than a press, whatever the connection's own wait, changes and posts nothing, and says why.
     void choiceUnderAHeldLockWaitsAsAPressAndChangesNothing()
     {
         TempDatabase t;
@@ -362,8 +362,10 @@ private slots:
         WorkspaceChanges changes;
 
         QVERIFY(t.engineExec(QStringLiteral("BEGIN IMMEDIATE;")));
-        QCOMPARE(t.db().selectWorkspace(QStringLiteral("C"), std::nullopt), QStringLiteral("B"));
+        QCOMPARE(t.db().selectWorkspace(QStringLiteral("C"), std::nullopt).error(),
+                 QStringLiteral("Choosing the workspace failed: database is locked"));
         QVERIFY(t.engineExec(QStringLiteral("COMMIT;")));
+        QCOMPARE(t.db().activeWorkspaceId(), QStringLiteral("B"));
         QCOMPARE(waitInForce, LocalDB::pressLockWaitMs);
         QCOMPARE(t.db().busyTimeout(), 5000);
         QCOMPARE(preference(activeKey), QStringLiteral("B"));
@@ -384,7 +386,8 @@ private slots:
         QCOMPARE(db.activeWorkspaceId(), QStringLiteral("P"));
         QCOMPARE(db.activeWorkspaceId(), QStringLiteral("P"));
         QVERIFY(changes.ids().isEmpty());
-        QCOMPARE(db.selectWorkspace(QStringLiteral("Q"), std::nullopt), QStringLiteral("P"));
+        QVERIFY(!db.selectWorkspace(QStringLiteral("Q"), std::nullopt).ok());
+        QCOMPARE(db.activeWorkspaceId(), QStringLiteral("P"));
     }
 
     void firstSwitchMovesLegacyRows()
@@ -513,7 +516,11 @@ private slots:
         t.engineExec(trap);
         WorkspaceChanges changes;
 
-        QCOMPARE(db.selectWorkspace(QStringLiteral("W"), std::nullopt), QStringLiteral("local"));
+        const Result<QString> chosen = db.selectWorkspace(QStringLiteral("W"), std::nullopt);
+        QVERIFY(!chosen.ok());
+        QVERIFY2(chosen.error().startsWith(QStringLiteral("Choosing the workspace failed: ")),
+                 qPrintable(chosen.error()));
+        QCOMPARE(db.activeWorkspaceId(), QStringLiteral("local"));
         QCOMPARE(selectionRow(db), before);
         QCOMPARE(preference(activeKey), QStringLiteral("local"));
         QVERIFY(changes.ids().isEmpty());

@@ -2,6 +2,7 @@
 
 #include <QDebug>
 #include <QFile>
+#include <QProcess>
 #include <QtTest>
 
 #include <sqlite3.h>
@@ -55,6 +56,22 @@ std::optional<QString> TempDatabase::engineScalar(const QString& sql)
         value = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
     sqlite3_finalize(statement);
     return value;
+}
+
+bool TempDatabase::touchFile()
+{
+    const int code
+        = QProcess::execute(QStringLiteral("touch"), { QStringLiteral("-d"), QStringLiteral("+1 hour"), m_path });
+    if (code != 0) {
+        QTest::qFail(qPrintable(QStringLiteral("touch %1 exited with %2").arg(m_path).arg(code)), __FILE__, __LINE__);
+        return false;
+    }
+    return true;
+}
+
+bool TempDatabase::fileChecked()
+{
+    return !m_db->fileGone() && m_db->fileSettled();
 }
 
 void TempDatabase::reopen(LocalDB::Schema schema)

@@ -29,6 +29,16 @@ public:
     // Closes and opens the application's connection again (a restart).
     void reopen(LocalDB::Schema schema = LocalDB::Schema::Apply);
 
+    // Another program sets the file's time, as `touch`, a backup or a sync tool does: the real `touch`, an hour ahead
+    // so that any clock tick shows it. The application's next write finds the change, and from then on every write
+    // fails until the file has been read and found to be the same database. Fails the calling test on error.
+    bool touchFile();
+    // Looks at the file and tells whether that check is over, the file still ours: wait for it with QTRY_VERIFY.
+    bool fileChecked();
+    // Why a press saved nothing meanwhile, after "<action> failed: ".
+    static inline const QString checkingReason
+        = QStringLiteral("the database file was changed by another program; try again in a moment");
+
 private:
     QTemporaryDir m_dir;
     QString m_path;

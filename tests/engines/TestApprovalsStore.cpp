@@ -518,7 +518,7 @@ private slots:
         ApprovalsFixture a;
         a.store.attach(&a.f.dispatcher, &a.calls);
         const QString id = a.queueDraft(u"reply"_s);
-        a.store.saveDraftBody(id, typed);
+        QVERIFY(a.store.saveDraftBody(id, typed).ok());
         QTEST(a.f.database.engineScalar(u"SELECT body FROM outbound_draft WHERE id='%1'"_s.arg(id)).value_or(QString()),
               "stored");
     }

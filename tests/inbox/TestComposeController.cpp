@@ -62,7 +62,7 @@ private slots:
         account.channelRaw = channelRaw == u"-"_s ? std::nullopt : std::optional<QString>(channelRaw);
         store.update(account);
 
-        ComposeController compose(store);
+        ComposeController compose(store, {});
         compose.setRecipient(recipient);
         compose.setMessage(u"hi"_s);
         QCOMPARE(compose.isRecipientValid(), valid);
@@ -73,8 +73,12 @@ private slots:
     {
         QTemporaryDir dir;
         AccountStore store(dir.filePath(u"accounts.json"_s));
-        ComposeController compose(store);
-        QSignalSpy submitted(&compose, &ComposeController::submitted);
+        QList<QVariantList> submitted;
+        std::optional<QString> refusal;
+        ComposeController compose(store, [&](const Account& account, const QString& recipient, const QString& message) {
+            submitted.append({ QVariant::fromValue(account), recipient, message });
+            return refusal ? Result<void>(Failure { *refusal }) : Result<void>();
+        });
         QSignalSpy dismissed(&compose, &ComposeController::dismissRequested);
 
         // No accounts: never valid.
@@ -110,6 +114,45 @@ private slots:
         compose.cancel();
         QCOMPARE(submitted.size(), 1);
         QCOMPARE(dismissed.size(), 2);
+    }
+
+    // A draft that was not filed keeps the sheet and everything typed, with the reason, for another press; the next
+    // press that files it takes the reason away and closes the sheet.
+    void aDraftNotFiledKeepsTheInputs()
+    {
+        QTemporaryDir dir;
+        AccountStore store(dir.filePath(u"accounts.json"_s));
+        const Account mail = store.add(u"Mail"_s, Channel::Email);
+        store.add(u"Sales"_s, Channel::WhatsApp);
+        std::optional<QString> refusal = u"Queueing the draft failed: try again in a moment"_s;
+        int calls = 0;
+        ComposeController compose(store, [&](const Account&, const QString&, const QString&) {
+            ++calls;
+            return refusal ? Result<void>(Failure { *refusal }) : Result<void>();
+        });
+        QSignalSpy dismissed(&compose, &ComposeController::dismissRequested);
+        compose.setAccountId(mail.id);
+        compose.setRecipient(u"ada@example.org"_s);
+        compose.setMessage(u"See you at 5"_s);
+
+        QVERIFY(!compose.queueDraft());
+        QCOMPARE(compose.errorText(), *refusal);
+        QCOMPARE(dismissed.size(), 0);
+        QCOMPARE(compose.accountId(), std::optional(mail.id));
+        QCOMPARE(compose.recipient(), u"ada@example.org"_s);
+        QCOMPARE(compose.message(), u"See you at 5"_s);
+
+        refusal.reset();
+        QVERIFY(compose.queueDraft());
+        QCOMPARE(calls, 2);
+        QCOMPARE(compose.errorText(), QString());
+        QCOMPARE(dismissed.size(), 1);
+
+        // A new presentation shows no earlier failure.
+        refusal = u"Queueing the draft failed: disk full"_s;
+        QVERIFY(!compose.queueDraft());
+        compose.reset();
+        QCOMPARE(compose.errorText(), QString());
     }
 
     void placeholdersByChannel()

@@ -20,7 +20,13 @@ struct Sheet
 {
     QTemporaryDir dir;
     AccountStore store { dir.filePath(u"accounts.json"_s) };
-    ComposeController compose { store };
+    // What "Queue draft" handed over: account name, recipient, message.
+    QList<QStringList> submitted;
+    ComposeController compose { store,
+                                [this](const Account& account, const QString& recipient, const QString& message) {
+                                    submitted.append({ account.name, recipient, message });
+                                    return Result<void>();
+                                } };
 };
 } // namespace
 
@@ -58,19 +64,16 @@ private slots:
         Sheet s;
         s.store.add(u"Sales"_s, Channel::Telegram);
         ComposeSheet sheet(&s.compose);
-        QSignalSpy submitted(&s.compose, &ComposeController::submitted);
         QTest::keyClicks(sheet.recipientField(), u"  @handle "_s);
         QTest::keyClick(sheet.messageField(), Qt::Key_Return);
-        QCOMPARE(submitted.size(), 0);
+        QCOMPARE(s.submitted.size(), 0);
 
         // Shift+Return starts a new line; Return queues what was typed, untrimmed.
         QTest::keyClicks(sheet.messageField(), u"Hello"_s);
         QTest::keyClick(sheet.messageField(), Qt::Key_Return, Qt::ShiftModifier);
         QTest::keyClicks(sheet.messageField(), u"there"_s);
         QTest::keyClick(sheet.messageField(), Qt::Key_Return);
-        QCOMPARE(submitted.size(), 1);
-        QCOMPARE(submitted.constFirst().at(1).toString(), u"  @handle "_s);
-        QCOMPARE(submitted.constFirst().at(2).toString(), u"Hello\nthere"_s);
+        QCOMPARE(s.submitted, (QList<QStringList> { { u"Sales"_s, u"  @handle "_s, u"Hello\nthere"_s } }));
     }
 
     void withoutAccountsOnlyCancelIsLeft()

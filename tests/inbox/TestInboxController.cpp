@@ -470,7 +470,7 @@ private slots:
             f.addConversation(u"TELEGRAM"_s, telegram.slug, u"tia"_s, u"Tia"_s, 1000, 0);
             AppNotifications::post(NotificationName::openConversation, target);
         } else {
-            f.inbox.composeNew(telegram, u" tia "_s, u"hello"_s);
+            QVERIFY(f.inbox.composeNew(telegram, u" tia "_s, u"hello"_s).ok());
         }
         f.settle();
 

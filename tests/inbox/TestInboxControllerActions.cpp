@@ -175,6 +175,8 @@ private slots:
         // Unread after the opening read it.
         QVERIFY(f.database.engineExec(u"UPDATE unified_conversation SET unread=2;"_s));
         f.db().setBusyTimeout(100);
+        // The compose sheet that asked shows the failure of its draft; the list's presses show theirs in the inbox.
+        QString composeFailure;
         const auto press = [&] {
             const ContactRow contact = f.inbox.contacts().constFirst();
             if (action == u"Archiving the conversation"_s)
@@ -184,7 +186,7 @@ private slots:
             else if (action == u"Marking every conversation read"_s)
                 f.inbox.markAllRead();
             else
-                f.inbox.composeNew(account, u"new-chat"_s, u"hello"_s);
+                composeFailure = f.inbox.composeNew(account, u"new-chat"_s, u"hello"_s).error();
         };
         const QString stored = u"SELECT (SELECT group_concat(id || unread || muted || (archived_at IS NULL)) "
                                "        FROM unified_conversation) "
@@ -197,7 +199,8 @@ private slots:
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"InboxController.*"_s + action + u" failed"_s));
         press();
         QVERIFY(f.database.engineExec(u"COMMIT;"_s));
-        QCOMPARE(f.inbox.errorText(), action + u" failed: the database is busy (another program is writing)"_s);
+        QCOMPARE(action == u"Queueing the draft"_s ? composeFailure : f.inbox.errorText(),
+                 action + u" failed: the database is busy (another program is writing)"_s);
         QCOMPARE(f.database.engineScalar(stored), before);
 
         press();
@@ -386,8 +389,8 @@ private slots:
         const Account account = f.addAccount(u"Sales"_s, Channel::WhatsApp, true);
         f.database.engineExec(u"CREATE TRIGGER refuse BEFORE INSERT ON contact "
                               "BEGIN SELECT RAISE(ABORT, 'disk full'); END;"_s);
-        f.inbox.composeNew(account, u"+1 555 123 4567"_s, u"hello"_s);
-        QCOMPARE(f.inbox.errorText(), u"Storing the contact failed: disk full"_s);
+        QCOMPARE(f.inbox.composeNew(account, u"+1 555 123 4567"_s, u"hello"_s).error(),
+                 u"Storing the contact failed: disk full"_s);
         QCOMPARE(f.database.engineScalar(u"SELECT COUNT(*) FROM outbound_draft;"_s), std::optional(u"0"_s));
     }
 

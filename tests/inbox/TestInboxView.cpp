@@ -6,6 +6,7 @@
 #include "base/AppNotifications.h"
 #include "inbox/ApprovalsBarView.h"
 #include "inbox/CommandPaletteModel.h"
+#include "inbox/ComposeSheet.h"
 #include "inbox/ContactListModel.h"
 #include "inbox/ContactListPane.h"
 #include "inbox/InboxFixture.h"
@@ -491,6 +492,39 @@ private slots:
         s.view.composeSheet()->cancelButton()->click();
         QVERIFY(!s.f.inbox.showCompose());
         QTRY_VERIFY(!s.view.composeSheet());
+    }
+
+    // Another program touches the database file while the user writes a new message: the draft cannot be queued
+    // while the file is checked, and the sheet stays with what was typed and the reason; Return once the check is
+    // done queues it and closes the sheet.
+    void aNewMessageStaysWhileTheFileIsChecked()
+    {
+        Screen s;
+        s.show();
+        s.view.topBar()->newMessageButton()->click();
+        QPointer<ComposeSheet> sheet = s.view.composeSheet();
+        QVERIFY(sheet);
+        QTRY_VERIFY(sheet->isVisible());
+        QTest::keyClicks(sheet->recipientField(), u"+44 20 7946 0000"_s);
+        QTest::keyClicks(sheet->messageField(), u"See you at 5"_s);
+        const QString drafts = u"SELECT group_concat(body) FROM outbound_draft;"_s;
+
+        QVERIFY(s.f.database.touchFile());
+        QTest::keyClick(sheet->messageField(), Qt::Key_Return);
+        QVERIFY(sheet && sheet->isVisible());
+        QCOMPARE(sheet->recipientField()->text(), u"+44 20 7946 0000"_s);
+        QCOMPARE(sheet->messageField()->toPlainText(), u"See you at 5"_s);
+        QVERIFY(sheet->errorBar()->isVisibleTo(sheet));
+        QCOMPARE(sheet->errorBar()->text(), u"Queueing the draft failed: "_s + TempDatabase::checkingReason);
+        // Said where it was typed, not in the inbox's bar behind the sheet, which would outlast the draft queued later.
+        QCOMPARE(s.f.inbox.errorText(), QString());
+        QCOMPARE(s.f.database.engineScalar(drafts), std::nullopt);
+
+        QTRY_VERIFY(s.f.database.fileChecked());
+        QTest::keyClick(sheet->messageField(), Qt::Key_Return);
+        QTRY_VERIFY(!sheet);
+        QVERIFY(!s.f.inbox.showCompose());
+        QCOMPARE(s.f.database.engineScalar(drafts), u"See you at 5"_s);
     }
 
     void failedActionShowsInTheErrorBarUntilDismissed()

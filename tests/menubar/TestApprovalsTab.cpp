@@ -16,6 +16,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QtTest>
@@ -256,6 +257,52 @@ private slots:
         approve();
         QCOMPARE(t.f.database.engineScalar(u"SELECT status FROM work_decision"_s), u"approved"_s);
         QVERIFY(shownMessages().isEmpty());
+    }
+
+    // Another program touches the database file while the user edits a draft: Save cannot store the edit while the
+    // file is checked, and the editor stays with what was typed and the tab says why; Save once the check is done
+    // stores it and closes the editor.
+    void anEditStaysWhileTheFileIsChecked()
+    {
+        TabFixture t;
+        const QString id = t.queueDraft(u"See you at 5"_s);
+        ApprovalsTab tab(&t.controller, nullptr, t.state);
+        tab.resize(480, 700);
+        tab.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&tab, TestWait::timeoutMs));
+        QPushButton* edit = tab.findChild<QPushButton*>(u"editButton"_s);
+        QVERIFY(edit);
+        QTest::mouseClick(edit, Qt::LeftButton);
+        QTRY_VERIFY(tab.findChild<QPlainTextEdit*>(u"draftEditor"_s));
+        QPlainTextEdit* editor = tab.findChild<QPlainTextEdit*>(u"draftEditor"_s);
+        editor->moveCursor(QTextCursor::End);
+        QTest::keyClicks(editor, u" or 6"_s);
+        const auto save = [&tab] {
+            QPushButton* button = tab.findChild<QPushButton*>(u"saveButton"_s);
+            QVERIFY(button);
+            QTest::mouseClick(button, Qt::LeftButton);
+        };
+        const auto shownEdit = [&tab] {
+            QPlainTextEdit* shown = tab.findChild<QPlainTextEdit*>(u"draftEditor"_s);
+            return shown ? std::optional(shown->toPlainText()) : std::nullopt;
+        };
+
+        QVERIFY(t.f.database.touchFile());
+        save();
+        QTRY_COMPARE(shownEdit(), std::optional(u"See you at 5 or 6"_s));
+        QCOMPARE(t.state.editingDraftId(), std::optional(id));
+        QCOMPARE(t.controller.errorText(), u"Updating the draft failed: "_s + TempDatabase::checkingReason);
+        const QList<MessageBar*> bars = tab.findChildren<MessageBar*>();
+        QVERIFY(std::any_of(bars.cbegin(), bars.cend(), [&t](MessageBar* bar) {
+            return bar->isVisible() && bar->text() == t.controller.errorText();
+        }));
+        QCOMPARE(t.column(id, u"body"_s), u"See you at 5"_s);
+
+        QTRY_VERIFY(t.f.database.fileChecked());
+        save();
+        QCOMPARE(t.column(id, u"body"_s), u"See you at 5 or 6"_s);
+        QTRY_COMPARE(shownEdit(), std::nullopt);
+        QCOMPARE(t.controller.errorText(), QString());
     }
 
     // A decision's title comes from any writer of the table: an override in it reorders nothing in its row.

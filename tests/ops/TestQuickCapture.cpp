@@ -161,6 +161,34 @@ private slots:
         QVERIFY(capture.isOpen());
     }
 
+    // Another program touches the database file just before Return: the capture cannot be saved while the file is
+    // checked, and the panel stays with the text and kind as chosen and says why; Return once the check is done saves
+    // it.
+    void aCaptureStaysWhileTheFileIsChecked()
+    {
+        FakeGlobalHotKeys keys;
+        QuickCapture capture(keys);
+        TempDatabase t;
+        capture.attach(&t.db());
+        QuickCapturePanel panel(capture);
+        capture.toggle();
+        QTest::mouseClick(panel.kindButton(u"note"_s), Qt::LeftButton);
+        QTest::keyClicks(panel.field(), u"Call the bank"_s);
+
+        QVERIFY(t.touchFile());
+        QTest::keyClick(panel.field(), Qt::Key_Return);
+        QVERIFY(capture.isOpen() && panel.isVisible());
+        QCOMPARE(panel.field()->text(), u"Call the bank"_s);
+        QCOMPARE(panel.kind(), u"note"_s);
+        QCOMPARE(panel.errorText(), u"Saving the capture failed: "_s + TempDatabase::checkingReason);
+        QCOMPARE(t.engineScalar(u"SELECT count(*) FROM work_item;"_s), u"0"_s);
+
+        QTRY_VERIFY(t.fileChecked());
+        QTest::keyClick(panel.field(), Qt::Key_Return);
+        QVERIFY(!capture.isOpen());
+        QCOMPARE(t.engineScalar(u"SELECT kind || '|' || title FROM work_item;"_s), u"note|Call the bank"_s);
+    }
+
     // A long paste is captured whole, not cut at the field's default 32,767 characters.
     void aLongCaptureIsKeptWhole()
     {

@@ -169,6 +169,40 @@ private slots:
         QVERIFY(shown.contains(u"Disconnected"_s));
     }
 
+    // Another program touches the database file just before the user picks another workspace with the keyboard: the
+    // choice cannot be stored while the file is checked, so the workspace in use stays, the picker keeps the choice
+    // and the card says why; picked again once the check is done, the workspace is switched.
+    void aWorkspaceChoiceStaysWhileTheFileIsChecked()
+    {
+        WebFixture w;
+        w.open(SettingsSection::Workspaces);
+        QTRY_VERIFY(card(w.view, u"Workspaces"_s));
+        w.session.setAuth(tokenFor(u"ws_demo_main"_s), u"device"_s);
+        button(w.view.sectionContent(), u"Refresh"_s)->click();
+        QTRY_COMPARE(card(w.view, u"Workspaces"_s)->subtitle(), u"2 workspaces from LocalDB"_s);
+        QTRY_VERIFY(!w.webSync.syncing());
+        auto* picker = w.view.sectionContent()->findChild<QComboBox*>(u"workspacePicker"_s);
+        QVERIFY(picker);
+        QCOMPARE(picker->currentData().toString(), u"ws_demo_main"_s);
+        const QString failure = u"Choosing the workspace failed: "_s + TempDatabase::checkingReason;
+
+        QVERIFY(w.f.database.touchFile());
+        QTest::keyClick(picker, Qt::Key_Down);
+        QCOMPARE(picker->currentData().toString(), u"ws_demo_sales"_s);
+        QCOMPARE(w.webSync.selectedWorkspaceId(), u"ws_demo_main"_s);
+        QCOMPARE(w.f.database.db().activeWorkspaceId(false), u"ws_demo_main"_s);
+        QCOMPARE(w.webSync.lastError(), std::optional(failure));
+        QTRY_VERIFY(texts(card(w.view, u"Workspaces"_s)).contains(failure));
+
+        QTRY_VERIFY(w.f.database.fileChecked());
+        QTest::keyClick(picker, Qt::Key_Up);
+        QTest::keyClick(picker, Qt::Key_Down);
+        QCOMPARE(w.webSync.selectedWorkspaceId(), u"ws_demo_sales"_s);
+        QCOMPARE(w.f.database.db().activeWorkspaceId(false), u"ws_demo_sales"_s);
+        QCOMPARE(w.webSync.lastError(), std::nullopt);
+        QTRY_VERIFY(!texts(card(w.view, u"Workspaces"_s)).contains(failure));
+    }
+
     void longDirectoryShowsBoundedLinesAndASearchablePicker()
     {
         WebFixture w;

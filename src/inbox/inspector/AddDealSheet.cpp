@@ -3,6 +3,7 @@
 #include "inbox/inspector/InspectorButton.h"
 #include "inbox/inspector/RoundedPanel.h"
 #include "ui/AppFont.h"
+#include "ui/MessageBar.h"
 #include "ui/QorvTheme.h"
 #include "ui/TextLabel.h"
 
@@ -38,6 +39,7 @@ AddDealSheet::AddDealSheet(const QString& contactName, AddDealSheetController::S
     , m_name(new QLineEdit(this))
     , m_stage(new QComboBox(this))
     , m_value(new QLineEdit(this))
+    , m_error(new MessageBar(this))
     , m_cancel(new InspectorButton(InspectorButton::Look::Plain, QStringLiteral("Cancel"), QString(), this))
     , m_add(new InspectorButton(InspectorButton::Look::Capsule, QStringLiteral("Add"), QString(), this))
 {
@@ -72,6 +74,7 @@ AddDealSheet::AddDealSheet(const QString& contactName, AddDealSheetController::S
     m_value->setPlaceholderText(QStringLiteral("Value"));
     fields->addWidget(fieldFrame(m_value, this));
     column->addLayout(fields);
+    column->addWidget(m_error);
 
     auto* buttons = new QHBoxLayout();
     buttons->addStretch(1);
@@ -86,6 +89,8 @@ AddDealSheet::AddDealSheet(const QString& contactName, AddDealSheetController::S
     connect(m_value, &QLineEdit::textChanged, m_controller, &AddDealSheetController::setValue);
     connect(m_stage, &QComboBox::currentTextChanged, m_controller, &AddDealSheetController::setStage);
     connect(m_controller, &AddDealSheetController::canSubmitChanged, this, &AddDealSheet::refreshAddButton);
+    connect(m_controller, &AddDealSheetController::errorTextChanged, m_error, &MessageBar::setText);
+    connect(m_error, &MessageBar::dismissRequested, m_controller, &AddDealSheetController::dismissError);
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_add, &QPushButton::clicked, this, [this] {
         if (m_controller->submit())

@@ -5,11 +5,13 @@
 
 #include <QDialog>
 
+class MessageBar;
 class QComboBox;
 class QLineEdit;
 
-// The add-deal form as a modal sheet over the inspector. "Add" submits through its controller and closes it, like
-// "Cancel"; it is disabled and dimmed while the name is blank.
+// The add-deal form as a modal sheet over the inspector. "Add" submits through its controller and closes it once the
+// deal is stored; a deal that was not stored leaves the sheet open as typed, the reason above the buttons. "Cancel"
+// closes it. "Add" is disabled and dimmed while the name is blank.
 class AddDealSheet final : public QDialog
 {
     Q_OBJECT
@@ -23,6 +25,7 @@ public:
     QLineEdit* valueField() const { return m_value; }
     QPushButton* addButton() const { return m_add; }
     QPushButton* cancelButton() const { return m_cancel; }
+    MessageBar* errorBar() const { return m_error; }
 
 private:
     void refreshAddButton();
@@ -31,6 +34,7 @@ private:
     QLineEdit* m_name;
     QComboBox* m_stage;
     QLineEdit* m_value;
+    MessageBar* m_error;
     InspectorButton* m_cancel;
     InspectorButton* m_add;
 };

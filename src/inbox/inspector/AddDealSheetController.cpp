@@ -47,7 +47,20 @@ bool AddDealSheetController::submit()
 {
     if (!canSubmit())
         return false;
-    if (m_onSubmit)
-        m_onSubmit(m_name, m_stage, m_value);
-    return true;
+    const Result<void> stored = m_onSubmit ? m_onSubmit(m_name, m_stage, m_value) : Result<void>();
+    setErrorText(stored.error());
+    return stored.ok();
+}
+
+void AddDealSheetController::dismissError()
+{
+    setErrorText(QString());
+}
+
+void AddDealSheetController::setErrorText(const QString& text)
+{
+    if (text == m_errorText)
+        return;
+    m_errorText = text;
+    emit errorTextChanged(m_errorText);
 }

@@ -460,13 +460,17 @@ void CRMPane::showAddDealSheet(bool show)
     }
     if (m_addDealSheet)
         return;
-    // Each presentation is a new sheet with empty fields; "Add" closes it whatever the database did.
+    // Each presentation is a new sheet with empty fields; "Add" closes it once the deal is stored, and a deal that
+    // was not stored keeps the sheet as typed, with the reason in the sheet as well as in the pane behind it.
     QPointer<CRMPaneController> controller = m_controller;
     auto* sheet = new AddDealSheet(
         m_controller->contact().name,
-        [controller](const QString& name, const QString& stage, const QString& value) {
-            if (controller)
-                controller->submitDeal(name, stage, value);
+        [controller](const QString& name, const QString& stage, const QString& value) -> Result<void> {
+            if (!controller)
+                return Failure { QStringLiteral("Adding the deal failed: the contact's inspector was closed") };
+            if (!controller->submitDeal(name, stage, value))
+                return Failure { controller->errorText() };
+            return {};
         },
         this);
     sheet->setAttribute(Qt::WA_DeleteOnClose);

@@ -147,7 +147,8 @@ public:
     const QString& taskDraft() const { return m_taskDraft; }
     void setTaskDraft(const QString& text);
 
-    // The typed note goes to the inbox as it stands; the input is emptied whatever the inbox did with it.
+    // The typed note goes to the inbox as it stands. Stored: the input is emptied. Failed: the text stays, the reason
+    // in the error text.
     void addNote();
     // Stored: the input is emptied. Refused (blank) or failed: the text stays.
     bool addTask();
@@ -155,7 +156,8 @@ public:
 
     bool showAddDeal() const { return m_showAddDeal; }
     void setShowAddDeal(bool show);
-    // The add-deal sheet's submission, texts as typed; the database trims them and refuses a blank name.
+    // The add-deal sheet's submission, texts as typed; the database trims them and refuses a blank name. False, with
+    // the reason in the error text, when the deal was not stored.
     bool submitDeal(const QString& name, const QString& stage, const QString& value);
 
     // ---- Actions ----

@@ -4,12 +4,16 @@
 #include "db/OpsQueries.h"
 #include "db/WorkQueries.h"
 #include "dev/DevWorkspaceFixture.h"
+#include "dev/kit/DevFormControls.h"
+#include "dev/sheets/DevProjectSheet.h"
 #include "dev/workspace/DevSelections.h"
 #include "dev/workspace/DevWorkspaceReader.h"
 #include "doubles/ScopedEnvironment.h"
 #include "platform/FolderChooser.h"
+#include "ui/PillButton.h"
 
 #include <QDir>
+#include <QLineEdit>
 #include <QRegularExpression>
 #include <QtTest>
 
@@ -329,6 +333,34 @@ private slots:
         QCOMPARE(f.scalar(stored), before);
         QVERIFY(f.controller.state().projectSheetPresented);
         QCOMPARE(f.controller.state().projectDraftName, u"Acme"_s);
+    }
+
+    // Another program touches the database file while the user fills in a new project: Save cannot store it while
+    // the file is checked, and the sheet stays as filled in and says why; Save once the check is done stores it.
+    void aNewProjectStaysWhileTheFileIsChecked()
+    {
+        DevWorkspaceFixture f;
+        f.controller.beginCreateProject();
+        DevProjectSheet sheet(&f.controller);
+        QLineEdit* name = sheet.field(u"Name"_s)->lineEdit();
+        QLineEdit* slug = sheet.field(u"Slug"_s)->lineEdit();
+        name->clear();
+        QTest::keyClicks(name, u"Acme"_s);
+        slug->clear();
+        QTest::keyClicks(slug, u"acme"_s);
+
+        QVERIFY(f.t.touchFile());
+        sheet.saveButton()->click();
+        QVERIFY(f.controller.state().projectSheetPresented);
+        QCOMPARE(name->text(), u"Acme"_s);
+        QCOMPARE(slug->text(), u"acme"_s);
+        QTRY_COMPARE(sheet.errorText(), u"Saving the project failed: "_s + TempDatabase::checkingReason);
+        QCOMPARE(f.scalar(u"SELECT count(*) FROM project;"_s), u"0"_s);
+
+        QTRY_VERIFY(f.t.fileChecked());
+        sheet.saveButton()->click();
+        QCOMPARE(f.scalar(u"SELECT name || '|' || slug FROM project;"_s), u"Acme|acme"_s);
+        QVERIFY(!f.controller.state().projectSheetPresented);
     }
 
     // PROJECT.md follows only a save that was stored: a rename refused after the project's row was written (its work

@@ -54,6 +54,7 @@ private slots:
         AddDealSheetController form("Anna", [&](const QString& n, const QString& s, const QString& v) {
             ++calls;
             received = { n, s, v };
+            return Result<void>();
         });
         QCOMPARE(form.stage(), QStringLiteral("New"));
         QVERIFY(!form.canSubmit());

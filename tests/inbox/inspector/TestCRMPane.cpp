@@ -2,6 +2,7 @@
 
 #include "AI/JexAI.h"
 #include "base/AppNotifications.h"
+#include "db/CRMQueries.h"
 #include "doubles/TempDatabase.h"
 #include "inbox/inspector/AddDealSheet.h"
 #include "inbox/inspector/CRMPane.h"
@@ -269,6 +270,79 @@ private slots:
         QTest::mouseClick(pane.errorBar()->dismissButton(), Qt::LeftButton);
         QVERIFY(!pane.errorBar()->isVisibleTo(&pane));
         QCOMPARE(pane.controller()->errorText(), QString());
+    }
+
+    // Another program touches the database file while the user types in the inspector: what was typed cannot be
+    // stored while the file is checked, and it stays where it was typed with the reason (the add-deal sheet stays
+    // open); the same press once the check is done stores it.
+    void whatWasTypedStaysWhileTheFileIsChecked_data()
+    {
+        QTest::addColumn<QString>("input");
+        QTest::newRow("note") << "note";
+        QTest::newRow("task") << "task";
+        QTest::newRow("deal") << "deal";
+    }
+    void whatWasTypedStaysWhileTheFileIsChecked()
+    {
+        QFETCH(QString, input);
+        TempDatabase t;
+        addContact(t, "ct:a", "Anna");
+        // Stored as the inbox stores a note: one press of its own.
+        CRMPane pane(m_ai, InspectorEngine(t.db(), {}), contactRow("ct:a", "Anna"), {}, [&t](const QString& text) {
+            return t.db().press("Saving the note", [&] { return CRMQueries(t.db()).addNote("ct:a", text); });
+        });
+        pane.show();
+        QVERIFY(identityArrived(pane));
+        const QString typed = "Call back at 5";
+        const QString table = input == "note" ? "contact_note" : input == "task" ? "crm_task" : "crm_deal";
+        const QString stored = QStringLiteral("SELECT group_concat(%1) FROM %2;")
+                                   .arg(input == "note"       ? "body"
+                                            : input == "task" ? "title"
+                                                              : "name",
+                                        table);
+        QPointer<AddDealSheet> sheet;
+        QLineEdit* field = input == "note" ? pane.noteField() : pane.taskField();
+        if (input == "deal") {
+            QTest::mouseClick(buttons(&pane, "Add Deal").value(0), Qt::LeftButton);
+            sheet = pane.addDealSheet();
+            QVERIFY(sheet);
+            field = sheet->nameField();
+            sheet->stagePicker()->setCurrentText("Won");
+        }
+        QTest::keyClicks(field, typed);
+        const auto press = [&] {
+            if (sheet)
+                QTest::mouseClick(sheet->addButton(), Qt::LeftButton);
+            else
+                QTest::keyClick(field, Qt::Key_Return);
+        };
+        const QString action = input == "note" ? "Saving the note"
+            : input == "task"                  ? "Adding the task"
+                                               : "Adding the deal";
+
+        QVERIFY(t.touchFile());
+        press();
+        QCOMPARE(field->text(), typed);
+        QVERIFY(pane.errorBar()->isVisibleTo(&pane));
+        QCOMPARE(pane.errorBar()->text(), action + " failed: " + TempDatabase::checkingReason);
+        if (input == "deal") {
+            QVERIFY(sheet && sheet->isVisible());
+            QCOMPARE(sheet->stagePicker()->currentText(), QStringLiteral("Won"));
+            QCOMPARE(sheet->errorBar()->text(), pane.errorBar()->text());
+            QVERIFY(sheet->errorBar()->isVisibleTo(sheet));
+        }
+        QCOMPARE(t.engineScalar(stored), std::nullopt);
+
+        QTRY_VERIFY(t.fileChecked());
+        press();
+        QCOMPARE(t.engineScalar(stored), typed);
+        QVERIFY(!pane.errorBar()->isVisibleTo(&pane));
+        if (input == "deal") {
+            QTRY_VERIFY(!sheet);
+            QCOMPARE(pane.controller()->deals().value(0).stage, QStringLiteral("Won"));
+        } else {
+            QCOMPARE(field->text(), QString());
+        }
     }
 
     // A long word without a break (a link, a token) in a note or a message wraps inside the pane instead of

@@ -41,6 +41,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QLineEdit>
+#include <QPointer>
 #include <QScrollArea>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -302,6 +303,33 @@ private slots:
         QVERIFY(sheet->showsError());
         QCOMPARE(sheet->errorText(), u"Could not save ops ask."_s);
         QCOMPARE(f.shell->createSheet(), sheet);
+    }
+
+    // Another program touches the database file while the user fills in a new work item: Save cannot store it while
+    // the file is checked, and the sheet stays as filled in and says why; Save once the check is done stores it and
+    // closes the sheet.
+    void aNewWorkItemStaysWhileTheFileIsChecked()
+    {
+        Fixture f;
+        WorkCreateController* create = f.console()->create();
+        create->beginCreate(WorkCreateFlow::Item);
+        QPointer<WorkCreateSheet> sheet = f.shell->createSheet();
+        QVERIFY(sheet);
+        QTest::keyClicks(sheet->titleField(), u"Check the March totals"_s);
+        const QString items = u"SELECT count(*) FROM work_item WHERE title='Check the March totals';"_s;
+
+        QVERIFY(f.t.touchFile());
+        sheet->saveButton()->click();
+        QCOMPARE(f.shell->createSheet(), sheet.data());
+        QCOMPARE(sheet->titleField()->text(), u"Check the March totals"_s);
+        QVERIFY(sheet->showsError());
+        QCOMPARE(sheet->errorText(), u"Creating the work item failed: "_s + TempDatabase::checkingReason);
+        QCOMPARE(f.t.engineScalar(items), u"0"_s);
+
+        QTRY_VERIFY(f.t.fileChecked());
+        sheet->saveButton()->click();
+        QCOMPARE(f.t.engineScalar(items), u"1"_s);
+        QTRY_VERIFY(!f.shell->createSheet());
     }
 
     // A one-line field drops the end of a long paste without a word: a body is kept whole, a title is cut and says so.
