@@ -2,6 +2,7 @@
 
 #include "db/DatabaseMap.h"
 
+#include <QDateTime>
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
@@ -345,6 +346,9 @@ void mapAhead(const QString& path, const std::function<bool(qint64, qint64)>& pr
         return;
     map.header.pageSize = pageSize;
     map.header.stat = *after;
+    // Taken so soon after the file last changed that another change in the same tick would not show: only its pages
+    // tell then, and the guard reads them again.
+    map.header.racy = QDateTime::currentMSecsSinceEpoch() - after->changedNs / 1'000'000 < 100;
     if (map.save(DatabaseMap::fileFor(path)))
         qInfo().noquote() << "LogProof: mapped" << path << "before opening it";
 }
