@@ -466,3 +466,23 @@ bool DatabaseFiles::sameBytes(const QString& a, const QString& b)
     }
     return true;
 }
+
+bool DatabaseFiles::fineChangeTimes(const QString& besides)
+{
+    const QByteArray probe = QFile::encodeName(besides + QStringLiteral("-probe"));
+    const int fd = ::open(probe.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    struct stat first
+    {
+    };
+    struct stat second
+    {
+    };
+    const bool fine = ::pwrite(fd, "a", 1, 0) == 1 && ::fstat(fd, &first) == 0 && ::pwrite(fd, "b", 1, 0) == 1
+        && ::fstat(fd, &second) == 0
+        && (first.st_ctim.tv_sec != second.st_ctim.tv_sec || first.st_ctim.tv_nsec != second.st_ctim.tv_nsec);
+    ::close(fd);
+    ::unlink(probe.constData());
+    return fine;
+}

@@ -187,6 +187,9 @@ public:
     static bool copyFile(const QString& from, const QString& to, QString& error);
     // Writes the bytes to a new private file and syncs it; false, with the reason, when it could not.
     static bool writeFile(const QString& to, const QByteArray& bytes, QString& error);
+    // Whether the file system's change times tell two writes apart however close they are: the kernel then gives a
+    // write after a look at the file a time of its own. Tried on a scratch file beside the database.
+    static bool fineChangeTimes(const QString& besides);
     // Whether two files hold the same bytes.
     static bool sameBytes(const QString& a, const QString& b);
     // Gives set-aside files their names back.

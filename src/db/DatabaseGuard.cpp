@@ -42,13 +42,12 @@ constexpr int indexTries = 1000;
 constexpr int ownWriteBusyMs = 200;
 // Pages read at a time, between two looks at whether the reading should stop.
 constexpr qint64 chunkPages = 256;
-// How long a checkpoint waits to take the checkpoint lock back from another program.
-constexpr int lockRetakeMs = 1000;
 // SQLite's lock of the checkpointer among the index's locks (0 writer, 1 checkpointer, 2 recovery, 3... readers).
 constexpr int checkpointerLock = 1;
-// Looks in a row that find the index's header torn before the lock is given up, so that whoever must rebuild the
-// index (after a writer killed halfway) can.
-constexpr int tornLooksBeforeGivingWay = 3;
+// How long looks find the index's header torn before the lock is given up, so that whoever must rebuild the index
+// (after a writer killed halfway) can. A writer that lives finishes its header in microseconds; looks in a row that
+// met several such writers are no reason to let another program's checkpoint in.
+constexpr qint64 tornMsBeforeGivingWay = 1000;
 // A file this small gets its map at once; a larger one on a worker.
 constexpr qint64 smallFileBytes = 16 * 1024 * 1024;
 // A connection of the guard waits this long for a writer that rebuilds the index.
@@ -134,28 +133,6 @@ bool sameFile(const DatabaseFiles::Stamp& stat, QPair<quint64, quint64> file)
 bool sameStat(const std::optional<DatabaseFiles::Stamp>& a, const std::optional<DatabaseFiles::Stamp>& b)
 {
     return a.has_value() == b.has_value() && (!a || DatabaseFiles::sameStat(*a, *b));
-}
-
-// Whether the file system's change times tell two writes apart however close they are: the kernel then gives a
-// write after a look at the file a time of its own. Tried on a scratch file beside the database.
-bool fineChangeTimes(const QString& besides)
-{
-    const QByteArray probe = QFile::encodeName(besides + QStringLiteral("-probe"));
-    const int fd = ::open(probe.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return false;
-    struct stat first
-    {
-    };
-    struct stat second
-    {
-    };
-    const bool fine = ::pwrite(fd, "a", 1, 0) == 1 && ::fstat(fd, &first) == 0 && ::pwrite(fd, "b", 1, 0) == 1
-        && ::fstat(fd, &second) == 0
-        && (first.st_ctim.tv_sec != second.st_ctim.tv_sec || first.st_ctim.tv_nsec != second.st_ctim.tv_nsec);
-    ::close(fd);
-    ::unlink(probe.constData());
-    return fine;
 }
 
 bool execOn(sqlite3* db, const char* sql)
@@ -289,7 +266,7 @@ DatabaseGuard::DatabaseGuard(QString path, QString key)
 DatabaseGuard::~DatabaseGuard()
 {
     stopWatching();
-    for (sqlite3* db : { m_writerConnection, m_checkpointConnection, m_holdConnection, m_lockConnection })
+    for (sqlite3* db : { m_writerConnection, m_holdConnection, m_lockConnection })
         sqlite3_close(db);
     if (m_mapFd >= 0)
         ::close(m_mapFd);
@@ -326,7 +303,7 @@ bool DatabaseGuard::open(sqlite3* opener, bool shown)
         || !openerIndex)
         return false;
 
-    m_fineChangeTimes = fineChangeTimes(m_path);
+    m_fineChangeTimes = DatabaseFiles::fineChangeTimes(m_path);
     // The map tells the file when its size and times are as it noted them, before the second name changes them. A
     // file changed since (a backup put back that the log was shown to continue) holds older copies of some pages the
     // log writes: it is mapped afresh, or a copy of its very bytes would later read as another file.
@@ -367,9 +344,8 @@ bool DatabaseGuard::open(sqlite3* opener, bool shown)
     }
     m_lockConnection = openOwnConnection(m_path);
     m_holdConnection = openOwnConnection(m_path);
-    m_checkpointConnection = openOwnConnection(m_path);
     m_writerConnection = openOwnConnection(m_path);
-    if (!m_lockConnection || !m_holdConnection || !m_checkpointConnection || !m_writerConnection)
+    if (!m_lockConnection || !m_holdConnection || !m_writerConnection)
         return false;
     sqlite3_busy_timeout(m_writerConnection, ownWriteBusyMs);
     // Opened by the connections' first read, and never made again while one is open.
@@ -447,7 +423,7 @@ void DatabaseGuard::join()
     ++m_connections;
 }
 
-bool DatabaseGuard::leave(sqlite3* connection)
+bool DatabaseGuard::leave()
 {
     {
         const QMutexLocker lock(&m_mutex);
@@ -510,7 +486,7 @@ bool DatabaseGuard::leave(sqlite3* connection)
     removeLink();
     letGoOfLog();
     if (ours || moving)
-        checkpoint(connection, true);
+        checkpoint(true);
     bool whole = false;
     {
         const QMutexLocker lock(&m_mutex);
@@ -536,7 +512,7 @@ bool DatabaseGuard::leave(sqlite3* connection)
     // closes; any other keeps the lock to the end, so that no other program copies the log into it meanwhile.
     if (whole)
         dropCheckpointLock();
-    for (sqlite3** db : { &m_writerConnection, &m_checkpointConnection, &m_holdConnection }) {
+    for (sqlite3** db : { &m_writerConnection, &m_holdConnection }) {
         sqlite3_close(*db);
         *db = nullptr;
     }
@@ -695,12 +671,14 @@ DatabaseGuard::Action DatabaseGuard::lookLocked(qint64 nowMs)
     const std::optional<DatabaseFiles::LogIndex> now = index();
     bool copiedElsewhere = false;
     if (!now) {
-        if (++m_tornLooks >= tornLooksBeforeGivingWay && m_checkpointLock.load()) {
+        if (m_tornSinceMs < 0)
+            m_tornSinceMs = nowMs;
+        if (nowMs - m_tornSinceMs >= tornMsBeforeGivingWay && m_checkpointLock.load()) {
             qInfo().noquote() << "DatabaseGuard:" << m_path << "the log's index stays torn; giving way to its rebuild";
             dropCheckpointLock();
         }
     } else {
-        m_tornLooks = 0;
+        m_tornSinceMs = -1;
         if (!m_checkpointLock.load())
             takeCheckpointLock();
         if (m_mapKnown) {
@@ -1165,7 +1143,7 @@ void DatabaseGuard::scheduleCheckpoint()
     m_checkpointScheduled = true;
     WorkerDetail::start(WorkerLane::DatabaseFile, [self = shared_from_this()]() mutable {
         if (!self->m_cancel.load())
-            self->checkpoint(self->m_checkpointConnection, false);
+            self->checkpoint(false);
         {
             const QMutexLocker lock(&self->m_mutex);
             self->m_checkpointScheduled = false;
@@ -1365,7 +1343,7 @@ bool DatabaseGuard::beginOwnRound()
         // writer begins afresh at once, its snapshot taken with every frame copied. Another program that takes the
         // writer's lock in between adds to the round and cannot begin one: the reader holds it.
         m_inOwnRound = true;
-        const Checkpointed copied = checkpoint(m_checkpointConnection, true);
+        const Checkpointed copied = checkpoint(true);
         m_inOwnRound = false;
         execOn(writer, "COMMIT;");
         if (copied != Checkpointed::Done)
@@ -1443,6 +1421,9 @@ bool DatabaseGuard::takeCheckpointLock()
     sqlite3_file* file = fileOf(m_lockConnection, false);
     const bool taken = file && file->pMethods->iVersion >= 2
         && file->pMethods->xShmLock(file, checkpointerLock, 1, SQLITE_SHM_LOCK | SQLITE_SHM_EXCLUSIVE) == SQLITE_OK;
+    // Kept through the checkpoints run on this connection, which would otherwise let go of it as they end.
+    if (taken)
+        HeldFileVfs::keepCheckpointLock(file, true);
     m_checkpointLock.store(taken);
     return taken;
 }
@@ -1451,13 +1432,15 @@ void DatabaseGuard::dropCheckpointLock()
 {
     if (!m_checkpointLock.exchange(false))
         return;
-    if (sqlite3_file* file = fileOf(m_lockConnection, false))
+    if (sqlite3_file* file = fileOf(m_lockConnection, false)) {
+        HeldFileVfs::keepCheckpointLock(file, false);
         file->pMethods->xShmLock(file, checkpointerLock, 1, SQLITE_SHM_UNLOCK | SQLITE_SHM_EXCLUSIVE);
+    }
 }
 
 // ---- Checkpoints ---------------------------------------------------------------------------------------------------
 
-DatabaseGuard::Checkpointed DatabaseGuard::checkpoint(sqlite3* connection, bool wait)
+DatabaseGuard::Checkpointed DatabaseGuard::checkpoint(bool wait)
 {
     if (wait)
         steps().lock();
@@ -1505,14 +1488,15 @@ DatabaseGuard::Checkpointed DatabaseGuard::checkpoint(sqlite3* connection, bool 
         // The reader that keeps other programs from beginning a round is begun again at the log's end, so that
         // everything up to there can be copied.
         refreshHold();
-        const bool hadLock = m_checkpointLock.load();
-        if (hadLock)
-            dropCheckpointLock();
+        // Run on the connection that holds the checkpoint lock, which it keeps as the checkpoint ends: no other
+        // program gets it in between (a RESTART or TRUNCATE checkpoint of one would then hold the writer's lock while
+        // it waited for the guard's reader). Held by another program just now, it copies the log itself.
+        if (!m_checkpointLock.load() && !takeCheckpointLock())
+            return Checkpointed::Later;
         int logged = 0;
         int copied = 0;
-        const int code = sqlite3_wal_checkpoint_v2(connection, "main", SQLITE_CHECKPOINT_PASSIVE, &logged, &copied);
-        for (const qint64 until = steadyMs() + lockRetakeMs; hadLock && !takeCheckpointLock() && steadyMs() < until;)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        const int code
+            = sqlite3_wal_checkpoint_v2(m_lockConnection, "main", SQLITE_CHECKPOINT_PASSIVE, &logged, &copied);
         // Read while no writer is halfway through the index's header: what the checkpoint wrote must be learned now,
         // or the next look would take the file's new time for another program's change.
         std::optional<DatabaseFiles::LogIndex> after = index();

@@ -72,7 +72,7 @@ public:
     // A connection joins; and lets go, under steps(): the last one gives the guard up, deciding at once on what
     // changed. Whether that connection may copy the log into the file as it closes.
     void join();
-    [[nodiscard]] bool leave(sqlite3* connection);
+    [[nodiscard]] bool leave();
 
     // Whether the file is gone for good (writes then fail). Cheap: a stat and the log's index, never a wait for a
     // checkpoint or a read of the file; from any thread.
@@ -91,9 +91,9 @@ public:
         Later,
         Failed,
     };
-    // Copies what it can of the log into the file through `connection` (which holds no transaction), when the file is
-    // ours, and brings the map up to date; `wait` waits for another thread's checkpoint instead of giving way.
-    Checkpointed checkpoint(sqlite3* connection, bool wait);
+    // Copies what it can of the log into the file, when the file is ours, and brings the map up to date; `wait` waits
+    // for another thread's checkpoint instead of giving way.
+    Checkpointed checkpoint(bool wait);
     // The same on a worker of the guard's, soon: a commit on the window's thread never waits for the disk.
     void checkpointSoon();
 
@@ -202,7 +202,6 @@ private:
 
     sqlite3* m_lockConnection = nullptr;
     sqlite3* m_holdConnection = nullptr;
-    sqlite3* m_checkpointConnection = nullptr;
     sqlite3* m_writerConnection = nullptr;
     // Under steps(): the reader of m_holdConnection is open; a round of the guard's own is being begun.
     bool m_holding = false;
@@ -269,7 +268,8 @@ private:
     bool m_lookOwed = false;
     // A moved file's log did not all go in at the last try (another program's snapshot held it back).
     bool m_waitingForMove = false;
-    int m_tornLooks = 0;
+    // Since when looks found the index's header torn, or -1.
+    qint64 m_tornSinceMs = -1;
 
     std::atomic<bool> m_gone { false };
     Kind m_kind = Kind::Ours;

@@ -18,39 +18,44 @@ sqlite3_vfs* base()
     return vfs;
 }
 
-// A log file: the default layer's file behind it, and the database it is the log of.
-struct LogFile
+// A database file or its log, as this layer opened it: the default layer's file behind it; for a log, the database it
+// is the log of.
+struct LayerFile
 {
     sqlite3_file file;
     sqlite3_file* real;
-    // The database's path as SQLite names it ("<path>-wal" without the suffix); kept for the file's life.
+    // The database's path as SQLite names it ("<path>-wal" without the suffix), for a log; kept for the file's life.
     char* database;
+    // For a database file: SQLite's own release of the checkpoint lock is not passed on (keepCheckpointLock).
+    int keepsCheckpointLock;
 };
+
+// SQLite's lock of the checkpointer among the index's locks.
+constexpr int checkpointerLock = 1;
 
 sqlite3_file* realOf(sqlite3_file* file)
 {
-    return reinterpret_cast<LogFile*>(file)->real;
+    return reinterpret_cast<LayerFile*>(file)->real;
 }
 
-int logClose(sqlite3_file* file)
+int layerClose(sqlite3_file* file)
 {
-    auto* log = reinterpret_cast<LogFile*>(file);
+    auto* log = reinterpret_cast<LayerFile*>(file);
     const int code = log->real->pMethods ? log->real->pMethods->xClose(log->real) : SQLITE_OK;
     sqlite3_free(log->database);
     log->database = nullptr;
     return code;
 }
 
-int logRead(sqlite3_file* file, void* into, int amount, sqlite3_int64 offset)
+int layerRead(sqlite3_file* file, void* into, int amount, sqlite3_int64 offset)
 {
     return realOf(file)->pMethods->xRead(realOf(file), into, amount, offset);
 }
 
-int logWrite(sqlite3_file* file, const void* bytes, int amount, sqlite3_int64 offset)
+int layerWrite(sqlite3_file* file, const void* bytes, int amount, sqlite3_int64 offset)
 {
     // SQLite writes a round's header whole, at the start of the log, before any frame of the round.
-    if (offset == 0 && amount == 32) {
-        const auto* log = reinterpret_cast<LogFile*>(file);
+    if (const auto* log = reinterpret_cast<LayerFile*>(file); log->database && offset == 0 && amount == 32) {
         if (!DatabaseGuard::noteRound(QString::fromUtf8(log->database),
                                       QByteArray(static_cast<const char*>(bytes), amount)))
             return SQLITE_IOERR_WRITE;
@@ -58,83 +63,87 @@ int logWrite(sqlite3_file* file, const void* bytes, int amount, sqlite3_int64 of
     return realOf(file)->pMethods->xWrite(realOf(file), bytes, amount, offset);
 }
 
-int logTruncate(sqlite3_file* file, sqlite3_int64 size)
+int layerTruncate(sqlite3_file* file, sqlite3_int64 size)
 {
     return realOf(file)->pMethods->xTruncate(realOf(file), size);
 }
 
-int logSync(sqlite3_file* file, int flags)
+int layerSync(sqlite3_file* file, int flags)
 {
     return realOf(file)->pMethods->xSync(realOf(file), flags);
 }
 
-int logFileSize(sqlite3_file* file, sqlite3_int64* size)
+int layerFileSize(sqlite3_file* file, sqlite3_int64* size)
 {
     return realOf(file)->pMethods->xFileSize(realOf(file), size);
 }
 
-int logLock(sqlite3_file* file, int lock)
+int layerLock(sqlite3_file* file, int lock)
 {
     return realOf(file)->pMethods->xLock(realOf(file), lock);
 }
 
-int logUnlock(sqlite3_file* file, int lock)
+int layerUnlock(sqlite3_file* file, int lock)
 {
     return realOf(file)->pMethods->xUnlock(realOf(file), lock);
 }
 
-int logCheckReservedLock(sqlite3_file* file, int* out)
+int layerCheckReservedLock(sqlite3_file* file, int* out)
 {
     return realOf(file)->pMethods->xCheckReservedLock(realOf(file), out);
 }
 
-int logFileControl(sqlite3_file* file, int op, void* arg)
+int layerFileControl(sqlite3_file* file, int op, void* arg)
 {
     return realOf(file)->pMethods->xFileControl(realOf(file), op, arg);
 }
 
-int logSectorSize(sqlite3_file* file)
+int layerSectorSize(sqlite3_file* file)
 {
     return realOf(file)->pMethods->xSectorSize(realOf(file));
 }
 
-int logDeviceCharacteristics(sqlite3_file* file)
+int layerDeviceCharacteristics(sqlite3_file* file)
 {
     return realOf(file)->pMethods->xDeviceCharacteristics(realOf(file));
 }
 
-// A log has no index of its own nor mapped pages: what SQLite would ask of these goes to the default layer's file.
-int logShmMap(sqlite3_file* file, int region, int size, int extend, void volatile** out)
+int layerShmMap(sqlite3_file* file, int region, int size, int extend, void volatile** out)
 {
     return realOf(file)->pMethods->xShmMap(realOf(file), region, size, extend, out);
 }
 
-int logShmLock(sqlite3_file* file, int offset, int n, int flags)
+int layerShmLock(sqlite3_file* file, int offset, int n, int flags)
 {
+    // A checkpoint run on the connection that holds the lock for the guard would let go of it as it ends, and another
+    // program could take it before the guard does again.
+    if (offset == checkpointerLock && n == 1 && flags == (SQLITE_SHM_UNLOCK | SQLITE_SHM_EXCLUSIVE)
+        && __atomic_load_n(&reinterpret_cast<LayerFile*>(file)->keepsCheckpointLock, __ATOMIC_ACQUIRE))
+        return SQLITE_OK;
     return realOf(file)->pMethods->xShmLock(realOf(file), offset, n, flags);
 }
 
-void logShmBarrier(sqlite3_file* file)
+void layerShmBarrier(sqlite3_file* file)
 {
     realOf(file)->pMethods->xShmBarrier(realOf(file));
 }
 
-int logShmUnmap(sqlite3_file* file, int deleteFlag)
+int layerShmUnmap(sqlite3_file* file, int deleteFlag)
 {
     return realOf(file)->pMethods->xShmUnmap(realOf(file), deleteFlag);
 }
 
-int logFetch(sqlite3_file* file, sqlite3_int64 offset, int amount, void** out)
+int layerFetch(sqlite3_file* file, sqlite3_int64 offset, int amount, void** out)
 {
     return realOf(file)->pMethods->xFetch(realOf(file), offset, amount, out);
 }
 
-int logUnfetch(sqlite3_file* file, sqlite3_int64 offset, void* pointer)
+int layerUnfetch(sqlite3_file* file, sqlite3_int64 offset, void* pointer)
 {
     return realOf(file)->pMethods->xUnfetch(realOf(file), offset, pointer);
 }
 
-const sqlite3_io_methods* logMethods(int version)
+const sqlite3_io_methods* layerMethods(int version)
 {
     static sqlite3_io_methods methods[4] {};
     static std::once_flag made;
@@ -142,38 +151,54 @@ const sqlite3_io_methods* logMethods(int version)
         for (int v = 1; v <= 3; ++v) {
             sqlite3_io_methods& m = methods[v];
             m.iVersion = v;
-            m.xClose = logClose;
-            m.xRead = logRead;
-            m.xWrite = logWrite;
-            m.xTruncate = logTruncate;
-            m.xSync = logSync;
-            m.xFileSize = logFileSize;
-            m.xLock = logLock;
-            m.xUnlock = logUnlock;
-            m.xCheckReservedLock = logCheckReservedLock;
-            m.xFileControl = logFileControl;
-            m.xSectorSize = logSectorSize;
-            m.xDeviceCharacteristics = logDeviceCharacteristics;
+            m.xClose = layerClose;
+            m.xRead = layerRead;
+            m.xWrite = layerWrite;
+            m.xTruncate = layerTruncate;
+            m.xSync = layerSync;
+            m.xFileSize = layerFileSize;
+            m.xLock = layerLock;
+            m.xUnlock = layerUnlock;
+            m.xCheckReservedLock = layerCheckReservedLock;
+            m.xFileControl = layerFileControl;
+            m.xSectorSize = layerSectorSize;
+            m.xDeviceCharacteristics = layerDeviceCharacteristics;
             if (v >= 2) {
-                m.xShmMap = logShmMap;
-                m.xShmLock = logShmLock;
-                m.xShmBarrier = logShmBarrier;
-                m.xShmUnmap = logShmUnmap;
+                m.xShmMap = layerShmMap;
+                m.xShmLock = layerShmLock;
+                m.xShmBarrier = layerShmBarrier;
+                m.xShmUnmap = layerShmUnmap;
             }
             if (v >= 3) {
-                m.xFetch = logFetch;
-                m.xUnfetch = logUnfetch;
+                m.xFetch = layerFetch;
+                m.xUnfetch = layerUnfetch;
             }
         }
     });
     return &methods[std::clamp(version, 1, 3)];
 }
 
+// Opens `name` behind the layer's own file.
+int openLayerFile(const char* name, sqlite3_file* file, int flags, int* outFlags)
+{
+    auto* shim = reinterpret_cast<LayerFile*>(file);
+    shim->real = reinterpret_cast<sqlite3_file*>(shim + 1);
+    shim->database = nullptr;
+    shim->keepsCheckpointLock = 0;
+    file->pMethods = nullptr;
+    const int code = base()->xOpen(base(), name, shim->real, flags, outFlags);
+    if (code == SQLITE_OK)
+        file->pMethods = layerMethods(shim->real->pMethods->iVersion);
+    // SQLite closes a file whose open failed only when it has methods; the default layer's own has none then.
+    return code;
+}
+
 int openLog(sqlite3_filename name, sqlite3_file* file, int flags, int* outFlags)
 {
-    auto* log = reinterpret_cast<LogFile*>(file);
+    auto* log = reinterpret_cast<LayerFile*>(file);
     log->real = reinterpret_cast<sqlite3_file*>(log + 1);
     log->database = nullptr;
+    log->keepsCheckpointLock = 0;
     file->pMethods = nullptr;
     const int code = base()->xOpen(base(), name, log->real, flags, outFlags);
     if (code != SQLITE_OK) {
@@ -187,7 +212,7 @@ int openLog(sqlite3_filename name, sqlite3_file* file, int flags, int* outFlags)
         std::memcpy(log->database, name, size_t(length > suffix ? length - suffix : length));
         log->database[length > suffix ? length - suffix : length] = '\0';
     }
-    file->pMethods = logMethods(log->real->pMethods->iVersion);
+    file->pMethods = layerMethods(log->real->pMethods->iVersion);
     return SQLITE_OK;
 }
 
@@ -202,8 +227,9 @@ int open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, int
                 file->pMethods = nullptr;
                 return SQLITE_CANTOPEN;
             }
-            return base()->xOpen(base(), *instead, file, flags, outFlags);
+            return openLayerFile(*instead, file, flags, outFlags);
         }
+        return openLayerFile(name, file, flags, outFlags);
     }
     return base()->xOpen(base(), name, file, flags, outFlags);
 }
@@ -269,6 +295,11 @@ int currentTimeInt64(sqlite3_vfs*, sqlite3_int64* now)
 }
 } // namespace
 
+void HeldFileVfs::keepCheckpointLock(sqlite3_file* databaseFile, bool keep)
+{
+    __atomic_store_n(&reinterpret_cast<LayerFile*>(databaseFile)->keepsCheckpointLock, keep ? 1 : 0, __ATOMIC_RELEASE);
+}
+
 const char* HeldFileVfs::name()
 {
     static std::once_flag registered;
@@ -276,7 +307,7 @@ const char* HeldFileVfs::name()
     std::call_once(registered, [] {
         // Version 2: the system-call overrides of version 3 are the default layer's own business.
         vfs.iVersion = 2;
-        vfs.szOsFile = int(sizeof(LogFile)) + base()->szOsFile;
+        vfs.szOsFile = int(sizeof(LayerFile)) + base()->szOsFile;
         vfs.mxPathname = base()->mxPathname;
         vfs.zName = "pavonet-held";
         vfs.xOpen = open;

@@ -104,7 +104,7 @@ LocalDB::LocalDB(const QString& path, Schema schema, Threads threads, Missing mi
             // A log read in is copied into the file at once, with the map brought up to date: the index a recovery
             // left says nothing of what the file holds.
             if (m_guard && !guard && proof.outcome == LogProof::Outcome::Shown)
-                (void)m_guard->checkpoint(m_db, true);
+                (void)m_guard->checkpoint(true);
         }
     }
     m_workspaces = std::make_unique<WorkspaceSelection>(*this, opened && schema == Schema::Apply);
@@ -240,7 +240,7 @@ bool LocalDB::checkpointIfOurs(bool wait) const
 {
     if (!m_db || !m_guard)
         return m_db != nullptr;
-    switch (m_guard->checkpoint(m_db, wait)) {
+    switch (m_guard->checkpoint(wait)) {
     case DatabaseGuard::Checkpointed::Done:
     case DatabaseGuard::Checkpointed::Later:
         return !fileGone();
@@ -345,7 +345,7 @@ LocalDB::~LocalDB()
     const QMutexLocker steps(&DatabaseGuard::steps());
     // The last connection of this process to close decides on what changed and copies the log into the file when it is
     // ours; any other keeps it out of whatever is at the path.
-    if (m_guard && !m_guard->leave(m_db))
+    if (m_guard && !m_guard->leave())
         sqlite3_db_config(m_db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     if (m_db)
         sqlite3_close(m_db);

@@ -348,7 +348,8 @@ void mapAhead(const QString& path, const std::function<bool(qint64, qint64)>& pr
     map.header.stat = *after;
     // Taken so soon after the file last changed that another change in the same tick would not show: only its pages
     // tell then, and the guard reads them again.
-    map.header.racy = QDateTime::currentMSecsSinceEpoch() - after->changedNs / 1'000'000 < 100;
+    map.header.racy = !DatabaseFiles::fineChangeTimes(path)
+        && QDateTime::currentMSecsSinceEpoch() - after->changedNs / 1'000'000 < 100;
     if (map.save(DatabaseMap::fileFor(path)))
         qInfo().noquote() << "LogProof: mapped" << path << "before opening it";
 }
@@ -426,34 +427,57 @@ LogProof::Kept LogProof::keepAside(const QString& path, const LogProof& proof)
     const QString held = DatabaseFiles::heldPathOf(path);
     const QString file = DatabaseFiles::keptName(path, QString(), tag);
     QString lost;
+    // What each kept file is, for the notice.
+    QString fileRole;
+    QStringList besides;
     if (keepHeld) {
         // The file the last run had open, another one renamed over it since: the file its log was written for.
-        if (!keepLog && DatabaseFiles::sameBytes(held, path))
+        if (!keepLog && DatabaseFiles::sameBytes(held, path)) {
             QFile::remove(held);
-        else if (QFile::rename(held, file))
+        } else if (QFile::rename(held, file)) {
             kept.files << file;
-        else
+            fileRole = QStringLiteral("the database file Pavonet had open then as %1").arg(file);
+        } else {
             lost = QStringLiteral("%1 could not be kept").arg(held);
+        }
     }
+    QString log;
     if (keepLog) {
-        for (const DatabaseFiles::Moved& moved : DatabaseFiles::setAside(path, false, tag))
+        for (const DatabaseFiles::Moved& moved : DatabaseFiles::setAside(path, false, tag)) {
             kept.files << moved.to;
+            if (moved.from == DatabaseFiles::logPathOf(path))
+                log = moved.to;
+            else
+                besides << moved.to;
+        }
+        // The map goes with them only when it noted a round: only such a one can tell, at a later start, that the
+        // file they were written for is back.
         const QString map = DatabaseMap::fileFor(path);
         const QString keptMap = DatabaseFiles::keptName(path, QStringLiteral("-map"), tag);
+        const std::optional<DatabaseMap> noted = DatabaseMap::read(map);
         QString error;
-        if (QFileInfo::exists(map) && DatabaseFiles::copyFile(map, keptMap, error))
+        if (noted && noted->header.hasRound && noted->header.notedAhead
+            && DatabaseFiles::copyFile(map, keptMap, error)) {
             kept.files << keptMap;
+            besides << keptMap;
+        }
         // The file at the path may be the one they were written for (nothing could tell): kept as it is now, since
         // the application writes into it from here on. Not when its pages showed it to be another file.
         if (!keepHeld && !proof.otherFile) {
-            if (DatabaseFiles::copyFile(path, file, error))
+            if (DatabaseFiles::copyFile(path, file, error)) {
                 kept.files << file;
-            else
+                fileRole = QStringLiteral("the database file as it was as %1").arg(file);
+            } else {
                 lost = QStringLiteral("a copy of the database file could not be kept (%1)").arg(error);
+            }
         }
     }
-    const QString where = joined(kept.files);
     if (keepLog) {
+        QString where = log.isEmpty() ? joined(besides) : log;
+        if (!fileRole.isEmpty())
+            where += QStringLiteral(", with ") + fileRole;
+        if (!log.isEmpty() && !besides.isEmpty())
+            where += QStringLiteral(" (and %1)").arg(joined(besides));
         kept.notice = proof.outcome == Outcome::NotShown
             ? QStringLiteral("Pavonet opened the database %1 without the changes saved beside it when it last stopped "
                              "without closing: %2, as when a backup is put back. They were kept as %3.")
@@ -464,7 +488,7 @@ LogProof::Kept LogProof::keepAside(const QString& path, const LogProof& proof)
     } else if (!kept.files.isEmpty()) {
         kept.notice = QStringLiteral("The database file Pavonet had open when it last stopped without closing is not "
                                      "the one at %1 now. It was kept as %2.")
-                          .arg(path, where);
+                          .arg(path, joined(kept.files));
     }
     if (!lost.isEmpty())
         kept.notice += QStringLiteral(" Not kept: %1.").arg(lost);

@@ -524,19 +524,17 @@ private slots:
         const QStringList setAside = setAsideFiles(path);
         QCOMPARE(setAside.size(), 2);
         QVERIFY(db.openNotice());
-        // Nothing tells which file the log was written for: it is kept with the file at the path as it was.
+        // Nothing tells which file the log was written for: it is kept with the file at the path as it was. The map,
+        // which noted no round, cannot tell either and is not kept.
         const QStringList kept = keptSet(path, tagOf(setAside[0]));
-        QCOMPARE(kept.size(), 4);
+        QCOMPARE(kept.size(), 3);
         QCOMPARE(*db.openNotice(),
                  QStringLiteral("Pavonet opened the database %1 without the changes saved beside it when it last "
                                 "stopped without closing: the file's map noted no such changes (a backup of it was "
                                 "put back, or another program made them), as when a backup is put back. They were "
-                                "kept as %2.")
-                     .arg(path,
-                          QStringList { dir.filePath(setAside[1]), dir.filePath(setAside[0]),
-                                        DatabaseFiles::keptName(path, QStringLiteral("-map"), tagOf(setAside[0])),
-                                        DatabaseFiles::keptName(path, QString(), tagOf(setAside[0])) }
-                              .join(QStringLiteral(", "))));
+                                "kept as %2, with the database file as it was as %3 (and %4).")
+                     .arg(path, dir.filePath(setAside[1]), DatabaseFiles::keptName(path, QString(), tagOf(setAside[0])),
+                          dir.filePath(setAside[0])));
         QVERIFY(db.run(QStringLiteral("INSERT INTO n VALUES('after');")));
         QCOMPARE(rawRun(path, QStringLiteral("PRAGMA integrity_check;")), QStringLiteral("ok"));
     }
@@ -1109,7 +1107,7 @@ private slots:
         QCOMPARE(rawRun(path, QStringLiteral("PRAGMA integrity_check;")), QStringLiteral("ok"));
         QVERIFY(db.openNotice());
         const QString tag = tagOf(setAsideFiles(path).constFirst());
-        QCOMPARE(keptSet(path, tag).size(), 4);
+        QCOMPARE(keptSet(path, tag).size(), 3);
         QCOMPARE(readKept(path, tag, state), crashState);
         QVERIFY(db.run(QStringLiteral("UPDATE t SET v = 7000 WHERE id = 7;")));
     }
