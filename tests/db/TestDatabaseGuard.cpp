@@ -3,8 +3,12 @@
 #include "TestWait.h"
 #include "doubles/GuardActs.h"
 
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <csignal>
 
 // The guard of the database file against seeded sequences of what users, their tools and other programs do to it
 // and of what replaces it (GuardActs), each checked after every step. A short run; bench_database_guard runs them by
@@ -14,6 +18,82 @@ class TestDatabaseGuard final : public QObject
     Q_OBJECT
 
 private slots:
+    // The file layer of the test program reaches SQLite's own calls on each of the database's files and the
+    // application's on its map, and fails or kills where it was told; the answers on standard output, written after a
+    // fault is armed, never meet it. "killed" is the process ending by the kill at that line or before it (SQLite
+    // syncs the log at a commit or at the checkpoint, as the application sets it); other answers are the beginning of
+    // what the line is answered.
+    void fileFaultsReachEachFileAndCall_data()
+    {
+        QTest::addColumn<QString>("fromStart");
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<QStringList>("answers");
+        const QString table = QStringLiteral("CREATE TABLE t(a); INSERT INTO t VALUES(1);");
+        const QString insert = QStringLiteral("INSERT INTO t VALUES(2);");
+        const QString checkpoint = QStringLiteral("checkpoint");
+        const auto killed = [&](const QString& fault) {
+            return QStringList { table, QStringLiteral("fault ") + fault, insert, checkpoint };
+        };
+        const QStringList killedLast { "ok", "ok", "ok", "killed" };
+        QTest::newRow("the database's writes") << QString() << killed("db write 1 kill") << killedLast;
+        QTest::newRow("the database's syncs") << QString() << killed("db sync 1 kill") << killedLast;
+        QTest::newRow("the database's truncations") << QString() << killed("db truncate 1 kill") << killedLast;
+        QTest::newRow("the log's writes") << QString() << killed("wal write 1 kill") << killedLast;
+        QTest::newRow("the log's syncs") << QString() << killed("wal sync 1 kill") << killedLast;
+        // SQLite sizes the index with writes and cuts it with a truncation as it opens it, and writes it through a
+        // mapping afterwards.
+        QTest::newRow("the index's writes")
+            << QStringLiteral("shm write 1 kill") << QStringList { "notice" } << QStringList { "killed" };
+        QTest::newRow("the index's truncations")
+            << QStringLiteral("shm truncate 1 kill") << QStringList { "notice" } << QStringList { "killed" };
+        QTest::newRow("the map's writes") << QString() << killed("map write 1 kill") << killedLast;
+        QTest::newRow("the map's syncs") << QString() << killed("map sync 1 kill") << killedLast;
+        // Counted among the database's calls only: the commit writes the log alone.
+        QTest::newRow("an I/O error, once")
+            << QString() << QStringList { table, "fault db write 1 eio", insert, checkpoint, checkpoint }
+            << QStringList { "ok", "ok", "ok", "failed", "ok" };
+        QTest::newRow("a full disk until it is freed")
+            << QString() << QStringList { table, "fault wal any 1+ enospc", insert, insert, "fault off", insert }
+            << QStringList { "ok", "ok", "failed: database or disk is full", "failed: database or disk is full",
+                             "ok", "ok" };
+        QTest::newRow("words that are no fault")
+            << QString() << QStringList { "fault log write 1 kill", "fault db write 0 kill", "fault db write 1 boom" }
+            << QStringList { "failed", "failed", "failed" };
+    }
+    void fileFaultsReachEachFileAndCall()
+    {
+        QFETCH(QString, fromStart);
+        QFETCH(QStringList, lines);
+        QFETCH(QStringList, answers);
+        QTemporaryDir dir;
+        QProcess host;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        if (!fromStart.isEmpty())
+            environment.insert(QStringLiteral("PAVONET_FAULT"), fromStart);
+        host.setProcessEnvironment(environment);
+        host.start(QStringLiteral(PAVONET_DB_HOST), { dir.filePath(QStringLiteral("qorvlocal.db")) });
+        QVERIFY(host.waitForStarted());
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            host.write(lines.at(i).toUtf8() + '\n');
+            QDeadlineTimer deadline(60'000);
+            while (!host.canReadLine() && host.state() == QProcess::Running && !deadline.hasExpired())
+                host.waitForReadyRead(100);
+            if (!host.canReadLine() && host.state() != QProcess::Running) {
+                QVERIFY2(answers.last() == u"killed", qPrintable(lines.at(i) + QStringLiteral(": ended")));
+                QCOMPARE(host.exitStatus(), QProcess::CrashExit);
+                QCOMPARE(host.exitCode(), SIGKILL);
+                return;
+            }
+            QVERIFY2(host.canReadLine(), qPrintable(lines.at(i) + QStringLiteral(": no answer")));
+            const QString answer = QString::fromUtf8(host.readLine()).trimmed();
+            QVERIFY2(answer.startsWith(answers.at(i)), qPrintable(lines.at(i) + QStringLiteral(": ") + answer));
+        }
+        QVERIFY2(answers.last() != u"killed", "the fault was never met");
+        host.closeWriteChannel();
+        QVERIFY(host.waitForFinished(60'000));
+        QCOMPARE(host.exitStatus(), QProcess::NormalExit);
+    }
+
     void generatedSequencesHoldWhatTheGuardMustHold_data()
     {
         QTest::addColumn<quint64>("seed");
