@@ -3,23 +3,122 @@
 #include "TestWait.h"
 #include "doubles/GuardActs.h"
 
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QtTest>
 
-// The guard of the database file against seeded sequences of what users, their tools and other programs do to it
-// and of what replaces it (GuardActs), each checked after every step. A short run; bench_database_guard runs them by
-// the thousand. A seed that once broke a check stays here as a row of its own.
+#include <csignal>
+
+// The guard of the database file against seeded sequences of what users, their tools and other programs do to it,
+// of what replaces it and of faults of the disk (GuardActs), each checked after every step; and against the fixed
+// recipes of what once broke it. A short run; bench_database_guard runs the sequences by the thousand. A seed that once
+// broke a check stays here as a row of its own.
 class TestDatabaseGuard final : public QObject
 {
     Q_OBJECT
 
+private:
+    static GuardActs::Options options(const QTemporaryDir& dir, int megabytes)
+    {
+        GuardActs::Options options;
+        options.dbHost = QStringLiteral(PAVONET_DB_HOST);
+        options.walHolder = QStringLiteral(PAVONET_WAL_HOLDER);
+        options.folder = dir.path();
+        options.megabytes = megabytes;
+        return options;
+    }
+
+    static void verifyHeld(const GuardActs::Result& result)
+    {
+        QVERIFY2(result.broken.isEmpty(),
+                 qPrintable(result.broken + QStringLiteral("\nacts: ") + result.acts.join(QStringLiteral(", "))));
+    }
+
 private slots:
+    // The file layer of the test program reaches SQLite's own calls on each of the database's files and the
+    // application's on its map, and fails or kills where it was told; the answers on standard output, written after a
+    // fault is armed, never meet it. "killed" is the process ending by the kill at that line or before it (SQLite
+    // syncs the log at a commit or at the checkpoint, as the application sets it); other answers are the beginning of
+    // what the line is answered.
+    void fileFaultsReachEachFileAndCall_data()
+    {
+        QTest::addColumn<QString>("fromStart");
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<QStringList>("answers");
+        const QString table = QStringLiteral("CREATE TABLE t(a); INSERT INTO t VALUES(1);");
+        const QString insert = QStringLiteral("INSERT INTO t VALUES(2);");
+        const QString checkpoint = QStringLiteral("checkpoint");
+        const auto killed = [&](const QString& fault) {
+            return QStringList { table, QStringLiteral("fault ") + fault, insert, checkpoint };
+        };
+        const QStringList killedLast { "ok", "ok", "ok", "killed" };
+        QTest::newRow("the database's writes") << QString() << killed("db write 1 kill") << killedLast;
+        QTest::newRow("the database's syncs") << QString() << killed("db sync 1 kill") << killedLast;
+        QTest::newRow("the database's truncations") << QString() << killed("db truncate 1 kill") << killedLast;
+        QTest::newRow("the log's writes") << QString() << killed("wal write 1 kill") << killedLast;
+        QTest::newRow("the log's syncs") << QString() << killed("wal sync 1 kill") << killedLast;
+        // SQLite sizes the index with writes and cuts it with a truncation as it opens it, and writes it through a
+        // mapping afterwards.
+        QTest::newRow("the index's writes")
+            << QStringLiteral("shm write 1 kill") << QStringList { "notice" } << QStringList { "killed" };
+        QTest::newRow("the index's truncations")
+            << QStringLiteral("shm truncate 1 kill") << QStringList { "notice" } << QStringList { "killed" };
+        QTest::newRow("the map's writes") << QString() << killed("map write 1 kill") << killedLast;
+        QTest::newRow("the map's syncs") << QString() << killed("map sync 1 kill") << killedLast;
+        // Counted among the database's calls only: the commit writes the log alone.
+        QTest::newRow("an I/O error, once")
+            << QString() << QStringList { table, "fault db write 1 eio", insert, checkpoint, checkpoint }
+            << QStringList { "ok", "ok", "ok", "failed", "ok" };
+        QTest::newRow("a full disk until it is freed")
+            << QString() << QStringList { table, "fault wal any 1+ enospc", insert, insert, "fault off", insert }
+            << QStringList { "ok", "ok", "failed: database or disk is full", "failed: database or disk is full",
+                             "ok", "ok" };
+        QTest::newRow("words that are no fault")
+            << QString() << QStringList { "fault log write 1 kill", "fault db write 0 kill", "fault db write 1 boom" }
+            << QStringList { "failed", "failed", "failed" };
+    }
+    void fileFaultsReachEachFileAndCall()
+    {
+        QFETCH(QString, fromStart);
+        QFETCH(QStringList, lines);
+        QFETCH(QStringList, answers);
+        QTemporaryDir dir;
+        QProcess host;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        if (!fromStart.isEmpty())
+            environment.insert(QStringLiteral("PAVONET_FAULT"), fromStart);
+        host.setProcessEnvironment(environment);
+        host.start(QStringLiteral(PAVONET_DB_HOST), { dir.filePath(QStringLiteral("qorvlocal.db")) });
+        QVERIFY(host.waitForStarted());
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            host.write(lines.at(i).toUtf8() + '\n');
+            QDeadlineTimer deadline(60'000);
+            while (!host.canReadLine() && host.state() == QProcess::Running && !deadline.hasExpired())
+                host.waitForReadyRead(100);
+            if (!host.canReadLine() && host.state() != QProcess::Running) {
+                QVERIFY2(answers.last() == u"killed", qPrintable(lines.at(i) + QStringLiteral(": ended")));
+                QCOMPARE(host.exitStatus(), QProcess::CrashExit);
+                QCOMPARE(host.exitCode(), SIGKILL);
+                return;
+            }
+            QVERIFY2(host.canReadLine(), qPrintable(lines.at(i) + QStringLiteral(": no answer")));
+            const QString answer = QString::fromUtf8(host.readLine()).trimmed();
+            QVERIFY2(answer.startsWith(answers.at(i)), qPrintable(lines.at(i) + QStringLiteral(": ") + answer));
+        }
+        QVERIFY2(answers.last() != u"killed", "the fault was never met");
+        host.closeWriteChannel();
+        QVERIFY(host.waitForFinished(60'000));
+        QCOMPARE(host.exitStatus(), QProcess::NormalExit);
+    }
+
     void generatedSequencesHoldWhatTheGuardMustHold_data()
     {
         QTest::addColumn<quint64>("seed");
         QTest::addColumn<int>("megabytes");
         for (quint64 seed = 1; seed <= 24; ++seed)
             QTest::addRow("seed %llu, a small file", static_cast<unsigned long long>(seed)) << seed << 1;
+        // Seeds that broke a check with the acts of their day, which they play among the others now.
         // A log set aside with its cut, given back when the same bytes come back (moved away and back after the same
         // bytes were put in place; a backup put back, then the crashed file copied in again).
         // Two logs set aside within one second; a log set aside that a backup put back already holds.
@@ -35,20 +134,43 @@ private slots:
             QTest::addRow("seed %llu, a file of 24 MB", static_cast<unsigned long long>(seed)) << seed << 24;
         // Moved away while a checkpoint of a large file ran.
         QTest::addRow("seed 5003099, a file of 200 MB") << quint64(5003099) << 200;
+        // With backups of the whole folder, other programs' compacting and crashes, faults of the disk and kills, and
+        // "Apply Them" among the acts, seeds above and these broke: a backup put back after a crash had the crashed
+        // run's log read into it (41: malformed; 107: an index short of entries); a start answered "Apply Them" kept
+        // neither the file nor the log it applied (18); a log was kept without the file it was written for, which
+        // was then deleted or written on: the file replaced while it ran (26), deleted while it ran (5), a backup's
+        // own log (32), another program's crash while the application was stopped (119); a kill inside a checkpoint
+        // (4), another program's schema change before a move (30) or its VACUUM (6, 60) were taken for another file
+        // put in place; a log kept earlier was read back into a file, making a state never committed (80); a quit
+        // whose last checkpoint failed never ended (12).
+        for (const quint64 seed : { quint64(26), quint64(30), quint64(32), quint64(41), quint64(60), quint64(80),
+                                    quint64(107), quint64(119) })
+            QTest::addRow("seed %llu, a small file", static_cast<unsigned long long>(seed)) << seed << 1;
     }
     void generatedSequencesHoldWhatTheGuardMustHold()
     {
         QFETCH(quint64, seed);
         QFETCH(int, megabytes);
         QTemporaryDir dir;
-        GuardActs::Options options;
-        options.dbHost = QStringLiteral(PAVONET_DB_HOST);
-        options.walHolder = QStringLiteral(PAVONET_WAL_HOLDER);
-        options.folder = dir.path();
-        options.megabytes = megabytes;
-        const GuardActs::Result result = GuardActs::run(seed, options);
-        QVERIFY2(result.broken.isEmpty(),
-                 qPrintable(result.broken + QStringLiteral("\nacts: ") + result.acts.join(QStringLiteral(", "))));
+        verifyHeld(GuardActs::run(seed, options(dir, megabytes)));
+    }
+
+    void recipesHoldWhatTheGuardMustHold_data()
+    {
+        QTest::addColumn<QString>("recipe");
+        QTest::addColumn<int>("megabytes");
+        for (const QString& recipe : GuardActs::recipes())
+            QTest::addRow("%s, a small file", qPrintable(recipe)) << recipe << 1;
+        // Long enough to make the map that a file copied in meets.
+        QTest::addRow("another database copied in while the map is made, a file of 64 MB")
+            << QStringLiteral("another database copied in while the map is made") << 64;
+    }
+    void recipesHoldWhatTheGuardMustHold()
+    {
+        QFETCH(QString, recipe);
+        QFETCH(int, megabytes);
+        QTemporaryDir dir;
+        verifyHeld(GuardActs::recipe(recipe, options(dir, megabytes)));
     }
 };
 

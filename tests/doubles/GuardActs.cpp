@@ -7,20 +7,32 @@
 #include <QFileInfo>
 #include <QMap>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QSet>
 
 #include <sqlite3.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace {
 constexpr int waitMs = 60'000;
+const QString databaseName = QStringLiteral("qorvlocal.db");
+
 // What a row holds: its value, its padding's length, and whether the padding is whole (made of the letter its value
-// gives, a mixture of pages shows there).
+// gives, a mixture of pages shows there). Under schemaKey, each table and index with its number of columns.
 using State = QMap<qint64, QString>;
+constexpr qint64 schemaKey = 0;
 
 // The state of a database file as another program reads it; none with the reason when it cannot be read whole.
 std::optional<State> readState(const QString& path, bool whole, QString& why)
@@ -49,14 +61,25 @@ std::optional<State> readState(const QString& path, bool whole, QString& why)
         }
         sqlite3_finalize(statement);
     };
+    const auto text = [](sqlite3_stmt* statement, int column) {
+        return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, column)));
+    };
     if (whole) {
         each("PRAGMA integrity_check;", [&](sqlite3_stmt* statement) {
-            const QString line = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
-            if (line != u"ok") {
-                why = QStringLiteral("integrity: ") + line;
+            if (text(statement, 0) != u"ok") {
+                why = QStringLiteral("integrity: ") + text(statement, 0);
                 state.reset();
             }
         });
+    }
+    if (state) {
+        QStringList schema;
+        each("SELECT m.type || ':' || m.name || ':' || (SELECT count(*) FROM pragma_table_info(m.name)) "
+             "FROM sqlite_master m WHERE m.name NOT LIKE 'sqlite\\_%' ESCAPE '\\';",
+             [&](sqlite3_stmt* statement) { schema << text(statement, 0); });
+        schema.sort();
+        if (state)
+            state->insert(schemaKey, schema.join(u' '));
     }
     if (state) {
         each(whole ? "SELECT id, v, length(pad), pad = CAST(printf('%.*c', length(pad), char(65 + v % 26)) AS BLOB) "
@@ -74,14 +97,102 @@ std::optional<State> readState(const QString& path, bool whole, QString& why)
     return state;
 }
 
+// Runs statements as another program does, in a connection of its own; the error when they fail.
+std::optional<QString> runElsewhere(const QString& path, const QString& sql)
+{
+    sqlite3* db = nullptr;
+    std::optional<QString> error;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        error = QString::fromUtf8(sqlite3_errmsg(db));
+    } else {
+        sqlite3_busy_timeout(db, 10'000);
+        if (sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
+            error = QString::fromUtf8(sqlite3_errmsg(db));
+    }
+    sqlite3_close(db);
+    return error;
+}
+
+// What "sqlite3 <path> .restore <from>" does: SQLite's backup of one database into the other, in one transaction.
+bool restoreThroughSQLite(const QString& path, const QString& from)
+{
+    sqlite3* source = nullptr;
+    sqlite3* target = nullptr;
+    bool done
+        = sqlite3_open_v2(QFile::encodeName(from).constData(), &source, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK
+        && sqlite3_open_v2(QFile::encodeName(path).constData(), &target, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK;
+    if (done) {
+        sqlite3_busy_timeout(target, 10'000);
+        sqlite3_backup* backup = sqlite3_backup_init(target, "main", source, "main");
+        done = backup && sqlite3_backup_step(backup, -1) == SQLITE_DONE;
+        if (backup)
+            done = sqlite3_backup_finish(backup) == SQLITE_OK && done;
+    }
+    sqlite3_close(target);
+    sqlite3_close(source);
+    return done;
+}
+
+// What "sqlite3 <path> .backup <to>" does while the application runs: a copy made through SQLite, whole.
+bool backupThroughSQLite(const QString& path, const QString& to)
+{
+    sqlite3* source = nullptr;
+    sqlite3* target = nullptr;
+    bool done
+        = sqlite3_open_v2(QFile::encodeName(path).constData(), &source, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK
+        && sqlite3_open_v2(QFile::encodeName(to).constData(), &target, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                           nullptr)
+            == SQLITE_OK;
+    if (done) {
+        sqlite3_busy_timeout(source, 10'000);
+        sqlite3_backup* backup = sqlite3_backup_init(target, "main", source, "main");
+        done = backup && sqlite3_backup_step(backup, -1) == SQLITE_DONE;
+        if (backup)
+            done = sqlite3_backup_finish(backup) == SQLITE_OK && done;
+    }
+    sqlite3_close(target);
+    sqlite3_close(source);
+    return done;
+}
+
 QByteArray digestOf(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    QCryptographicHash hash(QCryptographicHash::Sha256);
+    QCryptographicHash hash(QCryptographicHash::Md5);
     hash.addData(&file);
     return hash.result();
+}
+
+// The file a descriptor of this process holds, whatever names it has left.
+QString descriptorPath(int fd)
+{
+    return QStringLiteral("/proc/self/fd/%1").arg(fd);
+}
+
+std::optional<quint64> inodeOf(const QString& path)
+{
+    struct stat info;
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return std::nullopt;
+    return quint64(info.st_ino);
+}
+
+// Whether the log's index, as the application left it, counts frames that no checkpoint copied into the file yet
+// (the last frame at 16, the frames copied at 96, in the byte order of the machine).
+bool uncopiedFrames(int indexFd)
+{
+    if (indexFd < 0)
+        return false;
+    uchar header[100];
+    if (::pread(indexFd, header, sizeof header, 0) != ssize_t(sizeof header))
+        return false;
+    quint32 last = 0;
+    quint32 copied = 0;
+    std::memcpy(&last, header + 16, 4);
+    std::memcpy(&copied, header + 96, 4);
+    return last > copied;
 }
 
 bool shell(const QString& command)
@@ -101,7 +212,7 @@ QString describe(const std::optional<State>& state)
     QStringList rows;
     for (auto it = state->cbegin(); it != state->cend() && rows.size() < 6; ++it)
         rows << QStringLiteral("%1=%2").arg(it.key()).arg(it.value());
-    return QStringLiteral("%1 rows [%2 ...]").arg(state->size()).arg(rows.join(u' '));
+    return QStringLiteral("%1 rows [%2 ...]").arg(state->size() - 1).arg(rows.join(u' '));
 }
 
 // The rows two states differ in, a few of them.
@@ -120,6 +231,29 @@ QString differences(const State& a, const State& b)
     return QStringLiteral("%1 rows differ [%2]").arg(rows.size()).arg(rows.mid(0, 4).join(u' '));
 }
 
+// A row's value and padding length.
+QPair<qint64, qint64> rowOf(const QString& value)
+{
+    const QStringList parts = value.split(u':');
+    return { parts.value(0).toLongLong(), parts.value(1).toLongLong() };
+}
+
+QString padding(const QString& length, const QString& value)
+{
+    return QStringLiteral("CAST(printf('%.*c', %1, char(65 + (%2) % 26)) AS BLOB)").arg(length, value);
+}
+
+// The schema with an entry ("type:name:columns") added or put in the place of the one of that type and name.
+QString withSchemaEntry(const QString& schema, const QString& entry)
+{
+    const QString prefix = entry.section(u':', 0, 1) + u':';
+    QStringList entries = schema.split(u' ', Qt::SkipEmptyParts);
+    entries.removeIf([&](const QString& e) { return e.startsWith(prefix); });
+    entries << entry;
+    entries.sort();
+    return entries.join(u' ');
+}
+
 // A copy of the file kept for later: the copy, its side files when they were copied with it, and what it holds as a
 // database with them and without.
 struct Copy
@@ -130,15 +264,163 @@ struct Copy
     State fileAlone;
 };
 
+// A backup of the profile folder as a backup tool keeps it: the database's file and the side files taken with it.
+struct Backup
+{
+    // The files as the tool stored them; for tar also its archive.
+    QString folder;
+    QString archive;
+    // Names in the folder: the database's, "-map", "-held", "-wal", "-shm".
+    QStringList names;
+    // The database as it opens with the log taken with it, and without.
+    State state;
+    State fileAlone;
+    QByteArray digest;
+    QByteArray logDigest;
+    bool withLog() const { return names.contains(databaseName + QStringLiteral("-wal")); }
+};
+
+enum class Tool { Tar, CopyArchive, SyncTool, Rename };
+
+QString toolName(Tool tool)
+{
+    switch (tool) {
+    case Tool::Tar:
+        return QStringLiteral("tar");
+    case Tool::CopyArchive:
+        return QStringLiteral("cp -a");
+    case Tool::SyncTool:
+        return QStringLiteral("a sync tool's copy and rename");
+    case Tool::Rename:
+        return QStringLiteral("a rename");
+    }
+    return {};
+}
+
+// Of what an earlier run or start kept aside under one tag (the log, its index, its map, the file it was written
+// for), the files a database is opened from.
+struct KeptSet
+{
+    QString file;
+    QString log;
+};
+
+// Commits an act took from their place: what a run had committed, and whether the guard must keep them.
+struct Lost
+{
+    QString what;
+    State state;
+    // The file the log was written for still exists (beside, under another name, or held by the application): a kept
+    // set must open as `state`. Else (overwritten in place) the log itself must be kept.
+    bool fileKept = false;
+    // The log still exists and holds commits its file alone lacks.
+    bool logMatters = false;
+    QByteArray logDigest;
+};
+
+// What the next start may open besides the last committed state, and what it must keep.
+struct Pending
+{
+    // Something was put in place, moved, deleted or left beside the file since the last start.
+    bool touched = false;
+    // The map was deleted, or a log left by another program's crash is beside the file: the file as it is, without the
+    // log, may open when it is whole.
+    bool fileAsItIs = false;
+    QList<State> inPlace;
+    QList<Lost> lost;
+};
+
+// The application's file, log and index as it runs, held open by the test across an act that may take their names
+// away or overwrite them: what the act left of them is told by these descriptors.
+class Held final
+{
+public:
+    Held(const QString& path, QSet<QString> kept)
+        : keptBefore(std::move(kept))
+    {
+        m_file = open(path, &fileInode);
+        m_log = open(path + QStringLiteral("-wal"), &logInode);
+        m_index = open(path + QStringLiteral("-shm"), nullptr);
+        uncopiedBefore = uncopiedFrames(m_index);
+        if (m_log >= 0)
+            logDigest = digestOf(descriptorPath(m_log));
+    }
+    ~Held()
+    {
+        for (const int fd : { m_file, m_log, m_index }) {
+            if (fd >= 0)
+                ::close(fd);
+        }
+    }
+    Held(const Held&) = delete;
+    Held& operator=(const Held&) = delete;
+
+    // Right after the act: frames uncopied before it and still uncopied now were uncopied when it ran.
+    void actDone() { uncopiedAfter = uncopiedFrames(m_index); }
+
+    // The tags kept aside before the act.
+    QSet<QString> keptBefore;
+    quint64 fileInode = 0;
+    quint64 logInode = 0;
+    bool uncopiedBefore = false;
+    bool uncopiedAfter = false;
+    // The log's bytes at the act.
+    QByteArray logDigest;
+
+private:
+    static int open(const QString& path, quint64* inode)
+    {
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+        struct stat info;
+        if (inode && fd >= 0 && ::fstat(fd, &info) == 0)
+            *inode = info.st_ino;
+        return fd;
+    }
+
+    int m_file = -1;
+    int m_log = -1;
+    int m_index = -1;
+};
+
+// What the path holds: the file's bytes and its log's, and how the file reads alone and with its log.
+struct Survey
+{
+    QByteArray fileDigest;
+    QByteArray logDigest;
+    std::optional<State> fileAlone;
+    std::optional<State> withLog;
+};
+
+// A run that stopped: what its file and log hold together, and whether the log holds what the file alone lacks.
+struct Run
+{
+    State state;
+    QByteArray fileDigest;
+    QByteArray logDigest;
+    bool logMatters = false;
+};
+
+// What a start may be asked: the answer to its question, and a fault of its file layer from the start.
+struct StartAs
+{
+    bool apply = false;
+    QString fault;
+    // What it opened is read at once; without, the next act meets the start's own work on the file.
+    bool check = true;
+};
+
 class Sequence final
 {
 public:
     Sequence(quint64 seed, const GuardActs::Options& options)
         : m_rng(seed)
         , m_options(options)
-        , m_path(QDir(options.folder).filePath(QStringLiteral("qorvlocal.db")))
+        , m_path(QDir(options.folder).filePath(databaseName))
     {
-        QDir(options.folder).mkpath(QStringLiteral("copies"));
+        QDir folder(options.folder);
+        folder.mkpath(QStringLiteral("copies"));
+        folder.mkpath(QStringLiteral("backups"));
+        folder.mkpath(QStringLiteral("scratch"));
     }
 
     ~Sequence()
@@ -156,118 +438,299 @@ public:
             for (int step = 0; step < m_options.steps && m_broken.isEmpty(); ++step)
                 act();
         }
-        if (m_broken.isEmpty() && m_app) {
-            stopReader();
-            quitApp();
-            if (m_broken.isEmpty())
-                startApp();
-        }
+        finish();
         return { m_broken, m_acts };
+    }
+
+    static QStringList recipes()
+    {
+        QStringList names;
+        for (const Recipe& recipe : recipeList())
+            names << QString::fromLatin1(recipe.name);
+        return names;
+    }
+
+    // Plays a recipe; none when there is none of that name.
+    std::optional<GuardActs::Result> play(const QString& name)
+    {
+        for (const Recipe& recipe : recipeList()) {
+            if (name != QLatin1String(recipe.name))
+                continue;
+            if (startApp() && fill())
+                (this->*recipe.play)();
+            finish();
+            return GuardActs::Result { m_broken, m_acts };
+        }
+        return std::nullopt;
     }
 
 private:
     // ---- The application --------------------------------------------------------------------------------------
 
-    QString ask(const QString& line)
+    // The answer to a line; none when the application ended (by a fault armed in it: m_died, else a failure).
+    std::optional<QString> ask(const QString& line)
     {
-        if (!m_app || m_app->state() != QProcess::Running) {
-            fail(QStringLiteral("the application ended by itself"));
-            return {};
+        if (!m_app) {
+            fail(QStringLiteral("the application is not running to answer \"%1\"").arg(line.left(60)));
+            return std::nullopt;
         }
-        m_app->write(line.toUtf8() + '\n');
-        // Every line but "notice" has the application look at the file.
-        if (line != u"notice")
-            m_sinceLook = { m_expected };
+        if (m_app->state() == QProcess::Running)
+            m_app->write(line.toUtf8() + '\n');
         const QDeadlineTimer deadline(waitMs);
         while (!m_app->canReadLine() && !deadline.hasExpired() && m_app->state() == QProcess::Running)
             m_app->waitForReadyRead(100);
-        if (!m_app->canReadLine()) {
-            fail(QStringLiteral("the application did not answer \"%1\": %2")
-                     .arg(line.left(60), QString::fromUtf8(m_app->readAllStandardError().right(400))));
-            return {};
+        if (m_app->canReadLine())
+            return QString::fromUtf8(m_app->readLine()).trimmed();
+        if (m_app->state() == QProcess::Running) {
+            fail(QStringLiteral("the application did not answer \"%1\" within a minute").arg(line.left(60)));
+            return std::nullopt;
         }
-        return QString::fromUtf8(m_app->readLine()).trimmed();
+        const QString error = QString::fromUtf8(m_app->readAllStandardError().right(400));
+        if (!m_faultArmed) {
+            fail(QStringLiteral("the application ended by itself at \"%1\": %2").arg(line.left(60), error));
+            return std::nullopt;
+        }
+        // A kill of its file layer, or an open that its fault made fail: a crash.
+        m_acts << QStringLiteral("(the fault ended the application)");
+        stopReader();
+        m_app.reset();
+        m_died = true;
+        m_faultArmed = false;
+        checkPutInPlace();
+        return std::nullopt;
     }
 
-    // Starts the application and checks what it opened against what may be there: the expected state, or, after a
-    // backup was put back, that backup. Whatever else it opened than what was expected, it said so.
-    bool startApp(const QList<State>& alsoAllowed = {})
+    // Starts the application and checks what it opened against what may be there: the last committed state, or what
+    // was put in place (m_pending). Whatever else it opened than the last committed state, it kept the rest aside and
+    // named it.
+    bool startApp(const StartAs& as = {})
     {
-        const int keptBefore = keptFiles();
-        m_app = std::make_unique<QProcess>();
-        // PAVONET_GUARD_TRACE=1 shows what the application logs, for a seed that broke a check.
-        if (qEnvironmentVariableIsSet("PAVONET_GUARD_TRACE"))
-            m_app->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_app->start(m_options.dbHost, { m_path });
-        if (!m_app->waitForStarted(waitMs))
-            return fail(QStringLiteral("the application did not start"));
-        const QString notice = ask(QStringLiteral("notice"));
-        if (!m_broken.isEmpty())
-            return false;
+        const bool plain = !m_pending.touched;
+        Pending pending = m_pending;
+        std::optional<Survey> pre;
+        if (m_filled && (as.apply || pending.fileAsItIs)) {
+            pre = survey();
+            if (pending.fileAsItIs) {
+                const State last = m_uncertain && pre->withLog == m_uncertain ? *m_uncertain : m_expected;
+                if (pre->fileAlone)
+                    pending.inPlace << *pre->fileAlone;
+                pending.lost << Lost { QStringLiteral("the run before the start"), last, true, pre->fileAlone != last,
+                                       pre->logDigest };
+            }
+        }
+        QString fault = as.fault;
+        QString notice;
+        // Whether the start asked about the changes beside the file; one that a fault ended may have asked.
+        bool asked = false;
+        bool askedBefore = false;
+        const QSet<QString> keptBeforeAll = keptTags();
+        QSet<QString> keptBefore;
+        for (;;) {
+            keptBefore = keptTags();
+            m_app = std::make_unique<QProcess>();
+            // PAVONET_GUARD_TRACE=1 shows what the application logs, for a seed that broke a check.
+            if (qEnvironmentVariableIsSet("PAVONET_GUARD_TRACE"))
+                m_app->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.remove(QStringLiteral("PAVONET_FAULT"));
+            if (!fault.isEmpty())
+                environment.insert(QStringLiteral("PAVONET_FAULT"), fault);
+            m_app->setProcessEnvironment(environment);
+            QStringList arguments { m_path };
+            if (as.apply)
+                arguments << QStringLiteral("--apply");
+            m_app->start(m_options.dbHost, arguments);
+            if (!m_app->waitForStarted(waitMs))
+                return fail(QStringLiteral("the application did not start"));
+            m_faultArmed = !fault.isEmpty();
+            m_died = false;
+            const std::optional<QString> told = ask(QStringLiteral("notice"));
+            const std::optional<QString> question = told ? ask(QStringLiteral("question")) : std::nullopt;
+            if (question) {
+                notice = *told;
+                asked = *question == u"asked";
+                break;
+            }
+            if (!m_broken.isEmpty())
+                return false;
+            // The fault ended that start: the next one starts as after a crash.
+            askedBefore = askedBefore || as.apply;
+            fault.clear();
+        }
+        m_died = false;
         m_gone = false;
         m_putInPlace.reset();
-        // Whatever the start kept aside, it said so.
-        if (keptFiles() > keptBefore && notice == u"none")
-            return fail(QStringLiteral("the start kept changes aside without a word"));
-        if (!m_filled)
+        if (!m_filled || !as.check) {
+            m_pending = {};
             return true;
+        }
+        // The file it opened is its own, and whatever the start does to it is done before it is read here. A fault
+        // that ends the application meanwhile leaves the checks to the start after it.
+        const std::optional<QString> settled = ask(QStringLiteral("settle"));
+        if (!settled)
+            return false;
+        m_pending = {};
+        if (*settled != u"ok")
+            return fail(QStringLiteral("the application found the file it opened gone (told: %1)").arg(notice));
         QString why;
         const std::optional<State> opened = readState(m_path, true, why);
         if (!opened)
-            return fail(QStringLiteral("the file opened unreadable: %1").arg(why));
-        if (*opened == m_expected) {
-            // The plain case is proven: nothing is asked or told.
-            if (m_plainStop && notice != u"none")
-                return fail(QStringLiteral("a start after a plain stop told: %1").arg(notice));
-            return true;
+            return fail(QStringLiteral("the file opened unreadable (told: %1): %2").arg(notice, why));
+        const QSet<QString> made = keptTags() - keptBefore;
+        for (const QString& tag : made) {
+            if (!notice.contains(tag))
+                return fail(QStringLiteral("the start kept changes aside under %1 without naming them (told: %2)")
+                                .arg(tag, notice));
         }
-        if (!alsoAllowed.contains(*opened) && !m_kept.contains(*opened)) {
+        if (plain) {
+            if (asked)
+                return fail(QStringLiteral("a start after a plain stop asked about the changes beside the file (told: "
+                                           "%1)")
+                                .arg(notice));
+            if (*opened != m_expected && opened != m_uncertain)
+                return fail(QStringLiteral("a start after a plain stop opened %1, not every commit (told: %2): %3")
+                                .arg(describe(opened), notice, differences(*opened, m_expected)));
+            if (!made.isEmpty())
+                return fail(QStringLiteral("a start after a plain stop kept changes aside: %1").arg(notice));
+        }
+        // Answered "Apply Them" by this start, or by one that its fault ended before it opened the file.
+        const bool applied = (asked || askedBefore) && as.apply && pre && pre->withLog && *opened == *pre->withLog
+            && pre->withLog != pre->fileAlone;
+        QList<State> allowed { m_expected };
+        if (m_uncertain)
+            allowed << *m_uncertain;
+        allowed += pending.inPlace;
+        for (const Lost& lost : pending.lost)
+            allowed << lost.state;
+        if (!allowed.contains(*opened) && !applied) {
             QStringList near;
-            for (const State& allowed : QList<State> { m_expected } + alsoAllowed + m_kept)
-                near << differences(*opened, allowed);
+            for (const State& state : std::as_const(allowed))
+                near << differences(*opened, state);
             return fail(QStringLiteral("the start opened a mixture (told: %1): %2; against what it may open: %3")
                             .arg(notice, describe(opened), near.join(QStringLiteral(" | "))));
         }
+        for (const Lost& lost : pending.lost) {
+            if (!keptOrOpened(lost, *opened))
+                return false;
+        }
+        if (applied) {
+            // "Apply Them" kept the file as it was before and the log it read in, under one tag.
+            const QMap<QString, KeptSet> sets = keptSets();
+            const QSet<QString> madeByAll = keptTags() - keptBeforeAll;
+            const bool kept = std::any_of(madeByAll.cbegin(), madeByAll.cend(), [&](const QString& tag) {
+                const KeptSet set = sets.value(tag);
+                return !set.file.isEmpty() && !set.log.isEmpty() && digestOf(set.file) == pre->fileDigest
+                    && digestOf(set.log) == pre->logDigest;
+            });
+            if (!kept)
+                return fail(QStringLiteral("\"Apply Them\" read the log in and kept no set of the file as it was "
+                                           "with that log (told: %1)")
+                                .arg(notice));
+        }
         m_expected = *opened;
+        m_uncertain.reset();
         return true;
+    }
+
+    void quitApp()
+    {
+        stopReader();
+        m_app->closeWriteChannel();
+        if (!m_app->waitForFinished(waitMs)) {
+            fail(QStringLiteral("the application did not quit within a minute"));
+            m_app->kill();
+            m_app->waitForFinished(waitMs);
+        } else if (m_app->exitStatus() != QProcess::NormalExit && !m_faultArmed) {
+            fail(QStringLiteral("the application crashed as it quit: %1")
+                     .arg(QString::fromUtf8(m_app->readAllStandardError().right(400))));
+        }
+        m_app.reset();
+        m_faultArmed = false;
+        checkPutInPlace();
+    }
+
+    void crashApp()
+    {
+        // The application first: a reader that lets go before would give it time to copy what the reader held back.
+        m_app->kill();
+        m_app->waitForFinished(waitMs);
+        stopReader();
+        m_app.reset();
+        m_faultArmed = false;
+        checkPutInPlace();
+    }
+
+    // Stops the application, by a crash or a quit, if it runs.
+    void stopApp(bool crash)
+    {
+        if (!m_app)
+            return;
+        if (crash)
+            crashApp();
+        else
+            quitApp();
+    }
+
+    StartAs anyStart()
+    {
+        StartAs as;
+        as.apply = m_rng.bounded(4) == 0;
+        if (m_rng.bounded(8) == 0)
+            as.fault = anyFault();
+        return as;
+    }
+
+    QString anyFault()
+    {
+        static const char* const files[] = { "db", "wal", "shm", "map", "any" };
+        static const char* const operations[] = { "write", "sync", "truncate", "rename", "any" };
+        static const char* const effects[] = { "enospc", "eio", "kill" };
+        const char* const effect = effects[m_rng.bounded(3)];
+        // A disk that stays full until space is freed.
+        const bool onward = std::strcmp(effect, "enospc") == 0 && m_rng.bounded(3) == 0;
+        return QStringLiteral("%1 %2 %3%4 %5")
+            .arg(QLatin1String(files[m_rng.bounded(5)]), QLatin1String(operations[m_rng.bounded(5)]))
+            .arg(1 + m_rng.bounded(6))
+            .arg(onward ? QStringLiteral("+") : QString(), QLatin1String(effect));
     }
 
     bool fill()
     {
         // Rows of a few KB, or of tens of KB for a file of hundreds of MB (chains of overflow pages).
-        const qint64 rowBytes = m_options.megabytes >= 64 ? 30'000 : 2'000;
-        const qint64 rows = std::max<qint64>(40, qint64(m_options.megabytes) * 1024 * 1024 / rowBytes);
-        const QString made = ask(
+        m_rowBytes = m_options.megabytes >= 64 ? 30'000 : 2'000;
+        const qint64 rows = std::max<qint64>(40, qint64(m_options.megabytes) * 1024 * 1024 / m_rowBytes);
+        const std::optional<QString> made = ask(
             QStringLiteral("CREATE TABLE t(id INTEGER PRIMARY KEY, v INTEGER, pad BLOB); CREATE INDEX tv ON t(v); "
                            "WITH RECURSIVE i(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM i WHERE n < %1) "
-                           "INSERT INTO t SELECT n, n, CAST(printf('%.*c', %2, char(65 + n % 26)) AS BLOB) FROM i;")
+                           "INSERT INTO t SELECT n, n, %2 FROM i;")
                 .arg(rows)
-                .arg(rowBytes));
+                .arg(padding(QString::number(m_rowBytes), QStringLiteral("n"))));
         if (made != u"ok")
-            return fail(QStringLiteral("filling the file failed: %1").arg(made));
+            return fail(QStringLiteral("filling the file failed: %1").arg(made.value_or(QString())));
+        m_expected.insert(schemaKey, QStringLiteral("index:tv:0 table:t:3"));
         for (qint64 id = 1; id <= rows; ++id)
-            m_expected.insert(id, QStringLiteral("%1:%2").arg(id).arg(rowBytes));
+            m_expected.insert(id, QStringLiteral("%1:%2").arg(id).arg(m_rowBytes));
         m_nextId = rows + 1;
         m_filled = true;
         return ask(QStringLiteral("checkpoint")) == u"ok" || fail(QStringLiteral("the first checkpoint failed"));
     }
 
-    void crashApp()
+    void finish()
     {
-        stopReader();
-        m_app->kill();
-        m_app->waitForFinished(waitMs);
-        m_app.reset();
-        checkPutInPlace();
+        if (m_broken.isEmpty() && m_died)
+            recover();
+        if (m_broken.isEmpty() && m_app) {
+            quitApp();
+            if (m_broken.isEmpty())
+                startApp();
+        }
     }
 
-    void quitApp()
+    // After the application was ended by its fault: a start, as after any crash.
+    void recover()
     {
-        m_app->closeWriteChannel();
-        if (!m_app->waitForFinished(waitMs) || m_app->exitStatus() != QProcess::NormalExit)
-            fail(QStringLiteral("the application did not quit"));
-        m_app.reset();
-        checkPutInPlace();
+        m_died = false;
+        startApp(anyStart());
     }
 
     // ---- Acts ---------------------------------------------------------------------------------------------------
@@ -281,15 +744,24 @@ private:
             std::function<void()> play;
         };
         const bool running = m_app && !m_gone;
+        // Copies of a file of hundreds of MB each take as much of the disk.
+        const int backupsAllowed = m_options.megabytes >= 64 ? 3 : 8;
+        const int copiesAllowed = m_options.megabytes >= 64 ? 4 : 1000;
         const QList<Choice> choices {
-            { "the application writes", 14, [this] { appWrites(); } },
+            { "the application writes", 14, [this] { appWrites(false); } },
+            { "the application writes a large transaction", 2, [this] { appWrites(true); } },
             { "another program writes", running ? 6 : 0, [this] { otherWrites(); } },
+            { "another program compacts, restores or changes the schema", running ? 3 : 0, [this] { reshape(); } },
+            { "another program crashes, with or without its checkpoints", running ? 2 : 0,
+              [this] { otherCrashes(m_rng.bounded(2) == 0); } },
             { "the application copies its log in", 5, [this] { checkpoint(); } },
             { "another program asks for a checkpoint", 4, [this] { otherCheckpoint(); } },
             { "a reader holds a snapshot, or lets go", 3, [this] { reader(); } },
             { "touch", 3, [this] { touch(); } },
-            { "a copy out", 5, [this] { copyOut(); } },
-            { "a crash and a start", 4, [this] { crashAndStart(); } },
+            { "a copy out", int(m_copies.size()) < copiesAllowed ? 5 : 0, [this] { copyOut(); } },
+            { "a backup of the folder", int(m_backups.size()) < backupsAllowed ? 4 : 0,
+              [this] { backupFolder(anyTool(false), anySideFiles()); } },
+            { "a crash and a start", 5, [this] { crashAndStart(); } },
             { "a quit and a start", 2, [this] { quitAndStart(); } },
             { "the same bytes put back", running ? 3 : 0, [this] { sameBytes(); } },
             { "an older copy put in place", running && !m_copies.isEmpty() ? 3 : 0, [this] { putOlderCopy(); } },
@@ -297,6 +769,15 @@ private:
             { "moved away and back", running ? 2 : 0, [this] { moveAwayAndBack(); } },
             { "deleted, and a copy put back", running && !m_copies.isEmpty() ? 1 : 0, [this] { deleteAndPutBack(); } },
             { "a backup put back after a crash", !m_copies.isEmpty() ? 3 : 0, [this] { restoreAfterCrash(); } },
+            { "a backup of the folder put back after a crash or a quit", !m_backups.isEmpty() ? 3 : 0,
+              [this] { restoreFolderStopped(anyBackup(), anyTool(true), m_rng.bounded(4) != 0, anyStart()); } },
+            { "a backup of the folder put back while it runs", running && !m_backups.isEmpty() ? 1 : 0,
+              [this] { restoreFolderRunning(anyBackup(), anyTool(true)); } },
+            { "another program writes or crashes while the application is stopped", 2,
+              [this] { otherWhileStopped(); } },
+            { "the map deleted", 1, [this, running] { deleteMap(!running || m_rng.bounded(2) == 0); } },
+            { "a fault armed in the application's file layer, or the disk freed", m_app ? 4 : 0,
+              [this] { armFault(); } },
         };
         int total = 0;
         for (const Choice& choice : choices)
@@ -304,16 +785,23 @@ private:
         int pick = int(m_rng.bounded(total));
         for (const Choice& choice : choices) {
             if (pick < choice.weight) {
-                m_acts << QString::fromLatin1(choice.name);
-                if (qEnvironmentVariableIsSet("PAVONET_GUARD_TRACE"))
-                    qInfo("GuardActs: step %d: %s", int(m_acts.size()), choice.name);
+                note(QString::fromLatin1(choice.name));
                 choice.play();
+                if (m_broken.isEmpty() && m_died)
+                    recover();
                 if (m_broken.isEmpty())
                     checkNow();
                 return;
             }
             pick -= choice.weight;
         }
+    }
+
+    void note(const QString& act)
+    {
+        m_acts << act;
+        if (qEnvironmentVariableIsSet("PAVONET_GUARD_TRACE"))
+            qInfo("GuardActs: step %d: %s", int(m_acts.size()), qPrintable(act));
     }
 
     // Some rows get a new value and padding, now and then one is added or removed; `into` learns what commits.
@@ -324,15 +812,14 @@ private:
         for (int i = 0; i < count; ++i) {
             const qint64 v = m_rng.bounded(1'000'000);
             const qint64 length = 100 + m_rng.bounded(m_options.megabytes >= 64 ? 40'000 : 3'000);
-            const QString pad
-                = QStringLiteral("CAST(printf('%.*c', %1, char(65 + %2 % 26)) AS BLOB)").arg(length).arg(v);
+            const QString pad = padding(QString::number(length), QString::number(v));
             const int kind = int(m_rng.bounded(10));
-            if (kind == 0 || into.isEmpty()) {
+            if (kind == 0 || into.size() <= 1) {
                 const qint64 id = m_nextId++;
-                sql << QStringLiteral("INSERT INTO t VALUES(%1, %2, %3)").arg(id).arg(v).arg(pad);
+                sql << QStringLiteral("INSERT INTO t(id, v, pad) VALUES(%1, %2, %3)").arg(id).arg(v).arg(pad);
                 into.insert(id, QStringLiteral("%1:%2").arg(v).arg(length));
             } else {
-                const qint64 id = into.keys().at(int(m_rng.bounded(into.size())));
+                const qint64 id = into.keys().at(1 + int(m_rng.bounded(into.size() - 1)));
                 if (kind == 1 && into.size() > 10) {
                     sql << QStringLiteral("DELETE FROM t WHERE id = %1").arg(id);
                     into.remove(id);
@@ -345,49 +832,214 @@ private:
         return sql.join(QStringLiteral("; ")) + QLatin1Char(';');
     }
 
-    void appWrites()
+    // A large transaction: a run of rows rewritten whole with new values, or rows added, of a few MB.
+    QString largeWrites(State& into) const
+    {
+        const qint64 bytes = 2 * 1024 * 1024 + m_rng.bounded(4 * 1024 * 1024);
+        const qint64 count = std::max<qint64>(20, bytes / m_rowBytes);
+        if (m_rng.bounded(2) == 0 || into.size() <= 1) {
+            const qint64 first = m_nextId;
+            m_nextId += count;
+            const qint64 v = m_rng.bounded(1'000'000);
+            for (qint64 n = 0; n < count; ++n)
+                into.insert(first + n, QStringLiteral("%1:%2").arg(v + n).arg(m_rowBytes));
+            return QStringLiteral("WITH RECURSIVE i(n) AS (SELECT 0 UNION ALL SELECT n + 1 FROM i WHERE n < %1) "
+                                  "INSERT INTO t(id, v, pad) SELECT %2 + n, %3 + n, %4 FROM i;")
+                .arg(count - 1)
+                .arg(first)
+                .arg(v)
+                .arg(padding(QString::number(m_rowBytes), QStringLiteral("%1 + n").arg(v)));
+        }
+        const QList<qint64> ids = into.keys();
+        const qint64 from = ids.at(1 + int(m_rng.bounded(ids.size() - 1)));
+        return bump(into, from, from + count - 1, 1 + m_rng.bounded(1000));
+    }
+
+    // Rows from `first` to `last` get their value raised by `by`, their padding rewritten with its letter.
+    static QString bump(State& into, qint64 first, qint64 last, qint64 by)
+    {
+        for (auto it = into.lowerBound(std::max<qint64>(first, 1)); it != into.end() && it.key() <= last; ++it) {
+            const QPair<qint64, qint64> row = rowOf(it.value());
+            it.value() = QStringLiteral("%1:%2").arg(row.first + by).arg(row.second);
+        }
+        return QStringLiteral("UPDATE t SET v = v + %1, pad = %2 WHERE id BETWEEN %3 AND %4;")
+            .arg(by)
+            .arg(padding(QStringLiteral("length(pad)"), QStringLiteral("v + %1").arg(by)))
+            .arg(first)
+            .arg(last);
+    }
+
+    // A write of the application; `next` is what it commits.
+    void appWrite(const QString& sql, const State& next)
     {
         if (!ensureApp())
             return;
-        State next = m_expected;
-        const QString answer = ask(writes(next));
-        if (answer == u"ok") {
+        std::optional<QString> answer = ask(sql);
+        if (!answer) {
+            // Ended by its fault: the write may have committed or not.
+            m_uncertain = next;
+            return;
+        }
+        if (answer->startsWith(u"failed") && !m_gone && !m_faultArmed) {
+            // A press that meets a change of the file being told may fail; once it was told, saving goes on.
+            if (ask(QStringLiteral("settle")) != u"ok")
+                return (void)fail(QStringLiteral("a write failed (%1), and the file was found gone").arg(*answer));
+            answer = ask(sql);
+            if (!answer)
+                return;
+            if (*answer != u"ok")
+                return (void)fail(QStringLiteral("writes fail where nothing was replaced: %1").arg(*answer));
+        }
+        if (*answer == u"ok") {
             if (m_gone)
                 fail(QStringLiteral("a write was reported saved after the file was found gone"));
             m_expected = next;
-            // Looked at again as it committed.
-            m_sinceLook << next;
-        } else if (!answer.startsWith(u"failed")) {
-            fail(QStringLiteral("the write answered \"%1\"").arg(answer));
+            // A commit after one that met a fault writes over the frames that one may have left in the log.
+            m_uncertain.reset();
+        } else if (!answer->startsWith(u"failed")) {
+            fail(QStringLiteral("the write answered \"%1\"").arg(*answer));
+        } else if (m_faultArmed) {
+            m_uncertain = next;
         }
+    }
+
+    void appWrites(bool large)
+    {
+        State next = m_expected;
+        const QString sql = large ? largeWrites(next) : writes(next);
+        appWrite(sql, next);
+    }
+
+    // Another program's statements; `next` is what they commit.
+    bool otherWrite(const QString& sql, const State& next)
+    {
+        if (runElsewhere(m_path, QStringLiteral("BEGIN IMMEDIATE; ") + sql + QStringLiteral(" COMMIT;")))
+            return false;
+        m_expected = next;
+        m_uncertain.reset();
+        return true;
     }
 
     void otherWrites()
     {
         State next = m_expected;
-        sqlite3* db = nullptr;
-        bool done
-            = sqlite3_open_v2(QFile::encodeName(m_path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK;
-        if (done) {
-            sqlite3_busy_timeout(db, 10'000);
-            done = sqlite3_exec(db, ("BEGIN IMMEDIATE; " + writes(next) + " COMMIT;").toUtf8().constData(), nullptr,
-                                nullptr, nullptr)
-                == SQLITE_OK;
+        const QString sql = m_rng.bounded(8) == 0 ? largeWrites(next) : writes(next);
+        otherWrite(sql, next);
+    }
+
+    // Another program compacts the file, puts a backup in through SQLite, or changes the schema.
+    void reshape()
+    {
+        switch (m_rng.bounded(4)) {
+        case 0:
+            vacuumElsewhere(m_rng.bounded(2) == 0);
+            break;
+        case 1:
+            restoreElsewhere();
+            break;
+        default:
+            changeSchema();
+            break;
         }
-        sqlite3_close(db);
-        if (done) {
+    }
+
+    // VACUUM, as a database browser's "Compact" runs it, after a DELETE of the newest rows with `deleteFirst`.
+    void vacuumElsewhere(bool deleteFirst)
+    {
+        if (deleteFirst && m_expected.size() > 12) {
+            State next = m_expected;
+            const QList<qint64> ids = next.keys();
+            const qint64 above = ids.at(std::max<qsizetype>(10, ids.size() * 2 / 3));
+            for (auto it = next.lowerBound(above + 1); it != next.end();)
+                it = next.erase(it);
+            otherWrite(QStringLiteral("DELETE FROM t WHERE id > %1;").arg(above), next);
+        }
+        // It changes no row; it rewrites the file's pages, and may make it smaller.
+        if (!runElsewhere(m_path, QStringLiteral("VACUUM;")))
+            m_uncertain.reset();
+    }
+
+    // "sqlite3 qorvlocal.db '.restore copy.db'": a copy taken earlier, or another database, put in through SQLite.
+    void restoreElsewhere()
+    {
+        QString source;
+        State state;
+        if (!m_copies.isEmpty() && m_rng.bounded(3) != 0) {
+            const Copy& copy = m_copies.at(int(m_rng.bounded(m_copies.size())));
+            source = copy.file;
+            state = copy.fileAlone;
+        } else {
+            source = anotherDatabase();
+            state = anotherDatabaseState();
+        }
+        // Read from a copy of its own: opening a file in WAL mode makes files beside it.
+        const QString from = scratchFile(QStringLiteral("restore.db"));
+        QFile::copy(source, from);
+        if (restoreThroughSQLite(m_path, from)) {
+            m_expected = state;
+            m_uncertain.reset();
+        }
+        removeScratch(from);
+    }
+
+    void changeSchema()
+    {
+        State next = m_expected;
+        const int n = int(m_nextSchema++);
+        QString sql;
+        switch (m_rng.bounded(3)) {
+        case 0:
+            sql = QStringLiteral("CREATE TABLE s%1(a INTEGER, b BLOB); INSERT INTO s%1 VALUES(1, zeroblob(3000));")
+                      .arg(n);
+            next[schemaKey] = withSchemaEntry(next[schemaKey], QStringLiteral("table:s%1:2").arg(n));
+            break;
+        case 1:
+            sql = QStringLiteral("CREATE INDEX tl%1 ON t(length(pad));").arg(n);
+            next[schemaKey] = withSchemaEntry(next[schemaKey], QStringLiteral("index:tl%1:0").arg(n));
+            break;
+        default: {
+            const QString entry = next[schemaKey].split(u' ').filter(QStringLiteral("table:t:")).value(0);
+            const int columns = entry.section(u':', 2).toInt();
+            sql = QStringLiteral("ALTER TABLE t ADD COLUMN c%1 INTEGER;").arg(n);
+            next[schemaKey] = withSchemaEntry(next[schemaKey], QStringLiteral("table:t:%1").arg(columns + 1));
+            break;
+        }
+        }
+        otherWrite(sql, next);
+    }
+
+    // Another program writes and is killed: with its checkpoints on, or holding its log as the application does.
+    void otherCrashes(bool ownCheckpoints)
+    {
+        State next = m_expected;
+        const QString sql = QStringLiteral("BEGIN IMMEDIATE; ") + writes(next) + QStringLiteral(" COMMIT;");
+        QProcess other;
+        QStringList arguments { m_path, sql };
+        if (ownCheckpoints)
+            arguments << QStringLiteral("checkpoint");
+        other.start(m_options.walHolder, arguments);
+        other.waitForStarted(waitMs);
+        const QDeadlineTimer deadline(waitMs);
+        while (!other.canReadLine() && other.state() == QProcess::Running && !deadline.hasExpired())
+            other.waitForReadyRead(100);
+        if (other.readLine() == "ready\n") {
             m_expected = next;
-            m_sinceLook << next;
+            m_uncertain.reset();
+        } else if (other.state() == QProcess::Running) {
+            // Killed before it told: its commit may have been made or not.
+            m_uncertain = next;
         }
+        other.kill();
+        other.waitForFinished(waitMs);
     }
 
     void checkpoint()
     {
         if (!ensureApp())
             return;
-        const QString answer = ask(QStringLiteral("checkpoint"));
-        if (answer != u"ok" && !m_gone && !answer.contains(u"changed"))
-            fail(QStringLiteral("a checkpoint of a file of its own failed: %1").arg(answer));
+        const std::optional<QString> answer = ask(QStringLiteral("checkpoint"));
+        if (answer && answer != u"ok" && !m_gone && !m_faultArmed)
+            fail(QStringLiteral("a checkpoint of a file of its own failed: %1").arg(*answer));
     }
 
     void otherCheckpoint()
@@ -414,6 +1066,7 @@ private:
         }
         m_reader = std::make_unique<QProcess>();
         m_reader->start(m_options.walHolder, { m_path, QStringLiteral("BEGIN; SELECT count(*) FROM t;") });
+        m_reader->waitForStarted(waitMs);
         const QDeadlineTimer deadline(waitMs);
         while (!m_reader->canReadLine() && m_reader->state() == QProcess::Running && !deadline.hasExpired())
             m_reader->waitForReadyRead(100);
@@ -442,33 +1095,33 @@ private:
     {
         Copy copy;
         copy.file = QDir(m_options.folder).filePath(QStringLiteral("copies/%1.db").arg(m_copies.size()));
-        copy.sideFiles = m_rng.bounded(3) == 0;
-        QString command = QStringLiteral("cp %1 %2").arg(quoted(m_path), quoted(copy.file));
-        if (copy.sideFiles) {
-            for (const char* side : { "-wal", "-shm" })
-                command += QStringLiteral(" && { cp %1%3 %2%3 2>/dev/null || true; }")
-                               .arg(quoted(m_path), quoted(copy.file), QLatin1String(side));
-        }
-        if (!shell(command))
-            return;
-        // What the copy holds is read from copies of it, with and without its side files: reading creates files.
-        const QString scratch = QDir(m_options.folder).filePath(QStringLiteral("copies/scratch.db"));
-        QString why;
-        const auto stateOf = [&](bool withSides) -> std::optional<State> {
-            for (const char* side : { "", "-wal", "-shm" })
-                QFile::remove(scratch + QLatin1String(side));
-            QFile::copy(copy.file, scratch);
-            if (withSides) {
-                QFile::copy(copy.file + QStringLiteral("-wal"), scratch + QStringLiteral("-wal"));
-                QFile::copy(copy.file + QStringLiteral("-shm"), scratch + QStringLiteral("-shm"));
+        if (m_rng.bounded(4) == 0) {
+            // "sqlite3 qorvlocal.db '.backup copy.db'", as the README says to back it up while the application runs.
+            if (!backupThroughSQLite(m_path, copy.file))
+                return;
+            // The copy is closed: it holds everything itself, as a file copied after a quit does.
+            removeSideFiles(copy.file);
+        } else {
+            copy.sideFiles = m_rng.bounded(3) == 0;
+            QString command = QStringLiteral("cp %1 %2").arg(quoted(m_path), quoted(copy.file));
+            if (copy.sideFiles) {
+                for (const char* side : { "-wal", "-shm" })
+                    command += QStringLiteral(" && { cp %1%3 %2%3 2>/dev/null || true; }")
+                                   .arg(quoted(m_path), quoted(copy.file), QLatin1String(side));
             }
-            return readState(scratch, true, why);
-        };
-        const std::optional<State> alone = stateOf(false);
-        const std::optional<State> whole = copy.sideFiles ? stateOf(true) : alone;
+            if (!shell(command))
+                return;
+        }
+        QString why;
+        const std::optional<State> alone = stateOfFiles(copy.file, QString(), why);
+        const std::optional<State> whole
+            = copy.sideFiles ? stateOfFiles(copy.file, copy.file + QStringLiteral("-wal"), why) : alone;
         // A copy taken while a checkpoint wrote is torn: no one would put it back.
-        if (!alone || !whole)
+        if (!alone || !whole) {
+            removeSideFiles(copy.file);
+            QFile::remove(copy.file);
             return;
+        }
         copy.fileAlone = *alone;
         copy.state = *whole;
         m_copies << copy;
@@ -478,21 +1131,193 @@ private:
     {
         if (m_app)
             crashApp();
-        m_plainStop = !m_replaced;
-        startApp();
-        m_replaced = false;
+        startApp(anyStart());
     }
 
     void quitAndStart()
     {
-        if (m_app) {
-            stopReader();
+        if (m_app)
             quitApp();
-        }
-        m_plainStop = !m_replaced;
-        startApp();
-        m_replaced = false;
+        if (m_broken.isEmpty())
+            startApp(anyStart());
     }
+
+    // ---- Backups of the folder ----------------------------------------------------------------------------------
+
+    Tool anyTool(bool rename) { return Tool(m_rng.bounded(rename ? 4 : 3)); }
+
+    QStringList anySideFiles()
+    {
+        QStringList sides;
+        for (const char* side : { "-map", "-held", "-wal", "-shm" }) {
+            if (m_rng.bounded(2) == 0)
+                sides << QLatin1String(side);
+        }
+        return sides;
+    }
+
+    const Backup& anyBackup() { return m_backups.at(int(m_rng.bounded(m_backups.size()))); }
+
+    // The profile folder backed up as a backup tool does it: the file and those of its side files that are there.
+    void backupFolder(Tool tool, const QStringList& sides)
+    {
+        Backup backup;
+        backup.folder = QDir(m_options.folder).filePath(QStringLiteral("backups/%1").arg(m_backups.size()));
+        QDir().mkpath(backup.folder);
+        backup.names << databaseName;
+        for (const QString& side : sides) {
+            if (QFileInfo::exists(m_path + side))
+                backup.names << databaseName + side;
+        }
+        QStringList names;
+        for (const QString& name : std::as_const(backup.names))
+            names << quoted(name);
+        const QString from = quoted(m_options.folder);
+        const QString to = quoted(backup.folder);
+        bool done = false;
+        switch (tool) {
+        case Tool::Tar:
+            backup.archive = backup.folder + QStringLiteral(".tar");
+            done = shell(QStringLiteral("tar cf %1 -C %2 %3 && tar xf %1 -C %4")
+                             .arg(quoted(backup.archive), from, names.join(u' '), to));
+            break;
+        case Tool::CopyArchive:
+        case Tool::Rename:
+            done = shell(QStringLiteral("cd %1 && cp -a %2 %3").arg(from, names.join(u' '), to));
+            break;
+        case Tool::SyncTool:
+            done = shell(syncCommand(m_options.folder, backup.folder, backup.names));
+            break;
+        }
+        QString why;
+        const QString file = QDir(backup.folder).filePath(databaseName);
+        const QString log = file + QStringLiteral("-wal");
+        std::optional<State> alone;
+        std::optional<State> whole;
+        if (done) {
+            alone = stateOfFiles(file, QString(), why);
+            whole = backup.withLog() ? stateOfFiles(file, log, why) : alone;
+        }
+        // A backup taken while a checkpoint wrote is torn: no one would put it back.
+        if (!alone || !whole) {
+            QDir(backup.folder).removeRecursively();
+            QFile::remove(backup.archive);
+            return;
+        }
+        backup.fileAlone = *alone;
+        backup.state = *whole;
+        backup.digest = digestOf(file);
+        if (backup.withLog())
+            backup.logDigest = digestOf(log);
+        m_backups << backup;
+    }
+
+    // What rsync -a does: each file copied to a temporary name beside its place, then renamed over it.
+    static QString syncCommand(const QString& from, const QString& to, const QStringList& names)
+    {
+        QStringList steps;
+        for (const QString& name : names) {
+            const QString temporary = QDir(to).filePath(QStringLiteral(".%1.sync").arg(name));
+            steps << QStringLiteral("cp -a %1 %2 && mv %2 %3")
+                         .arg(quoted(QDir(from).filePath(name)), quoted(temporary), quoted(QDir(to).filePath(name)));
+        }
+        return steps.join(QStringLiteral(" && "));
+    }
+
+    // Puts a backup of the folder back as the tool does: tar and a sync tool replace each file by a new one, cp -a
+    // overwrites it in place, a rename moves a copy made elsewhere over it. Files not in the backup stay.
+    bool putBackFolder(const Backup& backup, Tool tool, const QStringList& names)
+    {
+        QStringList quotedNames;
+        for (const QString& name : names)
+            quotedNames << quoted(name);
+        switch (tool) {
+        case Tool::Tar:
+            return shell(QStringLiteral("tar xf %1 -C %2 %3")
+                             .arg(quoted(backup.archive.isEmpty() ? tarOf(backup) : backup.archive),
+                                  quoted(m_options.folder), quotedNames.join(u' ')));
+        case Tool::CopyArchive:
+            return shell(QStringLiteral("cd %1 && cp -a %2 %3")
+                             .arg(quoted(backup.folder), quotedNames.join(u' '), quoted(m_options.folder)));
+        case Tool::SyncTool:
+            return shell(syncCommand(backup.folder, m_options.folder, names));
+        case Tool::Rename: {
+            const QString staging = QDir(m_options.folder).filePath(QStringLiteral("copies/staging"));
+            QDir(staging).removeRecursively();
+            QDir().mkpath(staging);
+            QStringList steps { QStringLiteral("cd %1 && cp -a %2 %3")
+                                    .arg(quoted(backup.folder), quotedNames.join(u' '), quoted(staging)) };
+            for (const QString& name : names)
+                steps << QStringLiteral("mv %1 %2")
+                             .arg(quoted(QDir(staging).filePath(name)), quoted(QDir(m_options.folder).filePath(name)));
+            return shell(steps.join(QStringLiteral(" && ")));
+        }
+        }
+        return false;
+    }
+
+    // An archive of a backup taken by another tool, for a put back by tar.
+    QString tarOf(const Backup& backup)
+    {
+        const QString archive = backup.folder + QStringLiteral(".tar");
+        QStringList names;
+        for (const QString& name : backup.names)
+            names << quoted(name);
+        shell(QStringLiteral("tar cf %1 -C %2 %3").arg(quoted(archive), quoted(backup.folder), names.join(u' ')));
+        return archive;
+    }
+
+    // A backup of the folder put back after a crash or a quit, as users put back the folder of their home's backup.
+    void restoreFolderStopped(const Backup& backup, Tool tool, bool crash, const StartAs& as)
+    {
+        note(QStringLiteral("(%1 of %2, after a %3)")
+                 .arg(toolName(tool), backup.names.join(u' '),
+                      crash ? QStringLiteral("crash") : QStringLiteral("quit")));
+        stopApp(crash);
+        const std::optional<Run> run = stoppedRun();
+        if (!run || !putBackFolder(backup, tool, backup.names))
+            return;
+        putBackWhileStopped(*run, backup.fileAlone, backup.state, backup.withLog() ? backup.logDigest : QByteArray());
+        startApp(as);
+    }
+
+    // What the next start must do after a file with the state `alone` (with `withLog` when it came with a log of its
+    // own, whose digest is `ownLog`) was put in place of the stopped run's.
+    void putBackWhileStopped(const Run& run, const State& alone, const State& withLog, const QByteArray& ownLog)
+    {
+        m_pending.touched = true;
+        m_pending.inPlace << alone << withLog;
+        m_pending.lost << lostAfterStop(QStringLiteral("the run before the backup was put back"), run);
+        if (!ownLog.isEmpty() && withLog != alone)
+            m_pending.lost << Lost { QStringLiteral("the backup's own log"), withLog, true, true, ownLog };
+    }
+
+    // A backup of the folder unpacked while the application runs: its file is another, whatever came with it.
+    void restoreFolderRunning(const Backup& backup, Tool tool)
+    {
+        stopReader();
+        if (backup.digest == digestOf(m_path))
+            return;
+        QStringList names = backup.names;
+        // Overwritten in place under a running application, its log and index would be another program's damage.
+        const bool inPlace = tool == Tool::CopyArchive;
+        if (inPlace) {
+            names.removeAll(databaseName + QStringLiteral("-wal"));
+            names.removeAll(databaseName + QStringLiteral("-shm"));
+        }
+        note(QStringLiteral("(%1 of %2)").arg(toolName(tool), names.join(u' ')));
+        Held held(m_path, keptTags());
+        if (!putBackFolder(backup, tool, names))
+            return;
+        held.actDone();
+        const bool withLog = names.contains(databaseName + QStringLiteral("-wal"));
+        std::optional<Lost> ownLog;
+        if (withLog && backup.state != backup.fileAlone)
+            ownLog = Lost { QStringLiteral("the backup's own log"), backup.state, true, true, backup.logDigest };
+        replaced(withLog ? backup.state : backup.fileAlone, held, inPlace, { backup.fileAlone }, ownLog);
+    }
+
+    // ---- Other files in place -----------------------------------------------------------------------------------
 
     void sameBytes()
     {
@@ -503,18 +1328,19 @@ private:
         std::optional<State> state;
         if (!same) {
             QString why;
-            state = readState(copy, true, why);
+            state = stateOfFiles(copy, QString(), why);
             if (!state)
-                return;
+                return (void)QFile::remove(copy);
         }
         const bool rename = m_rng.bounded(2) == 0;
+        Held held(m_path, keptTags());
         shell(rename ? QStringLiteral("mv %1 %2").arg(quoted(copy), quoted(m_path))
                      : QStringLiteral("cp %1 %2 && rm %1").arg(quoted(copy), quoted(m_path)));
-        if (same) {
+        held.actDone();
+        if (same)
             settle(false);
-        } else {
-            putInPlace(*state);
-        }
+        else
+            replaced(*state, held, !rename);
     }
 
     void putOlderCopy()
@@ -523,54 +1349,81 @@ private:
         stopReader();
         const bool same = digestOf(copy.file) == digestOf(m_path);
         const bool rename = m_rng.bounded(2) == 0;
+        Held held(m_path, keptTags());
         shell(rename ? QStringLiteral("cp %1 %2.tmp && mv %2.tmp %2").arg(quoted(copy.file), quoted(m_path))
                      : QStringLiteral("cp %1 %2").arg(quoted(copy.file), quoted(m_path)));
+        held.actDone();
         if (same)
             settle(false);
         else
-            putInPlace(copy.fileAlone);
+            replaced(copy.fileAlone, held, !rename);
+    }
+
+    QString anotherDatabase()
+    {
+        const QString other = QDir(m_options.folder).filePath(QStringLiteral("copies/other.db"));
+        if (!QFileInfo::exists(other)) {
+            sqlite3* db = nullptr;
+            sqlite3_open(QFile::encodeName(other).constData(), &db);
+            sqlite3_exec(db,
+                         "CREATE TABLE t(id INTEGER PRIMARY KEY, v INTEGER, pad BLOB); CREATE INDEX tv ON t(v); "
+                         "INSERT INTO t VALUES(1, 7, CAST(printf('%.*c', 50, char(65 + 7 % 26)) AS BLOB)); "
+                         "PRAGMA journal_mode=WAL;",
+                         nullptr, nullptr, nullptr);
+            sqlite3_close(db);
+        }
+        return other;
+    }
+
+    static State anotherDatabaseState()
+    {
+        return State { { schemaKey, QStringLiteral("index:tv:0 table:t:3") }, { 1, QStringLiteral("7:50") } };
     }
 
     void putAnotherDatabase()
     {
         stopReader();
-        const QString other = QDir(m_options.folder).filePath(QStringLiteral("copies/other.db"));
-        QFile::remove(other);
-        sqlite3* db = nullptr;
-        sqlite3_open(QFile::encodeName(other).constData(), &db);
-        sqlite3_exec(db,
-                     "CREATE TABLE t(id INTEGER PRIMARY KEY, v INTEGER, pad BLOB); CREATE INDEX tv ON t(v); "
-                     "INSERT INTO t VALUES(1, 7, CAST(printf('%.*c', 50, char(65 + 7 % 26)) AS BLOB)); "
-                     "PRAGMA journal_mode=WAL;",
-                     nullptr, nullptr, nullptr);
-        sqlite3_close(db);
+        const QString other = anotherDatabase();
         const bool same = digestOf(other) == digestOf(m_path);
+        Held held(m_path, keptTags());
         shell(QStringLiteral("cp %1 %2").arg(quoted(other), quoted(m_path)));
+        held.actDone();
         if (same)
             settle(false);
         else
-            putInPlace(State { { 1, QStringLiteral("7:50") } });
+            replaced(anotherDatabaseState(), held, true);
     }
 
-    // Another file is in place: it is told, writes fail from then on, and it stays as it was put until the
-    // application ends.
-    void putInPlace(const State& state)
+    // Another file is in place while the application runs (`state`, or any of `alsoInPlace`, the way it opens): it
+    // is told, writes fail from then on, it stays as it was put until the application ends, and what the
+    // application's log held is kept with the file it was written for.
+    void replaced(const State& state, const Held& held, bool inPlace, const QList<State>& alsoInPlace = {},
+                  const std::optional<Lost>& ownLog = std::nullopt, std::optional<bool> crashFirst = std::nullopt)
     {
-        // The log goes aside, with the transactions up to the application's last look or a few more: a later start
-        // gives it back when the file it was written for comes back.
-        m_kept << m_sinceLook;
-        m_replaced = true;
+        const State before = m_expected;
+        m_pending.touched = true;
+        m_pending.inPlace << state << alsoInPlace;
+        if (ownLog)
+            m_pending.lost << *ownLog;
         m_putInPlace = digestOf(m_path);
         m_expected = state;
-        if (!m_app)
-            return;
-        if (m_rng.bounded(4) == 0) {
-            // A crash before the application could tell.
-            crashAndStart();
+        const auto lostHere = [&](bool told) {
+            m_pending.lost << lostWhileRunning(QStringLiteral("the run whose file was replaced"), held, before, inPlace,
+                                               told);
+        };
+        if (crashFirst.value_or(m_rng.bounded(4) == 0)) {
+            note(QStringLiteral("(a crash before the application could tell)"));
+            stopApp(true);
+            lostHere(false);
+            startApp(anyStart());
             return;
         }
-        if (!settle(true))
+        if (!settle(true)) {
+            if (m_died)
+                lostHere(false);
             return;
+        }
+        lostHere(true);
         State ignored = m_expected;
         if (ask(writes(ignored)) == u"ok")
             fail(QStringLiteral("a write was reported saved into a file found replaced"));
@@ -579,58 +1432,58 @@ private:
     void moveAwayAndBack()
     {
         const QString moved = QDir(m_options.folder).filePath(QStringLiteral("moved.db"));
-        const int mapsBefore = keptMaps();
-        const QList<State> sinceLook = m_sinceLook;
         if (!shell(QStringLiteral("mv %1 %2").arg(quoted(m_path), quoted(moved))))
             return;
+        m_pending.touched = true;
+        // The moved file is the application's own: the next start may open it as it is, without what was kept.
+        m_pending.fileAsItIs = true;
+        const auto moveBack = [&] { shell(QStringLiteral("mv %1 %2").arg(quoted(moved), quoted(m_path))); };
         if (!settle(true))
-            return;
-        // Told deleted rather than moved (the file it holds is not the one that moved, as after the same bytes were
-        // put back): the log went aside with its map, and a later start gives back what it may prove.
-        if (keptMaps() > mapsBefore)
-            m_kept << sinceLook;
+            return m_died ? moveBack() : void();
         // A reader that holds a snapshot keeps part of the log out of the moved file until it lets go.
         stopReader();
-        if (ask(QStringLiteral("settle")) != u"gone")
+        const std::optional<QString> again = ask(QStringLiteral("settle"));
+        if (!again)
+            return m_died ? moveBack() : void();
+        if (*again != u"gone")
             return (void)fail(QStringLiteral("the moved file was taken back"));
-        const bool crash = m_rng.bounded(2) == 0;
-        if (crash)
-            crashApp();
-        else
-            quitApp();
-        shell(QStringLiteral("mv %1 %2").arg(quoted(moved), quoted(m_path)));
-        // Every commit made before the move is in the file, back in its place.
-        m_plainStop = false;
-        startApp();
+        stopApp(m_rng.bounded(2) == 0);
+        moveBack();
+        if (m_broken.isEmpty())
+            startApp(anyStart());
     }
 
     void deleteAndPutBack()
     {
         stopReader();
         const State before = m_expected;
-        m_kept << m_sinceLook;
+        const Copy copy = m_copies.at(int(m_rng.bounded(m_copies.size())));
+        Held held(m_path, keptTags());
         QFile::remove(m_path);
-        if (!settle(true))
+        held.actDone();
+        m_pending.touched = true;
+        m_pending.inPlace << copy.fileAlone;
+        const bool told = settle(true);
+        if (!told && !m_died)
             return;
-        quitApp();
-        const Copy& copy = m_copies.at(int(m_rng.bounded(m_copies.size())));
+        m_pending.lost << lostWhileRunning(QStringLiteral("the run whose file was deleted"), held, before, false, told);
+        if (m_app)
+            quitApp();
         QFile::copy(copy.file, m_path);
         m_expected = copy.fileAlone;
-        m_plainStop = false;
         // The copy as it is, or, when it is the very file the log was set aside from, with that log read in.
-        startApp({ before });
-        m_replaced = false;
+        m_died = false;
+        if (m_broken.isEmpty())
+            startApp(anyStart());
     }
 
     void restoreAfterCrash()
     {
-        // The log of the crash goes aside at the start: a later start gives it back to the file it was written for.
-        if (m_app) {
-            m_kept << m_sinceLook;
-            crashApp();
-        }
         const Copy& copy = m_copies.at(int(m_rng.bounded(m_copies.size())));
-        const State beforeCrash = m_expected;
+        stopApp(true);
+        const std::optional<Run> run = stoppedRun();
+        if (!run)
+            return;
         QString command = QStringLiteral("cp %1 %2").arg(quoted(copy.file), quoted(m_path));
         if (copy.sideFiles) {
             for (const char* side : { "-wal", "-shm" }) {
@@ -641,9 +1494,67 @@ private:
             }
         }
         shell(command);
-        m_plainStop = false;
-        startApp({ copy.state, copy.fileAlone });
-        m_replaced = false;
+        const QString log = copy.file + QStringLiteral("-wal");
+        putBackWhileStopped(*run, copy.fileAlone, copy.state,
+                            copy.sideFiles && QFileInfo::exists(log) ? digestOf(log) : QByteArray());
+        startApp(anyStart());
+    }
+
+    // Another program uses the file while the application is stopped: it writes and quits (taking in any log left
+    // beside the file), compacts it, or crashes, with or without its checkpoints, leaving a log of its own.
+    void otherWhileStopped()
+    {
+        stopApp(m_rng.bounded(2) == 0);
+        if (!stoppedRun())
+            return;
+        switch (m_rng.bounded(4)) {
+        case 0:
+            otherWrites();
+            break;
+        case 1:
+            vacuumElsewhere(m_rng.bounded(2) == 0);
+            break;
+        default:
+            m_pending.touched = true;
+            m_pending.fileAsItIs = true;
+            otherCrashes(m_rng.bounded(2) == 0);
+            break;
+        }
+        startApp(anyStart());
+    }
+
+    void deleteMap(bool stopped)
+    {
+        if (stopped) {
+            stopApp(m_rng.bounded(2) == 0);
+            if (!stoppedRun())
+                return;
+        }
+        QFile::remove(m_path + QStringLiteral("-map"));
+        m_pending.touched = true;
+        m_pending.fileAsItIs = true;
+        if (stopped && m_broken.isEmpty())
+            startApp(anyStart());
+    }
+
+    void armFault()
+    {
+        if (m_faultArmed && m_rng.bounded(2) == 0) {
+            if (const std::optional<QString> answer = ask(QStringLiteral("fault off")); answer && *answer != u"ok")
+                fail(QStringLiteral("disarming the fault answered %1").arg(*answer));
+            m_faultArmed = false;
+            return;
+        }
+        arm(anyFault());
+    }
+
+    void arm(const QString& words)
+    {
+        note(QStringLiteral("(fault %1)").arg(words));
+        const std::optional<QString> answer = ask(QStringLiteral("fault ") + words);
+        if (answer && *answer != u"ok")
+            fail(QStringLiteral("arming the fault answered %1").arg(*answer));
+        m_faultArmed = true;
     }
 
     // ---- Checks -------------------------------------------------------------------------------------------------
@@ -653,31 +1564,174 @@ private:
     {
         if (!m_app)
             return true;
-        const QString answer = ask(QStringLiteral("settle"));
-        if (answer != (gone ? u"gone" : u"ok"))
-            return fail(QStringLiteral("after %1 the application told \"%2\"").arg(m_acts.last(), answer));
+        const std::optional<QString> answer = ask(QStringLiteral("settle"));
+        if (!answer)
+            return false;
+        if (*answer != (gone ? u"gone" : u"ok"))
+            return fail(QStringLiteral("after %1 the application told \"%2\"").arg(m_acts.last(), *answer));
         m_gone = gone;
         return true;
     }
 
-    bool ensureApp()
+    bool ensureApp() { return m_app || startApp(anyStart()); }
+
+    Survey survey()
     {
-        if (m_app)
+        Survey survey;
+        const QString log = m_path + QStringLiteral("-wal");
+        survey.fileDigest = digestOf(m_path);
+        if (QFileInfo(log).size() > 0)
+            survey.logDigest = digestOf(log);
+        QString why;
+        survey.fileAlone = stateOfFiles(m_path, QString(), why);
+        survey.withLog = survey.logDigest.isEmpty() ? survey.fileAlone : stateOfFiles(m_path, log, why);
+        return survey;
+    }
+
+    // The run that stopped last, as its file and log hold it: every commit answered "ok", whatever the guard did.
+    std::optional<Run> stoppedRun()
+    {
+        if (!m_broken.isEmpty())
+            return std::nullopt;
+        const Survey survey = this->survey();
+        if (survey.withLog != m_expected && survey.withLog != m_uncertain) {
+            fail(QStringLiteral("the file and log at the path hold %1, not the last committed state: %2")
+                     .arg(describe(survey.withLog),
+                          survey.withLog ? differences(*survey.withLog, m_expected) : QString()));
+            return std::nullopt;
+        }
+        m_expected = *survey.withLog;
+        m_uncertain.reset();
+        return Run { *survey.withLog, survey.fileDigest, survey.logDigest, survey.fileAlone != survey.withLog };
+    }
+
+    // What an act after the stop left of the stopped run: its file anywhere by its bytes, its log beside.
+    Lost lostAfterStop(const QString& what, const Run& run) const
+    {
+        const bool fileKept
+            = digestOf(m_path) == run.fileDigest || digestOf(m_path + QStringLiteral("-held")) == run.fileDigest;
+        const bool logThere = !run.logDigest.isEmpty() && digestOf(m_path + QStringLiteral("-wal")) == run.logDigest;
+        return Lost { what, run.state, fileKept, run.logMatters && logThere, run.logDigest };
+    }
+
+    // What an act while the application ran left of its file and log: held by it when it was told, else where their
+    // names are after its crash. A log counts when frames were uncopied both before the act and right after it.
+    Lost lostWhileRunning(const QString& what, const Held& held, const State& state, bool inPlace, bool told) const
+    {
+        bool fileKept = !inPlace;
+        bool logThere = true;
+        if (!told) {
+            fileKept = fileKept
+                && (inodeOf(m_path + QStringLiteral("-held")) == held.fileInode || inodeOf(m_path) == held.fileInode);
+            logThere = held.logInode != 0 && inodeOf(m_path + QStringLiteral("-wal")) == held.logInode;
+        }
+        return Lost { what, state, fileKept, held.uncopiedBefore && held.uncopiedAfter && logThere, held.logDigest };
+    }
+
+    // The commits of `lost` are opened, or kept: in a set with their file, or, where that file was overwritten in
+    // place, at least their log.
+    bool keptOrOpened(const Lost& lost, const State& opened)
+    {
+        if (opened == lost.state || !lost.logMatters)
             return true;
-        m_plainStop = !m_replaced;
-        const bool started = startApp();
-        m_replaced = false;
-        return started;
+        const QMap<QString, KeptSet> sets = keptSets();
+        if (lost.fileKept) {
+            QStringList seen;
+            for (auto it = sets.cbegin(); it != sets.cend(); ++it) {
+                if (it->file.isEmpty())
+                    continue;
+                const std::optional<State> state = keptState(it.key(), *it);
+                if (state == lost.state)
+                    return true;
+                seen << QStringLiteral("%1: %2").arg(
+                    it.key(), state ? differences(*state, lost.state) : QStringLiteral("unreadable"));
+            }
+            return fail(QStringLiteral("%1: its commits (%2) are in no kept set with the file they were written "
+                                       "for (kept: %3)")
+                            .arg(lost.what, differences(opened, lost.state),
+                                 seen.isEmpty() ? QStringLiteral("no file") : seen.join(QStringLiteral(" | "))));
+        }
+        for (const KeptSet& set : sets) {
+            if (!set.log.isEmpty() && digestOf(set.log) == lost.logDigest)
+                return true;
+        }
+        return fail(QStringLiteral("%1: the log of its commits (%2) was not kept")
+                        .arg(lost.what, differences(opened, lost.state)));
     }
 
-    int keptFiles() const
+    // The tags of everything kept aside beside the file.
+    QSet<QString> keptTags()
     {
-        return int(QDir(m_options.folder).entryList({ QStringLiteral("*.orphaned") }, QDir::Files).size());
+        const QMap<QString, KeptSet> sets = keptSets();
+        return QSet<QString>(sets.keyBegin(), sets.keyEnd());
     }
 
-    int keptMaps() const
+    QMap<QString, KeptSet> keptSets()
     {
-        return int(QDir(m_options.folder).entryList({ QStringLiteral("*-map.*.orphaned") }, QDir::Files).size());
+        static const QRegularExpression kept(QStringLiteral("^%1(\\.|-wal\\.|-shm\\.|-map\\.)(.+)\\.orphaned$")
+                                                 .arg(QRegularExpression::escape(databaseName)));
+        static const QRegularExpression time(QStringLiteral("^\\d{8}-\\d{6}(-\\d+)?$"));
+        QMap<QString, KeptSet> sets;
+        for (const QString& name : QDir(m_options.folder).entryList(QDir::Files | QDir::Hidden)) {
+            const QRegularExpressionMatch match = kept.match(name);
+            if (!match.hasMatch())
+                continue;
+            const QString tag = match.captured(2);
+            if (!time.match(tag).hasMatch())
+                fail(QStringLiteral("a kept file's tag is no time: %1").arg(name));
+            const QString path = QDir(m_options.folder).filePath(name);
+            KeptSet& set = sets[tag];
+            if (match.captured(1) == u".")
+                set.file = path;
+            else if (match.captured(1) == u"-wal.")
+                set.log = path;
+        }
+        return sets;
+    }
+
+    // A kept set opened as a database: its file and log copied side by side, never opened in place.
+    std::optional<State> keptState(const QString& tag, const KeptSet& set)
+    {
+        const QString key = QStringLiteral("%1 %2 %3")
+                                .arg(tag)
+                                .arg(QFileInfo(set.file).size())
+                                .arg(set.log.isEmpty() ? -1 : QFileInfo(set.log).size());
+        if (!m_keptStates.contains(key)) {
+            QString why;
+            m_keptStates.insert(key, stateOfFiles(set.file, set.log, why));
+        }
+        return m_keptStates.value(key);
+    }
+
+    QString scratchFile(const QString& name) const
+    {
+        return QDir(m_options.folder).filePath(QStringLiteral("scratch/") + name);
+    }
+
+    static void removeSideFiles(const QString& file)
+    {
+        for (const char* side : { "-wal", "-shm", "-journal" })
+            QFile::remove(file + QLatin1String(side));
+    }
+
+    void removeScratch(const QString& file) const
+    {
+        QFile::remove(file);
+        removeSideFiles(file);
+    }
+
+    // How a database file reads, with the log given beside it or alone: read from copies, since reading makes files.
+    std::optional<State> stateOfFiles(const QString& file, const QString& log, QString& why) const
+    {
+        const QString scratch = scratchFile(QStringLiteral("read.db"));
+        removeScratch(scratch);
+        std::optional<State> state;
+        if (QFile::copy(file, scratch) && (log.isEmpty() || QFile::copy(log, scratch + QStringLiteral("-wal"))))
+            state = readState(scratch, true, why);
+        else
+            why = QStringLiteral("%1 could not be copied").arg(file);
+        removeScratch(scratch);
+        return state;
     }
 
     void checkPutInPlace()
@@ -694,9 +1748,14 @@ private:
             return;
         QString why;
         const std::optional<State> now = readState(m_path, false, why);
+        if (now && now == m_uncertain) {
+            m_expected = *now;
+            m_uncertain.reset();
+        }
         if (now != m_expected)
-            fail(QStringLiteral("another program reads %1 (%2), expected %3")
-                     .arg(describe(now), why, describe(m_expected)));
+            return (void)fail(
+                QStringLiteral("another program reads %1 (%2), expected %3: %4")
+                    .arg(describe(now), why, describe(m_expected), now ? differences(*now, m_expected) : QString()));
     }
 
     bool fail(const QString& what)
@@ -706,32 +1765,502 @@ private:
         return false;
     }
 
+    // ---- Recipes --------------------------------------------------------------------------------------------------
+    // What once broke the guard, found by hand, as fixed sequences of the same acts, each checked as the generated ones
+    // are.
+
+    struct Recipe
+    {
+        const char* name;
+        void (Sequence::*play)();
+    };
+
+    static const QList<Recipe>& recipeList()
+    {
+        static const QList<Recipe> list {
+            { "a backup of the folder put back by tar after a crash", &Sequence::folderPutBackByTar },
+            { "a backup of the folder put back by cp -a after a crash", &Sequence::folderPutBackByCopy },
+            { "a backup of the folder put back by a sync tool after a crash", &Sequence::folderPutBackBySyncTool },
+            { "a backup of the folder put back by a rename after a crash", &Sequence::folderPutBackByRename },
+            { "a backup renamed over the file after a crash", &Sequence::backupRenamedOver },
+            { "Apply Them after a backup was copied over the file", &Sequence::applyAfterBackupCopiedOver },
+            { "a plain crash after the disk was full at a checkpoint", &Sequence::crashAfterFullDiskAtCheckpoint },
+            { "a plain crash after the disk was full at the map's write", &Sequence::crashAfterFullDiskAtMap },
+            { "another program's DELETE then VACUUM", &Sequence::otherDeleteThenVacuum },
+            { "another program's VACUUM", &Sequence::otherVacuum },
+            { "another program's restore through SQLite", &Sequence::otherRestore },
+            { "another program's restore through SQLite, then a quit", &Sequence::otherRestoreThenQuit },
+            { "another database copied in while the map is made", &Sequence::copiedInWhileMapIsMade },
+            { "a quit whose last checkpoint meets a full disk", &Sequence::quitOnFullDisk },
+            { "Keep Them Aside after a checkpoint that a reader held back",
+              &Sequence::keepAsideAfterHeldBackCheckpoint },
+            { "a folder archive unpacked while the application runs", &Sequence::archiveUnpackedWhileRunning },
+            { "another program writes 200 MB while the application idles", &Sequence::otherWritesWhileIdle },
+        };
+        return list;
+    }
+
+    // One act of a recipe, noted and checked as a generated act is.
+    void step(const QString& act, const std::function<void()>& play)
+    {
+        if (!m_broken.isEmpty())
+            return;
+        note(act);
+        play();
+        if (m_broken.isEmpty() && m_died)
+            recover();
+        if (m_broken.isEmpty())
+            checkNow();
+    }
+
+    // A press of the application that must be saved.
+    void mustWrite(const QString& sql, const State& next)
+    {
+        step(QStringLiteral("the application writes"), [&] {
+            appWrite(sql, next);
+            if (m_broken.isEmpty() && m_expected != next)
+                fail(QStringLiteral("a write was not saved: %1").arg(sql.left(100)));
+        });
+    }
+
+    // Rows from `first` to `last` raised by `by`, as one press.
+    void mustBump(qint64 first, qint64 last, qint64 by = 1)
+    {
+        State next = m_expected;
+        const QString sql = bump(next, first, last, by);
+        mustWrite(sql, next);
+    }
+
+    void mustCheckpoint()
+    {
+        step(QStringLiteral("the application copies its log in"), [&] {
+            const std::optional<QString> answer = ask(QStringLiteral("checkpoint"));
+            if (answer && *answer != u"ok")
+                fail(QStringLiteral("a checkpoint of a file of its own failed: %1").arg(*answer));
+        });
+    }
+
+    void plainCrashAndStart()
+    {
+        step(QStringLiteral("a crash and a start"), [&] {
+            stopApp(true);
+            startApp();
+        });
+    }
+
+    void plainQuitAndStart()
+    {
+        step(QStringLiteral("a quit and a start"), [&] {
+            stopApp(false);
+            if (m_broken.isEmpty())
+                startApp();
+        });
+    }
+
+    qint64 lastId() const { return m_expected.lastKey(); }
+
+    // A backup of the folder taken after a quit (the file and its map), put back after a crash that left its
+    // log beside the file, as every such tool leaves it.
+    void folderPutBack(Tool tool)
+    {
+        plainQuitAndStart();
+        step(QStringLiteral("a backup of the folder"), [&] {
+            backupFolder(tool, { QStringLiteral("-map") });
+            if (m_backups.isEmpty())
+                fail(QStringLiteral("the backup could not be taken"));
+        });
+        mustBump(1, lastId());
+        mustCheckpoint();
+        mustBump(5, 5, 7);
+        step(QStringLiteral("a backup of the folder put back after a crash"),
+             [&] { restoreFolderStopped(m_backups.last(), tool, true, {}); });
+    }
+    void folderPutBackByTar() { folderPutBack(Tool::Tar); }
+    void folderPutBackByCopy() { folderPutBack(Tool::CopyArchive); }
+    void folderPutBackBySyncTool() { folderPutBack(Tool::SyncTool); }
+    void folderPutBackByRename() { folderPutBack(Tool::Rename); }
+
+    // The crash left the log beside the file; a file manager put a backup in place by renaming a new file over
+    // it: the crashed run's file lives on under its second name, and must be kept with its log.
+    void backupRenamedOver()
+    {
+        step(QStringLiteral("a backup of the folder"), [&] { backupFolder(Tool::CopyArchive, {}); });
+        // Copied in, and the log begun again: the file alone holds what the backup lacks.
+        mustBump(1, lastId() / 2);
+        mustCheckpoint();
+        mustBump(lastId() / 2, lastId());
+        mustCheckpoint();
+        // Its commits stay in the log, as those of a crash right after them do.
+        step(QStringLiteral("a reader holds a snapshot"), [&] { reader(); });
+        mustBump(3, 3, 11);
+        step(QStringLiteral("a backup put back by a rename after a crash"), [&] {
+            if (m_backups.isEmpty())
+                return (void)fail(QStringLiteral("the backup could not be taken"));
+            restoreFolderStopped(m_backups.last(), Tool::Rename, true, {});
+        });
+    }
+
+    // A copy made with ".backup" while the application runs; it runs on, is killed, the copy is put back with
+    // cp, and the start is answered "Apply Them".
+    void applyAfterBackupCopiedOver()
+    {
+        step(QStringLiteral("a copy out through SQLite"), [&] {
+            Copy copy;
+            copy.file = QDir(m_options.folder).filePath(QStringLiteral("copies/backup.db"));
+            QString why;
+            std::optional<State> state;
+            if (backupThroughSQLite(m_path, copy.file)) {
+                removeSideFiles(copy.file);
+                state = stateOfFiles(copy.file, QString(), why);
+            }
+            if (!state)
+                return (void)fail(QStringLiteral("the copy could not be made: %1").arg(why));
+            copy.state = copy.fileAlone = *state;
+            m_copies << copy;
+        });
+        for (qint64 by = 1; by <= 3; ++by)
+            mustBump(by * 7, lastId() - by * 5, by);
+        step(QStringLiteral("a backup put back after a crash, and Apply Them"), [&] {
+            stopApp(true);
+            const std::optional<Run> run = stoppedRun();
+            if (!run)
+                return;
+            shell(QStringLiteral("cp %1 %2").arg(quoted(m_copies.last().file), quoted(m_path)));
+            putBackWhileStopped(*run, m_copies.last().fileAlone, m_copies.last().fileAlone, {});
+            StartAs as;
+            as.apply = true;
+            startApp(as);
+        });
+    }
+
+    // The disk fills while checkpoints run, some fail, space is freed; one more write is answered "ok", and
+    // a plain crash follows.
+    void crashAfterFullDisk(const QString& fault)
+    {
+        for (int round = 0; round < 3; ++round) {
+            State next = m_expected;
+            const qint64 first = m_nextId;
+            m_nextId += 1200;
+            for (qint64 n = 0; n < 1200; ++n)
+                next.insert(first + n, QStringLiteral("%1:%2").arg(first + n).arg(2000));
+            mustWrite(QStringLiteral("WITH RECURSIVE i(n) AS (SELECT 0 UNION ALL SELECT n + 1 FROM i WHERE n < 1199) "
+                                     "INSERT INTO t(id, v, pad) SELECT %1 + n, %1 + n, %2 FROM i;")
+                          .arg(first)
+                          .arg(padding(QStringLiteral("2000"), QStringLiteral("%1 + n").arg(first))),
+                      next);
+            step(QStringLiteral("the disk fills"), [&] { arm(fault); });
+            step(QStringLiteral("the application copies its log in"), [&] { checkpoint(); });
+            step(QStringLiteral("the application writes"), [&] { appWrites(false); });
+            step(QStringLiteral("space is freed"), [&] {
+                if (ask(QStringLiteral("fault off")) != u"ok")
+                    fail(QStringLiteral("the fault could not be disarmed"));
+                m_faultArmed = false;
+            });
+        }
+        State next = m_expected;
+        mustWrite(writes(next), next);
+        plainCrashAndStart();
+        mustWrite(writes(next = m_expected), next);
+        mustCheckpoint();
+        plainCrashAndStart();
+    }
+    void crashAfterFullDiskAtCheckpoint() { crashAfterFullDisk(QStringLiteral("any write 2+ enospc")); }
+    void crashAfterFullDiskAtMap() { crashAfterFullDisk(QStringLiteral("map any 1+ enospc")); }
+
+    // Another program compacts the file the application writes (a database browser's "Compact"), or puts a
+    // backup in through SQLite: no replacement, saving goes on.
+    void otherCompacts(const std::function<void()>& compact)
+    {
+        mustBump(lastId() * 5 / 6, lastId());
+        step(QStringLiteral("another program compacts or restores the file"), compact);
+        mustCheckpoint();
+        State next = m_expected;
+        mustWrite(writes(next), next);
+        mustCheckpoint();
+        plainCrashAndStart();
+    }
+    void otherDeleteThenVacuum()
+    {
+        otherCompacts([&] {
+            State next = m_expected;
+            const qint64 above = lastId() / 3;
+            for (auto it = next.lowerBound(above + 1); it != next.end();)
+                it = next.erase(it);
+            if (!otherWrite(QStringLiteral("DELETE FROM t WHERE id > %1;").arg(above), next))
+                return (void)fail(QStringLiteral("the other program's DELETE failed"));
+            if (const std::optional<QString> error = runElsewhere(m_path, QStringLiteral("VACUUM;")))
+                fail(QStringLiteral("the other program's VACUUM failed: %1").arg(*error));
+        });
+    }
+    void otherVacuum()
+    {
+        otherCompacts([&] {
+            if (const std::optional<QString> error = runElsewhere(m_path, QStringLiteral("VACUUM;")))
+                fail(QStringLiteral("the other program failed: %1").arg(*error));
+        });
+    }
+    // "sqlite3 qorvlocal.db '.restore backup.db'" of a backup taken before the file grew; the pages it grew by are
+    // still only in the log.
+    void restoreBackup()
+    {
+        const QString from = scratchFile(QStringLiteral("restore.db"));
+        if (!backupThroughSQLite(m_path, from))
+            return (void)fail(QStringLiteral("the backup through SQLite failed"));
+        QString why;
+        const std::optional<State> state = stateOfFiles(from, QString(), why);
+        mustBump(1, lastId() / 2, 5);
+        State next = m_expected;
+        const qint64 first = m_nextId;
+        m_nextId += 600;
+        for (qint64 n = 0; n < 600; ++n)
+            next.insert(first + n, QStringLiteral("%1:%2").arg(first + n).arg(2000));
+        mustWrite(QStringLiteral("WITH RECURSIVE i(n) AS (SELECT 0 UNION ALL SELECT n + 1 FROM i WHERE n < 599) "
+                                 "INSERT INTO t(id, v, pad) SELECT %1 + n, %1 + n, %2 FROM i;")
+                      .arg(first)
+                      .arg(padding(QStringLiteral("2000"), QStringLiteral("%1 + n").arg(first))),
+                  next);
+        step(QStringLiteral("another program restores the backup through SQLite"), [&] {
+            if (!state || !restoreThroughSQLite(m_path, from))
+                fail(QStringLiteral("the restore through SQLite failed: %1").arg(why));
+            else
+                m_expected = *state;
+        });
+        removeScratch(from);
+    }
+    void otherRestore()
+    {
+        restoreBackup();
+        mustCheckpoint();
+        State next = m_expected;
+        mustWrite(writes(next), next);
+        mustCheckpoint();
+        plainCrashAndStart();
+    }
+    void otherRestoreThenQuit()
+    {
+        restoreBackup();
+        plainQuitAndStart();
+        State next = m_expected;
+        mustWrite(writes(next), next);
+        plainCrashAndStart();
+    }
+
+    // The map is gone, so a start makes it afresh from the file; meanwhile another database of the same size
+    // is copied over it.
+    void copiedInWhileMapIsMade()
+    {
+        const QString other = QDir(m_options.folder).filePath(QStringLiteral("copies/large-other.db"));
+        std::optional<State> otherState;
+        step(QStringLiteral("another database made from a copy"), [&] {
+            State next = m_expected;
+            const QString changed = bump(next, 1, 10, 1);
+            QString why;
+            if (backupThroughSQLite(m_path, other) && !runElsewhere(other, changed))
+                otherState = stateOfFiles(other, QString(), why);
+            removeSideFiles(other);
+            if (!otherState || *otherState != next)
+                fail(QStringLiteral("the other database could not be made: %1").arg(why));
+        });
+        step(QStringLiteral("a quit, the map deleted, a start, a write and another database put in place"), [&] {
+            stopApp(false);
+            QFile::remove(m_path + QStringLiteral("-map"));
+            // The file as it was quit: nothing to check before the start maps it.
+            StartAs as;
+            as.check = false;
+            if (!startApp(as))
+                return;
+            State next = m_expected;
+            appWrite(writes(next), next);
+            if (m_expected != next)
+                return (void)fail(QStringLiteral("a write failed"));
+            Held held(m_path, keptTags());
+            shell(QStringLiteral("cp %1 %2").arg(quoted(other), quoted(m_path)));
+            held.actDone();
+            replaced(*otherState, held, true, {}, std::nullopt, false);
+        });
+        step(QStringLiteral("the application copies its log in"), [&] { checkpoint(); });
+        plainCrashAndStart();
+    }
+
+    // The disk is full as the application quits, so its last checkpoint cannot grow the file.
+    void quitOnFullDisk()
+    {
+        State next = m_expected;
+        mustWrite(largeWrites(next), next);
+        step(QStringLiteral("the disk fills"), [&] { arm(QStringLiteral("db write 1+ enospc")); });
+        plainQuitAndStart();
+        mustWrite(largeWrites(next = m_expected), next);
+        step(QStringLiteral("the disk fills"), [&] { arm(QStringLiteral("any write 1+ enospc")); });
+        plainQuitAndStart();
+    }
+
+    // An indexed column rewritten, a reader holds its snapshot, the same rows' other column rewritten; the
+    // checkpoint copies only the pages the second write left alone, and the map is gone at the next start.
+    void keepAsideAfterHeldBackCheckpoint()
+    {
+        const qint64 last = std::min<qint64>(300, lastId());
+        // A snapshot taken before the first write keeps it in the log; one taken after it keeps the second there.
+        std::unique_ptr<QProcess, void (*)(QProcess*)> before(nullptr, nullptr);
+        std::unique_ptr<QProcess, void (*)(QProcess*)> after(nullptr, nullptr);
+        step(QStringLiteral("a reader holds a snapshot"), [&] { before = holdSnapshot(); });
+        mustBump(1, last, 3);
+        step(QStringLiteral("a reader holds a snapshot, another lets go"), [&] {
+            after = holdSnapshot();
+            before.reset();
+        });
+        State next = m_expected;
+        for (auto it = next.lowerBound(1); it != next.end() && it.key() <= last; ++it) {
+            const QPair<qint64, qint64> row = rowOf(it.value());
+            it.value() = QStringLiteral("%1:%2").arg(row.first).arg(row.second + 7);
+        }
+        mustWrite(QStringLiteral("UPDATE t SET pad = %1 WHERE id BETWEEN 1 AND %2;")
+                      .arg(padding(QStringLiteral("length(pad) + 7"), QStringLiteral("v")))
+                      .arg(last),
+                  next);
+        step(QStringLiteral("the application copies its log in"), [&] { checkpoint(); });
+        step(QStringLiteral("a crash, the map deleted, and a start"), [&] {
+            stopApp(true);
+            after.reset();
+            if (!stoppedRun())
+                return;
+            QFile::remove(m_path + QStringLiteral("-map"));
+            m_pending.touched = true;
+            m_pending.fileAsItIs = true;
+            startApp();
+        });
+    }
+
+    // Another program's read transaction, held until the process is let go of (killed).
+    std::unique_ptr<QProcess, void (*)(QProcess*)> holdSnapshot() const
+    {
+        std::unique_ptr<QProcess, void (*)(QProcess*)> reader(new QProcess, [](QProcess* process) {
+            process->kill();
+            process->waitForFinished(waitMs);
+            delete process;
+        });
+        reader->start(m_options.walHolder, { m_path, QStringLiteral("BEGIN; SELECT count(*) FROM t;") });
+        const QDeadlineTimer deadline(waitMs);
+        while (!reader->canReadLine() && reader->state() != QProcess::NotRunning && !deadline.hasExpired())
+            reader->waitForReadyRead(100);
+        return reader;
+    }
+
+    // An archive of the whole folder taken while the application ran, unpacked by tar while it runs; the
+    // commits made since are only in the log it holds open, whose name tar took.
+    void archiveUnpackedWhileRunning()
+    {
+        mustCheckpoint();
+        step(QStringLiteral("a backup of the folder"), [&] {
+            backupFolder(
+                Tool::Tar,
+                { QStringLiteral("-map"), QStringLiteral("-held"), QStringLiteral("-wal"), QStringLiteral("-shm") });
+            if (m_backups.isEmpty())
+                fail(QStringLiteral("the backup could not be taken"));
+        });
+        mustBump(lastId() / 2, lastId());
+        mustCheckpoint();
+        step(QStringLiteral("a reader holds a snapshot"), [&] { reader(); });
+        for (qint64 id = 1; id <= 5; ++id)
+            mustBump(id, id, 100 + id);
+        step(QStringLiteral("a backup of the folder put back while it runs"), [&] {
+            stopReader();
+            const Backup& backup = m_backups.last();
+            Held held(m_path, keptTags());
+            if (!putBackFolder(backup, Tool::Tar, backup.names))
+                return (void)fail(QStringLiteral("tar could not put the archive back"));
+            held.actDone();
+            std::optional<Lost> ownLog;
+            if (backup.withLog() && backup.state != backup.fileAlone)
+                ownLog = Lost { QStringLiteral("the backup's own log"), backup.state, true, true, backup.logDigest };
+            replaced(backup.withLog() ? backup.state : backup.fileAlone, held, false, { backup.fileAlone }, ownLog,
+                     false);
+        });
+        plainQuitAndStart();
+    }
+
+    // Another program writes 200 MB while the application only looks now and then, as its timer does; the
+    // application holds the checkpoint lock, so only it can keep the log from growing.
+    void otherWritesWhileIdle()
+    {
+        step(QStringLiteral("another program writes 200 MB"), [&] {
+            QProcess other;
+            other.start(m_options.walHolder,
+                        { m_path,
+                          QStringLiteral("CREATE TABLE IF NOT EXISTS big(id INTEGER PRIMARY KEY, b BLOB); "
+                                         "INSERT OR REPLACE INTO big VALUES(abs(random()) % 20, randomblob(100000));"),
+                          QStringLiteral("loop") });
+            if (!other.waitForStarted(waitMs))
+                return (void)fail(QStringLiteral("the other program did not start"));
+            qint64 largest = 0;
+            long rounds = 0;
+            const QDeadlineTimer deadline(10 * waitMs);
+            while (rounds < 2000 && other.state() == QProcess::Running && !deadline.hasExpired()) {
+                if (!other.canReadLine()) {
+                    other.waitForReadyRead(100);
+                    continue;
+                }
+                const QByteArray line = other.readLine().trimmed();
+                if (line.startsWith("rounds "))
+                    rounds = line.mid(7).toLong();
+                if (!ask(QStringLiteral("look")))
+                    break;
+                largest = std::max(largest, QFileInfo(m_path + QStringLiteral("-wal")).size());
+            }
+            other.kill();
+            other.waitForFinished(waitMs);
+            if (rounds < 2000)
+                return (void)fail(QStringLiteral("the other program wrote only %1 rounds: %2")
+                                      .arg(rounds)
+                                      .arg(QString::fromUtf8(other.readAllStandardError())));
+            m_expected[schemaKey] = withSchemaEntry(m_expected[schemaKey], QStringLiteral("table:big:2"));
+            if (largest > 40 * 1024 * 1024)
+                fail(QStringLiteral("the log grew to %1 MB while another program wrote 200 MB")
+                         .arg(largest / (1024 * 1024)));
+        });
+        plainQuitAndStart();
+    }
+
     mutable QRandomGenerator m_rng;
     GuardActs::Options m_options;
     QString m_path;
     std::unique_ptr<QProcess> m_app;
     std::unique_ptr<QProcess> m_reader;
     State m_expected;
+    // A write that may have committed or not: it met a fault.
+    std::optional<State> m_uncertain;
     mutable qint64 m_nextId = 1;
+    qint64 m_rowBytes = 2'000;
+    qint64 m_nextSchema = 1;
     bool m_filled = false;
     // The application told the file gone; writes must fail.
     bool m_gone = false;
-    // Another file was put in place since the application started.
-    bool m_replaced = false;
-    // The last stop was a crash or quit with nothing replaced since the start before it.
-    bool m_plainStop = true;
+    // A fault is armed in the running application's file layer; the application ended by it.
+    bool m_faultArmed = false;
+    bool m_died = false;
+    Pending m_pending;
     // The digest of the file put in place, which the application must leave as it is.
     std::optional<QByteArray> m_putInPlace;
     QList<Copy> m_copies;
-    // The states since the application last looked at the file, and those a log set aside may give back.
-    QList<State> m_sinceLook;
-    QList<State> m_kept;
+    QList<Backup> m_backups;
+    QMap<QString, std::optional<State>> m_keptStates;
     QStringList m_acts;
     QString m_broken;
 };
+
 } // namespace
 
 GuardActs::Result GuardActs::run(quint64 seed, const Options& options)
 {
     return Sequence(seed, options).run();
+}
+
+QStringList GuardActs::recipes()
+{
+    return Sequence::recipes();
+}
+
+GuardActs::Result GuardActs::recipe(const QString& name, const Options& options)
+{
+    const std::optional<Result> played = Sequence(0, options).play(name);
+    return played ? *played : Result { QStringLiteral("no recipe is named %1").arg(name), {} };
 }

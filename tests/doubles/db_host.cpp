@@ -5,33 +5,83 @@
 // the file was told (a minute at most), then answers as "look" does. Other lines run as one transaction each (lines
 // of PRAGMA and VACUUM on their own). "checkpoint" copies the log into the file as the
 // application does after its commits, and answers "ok" or "failed: <reason>". "notice" answers "notice: <what the
-// open told>" or "none".
+// open told>" or "none"; "question" answers "asked" when the start asked whether to read in the changes left beside
+// the file, else "none". "fault <file> <operation> <n> <effect>" arms the program's file layer (FileFaults: a full
+// disk, an I/O error or a kill on the nth write, sync, truncation or rename of the database, its log, its index or its
+// map) and answers "ok"; "fault off" disarms it. PAVONET_FAULT, holding the same four words, arms it before the open.
 //
-//   db_host <database>
+//   db_host <database> [--apply]
+//
+// The start is the application's: the changes left beside the file are examined first, and where they cannot be shown
+// to belong to it, the question is answered "Keep Them Aside", or with --apply "Apply Them".
 //
 // Exit codes: 2 usage, 3 the file could not be opened.
 
 #include "db/LocalDB.h"
+#include "db/LogProof.h"
+#include "doubles/FileFaults.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QThread>
 
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <optional>
 #include <string>
 
+namespace {
+struct Asked
+{
+    bool asked = false;
+    // What "Apply Them" told.
+    std::optional<QString> notice;
+};
+
+// The application's start: the changes left beside the file are examined, and the question asked when they cannot be
+// shown to belong to it. "Keep Them Aside" leaves them to the open, which keeps them aside.
+template<typename Proof = LogProof> Asked askAboutChangesLeftBeside(const QString& path, bool apply)
+{
+    if (!Proof::hasWork(path))
+        return {};
+    const Proof proof = Proof::examine(path);
+    // The open takes this result while the file and its log are unchanged, as the application's does.
+    Proof::remember(path, proof);
+    if (proof.outcome != Proof::Outcome::NotShown && proof.outcome != Proof::Outcome::NotChecked)
+        return {};
+    if (!apply)
+        return { true, std::nullopt };
+    if constexpr (requires { Proof::apply(path).notice; })
+        return { true, Proof::apply(path).notice };
+    else
+        // Where the file layer has no apply() yet, what the application's button does today.
+        return { true, Proof::accept(path) ? QString() : QStringLiteral("The changes could not be applied.") };
+}
+} // namespace
+
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    if (argc != 2) {
-        std::fputs("usage: db_host <database>\n", stderr);
+    const bool apply = argc == 3 && std::strcmp(argv[2], "--apply") == 0;
+    if (argc != 2 && !apply) {
+        std::fputs("usage: db_host <database> [--apply]\n", stderr);
         return 2;
     }
-    LocalDB db(QString::fromLocal8Bit(argv[1]), LocalDB::Schema::Skip);
+    const QString path = QString::fromLocal8Bit(argv[1]);
+    if (const std::string wrong = FileFaults::watch(argv[1]); !wrong.empty()) {
+        std::fprintf(stderr, "db_host: PAVONET_FAULT: %s\n", wrong.c_str());
+        return 2;
+    }
+    const Asked asked = askAboutChangesLeftBeside(path, apply);
+    LocalDB db(path, LocalDB::Schema::Skip);
     if (!db.isOpen() || db.openError())
         return 3;
+    QStringList notices;
+    for (const std::optional<QString>& notice : { asked.notice, db.openNotice() }) {
+        if (notice && !notice->isEmpty())
+            notices << *notice;
+    }
     std::string line;
     while (std::getline(std::cin, line)) {
         if (line == "look") {
@@ -46,7 +96,13 @@ int main(int argc, char** argv)
             }
             std::puts(db.fileGone() ? "gone" : "ok");
         } else if (line == "notice") {
-            std::printf("%s\n", db.openNotice() ? qPrintable(QStringLiteral("notice: ") + *db.openNotice()) : "none");
+            std::printf("%s\n",
+                        notices.isEmpty() ? "none" : qPrintable(QStringLiteral("notice: ") + notices.join(u' ')));
+        } else if (line == "question") {
+            std::puts(asked.asked ? "asked" : "none");
+        } else if (line.rfind("fault ", 0) == 0) {
+            const std::string wrong = FileFaults::arm(line.substr(6));
+            std::printf("%s\n", wrong.empty() ? "ok" : ("failed: " + wrong).c_str());
         } else if (line == "checkpoint") {
             if (db.checkpoint())
                 std::puts("ok");
