@@ -22,7 +22,6 @@
 #include "calendar/CallRecorder.h"
 #include "calendar/MeetingAutoRecorder.h"
 #include "calendar/StoreCalendarSource.h"
-#include "db/DatabaseFiles.h"
 #include "db/LocalDB.h"
 #include "db/LogProof.h"
 #include "dev/browser/DevBrowserTab.h"
@@ -80,7 +79,6 @@
 #include "work/sessions/WorkTerminalChat.h"
 
 #include <QApplication>
-#include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSettings>
@@ -442,7 +440,7 @@ void PavonetApp::askAboutChangesLeftBeside(const LogProof& proof)
                              "it, and put back if the result is not whole."));
     QPushButton* apply = box->addButton(QStringLiteral("Apply Them"), QMessageBox::AcceptRole);
     QPushButton* keep = box->addButton(QStringLiteral("Keep Them Aside"), QMessageBox::RejectRole);
-    box->setDefaultButton(partOfFile ? apply : keep);
+    box->setDefaultButton(proof.applyByDefault() ? apply : keep);
     box->setEscapeButton(keep);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setObjectName(QStringLiteral("databaseQuestion"));
@@ -464,23 +462,11 @@ void PavonetApp::carryOut(const LogProof& proof, bool apply)
         window->show();
     }
     runOnWorker(
-        this,
-        [path, proof, apply] {
-            QStringList notices;
-            if (apply) {
-                const LogProof::Applied applied = LogProof::apply(path);
-                notices << applied.notice;
-                // Not applied, they are kept aside all the same (apply keeps nothing when it could not begin).
-                if (!applied.applied && QFileInfo::exists(DatabaseFiles::logPathOf(path)))
-                    notices << LogProof::keepAside(path, proof).notice;
-            } else {
-                notices << LogProof::keepAside(path, proof).notice;
-            }
-            notices.removeAll(QString());
-            return notices.join(QStringLiteral(" "));
-        },
-        [this](const QString& notice) {
-            m_startNotice = notice;
+        this, [path, proof, apply] { return LogProof::carryOut(path, proof, apply); },
+        [this](const LogProof::CarriedOut& done) {
+            // Not carried out (no room for a copy of the file), the open tries again and says why it does not open.
+            if (done.mayOpen)
+                m_startNotice = done.notice;
             if (m_databaseCheckWindow)
                 m_databaseCheckWindow->close();
             startWithDatabase();

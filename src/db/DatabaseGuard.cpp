@@ -34,15 +34,19 @@ constexpr quint32 waitingFrames = 1000;
 // Frames of a log wholly copied into the file at which the guard begins the next round, so that the log stays near
 // the size SQLite's own checkpoints keep it at.
 constexpr quint32 restartFrames = 1000;
-// How often the guard looks at the log's index for what other programs committed while this process is idle.
+// How often the guard looks at the log's index for what other programs committed while this process is idle, and how
+// often while another program fills it.
 constexpr int watchMs = 100;
+constexpr int growingWatchMs = 2;
 // Reads of the log's index, a millisecond apart, before one that meets a writer halfway through its header gives up.
 constexpr int indexTries = 1000;
-// How long a write of the guard's own (the one that begins a round) waits for another writer.
-constexpr int ownWriteBusyMs = 200;
+// How long the guard waits for the writer's lock to begin a round of its own.
+constexpr int ownWriteWaitMs = 200;
 // Pages read at a time, between two looks at whether the reading should stop.
 constexpr qint64 chunkPages = 256;
-// SQLite's lock of the checkpointer among the index's locks (0 writer, 1 checkpointer, 2 recovery, 3... readers).
+// SQLite's locks of the writer and of the checkpointer among the index's locks (0 writer, 1 checkpointer, 2 recovery,
+// 3... readers).
+constexpr int writerLock = 0;
 constexpr int checkpointerLock = 1;
 // How long looks find the index's header torn before the lock is given up, so that whoever must rebuild the index
 // (after a writer killed halfway) can. A writer that lives finishes its header in microseconds; looks in a row that
@@ -266,7 +270,7 @@ DatabaseGuard::DatabaseGuard(QString path, QString key)
 DatabaseGuard::~DatabaseGuard()
 {
     stopWatching();
-    for (sqlite3* db : { m_writerConnection, m_holdConnection, m_lockConnection })
+    for (sqlite3* db : { m_holdConnection, m_lockConnection })
         sqlite3_close(db);
     if (m_mapFd >= 0)
         ::close(m_mapFd);
@@ -343,11 +347,13 @@ bool DatabaseGuard::open(sqlite3* opener, bool shown)
         guards.guards.insert(m_key, shared_from_this());
     }
     m_lockConnection = openOwnConnection(m_path);
+    // Kept for the connection's life, and used without its mutex: a write on it notes its round under m_mutex, which
+    // a look that reads the index holds.
+    m_lockFile = fileOf(m_lockConnection, false);
+    m_lockLog = fileOf(m_lockConnection, true);
     m_holdConnection = openOwnConnection(m_path);
-    m_writerConnection = openOwnConnection(m_path);
-    if (!m_lockConnection || !m_holdConnection || !m_writerConnection)
+    if (!m_lockConnection || !m_holdConnection || !m_lockFile || !m_lockLog)
         return false;
-    sqlite3_busy_timeout(m_writerConnection, ownWriteBusyMs);
     // Opened by the connections' first read, and never made again while one is open.
     if (const std::optional<DatabaseFiles::Stamp> log = DatabaseFiles::statOf(DatabaseFiles::logPathOf(m_path)))
         m_logFile = QPair<quint64, quint64>(log->device, log->inode);
@@ -485,6 +491,7 @@ bool DatabaseGuard::leave()
     // The second name goes before the last checkpoint, whose map notes the file's times after it.
     removeLink();
     letGoOfLog();
+    unblockWriters();
     if (ours || moving)
         checkpoint(true);
     bool whole = false;
@@ -512,11 +519,13 @@ bool DatabaseGuard::leave()
     // closes; any other keeps the lock to the end, so that no other program copies the log into it meanwhile.
     if (whole)
         dropCheckpointLock();
-    for (sqlite3** db : { &m_writerConnection, &m_holdConnection }) {
+    for (sqlite3** db : { &m_holdConnection }) {
         sqlite3_close(*db);
         *db = nullptr;
     }
     if (whole) {
+        m_lockFile = nullptr;
+        m_lockLog = nullptr;
         sqlite3_close(m_lockConnection);
         m_lockConnection = nullptr;
     }
@@ -530,6 +539,8 @@ DatabaseGuard::Pause DatabaseGuard::paused() const
         return Pause::None;
     if (m_pendingSet || m_comparing || m_compared)
         return Pause::Telling;
+    if (m_writersStopped)
+        return Pause::Stopped;
     // Nothing the map cannot vouch for is begun, nor anything decided, while it is made.
     return m_mapKnown ? Pause::None : Pause::Mapping;
 }
@@ -1159,16 +1170,19 @@ void DatabaseGuard::startWatching()
     // A thread of the guard's own rather than a worker of the pool: it runs as long as the guard, and the application
     // waits for the pool's work before its last connection lets go (which stops this one).
     m_watch = std::thread([this] {
+        bool growing = false;
         for (;;) {
             {
                 std::unique_lock<std::mutex> wait(m_workersMutex);
-                // The application looks at the file every few seconds; another program may fill the log much faster.
-                // Reading the index's header costs nothing, and the last connection wakes the wait at once.
-                m_wake.wait_for(wait, std::chrono::milliseconds(watchMs), [this] { return m_cancel.load(); });
+                // The application looks at the file every few seconds; another program may fill the log much faster,
+                // and while it does the log is looked at more often. Reading the index's header costs nothing, and
+                // the last connection wakes the wait at once.
+                m_wake.wait_for(wait, std::chrono::milliseconds(growing ? growingWatchMs : watchMs),
+                                [this] { return m_cancel.load(); });
             }
             if (m_cancel.load())
                 break;
-            watch();
+            growing = watch();
         }
     });
 }
@@ -1184,36 +1198,63 @@ void DatabaseGuard::stopWatching()
         m_watch.join();
 }
 
-void DatabaseGuard::watch()
+bool DatabaseGuard::watch()
 {
     bool ownRound = false;
     bool changedUntold = false;
+    bool growing = false;
     {
         const QMutexLocker lock(&m_mutex);
         if (m_gone.load())
-            return;
+            return false;
         // A map that could not be written (a full disk) is written whole as soon as it can be.
         if (m_mapBehind && m_mapKnown)
             (void)saveMapLocked({}, quint32(m_map.pages.size()), true);
         const std::optional<DatabaseFiles::LogIndex> now = index();
-        if (now && m_mapKnown && !m_sameElsewhere && now->frames >= m_map.header.frames + waitingFrames)
+        const bool waiting
+            = now && m_mapKnown && !m_sameElsewhere && now->frames >= m_map.header.frames + waitingFrames;
+        // Grown long, the log is begun again at once: copied in while the guard holds the writer's lock, which keeps
+        // another program from adding to it meanwhile, as SQLite's own checkpoint after a commit would.
+        const bool restart = waiting && now->frames >= restartFrames
+            && (m_restartTriedAt == 0 || now->frames >= m_restartTriedAt + restartFrames);
+        if (restart)
+            m_restartWanted = true;
+        else if (waiting)
             scheduleCheckpoint();
-        ownRound = m_ownRoundWanted && m_mapKnown;
+        // Written since the last look: looked at again soon, as long as the writing goes on.
+        growing = now && (now->salts != m_watchedSalts || now->frames != m_watchedFrames);
+        if (now) {
+            m_watchedSalts = now->salts;
+            m_watchedFrames = now->frames;
+        }
+        // What other programs committed while the file is as expected came from its pages: a change found later
+        // leaves out only what was committed after this look (the index was read first).
+        if (now && m_mapKnown && now->salts == m_map.header.salts && !m_pendingSet && !m_comparing && !m_compared
+            && sameStat(DatabaseFiles::statOf(m_path), m_expected))
+            m_lastGoodFrames = std::max(m_lastGoodFrames, now->frames);
+        ownRound = (m_ownRoundWanted || m_restartWanted) && m_mapKnown;
         changedUntold = m_changedUntold;
     }
-    if ((!ownRound && !changedUntold) || !steps().tryLock())
-        return;
+    if (!ownRound && !changedUntold)
+        return growing;
+    // A checkpoint of a worker's may hold steps() a moment: the restart waits for it rather than for the next look.
+    if (!steps().tryLock(growing ? growingWatchMs * 5 : 0))
+        return growing;
     if (changedUntold) {
         leaveFile(Kind::Changed, std::nullopt);
     } else {
+        bool restart = false;
         {
             const QMutexLocker lock(&m_mutex);
             m_ownRoundWanted = false;
+            restart = m_restartWanted;
+            m_restartWanted = false;
         }
-        if (!beginOwnRound())
+        if (!beginOwnRound(restart))
             holdLog();
     }
     steps().unlock();
+    return growing;
 }
 
 // ---- Rounds of the log ---------------------------------------------------------------------------------------------
@@ -1306,28 +1347,23 @@ void DatabaseGuard::refreshHold()
     }
 }
 
-bool DatabaseGuard::beginOwnRound()
+bool DatabaseGuard::beginOwnRound(bool restart)
 {
+    bool attempt = true;
     {
         const QMutexLocker lock(&m_mutex);
-        if (m_gone.load() || !m_mapKnown || m_sameElsewhere || m_mapBehind)
+        if (m_gone.load() || m_sameElsewhere)
             return false;
         const std::optional<DatabaseFiles::LogIndex> now = index();
         if (!now)
             return false;
-        // A round noted ahead whose frames wait to be copied goes on; the reader keeps anyone else from beginning one.
-        if (now->frames > 0 && now->copied < now->frames && roundNotedLocked(*now))
+        // A round noted ahead whose frames wait to be copied goes on, unless it grew long; the reader keeps anyone else
+        // from beginning one.
+        if (!restart && now->frames > 0 && now->copied < now->frames && roundNotedLocked(*now))
             return true;
+        // No round can be noted while the map is not known or cannot be written.
+        attempt = m_mapKnown && !m_mapBehind;
     }
-    sqlite3* writer = m_writerConnection;
-    const auto begin = [this, writer]() -> std::optional<DatabaseFiles::LogIndex> {
-        if (!execOn(writer, "BEGIN IMMEDIATE;")) {
-            execOn(writer, "ROLLBACK;");
-            return std::nullopt;
-        }
-        // The writer's snapshot, which is the index as it is: nobody else commits while it holds the writer's lock.
-        return index();
-    };
     // Whether the map holds every frame of the log, which a round begins from.
     const auto mapWhole = [this](const DatabaseFiles::LogIndex& log) {
         const QMutexLocker lock(&m_mutex);
@@ -1335,48 +1371,105 @@ bool DatabaseGuard::beginOwnRound()
                                : m_map.header.hasRound && m_map.header.salts == log.salts && m_map.header.whole
                 && m_map.header.frames >= log.frames;
     };
-    std::optional<DatabaseFiles::LogIndex> locked = begin();
-    if (!locked)
-        return false;
-    if (locked->copied < locked->frames || !mapWhole(*locked)) {
-        // Frames wait (another program committed since): copied in now, while nobody can add to them, then the
-        // writer begins afresh at once, its snapshot taken with every frame copied. Another program that takes the
-        // writer's lock in between adds to the round and cannot begin one: the reader holds it.
-        m_inOwnRound = true;
-        const Checkpointed copied = checkpoint(true);
-        m_inOwnRound = false;
-        execOn(writer, "COMMIT;");
-        if (copied != Checkpointed::Done)
-            return false;
-        locked = begin();
-        if (!locked)
-            return false;
-        if (locked->copied < locked->frames || !mapWhole(*locked)) {
-            execOn(writer, "ROLLBACK;");
-            return false;
+    // The writer's lock, taken at the moment it is free and kept by the lock connection through what follows: another
+    // program that commits without a pause would win it over SQLite's own waits every time.
+    const bool locked = attempt && (m_writersBlocked || lockWriters(ownWriteWaitMs));
+    bool written = false;
+    if (locked) {
+        std::optional<DatabaseFiles::LogIndex> now = index();
+        if (now && (now->copied < now->frames || !mapWhole(*now))) {
+            // Copied in while nobody can add to it.
+            m_inOwnRound = true;
+            const Checkpointed copied = checkpoint(true);
+            m_inOwnRound = false;
+            now = copied == Checkpointed::Done ? index() : std::nullopt;
+        }
+        if (now && now->copied >= now->frames && mapWhole(*now)) {
+            // The write changes nothing but the file's change counter. With the reader gone, it begins the log again
+            // (SQLite's read locks 1-4 free), or adds to it (another program's reader holds one); its header goes
+            // through noteRound first.
+            sqlite3* writer = m_lockConnection;
+            const bool opened = execOn(writer, "BEGIN IMMEDIATE;");
+            const std::optional<qint64> version = opened ? intOf(writer, "PRAGMA user_version;") : std::nullopt;
+            letGoOfLog();
+            written = version
+                && execOn(writer, QStringLiteral("PRAGMA user_version = %1;").arg(*version).toUtf8().constData())
+                && execOn(writer, "COMMIT;");
+            if (!written)
+                execOn(writer, "ROLLBACK;");
         }
     }
-    // Read in the writer's transaction: the write below changes nothing but the file's change counter.
-    const std::optional<qint64> version = intOf(writer, "PRAGMA user_version;");
-    // With the reader gone, the write begins the log again (SQLite's read locks 1-4 free), or adds to it (another
-    // program's reader holds one); its header goes through noteRound first.
-    letGoOfLog();
-    const bool written = version
-        && execOn(writer, QStringLiteral("PRAGMA user_version = %1;").arg(*version).toUtf8().constData())
-        && execOn(writer, "COMMIT;");
-    if (!written)
-        execOn(writer, "ROLLBACK;");
     holdLog();
+    bool noted = false;
+    {
+        const QMutexLocker lock(&m_mutex);
+        const std::optional<DatabaseFiles::LogIndex> now = index();
+        noted = written && now && roundNotedLocked(*now);
+        const bool begun = noted && now->frames < restartFrames;
+        m_restartTriedAt = begun || !now ? 0 : now->frames;
+        if (!noted && !m_holding)
+            m_ownRoundWanted = true;
+    }
+    // Nothing keeps another program from beginning a round now (the log is empty or wholly copied, and the reader
+    // cannot hold it): until the guard begins one, nobody writes. The watch tries again.
+    if (noted || m_holding) {
+        if (locked)
+            unlockWriters();
+    } else {
+        blockWriters();
+    }
+    return noted;
+}
+
+bool DatabaseGuard::lockWriters(int waitMs)
+{
+    sqlite3_file* file = m_lockFile;
+    if (!file)
+        return false;
+    for (const qint64 until = steadyMs() + waitMs;;) {
+        if (file->pMethods->xShmLock(file, writerLock, 1, SQLITE_SHM_LOCK | SQLITE_SHM_EXCLUSIVE) == SQLITE_OK) {
+            HeldFileVfs::keepLock(file, writerLock, true);
+            return true;
+        }
+        if (steadyMs() >= until)
+            return false;
+        // Another writer lets go between its transactions for a few microseconds only.
+        std::this_thread::yield();
+    }
+}
+
+void DatabaseGuard::unlockWriters()
+{
+    m_writersBlocked = false;
+    if (sqlite3_file* file = m_lockFile) {
+        HeldFileVfs::keepLock(file, writerLock, false);
+        file->pMethods->xShmLock(file, writerLock, 1, SQLITE_SHM_UNLOCK | SQLITE_SHM_EXCLUSIVE);
+    }
     const QMutexLocker lock(&m_mutex);
-    const std::optional<DatabaseFiles::LogIndex> now = index();
-    const bool begun = written && now && roundNotedLocked(*now) && now->frames < restartFrames;
-    m_restartTriedAt = begun || !now ? 0 : now->frames;
-    return written && now && roundNotedLocked(*now);
+    m_writersStopped = false;
+}
+
+void DatabaseGuard::blockWriters()
+{
+    if (!m_writersBlocked && !lockWriters(0))
+        return;
+    if (!m_writersBlocked)
+        qWarning().noquote() << "DatabaseGuard:" << m_path
+                             << "no round of the log can begin just now; nothing is written until one does";
+    m_writersBlocked = true;
+    const QMutexLocker lock(&m_mutex);
+    m_writersStopped = true;
+}
+
+void DatabaseGuard::unblockWriters()
+{
+    if (m_writersBlocked)
+        unlockWriters();
 }
 
 bool DatabaseGuard::copyHeldLog(const QString& to, QString& error) const
 {
-    sqlite3_file* log = fileOf(m_lockConnection, true);
+    sqlite3_file* log = m_lockLog;
     sqlite3_int64 size = 0;
     if (!log || log->pMethods->xFileSize(log, &size) != SQLITE_OK || size <= DatabaseFiles::logHeaderSize)
         return false;
@@ -1392,7 +1485,7 @@ bool DatabaseGuard::copyHeldLog(const QString& to, QString& error) const
 
 const uchar* DatabaseGuard::indexRegion(int region) const
 {
-    sqlite3_file* file = fileOf(m_lockConnection, false);
+    sqlite3_file* file = m_lockFile;
     volatile void* mapped = nullptr;
     // Never made larger here: an index that does not reach the region has no frames there.
     if (!file || file->pMethods->iVersion < 2
@@ -1409,7 +1502,7 @@ std::optional<DatabaseFiles::LogIndex> DatabaseGuard::index() const
 
 QByteArray DatabaseGuard::readLog(qint64 offset, int size) const
 {
-    sqlite3_file* log = fileOf(m_lockConnection, true);
+    sqlite3_file* log = m_lockLog;
     QByteArray bytes(size, '\0');
     if (!log || log->pMethods->xRead(log, bytes.data(), size, offset) != SQLITE_OK)
         return {};
@@ -1418,12 +1511,12 @@ QByteArray DatabaseGuard::readLog(qint64 offset, int size) const
 
 bool DatabaseGuard::takeCheckpointLock()
 {
-    sqlite3_file* file = fileOf(m_lockConnection, false);
+    sqlite3_file* file = m_lockFile;
     const bool taken = file && file->pMethods->iVersion >= 2
         && file->pMethods->xShmLock(file, checkpointerLock, 1, SQLITE_SHM_LOCK | SQLITE_SHM_EXCLUSIVE) == SQLITE_OK;
     // Kept through the checkpoints run on this connection, which would otherwise let go of it as they end.
     if (taken)
-        HeldFileVfs::keepCheckpointLock(file, true);
+        HeldFileVfs::keepLock(file, checkpointerLock, true);
     m_checkpointLock.store(taken);
     return taken;
 }
@@ -1432,8 +1525,8 @@ void DatabaseGuard::dropCheckpointLock()
 {
     if (!m_checkpointLock.exchange(false))
         return;
-    if (sqlite3_file* file = fileOf(m_lockConnection, false)) {
-        HeldFileVfs::keepCheckpointLock(file, false);
+    if (sqlite3_file* file = m_lockFile) {
+        HeldFileVfs::keepLock(file, checkpointerLock, false);
         file->pMethods->xShmLock(file, checkpointerLock, 1, SQLITE_SHM_UNLOCK | SQLITE_SHM_EXCLUSIVE);
     }
 }
@@ -1541,7 +1634,7 @@ DatabaseGuard::Checkpointed DatabaseGuard::checkpoint(bool wait)
         again = !m_inOwnRound && !m_cancel.load() && m_mapKnown && (longLog || (full && !roundNotedLocked(*now)));
     }
     if (again)
-        (void)beginOwnRound();
+        (void)beginOwnRound(true);
     return Checkpointed::Done;
 }
 

@@ -17,6 +17,7 @@
 #include <thread>
 
 struct sqlite3;
+struct sqlite3_file;
 
 // Keeps this process's connections to the database file from writing into anything but that file, and its log from
 // reaching another file: another database copied over it, a backup put back, the file moved away or deleted under the
@@ -78,9 +79,9 @@ public:
     // checkpoint or a read of the file; from any thread.
     bool look();
     bool gone() const { return m_gone.load(); }
-    // Why writes wait, if they do: the file changed and whether it is still this database is being told, or the map of
-    // the file is being made.
-    enum class Pause { None, Telling, Mapping };
+    // Why writes wait, if they do: the file changed and whether it is still this database is being told, the map of
+    // the file is being made, or no round of the log can begin (the map cannot be written: a full disk).
+    enum class Pause { None, Telling, Mapping, Stopped };
     Pause paused() const;
     // Whether connections of this process may still open the file (not once its log was set aside).
     bool mayOpen() const;
@@ -150,8 +151,9 @@ private:
     // The map no longer tells the file's pages: it is made again, and writes wait meanwhile.
     void forgetMapLocked();
     QString goneMessageLocked() const;
-    // On the watch's worker: frames other programs committed, a map to write again, a round to begin.
-    void watch();
+    // On the watch's thread: frames other programs committed, a map to write again, a round to begin. Whether the log
+    // grew by what asks for a checkpoint.
+    bool watch();
     // Whether the held file changed since the map was last known while the log holds frames not in it.
     bool changedBeforeMapped() const;
     void startCompare(const std::optional<DatabaseFiles::Stamp>& stat);
@@ -170,8 +172,15 @@ private:
     void refreshHold();
     void letGoOfLog();
     // Under steps(), with the map known: makes the round that runs one the map noted ahead, writing one frame that
-    // changes nothing when the log is empty or wholly copied. False when it could not just now.
-    bool beginOwnRound();
+    // changes nothing when the log is empty or wholly copied; with `restart`, begins a new one even when the round
+    // that runs was noted (the log grew long), copying in what waits first. False when it could not just now.
+    bool beginOwnRound(bool restart = false);
+    // Under steps(): the writer's lock of the log's index, through the lock connection, which keeps it through what it
+    // runs; taken the moment it is free, within `waitMs`.
+    bool lockWriters(int waitMs);
+    void unlockWriters();
+    void blockWriters();
+    void unblockWriters();
     // Whether the round of the log that runs is one the map noted ahead.
     bool roundNotedLocked(const DatabaseFiles::LogIndex& index) const;
     // Writes what the held log holds to `to`, for a log whose name at the path is no longer ours.
@@ -201,11 +210,16 @@ private:
     QString m_mapFile;
 
     sqlite3* m_lockConnection = nullptr;
+    // The lock connection's database file (its index's mapping and locks) and its log, as SQLite opened them.
+    sqlite3_file* m_lockFile = nullptr;
+    sqlite3_file* m_lockLog = nullptr;
     sqlite3* m_holdConnection = nullptr;
-    sqlite3* m_writerConnection = nullptr;
     // Under steps(): the reader of m_holdConnection is open; a round of the guard's own is being begun.
     bool m_holding = false;
     bool m_inOwnRound = false;
+    // Under steps(): the lock connection holds the writer's lock, since no round could begin and nothing kept another
+    // program from beginning one; m_writersStopped is the same under m_mutex, for paused().
+    bool m_writersBlocked = false;
     // The log's length when a round of the guard's own was last tried and none began.
     quint32 m_restartTriedAt = 0;
     // A descriptor of the held file, through which pages are read. Closed only once no connection of this process holds
@@ -242,10 +256,15 @@ private:
     QByteArray m_notedSalts;
     QByteArray m_notedChecksum;
     QByteArray m_replacedSalts;
-    // The watch begins a round of the guard's own (after a map was made again).
+    // The watch begins a round of the guard's own (after a map was made again), or a new one (the log grew long).
     bool m_ownRoundWanted = false;
+    bool m_restartWanted = false;
+    // The log as the watch last saw it.
+    QByteArray m_watchedSalts;
+    quint32 m_watchedFrames = 0;
     // A change before the map was made waits for steps() to be told.
     bool m_changedUntold = false;
+    bool m_writersStopped = false;
     // The held file right after the guard was made: a change of it before the map is made cannot be told.
     std::optional<DatabaseFiles::Stamp> m_openStat;
     // What the path shows while the file is as the map says.

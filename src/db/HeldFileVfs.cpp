@@ -26,12 +26,9 @@ struct LayerFile
     sqlite3_file* real;
     // The database's path as SQLite names it ("<path>-wal" without the suffix), for a log; kept for the file's life.
     char* database;
-    // For a database file: SQLite's own release of the checkpoint lock is not passed on (keepCheckpointLock).
-    int keepsCheckpointLock;
+    // For a database file: the index's locks (a bit each) whose release by SQLite itself is not passed on (keepLock).
+    int keptLocks;
 };
-
-// SQLite's lock of the checkpointer among the index's locks.
-constexpr int checkpointerLock = 1;
 
 sqlite3_file* realOf(sqlite3_file* file)
 {
@@ -115,10 +112,10 @@ int layerShmMap(sqlite3_file* file, int region, int size, int extend, void volat
 
 int layerShmLock(sqlite3_file* file, int offset, int n, int flags)
 {
-    // A checkpoint run on the connection that holds the lock for the guard would let go of it as it ends, and another
-    // program could take it before the guard does again.
-    if (offset == checkpointerLock && n == 1 && flags == (SQLITE_SHM_UNLOCK | SQLITE_SHM_EXCLUSIVE)
-        && __atomic_load_n(&reinterpret_cast<LayerFile*>(file)->keepsCheckpointLock, __ATOMIC_ACQUIRE))
+    // A checkpoint or a write run on the connection that holds a lock for the guard would let go of it as it ends, and
+    // another program could take it before the guard does again.
+    if (n == 1 && flags == (SQLITE_SHM_UNLOCK | SQLITE_SHM_EXCLUSIVE) && offset >= 0 && offset < 8
+        && (__atomic_load_n(&reinterpret_cast<LayerFile*>(file)->keptLocks, __ATOMIC_ACQUIRE) & (1 << offset)))
         return SQLITE_OK;
     return realOf(file)->pMethods->xShmLock(realOf(file), offset, n, flags);
 }
@@ -184,7 +181,7 @@ int openLayerFile(const char* name, sqlite3_file* file, int flags, int* outFlags
     auto* shim = reinterpret_cast<LayerFile*>(file);
     shim->real = reinterpret_cast<sqlite3_file*>(shim + 1);
     shim->database = nullptr;
-    shim->keepsCheckpointLock = 0;
+    shim->keptLocks = 0;
     file->pMethods = nullptr;
     const int code = base()->xOpen(base(), name, shim->real, flags, outFlags);
     if (code == SQLITE_OK)
@@ -198,7 +195,7 @@ int openLog(sqlite3_filename name, sqlite3_file* file, int flags, int* outFlags)
     auto* log = reinterpret_cast<LayerFile*>(file);
     log->real = reinterpret_cast<sqlite3_file*>(log + 1);
     log->database = nullptr;
-    log->keepsCheckpointLock = 0;
+    log->keptLocks = 0;
     file->pMethods = nullptr;
     const int code = base()->xOpen(base(), name, log->real, flags, outFlags);
     if (code != SQLITE_OK) {
@@ -295,9 +292,13 @@ int currentTimeInt64(sqlite3_vfs*, sqlite3_int64* now)
 }
 } // namespace
 
-void HeldFileVfs::keepCheckpointLock(sqlite3_file* databaseFile, bool keep)
+void HeldFileVfs::keepLock(sqlite3_file* databaseFile, int lock, bool keep)
 {
-    __atomic_store_n(&reinterpret_cast<LayerFile*>(databaseFile)->keepsCheckpointLock, keep ? 1 : 0, __ATOMIC_RELEASE);
+    int* kept = &reinterpret_cast<LayerFile*>(databaseFile)->keptLocks;
+    if (keep)
+        __atomic_fetch_or(kept, 1 << lock, __ATOMIC_ACQ_REL);
+    else
+        __atomic_fetch_and(kept, ~(1 << lock), __ATOMIC_ACQ_REL);
 }
 
 const char* HeldFileVfs::name()

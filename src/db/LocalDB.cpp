@@ -87,7 +87,11 @@ LocalDB::LocalDB(const QString& path, Schema schema, Threads threads, Missing mi
         if (onDisk && !guard) {
             // Before SQLite reads the file: a log left beside it is read in only when it belongs to it.
             proof = LogProof::examine(path);
-            keepLogAsideUnlessShown(proof);
+            if (!keepLogAsideUnlessShown(proof)) {
+                qWarning().noquote() << "LocalDB.open:" << *m_openError;
+                m_workspaces = std::make_unique<WorkspaceSelection>(*this, false);
+                return;
+            }
             if (schema == Schema::Apply) {
                 // The file holds every message: this user's alone. SQLite gives the -wal and -shm files it creates the
                 // mode of the database file; ones left over from an older run are restricted here too.
@@ -123,10 +127,11 @@ LocalDB::LocalDB(const QString& path, Schema schema, Threads threads, Missing mi
     fileGone();
 }
 
-void LocalDB::keepLogAsideUnlessShown(const LogProof& proof)
+bool LocalDB::keepLogAsideUnlessShown(const LogProof& proof)
 {
     using Outcome = LogProof::Outcome;
     QStringList notices;
+    bool mayOpen = true;
     LogProof left = proof;
     if ((proof.outcome == Outcome::NotShown || proof.outcome == Outcome::NotChecked) && !proof.aloneBroken.isEmpty()) {
         // Without the log the file is broken: the log is part of it, and it is read in, the file kept as it was and
@@ -139,22 +144,22 @@ void LocalDB::keepLogAsideUnlessShown(const LogProof& proof)
         if (applied.applied || !QFileInfo::exists(DatabaseFiles::logPathOf(m_path)))
             left.outcome = Outcome::NoLog;
     }
-    notices << LogProof::keepAside(m_path, left).notice;
+    const LogProof::Kept kept = LogProof::keepAside(m_path, left);
+    notices << kept.notice;
+    mayOpen = kept.complete;
     if (proof.restoredFrom) {
         notices << QStringLiteral("Pavonet read into the database %1 the changes it had kept as %2: the file is again "
                                   "the one they were written for.")
                        .arg(m_path, *proof.restoredFrom);
     }
-    if (proof.cutTail) {
-        notices << QStringLiteral("Changes saved after the database file was changed by another program while Pavonet "
-                                  "was running were left out and kept as %1.")
-                       .arg(*proof.cutTail);
-    }
     notices.removeAll(QString());
-    if (!notices.isEmpty()) {
+    if (!notices.isEmpty() && mayOpen) {
         m_openNotice = notices.join(QLatin1Char(' '));
         qWarning().noquote() << "LocalDB.open:" << *m_openNotice;
     }
+    if (!mayOpen)
+        m_openError = notices.join(QLatin1Char(' '));
+    return mayOpen;
 }
 
 bool LocalDB::openConnection(int flags)
@@ -230,9 +235,19 @@ bool LocalDB::writesPaused()
     m_failedPaused = true;
     // Seen by the user as the reason a press saved nothing: presses are not tried again by themselves (the screen
     // keeps what was entered), while the writes of results and of the engines are kept and tried until they land.
-    m_lastError = pause == DatabaseGuard::Pause::Telling
-        ? QStringLiteral("the database file was changed by another program; try again in a moment")
-        : QStringLiteral("Pavonet is reading the database file; try again in a moment");
+    switch (pause) {
+    case DatabaseGuard::Pause::Telling:
+        m_lastError = QStringLiteral("the database file was changed by another program; try again in a moment");
+        break;
+    case DatabaseGuard::Pause::Stopped:
+        m_lastError = QStringLiteral("Pavonet cannot write beside the database file just now (the disk may be full); "
+                                     "try again in a moment");
+        break;
+    case DatabaseGuard::Pause::Mapping:
+    case DatabaseGuard::Pause::None:
+        m_lastError = QStringLiteral("Pavonet is reading the database file; try again in a moment");
+        break;
+    }
     return true;
 }
 

@@ -398,7 +398,8 @@ private:
     // Opens the connection and sets the log mode; false when SQLite could not open the file.
     bool openConnection(int flags);
     // At the first connection's open: a log that cannot be read into the file goes aside, and the user is told.
-    void keepLogAsideUnlessShown(const LogProof& proof);
+    // False when the file must not be opened: what had to be kept could not be, for now.
+    bool keepLogAsideUnlessShown(const LogProof& proof);
     // Whether writes wait while a change of the file is being told; the failure is then this connection's last.
     bool writesPaused();
     // Copies the log into the file if it is still ours (DatabaseGuard::checkpoint); false when it failed.

@@ -80,7 +80,7 @@ LogProof notShown(const QString& reason, bool readWhole = false)
 // (pages past it are cut off when the log is read in). Then the file is the map's with part of the log copied in:
 // read in whole, the log gives exactly the state it was written to make.
 LogProof comparePages(const QString& path, const DatabaseMap& map, const DatabaseFiles::CommittedLog& log,
-                      const std::function<bool(qint64, qint64)>& progress)
+                      const std::function<bool(qint64, qint64)>& progress, bool strict)
 {
     LogProof proof;
     proof.readWhole = true;
@@ -94,7 +94,8 @@ LogProof comparePages(const QString& path, const DatabaseMap& map, const Databas
         return proof;
     }
     const quint64 zeros = DatabaseMap::zeroPageHash(log.pageSize);
-    const quint32 total = log.databasePages;
+    // Strict: every page exactly as the map holds it, the file no longer than it.
+    const quint32 total = strict ? std::max<quint32>(log.databasePages, quint32(map.pages.size())) : log.databasePages;
     QHash<quint32, QSet<quint64>> copies;
     QHash<quint32, quint64> last;
     for (qsizetype frame = 0; frame < log.framePages.size(); ++frame) {
@@ -121,7 +122,7 @@ LogProof comparePages(const QString& path, const DatabaseMap& map, const Databas
         }
         const quint64 expected = page <= quint32(map.pages.size()) ? map.pages[int(page) - 1] : zeros;
         const quint64 held = DatabaseMap::hashPage(bytes.constData(), bytes.size());
-        if (held != expected && !copies.value(page).contains(held)) {
+        if (held != expected && (strict || !copies.value(page).contains(held))) {
             proof = notShown(QStringLiteral("the database file is not the one they were written for"), true);
             proof.otherFile = true;
             break;
@@ -169,30 +170,24 @@ std::optional<LogProof> proveWithoutReading(const QString& path, const std::opti
 }
 
 LogProof prove(const QString& path, const std::optional<DatabaseMap>& map, const DatabaseFiles::CommittedLog& log,
-               const std::function<bool(qint64, qint64)>& progress)
+               const std::function<bool(qint64, qint64)>& progress, bool strict = false)
 {
+    LogProof proof;
     if (std::optional<LogProof> told = proveWithoutReading(path, map, log))
-        return *told;
-    return comparePages(path, *map, trusted(map, log), progress);
-}
-
-// Cuts the log at the path short of the transactions the map does not trust, keeping a copy of it whole.
-void cutShort(const QString& path, const std::optional<DatabaseMap>& map, const DatabaseFiles::CommittedLog& log,
-              LogProof& proof)
-{
-    const DatabaseFiles::CommittedLog kept = trusted(map, log);
-    if (kept.frames() == log.frames())
-        return;
-    const QString logPath = DatabaseFiles::logPathOf(path);
-    const QString copy = DatabaseFiles::keptName(path, QStringLiteral("-wal"), DatabaseFiles::setAsideTag(path));
-    if (!QFile::copy(logPath, copy)
-        || !QFile::resize(logPath, DatabaseFiles::frameOffset(kept.frames() + 1, log.pageSize))) {
-        proof = notShown(QStringLiteral("the changes made after the database file changed could not be left out"));
-        return;
+        proof = *told;
+    else
+        proof = comparePages(path, *map, trusted(map, log), progress, strict);
+    // The file is the one they were written for, but the last of them were made after it changed under the run, before
+    // the run could tell whether another file had come in: they may hold another file's pages. Read in only in part,
+    // the log would give a state that was never the last; it is kept whole, with the file, instead.
+    if (proof.outcome == LogProof::Outcome::Shown && trusted(map, log).frames() < log.frames()) {
+        const bool readWhole = proof.readWhole;
+        proof = notShown(QStringLiteral("the last of them were made after the database file changed under Pavonet, "
+                                        "before it could tell whether another file had come in"),
+                         readWhole);
+        proof.fileShown = true;
     }
-    proof.cutTail = copy;
-    qInfo().noquote() << "LogProof: read in" << kept.frames() << "of" << log.frames() << "frames of" << logPath
-                      << "; the rest, made after the file changed, kept as" << copy;
+    return proof;
 }
 
 // A log an earlier run set aside, with the map it was set aside with: given back when the file is shown to be the one
@@ -210,7 +205,9 @@ LogProof examineSetAside(const QString& path, const std::function<bool(qint64, q
         const std::optional<DatabaseMap> map = DatabaseMap::read(mapFile);
         if (!log || !map || (log->salts == map->header.salts && trusted(map, *log).frames() <= map->header.frames))
             return none;
-        LogProof proof = prove(path, map, *log, progress);
+        // Given back only to the very file it was set aside from, page for page: an older copy of it (a backup of the
+        // same round) put back is what the user chose to open, not the file the log was written for.
+        LogProof proof = prove(path, map, *log, progress, true);
         // Looked at again once: reading the file at every start would cost its size each time. The map stays in the
         // kept set under another name.
         const auto seen = [&mapFile, &path, &tag] {
@@ -218,8 +215,13 @@ LogProof examineSetAside(const QString& path, const std::function<bool(qint64, q
         };
         if (proof.outcome == LogProof::Outcome::NotShown) {
             seen();
-            qInfo().noquote() << "LogProof:" << logFile << "is kept aside: the file at" << path
-                              << "is not the one it was written for";
+            // The file it was written for is back, but the log cannot be read into it whole: the file joins the kept
+            // set as it is now, since it is written from here on.
+            const QString file = DatabaseFiles::keptName(path, QString(), tag);
+            QString error;
+            if (proof.fileShown && !QFileInfo::exists(file) && !DatabaseFiles::copyFile(path, file, error))
+                qWarning().noquote() << "LogProof: a copy of" << path << "could not be kept:" << error;
+            qInfo().noquote() << "LogProof:" << logFile << "is kept aside:" << proof.reason;
         }
         if (proof.outcome == LogProof::Outcome::Shown && proof.alreadyIn) {
             // A copy of the file taken after they were copied in: nothing to give back.
@@ -240,7 +242,6 @@ LogProof examineSetAside(const QString& path, const std::function<bool(qint64, q
         QFile::remove(DatabaseMap::fileFor(path));
         QFile::rename(mapFile, DatabaseMap::fileFor(path));
         proof.restoredFrom = logFile;
-        cutShort(path, map, *log, proof);
         qInfo().noquote() << "LogProof: gave back" << logFile << "to" << path << "(the file it was written for)";
         return proof;
     }
@@ -274,6 +275,14 @@ bool holdsLogAlready(const QString& path, const DatabaseFiles::CommittedLog& log
     return holds;
 }
 
+// What SQLite's check found first, as one line: it may begin with the name of the database checked.
+QString checkFinding(const char* row)
+{
+    QString found = QString::fromUtf8(row);
+    found.remove(QStringLiteral("*** in database main ***"));
+    return found.simplified();
+}
+
 // SQLite's check of the file as it is, without the log beside it ("immutable": the log is not read, no lock is
 // taken). Empty when the file is whole; else the first thing the check found.
 QString checkAlone(const QString& path)
@@ -292,7 +301,7 @@ QString checkAlone(const QString& path)
             found = QString::fromUtf8(sqlite3_errmsg(db));
         else if (const auto* line = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
                  qstrcmp(line, "ok") != 0)
-            found = QString::fromUtf8(line);
+            found = checkFinding(line);
         sqlite3_finalize(statement);
     }
     sqlite3_close(db);
@@ -397,8 +406,7 @@ LogProof LogProof::examine(const QString& path, const std::function<bool(qint64,
         proof = prove(path, map, *log, progress);
     }
     proof.heldElsewhere = elsewhere;
-    if (proof.outcome == Outcome::Shown && !proof.alreadyIn)
-        cutShort(path, map, *log, proof);
+    proof.roundNoted = map && map->continuedBy(*log);
     if (proof.outcome == Outcome::NotShown || proof.outcome == Outcome::NotChecked)
         proof.aloneBroken = checkAlone(path);
     return proof;
@@ -423,26 +431,44 @@ LogProof::Kept LogProof::keepAside(const QString& path, const LogProof& proof)
     const bool keepHeld = heldFileElsewhere(path);
     if (!keepLog && !keepHeld)
         return kept;
-    const QString tag = DatabaseFiles::setAsideTag(path);
     const QString held = DatabaseFiles::heldPathOf(path);
-    const QString file = DatabaseFiles::keptName(path, QString(), tag);
+    // The file the last run had open, another one renamed over it since, is the file of the log beside the path only
+    // when the map noted that log's round (the map is the last run's): a log that came back with a backup is the
+    // backup's.
+    const bool heldIsTheLogs = keepHeld && keepLog && proof.roundNoted;
+    QStringList notices;
     QString lost;
-    // What each kept file is, for the notice.
-    QString fileRole;
-    QStringList besides;
-    if (keepHeld) {
-        // The file the last run had open, another one renamed over it since: the file its log was written for.
-        if (!keepLog && DatabaseFiles::sameBytes(held, path)) {
-            QFile::remove(held);
-        } else if (QFile::rename(held, file)) {
-            kept.files << file;
-            fileRole = QStringLiteral("the database file Pavonet had open then as %1").arg(file);
-        } else {
-            lost = QStringLiteral("%1 could not be kept").arg(held);
-        }
-    }
-    QString log;
     if (keepLog) {
+        const QString tag = DatabaseFiles::setAsideTag(path);
+        const QString file = DatabaseFiles::keptName(path, QString(), tag);
+        QString fileRole;
+        // The file at the path may be the one they were written for (nothing could tell): kept as it is now, since
+        // the application writes into it from here on. Not when its pages showed it to be another file. Made first:
+        // without it nothing is moved, and the file is not to be opened (the disk is full, say), so nothing is lost.
+        if (!heldIsTheLogs && !proof.otherFile) {
+            QString error;
+            if (!DatabaseFiles::copyFile(path, file, error)) {
+                kept.complete = false;
+                kept.notice = QStringLiteral("Pavonet did not open the database %1: the changes saved beside it when "
+                                             "it last stopped without closing cannot be shown to belong to it (%2), "
+                                             "and a copy of the file could not be kept with them first (%3). It opens "
+                                             "the file once there is room for the copy.")
+                                  .arg(path, proof.reason, error);
+                qWarning().noquote() << "LogProof.keepAside:" << kept.notice;
+                return kept;
+            }
+            kept.files << file;
+            fileRole = QStringLiteral("the database file as it was as %1").arg(file);
+        } else if (heldIsTheLogs) {
+            if (QFile::rename(held, file)) {
+                kept.files << file;
+                fileRole = QStringLiteral("the database file Pavonet had open then as %1").arg(file);
+            } else {
+                lost = QStringLiteral("%1 could not be kept").arg(held);
+            }
+        }
+        QString log;
+        QStringList besides;
         for (const DatabaseFiles::Moved& moved : DatabaseFiles::setAside(path, false, tag)) {
             kept.files << moved.to;
             if (moved.from == DatabaseFiles::logPathOf(path))
@@ -461,37 +487,39 @@ LogProof::Kept LogProof::keepAside(const QString& path, const LogProof& proof)
             kept.files << keptMap;
             besides << keptMap;
         }
-        // The file at the path may be the one they were written for (nothing could tell): kept as it is now, since
-        // the application writes into it from here on. Not when its pages showed it to be another file.
-        if (!keepHeld && !proof.otherFile) {
-            if (DatabaseFiles::copyFile(path, file, error)) {
-                kept.files << file;
-                fileRole = QStringLiteral("the database file as it was as %1").arg(file);
-            } else {
-                lost = QStringLiteral("a copy of the database file could not be kept (%1)").arg(error);
-            }
-        }
-    }
-    if (keepLog) {
         QString where = log.isEmpty() ? joined(besides) : log;
         if (!fileRole.isEmpty())
             where += QStringLiteral(", with ") + fileRole;
         if (!log.isEmpty() && !besides.isEmpty())
             where += QStringLiteral(" (and %1)").arg(joined(besides));
-        kept.notice = proof.outcome == Outcome::NotShown
-            ? QStringLiteral("Pavonet opened the database %1 without the changes saved beside it when it last stopped "
-                             "without closing: %2, as when a backup is put back. They were kept as %3.")
-                  .arg(path, proof.reason, where)
-            : QStringLiteral("Pavonet opened the database %1 without the changes saved beside it when it last stopped "
-                             "without closing: it could not check that they belong to it (%2). They were kept as %3.")
-                  .arg(path, proof.reason, where);
-    } else if (!kept.files.isEmpty()) {
-        kept.notice = QStringLiteral("The database file Pavonet had open when it last stopped without closing is not "
-                                     "the one at %1 now. It was kept as %2.")
-                          .arg(path, joined(kept.files));
+        notices << (proof.outcome == Outcome::NotShown
+                        ? QStringLiteral("Pavonet opened the database %1 without the changes saved beside it when it "
+                                         "last stopped without closing: %2, as when a backup is put back. They were "
+                                         "kept as %3.")
+                              .arg(path, proof.reason, where)
+                        : QStringLiteral("Pavonet opened the database %1 without the changes saved beside it when it "
+                                         "last stopped without closing: it could not check that they belong to it "
+                                         "(%2). They were kept as %3.")
+                              .arg(path, proof.reason, where));
+    }
+    if (keepHeld && !heldIsTheLogs) {
+        // The file the last run had open, with no log of its own left beside the path: kept under a tag of its own,
+        // unless the file at the path holds the very same bytes.
+        const QString file = DatabaseFiles::keptName(path, QString(), DatabaseFiles::setAsideTag(path));
+        if (!keepLog && DatabaseFiles::sameBytes(held, path)) {
+            QFile::remove(held);
+        } else if (QFile::rename(held, file)) {
+            kept.files << file;
+            notices << QStringLiteral("The database file Pavonet had open when it last stopped without closing is not "
+                                      "the one at %1 now. It was kept as %2.")
+                           .arg(path, file);
+        } else {
+            lost = QStringLiteral("%1 could not be kept").arg(held);
+        }
     }
     if (!lost.isEmpty())
-        kept.notice += QStringLiteral(" Not kept: %1.").arg(lost);
+        notices << QStringLiteral("Not kept: %1.").arg(lost);
+    kept.notice = notices.join(QLatin1Char(' '));
     if (!kept.notice.isEmpty())
         qWarning().noquote() << "LogProof.keepAside:" << kept.notice;
     return kept;
@@ -515,9 +543,19 @@ LogProof::Applied LogProof::apply(const QString& path)
     }
     QStringList kept { before, log };
     if (heldFileElsewhere(path)) {
-        const QString held = DatabaseFiles::keptName(path, QStringLiteral("-held"), tag);
-        if (QFile::rename(DatabaseFiles::heldPathOf(path), held))
+        // The file the last run had open, another one renamed over it since: a kept set of its own, whatever the log
+        // does to the file at the path, with a copy of the log when the map noted the log's round (the log is that
+        // run's then, not one that came back with a backup).
+        const std::optional<DatabaseMap> map = DatabaseMap::read(DatabaseMap::fileFor(path));
+        const std::optional<DatabaseFiles::CommittedLog> committed = DatabaseFiles::committedLog(logPath);
+        const QString heldTag = DatabaseFiles::setAsideTag(path);
+        const QString held = DatabaseFiles::keptName(path, QString(), heldTag);
+        const QString heldLog = DatabaseFiles::keptName(path, QStringLiteral("-wal"), heldTag);
+        if (QFile::rename(DatabaseFiles::heldPathOf(path), held)) {
             kept << held;
+            if (map && committed && map->continuedBy(*committed) && DatabaseFiles::copyFile(logPath, heldLog, error))
+                kept << heldLog;
+        }
     }
     // Checked through the log first: a mixture is never copied into the file.
     sqlite3* db = nullptr;
@@ -532,7 +570,7 @@ LogProof::Applied LogProof::apply(const QString& path)
             found = QString::fromUtf8(sqlite3_errmsg(db));
         else if (const auto* line = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
                  qstrcmp(line, "ok") != 0)
-            found = QString::fromUtf8(line);
+            found = checkFinding(line);
         sqlite3_finalize(statement);
         if (found.isEmpty()
             && sqlite3_exec(db, "PRAGMA wal_checkpoint(TRUNCATE);", nullptr, nullptr, nullptr) != SQLITE_OK)
@@ -577,6 +615,27 @@ LogProof::Applied LogProof::apply(const QString& path)
                         .arg(path, joined(kept));
     qInfo().noquote() << "LogProof.apply:" << result.notice;
     return result;
+}
+
+LogProof::CarriedOut LogProof::carryOut(const QString& path, const LogProof& proof, bool apply)
+{
+    QStringList notices;
+    bool mayOpen = true;
+    const auto keep = [&] {
+        const Kept kept = keepAside(path, proof);
+        notices << kept.notice;
+        mayOpen = kept.complete;
+    };
+    if (apply) {
+        const Applied applied = LogProof::apply(path);
+        notices << applied.notice;
+        if (!applied.applied && QFileInfo::exists(DatabaseFiles::logPathOf(path)))
+            keep();
+    } else {
+        keep();
+    }
+    notices.removeAll(QString());
+    return { notices.join(QLatin1Char(' ')), mayOpen };
 }
 
 void LogProof::remember(const QString& path, const LogProof& proof)

@@ -41,9 +41,6 @@ public:
     QString reason;
     // A log set aside by an earlier run that the file was shown to be written for, given back as the log.
     std::optional<QString> restoredFrom;
-    // Where the transactions were kept that the log was cut short of: made after the file changed under the last run,
-    // before that run could tell whether another file had come in, they may have been made from its pages.
-    std::optional<QString> cutTail;
     // Whether every page of the file was read to tell.
     bool readWhole = false;
     // Read whole, the file was found to hold the log's every transaction already: each page the log writes holds its
@@ -51,6 +48,11 @@ public:
     bool alreadyIn = false;
     // NotShown by the file's pages: the file at the path is not the one the map describes, which the log continues.
     bool otherFile = false;
+    // NotShown though the file is the one the map describes: the log runs on past what the map trusts.
+    bool fileShown = false;
+    // The map noted the round of the log beside the file before its first commit: the log is the last run's, whatever
+    // file is at the path now.
+    bool roundNoted = false;
     // For NotShown and NotChecked: what SQLite's check of the file without the log found wrong, empty when the file is
     // whole without it. Not whole, the log is part of it, and opening the file without it opens a broken database.
     QString aloneBroken;
@@ -73,11 +75,14 @@ public:
     {
         QStringList files;
         QString notice;
+        // False when nothing was kept, and the file must not be opened: a copy of it could not be made first.
+        bool complete = true;
     };
     // "Keep Them Aside": for NotShown and NotChecked, the log, its index and a copy of the map are renamed into a kept
     // set, with the file they were written for: the last run's file found under its second name, else a copy of the
-    // file at the path unless its pages showed it to be another file. Also keeps the last run's file when no log is
-    // left (heldElsewhere). Before any connection opens the file.
+    // file at the path unless its pages showed it to be another file (when that copy cannot be made, nothing is moved:
+    // `complete` is false). Also keeps the last run's file when no log is left (heldElsewhere). Before any connection
+    // opens the file.
     static Kept keepAside(const QString& path, const LogProof& proof);
 
     struct Applied
@@ -89,6 +94,19 @@ public:
     // the file is checked afterwards and put back as it was when the check fails. The notice says what happened.
     // Before any connection opens the file.
     static Applied apply(const QString& path);
+
+    // What the start's question answered does, before any connection opens the file: "Apply Them" (kept aside all the
+    // same when it could not even begin), else "Keep Them Aside"; for a proof shown, what the last run had open is
+    // kept when it is another file. The notices for the user, empty when there is nothing to tell.
+    struct CarriedOut
+    {
+        QString notice;
+        // False when the file must not be opened yet (Kept::complete).
+        bool mayOpen = true;
+    };
+    static CarriedOut carryOut(const QString& path, const LogProof& proof, bool apply);
+    // The answer the question offers first: "Apply Them" when the file is not whole without the changes.
+    bool applyByDefault() const { return !aloneBroken.isEmpty(); }
 
     // Keeps a result for the next examine() of the path in this process, for as long as the file and its log do not
     // change: the check that ran before the window leaves nothing to do for the connection that opens the file.

@@ -1024,9 +1024,9 @@ private slots:
     }
 
     // Transactions committed after the file changed under the application, before it could tell whether another
-    // file had come in, may have been made from that file's pages: a later start reads the log in only up to the
-    // change, and keeps the rest.
-    void aStartLeavesOutWhatWasCommittedAfterTheFileChanged()
+    // file had come in, may have been made from that file's pages. Read in up to the change only, the log would give a
+    // state that never was the last: a later start opens the file as it is and keeps the log whole, with the file.
+    void aStartKeepsWholeALogCommittedOnAfterTheFileChanged()
     {
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("qorvlocal.db"));
@@ -1046,14 +1046,20 @@ private slots:
             QVERIFY(app.crash());
         }
         copyOver(saved, path);
+        const QByteArray putBack = bytesOf(path);
         LocalDB db(path, LocalDB::Schema::Skip);
-        // Told either at this start, or already by the application before the crash, which set the log aside.
-        QVERIFY(db.openNotice());
-        QVERIFY2(db.openNotice()->contains(u"were left out") || db.openNotice()->contains(u"the changes it had kept"),
-                 qPrintable(*db.openNotice()));
-        QCOMPARE(db.scalar(QStringLiteral("SELECT pad FROM t WHERE id = 100;")), QStringLiteral("before"));
+        // Kept at this start, or already by the application before the crash, which set the log aside then: either way
+        // the file opens exactly as it was put back.
+        QCOMPARE(bytesOf(path), putBack);
         QVERIFY(!db.tableExists(QStringLiteral("later")));
+        QVERIFY(db.scalar(QStringLiteral("SELECT pad FROM t WHERE id = 100;")) != QStringLiteral("before"));
         QCOMPARE(rawRun(path, QStringLiteral("PRAGMA integrity_check;")), QStringLiteral("ok"));
+        QStringList logs = setAsideFiles(path).filter(QStringLiteral("-wal."));
+        QVERIFY(!logs.isEmpty());
+        // The whole log is kept, the update made before the change in it.
+        const QString tag = tagOf(logs.constLast());
+        QVERIFY(QFileInfo(DatabaseFiles::keptName(path, QStringLiteral("-wal"), tag)).size()
+                > DatabaseFiles::logHeaderSize);
     }
 
     // A backup of the profile folder (the file with its map) taken after a quit, put back after the next run crashed:

@@ -10,10 +10,11 @@
 // disk, an I/O error or a kill on the nth write, sync, truncation or rename of the database, its log, its index or its
 // map) and answers "ok"; "fault off" disarms it. PAVONET_FAULT, holding the same four words, arms it before the open.
 //
-//   db_host <database> [--apply]
+//   db_host <database> [--apply | --keep]
 //
 // The start is the application's: the changes left beside the file are examined first, and where they cannot be shown
-// to belong to it, the question is answered "Keep Them Aside", or with --apply "Apply Them".
+// to belong to it, the question is answered with the button it offers first ("Keep Them Aside", or "Apply Them" when
+// the file is not whole without them), with --apply "Apply Them", with --keep "Keep Them Aside".
 //
 // Exit codes: 2 usage, 3 the file could not be opened.
 
@@ -35,37 +36,36 @@ namespace {
 struct Asked
 {
     bool asked = false;
-    // What "Apply Them" told.
+    // What was done about the changes, as the application tells it.
     std::optional<QString> notice;
 };
 
-// The application's start: the changes left beside the file are examined, and the question asked when they cannot be
-// shown to belong to it. "Keep Them Aside" leaves them to the open, which keeps them aside.
-template<typename Proof = LogProof> Asked askAboutChangesLeftBeside(const QString& path, bool apply)
+// The application's start: the changes left beside the file are examined, the question asked when they cannot be
+// shown to belong to it, and its answer carried out before the open.
+Asked askAboutChangesLeftBeside(const QString& path, std::optional<bool> apply)
 {
-    if (!Proof::hasWork(path))
+    if (!LogProof::hasWork(path))
         return {};
-    const Proof proof = Proof::examine(path);
-    // The open takes this result while the file and its log are unchanged, as the application's does.
-    Proof::remember(path, proof);
-    if (proof.outcome != Proof::Outcome::NotShown && proof.outcome != Proof::Outcome::NotChecked)
+    const LogProof proof = LogProof::examine(path);
+    const bool ask = proof.outcome == LogProof::Outcome::NotShown || proof.outcome == LogProof::Outcome::NotChecked;
+    if (!ask && !proof.heldElsewhere) {
+        // The open takes this result while the file and its log are unchanged, as the application's does.
+        LogProof::remember(path, proof);
         return {};
-    if (!apply)
-        return { true, std::nullopt };
-    if constexpr (requires { Proof::apply(path).notice; })
-        return { true, Proof::apply(path).notice };
-    else
-        // Where the file layer has no apply() yet, what the application's button does today.
-        return { true, Proof::accept(path) ? QString() : QStringLiteral("The changes could not be applied.") };
+    }
+    const LogProof::CarriedOut done = LogProof::carryOut(path, proof, ask && apply.value_or(proof.applyByDefault()));
+    return { ask, done.notice.isEmpty() ? std::nullopt : std::optional<QString>(done.notice) };
 }
 } // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    const bool apply = argc == 3 && std::strcmp(argv[2], "--apply") == 0;
+    std::optional<bool> apply;
+    if (argc == 3 && (std::strcmp(argv[2], "--apply") == 0 || std::strcmp(argv[2], "--keep") == 0))
+        apply = std::strcmp(argv[2], "--apply") == 0;
     if (argc != 2 && !apply) {
-        std::fputs("usage: db_host <database> [--apply]\n", stderr);
+        std::fputs("usage: db_host <database> [--apply | --keep]\n", stderr);
         return 2;
     }
     const QString path = QString::fromLocal8Bit(argv[1]);
