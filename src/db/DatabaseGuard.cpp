@@ -1367,6 +1367,9 @@ bool DatabaseGuard::beginOwnRound(bool restart)
     // Whether the map holds every frame of the log, which a round begins from.
     const auto mapWhole = [this](const DatabaseFiles::LogIndex& log) {
         const QMutexLocker lock(&m_mutex);
+        // A round that has no frame (its header may be written, its first commit was not) is wholly in the pages.
+        if (log.frames == 0 && m_map.header.hasRound && m_map.header.salts == log.salts && m_map.header.frames == 0)
+            m_map.header.whole = true;
         return log.frames == 0 ? !m_map.header.hasRound || m_map.header.whole
                                : m_map.header.hasRound && m_map.header.salts == log.salts && m_map.header.whole
                 && m_map.header.frames >= log.frames;

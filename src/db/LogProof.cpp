@@ -124,7 +124,6 @@ LogProof comparePages(const QString& path, const DatabaseMap& map, const Databas
         const quint64 held = DatabaseMap::hashPage(bytes.constData(), bytes.size());
         if (held != expected && (strict || !copies.value(page).contains(held))) {
             proof = notShown(QStringLiteral("the database file is not the one they were written for"), true);
-            proof.otherFile = true;
             break;
         }
         if (const auto found = last.constFind(page); found != last.cend() && *found != held)
@@ -315,6 +314,23 @@ bool heldFileElsewhere(const QString& path)
     return held && (!file || held->device != file->device || held->inode != file->inode);
 }
 
+// Whether the file the last run had open ("-held") is the twin the run left when the same database was put back at the
+// path under it: the map names the file at the path (the run took it for its own) and the held file holds exactly the
+// map's pages. Nothing was copied into either since, so the held one holds nothing the file at the path did not.
+bool heldIsTwin(const QString& path)
+{
+    const std::optional<DatabaseMap> map = DatabaseMap::read(DatabaseMap::fileFor(path));
+    const std::optional<DatabaseFiles::Stamp> file = DatabaseFiles::statOf(path);
+    if (!map || !file || !map->header.pagesKnown || map->header.pageSize <= 0 || map->header.stat.device != file->device
+        || map->header.stat.inode != file->inode)
+        return false;
+    DatabaseFiles::CommittedLog none;
+    none.pageSize = map->header.pageSize;
+    none.databasePages = quint32(map->pages.size());
+    const LogProof proof = comparePages(DatabaseFiles::heldPathOf(path), *map, none, {}, true);
+    return proof.outcome == LogProof::Outcome::Shown && proof.alreadyIn;
+}
+
 // Whether the file's map is missing or does not tell the file as it is now.
 bool mapBehind(const QString& path, const DatabaseFiles::Stamp& file)
 {
@@ -382,10 +398,12 @@ LogProof LogProof::examine(const QString& path, const std::function<bool(qint64,
             return found->proof;
     }
     const bool elsewhere = heldFileElsewhere(path);
+    const bool twin = elsewhere && heldIsTwin(path);
     const std::optional<DatabaseFiles::CommittedLog> log = DatabaseFiles::committedLog(DatabaseFiles::logPathOf(path));
     if (!log) {
         LogProof proof = examineSetAside(path, progress);
         proof.heldElsewhere = elsewhere;
+        proof.heldTwin = twin;
         if (proof.outcome == Outcome::NoLog && file && file->size > mapAheadBytes && mapBehind(path, *file)
             && !DatabaseFiles::logInUseElsewhere(path))
             mapAhead(path, progress);
@@ -406,6 +424,7 @@ LogProof LogProof::examine(const QString& path, const std::function<bool(qint64,
         proof = prove(path, map, *log, progress);
     }
     proof.heldElsewhere = elsewhere;
+    proof.heldTwin = twin;
     proof.roundNoted = map && map->continuedBy(*log);
     if (proof.outcome == Outcome::NotShown || proof.outcome == Outcome::NotChecked)
         proof.aloneBroken = checkAlone(path);
@@ -438,14 +457,16 @@ LogProof::Kept LogProof::keepAside(const QString& path, const LogProof& proof)
     const bool heldIsTheLogs = keepHeld && keepLog && proof.roundNoted;
     QStringList notices;
     QString lost;
+    QString keptLog;
     if (keepLog) {
         const QString tag = DatabaseFiles::setAsideTag(path);
         const QString file = DatabaseFiles::keptName(path, QString(), tag);
         QString fileRole;
-        // The file at the path may be the one they were written for (nothing could tell): kept as it is now, since
-        // the application writes into it from here on. Not when its pages showed it to be another file. Made first:
-        // without it nothing is moved, and the file is not to be opened (the disk is full, say), so nothing is lost.
-        if (!heldIsTheLogs && !proof.otherFile) {
+        // The file at the path may be the one they were written for (nothing could tell; a file that is not the
+        // map's may still be the log's own, put back with it): kept as it is now, since the application writes into
+        // it from here on. Made first: without it nothing is moved, and the file is not to be opened (the disk is
+        // full, say), so nothing is lost.
+        if (!heldIsTheLogs) {
             QString error;
             if (!DatabaseFiles::copyFile(path, file, error)) {
                 kept.complete = false;
@@ -472,7 +493,7 @@ LogProof::Kept LogProof::keepAside(const QString& path, const LogProof& proof)
         for (const DatabaseFiles::Moved& moved : DatabaseFiles::setAside(path, false, tag)) {
             kept.files << moved.to;
             if (moved.from == DatabaseFiles::logPathOf(path))
-                log = moved.to;
+                log = keptLog = moved.to;
             else
                 besides << moved.to;
         }
@@ -505,14 +526,26 @@ LogProof::Kept LogProof::keepAside(const QString& path, const LogProof& proof)
     if (keepHeld && !heldIsTheLogs) {
         // The file the last run had open, with no log of its own left beside the path: kept under a tag of its own,
         // unless the file at the path holds the very same bytes.
-        const QString file = DatabaseFiles::keptName(path, QString(), DatabaseFiles::setAsideTag(path));
-        if (!keepLog && DatabaseFiles::sameBytes(held, path)) {
+        const QString heldTag = DatabaseFiles::setAsideTag(path);
+        const QString file = DatabaseFiles::keptName(path, QString(), heldTag);
+        if (!keepLog && (proof.heldTwin || DatabaseFiles::sameBytes(held, path))) {
             QFile::remove(held);
         } else if (QFile::rename(held, file)) {
             kept.files << file;
-            notices << QStringLiteral("The database file Pavonet had open when it last stopped without closing is not "
-                                      "the one at %1 now. It was kept as %2.")
-                           .arg(path, file);
+            // Whose the kept log is nothing tells (no map noted its round): it may be this file's, and goes with it
+            // too.
+            const QString heldLog = DatabaseFiles::keptName(path, QStringLiteral("-wal"), heldTag);
+            QString error;
+            const bool withLog = !keptLog.isEmpty() && DatabaseFiles::copyFile(keptLog, heldLog, error);
+            if (withLog)
+                kept.files << heldLog;
+            notices << (withLog ? QStringLiteral("The database file Pavonet had open when it last stopped without "
+                                                 "closing is not the one at %1 now. It was kept as %2, with a copy of "
+                                                 "the changes as %3, since they may be its.")
+                                      .arg(path, file, heldLog)
+                                : QStringLiteral("The database file Pavonet had open when it last stopped without "
+                                                 "closing is not the one at %1 now. It was kept as %2.")
+                                      .arg(path, file));
         } else {
             lost = QStringLiteral("%1 could not be kept").arg(held);
         }

@@ -46,8 +46,6 @@ public:
     // Read whole, the file was found to hold the log's every transaction already: each page the log writes holds its
     // last version, and the file ends where the log leaves the database.
     bool alreadyIn = false;
-    // NotShown by the file's pages: the file at the path is not the one the map describes, which the log continues.
-    bool otherFile = false;
     // NotShown though the file is the one the map describes: the log runs on past what the map trusts.
     bool fileShown = false;
     // The map noted the round of the log beside the file before its first commit: the log is the last run's, whatever
@@ -59,6 +57,9 @@ public:
     // The file the last run had open ("<file>-held") is another file than the one at the path now: a crash, then
     // another file renamed over the path.
     bool heldElsewhere = false;
+    // That file is the twin left when the same database was put back under the run: it holds nothing the file at the
+    // path did not (told before anything maps the file afresh).
+    bool heldTwin = false;
 
     // `progress(done, total)` is called now and then while the file is read; false from it stops the reading
     // (NotChecked). Reads no more than the file's map and a few of its pages unless the file changed since the map

@@ -146,6 +146,15 @@ private slots:
         for (const quint64 seed : { quint64(26), quint64(30), quint64(32), quint64(41), quint64(60), quint64(80),
                                     quint64(107), quint64(119) })
             QTest::addRow("seed %llu, a small file", static_cast<unsigned long long>(seed)) << seed << 1;
+        // And these: the file the run had open was kept after a crash though the same database had been put back
+        // under it and taken its log in since (66), or kept apart from the log it may be the file of (191); a
+        // backup's own log was kept without the file it came with (90); a round noted but never begun, then a full
+        // disk, kept every write failing for good (193); and the oracle's own picture: a log read in by a start that
+        // a fault ended taken for "Apply Them" (94), a file put in place taking its own log in (133), a deleted map
+        // outliving the backup put back after it (78).
+        for (const quint64 seed :
+             { quint64(66), quint64(78), quint64(90), quint64(94), quint64(133), quint64(191), quint64(193) })
+            QTest::addRow("seed %llu, a small file", static_cast<unsigned long long>(seed)) << seed << 1;
     }
     void generatedSequencesHoldWhatTheGuardMustHold()
     {

@@ -593,9 +593,10 @@ private:
             if (!made.isEmpty())
                 return fail(QStringLiteral("a start after a plain stop kept changes aside: %1").arg(notice));
         }
-        // Answered "Apply Them" by this start, or by one that its fault ended before it opened the file.
-        const bool applied = (asked || askedBefore) && as.apply && pre && pre->withLog && *opened == *pre->withLog
-            && pre->withLog != pre->fileAlone;
+        // Answered "Apply Them" by this start, or by one that its fault ended before it opened the file: that one
+        // may as well have read in a log of the run's own without asking, which gives the last committed state.
+        const bool applied = (asked || (askedBefore && *opened != m_expected)) && as.apply && pre && pre->withLog
+            && *opened == *pre->withLog && pre->withLog != pre->fileAlone;
         QList<State> allowed { m_expected };
         if (m_uncertain)
             allowed << *m_uncertain;
@@ -1056,6 +1057,13 @@ private:
                          nullptr, nullptr, nullptr);
         }
         sqlite3_close(db);
+        // A file put in place with a log of its own may take that log in: still the state it was put in with.
+        QString why;
+        if (m_putInPlace && digestOf(m_path) != *m_putInPlace && readState(m_path, false, why) == m_expected) {
+            m_putInPlace = digestOf(m_path);
+            // Its commits are in that file now, which is no longer for the application to keep.
+            m_pending.lost.removeIf([this](const Lost& lost) { return lost.state == m_expected && lost.logMatters; });
+        }
     }
 
     void reader()
@@ -1286,6 +1294,8 @@ private:
     void putBackWhileStopped(const Run& run, const State& alone, const State& withLog, const QByteArray& ownLog)
     {
         m_pending.touched = true;
+        // The file and log at the path are no longer the run's: what is lost of the run is told by its own files.
+        m_pending.fileAsItIs = false;
         m_pending.inPlace << alone << withLog;
         m_pending.lost << lostAfterStop(QStringLiteral("the run before the backup was put back"), run);
         if (!ownLog.isEmpty() && withLog != alone)
@@ -1734,16 +1744,19 @@ private:
         return state;
     }
 
-    void checkPutInPlace()
+    // With `ended`, the application that ran beside the file put in place ended: what comes after is not its doing.
+    void checkPutInPlace(bool ended = true)
     {
         if (m_putInPlace && digestOf(m_path) != *m_putInPlace)
             fail(QStringLiteral("the file put in place was written by the application"));
+        if (ended)
+            m_putInPlace.reset();
     }
 
     void checkNow()
     {
         if (m_putInPlace)
-            checkPutInPlace();
+            checkPutInPlace(false);
         if (!m_broken.isEmpty() || m_gone || !m_app)
             return;
         QString why;

@@ -2,13 +2,14 @@
 // application's workers do, runs each line of its standard input as statements, and answers "ok" or
 // "failed: <reason>" per line. The line "look" reads, as the application's connection does all the time, then looks
 // at the file as the application's timer does, and answers "ok" or "gone". "settle" looks until whatever changed of
-// the file was told (a minute at most), then answers as "look" does. Other lines run as one transaction each (lines
-// of PRAGMA and VACUUM on their own). "checkpoint" copies the log into the file as the
-// application does after its commits, and answers "ok" or "failed: <reason>". "notice" answers "notice: <what the
-// open told>" or "none"; "question" answers "asked" when the start asked whether to read in the changes left beside
-// the file, else "none". "fault <file> <operation> <n> <effect>" arms the program's file layer (FileFaults: a full
-// disk, an I/O error or a kill on the nth write, sync, truncation or rename of the database, its log, its index or its
-// map) and answers "ok"; "fault off" disarms it. PAVONET_FAULT, holding the same four words, arms it before the open.
+// the file was told, and with no fault armed until saving can go on (a minute at most), then answers as "look" does.
+// Other lines run as one transaction each (lines of PRAGMA and VACUUM on their own). "checkpoint" copies the log into
+// the file as the application does after its commits, and answers "ok" or "failed: <reason>". "notice" answers
+// "notice: <what the open told>" or "none"; "question" answers "asked" when the start asked whether to read in the
+// changes left beside the file, else "none". "fault <file> <operation> <n> <effect>" arms the program's file layer
+// (FileFaults: a full disk, an I/O error or a kill on the nth write, sync, truncation or rename of the database, its
+// log, its index or its map) and answers "ok"; "fault off" disarms it. PAVONET_FAULT, holding the same four words,
+// arms it before the open.
 //
 //   db_host <database> [--apply | --keep]
 //
@@ -18,6 +19,7 @@
 //
 // Exit codes: 2 usage, 3 the file could not be opened.
 
+#include "db/DatabaseGuard.h"
 #include "db/LocalDB.h"
 #include "db/LogProof.h"
 #include "doubles/FileFaults.h"
@@ -82,15 +84,22 @@ int main(int argc, char** argv)
         if (notice && !notice->isEmpty())
             notices << *notice;
     }
+    // Whether a fault was armed and not disarmed since (it may have struck already).
+    bool faulted = qEnvironmentVariableIsSet("PAVONET_FAULT");
     std::string line;
     while (std::getline(std::cin, line)) {
         if (line == "look") {
             std::puts(!db.scalar(QStringLiteral("PRAGMA schema_version;")) || db.fileGone() ? "gone" : "ok");
         } else if (line == "settle") {
             const QDeadlineTimer deadline(60'000);
+            // With no fault armed, also until the guard began the round that a full disk kept it from beginning.
+            const auto stopped = [&path, &faulted] {
+                const std::shared_ptr<DatabaseGuard> guard = DatabaseGuard::existing(path);
+                return !faulted && guard && guard->paused() == DatabaseGuard::Pause::Stopped;
+            };
             // A look first: what changed since the last is seen by it.
             db.fileGone();
-            while (!db.fileSettled() && !deadline.hasExpired()) {
+            while ((!db.fileSettled() || stopped()) && !deadline.hasExpired()) {
                 db.fileGone();
                 QThread::msleep(2);
             }
@@ -102,6 +111,8 @@ int main(int argc, char** argv)
             std::puts(asked.asked ? "asked" : "none");
         } else if (line.rfind("fault ", 0) == 0) {
             const std::string wrong = FileFaults::arm(line.substr(6));
+            if (wrong.empty())
+                faulted = line != "fault off";
             std::printf("%s\n", wrong.empty() ? "ok" : ("failed: " + wrong).c_str());
         } else if (line == "checkpoint") {
             if (db.checkpoint())
