@@ -3,6 +3,8 @@
 #include "engines/DraftDispatcher.h"
 #include "engines/EngineManager.h"
 
+#include <utility>
+
 JexListScreenController::JexListScreenController(LocalDB& db, QString dbPath, EngineManager* engine,
                                                  DraftDispatcher* dispatcher, QObject* parent)
     : QObject(parent)
@@ -44,6 +46,12 @@ void JexListScreenController::refresh()
 {
     m_refreshScheduled = false;
     startRead(m_read, m_dbPath);
+}
+
+void JexListScreenController::appeared()
+{
+    if (std::exchange(m_hidden, false))
+        refresh();
 }
 
 void JexListScreenController::loadedRows()

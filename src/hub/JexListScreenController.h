@@ -14,7 +14,8 @@ class LocalDB;
 
 // What the hub's three list modules (Flows, Agents, Knowledge) share: the search text, the refresh token, reads of
 // the work tables on a worker (the newest read wins), a header, three figures, lists of rows or a grid of agents, and
-// one create action. A module reads again after its action and whenever the engine manager reports a change.
+// one create action. A module reads again after its action, whenever the engine manager reports a change and each
+// time it comes back on screen, since other programs write the tables without a word.
 //
 // Contract: GUI thread. Rows are read on a worker with a connection of its own, so nothing on the GUI thread grows
 // with the tables; search filters the rows already read. A create action is one press on the application's
@@ -56,6 +57,10 @@ public:
 
     // Reads the rows again.
     void refresh();
+    // The module went off screen, or came back: coming back after a hidden spell reads the rows again. A module counts
+    // as on screen from its making, which reads them first.
+    void appeared();
+    void disappeared() { m_hidden = true; }
 
 signals:
     // Rows, search or error changed: the view redraws.
@@ -90,4 +95,5 @@ private:
     int m_refreshToken = 0;
     bool m_loaded = false;
     bool m_refreshScheduled = false;
+    bool m_hidden = false;
 };

@@ -341,6 +341,13 @@ void InboxController::readPaletteFallback()
         });
 }
 
+void InboxController::appeared()
+{
+    m_list->scheduleReload();
+    m_thread->reloadForRevision();
+    loadNotes();
+}
+
 void InboxController::loadNotes()
 {
     setNotes(m_selectedId ? CRMQueries(*m_db).fetchNotes(*m_selectedId) : QList<NoteRow>());

@@ -263,8 +263,11 @@ public slots:
     // ---- Loading -------------------------------------------------------------------------------------------------
 
     // Refills contacts, message hits, sync visibility and the workspace notice, and repairs the selection. The
-    // screen calls it when it is shown. The thread is not read again unless the selected contact changes.
+    // screen calls it when it is first shown. The thread is not read again unless the selected contact changes.
     void reload() { m_list->reload(); }
+    // The screen came back after another area showed: the list, the open conversation and its notes are read again,
+    // as other programs' writes meanwhile raised no revision. The selection, search and filters stay.
+    void appeared();
 
     // ---- Inspector -----------------------------------------------------------------------------------------------
 

@@ -76,6 +76,11 @@ void DevWorkspaceController::appeared()
     m_timer.start();
 }
 
+void DevWorkspaceController::disappeared()
+{
+    m_timer.stop();
+}
+
 void DevWorkspaceController::refresh(bool keepSelection)
 {
     if (!keepSelection)

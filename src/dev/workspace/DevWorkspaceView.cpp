@@ -99,13 +99,18 @@ QDialog* DevWorkspaceView::sheet(DevWorkspaceSheet sheet) const
 void DevWorkspaceView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    // A window coming back from being minimised is not the workspace coming on screen.
-    if (event->spontaneous())
-        return;
-    // The area's shortcuts answer from the moment it is shown (a terminal shown in it takes the keyboard after this).
-    if (!isAncestorOf(QApplication::focusWidget()))
+    // A window coming back from being minimised reads again, but the keyboard stays where the user left it.
+    // Otherwise the area's shortcuts answer from the moment it is shown (a terminal shown in it takes the keyboard
+    // after this).
+    if (!event->spontaneous() && !isAncestorOf(QApplication::focusWidget()))
         focusFirstControl();
     m_controller->appeared();
+}
+
+void DevWorkspaceView::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    m_controller->disappeared();
 }
 
 void DevWorkspaceView::refresh()

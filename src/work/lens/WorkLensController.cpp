@@ -2,7 +2,6 @@
 
 #include "base/AppNotifications.h"
 #include "base/OutsideText.h"
-#include "base/Scheduler.h"
 #include "db/CRMQueries.h"
 #include "db/DigestQueries.h"
 #include "db/LocalDB.h"
@@ -34,19 +33,14 @@ WorkLensController::WorkLensController(WorkLens lens, LocalDB& db, const QString
     , m_dbPath(dbPath)
     , m_engine(engine)
     , m_drafts(drafts)
-    , m_scheduler(scheduler)
+    , m_ticks(this, scheduler, refreshIntervalMs, [this] { tick(); })
 {
     if (m_engine)
         connect(m_engine, &EngineManager::inboxRevisionChanged, this, [this] { m_inboxChanged.request(); });
     if (m_drafts)
         connect(m_drafts, &DraftDispatcher::pendingDraftsChanged, this, &WorkLensController::changed);
     refresh();
-    scheduleTick();
-}
-
-WorkLensController::~WorkLensController()
-{
-    m_scheduler.cancel(m_tickId);
+    m_ticks.start();
 }
 
 WorkLensSnapshot WorkLensController::read(LocalDB& db, WorkLens lens)
@@ -70,14 +64,8 @@ WorkLensSnapshot WorkLensController::read(LocalDB& db, WorkLens lens)
     return snapshot;
 }
 
-void WorkLensController::scheduleTick()
-{
-    m_tickId = m_scheduler.schedule(refreshIntervalMs, this, [this] { tick(); });
-}
-
 void WorkLensController::tick()
 {
-    scheduleTick();
     ++m_refreshToken;
     refresh();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/CoalescedCall.h"
+#include "base/ScreenTicks.h"
 #include "base/WorkerRead.h"
 #include "db/DigestRows.h"
 #include "db/WorkRows.h"
@@ -48,7 +49,8 @@ struct WorkLensMetric
 };
 
 // The CX or GTM work lens: a snapshot of the module's open work, the lens's conversations and key figures, read on
-// a worker every 3 s and when the inbox changes (the newest read winning, a read still running followed by one more),
+// a worker every 3 s while the lens is on screen, each time it comes back on screen and when the inbox changes (the
+// newest read winning, a read still running followed by one more),
 // the filter over the loaded rows, and the hand-overs to the inbox, the console and the Ops approvals. It writes no
 // rows: each hand-over writes at most one preference and posts one notification. GUI thread only.
 class WorkLensController final : public QObject
@@ -64,15 +66,17 @@ public:
     // `engine` gives the inbox revision and `drafts` the drafts waiting for approval; either may be null in tests.
     WorkLensController(WorkLens lens, LocalDB& db, const QString& dbPath, EngineManager* engine,
                        DraftDispatcher* drafts, Scheduler& scheduler, QObject* parent = nullptr);
-    ~WorkLensController() override;
 
     WorkLens lens() const { return m_lens; }
     static WorkLensSnapshot read(LocalDB& db, WorkLens lens);
     void refresh();
     bool loaded() const { return m_loaded; }
     const WorkLensSnapshot& snapshot() const { return m_snapshot; }
-    // Raised by the 3 s timer.
+    // Raised by the 3 s timer and by each return to the screen.
     int refreshToken() const { return m_refreshToken; }
+    // The lens came on screen or went off it (see ScreenTicks).
+    void appeared() { m_ticks.appeared(); }
+    void disappeared() { m_ticks.disappeared(); }
 
     QString search() const { return m_search; }
     void setSearch(const QString& search);
@@ -101,7 +105,6 @@ signals:
     void changed();
 
 private:
-    void scheduleTick();
     void tick();
     void startRead();
     // The filtered items and their groups, worked out once for each snapshot and search.
@@ -113,8 +116,7 @@ private:
     QString m_dbPath;
     EngineManager* m_engine;
     DraftDispatcher* m_drafts;
-    Scheduler& m_scheduler;
-    quint64 m_tickId = 0;
+    ScreenTicks m_ticks;
     bool m_readAgain = false;
     WorkerRead m_read { this };
     // Inbox changes come in bursts (an engine ingesting a backlog): one read per event-loop turn serves them all.

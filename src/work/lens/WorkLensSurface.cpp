@@ -548,3 +548,15 @@ void WorkLensSurface::buildWorkGroups()
     // rows of this list in one go.
     FocusChain::keepInPlace(list);
 }
+
+void WorkLensSurface::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    m_controller->appeared();
+}
+
+void WorkLensSurface::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    m_controller->disappeared();
+}

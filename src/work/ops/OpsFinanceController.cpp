@@ -8,6 +8,7 @@
 #include "work/ops/OpsRules.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 using namespace Qt::StringLiterals;
@@ -48,6 +49,12 @@ void OpsFinanceController::refresh()
             m_loaded = true;
             emit snapshotChanged();
         });
+}
+
+void OpsFinanceController::appeared()
+{
+    if (std::exchange(m_hidden, false))
+        refresh();
 }
 
 void OpsFinanceController::setSearch(const QString& search)

@@ -22,8 +22,9 @@ struct OpsFinanceSnapshot
     WorkWordCounts counts;
 };
 
-// The Ops finance screen's state: the finance snapshot (read when the screen opens and after each approval
-// proposal, the newest read winning), the search over the loaded items and the "Approval" action. GUI thread only.
+// The Ops finance screen's state: the finance snapshot (read when the screen opens, each time it comes back on
+// screen and after each approval proposal, the newest read winning), the search over the loaded items and the
+// "Approval" action. GUI thread only.
 class OpsFinanceController final : public QObject
 {
     Q_OBJECT
@@ -39,6 +40,10 @@ public:
 
     static OpsFinanceSnapshot read(LocalDB& db);
     void refresh();
+    // The screen went off screen, or came back: coming back after a hidden spell reads again, since agents and other
+    // programs write beside it. It counts as on screen from its making, which reads first.
+    void appeared();
+    void disappeared() { m_hidden = true; }
     bool loaded() const { return m_loaded; }
     const OpsFinanceSnapshot& snapshot() const { return m_snapshot; }
     int refreshToken() const { return m_refreshToken; }
@@ -81,4 +86,5 @@ private:
     bool m_loaded = false;
     int m_refreshToken = 0;
     QString m_search;
+    bool m_hidden = false;
 };

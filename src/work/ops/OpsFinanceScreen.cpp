@@ -317,3 +317,15 @@ void OpsFinanceScreen::paintEvent(QPaintEvent*)
 {
     QPainter(this).fillRect(rect(), QorvTheme::background().resolve(QorvTheme::appearanceOf(this)));
 }
+
+void OpsFinanceScreen::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    m_controller->appeared();
+}
+
+void OpsFinanceScreen::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    m_controller->disappeared();
+}
