@@ -120,6 +120,30 @@ QList<DbValue> lowerValues(const QStringList& statuses)
     return values;
 }
 
+// The test as a condition on a work_item row ("1" for one that tests nothing), and the values it takes.
+std::pair<QString, QList<DbValue>> itemTest(const WorkItemTest& test)
+{
+    QStringList parts;
+    QList<DbValue> values;
+    if (!test.kindWords.isEmpty()) {
+        parts << (test.withoutKindWords ? QStringLiteral("NOT holds_word(?, kind)")
+                                        : QStringLiteral("holds_word(?, kind)"));
+        values << wordLines(test.kindWords);
+    }
+    QStringList either;
+    if (!test.statuses.isEmpty()) {
+        either << statusTest(test.statuses, true);
+        values << lowerValues(test.statuses);
+    }
+    if (!test.statusOrKindWords.isEmpty()) {
+        either << QStringLiteral("holds_word(?, status, kind)");
+        values << wordLines(test.statusOrKindWords);
+    }
+    if (!either.isEmpty())
+        parts << QLatin1Char('(') + either.join(QStringLiteral(" OR ")) + QLatin1Char(')');
+    return { parts.isEmpty() ? QStringLiteral("1") : parts.join(QStringLiteral(" AND ")), values };
+}
+
 int countOf(LocalDB& db, const QString& sql, const QList<DbValue>& values)
 {
     return db.scalar(sql, values).value_or(QString()).toInt();
@@ -406,7 +430,8 @@ QList<WorkItemRecord> WorkQueries::fetchWorkItemsExcept(const QString& module, c
 }
 
 QList<WorkItemRecord> WorkQueries::fetchWorkItemQueue(const QString& module, const std::optional<QString>& contextId,
-                                                      const QStringList& closedStatuses, int limit)
+                                                      const QStringList& closedStatuses, int limit,
+                                                      const WorkItemTest& test)
 {
     if (!m_db.tableExists(QStringLiteral("work_item")))
         return {};
@@ -417,17 +442,17 @@ QList<WorkItemRecord> WorkQueries::fetchWorkItemQueue(const QString& module, con
     QList<DbValue> scopeValues { module.toLower() };
     if (contextId)
         scopeValues << *contextId;
-    const QList<DbValue> statuses = lowerValues(closedStatuses);
+    const auto [tested, testValues] = itemTest(test);
+    const QList<DbValue> values = scopeValues + lowerValues(closedStatuses) + testValues + QList<DbValue> { limit };
     const auto rows = [&](bool closed) {
         return QStringLiteral("SELECT rowid AS r FROM work_item WHERE ") + scope + statusTest(closedStatuses, closed)
-            + QStringLiteral(" ORDER BY ") + itemRank + QStringLiteral(" LIMIT ?");
+            + QStringLiteral(" AND ") + tested + QStringLiteral(" ORDER BY ") + itemRank + QStringLiteral(" LIMIT ?");
     };
-    return m_db.select(
-        QStringLiteral("WITH open_items AS (") + rows(false) + QStringLiteral(")\n") + itemColumns
-            + QStringLiteral("WHERE rowid IN (SELECT r FROM open_items UNION ALL SELECT r FROM (") + rows(true)
-            + QStringLiteral(" - (SELECT COUNT(*) FROM open_items)))\nORDER BY ") + itemRank + QLatin1Char(';'),
-        scopeValues + statuses + QList<DbValue> { limit } + scopeValues + statuses + QList<DbValue> { limit },
-        readItem);
+    return m_db.select(QStringLiteral("WITH open_items AS (") + rows(false) + QStringLiteral(")\n") + itemColumns
+                           + QStringLiteral("WHERE rowid IN (SELECT r FROM open_items UNION ALL SELECT r FROM (")
+                           + rows(true) + QStringLiteral(" - (SELECT COUNT(*) FROM open_items)))\nORDER BY ") + itemRank
+                           + QLatin1Char(';'),
+                       values + values, readItem);
 }
 
 QList<std::pair<QString, int>> WorkQueries::countWorkItemsByContextExcept(const QString& module,
@@ -452,7 +477,8 @@ int WorkQueries::countWorkContexts(const QString& module)
 }
 
 WorkListCounts WorkQueries::countWorkLists(const QString& module, const std::optional<QString>& contextId,
-                                           const QStringList& closedStatuses, const QStringList& highRisks)
+                                           const QStringList& closedStatuses, const QStringList& highRisks,
+                                           const QList<WorkItemTest>& itemTests)
 {
     WorkListCounts counts;
     // A context's rows come from the indexes of their context; without one every row of the module counts.
@@ -461,17 +487,33 @@ WorkListCounts WorkQueries::countWorkLists(const QString& module, const std::opt
     QList<DbValue> scope { module.toLower() };
     if (contextId)
         scope << *contextId;
-    const auto pair = [](const Statement& row) { return std::pair { row.int32(0), row.int32(1) }; };
+    counts.testedItems = QList<int>(itemTests.size(), 0);
     if (m_db.tableExists(QStringLiteral("work_item"))) {
         QList<DbValue> values;
         for (const QString& status : closedStatuses)
             values << status;
+        // The tests are summed in the same walk through the rows.
+        QString sums;
+        for (const WorkItemTest& test : itemTests) {
+            const auto [tested, testValues] = itemTest(test);
+            sums += QStringLiteral(", COALESCE(SUM(") + tested + QStringLiteral("),0)");
+            values << testValues;
+        }
         const auto items = m_db.selectOne(
-            QStringLiteral("SELECT COUNT(*), COALESCE(SUM(lower(COALESCE(status,'')) NOT IN (%1)),0) FROM work_item")
-                    .arg(marks(closedStatuses.size()))
+            QStringLiteral("SELECT COUNT(*), COALESCE(SUM(lower(COALESCE(status,'')) NOT IN (%1)),0)%2 FROM work_item")
+                    .arg(marks(closedStatuses.size()), sums)
                 + where + QLatin1Char(';'),
-            values + scope, pair);
-        std::tie(counts.items, counts.openItems) = items.value_or(std::pair { 0, 0 });
+            values + scope, [&itemTests](const Statement& row) {
+                QList<int> read;
+                for (int column = 0; column < 2 + itemTests.size(); ++column)
+                    read << row.int32(column);
+                return read;
+            });
+        if (items) {
+            counts.items = items->at(0);
+            counts.openItems = items->at(1);
+            counts.testedItems = items->mid(2);
+        }
     }
     if (m_db.tableExists(QStringLiteral("work_agent")))
         counts.agents

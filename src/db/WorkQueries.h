@@ -44,8 +44,10 @@ public:
     // others in what is kept, whatever their rank.
     QList<WorkDecisionRecord> fetchWorkDecisionQueue(const QString& module, const std::optional<QString>& contextId,
                                                      int limit);
+    // Only the items that pass `test`, when given, are listed.
     QList<WorkItemRecord> fetchWorkItemQueue(const QString& module, const std::optional<QString>& contextId,
-                                             const QStringList& closedStatuses, int limit);
+                                             const QStringList& closedStatuses, int limit,
+                                             const WorkItemTest& test = {});
     // The rows the counts below count, in the order of the readers above, at most `limit`: decisions whose status is
     // exactly `status`, and work items whose status, in lower case, is none of `excludedStatuses`.
     QList<WorkDecisionRecord> fetchWorkDecisionsOfStatus(const QString& module, const QString& status, int limit);
@@ -77,9 +79,10 @@ public:
     WorkWordCounts countWorkWithWords(const QString& module, const QStringList& words);
     // How many rows the readers above would give without a limit, for the module and the context (every context's
     // when none is given). Statuses and risks are compared in lower case with `closedStatuses` and `highRisks`, given
-    // in lower case. A missing table counts 0.
+    // in lower case. The items that pass each of `itemTests` are counted as well. A missing table counts 0.
     WorkListCounts countWorkLists(const QString& module, const std::optional<QString>& contextId,
-                                  const QStringList& closedStatuses, const QStringList& highRisks);
+                                  const QStringList& closedStatuses, const QStringList& highRisks,
+                                  const QList<WorkItemTest>& itemTests = {});
     // "proposed" first, then "approved", then the rest, each most recently updated first.
     QList<WorkMemoryRecord> fetchWorkMemory(const QString& module, const std::optional<QString>& contextId, int limit);
     // The newest `limit` chat messages, shown oldest first.

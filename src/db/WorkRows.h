@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -30,6 +32,20 @@ struct WorkContextRow
     bool operator==(const WorkContextRow&) const = default;
 };
 
+// Which work items a list takes, tested in the query so that other rows never fill its limit: the kind holds one of
+// `kindWords` (none of them with `withoutKindWords`), and, when `statuses` or `statusOrKindWords` are given, the
+// status is one of `statuses` or the status or the kind holds one of `statusOrKindWords`. Words and statuses are
+// lower-case and found in text of any letter case (SqlWordTest); an empty list tests nothing.
+struct WorkItemTest
+{
+    QStringList kindWords {};
+    bool withoutKindWords = false;
+    QStringList statuses {};
+    QStringList statusOrKindWords {};
+
+    bool operator==(const WorkItemTest&) const = default;
+};
+
 // How many rows a context's lists stand for, whatever their limits (WorkQueries::countWorkLists).
 struct WorkListCounts
 {
@@ -44,6 +60,8 @@ struct WorkListCounts
     // Decisions whose risk is one of the high ones given.
     int highRiskDecisions = 0;
     int messages = 0;
+    // Items that pass each test given, in the tests' order.
+    QList<int> testedItems;
 
     bool operator==(const WorkListCounts&) const = default;
 };

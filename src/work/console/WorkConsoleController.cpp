@@ -290,8 +290,8 @@ void WorkConsoleController::startRead()
     m_readAgain = false;
     readOnWorker(
         m_read, m_dbPath,
-        [reader = m_reader, module = m_config.moduleKey(), selected = m_selectedContextId](LocalDB& db) {
-            return reader(db, module, selected);
+        [reader = m_reader, config = m_config, selected = m_selectedContextId](LocalDB& db) {
+            return reader(db, config, selected);
         },
         [this](WorkConsoleSnapshot snapshot) { showSnapshot(std::move(snapshot)); });
 }

@@ -44,7 +44,8 @@ class WorkConsoleController final : public QObject
 public:
     static constexpr qint64 refreshIntervalMs = 3000;
     // What a refresh runs on its worker: WorkConsoleReader::read unless a test wraps it to watch it.
-    using Reader = std::function<WorkConsoleSnapshot(LocalDB& db, const QString& module, const QString& contextId)>;
+    using Reader
+        = std::function<WorkConsoleSnapshot(LocalDB& db, const WorkConsoleConfig& config, const QString& contextId)>;
 
     // `dbPath` is the file of `db`, which the worker reads open connections of their own to. The console keeps its
     // shells and its chat in `keep`.
