@@ -362,6 +362,24 @@ QList<WorkEvidenceRecord> WorkQueries::fetchWorkEvidenceWithWords(const QString&
                        { module.toLower(), wordLines(words), limit }, readEvidence);
 }
 
+std::pair<int, int> WorkQueries::countWorkItemsWithWords(const QString& module, const QStringList& words,
+                                                         ItemOwner owner)
+{
+    if (words.isEmpty() || !m_db.tableExists(QStringLiteral("work_item")))
+        return { 0, 0 };
+    const QString texts = owner == ItemOwner::Searched ? QStringLiteral("kind, title, summary, owner")
+                                                       : QStringLiteral("kind, title, summary");
+    return m_db
+        .selectOne(QStringLiteral("SELECT COUNT(*), COALESCE(SUM(status IS NOT 'done'),0) FROM work_item NOT INDEXED\n"
+                                  "WHERE module=? AND holds_word(?, %1);")
+                       .arg(texts),
+                   { module.toLower(), wordLines(words) },
+                   [](const Statement& row) {
+                       return std::pair { row.int32(0), row.int32(1) };
+                   })
+        .value_or(std::pair { 0, 0 });
+}
+
 WorkWordCounts WorkQueries::countWorkWithWords(const QString& module, const QStringList& words)
 {
     WorkWordCounts counts;
@@ -375,13 +393,7 @@ WorkWordCounts WorkQueries::countWorkWithWords(const QString& module, const QStr
                                                  "holds_word(?, kind, slug, title, subtitle, external_ref);"),
                                   { lower, lines });
     const auto pair = [](const Statement& row) { return std::pair { row.int32(0), row.int32(1) }; };
-    if (m_db.tableExists(QStringLiteral("work_item"))) {
-        const auto items = m_db.selectOne(
-            QStringLiteral("SELECT COUNT(*), COALESCE(SUM(status IS NOT 'done'),0) FROM work_item NOT INDEXED\n"
-                           "WHERE module=? AND holds_word(?, kind, title, summary, owner);"),
-            { lower, lines }, pair);
-        std::tie(counts.items, counts.itemsNotDone) = items.value_or(std::pair { 0, 0 });
-    }
+    std::tie(counts.items, counts.itemsNotDone) = countWorkItemsWithWords(module, words, ItemOwner::Searched);
     if (m_db.tableExists(QStringLiteral("work_decision"))) {
         const auto decisions = m_db.selectOne(
             QStringLiteral("SELECT COUNT(*), COALESCE(SUM(status IS 'proposed'),0) FROM work_decision NOT INDEXED\n"
@@ -476,6 +488,37 @@ int WorkQueries::countWorkContexts(const QString& module)
         .toInt();
 }
 
+std::pair<int, int> WorkQueries::countWorkAgents(const QString& module, const std::optional<QString>& contextId)
+{
+    if (!m_db.tableExists(QStringLiteral("work_agent")))
+        return { 0, 0 };
+    QList<DbValue> values { module.toLower() };
+    if (contextId)
+        values << *contextId;
+    return m_db
+        .selectOne(QStringLiteral("SELECT COUNT(*), COALESCE(SUM(status IN ('live','running')),0) FROM work_agent "
+                                  "WHERE module=?")
+                       + (contextId ? QStringLiteral(" AND context_id=?") : QString()) + QLatin1Char(';'),
+                   values,
+                   [](const Statement& row) {
+                       return std::pair { row.int32(0), row.int32(1) };
+                   })
+        .value_or(std::pair { 0, 0 });
+}
+
+int WorkQueries::countWorkEvidence(const QString& module, const std::optional<QString>& contextId)
+{
+    if (!m_db.tableExists(QStringLiteral("work_evidence")))
+        return 0;
+    QList<DbValue> values { module.toLower() };
+    if (contextId)
+        values << *contextId;
+    return countOf(m_db,
+                   QStringLiteral("SELECT COUNT(*) FROM work_evidence WHERE module=?")
+                       + (contextId ? QStringLiteral(" AND context_id=?") : QString()) + QLatin1Char(';'),
+                   values);
+}
+
 WorkListCounts WorkQueries::countWorkLists(const QString& module, const std::optional<QString>& contextId,
                                            const QStringList& closedStatuses, const QStringList& highRisks,
                                            const QList<WorkItemTest>& itemTests)
@@ -515,12 +558,8 @@ WorkListCounts WorkQueries::countWorkLists(const QString& module, const std::opt
             counts.testedItems = items->mid(2);
         }
     }
-    if (m_db.tableExists(QStringLiteral("work_agent")))
-        counts.agents
-            = countOf(m_db, QStringLiteral("SELECT COUNT(*) FROM work_agent") + where + QLatin1Char(';'), scope);
-    if (m_db.tableExists(QStringLiteral("work_evidence")))
-        counts.evidence
-            = countOf(m_db, QStringLiteral("SELECT COUNT(*) FROM work_evidence") + where + QLatin1Char(';'), scope);
+    std::tie(counts.agents, counts.liveAgents) = countWorkAgents(module, contextId);
+    counts.evidence = countWorkEvidence(module, contextId);
     if (m_db.tableExists(QStringLiteral("work_decision"))) {
         QList<DbValue> values;
         for (const QString& risk : highRisks)

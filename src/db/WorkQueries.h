@@ -75,7 +75,9 @@ public:
                                                   ItemOwner owner = ItemOwner::Searched);
     QList<WorkDecisionRecord> fetchWorkDecisionsWithWords(const QString& module, const QStringList& words, int limit);
     QList<WorkEvidenceRecord> fetchWorkEvidenceWithWords(const QString& module, const QStringList& words, int limit);
-    // How many rows the same searches find, whatever the lists' limits; 0 for a missing table.
+    // How many rows the same searches find, whatever the lists' limits; 0 for a missing table. Items also alone: (how
+    // many, how many of them not exactly "done").
+    std::pair<int, int> countWorkItemsWithWords(const QString& module, const QStringList& words, ItemOwner owner);
     WorkWordCounts countWorkWithWords(const QString& module, const QStringList& words);
     // How many rows the readers above would give without a limit, for the module and the context (every context's
     // when none is given). Statuses and risks are compared in lower case with `closedStatuses` and `highRisks`, given
@@ -83,6 +85,10 @@ public:
     WorkListCounts countWorkLists(const QString& module, const std::optional<QString>& contextId,
                                   const QStringList& closedStatuses, const QStringList& highRisks,
                                   const QList<WorkItemTest>& itemTests = {});
+    // How many agents the module has (of the context, when given), and how many of them are exactly "live" or
+    // "running"; how much evidence. 0 for a missing table.
+    std::pair<int, int> countWorkAgents(const QString& module, const std::optional<QString>& contextId);
+    int countWorkEvidence(const QString& module, const std::optional<QString>& contextId);
     // "proposed" first, then "approved", then the rest, each most recently updated first.
     QList<WorkMemoryRecord> fetchWorkMemory(const QString& module, const std::optional<QString>& contextId, int limit);
     // The newest `limit` chat messages, shown oldest first.

@@ -53,6 +53,8 @@ struct WorkListCounts
     // Items whose status is not one of the closed ones given.
     int openItems = 0;
     int agents = 0;
+    // Agents whose status is exactly "live" or "running".
+    int liveAgents = 0;
     int evidence = 0;
     int decisions = 0;
     // Decisions "proposed" in any letter case.

@@ -4,9 +4,11 @@
 #include "db/WorkQueries.h"
 #include "db/WorkerDbRead.h"
 
+#include <algorithm>
+#include <tuple>
+
 namespace {
 constexpr int agentLimit = 200;
-constexpr int contextLimit = 100;
 } // namespace
 
 AgentsScreen::AgentsScreen(LocalDB& db, const QString& dbPath, EngineManager* engine, DraftDispatcher* dispatcher,
@@ -26,7 +28,8 @@ void AgentsScreen::startRead(WorkerRead& slot, const QString& path)
             rows.agents = queries.fetchWorkAgents(module, std::nullopt, agentLimit);
             for (const WorkAgentRecord& agent : std::as_const(rows.agents))
                 rows.haystacks << searchText({ agent.name, agent.tool, agent.role, agent.status, agent.currentTask });
-            rows.contexts = int(queries.fetchWorkContexts(module, contextLimit).size());
+            std::tie(rows.agentTotal, rows.liveTotal) = queries.countWorkAgents(module, std::nullopt);
+            rows.contexts = queries.countWorkContexts(module);
             return rows;
         },
         [this](Rows rows) {
@@ -57,22 +60,24 @@ QString AgentsScreen::gridEmptyText() const
 
 JexListScreenController::Header AgentsScreen::header() const
 {
-    return { QStringLiteral("Agents"), QStringLiteral("%1 local agents").arg(gridAgents().size()),
-             QStringLiteral("Search agents"), QStringLiteral("Prepare Codex"), QStringLiteral("plus") };
+    const QString count
+        = searchedCount(gridAgents().size(), std::max<qsizetype>(m_rows.agentTotal, m_rows.agents.size()),
+                        m_rows.agents.size() >= agentLimit);
+    return { QStringLiteral("Agents"), count + QStringLiteral(" local agents"), QStringLiteral("Search agents"),
+             QStringLiteral("Prepare Codex"), QStringLiteral("plus") };
 }
 
 QList<JexFigure> AgentsScreen::figures() const
 {
-    int live = 0;
-    for (const WorkAgentRecord& agent : m_rows.agents) {
-        if (agent.status == QStringLiteral("live") || agent.status == QStringLiteral("running"))
-            ++live;
-    }
+    // The figures count every agent: the list stops at its limit, and 200 newer idle agents would leave "Live" at 0.
+    const auto live = std::count_if(m_rows.agents.cbegin(), m_rows.agents.cend(), [](const WorkAgentRecord& agent) {
+        return agent.status == QStringLiteral("live") || agent.status == QStringLiteral("running");
+    });
     return {
-        { QStringLiteral("Prepared"), QString::number(m_rows.agents.size()), QStringLiteral("cpu"),
-          QStringLiteral("work_agent") },
-        { QStringLiteral("Live"), QString::number(live), QStringLiteral("dot.radiowaves.left.and.right"),
-          QStringLiteral("heartbeat") },
+        { QStringLiteral("Prepared"), QString::number(std::max<qsizetype>(m_rows.agentTotal, m_rows.agents.size())),
+          QStringLiteral("cpu"), QStringLiteral("work_agent") },
+        { QStringLiteral("Live"), QString::number(std::max<qsizetype>(m_rows.liveTotal, live)),
+          QStringLiteral("dot.radiowaves.left.and.right"), QStringLiteral("heartbeat") },
         { QStringLiteral("Contexts"), QString::number(m_rows.contexts), QStringLiteral("square.stack.3d.up"),
           QStringLiteral("work_context") },
     };

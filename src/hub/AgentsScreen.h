@@ -27,6 +27,9 @@ private:
     {
         QList<WorkAgentRecord> agents;
         QStringList haystacks;
+        // Counted whole: the list stops at its limit.
+        int agentTotal = 0;
+        int liveTotal = 0;
         int contexts = 0;
     };
     Rows m_rows;

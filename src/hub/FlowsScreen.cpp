@@ -5,9 +5,11 @@
 #include "db/WorkQueries.h"
 #include "db/WorkerDbRead.h"
 
+#include <algorithm>
+#include <tuple>
+
 namespace {
 constexpr int itemLimit = 200;
-constexpr int contextLimit = 100;
 } // namespace
 
 const QStringList& FlowsScreen::keywords()
@@ -39,7 +41,9 @@ void FlowsScreen::startRead(WorkerRead& slot, const QString& path)
             for (const WorkItemRecord& item : std::as_const(rows.flowItems))
                 rows.haystacks << searchText(
                     { item.title, item.kind, item.status, item.priority, item.owner, item.summary });
-            rows.contexts = int(queries.fetchWorkContexts(module, contextLimit).size());
+            std::tie(rows.flowTotal, rows.openTotal)
+                = queries.countWorkItemsWithWords(module, keywords(), WorkQueries::ItemOwner::NotSearched);
+            rows.contexts = queries.countWorkContexts(module);
             return rows;
         },
         [this](Rows rows) {
@@ -63,23 +67,25 @@ QList<WorkItemRecord> FlowsScreen::filteredItems() const
 
 JexListScreenController::Header FlowsScreen::header() const
 {
-    return { QStringLiteral("Flows"), QStringLiteral("%1 local work items").arg(filteredItems().size()),
-             QStringLiteral("Search flows"), QStringLiteral("Create review"), QStringLiteral("plus") };
+    const QString count
+        = searchedCount(filteredItems().size(), std::max<qsizetype>(m_rows.flowTotal, m_rows.flowItems.size()),
+                        m_rows.flowItems.size() >= itemLimit);
+    return { QStringLiteral("Flows"), count + QStringLiteral(" local work items"), QStringLiteral("Search flows"),
+             QStringLiteral("Create review"), QStringLiteral("plus") };
 }
 
 QList<JexFigure> FlowsScreen::figures() const
 {
-    int open = 0;
-    for (const WorkItemRecord& item : m_rows.flowItems) {
-        if (item.status != QStringLiteral("done"))
-            ++open;
-    }
+    // The figures count every row: the list stops at its limit, and 200 newer done items would leave "Open" at 0.
+    const auto open = std::count_if(m_rows.flowItems.cbegin(), m_rows.flowItems.cend(),
+                                    [](const WorkItemRecord& item) { return item.status != QStringLiteral("done"); });
     return {
         { QStringLiteral("Contexts"), QString::number(m_rows.contexts), QStringLiteral("square.stack.3d.up"),
           QStringLiteral("work_context") },
-        { QStringLiteral("Flow items"), QString::number(m_rows.flowItems.size()),
+        { QStringLiteral("Flow items"), QString::number(std::max<qsizetype>(m_rows.flowTotal, m_rows.flowItems.size())),
           QStringLiteral("arrow.triangle.branch"), QStringLiteral("work_item") },
-        { QStringLiteral("Open"), QString::number(open), QStringLiteral("checklist"), QStringLiteral("not done") },
+        { QStringLiteral("Open"), QString::number(std::max<qsizetype>(m_rows.openTotal, open)),
+          QStringLiteral("checklist"), QStringLiteral("not done") },
     };
 }
 

@@ -31,6 +31,9 @@ private:
     {
         QList<WorkItemRecord> flowItems;
         QStringList haystacks; // per item: its searched fields, lower-cased, one per line
+        // Counted whole: the list stops at its limit.
+        int flowTotal = 0;
+        int openTotal = 0;
         int contexts = 0;
     };
     Rows m_rows;

@@ -3,6 +3,7 @@
 #include "engines/DraftDispatcher.h"
 #include "engines/EngineManager.h"
 
+#include <algorithm>
 #include <utility>
 
 JexListScreenController::JexListScreenController(LocalDB& db, QString dbPath, EngineManager* engine,
@@ -63,6 +64,13 @@ void JexListScreenController::loadedRows()
 QString JexListScreenController::searchText(const QStringList& fields)
 {
     return fields.join(QLatin1Char('\n')).toLower();
+}
+
+QString JexListScreenController::searchedCount(qsizetype found, qsizetype total, bool cut) const
+{
+    if (!searching())
+        return QString::number(std::max(total, found));
+    return QString::number(found) + (cut ? QStringLiteral("+") : QString());
 }
 
 QString JexListScreenController::query() const

@@ -81,6 +81,9 @@ protected:
     static QString searchText(const QStringList& fields);
     // The search field holds any character at all, white space included.
     bool searching() const { return !m_search.isEmpty(); }
+    // The header's count of rows: every one of them (`total`, counted whole) while not searching; while searching,
+    // the `found` among the rows read, with "+" when the read stopped at its limit and more may match past it.
+    QString searchedCount(qsizetype found, qsizetype total, bool cut) const;
     LocalDB& db() { return m_db; }
     // After every create action, whatever it wrote: shows its failure (none clears the last one), counts the action
     // and reads again.

@@ -5,6 +5,8 @@
 #include "db/WorkQueries.h"
 #include "db/WorkerDbRead.h"
 
+#include <algorithm>
+
 namespace {
 constexpr int evidenceLimit = 200;
 } // namespace
@@ -26,6 +28,7 @@ void KnowledgeScreen::startRead(WorkerRead& slot, const QString& path)
             rows.evidence = queries.fetchWorkEvidence(module, std::nullopt, evidenceLimit);
             for (const WorkEvidenceRecord& row : std::as_const(rows.evidence))
                 rows.haystacks << searchText({ row.title, row.kind, row.source, row.uri, row.summary });
+            rows.evidenceTotal = queries.countWorkEvidence(module, std::nullopt);
             rows.syncHealth = queries.fetchSyncHealthRows();
             return rows;
         },
@@ -48,10 +51,17 @@ QList<WorkEvidenceRecord> KnowledgeScreen::filteredEvidence() const
     return found;
 }
 
+qsizetype KnowledgeScreen::evidenceTotal() const
+{
+    return std::max<qsizetype>(m_rows.evidenceTotal, m_rows.evidence.size());
+}
+
 JexListScreenController::Header KnowledgeScreen::header() const
 {
-    return { QStringLiteral("Knowledge"), QStringLiteral("%1 evidence rows").arg(filteredEvidence().size()),
-             QStringLiteral("Search evidence"), QStringLiteral("Attach note"), QStringLiteral("plus") };
+    const QString count
+        = searchedCount(filteredEvidence().size(), evidenceTotal(), m_rows.evidence.size() >= evidenceLimit);
+    return { QStringLiteral("Knowledge"), count + QStringLiteral(" evidence rows"), QStringLiteral("Search evidence"),
+             QStringLiteral("Attach note"), QStringLiteral("plus") };
 }
 
 QList<JexFigure> KnowledgeScreen::figures() const
@@ -62,7 +72,7 @@ QList<JexFigure> KnowledgeScreen::figures() const
             ++errors;
     }
     return {
-        { QStringLiteral("Evidence"), QString::number(m_rows.evidence.size()), QStringLiteral("doc.viewfinder"),
+        { QStringLiteral("Evidence"), QString::number(evidenceTotal()), QStringLiteral("doc.viewfinder"),
           QStringLiteral("work_evidence") },
         { QStringLiteral("Sync rows"), QString::number(m_rows.syncHealth.size()), QStringLiteral("waveform.path.ecg"),
           QStringLiteral("sync_health") },

@@ -27,7 +27,12 @@ private:
     {
         QList<WorkEvidenceRecord> evidence;
         QStringList haystacks;
+        // Counted whole: the list stops at its limit.
+        int evidenceTotal = 0;
         QList<SyncHealthRow> syncHealth;
     };
+    // Every evidence row, never fewer than the list holds.
+    qsizetype evidenceTotal() const;
+
     Rows m_rows;
 };

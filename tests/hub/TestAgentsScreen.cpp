@@ -43,6 +43,28 @@ private slots:
         QCOMPARE(screen.gridEmptyText(), u"No Jex agents match this search."_s);
     }
 
+    // "Prepared", "Live" and the header count every agent: 250 newer idle agents filled the list and left "Live" at 0
+    // over the live ones behind them.
+    void figuresCountPastTheList()
+    {
+        TempDatabase temp;
+        QVERIFY(temp.engineExec(
+            u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 250) "
+            "INSERT INTO work_agent(id, module, name, tool, status, updated_at) SELECT 'idle' || i, 'jex', "
+            "'Idle ' || i, 'codex', 'ready', strftime('%Y-%m-%dT%H:%M:%SZ', 1800000000 - i * 60, 'unixepoch') FROM n;"
+            "INSERT INTO work_agent(id, module, name, tool, status, updated_at) VALUES"
+            "('live1', 'jex', 'Scout', 'codex', 'live', '2020-01-01T00:00:00Z'),"
+            "('live2', 'jex', 'Runner', 'codex', 'running', '2020-01-01T00:00:00Z');"_s));
+        AgentsScreen screen(temp.db(), temp.path(), nullptr);
+        QTRY_VERIFY(screen.loaded());
+        QCOMPARE(screen.gridAgents().size(), 200);
+        QCOMPARE(screen.figures().at(0).value, u"252"_s);
+        QCOMPARE(screen.figures().at(1).value, u"2"_s);
+        QCOMPARE(screen.header().count, u"252 local agents"_s);
+        screen.setSearch(u"scout"_s);
+        QCOMPARE(screen.header().count, u"0+ local agents"_s);
+    }
+
     void prepareCodexRefreshesOneRow()
     {
         TempDatabase temp;

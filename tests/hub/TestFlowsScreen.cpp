@@ -101,6 +101,33 @@ private slots:
         QCOMPARE(screen.figures().at(2).value, u"4"_s);
     }
 
+    // The figures and the header count every flow item, "Open" every one not done: 250 newer done ones filled the list
+    // and left "Open" at 0 over the open ones behind them. A search looks through the rows read, and says "+".
+    void figuresCountPastTheList()
+    {
+        TempDatabase temp;
+        const QString rows = u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "_s;
+        QVERIFY(temp.engineExec(
+            rows.arg(250)
+            + u"INSERT INTO work_item(id, module, kind, title, status, priority, owner, summary, updated_at) "
+              "SELECT 'done' || i, 'jex', 'flow', 'Finished flow ' || i, 'done', 'high', 'Remy', '', "
+              "strftime('%Y-%m-%dT%H:%M:%SZ', 1800000000 - i * 60, 'unixepoch') FROM n;"_s
+            + rows.arg(3)
+            + u"INSERT INTO work_item(id, module, kind, title, status, priority, owner, summary, updated_at) "
+              "SELECT 'open' || i, 'jex', 'flow', 'Waiting flow ' || i, 'open', 'high', 'Remy', '', "
+              "strftime('%Y-%m-%dT%H:%M:%SZ', 1700000000 - i * 60, 'unixepoch') FROM n;"_s));
+        FlowsScreen screen(temp.db(), temp.path(), nullptr);
+        QTRY_VERIFY(screen.loaded());
+        QCOMPARE(screen.lists().first().rows.size(), 200);
+        QCOMPARE(screen.figures().at(1).value, u"253"_s);
+        QCOMPARE(screen.figures().at(2).value, u"3"_s);
+        QCOMPARE(screen.header().count, u"253 local work items"_s);
+        screen.setSearch(u"waiting"_s);
+        QCOMPARE(screen.header().count, u"0+ local work items"_s);
+        screen.setSearch(u"finished flow 7"_s);
+        QCOMPARE(screen.header().count, u"11+ local work items"_s);
+    }
+
     void searchFiltersWithoutReading_data()
     {
         QTest::addColumn<QString>("search");
