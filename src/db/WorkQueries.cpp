@@ -141,6 +141,17 @@ std::pair<QString, QList<DbValue>> itemTest(const WorkItemTest& test)
     }
     if (!either.isEmpty())
         parts << QLatin1Char('(') + either.join(QStringLiteral(" OR ")) + QLatin1Char(')');
+    if (!test.exactKind.isEmpty()) {
+        parts << QStringLiteral("kind=?");
+        values << test.exactKind;
+    }
+    if (!test.exactStatuses.isEmpty()) {
+        parts << QStringLiteral("COALESCE(status,'') %1 (%2)")
+                     .arg(test.withoutExactStatuses ? QStringLiteral("NOT IN") : QStringLiteral("IN"),
+                          marks(test.exactStatuses.size()));
+        for (const QString& status : test.exactStatuses)
+            values << status;
+    }
     return { parts.isEmpty() ? QStringLiteral("1") : parts.join(QStringLiteral(" AND ")), values };
 }
 
@@ -608,6 +619,26 @@ QList<WorkMemoryRecord> WorkQueries::fetchWorkMemory(const QString& module, cons
                                       "julianday(updated_at) IS NULL, updated_at DESC\n"
                                       "LIMIT ?;"),
                        { module.toLower(), contextId, contextId, limit }, [](const Statement& row) {
+                           return WorkMemoryRecord { row.text(0), row.text(1), row.text(2), row.text(3), row.text(4),
+                                                     row.text(5), row.text(6), row.text(7), row.text(8), row.text(9) };
+                       });
+}
+
+QList<WorkMemoryRecord> WorkQueries::fetchWorkMemoryOfStatus(const QString& module,
+                                                             const std::optional<QString>& contextId,
+                                                             const QString& status, bool among, int limit)
+{
+    if (!m_db.tableExists(QStringLiteral("work_memory")))
+        return {};
+    return m_db.select(QStringLiteral("SELECT id, COALESCE(context_id,''), module, kind, body, source, confidence, "
+                                      "status, owner, updated_at\n"
+                                      "FROM work_memory\n"
+                                      "WHERE module=? AND (? IS NULL OR context_id=?) AND (COALESCE(status,'')=?)=?\n"
+                                      "ORDER BY CASE status WHEN 'proposed' THEN 0 WHEN 'approved' THEN 1 ELSE 2 END, "
+                                      "julianday(updated_at) IS NULL, updated_at DESC\n"
+                                      "LIMIT ?;"),
+                       { module.toLower(), contextId, contextId, status, among ? 1 : 0, limit },
+                       [](const Statement& row) {
                            return WorkMemoryRecord { row.text(0), row.text(1), row.text(2), row.text(3), row.text(4),
                                                      row.text(5), row.text(6), row.text(7), row.text(8), row.text(9) };
                        });

@@ -85,6 +85,9 @@ public:
     WorkListCounts countWorkLists(const QString& module, const std::optional<QString>& contextId,
                                   const QStringList& closedStatuses, const QStringList& highRisks,
                                   const QList<WorkItemTest>& itemTests = {});
+    // Memory entries whose status is exactly `status` (with `among` false: any other), in fetchWorkMemory's order.
+    QList<WorkMemoryRecord> fetchWorkMemoryOfStatus(const QString& module, const std::optional<QString>& contextId,
+                                                    const QString& status, bool among, int limit);
     // How many agents the module has (of the context, when given), and how many of them are exactly "live" or
     // "running"; how much evidence. 0 for a missing table.
     std::pair<int, int> countWorkAgents(const QString& module, const std::optional<QString>& contextId);

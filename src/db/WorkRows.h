@@ -35,13 +35,18 @@ struct WorkContextRow
 // Which work items a list takes, tested in the query so that other rows never fill its limit: the kind holds one of
 // `kindWords` (none of them with `withoutKindWords`), and, when `statuses` or `statusOrKindWords` are given, the
 // status is one of `statuses` or the status or the kind holds one of `statusOrKindWords`. Words and statuses are
-// lower-case and found in text of any letter case (SqlWordTest); an empty list tests nothing.
+// lower-case and found in text of any letter case (SqlWordTest). Compared exactly instead, letter case included: the
+// kind with `exactKind`, and the status (a missing one as empty) with `exactStatuses`, among them or, with
+// `withoutExactStatuses`, none of them. What is empty tests nothing.
 struct WorkItemTest
 {
     QStringList kindWords {};
     bool withoutKindWords = false;
     QStringList statuses {};
     QStringList statusOrKindWords {};
+    QString exactKind {};
+    QStringList exactStatuses {};
+    bool withoutExactStatuses = false;
 
     bool operator==(const WorkItemTest&) const = default;
 };

@@ -92,9 +92,10 @@ void DevMemoryPanel::refresh()
         m_editor->setPlainText(state.memoryDraft);
     m_propose->setText(QStringLiteral("Propose ") + state.memoryDraftKind);
     m_terminalMemory->setEnabled(DevSelections::terminalTranscriptAvailable(state));
-    if (m_shownRows == state.devMemory)
+    const auto shown = std::tuple(state.devMemory, state.devApprovedMemory, state.devOtherMemory, state.devCounts);
+    if (m_shown == shown)
         return;
-    m_shownRows = state.devMemory;
+    m_shown = shown;
     rebuild();
 }
 
@@ -104,10 +105,11 @@ void DevMemoryPanel::rebuild()
     showTiles(DevMemoryTab::tiles(state), 3);
     const QList<WorkMemoryRecord> lists[]
         = { DevSelections::approvedMemoryItems(state), DevSelections::proposedMemoryItems(state) };
+    const int counts[] = { DevSelections::approvedMemoryCount(state), DevSelections::proposedMemoryCount(state) };
     for (size_t i = 0; i < m_groups.size(); ++i) {
         Group& group = *m_groups.at(i);
         const QList<WorkMemoryRecord>& items = lists[i];
-        group.count->setText(QString::number(items.size()));
+        group.count->setText(QString::number(counts[i]));
         group.rows->sync(items);
         // Entries waiting under the pointer for it to leave still show.
         group.empty->setVisible(group.rows->count() == 0);

@@ -15,8 +15,8 @@ DevMemoryTab::DevMemoryTab(DevWorkspaceController& controller)
 
 QList<DevSignal> DevMemoryTab::tiles(const DevWorkspaceState& state)
 {
-    const qsizetype approved = DevSelections::approvedMemoryItems(state).size();
-    const qsizetype review = DevSelections::proposedMemoryItems(state).size();
+    const int approved = DevSelections::approvedMemoryCount(state);
+    const int review = DevSelections::proposedMemoryCount(state);
     QSet<QString> sources;
     for (const WorkMemoryRecord& memory : state.devMemory)
         sources.insert(memory.source);

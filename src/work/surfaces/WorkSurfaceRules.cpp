@@ -123,6 +123,10 @@ bool WorkSurfaceRules::passes(const WorkItemSeed& item, const WorkItemTest& test
     };
     if (!test.kindWords.isEmpty() && holds(kind, test.kindWords) == test.withoutKindWords)
         return false;
+    if (!test.exactKind.isEmpty() && item.kind != test.exactKind)
+        return false;
+    if (!test.exactStatuses.isEmpty() && test.exactStatuses.contains(item.status) == test.withoutExactStatuses)
+        return false;
     if (test.statuses.isEmpty() && test.statusOrKindWords.isEmpty())
         return true;
     return test.statuses.contains(status) || holds(status, test.statusOrKindWords)

@@ -42,6 +42,7 @@ private slots:
             memory.status = QString::fromLatin1(status);
             snapshot.devRows.memory << memory;
         }
+        DevWorkspaceReader::showLoaded(snapshot.devRows);
         f.controller.applySnapshot(snapshot, true);
         QCOMPARE(panel.groupEntries(u"Review Queue"_s), (QStringList { u"m1"_s, u"m2"_s }));
         QCOMPARE(panel.groupEntries(u"Approved Knowledge"_s), QStringList { u"m3"_s });
@@ -74,6 +75,7 @@ private slots:
                 memory.body = u"entry"_s;
                 snapshot.devRows.memory << memory;
             }
+            DevWorkspaceReader::showLoaded(snapshot.devRows);
             f.controller.applySnapshot(snapshot, true);
         };
         show(u"proposed"_s);
@@ -117,6 +119,7 @@ private slots:
                 memory.body = u"entry"_s;
                 snapshot.devRows.memory << memory;
             }
+            DevWorkspaceReader::showLoaded(snapshot.devRows);
             f.controller.applySnapshot(snapshot, true);
         };
         show(u"proposed"_s);
@@ -167,6 +170,7 @@ private slots:
             memory.status = u"proposed"_s;
             snapshot.devRows.memory << memory;
         }
+        DevWorkspaceReader::showLoaded(snapshot.devRows);
         f.controller.applySnapshot(snapshot, true);
         const auto rows = [&] {
             QList<QPointer<QWidget>> shown;
@@ -179,10 +183,12 @@ private slots:
 
         panel.editor()->setPlainText(u"a draft"_s);
         panel.editor()->insertPlainText(u" grows"_s);
+        DevWorkspaceReader::showLoaded(snapshot.devRows);
         f.controller.applySnapshot(snapshot, true);
         QCOMPARE(rows(), first);
 
         snapshot.devRows.memory[2].body = u"edited"_s;
+        DevWorkspaceReader::showLoaded(snapshot.devRows);
         f.controller.applySnapshot(snapshot, true);
         QTRY_VERIFY(!first.at(2));
         const QList<QPointer<QWidget>> after = rows();
