@@ -6,6 +6,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 class LocalDB;
@@ -33,8 +34,9 @@ public:
     Result<QString> ensureContactId(const QString& channel, const QString& handle, const std::optional<QString>& title);
 
     // One row per contact of the active workspace with a live conversation that the filter and account (none: every
-    // account) count, newest first.
-    QList<ContactRow> fetchContacts(InboxFilter filter, const std::optional<QString>& account, int limit);
+    // account) count, newest first. With `keep`, only the rows it lets through, looked for past any number of others.
+    QList<ContactRow> fetchContacts(InboxFilter filter, const std::optional<QString>& account, int limit,
+                                    const std::function<bool(const ContactRow&)>& keep = {});
     // The row of one live contact of the active workspace as the list would show it, whatever the list holds: over
     // its unarchived conversations, or its archived ones when it has no other. None without a live conversation.
     std::optional<ContactRow> fetchContact(const QString& contactId);

@@ -416,13 +416,17 @@ void InboxList::startRead()
             ReadResult result;
             result.filter = filter;
             result.search = search;
-            result.contacts = ContactQueries(reader).fetchContacts(filter, std::nullopt, contactLimit);
             const QString query = WAName::trimBlanks(search);
-            if (!query.isEmpty()) {
+            if (query.isEmpty()) {
+                result.contacts = ContactQueries(reader).fetchContacts(filter, std::nullopt, contactLimit);
+            } else {
+                // The matches are looked for among every contact of the filter: the first 300 alone would leave a
+                // contact further down unfound.
                 const QString needle = folded(query);
-                result.contacts.removeIf([&needle](const ContactRow& row) {
-                    return !folded(row.name).contains(needle) && !folded(row.snippet).contains(needle);
-                });
+                result.contacts = ContactQueries(reader).fetchContacts(
+                    filter, std::nullopt, contactLimit, [&needle](const ContactRow& row) {
+                        return folded(row.name).contains(needle) || folded(row.snippet).contains(needle);
+                    });
                 result.hits = MessageQueries(reader).searchMessages(query, searchHitLimit);
                 result.searched = true;
             }

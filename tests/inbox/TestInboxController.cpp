@@ -247,6 +247,39 @@ private slots:
         QVERIFY(f.inbox.messageHits().isEmpty());
     }
 
+    // The search looks through every contact of the filter: behind 400 newer ones, the only match was left out of the
+    // 300 read and the list said "No conversations match".
+    void searchFindsAContactPastTheFirstThreeHundred_data()
+    {
+        QTest::addColumn<InboxFilter>("filter");
+        QTest::newRow("all") << InboxFilter::all;
+        QTest::newRow("needs me") << InboxFilter::needsMe;
+    }
+
+    void searchFindsAContactPastTheFirstThreeHundred()
+    {
+        QFETCH(InboxFilter, filter);
+        InboxFixture f;
+        f.addConversation(wa, u"a"_s, u"old"_s, u"Zoë Zimmer"_s, 1000, 1);
+        for (int i = 0; i < 400; ++i)
+            f.addConversation(wa, u"a"_s, u"c%1"_s.arg(i), u"Contact %1"_s.arg(i), 10'000 + i, 1);
+        f.inbox.setFilter(filter);
+        f.reloadNow();
+        QCOMPARE(f.inbox.contacts().size(), InboxController::contactLimit);
+        const QStringList listed = InboxFixture::ids(f.inbox.contacts());
+
+        QSignalSpy reloads(&f.inbox, &InboxController::reloadCompleted);
+        f.inbox.setSearch(u"zoe"_s);
+        f.scheduler.advance(InboxController::searchDebounceMs);
+        QVERIFY(reloads.wait(TestWait::timeoutMs));
+        QCOMPARE(InboxFixture::ids(f.inbox.contacts()), QStringList { u"ct:WHATSAPP:old"_s });
+        // As many matches as the list holds, the newest first.
+        f.inbox.setSearch(u"contact"_s);
+        f.scheduler.advance(InboxController::searchDebounceMs);
+        QVERIFY(reloads.wait(TestWait::timeoutMs));
+        QCOMPARE(InboxFixture::ids(f.inbox.contacts()), listed);
+    }
+
     void selectionSurvivesReloadsUntilItsContactLeavesTheList()
     {
         InboxFixture f;
