@@ -158,19 +158,38 @@ bool inView(QWidget* widget)
     return room.contains(whole);
 }
 
+// Whether `field`'s parent is the box that draws it (with a magnifier or a hint beside it): nothing else in it takes
+// the focus.
+bool framedByParent(const QWidget* field)
+{
+    const QWidget* parent = field->parentWidget();
+    const QList<QWidget*> inside = parent->findChildren<QWidget*>();
+    return std::none_of(inside.cbegin(), inside.cend(), [field](const QWidget* other) {
+        return other != field && !field->isAncestorOf(other) && other->focusPolicy() != Qt::NoFocus
+            && other->isVisible();
+    });
+}
+
 // How a stop looks, to tell whether it shows the focus. A text field blinks its caret while it has the focus, which
-// is no ring: what counts is its edge, inside and just around it, where a field or the surface that frames it draws
-// the ring.
+// is no ring: what counts is its edge, inside and just around it, where a field draws the ring, or the whole box that
+// draws a frameless field. The caret is left out there too: a frameless field draws it a pixel or two inside its edge.
 QImage lookOf(QWidget* widget)
 {
     QWidget* parent = widget->parentWidget();
     const bool text = qobject_cast<QLineEdit*>(widget) || keepsTabAsText(widget);
     if (!text || !parent)
         return widget->grab().toImage();
-    const QRect around = widget->geometry().adjusted(-4, -4, 4, 4).intersected(parent->rect());
-    QImage edge = parent->grab(around).toImage();
+    const QRect around = framedByParent(widget) ? parent->rect()
+                                                : widget->geometry().adjusted(-4, -4, 4, 4).intersected(parent->rect());
+    // As the window shows it: a see-through box lies on what a pane further up draws.
+    QWidget* window = widget->window();
+    QImage edge = window->grab(QRect(parent->mapTo(window, around.topLeft()), around.size())).toImage();
     QPainter painter(&edge);
-    painter.fillRect(widget->geometry().adjusted(3, 3, -3, -3).translated(-around.topLeft()), Qt::black);
+    const QPoint offset = widget->geometry().topLeft() - around.topLeft();
+    painter.fillRect(widget->rect().adjusted(3, 3, -3, -3).translated(offset), Qt::black);
+    const QRect caret = widget->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+    if (caret.isValid())
+        painter.fillRect(caret.adjusted(-3, -3, 3, 3).translated(offset), Qt::black);
     return edge;
 }
 

@@ -216,6 +216,7 @@ QWidget* DevProjectRail::makeHeader()
     ThemeTint::seeThrough(m_search);
     connect(m_search, &QLineEdit::textChanged, m_controller, &DevWorkspaceController::setSearch);
     row->addWidget(m_search, 1);
+    FocusOutline::around(m_search, search, 7);
     row->addWidget(new TextLabel(QStringLiteral("\u2303\u21E7K"), AppFont::mono(9.5), TextLabel::Tone::Muted, search));
     column->addWidget(search);
     return band;

@@ -7,6 +7,7 @@
 #include "ui/ContactAvatar.h"
 #include "ui/Divider.h"
 #include "ui/FocusChain.h"
+#include "ui/FocusOutline.h"
 #include "ui/GlassFrame.h"
 #include "ui/Icon.h"
 #include "ui/PillButton.h"
@@ -224,6 +225,7 @@ WorkLensSurface::WorkLensSurface(WorkLensController* controller, QWidget* parent
     ThemeTint::seeThrough(m_search);
     m_search->setPlaceholderText(u"Filter "_s + workLensDisplayName(lens) + u"..."_s);
     searchLayout->addWidget(m_search, 1);
+    FocusOutline::around(m_search, searchTile, 8);
     top->addWidget(searchTile);
 
     m_metrics = new QGridLayout;
