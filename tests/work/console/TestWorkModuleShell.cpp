@@ -199,6 +199,38 @@ private slots:
         QCOMPARE(f.shell->tabBar()->shownTabs().first(), WorkConsoleTab::Hiring);
     }
 
+    // The filter chips above the contexts are labels: Tab and screen readers reach each and hear which is the current
+    // one, and pressing one, by key or pointer, changes nothing and narrows nothing.
+    void filterChipsAreReachedButFilterNothing()
+    {
+        Fixture f;
+        QVERIFY(QTest::qWaitForWindowActive(f.window.get(), TestWait::timeoutMs));
+        QList<QAbstractButton*> chips;
+        for (const QString& name : { u"Finance"_s, u"Hiring"_s, u"Admin"_s }) {
+            for (QAbstractButton* button : f.shell->rail()->findChildren<QAbstractButton*>()) {
+                if (button->text() == name)
+                    chips << button;
+            }
+        }
+        QCOMPARE(chips.size(), 3);
+        chips.first()->setFocus(Qt::TabFocusReason);
+        QStringList heard;
+        for (int i = 0; i < 4; ++i) {
+            QAccessibleInterface* stop = QAccessible::queryAccessibleInterface(QApplication::focusWidget());
+            heard << stop->text(QAccessible::Name) + (stop->state().checked ? u" (current)"_s : QString());
+            QTest::keyClick(f.window->windowHandle(), Qt::Key_Tab);
+        }
+        QCOMPARE(heard, (QStringList { u"Finance (current)"_s, u"Hiring"_s, u"Admin"_s, u"Payroll"_s }));
+
+        chips.at(1)->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(f.window->windowHandle(), Qt::Key_Space);
+        QTest::keyClick(f.window->windowHandle(), Qt::Key_Return);
+        chips.at(2)->click();
+        QCOMPARE((QList<bool> { chips.at(0)->isChecked(), chips.at(1)->isChecked(), chips.at(2)->isChecked() }),
+                 (QList<bool> { true, false, false }));
+        QCOMPARE(f.shell->rail()->buttons().size(), 3);
+    }
+
     void financeTabShowsTheDashboardOfTheContext()
     {
         Fixture f;
