@@ -398,6 +398,34 @@ private slots:
         qunsetenv(JexTermFactory::shellVariable);
     }
 
+    // A shell's chip is never wider than the strip shows: a long title ends in an ellipsis inside it, whole in the
+    // chip's tooltip and name, where it was cut off mid-word at the strip's edge.
+    void aLongShellChipEndsInsideTheStrip()
+    {
+        qputenv(JexTermFactory::shellVariable, "/bin/sh");
+        Fixture f;
+        f.t.engineExec(u"UPDATE work_context SET title = 'Payroll of every contractor in the northern region' "
+                       "WHERE id = 'ctx:ops:payroll';"_s);
+        f.open();
+        QTemporaryDir home;
+        f.console()->setHomeDirectory(home.path());
+        auto* surface = qobject_cast<WorkTerminalChatSurface*>(f.shell->tabContent()->surface());
+        QVERIFY(surface);
+        WorkSessionStrip* strip = surface->strip();
+        strip->newShellButton()->click();
+        QCOMPARE(strip->localChips().size(), 1);
+        WorkChipButton* chip = strip->localChips().constFirst();
+        const QWidget* shown = strip->findChild<QScrollArea*>()->viewport();
+        // Once laid out: at the width its layout gives it.
+        QTRY_VERIFY(chip->isVisible() && chip->width() == std::min(chip->sizeHint().width(), chip->maximumWidth()));
+        QVERIFY2(chip->sizeHint().width() > shown->width(), "the strip is wide enough for the whole title");
+        QVERIFY2(chip->width() <= shown->width(), qPrintable(u"%1 > %2"_s.arg(chip->width()).arg(shown->width())));
+        QCOMPARE(chip->text(), u"Payroll of every contractor in the northern region · shell"_s);
+        QCOMPARE(chip->toolTip(), chip->text());
+        QCOMPARE(QAccessible::queryAccessibleInterface(chip)->text(QAccessible::Name), chip->text());
+        qunsetenv(JexTermFactory::shellVariable);
+    }
+
     // The Ops hub builds a module's console afresh each time it is shown: a shell opened in it runs on and shows
     // again, screen and scroll-back as they were; another module's console lists none of it.
     void aShellOutlivesTheConsoleBuiltAgain()
