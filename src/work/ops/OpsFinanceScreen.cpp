@@ -4,6 +4,7 @@
 #include "ui/AppFont.h"
 #include "ui/Divider.h"
 #include "ui/EmptyState.h"
+#include "ui/FocusOutline.h"
 #include "ui/GlassFrame.h"
 #include "ui/MessageBar.h"
 #include "ui/PillButton.h"
@@ -214,6 +215,7 @@ OpsFinanceScreen::OpsFinanceScreen(OpsFinanceController* controller, QWidget* pa
     m_search->setAttribute(Qt::WA_MacShowFocusRect, false);
     ThemeTint::seeThrough(m_search);
     searchLayout->addWidget(m_search);
+    FocusOutline::around(m_search, searchWell, 8);
     header->addWidget(searchWell);
 
     auto* approval = new PillButton(u"Approval"_s, PillButton::primaryColors(), this);

@@ -199,6 +199,38 @@ private slots:
         QCOMPARE(f.shell->tabBar()->shownTabs().first(), WorkConsoleTab::Hiring);
     }
 
+    // The filter chips above the contexts are labels: Tab and screen readers reach each and hear which is the current
+    // one, and pressing one, by key or pointer, changes nothing and narrows nothing.
+    void filterChipsAreReachedButFilterNothing()
+    {
+        Fixture f;
+        QVERIFY(QTest::qWaitForWindowActive(f.window.get(), TestWait::timeoutMs));
+        QList<QAbstractButton*> chips;
+        for (const QString& name : { u"Finance"_s, u"Hiring"_s, u"Admin"_s }) {
+            for (QAbstractButton* button : f.shell->rail()->findChildren<QAbstractButton*>()) {
+                if (button->text() == name)
+                    chips << button;
+            }
+        }
+        QCOMPARE(chips.size(), 3);
+        chips.first()->setFocus(Qt::TabFocusReason);
+        QStringList heard;
+        for (int i = 0; i < 4; ++i) {
+            QAccessibleInterface* stop = QAccessible::queryAccessibleInterface(QApplication::focusWidget());
+            heard << stop->text(QAccessible::Name) + (stop->state().checked ? u" (current)"_s : QString());
+            QTest::keyClick(f.window->windowHandle(), Qt::Key_Tab);
+        }
+        QCOMPARE(heard, (QStringList { u"Finance (current)"_s, u"Hiring"_s, u"Admin"_s, u"Payroll"_s }));
+
+        chips.at(1)->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(f.window->windowHandle(), Qt::Key_Space);
+        QTest::keyClick(f.window->windowHandle(), Qt::Key_Return);
+        chips.at(2)->click();
+        QCOMPARE((QList<bool> { chips.at(0)->isChecked(), chips.at(1)->isChecked(), chips.at(2)->isChecked() }),
+                 (QList<bool> { true, false, false }));
+        QCOMPARE(f.shell->rail()->buttons().size(), 3);
+    }
+
     void financeTabShowsTheDashboardOfTheContext()
     {
         Fixture f;
@@ -363,6 +395,34 @@ private slots:
         QCOMPARE(surface->shownSession(), f.console()->localSessions().at(0));
         QCOMPARE(strip->localChips().at(0)->chipStyle().font.weight(), QFont::DemiBold);
         QCOMPARE(strip->localChips().at(1)->chipStyle().font.weight(), QFont::Normal);
+        qunsetenv(JexTermFactory::shellVariable);
+    }
+
+    // A shell's chip is never wider than the strip shows: a long title ends in an ellipsis inside it, whole in the
+    // chip's tooltip and name, where it was cut off mid-word at the strip's edge.
+    void aLongShellChipEndsInsideTheStrip()
+    {
+        qputenv(JexTermFactory::shellVariable, "/bin/sh");
+        Fixture f;
+        f.t.engineExec(u"UPDATE work_context SET title = 'Payroll of every contractor in the northern region' "
+                       "WHERE id = 'ctx:ops:payroll';"_s);
+        f.open();
+        QTemporaryDir home;
+        f.console()->setHomeDirectory(home.path());
+        auto* surface = qobject_cast<WorkTerminalChatSurface*>(f.shell->tabContent()->surface());
+        QVERIFY(surface);
+        WorkSessionStrip* strip = surface->strip();
+        strip->newShellButton()->click();
+        QCOMPARE(strip->localChips().size(), 1);
+        WorkChipButton* chip = strip->localChips().constFirst();
+        const QWidget* shown = strip->findChild<QScrollArea*>()->viewport();
+        // Once laid out: at the width its layout gives it.
+        QTRY_VERIFY(chip->isVisible() && chip->width() == std::min(chip->sizeHint().width(), chip->maximumWidth()));
+        QVERIFY2(chip->sizeHint().width() > shown->width(), "the strip is wide enough for the whole title");
+        QVERIFY2(chip->width() <= shown->width(), qPrintable(u"%1 > %2"_s.arg(chip->width()).arg(shown->width())));
+        QCOMPARE(chip->text(), u"Payroll of every contractor in the northern region · shell"_s);
+        QCOMPARE(chip->toolTip(), chip->text());
+        QCOMPARE(QAccessible::queryAccessibleInterface(chip)->text(QAccessible::Name), chip->text());
         qunsetenv(JexTermFactory::shellVariable);
     }
 
