@@ -18,6 +18,7 @@
 
 #include <QHBoxLayout>
 #include <QPlainTextEdit>
+#include <QTextBlock>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -54,9 +55,9 @@ DevMemoryPanel::DevMemoryPanel(DevWorkspaceController* controller, QWidget* pare
     connect(m_propose, &QAbstractButton::clicked, this,
             [this] { showError(DevMemoryTab(*m_controller).propose().error()); });
     connect(addPill(actions, "Gotcha", "exclamationmark.triangle"), &QAbstractButton::clicked, this,
-            [this] { DevMemoryTab(*m_controller).stageDraft(QStringLiteral("gotcha")); });
+            [this] { stageDraft(QStringLiteral("gotcha")); });
     connect(addPill(actions, "Command", "terminal"), &QAbstractButton::clicked, this,
-            [this] { DevMemoryTab(*m_controller).stageDraft(QStringLiteral("command")); });
+            [this] { stageDraft(QStringLiteral("command")); });
     m_terminalMemory = addPill(actions, "Terminal Memory", "text.badge.plus");
     connect(m_terminalMemory, &QAbstractButton::clicked, this,
             [this] { showError(DevTerminalRecords(*m_controller).saveTerminalTranscriptMemory().error()); });
@@ -83,6 +84,21 @@ DevMemoryPanel::DevMemoryPanel(DevWorkspaceController* controller, QWidget* pare
     refreshOn({ &DevWorkspaceController::devRowsChanged, &DevWorkspaceController::viewChanged,
                 &DevWorkspaceController::sessionsChanged },
               2000);
+}
+
+void DevMemoryPanel::stageDraft(const QString& kind)
+{
+    DevMemoryTab(*m_controller).stageDraft(kind);
+    refresh();
+    // The template is there to be filled in: the keyboard goes to the end of its first field (the heading line and a
+    // command's folder come before it), not back to the pill, where the spaces typed next would stage it again.
+    QTextBlock field = m_editor->document()->firstBlock().next();
+    while (field.isValid() && !field.text().endsWith(u':'))
+        field = field.next();
+    QTextCursor cursor(m_editor->document());
+    cursor.setPosition(field.isValid() ? field.position() + field.length() - 1 : 0);
+    m_editor->setTextCursor(cursor);
+    m_editor->setFocus(Qt::OtherFocusReason);
 }
 
 void DevMemoryPanel::refresh()

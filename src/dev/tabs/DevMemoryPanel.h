@@ -40,6 +40,8 @@ private:
 
     void refresh() override;
     void rebuild();
+    // A template pill: the draft takes the kind's template, and the keyboard goes into it.
+    void stageDraft(const QString& kind);
     std::unique_ptr<Group> makeGroup(const QString& title);
     QWidget* memoryRow(const WorkMemoryRecord& memory, QWidget* parent);
 

@@ -214,6 +214,36 @@ private slots:
         QCOMPARE(panel.proposeButton()->text(), u"Propose fact"_s);
     }
 
+    // Space on a template pill puts the keyboard into the template, at the end of its first field: the keys typed next
+    // fill it in, where they stayed on the pill beside "Propose" and staged the template again.
+    void aTemplatePillPutsTheKeyboardInItsFirstField_data()
+    {
+        QTest::addColumn<QString>("pill");
+        QTest::addColumn<QString>("filledLine");
+        QTest::newRow("gotcha") << u"Gotcha"_s << u"- What went wrong: ok"_s;
+        QTest::newRow("command") << u"Command"_s << u"command: ok"_s;
+    }
+
+    void aTemplatePillPutsTheKeyboardInItsFirstField()
+    {
+        QFETCH(QString, pill);
+        QFETCH(QString, filledLine);
+        DevWorkspaceFixture f;
+        f.select();
+        DevMemoryPanel panel(&f.controller);
+        panel.resize(700, 800);
+        panel.show();
+        panel.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&panel, TestWait::timeoutMs));
+        panel.button(pill)->setFocus(Qt::TabFocusReason);
+        for (const Qt::Key key : { Qt::Key_Space, Qt::Key_Space, Qt::Key_O, Qt::Key_K })
+            QTest::keyClick(QApplication::focusWidget(), key);
+        QCOMPARE(QApplication::focusWidget(), panel.editor());
+        QVERIFY2(panel.editor()->toPlainText().split(u'\n').contains(filledLine),
+                 qPrintable(panel.editor()->toPlainText()));
+        QCOMPARE(f.controller.state().memoryDraft, panel.editor()->toPlainText());
+    }
+
     void anEntryStoredWithNullsShowsItsIdAndNoLoneSeparator()
     {
         DevWorkspaceFixture f(true);
