@@ -155,6 +155,19 @@ std::pair<QString, QList<DbValue>> itemTest(const WorkItemTest& test)
     return { parts.isEmpty() ? QStringLiteral("1") : parts.join(QStringLiteral(" AND ")), values };
 }
 
+// The rows that hold a search field's text (SqlTextTest: `search` trimmed and lower-cased; empty is every row) in
+// one of `columns`: a condition to follow AND, and its value.
+std::pair<QString, QList<DbValue>> searchTest(const QString& search, const QString& columns)
+{
+    if (search.isEmpty())
+        return {};
+    return { QStringLiteral(" AND holds_text(?, %1)").arg(columns), { search } };
+}
+
+const QString searchedItemColumns = QStringLiteral("title, kind, status, priority, owner, summary");
+const QString searchedAgentColumns = QStringLiteral("name, tool, role, status, current_task");
+const QString searchedEvidenceColumns = QStringLiteral("title, kind, source, uri, summary");
+
 int countOf(LocalDB& db, const QString& sql, const QList<DbValue>& values)
 {
     return db.scalar(sql, values).value_or(QString()).toInt();
@@ -200,27 +213,33 @@ QList<WorkItemRecord> WorkQueries::fetchWorkItems(const QString& module, const s
 }
 
 QList<WorkAgentRecord> WorkQueries::fetchWorkAgents(const QString& module, const std::optional<QString>& contextId,
-                                                    int limit)
+                                                    int limit, const QString& search)
 {
     if (!m_db.tableExists(QStringLiteral("work_agent")))
         return {};
-    return m_db.select(QStringLiteral("SELECT id, COALESCE(context_id,''), module, name, tool, role, status, "
-                                      "current_task, heartbeat_at\n"
-                                      "FROM work_agent\n"
-                                      "WHERE module=? AND (? IS NULL OR context_id=?)\n"
-                                      "ORDER BY julianday(updated_at) IS NULL, updated_at DESC\n"
-                                      "LIMIT ?;"),
-                       { module.toLower(), contextId, contextId, limit }, readAgent);
+    const auto [searched, searchValues] = searchTest(search, searchedAgentColumns);
+    return m_db.select(
+        QStringLiteral("SELECT id, COALESCE(context_id,''), module, name, tool, role, status, "
+                       "current_task, heartbeat_at\n"
+                       "FROM work_agent\n"
+                       "WHERE module=? AND (? IS NULL OR context_id=?)")
+            + searched
+            + QStringLiteral("\nORDER BY julianday(updated_at) IS NULL, updated_at DESC\n"
+                             "LIMIT ?;"),
+        QList<DbValue> { module.toLower(), contextId, contextId } + searchValues + QList<DbValue> { limit }, readAgent);
 }
 
 QList<WorkEvidenceRecord> WorkQueries::fetchWorkEvidence(const QString& module, const std::optional<QString>& contextId,
-                                                         int limit)
+                                                         int limit, const QString& search)
 {
     if (!m_db.tableExists(QStringLiteral("work_evidence")))
         return {};
-    return m_db.select(evidenceColumns + QStringLiteral("WHERE module=? AND (? IS NULL OR context_id=?)\n")
-                           + evidenceOrder,
-                       { module.toLower(), contextId, contextId, limit }, readEvidence);
+    const auto [searched, searchValues] = searchTest(search, searchedEvidenceColumns);
+    return m_db.select(evidenceColumns + QStringLiteral("WHERE module=? AND (? IS NULL OR context_id=?)") + searched
+                           + QLatin1Char('\n') + evidenceOrder,
+                       QList<DbValue> { module.toLower(), contextId, contextId } + searchValues
+                           + QList<DbValue> { limit },
+                       readEvidence);
 }
 
 QList<WorkAgentRecord> WorkQueries::fetchRosterAgents(int limit)
@@ -333,20 +352,23 @@ QList<WorkContextRow> WorkQueries::fetchWorkContextsWithWords(const QString& mod
 }
 
 QList<WorkItemRecord> WorkQueries::fetchWorkItemsWithWords(const QString& module, const QStringList& words, int limit,
-                                                           ItemOwner owner)
+                                                           ItemOwner owner, const QString& search)
 {
     if (words.isEmpty() || !m_db.tableExists(QStringLiteral("work_item")))
         return {};
     const QString texts = owner == ItemOwner::Searched ? QStringLiteral("kind, title, summary, owner")
                                                        : QStringLiteral("kind, title, summary");
+    const auto [searched, searchValues] = searchTest(search, searchedItemColumns);
     // The rows found are ranked by their order alone and only those kept are read whole: a module's finance items
     // are thousands.
     return m_db.select(itemColumns
                            + QStringLiteral("WHERE rowid IN (SELECT rowid FROM work_item NOT INDEXED\n"
-                                            "WHERE module=? AND holds_word(?, %1)\n")
-                                 .arg(texts)
+                                            "WHERE module=? AND holds_word(?, %1)%2\n")
+                                 .arg(texts, searched)
                            + itemOrder.chopped(1) + QStringLiteral(")\n") + itemOrder,
-                       { module.toLower(), wordLines(words), limit, limit }, readItem);
+                       QList<DbValue> { module.toLower(), wordLines(words) } + searchValues
+                           + QList<DbValue> { limit, limit },
+                       readItem);
 }
 
 QList<WorkDecisionRecord> WorkQueries::fetchWorkDecisionsWithWords(const QString& module, const QStringList& words,
@@ -374,17 +396,18 @@ QList<WorkEvidenceRecord> WorkQueries::fetchWorkEvidenceWithWords(const QString&
 }
 
 std::pair<int, int> WorkQueries::countWorkItemsWithWords(const QString& module, const QStringList& words,
-                                                         ItemOwner owner)
+                                                         ItemOwner owner, const QString& search)
 {
     if (words.isEmpty() || !m_db.tableExists(QStringLiteral("work_item")))
         return { 0, 0 };
     const QString texts = owner == ItemOwner::Searched ? QStringLiteral("kind, title, summary, owner")
                                                        : QStringLiteral("kind, title, summary");
+    const auto [searched, searchValues] = searchTest(search, searchedItemColumns);
     return m_db
         .selectOne(QStringLiteral("SELECT COUNT(*), COALESCE(SUM(status IS NOT 'done'),0) FROM work_item NOT INDEXED\n"
-                                  "WHERE module=? AND holds_word(?, %1);")
-                       .arg(texts),
-                   { module.toLower(), wordLines(words) },
+                                  "WHERE module=? AND holds_word(?, %1)%2;")
+                       .arg(texts, searched),
+                   QList<DbValue> { module.toLower(), wordLines(words) } + searchValues,
                    [](const Statement& row) {
                        return std::pair { row.int32(0), row.int32(1) };
                    })
@@ -499,35 +522,39 @@ int WorkQueries::countWorkContexts(const QString& module)
         .toInt();
 }
 
-std::pair<int, int> WorkQueries::countWorkAgents(const QString& module, const std::optional<QString>& contextId)
+std::pair<int, int> WorkQueries::countWorkAgents(const QString& module, const std::optional<QString>& contextId,
+                                                 const QString& search)
 {
     if (!m_db.tableExists(QStringLiteral("work_agent")))
         return { 0, 0 };
     QList<DbValue> values { module.toLower() };
     if (contextId)
         values << *contextId;
+    const auto [searched, searchValues] = searchTest(search, searchedAgentColumns);
     return m_db
         .selectOne(QStringLiteral("SELECT COUNT(*), COALESCE(SUM(status IN ('live','running')),0) FROM work_agent "
                                   "WHERE module=?")
-                       + (contextId ? QStringLiteral(" AND context_id=?") : QString()) + QLatin1Char(';'),
-                   values,
+                       + (contextId ? QStringLiteral(" AND context_id=?") : QString()) + searched + QLatin1Char(';'),
+                   values + searchValues,
                    [](const Statement& row) {
                        return std::pair { row.int32(0), row.int32(1) };
                    })
         .value_or(std::pair { 0, 0 });
 }
 
-int WorkQueries::countWorkEvidence(const QString& module, const std::optional<QString>& contextId)
+int WorkQueries::countWorkEvidence(const QString& module, const std::optional<QString>& contextId,
+                                   const QString& search)
 {
     if (!m_db.tableExists(QStringLiteral("work_evidence")))
         return 0;
     QList<DbValue> values { module.toLower() };
     if (contextId)
         values << *contextId;
+    const auto [searched, searchValues] = searchTest(search, searchedEvidenceColumns);
     return countOf(m_db,
                    QStringLiteral("SELECT COUNT(*) FROM work_evidence WHERE module=?")
-                       + (contextId ? QStringLiteral(" AND context_id=?") : QString()) + QLatin1Char(';'),
-                   values);
+                       + (contextId ? QStringLiteral(" AND context_id=?") : QString()) + searched + QLatin1Char(';'),
+                   values + searchValues);
 }
 
 WorkListCounts WorkQueries::countWorkLists(const QString& module, const std::optional<QString>& contextId,

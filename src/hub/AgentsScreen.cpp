@@ -4,7 +4,6 @@
 #include "db/WorkQueries.h"
 #include "db/WorkerDbRead.h"
 
-#include <algorithm>
 #include <tuple>
 
 namespace {
@@ -18,66 +17,53 @@ AgentsScreen::AgentsScreen(LocalDB& db, const QString& dbPath, EngineManager* en
     refresh();
 }
 
-void AgentsScreen::startRead(WorkerRead& slot, const QString& path)
+void AgentsScreen::startRead(WorkerRead& slot, const QString& path, const QString& search)
 {
     readOnWorker(
         slot, path,
-        [](LocalDB& db) {
+        [search](LocalDB& db) {
             WorkQueries queries(db);
             Rows rows;
-            rows.agents = queries.fetchWorkAgents(module, std::nullopt, agentLimit);
-            for (const WorkAgentRecord& agent : std::as_const(rows.agents))
-                rows.haystacks << searchText({ agent.name, agent.tool, agent.role, agent.status, agent.currentTask });
+            // The search is part of the query: an agent past the first 200 is found as well.
+            rows.agents = queries.fetchWorkAgents(module, std::nullopt, agentLimit, search);
             std::tie(rows.agentTotal, rows.liveTotal) = queries.countWorkAgents(module, std::nullopt);
+            rows.found
+                = search.isEmpty() ? rows.agentTotal : queries.countWorkAgents(module, std::nullopt, search).first;
             rows.contexts = queries.countWorkContexts(module);
             return rows;
         },
-        [this](Rows rows) {
+        [this, search](Rows rows) {
             m_rows = std::move(rows);
-            loadedRows();
+            loadedRows(search);
         });
 }
 
 QList<WorkAgentRecord> AgentsScreen::gridAgents() const
 {
-    const QString needle = query();
-    if (needle.isEmpty())
-        return m_rows.agents;
-    QList<WorkAgentRecord> found;
-    for (qsizetype i = 0; i < m_rows.agents.size(); ++i) {
-        if (m_rows.haystacks.at(i).contains(needle))
-            found << m_rows.agents.at(i);
-    }
-    return found;
+    return m_rows.agents;
 }
 
 QString AgentsScreen::gridEmptyText() const
 {
-    return searching() ? QStringLiteral("No Jex agents match this search.")
-                       : QStringLiteral("No Jex agents yet - appears when work_agent rows are registered for module "
-                                        "jex.");
+    return searched() ? QStringLiteral("No Jex agents match this search.")
+                      : QStringLiteral("No Jex agents yet - appears when work_agent rows are registered for module "
+                                       "jex.");
 }
 
 JexListScreenController::Header AgentsScreen::header() const
 {
-    const QString count
-        = searchedCount(gridAgents().size(), std::max<qsizetype>(m_rows.agentTotal, m_rows.agents.size()),
-                        m_rows.agents.size() >= agentLimit);
-    return { QStringLiteral("Agents"), count + QStringLiteral(" local agents"), QStringLiteral("Search agents"),
-             QStringLiteral("Prepare Codex"), QStringLiteral("plus") };
+    return { QStringLiteral("Agents"), QString::number(m_rows.found) + QStringLiteral(" local agents"),
+             QStringLiteral("Search agents"), QStringLiteral("Prepare Codex"), QStringLiteral("plus") };
 }
 
 QList<JexFigure> AgentsScreen::figures() const
 {
-    // The figures count every agent: the list stops at its limit, and 200 newer idle agents would leave "Live" at 0.
-    const auto live = std::count_if(m_rows.agents.cbegin(), m_rows.agents.cend(), [](const WorkAgentRecord& agent) {
-        return agent.status == QStringLiteral("live") || agent.status == QStringLiteral("running");
-    });
+    // The figures count every agent, whatever the list's limit and the search.
     return {
-        { QStringLiteral("Prepared"), QString::number(std::max<qsizetype>(m_rows.agentTotal, m_rows.agents.size())),
-          QStringLiteral("cpu"), QStringLiteral("work_agent") },
-        { QStringLiteral("Live"), QString::number(std::max<qsizetype>(m_rows.liveTotal, live)),
-          QStringLiteral("dot.radiowaves.left.and.right"), QStringLiteral("heartbeat") },
+        { QStringLiteral("Prepared"), QString::number(m_rows.agentTotal), QStringLiteral("cpu"),
+          QStringLiteral("work_agent") },
+        { QStringLiteral("Live"), QString::number(m_rows.liveTotal), QStringLiteral("dot.radiowaves.left.and.right"),
+          QStringLiteral("heartbeat") },
         { QStringLiteral("Contexts"), QString::number(m_rows.contexts), QStringLiteral("square.stack.3d.up"),
           QStringLiteral("work_context") },
     };

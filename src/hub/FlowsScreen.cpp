@@ -5,7 +5,6 @@
 #include "db/WorkQueries.h"
 #include "db/WorkerDbRead.h"
 
-#include <algorithm>
 #include <tuple>
 
 namespace {
@@ -28,64 +27,53 @@ FlowsScreen::FlowsScreen(LocalDB& db, const QString& dbPath, EngineManager* engi
     refresh();
 }
 
-void FlowsScreen::startRead(WorkerRead& slot, const QString& path)
+void FlowsScreen::startRead(WorkerRead& slot, const QString& path, const QString& search)
 {
     readOnWorker(
         slot, path,
-        [](LocalDB& db) {
+        [search](LocalDB& db) {
             WorkQueries queries(db);
             Rows rows;
-            // The keywords are part of the query: a limit applied first would fill the list with other work.
-            rows.flowItems
-                = queries.fetchWorkItemsWithWords(module, keywords(), itemLimit, WorkQueries::ItemOwner::NotSearched);
-            for (const WorkItemRecord& item : std::as_const(rows.flowItems))
-                rows.haystacks << searchText(
-                    { item.title, item.kind, item.status, item.priority, item.owner, item.summary });
+            // The keywords and the search are part of the query: a limit applied first would fill the list with
+            // other work, and leave a match past it unfound.
+            rows.flowItems = queries.fetchWorkItemsWithWords(module, keywords(), itemLimit,
+                                                             WorkQueries::ItemOwner::NotSearched, search);
             std::tie(rows.flowTotal, rows.openTotal)
                 = queries.countWorkItemsWithWords(module, keywords(), WorkQueries::ItemOwner::NotSearched);
+            rows.found = search.isEmpty()
+                ? rows.flowTotal
+                : queries.countWorkItemsWithWords(module, keywords(), WorkQueries::ItemOwner::NotSearched, search)
+                      .first;
             rows.contexts = queries.countWorkContexts(module);
             return rows;
         },
-        [this](Rows rows) {
+        [this, search](Rows rows) {
             m_rows = std::move(rows);
-            loadedRows();
+            loadedRows(search);
         });
 }
 
-QList<WorkItemRecord> FlowsScreen::filteredItems() const
+const QList<WorkItemRecord>& FlowsScreen::filteredItems() const
 {
-    const QString needle = query();
-    if (needle.isEmpty())
-        return m_rows.flowItems;
-    QList<WorkItemRecord> found;
-    for (qsizetype i = 0; i < m_rows.flowItems.size(); ++i) {
-        if (m_rows.haystacks.at(i).contains(needle))
-            found << m_rows.flowItems.at(i);
-    }
-    return found;
+    return m_rows.flowItems;
 }
 
 JexListScreenController::Header FlowsScreen::header() const
 {
-    const QString count
-        = searchedCount(filteredItems().size(), std::max<qsizetype>(m_rows.flowTotal, m_rows.flowItems.size()),
-                        m_rows.flowItems.size() >= itemLimit);
-    return { QStringLiteral("Flows"), count + QStringLiteral(" local work items"), QStringLiteral("Search flows"),
-             QStringLiteral("Create review"), QStringLiteral("plus") };
+    return { QStringLiteral("Flows"), QString::number(m_rows.found) + QStringLiteral(" local work items"),
+             QStringLiteral("Search flows"), QStringLiteral("Create review"), QStringLiteral("plus") };
 }
 
 QList<JexFigure> FlowsScreen::figures() const
 {
-    // The figures count every row: the list stops at its limit, and 200 newer done items would leave "Open" at 0.
-    const auto open = std::count_if(m_rows.flowItems.cbegin(), m_rows.flowItems.cend(),
-                                    [](const WorkItemRecord& item) { return item.status != QStringLiteral("done"); });
+    // The figures count every flow item, whatever the list's limit and the search.
     return {
         { QStringLiteral("Contexts"), QString::number(m_rows.contexts), QStringLiteral("square.stack.3d.up"),
           QStringLiteral("work_context") },
-        { QStringLiteral("Flow items"), QString::number(std::max<qsizetype>(m_rows.flowTotal, m_rows.flowItems.size())),
-          QStringLiteral("arrow.triangle.branch"), QStringLiteral("work_item") },
-        { QStringLiteral("Open"), QString::number(std::max<qsizetype>(m_rows.openTotal, open)),
-          QStringLiteral("checklist"), QStringLiteral("not done") },
+        { QStringLiteral("Flow items"), QString::number(m_rows.flowTotal), QStringLiteral("arrow.triangle.branch"),
+          QStringLiteral("work_item") },
+        { QStringLiteral("Open"), QString::number(m_rows.openTotal), QStringLiteral("checklist"),
+          QStringLiteral("not done") },
     };
 }
 
@@ -93,7 +81,7 @@ QList<JexRecordListData> FlowsScreen::lists() const
 {
     JexRecordListData list;
     list.title = QStringLiteral("Flow Work");
-    list.emptyText = searching()
+    list.emptyText = searched()
         ? QStringLiteral("No Jex flow work items match this search.")
         : QStringLiteral("No Jex flow work items yet - appears when local work_item rows mention flow, automation, "
                          "workflow, trigger, sync, or ingest.");

@@ -3,7 +3,6 @@
 #include "engines/DraftDispatcher.h"
 #include "engines/EngineManager.h"
 
-#include <algorithm>
 #include <utility>
 
 JexListScreenController::JexListScreenController(LocalDB& db, QString dbPath, EngineManager* engine,
@@ -32,7 +31,7 @@ void JexListScreenController::setSearch(const QString& search)
     if (search == m_search)
         return;
     m_search = search;
-    emit changed();
+    refresh();
 }
 
 void JexListScreenController::dismissError()
@@ -46,7 +45,7 @@ void JexListScreenController::dismissError()
 void JexListScreenController::refresh()
 {
     m_refreshScheduled = false;
-    startRead(m_read, m_dbPath);
+    startRead(m_read, m_dbPath, m_search.trimmed().toLower());
 }
 
 void JexListScreenController::appeared()
@@ -55,27 +54,11 @@ void JexListScreenController::appeared()
         refresh();
 }
 
-void JexListScreenController::loadedRows()
+void JexListScreenController::loadedRows(const QString& search)
 {
     m_loaded = true;
+    m_shownSearch = search;
     emit changed();
-}
-
-QString JexListScreenController::searchText(const QStringList& fields)
-{
-    return fields.join(QLatin1Char('\n')).toLower();
-}
-
-QString JexListScreenController::searchedCount(qsizetype found, qsizetype total, bool cut) const
-{
-    if (!searching())
-        return QString::number(std::max(total, found));
-    return QString::number(found) + (cut ? QStringLiteral("+") : QString());
-}
-
-QString JexListScreenController::query() const
-{
-    return m_search.trimmed().toLower();
 }
 
 void JexListScreenController::finishCreate(const QString& error)

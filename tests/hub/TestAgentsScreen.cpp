@@ -35,16 +35,20 @@ private slots:
         QCOMPARE(screen.figures().at(1).value, u"2"_s);
         QCOMPARE(screen.gridAgents().first().name, u"Scout"_s);
         screen.setSearch(u" INBOX"_s);
-        QCOMPARE(screen.gridAgents().size(), 1);
+        QTRY_COMPARE(screen.gridAgents().size(), 1);
         QCOMPARE(screen.header().count, u"1 local agents"_s);
         screen.setSearch(u"   "_s);
-        QCOMPARE(screen.gridAgents().size(), 3);
+        QTRY_COMPARE(screen.gridAgents().size(), 3);
+        QCOMPARE(screen.gridEmptyText(),
+                 u"No Jex agents yet - appears when work_agent rows are registered for module jex."_s);
         screen.setSearch(u"nobody"_s);
-        QCOMPARE(screen.gridEmptyText(), u"No Jex agents match this search."_s);
+        QTRY_COMPARE(screen.gridEmptyText(), u"No Jex agents match this search."_s);
+        QVERIFY(screen.gridAgents().isEmpty());
     }
 
     // "Prepared", "Live" and the header count every agent: 250 newer idle agents filled the list and left "Live" at 0
-    // over the live ones behind them.
+    // over the live ones behind them. A search finds an agent behind them, where it said "0+" and "No Jex agents
+    // match this search.".
     void figuresCountPastTheList()
     {
         TempDatabase temp;
@@ -62,7 +66,10 @@ private slots:
         QCOMPARE(screen.figures().at(1).value, u"2"_s);
         QCOMPARE(screen.header().count, u"252 local agents"_s);
         screen.setSearch(u"scout"_s);
-        QCOMPARE(screen.header().count, u"0+ local agents"_s);
+        QTRY_COMPARE(screen.header().count, u"1 local agents"_s);
+        QCOMPARE(screen.gridAgents().size(), 1);
+        QCOMPARE(screen.gridAgents().constFirst().name, u"Scout"_s);
+        QCOMPARE(screen.figures().at(0).value, u"252"_s);
     }
 
     void prepareCodexRefreshesOneRow()
