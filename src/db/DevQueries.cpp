@@ -144,11 +144,11 @@ void DevQueries::countDevMemory(const QString& module, const std::optional<QStri
         return;
     const auto [where, scope] = scopeOf(module, contextId);
     const auto memory = m_db.selectOne(
-        QStringLiteral("SELECT COALESCE(SUM(status='approved'),0), COALESCE(SUM(status IS NOT 'approved'),0) "
-                       "FROM work_memory")
+        QStringLiteral("SELECT COALESCE(SUM(status='approved'),0), COALESCE(SUM(status IS NOT 'approved'),0), "
+                       "COUNT(DISTINCT COALESCE(source,'')) FROM work_memory")
             + where,
         scope, [](const Statement& row) {
-            return std::pair { row.int32(0), row.int32(1) };
+            return std::tuple { row.int32(0), row.int32(1), row.int32(2) };
         });
-    std::tie(counts.approvedMemory, counts.otherMemory) = memory.value_or(std::pair { 0, 0 });
+    std::tie(counts.approvedMemory, counts.otherMemory, counts.memorySources) = memory.value_or(std::tuple { 0, 0, 0 });
 }

@@ -54,7 +54,7 @@ struct DevBrowserSessionWrite
 // items not exactly "done"; bugs (kind exactly "bug") among them; blocked items (status exactly
 // "blocked", or priority exactly "high" with "block" in the summary in any letter case); items whose source holds
 // "terminal" or "browser" in any letter case; each board lane's items (status exactly one of the lane's); memory
-// entries exactly "approved" and all others.
+// entries exactly "approved" and all others, and their distinct sources (compared exactly, none as the empty one).
 struct DevWorkCounts
 {
     int open = 0;
@@ -65,6 +65,7 @@ struct DevWorkCounts
     QList<int> lanes;
     int approvedMemory = 0;
     int otherMemory = 0;
+    int memorySources = 0;
 
     bool operator==(const DevWorkCounts&) const = default;
 };

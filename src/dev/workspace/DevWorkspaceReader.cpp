@@ -6,6 +6,8 @@
 #include "db/WorkQueries.h"
 #include "dev/tabs/DevTasksTab.h"
 
+#include <QSet>
+
 #include <algorithm>
 
 DevWorkspaceSnapshot DevWorkspaceReader::read(LocalDB& db, bool keepSelection,
@@ -140,8 +142,12 @@ void DevWorkspaceReader::showLoaded(DevProjectRows& rows)
     }
     rows.approvedMemory.clear();
     rows.otherMemory.clear();
-    for (const WorkMemoryRecord& memory : std::as_const(rows.memory))
+    QSet<QString> sources;
+    for (const WorkMemoryRecord& memory : std::as_const(rows.memory)) {
         (memory.status == QStringLiteral("approved") ? rows.approvedMemory : rows.otherMemory) << memory;
+        sources.insert(memory.source);
+    }
     rows.counts.approvedMemory = int(rows.approvedMemory.size());
     rows.counts.otherMemory = int(rows.otherMemory.size());
+    rows.counts.memorySources = int(sources.size());
 }
