@@ -108,24 +108,32 @@ QList<ContactRow> ContactQueries::fetchContacts(InboxFilter filter, const std::o
     }
 
     // Unread and archived contacts are few: their conversations are folded per contact over a covering index,
-    // sorted and cut to a page (pages repeat only while contacts drop out); then the page's contacts live in the
-    // workspace are kept; last the rest of each shown row is read for those rows alone.
+    // sorted and cut to a page; then the page's contacts live in the workspace are kept; last the rest of each shown
+    // row is read for those rows alone. A page goes on after the last contact of the one before, by its time and id,
+    // as the unarchived lists do: counted past the rows before it, a page skipped a contact when one before it was
+    // read or unarchived meanwhile, and showed one twice when a contact after it got a new message.
     QString groupsSql = QStringLiteral("SELECT c.contact_id, MAX(c.last_ts), SUM(c.unread)\n"
                                        "FROM unified_conversation c\n"
                                        "WHERE c.contact_id IS NOT NULL AND ")
-        + conversationFilter(archived) + QStringLiteral("\nGROUP BY c.contact_id ");
+        + conversationFilter(archived)
+        + QStringLiteral("\nGROUP BY c.contact_id\n"
+                         "HAVING (MAX(c.last_ts) < ?3 OR (MAX(c.last_ts) = ?3 AND c.contact_id > ?4))");
     if (filter == InboxFilter::needsMe)
-        groupsSql += QStringLiteral("HAVING SUM(c.unread) > 0");
-    groupsSql += QStringLiteral("\nORDER BY MAX(c.last_ts) DESC, c.contact_id LIMIT ?2 OFFSET ?3;");
+        groupsSql += QStringLiteral(" AND SUM(c.unread) > 0");
+    groupsSql += QStringLiteral("\nORDER BY MAX(c.last_ts) DESC, c.contact_id LIMIT ?2;");
     const int page = limit + 64;
-    for (int offset = 0; rows.size() < limit; offset += page) {
-        const QList<ContactRow> groups = m_db.select(groupsSql, { accountId, page, offset }, [](const Statement& row) {
-            ContactRow contact;
-            contact.id = row.text(0);
-            contact.lastTs = row.int64(1);
-            contact.unread = row.int32(2);
-            return contact;
-        });
+    QSet<QString> taken;
+    qint64 afterTs = std::numeric_limits<qint64>::max();
+    QString afterContact;
+    while (rows.size() < limit) {
+        const QList<ContactRow> groups
+            = m_db.select(groupsSql, { accountId, page, afterTs, afterContact }, [](const Statement& row) {
+                  ContactRow contact;
+                  contact.id = row.text(0);
+                  contact.lastTs = row.int64(1);
+                  contact.unread = row.int32(2);
+                  return contact;
+              });
         QStringList ids;
         for (const ContactRow& group : groups)
             ids << group.id;
@@ -142,8 +150,10 @@ QList<ContactRow> ContactQueries::fetchContacts(InboxFilter filter, const std::o
         QList<ContactRow> shown;
         for (ContactRow group : groups) {
             const auto found = live.constFind(group.id);
-            if (found == live.constEnd())
+            // A contact whose newest conversation of the filter went meanwhile can come round again, older.
+            if (found == live.constEnd() || taken.contains(group.id))
                 continue;
+            taken.insert(group.id);
             group.name = WAName::pretty(found->first);
             group.avatarPath = found->second;
             shown << group;
@@ -153,6 +163,8 @@ QList<ContactRow> ContactQueries::fetchContacts(InboxFilter filter, const std::o
         take(shown);
         if (groups.size() < page)
             break;
+        afterTs = groups.constLast().lastTs;
+        afterContact = groups.constLast().id;
     }
     return rows;
 }
