@@ -37,7 +37,8 @@ Result<QString> ContactQueries::ensureContactId(const QString& channel, const QS
 }
 
 QList<ContactRow> ContactQueries::fetchContacts(InboxFilter filter, const std::optional<QString>& account, int limit,
-                                                const std::function<bool(const ContactRow&)>& keep)
+                                                const std::function<bool(const ContactRow&)>& keep,
+                                                const std::function<bool(const ContactRow&)>& keepNamed)
 {
     if (limit <= 0)
         return {};
@@ -45,9 +46,10 @@ QList<ContactRow> ContactQueries::fetchContacts(InboxFilter filter, const std::o
     const QString accountId = account.value_or(QString());
     const QString workspace = m_db.activeWorkspaceId(true);
     QList<ContactRow> rows;
-    // A page of contacts, newest first, is described whole, then listed as far as `keep` lets them and the limit
-    // allows; without `keep` a page holds no more than the limit wants.
+    // A page of contacts, newest first, holds those `keepNamed` lets through; it is described whole, then listed as
+    // far as `keep` lets them and the limit allows. Without `keep` a page holds no more than the limit wants.
     const auto room = [&](const QList<ContactRow>& page) { return keep || rows.size() + page.size() < limit; };
+    const auto named = [&](const ContactRow& row) { return !keepNamed || keepNamed(row); };
     const auto take = [&](QList<ContactRow> page) {
         describe(page, archived, accountId);
         for (ContactRow& row : page) {
@@ -94,6 +96,8 @@ QList<ContactRow> ContactQueries::fetchContacts(InboxFilter filter, const std::o
                     continue;
                 taken.insert(contact.id);
                 contact.name = WAName::pretty(contact.name);
+                if (!named(contact))
+                    continue;
                 page << contact;
                 if (!room(page))
                     break;
@@ -156,6 +160,8 @@ QList<ContactRow> ContactQueries::fetchContacts(InboxFilter filter, const std::o
             taken.insert(group.id);
             group.name = WAName::pretty(found->first);
             group.avatarPath = found->second;
+            if (!named(group))
+                continue;
             shown << group;
             if (!room(shown))
                 break;
@@ -169,7 +175,7 @@ QList<ContactRow> ContactQueries::fetchContacts(InboxFilter filter, const std::o
     return rows;
 }
 
-std::optional<ContactRow> ContactQueries::fetchContact(const QString& contactId)
+std::optional<ContactRow> ContactQueries::fetchContact(const QString& contactId, bool unarchivedOnly)
 {
     const auto live
         = m_db.selectOne(QStringLiteral("SELECT COALESCE(display_name,''), COALESCE(avatar_path,'') FROM contact\n"
@@ -191,6 +197,8 @@ std::optional<ContactRow> ContactQueries::fetchContact(const QString& contactId)
                                  contact.unread = row.int32(1);
                                  return contact;
                              });
+        if (!group && unarchivedOnly)
+            return std::nullopt;
         if (!group)
             continue;
         QList<ContactRow> rows { *group };

@@ -213,7 +213,8 @@ public:
     QList<WebStaleness> activeWebStaleness() const { return m_list->activeWebStaleness(); }
     // The last retry of the channel's banner; none before the first.
     std::optional<WebRetry> webRetry(const QString& channel) const;
-    // The contacts the palette offers: contacts(), or while that is empty the newest 300 of the All filter.
+    // The contacts the palette offers: contacts(), or while that is empty the newest 300 of the All filter. A query
+    // that they stop short of is looked for among every contact they stand for.
     QList<ContactRow> paletteContacts() const;
 
     // The account tag of a list row: its account slug upper-cased, only for WhatsApp contacts while no account is
@@ -339,6 +340,9 @@ private:
     void onNotification(const QString& name, const QVariant& object);
     void onReadDelivered();
     void onReadApplied(bool searched);
+    // Whether the selected contact, which the list does not hold, stays open past the list's limit; its row is read
+    // again.
+    bool keepOpenPastTheList();
     void onContactsChanged();
     void loadNotes();
     void raiseRevision();
@@ -358,6 +362,8 @@ private:
     }
     void setConfirmDraft(const std::optional<PendingDraft>& draft);
     void readPaletteFallback();
+    // Looks for the palette's query among every contact its contacts stand for, when they stop at their limit.
+    void searchPalette();
     // The store's first account with the slug.
     std::optional<Account> accountBySlug(const QString& slug) const;
     // Whether the draft is still in the status it was shown with, as the dispatcher publishes it now.
@@ -402,4 +408,5 @@ private:
     // The read being applied was started before the selection request came.
     bool m_readStartedBeforeRequest = false;
     WorkerRead m_paletteRead { this };
+    WorkerRead m_paletteSearch { this };
 };
