@@ -1,5 +1,6 @@
 #include "work/surfaces/WorkBoardSurface.h"
 
+#include "base/OutsideText.h"
 #include "ui/AppFont.h"
 #include "ui/Divider.h"
 #include "ui/EmptyState.h"
@@ -55,6 +56,8 @@ public:
     {
         m_item = item;
         m_title->setText(item.title);
+        // Two lines in a narrow lane: the pointer shows a longer title whole.
+        m_title->setToolTip(OutsideText::tooltipLines(OutsideText::line(item.title)));
         m_detail->setText(WorkSurfaceRules::cardDetail(item));
         m_status->setText(item.status);
         m_status->setColor(QColor::fromRgb(WorkColors::statusColor(item.status, m_accent.rgb() & 0xFFFFFF)));

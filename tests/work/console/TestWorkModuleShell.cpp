@@ -11,6 +11,7 @@
 #include "terminal/TerminalEmulator.h"
 #include "terminal/TerminalSessionStore.h"
 #include "terminal/TerminalView.h"
+#include "ui/ClampedText.h"
 #include "ui/PillButton.h"
 #include "ui/QorvTheme.h"
 #include "ui/SinglePress.h"
@@ -200,7 +201,8 @@ private slots:
     }
 
     // The filter chips above the contexts are labels: Tab and screen readers reach each and hear which is the current
-    // one, and pressing one, by key or pointer, changes nothing and narrows nothing.
+    // one, the one naming the tab shown, and pressing one, by key or pointer, changes nothing and narrows nothing.
+    // Finance was drawn as current over every tab, the Hiring tab included.
     void filterChipsAreReachedButFilterNothing()
     {
         Fixture f;
@@ -213,6 +215,20 @@ private slots:
             }
         }
         QCOMPARE(chips.size(), 3);
+        const auto current = [&chips] {
+            QStringList names;
+            for (const QAbstractButton* chip : std::as_const(chips)) {
+                if (chip->isChecked())
+                    names << chip->text();
+            }
+            return names;
+        };
+        QCOMPARE(f.console()->selectedTab(), WorkConsoleTab::TerminalChat);
+        QCOMPARE(current(), QStringList());
+        f.shell->rail()->buttons().at(1)->click();
+        QCOMPARE(f.console()->selectedTab(), WorkConsoleTab::Hiring);
+        QCOMPARE(current(), QStringList { u"Hiring"_s });
+
         chips.first()->setFocus(Qt::TabFocusReason);
         QStringList heard;
         for (int i = 0; i < 4; ++i) {
@@ -220,15 +236,44 @@ private slots:
             heard << stop->text(QAccessible::Name) + (stop->state().checked ? u" (current)"_s : QString());
             QTest::keyClick(f.window->windowHandle(), Qt::Key_Tab);
         }
-        QCOMPARE(heard, (QStringList { u"Finance (current)"_s, u"Hiring"_s, u"Admin"_s, u"Payroll"_s }));
+        QCOMPARE(heard, (QStringList { u"Finance"_s, u"Hiring (current)"_s, u"Admin"_s, u"Payroll"_s }));
 
-        chips.at(1)->setFocus(Qt::TabFocusReason);
+        chips.at(0)->setFocus(Qt::TabFocusReason);
         QTest::keyClick(f.window->windowHandle(), Qt::Key_Space);
         QTest::keyClick(f.window->windowHandle(), Qt::Key_Return);
         chips.at(2)->click();
-        QCOMPARE((QList<bool> { chips.at(0)->isChecked(), chips.at(1)->isChecked(), chips.at(2)->isChecked() }),
-                 (QList<bool> { true, false, false }));
+        QCOMPARE(current(), QStringList { u"Hiring"_s });
+        QCOMPARE(f.console()->selectedTab(), WorkConsoleTab::Hiring);
         QCOMPARE(f.shell->rail()->buttons().size(), 3);
+
+        f.shell->rail()->buttons().at(2)->click();
+        QCOMPARE(f.console()->selectedTab(), WorkConsoleTab::Finance);
+        QCOMPARE(current(), QStringList { u"Finance"_s });
+    }
+
+    // The header's title and subtitle and a rail button are one line (the rail's subtitle two) cut with an ellipsis
+    // beside the buttons: the pointer shows each whole, where "Backend ..." could be read no further.
+    void cutTitlesShowWholeUnderThePointer()
+    {
+        Fixture f;
+        const QString title = u"Backend engineer hiring round for the platform team"_s;
+        const QString subtitle = u"Senior backend engineer, second round of screens"_s;
+        QVERIFY(f.t.engineExec(
+            u"UPDATE work_context SET title='%1', subtitle='%2' WHERE id='ctx:ops:hire';"_s.arg(title, subtitle)));
+        f.console()->refresh();
+        WorkContextButton* hire = f.shell->rail()->buttons().at(1);
+        QTRY_COMPARE(hire->seed().title, title);
+        hire->click();
+        QCOMPARE(f.shell->header()->title(), title);
+        QStringList tips;
+        for (const ClampedText* text : f.shell->header()->findChildren<ClampedText*>()) {
+            if (text->text() == title || text->text() == subtitle) {
+                tips << text->toolTip();
+                QVERIFY(!text->testAttribute(Qt::WA_TransparentForMouseEvents));
+            }
+        }
+        QCOMPARE(tips, (QStringList { title, subtitle }));
+        QCOMPARE(hire->toolTip(), title + u'\n' + subtitle);
     }
 
     void financeTabShowsTheDashboardOfTheContext()
