@@ -165,6 +165,10 @@ std::pair<QString, QList<DbValue>> searchTest(const QString& search, const QStri
 }
 
 const QString searchedItemColumns = QStringLiteral("title, kind, status, priority, owner, summary");
+// The same fields as one text, blank between: the lenses' filter finds words that span two of them ("urgent high").
+const QString searchedItemText = QStringLiteral("COALESCE(title,'') || ' ' || COALESCE(kind,'') || ' ' || "
+                                                "COALESCE(status,'') || ' ' || COALESCE(priority,'') || ' ' || "
+                                                "COALESCE(owner,'') || ' ' || COALESCE(summary,'')");
 const QString searchedAgentColumns = QStringLiteral("name, tool, role, status, current_task");
 const QString searchedEvidenceColumns = QStringLiteral("title, kind, source, uri, summary");
 
@@ -454,24 +458,27 @@ int WorkQueries::countWorkDecisions(const QString& module, const QString& status
         .toInt();
 }
 
-int WorkQueries::countWorkItemsExcept(const QString& module, const QStringList& excludedStatuses)
+int WorkQueries::countWorkItemsExcept(const QString& module, const QStringList& excludedStatuses, const QString& search)
 {
     if (!m_db.tableExists(QStringLiteral("work_item")))
         return 0;
+    const auto [searched, searchValues] = searchTest(search, searchedItemText);
     return countOf(m_db,
                    QStringLiteral("SELECT COUNT(*) FROM work_item WHERE module=? AND ")
-                       + statusTest(excludedStatuses, false) + QLatin1Char(';'),
-                   QList<DbValue> { module.toLower() } + lowerValues(excludedStatuses));
+                       + statusTest(excludedStatuses, false) + searched + QLatin1Char(';'),
+                   QList<DbValue> { module.toLower() } + lowerValues(excludedStatuses) + searchValues);
 }
 
 QList<WorkItemRecord> WorkQueries::fetchWorkItemsExcept(const QString& module, const QStringList& excludedStatuses,
-                                                        int limit)
+                                                        int limit, const QString& search)
 {
     if (!m_db.tableExists(QStringLiteral("work_item")))
         return {};
+    const auto [searched, searchValues] = searchTest(search, searchedItemText);
     return m_db.select(itemColumns + QStringLiteral("WHERE module=? AND ") + statusTest(excludedStatuses, false)
-                           + QLatin1Char('\n') + itemOrder,
-                       QList<DbValue> { module.toLower() } + lowerValues(excludedStatuses) + QList<DbValue> { limit },
+                           + searched + QLatin1Char('\n') + itemOrder,
+                       QList<DbValue> { module.toLower() } + lowerValues(excludedStatuses) + searchValues
+                           + QList<DbValue> { limit },
                        readItem);
 }
 
@@ -502,13 +509,16 @@ QList<WorkItemRecord> WorkQueries::fetchWorkItemQueue(const QString& module, con
 }
 
 QList<std::pair<QString, int>> WorkQueries::countWorkItemsByContextExcept(const QString& module,
-                                                                          const QStringList& excludedStatuses)
+                                                                          const QStringList& excludedStatuses,
+                                                                          const QString& search)
 {
     if (!m_db.tableExists(QStringLiteral("work_item")))
         return {};
+    const auto [searched, searchValues] = searchTest(search, searchedItemText);
     return m_db.select(QStringLiteral("SELECT COALESCE(context_id,''), COUNT(*) FROM work_item WHERE module=? AND ")
-                           + statusTest(excludedStatuses, false) + QStringLiteral(" GROUP BY 1;"),
-                       QList<DbValue> { module.toLower() } + lowerValues(excludedStatuses), [](const Statement& row) {
+                           + statusTest(excludedStatuses, false) + searched + QStringLiteral(" GROUP BY 1;"),
+                       QList<DbValue> { module.toLower() } + lowerValues(excludedStatuses) + searchValues,
+                       [](const Statement& row) {
                            return std::pair { row.text(0), row.int32(1) };
                        });
 }

@@ -53,16 +53,19 @@ public:
                                              const QStringList& closedStatuses, int limit,
                                              const WorkItemTest& test = {});
     // The rows the counts below count, in the order of the readers above, at most `limit`: decisions whose status is
-    // exactly `status`, and work items whose status, in lower case, is none of `excludedStatuses`.
+    // exactly `status`, and work items whose status, in lower case, is none of `excludedStatuses` (and that hold
+    // `search` in the fields above joined by blanks, so that it may span two of them).
     QList<WorkDecisionRecord> fetchWorkDecisionsOfStatus(const QString& module, const QString& status, int limit);
-    QList<WorkItemRecord> fetchWorkItemsExcept(const QString& module, const QStringList& excludedStatuses, int limit);
+    QList<WorkItemRecord> fetchWorkItemsExcept(const QString& module, const QStringList& excludedStatuses, int limit,
+                                               const QString& search = {});
     // How many rows there are, whatever a list's limit: decisions whose status is exactly `status`, work items whose
     // status, in lower case, is none of `excludedStatuses`, and the module's contexts. A missing table counts 0.
     int countWorkDecisions(const QString& module, const QString& status);
-    int countWorkItemsExcept(const QString& module, const QStringList& excludedStatuses);
+    int countWorkItemsExcept(const QString& module, const QStringList& excludedStatuses, const QString& search = {});
     // The same items by context: (context id, empty for none; how many), in no order.
     QList<std::pair<QString, int>> countWorkItemsByContextExcept(const QString& module,
-                                                                 const QStringList& excludedStatuses);
+                                                                 const QStringList& excludedStatuses,
+                                                                 const QString& search = {});
     int countWorkContexts(const QString& module);
     // The module's contexts by kind, or by status where the kind is empty: (that text, how many), in no order.
     QList<std::pair<QString, int>> countWorkContextsByKind(const QString& module);

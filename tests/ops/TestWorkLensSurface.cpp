@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QLayout>
 #include <QLineEdit>
+#include <QSignalSpy>
 #include <QtTest>
 
 #include <algorithm>
@@ -74,13 +75,17 @@ private slots:
         QTRY_COMPARE(shownGroups(surface), controller->groupedWorkKeys());
 
         controller->setSearch(u"onboarding"_s);
-        QCOMPARE(controller->groupedWorkKeys().size(), 20);
+        QTRY_COMPARE(controller->groupedWorkKeys().size(), 20);
         QTRY_COMPARE(shownGroups(surface), controller->groupedWorkKeys());
 
+        QSignalSpy changed(controller, &WorkLensController::changed);
         controller->setSearch(QString());
+        while (controller->groupedWorkKeys().size() != 40)
+            QVERIFY(changed.wait(TestWait::timeoutMs));
         // Only the first screenful is made at once; the filter changes again before the rest come.
         QVERIFY(shownGroups(surface).size() < 40);
         controller->setSearch(u"renewal"_s);
+        QTRY_COMPARE(controller->groupedWorkKeys().size(), 20);
         QTRY_COMPARE(shownGroups(surface), controller->groupedWorkKeys());
     }
 

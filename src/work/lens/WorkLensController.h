@@ -34,8 +34,8 @@ struct WorkLensSnapshot
     int openItemTotal = 0;
     int contextTotal = 0;
     QHash<QString, int> openItemsByContext;
-    // The item list stopped at its limit: a search finds at least what it shows among the loaded ones.
-    bool itemsCapped = false;
+    // The search the lists and item counts were read for (trimmed and lower-cased; empty: none).
+    QString search;
     // The inbox's glance stopped at its limit: more of the lens's conversations may be past it.
     bool conversationsCapped = false;
 };
@@ -68,7 +68,9 @@ public:
                        DraftDispatcher* drafts, Scheduler& scheduler, QObject* parent = nullptr);
 
     WorkLens lens() const { return m_lens; }
-    static WorkLensSnapshot read(LocalDB& db, WorkLens lens);
+    // `search` as a search field holds it: the read lists and counts only the open items and conversations that hold
+    // it.
+    static WorkLensSnapshot read(LocalDB& db, WorkLens lens, const QString& search = {});
     void refresh();
     bool loaded() const { return m_loaded; }
     const WorkLensSnapshot& snapshot() const { return m_snapshot; }
@@ -79,6 +81,7 @@ public:
     void disappeared() { m_ticks.disappeared(); }
 
     QString search() const { return m_search; }
+    // What the user typed is kept as typed; the lists, counts and figures follow once the read for it comes back.
     void setSearch(const QString& search);
     QList<WorkItemRecord> workItems() const;
     QList<InboxGlanceRow> conversations() const;
@@ -90,8 +93,7 @@ public:
     // "Unassigned", the context's title, or the key itself for a context the lens did not read.
     QString titleForContext(const QString& key) const;
     QList<WorkItemRecord> groupItems(const QString& key) const;
-    // How many open items the group holds: all of them without a search; with one, those found among the loaded
-    // items, with a "+" when more were not loaded.
+    // How many open items the group holds (that the search finds), also past those listed.
     QString groupCount(const QString& key) const;
 
     // Selects the inbox and then, once it is on screen, the conversation's contact; a conversation without a contact
@@ -107,7 +109,7 @@ signals:
 private:
     void tick();
     void startRead();
-    // The filtered items and their groups, worked out once for each snapshot and search.
+    // The items and their groups, worked out once for each snapshot.
     void regroup();
     static void openConsole(const QString& module, const QString& preferenceKey, const QString& value);
 
