@@ -21,28 +21,23 @@
 namespace {
 using namespace Qt::StringLiterals;
 
-// A filter chip: a label in a capsule, the one naming the console's tab in the accent. The chips are labels only:
-// pressing one changes nothing and the list below is never narrowed. Tab and screen readers reach each as the pointer
-// does, as a toggle that tells whether it is the current one, which no press changes.
+// A filter chip: a label in a capsule, the current one in the accent. The chips are labels only: pressing one
+// changes nothing and the list below is never narrowed. Tab and screen readers reach each as the pointer does, as a
+// toggle that tells whether it is the current one, which no press changes.
 class FilterChip final : public QAbstractButton
 {
 public:
-    FilterChip(const QString& text, const ThemeColor& accent, QWidget* parent)
+    FilterChip(const QString& text, bool current, const ThemeColor& accent, QWidget* parent)
         : QAbstractButton(parent)
         , m_accent(accent)
     {
         setText(text);
         setCheckable(true);
+        setChecked(current);
         setFocusPolicy(Qt::TabFocus);
+        setFont(AppFont::ui(11.5, current ? QFont::DemiBold : QFont::Normal));
         setFixedHeight(26);
         setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-        setCurrent(false);
-    }
-
-    void setCurrent(bool current)
-    {
-        setChecked(current);
-        setFont(AppFont::ui(11.5, current ? QFont::DemiBold : QFont::Normal));
     }
 
     QSize sizeHint() const override { return { fontMetrics().horizontalAdvance(text()) + 16, 26 }; }
@@ -152,11 +147,8 @@ WorkContextRail::WorkContextRail(WorkConsoleController* controller, QWidget* par
     filters->setContentsMargins(8, 8, 8, 8);
     filters->setSpacing(5);
     const ThemeColor accentColor = ThemeColor::fixed(config.accent);
-    for (const QString& filter : config.contextFilters) {
-        auto* chip = new FilterChip(filter, accentColor, this);
-        filters->addWidget(chip, 1);
-        m_chips << chip;
-    }
+    for (const QString& filter : config.contextFilters)
+        filters->addWidget(new FilterChip(filter, filter == config.contextFilters.first(), accentColor, this), 1);
     column->addLayout(filters);
     column->addWidget(new Divider(Qt::Horizontal, QorvTheme::border(), 1.0, this));
 
@@ -176,7 +168,6 @@ WorkContextRail::WorkContextRail(WorkConsoleController* controller, QWidget* par
 
     connect(controller, &WorkConsoleController::snapshotChanged, this, &WorkContextRail::refresh);
     connect(controller, &WorkConsoleController::selectedContextChanged, this, &WorkContextRail::refresh);
-    connect(controller, &WorkConsoleController::selectedTabChanged, this, &WorkContextRail::refresh);
     refresh();
 }
 
@@ -194,11 +185,6 @@ void WorkContextRail::refresh()
     const QString selected = m_controller->selectedContext().id;
     for (WorkContextButton* button : buttons())
         button->setSelected(button->seed().id == selected);
-    // The first chip drawn as current whatever the tab read "Finance" over the Hiring tab: a chip is current only
-    // while the console shows the tab of its name.
-    const QString tab = workConsoleTabRawValue(m_controller->selectedTab());
-    for (QAbstractButton* chip : std::as_const(m_chips))
-        static_cast<FilterChip*>(chip)->setCurrent(chip->text() == tab);
 }
 
 QString WorkContextRail::countText() const

@@ -7,7 +7,6 @@
 
 #include <memory>
 
-class QAbstractButton;
 class WorkBadge;
 class WorkConsoleController;
 class WorkContextButton;
@@ -25,8 +24,8 @@ struct WorkRailGroup
 };
 
 // The console's left column: its eyebrow, the context list's title with the live count, the filter chips (labels
-// only: the one naming the tab shown is drawn as current, and none narrows the list), and the module's contexts
-// grouped by kind, newest first. Pressing a context selects it. Sections and buttons are kept by group and context id.
+// only: the first one is drawn as current and none narrows the list), and the module's contexts grouped by kind,
+// newest first. Pressing a context selects it. Sections and buttons are kept by group and context id.
 class WorkContextRail final : public QWidget
 {
     Q_OBJECT
@@ -45,6 +44,5 @@ public:
 private:
     WorkConsoleController* m_controller;
     WorkBadge* m_count;
-    QList<QAbstractButton*> m_chips;
     std::unique_ptr<KeyedRows<WorkRailGroup, WorkRailSection>> m_sections;
 };
