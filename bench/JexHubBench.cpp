@@ -1,6 +1,7 @@
 // Typing in the search of the assistant hub's list modules (Flows, Agents, Knowledge) as a user does: ten letters,
-// one key at a time into the search field of the module's screen, each followed by the event-loop turns it causes
-// (the rows that stop matching go, the count changes, the window is laid out and painted). The figure is the
+// one key at a time into the search field of the module's screen, each followed by the read of its worker, which
+// searches the tables, and the event-loop turns it causes (the rows that stop matching go, the count changes, the
+// window is laid out and painted). The figure is the
 // processor time of the whole process over the ten letters; the baseline is the same ten letters over a module with
 // no rows at all, in this same run. Counters: the wall time of the ten letters, the slowest letter, and the slowest
 // emptying of the search (every row coming back), which is not timed.
@@ -22,6 +23,7 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <cstdio>
@@ -104,6 +106,17 @@ JexListScreenController* makeModule(Module module, LocalDB& db, const QString& p
     return nullptr;
 }
 
+// One key, and all it causes: the module's read for the new text, and the turns that show it.
+void typeKey(JexListScreenView& view, QLineEdit* field, Qt::Key key)
+{
+    QSignalSpy read(view.controller(), &JexListScreenController::changed);
+    const QString before = field->text();
+    QTest::keyClick(field, key);
+    while (field->text() != before && read.isEmpty())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    BenchStall::settle();
+}
+
 // The argument pair: the module, and the rows in its database (0: none).
 void typeTenLetters(benchmark::State& state)
 {
@@ -126,16 +139,14 @@ void typeTenLetters(benchmark::State& state)
         QElapsedTimer clearing;
         clearing.start();
         field->selectAll();
-        QTest::keyClick(field, Qt::Key_Backspace);
-        BenchStall::settle();
+        typeKey(view, field, Qt::Key_Backspace);
         clearMs = std::max(clearMs, double(clearing.nsecsElapsed()) / 1e6);
         const qint64 cpu = BenchStall::processCpuNs();
         QElapsedTimer wall;
         wall.start();
         for (const QChar letter : typed) {
             const qint64 keyStart = wall.nsecsElapsed();
-            QTest::keyClick(field, letter.toLatin1());
-            BenchStall::settle();
+            typeKey(view, field, Qt::Key(letter.toUpper().unicode()));
             slowestKeyMs = std::max(slowestKeyMs, double(wall.nsecsElapsed() - keyStart) / 1e6);
             if (qEnvironmentVariableIsSet("PAVONET_BENCH_VERBOSE"))
                 std::printf("  %s: %.1f ms\n", qPrintable(field->text()), double(wall.nsecsElapsed() - keyStart) / 1e6);

@@ -86,6 +86,11 @@ void registerCases()
     registerCase("pipedPasswordRun", [](qsizetype size) { return repeatedTo(u"echo a|sudo -S "_s, size); });
     registerCase("followingLinesRun", [](qsizetype size) { return repeatedTo(u"$ printenv TOKEN A\n"_s, size); });
     registerCase("heredocRun", [](qsizetype size) { return repeatedTo(u"cat <<E | chpasswd\n"_s, size); });
+    registerCase("positionalRun", [](qsizetype size) { return repeatedTo(u"Ran: openssl passwd a "_s, size); });
+    registerCase("expectRun",
+                 [](qsizetype size) { return u"expect \"assword:\"\n"_s + repeatedTo(u";send {"_s, size); });
+    registerCase("requotedRun", [](qsizetype size) { return repeatedTo(u"'sshpass -p '\\''"_s, size); });
+    registerCase("passCountRun", [](qsizetype size) { return repeatedTo(u"pass: 1, "_s, size); });
 }
 } // namespace
 

@@ -95,7 +95,8 @@ void consoleRead(benchmark::State& state, const QString& contextId)
 {
     for (auto _ : state) {
         LocalDB reader(s_path, LocalDB::Schema::Skip);
-        benchmark::DoNotOptimize(WorkConsoleReader::read(reader, u"ops"_s, contextId));
+        benchmark::DoNotOptimize(
+            WorkConsoleReader::read(reader, WorkConsoleConfig::ops(WorkConsoleTab::Processes), contextId));
     }
 }
 

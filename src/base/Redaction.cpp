@@ -279,9 +279,10 @@ bool joinedWords(QStringView value)
 }
 
 // Where an assigned value stands: in code or a command line, tight or in code spacing ("name: value", "name = value"),
-// or on a line or in a string that is the assignment alone (a configuration file's, env's output), where a bare word
-// is the value itself and not a variable.
-enum class Stands { InCode, CodeSpacing, Alone };
+// a word of its own on a command line ("echo POSTGRES_PASSWORD=qwe12", "make DB_PASS=pw"), or on a line or in a
+// string that is the assignment alone (a configuration file's, env's output), where a bare word is the value itself
+// and not a variable.
+enum class Stands { InCode, CodeSpacing, Word, Alone };
 
 // Code that stands for a secret rather than holding one: a type annotation, a variable or member that names a secret
 // ("db_password", "make_key", "self.password", "settings.SECRET_KEY"), a member of an object that holds settings
@@ -299,7 +300,11 @@ bool codeValue(QStringView value, Stands stands, QChar after)
         return true;
     if (!identifierShaped(value))
         return false;
-    if (stands == Stands::CodeSpacing && QStringView(u";,)}|&?+-*/%=!").contains(after))
+    // A name that a comma or a closing parenthesis follows is passed on, as a call's argument is: a keyword argument
+    // on its own line ("    password=password,"), "connect(host, password=pw)".
+    if (after == u',' || after == u')')
+        return true;
+    if (stands == Stands::CodeSpacing && QStringView(u";}|&?+-*/%=!").contains(after))
         return true;
     const qsizetype dot = value.indexOf(u'.');
     if (dot >= 0) {
@@ -755,12 +760,81 @@ bool passwdMessage(const QString& text, qsizetype at)
     return std::any_of(rest.begin(), rest.end(), isBlank) || sources.contains(rest.toString());
 }
 
+// A test runner's count of passed tests ("Pass: 12, Fail: 0, Skip: 1", "pass: 3/3 tests", automake's "# PASS:  2",
+// "pass=3 fail=0"): a ratio after "pass", or a number with another result counted on its line or the line before or
+// after. A number alone under the name is a password.
+bool testCount(const QString& text, QStringView name, QStringView value, qsizetype at)
+{
+    if (name.compare(u"pass"_s, Qt::CaseInsensitive) != 0 && name.compare(u"xpass"_s, Qt::CaseInsensitive) != 0)
+        return false;
+    const qsizetype slash = value.indexOf(u'/');
+    const auto number = [](QStringView digits) {
+        return !digits.isEmpty() && digits.size() <= 9 && std::all_of(digits.begin(), digits.end(), isAsciiDigit);
+    };
+    if (slash >= 0)
+        return number(value.left(slash)) && number(value.mid(slash + 1));
+    if (!number(value))
+        return false;
+    static const QRegularExpression other
+        = pattern(uR"re(\b(?:fail(?:ed|ures?+)?+|skip(?:ped)?+|errors?+|total|todo|xfail)[ \t]*+[:=])re"_s,
+                  QRegularExpression::CaseInsensitiveOption);
+    // The line and its neighbours, no further than a summary's lines reach.
+    constexpr qsizetype reach = 256;
+    const qsizetype least = qMax<qsizetype>(0, at - reach);
+    const qsizetype most = qMin(text.size(), at + reach);
+    qsizetype from = at;
+    for (int breaks = 0; from > least && (text.at(from - 1) != u'\n' || ++breaks < 2);)
+        --from;
+    qsizetype to = at;
+    for (int breaks = 0; to < most && (text.at(to) != u'\n' || ++breaks < 2);)
+        ++to;
+    return other.match(QStringView(text).mid(from, to - from)).hasMatch();
+}
+
+// A label ends just before `at`, past blanks: a word or a scope and a colon ("docs: ", "fix(auth): ", "WARN: ").
+bool labelBefore(const QString& text, qsizetype at)
+{
+    qsizetype i = at;
+    while (i > 0 && isBlank(text.at(i - 1)))
+        --i;
+    return i < at && i >= 2 && text.at(i - 1) == u':' && (text.at(i - 2).isLetterOrNumber() || text.at(i - 2) == u')');
+}
+
+struct Program;
+const Program* programNamed(QStringView word);
+
+// A command starts at `at`: a program by its path ("./deploy.sh") or by a name known here, one given an option
+// ("psql -h db"), or another of the shell's assignments before it ("A=1 B=2 make").
+bool commandFollows(const QString& text, qsizetype at)
+{
+    qsizetype end = at;
+    while (end < text.size() && !text.at(end).isSpace())
+        ++end;
+    const QStringView word = QStringView(text).mid(at, end - at);
+    if (word.isEmpty())
+        return false;
+    if (pathLike(word) || programNamed(word))
+        return true;
+    const qsizetype equals = word.indexOf(u'=');
+    if (equals > 0 && identifierShaped(word.left(equals)))
+        return true;
+    qsizetype next = end;
+    while (next < text.size() && isBlank(text.at(next)))
+        ++next;
+    return next > end && next + 1 < text.size() && text.at(next) == u'-'
+        && (isAsciiLetter(text.at(next + 1)) || text.at(next + 1) == u'-');
+}
+
 // Whether `value`, assigned to a name of `strength`, is a secret to mask. Standing alone it is one however short or
-// whatever it says ("POSTGRES_PASSWORD=admin", "password = Password"): only a reference or a stand-in stays there.
-// Elsewhere a short word or a key word is more often prose or code.
+// whatever it says ("POSTGRES_PASSWORD=admin", "password = Password"): only a reference or a stand-in stays there. A
+// word of a command line is one however short ("echo POSTGRES_PASSWORD=qwe12"), but for the key word itself. Elsewhere
+// a short word or a key word is more often prose or code.
 bool secretValue(Strength strength, QStringView value, bool quoted, Stands stands, QChar after)
 {
-    if (stands == Stands::Alone ? standIn(value) : value.size() < 6 || placeholder(value))
+    const bool notOne = stands == Stands::Alone ? standIn(value)
+        : stands == Stands::Word                ? placeholder(value)
+                                                : value.size() < 6 || placeholder(value);
+    if (notOne)
         return false;
     // A call, an index or a generic type ("issue_token(user)", "os.environ[", "Promise<string>"), a path, code.
     if (!quoted
@@ -868,7 +942,13 @@ void assignmentHits(const QString& text, Hits& hits)
             && (!opened.isNull() || (lineStart != LineStart::Inside && (!quotedName || quoted)));
         const bool alone = ownLine && !quoted
             && (!opened.isNull() || (m.capturedView(1).isEmpty() && lineStart == LineStart::Alone));
-        const Stands stands = ownLine ? Stands::Alone : spaced ? Stands::CodeSpacing : Stands::InCode;
+        // NAME=value after a blank is a word of a command line: the shell's assignment, or echo's argument.
+        const bool shellWord = separator == u"=" && m.capturedView(1).isEmpty() && m.capturedStart() > 0
+            && isBlank(text.at(m.capturedStart() - 1));
+        const Stands stands = ownLine ? Stands::Alone
+            : spaced                  ? Stands::CodeSpacing
+            : shellWord               ? Stands::Word
+                                      : Stands::InCode;
         // "secret: SecretString;": a type's name after a colon, with code's punctuation after it.
         // A type of strings needs no punctuation to be one ("password: SecretStr" in a settings class).
         const bool annotation = alone && separator.trimmed() == u":" && typeShaped(value)
@@ -880,10 +960,19 @@ void assignmentHits(const QString& text, Hits& hits)
         resumeAt = valueEnd;
         // The shell's working directory is a path, quoted too: declare -x PWD="/home/remy".
         const bool workingDirectory = pathLike(value) && m.capturedView(2).compare(u"PWD"_s, Qt::CaseInsensitive) == 0;
-        if (value.isEmpty() || workingDirectory || annotation || expression || (!alone && !quoted && wordList(value))
+        // "docs: password: rotate yearly", "Error: password: too short": after a label, a word of small letters that
+        // more words follow is a sentence's.
+        const bool prose = stands == Stands::CodeSpacing && separator.trimmed() == u":" && !quoted && next > valueEnd
+            && isAsciiLetter(after) && after.isLower()
+            && std::all_of(value.begin(), value.end(), [](QChar c) { return c >= u'a' && c <= u'z'; })
+            && labelBefore(text, m.capturedStart());
+        if (value.isEmpty() || workingDirectory || annotation || expression || prose
+            || (!alone && !quoted && wordList(value)) || testCount(text, m.capturedView(2), value, valueStart)
             || !secretValue(strength, value, quoted, stands, after))
             return;
-        if (alone)
+        // "API_TOKEN=zzz999 ./deploy.sh --prod": the shell's assignment for the command after it, which stays.
+        const bool beforeCommand = separator == u"=" && next > valueEnd && commandFollows(text, next);
+        if (alone && !beforeCommand)
             valueEnd
                 = qMax(valueEnd, lineEndBefore(text, valueEnd, opened.isNull() ? u"\"'`" : QStringView(&opened, 1)));
         resumeAt = valueEnd;
@@ -1086,6 +1175,8 @@ struct Command
     QList<CommandOption> options;
     // The options count only after this word ("docker login -p", not "docker run -p 8080:80").
     QString after;
+    // Letters of options that take no value, which may share a word with a password option before it ("-xw pw").
+    QString switches = {};
 };
 
 const QList<Command>& commands()
@@ -1134,10 +1225,12 @@ const QList<Command>& commands()
         { { u"ldapsearch"_s, u"ldapmodify"_s, u"ldapadd"_s, u"ldapwhoami"_s, u"ldapdelete"_s, u"ldapmodrdn"_s,
             u"ldapcompare"_s, u"ldapexop"_s },
           { { u"-w"_s, Takes::NextOrGlued } },
-          {} },
+          {},
+          u"xZWnvcLAuCIQMNkr"_s },
         { { u"ldappasswd"_s },
           { { u"-w"_s, Takes::NextOrGlued }, { u"-a"_s, Takes::NextOrGlued }, { u"-s"_s, Takes::NextOrGlued } },
-          {} },
+          {},
+          u"xZWnvcAIQNkS"_s },
         { { u"lftp"_s, u"smbclient"_s, u"rpcclient"_s },
           { { u"-u"_s, Takes::UserPair }, { u"-U"_s, Takes::UserPair } },
           {} },
@@ -1148,15 +1241,30 @@ const QList<Command>& commands()
 // The name of the program a word runs ("/usr/bin/echo" is "echo").
 QStringView programName(QStringView word)
 {
+    // A command line quoted in prose starts with a backtick ("`redis-cli AUTH ...`").
+    if (word.startsWith(u'`'))
+        word = word.mid(1);
     return word.mid(word.lastIndexOf(u'/') + 1);
 }
 
 // Programs whose words are read by rules of their own where they stand as the command's name.
 enum class Role { None, Sudo, Printenv, Read, Nmcli, WpaPassphrase };
 
+// A password that a program takes as a word of its own after the words that say what it does: "rabbitmqctl add_user
+// <user> <pw>", "mc alias set <alias> <url> <access key> <secret key>", "redis-cli AUTH [<user>] <pw>", "openssl
+// passwd <pw> ...".
+struct PositionalSecret
+{
+    QStringList does; // the first words after the program's options, in any case
+    int position; // which of the words after them is the password, or everyWord
+    static constexpr int everyWord = -1;
+    QStringList valued = {}; // the program's options that take the next word
+    qsizetype most = 0; // more words than this are a sentence's, not the command's (0: any number)
+};
+
 // What a program's name says about its words: its own password options (commands()), options given a user that take
 // no password, mysqladmin's "password <new>", the token of "vault login", what it reads on its input whatever its
-// options, and the rules of its own.
+// options, the passwords among its words, and the rules of its own.
 struct Program
 {
     const Command* command = nullptr;
@@ -1165,6 +1273,7 @@ struct Program
     bool logsIn = false;
     Input input = Input::None;
     Role role = Role::None;
+    QList<PositionalSecret> positional = {};
 };
 
 const Program* programNamed(QStringView word)
@@ -1204,6 +1313,21 @@ const Program* programNamed(QStringView word)
         programs[u"read"].role = Role::Read;
         programs[u"nmcli"].role = Role::Nmcli;
         programs[u"wpa_passphrase"].role = Role::WpaPassphrase;
+        const QStringList rabbitOptions { u"-n"_s, u"--node"_s, u"-t"_s, u"--timeout"_s, u"-p"_s, u"--vhost"_s };
+        programs[u"rabbitmqctl"].positional = { { { u"add_user"_s }, 1, rabbitOptions },
+                                                { { u"change_password"_s }, 1, rabbitOptions },
+                                                { { u"authenticate_user"_s }, 1, rabbitOptions } };
+        for (const QStringView name : { u"mc", u"mcli" }) {
+            programs[name].positional = { { { u"alias"_s, u"set"_s }, 3, { u"--api"_s, u"--path"_s, u"-C"_s } },
+                                          { { u"config"_s, u"host"_s, u"add"_s }, 3, { u"--api"_s, u"-C"_s } } };
+        }
+        const QStringList redisOptions
+            = u"-h -p -t -s -a -u -r -i -n -d -D -X --user --pass --sni --cacert --cacertdir "
+              u"--cert --key --tls-ciphers --tls-ciphersuites"_s.split(u' ');
+        for (const QStringView name : { u"redis-cli", u"valkey-cli", u"keydb-cli" })
+            programs[name].positional = { { { u"auth"_s }, PositionalSecret::everyWord, redisOptions, 2 } };
+        programs[u"openssl"].positional
+            = { { { u"passwd"_s }, PositionalSecret::everyWord, { u"-salt"_s, u"-in"_s } } };
         return programs;
     }();
     constexpr qsizetype longestName = 16;
@@ -1462,6 +1586,93 @@ void readCommand(const LineWords& line, qsizetype first, qsizetype last, Followi
     }
 }
 
+// A redirection of the shell's ("> out", "2>/dev/null", "<<< pw"): no word of the command.
+bool redirection(QStringView word)
+{
+    qsizetype i = 0;
+    while (i < word.size() && (isAsciiDigit(word.at(i)) || word.at(i) == u'&'))
+        ++i;
+    return i < word.size() && (word.at(i) == u'<' || word.at(i) == u'>');
+}
+
+// The password among the words of the program named at `name` (to before `last`), when the first of its words say
+// what one of `secrets` does. Where the name does not start a command (`prose`), every word after them is taken only
+// as far as they are few: "the openssl passwd command hashes it" names the program in a sentence.
+void positionalHits(const LineWords& line, qsizetype name, qsizetype last, const QList<PositionalSecret>& secrets,
+                    bool prose, Hits& hits)
+{
+    // A command's password is among its first words: a line of many commands is read once, not once from each.
+    constexpr qsizetype mostWords = 32;
+    last = qMin(last, name + 1 + mostWords);
+    for (const PositionalSecret& secret : secrets) {
+        qsizetype said = 0;
+        QList<qsizetype> words;
+        for (qsizetype i = name + 1; i < last; ++i) {
+            const QStringView word = line.inner(i);
+            if (redirection(word))
+                break;
+            if (word.size() >= 2 && word.startsWith(u'-')) {
+                if (secret.valued.contains(word))
+                    ++i;
+                continue;
+            }
+            if (said == secret.does.size()) {
+                words.append(i);
+                // A backtick closes a command line quoted in prose, and a sentence's mark ends one that stands in it.
+                if (word.size() > 1 && (word.endsWith(u'`') || (prose && QStringView(u"?!.,;").contains(word.back()))))
+                    break;
+                continue;
+            }
+            if (word.compare(secret.does.at(said), Qt::CaseInsensitive) != 0)
+                break;
+            ++said;
+        }
+        if (said < secret.does.size())
+            continue;
+        if ((secret.most > 0 && words.size() > secret.most)
+            || (prose && secret.position == PositionalSecret::everyWord && secret.most == 0))
+            return;
+        // The backtick that closes a command line quoted in prose stays, and so does a sentence's mark.
+        const auto mask = [&line, &hits, prose](qsizetype i) {
+            const ShellWord& word = line.words.at(i);
+            const QChar end = line.text.at(word.innerEnd - 1);
+            const bool closing = word.innerEnd - word.innerStart > 1 && line.text.at(word.innerStart) != u'`'
+                && (end == u'`' || (prose && QStringView(u"?!.,;").contains(end)));
+            maskOptionValue(line.text, word.innerStart, word.innerEnd - (closing ? 1 : 0), Takes::Next, hits);
+        };
+        if (secret.position == PositionalSecret::everyWord) {
+            for (const qsizetype word : std::as_const(words))
+                mask(word);
+        } else if (secret.position < words.size()) {
+            mask(words.at(secret.position));
+        }
+        return;
+    }
+}
+
+// The words from `first` to before `at` are redis-cli's prompt ("127.0.0.1:6379>", "cache:6379[2]>", "not
+// connected>"): the word at `at` is a command typed inside it.
+bool redisPrompt(const LineWords& line, qsizetype first, qsizetype at)
+{
+    if (at == first + 2)
+        return line.inner(first) == u"not" && line.inner(first + 1) == u"connected>";
+    if (at != first + 1)
+        return false;
+    QStringView prompt = line.inner(first);
+    if (!prompt.endsWith(u'>'))
+        return false;
+    prompt.chop(1);
+    if (prompt.endsWith(u']')) {
+        const qsizetype open = prompt.lastIndexOf(u'[');
+        if (open < 0)
+            return false;
+        prompt = prompt.left(open);
+    }
+    const qsizetype colon = prompt.lastIndexOf(u':');
+    const QStringView port = prompt.mid(colon + 1);
+    return colon > 0 && !port.isEmpty() && std::all_of(port.begin(), port.end(), isAsciiDigit);
+}
+
 // Passwords and tokens given to one command (the words from `first` to before `last`): long options whose last word
 // names a secret (--password, --api-key=, -token for Go-style flags), "--auth user:secret", the options of the
 // commands listed above, a password option ("-p", "-P", "-w", "-a", alone or glued) of any command once a user is
@@ -1505,6 +1716,19 @@ Input commandHits(const LineWords& line, qsizetype first, qsizetype last, Hits& 
             vaultSeen = vaultSeen || program->logsIn;
             if (commandName && program->input != Input::None)
                 input = program->input;
+        }
+        // Also where the command line stands in a sentence ("why does rabbitmqctl add_user alice <pw> fail?"); it
+        // starts a command in backticks, or after a sentence or a label ("Ran: openssl passwd <pw>").
+        if (program && !program->positional.isEmpty()) {
+            const bool starts = commandName || word.startsWith(u'`')
+                || (i > commandStart && line.inner(i - 1).size() > 1
+                    && QStringView(u"?!.:").contains(line.inner(i - 1).back()));
+            positionalHits(line, i, last, program->positional, !starts, hits);
+        }
+        // "AUTH [<user>] <pw>" typed inside redis-cli.
+        if (!program && word.compare(u"auth"_s, Qt::CaseInsensitive) == 0 && redisPrompt(line, commandStart, i)) {
+            static const QList<PositionalSecret> auth { { {}, PositionalSecret::everyWord, {}, 2 } };
+            positionalHits(line, i, last, auth, false, hits);
         }
         if (commandName && program && program->role != Role::None) {
             switch (program->role) {
@@ -1693,6 +1917,21 @@ Input commandHits(const LineWords& line, qsizetype first, qsizetype last, Hits& 
                         const bool plain = option.takes == Takes::Glued || option.takes == Takes::NextOrGlued;
                         maskOptionValue(text, w.innerStart + glued.size(), w.innerEnd,
                                         plain ? Takes::Next : option.takes, hits);
+                        handled = true;
+                        break;
+                    }
+                }
+                // Behind switches in the same word ("-xw pw", "-xwpw"): what follows its letter, or the next word.
+                if (option.option.size() == 2 && !command->switches.isEmpty() && word.size() > 2
+                    && word.at(1) != u'-') {
+                    qsizetype at = 1;
+                    while (at < word.size() && command->switches.contains(word.at(at)))
+                        ++at;
+                    if (at > 1 && at < word.size() && word.at(at) == option.option.at(1)) {
+                        if (at + 1 == word.size() && option.takes != Takes::Glued)
+                            maskNext(i, Takes::Next);
+                        else if (at + 1 < word.size() && option.takes != Takes::Next)
+                            maskOptionValue(text, w.innerStart + at + 1, w.innerEnd, Takes::Next, hits);
                         handled = true;
                         break;
                     }
@@ -1988,6 +2227,98 @@ void commandLinesHits(const QString& text, Hits& hits)
             expecting = following.expectsLines();
         }
         start = end + 1;
+    }
+}
+
+// ---- Expect scripts ------------------------------------------------------------------------------------------------
+
+// Only blanks stand between `at` and the start of its line, a command's end (";"), a block's or a command
+// substitution's start ("{", "["), a quote opening a script ("expect -c '...'") or a prompt ("$", "#", "> "): a command
+// of a script starts at `at`.
+bool scriptCommandAt(const QString& text, qsizetype at)
+{
+    qsizetype i = at;
+    while (i > 0 && isBlank(text.at(i - 1)))
+        --i;
+    return i == 0 || QStringView(u"\n;{['>$#%").contains(text.at(i - 1));
+}
+
+// What an expect script sends to a password prompt: the string of "send" (or "exp_send") after an "expect" whose
+// patterns ask for a password ("assword:", "Enter passphrase"), on the lines after it, in a branch of "expect { ... }"
+// or in "expect -c '...'". The string's line end ("\r") stays; a variable or a command's result stays.
+void expectHits(const QString& text, Hits& hits)
+{
+    const qsizetype first = text.indexOf(u"expect");
+    if (first < 0)
+        return;
+    static const QRegularExpression command = pattern(uR"re((?<![\w$.-])(?:(expect)|send|exp_send)(?![\w.-]))re"_s);
+    static const QRegularExpression asks
+        = pattern(uR"re(assword|passphrase|passcode)re"_s, QRegularExpression::CaseInsensitiveOption);
+    // A prompt's pattern stands this near before the answer sent to it.
+    constexpr qsizetype reach = 1024;
+    bool script = false;
+    // Where the text that may hold the pattern of the prompt answered next starts.
+    qsizetype patternsFrom = -1;
+    qsizetype resumeAt = 0;
+    QRegularExpressionMatchIterator it = command.globalMatch(text, first, QRegularExpression::NormalMatch,
+                                                             QRegularExpression::DontCheckSubjectStringMatchOption);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        if (m.capturedStart() < resumeAt || !scriptCommandAt(text, m.capturedStart()))
+            continue;
+        if (m.capturedLength(1) > 0) {
+            script = true;
+            patternsFrom = m.capturedEnd();
+            continue;
+        }
+        if (!script)
+            continue;
+        // Past send's options ("--", "-s", "-i <id>") to its string, in quotes or braces, on the same line.
+        qsizetype i = m.capturedEnd();
+        for (;;) {
+            while (i < text.size() && isBlank(text.at(i)))
+                ++i;
+            if (i >= text.size() || text.at(i) != u'-')
+                break;
+            const qsizetype option = i;
+            while (i < text.size() && !text.at(i).isSpace())
+                ++i;
+            if (QStringView(text).mid(option, i - option) == u"-i") {
+                while (i < text.size() && isBlank(text.at(i)))
+                    ++i;
+                while (i < text.size() && !text.at(i).isSpace())
+                    ++i;
+            }
+        }
+        if (i >= text.size() || (text.at(i) != u'"' && text.at(i) != u'{'))
+            continue;
+        const QChar close = text.at(i) == u'"' ? u'"' : u'}';
+        qsizetype end = i + 1;
+        while (end < text.size() && text.at(end) != close && text.at(end) != u'\n')
+            end += text.at(end) == u'\\' && close == u'"' ? 2 : 1;
+        // A string left open is none: what its line holds after it is not read again.
+        if (end >= text.size() || text.at(end) != close) {
+            resumeAt = end;
+            continue;
+        }
+        const qsizetype start = m.capturedStart();
+        const bool asked = patternsFrom >= 0 && start - patternsFrom <= reach
+            && asks.match(QStringView(text).mid(patternsFrom, start - patternsFrom)).hasMatch();
+        patternsFrom = end + 1;
+        resumeAt = end + 1;
+        QStringView sent = QStringView(text).mid(i + 1, end - i - 1);
+        // Its line end stays: "\r" as the script writes it, or the carriage return it is where JSON's escapes were
+        // read.
+        for (;;) {
+            if (sent.endsWith(u"\\r") || sent.endsWith(u"\\n"))
+                sent.chop(2);
+            else if (sent.endsWith(u'\r') || sent.endsWith(u'\n'))
+                sent.chop(1);
+            else
+                break;
+        }
+        if (asked && !sent.isEmpty() && !sent.startsWith(u'$') && !sent.startsWith(u'['))
+            addHit(hits, i + 1, i + 1 + sent.size(), redacted);
     }
 }
 
@@ -2324,6 +2655,7 @@ Hits hitsIn(const QString& text)
     cookieFileHits(text, hits);
     sqlHits(text, hits);
     pgpassHits(text, hits);
+    expectHits(text, hits);
     ruleHits(text, hits);
     return hits;
 }
@@ -2452,6 +2784,58 @@ std::optional<Unescaped> unescaped(const QString& text)
     return out;
 }
 
+// A string in single quotes that holds a quote of its own, written '\'' (as bash shows an alias or traces "bash -c
+// '...'", and as a user types one): what it holds, read as the shell reads it, is read for secrets too, and what is
+// found there is masked in the text.
+void requotedHits(const QString& text, Hits& hits)
+{
+    static const QString quote = u"'\\''"_s;
+    for (qsizetype found = text.indexOf(quote); found >= 0;) {
+        const qsizetype lineStart = text.lastIndexOf(u'\n', found) + 1;
+        qsizetype lineEnd = text.indexOf(u'\n', found);
+        if (lineEnd < 0)
+            lineEnd = text.size();
+        for (qsizetype i = lineStart; i < lineEnd;) {
+            const QChar c = text.at(i);
+            if (c == u'\\') {
+                i += 2;
+                continue;
+            }
+            if (c == u'"') {
+                ++i;
+                while (i < lineEnd && text.at(i) != u'"')
+                    i += text.at(i) == u'\\' ? 2 : 1;
+                ++i;
+                continue;
+            }
+            if (c != u'\'') {
+                ++i;
+                continue;
+            }
+            Unescaped held;
+            bool requoted = false;
+            qsizetype j = i + 1;
+            while (j < lineEnd) {
+                const bool escaped = text.at(j) == u'\'' && j + quote.size() <= lineEnd
+                    && QStringView(text).mid(j, quote.size()) == quote;
+                if (text.at(j) == u'\'' && !escaped)
+                    break;
+                held.origin.append(j);
+                held.text += text.at(j);
+                j += escaped ? quote.size() : 1;
+                requoted = requoted || escaped;
+            }
+            held.origin.append(j);
+            if (requoted) {
+                for (const Hit& hit : hitsIn(held.text))
+                    hits.append({ held.origin.at(hit.start), held.origin.at(hit.end), hit.mark });
+            }
+            i = j + 1;
+        }
+        found = text.indexOf(quote, lineEnd);
+    }
+}
+
 // The text with every hit replaced by its mark; hits that overlap become one, with the first one's mark.
 QString applied(const QString& text, Hits hits)
 {
@@ -2567,6 +2951,7 @@ QString Redaction::mask(const QString& text)
         for (const Hit& hit : hitsIn(plainText))
             hits.append({ plain->origin.at(hit.start), plain->origin.at(hit.end), hit.mark });
     }
+    requotedHits(valid, hits);
     repeatHits(valid, hits);
     return applied(valid, std::move(hits));
 }

@@ -29,8 +29,11 @@ public:
 
     void cancel(quint64 id) override
     {
-        if (QPointer<QTimer> timer = m_timers.take(id))
+        // Stopped at once: a timer only waiting for its deletion could still fire within this turn.
+        if (QPointer<QTimer> timer = m_timers.take(id)) {
+            timer->stop();
             timer->deleteLater();
+        }
     }
 
     qint64 nowMs() const override { return QDateTime::currentMSecsSinceEpoch(); }

@@ -271,12 +271,15 @@ void ChromiumBrowserController::launch(Start* start)
     // The protocol is spoken over the pipe only: no port is opened, which any process on the machine could drive.
     // Headless, the whole browser without a window: a window asked to open off-screen is put on screen by window
     // managers that keep windows visible (and always under Wayland), over the user's work and with their keyboard.
-    // The page is seen and driven through the screencast alone either way.
+    // The page is seen and driven through the screencast alone either way. A browser driven over a pipe, or
+    // headless, tells its pages it is automated (navigator.webdriver), which a user's browser does not and which sites
+    // test for: that mark is left off.
     const Result<std::shared_ptr<DevToolsBrowser>> launched = DevToolsBrowser::launch(
         *executable,
         QStringList { QStringLiteral("--remote-debugging-pipe"), QStringLiteral("--user-data-dir=") + profile,
                       QStringLiteral("--no-first-run"), QStringLiteral("--no-default-browser-check"),
-                      QStringLiteral("--headless=new"), QStringLiteral("--window-size=1280,800") }
+                      QStringLiteral("--headless=new"), QStringLiteral("--window-size=1280,800"),
+                      QStringLiteral("--disable-blink-features=AutomationControlled") }
             + m_options.extraArguments + QStringList { QStringLiteral("about:blank") },
         profile);
     if (!launched.ok()) {
@@ -541,14 +544,17 @@ void ChromiumBrowserController::connectTo(Page page, PageStart how, const QStrin
     // its browser process handles, such as the navigation, before an earlier one that goes on to the page's renderer,
     // so a navigation sent right behind them could load the page before they reached it.
     m_setUpOwed = { m_nextMessageId };
+    // Headless, the browser has no screen and would say 800x600; a browser with a window shows the display's.
+    QSize screen = m_screenSize ? m_screenSize() : QSize();
+    if (screen.isEmpty())
+        screen = m_viewportSize.toSize();
     send(QStringLiteral("Emulation.setDeviceMetricsOverride"),
          { { QStringLiteral("width"), static_cast<qint64>(m_viewportSize.width()) },
            { QStringLiteral("height"), static_cast<qint64>(m_viewportSize.height()) },
            { QStringLiteral("deviceScaleFactor"), 1 },
            { QStringLiteral("mobile"), false },
-           // Headless, the screen would be 800x600 whatever the page's size.
-           { QStringLiteral("screenWidth"), static_cast<qint64>(m_viewportSize.width()) },
-           { QStringLiteral("screenHeight"), static_cast<qint64>(m_viewportSize.height()) } });
+           { QStringLiteral("screenWidth"), screen.width() },
+           { QStringLiteral("screenHeight"), screen.height() } });
     const std::optional<QJsonObject> agent = headedAgent(browserAgent);
     if (agent) {
         m_setUpOwed.append(m_nextMessageId);

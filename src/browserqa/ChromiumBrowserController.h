@@ -13,6 +13,7 @@
 #include <QObject>
 #include <QPointF>
 #include <QPointer>
+#include <QSize>
 #include <QSizeF>
 #include <QString>
 #include <QStringList>
@@ -20,6 +21,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 class DevToolsBrowser;
 class DevToolsChannel;
@@ -105,6 +107,10 @@ public:
     bool isConnecting() const { return m_isConnecting; }
     // The page size the session emulates, in the page's pixels; frames report it.
     QSizeF viewportSize() const { return m_viewportSize; }
+    // The size of the screen pages are told of, asked each time a page is connected: the display's, where a browser
+    // with a window of its own would open. Without it, or while it gives no size, the page's own (there is no
+    // display). The view that shows the pages hands it in.
+    void setScreenSize(std::function<QSize()> size) { m_screenSize = std::move(size); }
     // Console errors, warnings and assertions of the current page, newest first, at most 60.
     const QList<BrowserConsoleEvent>& consoleEvents() const { return m_consoleEvents; }
     // Failed requests and answers of HTTP 400 or more of the current page, newest first, at most 60.
@@ -243,6 +249,7 @@ private:
     bool m_isRunning = false;
     bool m_isConnecting = false;
     QSizeF m_viewportSize { 1280, 800 };
+    std::function<QSize()> m_screenSize;
     QList<BrowserConsoleEvent> m_consoleEvents;
     QList<BrowserNetworkEvent> m_networkEvents;
 

@@ -36,7 +36,9 @@ Result<QString> ContactQueries::ensureContactId(const QString& channel, const QS
     return upsert.contactId;
 }
 
-QList<ContactRow> ContactQueries::fetchContacts(InboxFilter filter, const std::optional<QString>& account, int limit)
+QList<ContactRow> ContactQueries::fetchContacts(InboxFilter filter, const std::optional<QString>& account, int limit,
+                                                const std::function<bool(const ContactRow&)>& keep,
+                                                const std::function<bool(const ContactRow&)>& keepNamed)
 {
     if (limit <= 0)
         return {};
@@ -44,11 +46,25 @@ QList<ContactRow> ContactQueries::fetchContacts(InboxFilter filter, const std::o
     const QString accountId = account.value_or(QString());
     const QString workspace = m_db.activeWorkspaceId(true);
     QList<ContactRow> rows;
+    // A page of contacts, newest first, holds those `keepNamed` lets through; it is described whole, then listed as
+    // far as `keep` lets them and the limit allows. Without `keep` a page holds no more than the limit wants.
+    const auto room = [&](const QList<ContactRow>& page) { return keep || rows.size() + page.size() < limit; };
+    const auto named = [&](const ContactRow& row) { return !keepNamed || keepNamed(row); };
+    const auto take = [&](QList<ContactRow> page) {
+        describe(page, archived, accountId);
+        for (ContactRow& row : page) {
+            if (rows.size() == limit)
+                return;
+            if (!keep || keep(row))
+                rows << std::move(row);
+        }
+    };
 
     if (filter == InboxFilter::all || filter == InboxFilter::today) {
         // The unarchived lists walk the live conversations newest first over a partial index, each with its contact,
         // and take a contact at its first (newest) conversation until a page is found: the cost follows the page,
-        // not the table or the address book.
+        // not the table or the address book. A page goes on after the last row of the one before, never counting the
+        // rows before it again, so a search that walks every conversation walks each once.
         const QString walkSql
             = QStringLiteral("SELECT c.contact_id, c.last_ts, COALESCE(ct.display_name,''), "
                              "COALESCE(ct.avatar_path,'')\n"
@@ -56,56 +72,72 @@ QList<ContactRow> ContactQueries::fetchContacts(InboxFilter filter, const std::o
                              "WHERE c.contact_id IS NOT NULL AND ")
             + conversationFilter(false)
             + QStringLiteral(" AND c.last_ts >= ?2 AND ct.workspace_id=?5 AND ct.deleted_at IS NULL\n"
-                             "ORDER BY c.last_ts DESC, c.contact_id LIMIT ?3 OFFSET ?4;");
+                             "  AND c.last_ts <= ?3 AND (c.last_ts < ?3 OR c.contact_id > ?4)\n"
+                             "ORDER BY c.last_ts DESC, c.contact_id LIMIT ?6;");
         const qint64 since
             = filter == InboxFilter::today ? LocalDB::startOfTodayMs() : std::numeric_limits<qint64>::min();
         const int batch = 2 * limit;
         QSet<QString> taken;
-        for (int offset = 0; rows.size() < limit; offset += batch) {
-            const QList<ContactRow> walked
-                = m_db.select(walkSql, { accountId, since, batch, offset, workspace }, [](const Statement& row) {
-                      ContactRow contact;
-                      contact.id = row.text(0);
-                      contact.lastTs = row.int64(1);
-                      contact.name = row.text(2);
-                      contact.avatarPath = row.text(3);
-                      return contact;
-                  });
+        qint64 afterTs = std::numeric_limits<qint64>::max();
+        QString afterContact;
+        while (rows.size() < limit) {
+            const QList<ContactRow> walked = m_db.select(
+                walkSql, { accountId, since, afterTs, afterContact, workspace, batch }, [](const Statement& row) {
+                    ContactRow contact;
+                    contact.id = row.text(0);
+                    contact.lastTs = row.int64(1);
+                    contact.name = row.text(2);
+                    contact.avatarPath = row.text(3);
+                    return contact;
+                });
+            QList<ContactRow> page;
             for (ContactRow contact : walked) {
                 if (taken.contains(contact.id))
                     continue;
                 taken.insert(contact.id);
                 contact.name = WAName::pretty(contact.name);
-                rows << contact;
-                if (rows.size() == limit)
+                if (!named(contact))
+                    continue;
+                page << contact;
+                if (!room(page))
                     break;
             }
+            take(page);
             if (walked.size() < batch)
                 break;
+            afterTs = walked.constLast().lastTs;
+            afterContact = walked.constLast().id;
         }
-        describe(rows, archived, accountId);
         return rows;
     }
 
     // Unread and archived contacts are few: their conversations are folded per contact over a covering index,
-    // sorted and cut to a page (pages repeat only while contacts drop out); then the page's contacts live in the
-    // workspace are kept; last the rest of each shown row is read for those rows alone.
+    // sorted and cut to a page; then the page's contacts live in the workspace are kept; last the rest of each shown
+    // row is read for those rows alone. A page goes on after the last contact of the one before, by its time and id,
+    // as the unarchived lists do: counted past the rows before it, a page skipped a contact when one before it was
+    // read or unarchived meanwhile, and showed one twice when a contact after it got a new message.
     QString groupsSql = QStringLiteral("SELECT c.contact_id, MAX(c.last_ts), SUM(c.unread)\n"
                                        "FROM unified_conversation c\n"
                                        "WHERE c.contact_id IS NOT NULL AND ")
-        + conversationFilter(archived) + QStringLiteral("\nGROUP BY c.contact_id ");
+        + conversationFilter(archived)
+        + QStringLiteral("\nGROUP BY c.contact_id\n"
+                         "HAVING (MAX(c.last_ts) < ?3 OR (MAX(c.last_ts) = ?3 AND c.contact_id > ?4))");
     if (filter == InboxFilter::needsMe)
-        groupsSql += QStringLiteral("HAVING SUM(c.unread) > 0");
-    groupsSql += QStringLiteral("\nORDER BY MAX(c.last_ts) DESC, c.contact_id LIMIT ?2 OFFSET ?3;");
+        groupsSql += QStringLiteral(" AND SUM(c.unread) > 0");
+    groupsSql += QStringLiteral("\nORDER BY MAX(c.last_ts) DESC, c.contact_id LIMIT ?2;");
     const int page = limit + 64;
-    for (int offset = 0; rows.size() < limit; offset += page) {
-        const QList<ContactRow> groups = m_db.select(groupsSql, { accountId, page, offset }, [](const Statement& row) {
-            ContactRow contact;
-            contact.id = row.text(0);
-            contact.lastTs = row.int64(1);
-            contact.unread = row.int32(2);
-            return contact;
-        });
+    QSet<QString> taken;
+    qint64 afterTs = std::numeric_limits<qint64>::max();
+    QString afterContact;
+    while (rows.size() < limit) {
+        const QList<ContactRow> groups
+            = m_db.select(groupsSql, { accountId, page, afterTs, afterContact }, [](const Statement& row) {
+                  ContactRow contact;
+                  contact.id = row.text(0);
+                  contact.lastTs = row.int64(1);
+                  contact.unread = row.int32(2);
+                  return contact;
+              });
         QStringList ids;
         for (const ContactRow& group : groups)
             ids << group.id;
@@ -119,24 +151,31 @@ QList<ContactRow> ContactQueries::fetchContacts(InboxFilter filter, const std::o
                           [](const Statement& row) { return std::make_tuple(row.text(0), row.text(1), row.text(2)); });
         for (const auto& [id, name, avatar] : contacts)
             live.insert(id, { name, avatar });
+        QList<ContactRow> shown;
         for (ContactRow group : groups) {
             const auto found = live.constFind(group.id);
-            if (found == live.constEnd())
+            // A contact whose newest conversation of the filter went meanwhile can come round again, older.
+            if (found == live.constEnd() || taken.contains(group.id))
                 continue;
+            taken.insert(group.id);
             group.name = WAName::pretty(found->first);
             group.avatarPath = found->second;
-            rows << group;
-            if (rows.size() == limit)
+            if (!named(group))
+                continue;
+            shown << group;
+            if (!room(shown))
                 break;
         }
+        take(shown);
         if (groups.size() < page)
             break;
+        afterTs = groups.constLast().lastTs;
+        afterContact = groups.constLast().id;
     }
-    describe(rows, archived, accountId);
     return rows;
 }
 
-std::optional<ContactRow> ContactQueries::fetchContact(const QString& contactId)
+std::optional<ContactRow> ContactQueries::fetchContact(const QString& contactId, bool unarchivedOnly)
 {
     const auto live
         = m_db.selectOne(QStringLiteral("SELECT COALESCE(display_name,''), COALESCE(avatar_path,'') FROM contact\n"
@@ -158,6 +197,8 @@ std::optional<ContactRow> ContactQueries::fetchContact(const QString& contactId)
                                  contact.unread = row.int32(1);
                                  return contact;
                              });
+        if (!group && unarchivedOnly)
+            return std::nullopt;
         if (!group)
             continue;
         QList<ContactRow> rows { *group };

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 class LocalDB;
@@ -33,11 +34,16 @@ public:
     Result<QString> ensureContactId(const QString& channel, const QString& handle, const std::optional<QString>& title);
 
     // One row per contact of the active workspace with a live conversation that the filter and account (none: every
-    // account) count, newest first.
-    QList<ContactRow> fetchContacts(InboxFilter filter, const std::optional<QString>& account, int limit);
+    // account) count, newest first. With `keep`, only the rows it lets through, looked for past any number of others;
+    // `keepNamed` does the same seeing only each row's id, name, avatar and time, before the rest is read, which
+    // costs most of the walk.
+    QList<ContactRow> fetchContacts(InboxFilter filter, const std::optional<QString>& account, int limit,
+                                    const std::function<bool(const ContactRow&)>& keep = {},
+                                    const std::function<bool(const ContactRow&)>& keepNamed = {});
     // The row of one live contact of the active workspace as the list would show it, whatever the list holds: over
-    // its unarchived conversations, or its archived ones when it has no other. None without a live conversation.
-    std::optional<ContactRow> fetchContact(const QString& contactId);
+    // its unarchived conversations, or its archived ones when it has no other. None without a live conversation, or
+    // with `unarchivedOnly` without an unarchived one (the All list would not count it).
+    std::optional<ContactRow> fetchContact(const QString& contactId, bool unarchivedOnly = false);
     // Unread messages of the live, unarchived conversations of the active workspace (muted ones included).
     int totalUnread();
     // The same for a workspace the caller already knows (a worker's connection does not repair the selection).

@@ -5,21 +5,48 @@
 
 #include <QDateTime>
 
-QList<ApprovalControlChatRow> ControlChatQueries::fetchApprovalControlChats(int limit)
+namespace {
+const QString chatColumns = QStringLiteral("SELECT c.id,\n"
+                                           "c.channel,\n"
+                                           "COALESCE(NULLIF(ct.display_name,''), NULLIF(c.title,''), c.external_id, "
+                                           "c.id),\n"
+                                           "COALESCE(c.last_ts, 0)\n"
+                                           "FROM unified_conversation c\n"
+                                           "LEFT JOIN contact ct ON ct.id = c.contact_id\n"
+                                           "WHERE c.workspace_id=? AND c.deleted_at IS NULL\n");
+
+ApprovalControlChatRow readChat(const Statement& row)
 {
-    return m_db.select(
-        QStringLiteral("SELECT c.id,\n"
-                       "c.channel,\n"
-                       "COALESCE(NULLIF(ct.display_name,''), NULLIF(c.title,''), c.external_id, c.id),\n"
-                       "COALESCE(c.last_ts, 0)\n"
-                       "FROM unified_conversation c\n"
-                       "LEFT JOIN contact ct ON ct.id = c.contact_id\n"
-                       "WHERE c.workspace_id=? AND c.deleted_at IS NULL\n"
-                       "ORDER BY c.last_ts DESC\n"
-                       "LIMIT ?;"),
-        { m_db.activeWorkspaceId(true), limit }, [](const Statement& row) {
-            return ApprovalControlChatRow { row.text(0), row.text(1), WAName::pretty(row.text(2)), row.int64(3) };
-        });
+    return ApprovalControlChatRow { row.text(0), row.text(1), WAName::pretty(row.text(2)), row.int64(3) };
+}
+} // namespace
+
+QList<ApprovalControlChatRow>
+ControlChatQueries::fetchApprovalControlChats(int limit, const std::function<bool(const ApprovalControlChatRow&)>& keep)
+{
+    const QString workspace = m_db.activeWorkspaceId(true);
+    if (!keep)
+        return m_db.select(chatColumns + QStringLiteral("ORDER BY c.last_ts DESC\nLIMIT ?;"), { workspace, limit },
+                           readChat);
+    // What `keep` tests is the name as shown, which only the name rules give: every chat is read in the list's order
+    // until enough are kept.
+    QList<ApprovalControlChatRow> kept;
+    if (limit <= 0)
+        return kept;
+    m_db.each(chatColumns + QStringLiteral("ORDER BY c.last_ts DESC;"), { workspace }, [&](const Statement& row) {
+        ApprovalControlChatRow chat = readChat(row);
+        if (keep(chat))
+            kept << std::move(chat);
+        return kept.size() < limit;
+    });
+    return kept;
+}
+
+std::optional<ApprovalControlChatRow> ControlChatQueries::fetchApprovalControlChat(const QString& id)
+{
+    if (id.isEmpty())
+        return std::nullopt;
+    return m_db.selectOne(chatColumns + QStringLiteral("AND c.id=?;"), { m_db.activeWorkspaceId(true), id }, readChat);
 }
 
 Result<void> ControlChatQueries::setApprovalsControlChatId(const QString& id)

@@ -6,6 +6,9 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+#include <optional>
+
 class LocalDB;
 
 // The chat in which approvals can be given, chosen among the workspace's conversations, over the application's
@@ -22,8 +25,12 @@ public:
     }
 
     // Conversations of the active workspace that can serve as the approvals chat, newest first, each under its
-    // contact's name, else its title, else its chat id, through the WhatsApp name rules.
-    QList<ApprovalControlChatRow> fetchApprovalControlChats(int limit);
+    // contact's name, else its title, else its chat id, through the WhatsApp name rules. With `keep`, only those it
+    // lets through, looked for past any number of others.
+    QList<ApprovalControlChatRow>
+    fetchApprovalControlChats(int limit, const std::function<bool(const ApprovalControlChatRow&)>& keep = {});
+    // The one of these with the conversation id; none when it is not one of them.
+    std::optional<ApprovalControlChatRow> fetchApprovalControlChat(const QString& id);
     // Stores the chosen conversation id (trimmed; empty clears the choice) for the engines.
     Result<void> setApprovalsControlChatId(const QString& id);
     // The stored chat id; empty when none is set or the setting cannot be read.

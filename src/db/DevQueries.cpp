@@ -4,6 +4,9 @@
 
 #include <QStringList>
 
+#include <tuple>
+#include <utility>
+
 std::optional<DevSRSRow> DevQueries::fetchDevSRS(const QString& projectId)
 {
     if (!m_db.tableExists(QStringLiteral("dev_srs")))
@@ -78,4 +81,74 @@ Result<void> DevQueries::upsertDevBrowserSession(const DevBrowserSessionWrite& s
                     session.engine, session.status, session.lastCapturePath, session.lastError, now, now }))
         return m_db.failure(QStringLiteral("Saving the browser session"));
     return {};
+}
+
+namespace {
+// The WHERE of a module's rows, of the context when given, and its values.
+std::pair<QString, QList<DbValue>> scopeOf(const QString& module, const std::optional<QString>& contextId)
+{
+    QList<DbValue> values { module.toLower() };
+    if (contextId)
+        values << *contextId;
+    return { QStringLiteral(" WHERE module=?") + (contextId ? QStringLiteral(" AND context_id=?") : QString()) + u';',
+             values };
+}
+} // namespace
+
+void DevQueries::countDevWorkItems(const QString& module, const std::optional<QString>& contextId,
+                                   const QList<QStringList>& laneStatuses, DevWorkCounts& counts)
+{
+    counts.lanes = QList<int>(laneStatuses.size(), 0);
+    if (!m_db.tableExists(QStringLiteral("work_item")))
+        return;
+    const auto [where, scope] = scopeOf(module, contextId);
+    // One walk through the rows; the tests are those of the loaded rows' (DevWorkspaceReader), "block" and the
+    // sources' words found as SqlWordTest finds them.
+    QString lanes;
+    QList<DbValue> values;
+    for (const QStringList& statuses : laneStatuses) {
+        QStringList marks;
+        for (const QString& status : statuses) {
+            marks << QStringLiteral("?");
+            values << status;
+        }
+        lanes += QStringLiteral(", COALESCE(SUM(COALESCE(status,'') IN (%1)),0)").arg(marks.join(u','));
+    }
+    const std::optional<QList<int>> row = m_db.selectOne(
+        QStringLiteral("SELECT COALESCE(SUM(COALESCE(status,'')!='done'),0),\n"
+                       "  COALESCE(SUM(kind='bug' AND COALESCE(status,'')!='done'),0),\n"
+                       "  COALESCE(SUM(status='blocked' OR (priority='high' AND holds_word('block', summary))),0),\n"
+                       "  COALESCE(SUM(holds_word('terminal', source)),0), "
+                       "COALESCE(SUM(holds_word('browser', source)),0)%1\nFROM work_item")
+                .arg(lanes)
+            + where,
+        values + scope, [count = 5 + laneStatuses.size()](const Statement& statement) {
+            QList<int> read;
+            for (int column = 0; column < count; ++column)
+                read << statement.int32(column);
+            return read;
+        });
+    if (!row)
+        return;
+    counts.open = row->at(0);
+    counts.bugs = row->at(1);
+    counts.blocked = row->at(2);
+    counts.terminal = row->at(3);
+    counts.browser = row->at(4);
+    counts.lanes = row->mid(5);
+}
+
+void DevQueries::countDevMemory(const QString& module, const std::optional<QString>& contextId, DevWorkCounts& counts)
+{
+    if (!m_db.tableExists(QStringLiteral("work_memory")))
+        return;
+    const auto [where, scope] = scopeOf(module, contextId);
+    const auto memory = m_db.selectOne(
+        QStringLiteral("SELECT COALESCE(SUM(status='approved'),0), COALESCE(SUM(status IS NOT 'approved'),0), "
+                       "COUNT(DISTINCT COALESCE(source,'')) FROM work_memory")
+            + where,
+        scope, [](const Statement& row) {
+            return std::tuple { row.int32(0), row.int32(1), row.int32(2) };
+        });
+    std::tie(counts.approvedMemory, counts.otherMemory, counts.memorySources) = memory.value_or(std::tuple { 0, 0, 0 });
 }

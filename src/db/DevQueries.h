@@ -29,6 +29,11 @@ public:
     // Writes the project's one session row, created and updated now. An existing row keeps its project and creation
     // time, and its capture path when the new one is empty. A missing table skips the write.
     Result<void> upsertDevBrowserSession(const DevBrowserSessionWrite& session);
+    // The figures of the work items, with one lane per list of statuses, and of the memory entries of `module` (of
+    // the context, when given) as DevWorkCounts tells, into `counts`; 0 for a missing table.
+    void countDevWorkItems(const QString& module, const std::optional<QString>& contextId,
+                           const QList<QStringList>& laneStatuses, DevWorkCounts& counts);
+    void countDevMemory(const QString& module, const std::optional<QString>& contextId, DevWorkCounts& counts);
 
 private:
     LocalDB& m_db;

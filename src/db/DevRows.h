@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QList>
 #include <QString>
+#include <QStringList>
 
 // A project's living requirements document.
 struct DevSRSRow
@@ -46,4 +48,24 @@ struct DevBrowserSessionWrite
     QString status;
     QString lastCapturePath; // empty keeps the path stored before
     QString lastError;
+};
+
+// The developer workspace's figures over a project's dev work items and memory, every row counted (DevQueries):
+// items not exactly "done"; bugs (kind exactly "bug") among them; blocked items (status exactly
+// "blocked", or priority exactly "high" with "block" in the summary in any letter case); items whose source holds
+// "terminal" or "browser" in any letter case; each board lane's items (status exactly one of the lane's); memory
+// entries exactly "approved" and all others, and their distinct sources (compared exactly, none as the empty one).
+struct DevWorkCounts
+{
+    int open = 0;
+    int bugs = 0;
+    int blocked = 0;
+    int terminal = 0;
+    int browser = 0;
+    QList<int> lanes;
+    int approvedMemory = 0;
+    int otherMemory = 0;
+    int memorySources = 0;
+
+    bool operator==(const DevWorkCounts&) const = default;
 };

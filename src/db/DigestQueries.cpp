@@ -148,18 +148,28 @@ QList<InboxGlanceRow> DigestQueries::fetchInboxGlance(int limit, const InboxGlan
         chosen << QStringLiteral("holds_word(?, %1)").arg(preview);
         values << choice.previewWords.join(QLatin1Char('\n'));
     }
+    const QString title
+        = QStringLiteral("COALESCE(NULLIF(ct.display_name,''), NULLIF(c.title,''), c.external_id, '?')");
+    QString searched;
+    if (!choice.search.isEmpty()) {
+        // One text, blank between, so that the words may span the title and the message.
+        searched = QStringLiteral(" AND holds_text(?, %1 || ' ' || c.channel || ' ' || COALESCE(%2, ''))")
+                       .arg(title, preview);
+        values << choice.search;
+    }
     values << limit;
     return m_db.select(
         QStringLiteral("SELECT c.id, COALESCE(c.contact_id,''),\n"
-                       "       COALESCE(NULLIF(ct.display_name,''), NULLIF(c.title,''), c.external_id, '?'),\n"
-                       "       c.channel, c.unread, COALESCE(c.last_ts, 0), COALESCE(%1, '')\n"
+                       "       %1,\n"
+                       "       c.channel, c.unread, COALESCE(c.last_ts, 0), COALESCE(%2, '')\n"
                        "FROM unified_conversation c\n"
                        "LEFT JOIN contact ct ON ct.id = c.contact_id\n"
-                       "WHERE c.workspace_id=? AND c.deleted_at IS NULL AND c.archived_at IS NULL AND c.muted=0%2\n"
+                       "WHERE c.workspace_id=? AND c.deleted_at IS NULL AND c.archived_at IS NULL AND c.muted=0%3%4\n"
                        "ORDER BY (c.unread > 0) DESC, c.last_ts DESC\n"
                        "LIMIT ?;")
-            .arg(preview,
-                 chosen.isEmpty() ? QString() : QStringLiteral(" AND (") + chosen.join(QStringLiteral(" OR ")) + u')'),
+            .arg(title, preview,
+                 chosen.isEmpty() ? QString() : QStringLiteral(" AND (") + chosen.join(QStringLiteral(" OR ")) + u')',
+                 searched),
         values, [](const Statement& row) {
             return InboxGlanceRow { row.text(0),  row.text(1),  row.text(2), row.text(3),
                                     row.int32(4), row.int64(5), row.text(6) };

@@ -63,9 +63,11 @@ struct InboxGlanceRow
 
 // Which conversations a glance lists: those of one of `channels` (in upper case; a channel is compared in upper case)
 // and those whose newest non-empty message holds one of `previewWords` (lower-case, as SqlWordTest finds them). With
-// neither, every conversation.
+// neither, every conversation. Of these, with `search` (a search field's text trimmed and lower-cased, as SqlTextTest
+// finds it), only those whose title, channel and newest message, joined by blanks, hold it.
 struct InboxGlanceChoice
 {
     QStringList channels;
     QStringList previewWords;
+    QString search;
 };

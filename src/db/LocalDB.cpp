@@ -9,6 +9,7 @@
 #include "db/KeptWrites.h"
 #include "db/LocalDBSchema.h"
 #include "db/LogProof.h"
+#include "db/SqlTextTest.h"
 #include "db/SqlWordTest.h"
 #include "db/WorkspaceRow.h"
 #include "db/WorkspaceSelection.h"
@@ -177,6 +178,7 @@ bool LocalDB::openConnection(int flags)
     // Extended codes tell a primary-key conflict from other constraint failures.
     sqlite3_extended_result_codes(m_db, 1);
     SqlWordTest::install(m_db);
+    SqlTextTest::install(m_db);
     // Before any statement: the first one can meet another connection's lock (a writer, or one recovering the log).
     sqlite3_busy_handler(m_db, &LocalDB::onBusy, this);
     // The first statement that reads the file: a file that is not a database fails here. The connection still

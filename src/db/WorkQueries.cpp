@@ -120,6 +120,58 @@ QList<DbValue> lowerValues(const QStringList& statuses)
     return values;
 }
 
+// The test as a condition on a work_item row ("1" for one that tests nothing), and the values it takes.
+std::pair<QString, QList<DbValue>> itemTest(const WorkItemTest& test)
+{
+    QStringList parts;
+    QList<DbValue> values;
+    if (!test.kindWords.isEmpty()) {
+        parts << (test.withoutKindWords ? QStringLiteral("NOT holds_word(?, kind)")
+                                        : QStringLiteral("holds_word(?, kind)"));
+        values << wordLines(test.kindWords);
+    }
+    QStringList either;
+    if (!test.statuses.isEmpty()) {
+        either << statusTest(test.statuses, true);
+        values << lowerValues(test.statuses);
+    }
+    if (!test.statusOrKindWords.isEmpty()) {
+        either << QStringLiteral("holds_word(?, status, kind)");
+        values << wordLines(test.statusOrKindWords);
+    }
+    if (!either.isEmpty())
+        parts << QLatin1Char('(') + either.join(QStringLiteral(" OR ")) + QLatin1Char(')');
+    if (!test.exactKind.isEmpty()) {
+        parts << QStringLiteral("kind=?");
+        values << test.exactKind;
+    }
+    if (!test.exactStatuses.isEmpty()) {
+        parts << QStringLiteral("COALESCE(status,'') %1 (%2)")
+                     .arg(test.withoutExactStatuses ? QStringLiteral("NOT IN") : QStringLiteral("IN"),
+                          marks(test.exactStatuses.size()));
+        for (const QString& status : test.exactStatuses)
+            values << status;
+    }
+    return { parts.isEmpty() ? QStringLiteral("1") : parts.join(QStringLiteral(" AND ")), values };
+}
+
+// The rows that hold a search field's text (SqlTextTest: `search` trimmed and lower-cased; empty is every row) in
+// one of `columns`: a condition to follow AND, and its value.
+std::pair<QString, QList<DbValue>> searchTest(const QString& search, const QString& columns)
+{
+    if (search.isEmpty())
+        return {};
+    return { QStringLiteral(" AND holds_text(?, %1)").arg(columns), { search } };
+}
+
+const QString searchedItemColumns = QStringLiteral("title, kind, status, priority, owner, summary");
+// The same fields as one text, blank between: the lenses' filter finds words that span two of them ("urgent high").
+const QString searchedItemText = QStringLiteral("COALESCE(title,'') || ' ' || COALESCE(kind,'') || ' ' || "
+                                                "COALESCE(status,'') || ' ' || COALESCE(priority,'') || ' ' || "
+                                                "COALESCE(owner,'') || ' ' || COALESCE(summary,'')");
+const QString searchedAgentColumns = QStringLiteral("name, tool, role, status, current_task");
+const QString searchedEvidenceColumns = QStringLiteral("title, kind, source, uri, summary");
+
 int countOf(LocalDB& db, const QString& sql, const QList<DbValue>& values)
 {
     return db.scalar(sql, values).value_or(QString()).toInt();
@@ -165,27 +217,33 @@ QList<WorkItemRecord> WorkQueries::fetchWorkItems(const QString& module, const s
 }
 
 QList<WorkAgentRecord> WorkQueries::fetchWorkAgents(const QString& module, const std::optional<QString>& contextId,
-                                                    int limit)
+                                                    int limit, const QString& search)
 {
     if (!m_db.tableExists(QStringLiteral("work_agent")))
         return {};
-    return m_db.select(QStringLiteral("SELECT id, COALESCE(context_id,''), module, name, tool, role, status, "
-                                      "current_task, heartbeat_at\n"
-                                      "FROM work_agent\n"
-                                      "WHERE module=? AND (? IS NULL OR context_id=?)\n"
-                                      "ORDER BY julianday(updated_at) IS NULL, updated_at DESC\n"
-                                      "LIMIT ?;"),
-                       { module.toLower(), contextId, contextId, limit }, readAgent);
+    const auto [searched, searchValues] = searchTest(search, searchedAgentColumns);
+    return m_db.select(
+        QStringLiteral("SELECT id, COALESCE(context_id,''), module, name, tool, role, status, "
+                       "current_task, heartbeat_at\n"
+                       "FROM work_agent\n"
+                       "WHERE module=? AND (? IS NULL OR context_id=?)")
+            + searched
+            + QStringLiteral("\nORDER BY julianday(updated_at) IS NULL, updated_at DESC\n"
+                             "LIMIT ?;"),
+        QList<DbValue> { module.toLower(), contextId, contextId } + searchValues + QList<DbValue> { limit }, readAgent);
 }
 
 QList<WorkEvidenceRecord> WorkQueries::fetchWorkEvidence(const QString& module, const std::optional<QString>& contextId,
-                                                         int limit)
+                                                         int limit, const QString& search)
 {
     if (!m_db.tableExists(QStringLiteral("work_evidence")))
         return {};
-    return m_db.select(evidenceColumns + QStringLiteral("WHERE module=? AND (? IS NULL OR context_id=?)\n")
-                           + evidenceOrder,
-                       { module.toLower(), contextId, contextId, limit }, readEvidence);
+    const auto [searched, searchValues] = searchTest(search, searchedEvidenceColumns);
+    return m_db.select(evidenceColumns + QStringLiteral("WHERE module=? AND (? IS NULL OR context_id=?)") + searched
+                           + QLatin1Char('\n') + evidenceOrder,
+                       QList<DbValue> { module.toLower(), contextId, contextId } + searchValues
+                           + QList<DbValue> { limit },
+                       readEvidence);
 }
 
 QList<WorkAgentRecord> WorkQueries::fetchRosterAgents(int limit)
@@ -298,20 +356,23 @@ QList<WorkContextRow> WorkQueries::fetchWorkContextsWithWords(const QString& mod
 }
 
 QList<WorkItemRecord> WorkQueries::fetchWorkItemsWithWords(const QString& module, const QStringList& words, int limit,
-                                                           ItemOwner owner)
+                                                           ItemOwner owner, const QString& search)
 {
     if (words.isEmpty() || !m_db.tableExists(QStringLiteral("work_item")))
         return {};
     const QString texts = owner == ItemOwner::Searched ? QStringLiteral("kind, title, summary, owner")
                                                        : QStringLiteral("kind, title, summary");
+    const auto [searched, searchValues] = searchTest(search, searchedItemColumns);
     // The rows found are ranked by their order alone and only those kept are read whole: a module's finance items
     // are thousands.
     return m_db.select(itemColumns
                            + QStringLiteral("WHERE rowid IN (SELECT rowid FROM work_item NOT INDEXED\n"
-                                            "WHERE module=? AND holds_word(?, %1)\n")
-                                 .arg(texts)
+                                            "WHERE module=? AND holds_word(?, %1)%2\n")
+                                 .arg(texts, searched)
                            + itemOrder.chopped(1) + QStringLiteral(")\n") + itemOrder,
-                       { module.toLower(), wordLines(words), limit, limit }, readItem);
+                       QList<DbValue> { module.toLower(), wordLines(words) } + searchValues
+                           + QList<DbValue> { limit, limit },
+                       readItem);
 }
 
 QList<WorkDecisionRecord> WorkQueries::fetchWorkDecisionsWithWords(const QString& module, const QStringList& words,
@@ -338,6 +399,25 @@ QList<WorkEvidenceRecord> WorkQueries::fetchWorkEvidenceWithWords(const QString&
                        { module.toLower(), wordLines(words), limit }, readEvidence);
 }
 
+std::pair<int, int> WorkQueries::countWorkItemsWithWords(const QString& module, const QStringList& words,
+                                                         ItemOwner owner, const QString& search)
+{
+    if (words.isEmpty() || !m_db.tableExists(QStringLiteral("work_item")))
+        return { 0, 0 };
+    const QString texts = owner == ItemOwner::Searched ? QStringLiteral("kind, title, summary, owner")
+                                                       : QStringLiteral("kind, title, summary");
+    const auto [searched, searchValues] = searchTest(search, searchedItemColumns);
+    return m_db
+        .selectOne(QStringLiteral("SELECT COUNT(*), COALESCE(SUM(status IS NOT 'done'),0) FROM work_item NOT INDEXED\n"
+                                  "WHERE module=? AND holds_word(?, %1)%2;")
+                       .arg(texts, searched),
+                   QList<DbValue> { module.toLower(), wordLines(words) } + searchValues,
+                   [](const Statement& row) {
+                       return std::pair { row.int32(0), row.int32(1) };
+                   })
+        .value_or(std::pair { 0, 0 });
+}
+
 WorkWordCounts WorkQueries::countWorkWithWords(const QString& module, const QStringList& words)
 {
     WorkWordCounts counts;
@@ -351,13 +431,7 @@ WorkWordCounts WorkQueries::countWorkWithWords(const QString& module, const QStr
                                                  "holds_word(?, kind, slug, title, subtitle, external_ref);"),
                                   { lower, lines });
     const auto pair = [](const Statement& row) { return std::pair { row.int32(0), row.int32(1) }; };
-    if (m_db.tableExists(QStringLiteral("work_item"))) {
-        const auto items = m_db.selectOne(
-            QStringLiteral("SELECT COUNT(*), COALESCE(SUM(status IS NOT 'done'),0) FROM work_item NOT INDEXED\n"
-                           "WHERE module=? AND holds_word(?, kind, title, summary, owner);"),
-            { lower, lines }, pair);
-        std::tie(counts.items, counts.itemsNotDone) = items.value_or(std::pair { 0, 0 });
-    }
+    std::tie(counts.items, counts.itemsNotDone) = countWorkItemsWithWords(module, words, ItemOwner::Searched);
     if (m_db.tableExists(QStringLiteral("work_decision"))) {
         const auto decisions = m_db.selectOne(
             QStringLiteral("SELECT COUNT(*), COALESCE(SUM(status IS 'proposed'),0) FROM work_decision NOT INDEXED\n"
@@ -384,29 +458,33 @@ int WorkQueries::countWorkDecisions(const QString& module, const QString& status
         .toInt();
 }
 
-int WorkQueries::countWorkItemsExcept(const QString& module, const QStringList& excludedStatuses)
+int WorkQueries::countWorkItemsExcept(const QString& module, const QStringList& excludedStatuses, const QString& search)
 {
     if (!m_db.tableExists(QStringLiteral("work_item")))
         return 0;
+    const auto [searched, searchValues] = searchTest(search, searchedItemText);
     return countOf(m_db,
                    QStringLiteral("SELECT COUNT(*) FROM work_item WHERE module=? AND ")
-                       + statusTest(excludedStatuses, false) + QLatin1Char(';'),
-                   QList<DbValue> { module.toLower() } + lowerValues(excludedStatuses));
+                       + statusTest(excludedStatuses, false) + searched + QLatin1Char(';'),
+                   QList<DbValue> { module.toLower() } + lowerValues(excludedStatuses) + searchValues);
 }
 
 QList<WorkItemRecord> WorkQueries::fetchWorkItemsExcept(const QString& module, const QStringList& excludedStatuses,
-                                                        int limit)
+                                                        int limit, const QString& search)
 {
     if (!m_db.tableExists(QStringLiteral("work_item")))
         return {};
+    const auto [searched, searchValues] = searchTest(search, searchedItemText);
     return m_db.select(itemColumns + QStringLiteral("WHERE module=? AND ") + statusTest(excludedStatuses, false)
-                           + QLatin1Char('\n') + itemOrder,
-                       QList<DbValue> { module.toLower() } + lowerValues(excludedStatuses) + QList<DbValue> { limit },
+                           + searched + QLatin1Char('\n') + itemOrder,
+                       QList<DbValue> { module.toLower() } + lowerValues(excludedStatuses) + searchValues
+                           + QList<DbValue> { limit },
                        readItem);
 }
 
 QList<WorkItemRecord> WorkQueries::fetchWorkItemQueue(const QString& module, const std::optional<QString>& contextId,
-                                                      const QStringList& closedStatuses, int limit)
+                                                      const QStringList& closedStatuses, int limit,
+                                                      const WorkItemTest& test)
 {
     if (!m_db.tableExists(QStringLiteral("work_item")))
         return {};
@@ -417,27 +495,30 @@ QList<WorkItemRecord> WorkQueries::fetchWorkItemQueue(const QString& module, con
     QList<DbValue> scopeValues { module.toLower() };
     if (contextId)
         scopeValues << *contextId;
-    const QList<DbValue> statuses = lowerValues(closedStatuses);
+    const auto [tested, testValues] = itemTest(test);
+    const QList<DbValue> values = scopeValues + lowerValues(closedStatuses) + testValues + QList<DbValue> { limit };
     const auto rows = [&](bool closed) {
         return QStringLiteral("SELECT rowid AS r FROM work_item WHERE ") + scope + statusTest(closedStatuses, closed)
-            + QStringLiteral(" ORDER BY ") + itemRank + QStringLiteral(" LIMIT ?");
+            + QStringLiteral(" AND ") + tested + QStringLiteral(" ORDER BY ") + itemRank + QStringLiteral(" LIMIT ?");
     };
-    return m_db.select(
-        QStringLiteral("WITH open_items AS (") + rows(false) + QStringLiteral(")\n") + itemColumns
-            + QStringLiteral("WHERE rowid IN (SELECT r FROM open_items UNION ALL SELECT r FROM (") + rows(true)
-            + QStringLiteral(" - (SELECT COUNT(*) FROM open_items)))\nORDER BY ") + itemRank + QLatin1Char(';'),
-        scopeValues + statuses + QList<DbValue> { limit } + scopeValues + statuses + QList<DbValue> { limit },
-        readItem);
+    return m_db.select(QStringLiteral("WITH open_items AS (") + rows(false) + QStringLiteral(")\n") + itemColumns
+                           + QStringLiteral("WHERE rowid IN (SELECT r FROM open_items UNION ALL SELECT r FROM (")
+                           + rows(true) + QStringLiteral(" - (SELECT COUNT(*) FROM open_items)))\nORDER BY ") + itemRank
+                           + QLatin1Char(';'),
+                       values + values, readItem);
 }
 
 QList<std::pair<QString, int>> WorkQueries::countWorkItemsByContextExcept(const QString& module,
-                                                                          const QStringList& excludedStatuses)
+                                                                          const QStringList& excludedStatuses,
+                                                                          const QString& search)
 {
     if (!m_db.tableExists(QStringLiteral("work_item")))
         return {};
+    const auto [searched, searchValues] = searchTest(search, searchedItemText);
     return m_db.select(QStringLiteral("SELECT COALESCE(context_id,''), COUNT(*) FROM work_item WHERE module=? AND ")
-                           + statusTest(excludedStatuses, false) + QStringLiteral(" GROUP BY 1;"),
-                       QList<DbValue> { module.toLower() } + lowerValues(excludedStatuses), [](const Statement& row) {
+                           + statusTest(excludedStatuses, false) + searched + QStringLiteral(" GROUP BY 1;"),
+                       QList<DbValue> { module.toLower() } + lowerValues(excludedStatuses) + searchValues,
+                       [](const Statement& row) {
                            return std::pair { row.text(0), row.int32(1) };
                        });
 }
@@ -451,8 +532,44 @@ int WorkQueries::countWorkContexts(const QString& module)
         .toInt();
 }
 
+std::pair<int, int> WorkQueries::countWorkAgents(const QString& module, const std::optional<QString>& contextId,
+                                                 const QString& search)
+{
+    if (!m_db.tableExists(QStringLiteral("work_agent")))
+        return { 0, 0 };
+    QList<DbValue> values { module.toLower() };
+    if (contextId)
+        values << *contextId;
+    const auto [searched, searchValues] = searchTest(search, searchedAgentColumns);
+    return m_db
+        .selectOne(QStringLiteral("SELECT COUNT(*), COALESCE(SUM(status IN ('live','running')),0) FROM work_agent "
+                                  "WHERE module=?")
+                       + (contextId ? QStringLiteral(" AND context_id=?") : QString()) + searched + QLatin1Char(';'),
+                   values + searchValues,
+                   [](const Statement& row) {
+                       return std::pair { row.int32(0), row.int32(1) };
+                   })
+        .value_or(std::pair { 0, 0 });
+}
+
+int WorkQueries::countWorkEvidence(const QString& module, const std::optional<QString>& contextId,
+                                   const QString& search)
+{
+    if (!m_db.tableExists(QStringLiteral("work_evidence")))
+        return 0;
+    QList<DbValue> values { module.toLower() };
+    if (contextId)
+        values << *contextId;
+    const auto [searched, searchValues] = searchTest(search, searchedEvidenceColumns);
+    return countOf(m_db,
+                   QStringLiteral("SELECT COUNT(*) FROM work_evidence WHERE module=?")
+                       + (contextId ? QStringLiteral(" AND context_id=?") : QString()) + searched + QLatin1Char(';'),
+                   values + searchValues);
+}
+
 WorkListCounts WorkQueries::countWorkLists(const QString& module, const std::optional<QString>& contextId,
-                                           const QStringList& closedStatuses, const QStringList& highRisks)
+                                           const QStringList& closedStatuses, const QStringList& highRisks,
+                                           const QList<WorkItemTest>& itemTests)
 {
     WorkListCounts counts;
     // A context's rows come from the indexes of their context; without one every row of the module counts.
@@ -461,24 +578,36 @@ WorkListCounts WorkQueries::countWorkLists(const QString& module, const std::opt
     QList<DbValue> scope { module.toLower() };
     if (contextId)
         scope << *contextId;
-    const auto pair = [](const Statement& row) { return std::pair { row.int32(0), row.int32(1) }; };
+    counts.testedItems = QList<int>(itemTests.size(), 0);
     if (m_db.tableExists(QStringLiteral("work_item"))) {
         QList<DbValue> values;
         for (const QString& status : closedStatuses)
             values << status;
+        // The tests are summed in the same walk through the rows.
+        QString sums;
+        for (const WorkItemTest& test : itemTests) {
+            const auto [tested, testValues] = itemTest(test);
+            sums += QStringLiteral(", COALESCE(SUM(") + tested + QStringLiteral("),0)");
+            values << testValues;
+        }
         const auto items = m_db.selectOne(
-            QStringLiteral("SELECT COUNT(*), COALESCE(SUM(lower(COALESCE(status,'')) NOT IN (%1)),0) FROM work_item")
-                    .arg(marks(closedStatuses.size()))
+            QStringLiteral("SELECT COUNT(*), COALESCE(SUM(lower(COALESCE(status,'')) NOT IN (%1)),0)%2 FROM work_item")
+                    .arg(marks(closedStatuses.size()), sums)
                 + where + QLatin1Char(';'),
-            values + scope, pair);
-        std::tie(counts.items, counts.openItems) = items.value_or(std::pair { 0, 0 });
+            values + scope, [&itemTests](const Statement& row) {
+                QList<int> read;
+                for (int column = 0; column < 2 + itemTests.size(); ++column)
+                    read << row.int32(column);
+                return read;
+            });
+        if (items) {
+            counts.items = items->at(0);
+            counts.openItems = items->at(1);
+            counts.testedItems = items->mid(2);
+        }
     }
-    if (m_db.tableExists(QStringLiteral("work_agent")))
-        counts.agents
-            = countOf(m_db, QStringLiteral("SELECT COUNT(*) FROM work_agent") + where + QLatin1Char(';'), scope);
-    if (m_db.tableExists(QStringLiteral("work_evidence")))
-        counts.evidence
-            = countOf(m_db, QStringLiteral("SELECT COUNT(*) FROM work_evidence") + where + QLatin1Char(';'), scope);
+    std::tie(counts.agents, counts.liveAgents) = countWorkAgents(module, contextId);
+    counts.evidence = countWorkEvidence(module, contextId);
     if (m_db.tableExists(QStringLiteral("work_decision"))) {
         QList<DbValue> values;
         for (const QString& risk : highRisks)
@@ -527,6 +656,26 @@ QList<WorkMemoryRecord> WorkQueries::fetchWorkMemory(const QString& module, cons
                                       "julianday(updated_at) IS NULL, updated_at DESC\n"
                                       "LIMIT ?;"),
                        { module.toLower(), contextId, contextId, limit }, [](const Statement& row) {
+                           return WorkMemoryRecord { row.text(0), row.text(1), row.text(2), row.text(3), row.text(4),
+                                                     row.text(5), row.text(6), row.text(7), row.text(8), row.text(9) };
+                       });
+}
+
+QList<WorkMemoryRecord> WorkQueries::fetchWorkMemoryOfStatus(const QString& module,
+                                                             const std::optional<QString>& contextId,
+                                                             const QString& status, bool among, int limit)
+{
+    if (!m_db.tableExists(QStringLiteral("work_memory")))
+        return {};
+    return m_db.select(QStringLiteral("SELECT id, COALESCE(context_id,''), module, kind, body, source, confidence, "
+                                      "status, owner, updated_at\n"
+                                      "FROM work_memory\n"
+                                      "WHERE module=? AND (? IS NULL OR context_id=?) AND (COALESCE(status,'')=?)=?\n"
+                                      "ORDER BY CASE status WHEN 'proposed' THEN 0 WHEN 'approved' THEN 1 ELSE 2 END, "
+                                      "julianday(updated_at) IS NULL, updated_at DESC\n"
+                                      "LIMIT ?;"),
+                       { module.toLower(), contextId, contextId, status, among ? 1 : 0, limit },
+                       [](const Statement& row) {
                            return WorkMemoryRecord { row.text(0), row.text(1), row.text(2), row.text(3), row.text(4),
                                                      row.text(5), row.text(6), row.text(7), row.text(8), row.text(9) };
                        });

@@ -27,12 +27,16 @@ public:
     // ---- Readers --------------------------------------------------------------------------------------------------
 
     // Readers of the work tables; a missing table gives an empty list. The module is compared in lower case and,
-    // when given, the context must match.
+    // when given, the context must match. Where a reader or a count takes `search`, the text of a search field
+    // trimmed and lower-cased (empty: every row), only the rows that hold it in one of the fields a search looks
+    // through are read or counted (SqlTextTest): an agent's name, tool, role, status and current task; evidence's
+    // title, kind, source, uri and summary; an item's title, kind, status, priority, owner and summary.
     QList<WorkContextRow> fetchWorkContexts(const QString& module, int limit);
     QList<WorkItemRecord> fetchWorkItems(const QString& module, const std::optional<QString>& contextId, int limit);
-    QList<WorkAgentRecord> fetchWorkAgents(const QString& module, const std::optional<QString>& contextId, int limit);
+    QList<WorkAgentRecord> fetchWorkAgents(const QString& module, const std::optional<QString>& contextId, int limit,
+                                           const QString& search = {});
     QList<WorkEvidenceRecord> fetchWorkEvidence(const QString& module, const std::optional<QString>& contextId,
-                                                int limit);
+                                                int limit, const QString& search = {});
     QList<WorkSessionRecord> fetchWorkSessions(const QString& module, const std::optional<QString>& contextId,
                                                int limit);
     // Riskiest first ("money", "credential", "external", "high", the rest), then the most recently updated.
@@ -44,19 +48,24 @@ public:
     // others in what is kept, whatever their rank.
     QList<WorkDecisionRecord> fetchWorkDecisionQueue(const QString& module, const std::optional<QString>& contextId,
                                                      int limit);
+    // Only the items that pass `test`, when given, are listed.
     QList<WorkItemRecord> fetchWorkItemQueue(const QString& module, const std::optional<QString>& contextId,
-                                             const QStringList& closedStatuses, int limit);
+                                             const QStringList& closedStatuses, int limit,
+                                             const WorkItemTest& test = {});
     // The rows the counts below count, in the order of the readers above, at most `limit`: decisions whose status is
-    // exactly `status`, and work items whose status, in lower case, is none of `excludedStatuses`.
+    // exactly `status`, and work items whose status, in lower case, is none of `excludedStatuses` (and that hold
+    // `search` in the fields above joined by blanks, so that it may span two of them).
     QList<WorkDecisionRecord> fetchWorkDecisionsOfStatus(const QString& module, const QString& status, int limit);
-    QList<WorkItemRecord> fetchWorkItemsExcept(const QString& module, const QStringList& excludedStatuses, int limit);
+    QList<WorkItemRecord> fetchWorkItemsExcept(const QString& module, const QStringList& excludedStatuses, int limit,
+                                               const QString& search = {});
     // How many rows there are, whatever a list's limit: decisions whose status is exactly `status`, work items whose
     // status, in lower case, is none of `excludedStatuses`, and the module's contexts. A missing table counts 0.
     int countWorkDecisions(const QString& module, const QString& status);
-    int countWorkItemsExcept(const QString& module, const QStringList& excludedStatuses);
+    int countWorkItemsExcept(const QString& module, const QStringList& excludedStatuses, const QString& search = {});
     // The same items by context: (context id, empty for none; how many), in no order.
     QList<std::pair<QString, int>> countWorkItemsByContextExcept(const QString& module,
-                                                                 const QStringList& excludedStatuses);
+                                                                 const QStringList& excludedStatuses,
+                                                                 const QString& search = {});
     int countWorkContexts(const QString& module);
     // The module's contexts by kind, or by status where the kind is empty: (that text, how many), in no order.
     QList<std::pair<QString, int>> countWorkContextsByKind(const QString& module);
@@ -70,16 +79,28 @@ public:
     // several times slower when the module holds most rows.
     QList<WorkContextRow> fetchWorkContextsWithWords(const QString& module, const QStringList& words, int limit);
     QList<WorkItemRecord> fetchWorkItemsWithWords(const QString& module, const QStringList& words, int limit,
-                                                  ItemOwner owner = ItemOwner::Searched);
+                                                  ItemOwner owner = ItemOwner::Searched, const QString& search = {});
     QList<WorkDecisionRecord> fetchWorkDecisionsWithWords(const QString& module, const QStringList& words, int limit);
     QList<WorkEvidenceRecord> fetchWorkEvidenceWithWords(const QString& module, const QStringList& words, int limit);
-    // How many rows the same searches find, whatever the lists' limits; 0 for a missing table.
+    // How many rows the same searches find, whatever the lists' limits; 0 for a missing table. Items also alone: (how
+    // many, how many of them not exactly "done").
+    std::pair<int, int> countWorkItemsWithWords(const QString& module, const QStringList& words, ItemOwner owner,
+                                                const QString& search = {});
     WorkWordCounts countWorkWithWords(const QString& module, const QStringList& words);
     // How many rows the readers above would give without a limit, for the module and the context (every context's
     // when none is given). Statuses and risks are compared in lower case with `closedStatuses` and `highRisks`, given
-    // in lower case. A missing table counts 0.
+    // in lower case. The items that pass each of `itemTests` are counted as well. A missing table counts 0.
     WorkListCounts countWorkLists(const QString& module, const std::optional<QString>& contextId,
-                                  const QStringList& closedStatuses, const QStringList& highRisks);
+                                  const QStringList& closedStatuses, const QStringList& highRisks,
+                                  const QList<WorkItemTest>& itemTests = {});
+    // Memory entries whose status is exactly `status` (with `among` false: any other), in fetchWorkMemory's order.
+    QList<WorkMemoryRecord> fetchWorkMemoryOfStatus(const QString& module, const std::optional<QString>& contextId,
+                                                    const QString& status, bool among, int limit);
+    // How many agents the module has (of the context, when given), and how many of them are exactly "live" or
+    // "running"; how much evidence. 0 for a missing table.
+    std::pair<int, int> countWorkAgents(const QString& module, const std::optional<QString>& contextId,
+                                        const QString& search = {});
+    int countWorkEvidence(const QString& module, const std::optional<QString>& contextId, const QString& search = {});
     // "proposed" first, then "approved", then the rest, each most recently updated first.
     QList<WorkMemoryRecord> fetchWorkMemory(const QString& module, const std::optional<QString>& contextId, int limit);
     // The newest `limit` chat messages, shown oldest first.

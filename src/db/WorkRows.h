@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -30,6 +32,25 @@ struct WorkContextRow
     bool operator==(const WorkContextRow&) const = default;
 };
 
+// Which work items a list takes, tested in the query so that other rows never fill its limit: the kind holds one of
+// `kindWords` (none of them with `withoutKindWords`), and, when `statuses` or `statusOrKindWords` are given, the
+// status is one of `statuses` or the status or the kind holds one of `statusOrKindWords`. Words and statuses are
+// lower-case and found in text of any letter case (SqlWordTest). Compared exactly instead, letter case included: the
+// kind with `exactKind`, and the status (a missing one as empty) with `exactStatuses`, among them or, with
+// `withoutExactStatuses`, none of them. What is empty tests nothing.
+struct WorkItemTest
+{
+    QStringList kindWords {};
+    bool withoutKindWords = false;
+    QStringList statuses {};
+    QStringList statusOrKindWords {};
+    QString exactKind {};
+    QStringList exactStatuses {};
+    bool withoutExactStatuses = false;
+
+    bool operator==(const WorkItemTest&) const = default;
+};
+
 // How many rows a context's lists stand for, whatever their limits (WorkQueries::countWorkLists).
 struct WorkListCounts
 {
@@ -37,6 +58,8 @@ struct WorkListCounts
     // Items whose status is not one of the closed ones given.
     int openItems = 0;
     int agents = 0;
+    // Agents whose status is exactly "live" or "running".
+    int liveAgents = 0;
     int evidence = 0;
     int decisions = 0;
     // Decisions "proposed" in any letter case.
@@ -44,6 +67,8 @@ struct WorkListCounts
     // Decisions whose risk is one of the high ones given.
     int highRiskDecisions = 0;
     int messages = 0;
+    // Items that pass each test given, in the tests' order.
+    QList<int> testedItems;
 
     bool operator==(const WorkListCounts&) const = default;
 };

@@ -4,9 +4,10 @@
 #include "db/WorkQueries.h"
 #include "db/WorkerDbRead.h"
 
+#include <tuple>
+
 namespace {
 constexpr int agentLimit = 200;
-constexpr int contextLimit = 100;
 } // namespace
 
 AgentsScreen::AgentsScreen(LocalDB& db, const QString& dbPath, EngineManager* engine, DraftDispatcher* dispatcher,
@@ -16,62 +17,52 @@ AgentsScreen::AgentsScreen(LocalDB& db, const QString& dbPath, EngineManager* en
     refresh();
 }
 
-void AgentsScreen::startRead(WorkerRead& slot, const QString& path)
+void AgentsScreen::startRead(WorkerRead& slot, const QString& path, const QString& search)
 {
     readOnWorker(
         slot, path,
-        [](LocalDB& db) {
+        [search](LocalDB& db) {
             WorkQueries queries(db);
             Rows rows;
-            rows.agents = queries.fetchWorkAgents(module, std::nullopt, agentLimit);
-            for (const WorkAgentRecord& agent : std::as_const(rows.agents))
-                rows.haystacks << searchText({ agent.name, agent.tool, agent.role, agent.status, agent.currentTask });
-            rows.contexts = int(queries.fetchWorkContexts(module, contextLimit).size());
+            // The search is part of the query: an agent past the first 200 is found as well.
+            rows.agents = queries.fetchWorkAgents(module, std::nullopt, agentLimit, search);
+            std::tie(rows.agentTotal, rows.liveTotal) = queries.countWorkAgents(module, std::nullopt);
+            rows.found
+                = search.isEmpty() ? rows.agentTotal : queries.countWorkAgents(module, std::nullopt, search).first;
+            rows.contexts = queries.countWorkContexts(module);
             return rows;
         },
-        [this](Rows rows) {
+        [this, search](Rows rows) {
             m_rows = std::move(rows);
-            loadedRows();
+            loadedRows(search);
         });
 }
 
 QList<WorkAgentRecord> AgentsScreen::gridAgents() const
 {
-    const QString needle = query();
-    if (needle.isEmpty())
-        return m_rows.agents;
-    QList<WorkAgentRecord> found;
-    for (qsizetype i = 0; i < m_rows.agents.size(); ++i) {
-        if (m_rows.haystacks.at(i).contains(needle))
-            found << m_rows.agents.at(i);
-    }
-    return found;
+    return m_rows.agents;
 }
 
 QString AgentsScreen::gridEmptyText() const
 {
-    return searching() ? QStringLiteral("No Jex agents match this search.")
-                       : QStringLiteral("No Jex agents yet - appears when work_agent rows are registered for module "
-                                        "jex.");
+    return searched() ? QStringLiteral("No Jex agents match this search.")
+                      : QStringLiteral("No Jex agents yet - appears when work_agent rows are registered for module "
+                                       "jex.");
 }
 
 JexListScreenController::Header AgentsScreen::header() const
 {
-    return { QStringLiteral("Agents"), QStringLiteral("%1 local agents").arg(gridAgents().size()),
+    return { QStringLiteral("Agents"), QString::number(m_rows.found) + QStringLiteral(" local agents"),
              QStringLiteral("Search agents"), QStringLiteral("Prepare Codex"), QStringLiteral("plus") };
 }
 
 QList<JexFigure> AgentsScreen::figures() const
 {
-    int live = 0;
-    for (const WorkAgentRecord& agent : m_rows.agents) {
-        if (agent.status == QStringLiteral("live") || agent.status == QStringLiteral("running"))
-            ++live;
-    }
+    // The figures count every agent, whatever the list's limit and the search.
     return {
-        { QStringLiteral("Prepared"), QString::number(m_rows.agents.size()), QStringLiteral("cpu"),
+        { QStringLiteral("Prepared"), QString::number(m_rows.agentTotal), QStringLiteral("cpu"),
           QStringLiteral("work_agent") },
-        { QStringLiteral("Live"), QString::number(live), QStringLiteral("dot.radiowaves.left.and.right"),
+        { QStringLiteral("Live"), QString::number(m_rows.liveTotal), QStringLiteral("dot.radiowaves.left.and.right"),
           QStringLiteral("heartbeat") },
         { QStringLiteral("Contexts"), QString::number(m_rows.contexts), QStringLiteral("square.stack.3d.up"),
           QStringLiteral("work_context") },

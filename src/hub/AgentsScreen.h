@@ -20,13 +20,16 @@ public:
     void create() override;
 
 protected:
-    void startRead(WorkerRead& slot, const QString& path) override;
+    void startRead(WorkerRead& slot, const QString& path, const QString& search) override;
 
 private:
     struct Rows
     {
         QList<WorkAgentRecord> agents;
-        QStringList haystacks;
+        // Counted whole: the list stops at its limit. `found` is what the search found, every agent without one.
+        int agentTotal = 0;
+        int liveTotal = 0;
+        int found = 0;
         int contexts = 0;
     };
     Rows m_rows;

@@ -5,9 +5,10 @@
 #include "db/WorkQueries.h"
 #include "db/WorkerDbRead.h"
 
+#include <tuple>
+
 namespace {
 constexpr int itemLimit = 200;
-constexpr int contextLimit = 100;
 } // namespace
 
 const QStringList& FlowsScreen::keywords()
@@ -26,60 +27,53 @@ FlowsScreen::FlowsScreen(LocalDB& db, const QString& dbPath, EngineManager* engi
     refresh();
 }
 
-void FlowsScreen::startRead(WorkerRead& slot, const QString& path)
+void FlowsScreen::startRead(WorkerRead& slot, const QString& path, const QString& search)
 {
     readOnWorker(
         slot, path,
-        [](LocalDB& db) {
+        [search](LocalDB& db) {
             WorkQueries queries(db);
             Rows rows;
-            // The keywords are part of the query: a limit applied first would fill the list with other work.
-            rows.flowItems
-                = queries.fetchWorkItemsWithWords(module, keywords(), itemLimit, WorkQueries::ItemOwner::NotSearched);
-            for (const WorkItemRecord& item : std::as_const(rows.flowItems))
-                rows.haystacks << searchText(
-                    { item.title, item.kind, item.status, item.priority, item.owner, item.summary });
-            rows.contexts = int(queries.fetchWorkContexts(module, contextLimit).size());
+            // The keywords and the search are part of the query: a limit applied first would fill the list with
+            // other work, and leave a match past it unfound.
+            rows.flowItems = queries.fetchWorkItemsWithWords(module, keywords(), itemLimit,
+                                                             WorkQueries::ItemOwner::NotSearched, search);
+            std::tie(rows.flowTotal, rows.openTotal)
+                = queries.countWorkItemsWithWords(module, keywords(), WorkQueries::ItemOwner::NotSearched);
+            rows.found = search.isEmpty()
+                ? rows.flowTotal
+                : queries.countWorkItemsWithWords(module, keywords(), WorkQueries::ItemOwner::NotSearched, search)
+                      .first;
+            rows.contexts = queries.countWorkContexts(module);
             return rows;
         },
-        [this](Rows rows) {
+        [this, search](Rows rows) {
             m_rows = std::move(rows);
-            loadedRows();
+            loadedRows(search);
         });
 }
 
-QList<WorkItemRecord> FlowsScreen::filteredItems() const
+const QList<WorkItemRecord>& FlowsScreen::filteredItems() const
 {
-    const QString needle = query();
-    if (needle.isEmpty())
-        return m_rows.flowItems;
-    QList<WorkItemRecord> found;
-    for (qsizetype i = 0; i < m_rows.flowItems.size(); ++i) {
-        if (m_rows.haystacks.at(i).contains(needle))
-            found << m_rows.flowItems.at(i);
-    }
-    return found;
+    return m_rows.flowItems;
 }
 
 JexListScreenController::Header FlowsScreen::header() const
 {
-    return { QStringLiteral("Flows"), QStringLiteral("%1 local work items").arg(filteredItems().size()),
+    return { QStringLiteral("Flows"), QString::number(m_rows.found) + QStringLiteral(" local work items"),
              QStringLiteral("Search flows"), QStringLiteral("Create review"), QStringLiteral("plus") };
 }
 
 QList<JexFigure> FlowsScreen::figures() const
 {
-    int open = 0;
-    for (const WorkItemRecord& item : m_rows.flowItems) {
-        if (item.status != QStringLiteral("done"))
-            ++open;
-    }
+    // The figures count every flow item, whatever the list's limit and the search.
     return {
         { QStringLiteral("Contexts"), QString::number(m_rows.contexts), QStringLiteral("square.stack.3d.up"),
           QStringLiteral("work_context") },
-        { QStringLiteral("Flow items"), QString::number(m_rows.flowItems.size()),
-          QStringLiteral("arrow.triangle.branch"), QStringLiteral("work_item") },
-        { QStringLiteral("Open"), QString::number(open), QStringLiteral("checklist"), QStringLiteral("not done") },
+        { QStringLiteral("Flow items"), QString::number(m_rows.flowTotal), QStringLiteral("arrow.triangle.branch"),
+          QStringLiteral("work_item") },
+        { QStringLiteral("Open"), QString::number(m_rows.openTotal), QStringLiteral("checklist"),
+          QStringLiteral("not done") },
     };
 }
 
@@ -87,7 +81,7 @@ QList<JexRecordListData> FlowsScreen::lists() const
 {
     JexRecordListData list;
     list.title = QStringLiteral("Flow Work");
-    list.emptyText = searching()
+    list.emptyText = searched()
         ? QStringLiteral("No Jex flow work items match this search.")
         : QStringLiteral("No Jex flow work items yet - appears when local work_item rows mention flow, automation, "
                          "workflow, trigger, sync, or ingest.");

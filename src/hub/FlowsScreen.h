@@ -20,17 +20,20 @@ public:
     QList<JexRecordListData> lists() const override;
     void create() override;
 
-    // The flow items after the search.
-    QList<WorkItemRecord> filteredItems() const;
+    // The flow items the search found, at most the list's limit.
+    const QList<WorkItemRecord>& filteredItems() const;
 
 protected:
-    void startRead(WorkerRead& slot, const QString& path) override;
+    void startRead(WorkerRead& slot, const QString& path, const QString& search) override;
 
 private:
     struct Rows
     {
         QList<WorkItemRecord> flowItems;
-        QStringList haystacks; // per item: its searched fields, lower-cased, one per line
+        // Counted whole: the list stops at its limit. `found` is what the search found, every flow item without one.
+        int flowTotal = 0;
+        int openTotal = 0;
+        int found = 0;
         int contexts = 0;
     };
     Rows m_rows;

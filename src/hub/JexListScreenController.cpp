@@ -3,6 +3,8 @@
 #include "engines/DraftDispatcher.h"
 #include "engines/EngineManager.h"
 
+#include <utility>
+
 JexListScreenController::JexListScreenController(LocalDB& db, QString dbPath, EngineManager* engine,
                                                  DraftDispatcher* dispatcher, QObject* parent)
     : QObject(parent)
@@ -29,7 +31,7 @@ void JexListScreenController::setSearch(const QString& search)
     if (search == m_search)
         return;
     m_search = search;
-    emit changed();
+    refresh();
 }
 
 void JexListScreenController::dismissError()
@@ -43,23 +45,20 @@ void JexListScreenController::dismissError()
 void JexListScreenController::refresh()
 {
     m_refreshScheduled = false;
-    startRead(m_read, m_dbPath);
+    startRead(m_read, m_dbPath, m_search.trimmed().toLower());
 }
 
-void JexListScreenController::loadedRows()
+void JexListScreenController::appeared()
+{
+    if (std::exchange(m_hidden, false))
+        refresh();
+}
+
+void JexListScreenController::loadedRows(const QString& search)
 {
     m_loaded = true;
+    m_shownSearch = search;
     emit changed();
-}
-
-QString JexListScreenController::searchText(const QStringList& fields)
-{
-    return fields.join(QLatin1Char('\n')).toLower();
-}
-
-QString JexListScreenController::query() const
-{
-    return m_search.trimmed().toLower();
 }
 
 void JexListScreenController::finishCreate(const QString& error)

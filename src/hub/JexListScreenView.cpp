@@ -167,3 +167,15 @@ void JexListScreenView::resizeEvent(QResizeEvent* event)
     QWidget::resizeEvent(event);
     layOutGrid();
 }
+
+void JexListScreenView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    m_controller->appeared();
+}
+
+void JexListScreenView::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    m_controller->disappeared();
+}

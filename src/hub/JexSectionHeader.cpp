@@ -1,6 +1,7 @@
 #include "hub/JexSectionHeader.h"
 
 #include "ui/AppFont.h"
+#include "ui/FocusOutline.h"
 #include "ui/FocusRing.h"
 #include "ui/Icon.h"
 #include "ui/QorvTheme.h"
@@ -109,6 +110,7 @@ JexSectionHeader::JexSectionHeader(const QString& title, const QString& searchPl
     m_search->setAttribute(Qt::WA_MacShowFocusRect, false);
     ThemeTint::seeThrough(m_search);
     boxRow->addWidget(m_search, 1);
+    FocusOutline::around(m_search, box, 8);
     row->addWidget(box);
     row->addWidget(m_action);
     // The field joined the chain when it went into its box, after the button to its right.

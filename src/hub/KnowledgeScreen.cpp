@@ -16,41 +16,35 @@ KnowledgeScreen::KnowledgeScreen(LocalDB& db, const QString& dbPath, EngineManag
     refresh();
 }
 
-void KnowledgeScreen::startRead(WorkerRead& slot, const QString& path)
+void KnowledgeScreen::startRead(WorkerRead& slot, const QString& path, const QString& search)
 {
     readOnWorker(
         slot, path,
-        [](LocalDB& db) {
+        [search](LocalDB& db) {
             WorkQueries queries(db);
             Rows rows;
-            rows.evidence = queries.fetchWorkEvidence(module, std::nullopt, evidenceLimit);
-            for (const WorkEvidenceRecord& row : std::as_const(rows.evidence))
-                rows.haystacks << searchText({ row.title, row.kind, row.source, row.uri, row.summary });
+            // The search is part of the query: evidence past the first 200 rows is found as well.
+            rows.evidence = queries.fetchWorkEvidence(module, std::nullopt, evidenceLimit, search);
+            rows.evidenceTotal = queries.countWorkEvidence(module, std::nullopt);
+            rows.found
+                = search.isEmpty() ? rows.evidenceTotal : queries.countWorkEvidence(module, std::nullopt, search);
             rows.syncHealth = queries.fetchSyncHealthRows();
             return rows;
         },
-        [this](Rows rows) {
+        [this, search](Rows rows) {
             m_rows = std::move(rows);
-            loadedRows();
+            loadedRows(search);
         });
 }
 
-QList<WorkEvidenceRecord> KnowledgeScreen::filteredEvidence() const
+const QList<WorkEvidenceRecord>& KnowledgeScreen::filteredEvidence() const
 {
-    const QString needle = query();
-    if (needle.isEmpty())
-        return m_rows.evidence;
-    QList<WorkEvidenceRecord> found;
-    for (qsizetype i = 0; i < m_rows.evidence.size(); ++i) {
-        if (m_rows.haystacks.at(i).contains(needle))
-            found << m_rows.evidence.at(i);
-    }
-    return found;
+    return m_rows.evidence;
 }
 
 JexListScreenController::Header KnowledgeScreen::header() const
 {
-    return { QStringLiteral("Knowledge"), QStringLiteral("%1 evidence rows").arg(filteredEvidence().size()),
+    return { QStringLiteral("Knowledge"), QString::number(m_rows.found) + QStringLiteral(" evidence rows"),
              QStringLiteral("Search evidence"), QStringLiteral("Attach note"), QStringLiteral("plus") };
 }
 
@@ -62,7 +56,7 @@ QList<JexFigure> KnowledgeScreen::figures() const
             ++errors;
     }
     return {
-        { QStringLiteral("Evidence"), QString::number(m_rows.evidence.size()), QStringLiteral("doc.viewfinder"),
+        { QStringLiteral("Evidence"), QString::number(m_rows.evidenceTotal), QStringLiteral("doc.viewfinder"),
           QStringLiteral("work_evidence") },
         { QStringLiteral("Sync rows"), QString::number(m_rows.syncHealth.size()), QStringLiteral("waveform.path.ecg"),
           QStringLiteral("sync_health") },
@@ -75,7 +69,7 @@ QList<JexRecordListData> KnowledgeScreen::lists() const
 {
     JexRecordListData evidence;
     evidence.title = QStringLiteral("Evidence");
-    evidence.emptyText = searching()
+    evidence.emptyText = searched()
         ? QStringLiteral("No Jex evidence matches this search.")
         : QStringLiteral("No Jex evidence yet - appears when work_evidence rows are attached to module jex.");
     for (const WorkEvidenceRecord& row : filteredEvidence()) {

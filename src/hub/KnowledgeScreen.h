@@ -17,17 +17,21 @@ public:
     QList<JexRecordListData> lists() const override;
     void create() override;
 
-    QList<WorkEvidenceRecord> filteredEvidence() const;
+    // The evidence the search found, at most the list's limit.
+    const QList<WorkEvidenceRecord>& filteredEvidence() const;
 
 protected:
-    void startRead(WorkerRead& slot, const QString& path) override;
+    void startRead(WorkerRead& slot, const QString& path, const QString& search) override;
 
 private:
     struct Rows
     {
         QList<WorkEvidenceRecord> evidence;
-        QStringList haystacks;
+        // Counted whole: the list stops at its limit. `found` is what the search found, every row without one.
+        int evidenceTotal = 0;
+        int found = 0;
         QList<SyncHealthRow> syncHealth;
     };
+
     Rows m_rows;
 };

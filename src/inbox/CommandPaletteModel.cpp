@@ -14,7 +14,7 @@ QList<CommandPaletteModel::Item> CommandPaletteModel::itemsFor(const QList<Conta
                                                                const QString& query)
 {
     // Lower-casing is the only folding: an accent in the query must match an accent in the name.
-    const QString q = WAName::trimBlanks(query).toLower();
+    const QString q = normalized(query);
 
     QList<Item> actions;
     for (const PaletteAction action : allPaletteActions()) {
@@ -37,6 +37,11 @@ QList<CommandPaletteModel::Item> CommandPaletteModel::itemsFor(const QList<Conta
     return q.isEmpty() ? actions + people : people + actions;
 }
 
+QString CommandPaletteModel::normalized(const QString& query)
+{
+    return WAName::trimBlanks(query).toLower();
+}
+
 CommandPaletteModel::CommandPaletteModel(QObject* parent)
     : QAbstractListModel(parent)
 {
@@ -51,6 +56,16 @@ void CommandPaletteModel::setContacts(const QList<ContactRow>& contacts)
     rebuild();
 }
 
+void CommandPaletteModel::setFoundContacts(const QString& query, const QList<ContactRow>& contacts)
+{
+    const QString q = normalized(query);
+    if (q == m_foundQuery && contacts == m_found)
+        return;
+    m_foundQuery = q;
+    m_found = contacts;
+    rebuild();
+}
+
 void CommandPaletteModel::setHasSelection(bool hasSelection)
 {
     if (hasSelection == m_hasSelection)
@@ -61,6 +76,8 @@ void CommandPaletteModel::setHasSelection(bool hasSelection)
 
 void CommandPaletteModel::reset()
 {
+    m_foundQuery.clear();
+    m_found.clear();
     if (!m_query.isEmpty()) {
         m_query.clear();
         emit queryChanged();
@@ -81,7 +98,9 @@ void CommandPaletteModel::setQuery(const QString& query)
 
 void CommandPaletteModel::rebuild()
 {
-    const QList<Item> items = itemsFor(m_contacts, m_hasSelection, m_query);
+    const QString q = normalized(m_query);
+    const bool found = !q.isEmpty() && q == m_foundQuery;
+    const QList<Item> items = itemsFor(found ? m_found : m_contacts, m_hasSelection, m_query);
     if (items == m_items)
         return;
     beginResetModel();

@@ -53,6 +53,12 @@ public:
 
     // The candidate contacts, in the inbox's order.
     void setContacts(const QList<ContactRow>& contacts);
+    // The contacts found for a query among all those the candidates stand for, when the candidates stop at their
+    // limit, in the same order: the query lists these rather than those among the candidates. A query typed since
+    // lists the candidates until its own are found.
+    void setFoundContacts(const QString& query, const QList<ContactRow>& contacts);
+    // The query as itemsFor() takes it: trimmed of blanks and lower-cased.
+    static QString normalized(const QString& query);
     // Whether a conversation is selected (archive and mute need one).
     void setHasSelection(bool hasSelection);
     // A new opening: empty query, first row highlighted.
@@ -91,6 +97,8 @@ private:
     void setIndex(int index);
 
     QList<ContactRow> m_contacts;
+    QString m_foundQuery;
+    QList<ContactRow> m_found;
     bool m_hasSelection = false;
     QString m_query;
     int m_index = 0;

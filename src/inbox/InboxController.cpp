@@ -77,6 +77,7 @@ InboxController::InboxController(LocalDB& db, EngineManager& engine, DraftDispat
     connect(m_palette, &CommandPaletteModel::openContactRequested, this, &InboxController::openContactFromPalette);
     connect(m_palette, &CommandPaletteModel::actionRequested, this, &InboxController::runPaletteAction);
     connect(m_palette, &CommandPaletteModel::closeRequested, this, &InboxController::closePalette);
+    connect(m_palette, &CommandPaletteModel::queryChanged, this, &InboxController::searchPalette);
     connect(m_compose, &ComposeController::dismissRequested, this, [this] { setShowCompose(false); });
     connect(m_thread, &ThreadPaneController::inspectorToggleRequested, this, [this] { setShowCRM(!m_showCRM); });
 }
@@ -195,6 +196,7 @@ void InboxController::onContactsChanged()
     if (m_showPalette) {
         m_palette->setContacts(paletteContacts());
         m_palette->setHasSelection(selected().has_value());
+        searchPalette();
     }
 }
 
@@ -302,6 +304,20 @@ bool InboxController::applySelectionRequest(bool readStartedBeforeRequest)
     return false;
 }
 
+bool InboxController::keepOpenPastTheList()
+{
+    // The list holds the newest 300 contacts of All: one the user opened further down (found by the palette, named by
+    // a notification) stays open while All still counts it, as it would be listed were the list longer.
+    if (!m_selectedId || m_selectedBy != SelectedBy::user || filter() != InboxFilter::all
+        || contacts().size() < contactLimit)
+        return false;
+    const std::optional<ContactRow> row = ContactQueries(*m_db).fetchContact(*m_selectedId, true);
+    if (!row || row->lastTs > contacts().constLast().lastTs)
+        return false;
+    m_selectedRow = row;
+    return true;
+}
+
 void InboxController::onReadDelivered()
 {
     m_readStartedBeforeRequest = m_requestedSelection && m_requestedSelection->skipsRunningRead;
@@ -313,7 +329,7 @@ void InboxController::onReadApplied(bool searched)
 {
     if (applySelectionRequest(m_readStartedBeforeRequest)) {
         // The selection is about to change: no repair in between.
-    } else if (!searched && !(m_selectedId && m_list->lists(*m_selectedId))) {
+    } else if (!searched && !(m_selectedId && m_list->lists(*m_selectedId)) && !keepOpenPastTheList()) {
         // A search keeps the selection even when the selected contact is not among the matches. Otherwise the first
         // contact stands in. On the first read it is the conversation the user opened the inbox to, so it is read;
         // later it stands in for one that left the list and is opened without a read receipt: the user did not
@@ -339,10 +355,45 @@ void InboxController::readPaletteFallback()
         },
         [this](const QList<ContactRow>& fallback) {
             m_paletteFallback = fallback;
-            if (m_showPalette && contacts().isEmpty())
+            if (m_showPalette && contacts().isEmpty()) {
                 m_palette->setContacts(m_paletteFallback);
+                searchPalette();
+            }
             emit paletteContactsChanged();
         });
+}
+
+void InboxController::searchPalette()
+{
+    const QString query = CommandPaletteModel::normalized(m_palette->query());
+    // The contacts the palette was given hold every one they stand for, unless they stopped at their limit: then
+    // the query is looked for among all of them, as the list would read them, so that a contact further down is
+    // found too. The palette lists the given contacts that match meanwhile.
+    const bool fromList = !contacts().isEmpty();
+    if (!m_showPalette || query.isEmpty() || paletteContacts().size() < contactLimit) {
+        m_paletteSearch.drop();
+        return;
+    }
+    const InboxFilter filter = fromList ? m_list->filter() : InboxFilter::all;
+    const QString listSearch = fromList ? m_list->search() : QString();
+    readOnWorker(
+        m_paletteSearch, m_db->path(),
+        [filter, listSearch, query](LocalDB& reader) {
+            return ContactQueries(reader).fetchContacts(
+                filter, std::nullopt, CommandPaletteModel::contactLimitWithQuery, InboxList::searchTest(listSearch),
+                [&query](const ContactRow& row) { return row.name.toLower().contains(query); });
+        },
+        [this, query](const QList<ContactRow>& found) {
+            if (m_showPalette)
+                m_palette->setFoundContacts(query, found);
+        });
+}
+
+void InboxController::appeared()
+{
+    m_list->scheduleReload();
+    m_thread->reloadForRevision();
+    loadNotes();
 }
 
 void InboxController::loadNotes()

@@ -213,7 +213,8 @@ public:
     QList<WebStaleness> activeWebStaleness() const { return m_list->activeWebStaleness(); }
     // The last retry of the channel's banner; none before the first.
     std::optional<WebRetry> webRetry(const QString& channel) const;
-    // The contacts the palette offers: contacts(), or while that is empty the newest 300 of the All filter.
+    // The contacts the palette offers: contacts(), or while that is empty the newest 300 of the All filter. A query
+    // that they stop short of is looked for among every contact they stand for.
     QList<ContactRow> paletteContacts() const;
 
     // The account tag of a list row: its account slug upper-cased, only for WhatsApp contacts while no account is
@@ -263,8 +264,11 @@ public slots:
     // ---- Loading -------------------------------------------------------------------------------------------------
 
     // Refills contacts, message hits, sync visibility and the workspace notice, and repairs the selection. The
-    // screen calls it when it is shown. The thread is not read again unless the selected contact changes.
+    // screen calls it when it is first shown. The thread is not read again unless the selected contact changes.
     void reload() { m_list->reload(); }
+    // The screen came back after another area showed: the list, the open conversation and its notes are read again,
+    // as other programs' writes meanwhile raised no revision. The selection, search and filters stay.
+    void appeared();
 
     // ---- Inspector -----------------------------------------------------------------------------------------------
 
@@ -337,6 +341,9 @@ private:
     void onNotification(const QString& name, const QVariant& object);
     void onReadDelivered();
     void onReadApplied(bool searched);
+    // Whether the selected contact, which the list does not hold, stays open past the list's limit; its row is read
+    // again.
+    bool keepOpenPastTheList();
     void onContactsChanged();
     void loadNotes();
     void raiseRevision();
@@ -356,6 +363,8 @@ private:
     }
     void setConfirmDraft(const std::optional<PendingDraft>& draft);
     void readPaletteFallback();
+    // Looks for the palette's query among every contact its contacts stand for, when they stop at their limit.
+    void searchPalette();
     // The store's first account with the slug.
     std::optional<Account> accountBySlug(const QString& slug) const;
     // Whether the draft is still in the status it was shown with, as the dispatcher publishes it now.
@@ -400,4 +409,5 @@ private:
     // The read being applied was started before the selection request came.
     bool m_readStartedBeforeRequest = false;
     WorkerRead m_paletteRead { this };
+    WorkerRead m_paletteSearch { this };
 };

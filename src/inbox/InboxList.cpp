@@ -377,6 +377,16 @@ QList<ContactRow> InboxList::contactsExcept(const QString& excludingId, int limi
     return rows;
 }
 
+std::function<bool(const ContactRow&)> InboxList::searchTest(const QString& search)
+{
+    const QString query = WAName::trimBlanks(search);
+    if (query.isEmpty())
+        return {};
+    return [needle = folded(query)](const ContactRow& row) {
+        return folded(row.name).contains(needle) || folded(row.snippet).contains(needle);
+    };
+}
+
 // ---- Loading ------------------------------------------------------------------------------------------------------
 
 void InboxList::scheduleReload()
@@ -416,13 +426,14 @@ void InboxList::startRead()
             ReadResult result;
             result.filter = filter;
             result.search = search;
-            result.contacts = ContactQueries(reader).fetchContacts(filter, std::nullopt, contactLimit);
             const QString query = WAName::trimBlanks(search);
-            if (!query.isEmpty()) {
-                const QString needle = folded(query);
-                result.contacts.removeIf([&needle](const ContactRow& row) {
-                    return !folded(row.name).contains(needle) && !folded(row.snippet).contains(needle);
-                });
+            if (query.isEmpty()) {
+                result.contacts = ContactQueries(reader).fetchContacts(filter, std::nullopt, contactLimit);
+            } else {
+                // The matches are looked for among every contact of the filter: the first 300 alone would leave a
+                // contact further down unfound.
+                result.contacts
+                    = ContactQueries(reader).fetchContacts(filter, std::nullopt, contactLimit, searchTest(search));
                 result.hits = MessageQueries(reader).searchMessages(query, searchHitLimit);
                 result.searched = true;
             }

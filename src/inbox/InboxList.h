@@ -12,6 +12,7 @@
 #include <QSet>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 class AccountStore;
@@ -85,6 +86,9 @@ public:
     void setSearch(const QString& search);
     // Whether the search, trimmed of white space and line breaks, is non-empty.
     bool isSearching() const;
+    // The rows a search lets through, as a read for it keeps them: those whose name or last message holds it,
+    // trimmed of blanks, folded in case and accents. None for a blank search, which keeps every row.
+    static std::function<bool(const ContactRow&)> searchTest(const QString& search);
     // Newest conversation first (at most 300).
     const QList<ContactRow>& contacts() const { return m_contacts; }
     // Empty while not searching.

@@ -437,8 +437,14 @@ void InboxView::resizeEvent(QResizeEvent* event)
 void InboxView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    if (!std::exchange(m_shownOnce, true))
+    if (!std::exchange(m_shownOnce, true)) {
         m_controller->reload();
+        return;
+    }
+    // Kept while another area showed: what others wrote meanwhile shows now, the inspector's lists included.
+    m_controller->appeared();
+    if (m_inspector && !m_inspectorBehind)
+        m_inspector->controller()->reload();
 }
 
 bool InboxView::eventFilter(QObject* watched, QEvent* event)

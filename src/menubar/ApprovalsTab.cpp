@@ -14,6 +14,7 @@
 #include "ui/QorvTheme.h"
 #include "ui/RecordRows.h"
 #include "ui/RowButtons.h"
+#include "ui/RowFocus.h"
 #include "ui/SymbolLabel.h"
 
 #include <QHBoxLayout>
@@ -309,6 +310,9 @@ QWidget* ApprovalsTab::draftRow(const DraftLine& line)
         editor->setMinimumHeight(54);
         editor->setMaximumHeight(110);
         editor->setTabChangesFocus(true);
+        editor->moveCursor(QTextCursor::End);
+        // Pressing Edit puts the keyboard here, where the text is typed.
+        RowFocus::takesKeyboard(editor);
         layout->addWidget(editor);
         connect(editor, &QPlainTextEdit::textChanged, this, [this, editor] {
             // Typing changes only the text and the Save button, never the rows around the editor.
@@ -352,6 +356,8 @@ QWidget* ApprovalsTab::draftRow(const DraftLine& line)
         connect(approve, &QPushButton::clicked, this, [this, id] { m_controller->approveDraft(id); });
         actions->addWidget(approve);
         QPushButton* edit = menuButton(u"Edit"_s, u"editButton"_s);
+        // The keyboard comes back here when the editor closes.
+        RowFocus::takesKeyboard(edit);
         connect(edit, &QPushButton::clicked, this, [this, draft] { m_controller->editDraft(draft); });
         actions->addWidget(edit);
         QPushButton* reject = menuButton(u"Reject"_s, u"rejectButton"_s);

@@ -31,7 +31,7 @@
 
 #include <memory>
 #include <optional>
-#include <tuple>
+#include <utility>
 
 namespace {
 // The channel badge beside each chat of the picker.
@@ -46,14 +46,13 @@ void fillPicker(QComboBox* picker, SettingsController* controller)
     picker->setIconSize(QSize(chatBadgeSize, chatBadgeSize));
     // Up to 500 chats of a few channels: each channel's badge is drawn once.
     QHash<QString, QIcon> badges;
-    for (const ApprovalControlChatRow& chat : ApprovalsText::filterControlChats(
-             controller->approvalControlChats(), controller->approvalControlChatSearch())) {
+    for (const ApprovalControlChatRow& chat : controller->offeredControlChats()) {
         auto badge = badges.find(chat.channel);
         if (badge == badges.end())
             badge = badges.insert(chat.channel, QIcon(PlatformBadge::pixmap(chat.channel, chatBadgeSize, picker)));
         picker->addItem(*badge, chat.displayName, chat.id);
     }
-    // A stored chat hidden by the search or not among the loaded ones leaves the picker without a choice.
+    // A stored chat the search hides leaves the picker without a choice.
     picker->setCurrentIndex(picker->findData(controller->selectedApprovalControlChatId()));
 }
 
@@ -181,14 +180,13 @@ SettingsCard* ApprovalCards::approveFromChat(SettingsController* controller, QWi
     struct Shown
     {
         QPointer<QLineEdit> search;
-        std::optional<std::tuple<QList<ApprovalControlChatRow>, QString, QString>> offered;
+        std::optional<std::pair<QList<ApprovalControlChatRow>, QString>> offered;
     };
     auto shown = std::make_shared<Shown>();
     const auto followSearch = [controller, picker, shown] {
         if (shown->search && shown->search->text() != controller->approvalControlChatSearch())
             shown->search->setText(controller->approvalControlChatSearch());
-        auto offered = std::make_tuple(controller->approvalControlChats(), controller->approvalControlChatSearch(),
-                                       controller->selectedApprovalControlChatId());
+        auto offered = std::make_pair(controller->offeredControlChats(), controller->selectedApprovalControlChatId());
         if (shown->offered == offered)
             return;
         shown->offered = std::move(offered);
@@ -223,7 +221,7 @@ SettingsCard* ApprovalCards::approveFromChat(SettingsController* controller, QWi
                                        : QString());
         followSearch();
         error->draw(controller->controlChatError());
-        chosen->draw(ApprovalsText::selectedChat(chats, controller->selectedApprovalControlChatId()));
+        chosen->draw(controller->selectedApprovalControlChat());
         CardWidgets::setHead(card, SettingsCardHead::approveFromChat(controller->selectedApprovalControlChatId()));
     });
     card->refresh();

@@ -30,12 +30,17 @@ QList<ApprovalControlChatRow> ApprovalsText::filterControlChats(const QList<Appr
         return chats;
     QList<ApprovalControlChatRow> kept;
     for (const ApprovalControlChatRow& chat : chats) {
-        const QString haystack
-            = chat.displayName + QLatin1Char(' ') + channelDisplayName(chat.channel) + QLatin1Char(' ') + chat.id;
-        if (haystack.toLower().contains(query))
+        if (controlChatMatches(chat, query))
             kept << chat;
     }
     return kept;
+}
+
+bool ApprovalsText::controlChatMatches(const ApprovalControlChatRow& chat, const QString& query)
+{
+    const QString haystack
+        = chat.displayName + QLatin1Char(' ') + channelDisplayName(chat.channel) + QLatin1Char(' ') + chat.id;
+    return haystack.toLower().contains(query);
 }
 
 std::optional<ApprovalControlChatRow> ApprovalsText::selectedChat(const QList<ApprovalControlChatRow>& chats,

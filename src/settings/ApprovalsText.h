@@ -21,6 +21,8 @@ struct ApprovalsText
     // The candidates whose name, channel name or id holds the trimmed, lower-cased query; all for an empty query.
     static QList<ApprovalControlChatRow> filterControlChats(const QList<ApprovalControlChatRow>& chats,
                                                             const QString& search);
+    // The test of one chat, with the query already trimmed and lower-cased.
+    static bool controlChatMatches(const ApprovalControlChatRow& chat, const QString& query);
     // Looked up among all chats, not the filtered ones, so searching never hides the chosen chat's line.
     static std::optional<ApprovalControlChatRow> selectedChat(const QList<ApprovalControlChatRow>& chats,
                                                               const QString& selectedId);

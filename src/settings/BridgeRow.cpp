@@ -15,7 +15,9 @@ BridgeRow::BridgeRow(const QString& name, const QString& sub, bool connected, co
                      const QString& button, QWidget* parent)
     : QWidget(parent)
 {
-    setFixedHeight(38);
+    // 38 high, and higher where the second line is a path or reason too long for one line: it wraps, where cut at
+    // the button it ran on under it.
+    setMinimumHeight(38);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
@@ -28,6 +30,7 @@ BridgeRow::BridgeRow(const QString& name, const QString& sub, bool connected, co
     m_second = CardWidgets::label(QString(), AppFont::ui(10.5), QorvTheme::muted(), this);
     m_second->setMinimumWidth(0);
     m_second->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_second->setWordWrap(true);
     texts->addWidget(m_second);
     row->addLayout(texts, 1);
     m_button = new QPushButton(this);

@@ -8,8 +8,9 @@ class QLabel;
 class QPushButton;
 class SymbolLabel;
 
-// A one-line status row with a small action button, 38 high: a seal when connected, else an empty circle; the name
-// over the last status (or the standing description while there is none); the button filled while not connected.
+// A status row with a small action button, 38 high: a seal when connected, else an empty circle; the name over the
+// last status (or the standing description while there is none), which wraps where it is long; the button filled while
+// not connected.
 class BridgeRow final : public QWidget
 {
     Q_OBJECT

@@ -17,6 +17,7 @@
 #include "engines/Notifier.h"
 #include "platform/VdirContactsBackend.h"
 #include "settings/AddAccountController.h"
+#include "settings/ApprovalsText.h"
 #include "settings/VoiceSource.h"
 #include "web/SessionStore.h"
 #include "web/SyncClient.h"
@@ -41,6 +42,10 @@ struct ControlChatRead
 {
     QList<ApprovalControlChatRow> chats;
     QString selectedId;
+    // The chosen chat itself, wherever it stands.
+    std::optional<ApprovalControlChatRow> selected;
+
+    bool operator==(const ControlChatRead&) const = default;
 };
 
 // A web pull that has run shows in any sync_health row with one of these statuses, whatever its source.
@@ -464,14 +469,21 @@ void SettingsController::refreshApprovalControlChat(bool preserveSearch)
             ControlChatRead read;
             read.chats = ControlChatQueries(db).fetchApprovalControlChats(controlChatLimit);
             read.selectedId = ControlChatQueries(db).approvalsControlChatId();
+            // A keyed read: the chosen chat may be older than the chats listed.
+            read.selected = ControlChatQueries(db).fetchApprovalControlChat(read.selectedId);
             return read;
         },
         [this](const ControlChatRead& read) {
-            if (read.chats == m_approvalControlChats && read.selectedId == m_selectedApprovalControlChatId)
+            const bool listChanged = read.chats != m_approvalControlChats;
+            if (!listChanged && read.selectedId == m_selectedApprovalControlChatId
+                && read.selected == m_selectedApprovalControlChat)
                 return;
             m_approvalControlChats = read.chats;
             m_selectedApprovalControlChatId = read.selectedId;
+            m_selectedApprovalControlChat = read.selected;
             emit controlChatChanged();
+            if (listChanged)
+                searchControlChats();
         });
 }
 
@@ -481,6 +493,58 @@ void SettingsController::setApprovalControlChatSearch(const QString& search)
         return;
     m_approvalControlChatSearch = search;
     emit controlChatSearchChanged();
+    searchControlChats();
+}
+
+void SettingsController::searchControlChats()
+{
+    // The chats listed hold every one unless they stopped at their limit: then the search looks through all of them,
+    // on a worker, and the listed ones that match are offered meanwhile.
+    const QString query = m_approvalControlChatSearch.trimmed().toLower();
+    if (query.isEmpty() || m_approvalControlChats.size() < controlChatLimit) {
+        m_controlChatSearchRead.drop();
+        return;
+    }
+    readInBackground(
+        m_controlChatSearchRead,
+        [query](LocalDB& db) {
+            return ControlChatQueries(db).fetchApprovalControlChats(
+                controlChatLimit, [&query](const ApprovalControlChatRow& chat) {
+                    return ApprovalsText::controlChatMatches(chat, query);
+                });
+        },
+        [this, query](const QList<ApprovalControlChatRow>& found) {
+            if (query == m_foundControlChatsQuery && found == m_foundControlChats)
+                return;
+            m_foundControlChatsQuery = query;
+            m_foundControlChats = found;
+            emit controlChatChanged();
+        });
+}
+
+QList<ApprovalControlChatRow> SettingsController::offeredControlChats() const
+{
+    const QString query = m_approvalControlChatSearch.trimmed().toLower();
+    QList<ApprovalControlChatRow> offered = !query.isEmpty() && query == m_foundControlChatsQuery
+        ? m_foundControlChats
+        : ApprovalsText::filterControlChats(m_approvalControlChats, query);
+    // The chosen chat is offered where it stands, after the newer ones, when the search keeps it: the picker shows
+    // the choice.
+    if (const std::optional<ApprovalControlChatRow> chosen = selectedApprovalControlChat(); chosen
+        && (query.isEmpty() || ApprovalsText::controlChatMatches(*chosen, query))
+        && !ApprovalsText::selectedChat(offered, chosen->id))
+        offered << *chosen;
+    return offered;
+}
+
+std::optional<ApprovalControlChatRow> SettingsController::selectedApprovalControlChat() const
+{
+    if (m_selectedApprovalControlChat && m_selectedApprovalControlChat->id == m_selectedApprovalControlChatId)
+        return m_selectedApprovalControlChat;
+    // Chosen a moment ago: its read-back has not come yet.
+    if (const auto listed = ApprovalsText::selectedChat(m_approvalControlChats, m_selectedApprovalControlChatId))
+        return listed;
+    return ApprovalsText::selectedChat(m_foundControlChats, m_selectedApprovalControlChatId);
 }
 
 void SettingsController::setQueuedPullSyncId(const std::optional<QString>& id)

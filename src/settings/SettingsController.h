@@ -127,10 +127,17 @@ public:
     const QList<SyncHealthRow>& syncHealthRows() const { return m_syncHealthRows; }
     const std::optional<SyncStateCursorRow>& inboxCursor() const { return m_inboxCursor; }
     const std::optional<EngineInfoRow>& engineInfo() const { return m_engineInfo; }
+    // The newest 500 chats.
     const QList<ApprovalControlChatRow>& approvalControlChats() const { return m_approvalControlChats; }
     QString selectedApprovalControlChatId() const { return m_selectedApprovalControlChatId; }
+    // The chosen chat, also when it is older than the chats listed; none while none is chosen or it is gone.
+    std::optional<ApprovalControlChatRow> selectedApprovalControlChat() const;
     QString approvalControlChatSearch() const { return m_approvalControlChatSearch; }
+    // A search looks through every chat when the list stops at its limit, on a worker (controlChatChanged follows).
     void setApprovalControlChatSearch(const QString& search);
+    // What the picker offers for the search: the chats that match, newest first, at most 500 (those found among all
+    // once their read came back, else those listed), and the chosen chat when the search keeps it.
+    QList<ApprovalControlChatRow> offeredControlChats() const;
     // Set by the sync card once it queued a web pull; cleared by the first refresh that sees a finished pull.
     const std::optional<QString>& queuedPullSyncId() const { return m_queuedPullSyncId; }
     void setQueuedPullSyncId(const std::optional<QString>& id);
@@ -209,6 +216,7 @@ private:
     void abandonConnect(quint64 attempt);
     void tick();
     template<class Read, class Apply> void readInBackground(WorkerRead& slot, Read read, Apply apply);
+    void searchControlChats();
 
     LocalDB* m_db;
     AccountStore& m_store;
@@ -245,6 +253,10 @@ private:
     std::optional<EngineInfoRow> m_engineInfo;
     QList<ApprovalControlChatRow> m_approvalControlChats;
     QString m_selectedApprovalControlChatId;
+    std::optional<ApprovalControlChatRow> m_selectedApprovalControlChat;
+    // The chats a search found among all, and the search (trimmed, lower-cased) they were found for.
+    QString m_foundControlChatsQuery;
+    QList<ApprovalControlChatRow> m_foundControlChats;
     QString m_approvalControlChatSearch;
     std::optional<QString> m_queuedPullSyncId;
     QString m_controlChatError;
@@ -255,4 +267,5 @@ private:
     // A read overtaken by a newer one of the same kind is dropped.
     WorkerRead m_syncHealthRead { this };
     WorkerRead m_controlChatRead { this };
+    WorkerRead m_controlChatSearchRead { this };
 };

@@ -155,6 +155,10 @@ SettingsCard* VoiceCards::voice(SettingsController* controller, QWidget* parent)
         if (!languages.isEmpty() && !offered->picker) {
             offered->picker = new QComboBox(languageControl);
             offered->picker->setObjectName(QStringLiteral("dictationLanguage"));
+            // The choice shows whole ("System (no language set) default · ○ not installed"): the row's usual cap on
+            // its control cut it after the dot.
+            offered->picker->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+            languageControl->setMaximumWidth(QWIDGETSIZE_MAX);
             QObject::connect(offered->picker, &QComboBox::activated, controller,
                              [controller, picker = offered->picker](int index) {
                                  VoiceSource* source = controller->voice();

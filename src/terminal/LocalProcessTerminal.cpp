@@ -270,8 +270,10 @@ void LocalProcessTerminal::dataReceived(const QByteArray& bytes)
 
 bool LocalProcessTerminal::promptShown(qint64 from, const QString& before, bool typingAtPrompt) const
 {
+    // The prompt ends its line, or what the program printed after it lands on its row in the same read: a prompt
+    // that read an answer typed ahead at once and printed no line break ("Password: done").
     static const QRegularExpression prompt(
-        QStringLiteral(R"((?i)\b(?:password|passwd|passphrase|passcode)\b.{0,120}:\s*$)"));
+        QStringLiteral(R"((?i)\b(?:password|passwd|passphrase|passcode)\b.{0,120}?:(?:\s*$|\s+\S))"));
     const TerminalEmulator& screen = *m_emulator;
     const qint64 top = screen.linesScrolled() - screen.scrollbackCount();
     const int cursor = int(cursorLine() - top);

@@ -1,6 +1,7 @@
 #include "terminal/TerminalFindBar.h"
 
 #include "ui/AppFont.h"
+#include "ui/FocusOutline.h"
 #include "ui/GlassFrame.h"
 #include "ui/Icon.h"
 #include "ui/QorvTheme.h"
@@ -40,6 +41,8 @@ TerminalFindBar::TerminalFindBar(QWidget* parent)
     m_field->setFont(AppFont::ui(12));
     m_field->setFrame(false);
     m_field->setMinimumWidth(180);
+    // Frameless on the bar: where Tab went shows by a ring, as on the framed fields.
+    FocusOutline::attach(m_field, 6);
     m_status->setFont(AppFont::ui(11));
     layout->addWidget(m_field);
     layout->addWidget(m_status);

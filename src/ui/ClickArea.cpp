@@ -1,5 +1,6 @@
 #include "ui/ClickArea.h"
 
+#include "ui/ArrowRows.h"
 #include "ui/FocusRing.h"
 
 #include <QAccessible>
@@ -27,6 +28,17 @@ public:
             return area->toolTip().isEmpty() ? area->shownText() : area->toolTip();
         }
         return QAccessibleWidget::text(t);
+    }
+
+    // A row of a list that is one Tab stop takes the focus from the arrows, though not from Tab.
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        if (widget()->property(ArrowRows::rowProperty).toBool()) {
+            state.focusable = true;
+            state.focused = widget()->hasFocus();
+        }
+        return state;
     }
 
     QStringList actionNames() const override { return { pressAction() }; }

@@ -16,18 +16,33 @@ void FocusOutline::install(QAbstractScrollArea* area, const QString& name)
 
 void FocusOutline::attach(QWidget* control, qreal radius, std::optional<ThemeColor> fill)
 {
-    if (auto* outline = control->findChild<FocusOutline*>(QString(), Qt::FindDirectChildrenOnly)) {
+    if (auto* outline = control->findChild<FocusOutline*>(QString(), Qt::FindDirectChildrenOnly);
+        outline && outline->m_control == control) {
         outline->m_radius = radius;
         outline->m_fill = fill;
         outline->update();
         return;
     }
-    new FocusOutline(control, radius, fill);
+    new FocusOutline(control, control, radius, fill);
 }
 
-FocusOutline::FocusOutline(QWidget* control, qreal radius, std::optional<ThemeColor> fill)
-    : QWidget(control)
+void FocusOutline::around(QWidget* field, QWidget* frame, qreal radius, std::optional<ThemeColor> fill)
+{
+    for (auto* outline : frame->findChildren<FocusOutline*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (outline->m_control == field) {
+            outline->m_radius = radius;
+            outline->m_fill = fill;
+            outline->update();
+            return;
+        }
+    }
+    new FocusOutline(field, frame, radius, fill);
+}
+
+FocusOutline::FocusOutline(QWidget* control, QWidget* frame, qreal radius, std::optional<ThemeColor> fill)
+    : QWidget(frame)
     , m_control(control)
+    , m_frame(frame)
     , m_radius(radius)
     , m_fill(fill)
 {
@@ -35,26 +50,29 @@ FocusOutline::FocusOutline(QWidget* control, qreal radius, std::optional<ThemeCo
     setFocusPolicy(Qt::NoFocus);
     hide();
     control->installEventFilter(this);
+    if (frame != control)
+        frame->installEventFilter(this);
 }
 
 bool FocusOutline::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == m_frame && event->type() == QEvent::Resize) {
+        setGeometry(m_frame->rect());
+        return false;
+    }
     if (watched != m_control)
         return false;
     switch (event->type()) {
     case QEvent::FocusIn:
         // A click that focuses the control shows where it went already; the ring is for the keyboard.
         if (static_cast<QFocusEvent*>(event)->reason() != Qt::MouseFocusReason) {
-            setGeometry(m_control->rect());
+            setGeometry(m_frame->rect());
             raise();
             show();
         }
         break;
     case QEvent::FocusOut:
         hide();
-        break;
-    case QEvent::Resize:
-        setGeometry(m_control->rect());
         break;
     default:
         break;

@@ -23,15 +23,21 @@ public:
     // is filled with, when it is: on a fill the primary colour would hardly show on, the ring is white. Attached
     // again, the control keeps its one ring, with the new shape and fill.
     static void attach(QWidget* control, qreal radius = 8, std::optional<ThemeColor> fill = std::nullopt);
+    // Shows the ring round `frame` while `field`, a frameless field inside it, has the focus: the rounded box that
+    // draws a search or input field with its magnifier or buttons, as a framed field rings its own edge. `fill` is
+    // the box's colour where it is one of its own (a dark pane in either appearance), as for attach().
+    static void around(QWidget* field, QWidget* frame, qreal radius = 8, std::optional<ThemeColor> fill = std::nullopt);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    FocusOutline(QWidget* control, qreal radius, std::optional<ThemeColor> fill);
+    FocusOutline(QWidget* control, QWidget* frame, qreal radius, std::optional<ThemeColor> fill);
 
+    // Whose focus the ring shows, and what it goes round (the control itself, or the box it sits in).
     QWidget* m_control;
+    QWidget* m_frame;
     qreal m_radius;
     std::optional<ThemeColor> m_fill;
 };

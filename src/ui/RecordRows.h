@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/KeyedRows.h"
+#include "ui/RowFocus.h"
 
 #include <QBoxLayout>
 #include <QHash>
@@ -48,16 +49,17 @@ public:
         m_seed = seed;
         QWidget* drawn = m_draw(seed.record, this);
         delete layout()->replaceWidget(m_drawn, drawn);
+        // A layout shows a widget added to a shown parent only on the next turn: until then the row would be empty,
+        // and a list scrolled near its end would jump.
+        if (isVisible() && !(drawn->isHidden() && drawn->testAttribute(Qt::WA_WState_ExplicitShowHide)))
+            drawn->show();
+        RowFocus::carry(m_drawn, drawn);
         // The old drawing may be inside one of its buttons' signals: it goes on the next turn of the loop, and until
         // then it is out of the tree, so no look-up by name finds it.
         m_drawn->hide();
         m_drawn->setParent(nullptr);
         m_drawn->deleteLater();
         m_drawn = drawn;
-        // A layout shows a widget added to a shown parent only on the next turn: until then the row would be empty,
-        // and a list scrolled near its end would jump.
-        if (isVisible() && !(m_drawn->isHidden() && m_drawn->testAttribute(Qt::WA_WState_ExplicitShowHide)))
-            m_drawn->show();
         setObjectName(m_drawn->objectName());
     }
 

@@ -233,6 +233,7 @@ public:
             memory.body = u"entry "_s + memory.id;
             snapshot.devRows.memory << memory;
         }
+        DevWorkspaceReader::showLoaded(snapshot.devRows);
         m_f.controller.applySnapshot(snapshot, true);
         m_panel = std::make_unique<DevMemoryPanel>(&m_f.controller);
         m_panel->resize(760, 700);
@@ -346,6 +347,7 @@ public:
             item.status = u"open"_s;
             snapshot.devRows.workItems << item;
         }
+        DevWorkspaceReader::showLoaded(snapshot.devRows);
         m_f.controller.applySnapshot(snapshot, true);
         m_panel = std::make_unique<DevTasksPanel>(&m_f.controller);
         m_panel->resize(760, 700);

@@ -14,8 +14,10 @@
 #include "calendar/CalendarStore.h"
 #include "calendar/CallRecorder.h"
 #include "calendar/MeetingAutoRecorder.h"
+#include "db/ContactQueries.h"
 #include "db/LocalDB.h"
 #include "db/OpsQueries.h"
+#include "dev/tabs/DevTasksPanel.h"
 #include "dev/workspace/DevWorkspaceController.h"
 #include "dev/workspace/DevWorkspaceView.h"
 #include "doubles/FakeEngine.h"
@@ -30,7 +32,11 @@
 #include "engines/McpServerProcess.h"
 #include "hub/JexHub.h"
 #include "hub/JexHubController.h"
+#include "hub/JexListScreenController.h"
+#include "hub/JexListScreenView.h"
 #include "hub/JexTerminal.h"
+#include "inbox/InboxController.h"
+#include "inbox/InboxView.h"
 #include "menubar/WorkConsoleShortcuts.h"
 #include "settings/AddAccountSheet.h"
 #include "settings/ChannelCardModel.h"
@@ -54,6 +60,9 @@
 #include "work/console/WorkModuleShell.h"
 #include "work/lens/WorkLensController.h"
 #include "work/lens/WorkLensSurface.h"
+#include "work/ops/OpsFinanceController.h"
+#include "work/ops/OpsFinanceScreen.h"
+#include "work/ops/OpsHomeController.h"
 #include "work/ops/OpsHomeScreen.h"
 #include "work/ops/OpsHub.h"
 #include "work/ops/OpsHubController.h"
@@ -62,6 +71,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonObject>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
@@ -73,12 +83,15 @@
 #include <QSettings>
 #include <QTcpServer>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 #include <algorithm>
 
 namespace TestPavonetAppFile {
 namespace {
+using namespace Qt::StringLiterals;
+
 // Which view tree may reach which store: the main window never the approvals store; the tray never the data source
 // or the two sync stores; the tray's label never the accounts or the session.
 template<class S>
@@ -142,6 +155,78 @@ struct ServedBase
     ServedBase(const ServedBase&) = delete;
     ServedBase& operator=(const ServedBase&) = delete;
 };
+
+// The timers of a screen that wait to read or redraw again: each runs once a second or less often.
+QList<QTimer*> periodicTimers(const QWidget* screen)
+{
+    QList<QTimer*> running;
+    for (QTimer* timer : screen->findChildren<QTimer*>()) {
+        if (timer->isActive() && timer->interval() >= 500)
+            running << timer;
+    }
+    return running;
+}
+
+// Whether the reads a kept screen started so far have all come in.
+bool readsSettled(QWidget* screen)
+{
+    if (auto* hub = qobject_cast<JexHub*>(screen))
+        screen = hub->moduleScreen();
+    if (auto* ops = qobject_cast<OpsHub*>(screen))
+        screen = ops->currentScreen();
+    if (auto* list = qobject_cast<JexListScreenView*>(screen))
+        return list->controller()->loaded();
+    if (auto* dev = qobject_cast<DevWorkspaceView*>(screen))
+        return !dev->controller()->refreshRunning();
+    if (auto* lens = qobject_cast<WorkLensSurface*>(screen))
+        return lens->controller()->loaded();
+    if (auto* home = qobject_cast<OpsHomeScreen*>(screen))
+        return home->controller()->loaded() && !home->controller()->reading();
+    if (auto* finance = qobject_cast<OpsFinanceScreen*>(screen))
+        return finance->controller()->loaded();
+    if (auto* console = qobject_cast<WorkModuleShell*>(screen))
+        return console->controller()->loaded();
+    if (auto* inbox = qobject_cast<InboxView*>(screen))
+        return !inbox->controller()->list()->isReading();
+    return false;
+}
+
+// What a kept screen shows of the rows read for it: titles of work rows, names of agents, projects and contacts.
+QStringList shownRows(QWidget* screen)
+{
+    QStringList shown;
+    if (auto* hub = qobject_cast<JexHub*>(screen))
+        screen = hub->moduleScreen();
+    if (auto* ops = qobject_cast<OpsHub*>(screen))
+        screen = ops->currentScreen();
+    if (auto* list = qobject_cast<JexListScreenView*>(screen)) {
+        for (const JexRecordListData& data : list->controller()->lists()) {
+            for (const JexListRow& row : data.rows)
+                shown << row.title;
+        }
+        for (const WorkAgentRecord& agent : list->controller()->gridAgents())
+            shown << agent.name;
+    } else if (auto* dev = qobject_cast<DevWorkspaceView*>(screen)) {
+        for (const OpsProjectRow& project : dev->controller()->state().projects)
+            shown << project.name;
+    } else if (auto* lens = qobject_cast<WorkLensSurface*>(screen)) {
+        for (const WorkItemRecord& item : lens->controller()->workItems())
+            shown << item.title;
+    } else if (auto* home = qobject_cast<OpsHomeScreen*>(screen)) {
+        for (const WorkItemRecord& item : home->controller()->snapshot().openItems)
+            shown << item.title;
+    } else if (auto* finance = qobject_cast<OpsFinanceScreen*>(screen)) {
+        for (const WorkItemRecord& item : finance->controller()->snapshot().items)
+            shown << item.title;
+    } else if (auto* console = qobject_cast<WorkModuleShell*>(screen)) {
+        for (const WorkItemSeed& item : console->controller()->snapshot().items)
+            shown << item.title;
+    } else if (auto* inbox = qobject_cast<InboxView*>(screen)) {
+        for (const ContactRow& contact : inbox->controller()->contacts())
+            shown << contact.name;
+    }
+    return shown;
+}
 
 std::unique_ptr<FakeSecretStore> secretsWithToken(const std::optional<QString>& token)
 {
@@ -376,6 +461,127 @@ private slots:
         QVERIFY(typedInto(jex) >= 1);
         press(NavItem::Ops);
         QCOMPARE(qobject_cast<OpsHub*>(shell->currentScreen())->controller()->module(), QStringLiteral("finance"));
+    }
+
+    // Every area and module the shell keeps reads again when it comes back: what another program stored while it was
+    // hidden shows, and none of it runs a timer meanwhile (those that read on a timer take it up again).
+    void keptScreensShowWhatAnotherProgramStoredMeanwhile_data()
+    {
+        QTest::addColumn<NavItem>("area");
+        QTest::addColumn<QString>("module");
+        // The row another program stores, "Stored while hidden" in its title or name.
+        QTest::addColumn<QString>("row");
+        QTest::addColumn<bool>("ticks");
+        const QString item = QStringLiteral(
+            "INSERT INTO work_item(id, module, kind, title, status, priority, updated_at) VALUES('i:kept', '%1', '%2', "
+            "'Stored while hidden', 'open', 'high', '2030-01-01T00:00:00Z');");
+        QTest::newRow("Jex Flows") << NavItem::Jex << u"flows"_s << item.arg(u"jex"_s, u"flow"_s) << false;
+        QTest::newRow("Jex Agents") << NavItem::Jex << u"agents"_s
+                                    << u"INSERT INTO work_agent(id, module, name, tool, status, updated_at) VALUES("
+                                       "'a:kept', 'jex', 'Stored while hidden', 'codex', 'ready', '2030-01-01');"_s
+                                    << false;
+        QTest::newRow("Jex Knowledge")
+            << NavItem::Jex << u"knowledge"_s
+            << u"INSERT INTO work_evidence(id, module, kind, title, created_at) VALUES('e:kept', 'jex', 'note', "
+               "'Stored while hidden', '2030-01-01T00:00:00Z');"_s
+            << false;
+        const QString project = u"project"_s;
+        QTest::newRow("Jex Work Console") << NavItem::Jex << u"console"_s << project << true;
+        QTest::newRow("GTM") << NavItem::Gtm << QString() << item.arg(u"gtm"_s, u"task"_s) << true;
+        QTest::newRow("CX") << NavItem::Cx << QString() << item.arg(u"cx"_s, u"task"_s) << true;
+        QTest::newRow("Ops Home") << NavItem::Ops << u"home"_s << item.arg(u"ops"_s, u"task"_s) << true;
+        QTest::newRow("Ops Finance") << NavItem::Ops << u"finance"_s << item.arg(u"ops"_s, u"invoice"_s) << false;
+        for (const QString& module : { u"hiring"_s, u"terminalChat"_s, u"approvals"_s, u"evidence"_s })
+            QTest::newRow(qPrintable(u"Ops "_s + module))
+                << NavItem::Ops << module << item.arg(u"ops"_s, u"task"_s) << true;
+        QTest::newRow("Inbox") << NavItem::Inbox << QString() << u"conversation"_s << false;
+        QTest::newRow("DEV") << NavItem::Dev << QString() << project << true;
+    }
+
+    void keptScreensShowWhatAnotherProgramStoredMeanwhile()
+    {
+        QFETCH(NavItem, area);
+        QFETCH(QString, module);
+        QFETCH(QString, row);
+        QFETCH(bool, ticks);
+        // A database of its own: the rows of the cases before are not there.
+        QTemporaryDir data;
+        ScopedEnvironment environment;
+        environment.set("XDG_DATA_HOME", QFile::encodeName(data.path()));
+        if (area == NavItem::Jex)
+            QSettings().setValue(JexHubController::moduleKey, module);
+        if (area == NavItem::Ops)
+            QSettings().setValue(OpsHubController::moduleKey, module);
+        const auto restore = qScopeGuard([] {
+            QSettings().remove(JexHubController::moduleKey);
+            QSettings().remove(OpsHubController::moduleKey);
+            QSettings().remove(ShellController::selectedNavKey);
+        });
+        PavonetApp app(secretsWithToken(QStringLiteral("a.e30.c")));
+        app.start();
+        MainWindow* window = app.mainWindow();
+        window->resize(1280, 800);
+        window->show();
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window, TestWait::timeoutMs));
+        auto* shell = qobject_cast<AppShell*>(window->content()->currentView());
+        QVERIFY(shell);
+        const auto press = [shell, window](NavItem to) {
+            QTest::keyClick(window, Qt::Key(Qt::Key_1 + allNavItems().indexOf(to)),
+                            Qt::ControlModifier | Qt::AltModifier);
+            QTRY_VERIFY(!shell->showsSettings() && shell->shownArea() == to && shell->currentScreen()->isVisible());
+        };
+
+        press(area);
+        if (QTest::currentTestFailed())
+            return;
+        QPointer<QWidget> screen = shell->currentScreen();
+        // Its first read is in, without the row: only a read started later can bring it.
+        QTRY_VERIFY(readsSettled(screen));
+        if (area == NavItem::Dev) {
+            // The Tasks tab looks again at what changes without a signal, on a timer of its own.
+            auto* dev = qobject_cast<DevWorkspaceView*>(screen.data());
+            dev->controller()->setWorkspaceTab(DevWorkspaceTab::Tasks);
+            QTRY_VERIFY(screen->findChild<DevTasksPanel*>() && screen->findChild<DevTasksPanel*>()->isVisible());
+        }
+        press(area == NavItem::Inbox ? NavItem::Gtm : NavItem::Inbox);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(screen && screen->isHidden());
+        QCOMPARE(periodicTimers(screen), QList<QTimer*>());
+
+        // Another program writes beside the application, which hears nothing of it.
+        LocalDB other(app.database()->path(), LocalDB::Schema::Skip);
+        if (row == u"project"_s) {
+            QVERIFY(OpsQueries(other)
+                        .upsertOpsProject(std::nullopt, u"kept"_s, u"Stored while hidden"_s, QString(), u"active"_s, 1,
+                                          u"Qorv"_s, QString(), QString(), u"mac"_s)
+                        .ok());
+        } else if (row == u"conversation"_s) {
+            const Result<QString> conversation = ContactQueries(other).ensureConversation(
+                u"WHATSAPP"_s, u"acct"_s, u"4915112345678@s.whatsapp.net"_s, u"Stored while hidden"_s);
+            QVERIFY(conversation.ok());
+            QVERIFY(other.exec(u"UPDATE unified_conversation SET last_ts=1900000000000 WHERE id='%1';"
+                               "INSERT INTO unified_message(id, conversation_id, direction, body, ts, provider_msg_id) "
+                               "VALUES('m:kept', '%1', 'IN', 'hello', 1900000000000, 'kept');"_s.arg(*conversation)));
+        } else {
+            QVERIFY(other.exec(row));
+        }
+        QVERIFY(!shownRows(screen).contains(u"Stored while hidden"_s));
+
+        press(area);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(shell->currentScreen(), screen.data());
+        QTRY_VERIFY2(shownRows(screen).contains(u"Stored while hidden"_s), qPrintable(shownRows(screen).join(u", "_s)));
+        QCOMPARE(!periodicTimers(screen).isEmpty(), ticks);
+        if (module == u"flows"_s) {
+            // As the user reads it.
+            const QList<QLabel*> labels = screen->findChildren<QLabel*>();
+            QVERIFY(std::any_of(labels.cbegin(), labels.cend(), [](const QLabel* label) {
+                return label->isVisible() && label->text() == u"1 local work items"_s;
+            }));
+        }
     }
 
     // Other parts choose a hub's module by storing it and then switching to its area (the tray's Work Console): a hub

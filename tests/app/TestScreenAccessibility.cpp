@@ -7,6 +7,7 @@
 #include "menubar/PavonetMenuBarView.h"
 #include "terminal/TerminalView.h"
 #include "ui/AccessibleNames.h"
+#include "ui/ArrowRows.h"
 #include "ui/Contrast.h"
 #include "ui/DesignKitStyle.h"
 #include "ui/FocusScroll.h"
@@ -29,6 +30,7 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <typeinfo>
 
 namespace TestScreenAccessibilityFile {
 namespace {
@@ -158,19 +160,38 @@ bool inView(QWidget* widget)
     return room.contains(whole);
 }
 
+// Whether `field`'s parent is the box that draws it (with a magnifier or a hint beside it): nothing else in it takes
+// the focus.
+bool framedByParent(const QWidget* field)
+{
+    const QWidget* parent = field->parentWidget();
+    const QList<QWidget*> inside = parent->findChildren<QWidget*>();
+    return std::none_of(inside.cbegin(), inside.cend(), [field](const QWidget* other) {
+        return other != field && !field->isAncestorOf(other) && other->focusPolicy() != Qt::NoFocus
+            && other->isVisible();
+    });
+}
+
 // How a stop looks, to tell whether it shows the focus. A text field blinks its caret while it has the focus, which
-// is no ring: what counts is its edge, inside and just around it, where a field or the surface that frames it draws
-// the ring.
+// is no ring: what counts is its edge, inside and just around it, where a field draws the ring, or the whole box that
+// draws a frameless field. The caret is left out there too: a frameless field draws it a pixel or two inside its edge.
 QImage lookOf(QWidget* widget)
 {
     QWidget* parent = widget->parentWidget();
     const bool text = qobject_cast<QLineEdit*>(widget) || keepsTabAsText(widget);
     if (!text || !parent)
         return widget->grab().toImage();
-    const QRect around = widget->geometry().adjusted(-4, -4, 4, 4).intersected(parent->rect());
-    QImage edge = parent->grab(around).toImage();
+    const QRect around = framedByParent(widget) ? parent->rect()
+                                                : widget->geometry().adjusted(-4, -4, 4, 4).intersected(parent->rect());
+    // As the window shows it: a see-through box lies on what a pane further up draws.
+    QWidget* window = widget->window();
+    QImage edge = window->grab(QRect(parent->mapTo(window, around.topLeft()), around.size())).toImage();
     QPainter painter(&edge);
-    painter.fillRect(widget->geometry().adjusted(3, 3, -3, -3).translated(-around.topLeft()), Qt::black);
+    const QPoint offset = widget->geometry().topLeft() - around.topLeft();
+    painter.fillRect(widget->rect().adjusted(3, 3, -3, -3).translated(offset), Qt::black);
+    const QRect caret = widget->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+    if (caret.isValid())
+        painter.fillRect(caret.adjusted(-3, -3, 3, 3).translated(offset), Qt::black);
     return edge;
 }
 
@@ -239,6 +260,21 @@ bool readsOnFrom(const Place& beforePlace, const Place& afterPlace)
     return after.top() >= before.bottom() || after.left() >= before.right();
 }
 
+// The list whose rows the arrows move through that `control` is a row of; null for any other control.
+const QWidget* arrowListOf(const QWidget* control)
+{
+    if (!control->property(ArrowRows::rowProperty).toBool())
+        return nullptr;
+    for (const QWidget* at = control->parentWidget(); at; at = at->parentWidget()) {
+        if (at->findChild<ArrowRows*>(QString(), Qt::FindDirectChildrenOnly))
+            return at;
+    }
+    return nullptr;
+}
+
+// As many stops of one kind side by side as make a list, not a row of buttons: Tab reaches a list once.
+constexpr int rowsAsStops = 8;
+
 struct KeyboardWalk
 {
     QList<QPointer<QWidget>> stops;
@@ -273,9 +309,21 @@ KeyboardWalk walkByKeyboard(QWidget* window, QWidget* ordered)
     QHash<const QAbstractScrollArea*, int> areaEntries;
     QSet<const QAbstractScrollArea*> inAreas;
     QSet<const QAbstractScrollArea*> startAreas;
+    // Stops in a row of the same kind side by side: the rows of a list that Tab goes through one by one.
+    const QWidget* rowsParent = nullptr;
+    const std::type_info* rowsKind = nullptr;
+    int rows = 0;
     while (at && walk.stops.size() < 400) {
         walk.stops << at;
         const QString where = EveryScreen::pathOf(at);
+        if (at->parentWidget() == rowsParent && typeid(*at) == *rowsKind) {
+            if (++rows == rowsAsStops)
+                walk.faults << QStringLiteral("list whose rows are each a Tab stop: ") + where;
+        } else {
+            rowsParent = at->parentWidget();
+            rowsKind = &typeid(*at);
+            rows = 1;
+        }
         if (nameOf(at).isEmpty())
             walk.faults << QStringLiteral("stop without a name: ") + where;
         if (auto* list = qobject_cast<QAbstractItemView*>(at);
@@ -356,6 +404,11 @@ KeyboardWalk walkByKeyboard(QWidget* window, QWidget* ordered)
                    const auto* other = qobject_cast<QAbstractButton*>(stop.data());
                    return other && other->group() == group;
                }))
+            continue;
+        // In a list of rows that is one stop Tab reaches one row, and the arrows the others.
+        if (const QWidget* list = arrowListOf(control); list
+            && std::any_of(walk.stops.cbegin(), walk.stops.cend(),
+                           [list](const QPointer<QWidget>& stop) { return stop && arrowListOf(stop) == list; }))
             continue;
         walk.faults << QStringLiteral("control Tab never reaches: ") + EveryScreen::pathOf(control);
     }

@@ -4,6 +4,8 @@
 #include <QList>
 #include <QString>
 
+#include <tuple>
+
 // Credentials in the shapes a terminal shows them, each with a look-alike that holds none, built from a fixed
 // pseudo-random generator: the same values on every run, and no literal that a secret scanner would take for a leak.
 // Shared by the rule set's own test and the test that sends them through a real shell to the stored exits.
@@ -102,6 +104,44 @@ inline QList<Shape> fileLineForms(const QByteArray& name, const QString& file, c
           lookAlike, Entry::Typed },
         { name + ", in a variable", u"export LINE=\""_s + before, secret, after + u"\""_s, lookAlike, Entry::Typed },
     };
+}
+
+// A command line in the forms a user meets it: typed at the prompt, a line of a script shown by cat, run by sudo, run
+// on another host by ssh, and read by a shell from a here-document; the look-alike in the same form where it is one
+// line.
+inline QList<Shape> commandForms(const QByteArray& name, const QString& before, const QString& secret,
+                                 const QString& after, const QString& lookAlike)
+{
+    return {
+        { name + ", typed", before, secret, after, lookAlike, Entry::Typed },
+        { name + ", in a script", before, secret, after, lookAlike, Entry::Printed },
+        { name + ", run by sudo", u"sudo "_s + before, secret, after, u"sudo "_s + lookAlike, Entry::Typed },
+        { name + ", run on another host", u"ssh mq1 '"_s + before, secret, after + u"'"_s,
+          u"ssh mq1 '"_s + lookAlike + u"'"_s, Entry::Typed },
+        { name + ", read from a here-document", u"bash <<'EOF'\n"_s + before, secret, after + u"\nEOF"_s, lookAlike,
+          Entry::Typed },
+    };
+}
+
+// A command line that sits in single quotes, each quote of its own written '\'' as bash writes it: echoed, in a
+// variable, as an alias's body (typed, and as alias shows it), run by "bash -c" and on another host. `before` and
+// `after` are the command's parts with their quotes as typed alone.
+inline QList<Shape> requotedForms(const QByteArray& name, const QString& before, const QString& secret,
+                                  const QString& after, const QString& lookAlike)
+{
+    const auto requoted = [](QString text) { return text.replace(u"'"_s, u"'\\''"_s); };
+    const QString held = requoted(before);
+    const QString closing = requoted(after) + u"'"_s;
+    const QString other = requoted(lookAlike) + u"'"_s;
+    QList<Shape> shapes;
+    for (const auto& [form, start, entry] : { std::tuple { ", echoed", u"echo '"_s, Entry::Typed },
+                                              std::tuple { ", in a variable", u"export CMD='"_s, Entry::Typed },
+                                              std::tuple { ", as an alias", u"alias db='"_s, Entry::Typed },
+                                              std::tuple { ", as alias shows it", u"alias db='"_s, Entry::Printed },
+                                              std::tuple { ", run by bash -c", u"bash -c '"_s, Entry::Typed },
+                                              std::tuple { ", run on another host", u"ssh db1 '"_s, Entry::Typed } })
+        shapes.append({ name + form, start + held, secret, closing, start + other, entry });
+    return shapes;
 }
 
 // Shapes known by where the credential stands: under a name that says secret whatever the value's shape, after a
@@ -326,6 +366,93 @@ inline QList<Shape> contextShapes()
         { "read's answer echoed", u"$ read -p \"Password: \" P; echo \"$P\"\nPassword: "_s, fake(9, 341),
           u"\n"_s + fake(9, 341), u"$ read -p \"Host: \" H; echo \"$H\"\nHost: db01\ndb01"_s, printed },
     };
+    // What an expect script sends to a password prompt, in the forms it is met, beside a script that answers another
+    // prompt or sends a variable.
+    shapes << Shape { "expect script in its file",
+                      u"#!/usr/bin/expect -f\nspawn ssh admin@db1\nexpect \"assword:\"\nsend \""_s,
+                      fake(12, 400),
+                      u"\\r\"\ninteract"_s,
+                      u"spawn ssh admin@db1\nexpect \"yes/no\"\nsend \"yes\\r\"\nexpect \"assword:\"\n"
+                      u"send \"$env(DB1_PASSWORD)\\r\""_s,
+                      printed }
+           << Shape { "expect script typed with -c",
+                      u"expect -c 'spawn ssh admin@db1; expect \"assword:\"; send \""_s,
+                      fake(12, 401),
+                      u"\\r\"; interact'"_s,
+                      u"expect -c 'spawn ssh admin@db1; expect \"yes/no\"; send \"yes\\r\"; interact'"_s,
+                      typed }
+           << Shape { "expect script from a here-document",
+                      u"expect <<'EOF'\nspawn ssh admin@db1\nexpect \"assword:\"\nsend \""_s,
+                      fake(12, 402),
+                      u"\\r\"\ninteract\nEOF"_s,
+                      u"expect -c 'expect \"$ \"; send \"exit\\r\"'"_s,
+                      typed }
+           << Shape { "expect script echoed into its file",
+                      u"echo 'spawn ssh admin@db1' > login.exp\necho 'expect \"assword:\"' >> login.exp\n"
+                      u"echo 'send \""_s,
+                      fake(12, 403),
+                      u"\\r\"' >> login.exp"_s,
+                      u"echo 'send \"exit\\r\"' >> login.exp"_s,
+                      typed }
+           << Shape { "expect branches",
+                      u"expect {\n  \"yes/no\" { send \"yes\\r\"; exp_continue }\n  \"assword:\" { send \""_s,
+                      fake(12, 404),
+                      u"\\r\" }\n}"_s,
+                      u"expect {\n  \"yes/no\" { send \"yes\\r\"; exp_continue }\n  \"$ \" { send \"exit\\r\" }\n}"_s,
+                      printed }
+           << Shape { "expect script as autoexpect writes it",
+                      u"expect -exact \"Password: \"\nsend -- \""_s,
+                      fake(12, 405),
+                      u"\\r\""_s,
+                      u"expect -exact \"Password: \"\nsend -- \"$env(DB1_PASSWORD)\\r\""_s,
+                      printed };
+    // Passwords given to a program as words of their own, beside the same command given other words, and the bind
+    // password behind a switch in the same word.
+    shapes << commandForms("rabbitmq user added", u"rabbitmqctl add_user alice "_s, fake(14, 410), u""_s,
+                           u"rabbitmqctl set_user_tags alice administrator"_s)
+           << commandForms("rabbitmq password changed", u"rabbitmqctl change_password alice "_s, fake(14, 411), u""_s,
+                           u"rabbitmqctl set_permissions -p / alice .* .* .*"_s)
+           << commandForms("object store alias", u"mc alias set local http://127.0.0.1:9000 minioadmin "_s,
+                           fake(20, 412), u""_s, u"mc alias set local http://127.0.0.1:9000 --api S3v4"_s)
+           << commandForms("redis-cli AUTH", u"redis-cli -h cache -p 6380 AUTH "_s, fake(14, 413), u""_s,
+                           u"redis-cli -h cache -p 6380 GET auth:attempts"_s)
+           << commandForms("openssl passwd", u"openssl passwd -6 -salt "_s + fake(8, 414) + u" "_s, fake(14, 415),
+                           u""_s, u"openssl passwd -6 -in passwords.txt"_s)
+           << commandForms("ldapsearch bind password behind a switch", u"ldapsearch -xw "_s, fake(12, 416),
+                           u" -D cn=admin,dc=example,dc=com -b dc=example,dc=com"_s,
+                           u"ldapsearch -xLLL -W -D cn=admin,dc=example,dc=com -b dc=example,dc=com"_s);
+    shapes << Shape { "AUTH inside redis-cli",
+                      u"127.0.0.1:6379> AUTH "_s,
+                      fake(14, 417),
+                      u"\nOK"_s,
+                      u"127.0.0.1:6379> GET session:42\n\"dark\""_s,
+                      printed }
+           << Shape { "AUTH with a user inside redis-cli",
+                      u"cache:6380[2]> auth alice "_s,
+                      fake(14, 418),
+                      u"\nOK"_s,
+                      u"cache:6380[2]> ACL WHOAMI\n\"alice\""_s,
+                      printed }
+           << Shape { "ldapsearch bind password glued behind a switch",
+                      u"ldapwhoami -xw"_s,
+                      fake(12, 419),
+                      u" -D cn=admin,dc=example,dc=com"_s,
+                      u"ldapwhoami -xZZ -D cn=admin,dc=example,dc=com -W"_s,
+                      typed };
+    // A short password under a secret's name as a word of a command line, beside a reference and another name.
+    shapes << commandForms("short value echoed", u"echo POSTGRES_PASSWORD="_s, fake(5, 420, lowerLetters), u""_s,
+                           u"echo POSTGRES_PASSWORD=$PGPASS"_s)
+           << Shape { "short value given to make",
+                      u"make migrate DB_PASSWORD="_s,
+                      fake(5, 421, lowerLetters),
+                      u" DB_HOST=db1"_s,
+                      u"make migrate DB_USER=app DB_HOST=db1"_s,
+                      typed };
+    // Passwords in a command line that sits in single quotes, its own quotes written '\'' as bash writes them.
+    shapes << requotedForms("sqlcmd's password, re-quoted", u"sqlcmd -S db -U sa -P '"_s, fake(14, 422),
+                            u"' -Q \"SELECT 1\""_s, u"sqlcmd -S db -U sa -Q 'SELECT name FROM sys.databases'"_s)
+           << requotedForms("sshpass's password, re-quoted", u"sshpass -p '"_s, fake(14, 423), u"' ssh admin@db1"_s,
+                            u"sshpass -f ~/.db1-pass ssh admin@db1 'uptime'"_s);
     // Lines of credential files, in each form a user meets them.
     shapes << fileLineForms("netrc entry", u"~/.netrc"_s, u"machine api.example.com login remy password "_s,
                             fake(16, 201), u""_s, u"echo 'login failed for user remy: password mismatch'"_s)
@@ -352,6 +479,23 @@ inline QList<Shape> contextShapes()
                             u"token = self.token"_s)
            << fileLineForms("wpa_supplicant psk", u"/etc/wpa_supplicant/wpa_supplicant.conf"_s, u"  psk=\""_s,
                             passphrase(325, u"-"_s), u"\""_s, u"  key_mgmt=WPA-PSK"_s);
+    return shapes;
+}
+// A command line typed at a prompt for each way a command is given a password (an option, a word of its own, a short
+// value under a secret's name, a script's answer, a line in single quotes): what the exits that take a typed line are
+// tried with.
+inline QList<Shape> typedCommandShapes()
+{
+    static const QList<QByteArray> names {
+        "-p after -u of any program", "rabbitmq user added, typed",  "object store alias, typed",
+        "redis-cli AUTH, typed",      "openssl passwd, typed",       "ldapsearch bind password behind a switch, typed",
+        "short value echoed, typed",  "expect script typed with -c", "sqlcmd's password, re-quoted, echoed"
+    };
+    QList<Shape> shapes;
+    for (const Shape& shape : contextShapes()) {
+        if (names.contains(shape.name))
+            shapes << shape;
+    }
     return shapes;
 }
 } // namespace CredentialShapes

@@ -133,8 +133,8 @@ private slots:
             { body1.left(20), body2.left(20), body3.left(20), bodyTail.left(12) });
         // Alone on its line a bare word is a value, also one that names a secret.
         row("bare words on lines of their own",
-            u"password = db_password\n  password: hashedPassword,\ntoken = makeToken;\n        key_password=key_password,"_s,
-            { u"db_password"_s, u"hashedPassword"_s, u"makeToken"_s, u"=key_password"_s });
+            u"password = db_password\n  password: hashedPassword\ntoken = makeToken;"_s,
+            { u"db_password"_s, u"hashedPassword"_s, u"makeToken"_s });
         const QString pw = fake(10, 80);
         row("directory clients",
             u"ldapadd -x -D cn=admin,dc=example,dc=com -w "_s + pw + u" -f add.ldif\n"_s
@@ -417,6 +417,23 @@ private slots:
                u"DB:45:3D:1B:B0:1A:F3:23:10:6B:DE:D0:09:61:57:AA:F4:25:E0:5B  S\n"
                u"site|Web site||2026-01-31T09:05:00Z|2026-01-31T09:05:00Z\n"
                u"2001:4860:4860:0:0:0:0:8888\n db.example.com:5432 - accepting connections\n"_s;
+        // What a test runner counts: passed tests are no password.
+        QTest::newRow("test summaries")
+            << u"Pass: 12, Fail: 0, Skip: 1\npass: 3/3 tests\npass=3 fail=0 skip=1\n"
+               u"# TOTAL: 3\n# PASS:  2\n# SKIP:  0\n# XFAIL: 0\n# FAIL:  1\n# XPASS: 0\n# ERROR: 0\n"_s;
+        // A name that a comma or a closing parenthesis follows is passed on, as a call's argument is.
+        QTest::newRow("arguments that pass a variable")
+            << u"client = connect(\n    host=host,\n    password=password,\n    token=token,\n)\n"
+               u"  password: hashedPassword,\n        key_password=key_password,\n"
+               u"session = login(user, password=pw)\n"_s;
+        // Programs that take a password as a word of their own, named in a sentence.
+        QTest::newRow("programs named in prose")
+            << u"the openssl passwd command hashes it\nI used mc alias set to add it\n"
+               u"redis-cli AUTH needs a password here\n"_s;
+        // Words after a label, as a commit's subject or a message writes them.
+        QTest::newRow("sentences after a label")
+            << u"git commit -m 'docs: password: rotate yearly'\nError: password: too short for this policy\n"
+               u"fix(auth): token: refresh before expiry\n"_s;
         // Words of SQL and prompts that set no password.
         QTest::newRow("prose and statements that set no password")
             << u"a day separator is identified by \"d:\" followed by its label\n"
@@ -602,6 +619,22 @@ private slots:
         QTest::newRow("nmcli keeps the key management")
             << u"802-11-wireless-security.key-mgmt:       wpa-psk\n802-11-wireless-security.psk:            open sesame"_s
             << u"802-11-wireless-security.key-mgmt:       wpa-psk\n802-11-wireless-security.psk=[redacted]"_s;
+        // The shell's assignment before a command masks the value and keeps the command; a number alone under "pass"
+        // and a word after a name that no label comes before are passwords.
+        QTest::newRow("assignment before a command's path")
+            << u"API_TOKEN=zzz999 ./deploy.sh --prod"_s << u"API_TOKEN=[redacted] ./deploy.sh --prod"_s;
+        QTest::newRow("assignment before a command given options")
+            << u"PGPASSWORD=abc psql -h db"_s << u"PGPASSWORD=[redacted] psql -h db"_s;
+        QTest::newRow("a number alone under pass")
+            << u"PASS=1234\npass: 1234"_s << u"PASS=[redacted]\npass=[redacted]"_s;
+        QTest::newRow("a word in a sentence without a label")
+            << u"my password: letmein please"_s << u"my password=[redacted] please"_s;
+        QTest::newRow("a command line in a sentence keeps the sentence")
+            << u"why does rabbitmqctl add_user alice Qx7pLm2N fail after redis-cli AUTH Rr5tGb8Hn? Pass: 12, Fail: 0\n"
+               u"why does `rabbitmqctl add_user alice Qx7pLm2N` fail? Ran: redis-cli AUTH Qx7pLm2N"_s
+            << u"why does rabbitmqctl add_user alice [redacted] fail after redis-cli AUTH [redacted]? Pass: 12, Fail: "
+               u"0\n"
+               u"why does `rabbitmqctl add_user alice [redacted]` fail? Ran: redis-cli AUTH [redacted]"_s;
         QTest::newRow("password on input keeps the pipe")
             << u"echo -n pw123 | docker login -u me --password-stdin r.io"_s
             << u"echo -n [redacted] | docker login -u me --password-stdin r.io"_s;

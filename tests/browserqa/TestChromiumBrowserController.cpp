@@ -155,6 +155,7 @@ private slots:
         options.executables = {};
         options.dataFolder = session.data.path();
         ChromiumBrowserController browser(options);
+        browser.setScreenSize([] { return QSize(1920, 1080); });
         QStringList statuses;
         connect(&browser, &ChromiumBrowserController::statusChanged, this,
                 [&] { statuses << browser.status() + (browser.isConnecting() ? "+connecting" : ""); });
@@ -183,7 +184,7 @@ private slots:
             json("{\"id\":4,\"method\":\"Network.enable\"}"),
             json("{\"id\":5,\"method\":\"Emulation.setDeviceMetricsOverride\","
                  "\"params\":{\"width\":1280,\"height\":800,\"deviceScaleFactor\":1,\"mobile\":false,"
-                 "\"screenWidth\":1280,\"screenHeight\":800}}"),
+                 "\"screenWidth\":1920,\"screenHeight\":1080}}"),
             json("{\"id\":6,\"method\":\"Page.startScreencast\","
                  "\"params\":{\"format\":\"jpeg\",\"quality\":72,\"maxWidth\":1280,\"maxHeight\":800,\"everyNthFrame\":"
                  "2}}"),
@@ -775,15 +776,16 @@ private slots:
         const QString profile = data.filePath("BrowserQA/InteractiveProfile");
         // The protocol goes over the pipe, one socket as both descriptors; no port is named.
         QStringList lines = QString::fromUtf8(args.readAll()).split('\n', Qt::SkipEmptyParts);
-        QCOMPARE(lines.size(), 10);
+        QCOMPARE(lines.size(), 11);
         const QString descriptor4 = lines.takeLast();
         const QString descriptor3 = lines.takeLast();
         QVERIFY2(descriptor3.startsWith("socket:[") && descriptor3 == descriptor4,
                  qPrintable(descriptor3 + " " + descriptor4));
-        QCOMPARE(lines,
-                 (QStringList { "--remote-debugging-pipe", QStringLiteral("--user-data-dir=") + profile,
-                                "--no-first-run", "--no-default-browser-check", "--headless=new",
-                                "--window-size=1280,800", "--no-sandbox", "about:blank" }));
+        QCOMPARE(
+            lines,
+            (QStringList { "--remote-debugging-pipe", QStringLiteral("--user-data-dir=") + profile, "--no-first-run",
+                           "--no-default-browser-check", "--headless=new", "--window-size=1280,800",
+                           "--disable-blink-features=AutomationControlled", "--no-sandbox", "about:blank" }));
         QCOMPARE(QFile::permissions(profile) & 0x0077, QFileDevice::Permissions());
 
         // A browser that never answered keeps running and is waited for again, not launched a second time. (The

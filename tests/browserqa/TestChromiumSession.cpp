@@ -112,12 +112,15 @@ private slots:
                       { 200, "OK", "text/html",
                         "<!doctype html><title>agent</title><script>document.title = [\n"
                         "  /Headless/.test(navigator.userAgent) ? 'headless' : 'headed',\n"
+                        "  'webdriver=' + navigator.webdriver,\n"
                         "  screen.width + 'x' + screen.height,\n"
                         "  navigator.userAgentData && navigator.userAgentData.brands.length ? 'brands' : 'no brands'\n"
                         "].join(' ');</script>" });
 
         m_options = RealChromium::options(m_data.path());
         m_browser = std::make_unique<ChromiumBrowserController>(m_options);
+        // A display larger than the page, as the display a user's browser opens on is.
+        m_browser->setScreenSize([] { return QSize(1920, 1080); });
     }
 
     void aPageWithTwoQueryParametersOpensWhole()
@@ -133,13 +136,14 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(m_browser->currentURL(), m_pages.url("/child.html?x=1&y=%C3%BC"), slowMs);
     }
 
-    void pagesSeeTheHeadedBrowserAndTheViewportAsScreen()
+    // What sites test to tell a user's browser from an automated one: the product name, navigator.webdriver and a
+    // screen the size of the page.
+    void pagesSeeAUsersBrowserOnTheDisplaysScreen()
     {
         m_browser->open(m_pages.url("/agent.html"));
-        const QSize viewport = m_browser->viewportSize().toSize();
-        QTRY_COMPARE_WITH_TIMEOUT(m_browser->title(),
-                                  QStringLiteral("headed %1x%2 brands").arg(viewport.width()).arg(viewport.height()),
+        QTRY_COMPARE_WITH_TIMEOUT(m_browser->title(), QStringLiteral("headed webdriver=false 1920x1080 brands"),
                                   slowMs);
+        QCOMPARE(m_browser->viewportSize(), QSizeF(1280, 800));
         // The server is told the same from the first request on, client hints included.
         const QList<PageServer::Request> requests = m_pages.requests("/agent.html");
         QCOMPARE(requests.size(), 1);

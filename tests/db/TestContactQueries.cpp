@@ -20,6 +20,7 @@ Q_DECLARE_METATYPE(InboxFilter)
 
 namespace TestContactQueriesFile {
 namespace {
+using namespace Qt::StringLiterals;
 
 constexpr qint64 baseTime = 1700000000000;
 
@@ -347,6 +348,59 @@ private slots:
         for (const ContactRow& row : ContactQueries(t.db()).fetchContacts(filter, std::nullopt, limit))
             listed << QStringLiteral("%1|%2|%3").arg(row.id).arg(row.lastTs).arg(row.unread);
         QCOMPARE(listed, expected);
+    }
+
+    // "Needs me" and "Archived" read their contacts page after page; an engine that changes a contact while the walk
+    // is between two pages neither hides a contact nor shows one twice. A page counted past the rows before it
+    // skipped the first contact of the next page when one before it was read or unarchived, and showed the last one
+    // of the page again when a later contact got a new message. The walk looks for 20 contacts among 150, 84 a page.
+    void aContactChangedBetweenPagesMovesNoOther_data()
+    {
+        QTest::addColumn<InboxFilter>("filter");
+        QTest::addColumn<QString>("change");
+        QTest::newRow("needs me, one read")
+            << InboxFilter::needsMe << u"UPDATE unified_conversation SET unread=0 WHERE id='ct:010-0';"_s;
+        QTest::newRow("needs me, a new message") << InboxFilter::needsMe
+                                                 << u"UPDATE unified_conversation SET last_ts=%1 "
+                                                    "WHERE id='ct:120-0';"_s.arg(baseTime + 1000);
+        QTest::newRow("archived, one unarchived")
+            << InboxFilter::archived << u"UPDATE unified_conversation SET archived_at=NULL WHERE id='ct:010-0';"_s;
+        QTest::newRow("archived, a new message") << InboxFilter::archived
+                                                 << u"UPDATE unified_conversation SET last_ts=%1 "
+                                                    "WHERE id='ct:120-0';"_s.arg(baseTime + 1000);
+    }
+
+    void aContactChangedBetweenPagesMovesNoOther()
+    {
+        QFETCH(InboxFilter, filter);
+        QFETCH(QString, change);
+        TempDatabase t;
+        t.engineExec(u"BEGIN;"_s);
+        for (int c = 0; c < 150; ++c) {
+            const QString id = u"ct:%1"_s.arg(c, 3, 10, QLatin1Char('0'));
+            addContact(t, id, u"'N'"_s);
+            Conversation conversation { id + u"-0"_s, id };
+            conversation.lastTs = baseTime - c * 1000;
+            conversation.unread = 1;
+            if (filter == InboxFilter::archived)
+                conversation.archivedAt = u"3"_s;
+            addConversation(t, conversation);
+        }
+        t.engineExec(u"COMMIT;"_s);
+        // The contacts looked for end in 3 or 4; the first page ends at ct:083.
+        bool changed = false;
+        const QList<ContactRow> rows
+            = ContactQueries(t.db()).fetchContacts(filter, std::nullopt, 20, [&](const ContactRow& row) {
+                  if (!changed)
+                      changed = t.engineExec(change);
+                  return row.id.endsWith(u'3') || row.id.endsWith(u'4');
+              });
+        QVERIFY(changed);
+        QStringList expected;
+        for (int decade = 0; decade < 10; ++decade)
+            expected << u"ct:%1"_s.arg(decade * 10 + 3, 3, 10, QLatin1Char('0'))
+                     << u"ct:%1"_s.arg(decade * 10 + 4, 3, 10, QLatin1Char('0'));
+        QCOMPARE(contactIds(rows), expected);
     }
 
     void oneContactIsReadAsTheListReadsIt()

@@ -43,6 +43,31 @@ private slots:
         QCOMPARE(ControlChatQueries(t.db()).fetchApprovalControlChats(2), expected.mid(0, 2));
     }
 
+    // A test of the shown name looks through every chat in the list's order, past any limit a plain list stops at; a
+    // chat is read by id only from the active workspace and while it is not deleted.
+    void chatsAreFoundByTheirShownNameAndReadById()
+    {
+        TempDatabase t;
+        t.engineExec(QStringLiteral(
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 30) "
+            "INSERT INTO unified_conversation(id, workspace_id, channel, account_id, external_id, title, last_ts) "
+            "SELECT 'c' || i, 'local', 'WHATSAPP', 'a', 'x' || i, 'Chat ' || i, i FROM n;"
+            "INSERT INTO unified_conversation(id, workspace_id, channel, account_id, external_id, title, last_ts, "
+            "deleted_at) VALUES('gone', 'local', 'SMS', 'a', 'g', 'Gone', 1, 5), "
+            "('other', 'ws2', 'SMS', 'a', 'o', 'Other', 1, NULL);"));
+        ControlChatQueries queries(t.db());
+        const auto endsIn1 = [](const ApprovalControlChatRow& chat) { return chat.displayName.endsWith(u'1'); };
+        QStringList found;
+        for (const ApprovalControlChatRow& chat : queries.fetchApprovalControlChats(2, endsIn1))
+            found << chat.id;
+        QCOMPARE(found, (QStringList { QStringLiteral("c21"), QStringLiteral("c11") }));
+        QCOMPARE(queries.fetchApprovalControlChats(10, endsIn1).size(), 3);
+        QCOMPARE(queries.fetchApprovalControlChat(QStringLiteral("c3")),
+                 std::optional(ApprovalControlChatRow { "c3", "WHATSAPP", "Chat 3", 3 }));
+        for (const char* id : { "gone", "other", "", "missing" })
+            QCOMPARE(queries.fetchApprovalControlChat(QString::fromLatin1(id)), std::nullopt);
+    }
+
     void controlChatChoiceIsStoredForTheEngines()
     {
         TempDatabase t;

@@ -9,6 +9,8 @@
 
 namespace TestWorkQueriesFile {
 namespace {
+using namespace Qt::StringLiterals;
+
 template<class Row, class Field> QStringList column(const QList<Row>& rows, Field field)
 {
     QStringList values;
@@ -239,6 +241,77 @@ private slots:
             QCOMPARE(work.countWorkWithWords(QStringLiteral("ops"), words).items, found ? 1 : 0);
         }
         QVERIFY(WorkQueries(t.db()).fetchWorkItemsWithWords(QStringLiteral("ops"), {}, 10).isEmpty());
+    }
+
+    // A search field's text is found in the query, in any letter case as the screens lower-case it, within one field
+    // of those searched and nowhere else, and counted past the list's limit: 250 newer rows that do not hold it come
+    // first. The rows another program wrote are read on the worker's own connection as on the application's.
+    void searchFindsTheTextWithinOneSearchedField_data()
+    {
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("search");
+        QTest::addColumn<bool>("holds");
+        QTest::newRow("title, capitals") << u"title"_s << u"Nightly SYNC a"_s << u"sync a"_s << true;
+        QTest::newRow("accented capitals") << u"title"_s << u"ÉTÉ report"_s << u"été"_s << true;
+        QTest::newRow("status") << u"status"_s << u"Waiting-Review"_s << u"waiting"_s << true;
+        QTest::newRow("owner") << u"owner"_s << u"Zed Desk"_s << u"zed"_s << true;
+        QTest::newRow("summary") << u"summary"_s << u"Pays the vendor"_s << u"pays the"_s << true;
+        QTest::newRow("another accent") << u"title"_s << u"ete report"_s << u"été"_s << false;
+        QTest::newRow("source") << u"source"_s << u"zed-bot"_s << u"zed"_s << true;
+    }
+
+    void searchFindsTheTextWithinOneSearchedField()
+    {
+        QFETCH(QString, column);
+        QFETCH(QString, value);
+        QFETCH(QString, search);
+        QFETCH(bool, holds);
+        TempDatabase t;
+        QVERIFY(t.engineExec(
+            u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 250) "
+            "INSERT INTO work_item(id, module, kind, title, status, priority, owner, source, summary, updated_at) "
+            "SELECT 'other' || i, 'jex', 'flow', 'Other ' || i, 'open', 'high', 'Remy', 'agent', NULL, "
+            "strftime('%Y-%m-%dT%H:%M:%SZ', 1800000000 - i * 60, 'unixepoch') FROM n;"
+            "INSERT INTO work_agent(id, module, name, tool, role, status, current_task, updated_at) "
+            "SELECT id, module, title, 'codex', NULL, status, summary, updated_at FROM work_item;"
+            "INSERT INTO work_evidence(id, module, kind, title, source, uri, summary, created_at) "
+            "SELECT id, module, kind, title, source, NULL, summary, updated_at FROM work_item;"
+            "INSERT INTO work_item(id, module, kind, title, status, priority, owner, source, summary, updated_at) "
+            "VALUES('old', 'jex', 'flow', 'Old', 'open', 'low', '', '', '', '2001-01-01T00:00:00Z');"_s));
+        QVERIFY(t.engineExec(u"UPDATE work_item SET %1='%2' WHERE id='old';"_s.arg(column, value)));
+        const QStringList words { u"flow"_s };
+        // Each table looks through its own fields: an item's source is not one of them, nor is the owner an evidence
+        // row takes nothing from.
+        const bool found = holds && column != u"source"_s;
+        const QStringList expected = found ? QStringList { u"old"_s } : QStringList();
+        LocalDB worker(t.path(), LocalDB::Schema::Skip);
+        for (LocalDB* db : { &t.db(), &worker }) {
+            WorkQueries work(*db);
+            QCOMPARE(ids(work.fetchWorkItemsWithWords(u"jex"_s, words, 200, WorkQueries::ItemOwner::Searched, search)),
+                     expected);
+            QCOMPARE(work.countWorkItemsWithWords(u"jex"_s, words, WorkQueries::ItemOwner::Searched, search).first,
+                     found ? 1 : 0);
+        }
+        // The agent and the evidence take the item's fields into theirs: the agent its owner as role and its summary
+        // as current task, the evidence its status as uri.
+        t.engineExec(u"INSERT INTO work_agent(id, module, name, tool, role, status, current_task, updated_at) "
+                     "SELECT id, module, title, 'codex', owner, status, summary, updated_at FROM work_item "
+                     "WHERE id='old';"
+                     "INSERT INTO work_evidence(id, module, kind, title, source, uri, summary, created_at) "
+                     "SELECT id, module, kind, title, source, status, summary, updated_at FROM work_item "
+                     "WHERE id='old';"_s);
+        WorkQueries work(worker);
+        const bool agentFinds = holds && column != u"source"_s;
+        const bool evidenceFinds = holds && column != u"owner"_s;
+        QCOMPARE(ids(work.fetchWorkAgents(u"jex"_s, std::nullopt, 200, search)),
+                 agentFinds ? QStringList { u"old"_s } : QStringList());
+        QCOMPARE(work.countWorkAgents(u"jex"_s, std::nullopt, search).first, agentFinds ? 1 : 0);
+        QCOMPARE(ids(work.fetchWorkEvidence(u"jex"_s, std::nullopt, 200, search)),
+                 evidenceFinds ? QStringList { u"old"_s } : QStringList());
+        QCOMPARE(work.countWorkEvidence(u"jex"_s, std::nullopt, search), evidenceFinds ? 1 : 0);
+        // Without a search every row counts.
+        QCOMPARE(work.countWorkAgents(u"jex"_s, std::nullopt).first, 251);
     }
 
     void undatedRowsListAfterTheDatedOnes()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dev/workspace/DevWorkspaceController.h"
+#include "dev/workspace/DevWorkspaceReader.h"
 #include "doubles/TempDatabase.h"
 
 #include <QString>
@@ -51,6 +52,15 @@ struct DevWorkspaceFixture
         t.engineExec(QStringLiteral("INSERT INTO project(id, slug, name, status, priority) "
                                     "VALUES('p1', 'app', 'App', 'active', 3);")
                      + sql);
+    }
+
+    // The state after a refresh that read the project "App" with the rows `sql` stores beside it, as another program
+    // wrote them (its dev work context is ctx:dev:app, its module "dev").
+    const DevWorkspaceState& refreshedWith(const QString& sql)
+    {
+        storeApp(sql);
+        controller.applySnapshot(DevWorkspaceReader::read(t.db(), false, std::nullopt), false);
+        return controller.state();
     }
 
     std::optional<QString> scalar(const QString& sql) { return t.engineScalar(sql); }

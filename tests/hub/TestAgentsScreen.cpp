@@ -35,12 +35,41 @@ private slots:
         QCOMPARE(screen.figures().at(1).value, u"2"_s);
         QCOMPARE(screen.gridAgents().first().name, u"Scout"_s);
         screen.setSearch(u" INBOX"_s);
-        QCOMPARE(screen.gridAgents().size(), 1);
+        QTRY_COMPARE(screen.gridAgents().size(), 1);
         QCOMPARE(screen.header().count, u"1 local agents"_s);
         screen.setSearch(u"   "_s);
-        QCOMPARE(screen.gridAgents().size(), 3);
+        QTRY_COMPARE(screen.gridAgents().size(), 3);
+        QCOMPARE(screen.gridEmptyText(),
+                 u"No Jex agents yet - appears when work_agent rows are registered for module jex."_s);
         screen.setSearch(u"nobody"_s);
-        QCOMPARE(screen.gridEmptyText(), u"No Jex agents match this search."_s);
+        QTRY_COMPARE(screen.gridEmptyText(), u"No Jex agents match this search."_s);
+        QVERIFY(screen.gridAgents().isEmpty());
+    }
+
+    // "Prepared", "Live" and the header count every agent: 250 newer idle agents filled the list and left "Live" at 0
+    // over the live ones behind them. A search finds an agent behind them, where it said "0+" and "No Jex agents
+    // match this search.".
+    void figuresCountPastTheList()
+    {
+        TempDatabase temp;
+        QVERIFY(temp.engineExec(
+            u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 250) "
+            "INSERT INTO work_agent(id, module, name, tool, status, updated_at) SELECT 'idle' || i, 'jex', "
+            "'Idle ' || i, 'codex', 'ready', strftime('%Y-%m-%dT%H:%M:%SZ', 1800000000 - i * 60, 'unixepoch') FROM n;"
+            "INSERT INTO work_agent(id, module, name, tool, status, updated_at) VALUES"
+            "('live1', 'jex', 'Scout', 'codex', 'live', '2020-01-01T00:00:00Z'),"
+            "('live2', 'jex', 'Runner', 'codex', 'running', '2020-01-01T00:00:00Z');"_s));
+        AgentsScreen screen(temp.db(), temp.path(), nullptr);
+        QTRY_VERIFY(screen.loaded());
+        QCOMPARE(screen.gridAgents().size(), 200);
+        QCOMPARE(screen.figures().at(0).value, u"252"_s);
+        QCOMPARE(screen.figures().at(1).value, u"2"_s);
+        QCOMPARE(screen.header().count, u"252 local agents"_s);
+        screen.setSearch(u"scout"_s);
+        QTRY_COMPARE(screen.header().count, u"1 local agents"_s);
+        QCOMPARE(screen.gridAgents().size(), 1);
+        QCOMPARE(screen.gridAgents().constFirst().name, u"Scout"_s);
+        QCOMPARE(screen.figures().at(0).value, u"252"_s);
     }
 
     void prepareCodexRefreshesOneRow()

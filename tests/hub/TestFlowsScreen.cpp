@@ -101,7 +101,42 @@ private slots:
         QCOMPARE(screen.figures().at(2).value, u"4"_s);
     }
 
-    void searchFiltersWithoutReading_data()
+    // The figures and the header count every flow item, "Open" every one not done: 250 newer done ones filled the list
+    // and left "Open" at 0 over the open ones behind them. A search finds and counts the flow items past the list's
+    // first 200 as well, where it said "0+" over the waiting ones and missed "Finished flow 240" to 249.
+    void figuresCountPastTheList()
+    {
+        TempDatabase temp;
+        const QString rows = u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "_s;
+        QVERIFY(temp.engineExec(
+            rows.arg(250)
+            + u"INSERT INTO work_item(id, module, kind, title, status, priority, owner, summary, updated_at) "
+              "SELECT 'done' || i, 'jex', 'flow', 'Finished flow ' || i, 'done', 'high', 'Remy', '', "
+              "strftime('%Y-%m-%dT%H:%M:%SZ', 1800000000 - i * 60, 'unixepoch') FROM n;"_s
+            + rows.arg(3)
+            + u"INSERT INTO work_item(id, module, kind, title, status, priority, owner, summary, updated_at) "
+              "SELECT 'open' || i, 'jex', 'flow', 'Waiting flow ' || i, 'open', 'high', 'Remy', '', "
+              "strftime('%Y-%m-%dT%H:%M:%SZ', 1700000000 - i * 60, 'unixepoch') FROM n;"_s));
+        FlowsScreen screen(temp.db(), temp.path(), nullptr);
+        QTRY_VERIFY(screen.loaded());
+        QCOMPARE(screen.lists().first().rows.size(), 200);
+        QCOMPARE(screen.figures().at(1).value, u"253"_s);
+        QCOMPARE(screen.figures().at(2).value, u"3"_s);
+        QCOMPARE(screen.header().count, u"253 local work items"_s);
+        screen.setSearch(u"waiting"_s);
+        QTRY_COMPARE(screen.header().count, u"3 local work items"_s);
+        QCOMPARE(titles(screen.lists().first().rows),
+                 (QStringList { u"Waiting flow 1"_s, u"Waiting flow 2"_s, u"Waiting flow 3"_s }));
+        screen.setSearch(u"finished flow 24"_s);
+        QTRY_COMPARE(screen.header().count, u"11 local work items"_s);
+        QCOMPARE(screen.lists().first().rows.size(), 11);
+        QCOMPARE(screen.lists().first().rows.constLast().title, u"Finished flow 249"_s);
+        // The figures do not follow the search.
+        QCOMPARE(screen.figures().at(1).value, u"253"_s);
+        QCOMPARE(screen.figures().at(2).value, u"3"_s);
+    }
+
+    void searchFindsFlowItemsInTheirFields_data()
     {
         QTest::addColumn<QString>("search");
         QTest::addColumn<QStringList>("found");
@@ -112,7 +147,7 @@ private slots:
         QTest::newRow("no match") << u"zzz"_s << QStringList() << u"No Jex flow work items match this search."_s;
     }
 
-    void searchFiltersWithoutReading()
+    void searchFindsFlowItemsInTheirFields()
     {
         QFETCH(QString, search);
         QFETCH(QStringList, found);
@@ -123,7 +158,11 @@ private slots:
         addItem(temp.db(), u"b"_s, u"task"_s, u"Automate intake"_s, QString());
         FlowsScreen screen(temp.db(), temp.path(), nullptr);
         QTRY_VERIFY(screen.loaded());
+        QSignalSpy read(&screen, &FlowsScreen::changed);
         screen.setSearch(search);
+        // What was typed stays as typed while the read runs.
+        QCOMPARE(screen.search(), search);
+        QVERIFY(read.wait(TestWait::timeoutMs));
         QCOMPARE(titles(screen.lists().first().rows), found);
         if (!emptyText.isEmpty())
             QCOMPARE(screen.lists().first().emptyText, emptyText);

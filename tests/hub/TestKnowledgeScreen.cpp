@@ -51,10 +51,34 @@ private slots:
         QCOMPARE(screen.figures().at(2).value, u"1"_s);
 
         screen.setSearch(u"nothing like it"_s);
+        QTRY_COMPARE(screen.lists().at(0).emptyText, u"No Jex evidence matches this search."_s);
         QCOMPARE(screen.lists().at(0).rows.size(), 0);
-        QCOMPARE(screen.lists().at(0).emptyText, u"No Jex evidence matches this search."_s);
         QCOMPARE(screen.lists().at(1).rows.size(), 3);
         QCOMPARE(screen.figures().at(0).value, u"3"_s);
+    }
+
+    // A search finds evidence behind the 200 newest rows the list shows and counts it whole; the figure counts every
+    // row. It said "No Jex evidence matches this search." over stored evidence that held the words.
+    void searchFindsEvidencePastTheList()
+    {
+        TempDatabase temp;
+        QVERIFY(temp.engineExec(
+            u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300) "
+            "INSERT INTO work_evidence(id, module, kind, title, source, uri, summary, created_at) "
+            "SELECT 'e' || i, 'jex', 'note', 'Note ' || i, 'agent', '', CASE WHEN i > 290 THEN 'Receipt from Acme' "
+            "END, strftime('%Y-%m-%dT%H:%M:%SZ', 1800000000 - i * 60, 'unixepoch') FROM n;"_s));
+        KnowledgeScreen screen(temp.db(), temp.path(), nullptr);
+        QTRY_VERIFY(screen.loaded());
+        QCOMPARE(screen.lists().at(0).rows.size(), 200);
+        QCOMPARE(screen.header().count, u"300 evidence rows"_s);
+        screen.setSearch(u"ACME"_s);
+        QTRY_COMPARE(screen.header().count, u"10 evidence rows"_s);
+        QCOMPARE(screen.lists().at(0).rows.size(), 10);
+        QCOMPARE(screen.lists().at(0).rows.constFirst().title, u"Note 291"_s);
+        QCOMPARE(screen.figures().at(0).value, u"300"_s);
+        screen.setSearch(QString());
+        QTRY_COMPARE(screen.header().count, u"300 evidence rows"_s);
+        QCOMPARE(screen.lists().at(0).rows.size(), 200);
     }
 
     // Under another program's write lock Attach Note writes nothing and says the database is busy; the next one that

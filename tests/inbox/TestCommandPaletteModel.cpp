@@ -130,6 +130,26 @@ private slots:
         QVERIFY(opened.isEmpty() && acted.isEmpty());
     }
 
+    // Contacts found in the store for a query stand in for the given ones only while that query is typed: one typed
+    // since filters the given contacts until its own are found, and a new opening forgets them.
+    void foundContactsServeTheirQueryAlone()
+    {
+        CommandPaletteModel model;
+        QAbstractItemModelTester tester(&model);
+        model.setContacts({ contact(u"a"_s, u"Anna"_s), contact(u"b"_s, u"Bob"_s) });
+        model.setQuery(u"zo"_s);
+        QVERIFY(identities(model.items()).filter(u"c:"_s).isEmpty());
+        model.setFoundContacts(u" ZO "_s, { contact(u"z"_s, u"Zoe"_s) });
+        QCOMPARE(identities(model.items()).filter(u"c:"_s), QStringList { u"c:z"_s });
+        model.setQuery(u"b"_s);
+        QCOMPARE(identities(model.items()).filter(u"c:"_s), QStringList { u"c:b"_s });
+        model.setQuery(u"zo"_s);
+        QCOMPARE(identities(model.items()).filter(u"c:"_s), QStringList { u"c:z"_s });
+        model.reset();
+        model.setQuery(u"zo"_s);
+        QVERIFY(identities(model.items()).filter(u"c:"_s).isEmpty());
+    }
+
     void runningARowAsksTheInbox()
     {
         CommandPaletteModel model;

@@ -1,4 +1,5 @@
 #include "db/CRMQueries.h"
+#include "inbox/CommandPaletteModel.h"
 #include "inbox/InboxController.h"
 
 #include "InboxFixture.h"
@@ -245,6 +246,92 @@ private slots:
         QVERIFY(reloads.wait(TestWait::timeoutMs));
         QCOMPARE(f.inbox.contacts().size(), 3);
         QVERIFY(f.inbox.messageHits().isEmpty());
+    }
+
+    // The search looks through every contact of the filter: behind 400 newer ones, the only match was left out of the
+    // 300 read and the list said "No conversations match".
+    void searchFindsAContactPastTheFirstThreeHundred_data()
+    {
+        QTest::addColumn<InboxFilter>("filter");
+        QTest::newRow("all") << InboxFilter::all;
+        QTest::newRow("needs me") << InboxFilter::needsMe;
+    }
+
+    void searchFindsAContactPastTheFirstThreeHundred()
+    {
+        QFETCH(InboxFilter, filter);
+        InboxFixture f;
+        f.addConversation(wa, u"a"_s, u"old"_s, u"Zoë Zimmer"_s, 1000, 1);
+        for (int i = 0; i < 400; ++i)
+            f.addConversation(wa, u"a"_s, u"c%1"_s.arg(i), u"Contact %1"_s.arg(i), 10'000 + i, 1);
+        f.inbox.setFilter(filter);
+        f.reloadNow();
+        QCOMPARE(f.inbox.contacts().size(), InboxController::contactLimit);
+        const QStringList listed = InboxFixture::ids(f.inbox.contacts());
+
+        QSignalSpy reloads(&f.inbox, &InboxController::reloadCompleted);
+        f.inbox.setSearch(u"zoe"_s);
+        f.scheduler.advance(InboxController::searchDebounceMs);
+        QVERIFY(reloads.wait(TestWait::timeoutMs));
+        QCOMPARE(InboxFixture::ids(f.inbox.contacts()), QStringList { u"ct:WHATSAPP:old"_s });
+        // As many matches as the list holds, the newest first.
+        f.inbox.setSearch(u"contact"_s);
+        f.scheduler.advance(InboxController::searchDebounceMs);
+        QVERIFY(reloads.wait(TestWait::timeoutMs));
+        QCOMPARE(InboxFixture::ids(f.inbox.contacts()), listed);
+    }
+
+    // The palette finds a contact whose name holds what was typed also behind the 300 contacts it was given, as the
+    // list would read it: the palette looked only through those 300 and listed no contact. Its query stays as typed
+    // while the read runs, and the contact found opens.
+    void paletteFindsAContactPastTheContactsItWasGiven_data()
+    {
+        QTest::addColumn<InboxFilter>("filter");
+        QTest::newRow("the list's contacts") << InboxFilter::all;
+        QTest::newRow("the list's, needs me") << InboxFilter::needsMe;
+        QTest::newRow("the newest of all, the list being empty") << InboxFilter::archived;
+    }
+
+    void paletteFindsAContactPastTheContactsItWasGiven()
+    {
+        QFETCH(InboxFilter, filter);
+        InboxFixture f;
+        f.addConversation(wa, u"a"_s, u"old"_s, u"Quinn Zimmer"_s, 1000, 1);
+        for (int i = 0; i < 400; ++i)
+            f.addConversation(wa, u"a"_s, u"c%1"_s.arg(i), u"Contact %1"_s.arg(i), 10'000 + i, 1);
+        f.inbox.setFilter(filter);
+        f.reloadNow();
+        f.inbox.setShowPalette(true);
+        CommandPaletteModel* palette = f.inbox.palette();
+        QTRY_COMPARE(f.inbox.paletteContacts().size(), InboxController::contactLimit);
+        const auto listed = [palette] {
+            QStringList ids;
+            for (const CommandPaletteModel::Item& item : palette->items()) {
+                if (item.kind == CommandPaletteModel::ItemKind::contact)
+                    ids << item.contact.id;
+            }
+            return ids;
+        };
+        for (const QString& typed : { u"z"_s, u"zi"_s, u"zim"_s })
+            palette->setQuery(typed);
+        QCOMPARE(palette->query(), u"zim"_s);
+        QTRY_COMPARE(listed(), QStringList { u"ct:WHATSAPP:old"_s });
+        // Typing on lists the contacts given until the read for the new text comes back.
+        palette->setQuery(u"zimm"_s);
+        QTRY_COMPARE(listed(), QStringList { u"ct:WHATSAPP:old"_s });
+        palette->runHighlighted();
+        QVERIFY(!f.inbox.showPalette());
+        QTRY_COMPARE(f.inbox.selectedId(), std::optional<QString>(u"ct:WHATSAPP:old"_s));
+        // It stays open past the list's 300 through the reads that follow, its being read among them.
+        QTRY_COMPARE(f.database.engineScalar(u"SELECT unread FROM unified_conversation WHERE external_id='old';"_s),
+                     std::optional<QString>(u"0"_s));
+        QSignalSpy reloads(&f.inbox, &InboxController::reloadCompleted);
+        f.inbox.reload();
+        QVERIFY(reloads.wait(TestWait::timeoutMs));
+        f.settle();
+        QCOMPARE(f.inbox.filter(), InboxFilter::all);
+        QCOMPARE(f.inbox.selectedId(), std::optional<QString>(u"ct:WHATSAPP:old"_s));
+        QCOMPARE(f.inbox.thread()->contact().id, u"ct:WHATSAPP:old"_s);
     }
 
     void selectionSurvivesReloadsUntilItsContactLeavesTheList()

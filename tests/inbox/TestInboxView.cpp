@@ -33,6 +33,8 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include <algorithm>
+
 namespace TestInboxViewFile {
 namespace {
 using namespace Qt::StringLiterals;
@@ -218,6 +220,45 @@ private slots:
         s.view.resize(viewWidthFor(InboxView::inspectorThreshold), 700);
         QTRY_VERIFY(!s.view.inspector());
         s.f.settle();
+    }
+
+    // The inbox is kept while another area shows, and another program's writes raise no revision: shown again, the
+    // list, the open conversation, its notes and the inspector's lists read what was stored meanwhile, while the
+    // selection, the inspector and what was typed into it stay.
+    void shownAgainItReadsWhatAnotherProgramStoredMeanwhile()
+    {
+        Screen s;
+        s.show();
+        s.f.settle();
+        CRMPane* inspector = s.view.inspector();
+        QVERIFY(inspector);
+        QCOMPARE(inspector->controller()->contact().id, ann);
+        inspector->controller()->setTaskDraft(u"half a task"_s);
+        s.view.hide();
+
+        const QString workspace = s.f.db().activeWorkspaceId();
+        const QString conversation
+            = *s.f.database.engineScalar(u"SELECT id FROM unified_conversation WHERE contact_id='%1';"_s.arg(ann));
+        s.f.addConversation(wa, s.account.slug, u"444"_s, u"Dee"_s, msAt(15, 8));
+        s.f.addMessage(conversation, u"m:kept"_s, msAt(15, 12), u"Stored while hidden"_s);
+        QVERIFY(s.f.database.engineExec(
+            u"INSERT INTO contact_note(id, workspace_id, contact_id, body, ts) VALUES('n:kept', '%1', '%2', "
+            "'A note stored meanwhile', 5);"
+            "INSERT INTO crm_task(id, workspace_id, contact_id, title, status, updated_at) VALUES('t:kept', '%1', "
+            "'%2', 'A task stored meanwhile', 'open', 5);"_s.arg(workspace, ann)));
+
+        s.view.show();
+        QTRY_VERIFY(std::any_of(s.f.inbox.contacts().cbegin(), s.f.inbox.contacts().cend(),
+                                [](const ContactRow& row) { return row.name == u"Dee"_s; }));
+        const auto shows = [](const auto& rows, const QString& text, auto field) {
+            return std::any_of(rows.cbegin(), rows.cend(), [&](const auto& row) { return row.*field == text; });
+        };
+        QTRY_VERIFY(shows(s.f.inbox.thread()->rows(), u"Stored while hidden"_s, &UnifiedMsgRow::body));
+        QTRY_VERIFY(shows(inspector->controller()->notes(), u"A note stored meanwhile"_s, &NoteRow::body));
+        QTRY_VERIFY(shows(inspector->controller()->tasks(), u"A task stored meanwhile"_s, &CRMTaskRow::title));
+        QCOMPARE(s.view.inspector(), inspector);
+        QCOMPARE(s.f.inbox.selectedId(), std::optional<QString>(ann));
+        QCOMPARE(inspector->controller()->taskDraft(), u"half a task"_s);
     }
 
     void inspectorDoesNothingForAMessageItDoesNotShow()

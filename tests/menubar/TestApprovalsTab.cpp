@@ -418,6 +418,93 @@ private slots:
         QCOMPARE(drawnRows(&tab, u"sectionHeader"_s), headers);
     }
 
+    // Space on a draft's Edit opens its editor with the keyboard in it: the keys typed next land in the text, where
+    // the editor was left without the keyboard and the spaces pressed "Approve" on the draft below. Closing the
+    // editor, by Save or Cancel, gives the keyboard back to the row's Edit.
+    void editTakesTheKeyboardIntoTheEditorAndBack_data()
+    {
+        QTest::addColumn<QString>("closeWith");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("save") << u"saveButton"_s << u"first  ok"_s;
+        QTest::newRow("cancel") << u"cancelButton"_s << u"first"_s;
+    }
+
+    void editTakesTheKeyboardIntoTheEditorAndBack()
+    {
+        QFETCH(QString, closeWith);
+        QFETCH(QString, stored);
+        TabFixture t;
+        const QString first = t.queueDraft(u"first"_s);
+        const QString second = t.queueDraft(u"second"_s);
+        ProposalController proposals { &t.calls, t.state };
+        QWidget window;
+        auto* layout = new QHBoxLayout(&window);
+        auto* tab = new ApprovalsTab(&t.controller, &proposals, t.state);
+        auto* scroll = new QScrollArea; // as the panel shows it
+        scroll->setWidgetResizable(true);
+        scroll->setWidget(tab);
+        layout->addWidget(scroll);
+        window.resize(480, 900);
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window, TestWait::timeoutMs));
+        const auto rowOf = [tab](const QString& body) -> QWidget* {
+            for (const QPointer<QWidget>& row : drawnRows(tab, u"draftRow"_s)) {
+                for (const QLabel* label : row->findChildren<QLabel*>()) {
+                    if (label->text() == body)
+                        return row;
+                }
+                if (const auto* editor = row->findChild<QPlainTextEdit*>(); editor && editor->toPlainText() == body)
+                    return row;
+            }
+            return nullptr;
+        };
+        // A key goes where the keyboard is.
+        const auto type = [](Qt::Key key) {
+            QWidget* focused = QApplication::focusWidget();
+            QVERIFY(focused);
+            QTest::keyClick(focused, key);
+        };
+        QPushButton* edit = rowOf(u"first"_s)->findChild<QPushButton*>(u"editButton"_s);
+        edit->setFocus(Qt::TabFocusReason);
+        type(Qt::Key_Space);
+        QTRY_VERIFY(qobject_cast<QPlainTextEdit*>(QApplication::focusWidget()));
+        auto* editor = static_cast<QPlainTextEdit*>(QApplication::focusWidget());
+        QVERIFY(rowOf(u"first"_s)->isAncestorOf(editor));
+        for (const Qt::Key key : { Qt::Key_Space, Qt::Key_Space, Qt::Key_O, Qt::Key_K })
+            type(key);
+        QCOMPARE(editor->toPlainText(), u"first  ok"_s);
+        for (const QString& id : { first, second })
+            QCOMPARE(t.controller.draftState(t.draft(id)), id == first ? DraftState::Editing : DraftState::Open);
+
+        // Tab goes from the editor to its buttons.
+        type(Qt::Key_Tab);
+        if (closeWith == u"cancelButton"_s)
+            type(Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget()->objectName(), closeWith);
+        type(Qt::Key_Space);
+        QTRY_VERIFY(t.controller.draftState(t.draft(first)) != DraftState::Editing);
+        QTRY_COMPARE(QApplication::focusWidget()->objectName(), u"editButton"_s);
+        QVERIFY(rowOf(stored)->isAncestorOf(QApplication::focusWidget()));
+        QCOMPARE(t.column(first, u"body"_s), stored);
+        for (const QString& id : { first, second }) {
+            QCOMPARE(t.controller.draftState(t.draft(id)), DraftState::Open);
+            QCOMPARE(t.column(id, u"status"_s), u"pending"_s);
+        }
+
+        // A section header drawn anew for its chevron keeps the keyboard as it folds and unfolds the drafts.
+        QWidget* drafts = tab->findChild<QWidget*>(u"section_drafts"_s);
+        drafts->findChild<QPushButton*>(u"sectionHeader"_s)->setFocus(Qt::TabFocusReason);
+        type(Qt::Key_Space);
+        QTRY_COMPARE(shownRows(tab, u"draftRow"_s), 0);
+        type(Qt::Key_Space);
+        QTRY_COMPARE(shownRows(tab, u"draftRow"_s), 2);
+        QCOMPARE(QApplication::focusWidget()->objectName(), u"sectionHeader"_s);
+        QVERIFY(drafts->isAncestorOf(QApplication::focusWidget()));
+        for (const QString& id : { first, second })
+            QCOMPARE(t.controller.draftState(t.draft(id)), DraftState::Open);
+    }
+
     // Two clicks 0.7 s apart on a decision's Approve: the decided row stays where it was, dimmed and off, so the
     // second click approves nothing; the next decision takes its place once the pointer leaves the tab.
     void aSlowDoubleClickOnApproveDecidesOneDecision()

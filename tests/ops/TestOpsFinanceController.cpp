@@ -65,9 +65,12 @@ private slots:
         // Only a status of exactly "done" is finished work here.
         QCOMPARE(finance.openWorkCount(), 2);
         finance.setSearch(u"  HIGH "_s);
+        f.reload();
         QCOMPARE(titlesOf(finance.filteredItems()), QStringList { u"Monthly INVOICE"_s });
+        QCOMPARE(finance.filteredItemCount(), u"1"_s);
         QCOMPARE(finance.openWorkCount(), 2);
         finance.setSearch(u"   "_s);
+        f.reload();
         QCOMPARE(finance.filteredItems().size(), 3);
     }
 
@@ -124,9 +127,18 @@ private slots:
         QCOMPARE(finance.contextCount(), 120);
         QCOMPARE(finance.pendingApprovalCount(), 210);
         QCOMPARE(finance.evidenceCount(), 250);
-        // A search looks through the loaded items: it says when more may be among those not loaded.
+        // A search finds the items past the list's 200 too, and counts them all: "Invoice 1" and 10 to 19 and 100 to
+        // 199, the oldest of which lie past the first 200 items. The figures stay those of every finance item.
         finance.setSearch(u"invoice 1"_s);
-        QCOMPARE(finance.filteredItemCount(), u"%1+"_s.arg(finance.filteredItems().size()));
+        f.reload();
+        QCOMPARE(finance.filteredItemCount(), u"111"_s);
+        QCOMPARE(finance.filteredItems().size(), 111);
+        QCOMPARE(finance.filteredItems().constLast().title, u"Invoice 199"_s);
+        finance.setSearch(u"invoice 29"_s);
+        f.reload();
+        QCOMPARE(titlesOf(finance.filteredItems()).mid(0, 2), (QStringList { u"Invoice 29"_s, u"Invoice 290"_s }));
+        QCOMPARE(finance.filteredItemCount(), u"11"_s);
+        QCOMPARE(finance.openWorkCount(), 200);
     }
 
     void approvalRecordsAMoneyProposalOnTheNewestFinanceContext()

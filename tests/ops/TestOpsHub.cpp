@@ -4,6 +4,7 @@
 #include "doubles/HeldKey.h"
 #include "doubles/TempDatabase.h"
 #include "doubles/UserPointer.h"
+#include "ui/EmptyState.h"
 #include "ui/ModuleRail.h"
 #include "ui/PillButton.h"
 #include "ui/SinglePress.h"
@@ -84,9 +85,9 @@ private slots:
         QCOMPARE(QSettings().value(OpsHubController::moduleKey).toString(), u"evidence"_s);
     }
 
-    // A keystroke in the finance search hides the rows it leaves out; the next one shows the same rows again, so
-    // typing makes no row and drops none.
-    void financeSearchHidesAndShowsTheSameRows()
+    // The finance search, typed a key at a time, reads what it finds: the rows of the items still found stay as they
+    // are, the field keeps what was typed, and the empty text says the search matched nothing.
+    void financeSearchReadsWhatItFinds()
     {
         Fixture f;
         f.t.engineExec(u"INSERT INTO work_item(id, module, kind, title, status, priority, updated_at) VALUES "
@@ -98,22 +99,29 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&screen, TestWait::timeoutMs));
         QTRY_VERIFY(screen.findChild<QWidget*>(u"apex"_s));
         QWidget* acme = screen.findChild<QWidget*>(u"acme"_s);
-        QWidget* apex = screen.findChild<QWidget*>(u"apex"_s);
-        QVERIFY(acme && acme->isVisible() && apex->isVisible());
+        QVERIFY(acme && acme->isVisible() && screen.findChild<QWidget*>(u"apex"_s)->isVisible());
+        const auto shown = [&screen](const QString& id) {
+            const QWidget* row = screen.findChild<QWidget*>(id);
+            return row && row->isVisible();
+        };
 
         QTest::keyClicks(screen.searchField(), u"acm"_s);
+        QTRY_VERIFY(screen.countsLine().startsWith(u"1 work items"_s));
+        QTRY_VERIFY(!shown(u"apex"_s));
+        QCOMPARE(screen.findChild<QWidget*>(u"acme"_s), acme);
         QVERIFY(acme->isVisible());
-        QVERIFY(!apex->isVisible());
-        QVERIFY(screen.countsLine().startsWith(u"1 work items"_s));
         QTest::keyClicks(screen.searchField(), u"x"_s);
-        QVERIFY(!acme->isVisible());
-        QVERIFY(screen.countsLine().startsWith(u"0 work items"_s));
+        QTRY_VERIFY(screen.countsLine().startsWith(u"0 work items"_s));
+        QCOMPARE(screen.searchField()->text(), u"acmx"_s);
+        QVERIFY(!shown(u"acme"_s));
+        bool said = false;
+        for (const EmptyState* empty : screen.findChildren<EmptyState*>())
+            said = said || (empty->isVisible() && empty->text() == u"No finance work items match this search."_s);
+        QVERIFY(said);
 
         screen.searchField()->clear();
-        QCOMPARE(screen.findChild<QWidget*>(u"acme"_s), acme);
-        QCOMPARE(screen.findChild<QWidget*>(u"apex"_s), apex);
-        QVERIFY(acme->isVisible() && apex->isVisible());
-        QVERIFY(apex->y() > acme->y());
+        QTRY_VERIFY(shown(u"acme"_s) && shown(u"apex"_s));
+        QVERIFY(screen.findChild<QWidget*>(u"apex"_s)->y() > screen.findChild<QWidget*>(u"acme"_s)->y());
     }
 
     // A megabyte title or kind is kept and measured only as a bounded start (Finance froze about 2 s on each

@@ -134,11 +134,13 @@ private slots:
         // So do the groups' counts.
         QCOMPARE(lens.groupedWorkKeys(), QStringList { u"unassigned"_s });
         QCOMPARE(lens.groupCount(u"unassigned"_s), QString::number(items));
-        lens.setSearch(u"item"_s);
-        QCOMPARE(lens.metrics().at(0).value, QString::number(WorkLensController::itemLimit) + u"+"_s);
-        QCOMPARE(lens.groupCount(u"unassigned"_s), QString::number(WorkLensController::itemLimit) + u"+"_s);
+        // A search counts every match, where it counted those among the loaded items as "300+".
         lens.setSearch(u"Item 7"_s);
-        QVERIFY(lens.metrics().at(0).value.endsWith(u"+"_s));
+        QTRY_COMPARE(lens.metrics().at(0).value, u"11"_s);
+        QCOMPARE(lens.groupCount(u"unassigned"_s), u"11"_s);
+        lens.setSearch(u"item"_s);
+        QTRY_COMPARE(lens.metrics().at(0).value, QString::number(items));
+        QCOMPARE(lens.groupCount(u"unassigned"_s), QString::number(items));
     }
 
     // Items closed at a higher priority than the open ones fill no part of the list: it holds what its figure counts.
@@ -217,22 +219,61 @@ private slots:
         QCOMPARE(lens.conversationCount(), u"2"_s);
     }
 
-    void filterAppliesToTheJoinedFieldsButNotTheSource()
+    // The filter looks through the stored rows, not the ones a read without it listed: an item behind 300 open ones
+    // and a conversation behind 100 of the lens's own are found, where the lens showed no work and "0+". It reads the
+    // item's fields joined (words may span two), not its source, and the typed text stays while the read runs.
+    void filterFindsRowsPastTheListsLimits()
     {
         Fixture f;
-        f.addItem(u"gtm"_s, u"1"_s, {}, u"Monthly invoice"_s, u"open"_s);
-        f.addItem(u"gtm"_s, u"2"_s, {}, u"Call"_s, u"open"_s);
+        QVERIFY(f.t.engineExec(
+            u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+            "INSERT INTO work_item(id, context_id, module, kind, title, status, priority, source, updated_at) "
+            "SELECT 'new' || i, 'acme', 'gtm', 'task', 'Call', 'open', 'normal', 'invoice-bot', "
+            "'2025-01-01T00:00:00Z' FROM n;"
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %2) "
+            "INSERT INTO unified_conversation(id, workspace_id, channel, account_id, title, external_id, unread, "
+            "last_ts, muted) SELECT 'lead' || i, 'local', 'LINKEDIN', 'a', 'Lead ' || i, 'l' || i, 0, 1000 + i, 0 "
+            "FROM n;"
+            "INSERT INTO unified_conversation(id, workspace_id, channel, account_id, title, external_id, unread, "
+            "last_ts, muted) VALUES ('old', 'local', 'EMAIL', 'a', 'Monthly Invoice Desk', 'o', 0, 5, 0);"_s
+                .arg(WorkLensController::itemLimit)
+                .arg(WorkLensController::glanceLimit)));
+        f.addContext(u"gtm"_s, u"acme"_s, u"Acme"_s);
+        f.addItem(u"gtm"_s, u"old"_s, u"acme"_s, u"Monthly invoice"_s, u"open"_s);
+        QVERIFY(f.t.engineExec(u"UPDATE work_item SET priority='urgent', updated_at='2020-01-01T00:00:00Z' "
+                               "WHERE id='old';"_s));
         WorkLensController& lens = f.open(WorkLens::Gtm);
-        QSignalSpy changed(&lens, &WorkLensController::changed);
-        lens.setSearch(u"  INVOICE "_s);
-        QCOMPARE(changed.count(), 1);
-        QCOMPARE(lens.workItems().size(), 1);
-        lens.setSearch(u"nothing matches"_s);
-        QVERIFY(lens.workItems().isEmpty());
+        QCOMPARE(lens.workItems().size(), WorkLensController::itemLimit);
+        QCOMPARE(lens.groupCount(u"acme"_s), u"301"_s);
+        const auto found = [&lens] {
+            QStringList ids;
+            for (const WorkItemRecord& item : lens.workItems())
+                ids << item.id;
+            for (const InboxGlanceRow& row : lens.conversations())
+                ids << row.id;
+            return ids;
+        };
+
+        QString typed;
+        for (const QChar key : u"  INVOICE "_s) {
+            typed += key;
+            lens.setSearch(typed);
+            QCOMPARE(lens.search(), typed);
+        }
+        QTRY_COMPARE(found(), (QStringList { u"old"_s, u"old"_s }));
+        QCOMPARE(lens.groupCount(u"acme"_s), u"1"_s);
+        QCOMPARE(lens.conversationCount(), u"1"_s);
+        lens.setSearch(u"open urgent"_s);
+        QTRY_COMPARE(found(), QStringList { u"old"_s });
+        lens.setSearch(u"invoice-bot"_s);
+        QTRY_VERIFY(found().isEmpty());
         QVERIFY(lens.groupedWorkKeys().isEmpty());
         // A GTM lens without open deals shows only the drafts figure.
         QCOMPARE(lens.metrics().size(), 1);
         QCOMPARE(lens.metrics().first().label, u"Draft Approvals"_s);
+        lens.setSearch({});
+        QTRY_COMPARE(lens.workItems().size(), WorkLensController::itemLimit);
+        QCOMPARE(lens.conversationCount(), u"100+"_s);
     }
 
     void theTimerReadsAgainEveryThreeSeconds()

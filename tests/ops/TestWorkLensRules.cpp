@@ -57,14 +57,6 @@ private slots:
         QCOMPARE(WorkLensRules::relativeISO(text, now, QLocale(QLocale::English)), shown);
     }
 
-    void filterMatchesAcrossTheJoinedFields()
-    {
-        QVERIFY(WorkLensRules::matches(u"   "_s, { u"anything"_s }));
-        QVERIFY(WorkLensRules::matches(u"  INVOICE "_s, { u"monthly invoice"_s, u"task"_s }));
-        QVERIFY(WorkLensRules::matches(u"urgent high"_s, { u"Call back urgent"_s, u"high-touch"_s }));
-        QVERIFY(!WorkLensRules::matches(u"invoice"_s, { u"Call back"_s, u"task"_s }));
-    }
-
     void stageFiguresLeaveOutWonAndLostAndKeepThree()
     {
         const auto deals = [](const QStringList& stages) {

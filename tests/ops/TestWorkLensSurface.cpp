@@ -9,8 +9,10 @@
 #include "work/lens/WorkLensSurface.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QLayout>
 #include <QLineEdit>
+#include <QSignalSpy>
 #include <QtTest>
 
 #include <algorithm>
@@ -73,13 +75,17 @@ private slots:
         QTRY_COMPARE(shownGroups(surface), controller->groupedWorkKeys());
 
         controller->setSearch(u"onboarding"_s);
-        QCOMPARE(controller->groupedWorkKeys().size(), 20);
+        QTRY_COMPARE(controller->groupedWorkKeys().size(), 20);
         QTRY_COMPARE(shownGroups(surface), controller->groupedWorkKeys());
 
+        QSignalSpy changed(controller, &WorkLensController::changed);
         controller->setSearch(QString());
+        while (controller->groupedWorkKeys().size() != 40)
+            QVERIFY(changed.wait(TestWait::timeoutMs));
         // Only the first screenful is made at once; the filter changes again before the rest come.
         QVERIFY(shownGroups(surface).size() < 40);
         controller->setSearch(u"renewal"_s);
+        QTRY_COMPARE(controller->groupedWorkKeys().size(), 20);
         QTRY_COMPARE(shownGroups(surface), controller->groupedWorkKeys());
     }
 
@@ -131,6 +137,46 @@ private slots:
         QTRY_COMPARE(shownRows(conversations.constFirst(), u"conv:"_s), conversations);
         QCOMPARE(shownGroups(surface), QStringList { u"ctx:cx:big"_s });
         QCOMPARE(surface.groupHeadings(), QStringList { u"BIG CLIENT"_s });
+    }
+
+    // Ninety conversations are one Tab stop before "Open Work Console", as the inbox's list is: Tab from the filter
+    // reaches the top one, and the arrows typed one at a time the others, those made in later screenfuls and those
+    // below the list's visible part included, each brought into view.
+    void conversationsAreOneTabStopWithTheArrowsInside()
+    {
+        TempDatabase t;
+        ManualScheduler scheduler;
+        for (int i = 0; i < 90; ++i)
+            t.engineExec(u"INSERT INTO unified_conversation(id, workspace_id, channel, account_id, title, external_id, "
+                         "unread, last_ts, muted) VALUES('conv:%1', 'local', 'WHATSAPP', 'a', 'Client %1', 'x%1', 0, "
+                         "%2, 0);"_s.arg(i, 2, 10, QLatin1Char('0'))
+                             .arg(1000 - i));
+        WorkLensSurface surface(new WorkLensController(WorkLens::Cx, t.db(), t.path(), nullptr, nullptr, scheduler));
+        showLoaded(surface);
+        QVERIFY(QTest::qWaitForWindowActive(&surface, TestWait::timeoutMs));
+        QTRY_VERIFY(surface.findChild<QWidget*>(u"conv:89"_s));
+        const auto type = [&surface](Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+            QTest::keyClick(surface.windowHandle(), key, modifiers);
+            return QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString();
+        };
+        const auto inView = [](const QWidget* row) {
+            const QWidget* viewport = row->parentWidget()->parentWidget();
+            return viewport->rect().contains(QRect(row->mapTo(viewport, QPoint(0, 0)), row->size()));
+        };
+
+        surface.searchField()->setFocus(Qt::TabFocusReason);
+        QCOMPARE(type(Qt::Key_Tab), u"conv:00"_s);
+        QCOMPARE(type(Qt::Key_Tab), u"openWorkConsole"_s);
+        QCOMPARE(type(Qt::Key_Tab, Qt::ShiftModifier), u"conv:00"_s);
+        for (int i = 1; i <= 12; ++i)
+            QCOMPARE(type(Qt::Key_Down), u"conv:%1"_s.arg(i, 2, 10, QLatin1Char('0')));
+        QVERIFY(inView(surface.findChild<QWidget*>(u"conv:12"_s)));
+        QCOMPARE(type(Qt::Key_End), u"conv:89"_s);
+        QVERIFY(inView(surface.findChild<QWidget*>(u"conv:89"_s)));
+        QCOMPARE(type(Qt::Key_Tab), u"openWorkConsole"_s);
+        QCOMPARE(type(Qt::Key_Tab, Qt::ShiftModifier), u"conv:89"_s);
+        QCOMPARE(type(Qt::Key_Tab, Qt::ShiftModifier), surface.searchField()->objectName());
+        QCOMPARE(QApplication::focusWidget(), surface.searchField());
     }
 
     // Titles come from any writer of the shared tables: an override reorders no row ("evil-prod" shown as

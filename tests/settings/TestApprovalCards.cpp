@@ -119,6 +119,40 @@ private slots:
         QCOMPARE(view.sectionContent()->findChild<QComboBox*>(u"controlChatPicker"_s)->currentIndex(), -1);
     }
 
+    // The picker lists the newest 500 chats; a search, typed a key at a time, looks through every chat, and the chat
+    // chosen earlier shows as the choice and in its line wherever it stands. The search found "Chat 42" nowhere and
+    // the picker showed no choice, with no line, for a chat older than the 500.
+    void chatsPastTheNewest500AreFoundAndShownWhenChosen()
+    {
+        SettingsFixture f;
+        QVERIFY(f.database.engineExec(
+            u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 600) "
+            "INSERT INTO unified_conversation(id, workspace_id, channel, account_id, external_id, title, last_ts) "
+            "SELECT 'wa:' || i, 'local', 'WHATSAPP', 'a', 'x' || i, 'Chat ' || i, i FROM n;"_s));
+        QVERIFY(ControlChatQueries(f.database.db()).setApprovalsControlChatId(u"wa:7"_s).ok());
+        SettingsView view(&f.controller);
+        view.show();
+        f.controller.setSelectedSection(SettingsSection::Approvals);
+        QTRY_COMPARE(f.controller.approvalControlChats().size(), SettingsController::controlChatLimit);
+        QTRY_VERIFY(view.sectionContent()->findChild<QLabel*>(u"controlChatLine"_s));
+        QCOMPARE(view.sectionContent()->findChild<QLabel*>(u"controlChatLine"_s)->text(),
+                 u"Approvals can be approved from Chat 7 — commands: approve <id>, deny <id> [reason]"_s);
+        auto* picker = view.sectionContent()->findChild<QComboBox*>(u"controlChatPicker"_s);
+        QCOMPARE(picker->currentText(), u"Chat 7"_s);
+
+        auto* search = view.sectionContent()->findChild<QLineEdit*>(u"controlChatSearch"_s);
+        QTest::keyClicks(search, u"chat 42"_s);
+        QCOMPARE(search->text(), u"chat 42"_s);
+        QTRY_COMPARE(items(picker).size(), 1 + 11);
+        QCOMPARE(items(picker).constLast(), u"Chat 42"_s);
+        QCOMPARE(items(picker).at(1), u"Chat 429"_s);
+        QCOMPARE(f.controller.approvalControlChatSearch(), u"chat 42"_s);
+        picker->activated(picker->findData(u"wa:42"_s));
+        QCOMPARE(ControlChatQueries(f.database.db()).approvalsControlChatId(), u"wa:42"_s);
+        QTRY_COMPARE(view.sectionContent()->findChild<QLabel*>(u"controlChatLine"_s)->text(),
+                     u"Approvals can be approved from Chat 42 — commands: approve <id>, deny <id> [reason]"_s);
+    }
+
     void queueShowsItsCountAndDraftLabels()
     {
         SettingsFixture f;

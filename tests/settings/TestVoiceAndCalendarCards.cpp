@@ -71,7 +71,7 @@ public:
         emit changed();
     }
     void requestAccess() override { ++requests; }
-    QString sourceDescription() const override { return u"~/.local/share/calendars"_s; }
+    QString sourceDescription() const override { return description; }
 
     Access state = Access::Unknown;
     qsizetype eventTotal = 0;
@@ -79,6 +79,7 @@ public:
     QStringList names;
     QStringList excluded;
     int requests = 0;
+    QString description = u"~/.local/share/calendars"_s;
 };
 
 QStringList texts(QWidget* root)
@@ -185,6 +186,57 @@ private slots:
         QTRY_VERIFY(
             texts(card(view, u"Included calendars"_s)).contains(u"Excluded from Pavonet visible calendar surfaces"_s));
         QVERIFY(!card(view, u"Included calendars"_s)->findChild<QCheckBox*>(u"Team"_s)->isChecked());
+    }
+
+    // A long calendar folder wraps beside "Recheck", all of it shown, where it ran on under the button.
+    void aLongCalendarFolderShowsWholeBesideItsButton()
+    {
+        SettingsFixture f;
+        FakeCalendar calendar;
+        calendar.state = CalendarSource::Access::Granted;
+        calendar.description = u"/home/someone-with-a-long-name/.local/share/vdirsyncer/calendars/work-and-home"_s;
+        f.controller.setCalendar(&calendar);
+        SettingsView view(&f.controller);
+        view.resize(1280, 800);
+        view.show();
+        f.controller.setSelectedSection(SettingsSection::Calendar);
+        QTRY_VERIFY(view.sectionContent()->findChild<BridgeRow*>(u"Calendar"_s));
+        auto* row = view.sectionContent()->findChild<BridgeRow*>(u"Calendar"_s);
+        QLabel* line = nullptr;
+        for (QLabel* label : row->findChildren<QLabel*>()) {
+            if (label->text() == row->shownLine())
+                line = label;
+        }
+        QVERIFY(line);
+        QCOMPARE(row->button()->text(), u"Recheck"_s);
+        QTRY_VERIFY(line->isVisible());
+        QVERIFY2(line->fontMetrics().horizontalAdvance(line->text()) > line->width(), "the folder fits one line");
+        // All of it shows: on lines of the label's width, within its height.
+        QVERIFY(line->wordWrap());
+        QTRY_VERIFY(line->height() >= line->heightForWidth(line->width()));
+        QVERIFY(line->geometry().right() < row->button()->geometry().left());
+    }
+
+    // The language picker shows its choice whole: the row's cap on its control cut "System (no language set)
+    // default · ○ not installed" after the dot.
+    void theLanguagePickerShowsItsChoiceWhole()
+    {
+        SettingsFixture f;
+        FakeVoice voice;
+        voice.list = { { u"system"_s, u"System (no language set)"_s, true, false },
+                       { u"de-DE"_s, u"German"_s, false, false } };
+        f.controller.setVoice(&voice);
+        SettingsView view(&f.controller);
+        view.resize(1280, 800);
+        view.show();
+        f.controller.appeared();
+        f.controller.setSelectedSection(SettingsSection::AI);
+        QTRY_VERIFY(view.sectionContent()->findChild<QComboBox*>(u"dictationLanguage"_s));
+        auto* picker = view.sectionContent()->findChild<QComboBox*>(u"dictationLanguage"_s);
+        QCOMPARE(picker->currentText(), u"System (no language set) default · ○ not installed"_s);
+        QTRY_VERIFY(picker->isVisible());
+        QTRY_VERIFY2(picker->width() >= picker->sizeHint().width(),
+                     qPrintable(u"%1 < %2"_s.arg(picker->width()).arg(picker->sizeHint().width())));
     }
 };
 

@@ -315,6 +315,29 @@ private slots:
         QVERIFY2(record.count(password) == (password == u"42"_s ? 1 : 0), qPrintable(record));
     }
 
+    // A password typed with its Enter ahead of read's prompt is read at once, so what the command prints next lands on
+    // the prompt's row in the same read ("Password: done"): it leaves the record by the prompt's words all the same.
+    void passwordTypedAheadOfAPromptFollowedOnItsRowIsNotKept()
+    {
+        QTemporaryDir folder;
+        const QString go = folder.filePath(u"go"_s);
+        JexTerminalSession session(u"t"_s, std::nullopt, u"local"_s, QString(), std::nullopt);
+        LocalProcessTerminal* terminal = session.view();
+        const auto transcript = [&session] { return session.transcript().snapshot(24000); };
+        terminal->sendText(u"echo ready-$((2+5))\r"_s);
+        QTRY_VERIFY(transcript().contains(u"ready-7"_s) && atPrompt(terminal));
+
+        terminal->sendText(waitingFor(go, u"read -s -p 'Password: ' P; echo done-$((2*4))"_s));
+        QTRY_VERIFY(transcript().contains(u"waiting-42"_s));
+        QVERIFY(typeLikeAPerson(*terminal, u"hunter2Ahead\r"_s));
+        QVERIFY(touch(go));
+        QTRY_VERIFY_WITH_TIMEOUT(transcript().contains(u"done-8"_s) && atPrompt(terminal), TestWait::timeoutMs);
+
+        const QString record = transcript();
+        QVERIFY2(!record.contains(u"hunter2Ahead"_s), qPrintable(record));
+        QVERIFY2(record.contains(u"Password: done-8"_s), qPrintable(record));
+    }
+
     // A password typed with its Enter while sudo was still starting: sudo reads it at once, so echo is off for no
     // moment the terminal sees, and the line discipline had echoed it. It leaves the record by the prompt's words. The
     // commands typed before, in a shell that su started inside the first one, stay.

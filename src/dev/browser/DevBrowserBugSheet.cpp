@@ -6,6 +6,7 @@
 #include "dev/kit/DevSurface.h"
 #include "dev/workspace/DevWorkspaceController.h"
 #include "ui/AppFont.h"
+#include "ui/FocusOutline.h"
 #include "ui/PillButton.h"
 #include "ui/QorvTheme.h"
 #include "ui/TextLabel.h"
@@ -40,6 +41,7 @@ QLineEdit* field(const QString& placeholder, qreal fontSize, int height, QWidget
     edit->setPlaceholderText(placeholder);
     ThemeTint::seeThrough(edit);
     layout->addWidget(edit);
+    FocusOutline::around(edit, frame, 7);
     *box = frame;
     return edit;
 }
@@ -127,6 +129,7 @@ DevBrowserBugSheet::DevBrowserBugSheet(DevWorkspaceController* controller, QWidg
     m_note->setAccessibleName(QStringLiteral("Note"));
     m_note->setTabChangesFocus(true);
     noteLayout->addWidget(m_note);
+    FocusOutline::around(m_note, noteBox, 7);
     noteColumn->addWidget(noteBox);
     column->addLayout(noteColumn);
 

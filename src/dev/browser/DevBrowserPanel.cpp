@@ -130,6 +130,7 @@ DevBrowserPanel::DevBrowserPanel(DevWorkspaceController* controller, QWidget* pa
             .arg(QorvTheme::foreground().resolve(appearance).name());
     });
     urlLayout->addWidget(m_url);
+    FocusOutline::around(m_url, urlBox, 7);
     urlRow->addWidget(urlBox, 1);
     m_openButton = pill(QStringLiteral("Open"), QStringLiteral("globe"), true, 32, this);
     m_reload = pill(QString(), QStringLiteral("arrow.clockwise"), false, 32, this);

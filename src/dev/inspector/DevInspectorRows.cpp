@@ -80,10 +80,8 @@ QList<std::pair<QString, QString>> DevInspectorRows::evidenceSources(const DevWo
                                                                      bool transcriptAvailable)
 {
     return {
-        { QStringLiteral("Terminal"),
-          QString::number(DevSelections::terminalWorkItems(state).size()) + QStringLiteral(" items") },
-        { QStringLiteral("Browser"),
-          QString::number(DevSelections::browserWorkItems(state).size()) + QStringLiteral(" items") },
+        { QStringLiteral("Terminal"), QString::number(state.devCounts.terminal) + QStringLiteral(" items") },
+        { QStringLiteral("Browser"), QString::number(state.devCounts.browser) + QStringLiteral(" items") },
         { QStringLiteral("Transcript"), transcriptAvailable ? QStringLiteral("ready") : QStringLiteral("none") },
     };
 }

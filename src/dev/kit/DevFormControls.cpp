@@ -3,6 +3,7 @@
 #include "dev/kit/DevSurface.h"
 #include "ui/AppFont.h"
 #include "ui/ClampedText.h"
+#include "ui/FocusOutline.h"
 #include "ui/PillButton.h"
 #include "ui/QorvTheme.h"
 
@@ -35,6 +36,7 @@ DevTextField::DevTextField(const QString& label, const QString& placeholder, QWi
     palette.setColor(QPalette::Base, Qt::transparent);
     m_edit->setPalette(palette);
     row->addWidget(m_edit);
+    FocusOutline::around(m_edit, box, 7);
     column->addWidget(box);
     connect(m_edit, &QLineEdit::textEdited, this, &DevTextField::edited);
 }
@@ -118,6 +120,7 @@ QPlainTextEdit* DevFormControls::textEditor(int minimumHeight, QWidget* parent, 
     editor->setMinimumHeight(minimumHeight - 12);
     editor->setTabChangesFocus(true);
     layout->addWidget(editor);
+    FocusOutline::around(editor, box, 7);
     *holder = box;
     return editor;
 }

@@ -162,8 +162,9 @@ QWidget* DevProjectRail::makeHeader()
     column->setSpacing(7);
 
     const WorkConsoleContext& context = m_controller->context();
-    // The console's name has the band's whole width on its line: beside the count and the two buttons the rail is
-    // too narrow for any console's name, so the count and the buttons end the subtitle's line instead.
+    // The rail is too narrow for any console's name beside the count and the two buttons, or for its subtitle on one
+    // line: the name has the band's whole width on its line, the subtitle wraps under it, and the count and the
+    // buttons end the band's next line.
     auto* title = new QHBoxLayout;
     title->setSpacing(7);
     auto* icon = new SymbolLabel(context.icon, QorvTheme::primary(), 12, band);
@@ -171,21 +172,26 @@ QWidget* DevProjectRail::makeHeader()
     auto* heading
         = new ClampedText(context.title, AppFont::ui(12.5, QFont::DemiBold), QorvTheme::foreground(), 1, band);
     heading->setObjectName(QStringLiteral("railTitle"));
+    // Cut with an ellipsis only where a name is longer than any console's, and then whole in its tooltip.
+    heading->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    heading->setToolTip(heading->text());
     title->addWidget(heading, 1);
     auto* titles = new QVBoxLayout;
     titles->setSpacing(1);
     titles->addLayout(title);
 
+    const int indent = icon->sizeHint().width() + title->spacing();
+    auto* subtitleLine = new QHBoxLayout;
+    subtitleLine->addSpacing(indent);
+    auto* subtitle = new ClampedText(context.subtitle, AppFont::ui(9.5), QorvTheme::muted(), 0, band);
+    subtitle->setObjectName(QStringLiteral("railSubtitle"));
+    subtitle->setWholeWords(true);
+    subtitleLine->addWidget(subtitle, 1);
+    titles->addLayout(subtitleLine);
+
     auto* under = new QHBoxLayout;
     under->setSpacing(7);
-    under->addSpacing(icon->sizeHint().width() + title->spacing());
-    auto* subtitle = new ClampedText(context.subtitle, AppFont::ui(9.5), QorvTheme::muted(), 1, band);
-    // One line each, cut with an ellipsis where the rail is too narrow, and the whole text shows as a tooltip.
-    for (ClampedText* text : { heading, subtitle }) {
-        text->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-        text->setToolTip(text->text());
-    }
-    under->addWidget(subtitle, 1);
+    under->addStretch(1);
     m_count = new TextLabel(QStringLiteral("0"), AppFont::mono(10.3), TextLabel::Tone::Muted, band);
     under->addWidget(m_count);
     m_add = new DevButton(squareLook(QStringLiteral("plus"), true), band);
@@ -199,8 +205,8 @@ QWidget* DevProjectRail::makeHeader()
             controller->beginEditProject(project->id);
     });
     under->addWidget(m_edit);
-    titles->addLayout(under);
     column->addLayout(titles);
+    column->addLayout(under);
 
     auto* search = new SearchBox(band);
     search->setFixedHeight(26);
@@ -216,6 +222,7 @@ QWidget* DevProjectRail::makeHeader()
     ThemeTint::seeThrough(m_search);
     connect(m_search, &QLineEdit::textChanged, m_controller, &DevWorkspaceController::setSearch);
     row->addWidget(m_search, 1);
+    FocusOutline::around(m_search, search, 7);
     row->addWidget(new TextLabel(QStringLiteral("\u2303\u21E7K"), AppFont::mono(9.5), TextLabel::Tone::Muted, search));
     column->addWidget(search);
     return band;

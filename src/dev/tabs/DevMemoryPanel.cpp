@@ -18,6 +18,7 @@
 
 #include <QHBoxLayout>
 #include <QPlainTextEdit>
+#include <QTextBlock>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -54,9 +55,9 @@ DevMemoryPanel::DevMemoryPanel(DevWorkspaceController* controller, QWidget* pare
     connect(m_propose, &QAbstractButton::clicked, this,
             [this] { showError(DevMemoryTab(*m_controller).propose().error()); });
     connect(addPill(actions, "Gotcha", "exclamationmark.triangle"), &QAbstractButton::clicked, this,
-            [this] { DevMemoryTab(*m_controller).stageDraft(QStringLiteral("gotcha")); });
+            [this] { stageDraft(QStringLiteral("gotcha")); });
     connect(addPill(actions, "Command", "terminal"), &QAbstractButton::clicked, this,
-            [this] { DevMemoryTab(*m_controller).stageDraft(QStringLiteral("command")); });
+            [this] { stageDraft(QStringLiteral("command")); });
     m_terminalMemory = addPill(actions, "Terminal Memory", "text.badge.plus");
     connect(m_terminalMemory, &QAbstractButton::clicked, this,
             [this] { showError(DevTerminalRecords(*m_controller).saveTerminalTranscriptMemory().error()); });
@@ -85,6 +86,21 @@ DevMemoryPanel::DevMemoryPanel(DevWorkspaceController* controller, QWidget* pare
               2000);
 }
 
+void DevMemoryPanel::stageDraft(const QString& kind)
+{
+    DevMemoryTab(*m_controller).stageDraft(kind);
+    refresh();
+    // The template is there to be filled in: the keyboard goes to the end of its first field (the heading line and a
+    // command's folder come before it), not back to the pill, where the spaces typed next would stage it again.
+    QTextBlock field = m_editor->document()->firstBlock().next();
+    while (field.isValid() && !field.text().endsWith(u':'))
+        field = field.next();
+    QTextCursor cursor(m_editor->document());
+    cursor.setPosition(field.isValid() ? field.position() + field.length() - 1 : 0);
+    m_editor->setTextCursor(cursor);
+    m_editor->setFocus(Qt::OtherFocusReason);
+}
+
 void DevMemoryPanel::refresh()
 {
     const DevWorkspaceState& state = m_controller->state();
@@ -92,9 +108,10 @@ void DevMemoryPanel::refresh()
         m_editor->setPlainText(state.memoryDraft);
     m_propose->setText(QStringLiteral("Propose ") + state.memoryDraftKind);
     m_terminalMemory->setEnabled(DevSelections::terminalTranscriptAvailable(state));
-    if (m_shownRows == state.devMemory)
+    const auto shown = std::tuple(state.devMemory, state.devApprovedMemory, state.devOtherMemory, state.devCounts);
+    if (m_shown == shown)
         return;
-    m_shownRows = state.devMemory;
+    m_shown = shown;
     rebuild();
 }
 
@@ -104,10 +121,11 @@ void DevMemoryPanel::rebuild()
     showTiles(DevMemoryTab::tiles(state), 3);
     const QList<WorkMemoryRecord> lists[]
         = { DevSelections::approvedMemoryItems(state), DevSelections::proposedMemoryItems(state) };
+    const int counts[] = { DevSelections::approvedMemoryCount(state), DevSelections::proposedMemoryCount(state) };
     for (size_t i = 0; i < m_groups.size(); ++i) {
         Group& group = *m_groups.at(i);
         const QList<WorkMemoryRecord>& items = lists[i];
-        group.count->setText(QString::number(items.size()));
+        group.count->setText(QString::number(counts[i]));
         group.rows->sync(items);
         // Entries waiting under the pointer for it to leave still show.
         group.empty->setVisible(group.rows->count() == 0);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "db/DevRows.h"
 #include "db/WorkRows.h"
 #include "dev/tabs/DevTabPanel.h"
 
@@ -7,6 +8,7 @@
 
 #include <memory>
 #include <optional>
+#include <tuple>
 #include <vector>
 
 class QAbstractButton;
@@ -38,6 +40,8 @@ private:
 
     void refresh() override;
     void rebuild();
+    // A template pill: the draft takes the kind's template, and the keyboard goes into it.
+    void stageDraft(const QString& kind);
     std::unique_ptr<Group> makeGroup(const QString& title);
     QWidget* memoryRow(const WorkMemoryRecord& memory, QWidget* parent);
 
@@ -46,5 +50,7 @@ private:
     PillButton* m_terminalMemory;
     std::vector<std::unique_ptr<Group>> m_groups;
     QWidget* m_emptyHelp;
-    std::optional<QList<WorkMemoryRecord>> m_shownRows;
+    // What the last drawing showed: the loaded entries, the approved ones and the rest, and the figures.
+    std::optional<std::tuple<QList<WorkMemoryRecord>, QList<WorkMemoryRecord>, QList<WorkMemoryRecord>, DevWorkCounts>>
+        m_shown;
 };

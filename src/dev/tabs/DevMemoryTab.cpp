@@ -6,8 +6,6 @@
 #include "dev/workspace/DevSelections.h"
 #include "dev/workspace/DevWorkspaceController.h"
 
-#include <QSet>
-
 DevMemoryTab::DevMemoryTab(DevWorkspaceController& controller)
     : m_controller(controller)
 {
@@ -15,17 +13,14 @@ DevMemoryTab::DevMemoryTab(DevWorkspaceController& controller)
 
 QList<DevSignal> DevMemoryTab::tiles(const DevWorkspaceState& state)
 {
-    const qsizetype approved = DevSelections::approvedMemoryItems(state).size();
-    const qsizetype review = DevSelections::proposedMemoryItems(state).size();
-    QSet<QString> sources;
-    for (const WorkMemoryRecord& memory : state.devMemory)
-        sources.insert(memory.source);
+    const int approved = DevSelections::approvedMemoryCount(state);
+    const int review = DevSelections::proposedMemoryCount(state);
     return {
         { QStringLiteral("Approved"), QString::number(approved), QStringLiteral("ready for agents"), DevTone::Good },
         { QStringLiteral("Review"), QString::number(review), QStringLiteral("needs approval"),
           review == 0 ? DevTone::Neutral : DevTone::Warning },
-        { QStringLiteral("Sources"), QString::number(sources.size()), QStringLiteral("terminal, browser, manual"),
-          DevTone::Neutral },
+        { QStringLiteral("Sources"), QString::number(state.devCounts.memorySources),
+          QStringLiteral("terminal, browser, manual"), DevTone::Neutral },
     };
 }
 

@@ -21,7 +21,7 @@ public:
 
     explicit DevMemoryTab(DevWorkspaceController& controller);
 
-    // Approved, Review and Sources (distinct sources, compared exactly).
+    // Approved, Review and Sources (distinct sources, compared exactly), over every entry of the project.
     static QList<DevSignal> tiles(const DevWorkspaceState& state);
     // The editor's template of a kind ("gotcha", "command", anything else a fact) for a project name ("this
     // project" when there is none) and the compacted folder its commands run in.

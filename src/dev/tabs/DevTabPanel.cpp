@@ -59,6 +59,22 @@ void DevTabPanel::refreshOn(std::initializer_list<void (DevWorkspaceController::
     refresh();
 }
 
+void DevTabPanel::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // Back after a hidden spell: what changed meanwhile shows at once, and the rechecks go on.
+    if (m_recheck.interval() > 0 && !m_recheck.isActive()) {
+        refresh();
+        m_recheck.start();
+    }
+}
+
+void DevTabPanel::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    m_recheck.stop();
+}
+
 QWidget* DevTabPanel::shownChild(const QString& name) const
 {
     for (QWidget* child : findChildren<QWidget*>(name)) {

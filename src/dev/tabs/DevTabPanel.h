@@ -18,7 +18,7 @@ template<class Record> class RecordBlock;
 
 // What the Tasks, Memory and Team tabs share: a column that starts with their tiles, pill buttons found by their
 // caption, a message bar for what an action could not do, and a redraw on the controller's changes and on a timer
-// for what changes without a signal (shell output, ages).
+// for what changes without a signal (shell output, ages) while the panel is on screen.
 class DevTabPanel : public QWidget
 {
     Q_OBJECT
@@ -38,9 +38,11 @@ protected:
     void showError(const QString& error);
     // The tiles in `columns` columns, drawn again only when they changed.
     void showTiles(const QList<DevSignal>& tiles, int columns);
-    // Redraws now, after each of the controller's signals and every `intervalMs`.
+    // Redraws now, after each of the controller's signals, and every `intervalMs` while on screen.
     void refreshOn(std::initializer_list<void (DevWorkspaceController::*)()> changes, int intervalMs);
     virtual void refresh() = 0;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     // The child of that name in the newest drawing: those of an earlier one wait hidden for their deletion.
     QWidget* shownChild(const QString& name) const;
 
@@ -53,5 +55,6 @@ private:
     int m_tileColumns = 1;
     MessageBar* m_error;
     QList<PillButton*> m_buttons;
-    QTimer m_recheck;
+    // A child, so that the timers of a hidden screen are found among its children.
+    QTimer m_recheck { this };
 };

@@ -18,6 +18,8 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 // One lane: its title, subtitle and count over its first cards, or "No items.". Its cards are kept by their items'
 // ids.
 struct DevTasksPanel::Lane
@@ -120,9 +122,10 @@ void DevTasksPanel::refresh()
     m_caption->setText(DevTasksTab::transcriptCaption(transcript));
     for (PillButton* pill : m_fromTerminal)
         pill->setEnabled(transcript);
-    if (m_shownItems == state.devWorkItems)
+    const auto shown = std::tuple(state.devWorkItems, state.devLaneItems, state.devCounts);
+    if (m_shown == shown)
         return;
-    m_shownItems = state.devWorkItems;
+    m_shown = shown;
     rebuild();
 }
 
@@ -133,8 +136,9 @@ void DevTasksPanel::rebuild()
     const QList<DevLane>& lanes = DevTasksTab::lanes();
     for (qsizetype i = 0; i < lanes.size() && i < qsizetype(m_lanes.size()); ++i) {
         Lane& lane = *m_lanes.at(size_t(i));
-        const QList<WorkItemRecord> items = DevTasksTab::laneItems(state.devWorkItems, lanes.at(i));
-        lane.count->setText(QString::number(items.size()));
+        // The lane's first cards were read for it, and its count counts every item of its statuses.
+        const QList<WorkItemRecord> items = state.devLaneItems.value(i);
+        lane.count->setText(QString::number(std::max<qsizetype>(state.devCounts.lanes.value(int(i)), items.size())));
         lane.cards->sync(items.mid(0, DevTasksTab::laneCardLimit));
         // Cards waiting under the pointer for it to leave still show.
         lane.empty->setVisible(lane.cards->count() == 0);

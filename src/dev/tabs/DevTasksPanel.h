@@ -1,5 +1,6 @@
 #pragma once
 
+#include "db/DevRows.h"
 #include "db/WorkRows.h"
 #include "dev/tabs/DevTabPanel.h"
 
@@ -7,6 +8,7 @@
 
 #include <memory>
 #include <optional>
+#include <tuple>
 #include <vector>
 
 class QLabel;
@@ -42,5 +44,6 @@ private:
     QLabel* m_caption;
     std::vector<std::unique_ptr<Lane>> m_lanes;
     std::unique_ptr<RecordBlock<DevDefinition>> m_help;
-    std::optional<QList<WorkItemRecord>> m_shownItems;
+    // What the last drawing showed: the loaded items (whether there are any), the lanes' cards and the figures.
+    std::optional<std::tuple<QList<WorkItemRecord>, QList<QList<WorkItemRecord>>, DevWorkCounts>> m_shown;
 };

@@ -12,12 +12,12 @@ DevTasksTab::DevTasksTab(DevWorkspaceController& controller)
 
 QList<DevSignal> DevTasksTab::tiles(const DevWorkspaceState& state)
 {
-    const qsizetype open = DevSelections::openDevWorkItems(state).size();
-    const qsizetype bugs = DevSelections::bugWorkItems(state).size();
-    const qsizetype blocked = DevSelections::blockedWorkItems(state).size();
+    // Counted over every item of the project: the loaded ones are the first 80, open ones first.
+    const int open = DevSelections::openWorkCount(state);
+    const int bugs = DevSelections::activeBugCount(state);
+    const int blocked = state.devCounts.blocked;
     // An item whose source names both counts twice.
-    const qsizetype evidence
-        = DevSelections::terminalWorkItems(state).size() + DevSelections::browserWorkItems(state).size();
+    const int evidence = state.devCounts.terminal + state.devCounts.browser;
     return {
         { QStringLiteral("Open"), QString::number(open), QStringLiteral("active tasks and bugs"), DevTone::Neutral },
         { QStringLiteral("Bugs"), QString::number(bugs), QStringLiteral("needs QA evidence"),
@@ -41,16 +41,6 @@ const QList<DevLane>& DevTasksTab::lanes()
           { QStringLiteral("review"), QStringLiteral("qa"), QStringLiteral("done") } },
     };
     return all;
-}
-
-QList<WorkItemRecord> DevTasksTab::laneItems(const QList<WorkItemRecord>& items, const DevLane& lane)
-{
-    QList<WorkItemRecord> matching;
-    for (const WorkItemRecord& item : items) {
-        if (lane.statuses.contains(item.status))
-            matching << item;
-    }
-    return matching;
 }
 
 DevDefinition DevTasksTab::help(const DevWorkspaceState& state)

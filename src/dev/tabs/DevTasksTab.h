@@ -18,8 +18,8 @@ struct DevLane
     QStringList statuses;
 };
 
-// The Tasks tab's board over the selected project's dev work items, and its quick Task and Bug buttons. The board
-// keeps the order of the loaded items everywhere. GUI thread only.
+// The Tasks tab's board over the selected project's dev work items, and its quick Task and Bug buttons. Each lane
+// shows its first items in the order of the project's list, taken for it (DevWorkspaceReader). GUI thread only.
 class DevTasksTab final
 {
 public:
@@ -32,7 +32,6 @@ public:
     static QList<DevSignal> tiles(const DevWorkspaceState& state);
     // Inbox, Doing, Blocked and Review.
     static const QList<DevLane>& lanes();
-    static QList<WorkItemRecord> laneItems(const QList<WorkItemRecord>& items, const DevLane& lane);
     // Where the rows come from: what makes the first one without items, else what feeds the board.
     static DevDefinition help(const DevWorkspaceState& state);
     static QString transcriptCaption(bool transcriptAvailable);

@@ -292,48 +292,24 @@ QList<WorkItemRecord> DevSelections::openDevWorkItems(const DevWorkspaceState& s
     return keep(state.devWorkItems, [](const WorkItemRecord& item) { return item.status != QStringLiteral("done"); });
 }
 
-QList<WorkItemRecord> DevSelections::bugWorkItems(const DevWorkspaceState& state)
+int DevSelections::openWorkCount(const DevWorkspaceState& state)
 {
-    return keep(state.devWorkItems, [](const WorkItemRecord& item) {
-        return item.kind == QStringLiteral("bug") && item.status != QStringLiteral("done");
-    });
+    return std::max(state.devCounts.open, int(openDevWorkItems(state).size()));
 }
 
 int DevSelections::activeBugCount(const DevWorkspaceState& state)
 {
-    return int(bugWorkItems(state).size());
+    return std::max(state.devCounts.bugs, int(state.devBugs.size()));
 }
 
-QList<WorkItemRecord> DevSelections::blockedWorkItems(const DevWorkspaceState& state)
+int DevSelections::approvedMemoryCount(const DevWorkspaceState& state)
 {
-    return keep(state.devWorkItems, [](const WorkItemRecord& item) {
-        return item.status == QStringLiteral("blocked")
-            || (item.priority == QStringLiteral("high") && item.summary.toLower().contains(QStringLiteral("block")));
-    });
+    return std::max(state.devCounts.approvedMemory, int(state.devApprovedMemory.size()));
 }
 
-QList<WorkItemRecord> DevSelections::terminalWorkItems(const DevWorkspaceState& state)
+int DevSelections::proposedMemoryCount(const DevWorkspaceState& state)
 {
-    return keep(state.devWorkItems,
-                [](const WorkItemRecord& item) { return item.source.toLower().contains(QStringLiteral("terminal")); });
-}
-
-QList<WorkItemRecord> DevSelections::browserWorkItems(const DevWorkspaceState& state)
-{
-    return keep(state.devWorkItems,
-                [](const WorkItemRecord& item) { return item.source.toLower().contains(QStringLiteral("browser")); });
-}
-
-QList<WorkMemoryRecord> DevSelections::approvedMemoryItems(const DevWorkspaceState& state)
-{
-    return keep(state.devMemory,
-                [](const WorkMemoryRecord& entry) { return entry.status == QStringLiteral("approved"); });
-}
-
-QList<WorkMemoryRecord> DevSelections::proposedMemoryItems(const DevWorkspaceState& state)
-{
-    return keep(state.devMemory,
-                [](const WorkMemoryRecord& entry) { return entry.status != QStringLiteral("approved"); });
+    return std::max(state.devCounts.otherMemory, int(state.devOtherMemory.size()));
 }
 
 bool DevSelections::terminalTranscriptAvailable(const DevWorkspaceState& state)

@@ -86,16 +86,23 @@ public:
     // The asks of every project whose status, lower-cased, is "open"; past the loaded list's limit, the reader's count.
     static int openAskCount(const DevWorkspaceState& state);
 
-    // Only the exact status "done" closes an item here.
+    // Only the exact status "done" closes an item here: the open ones among the loaded items, which come first.
     static QList<WorkItemRecord> openDevWorkItems(const DevWorkspaceState& state);
-    static QList<WorkItemRecord> bugWorkItems(const DevWorkspaceState& state);
+    // The lists read for what they show (DevWorkspaceState): the open bugs, the approved memory and the rest.
+    static const QList<WorkItemRecord>& bugWorkItems(const DevWorkspaceState& state) { return state.devBugs; }
+    static const QList<WorkMemoryRecord>& approvedMemoryItems(const DevWorkspaceState& state)
+    {
+        return state.devApprovedMemory;
+    }
+    static const QList<WorkMemoryRecord>& proposedMemoryItems(const DevWorkspaceState& state)
+    {
+        return state.devOtherMemory;
+    }
+    // The figures over every row of the project (DevWorkCounts), never fewer than the loaded lists hold.
+    static int openWorkCount(const DevWorkspaceState& state);
     static int activeBugCount(const DevWorkspaceState& state);
-    // Status "blocked", or high priority with "block" in the summary whatever the status.
-    static QList<WorkItemRecord> blockedWorkItems(const DevWorkspaceState& state);
-    static QList<WorkItemRecord> terminalWorkItems(const DevWorkspaceState& state);
-    static QList<WorkItemRecord> browserWorkItems(const DevWorkspaceState& state);
-    static QList<WorkMemoryRecord> approvedMemoryItems(const DevWorkspaceState& state);
-    static QList<WorkMemoryRecord> proposedMemoryItems(const DevWorkspaceState& state);
+    static int approvedMemoryCount(const DevWorkspaceState& state);
+    static int proposedMemoryCount(const DevWorkspaceState& state);
     // The selected shell has output to quote. Masking secrets replaces them by marks and never empties a text, so
     // the unmasked snapshot decides.
     static bool terminalTranscriptAvailable(const DevWorkspaceState& state);

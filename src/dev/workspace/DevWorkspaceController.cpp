@@ -76,6 +76,11 @@ void DevWorkspaceController::appeared()
     m_timer.start();
 }
 
+void DevWorkspaceController::disappeared()
+{
+    m_timer.stop();
+}
+
 void DevWorkspaceController::refresh(bool keepSelection)
 {
     if (!keepSelection)
@@ -226,7 +231,9 @@ void DevWorkspaceController::applyProjectRows(const std::optional<QString>& proj
     const bool changed = m_state.selectedWorkContextId != rows.workContextId || m_state.devSRS != rows.srs
         || m_state.devWorkItems != rows.workItems || m_state.devMemory != rows.memory
         || m_state.devAgents != rows.agents || m_state.devDecisions != rows.decisions
-        || m_state.devBrowserSessions != rows.browserSessions;
+        || m_state.devBrowserSessions != rows.browserSessions || m_state.devBugs != rows.bugs
+        || m_state.devLaneItems != rows.laneItems || m_state.devApprovedMemory != rows.approvedMemory
+        || m_state.devOtherMemory != rows.otherMemory || m_state.devCounts != rows.counts;
     Q_UNUSED(projectId);
     if (changed) {
         m_state.selectedWorkContextId = std::move(rows.workContextId);
@@ -236,6 +243,11 @@ void DevWorkspaceController::applyProjectRows(const std::optional<QString>& proj
         m_state.devAgents = std::move(rows.agents);
         m_state.devDecisions = std::move(rows.decisions);
         m_state.devBrowserSessions = std::move(rows.browserSessions);
+        m_state.devBugs = std::move(rows.bugs);
+        m_state.devLaneItems = std::move(rows.laneItems);
+        m_state.devApprovedMemory = std::move(rows.approvedMemory);
+        m_state.devOtherMemory = std::move(rows.otherMemory);
+        m_state.devCounts = std::move(rows.counts);
     }
     // A typed address survives every refresh; only the untouched default takes the newest session's address. The row
     // holds it masked: what this run typed, else the address without the masked parts, never a placeholder.

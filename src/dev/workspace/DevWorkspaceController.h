@@ -97,6 +97,8 @@ public:
     // The workspace came on screen: a fresh load, and the 5 s refresh runs from now on. The first time the selection
     // goes to the first project; coming back (the shell keeps an area while another shows) keeps the user's choice.
     void appeared();
+    // The workspace went off screen: the 5 s refresh stops until it comes back.
+    void disappeared();
     // Reloads the lists and the selected project's rows; without `keepSelection` the first project is selected.
     void refresh(bool keepSelection);
     // True while a refresh has not delivered yet, or one waits for the running one to deliver.
@@ -199,7 +201,8 @@ private:
     QString m_sessionOwner;
     // The workspace changes the store's list itself and mirrors it then, not from the store's signal.
     bool m_changingSessions = false;
-    QTimer m_timer;
+    // A child, so that what looks for the timers of a hidden screen finds it.
+    QTimer m_timer { this };
     bool m_appearedBefore = false;
     WorkerRead m_read { this };
     // The refresh of an appearance resets the selection even when a newer keeping read overtook its read.

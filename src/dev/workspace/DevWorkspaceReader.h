@@ -23,6 +23,14 @@ struct DevProjectRows
     QList<WorkAgentRecord> agents;
     QList<WorkDecisionRecord> decisions;
     QList<DevBrowserSessionRow> browserSessions;
+    // What the panels show by kind, status or source, each list chosen in its query so that other rows never take its
+    // places under the limit: the open bugs, each Tasks lane's first cards, the approved memory and the rest; and the
+    // figures over all of the project's rows.
+    QList<WorkItemRecord> bugs;
+    QList<QList<WorkItemRecord>> laneItems;
+    QList<WorkMemoryRecord> approvedMemory;
+    QList<WorkMemoryRecord> otherMemory;
+    DevWorkCounts counts;
 
     bool operator==(const DevProjectRows&) const = default;
 };
@@ -69,4 +77,10 @@ public:
     static WorkContextDraft projectContext(const OpsProjectRow& project);
     // The status its context is written with.
     static QString projectContextStatus(const OpsProjectRow& project);
+    // Takes what the panels show by kind, status or source, and the figures, from the rows' loaded lists, as when
+    // they hold every item and entry: open items are those not exactly "done"; bugs have the kind exactly "bug";
+    // blocked items the status exactly "blocked", or priority exactly "high" with "block" in the summary; sources
+    // hold "terminal" or "browser" in any letter case; a lane takes the statuses of its DevLane exactly; approved
+    // memory is exactly "approved". The queries of a list cut at its limit test the same.
+    static void showLoaded(DevProjectRows& rows);
 };

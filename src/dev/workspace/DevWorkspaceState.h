@@ -48,6 +48,12 @@ struct DevWorkspaceState
     QList<WorkAgentRecord> devAgents; // at most 40
     QList<WorkDecisionRecord> devDecisions; // at most 40
     QList<DevBrowserSessionRow> devBrowserSessions; // at most 10
+    // What the panels show by kind, status or source, each list read on its own (DevProjectRows), and the figures.
+    QList<WorkItemRecord> devBugs; // at most 80
+    QList<QList<WorkItemRecord>> devLaneItems; // per Tasks lane, its first cards
+    QList<WorkMemoryRecord> devApprovedMemory; // at most 60
+    QList<WorkMemoryRecord> devOtherMemory; // at most 60
+    DevWorkCounts devCounts;
 
     // ---- Browser tab and its bug sheet ----------------------------------------------------------------------------
     // While it still holds exactly the default, a refresh puts in the newest browser session's address.

@@ -1,5 +1,6 @@
 #include "dev/workspace/DevWorkspaceView.h"
 
+#include "browserqa/ChromiumBrowserController.h"
 #include "dev/projects/DevProjectRail.h"
 #include "dev/workspace/DevWorkspaceContent.h"
 #include "dev/workspace/DevWorkspaceController.h"
@@ -12,6 +13,8 @@
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QPointer>
+#include <QScreen>
 #include <QShortcut>
 #include <QShowEvent>
 #include <QVBoxLayout>
@@ -43,6 +46,9 @@ DevWorkspaceView::DevWorkspaceView(DevWorkspaceController* controller, QWidget* 
     , m_controller(controller)
 {
     controller->setParent(this);
+    // Pages in the workspace's browser are told the screen it shows on, as a browser window opened there tells them.
+    controller->browser()->setScreenSize(
+        [view = QPointer<QWidget>(this)] { return view && view->screen() ? view->screen()->size() : QSize(); });
     m_columns = new QHBoxLayout(this);
     m_columns->setContentsMargins(0, 0, 0, 0);
     m_columns->setSpacing(0);
@@ -99,13 +105,18 @@ QDialog* DevWorkspaceView::sheet(DevWorkspaceSheet sheet) const
 void DevWorkspaceView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    // A window coming back from being minimised is not the workspace coming on screen.
-    if (event->spontaneous())
-        return;
-    // The area's shortcuts answer from the moment it is shown (a terminal shown in it takes the keyboard after this).
-    if (!isAncestorOf(QApplication::focusWidget()))
+    // A window coming back from being minimised reads again, but the keyboard stays where the user left it.
+    // Otherwise the area's shortcuts answer from the moment it is shown (a terminal shown in it takes the keyboard
+    // after this).
+    if (!event->spontaneous() && !isAncestorOf(QApplication::focusWidget()))
         focusFirstControl();
     m_controller->appeared();
+}
+
+void DevWorkspaceView::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    m_controller->disappeared();
 }
 
 void DevWorkspaceView::refresh()

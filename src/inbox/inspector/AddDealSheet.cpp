@@ -3,6 +3,7 @@
 #include "inbox/inspector/InspectorButton.h"
 #include "inbox/inspector/RoundedPanel.h"
 #include "ui/AppFont.h"
+#include "ui/FocusOutline.h"
 #include "ui/MessageBar.h"
 #include "ui/QorvTheme.h"
 #include "ui/TextLabel.h"
@@ -29,6 +30,7 @@ QWidget* fieldFrame(QLineEdit* field, QWidget* parent)
     palette.setColor(QPalette::Base, Qt::transparent);
     field->setPalette(palette);
     layout->addWidget(field);
+    FocusOutline::around(field, frame, 6);
     return frame;
 }
 } // namespace

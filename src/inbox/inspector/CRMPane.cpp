@@ -10,6 +10,7 @@
 #include "ui/AppFont.h"
 #include "ui/ContactAvatar.h"
 #include "ui/FocusChain.h"
+#include "ui/FocusOutline.h"
 #include "ui/MessageBar.h"
 #include "ui/PlatformStyle.h"
 #include "ui/QorvTheme.h"
@@ -405,6 +406,7 @@ QWidget* inputRow(QLineEdit* field, InspectorButton* add, const QString& placeho
     palette.setColor(QPalette::Base, Qt::transparent);
     field->setPalette(palette);
     frameLayout->addWidget(field);
+    FocusOutline::around(field, frame, 6);
     layout->addWidget(frame, 1);
     add->setParent(row);
     add->setForeground(QorvTheme::primary());

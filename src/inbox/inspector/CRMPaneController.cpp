@@ -182,7 +182,7 @@ template<class Writes> bool CRMPaneController::press(const QString& action, bool
 
 // ---- Identity and memory ------------------------------------------------------------------------------------------
 
-void CRMPaneController::reloadIdentity()
+void CRMPaneController::readIdentity(bool onlyChanges)
 {
     // Names and the other side are read here rather than while the rows are drawn, so drawing never touches the
     // database; the lists are read again after every merge and unmerge anyway.
@@ -205,27 +205,47 @@ void CRMPaneController::reloadIdentity()
                 read.error = reader.failure(loadingFailed).message;
             return read;
         },
-        [this](const IdentityRead& read) { applyIdentity(read); });
+        [this, onlyChanges](const IdentityRead& read) { applyIdentity(read, onlyChanges); });
 }
 
-void CRMPaneController::applyIdentity(const IdentityRead& read)
+void CRMPaneController::applyIdentity(const IdentityRead& read, bool onlyChanges)
 {
-    m_candidates = read.candidates;
-    m_merges = read.merges;
     if (!read.error.isEmpty())
         setErrorText(read.error);
+    if (onlyChanges && read.candidates == m_candidates && read.merges == m_merges)
+        return;
+    m_candidates = read.candidates;
+    m_merges = read.merges;
     emit identityChanged();
+}
+
+void CRMPaneController::reload()
+{
+    readIdentity(true);
+    if (readCRM())
+        emit crmChanged();
+    if (readMemories())
+        emit memoriesChanged();
 }
 
 void CRMPaneController::reloadMemories()
 {
+    readMemories();
+    emit memoriesChanged();
+}
+
+bool CRMPaneController::readMemories()
+{
     // The contact's own scope, never its effective contact's: a merged contact's facts stay with it.
     LocalDB& db = m_inspector.db();
     const LocalDB::ReadCheck readCheck(db);
-    m_memories = CRMQueries(db).fetchMemoryEntries(memoryScope(m_contact.id));
+    QList<MemoryEntry> memories = CRMQueries(db).fetchMemoryEntries(memoryScope(m_contact.id));
     if (readCheck.failed())
         setErrorText(db.failure(loadingFailed).message);
-    emit memoriesChanged();
+    if (memories == m_memories)
+        return false;
+    m_memories = std::move(memories);
+    return true;
 }
 
 void CRMPaneController::merge(const MergeCandidate& candidate)
@@ -279,17 +299,29 @@ bool CRMPaneController::isWeakSignal(const QString& signal)
 
 void CRMPaneController::reloadCRM()
 {
+    readCRM();
+    emit crmChanged();
+}
+
+bool CRMPaneController::readCRM()
+{
     // The contact itself, not its effective contact: the database widens the details to the merge group on its own.
     LocalDB& db = m_inspector.db();
     const LocalDB::ReadCheck readCheck(db);
     CRMQueries crm(db);
-    m_contactInfo = crm.fetchContactInfo(m_contact.id);
-    m_deals = crm.fetchContactDeals(m_contact.id, dealLimit);
-    m_tasks = crm.fetchContactTasks(m_contact.id, false, taskLimit);
-    m_activity = crm.fetchContactActivity(m_contact.id, activityLimit);
+    ContactInfoRow info = crm.fetchContactInfo(m_contact.id);
+    QList<CRMDealRow> deals = crm.fetchContactDeals(m_contact.id, dealLimit);
+    QList<CRMTaskRow> tasks = crm.fetchContactTasks(m_contact.id, false, taskLimit);
+    QList<ContactActivityRow> activity = crm.fetchContactActivity(m_contact.id, activityLimit);
     if (readCheck.failed())
         setErrorText(db.failure(loadingFailed).message);
-    emit crmChanged();
+    if (info == m_contactInfo && deals == m_deals && tasks == m_tasks && activity == m_activity)
+        return false;
+    m_contactInfo = std::move(info);
+    m_deals = std::move(deals);
+    m_tasks = std::move(tasks);
+    m_activity = std::move(activity);
+    return true;
 }
 
 QList<InfoPair> CRMPaneController::infoPairs(const ContactInfoRow& info, const ChannelName& channelName)

@@ -33,6 +33,8 @@ struct MergeCandidateView
     MergeCandidate candidate;
     QString otherId;
     QString otherName;
+
+    bool operator==(const MergeCandidateView&) const = default;
 };
 
 // An active merge into the inspected contact's effective contact, with the merged contact's name.
@@ -40,6 +42,8 @@ struct MergeRecordView
 {
     MergeRecord record;
     QString mergedName;
+
+    bool operator==(const MergeRecordView&) const = default;
 };
 
 // The contact inspector beside the thread: the selected contact's identity and merges, remembered facts, contact
@@ -105,8 +109,11 @@ public:
 
     // ---- Identity and memory ----
 
+    // Reads every list of the contact again (the pane outlived a visit to another area); a list that did not change
+    // draws nothing again, so the pane keeps its scroll and its focus.
+    void reload();
     // Starts a read of the suggestions and merges; identityChanged follows when it arrives.
-    void reloadIdentity();
+    void reloadIdentity() { readIdentity(false); }
     void reloadMemories();
     const QList<MergeCandidateView>& candidates() const { return m_candidates; }
     const QList<MergeRecordView>& merges() const { return m_merges; }
@@ -180,7 +187,12 @@ signals:
 private:
     struct IdentityRead;
 
-    void applyIdentity(const IdentityRead& read);
+    // With `onlyChanges`, a read that brings the lists shown tells nobody.
+    void readIdentity(bool onlyChanges);
+    void applyIdentity(const IdentityRead& read, bool onlyChanges);
+    // Read the lists into the members; true when they changed.
+    bool readCRM();
+    bool readMemories();
     void setErrorText(const QString& text);
     // A write's outcome: its failure becomes the error text, a success clears an earlier one.
     template<class T> bool report(const Result<T>& result);

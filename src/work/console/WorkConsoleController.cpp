@@ -1,6 +1,5 @@
 #include "work/console/WorkConsoleController.h"
 
-#include "base/Scheduler.h"
 #include "db/LocalDB.h"
 #include "db/WorkerDbRead.h"
 #include "terminal/JexTerminalSession.h"
@@ -38,9 +37,9 @@ WorkConsoleController::WorkConsoleController(WorkConsoleConfig config, LocalDB& 
     , m_config(std::move(config))
     , m_db(db)
     , m_dbPath(dbPath)
-    , m_scheduler(scheduler)
     , m_selectedTab(m_config.defaultTab)
     , m_selectedContextId(m_config.contexts.isEmpty() ? QString() : m_config.contexts.first().id)
+    , m_ticks(this, scheduler, refreshIntervalMs, [this] { tick(); })
     , m_read(this)
     , m_reader(&WorkConsoleReader::read)
     , m_create(new WorkCreateController(
@@ -81,12 +80,7 @@ WorkConsoleController::WorkConsoleController(WorkConsoleConfig config, LocalDB& 
             emit localSessionsChanged();
     });
     refresh();
-    scheduleTick();
-}
-
-WorkConsoleController::~WorkConsoleController()
-{
-    m_scheduler.cancel(m_tickId);
+    m_ticks.start();
 }
 
 QString WorkConsoleController::sessionOwner(const WorkConsoleConfig& config)
@@ -280,14 +274,8 @@ void WorkConsoleController::selectLocalSession(const QString& id)
     emit localSessionsChanged();
 }
 
-void WorkConsoleController::scheduleTick()
-{
-    m_tickId = m_scheduler.schedule(refreshIntervalMs, this, [this] { tick(); });
-}
-
 void WorkConsoleController::tick()
 {
-    scheduleTick();
     ++m_refreshToken;
     // A read that takes longer than a tick is not overtaken by the next one (or none would ever arrive); it is
     // followed by one more read instead, which sees what changed meanwhile.
@@ -302,8 +290,8 @@ void WorkConsoleController::startRead()
     m_readAgain = false;
     readOnWorker(
         m_read, m_dbPath,
-        [reader = m_reader, module = m_config.moduleKey(), selected = m_selectedContextId](LocalDB& db) {
-            return reader(db, module, selected);
+        [reader = m_reader, config = m_config, selected = m_selectedContextId](LocalDB& db) {
+            return reader(db, config, selected);
         },
         [this](WorkConsoleSnapshot snapshot) { showSnapshot(std::move(snapshot)); });
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/ScreenTicks.h"
 #include "base/WorkerRead.h"
 #include "work/console/WorkConsoleConfig.h"
 #include "work/console/WorkConsoleSnapshot.h"
@@ -32,9 +33,10 @@ struct WorkConsoleKeep
 };
 
 // The work console's state: the selected context and tab, the inspector tab, and the newest snapshot of the work
-// tables, read on a worker every 3 s and after every write, the newest read winning. The selection follows the
-// database: the selected context falls back to the most recently updated one, and a tab that the selected context
-// does not offer is replaced on every read. Owns the create flow. GUI thread only.
+// tables, read on a worker every 3 s while the console is on screen, each time it comes back and after every write,
+// the newest read winning. The selection follows the database: the selected context falls back to the most recently
+// updated one, and a tab that the selected context does not offer is replaced on every read. Owns the create flow.
+// GUI thread only.
 class WorkConsoleController final : public QObject
 {
     Q_OBJECT
@@ -42,7 +44,8 @@ class WorkConsoleController final : public QObject
 public:
     static constexpr qint64 refreshIntervalMs = 3000;
     // What a refresh runs on its worker: WorkConsoleReader::read unless a test wraps it to watch it.
-    using Reader = std::function<WorkConsoleSnapshot(LocalDB& db, const QString& module, const QString& contextId)>;
+    using Reader
+        = std::function<WorkConsoleSnapshot(LocalDB& db, const WorkConsoleConfig& config, const QString& contextId)>;
 
     // `dbPath` is the file of `db`, which the worker reads open connections of their own to. The console keeps its
     // shells and its chat in `keep`.
@@ -51,7 +54,6 @@ public:
     // A console that keeps its shells and its chat itself, asking `assistant`: they end with it.
     WorkConsoleController(WorkConsoleConfig config, LocalDB& db, const QString& dbPath, Scheduler& scheduler,
                           WorkTerminalChat::Assistant assistant, QObject* parent = nullptr);
-    ~WorkConsoleController() override;
 
     // The key of the console's shells and chat: its module and the tab it opens on, which tells the Ops modules'
     // consoles apart.
@@ -64,8 +66,11 @@ public:
     // False until the first snapshot has arrived; the tab rule first runs then.
     bool loaded() const { return m_loaded; }
     const WorkConsoleSnapshot& snapshot() const { return m_snapshot; }
-    // How many refreshes were asked for, by the timer or after a write.
+    // How many refreshes were asked for, by the timer, a return to the screen or after a write.
     int workRefreshToken() const { return m_refreshToken; }
+    // The console came on screen or went off it (see ScreenTicks).
+    void appeared() { m_ticks.appeared(); }
+    void disappeared() { m_ticks.disappeared(); }
 
     WorkConsoleTab selectedTab() const { return m_selectedTab; }
     // A tab button: that tab, nothing else.
@@ -132,7 +137,6 @@ signals:
 private:
     WorkConsoleController(WorkConsoleConfig config, LocalDB& db, const QString& dbPath, Scheduler& scheduler,
                           WorkConsoleKeep keep, WorkTerminalChat::Assistant assistant, QObject* parent);
-    void scheduleTick();
     void tick();
     void startRead();
     void setSelectedContextId(const QString& id);
@@ -147,7 +151,6 @@ private:
     WorkConsoleConfig m_config;
     LocalDB& m_db;
     QString m_dbPath;
-    Scheduler& m_scheduler;
     WorkConsoleTab m_selectedTab;
     QString m_selectedContextId;
     WorkInspectorTab m_inspectorTab = WorkInspectorTab::Team;
@@ -156,7 +159,7 @@ private:
     QString m_home;
     bool m_loaded = false;
     int m_refreshToken = 0;
-    quint64 m_tickId = 0;
+    ScreenTicks m_ticks;
     // A tick came while a read was running: one more read follows it.
     bool m_readAgain = false;
     WorkerRead m_read;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "work/console/WorkConsoleConfig.h"
 #include "work/console/WorkConsoleSnapshot.h"
 
 #include <QString>
@@ -13,13 +14,15 @@ public:
     WorkConsoleReader() = delete;
 
     static constexpr int contextLimit = 100;
-    static constexpr int listLimit = 50; // sessions, agents, items, evidence, decisions and memory
+    // Sessions, agents, items (each item tab's and lane's too), evidence, decisions and memory.
+    static constexpr int listLimit = 50;
     static constexpr int chatLimit = 100;
     static constexpr int askLimit = 120;
 
     // The module's contexts and, for the context whose id is `selectedContextId` (else the most recently updated
-    // one), every list of the console. `module` is lower-cased here.
-    static WorkConsoleSnapshot read(LocalDB& db, const QString& module, const QString& selectedContextId);
+    // one), every list of the console and the item lists of the tabs that context offers. The module is
+    // `config.moduleKey()`.
+    static WorkConsoleSnapshot read(LocalDB& db, const WorkConsoleConfig& config, const QString& selectedContextId);
 
     // The stored context the console works on: the one with that id among `contexts`, else the first; none when
     // there are no contexts.

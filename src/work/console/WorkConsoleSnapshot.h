@@ -2,6 +2,7 @@
 
 #include "db/OpsRows.h"
 #include "db/WorkRows.h"
+#include "work/console/WorkConsoleTab.h"
 #include "work/console/WorkSeeds.h"
 
 #include <QHash>
@@ -9,6 +10,17 @@
 #include <QString>
 
 #include <optional>
+
+// The items of one tab that lists them by kind: a board's lanes, each its own list, or a table's one list.
+struct WorkTabItems
+{
+    WorkConsoleTab tab = WorkConsoleTab::Processes;
+    // The board's lanes, in order; none for a table.
+    QStringList lanes;
+    QList<WorkItemList> lists;
+
+    bool operator==(const WorkTabItems&) const = default;
+};
 
 // Everything the work console shows, read at once for one module and one selected context. The console keeps the
 // newest snapshot and derives its other lists from it; a refresh replaces it whole.
@@ -28,6 +40,9 @@ struct WorkConsoleSnapshot
     QList<WorkEvidenceSeed> evidence;
     QList<WorkDecisionSeed> decisions;
     QList<WorkMemorySeed> memory;
+    // The item tabs the selected context offers, each list chosen in the query by the tab's kinds and a lane's
+    // statuses, so that items of other kinds or lanes never take its places under the limit.
+    QList<WorkTabItems> tabItems;
     // The context's newest messages, oldest first.
     QList<WorkChatSeed> chat;
     // Open and answered asks of the context's project and of no project.

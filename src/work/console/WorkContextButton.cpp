@@ -1,5 +1,6 @@
 #include "work/console/WorkContextButton.h"
 
+#include "base/OutsideText.h"
 #include "ui/AppFont.h"
 #include "ui/FocusRing.h"
 #include "ui/QorvTheme.h"
@@ -45,9 +46,19 @@ WorkContextButton::WorkContextButton(const WorkContextSeed& context, const QColo
     trailing->addStretch(1);
     row->addLayout(trailing);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    // The texts are labels inside the button: a screen reader hears them only as the button's own name.
+    describe(context);
+}
+
+void WorkContextButton::describe(const WorkContextSeed& context)
+{
+    // The texts are labels inside the button: a screen reader hears them only as the button's own name, and the
+    // pointer sees them whole, where the rail cuts the title to a line and the subtitle to two.
     setAccessibleName(context.title);
     setAccessibleDescription(context.subtitle);
+    QString whole = OutsideText::line(context.title);
+    if (!context.subtitle.isEmpty())
+        whole += u'\n' + OutsideText::line(context.subtitle);
+    setToolTip(OutsideText::tooltipLines(whole));
 }
 
 void WorkContextButton::setSeed(const WorkContextSeed& context)
@@ -57,8 +68,7 @@ void WorkContextButton::setSeed(const WorkContextSeed& context)
     m_subtitle->setText(context.subtitle);
     m_meta->setText(context.meta);
     m_tag->setText(context.tag);
-    setAccessibleName(context.title);
-    setAccessibleDescription(context.subtitle);
+    describe(context);
 }
 
 QSize WorkContextButton::sizeHint() const

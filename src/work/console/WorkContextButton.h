@@ -28,6 +28,9 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // Its name, description and tooltip.
+    void describe(const WorkContextSeed& context);
+
     WorkContextSeed m_context;
     QColor m_accent;
     WorkText* m_title;

@@ -2,6 +2,7 @@
 
 #include "ui/AppFont.h"
 #include "ui/Divider.h"
+#include "ui/FocusRing.h"
 #include "ui/QorvTheme.h"
 #include "work/console/WorkConsoleController.h"
 #include "work/console/WorkContextButton.h"
@@ -11,29 +12,61 @@
 #include "work/kit/WorkScroll.h"
 #include "work/kit/WorkText.h"
 
+#include <QAbstractButton>
 #include <QHBoxLayout>
+#include <QPainter>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace {
 using namespace Qt::StringLiterals;
 
-// A filter chip: a label in a capsule, the current one in the accent.
-QWidget* filterChip(const QString& text, bool current, const ThemeColor& accent, QWidget* parent)
+// A filter chip: a label in a capsule, the current one in the accent. The chips are labels only: pressing one
+// changes nothing and the list below is never narrowed. Tab and screen readers reach each as the pointer does, as a
+// toggle that tells whether it is the current one, which no press changes.
+class FilterChip final : public QAbstractButton
 {
-    WorkPaint paint = current
-        ? WorkPaint { .fill = accent, .fillOpacity = 0.12, .stroke = accent, .strokeOpacity = 0.25, .radius = -1 }
-        : WorkPaint { .fill = QorvTheme::panelSecondary(), .stroke = QorvTheme::border(), .radius = -1 };
-    auto* chip = new WorkBox(paint, parent);
-    chip->setFixedHeight(26);
-    chip->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-    auto* layout = new QHBoxLayout(chip);
-    layout->setContentsMargins(8, 0, 8, 0);
-    auto* label = new WorkText(text, AppFont::ui(11.5, current ? QFont::DemiBold : QFont::Normal),
-                               current ? accent : QorvTheme::muted(), 1, chip);
-    layout->addWidget(label, 0, Qt::AlignCenter);
-    return chip;
-}
+public:
+    FilterChip(const QString& text, bool current, const ThemeColor& accent, QWidget* parent)
+        : QAbstractButton(parent)
+        , m_accent(accent)
+    {
+        setText(text);
+        setCheckable(true);
+        setChecked(current);
+        setFocusPolicy(Qt::TabFocus);
+        setFont(AppFont::ui(11.5, current ? QFont::DemiBold : QFont::Normal));
+        setFixedHeight(26);
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    }
+
+    QSize sizeHint() const override { return { fontMetrics().horizontalAdvance(text()) + 16, 26 }; }
+
+protected:
+    void nextCheckState() override { }
+
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const WorkPaint paint = isChecked()
+            ? WorkPaint { .fill = m_accent,
+                          .fillOpacity = 0.12,
+                          .stroke = m_accent,
+                          .strokeOpacity = 0.25,
+                          .radius = -1 }
+            : WorkPaint { .fill = QorvTheme::panelSecondary(), .stroke = QorvTheme::border(), .radius = -1 };
+        paint.paint(painter, QRectF(rect()), this);
+        const Appearance appearance = QorvTheme::appearanceOf(this);
+        painter.setPen((isChecked() ? m_accent : QorvTheme::muted()).resolve(appearance));
+        const QRect label = rect().adjusted(8, 0, -8, 0);
+        painter.drawText(label, Qt::AlignCenter, fontMetrics().elidedText(text(), Qt::ElideRight, label.width()));
+        FocusRing::paint(painter, this, QRectF(rect()));
+    }
+
+private:
+    ThemeColor m_accent;
+};
 } // namespace
 
 // One group of the list: its title in capitals with its count, then its contexts.
@@ -115,7 +148,7 @@ WorkContextRail::WorkContextRail(WorkConsoleController* controller, QWidget* par
     filters->setSpacing(5);
     const ThemeColor accentColor = ThemeColor::fixed(config.accent);
     for (const QString& filter : config.contextFilters)
-        filters->addWidget(filterChip(filter, filter == config.contextFilters.first(), accentColor, this), 1);
+        filters->addWidget(new FilterChip(filter, filter == config.contextFilters.first(), accentColor, this), 1);
     column->addLayout(filters);
     column->addWidget(new Divider(Qt::Horizontal, QorvTheme::border(), 1.0, this));
 

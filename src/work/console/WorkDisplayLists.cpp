@@ -1,7 +1,7 @@
 #include "work/console/WorkDisplayLists.h"
 
 #include "base/OutsideText.h"
-#include "work/console/WorkKeywords.h"
+#include "work/console/WorkConsoleRules.h"
 
 #include <algorithm>
 
@@ -9,22 +9,6 @@ namespace {
 using namespace Qt::StringLiterals;
 
 const QString dot = u" \u00B7 "_s;
-
-template<class Keep> QList<WorkItemSeed> filtered(const QList<WorkItemSeed>& items, Keep keep)
-{
-    QList<WorkItemSeed> kept;
-    for (const WorkItemSeed& item : items) {
-        if (keep(item.kind.toLower()))
-            kept.append(item);
-    }
-    return kept;
-}
-
-bool isTicketKind(const QString& kind)
-{
-    return containsAnyKeyword(kind, { u"ticket", u"bug", u"support", u"repro" });
-}
-
 } // namespace
 
 WorkContextSeed WorkDisplayLists::emptyContext(const WorkConsoleConfig& config)
@@ -85,40 +69,47 @@ WorkDisplayLists::groupedContexts(const QList<WorkContextSeed>& contexts)
     return groups;
 }
 
-QList<WorkItemSeed> WorkDisplayLists::ticketItems(const QList<WorkItemSeed>& items)
+std::optional<WorkItemTest> WorkDisplayLists::tabKinds(WorkConsoleTab tab)
 {
-    return filtered(items, isTicketKind);
+    const QStringList tickets { u"ticket"_s, u"bug"_s, u"support"_s, u"repro"_s };
+    switch (tab) {
+    case WorkConsoleTab::Tickets:
+        return WorkItemTest { .kindWords = tickets };
+    case WorkConsoleTab::Processes:
+    case WorkConsoleTab::Finance:
+        return WorkItemTest { .kindWords = tickets, .withoutKindWords = true };
+    case WorkConsoleTab::Hiring:
+        return WorkItemTest { .kindWords = { u"hiring"_s, u"screen"_s } };
+    case WorkConsoleTab::Handoffs:
+        return WorkItemTest { .kindWords = { u"handoff"_s } };
+    default:
+        return std::nullopt;
+    }
 }
 
-QList<WorkItemSeed> WorkDisplayLists::taskItems(const QList<WorkItemSeed>& items)
+QStringList WorkDisplayLists::tabLanes(const WorkConsoleConfig& config, const std::optional<WorkContextRow>& selected,
+                                       WorkConsoleTab tab)
 {
-    return filtered(items, [](const QString& kind) { return !isTicketKind(kind); });
+    if (tab == WorkConsoleTab::Tickets)
+        return { u"Open"_s, u"Repro"_s, u"Waiting"_s, u"Done"_s };
+    if (tab == WorkConsoleTab::Processes || tab == WorkConsoleTab::Hiring)
+        return WorkConsoleRules::processBoardLanes(config, selected);
+    return {};
 }
 
-QList<WorkItemSeed> WorkDisplayLists::handoffItems(const QList<WorkItemSeed>& items)
+const WorkTabItems* WorkDisplayLists::tabItems(const WorkConsoleSnapshot& snapshot, WorkConsoleTab tab)
 {
-    return filtered(items, [](const QString& kind) { return kind.contains(u"handoff"_s); });
-}
-
-QList<WorkItemSeed> WorkDisplayLists::hiringItems(const QList<WorkItemSeed>& items)
-{
-    return filtered(items, [](const QString& kind) { return containsAnyKeyword(kind, { u"hiring", u"screen" }); });
+    for (const WorkTabItems& items : snapshot.tabItems) {
+        if (items.tab == tab)
+            return &items;
+    }
+    return nullptr;
 }
 
 const QStringList& WorkDisplayLists::closedStatuses()
 {
     static const QStringList closed { u"done"_s, u"closed"_s, u"rejected"_s };
     return closed;
-}
-
-bool WorkDisplayLists::itemsCapped(const WorkConsoleSnapshot& snapshot)
-{
-    return snapshot.counts.items > snapshot.items.size();
-}
-
-QString WorkDisplayLists::atLeast(qsizetype count, bool capped)
-{
-    return QString::number(count) + (capped ? u"+"_s : QString());
 }
 
 WorkQueueTotals WorkDisplayLists::queueTotals(const WorkConsoleSnapshot& snapshot)

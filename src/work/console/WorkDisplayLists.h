@@ -9,11 +9,12 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
 #include <utility>
 
-// The lists the work console derives from one snapshot: the rail's contexts and their count, the item lists of the
-// tabs, the dashboard metrics, the Ops timeline and the terminal summary. Each works on the rows already read, so
-// it costs no more than the snapshot's limits allow. Pure.
+// The lists the work console derives from one snapshot: the rail's contexts and their count, the dashboard metrics,
+// the Ops timeline and the terminal summary, each worked out from the rows already read, so it costs no more than the
+// snapshot's limits allow; and which items the item tabs list, which the snapshot's read chooses in its queries. Pure.
 class WorkDisplayLists final
 {
 public:
@@ -35,20 +36,19 @@ public:
     // The contexts by group, groups in the order they first appear, each group's contexts in list order.
     static QList<std::pair<QString, QList<WorkContextSeed>>> groupedContexts(const QList<WorkContextSeed>& contexts);
 
-    // Items whose lower-cased kind holds "ticket", "bug", "support" or "repro"; and all the others.
-    static QList<WorkItemSeed> ticketItems(const QList<WorkItemSeed>& items);
-    static QList<WorkItemSeed> taskItems(const QList<WorkItemSeed>& items);
-    // Items whose lower-cased kind holds "handoff".
-    static QList<WorkItemSeed> handoffItems(const QList<WorkItemSeed>& items);
-    // Items whose lower-cased kind holds "hiring" or "screen".
-    static QList<WorkItemSeed> hiringItems(const QList<WorkItemSeed>& items);
+    // The kinds of the items a tab lists: Tickets those whose kind holds "ticket", "bug", "support" or "repro",
+    // Processes and Finance (its table) all the others, Hiring "hiring" or "screen", Handoffs "handoff", in any letter
+    // case. None for a tab that lists no items by kind.
+    static std::optional<WorkItemTest> tabKinds(WorkConsoleTab tab);
+    // The lanes of a tab's board, in order: the tickets' four, or the processes' and hiring's of the selected context.
+    // None for a tab that shows its items in a table.
+    static QStringList tabLanes(const WorkConsoleConfig& config, const std::optional<WorkContextRow>& selected,
+                                WorkConsoleTab tab);
+    // The tab's lists in the snapshot; none when it was read for another context, whose tabs it held.
+    static const WorkTabItems* tabItems(const WorkConsoleSnapshot& snapshot, WorkConsoleTab tab);
 
     // The statuses, in lower case, of work that is over.
     static const QStringList& closedStatuses();
-    // The loaded items stop short of the context's: a count made from them is at least that many.
-    static bool itemsCapped(const WorkConsoleSnapshot& snapshot);
-    // The count, followed by "+" when more may be past the loaded rows.
-    static QString atLeast(qsizetype count, bool capped);
 
     // The approvals queues' totals: every row of the context, never fewer than the loaded lists hold.
     static WorkQueueTotals queueTotals(const WorkConsoleSnapshot& snapshot);

@@ -116,3 +116,15 @@ void WorkModuleShell::syncSheet()
         m_sheet->open();
     }
 }
+
+void WorkModuleShell::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    m_controller->appeared();
+}
+
+void WorkModuleShell::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    m_controller->disappeared();
+}

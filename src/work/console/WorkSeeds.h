@@ -2,6 +2,7 @@
 
 #include "db/WorkRows.h"
 
+#include <QList>
 #include <QString>
 
 // What the work console's rows and cards show, already reduced to display texts with their fallbacks. Each record is
@@ -57,6 +58,15 @@ struct WorkItemSeed
     QString updatedAt;
 
     bool operator==(const WorkItemSeed&) const = default;
+};
+
+// The first items of a list chosen in the query, and how many items the list holds in all, past its limit too.
+struct WorkItemList
+{
+    QList<WorkItemSeed> items;
+    int total = 0;
+
+    bool operator==(const WorkItemList&) const = default;
 };
 
 struct WorkEvidenceSeed

@@ -138,23 +138,16 @@ void WorkTabContent::updateSurface()
         return;
     m_fed.insert(m_surface, m_snapshots);
     const WorkConsoleSnapshot& snapshot = m_controller->snapshot();
+    // A tab's items come as the snapshot read them for it; one read before the context changed may lack them, and the
+    // next brings them.
+    const WorkTabItems* items = WorkDisplayLists::tabItems(snapshot, *m_tab);
     if (auto* dashboard = qobject_cast<DashboardWorkSurface*>(m_surface)) {
-        dashboard->setData(WorkDisplayLists::dashboardMetrics(snapshot), WorkDisplayLists::taskItems(snapshot.items));
+        dashboard->setMetrics(WorkDisplayLists::dashboardMetrics(snapshot));
+        if (items && !items->lists.isEmpty())
+            dashboard->setItems(items->lists.first());
     } else if (auto* board = qobject_cast<WorkBoardSurface*>(m_surface)) {
-        const WorkConsoleConfig& config = m_controller->config();
-        // The lanes sort the loaded items: past the limit a lane holds at least what it shows.
-        const bool capped = WorkDisplayLists::itemsCapped(snapshot);
-        if (*m_tab == WorkConsoleTab::Tickets) {
-            board->setData({ u"Open"_s, u"Repro"_s, u"Waiting"_s, u"Done"_s },
-                           WorkDisplayLists::ticketItems(snapshot.items), capped);
-        } else {
-            const QStringList lanes
-                = WorkConsoleRules::processBoardLanes(config, m_controller->selectedPersistentContext());
-            board->setData(lanes,
-                           *m_tab == WorkConsoleTab::Hiring ? WorkDisplayLists::hiringItems(snapshot.items)
-                                                            : WorkDisplayLists::taskItems(snapshot.items),
-                           capped);
-        }
+        if (items)
+            board->setData(items->lanes, items->lists);
     } else if (auto* approvals = qobject_cast<WorkApprovalsSurface*>(m_surface)) {
         approvals->setData(snapshot.items, snapshot.asks, snapshot.decisions, WorkDisplayLists::queueTotals(snapshot));
     } else if (auto* evidence = qobject_cast<WorkEvidenceSurface*>(m_surface)) {
@@ -170,7 +163,8 @@ void WorkTabContent::updateSurface()
     } else if (auto* agents = qobject_cast<WorkAgentsSurface*>(m_surface)) {
         agents->setAgents(snapshot.agents);
     } else if (*m_tab == WorkConsoleTab::Handoffs) {
-        if (auto* table = m_surface->findChild<WorkItemsTableSurface*>())
-            table->setItems(WorkDisplayLists::handoffItems(snapshot.items), WorkDisplayLists::itemsCapped(snapshot));
+        auto* table = m_surface->findChild<WorkItemsTableSurface*>();
+        if (table && items && !items->lists.isEmpty())
+            table->setItems(items->lists.first());
     }
 }

@@ -1,6 +1,7 @@
 #include "work/create/WorkCreateSheet.h"
 
 #include "ui/AppFont.h"
+#include "ui/FocusOutline.h"
 #include "ui/PillButton.h"
 #include "ui/QorvTheme.h"
 #include "ui/ThemeTint.h"
@@ -76,6 +77,7 @@ QWidget* formField(const QString& label, QLineEdit** field, QWidget* parent)
     palette.setColor(QPalette::Base, Qt::transparent);
     edit->setPalette(palette);
     frameLayout->addWidget(edit);
+    FocusOutline::around(edit, frame, 7);
     column->addWidget(frame);
     *field = edit;
     return box;
@@ -189,6 +191,7 @@ WorkCreateSheet::WorkCreateSheet(WorkCreateFlow flow, WorkConsoleController* con
     m_summary->setPalette(editorPalette);
     m_summary->viewport()->setAutoFillBackground(false);
     editorLayout->addWidget(m_summary);
+    FocusOutline::around(m_summary, editorFrame, 7);
     editorBox->addWidget(editorFrame);
     layout->addLayout(editorBox);
 

@@ -1,5 +1,6 @@
 #include "work/kit/WorkHeader.h"
 
+#include "base/OutsideText.h"
 #include "ui/AppFont.h"
 #include "ui/Icon.h"
 #include "ui/PillButton.h"
@@ -87,6 +88,10 @@ void WorkHeader::refresh()
     const WorkContextSeed selected = m_controller->selectedContext();
     m_title->setText(selected.title);
     m_subtitle->setText(selected.subtitle);
+    // One line each beside the buttons: a longer title ends in an ellipsis ("Backend ..." at 1280 pixels), so the
+    // pointer shows each whole.
+    m_title->setToolTip(OutsideText::tooltipLines(OutsideText::line(selected.title)));
+    m_subtitle->setToolTip(OutsideText::tooltipLines(OutsideText::line(selected.subtitle)));
     const QList<WorkTopAction> actions
         = WorkConsoleRules::contextualTopActions(m_controller->config(), m_controller->selectedPersistentContext());
     if (actions == m_shownActions)

@@ -2,7 +2,6 @@
 
 #include "base/AppNotifications.h"
 #include "base/OutsideText.h"
-#include "base/Scheduler.h"
 #include "db/CRMQueries.h"
 #include "db/DigestQueries.h"
 #include "db/LocalDB.h"
@@ -34,34 +33,33 @@ WorkLensController::WorkLensController(WorkLens lens, LocalDB& db, const QString
     , m_dbPath(dbPath)
     , m_engine(engine)
     , m_drafts(drafts)
-    , m_scheduler(scheduler)
+    , m_ticks(this, scheduler, refreshIntervalMs, [this] { tick(); })
 {
     if (m_engine)
         connect(m_engine, &EngineManager::inboxRevisionChanged, this, [this] { m_inboxChanged.request(); });
     if (m_drafts)
         connect(m_drafts, &DraftDispatcher::pendingDraftsChanged, this, &WorkLensController::changed);
     refresh();
-    scheduleTick();
+    m_ticks.start();
 }
 
-WorkLensController::~WorkLensController()
-{
-    m_scheduler.cancel(m_tickId);
-}
-
-WorkLensSnapshot WorkLensController::read(LocalDB& db, WorkLens lens)
+WorkLensSnapshot WorkLensController::read(LocalDB& db, WorkLens lens, const QString& search)
 {
     const QString module = workLensModule(lens);
     WorkLensSnapshot snapshot;
+    snapshot.search = search.trimmed().toLower();
     WorkQueries work(db);
-    // Only open items, in the query: many closed ones first in the order would fill the limit and hide them all.
-    snapshot.openItems = work.fetchWorkItemsExcept(module, OpsRules::closedWorkStatuses(), itemLimit);
-    snapshot.itemsCapped = snapshot.openItems.size() >= itemLimit;
-    snapshot.openItemTotal = work.countWorkItemsExcept(module, OpsRules::closedWorkStatuses());
-    for (const auto& [context, count] : work.countWorkItemsByContextExcept(module, OpsRules::closedWorkStatuses()))
+    // Only open items that hold the search, in the query: many closed ones, or rows without the words, first in the
+    // order would fill the limit and hide them all.
+    snapshot.openItems = work.fetchWorkItemsExcept(module, OpsRules::closedWorkStatuses(), itemLimit, snapshot.search);
+    snapshot.openItemTotal = work.countWorkItemsExcept(module, OpsRules::closedWorkStatuses(), snapshot.search);
+    for (const auto& [context, count] :
+         work.countWorkItemsByContextExcept(module, OpsRules::closedWorkStatuses(), snapshot.search))
         snapshot.openItemsByContext.insert(context, count);
     // The lens's conversations only, in the query: other channels first in the order would fill the limit.
-    snapshot.conversations = DigestQueries(db).fetchInboxGlance(glanceLimit, WorkLensRules::lensConversations(lens));
+    InboxGlanceChoice conversations = WorkLensRules::lensConversations(lens);
+    conversations.search = snapshot.search;
+    snapshot.conversations = DigestQueries(db).fetchInboxGlance(glanceLimit, conversations);
     snapshot.conversationsCapped = snapshot.conversations.size() >= glanceLimit;
     snapshot.contexts = work.fetchWorkContexts(module, contextLimit);
     snapshot.contextTotal = work.countWorkContexts(module);
@@ -70,14 +68,8 @@ WorkLensSnapshot WorkLensController::read(LocalDB& db, WorkLens lens)
     return snapshot;
 }
 
-void WorkLensController::scheduleTick()
-{
-    m_tickId = m_scheduler.schedule(refreshIntervalMs, this, [this] { tick(); });
-}
-
 void WorkLensController::tick()
 {
-    scheduleTick();
     ++m_refreshToken;
     refresh();
 }
@@ -96,7 +88,7 @@ void WorkLensController::startRead()
 {
     m_readAgain = false;
     readOnWorker(
-        m_read, m_dbPath, [lens = m_lens](LocalDB& db) { return read(db, lens); },
+        m_read, m_dbPath, [lens = m_lens, search = m_search](LocalDB& db) { return read(db, lens, search); },
         [this](WorkLensSnapshot snapshot) {
             m_snapshot = std::move(snapshot);
             m_contextTitles.clear();
@@ -115,8 +107,9 @@ void WorkLensController::setSearch(const QString& search)
     if (search == m_search)
         return;
     m_search = search;
-    regroup();
+    // The field keeps what was typed; the lists are those of the read for it, on its worker.
     emit changed();
+    refresh();
 }
 
 void WorkLensController::regroup()
@@ -125,9 +118,6 @@ void WorkLensController::regroup()
     m_groups.clear();
     m_groupKeys.clear();
     for (const WorkItemRecord& item : std::as_const(m_snapshot.openItems)) {
-        if (!WorkLensRules::matches(m_search,
-                                    { item.title, item.kind, item.status, item.priority, item.owner, item.summary }))
-            continue;
         m_items << item;
         const QString key = item.contextId.isEmpty() ? unassigned : item.contextId;
         QList<WorkItemRecord>& group = m_groups[key];
@@ -154,12 +144,7 @@ QList<WorkItemRecord> WorkLensController::workItems() const
 
 QList<InboxGlanceRow> WorkLensController::conversations() const
 {
-    QList<InboxGlanceRow> rows;
-    for (const InboxGlanceRow& row : m_snapshot.conversations) {
-        if (WorkLensRules::matches(m_search, { row.title, row.channel, row.preview }))
-            rows << row;
-    }
-    return rows;
+    return m_snapshot.conversations;
 }
 
 QString WorkLensController::conversationCount() const
@@ -180,12 +165,8 @@ QList<WorkLensMetric> WorkLensController::metrics() const
         metrics << WorkLensMetric { u"Draft Approvals"_s, shown, u"checkmark.seal"_s };
         return metrics;
     }
-    // The lists stop at their limits; the figures count every row. A search looks only through the loaded items, so
-    // past the limit it finds "at least" that many.
-    QString open = QString::number(m_search.isEmpty() ? std::max<qsizetype>(m_snapshot.openItemTotal, m_items.size())
-                                                      : m_items.size());
-    if (!m_search.isEmpty() && m_snapshot.itemsCapped)
-        open += u"+"_s;
+    // The lists stop at their limits; the figures count every row (that the search finds).
+    const QString open = QString::number(std::max<qsizetype>(m_snapshot.openItemTotal, m_items.size()));
     metrics << WorkLensMetric { u"Open Delivery"_s, open, u"checklist"_s };
     metrics << WorkLensMetric {
         u"Clients"_s, QString::number(std::max<qsizetype>(m_snapshot.contextTotal, m_snapshot.contexts.size())),
@@ -218,8 +199,6 @@ QList<WorkItemRecord> WorkLensController::groupItems(const QString& key) const
 QString WorkLensController::groupCount(const QString& key) const
 {
     const qsizetype shown = m_groups.value(key).size();
-    if (!m_search.isEmpty())
-        return QString::number(shown) + (m_snapshot.itemsCapped ? u"+"_s : QString());
     const int total = m_snapshot.openItemsByContext.value(key == unassigned ? QString() : key);
     return QString::number(std::max<qsizetype>(total, shown));
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/CoalescedCall.h"
+#include "base/ScreenTicks.h"
 #include "base/WorkerRead.h"
 #include "db/DigestRows.h"
 #include "db/WorkRows.h"
@@ -33,8 +34,8 @@ struct WorkLensSnapshot
     int openItemTotal = 0;
     int contextTotal = 0;
     QHash<QString, int> openItemsByContext;
-    // The item list stopped at its limit: a search finds at least what it shows among the loaded ones.
-    bool itemsCapped = false;
+    // The search the lists and item counts were read for (trimmed and lower-cased; empty: none).
+    QString search;
     // The inbox's glance stopped at its limit: more of the lens's conversations may be past it.
     bool conversationsCapped = false;
 };
@@ -48,7 +49,8 @@ struct WorkLensMetric
 };
 
 // The CX or GTM work lens: a snapshot of the module's open work, the lens's conversations and key figures, read on
-// a worker every 3 s and when the inbox changes (the newest read winning, a read still running followed by one more),
+// a worker every 3 s while the lens is on screen, each time it comes back on screen and when the inbox changes (the
+// newest read winning, a read still running followed by one more),
 // the filter over the loaded rows, and the hand-overs to the inbox, the console and the Ops approvals. It writes no
 // rows: each hand-over writes at most one preference and posts one notification. GUI thread only.
 class WorkLensController final : public QObject
@@ -64,17 +66,22 @@ public:
     // `engine` gives the inbox revision and `drafts` the drafts waiting for approval; either may be null in tests.
     WorkLensController(WorkLens lens, LocalDB& db, const QString& dbPath, EngineManager* engine,
                        DraftDispatcher* drafts, Scheduler& scheduler, QObject* parent = nullptr);
-    ~WorkLensController() override;
 
     WorkLens lens() const { return m_lens; }
-    static WorkLensSnapshot read(LocalDB& db, WorkLens lens);
+    // `search` as a search field holds it: the read lists and counts only the open items and conversations that hold
+    // it.
+    static WorkLensSnapshot read(LocalDB& db, WorkLens lens, const QString& search = {});
     void refresh();
     bool loaded() const { return m_loaded; }
     const WorkLensSnapshot& snapshot() const { return m_snapshot; }
-    // Raised by the 3 s timer.
+    // Raised by the 3 s timer and by each return to the screen.
     int refreshToken() const { return m_refreshToken; }
+    // The lens came on screen or went off it (see ScreenTicks).
+    void appeared() { m_ticks.appeared(); }
+    void disappeared() { m_ticks.disappeared(); }
 
     QString search() const { return m_search; }
+    // What the user typed is kept as typed; the lists, counts and figures follow once the read for it comes back.
     void setSearch(const QString& search);
     QList<WorkItemRecord> workItems() const;
     QList<InboxGlanceRow> conversations() const;
@@ -86,8 +93,7 @@ public:
     // "Unassigned", the context's title, or the key itself for a context the lens did not read.
     QString titleForContext(const QString& key) const;
     QList<WorkItemRecord> groupItems(const QString& key) const;
-    // How many open items the group holds: all of them without a search; with one, those found among the loaded
-    // items, with a "+" when more were not loaded.
+    // How many open items the group holds (that the search finds), also past those listed.
     QString groupCount(const QString& key) const;
 
     // Selects the inbox and then, once it is on screen, the conversation's contact; a conversation without a contact
@@ -101,10 +107,9 @@ signals:
     void changed();
 
 private:
-    void scheduleTick();
     void tick();
     void startRead();
-    // The filtered items and their groups, worked out once for each snapshot and search.
+    // The items and their groups, worked out once for each snapshot.
     void regroup();
     static void openConsole(const QString& module, const QString& preferenceKey, const QString& value);
 
@@ -113,8 +118,7 @@ private:
     QString m_dbPath;
     EngineManager* m_engine;
     DraftDispatcher* m_drafts;
-    Scheduler& m_scheduler;
-    quint64 m_tickId = 0;
+    ScreenTicks m_ticks;
     bool m_readAgain = false;
     WorkerRead m_read { this };
     // Inbox changes come in bursts (an engine ingesting a backlog): one read per event-loop turn serves them all.

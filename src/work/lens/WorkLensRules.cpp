@@ -45,17 +45,11 @@ QString WorkLensRules::relativeISO(const QString& text, const QDateTime& now, co
     return relativeDate(date, now, locale);
 }
 
-bool WorkLensRules::matches(const QString& query, const QStringList& fields)
-{
-    const QString q = query.trimmed().toLower();
-    return q.isEmpty() || fields.join(u' ').toLower().contains(q);
-}
-
 InboxGlanceChoice WorkLensRules::lensConversations(WorkLens lens)
 {
     if (lens == WorkLens::Cx)
-        return { { u"WHATSAPP"_s, u"EMAIL"_s, u"TELEGRAM"_s }, {} };
-    return { { u"LINKEDIN"_s, u"EMAIL"_s }, { u"campaign"_s } };
+        return { { u"WHATSAPP"_s, u"EMAIL"_s, u"TELEGRAM"_s }, {}, {} };
+    return { { u"LINKEDIN"_s, u"EMAIL"_s }, { u"campaign"_s }, {} };
 }
 
 QList<QPair<QString, int>> WorkLensRules::gtmStageKPIs(const QList<DealItem>& deals)

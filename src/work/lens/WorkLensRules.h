@@ -27,9 +27,6 @@ public:
     // A strict internet date-time: date, "T", time with optional fractions, "Z" or an offset. Invalid otherwise.
     static QDateTime parseInternetDateTime(const QString& text);
 
-    // True for an empty query (after trimming); otherwise whether the fields, joined with one blank and
-    // lower-cased, contain the trimmed, lower-cased query.
-    static bool matches(const QString& query, const QStringList& fields);
     // The conversations that belong to the lens: CX takes WhatsApp, e-mail and Telegram; GTM LinkedIn and e-mail,
     // and any conversation whose last message mentions a campaign.
     static InboxGlanceChoice lensConversations(WorkLens lens);

@@ -2,11 +2,13 @@
 
 #include "base/OutsideText.h"
 #include "ui/AppFont.h"
+#include "ui/ArrowRows.h"
 #include "ui/ClearLayoutLater.h"
 #include "ui/ClickArea.h"
 #include "ui/ContactAvatar.h"
 #include "ui/Divider.h"
 #include "ui/FocusChain.h"
+#include "ui/FocusOutline.h"
 #include "ui/GlassFrame.h"
 #include "ui/Icon.h"
 #include "ui/PillButton.h"
@@ -167,7 +169,8 @@ void fitToRows(QVBoxLayout* rows)
 QScrollArea* scrollOf(QWidget* parent, QVBoxLayout*& rows)
 {
     auto* scroll = new QScrollArea(parent);
-    // Tab goes from row to row, and the list scrolls to the one it reaches; the list itself is no stop.
+    // Tab reaches one row of the list and the arrows the others, and the list scrolls to the one they reach; the list
+    // itself is no stop.
     scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -177,6 +180,7 @@ QScrollArea* scrollOf(QWidget* parent, QVBoxLayout*& rows)
     rows = new QVBoxLayout(content);
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(0);
+    ArrowRows::install(content);
     return scroll;
 }
 } // namespace
@@ -224,6 +228,7 @@ WorkLensSurface::WorkLensSurface(WorkLensController* controller, QWidget* parent
     ThemeTint::seeThrough(m_search);
     m_search->setPlaceholderText(u"Filter "_s + workLensDisplayName(lens) + u"..."_s);
     searchLayout->addWidget(m_search, 1);
+    FocusOutline::around(m_search, searchTile, 8);
     top->addWidget(searchTile);
 
     m_metrics = new QGridLayout;
@@ -420,6 +425,7 @@ void WorkLensSurface::buildConversations()
                                       new Divider(Qt::Horizontal, QorvTheme::border(), 0.45, list));
     }
     fitToRows(m_conversations);
+    ArrowRows::settle(list);
     FocusChain::keepInPlace(list);
 }
 
@@ -544,7 +550,20 @@ void WorkLensSurface::buildWorkGroups()
         m_growingGroup = nullptr;
     }
     fitToRows(m_work);
-    // Each screenful joins the end of the window's Tab order, after those of the other list: Tab goes through the
-    // rows of this list in one go.
+    // Each screenful joins the end of the window's Tab order, after those of the other list: the row Tab reaches is
+    // put back in its place.
+    ArrowRows::settle(list);
     FocusChain::keepInPlace(list);
+}
+
+void WorkLensSurface::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    m_controller->appeared();
+}
+
+void WorkLensSurface::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    m_controller->disappeared();
 }

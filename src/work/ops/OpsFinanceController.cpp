@@ -8,6 +8,7 @@
 #include "work/ops/OpsRules.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 using namespace Qt::StringLiterals;
@@ -25,29 +26,40 @@ OpsFinanceController::OpsFinanceController(LocalDB& db, const QString& dbPath, E
     refresh();
 }
 
-OpsFinanceSnapshot OpsFinanceController::read(LocalDB& db)
+OpsFinanceSnapshot OpsFinanceController::read(LocalDB& db, const QString& search)
 {
     WorkQueries work(db);
     const QStringList& words = OpsRules::financeKeywords();
     OpsFinanceSnapshot snapshot;
-    // The test is part of each query: a limit applied first would fill the lists with other rows.
+    // The tests are part of each query: a limit applied first would fill the lists with other rows, and leave a
+    // match of the search past it unfound.
     snapshot.contexts = work.fetchWorkContextsWithWords(opsModule, words, contextLimit);
-    snapshot.items = work.fetchWorkItemsWithWords(opsModule, words, rowLimit);
+    snapshot.items = work.fetchWorkItemsWithWords(opsModule, words, rowLimit, WorkQueries::ItemOwner::Searched, search);
     snapshot.decisions = work.fetchWorkDecisionsWithWords(opsModule, words, rowLimit);
     snapshot.evidence = work.fetchWorkEvidenceWithWords(opsModule, words, rowLimit);
     snapshot.counts = work.countWorkWithWords(opsModule, words);
+    snapshot.search = search;
+    snapshot.foundItems = search.isEmpty()
+        ? snapshot.counts.items
+        : work.countWorkItemsWithWords(opsModule, words, WorkQueries::ItemOwner::Searched, search).first;
     return snapshot;
 }
 
 void OpsFinanceController::refresh()
 {
     readOnWorker(
-        m_read, m_dbPath, [](LocalDB& db) { return read(db); },
+        m_read, m_dbPath, [search = m_search.trimmed().toLower()](LocalDB& db) { return read(db, search); },
         [this](OpsFinanceSnapshot snapshot) {
             m_snapshot = std::move(snapshot);
             m_loaded = true;
             emit snapshotChanged();
         });
+}
+
+void OpsFinanceController::appeared()
+{
+    if (std::exchange(m_hidden, false))
+        refresh();
 }
 
 void OpsFinanceController::setSearch(const QString& search)
@@ -56,33 +68,12 @@ void OpsFinanceController::setSearch(const QString& search)
         return;
     m_search = search;
     emit searchChanged();
-}
-
-QList<WorkItemRecord> OpsFinanceController::filteredItems() const
-{
-    const QString query = m_search.trimmed().toLower();
-    if (query.isEmpty())
-        return m_snapshot.items;
-    QList<WorkItemRecord> items;
-    for (const WorkItemRecord& item : m_snapshot.items) {
-        for (const QString* field :
-             { &item.title, &item.kind, &item.status, &item.priority, &item.owner, &item.summary }) {
-            if (field->toLower().contains(query)) {
-                items << item;
-                break;
-            }
-        }
-    }
-    return items;
+    refresh();
 }
 
 QString OpsFinanceController::filteredItemCount() const
 {
-    if (m_search.trimmed().isEmpty())
-        return QString::number(std::max(m_snapshot.counts.items, int(m_snapshot.items.size())));
-    // The search looks through the loaded items only: past them it finds at least that many.
-    const QString found = QString::number(filteredItems().size());
-    return m_snapshot.counts.items > m_snapshot.items.size() ? found + u"+"_s : found;
+    return QString::number(m_snapshot.foundItems);
 }
 
 int OpsFinanceController::contextCount() const

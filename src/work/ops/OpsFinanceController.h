@@ -12,7 +12,8 @@ class EngineManager;
 class LocalDB;
 
 // The Ops work rows that speak of money matters, read in one go on a worker: the first finance rows of the module
-// in each query's order, however many other rows come before them, and how many finance rows there are in all.
+// in each query's order, however many other rows come before them, and how many finance rows there are in all. The
+// items are those of the search it was read for, looked for among every finance item.
 struct OpsFinanceSnapshot
 {
     QList<WorkContextRow> contexts;
@@ -20,10 +21,14 @@ struct OpsFinanceSnapshot
     QList<WorkDecisionRecord> decisions;
     QList<WorkEvidenceRecord> evidence;
     WorkWordCounts counts;
+    // The search, trimmed and lower-cased (empty: none), and how many finance items it found in all.
+    QString search;
+    int foundItems = 0;
 };
 
-// The Ops finance screen's state: the finance snapshot (read when the screen opens and after each approval
-// proposal, the newest read winning), the search over the loaded items and the "Approval" action. GUI thread only.
+// The Ops finance screen's state: the finance snapshot (read when the screen opens, each time it comes back on
+// screen, after each approval proposal and for each change of the search, the newest read winning), the search and
+// the "Approval" action. GUI thread only.
 class OpsFinanceController final : public QObject
 {
     Q_OBJECT
@@ -37,18 +42,23 @@ public:
     OpsFinanceController(LocalDB& db, const QString& dbPath, EngineManager* engine = nullptr,
                          QObject* parent = nullptr);
 
-    static OpsFinanceSnapshot read(LocalDB& db);
+    // `search` trimmed and lower-cased; empty for every finance item.
+    static OpsFinanceSnapshot read(LocalDB& db, const QString& search = {});
     void refresh();
+    // The screen went off screen, or came back: coming back after a hidden spell reads again, since agents and other
+    // programs write beside it. It counts as on screen from its making, which reads first.
+    void appeared();
+    void disappeared() { m_hidden = true; }
     bool loaded() const { return m_loaded; }
     const OpsFinanceSnapshot& snapshot() const { return m_snapshot; }
     int refreshToken() const { return m_refreshToken; }
 
+    // What the user typed, as typed; a change reads again.
     QString search() const { return m_search; }
     void setSearch(const QString& search);
-    // The loaded finance items the search lets through (all of them for a blank search).
-    QList<WorkItemRecord> filteredItems() const;
-    // How many finance items the search lets through: every one for a blank search; among the loaded ones else, with
-    // a "+" when more were not loaded.
+    // The finance items the snapshot's search found (all of them for a blank search), at most the list's limit.
+    const QList<WorkItemRecord>& filteredItems() const { return m_snapshot.items; }
+    // How many finance items the snapshot's search found in all.
     QString filteredItemCount() const;
     // Every finance context and piece of evidence, also past the lists' limits.
     int contextCount() const;
@@ -81,4 +91,5 @@ private:
     bool m_loaded = false;
     int m_refreshToken = 0;
     QString m_search;
+    bool m_hidden = false;
 };

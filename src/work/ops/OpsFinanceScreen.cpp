@@ -4,6 +4,7 @@
 #include "ui/AppFont.h"
 #include "ui/Divider.h"
 #include "ui/EmptyState.h"
+#include "ui/FocusOutline.h"
 #include "ui/GlassFrame.h"
 #include "ui/MessageBar.h"
 #include "ui/PillButton.h"
@@ -23,7 +24,6 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QScrollArea>
-#include <QSet>
 #include <QVBoxLayout>
 
 namespace {
@@ -214,6 +214,7 @@ OpsFinanceScreen::OpsFinanceScreen(OpsFinanceController* controller, QWidget* pa
     m_search->setAttribute(Qt::WA_MacShowFocusRect, false);
     ThemeTint::seeThrough(m_search);
     searchLayout->addWidget(m_search);
+    FocusOutline::around(m_search, searchWell, 8);
     header->addWidget(searchWell);
 
     auto* approval = new PillButton(u"Approval"_s, PillButton::primaryColors(), this);
@@ -246,7 +247,6 @@ OpsFinanceScreen::OpsFinanceScreen(OpsFinanceController* controller, QWidget* pa
     connect(m_search, &QLineEdit::textChanged, m_controller, &OpsFinanceController::setSearch);
     connect(approval, &QAbstractButton::clicked, m_controller, &OpsFinanceController::proposeFinanceApproval);
     connect(m_controller, &OpsFinanceController::snapshotChanged, this, &OpsFinanceScreen::refresh);
-    connect(m_controller, &OpsFinanceController::searchChanged, this, &OpsFinanceScreen::refresh);
     refresh();
 }
 
@@ -297,16 +297,12 @@ void OpsFinanceScreen::refresh()
             m_figures->addWidget(new StatCard(stat, m_content->parentWidget()), 1);
     }
 
+    // The texts are those of the search the rows were read for: the read for what was typed since has not come.
     showEmpty(m_rows->itemsEmpty,
-              m_controller->search().isEmpty() ? u"No finance work items found in local SQLite."_s
-                                               : u"No finance work items match this search."_s,
+              snapshot.search.isEmpty() ? u"No finance work items found in local SQLite."_s
+                                        : u"No finance work items match this search."_s,
               items.isEmpty());
-    // Every finance item has its row; the search only hides the rows it leaves out.
-    m_rows->items->sync(snapshot.items);
-    QSet<QString> matching;
-    for (const WorkItemRecord& item : items)
-        matching.insert(item.id);
-    m_rows->items->filter([&matching](const WorkItemRecord& item) { return matching.contains(item.id); });
+    m_rows->items->sync(items);
     showEmpty(m_rows->decisionsEmpty, u"No finance decisions proposed."_s, snapshot.decisions.isEmpty());
     m_rows->decisions->sync(snapshot.decisions.mid(0, OpsFinanceController::linesShown));
     showEmpty(m_rows->evidenceEmpty, u"No finance evidence attached."_s, snapshot.evidence.isEmpty());
@@ -316,4 +312,16 @@ void OpsFinanceScreen::refresh()
 void OpsFinanceScreen::paintEvent(QPaintEvent*)
 {
     QPainter(this).fillRect(rect(), QorvTheme::background().resolve(QorvTheme::appearanceOf(this)));
+}
+
+void OpsFinanceScreen::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    m_controller->appeared();
+}
+
+void OpsFinanceScreen::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    m_controller->disappeared();
 }

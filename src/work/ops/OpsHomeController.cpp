@@ -28,17 +28,14 @@ OpsHomeController::OpsHomeController(LocalDB& db, const QString& dbPath, EngineM
     : QObject(parent)
     , m_db(db)
     , m_dbPath(dbPath)
-    , m_scheduler(scheduler ? *scheduler : Scheduler::system())
+    // Agents and other connections write beside the screen: it reads again on the console's interval.
+    , m_ticks(this, scheduler ? *scheduler : Scheduler::system(), WorkConsoleController::refreshIntervalMs,
+              [this] { tick(); })
 {
     if (engine)
         connect(engine, &EngineManager::inboxRevisionChanged, this, [this] { m_inboxChanged.request(); });
     refresh();
-    scheduleTick();
-}
-
-OpsHomeController::~OpsHomeController()
-{
-    m_scheduler.cancel(m_tickId);
+    m_ticks.start();
 }
 
 OpsHomeSnapshot OpsHomeController::read(LocalDB& db)
@@ -61,15 +58,8 @@ void OpsHomeController::refresh()
     startRead();
 }
 
-void OpsHomeController::scheduleTick()
-{
-    // Agents and other connections write beside the screen: it reads again on the console's interval.
-    m_tickId = m_scheduler.schedule(WorkConsoleController::refreshIntervalMs, this, [this] { tick(); });
-}
-
 void OpsHomeController::tick()
 {
-    scheduleTick();
     if (m_read.running())
         m_readAgain = true;
     else

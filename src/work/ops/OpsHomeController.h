@@ -2,6 +2,7 @@
 
 #include "base/CoalescedCall.h"
 #include "base/Result.h"
+#include "base/ScreenTicks.h"
 #include "base/WorkerRead.h"
 #include "db/OpsRows.h"
 #include "db/PipelineRows.h"
@@ -41,10 +42,10 @@ struct OpsHomeSnapshot
 enum class OpsHomeCreateFlow { Process, Item, Ask };
 
 // The Ops home screen's state: the snapshot of decisions, asks, open work, processes and pipeline (read on a worker
-// when the screen opens, on the work console's interval and after each of its writes, also one that changed
-// nothing), the decision, advance, create and answer actions, and the fields of the create and answer sheets. A
-// status change applies only to the status the row showed; a row moved or removed elsewhere is reported through
-// errorOccurred and read again. GUI thread only.
+// when the screen opens, each time it comes back on screen, on the work console's interval while it is on screen and
+// after each of its writes, also one that changed nothing), the decision, advance, create and answer actions, and the
+// fields of the create and answer sheets. A status change applies only to the status the row showed; a row moved or
+// removed elsewhere is reported through errorOccurred and read again. GUI thread only.
 class OpsHomeController final : public QObject
 {
     Q_OBJECT
@@ -82,7 +83,6 @@ public:
     // the periodic reads.
     OpsHomeController(LocalDB& db, const QString& dbPath, EngineManager* engine = nullptr,
                       Scheduler* scheduler = nullptr, QObject* parent = nullptr);
-    ~OpsHomeController() override;
 
     // Reads the snapshot again.
     void refresh();
@@ -93,6 +93,9 @@ public:
     const OpsHomeSnapshot& snapshot() const { return m_snapshot; }
     // Raised by one after every write, whether it changed a row or not; each raise reads the snapshot again.
     int refreshToken() const { return m_refreshToken; }
+    // The screen came on screen or went off it (see ScreenTicks).
+    void appeared() { m_ticks.appeared(); }
+    void disappeared() { m_ticks.disappeared(); }
 
     // Needs Decision: the decisions and asks, counted in full.
     int needsDecisionCount() const;
@@ -142,7 +145,6 @@ signals:
 
 private:
     void wrote();
-    void scheduleTick();
     void tick();
     void startRead();
     void showSnapshot(OpsHomeSnapshot snapshot);
@@ -156,8 +158,7 @@ private:
 
     LocalDB& m_db;
     QString m_dbPath;
-    Scheduler& m_scheduler;
-    quint64 m_tickId = 0;
+    ScreenTicks m_ticks;
     // A tick came while a read was running: one more read follows it, so a slow read is never overtaken for good.
     bool m_readAgain = false;
     WorkerRead m_read { this };

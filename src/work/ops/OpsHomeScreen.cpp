@@ -468,3 +468,15 @@ void OpsHomeScreen::paintEvent(QPaintEvent*)
 {
     QPainter(this).fillRect(rect(), QorvTheme::background().resolve(QorvTheme::appearanceOf(this)));
 }
+
+void OpsHomeScreen::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    m_controller->appeared();
+}
+
+void OpsHomeScreen::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    m_controller->disappeared();
+}

@@ -12,6 +12,8 @@
 #include <QScrollBar>
 #include <QWheelEvent>
 
+#include <algorithm>
+
 namespace {
 using namespace Qt::StringLiterals;
 
@@ -125,6 +127,7 @@ void WorkSessionStrip::refresh()
         }
         WorkChipButton* chipButton = m_local.at(i);
         chipButton->setText(title);
+        chipButton->setToolTip(title);
         chipButton->setChipStyle(chip(session == selected));
         if (session == selected)
             shownChip = chipButton;
@@ -133,12 +136,26 @@ void WorkSessionStrip::refresh()
                 [controller = m_controller, id = session->id()] { controller->selectLocalSession(id); });
     }
     m_prepare->setEnabled(!m_controller->snapshot().agents.isEmpty());
+    fitChips();
     if (shownChip)
         m_scroll->ensureWidgetVisible(shownChip, 0, 0);
 }
 
+void WorkSessionStrip::fitChips()
+{
+    // A chip is never wider than the strip shows: one wider was cut off mid-word at the strip's end ("No processe"),
+    // where now it ends in an ellipsis and its tooltip holds the whole title.
+    const int shown = m_scroll->viewport()->width();
+    for (const QList<WorkChipButton*>* chips : { &m_recorded, &m_local }) {
+        for (WorkChipButton* chipButton : *chips)
+            chipButton->setMaximumWidth(std::max(shown, chipButton->minimumSizeHint().width()));
+    }
+}
+
 bool WorkSessionStrip::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == m_scroll->viewport() && event->type() == QEvent::Resize)
+        fitChips();
     if (watched == m_scroll->viewport() && event->type() == QEvent::Wheel) {
         // Sideways with either wheel: the strip has no vertical extent to scroll.
         QScrollBar* bar = m_scroll->horizontalScrollBar();

@@ -31,6 +31,8 @@ protected:
 
 private:
     void refresh();
+    // Caps each chip's width at the strip's visible width.
+    void fitChips();
 
     WorkConsoleController* m_controller;
     QHBoxLayout* m_row;

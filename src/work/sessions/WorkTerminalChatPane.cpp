@@ -207,6 +207,8 @@ WorkTerminalChatPane::WorkTerminalChatPane(const QColor& accent, QWidget* parent
     palette.setColor(QPalette::PlaceholderText, secondaryText.dark());
     m_field->setPalette(palette);
     fieldRow->addWidget(m_field);
+    // On the dark pane the primary colour hardly shows; the ring takes white there.
+    FocusOutline::around(m_field, fieldBox, 8, paneBackground);
     composerRow->addWidget(fieldBox, 1);
     auto* send = new SendButton(accent, composer);
     m_send = send;

@@ -32,7 +32,7 @@ DashboardWorkSurface::DashboardWorkSurface(const WorkConsoleConfig& config, cons
     column->addStretch(1);
 }
 
-void DashboardWorkSurface::setData(const QList<WorkMetricSeed>& metrics, const QList<WorkItemSeed>& items)
+void DashboardWorkSurface::setMetrics(const QList<WorkMetricSeed>& metrics)
 {
     bool sameCards = metrics.size() == m_cards.size();
     for (int i = 0; sameCards && i < metrics.size(); ++i)
@@ -51,5 +51,9 @@ void DashboardWorkSurface::setData(const QList<WorkMetricSeed>& metrics, const Q
             m_cards.append(card);
         }
     }
+}
+
+void DashboardWorkSurface::setItems(const WorkItemList& items)
+{
     m_table->setItems(items);
 }

@@ -19,7 +19,8 @@ class DashboardWorkSurface final : public QScrollArea
 public:
     DashboardWorkSurface(const WorkConsoleConfig& config, const QString& tableTitle, QWidget* parent = nullptr);
 
-    void setData(const QList<WorkMetricSeed>& metrics, const QList<WorkItemSeed>& items);
+    void setMetrics(const QList<WorkMetricSeed>& metrics);
+    void setItems(const WorkItemList& items);
     const QList<WorkMetricCard*>& cards() const { return m_cards; }
     WorkItemsTableSurface* table() const { return m_table; }
 

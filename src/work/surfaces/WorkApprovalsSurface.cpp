@@ -79,8 +79,7 @@ void WorkApprovalsSurface::setData(const QList<WorkItemSeed>& items, const QList
     m_asks->showEmpty(m_askRows->rows().isEmpty());
 
     m_decisions->setBadge(WorkSurfaceRules::decisionBadgeText(counted.highRiskDecisions, counted.decisions),
-                          WorkSurfaceRules::hasHighRiskDecision(decisions) ? QColor::fromRgb(WorkColors::red)
-                                                                           : m_accent);
+                          counted.highRiskDecisions > 0 ? QColor::fromRgb(WorkColors::red) : m_accent);
     m_decisionRows->sync(decisions);
     m_decisions->showEmpty(m_decisionRows->rows().isEmpty());
 

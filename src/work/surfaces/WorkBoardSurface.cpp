@@ -1,5 +1,6 @@
 #include "work/surfaces/WorkBoardSurface.h"
 
+#include "base/OutsideText.h"
 #include "ui/AppFont.h"
 #include "ui/Divider.h"
 #include "ui/EmptyState.h"
@@ -17,6 +18,7 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -54,6 +56,8 @@ public:
     {
         m_item = item;
         m_title->setText(item.title);
+        // Two lines in a narrow lane: the pointer shows a longer title whole.
+        m_title->setToolTip(OutsideText::tooltipLines(OutsideText::line(item.title)));
         m_detail->setText(WorkSurfaceRules::cardDetail(item));
         m_status->setText(item.status);
         m_status->setColor(QColor::fromRgb(WorkColors::statusColor(item.status, m_accent.rgb() & 0xFFFFFF)));
@@ -74,7 +78,6 @@ public:
     WorkBoardLane(const QString& title, const QColor& accent, const QString& emptyTitle, const QString& emptySubtitle,
                   QWidget* parent)
         : QWidget(parent)
-        , m_title(title)
     {
         auto* content = new QWidget;
         content->setMinimumHeight(laneMinimumHeight);
@@ -108,13 +111,11 @@ public:
             [accent, content](const WorkItemSeed& item) { return new WorkBoardCard(item, accent, content); });
     }
 
-    const QString& title() const { return m_title; }
-    void setItems(const QList<WorkItemSeed>& all, bool capped)
+    void setItems(const WorkItemList& list)
     {
-        const QList<WorkItemSeed> items = WorkSurfaceRules::itemsForLane(all, m_title);
-        m_cards->sync(items);
-        m_empty->setVisible(items.isEmpty());
-        m_count->setText(QString::number(items.size()) + (capped ? QStringLiteral("+") : QString()));
+        m_cards->sync(list.items);
+        m_empty->setVisible(list.items.isEmpty());
+        m_count->setText(QString::number(std::max<qsizetype>(list.total, list.items.size())));
     }
     QStringList itemIds() const
     {
@@ -126,7 +127,6 @@ public:
     QString count() const { return m_count->text(); }
 
 private:
-    QString m_title;
     WorkText* m_count;
     QVBoxLayout* m_cardsLayout;
     EmptyState* m_empty;
@@ -150,7 +150,7 @@ WorkBoardSurface::WorkBoardSurface(const QColor& accent, const QString& emptyTit
 
 WorkBoardSurface::~WorkBoardSurface() = default;
 
-void WorkBoardSurface::setData(const QStringList& lanes, const QList<WorkItemSeed>& items, bool capped)
+void WorkBoardSurface::setData(const QStringList& lanes, const QList<WorkItemList>& laneItems)
 {
     if (lanes != m_laneTitles) {
         qDeleteAll(m_lanes);
@@ -164,8 +164,8 @@ void WorkBoardSurface::setData(const QStringList& lanes, const QList<WorkItemSee
         }
         m_laneTitles = lanes;
     }
-    for (WorkBoardLane* lane : std::as_const(m_lanes))
-        lane->setItems(items, capped);
+    for (qsizetype i = 0; i < m_lanes.size(); ++i)
+        m_lanes.at(i)->setItems(laneItems.value(i));
 }
 
 QList<QStringList> WorkBoardSurface::laneItemIds() const

@@ -9,8 +9,9 @@
 class QGridLayout;
 class WorkBoardLane;
 
-// A board of work items in lanes, at most four lanes a row: each lane gathers the items its title collects (see
-// WorkSurfaceRules::standsInLane) as cards, or shows the board's empty state. Cards do nothing when clicked.
+// A board of work items in lanes, at most four lanes a row: each lane shows the items read for it (see
+// WorkSurfaceRules::laneTest) as cards, or the board's empty state, under its title and how many items it holds.
+// Cards do nothing when clicked.
 class WorkBoardSurface final : public QScrollArea
 {
     Q_OBJECT
@@ -22,9 +23,9 @@ public:
                      QWidget* parent = nullptr);
     ~WorkBoardSurface() override;
 
-    // Rebuilds the lanes when their titles changed; otherwise updates each lane's cards. `capped`: the items stop at a
-    // limit, so each lane's count says "at least".
-    void setData(const QStringList& lanes, const QList<WorkItemSeed>& items, bool capped = false);
+    // Rebuilds the lanes when their titles changed; otherwise updates each lane's cards. `laneItems` holds each lane's
+    // list, in the lanes' order.
+    void setData(const QStringList& lanes, const QList<WorkItemList>& laneItems);
 
     const QStringList& lanes() const { return m_laneTitles; }
     // The ids of the items of each lane shown, in lane order.

@@ -13,6 +13,8 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 using namespace Qt::StringLiterals;
 
@@ -139,15 +141,16 @@ WorkItemsTableSurface::WorkItemsTableSurface(const QString& title, const QString
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(jexGlassCard(content, 8));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Maximum);
-    setItems({});
+    setItems(WorkItemList {});
 }
 
 WorkItemsTableSurface::~WorkItemsTableSurface() = default;
 
-void WorkItemsTableSurface::setItems(const QList<WorkItemSeed>& items, bool capped)
+void WorkItemsTableSurface::setItems(const WorkItemList& list)
 {
+    const QList<WorkItemSeed>& items = list.items;
     m_items = items;
-    m_count->setText(QString::number(items.size()) + (capped ? QStringLiteral("+") : QString()));
+    m_count->setText(QString::number(std::max<qsizetype>(list.total, items.size())));
     m_empty->parentWidget()->setVisible(items.isEmpty());
     m_table->setVisible(!items.isEmpty());
     m_rows->sync(items);

@@ -24,8 +24,8 @@ public:
                           const QColor& accent, QWidget* parent = nullptr);
     ~WorkItemsTableSurface() override;
 
-    // `capped`: the items stop at a limit, so the count says "at least".
-    void setItems(const QList<WorkItemSeed>& items, bool capped = false);
+    // The list's first items as rows; the count says how many the list holds.
+    void setItems(const WorkItemList& list);
     const QList<WorkItemSeed>& items() const { return m_items; }
     void setTitle(const QString& title);
     QString title() const;

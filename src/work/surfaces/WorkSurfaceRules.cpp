@@ -3,17 +3,12 @@
 #include <QSet>
 
 #include <algorithm>
-#include <initializer_list>
+#include <utility>
 
 namespace {
 using namespace Qt::StringLiterals;
 
 const QString separator = u" \u00B7 "_s;
-
-bool isOneOf(const QString& text, std::initializer_list<QStringView> values)
-{
-    return std::any_of(values.begin(), values.end(), [&text](QStringView value) { return text == value; });
-}
 
 bool isHighRisk(const QString& risk)
 {
@@ -56,12 +51,6 @@ QString WorkSurfaceRules::askBadgeText(int open, int asks)
     return QString::number(asks) + u" answered"_s;
 }
 
-bool WorkSurfaceRules::hasHighRiskDecision(const QList<WorkDecisionSeed>& decisions)
-{
-    return std::any_of(decisions.cbegin(), decisions.cend(),
-                       [](const WorkDecisionSeed& decision) { return isHighRisk(decision.risk); });
-}
-
 QString WorkSurfaceRules::decisionBadgeText(const QList<WorkDecisionSeed>& decisions)
 {
     const WorkQueueTotals totals = queueTotals({}, {}, decisions);
@@ -97,40 +86,51 @@ bool WorkSurfaceRules::isDone(const QString& status)
     return status.toLower() == u"done"_s;
 }
 
-bool WorkSurfaceRules::standsInLane(const WorkItemSeed& item, const QString& lane)
+WorkItemTest WorkSurfaceRules::laneTest(const QString& lane)
 {
     const QString l = lane.toLower();
-    const QString s = item.status.toLower();
-    const QString k = item.kind.toLower();
+    const auto statuses = [](QStringList list) { return WorkItemTest { .statuses = std::move(list) }; };
     if (l == u"open"_s || l == u"sourcing"_s)
-        return isOneOf(s, { u"open", u"todo", u"new", u"in_progress", u"running", u"doing" });
+        return statuses({ u"open"_s, u"todo"_s, u"new"_s, u"in_progress"_s, u"running"_s, u"doing"_s });
     if (l == u"queued"_s)
-        return isOneOf(s, { u"open", u"todo", u"new", u"queued" });
+        return statuses({ u"open"_s, u"todo"_s, u"new"_s, u"queued"_s });
     if (l == u"check"_s)
-        return isOneOf(s, { u"check", u"in_progress", u"running", u"doing" });
+        return statuses({ u"check"_s, u"in_progress"_s, u"running"_s, u"doing"_s });
     if (l == u"approval"_s)
-        return isOneOf(s, { u"approval", u"review", u"proposed", u"waiting", u"pending" });
-    if (l == u"repro"_s)
-        return s.contains(u"repro"_s) || k.contains(u"repro"_s);
+        return statuses({ u"approval"_s, u"review"_s, u"proposed"_s, u"waiting"_s, u"pending"_s });
+    if (l == u"repro"_s || l == u"screen"_s)
+        return { .statusOrKindWords = { l } };
     if (l == u"waiting"_s || l == u"hold"_s)
-        return isOneOf(s, { u"waiting", u"pending", u"blocked", u"hold", u"paused" });
+        return statuses({ u"waiting"_s, u"pending"_s, u"blocked"_s, u"hold"_s, u"paused"_s });
     if (l == u"done"_s)
-        return isOneOf(s, { u"done", u"closed" });
-    if (l == u"screen"_s)
-        return s.contains(u"screen"_s) || k.contains(u"screen"_s);
+        return statuses({ u"done"_s, u"closed"_s });
     if (l == u"review"_s)
-        return isOneOf(s, { u"review", u"proposed" });
-    return s == l;
+        return statuses({ u"review"_s, u"proposed"_s });
+    return statuses({ l });
 }
 
-QList<WorkItemSeed> WorkSurfaceRules::itemsForLane(const QList<WorkItemSeed>& items, const QString& lane)
+bool WorkSurfaceRules::standsInLane(const WorkItemSeed& item, const QString& lane)
 {
-    QList<WorkItemSeed> inLane;
-    for (const WorkItemSeed& item : items) {
-        if (standsInLane(item, lane))
-            inLane.append(item);
-    }
-    return inLane;
+    return passes(item, laneTest(lane));
+}
+
+bool WorkSurfaceRules::passes(const WorkItemSeed& item, const WorkItemTest& test)
+{
+    const QString status = item.status.toLower();
+    const QString kind = item.kind.toLower();
+    const auto holds = [](const QString& text, const QStringList& words) {
+        return std::any_of(words.cbegin(), words.cend(), [&text](const QString& word) { return text.contains(word); });
+    };
+    if (!test.kindWords.isEmpty() && holds(kind, test.kindWords) == test.withoutKindWords)
+        return false;
+    if (!test.exactKind.isEmpty() && item.kind != test.exactKind)
+        return false;
+    if (!test.exactStatuses.isEmpty() && test.exactStatuses.contains(item.status) == test.withoutExactStatuses)
+        return false;
+    if (test.statuses.isEmpty() && test.statusOrKindWords.isEmpty())
+        return true;
+    return test.statuses.contains(status) || holds(status, test.statusOrKindWords)
+        || holds(kind, test.statusOrKindWords);
 }
 
 QString WorkSurfaceRules::cardDetail(const WorkItemSeed& item)

@@ -36,7 +36,6 @@ public:
     // decisions, else "<n> pending" counting every decision given.
     static QString decisionBadgeText(const QList<WorkDecisionSeed>& decisions);
     static QString decisionBadgeText(int high, int decisions);
-    static bool hasHighRiskDecision(const QList<WorkDecisionSeed>& decisions);
     static bool isOpenAsk(const OpsAskRow& ask);
     // The second line of an ask row: where an open ask waits, or the answer (or who answered) of an answered one.
     static QString askStatusLine(const OpsAskRow& ask);
@@ -44,11 +43,13 @@ public:
     static bool isProposed(const QString& status);
     static bool isDone(const QString& status);
 
-    // Whether `item` stands in the lane titled `lane` (any letter case). Statuses are compared whole except where a
-    // lane looks for a word in the status or kind (repro, screen); nothing is trimmed. An item may stand in two lanes
-    // of a board, or in none.
+    // What stands in the lane titled `lane` (any letter case), as a test a query of the lane's items applies.
+    // Statuses are compared whole except where a lane looks for a word in the status or kind (repro, screen); nothing
+    // is trimmed. An item may stand in two lanes of a board, or in none.
+    static WorkItemTest laneTest(const QString& lane);
     static bool standsInLane(const WorkItemSeed& item, const QString& lane);
-    static QList<WorkItemSeed> itemsForLane(const QList<WorkItemSeed>& items, const QString& lane);
+    // Whether the item passes the test as the query applies it.
+    static bool passes(const WorkItemSeed& item, const WorkItemTest& test);
     // A board card's detail line: the priority and the owner (else the kind), leaving out what is empty.
     static QString cardDetail(const WorkItemSeed& item);
 };

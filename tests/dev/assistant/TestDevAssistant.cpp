@@ -4,6 +4,7 @@
 #include "TestRegistry.h"
 #include "base/WorkerRead.h"
 #include "db/KeptWrites.h"
+#include "dev/DevWorkspaceFixture.h"
 #include "dev/workspace/DevSelections.h"
 #include "dev/workspace/DevWorkspaceController.h"
 #include "doubles/FakeClipboard.h"
@@ -75,6 +76,7 @@ DevWorkspaceSnapshot assistantFixture(const QString& controlDir)
     memory.body = u"Use WAL"_s;
     memory.status = u"approved"_s;
     snapshot.devRows.memory << memory;
+    DevWorkspaceReader::showLoaded(snapshot.devRows);
     return snapshot;
 }
 } // namespace TestDevAssistantFixtures

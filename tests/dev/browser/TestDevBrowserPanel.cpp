@@ -6,15 +6,18 @@
 #include "dev/browser/DevBrowserEvidencePreview.h"
 #include "dev/browser/DevBrowserViewport.h"
 #include "dev/workspace/DevWorkspaceController.h"
+#include "dev/workspace/DevWorkspaceView.h"
 #include "doubles/DevToolsPeer.h"
 #include "doubles/TempDatabase.h"
 #include "ui/PillButton.h"
 #include "ui/SinglePress.h"
 
 #include <QFile>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -170,6 +173,32 @@ private slots:
         QCOMPARE(viewport->noticeDetail(), u"browser quit"_s);
         QCOMPARE(viewport->chipText(), u"disconnected"_s);
         QTRY_VERIFY(viewport->chipShowsItsWord());
+    }
+
+    // A page is told the screen the workspace shows on, as a browser window opened there would tell it, not one the
+    // size of the page (the offscreen display here is 800x600, the page 1280x800).
+    void pagesAreToldTheScreenOfTheWorkspace()
+    {
+        TempDatabase t;
+        QTemporaryDir data;
+        DevToolsPeer peer;
+        QVERIFY(peer.start());
+        peer.answerNewPage(u"P1"_s);
+        ChromiumBrowserController::Options options;
+        options.port = peer.port();
+        options.executables = {};
+        options.dataFolder = data.path();
+        DevWorkspaceDependencies dependencies { &t.db(), t.path() };
+        dependencies.browserOptions = options;
+        auto* controller = new DevWorkspaceController(WorkConsoleContext::dev(), dependencies);
+        DevWorkspaceView view(controller);
+        controller->browser()->open(u"http://127.0.0.1:1/"_s);
+        const QString metrics = u"Emulation.setDeviceMetricsOverride"_s;
+        QTRY_COMPARE(peer.commands(u"P1"_s, metrics).size(), 1);
+        const QJsonObject sent = peer.commands(u"P1"_s, metrics).constFirst().value(u"params").toObject();
+        const QSize display = view.screen()->size();
+        QVERIFY(display != controller->browser()->viewportSize().toSize());
+        QCOMPARE(QSize(sent.value(u"screenWidth").toInt(), sent.value(u"screenHeight").toInt()), display);
     }
 
     // The notice sits centred in the viewport: its detail keeps both of its lines instead of a narrow guess.

@@ -119,6 +119,9 @@ private slots:
         QCOMPARE(open.at(1).body, u"No evidence attached yet."_s);
         QCOMPARE(open.at(2).body, u"x"_s.repeated(190) + u"..."_s);
         QCOMPARE(open.at(3).body, u"y"_s.repeated(190));
+        state.devBugs = state.devWorkItems.mid(0, 1);
+        state.devCounts.terminal = 2;
+        state.devCounts.browser = 1;
         const QList<DevWorkRow> bugs = DevInspectorRows::bugs(state);
         QCOMPARE(bugs, (QList<DevWorkRow> { { u"b1"_s, u"manual"_s, u"line one line two"_s, DevTone::Warning } }));
         const QList<std::pair<QString, QString>> sources = DevInspectorRows::evidenceSources(state, false);
@@ -128,6 +131,7 @@ private slots:
 
         // A title from the shared tables is one plain line: an override cannot reorder it.
         state.devWorkItems = { rowsItem(u"\u202Eevil-prod\u202C"_s, u"bug"_s, u"open"_s, u"high"_s) };
+        state.devBugs = state.devWorkItems;
         QCOMPARE(DevInspectorRows::openWork(state).at(0).title, u"evil-prod"_s);
         QCOMPARE(DevInspectorRows::bugs(state).at(0).title, u"evil-prod"_s);
     }

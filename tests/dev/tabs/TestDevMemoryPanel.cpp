@@ -42,6 +42,7 @@ private slots:
             memory.status = QString::fromLatin1(status);
             snapshot.devRows.memory << memory;
         }
+        DevWorkspaceReader::showLoaded(snapshot.devRows);
         f.controller.applySnapshot(snapshot, true);
         QCOMPARE(panel.groupEntries(u"Review Queue"_s), (QStringList { u"m1"_s, u"m2"_s }));
         QCOMPARE(panel.groupEntries(u"Approved Knowledge"_s), QStringList { u"m3"_s });
@@ -74,6 +75,7 @@ private slots:
                 memory.body = u"entry"_s;
                 snapshot.devRows.memory << memory;
             }
+            DevWorkspaceReader::showLoaded(snapshot.devRows);
             f.controller.applySnapshot(snapshot, true);
         };
         show(u"proposed"_s);
@@ -117,6 +119,7 @@ private slots:
                 memory.body = u"entry"_s;
                 snapshot.devRows.memory << memory;
             }
+            DevWorkspaceReader::showLoaded(snapshot.devRows);
             f.controller.applySnapshot(snapshot, true);
         };
         show(u"proposed"_s);
@@ -167,6 +170,7 @@ private slots:
             memory.status = u"proposed"_s;
             snapshot.devRows.memory << memory;
         }
+        DevWorkspaceReader::showLoaded(snapshot.devRows);
         f.controller.applySnapshot(snapshot, true);
         const auto rows = [&] {
             QList<QPointer<QWidget>> shown;
@@ -179,10 +183,12 @@ private slots:
 
         panel.editor()->setPlainText(u"a draft"_s);
         panel.editor()->insertPlainText(u" grows"_s);
+        DevWorkspaceReader::showLoaded(snapshot.devRows);
         f.controller.applySnapshot(snapshot, true);
         QCOMPARE(rows(), first);
 
         snapshot.devRows.memory[2].body = u"edited"_s;
+        DevWorkspaceReader::showLoaded(snapshot.devRows);
         f.controller.applySnapshot(snapshot, true);
         QTRY_VERIFY(!first.at(2));
         const QList<QPointer<QWidget>> after = rows();
@@ -206,6 +212,36 @@ private slots:
         QCOMPARE(f.scalar(u"SELECT kind || '|' || body FROM work_memory;"_s), u"command|typed"_s);
         QCOMPARE(panel.editor()->toPlainText(), QString());
         QCOMPARE(panel.proposeButton()->text(), u"Propose fact"_s);
+    }
+
+    // Space on a template pill puts the keyboard into the template, at the end of its first field: the keys typed next
+    // fill it in, where they stayed on the pill beside "Propose" and staged the template again.
+    void aTemplatePillPutsTheKeyboardInItsFirstField_data()
+    {
+        QTest::addColumn<QString>("pill");
+        QTest::addColumn<QString>("filledLine");
+        QTest::newRow("gotcha") << u"Gotcha"_s << u"- What went wrong: ok"_s;
+        QTest::newRow("command") << u"Command"_s << u"command: ok"_s;
+    }
+
+    void aTemplatePillPutsTheKeyboardInItsFirstField()
+    {
+        QFETCH(QString, pill);
+        QFETCH(QString, filledLine);
+        DevWorkspaceFixture f;
+        f.select();
+        DevMemoryPanel panel(&f.controller);
+        panel.resize(700, 800);
+        panel.show();
+        panel.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&panel, TestWait::timeoutMs));
+        panel.button(pill)->setFocus(Qt::TabFocusReason);
+        for (const Qt::Key key : { Qt::Key_Space, Qt::Key_Space, Qt::Key_O, Qt::Key_K })
+            QTest::keyClick(QApplication::focusWidget(), key);
+        QCOMPARE(QApplication::focusWidget(), panel.editor());
+        QVERIFY2(panel.editor()->toPlainText().split(u'\n').contains(filledLine),
+                 qPrintable(panel.editor()->toPlainText()));
+        QCOMPARE(f.controller.state().memoryDraft, panel.editor()->toPlainText());
     }
 
     void anEntryStoredWithNullsShowsItsIdAndNoLoneSeparator()

@@ -33,15 +33,46 @@ private slots:
         QList<DevSignal> tiles = DevMemoryTab::tiles(state);
         QCOMPARE(tiles[0].value + tiles[1].value + tiles[2].value, u"000"_s);
         QCOMPARE(tiles[1].tone, DevTone::Neutral);
-        state.devMemory
+        // A list read whole is counted as it was read.
+        DevProjectRows rows;
+        rows.memory
             = { memoryRow(u"a"_s, u"approved"_s, u"DEV Memory"_s), memoryRow(u"b"_s, u"rejected"_s, u"DEV Memory"_s),
                 memoryRow(u"c"_s, u"proposed"_s, u"DEV Terminal"_s),
                 memoryRow(u"d"_s, u"proposed"_s, u"dev terminal"_s) };
+        DevWorkspaceReader::showLoaded(rows);
+        state.devMemory = rows.memory;
+        state.devApprovedMemory = rows.approvedMemory;
+        state.devOtherMemory = rows.otherMemory;
+        state.devCounts = rows.counts;
         tiles = DevMemoryTab::tiles(state);
-        // A rejected entry waits in review; sources differing in case count apart.
+        // Sources differing in case count apart.
         QCOMPARE(tiles[0].value + tiles[1].value + tiles[2].value, u"133"_s);
         QCOMPARE(tiles[1].tone, DevTone::Warning);
-        QCOMPARE(DevSelections::proposedMemoryItems(state).first().id, u"b"_s);
+        // The figures count past the entries read: 60 proposed ones fill the list.
+        state.devCounts.approvedMemory = 7;
+        state.devCounts.otherMemory = 65;
+        tiles = DevMemoryTab::tiles(state);
+        QCOMPARE(tiles[0].value + u"|"_s + tiles[1].value, u"7|65"_s);
+    }
+
+    // 70 proposed entries fill the memory list, which reads them first: the approved entry behind them is read on its
+    // own and counted, where the tiles said 0 approved and its group "No approved knowledge yet.", and its source
+    // and that of the oldest proposed entry are counted, where "Sources" counted those of the 60 entries read.
+    void approvedMemoryIsReadBehindManyProposedEntries()
+    {
+        DevWorkspaceFixture f;
+        const DevWorkspaceState& state = f.refreshedWith(
+            u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 70) "
+            "INSERT INTO work_memory(id, context_id, module, kind, body, source, status, updated_at) SELECT 'p' || i, "
+            "'ctx:dev:app', 'dev', 'fact', 'b', CASE i WHEN 70 THEN 'DEV Browser' ELSE 'DEV Terminal' END, "
+            "'proposed', '2026-01-01T00:00:' || printf('%02d', 70 - i) FROM n;"
+            "INSERT INTO work_memory(id, context_id, module, kind, body, source, status, updated_at) VALUES"
+            "('kept', 'ctx:dev:app', 'dev', 'fact', 'b', 'DEV Memory', 'approved', '2020-01-01');"_s);
+        QCOMPARE(state.devMemory.size(), DevWorkspaceReader::memoryLimit);
+        QCOMPARE(DevSelections::approvedMemoryItems(state).size(), 1);
+        QCOMPARE(DevSelections::approvedMemoryItems(state).first().id, u"kept"_s);
+        const QList<DevSignal> tiles = DevMemoryTab::tiles(state);
+        QCOMPARE(tiles[0].value + u"|"_s + tiles[1].value + u"|"_s + tiles[2].value, u"1|70|3"_s);
     }
 
     void stagingReplacesTheDraftWithTheKindsTemplate()

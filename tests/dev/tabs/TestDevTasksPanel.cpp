@@ -66,6 +66,7 @@ private slots:
             item.status = u"open"_s;
             snapshot.devRows.workItems << item;
         }
+        DevWorkspaceReader::showLoaded(snapshot.devRows);
         f.controller.applySnapshot(snapshot, false);
         QCOMPARE(panel.laneCount(u"Inbox"_s), 7);
         QCOMPARE(panel.laneCards(u"Inbox"_s), (QStringList { u"i0"_s, u"i1"_s, u"i2"_s, u"i3"_s }));
@@ -88,6 +89,7 @@ private slots:
             item.status = u"open"_s;
             snapshot.devRows.workItems << item;
         }
+        DevWorkspaceReader::showLoaded(snapshot.devRows);
         f.controller.applySnapshot(snapshot, false);
         const auto cards = [&] {
             QList<QPointer<QWidget>> shown;
@@ -98,10 +100,13 @@ private slots:
         const QList<QPointer<QWidget>> first = cards();
         QCOMPARE(first.size(), 3);
 
+        DevWorkspaceReader::showLoaded(snapshot.devRows);
+
         f.controller.applySnapshot(snapshot, false);
         QCOMPARE(cards(), first);
 
         snapshot.devRows.workItems[1].title = u"Renamed"_s;
+        DevWorkspaceReader::showLoaded(snapshot.devRows);
         f.controller.applySnapshot(snapshot, false);
         QTRY_VERIFY(!first.at(1));
         const QList<QPointer<QWidget>> after = cards();

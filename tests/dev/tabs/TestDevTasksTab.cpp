@@ -3,6 +3,7 @@
 #include "TestRegistry.h"
 #include "dev/DevTestTypes.h"
 #include "dev/DevWorkspaceFixture.h"
+#include "dev/workspace/DevSelections.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -22,6 +23,22 @@ WorkItemRecord boardItem(const QString& id, const QString& status, const QString
     record.summary = summary;
     record.source = source;
     return record;
+}
+
+// The rows as another program stores them for the project "App".
+QString stored(const QList<WorkItemRecord>& items)
+{
+    QString sql;
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        const WorkItemRecord& item = items.at(i);
+        sql += u"INSERT INTO work_item(id, context_id, module, kind, title, status, priority, summary, source, "
+               "updated_at) VALUES('%1', 'ctx:dev:app', 'dev', '%2', 'T', %3, '%4', '%5', '%6', "
+               "'2026-01-01T00:%7:00Z');"_s
+                   .arg(item.id, item.kind, item.status.isNull() ? u"NULL"_s : u"'"_s + item.status + u"'"_s,
+                        item.priority, item.summary, item.source)
+                   .arg(59 - i, 2, 10, QLatin1Char('0'));
+    }
+    return sql;
 }
 
 QStringList tileValues(const QList<DevSignal>& tiles)
@@ -68,12 +85,12 @@ private slots:
             << QList { boardItem(u"a"_s, u"open"_s, u"task"_s, u"normal"_s, QString(), u"Terminal browser"_s) }
             << QStringList { u"1"_s, u"0"_s, u"0"_s, u"2"_s };
     }
+    // As a refresh reads them: the figures are counted in the database, over every item of the project.
     void tilesCountOpenBugsBlockedAndEvidence()
     {
         QFETCH(QList<WorkItemRecord>, items);
-        DevWorkspaceState state;
-        state.devWorkItems = items;
-        QTEST(tileValues(DevTasksTab::tiles(state)), "expected");
+        DevWorkspaceFixture f;
+        QTEST(tileValues(DevTasksTab::tiles(f.refreshedWith(stored(items)))), "expected");
     }
 
     void tileTonesFollowTheirCounts()
@@ -82,14 +99,16 @@ private slots:
         QList<DevSignal> tiles = DevTasksTab::tiles(state);
         QCOMPARE(tiles[1].tone, DevTone::Neutral);
         QCOMPARE(tiles[2].tone, DevTone::Neutral);
-        state.devWorkItems = { boardItem(u"a"_s, u"blocked"_s, u"bug"_s) };
-        tiles = DevTasksTab::tiles(state);
+        DevWorkspaceFixture f;
+        tiles = DevTasksTab::tiles(f.refreshedWith(
+            stored({ boardItem(u"a"_s, u"blocked"_s, u"bug"_s, u"normal"_s, QString(), u"terminal"_s) })));
         QCOMPARE(tiles[1].tone, DevTone::Warning);
         QCOMPARE(tiles[2].tone, DevTone::Danger);
         QCOMPARE(tiles[3].tone, DevTone::Good);
     }
 
-    void lanesTakeExactStatusesInLoadedOrder()
+    // Each lane takes its first cards by exact status, in the list's order, and counts all of its items.
+    void lanesTakeExactStatusesAndCountEveryItem()
     {
         QList<WorkItemRecord> items;
         for (int i = 0; i < 7; ++i)
@@ -97,17 +116,43 @@ private slots:
         items << boardItem(u"done"_s, u"done"_s) << boardItem(u"qa"_s, u"qa"_s) << boardItem(u"doing"_s, u"doing"_s)
               << boardItem(u"progress"_s, u"in_progress"_s) << boardItem(u"capital"_s, u"Blocked"_s)
               << boardItem(u"blocked"_s, u"blocked"_s);
-        const QList<DevLane>& lanes = DevTasksTab::lanes();
-        QCOMPARE(lanes.size(), 4);
-        QCOMPARE(laneIds(DevTasksTab::laneItems(items, lanes[0])).size(), 7);
-        QCOMPARE(laneIds(DevTasksTab::laneItems(items, lanes[0])).first(), u"open-0"_s);
-        QCOMPARE(laneIds(DevTasksTab::laneItems(items, lanes[1])), (QStringList { u"doing"_s, u"progress"_s }));
-        QCOMPARE(laneIds(DevTasksTab::laneItems(items, lanes[2])), QStringList { u"blocked"_s });
-        QCOMPARE(laneIds(DevTasksTab::laneItems(items, lanes[3])), (QStringList { u"done"_s, u"qa"_s }));
-        DevWorkspaceState state;
-        QCOMPARE(DevTasksTab::help(state).title, u"No work items yet"_s);
-        state.devWorkItems = items;
+        DevWorkspaceFixture f;
+        QCOMPARE(DevTasksTab::help(f.controller.state()).title, u"No work items yet"_s);
+        const DevWorkspaceState& state = f.refreshedWith(stored(items));
+        QCOMPARE(DevTasksTab::lanes().size(), 4);
+        QCOMPARE(state.devLaneItems.size(), 4);
+        QCOMPARE(laneIds(state.devLaneItems[0]), (QStringList { u"open-0"_s, u"open-1"_s, u"open-2"_s, u"open-3"_s }));
+        QCOMPARE(laneIds(state.devLaneItems[1]), (QStringList { u"doing"_s, u"progress"_s }));
+        QCOMPARE(laneIds(state.devLaneItems[2]), QStringList { u"blocked"_s });
+        QCOMPARE(laneIds(state.devLaneItems[3]), (QStringList { u"done"_s, u"qa"_s }));
+        QCOMPARE(state.devCounts.lanes, (QList<int> { 7, 2, 1, 2 }));
         QCOMPARE(DevTasksTab::help(state).title, u"Work source"_s);
+    }
+
+    // 90 newer open tasks filled the loaded items: the bugs, the blocked and the done items behind them still show in
+    // their lanes and figures, where they read 0 and "No items.", their kinds and statuses compared exactly.
+    void lanesAndFiguresReadPastTheLoadedItems()
+    {
+        DevWorkspaceFixture f;
+        const DevWorkspaceState& state = f.refreshedWith(
+            u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 90) "
+            "INSERT INTO work_item(id, context_id, module, kind, title, status, priority, updated_at) SELECT "
+            "'new' || i, 'ctx:dev:app', 'dev', 'task', 'T', 'open', 'high', '2026-03-01T00:00:00Z' FROM n;"
+            "INSERT INTO work_item(id, context_id, module, kind, title, status, priority, summary, source, updated_at) "
+            "VALUES ('bug', 'ctx:dev:app', 'dev', 'bug', 'B', 'blocked', 'low', '', '', '2020-01-05'),"
+            "('Done', 'ctx:dev:app', 'dev', 'bug', 'B', 'Done', 'low', '', 'Terminal capture', '2020-01-04'),"
+            "('Bug', 'ctx:dev:app', 'dev', 'Bug', 'B', 'open', 'low', '', 'browser+terminal', '2020-01-03'),"
+            "('Blocked', 'ctx:dev:app', 'dev', 'task', 'B', 'Blocked', 'low', '', '', '2020-01-02'),"
+            "('shipped', 'ctx:dev:app', 'dev', 'task', 'S', 'done', 'low', '', '', '2020-01-01'),"
+            "('unblocks', 'ctx:dev:app', 'dev', 'task', 'S', 'done', 'high', 'Unblocks the release', '', '2019');"_s);
+        QCOMPARE(state.devWorkItems.size(), DevWorkspaceReader::workItemsLimit);
+        QCOMPARE(tileValues(DevTasksTab::tiles(state)), (QStringList { u"94"_s, u"2"_s, u"2"_s, u"3"_s }));
+        QCOMPARE(laneIds(state.devBugs), (QStringList { u"bug"_s, u"Done"_s }));
+        QCOMPARE(DevSelections::activeBugCount(state), 2);
+        QCOMPARE(state.devCounts.lanes, (QList<int> { 91, 0, 1, 2 }));
+        QCOMPARE(laneIds(state.devLaneItems[1]), QStringList());
+        QCOMPARE(laneIds(state.devLaneItems[2]), QStringList { u"bug"_s });
+        QCOMPARE(laneIds(state.devLaneItems[3]), (QStringList { u"unblocks"_s, u"shipped"_s }));
     }
 
     void quickTaskAndBugWriteTheirRows()
@@ -194,7 +239,7 @@ private slots:
         QTRY_VERIFY(rows.count() >= 1);
         QVERIFY(DevTasksTab(f.controller).createQuickTask().ok());
         QTRY_COMPARE(f.controller.state().devWorkItems.size(), 1);
-        QCOMPARE(DevTasksTab::laneItems(f.controller.state().devWorkItems, DevTasksTab::lanes().first()).size(), 1);
+        QCOMPARE(f.controller.state().devLaneItems.first().size(), 1);
     }
 };
 

@@ -138,22 +138,28 @@ private slots:
 
     // A password typed key by key as a shell's second command, in the DEV workspace and in Jex's work console, leaves
     // by every exit masked and the command around it whole: the bug and the task with their evidence, the memory, and
-    // the assistant's packet as it is copied.
+    // the assistant's packet as it is copied. So for each way a command is given a password.
     void everyExitHoldsTheTypedCommandMasked_data()
     {
         QTest::addColumn<bool>("jex");
-        QTest::newRow("DEV") << false;
-        QTest::newRow("Jex work console") << true;
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("after");
+        const QString before = u"curl -s https://api.example.com/login -d '{\"username\":\"al\",\"password\":\""_s;
+        QTest::newRow("DEV") << false << before << u"CurlJs0nPw7"_s << u"\"}'"_s;
+        QTest::newRow("Jex work console") << true << before << u"CurlJs0nPw7"_s << u"\"}'"_s;
+        for (const CredentialShapes::Shape& shape : CredentialShapes::typedCommandShapes())
+            QTest::newRow(shape.name.constData()) << false << shape.before << shape.secret << shape.after;
     }
 
     void everyExitHoldsTheTypedCommandMasked()
     {
         QFETCH(bool, jex);
+        QFETCH(QString, before);
+        QFETCH(QString, password);
+        QFETCH(QString, after);
         ShellWorkspace w(jex ? WorkConsoleContext::jex() : WorkConsoleContext::dev());
         LocalProcessTerminal* terminal = w.session->view();
-        const QString password = u"CurlJs0nPw7"_s;
-        const QString before = u"curl -s https://api.example.com/login -d '{\"username\":\"al\",\"password\":\""_s;
-        const QString after = u"\"}'"_s;
         QTRY_VERIFY_WITH_TIMEOUT(atPrompt(terminal), TestWait::timeoutMs);
         // No program is found: nothing typed here goes out.
         QVERIFY(typeLikeAPerson(*terminal, u"PATH="_s + m_home.filePath(u"no-programs"_s) + u"\r"_s));

@@ -1,6 +1,7 @@
 #include "dev/workspace/DevSelections.h"
 
 #include "TestRegistry.h"
+#include "dev/DevWorkspaceFixture.h"
 #include "terminal/JexTerminalSession.h"
 
 #include <QDir>
@@ -227,27 +228,34 @@ private slots:
         QCOMPARE(DevSelections::openAskCount(state), 2);
     }
 
+    // As a refresh reads them, each list and figure in its own query: statuses and kinds compare exactly.
     void workItemFiltersCompareStatusesExactly()
     {
-        DevWorkspaceState state;
-        state.devWorkItems = { item(u"open"_s, u"task"_s, u"open"_s, u"normal"_s, {}, u"Terminal capture"_s),
-                               item(u"closed"_s, u"bug"_s, u"closed"_s, u"normal"_s, {}, u"browser+terminal"_s),
-                               item(u"done"_s, u"bug"_s, u"done"_s, u"high"_s, u"Unblocks the release"_s),
-                               item(u"blocked"_s, u"task"_s, u"blocked"_s), item(u"Done"_s, u"bug"_s, u"Done"_s) };
+        DevWorkspaceFixture f;
+        const DevWorkspaceState& state = f.refreshedWith(
+            u"INSERT INTO work_item(id, context_id, module, kind, title, status, priority, summary, source, "
+            u"updated_at) "
+            "VALUES ('open', 'ctx:dev:app', 'dev', 'task', 'T', 'open', 'normal', '', 'Terminal capture', '2026-05'),"
+            "('closed', 'ctx:dev:app', 'dev', 'bug', 'T', 'closed', 'normal', '', 'browser+terminal', '2026-04'),"
+            "('done', 'ctx:dev:app', 'dev', 'bug', 'T', 'done', 'high', 'Unblocks the release', '', '2026-03'),"
+            "('blocked', 'ctx:dev:app', 'dev', 'task', 'T', 'blocked', 'normal', '', '', '2026-02'),"
+            "('Done', 'ctx:dev:app', 'dev', 'bug', 'T', 'Done', 'normal', '', '', '2026-01'),"
+            "('Bug', 'ctx:dev:app', 'dev', 'Bug', 'T', 'open', 'low', '', '', '2026-01');"
+            "INSERT INTO work_memory(id, context_id, module, kind, body, status, updated_at) VALUES"
+            "('1', 'ctx:dev:app', 'dev', 'note', 'b', 'approved', '2026-01'),"
+            "('2', 'ctx:dev:app', 'dev', 'note', 'b', 'rejected', '2026-01'),"
+            "('3', 'ctx:dev:app', 'dev', 'note', 'b', 'Approved', '2026-01');"_s);
         QCOMPARE(itemIds(DevSelections::openDevWorkItems(state)),
-                 (QStringList { u"open"_s, u"closed"_s, u"blocked"_s, u"Done"_s }));
+                 (QStringList { u"open"_s, u"closed"_s, u"blocked"_s, u"Done"_s, u"Bug"_s }));
+        QCOMPARE(DevSelections::openWorkCount(state), 5);
         QCOMPARE(itemIds(DevSelections::bugWorkItems(state)), (QStringList { u"closed"_s, u"Done"_s }));
-        QCOMPARE(itemIds(DevSelections::blockedWorkItems(state)), (QStringList { u"done"_s, u"blocked"_s }));
-        QCOMPARE(itemIds(DevSelections::terminalWorkItems(state)), (QStringList { u"open"_s, u"closed"_s }));
-        QCOMPARE(itemIds(DevSelections::browserWorkItems(state)), (QStringList { u"closed"_s }));
-        for (const auto& [id, status] : { std::pair { u"1"_s, u"approved"_s }, { u"2"_s, u"rejected"_s } }) {
-            WorkMemoryRecord entry;
-            entry.id = id;
-            entry.status = status;
-            state.devMemory << entry;
-        }
+        QCOMPARE(DevSelections::activeBugCount(state), 2);
+        QCOMPARE(state.devCounts.blocked, 2);
+        QCOMPARE(state.devCounts.terminal, 2);
+        QCOMPARE(state.devCounts.browser, 1);
         QCOMPARE(DevSelections::approvedMemoryItems(state).size(), 1);
-        QCOMPARE(DevSelections::proposedMemoryItems(state).first().id, u"2"_s);
+        QCOMPARE(DevSelections::proposedMemoryItems(state).size(), 2);
+        QCOMPARE(DevSelections::proposedMemoryCount(state), 2);
     }
 
     void projectTitleFallsBackToTheFolderName_data()

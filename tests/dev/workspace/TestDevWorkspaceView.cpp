@@ -479,8 +479,9 @@ private slots:
         QTRY_VERIFY(!controller->state().projectSheetPresented);
     }
 
-    // Each console's name shows whole in the narrow rail, and a light tab fills its width: the scroll bar's strip
-    // showed the dark workbench behind it as a black band at the right edge.
+    // Each console's name and subtitle show whole in the narrow rail (the subtitle ended "AI shell, proje..." at every
+    // width), and a light tab fills its width: the scroll bar's strip showed the dark workbench behind it as a black
+    // band at the right edge.
     void railTitleFitsAndLightTabsFillTheirWidth_data()
     {
         QTest::addColumn<int>("console");
@@ -505,6 +506,10 @@ private slots:
         auto* title = view.rail()->findChild<ClampedText*>(u"railTitle"_s);
         QVERIFY(title);
         QCOMPARE(title->lines(title->width()), QStringList { context.title });
+        auto* subtitle = view.rail()->findChild<ClampedText*>(u"railSubtitle"_s);
+        QVERIFY(subtitle);
+        QCOMPARE(subtitle->lines(subtitle->width()).join(QString()), context.subtitle);
+        QVERIFY(subtitle->height() >= subtitle->heightForWidth(subtitle->width()));
 
         controller->setWorkspaceTab(DevWorkspaceTab::Browser);
         QTRY_VERIFY(qobject_cast<DevPanelFrame*>(view.tabContent()));

@@ -156,13 +156,13 @@ private slots:
         const auto release = qScopeGuard([watch] { watch->proceed.release(1000); });
         QTRY_VERIFY(f.console->loaded());
         QTRY_COMPARE(f.console->snapshot().items.size(), WorkConsoleReader::listLimit);
-        f.console->setReader([watch](LocalDB& db, const QString& module, const QString& contextId) {
+        f.console->setReader([watch](LocalDB& db, const WorkConsoleConfig& config, const QString& contextId) {
             {
                 QMutexLocker lock(&watch->mutex);
                 watch->threads.insert(QThread::currentThread());
             }
             watch->proceed.acquire();
-            return WorkConsoleReader::read(db, module, contextId);
+            return WorkConsoleReader::read(db, config, contextId);
         });
 
         const int token = f.console->workRefreshToken();

@@ -6,9 +6,17 @@
 
 #include <QtTest>
 
+#include <algorithm>
+
 namespace TestWorkConsoleReaderFile {
 namespace {
 using namespace Qt::StringLiterals;
+
+// The one console the application builds; its module is "Ops", read as "ops".
+WorkConsoleConfig ops()
+{
+    return WorkConsoleConfig::ops(WorkConsoleTab::Processes);
+}
 
 template<class Seed> QStringList ids(const QList<Seed>& seeds)
 {
@@ -46,7 +54,7 @@ private slots:
                      "('a3', 'p2', '2025-01-01T00:00:00Z', 'other', 'normal', 'open');"_s);
         t.engineExec(u"INSERT INTO project(id, slug, name) VALUES('p1', 'empty-ops', 'P'), ('p2', 'x', 'X');"_s);
 
-        const WorkConsoleSnapshot snapshot = WorkConsoleReader::read(t.db(), u"Ops"_s, QString());
+        const WorkConsoleSnapshot snapshot = WorkConsoleReader::read(t.db(), ops(), QString());
         QVERIFY(snapshot.contexts.isEmpty());
         QCOMPARE(snapshot.contextFilter, std::nullopt);
         QCOMPARE(ids(snapshot.items), (QStringList { u"i2"_s, u"i1"_s }));
@@ -66,12 +74,12 @@ private slots:
                      "('a-old', 'p-old', '2025-01-01T00:00:00Z', 'q', 'normal', 'open');"_s);
         t.engineExec(u"INSERT INTO project(id, slug, name) VALUES('p-old', 'old', 'Old');"_s);
 
-        WorkConsoleSnapshot snapshot = WorkConsoleReader::read(t.db(), u"ops"_s, u"gone"_s);
+        WorkConsoleSnapshot snapshot = WorkConsoleReader::read(t.db(), ops(), u"gone"_s);
         QCOMPARE(snapshot.contextFilter, u"ctx:ops:new"_s);
         QCOMPARE(ids(snapshot.items), QStringList { u"new-item"_s });
         QVERIFY(snapshot.asks.isEmpty());
 
-        snapshot = WorkConsoleReader::read(t.db(), u"ops"_s, u"ctx:ops:old"_s);
+        snapshot = WorkConsoleReader::read(t.db(), ops(), u"ctx:ops:old"_s);
         QCOMPARE(snapshot.contextFilter, u"ctx:ops:old"_s);
         QCOMPARE(ids(snapshot.items), QStringList { u"old-item"_s });
         QCOMPARE(ids(snapshot.asks), QStringList { u"a-old"_s });
@@ -91,7 +99,7 @@ private slots:
                      "INSERT INTO work_message(id, context_id, module, speaker, role, kind, body, status, created_at) "
                      "SELECT 'm' || i, 'ctx:ops:59', 'ops', 'Remy', 'remy', 'message', 'body ' || i, 'posted', "
                      "printf('2025-01-01T00:%02d:%02dZ', i / 60, i % 60) FROM n;"_s);
-        const WorkConsoleSnapshot snapshot = WorkConsoleReader::read(t.db(), u"ops"_s, u"ctx:ops:59"_s);
+        const WorkConsoleSnapshot snapshot = WorkConsoleReader::read(t.db(), ops(), u"ctx:ops:59"_s);
         QCOMPARE(snapshot.contexts.size(), WorkConsoleReader::contextLimit);
         // The rail lists the newest hundred; its count is of them all.
         QCOMPARE(WorkDisplayLists::displayContextCount(snapshot), u"130 active"_s);
@@ -132,7 +140,7 @@ private slots:
             + u"INSERT INTO ask(id, project_id, ts, question, urgency, status) SELECT 'q' || i, NULL, "
               "'2025-01-01T00:00:00Z', 'q', 'normal', CASE WHEN i <= 120 THEN 'OPEN' ELSE 'answered' END FROM n;"_s));
 
-        const WorkConsoleSnapshot snapshot = WorkConsoleReader::read(t.db(), u"ops"_s, busy);
+        const WorkConsoleSnapshot snapshot = WorkConsoleReader::read(t.db(), ops(), busy);
         QCOMPARE(snapshot.items.size(), WorkConsoleReader::listLimit);
         QStringList metrics;
         for (const WorkMetricSeed& metric : WorkDisplayLists::dashboardMetrics(snapshot))
@@ -145,7 +153,11 @@ private slots:
             (QList<int> { totals.items, totals.asks, totals.openAsks, totals.decisions, totals.highRiskDecisions }),
             (QList<int> { 80, 130, 120, 70, 10 }));
         QCOMPARE(WorkDisplayLists::contextGroupCount(snapshot, u"Finance"_s, snapshot.contexts.size()), 130);
-        QVERIFY(WorkDisplayLists::itemsCapped(snapshot));
+        // The finance context's table holds the first of its items and counts them all.
+        const WorkTabItems* finance = WorkDisplayLists::tabItems(snapshot, WorkConsoleTab::Finance);
+        QVERIFY(finance && finance->lists.size() == 1);
+        QCOMPARE(finance->lists.first().items.size(), WorkConsoleReader::listLimit);
+        QCOMPARE(finance->lists.first().total, 80);
     }
 
     // Settled rows ranked above the waiting ones never fill the queues, nor other projects' asks the Ask Queue: the
@@ -177,7 +189,7 @@ private slots:
               "('q:pay', 'p-pay', '2025-01-01T00:00:00Z', 'q', 'low', 'open'),"
               "('q:loose', NULL, '2025-01-01T00:00:00Z', 'q', 'low', 'answered');"_s));
 
-        const WorkConsoleSnapshot snapshot = WorkConsoleReader::read(t.db(), u"ops"_s, u"ctx:ops:pay"_s);
+        const WorkConsoleSnapshot snapshot = WorkConsoleReader::read(t.db(), ops(), u"ctx:ops:pay"_s);
         QCOMPARE(snapshot.decisions.size(), WorkConsoleReader::listLimit);
         QCOMPARE(ids(snapshot.decisions).mid(WorkConsoleReader::listLimit - 2), (QStringList { u"d:p2"_s, u"d:p1"_s }));
         QCOMPARE(snapshot.items.size(), WorkConsoleReader::listLimit);
@@ -192,12 +204,91 @@ private slots:
         QCOMPARE((QList<int> { totals.asks, totals.openAsks }), (QList<int> { 2, 1 }));
     }
 
+    // Each item tab reads its own kinds, and each lane of a board its own statuses, under the limit: 60 newer items
+    // of other kinds, or of another lane, left a tab or lane at "0+" over "No hiring work yet" where its items were
+    // stored. Four old items of the tab's kind stand behind them: open, held, under review and done.
+    void itemTabsAndLanesReadTheirItemsBehindNewerOthers_data()
+    {
+        QTest::addColumn<QString>("contextKind");
+        QTest::addColumn<QString>("newerKind");
+        QTest::addColumn<WorkConsoleTab>("tab");
+        QTest::addColumn<QString>("oldKind");
+        // Per lane (or the table): how many items it holds, and the old ones among its rows.
+        QTest::addColumn<QStringList>("totals");
+        QTest::addColumn<QStringList>("oldRows");
+
+        QTest::newRow("hiring behind other kinds")
+            << u"hiring"_s << u"note"_s << WorkConsoleTab::Hiring << u"Hiring"_s
+            << QStringList { u"1"_s, u"0"_s, u"1"_s, u"1"_s }
+            << QStringList { u"old:open"_s, QString(), u"old:review"_s, u"old:held"_s };
+        QTest::newRow("held hiring behind open hiring")
+            << u"Hiring"_s << u"hiring"_s << WorkConsoleTab::Hiring << u"hiring"_s
+            << QStringList { u"61"_s, u"0"_s, u"1"_s, u"1"_s }
+            << QStringList { QString(), QString(), u"old:review"_s, u"old:held"_s };
+        QTest::newRow("tasks behind tickets")
+            << u"process"_s << u"Bug"_s << WorkConsoleTab::Processes << u"task"_s
+            << QStringList { u"1"_s, u"1"_s, u"1"_s, u"1"_s }
+            << QStringList { u"old:open"_s, u"old:review"_s, u"old:held"_s, u"old:done"_s };
+        QTest::newRow("settled tasks behind open ones")
+            << u"process"_s << u"task"_s << WorkConsoleTab::Processes << u"task"_s
+            << QStringList { u"61"_s, u"1"_s, u"1"_s, u"1"_s }
+            << QStringList { QString(), u"old:review"_s, u"old:held"_s, u"old:done"_s };
+        QTest::newRow("finance table behind tickets")
+            << u"payroll"_s << u"support"_s << WorkConsoleTab::Finance << u"invoice"_s << QStringList { u"4"_s }
+            << QStringList { u"old:held|old:open|old:review|old:done"_s };
+    }
+
+    void itemTabsAndLanesReadTheirItemsBehindNewerOthers()
+    {
+        QFETCH(QString, contextKind);
+        QFETCH(QString, newerKind);
+        QFETCH(WorkConsoleTab, tab);
+        QFETCH(QString, oldKind);
+        QFETCH(QStringList, totals);
+        QFETCH(QStringList, oldRows);
+        TempDatabase t;
+        QVERIFY(t.engineExec(
+            u"INSERT INTO work_context(id, module, kind, slug, title, status, updated_at) "
+            "VALUES('ctx:ops:c', 'ops', '%1', 'c', 'C', 'active', '2025-01-01T00:00:00Z');"
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 60) "
+            "INSERT INTO work_item(id, context_id, module, kind, title, status, priority, updated_at) SELECT "
+            "'new' || i, 'ctx:ops:c', 'ops', '%2', 't', 'open', 'high', '2025-02-01T00:00:00Z' FROM n;"
+            "INSERT INTO work_item(id, context_id, module, kind, title, status, priority, updated_at) VALUES"
+            "('old:open', 'ctx:ops:c', 'ops', '%3', 't', 'open', 'low', '2025-01-04T00:00:00Z'),"
+            "('old:held', 'ctx:ops:c', 'ops', '%3', 't', 'Hold', 'low', '2025-01-05T00:00:00Z'),"
+            "('old:review', 'ctx:ops:c', 'ops', '%3', 't', 'review', 'low', '2025-01-03T00:00:00Z'),"
+            "('old:done', 'ctx:ops:c', 'ops', '%3', 't', 'done', 'low', '2025-01-02T00:00:00Z');"_s.arg(
+                contextKind, newerKind, oldKind)));
+
+        const WorkConsoleSnapshot snapshot = WorkConsoleReader::read(t.db(), ops(), QString());
+        // The list of every kind holds none of them.
+        QCOMPARE(snapshot.items.size(), WorkConsoleReader::listLimit);
+        QVERIFY(std::none_of(snapshot.items.cbegin(), snapshot.items.cend(),
+                             [](const WorkItemSeed& item) { return item.id.startsWith(u"old:"_s); }));
+        const WorkTabItems* items = WorkDisplayLists::tabItems(snapshot, tab);
+        QVERIFY(items);
+        QStringList shownTotals;
+        QStringList shownOld;
+        for (const WorkItemList& list : items->lists) {
+            shownTotals << QString::number(list.total);
+            QCOMPARE(list.items.size(), std::min(list.total, WorkConsoleReader::listLimit));
+            QStringList old;
+            for (const WorkItemSeed& item : list.items) {
+                if (item.id.startsWith(u"old:"_s))
+                    old << item.id;
+            }
+            shownOld << old.join(u'|');
+        }
+        QCOMPARE(shownTotals, totals);
+        QCOMPARE(shownOld, oldRows);
+    }
+
     void missingTablesGiveEmptyLists()
     {
         TempDatabase t;
         for (const char* table : { "work_context", "work_item", "work_message", "ask" })
             t.engineExec(u"DROP TABLE %1;"_s.arg(QLatin1String(table)));
-        const WorkConsoleSnapshot snapshot = WorkConsoleReader::read(t.db(), u"ops"_s, QString());
+        const WorkConsoleSnapshot snapshot = WorkConsoleReader::read(t.db(), ops(), QString());
         QVERIFY(snapshot.contexts.isEmpty());
         QVERIFY(snapshot.items.isEmpty());
         QVERIFY(snapshot.chat.isEmpty());

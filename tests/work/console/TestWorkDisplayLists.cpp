@@ -1,6 +1,9 @@
 #include "TestRegistry.h"
 
+#include "db/WorkQueries.h"
+#include "doubles/TempDatabase.h"
 #include "work/console/WorkDisplayLists.h"
+#include "work/surfaces/WorkSurfaceRules.h"
 
 #include <QtTest>
 
@@ -11,14 +14,6 @@ using namespace Qt::StringLiterals;
 WorkItemSeed item(const QString& id, const QString& kind, const QString& status = u"open"_s)
 {
     return { id, kind, u"Title "_s + id, status, u"normal"_s, u"Remy"_s, QString(), QString() };
-}
-
-QStringList ids(const QList<WorkItemSeed>& items)
-{
-    QStringList result;
-    for (const WorkItemSeed& i : items)
-        result << i.id;
-    return result;
 }
 
 QStringList ids(const QList<OpsTimelineEvent>& events)
@@ -48,16 +43,45 @@ class TestWorkDisplayLists final : public QObject
     Q_OBJECT
 
 private slots:
-    void itemListsFilterByKind()
+    // What each item tab lists by kind, as its query reads it and as the same test reads a loaded row.
+    void itemTabsListTheirKinds()
     {
-        const QList<WorkItemSeed> items
-            = { item(u"a"_s, u"Bug report"_s), item(u"b"_s, u"support ticket"_s), item(u"c"_s, u"handoff ticket"_s),
-                item(u"d"_s, u"task"_s),       item(u"e"_s, u"Screening call"_s), item(u"f"_s, u"candidate"_s),
-                item(u"g"_s, u"HANDOFF"_s) };
-        QCOMPARE(ids(WorkDisplayLists::ticketItems(items)), (QStringList { u"a"_s, u"b"_s, u"c"_s }));
-        QCOMPARE(ids(WorkDisplayLists::taskItems(items)), (QStringList { u"d"_s, u"e"_s, u"f"_s, u"g"_s }));
-        QCOMPARE(ids(WorkDisplayLists::handoffItems(items)), (QStringList { u"c"_s, u"g"_s }));
-        QCOMPARE(ids(WorkDisplayLists::hiringItems(items)), (QStringList { u"e"_s }));
+        const QList<WorkItemSeed> items = { item(u"a"_s, u"Bug report"_s),     item(u"b"_s, u"support ticket"_s),
+                                            item(u"c"_s, u"handoff ticket"_s), item(u"d"_s, u"task"_s),
+                                            item(u"e"_s, u"Screening call"_s), item(u"f"_s, u"candidate"_s),
+                                            item(u"g"_s, u"HANDOFF"_s),        item(u"h"_s, QString()) };
+        TempDatabase t;
+        for (const WorkItemSeed& seed : items) {
+            QVERIFY(t.engineExec(u"INSERT INTO work_item(id, module, kind, title, status, priority, updated_at) "
+                                 "VALUES('%1', 'ops', %2, 't', 'open', 'normal', '2025-01-01T00:00:00Z');"_s.arg(
+                                     seed.id, seed.kind.isEmpty() ? u"NULL"_s : u"'%1'"_s.arg(seed.kind))));
+        }
+        const QList<std::pair<WorkConsoleTab, QStringList>> expected {
+            { WorkConsoleTab::Tickets, { u"a"_s, u"b"_s, u"c"_s } },
+            { WorkConsoleTab::Processes, { u"d"_s, u"e"_s, u"f"_s, u"g"_s, u"h"_s } },
+            { WorkConsoleTab::Finance, { u"d"_s, u"e"_s, u"f"_s, u"g"_s, u"h"_s } },
+            { WorkConsoleTab::Handoffs, { u"c"_s, u"g"_s } },
+            { WorkConsoleTab::Hiring, { u"e"_s } },
+        };
+        for (const auto& [tab, ids] : expected) {
+            const std::optional<WorkItemTest> kinds = WorkDisplayLists::tabKinds(tab);
+            QVERIFY(kinds);
+            QStringList loaded;
+            for (const WorkItemSeed& seed : items) {
+                if (WorkSurfaceRules::passes(seed, *kinds))
+                    loaded << seed.id;
+            }
+            QCOMPARE(loaded, ids);
+            QStringList read;
+            for (const WorkItemRecord& record : WorkQueries(t.db()).fetchWorkItemQueue(
+                     u"ops"_s, std::nullopt, WorkDisplayLists::closedStatuses(), 50, *kinds))
+                read << record.id;
+            read.sort();
+            QCOMPARE(read, ids);
+            QCOMPARE(WorkQueries(t.db()).countWorkLists(u"ops"_s, std::nullopt, {}, {}, { *kinds }).testedItems,
+                     QList<int> { int(ids.size()) });
+        }
+        QCOMPARE(WorkDisplayLists::tabKinds(WorkConsoleTab::Approvals), std::nullopt);
     }
 
     void metricsCountOpenWorkAndProposedDecisions()

@@ -11,6 +11,7 @@
 #include "terminal/TerminalEmulator.h"
 #include "terminal/TerminalSessionStore.h"
 #include "terminal/TerminalView.h"
+#include "ui/ClampedText.h"
 #include "ui/PillButton.h"
 #include "ui/QorvTheme.h"
 #include "ui/SinglePress.h"
@@ -198,6 +199,92 @@ private slots:
         QVERIFY(!buttons.at(0)->isSelected());
         QCOMPARE(f.shell->header()->title(), u"Hiring 2"_s);
         QCOMPARE(f.shell->tabBar()->shownTabs().first(), WorkConsoleTab::Hiring);
+    }
+
+    // The filter chips above the contexts are labels: Finance, the first, is drawn as current over every tab of every
+    // context, Tab and screen readers reach each chip and hear that Finance is the current one, and pressing one, by
+    // key or pointer, changes nothing and narrows nothing.
+    void filterChipsAreReachedButFilterNothing()
+    {
+        Fixture f;
+        QVERIFY(QTest::qWaitForWindowActive(f.window.get(), TestWait::timeoutMs));
+        QList<QAbstractButton*> chips;
+        for (const QString& name : { u"Finance"_s, u"Hiring"_s, u"Admin"_s }) {
+            for (QAbstractButton* button : f.shell->rail()->findChildren<QAbstractButton*>()) {
+                if (button->text() == name)
+                    chips << button;
+            }
+        }
+        QCOMPARE(chips.size(), 3);
+        // The chips drawn as current: in the accent (checked) and in bold.
+        const auto current = [&chips] {
+            QStringList names;
+            for (const QAbstractButton* chip : std::as_const(chips)) {
+                if (chip->isChecked() && chip->font().weight() == QFont::DemiBold)
+                    names << chip->text();
+                else if (chip->isChecked() || chip->font().weight() != QFont::Normal)
+                    names << chip->text() + u" (half current)"_s;
+            }
+            return names;
+        };
+        QList<WorkConsoleTab> visited;
+        for (WorkContextButton* context : f.shell->rail()->buttons()) {
+            context->click();
+            for (WorkConsoleTab tab : f.shell->tabBar()->shownTabs()) {
+                f.shell->tabBar()->button(tab)->click();
+                QCOMPARE(f.console()->selectedTab(), tab);
+                QCOMPARE(current(), QStringList { u"Finance"_s });
+                visited << tab;
+            }
+        }
+        QVERIFY(visited.contains(WorkConsoleTab::Hiring));
+        QVERIFY(visited.contains(WorkConsoleTab::Finance));
+        QVERIFY(visited.contains(WorkConsoleTab::TerminalChat));
+
+        f.shell->rail()->buttons().at(1)->click();
+        QCOMPARE(f.console()->selectedTab(), WorkConsoleTab::Hiring);
+        chips.first()->setFocus(Qt::TabFocusReason);
+        QStringList heard;
+        for (int i = 0; i < 4; ++i) {
+            QAccessibleInterface* stop = QAccessible::queryAccessibleInterface(QApplication::focusWidget());
+            heard << stop->text(QAccessible::Name) + (stop->state().checked ? u" (current)"_s : QString());
+            QTest::keyClick(f.window->windowHandle(), Qt::Key_Tab);
+        }
+        QCOMPARE(heard, (QStringList { u"Finance (current)"_s, u"Hiring"_s, u"Admin"_s, u"Payroll"_s }));
+
+        chips.at(1)->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(f.window->windowHandle(), Qt::Key_Space);
+        QTest::keyClick(f.window->windowHandle(), Qt::Key_Return);
+        chips.at(2)->click();
+        chips.at(0)->click();
+        QCOMPARE(current(), QStringList { u"Finance"_s });
+        QCOMPARE(f.console()->selectedTab(), WorkConsoleTab::Hiring);
+        QCOMPARE(f.shell->rail()->buttons().size(), 3);
+    }
+
+    // The header's title and subtitle and a rail button are one line (the rail's subtitle two) cut with an ellipsis
+    // beside the buttons: the pointer shows each whole, where "Backend ..." could be read no further.
+    void cutTitlesShowWholeUnderThePointer()
+    {
+        Fixture f;
+        const QString title = u"Backend engineer hiring round for the platform team"_s;
+        const QString subtitle = u"Senior backend engineer, second round of screens"_s;
+        QVERIFY(f.t.engineExec(
+            u"UPDATE work_context SET title='%1', subtitle='%2' WHERE id='ctx:ops:hire';"_s.arg(title, subtitle)));
+        f.console()->refresh();
+        WorkContextButton* hire = f.shell->rail()->buttons().at(1);
+        QTRY_COMPARE(hire->seed().title, title);
+        hire->click();
+        QCOMPARE(f.shell->header()->title(), title);
+        QStringList tips;
+        for (const ClampedText* text : f.shell->header()->findChildren<ClampedText*>()) {
+            if (text->text() == title || text->text() == subtitle) {
+                tips << text->toolTip();
+                QVERIFY(!text->testAttribute(Qt::WA_TransparentForMouseEvents));
+            }
+        }
+        QCOMPARE(tips, (QStringList { title, subtitle }));
+        QCOMPARE(hire->toolTip(), title + u'\n' + subtitle);
     }
 
     void financeTabShowsTheDashboardOfTheContext()
@@ -391,6 +478,34 @@ private slots:
         QCOMPARE(surface->shownSession(), f.console()->localSessions().at(0));
         QCOMPARE(strip->localChips().at(0)->chipStyle().font.weight(), QFont::DemiBold);
         QCOMPARE(strip->localChips().at(1)->chipStyle().font.weight(), QFont::Normal);
+        qunsetenv(JexTermFactory::shellVariable);
+    }
+
+    // A shell's chip is never wider than the strip shows: a long title ends in an ellipsis inside it, whole in the
+    // chip's tooltip and name, where it was cut off mid-word at the strip's edge.
+    void aLongShellChipEndsInsideTheStrip()
+    {
+        qputenv(JexTermFactory::shellVariable, "/bin/sh");
+        Fixture f;
+        f.t.engineExec(u"UPDATE work_context SET title = 'Payroll of every contractor in the northern region' "
+                       "WHERE id = 'ctx:ops:payroll';"_s);
+        f.open();
+        QTemporaryDir home;
+        f.console()->setHomeDirectory(home.path());
+        auto* surface = qobject_cast<WorkTerminalChatSurface*>(f.shell->tabContent()->surface());
+        QVERIFY(surface);
+        WorkSessionStrip* strip = surface->strip();
+        strip->newShellButton()->click();
+        QCOMPARE(strip->localChips().size(), 1);
+        WorkChipButton* chip = strip->localChips().constFirst();
+        const QWidget* shown = strip->findChild<QScrollArea*>()->viewport();
+        // Once laid out: at the width its layout gives it.
+        QTRY_VERIFY(chip->isVisible() && chip->width() == std::min(chip->sizeHint().width(), chip->maximumWidth()));
+        QVERIFY2(chip->sizeHint().width() > shown->width(), "the strip is wide enough for the whole title");
+        QVERIFY2(chip->width() <= shown->width(), qPrintable(u"%1 > %2"_s.arg(chip->width()).arg(shown->width())));
+        QCOMPARE(chip->text(), u"Payroll of every contractor in the northern region · shell"_s);
+        QCOMPARE(chip->toolTip(), chip->text());
+        QCOMPARE(QAccessible::queryAccessibleInterface(chip)->text(QAccessible::Name), chip->text());
         qunsetenv(JexTermFactory::shellVariable);
     }
 

@@ -2,6 +2,7 @@
 
 #include "AI/CLIChatService.h"
 #include "AI/JexAI.h"
+#include "base/CredentialShapes.h"
 #include "doubles/FakeCodex.h"
 #include "doubles/TempDatabase.h"
 #include "work/sessions/WorkChatPacket.h"
@@ -113,6 +114,33 @@ private slots:
         const QString sent = f.codex.runs().first()[u"stdin"_s].toString();
         QVERIFY(sent.endsWith(u"User question:\n"_s + masked));
         QVERIFY(!sent.contains(u"hunter2hunter2"_s) && !sent.contains(u"S3cr3tPw"_s));
+    }
+
+    // Each way a command is given a password, pasted into the question as typed at a shell: the password is neither
+    // stored nor sent, the command around it is.
+    void pastedCommandLinesAreStoredAndAskedMasked_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("after");
+        for (const CredentialShapes::Shape& shape : CredentialShapes::typedCommandShapes())
+            QTest::newRow(shape.name.constData()) << shape.before << shape.secret << shape.after;
+    }
+
+    void pastedCommandLinesAreStoredAndAskedMasked()
+    {
+        QFETCH(QString, before);
+        QFETCH(QString, password);
+        QFETCH(QString, after);
+        Fixture f;
+        f.chat->ask(u"why does this fail? "_s + before + password + after, f.context);
+        QTRY_VERIFY(!f.chat->busy());
+        const QString masked = before + u"[redacted]"_s + after;
+        const QString stored = f.messages().value(0);
+        QVERIFY2(stored.endsWith(masked) && !CredentialShapes::shows(stored, password), qPrintable(stored));
+        QCOMPARE(f.codex.runs().size(), 1);
+        const QString sent = f.codex.runs().first()[u"stdin"_s].toString();
+        QVERIFY2(sent.endsWith(masked) && !CredentialShapes::shows(sent, password), qPrintable(sent));
     }
 
     void withoutAContextNothingIsAsked()

@@ -47,6 +47,17 @@ private slots:
         QVERIFY(surface.safetyPanel()->decisionRows().isEmpty());
     }
 
+    // The badge's colour says what its text counts: high-risk decisions past the fifty loaded, proposed low ones
+    // first, still make it red.
+    void aHighRiskDecisionPastTheLoadedOnesMakesTheBadgeRed()
+    {
+        WorkApprovalsSurface surface(accent);
+        const WorkDecisionSeed low { u"d1"_s, u"Tidy"_s, u"proposed"_s, u"low"_s, u""_s };
+        surface.setData({}, {}, { low }, WorkQueueTotals { 0, 0, 0, 80, 2 });
+        QCOMPARE(surface.decisionQueue()->badgeText(), u"2 high"_s);
+        QCOMPARE(surface.decisionQueue()->badgeColor(), QColor::fromRgb(WorkColors::red));
+    }
+
     // Qt hands the second press of a quick double click over as a double-click event, which decides nothing: the
     // row may not have been read again yet, and its button would ask for the same decision twice.
     void secondPressOfADoubleClickDecidesNothing()

@@ -20,6 +20,12 @@ WorkItemSeed item(const QString& id, const QString& status, const QString& kind 
 {
     return { id, kind, u"Item "_s + id, status, u"normal"_s, u"Remy"_s, {}, {} };
 }
+
+// A lane's list as read: its first items and how many it holds (as many as given unless told).
+WorkItemList lane(const QList<WorkItemSeed>& items, int total = -1)
+{
+    return { items, total < 0 ? int(items.size()) : total };
+}
 } // namespace
 
 class TestWorkBoardSurface final : public QObject
@@ -27,19 +33,24 @@ class TestWorkBoardSurface final : public QObject
     Q_OBJECT
 
 private slots:
-    void itemsStandInTheirLanesAndLanesFollowTheContext()
+    // Each lane shows the items read for it and counts every item it holds; the lanes follow the context.
+    void lanesShowTheirListsAndCountThemWhole()
     {
         WorkBoardSurface board(QColor::fromRgb(0x765FA3), u"No processes yet"_s, u"Why"_s);
-        const QList<WorkItemSeed> items { item(u"1"_s, u"in_progress"_s), item(u"2"_s, u"proposed"_s),
-                                          item(u"3"_s, u"blocked"_s), item(u"4"_s, u"cancelled"_s),
-                                          item(u"5"_s, u"open"_s) };
-        board.setData({ u"Open"_s, u"Review"_s, u"Waiting"_s, u"Done"_s }, items);
-        QCOMPARE(board.laneItemIds(), (QList<QStringList> { { u"1"_s, u"5"_s }, { u"2"_s }, { u"3"_s }, {} }));
-        QCOMPARE(board.laneCounts(), (QStringList { u"2"_s, u"1"_s, u"1"_s, u"0"_s }));
+        board.setData({ u"Open"_s, u"Review"_s, u"Waiting"_s, u"Done"_s },
+                      { lane({ item(u"1"_s, u"in_progress"_s), item(u"5"_s, u"open"_s) }, 120),
+                        lane({ item(u"2"_s, u"proposed"_s) }), lane({}), lane({ item(u"3"_s, u"done"_s) }) });
+        QCOMPARE(board.laneItemIds(), (QList<QStringList> { { u"1"_s, u"5"_s }, { u"2"_s }, {}, { u"3"_s } }));
+        QCOMPARE(board.laneCounts(), (QStringList { u"120"_s, u"1"_s, u"0"_s, u"1"_s }));
+        const QList<EmptyState*> empties = board.findChildren<EmptyState*>();
+        QCOMPARE(
+            std::count_if(empties.cbegin(), empties.cend(), [&board](EmptyState* e) { return e->isVisibleTo(&board); }),
+            1);
 
-        // A finance context: other lanes over the same items, in_progress now under Check.
-        board.setData({ u"Queued"_s, u"Check"_s, u"Approval"_s, u"Done"_s }, items);
-        QCOMPARE(board.laneItemIds(), (QList<QStringList> { { u"5"_s }, { u"1"_s }, { u"2"_s }, {} }));
+        // A finance context: other lanes.
+        board.setData({ u"Queued"_s, u"Check"_s, u"Approval"_s, u"Done"_s }, { lane({ item(u"5"_s, u"open"_s) }) });
+        QCOMPARE(board.lanes(), (QStringList { u"Queued"_s, u"Check"_s, u"Approval"_s, u"Done"_s }));
+        QCOMPARE(board.laneItemIds(), (QList<QStringList> { { u"5"_s }, {}, {}, {} }));
     }
 
     // A lane's count is read off the picture: its darkest (light: lightest) stroke against the header behind it.
@@ -55,7 +66,8 @@ private slots:
         WorkBoardSurface board(QColor::fromRgb(0x765FA3), u"No processes yet"_s, u"Why"_s);
         QorvTheme::forceAppearance(&board, appearance);
         board.setData({ u"Open"_s, u"Review"_s, u"Waiting"_s, u"Done"_s },
-                      { item(u"1"_s, u"open"_s), item(u"2"_s, u"open"_s), item(u"3"_s, u"blocked"_s) });
+                      { lane({ item(u"1"_s, u"open"_s), item(u"2"_s, u"open"_s) }), lane({}),
+                        lane({ item(u"3"_s, u"blocked"_s) }), lane({}) });
         board.resize(900, 600);
         board.show();
         QVERIFY(QTest::qWaitForWindowExposed(&board, TestWait::timeoutMs));
@@ -82,7 +94,7 @@ private slots:
     {
         WorkBoardSurface board(QColor::fromRgb(0x765FA3), u"Empty"_s, u"Why"_s);
         board.setData({ u"Open"_s, u"Review"_s, u"Waiting"_s, u"Done"_s, u"Backlog"_s },
-                      { item(u"1"_s, u"Backlog"_s) });
+                      { lane({}), lane({}), lane({}), lane({}), lane({ item(u"1"_s, u"Backlog"_s) }) });
         const auto* grid = board.widget()->findChild<QGridLayout*>();
         int row = -1, column = -1, rowSpan = 0, columnSpan = 0;
         grid->getItemPosition(grid->indexOf(board.laneColumns().last()), &row, &column, &rowSpan, &columnSpan);
@@ -99,7 +111,7 @@ private slots:
         const QString subtitle = u"Processes appear here when an ops context has open work items to move along."_s;
         WorkBoardSurface board(QColor::fromRgb(0x765FA3), u"No processes yet"_s, subtitle);
         // As on the demo: work waits in Open, the other three lanes are empty.
-        board.setData({ u"Open"_s, u"Review"_s, u"Waiting"_s, u"Done"_s }, { item(u"1"_s, u"open"_s) });
+        board.setData({ u"Open"_s, u"Review"_s, u"Waiting"_s, u"Done"_s }, { lane({ item(u"1"_s, u"open"_s) }) });
         board.resize(630, 600);
         board.show();
         QVERIFY(QTest::qWaitForWindowExposed(&board, TestWait::timeoutMs));

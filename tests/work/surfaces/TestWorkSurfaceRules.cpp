@@ -1,5 +1,7 @@
 #include "TestRegistry.h"
 
+#include "db/WorkQueries.h"
+#include "doubles/TempDatabase.h"
 #include "work/surfaces/WorkSurfaceRules.h"
 
 #include <QUuid>
@@ -57,25 +59,22 @@ private slots:
     {
         QTest::addColumn<QList<WorkDecisionSeed>>("decisions");
         QTest::addColumn<QString>("text");
-        QTest::addColumn<bool>("red");
 
-        QTest::newRow("none") << QList<WorkDecisionSeed>() << u"clear"_s << false;
-        QTest::newRow("capital Money counts") << QList { decision(u"Money"_s) } << u"1 high"_s << true;
+        QTest::newRow("none") << QList<WorkDecisionSeed>() << u"clear"_s;
+        QTest::newRow("capital Money counts") << QList { decision(u"Money"_s) } << u"1 high"_s;
         QTest::newRow("critical does not count")
-            << QList { decision(u"critical"_s), decision(u"low"_s, u"approved"_s) } << u"2 pending"_s << false;
+            << QList { decision(u"critical"_s), decision(u"low"_s, u"approved"_s) } << u"2 pending"_s;
         QTest::newRow("each high word, decided too")
             << QList { decision(u"credential"_s), decision(u"EXTERNAL"_s, u"approved"_s), decision(u"high"_s),
                        decision(u"normal"_s) }
-            << u"3 high"_s << true;
+            << u"3 high"_s;
     }
 
     void decisionBadge()
     {
         QFETCH(QList<WorkDecisionSeed>, decisions);
         QFETCH(QString, text);
-        QFETCH(bool, red);
         QCOMPARE(WorkSurfaceRules::decisionBadgeText(decisions), text);
-        QCOMPARE(WorkSurfaceRules::hasHighRiskDecision(decisions), red);
     }
 
     void reviewButtonRules()
@@ -117,17 +116,30 @@ private slots:
         QTest::newRow("other title equals status") << u"BACKLOG"_s << u"task"_s << u"Backlog,Open"_s << u"Backlog"_s;
     }
 
+    // The lane's query finds what the same test finds in a loaded row.
     void lanes()
     {
         QFETCH(QString, status);
         QFETCH(QString, kind);
         QFETCH(QString, lanes);
         QFETCH(QString, collecting);
+        TempDatabase t;
+        QVERIFY(
+            t.engineExec(u"INSERT INTO work_item(id, module, kind, title, status, priority, updated_at) "
+                         "VALUES('i', 'ops', '%1', 't', '%2', 'normal', '2025-01-01T00:00:00Z');"_s.arg(kind, status)));
         QStringList found;
-        for (const QString& lane : lanes.split(u','))
+        QStringList read;
+        for (const QString& lane : lanes.split(u',')) {
             if (WorkSurfaceRules::standsInLane(item(status, kind), lane))
                 found.append(lane);
+            if (WorkQueries(t.db())
+                    .countWorkLists(u"ops"_s, std::nullopt, {}, {}, { WorkSurfaceRules::laneTest(lane) })
+                    .testedItems
+                == QList<int> { 1 })
+                read.append(lane);
+        }
         QCOMPARE(found.join(u','), collecting);
+        QCOMPARE(read, found);
     }
 
     void cardDetailLeavesOutWhatIsEmpty()
