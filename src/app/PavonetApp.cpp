@@ -79,6 +79,7 @@
 #include "work/sessions/WorkTerminalChat.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSettings>
@@ -366,6 +367,8 @@ QWidget* PavonetApp::devWorkspace(const WorkConsoleContext& context, QWidget* pa
 
 void PavonetApp::start()
 {
+    if (!m_db && QFileInfo::exists(LocalDB::defaultPath()))
+        LocalDB::makePrivate(LocalDB::defaultPath());
     if (!m_db && LogProof::hasWork(LocalDB::defaultPath())) {
         checkDatabaseThenStart();
         return;

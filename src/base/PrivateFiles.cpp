@@ -46,6 +46,13 @@ bool PrivateFiles::createFile(const QString& path)
 
 bool PrivateFiles::restrictFile(const QString& path)
 {
+    // A file already private is left alone: a change of its mode is a change of the file to whoever watches its
+    // change time (the database's guard then reads the whole file again before anything is written).
+    struct stat info
+    {
+    };
+    if (::stat(QFile::encodeName(path).constData(), &info) == 0 && (info.st_mode & 07777) == 0600)
+        return true;
     if (::chmod(QFile::encodeName(path).constData(), 0600) == 0 || errno == ENOENT)
         return true;
     qWarning("PrivateFiles.restrictFile: cannot restrict %s: %s", qUtf8Printable(path), std::strerror(errno));

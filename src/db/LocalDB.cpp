@@ -86,19 +86,14 @@ LocalDB::LocalDB(const QString& path, Schema schema, Threads threads, Missing mi
         }
         LogProof proof;
         if (onDisk && !guard) {
+            if (schema == Schema::Apply)
+                makePrivate(path);
             // Before SQLite reads the file: a log left beside it is read in only when it belongs to it.
             proof = LogProof::examine(path);
             if (!keepLogAsideUnlessShown(proof)) {
                 qWarning().noquote() << "LocalDB.open:" << *m_openError;
                 m_workspaces = std::make_unique<WorkspaceSelection>(*this, false);
                 return;
-            }
-            if (schema == Schema::Apply) {
-                // The file holds every message: this user's alone. SQLite gives the -wal and -shm files it creates the
-                // mode of the database file; ones left over from an older run are restricted here too.
-                PrivateFiles::createFile(path);
-                for (const QString& file : { path, DatabaseFiles::logPathOf(path), DatabaseFiles::indexPathOf(path) })
-                    PrivateFiles::restrictFile(file);
             }
         }
         opened = openConnection(flags);
@@ -126,6 +121,15 @@ LocalDB::LocalDB(const QString& path, Schema schema, Threads threads, Missing mi
         qWarning().noquote() << "LocalDB.open:" << *m_openError;
     // The first look tells what the file is for the looks that follow, or finds it gone already.
     fileGone();
+}
+
+void LocalDB::makePrivate(const QString& path)
+{
+    // SQLite gives the -wal and -shm files it creates the mode of the database file; ones left over from an older run
+    // are restricted here too.
+    PrivateFiles::createFile(path);
+    for (const QString& file : { path, DatabaseFiles::logPathOf(path), DatabaseFiles::indexPathOf(path) })
+        PrivateFiles::restrictFile(file);
 }
 
 bool LocalDB::keepLogAsideUnlessShown(const LogProof& proof)

@@ -60,6 +60,9 @@ public:
 
     // "qorvlocal.db" in the application's data folder.
     static QString defaultPath();
+    // The file holds every message: this user's alone. Made 0600 when missing, and it, its log and its index restricted
+    // when they are not yet; before the start looks at them, since a change of mode changes their change time.
+    static void makePrivate(const QString& path);
 
     explicit LocalDB(const QString& path = defaultPath(), Schema schema = Schema::Apply, Threads threads = Threads::Any,
                      Missing missing = Missing::Create);

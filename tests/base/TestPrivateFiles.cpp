@@ -70,6 +70,19 @@ private slots:
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), QByteArray("kept"));
         QVERIFY(PrivateFiles::restrictFile(root.filePath(QStringLiteral("missing"))));
+
+        // A file private already is not touched: its change time tells the database's guard of any change.
+        struct stat before
+        {
+        };
+        struct stat after
+        {
+        };
+        QCOMPARE(::stat(QFile::encodeName(path).constData(), &before), 0);
+        QVERIFY(PrivateFiles::restrictFile(path));
+        QCOMPARE(::stat(QFile::encodeName(path).constData(), &after), 0);
+        QCOMPARE(after.st_ctim.tv_nsec, before.st_ctim.tv_nsec);
+        QCOMPARE(after.st_ctim.tv_sec, before.st_ctim.tv_sec);
     }
 };
 
