@@ -1367,8 +1367,9 @@ bool DatabaseGuard::beginOwnRound(bool restart)
     // Whether the map holds every frame of the log, which a round begins from.
     const auto mapWhole = [this](const DatabaseFiles::LogIndex& log) {
         const QMutexLocker lock(&m_mutex);
-        // A round that has no frame (its header may be written, its first commit was not) is wholly in the pages.
-        if (log.frames == 0 && m_map.header.hasRound && m_map.header.salts == log.salts && m_map.header.frames == 0)
+        // A round noted whose first commit never came (its header may be written; the log holds no frame now, of it
+        // or of a round after it) is wholly in the pages.
+        if (log.frames == 0 && m_map.header.hasRound && m_map.header.frames == 0)
             m_map.header.whole = true;
         return log.frames == 0 ? !m_map.header.hasRound || m_map.header.whole
                                : m_map.header.hasRound && m_map.header.salts == log.salts && m_map.header.whole
@@ -1404,8 +1405,10 @@ bool DatabaseGuard::beginOwnRound(bool restart)
     }
     holdLog();
     bool noted = false;
+    bool mapBehind = false;
     {
         const QMutexLocker lock(&m_mutex);
+        mapBehind = m_mapBehind;
         const std::optional<DatabaseFiles::LogIndex> now = index();
         noted = written && now && roundNotedLocked(*now);
         const bool begun = noted && now->frames < restartFrames;
@@ -1414,8 +1417,10 @@ bool DatabaseGuard::beginOwnRound(bool restart)
             m_ownRoundWanted = true;
     }
     // Nothing keeps another program from beginning a round now (the log is empty or wholly copied, and the reader
-    // cannot hold it): until the guard begins one, nobody writes. The watch tries again.
-    if (noted || m_holding) {
+    // cannot hold it). While the map can be written, this process's own rounds are noted as they begin, and one begun
+    // by another program only makes a start ask after a crash; the watch tries again. When the map cannot be written
+    // (a full disk), no round could be noted: until the guard begins one, nobody writes.
+    if (noted || m_holding || !mapBehind) {
         if (locked)
             unlockWriters();
     } else {

@@ -155,6 +155,10 @@ private slots:
         for (const quint64 seed :
              { quint64(66), quint64(78), quint64(90), quint64(94), quint64(133), quint64(191), quint64(193) })
             QTest::addRow("seed %llu, a small file", static_cast<unsigned long long>(seed)) << seed << 1;
+        // A round noted at a quit whose first commit never came, and a log begun afresh at the next start, stopped
+        // every write (24319); a file put in place took in its own log through another program's backup (27213).
+        for (const quint64 seed : { quint64(24319), quint64(27213) })
+            QTest::addRow("seed %llu, a small file", static_cast<unsigned long long>(seed)) << seed << 1;
     }
     void generatedSequencesHoldWhatTheGuardMustHold()
     {

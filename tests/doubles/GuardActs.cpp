@@ -1057,13 +1057,6 @@ private:
                          nullptr, nullptr, nullptr);
         }
         sqlite3_close(db);
-        // A file put in place with a log of its own may take that log in: still the state it was put in with.
-        QString why;
-        if (m_putInPlace && digestOf(m_path) != *m_putInPlace && readState(m_path, false, why) == m_expected) {
-            m_putInPlace = digestOf(m_path);
-            // Its commits are in that file now, which is no longer for the application to keep.
-            m_pending.lost.removeIf([this](const Lost& lost) { return lost.state == m_expected && lost.logMatters; });
-        }
     }
 
     void reader()
@@ -1334,19 +1327,22 @@ private:
         const QString copy = m_path + QStringLiteral(".same");
         if (!shell(QStringLiteral("cp -p %1 %2").arg(quoted(m_path), quoted(copy))))
             return;
-        const bool same = digestOf(copy) == digestOf(m_path);
-        std::optional<State> state;
-        if (!same) {
-            QString why;
-            state = stateOfFiles(copy, QString(), why);
-            if (!state)
-                return (void)QFile::remove(copy);
-        }
+        const QByteArray copied = digestOf(copy);
+        bool same = copied == digestOf(m_path);
+        QString why;
+        const std::optional<State> state = stateOfFiles(copy, QString(), why);
+        if (!state)
+            return (void)QFile::remove(copy);
         const bool rename = m_rng.bounded(2) == 0;
         Held held(m_path, keptTags());
         shell(rename ? QStringLiteral("mv %1 %2").arg(quoted(copy), quoted(m_path))
                      : QStringLiteral("cp %1 %2 && rm %1").arg(quoted(copy), quoted(m_path)));
         held.actDone();
+        // A checkpoint of the application's may have written its file between the copy and the rename: the copy is
+        // then an older one.
+        const QString heldName = m_path + QStringLiteral("-held");
+        if (rename && QFileInfo::exists(heldName) && digestOf(heldName) != copied)
+            same = false;
         if (same)
             settle(false);
         else
@@ -1747,8 +1743,19 @@ private:
     // With `ended`, the application that ran beside the file put in place ended: what comes after is not its doing.
     void checkPutInPlace(bool ended = true)
     {
-        if (m_putInPlace && digestOf(m_path) != *m_putInPlace)
-            fail(QStringLiteral("the file put in place was written by the application"));
+        QString why;
+        if (m_putInPlace && digestOf(m_path) != *m_putInPlace) {
+            // A file put in place with a log of its own may have taken that log in through another program (a
+            // checkpoint, a backup through SQLite): the file alone then holds the state it was put in with.
+            if (stateOfFiles(m_path, QString(), why) == m_expected) {
+                m_putInPlace = digestOf(m_path);
+                // Its commits are in that file now, which is no longer for the application to keep.
+                m_pending.lost.removeIf(
+                    [this](const Lost& lost) { return lost.state == m_expected && lost.logMatters; });
+            } else {
+                fail(QStringLiteral("the file put in place was written by the application"));
+            }
+        }
         if (ended)
             m_putInPlace.reset();
     }
