@@ -191,12 +191,25 @@ LogProof prove(const QString& path, const std::optional<DatabaseMap>& map, const
 
 // A log an earlier run set aside, with the map it was set aside with: given back when the file is shown to be the one
 // it was written for and it holds transactions the map's pages do not. Only the newest is looked at.
+// The logs this process kept aside as it started: the file was judged against them just then, and the notice that
+// names their kept set names its map as it is.
+QSet<QString>& keptHere()
+{
+    static QSet<QString> logs;
+    return logs;
+}
+
 LogProof examineSetAside(const QString& path, const std::function<bool(qint64, qint64)>& progress)
 {
     LogProof none;
     if (DatabaseFiles::logInUseElsewhere(path))
         return none;
     for (const auto& [logFile, tag] : DatabaseFiles::setAsideLogs(path)) {
+        {
+            const QMutexLocker lock(&rememberedMutex());
+            if (keptHere().contains(logFile))
+                return none;
+        }
         const QString mapFile = DatabaseFiles::keptName(path, QStringLiteral("-map"), tag);
         if (!QFileInfo::exists(mapFile))
             continue;
@@ -507,6 +520,10 @@ LogProof::Kept LogProof::keepAside(const QString& path, const LogProof& proof)
             && DatabaseFiles::copyFile(map, keptMap, error)) {
             kept.files << keptMap;
             besides << keptMap;
+        }
+        if (!log.isEmpty()) {
+            const QMutexLocker lock(&rememberedMutex());
+            keptHere().insert(log);
         }
         QString where = log.isEmpty() ? joined(besides) : log;
         if (!fileRole.isEmpty())

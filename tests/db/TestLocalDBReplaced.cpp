@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -635,6 +636,14 @@ private slots:
                 QVERIFY(opened == backupState);
                 QVERIFY(db.openNotice());
                 QCOMPARE(setAsideFiles(path).size(), 2);
+                // Every kept file the notice names is there under that name, also once the start looked beside the
+                // file again (the application's start looks before the open and at it).
+                (void)LogProof::examine(path);
+                static const QRegularExpression keptFile(QStringLiteral("(/\\S+\\.orphaned)"));
+                for (auto it = keptFile.globalMatch(*db.openNotice()); it.hasNext();) {
+                    const QString named = it.next().captured(1);
+                    QVERIFY2(QFileInfo::exists(named), qPrintable(named));
+                }
             }
         } else if (map == u"kept") {
             QCOMPARE(proof.outcome, LogProof::Outcome::Shown);

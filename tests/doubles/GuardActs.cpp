@@ -582,6 +582,15 @@ private:
                 return fail(QStringLiteral("the start kept changes aside under %1 without naming them (told: %2)")
                                 .arg(tag, notice));
         }
+        // Every kept file it names is there under that name (but a log it gave back, which it names as it had kept
+        // it).
+        static const QRegularExpression keptFile(QStringLiteral("(/\\S+\\.orphaned)"));
+        for (auto it = keptFile.globalMatch(notice); it.hasNext();) {
+            const QRegularExpressionMatch match = it.next();
+            const QString named = match.captured(1);
+            if (!QFileInfo::exists(named) && !notice.left(match.capturedStart(1)).endsWith(u"it had kept as "))
+                return fail(QStringLiteral("the start named %1, which is not there (told: %2)").arg(named, notice));
+        }
         if (plain) {
             if (asked)
                 return fail(QStringLiteral("a start after a plain stop asked about the changes beside the file (told: "
