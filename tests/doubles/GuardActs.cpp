@@ -113,16 +113,21 @@ std::optional<QString> runElsewhere(const QString& path, const QString& sql)
     return error;
 }
 
-// What "sqlite3 <path> .restore <from>" does: SQLite's backup of one database into the other, in one transaction.
-bool restoreThroughSQLite(const QString& path, const QString& from)
+// SQLite's backup of one database into another, in one transaction, as the sqlite3 shell's ".backup" and ".restore"
+// do; the application's file is the side that waits while busy (the source of a backup, which a backup may create,
+// the target of a restore, which exists).
+bool copyThroughSQLite(const QString& from, const QString& to, bool waitOnSource)
 {
     sqlite3* source = nullptr;
     sqlite3* target = nullptr;
-    bool done
-        = sqlite3_open_v2(QFile::encodeName(from).constData(), &source, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK
-        && sqlite3_open_v2(QFile::encodeName(path).constData(), &target, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK;
+    bool done = sqlite3_open_v2(QFile::encodeName(from).constData(), &source,
+                                waitOnSource ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY, nullptr)
+            == SQLITE_OK
+        && sqlite3_open_v2(QFile::encodeName(to).constData(), &target,
+                           waitOnSource ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE : SQLITE_OPEN_READWRITE, nullptr)
+            == SQLITE_OK;
     if (done) {
-        sqlite3_busy_timeout(target, 10'000);
+        sqlite3_busy_timeout(waitOnSource ? source : target, 10'000);
         sqlite3_backup* backup = sqlite3_backup_init(target, "main", source, "main");
         done = backup && sqlite3_backup_step(backup, -1) == SQLITE_DONE;
         if (backup)
@@ -133,26 +138,16 @@ bool restoreThroughSQLite(const QString& path, const QString& from)
     return done;
 }
 
+// What "sqlite3 <path> .restore <from>" does.
+bool restoreThroughSQLite(const QString& path, const QString& from)
+{
+    return copyThroughSQLite(from, path, false);
+}
+
 // What "sqlite3 <path> .backup <to>" does while the application runs: a copy made through SQLite, whole.
 bool backupThroughSQLite(const QString& path, const QString& to)
 {
-    sqlite3* source = nullptr;
-    sqlite3* target = nullptr;
-    bool done
-        = sqlite3_open_v2(QFile::encodeName(path).constData(), &source, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK
-        && sqlite3_open_v2(QFile::encodeName(to).constData(), &target, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
-                           nullptr)
-            == SQLITE_OK;
-    if (done) {
-        sqlite3_busy_timeout(source, 10'000);
-        sqlite3_backup* backup = sqlite3_backup_init(target, "main", source, "main");
-        done = backup && sqlite3_backup_step(backup, -1) == SQLITE_DONE;
-        if (backup)
-            done = sqlite3_backup_finish(backup) == SQLITE_OK && done;
-    }
-    sqlite3_close(target);
-    sqlite3_close(source);
-    return done;
+    return copyThroughSQLite(path, to, true);
 }
 
 QByteArray digestOf(const QString& path)

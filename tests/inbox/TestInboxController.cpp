@@ -33,6 +33,16 @@ QString staleness(const QList<InboxController::WebStaleness>& entries)
         list << entry.channel + u"="_s + QString::number(entry.newest);
     return list.join(u' ');
 }
+
+// One contact ("old") behind 400 newer ones, the list read with `filter`.
+void addBehindFourHundred(InboxFixture& f, const QString& name, InboxFilter filter)
+{
+    f.addConversation(wa, u"a"_s, u"old"_s, name, 1000, 1);
+    for (int i = 0; i < 400; ++i)
+        f.addConversation(wa, u"a"_s, u"c%1"_s.arg(i), u"Contact %1"_s.arg(i), 10'000 + i, 1);
+    f.inbox.setFilter(filter);
+    f.reloadNow();
+}
 } // namespace
 
 class TestInboxController final : public QObject
@@ -261,11 +271,7 @@ private slots:
     {
         QFETCH(InboxFilter, filter);
         InboxFixture f;
-        f.addConversation(wa, u"a"_s, u"old"_s, u"Zoë Zimmer"_s, 1000, 1);
-        for (int i = 0; i < 400; ++i)
-            f.addConversation(wa, u"a"_s, u"c%1"_s.arg(i), u"Contact %1"_s.arg(i), 10'000 + i, 1);
-        f.inbox.setFilter(filter);
-        f.reloadNow();
+        addBehindFourHundred(f, u"Zoë Zimmer"_s, filter);
         QCOMPARE(f.inbox.contacts().size(), InboxController::contactLimit);
         const QStringList listed = InboxFixture::ids(f.inbox.contacts());
 
@@ -296,11 +302,7 @@ private slots:
     {
         QFETCH(InboxFilter, filter);
         InboxFixture f;
-        f.addConversation(wa, u"a"_s, u"old"_s, u"Quinn Zimmer"_s, 1000, 1);
-        for (int i = 0; i < 400; ++i)
-            f.addConversation(wa, u"a"_s, u"c%1"_s.arg(i), u"Contact %1"_s.arg(i), 10'000 + i, 1);
-        f.inbox.setFilter(filter);
-        f.reloadNow();
+        addBehindFourHundred(f, u"Quinn Zimmer"_s, filter);
         f.inbox.setShowPalette(true);
         CommandPaletteModel* palette = f.inbox.palette();
         QTRY_COMPARE(f.inbox.paletteContacts().size(), InboxController::contactLimit);
