@@ -334,10 +334,11 @@ QList<DatabaseFiles::Moved> DatabaseFiles::setAside(const QString& path, bool on
         if (!info || (onlyHeldHere && !held.contains({ quint64(info->st_dev), quint64(info->st_ino) })))
             continue;
         const QString to = keptName(path, suffix, tag);
-        if (QFile::rename(from, to))
+        QString error;
+        if (renameFile(from, to, error))
             moved.append({ from, to });
         else
-            qWarning().noquote() << "DatabaseFiles.setAside: could not rename" << from << "to" << to;
+            qWarning().noquote() << "DatabaseFiles.setAside: could not rename" << from << "to" << to << ":" << error;
     }
     return moved;
 }
@@ -345,8 +346,10 @@ QList<DatabaseFiles::Moved> DatabaseFiles::setAside(const QString& path, bool on
 void DatabaseFiles::putBack(const QList<Moved>& moved)
 {
     for (const Moved& file : moved) {
-        if (!QFile::rename(file.to, file.from))
-            qWarning().noquote() << "DatabaseFiles.putBack: could not rename" << file.to << "to" << file.from;
+        QString error;
+        if (!renameFile(file.to, file.from, error))
+            qWarning().noquote() << "DatabaseFiles.putBack: could not rename" << file.to << "to" << file.from << ":"
+                                 << error;
     }
 }
 
@@ -441,6 +444,18 @@ bool DatabaseFiles::copyFile(const QString& from, const QString& to, QString& er
     ::close(in);
     errno = reason;
     return finish(out, to, ok, error);
+}
+
+bool DatabaseFiles::renameFile(const QString& from, const QString& to, QString& error)
+{
+    // Never QFile::rename: where the rename fails it copies the bytes instead, unsynced, and may leave part of a copy
+    // under the new name while the file stays where it was.
+    if (::renameat2(AT_FDCWD, QFile::encodeName(from).constData(), AT_FDCWD, QFile::encodeName(to).constData(),
+                    RENAME_NOREPLACE)
+        == 0)
+        return true;
+    error = errnoText();
+    return false;
 }
 
 bool DatabaseFiles::writeFile(const QString& to, const QByteArray& bytes, QString& error)

@@ -192,6 +192,8 @@ public:
     static bool fineChangeTimes(const QString& besides);
     // Whether two files hold the same bytes.
     static bool sameBytes(const QString& a, const QString& b);
+    // Renames a file, never over another one and never by a copy; false, with the reason, when it could not.
+    static bool renameFile(const QString& from, const QString& to, QString& error);
     // Gives set-aside files their names back.
     static void putBack(const QList<Moved>& moved);
     // The logs set aside beside the file, the newest first, with their tags.

@@ -494,7 +494,8 @@ LogProof::Kept LogProof::keepAside(const QString& path, const LogProof& proof)
             kept.files << file;
             fileRole = QStringLiteral("the database file as it was as %1").arg(file);
         } else if (heldIsTheLogs) {
-            if (QFile::rename(held, file)) {
+            QString error;
+            if (DatabaseFiles::renameFile(held, file, error)) {
                 kept.files << file;
                 fileRole = QStringLiteral("the database file Pavonet had open then as %1").arg(file);
             } else {
@@ -503,12 +504,32 @@ LogProof::Kept LogProof::keepAside(const QString& path, const LogProof& proof)
         }
         QString log;
         QStringList besides;
-        for (const DatabaseFiles::Moved& moved : DatabaseFiles::setAside(path, false, tag)) {
-            kept.files << moved.to;
-            if (moved.from == DatabaseFiles::logPathOf(path))
-                log = keptLog = moved.to;
+        const QList<DatabaseFiles::Moved> moved = DatabaseFiles::setAside(path, false, tag);
+        if (QFileInfo::exists(DatabaseFiles::logPathOf(path))) {
+            // The log stayed beside the file (the rename failed: an I/O error, say), and SQLite would read it into a
+            // file it may not be for: everything goes back as it was, and the file is not opened.
+            DatabaseFiles::putBack(moved);
+            if (heldIsTheLogs) {
+                QString error;
+                (void)DatabaseFiles::renameFile(file, held, error);
+            } else {
+                QFile::remove(file);
+            }
+            kept.complete = false;
+            kept.notice = QStringLiteral("Pavonet did not open the database %1: the changes saved beside it when it "
+                                         "last stopped without closing cannot be shown to belong to it (%2), and "
+                                         "they could not be kept aside. Nothing was changed; it tries again at the "
+                                         "next start.")
+                              .arg(path, proof.reason);
+            qWarning().noquote() << "LogProof.keepAside:" << kept.notice;
+            return kept;
+        }
+        for (const DatabaseFiles::Moved& set : moved) {
+            kept.files << set.to;
+            if (set.from == DatabaseFiles::logPathOf(path))
+                log = keptLog = set.to;
             else
-                besides << moved.to;
+                besides << set.to;
         }
         // The map goes with them only when it noted a round: only such a one can tell, at a later start, that the
         // file they were written for is back.

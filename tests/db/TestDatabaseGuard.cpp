@@ -159,6 +159,9 @@ private slots:
         // every write (24319); a file put in place took in its own log through another program's backup (27213).
         for (const quint64 seed : { quint64(24319), quint64(27213) })
             QTest::addRow("seed %llu, a small file", static_cast<unsigned long long>(seed)) << seed << 1;
+        // A start whose fault failed the rename that sets the log aside opened another database with the crashed
+        // run's log still beside it, and read it in (71633).
+        QTest::addRow("seed 71633, a small file") << quint64(71633) << 1;
     }
     void generatedSequencesHoldWhatTheGuardMustHold()
     {
