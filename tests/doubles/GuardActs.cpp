@@ -174,20 +174,31 @@ std::optional<quint64> inodeOf(const QString& path)
     return quint64(info.st_ino);
 }
 
-// Whether the log's index, as the application left it, counts frames that no checkpoint copied into the file yet
-// (the last frame at 16, the frames copied at 96, in the byte order of the machine).
-bool uncopiedFrames(int indexFd)
+// The log's index as the application left it: the round (its salts at 32), its last frame (at 16), the frames
+// checkpoints copied into the file (at 96) and those the last one set out to copy (at 128), in the byte order of the
+// machine.
+struct IndexState
 {
-    if (indexFd < 0)
-        return false;
-    uchar header[100];
-    if (::pread(indexFd, header, sizeof header, 0) != ssize_t(sizeof header))
-        return false;
+    QByteArray salts;
     quint32 last = 0;
     quint32 copied = 0;
-    std::memcpy(&last, header + 16, 4);
-    std::memcpy(&copied, header + 96, 4);
-    return last > copied;
+    quint32 attempted = 0;
+    bool uncopied() const { return last > copied; }
+};
+
+std::optional<IndexState> indexState(int indexFd)
+{
+    if (indexFd < 0)
+        return std::nullopt;
+    uchar header[132];
+    if (::pread(indexFd, header, sizeof header, 0) != ssize_t(sizeof header))
+        return std::nullopt;
+    IndexState state;
+    state.salts = QByteArray(reinterpret_cast<const char*>(header + 32), 8);
+    std::memcpy(&state.last, header + 16, 4);
+    std::memcpy(&state.copied, header + 96, 4);
+    std::memcpy(&state.attempted, header + 128, 4);
+    return state;
 }
 
 bool shell(const QString& command)
@@ -336,7 +347,8 @@ public:
         m_file = open(path, &fileInode);
         m_log = open(path + QStringLiteral("-wal"), &logInode);
         m_index = open(path + QStringLiteral("-shm"), nullptr);
-        uncopiedBefore = uncopiedFrames(m_index);
+        m_indexBefore = indexState(m_index);
+        uncopiedBefore = m_indexBefore && m_indexBefore->uncopied();
         if (m_log >= 0)
             logDigest = digestOf(descriptorPath(m_log));
     }
@@ -350,8 +362,13 @@ public:
     Held(const Held&) = delete;
     Held& operator=(const Held&) = delete;
 
-    // Right after the act: frames uncopied before it and still uncopied now were uncopied when it ran.
-    void actDone() { uncopiedAfter = uncopiedFrames(m_index); }
+    // Right after the act: frames uncopied before it and still uncopied now were uncopied when it ran, unless the log
+    // began a new round meanwhile (it does only once every frame is copied): its frames are not those.
+    void actDone()
+    {
+        const std::optional<IndexState> now = indexState(m_index);
+        uncopiedAfter = now && now->uncopied() && m_indexBefore && now->salts == m_indexBefore->salts;
+    }
 
     // The tags kept aside before the act.
     QSet<QString> keptBefore;
@@ -375,6 +392,7 @@ private:
     int m_file = -1;
     int m_log = -1;
     int m_index = -1;
+    std::optional<IndexState> m_indexBefore;
 };
 
 // What the path holds: the file's bytes and its log's, and how the file reads alone and with its log.
