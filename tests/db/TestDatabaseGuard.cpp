@@ -159,9 +159,12 @@ private slots:
         // every write (24319); a file put in place took in its own log through another program's backup (27213).
         for (const quint64 seed : { quint64(24319), quint64(27213) })
             QTest::addRow("seed %llu, a small file", static_cast<unsigned long long>(seed)) << seed << 1;
-        // The oracle's own picture: a log begun afresh by a checkpoint while an older copy went over the file, taken
-        // for the log of the commits that copy destroyed (20192).
-        QTest::addRow("seed 20192, a small file") << quint64(20192) << 1;
+        // The oracle's own picture: a copy over the file after a checkpoint of the application's had written it since
+        // the copy was made, taken for the same bytes (42548, 42694, 45328, 45434); a log begun afresh by a
+        // checkpoint while an older copy went over the file, taken for the log of the commits that copy destroyed
+        // (20192).
+        for (const quint64 seed : { quint64(20192), quint64(42548), quint64(42694), quint64(45328), quint64(45434) })
+            QTest::addRow("seed %llu, a small file", static_cast<unsigned long long>(seed)) << seed << 1;
     }
     void generatedSequencesHoldWhatTheGuardMustHold()
     {

@@ -370,6 +370,15 @@ public:
         uncopiedAfter = now && now->uncopied() && m_indexBefore && now->salts == m_indexBefore->salts;
     }
 
+    // Whether a checkpoint of the application's ran since the act began, and may have written its file meanwhile:
+    // it set out to copy frames, or copied them, or the log began a new round.
+    bool copiedMeanwhile() const
+    {
+        const std::optional<IndexState> now = indexState(m_index);
+        return !m_indexBefore || !now || now->salts != m_indexBefore->salts || now->copied != m_indexBefore->copied
+            || now->attempted != m_indexBefore->attempted;
+    }
+
     // The tags kept aside before the act.
     QSet<QString> keptBefore;
     quint64 fileInode = 0;
@@ -1357,32 +1366,53 @@ private:
             return (void)QFile::remove(copy);
         const bool rename = m_rng.bounded(2) == 0;
         Held held(m_path, keptTags());
+        // A checkpoint of the application's may have written its file since the copy: the copy is then an older one,
+        // whether it goes over the file or is renamed over it.
+        same = same && digestOf(m_path) == copied;
         shell(rename ? QStringLiteral("mv %1 %2").arg(quoted(copy), quoted(m_path))
                      : QStringLiteral("cp %1 %2 && rm %1").arg(quoted(copy), quoted(m_path)));
         held.actDone();
-        // A checkpoint of the application's may have written its file between the copy and the rename: the copy is
-        // then an older one.
+        // Or between the look and the rename.
         const QString heldName = m_path + QStringLiteral("-held");
         if (rename && QFileInfo::exists(heldName) && digestOf(heldName) != copied)
             same = false;
         if (same)
-            settle(false);
+            samePutBack(held, *state, !rename);
         else
             replaced(*state, held, !rename);
+    }
+
+    // The file's own bytes put in place again: it is still this database, and writes go on. Unless a checkpoint of
+    // the application's ran while they were put in place: it may have written the file just before, and they are then
+    // an older copy, which the guard tells as another file. Which came first the files cannot tell, and either answer
+    // is right then.
+    void samePutBack(const Held& held, const State& state, bool inPlace)
+    {
+        const std::optional<QString> answer = ask(QStringLiteral("settle"));
+        if (!answer || *answer == u"ok")
+            return;
+        if (*answer != u"gone" || !held.copiedMeanwhile())
+            return (void)fail(QStringLiteral("after %1 the application told \"%2\"").arg(m_acts.last(), *answer));
+        replaced(state, held, inPlace, {}, std::nullopt, false);
     }
 
     void putOlderCopy()
     {
         const Copy& copy = m_copies.at(int(m_rng.bounded(m_copies.size())));
         stopReader();
-        const bool same = digestOf(copy.file) == digestOf(m_path);
         const bool rename = m_rng.bounded(2) == 0;
         Held held(m_path, keptTags());
+        const QByteArray copied = digestOf(copy.file);
+        bool same = copied == digestOf(m_path);
         shell(rename ? QStringLiteral("cp %1 %2.tmp && mv %2.tmp %2").arg(quoted(copy.file), quoted(m_path))
                      : QStringLiteral("cp %1 %2").arg(quoted(copy.file), quoted(m_path)));
         held.actDone();
+        // A checkpoint of the application's may have written its file between the look and the rename.
+        const QString heldName = m_path + QStringLiteral("-held");
+        if (rename && QFileInfo::exists(heldName) && digestOf(heldName) != copied)
+            same = false;
         if (same)
-            settle(false);
+            samePutBack(held, copy.fileAlone, !rename);
         else
             replaced(copy.fileAlone, held, !rename);
     }
