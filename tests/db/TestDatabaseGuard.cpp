@@ -162,6 +162,12 @@ private slots:
         // A start whose fault failed the rename that sets the log aside opened another database with the crashed
         // run's log still beside it, and read it in (71633).
         QTest::addRow("seed 71633, a small file") << quint64(71633) << 1;
+        // The oracle's own picture: a copy over the file after a checkpoint of the application's had written it since
+        // the copy was made, taken for the same bytes (42548, 42694, 45328, 45434); a log begun afresh by a
+        // checkpoint while an older copy went over the file, taken for the log of the commits that copy destroyed
+        // (20192).
+        for (const quint64 seed : { quint64(20192), quint64(42548), quint64(42694), quint64(45328), quint64(45434) })
+            QTest::addRow("seed %llu, a small file", static_cast<unsigned long long>(seed)) << seed << 1;
     }
     void generatedSequencesHoldWhatTheGuardMustHold()
     {

@@ -174,20 +174,31 @@ std::optional<quint64> inodeOf(const QString& path)
     return quint64(info.st_ino);
 }
 
-// Whether the log's index, as the application left it, counts frames that no checkpoint copied into the file yet
-// (the last frame at 16, the frames copied at 96, in the byte order of the machine).
-bool uncopiedFrames(int indexFd)
+// The log's index as the application left it: the round (its salts at 32), its last frame (at 16), the frames
+// checkpoints copied into the file (at 96) and those the last one set out to copy (at 128), in the byte order of the
+// machine.
+struct IndexState
 {
-    if (indexFd < 0)
-        return false;
-    uchar header[100];
-    if (::pread(indexFd, header, sizeof header, 0) != ssize_t(sizeof header))
-        return false;
+    QByteArray salts;
     quint32 last = 0;
     quint32 copied = 0;
-    std::memcpy(&last, header + 16, 4);
-    std::memcpy(&copied, header + 96, 4);
-    return last > copied;
+    quint32 attempted = 0;
+    bool uncopied() const { return last > copied; }
+};
+
+std::optional<IndexState> indexState(int indexFd)
+{
+    if (indexFd < 0)
+        return std::nullopt;
+    uchar header[132];
+    if (::pread(indexFd, header, sizeof header, 0) != ssize_t(sizeof header))
+        return std::nullopt;
+    IndexState state;
+    state.salts = QByteArray(reinterpret_cast<const char*>(header + 32), 8);
+    std::memcpy(&state.last, header + 16, 4);
+    std::memcpy(&state.copied, header + 96, 4);
+    std::memcpy(&state.attempted, header + 128, 4);
+    return state;
 }
 
 bool shell(const QString& command)
@@ -336,7 +347,8 @@ public:
         m_file = open(path, &fileInode);
         m_log = open(path + QStringLiteral("-wal"), &logInode);
         m_index = open(path + QStringLiteral("-shm"), nullptr);
-        uncopiedBefore = uncopiedFrames(m_index);
+        m_indexBefore = indexState(m_index);
+        uncopiedBefore = m_indexBefore && m_indexBefore->uncopied();
         if (m_log >= 0)
             logDigest = digestOf(descriptorPath(m_log));
     }
@@ -350,8 +362,22 @@ public:
     Held(const Held&) = delete;
     Held& operator=(const Held&) = delete;
 
-    // Right after the act: frames uncopied before it and still uncopied now were uncopied when it ran.
-    void actDone() { uncopiedAfter = uncopiedFrames(m_index); }
+    // Right after the act: frames uncopied before it and still uncopied now were uncopied when it ran, unless the log
+    // began a new round meanwhile (it does only once every frame is copied): its frames are not those.
+    void actDone()
+    {
+        const std::optional<IndexState> now = indexState(m_index);
+        uncopiedAfter = now && now->uncopied() && m_indexBefore && now->salts == m_indexBefore->salts;
+    }
+
+    // Whether a checkpoint of the application's ran since the act began, and may have written its file meanwhile:
+    // it set out to copy frames, or copied them, or the log began a new round.
+    bool copiedMeanwhile() const
+    {
+        const std::optional<IndexState> now = indexState(m_index);
+        return !m_indexBefore || !now || now->salts != m_indexBefore->salts || now->copied != m_indexBefore->copied
+            || now->attempted != m_indexBefore->attempted;
+    }
 
     // The tags kept aside before the act.
     QSet<QString> keptBefore;
@@ -375,6 +401,7 @@ private:
     int m_file = -1;
     int m_log = -1;
     int m_index = -1;
+    std::optional<IndexState> m_indexBefore;
 };
 
 // What the path holds: the file's bytes and its log's, and how the file reads alone and with its log.
@@ -1339,32 +1366,53 @@ private:
             return (void)QFile::remove(copy);
         const bool rename = m_rng.bounded(2) == 0;
         Held held(m_path, keptTags());
+        // A checkpoint of the application's may have written its file since the copy: the copy is then an older one,
+        // whether it goes over the file or is renamed over it.
+        same = same && digestOf(m_path) == copied;
         shell(rename ? QStringLiteral("mv %1 %2").arg(quoted(copy), quoted(m_path))
                      : QStringLiteral("cp %1 %2 && rm %1").arg(quoted(copy), quoted(m_path)));
         held.actDone();
-        // A checkpoint of the application's may have written its file between the copy and the rename: the copy is
-        // then an older one.
+        // Or between the look and the rename.
         const QString heldName = m_path + QStringLiteral("-held");
         if (rename && QFileInfo::exists(heldName) && digestOf(heldName) != copied)
             same = false;
         if (same)
-            settle(false);
+            samePutBack(held, *state, !rename);
         else
             replaced(*state, held, !rename);
+    }
+
+    // The file's own bytes put in place again: it is still this database, and writes go on. Unless a checkpoint of
+    // the application's ran while they were put in place: it may have written the file just before, and they are then
+    // an older copy, which the guard tells as another file. Which came first the files cannot tell, and either answer
+    // is right then.
+    void samePutBack(const Held& held, const State& state, bool inPlace)
+    {
+        const std::optional<QString> answer = ask(QStringLiteral("settle"));
+        if (!answer || *answer == u"ok")
+            return;
+        if (*answer != u"gone" || !held.copiedMeanwhile())
+            return (void)fail(QStringLiteral("after %1 the application told \"%2\"").arg(m_acts.last(), *answer));
+        replaced(state, held, inPlace, {}, std::nullopt, false);
     }
 
     void putOlderCopy()
     {
         const Copy& copy = m_copies.at(int(m_rng.bounded(m_copies.size())));
         stopReader();
-        const bool same = digestOf(copy.file) == digestOf(m_path);
         const bool rename = m_rng.bounded(2) == 0;
         Held held(m_path, keptTags());
+        const QByteArray copied = digestOf(copy.file);
+        bool same = copied == digestOf(m_path);
         shell(rename ? QStringLiteral("cp %1 %2.tmp && mv %2.tmp %2").arg(quoted(copy.file), quoted(m_path))
                      : QStringLiteral("cp %1 %2").arg(quoted(copy.file), quoted(m_path)));
         held.actDone();
+        // A checkpoint of the application's may have written its file between the look and the rename.
+        const QString heldName = m_path + QStringLiteral("-held");
+        if (rename && QFileInfo::exists(heldName) && digestOf(heldName) != copied)
+            same = false;
         if (same)
-            settle(false);
+            samePutBack(held, copy.fileAlone, !rename);
         else
             replaced(copy.fileAlone, held, !rename);
     }
