@@ -159,6 +159,10 @@ private slots:
         // every write (24319); a file put in place took in its own log through another program's backup (27213).
         for (const quint64 seed : { quint64(24319), quint64(27213) })
             QTest::addRow("seed %llu, a small file", static_cast<unsigned long long>(seed)) << seed << 1;
+        // The oracle's own picture: a backup's own log that another program read into its file while the application
+        // was stopped was still looked for in a kept set (40128, 40212, 40230).
+        for (const quint64 seed : { quint64(40128), quint64(40212), quint64(40230) })
+            QTest::addRow("seed %llu, a small file", static_cast<unsigned long long>(seed)) << seed << 1;
     }
     void generatedSequencesHoldWhatTheGuardMustHold()
     {

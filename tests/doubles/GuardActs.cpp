@@ -1515,7 +1515,8 @@ private:
     void otherWhileStopped()
     {
         stopApp(m_rng.bounded(2) == 0);
-        if (!stoppedRun())
+        const std::optional<Run> run = stoppedRun();
+        if (!run)
             return;
         switch (m_rng.bounded(4)) {
         case 0:
@@ -1530,6 +1531,13 @@ private:
             otherCrashes(m_rng.bounded(2) == 0);
             break;
         }
+        // Opening the file, the other program read in the log beside it, and what it did builds on that: commits lost
+        // elsewhere that the path held are now in its file, or in the log it left, which the next start is checked
+        // for as the state the other program left.
+        const QString log = m_path + QStringLiteral("-wal");
+        const QByteArray logNow = QFileInfo(log).size() > 0 ? digestOf(log) : QByteArray();
+        if (digestOf(m_path) != run->fileDigest || logNow != run->logDigest)
+            m_pending.lost.removeIf([&run](const Lost& lost) { return lost.state == run->state; });
         startApp(anyStart());
     }
 
