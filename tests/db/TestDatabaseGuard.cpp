@@ -163,6 +163,10 @@ private slots:
         // was stopped was still looked for in a kept set (40128, 40212, 40230).
         for (const quint64 seed : { quint64(40128), quint64(40212), quint64(40230) })
             QTest::addRow("seed %llu, a small file", static_cast<unsigned long long>(seed)) << seed << 1;
+        // "Apply Them" after a backup with its map was put back over a crashed run kept that run's file without the
+        // log it was written for (21785, 24472, 47851).
+        for (const quint64 seed : { quint64(21785), quint64(24472), quint64(47851) })
+            QTest::addRow("seed %llu, a small file", static_cast<unsigned long long>(seed)) << seed << 1;
     }
     void generatedSequencesHoldWhatTheGuardMustHold()
     {
