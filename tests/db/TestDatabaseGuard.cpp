@@ -167,6 +167,9 @@ private slots:
         // log it was written for (21785, 24472, 47851).
         for (const quint64 seed : { quint64(21785), quint64(24472), quint64(47851) })
             QTest::addRow("seed %llu, a small file", static_cast<unsigned long long>(seed)) << seed << 1;
+        // The oracle's own picture: a run's last write that met a fault, kept aside with its file, was not taken for
+        // one of the run's (28906).
+        QTest::addRow("seed 28906, a small file") << quint64(28906) << 1;
     }
     void generatedSequencesHoldWhatTheGuardMustHold()
     {

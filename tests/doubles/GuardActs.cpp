@@ -311,6 +311,8 @@ struct Lost
     // The log still exists and holds commits its file alone lacks.
     bool logMatters = false;
     QByteArray logDigest;
+    // The run's last write met a fault and may have committed or not: a kept set may hold it.
+    std::optional<State> uncertain = std::nullopt;
 };
 
 // What the next start may open besides the last committed state, and what it must keep.
@@ -509,8 +511,10 @@ private:
                 const State last = m_uncertain && pre->withLog == m_uncertain ? *m_uncertain : m_expected;
                 if (pre->fileAlone)
                     pending.inPlace << *pre->fileAlone;
-                pending.lost << Lost { QStringLiteral("the run before the start"), last, true, pre->fileAlone != last,
-                                       pre->logDigest };
+                Lost before { QStringLiteral("the run before the start"), last, true, pre->fileAlone != last,
+                              pre->logDigest };
+                before.uncertain = m_uncertain;
+                pending.lost << before;
             }
         }
         QString fault = as.fault;
@@ -1650,7 +1654,7 @@ private:
     // place, at least their log.
     bool keptOrOpened(const Lost& lost, const State& opened)
     {
-        if (opened == lost.state || !lost.logMatters)
+        if (opened == lost.state || opened == lost.uncertain || !lost.logMatters)
             return true;
         const QMap<QString, KeptSet> sets = keptSets();
         if (lost.fileKept) {
@@ -1659,7 +1663,7 @@ private:
                 if (it->file.isEmpty())
                     continue;
                 const std::optional<State> state = keptState(it.key(), *it);
-                if (state == lost.state)
+                if (state == lost.state || (state && state == lost.uncertain))
                     return true;
                 seen << QStringLiteral("%1: %2").arg(
                     it.key(), state ? differences(*state, lost.state) : QStringLiteral("unreadable"));
