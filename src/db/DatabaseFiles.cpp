@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <linux/fs.h>
@@ -334,7 +335,10 @@ QList<DatabaseFiles::Moved> DatabaseFiles::setAside(const QString& path, bool on
         if (!info || (onlyHeldHere && !held.contains({ quint64(info->st_dev), quint64(info->st_ino) })))
             continue;
         const QString to = keptName(path, suffix, tag);
-        if (QFile::rename(from, to))
+        // A rename only: QFile::rename copies where the rename fails, and a copy that fails too (a full disk) leaves
+        // an empty file under the kept name, in the way of the copy of the held log the guard makes then.
+        if (!QFileInfo::exists(to)
+            && std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)
             moved.append({ from, to });
         else
             qWarning().noquote() << "DatabaseFiles.setAside: could not rename" << from << "to" << to;

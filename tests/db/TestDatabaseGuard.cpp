@@ -170,6 +170,9 @@ private slots:
         // The oracle's own picture: a run's last write that met a fault, kept aside with its file, was not taken for
         // one of the run's (28906).
         QTest::addRow("seed 28906, a small file") << quint64(28906) << 1;
+        // A backup of the folder unpacked while the application ran took the log's name, and the copy of the held log
+        // met a full disk for a moment: the log was lost as the application quit (47677).
+        QTest::addRow("seed 47677, a small file") << quint64(47677) << 1;
     }
     void generatedSequencesHoldWhatTheGuardMustHold()
     {
