@@ -22,6 +22,7 @@
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 // A change of the file must stand this long before its pages are read: a copy in progress moves on meanwhile.
@@ -446,6 +447,23 @@ bool DatabaseGuard::leave()
     {
         std::unique_lock<std::mutex> lock(m_workersMutex);
         m_workersDone.wait(lock, [this] { return m_workers == 0; });
+    }
+
+    // The held log is the only copy of what it holds once its name at the path is gone: kept before it is closed.
+    QString owed;
+    {
+        const QMutexLocker lock(&m_mutex);
+        owed = std::exchange(m_logOwed, QString());
+    }
+    if (!owed.isEmpty()) {
+        QString error;
+        if (copyHeldLog(owed, error)) {
+            qWarning().noquote() << "DatabaseGuard: the log of" << m_path << "was kept as" << owed;
+            const QMutexLocker lock(&m_mutex);
+            m_setAside << owed;
+        } else {
+            qWarning().noquote() << "DatabaseGuard: the log of" << m_path << "could not be kept:" << error;
+        }
     }
 
     // The file cannot be waited for now: a change is told by its pages as they are, the map made if it is not yet.
@@ -1817,10 +1835,14 @@ void DatabaseGuard::leaveFile(Kind kind, const std::optional<QString>& where)
         // one SQLite holds open.
         const QString to = DatabaseFiles::keptName(m_path, QStringLiteral("-wal"), tag);
         QString error;
-        if (copyHeldLog(to, error))
+        if (copyHeldLog(to, error)) {
             kept << to;
-        else if (!error.isEmpty())
-            qWarning().noquote() << "DatabaseGuard: the log of" << m_path << "could not be kept:" << error;
+        } else if (!error.isEmpty()) {
+            qWarning().noquote() << "DatabaseGuard: the log of" << m_path << "could not be kept:" << error
+                                 << "; tried again as Pavonet lets the file go";
+            const QMutexLocker lock(&m_mutex);
+            m_logOwed = to;
+        }
     }
     // The file they were written for, when it is still whole somewhere: moved away by another one renamed over it, or
     // deleted. One written over in place holds the other bytes now.

@@ -293,6 +293,9 @@ private:
     std::atomic<bool> m_gone { false };
     Kind m_kind = Kind::Ours;
     bool m_logSetAside = false;
+    // The kept name of a log that could be neither set aside nor copied as its file went (a full disk): copied again
+    // by the last connection, while the log is still held open.
+    QString m_logOwed;
     QString m_movedWhere;
     std::optional<QString> m_movedTo;
     QStringList m_setAside;

@@ -615,16 +615,14 @@ LogProof::Applied LogProof::apply(const QString& path)
     QStringList kept { before, log };
     if (heldFileElsewhere(path)) {
         // The file the last run had open, another one renamed over it since: a kept set of its own, whatever the log
-        // does to the file at the path, with a copy of the log when the map noted the log's round (the log is that
-        // run's then, not one that came back with a backup).
-        const std::optional<DatabaseMap> map = DatabaseMap::read(DatabaseMap::fileFor(path));
-        const std::optional<DatabaseFiles::CommittedLog> committed = DatabaseFiles::committedLog(logPath);
+        // does to the file at the path, with a copy of the log. The log may be that run's even where the map beside
+        // the path does not note its round: a backup put back brings its own map, which knows nothing of the run.
         const QString heldTag = DatabaseFiles::setAsideTag(path);
         const QString held = DatabaseFiles::keptName(path, QString(), heldTag);
         const QString heldLog = DatabaseFiles::keptName(path, QStringLiteral("-wal"), heldTag);
         if (QFile::rename(DatabaseFiles::heldPathOf(path), held)) {
             kept << held;
-            if (map && committed && map->continuedBy(*committed) && DatabaseFiles::copyFile(logPath, heldLog, error))
+            if (DatabaseFiles::copyFile(logPath, heldLog, error))
                 kept << heldLog;
         }
     }

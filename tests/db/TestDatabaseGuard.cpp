@@ -168,6 +168,20 @@ private slots:
         // (20192).
         for (const quint64 seed : { quint64(20192), quint64(42548), quint64(42694), quint64(45328), quint64(45434) })
             QTest::addRow("seed %llu, a small file", static_cast<unsigned long long>(seed)) << seed << 1;
+        // The oracle's own picture: a backup's own log that another program read into its file while the application
+        // was stopped was still looked for in a kept set (40128, 40212, 40230).
+        for (const quint64 seed : { quint64(40128), quint64(40212), quint64(40230) })
+            QTest::addRow("seed %llu, a small file", static_cast<unsigned long long>(seed)) << seed << 1;
+        // "Apply Them" after a backup with its map was put back over a crashed run kept that run's file without the
+        // log it was written for (21785, 24472, 47851).
+        for (const quint64 seed : { quint64(21785), quint64(24472), quint64(47851) })
+            QTest::addRow("seed %llu, a small file", static_cast<unsigned long long>(seed)) << seed << 1;
+        // The oracle's own picture: a run's last write that met a fault, kept aside with its file, was not taken for
+        // one of the run's (28906).
+        QTest::addRow("seed 28906, a small file") << quint64(28906) << 1;
+        // A backup of the folder unpacked while the application ran took the log's name, and the copy of the held log
+        // met a full disk for a moment: the log was lost as the application quit (47677).
+        QTest::addRow("seed 47677, a small file") << quint64(47677) << 1;
     }
     void generatedSequencesHoldWhatTheGuardMustHold()
     {

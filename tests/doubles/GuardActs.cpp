@@ -322,6 +322,8 @@ struct Lost
     // The log still exists and holds commits its file alone lacks.
     bool logMatters = false;
     QByteArray logDigest;
+    // The run's last write met a fault and may have committed or not: a kept set may hold it.
+    std::optional<State> uncertain = std::nullopt;
 };
 
 // What the next start may open besides the last committed state, and what it must keep.
@@ -536,8 +538,10 @@ private:
                 const State last = m_uncertain && pre->withLog == m_uncertain ? *m_uncertain : m_expected;
                 if (pre->fileAlone)
                     pending.inPlace << *pre->fileAlone;
-                pending.lost << Lost { QStringLiteral("the run before the start"), last, true, pre->fileAlone != last,
-                                       pre->logDigest };
+                Lost before { QStringLiteral("the run before the start"), last, true, pre->fileAlone != last,
+                              pre->logDigest };
+                before.uncertain = m_uncertain;
+                pending.lost << before;
             }
         }
         QString fault = as.fault;
@@ -1563,7 +1567,8 @@ private:
     void otherWhileStopped()
     {
         stopApp(m_rng.bounded(2) == 0);
-        if (!stoppedRun())
+        const std::optional<Run> run = stoppedRun();
+        if (!run)
             return;
         switch (m_rng.bounded(4)) {
         case 0:
@@ -1578,6 +1583,13 @@ private:
             otherCrashes(m_rng.bounded(2) == 0);
             break;
         }
+        // Opening the file, the other program read in the log beside it, and what it did builds on that: commits lost
+        // elsewhere that the path held are now in its file, or in the log it left, which the next start is checked
+        // for as the state the other program left.
+        const QString log = m_path + QStringLiteral("-wal");
+        const QByteArray logNow = QFileInfo(log).size() > 0 ? digestOf(log) : QByteArray();
+        if (digestOf(m_path) != run->fileDigest || logNow != run->logDigest)
+            m_pending.lost.removeIf([&run](const Lost& lost) { return lost.state == run->state; });
         startApp(anyStart());
     }
 
@@ -1690,7 +1702,7 @@ private:
     // place, at least their log.
     bool keptOrOpened(const Lost& lost, const State& opened)
     {
-        if (opened == lost.state || !lost.logMatters)
+        if (opened == lost.state || opened == lost.uncertain || !lost.logMatters)
             return true;
         const QMap<QString, KeptSet> sets = keptSets();
         if (lost.fileKept) {
@@ -1699,7 +1711,7 @@ private:
                 if (it->file.isEmpty())
                     continue;
                 const std::optional<State> state = keptState(it.key(), *it);
-                if (state == lost.state)
+                if (state == lost.state || (state && state == lost.uncertain))
                     return true;
                 seen << QStringLiteral("%1: %2").arg(
                     it.key(), state ? differences(*state, lost.state) : QStringLiteral("unreadable"));
