@@ -1379,6 +1379,8 @@ bool DatabaseGuard::beginOwnRound(bool restart)
     // program that commits without a pause would win it over SQLite's own waits every time.
     const bool locked = attempt && (m_writersBlocked || lockWriters(ownWriteWaitMs));
     bool written = false;
+    // The write was refused by the disk (full, an I/O error), not kept waiting by another writer.
+    bool refused = false;
     if (locked) {
         std::optional<DatabaseFiles::LogIndex> now = index();
         if (now && (now->copied < now->frames || !mapWhole(*now))) {
@@ -1399,8 +1401,11 @@ bool DatabaseGuard::beginOwnRound(bool restart)
             written = version
                 && execOn(writer, QStringLiteral("PRAGMA user_version = %1;").arg(*version).toUtf8().constData())
                 && execOn(writer, "COMMIT;");
-            if (!written)
+            if (!written) {
+                const int code = sqlite3_errcode(writer) & 0xff;
+                refused = opened && code != SQLITE_BUSY && code != SQLITE_LOCKED;
                 execOn(writer, "ROLLBACK;");
+            }
         }
     }
     holdLog();
@@ -1419,8 +1424,9 @@ bool DatabaseGuard::beginOwnRound(bool restart)
     // Nothing keeps another program from beginning a round now (the log is empty or wholly copied, and the reader
     // cannot hold it). While the map can be written, this process's own rounds are noted as they begin, and one begun
     // by another program only makes a start ask after a crash; the watch tries again. When the map cannot be written
-    // (a full disk), no round could be noted: until the guard begins one, nobody writes.
-    if (noted || m_holding || !mapBehind) {
+    // (a full disk), or the disk refused the round's first write after the map noted it, no round could be begun
+    // that the map vouches for: until the guard begins one, nobody writes.
+    if (noted || m_holding || (!mapBehind && !refused)) {
         if (locked)
             unlockWriters();
     } else {

@@ -159,6 +159,10 @@ private slots:
         // every write (24319); a file put in place took in its own log through another program's backup (27213).
         for (const quint64 seed : { quint64(24319), quint64(27213) })
             QTest::addRow("seed %llu, a small file", static_cast<unsigned long long>(seed)) << seed << 1;
+        // A start whose first write of its own round the disk refused let another program begin a round the map
+        // never noted, which the start after a plain crash asked about (24402, 40176).
+        for (const quint64 seed : { quint64(24402), quint64(40176) })
+            QTest::addRow("seed %llu, a small file", static_cast<unsigned long long>(seed)) << seed << 1;
     }
     void generatedSequencesHoldWhatTheGuardMustHold()
     {
