@@ -163,6 +163,11 @@ private slots:
         // never noted, which the start after a plain crash asked about (24402, 40176).
         for (const quint64 seed : { quint64(24402), quint64(40176) })
             QTest::addRow("seed %llu, a small file", static_cast<unsigned long long>(seed)) << seed << 1;
+        // A change of the file told to be none whose map could not be written (an I/O error, a full disk) left the
+        // map on the disk cutting the log at the change while commits went on, and a plain crash then asked (45428,
+        // 28904).
+        for (const quint64 seed : { quint64(45428), quint64(28904) })
+            QTest::addRow("seed %llu, a small file", static_cast<unsigned long long>(seed)) << seed << 1;
     }
     void generatedSequencesHoldWhatTheGuardMustHold()
     {
