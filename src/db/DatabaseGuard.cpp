@@ -315,6 +315,7 @@ bool DatabaseGuard::open(sqlite3* opener, bool shown)
     std::optional<DatabaseMap> map = DatabaseMap::read(m_mapFile);
     const bool mapped = map && map->header.pagesKnown && map->header.pageSize == m_pageSize
         && DatabaseFiles::sameStat(*held, map->header.stat) && (shown || !map->header.racy);
+    m_cutOnDisk = map && map->header.cut;
     if (map && map->header.hasRound && map->header.notedAhead) {
         m_notedSalts = map->header.salts;
         m_notedChecksum = map->header.roundChecksum;
@@ -557,7 +558,7 @@ DatabaseGuard::Pause DatabaseGuard::paused() const
         return Pause::None;
     if (m_pendingSet || m_comparing || m_compared)
         return Pause::Telling;
-    if (m_writersStopped)
+    if (m_writersStopped || m_cutOnDisk)
         return Pause::Stopped;
     // Nothing the map cannot vouch for is begun, nor anything decided, while it is made.
     return m_mapKnown ? Pause::None : Pause::Mapping;
@@ -914,6 +915,8 @@ bool DatabaseGuard::saveMapLocked(const QList<quint32>& changed, quint32 pagesBe
         qWarning().noquote() << "DatabaseGuard:" << m_mapFile << "could not be written:" << std::strerror(errno)
                              << "; written whole once it can be";
     m_mapBehind = !saved;
+    if (saved)
+        m_cutOnDisk = m_map.header.cut;
     return saved;
 }
 
@@ -927,8 +930,10 @@ void DatabaseGuard::forgetMapLocked()
 
 void DatabaseGuard::perform(const Action& action)
 {
-    if (action.leave == Kind::Ours)
+    if (action.leave == Kind::Ours) {
+        followCutOnDisk();
         return;
+    }
     // Never waits for a checkpoint of another thread: the decision is taken again at the next look.
     if (!steps().tryLock()) {
         const QMutexLocker lock(&m_mutex);
@@ -1253,6 +1258,7 @@ bool DatabaseGuard::watch()
         ownRound = (m_ownRoundWanted || m_restartWanted) && m_mapKnown;
         changedUntold = m_changedUntold;
     }
+    followCutOnDisk();
     if (!ownRound && !changedUntold)
         return growing;
     // A checkpoint of a worker's may hold steps() a moment: the restart waits for it rather than for the next look.
@@ -1397,6 +1403,8 @@ bool DatabaseGuard::beginOwnRound(bool restart)
     // program that commits without a pause would win it over SQLite's own waits every time.
     const bool locked = attempt && (m_writersBlocked || lockWriters(ownWriteWaitMs));
     bool written = false;
+    // The write was refused by the disk (full, an I/O error), not kept waiting by another writer.
+    bool refused = false;
     if (locked) {
         std::optional<DatabaseFiles::LogIndex> now = index();
         if (now && (now->copied < now->frames || !mapWhole(*now))) {
@@ -1417,8 +1425,11 @@ bool DatabaseGuard::beginOwnRound(bool restart)
             written = version
                 && execOn(writer, QStringLiteral("PRAGMA user_version = %1;").arg(*version).toUtf8().constData())
                 && execOn(writer, "COMMIT;");
-            if (!written)
+            if (!written) {
+                const int code = sqlite3_errcode(writer) & 0xff;
+                refused = opened && code != SQLITE_BUSY && code != SQLITE_LOCKED;
                 execOn(writer, "ROLLBACK;");
+            }
         }
     }
     holdLog();
@@ -1437,8 +1448,9 @@ bool DatabaseGuard::beginOwnRound(bool restart)
     // Nothing keeps another program from beginning a round now (the log is empty or wholly copied, and the reader
     // cannot hold it). While the map can be written, this process's own rounds are noted as they begin, and one begun
     // by another program only makes a start ask after a crash; the watch tries again. When the map cannot be written
-    // (a full disk), no round could be noted: until the guard begins one, nobody writes.
-    if (noted || m_holding || !mapBehind) {
+    // (a full disk), or the disk refused the round's first write after the map noted it, no round could be begun
+    // that the map vouches for: until the guard begins one, nobody writes.
+    if (noted || m_holding || (!mapBehind && !refused)) {
         if (locked)
             unlockWriters();
     } else {
@@ -1464,9 +1476,28 @@ bool DatabaseGuard::lockWriters(int waitMs)
     }
 }
 
+void DatabaseGuard::followCutOnDisk()
+{
+    const auto wanted = [this] {
+        const QMutexLocker lock(&m_mutex);
+        // While a change is told, the cut is as it should be; the connections of this process wait meanwhile.
+        return m_cutOnDisk && !m_gone.load() && !m_pendingSet && !m_comparing && !m_compared;
+    };
+    if (wanted() == m_blockedForCut.load() || !steps().tryLock())
+        return;
+    if (const bool cut = wanted(); cut && !m_writersBlocked) {
+        blockWriters();
+        m_blockedForCut = m_writersBlocked;
+    } else if (!cut && m_blockedForCut.load()) {
+        unlockWriters();
+    }
+    steps().unlock();
+}
+
 void DatabaseGuard::unlockWriters()
 {
     m_writersBlocked = false;
+    m_blockedForCut = false;
     if (sqlite3_file* file = m_lockFile) {
         HeldFileVfs::keepLock(file, writerLock, false);
         file->pMethods->xShmLock(file, writerLock, 1, SQLITE_SHM_UNLOCK | SQLITE_SHM_EXCLUSIVE);
@@ -1479,6 +1510,8 @@ void DatabaseGuard::blockWriters()
 {
     if (!m_writersBlocked && !lockWriters(0))
         return;
+    // Held from now on for whatever asked last.
+    m_blockedForCut = false;
     if (!m_writersBlocked)
         qWarning().noquote() << "DatabaseGuard:" << m_path
                              << "no round of the log can begin just now; nothing is written until one does";

@@ -181,6 +181,9 @@ private:
     void unlockWriters();
     void blockWriters();
     void unblockWriters();
+    // Holds the writer's lock while the map on the disk still notes a change of the file that was told to be none
+    // since (m_cutOnDisk), and lets go once it does not; takes steps() when it is free, else leaves it to a later look.
+    void followCutOnDisk();
     // Whether the round of the log that runs is one the map noted ahead.
     bool roundNotedLocked(const DatabaseFiles::LogIndex& index) const;
     // Writes what the held log holds to `to`, for a log whose name at the path is no longer ours.
@@ -220,6 +223,8 @@ private:
     // Under steps(): the lock connection holds the writer's lock, since no round could begin and nothing kept another
     // program from beginning one; m_writersStopped is the same under m_mutex, for paused().
     bool m_writersBlocked = false;
+    // The writer's lock is held for m_cutOnDisk; read without steps() to tell whether anything is to be done.
+    std::atomic<bool> m_blockedForCut { false };
     // The log's length when a round of the guard's own was last tried and none began.
     quint32 m_restartTriedAt = 0;
     // A descriptor of the held file, through which pages are read. Closed only once no connection of this process holds
@@ -248,6 +253,9 @@ private:
     bool m_mapKnown = false;
     // The map on the disk is behind m_map: a write of it failed (a full disk); written whole again at the next look.
     bool m_mapBehind = false;
+    // The map on the disk notes a change of the file whose verdict it does not hold (its write failed): a start reads
+    // the log in only up to that change. Until it is written again, no commit is made that it would not vouch for.
+    bool m_cutOnDisk = false;
     // The round that runs began without the map noting it ahead (another program began it): a crash now would leave a
     // log no start reads in by itself. Ends once the guard begins a round of its own.
     bool m_foreignRound = false;

@@ -182,6 +182,15 @@ private slots:
         // A backup of the folder unpacked while the application ran took the log's name, and the copy of the held log
         // met a full disk for a moment: the log was lost as the application quit (47677).
         QTest::addRow("seed 47677, a small file") << quint64(47677) << 1;
+        // A start whose first write of its own round the disk refused let another program begin a round the map
+        // never noted, which the start after a plain crash asked about (24402, 40176).
+        for (const quint64 seed : { quint64(24402), quint64(40176) })
+            QTest::addRow("seed %llu, a small file", static_cast<unsigned long long>(seed)) << seed << 1;
+        // A change of the file told to be none whose map could not be written (an I/O error, a full disk) left the
+        // map on the disk cutting the log at the change while commits went on, and a plain crash then asked (45428,
+        // 28904).
+        for (const quint64 seed : { quint64(45428), quint64(28904) })
+            QTest::addRow("seed %llu, a small file", static_cast<unsigned long long>(seed)) << seed << 1;
     }
     void generatedSequencesHoldWhatTheGuardMustHold()
     {
