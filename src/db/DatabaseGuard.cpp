@@ -1268,6 +1268,11 @@ bool DatabaseGuard::noteRound(const QString& path, const QByteArray& logHeader)
 bool DatabaseGuard::noteRoundHere(const QByteArray& logHeader)
 {
     const QMutexLocker lock(&m_mutex);
+    // A round noted whose first commit never came (a write of it failed, the log holds no frame) is wholly in the
+    // pages, as beginOwnRound finds it: the next write of this process begins the next one, not only the watch.
+    if (const std::optional<DatabaseFiles::LogIndex> now = index(); now && now->frames == 0 && m_mapKnown
+        && m_map.header.hasRound && !m_map.header.whole && m_map.header.frames == 0)
+        m_map.header.whole = true;
     QString refused;
     if (m_gone.load())
         refused = goneMessageLocked();

@@ -159,6 +159,10 @@ private slots:
         // every write (24319); a file put in place took in its own log through another program's backup (27213).
         for (const quint64 seed : { quint64(24319), quint64(27213) })
             QTest::addRow("seed %llu, a small file", static_cast<unsigned long long>(seed)) << seed << 1;
+        // A start whose fault failed the first commit of the round it had noted: the application's next writes failed
+        // until the watch began a round, after a move away and back (27284) or another database put in place (26192).
+        for (const quint64 seed : { quint64(26192), quint64(27284) })
+            QTest::addRow("seed %llu, a small file", static_cast<unsigned long long>(seed)) << seed << 1;
     }
     void generatedSequencesHoldWhatTheGuardMustHold()
     {
