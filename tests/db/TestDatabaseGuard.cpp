@@ -163,6 +163,11 @@ private slots:
         // until the watch began a round, after a move away and back (27284) or another database put in place (26192).
         for (const quint64 seed : { quint64(26192), quint64(27284) })
             QTest::addRow("seed %llu, a small file", static_cast<unsigned long long>(seed)) << seed << 1;
+        // A start that a fault ended, then one that read in the run's own log without asking, taken for "Apply Them":
+        // the log of a commit a crash cut short (28867), the log of a run whose file a page-identical backup replaced
+        // (40318).
+        for (const quint64 seed : { quint64(28867), quint64(40318) })
+            QTest::addRow("seed %llu, a small file", static_cast<unsigned long long>(seed)) << seed << 1;
     }
     void generatedSequencesHoldWhatTheGuardMustHold()
     {

@@ -598,8 +598,14 @@ private:
                 return fail(QStringLiteral("a start after a plain stop kept changes aside: %1").arg(notice));
         }
         // Answered "Apply Them" by this start, or by one that its fault ended before it opened the file: that one
-        // may as well have read in a log of the run's own without asking, which gives the last committed state.
-        const bool applied = (asked || (askedBefore && *opened != m_expected)) && as.apply && pre && pre->withLog
+        // may as well have read in, without asking, a log the map vouched for, which gives the last committed state
+        // of the run that wrote it: the run's at the path (a commit its crash cut short included), or that of a run
+        // whose file was put in place, the log beside it being that run's own.
+        const bool ownLogReadIn = *opened == m_expected || opened == m_uncertain
+            || std::any_of(pending.lost.cbegin(), pending.lost.cend(), [&](const Lost& lost) {
+                   return pre && !pre->logDigest.isEmpty() && lost.logDigest == pre->logDigest && lost.state == *opened;
+               });
+        const bool applied = (asked || (askedBefore && !ownLogReadIn)) && as.apply && pre && pre->withLog
             && *opened == *pre->withLog && pre->withLog != pre->fileAlone;
         QList<State> allowed { m_expected };
         if (m_uncertain)
