@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <linux/fs.h>
@@ -334,7 +335,7 @@ QList<DatabaseFiles::Moved> DatabaseFiles::setAside(const QString& path, bool on
         if (!info || (onlyHeldHere && !held.contains({ quint64(info->st_dev), quint64(info->st_ino) })))
             continue;
         const QString to = keptName(path, suffix, tag);
-        if (QFile::rename(from, to))
+        if (renameOnly(from, to))
             moved.append({ from, to });
         else
             qWarning().noquote() << "DatabaseFiles.setAside: could not rename" << from << "to" << to;
@@ -345,9 +346,25 @@ QList<DatabaseFiles::Moved> DatabaseFiles::setAside(const QString& path, bool on
 void DatabaseFiles::putBack(const QList<Moved>& moved)
 {
     for (const Moved& file : moved) {
-        if (!QFile::rename(file.to, file.from))
+        if (!renameOnly(file.to, file.from))
             qWarning().noquote() << "DatabaseFiles.putBack: could not rename" << file.to << "to" << file.from;
     }
+}
+
+bool DatabaseFiles::renameOnly(const QString& from, const QString& to)
+{
+    const QByteArray source = QFile::encodeName(from);
+    const QByteArray target = QFile::encodeName(to);
+    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    // A file system that cannot refuse to replace in the same call.
+    if (::access(target.constData(), F_OK) == 0) {
+        errno = EEXIST;
+        return false;
+    }
+    return ::rename(source.constData(), target.constData()) == 0;
 }
 
 QList<QPair<QString, QString>> DatabaseFiles::setAsideLogs(const QString& path)

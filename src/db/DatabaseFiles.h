@@ -194,6 +194,10 @@ public:
     static bool sameBytes(const QString& a, const QString& b);
     // Gives set-aside files their names back.
     static void putBack(const QList<Moved>& moved);
+    // Renames a file, never over another one and never by a copy (errno set when it could not): QFile::rename copies a
+    // file it cannot rename (a full disk), opening and closing it, and closing a descriptor of a file drops every lock
+    // this process holds on it, SQLite's on the log's index and the database file among them.
+    static bool renameOnly(const QString& from, const QString& to);
     // The logs set aside beside the file, the newest first, with their tags.
     static QList<QPair<QString, QString>> setAsideLogs(const QString& path);
 };

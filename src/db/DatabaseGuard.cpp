@@ -1836,7 +1836,7 @@ void DatabaseGuard::leaveFile(Kind kind, const std::optional<QString>& where)
             = m_link.isEmpty() ? std::nullopt : DatabaseFiles::statOf(m_link);
         QString error;
         bool fileKept = false;
-        if (linked && sameFile(*linked, m_held) && QFile::rename(m_link, to)) {
+        if (linked && sameFile(*linked, m_held) && DatabaseFiles::renameOnly(m_link, to)) {
             fileKept = true;
             m_link.clear();
         } else {

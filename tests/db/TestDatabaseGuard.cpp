@@ -168,6 +168,11 @@ private slots:
         // (40318).
         for (const quint64 seed : { quint64(28867), quint64(40318) })
             QTest::addRow("seed %llu, a small file", static_cast<unsigned long long>(seed)) << seed << 1;
+        // A full disk kept the log from being set aside when another file was put in place: the failed renames copied
+        // it, dropping the locks on its index, and another program's checkpoint wrote it into that file (27157); the
+        // log left beside that file after a stop was taken for part of it (20407).
+        for (const quint64 seed : { quint64(20407), quint64(27157) })
+            QTest::addRow("seed %llu, a small file", static_cast<unsigned long long>(seed)) << seed << 1;
     }
     void generatedSequencesHoldWhatTheGuardMustHold()
     {

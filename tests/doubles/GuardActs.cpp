@@ -311,6 +311,8 @@ struct Lost
     // The log still exists and holds commits its file alone lacks.
     bool logMatters = false;
     QByteArray logDigest;
+    // The log stayed beside the file put in place: the application could not set it aside (m_logLeftBeside).
+    bool leftBeside = false;
 };
 
 // What the next start may open besides the last committed state, and what it must keep.
@@ -502,6 +504,12 @@ private:
     {
         const bool plain = !m_pending.touched;
         Pending pending = m_pending;
+        // A log the application could not set aside, which an act after its stop then took away (a backup's log
+        // unpacked over it): its commits were nowhere else, and nothing could be written to keep them.
+        if (m_logLeftBeside && inodeOf(m_path + QStringLiteral("-wal")) != m_logLeftBeside) {
+            for (Lost& lost : pending.lost)
+                lost.logMatters = lost.logMatters && !lost.leftBeside;
+        }
         std::optional<Survey> pre;
         if (m_filled && (as.apply || pending.fileAsItIs)) {
             pre = survey();
@@ -557,6 +565,7 @@ private:
         m_putInPlace.reset();
         if (!m_filled || !as.check) {
             m_pending = {};
+            m_logLeftBeside.reset();
             return true;
         }
         // The file it opened is its own, and whatever the start does to it is done before it is read here. A fault
@@ -565,6 +574,7 @@ private:
         if (!settled)
             return false;
         m_pending = {};
+        m_logLeftBeside.reset();
         if (*settled != u"ok")
             return fail(QStringLiteral("the application found the file it opened gone (told: %1)").arg(notice));
         QString why;
@@ -1440,6 +1450,10 @@ private:
             return;
         }
         lostHere(true);
+        if (m_faultArmed && held.logInode != 0 && inodeOf(m_path + QStringLiteral("-wal")) == held.logInode) {
+            m_logLeftBeside = held.logInode;
+            m_pending.lost.last().leftBeside = true;
+        }
         State ignored = m_expected;
         if (ask(writes(ignored)) == u"ok")
             fail(QStringLiteral("a write was reported saved into a file found replaced"));
@@ -1610,15 +1624,19 @@ private:
         if (!m_broken.isEmpty())
             return std::nullopt;
         const Survey survey = this->survey();
-        if (survey.withLog != m_expected && survey.withLog != m_uncertain) {
-            fail(QStringLiteral("the file and log at the path hold %1, not the last committed state: %2")
-                     .arg(describe(survey.withLog),
-                          survey.withLog ? differences(*survey.withLog, m_expected) : QString()));
+        // A log the application could not set aside is not the file's: the file alone is what was put in place.
+        const bool leftBeside = m_logLeftBeside && inodeOf(m_path + QStringLiteral("-wal")) == m_logLeftBeside;
+        const std::optional<State> atPath = leftBeside ? survey.fileAlone : survey.withLog;
+        if (atPath != m_expected && atPath != m_uncertain) {
+            fail(QStringLiteral("the file%1 at the path hold%2 %3, not the last committed state: %4")
+                     .arg(leftBeside ? QString() : QStringLiteral(" and log"),
+                          leftBeside ? QStringLiteral("s") : QString(), describe(atPath),
+                          atPath ? differences(*atPath, m_expected) : QString()));
             return std::nullopt;
         }
-        m_expected = *survey.withLog;
+        m_expected = *atPath;
         m_uncertain.reset();
-        return Run { *survey.withLog, survey.fileDigest, survey.logDigest, survey.fileAlone != survey.withLog };
+        return Run { *atPath, survey.fileDigest, survey.logDigest, !leftBeside && survey.fileAlone != survey.withLog };
     }
 
     // What an act after the stop left of the stopped run: its file anywhere by its bytes, its log beside.
@@ -2270,6 +2288,9 @@ private:
     Pending m_pending;
     // The digest of the file put in place, which the application must leave as it is.
     std::optional<QByteArray> m_putInPlace;
+    // The log of the application's that was told its file replaced while a fault of its file layer (a full disk) kept
+    // it from setting the log aside: it stays beside the file put in place, by its inode, for the next start to keep.
+    std::optional<quint64> m_logLeftBeside;
     QList<Copy> m_copies;
     QList<Backup> m_backups;
     QMap<QString, std::optional<State>> m_keptStates;
