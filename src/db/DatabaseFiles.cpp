@@ -448,14 +448,22 @@ bool DatabaseFiles::copyFile(const QString& from, const QString& to, QString& er
 
 bool DatabaseFiles::renameFile(const QString& from, const QString& to, QString& error)
 {
-    // Never QFile::rename: where the rename fails it copies the bytes instead, unsynced, and may leave part of a copy
-    // under the new name while the file stays where it was.
-    if (::renameat2(AT_FDCWD, QFile::encodeName(from).constData(), AT_FDCWD, QFile::encodeName(to).constData(),
-                    RENAME_NOREPLACE)
-        == 0)
-        return true;
-    error = errnoText();
-    return false;
+    // Never QFile::rename: where the rename fails it copies the file instead, unsynced, may leave part of a copy under
+    // the new name, and opens and closes the file, and closing a descriptor of a file drops every lock this process
+    // holds on it, SQLite's on the log's index and the database file among them.
+    const QByteArray source = QFile::encodeName(from);
+    const QByteArray target = QFile::encodeName(to);
+    bool renamed = ::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0;
+    if (!renamed && (errno == EINVAL || errno == ENOSYS)) {
+        // A file system that cannot refuse to replace in the same call.
+        if (::access(target.constData(), F_OK) == 0)
+            errno = EEXIST;
+        else
+            renamed = ::rename(source.constData(), target.constData()) == 0;
+    }
+    if (!renamed)
+        error = errnoText();
+    return renamed;
 }
 
 bool DatabaseFiles::writeFile(const QString& to, const QByteArray& bytes, QString& error)

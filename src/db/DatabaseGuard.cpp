@@ -331,7 +331,8 @@ bool DatabaseGuard::open(sqlite3* opener, bool shown)
         } else {
             const QString kept
                 = DatabaseFiles::keptName(m_path, QStringLiteral("-held"), DatabaseFiles::setAsideTag(m_path));
-            if (QFile::rename(m_link, kept))
+            QString error;
+            if (DatabaseFiles::renameFile(m_link, kept, error))
                 qWarning().noquote() << "DatabaseGuard:" << m_link << "named another file than" << m_path << "; kept as"
                                      << kept;
         }
@@ -1292,6 +1293,11 @@ bool DatabaseGuard::noteRound(const QString& path, const QByteArray& logHeader)
 bool DatabaseGuard::noteRoundHere(const QByteArray& logHeader)
 {
     const QMutexLocker lock(&m_mutex);
+    // A round noted whose first commit never came (a write of it failed, the log holds no frame) is wholly in the
+    // pages, as beginOwnRound finds it: the next write of this process begins the next one, not only the watch.
+    if (const std::optional<DatabaseFiles::LogIndex> now = index(); now && now->frames == 0 && m_mapKnown
+        && m_map.header.hasRound && !m_map.header.whole && m_map.header.frames == 0)
+        m_map.header.whole = true;
     QString refused;
     if (m_gone.load())
         refused = goneMessageLocked();
@@ -1886,7 +1892,7 @@ void DatabaseGuard::leaveFile(Kind kind, const std::optional<QString>& where)
             = m_link.isEmpty() ? std::nullopt : DatabaseFiles::statOf(m_link);
         QString error;
         bool fileKept = false;
-        if (linked && sameFile(*linked, m_held) && QFile::rename(m_link, to)) {
+        if (linked && sameFile(*linked, m_held) && DatabaseFiles::renameFile(m_link, to, error)) {
             fileKept = true;
             m_link.clear();
         } else {

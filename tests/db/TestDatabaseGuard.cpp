@@ -191,6 +191,21 @@ private slots:
         // 28904).
         for (const quint64 seed : { quint64(45428), quint64(28904) })
             QTest::addRow("seed %llu, a small file", static_cast<unsigned long long>(seed)) << seed << 1;
+        // A start whose fault failed the first commit of the round it had noted: the application's next writes
+        // failed until the watch began a round, after a move away and back (27284) or another database put in place
+        // (26192).
+        for (const quint64 seed : { quint64(26192), quint64(27284) })
+            QTest::addRow("seed %llu, a small file", static_cast<unsigned long long>(seed)) << seed << 1;
+        // A start that a fault ended, then one that read in the run's own log without asking, taken for "Apply Them":
+        // the log of a commit a crash cut short (28867), the log of a run whose file a page-identical backup replaced
+        // (40318).
+        for (const quint64 seed : { quint64(28867), quint64(40318) })
+            QTest::addRow("seed %llu, a small file", static_cast<unsigned long long>(seed)) << seed << 1;
+        // A full disk kept the log from being set aside when another file was put in place: the failed renames copied
+        // it, dropping the locks on its index, and another program's checkpoint wrote it into that file (27157); the
+        // log left beside that file after a stop was taken for part of it (20407).
+        for (const quint64 seed : { quint64(20407), quint64(27157) })
+            QTest::addRow("seed %llu, a small file", static_cast<unsigned long long>(seed)) << seed << 1;
     }
     void generatedSequencesHoldWhatTheGuardMustHold()
     {

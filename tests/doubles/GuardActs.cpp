@@ -324,6 +324,8 @@ struct Lost
     QByteArray logDigest;
     // The run's last write met a fault and may have committed or not: a kept set may hold it.
     std::optional<State> uncertain = std::nullopt;
+    // The log stayed beside the file put in place: the application could not set it aside (m_logLeftBeside).
+    bool leftBeside = false;
 };
 
 // What the next start may open besides the last committed state, and what it must keep.
@@ -531,6 +533,12 @@ private:
     {
         const bool plain = !m_pending.touched;
         Pending pending = m_pending;
+        // A log the application could not set aside, which an act after its stop then took away (a backup's log
+        // unpacked over it): its commits were nowhere else, and nothing could be written to keep them.
+        if (m_logLeftBeside && inodeOf(m_path + QStringLiteral("-wal")) != m_logLeftBeside) {
+            for (Lost& lost : pending.lost)
+                lost.logMatters = lost.logMatters && !lost.leftBeside;
+        }
         std::optional<Survey> pre;
         if (m_filled && (as.apply || pending.fileAsItIs)) {
             pre = survey();
@@ -588,6 +596,7 @@ private:
         m_putInPlace.reset();
         if (!m_filled || !as.check) {
             m_pending = {};
+            m_logLeftBeside.reset();
             return true;
         }
         // The file it opened is its own, and whatever the start does to it is done before it is read here. A fault
@@ -596,6 +605,7 @@ private:
         if (!settled)
             return false;
         m_pending = {};
+        m_logLeftBeside.reset();
         if (*settled != u"ok")
             return fail(QStringLiteral("the application found the file it opened gone (told: %1)").arg(notice));
         QString why;
@@ -629,8 +639,14 @@ private:
                 return fail(QStringLiteral("a start after a plain stop kept changes aside: %1").arg(notice));
         }
         // Answered "Apply Them" by this start, or by one that its fault ended before it opened the file: that one
-        // may as well have read in a log of the run's own without asking, which gives the last committed state.
-        const bool applied = (asked || (askedBefore && *opened != m_expected)) && as.apply && pre && pre->withLog
+        // may as well have read in, without asking, a log the map vouched for, which gives the last committed state
+        // of the run that wrote it: the run's at the path (a commit its crash cut short included), or that of a run
+        // whose file was put in place, the log beside it being that run's own.
+        const bool ownLogReadIn = *opened == m_expected || opened == m_uncertain
+            || std::any_of(pending.lost.cbegin(), pending.lost.cend(), [&](const Lost& lost) {
+                   return pre && !pre->logDigest.isEmpty() && lost.logDigest == pre->logDigest && lost.state == *opened;
+               });
+        const bool applied = (asked || (askedBefore && !ownLogReadIn)) && as.apply && pre && pre->withLog
             && *opened == *pre->withLog && pre->withLog != pre->fileAlone;
         QList<State> allowed { m_expected };
         if (m_uncertain)
@@ -1486,6 +1502,10 @@ private:
             return;
         }
         lostHere(true);
+        if (m_faultArmed && held.logInode != 0 && inodeOf(m_path + QStringLiteral("-wal")) == held.logInode) {
+            m_logLeftBeside = held.logInode;
+            m_pending.lost.last().leftBeside = true;
+        }
         State ignored = m_expected;
         if (ask(writes(ignored)) == u"ok")
             fail(QStringLiteral("a write was reported saved into a file found replaced"));
@@ -1664,15 +1684,19 @@ private:
         if (!m_broken.isEmpty())
             return std::nullopt;
         const Survey survey = this->survey();
-        if (survey.withLog != m_expected && survey.withLog != m_uncertain) {
-            fail(QStringLiteral("the file and log at the path hold %1, not the last committed state: %2")
-                     .arg(describe(survey.withLog),
-                          survey.withLog ? differences(*survey.withLog, m_expected) : QString()));
+        // A log the application could not set aside is not the file's: the file alone is what was put in place.
+        const bool leftBeside = m_logLeftBeside && inodeOf(m_path + QStringLiteral("-wal")) == m_logLeftBeside;
+        const std::optional<State> atPath = leftBeside ? survey.fileAlone : survey.withLog;
+        if (atPath != m_expected && atPath != m_uncertain) {
+            fail(QStringLiteral("the file%1 at the path hold%2 %3, not the last committed state: %4")
+                     .arg(leftBeside ? QString() : QStringLiteral(" and log"),
+                          leftBeside ? QStringLiteral("s") : QString(), describe(atPath),
+                          atPath ? differences(*atPath, m_expected) : QString()));
             return std::nullopt;
         }
-        m_expected = *survey.withLog;
+        m_expected = *atPath;
         m_uncertain.reset();
-        return Run { *survey.withLog, survey.fileDigest, survey.logDigest, survey.fileAlone != survey.withLog };
+        return Run { *atPath, survey.fileDigest, survey.logDigest, !leftBeside && survey.fileAlone != survey.withLog };
     }
 
     // What an act after the stop left of the stopped run: its file anywhere by its bytes, its log beside.
@@ -2324,6 +2348,9 @@ private:
     Pending m_pending;
     // The digest of the file put in place, which the application must leave as it is.
     std::optional<QByteArray> m_putInPlace;
+    // The log of the application's that was told its file replaced while a fault of its file layer (a full disk) kept
+    // it from setting the log aside: it stays beside the file put in place, by its inode, for the next start to keep.
+    std::optional<quint64> m_logLeftBeside;
     QList<Copy> m_copies;
     QList<Backup> m_backups;
     QMap<QString, std::optional<State>> m_keptStates;
