@@ -451,20 +451,34 @@ bool DatabaseGuard::leave()
         m_workersDone.wait(lock, [this] { return m_workers == 0; });
     }
 
-    // The held log is the only copy of what it holds once its name at the path is gone: kept before it is closed.
-    QString owed;
+    // The held log and file are the only copies of what they hold once their names at the path are gone: kept
+    // before they are closed.
+    QString owedLog;
+    QString owedFile;
     {
         const QMutexLocker lock(&m_mutex);
-        owed = std::exchange(m_logOwed, QString());
+        owedLog = std::exchange(m_logOwed, QString());
+        owedFile = std::exchange(m_fileOwed, QString());
     }
-    if (!owed.isEmpty()) {
+    if (!owedLog.isEmpty()) {
         QString error;
-        if (copyHeldLog(owed, error)) {
-            qWarning().noquote() << "DatabaseGuard: the log of" << m_path << "was kept as" << owed;
+        if (copyHeldLog(owedLog, error)) {
+            qWarning().noquote() << "DatabaseGuard: the log of" << m_path << "was kept as" << owedLog;
             const QMutexLocker lock(&m_mutex);
-            m_setAside << owed;
+            m_setAside << owedLog;
         } else {
             qWarning().noquote() << "DatabaseGuard: the log of" << m_path << "could not be kept:" << error;
+        }
+    }
+    if (!owedFile.isEmpty()) {
+        QString error;
+        if (DatabaseFiles::copyFile(QStringLiteral("/proc/self/fd/%1").arg(m_keeper), owedFile, error)) {
+            qWarning().noquote() << "DatabaseGuard: the file" << m_path << "was written for was kept as" << owedFile;
+            const QMutexLocker lock(&m_mutex);
+            m_setAside << owedFile;
+        } else {
+            qWarning().noquote() << "DatabaseGuard: the file" << m_path
+                                 << "was written for could not be kept:" << error;
         }
     }
 
@@ -1898,11 +1912,14 @@ void DatabaseGuard::leaveFile(Kind kind, const std::optional<QString>& where)
         } else {
             fileKept = DatabaseFiles::copyFile(QStringLiteral("/proc/self/fd/%1").arg(m_keeper), to, error);
         }
-        if (fileKept)
+        if (fileKept) {
             kept << to;
-        else
-            qWarning().noquote() << "DatabaseGuard: the file" << m_path
-                                 << "was written for could not be kept:" << error;
+        } else {
+            qWarning().noquote() << "DatabaseGuard: the file" << m_path << "was written for could not be kept:" << error
+                                 << "; tried again as Pavonet lets the file go";
+            const QMutexLocker lock(&m_mutex);
+            m_fileOwed = to;
+        }
     }
     const QMutexLocker lock(&m_mutex);
     const QString map = DatabaseFiles::keptName(m_path, QStringLiteral("-map"), tag);

@@ -304,6 +304,8 @@ private:
     // The kept name of a log that could be neither set aside nor copied as its file went (a full disk): copied again
     // by the last connection, while the log is still held open.
     QString m_logOwed;
+    // The same for the file the log was written for, held open by m_keeper, when its copy could not be made.
+    QString m_fileOwed;
     QString m_movedWhere;
     std::optional<QString> m_movedTo;
     QStringList m_setAside;

@@ -3,12 +3,16 @@
 #include "TestWait.h"
 #include "doubles/GuardActs.h"
 
+#include <QDir>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sqlite3.h>
+
 #include <csignal>
+#include <cstdio>
 
 // The guard of the database file against seeded sequences of what users, their tools and other programs do to it,
 // of what replaces it and of faults of the disk (GuardActs), each checked after every step; and against the fixed
@@ -27,6 +31,27 @@ private:
         options.folder = dir.path();
         options.megabytes = megabytes;
         return options;
+    }
+
+    // The number the last statement of `sql` gives, run on the file; -1 when it fails.
+    static int rows(const QString& file, const QString& sql)
+    {
+        sqlite3* db = nullptr;
+        int found = -1;
+        if (sqlite3_open(QFile::encodeName(file).constData(), &db) == SQLITE_OK) {
+            const QByteArray text = sql.toUtf8();
+            const char* next = text.constData();
+            while (next && *next) {
+                sqlite3_stmt* statement = nullptr;
+                if (sqlite3_prepare_v2(db, next, -1, &statement, &next) != SQLITE_OK)
+                    break;
+                if (statement && sqlite3_step(statement) == SQLITE_ROW)
+                    found = sqlite3_column_int(statement, 0);
+                sqlite3_finalize(statement);
+            }
+        }
+        sqlite3_close(db);
+        return found;
     }
 
     static void verifyHeld(const GuardActs::Result& result)
@@ -110,6 +135,50 @@ private slots:
         host.closeWriteChannel();
         QVERIFY(host.waitForFinished(60'000));
         QCOMPARE(host.exitStatus(), QProcess::NormalExit);
+    }
+
+    // A file replaced while the disk is full for the database's writes: no copy of the file the log was written for
+    // can be made as it goes, and it is made as the application lets the file go, once there is room.
+    void aFileReplacedOnAFullDiskIsKeptOnceThereIsRoom()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("qorvlocal.db"));
+        QProcess host;
+        host.start(QStringLiteral(PAVONET_DB_HOST), { path });
+        QVERIFY(host.waitForStarted());
+        const auto answer = [&host](const QString& line) {
+            host.write(line.toUtf8() + '\n');
+            QDeadlineTimer deadline(60'000);
+            while (!host.canReadLine() && host.state() == QProcess::Running && !deadline.hasExpired())
+                host.waitForReadyRead(100);
+            return QString::fromUtf8(host.readLine()).trimmed();
+        };
+        QCOMPARE(answer(QStringLiteral("CREATE TABLE t(a); INSERT INTO t VALUES(1);")), QStringLiteral("ok"));
+        QCOMPARE(answer(QStringLiteral("checkpoint")), QStringLiteral("ok"));
+        // Only in the log.
+        QCOMPARE(answer(QStringLiteral("INSERT INTO t VALUES(2);")), QStringLiteral("ok"));
+        QCOMPARE(answer(QStringLiteral("fault db write 1+ enospc")), QStringLiteral("ok"));
+        const QString other = dir.filePath(QStringLiteral("other.db"));
+        QCOMPARE(rows(other, QStringLiteral("CREATE TABLE o(b); SELECT 0;")), 0);
+        // As a backup of the folder put back does: the file's second name goes too, so it lives on only as held open.
+        QVERIFY(QFile::remove(path + QStringLiteral("-held")));
+        QCOMPARE(std::rename(QFile::encodeName(other).constData(), QFile::encodeName(path).constData()), 0);
+        QCOMPARE(answer(QStringLiteral("settle")), QStringLiteral("gone"));
+        const QStringList keptFiles { QStringLiteral("qorvlocal.db.*.orphaned") };
+        QCOMPARE(QDir(dir.path()).entryList(keptFiles), QStringList());
+        QCOMPARE(answer(QStringLiteral("fault off")), QStringLiteral("ok"));
+        host.closeWriteChannel();
+        QVERIFY(host.waitForFinished(60'000));
+        QCOMPARE(host.exitStatus(), QProcess::NormalExit);
+        // One kept set: the file with its log opens as the run left it.
+        const QStringList kept = QDir(dir.path()).entryList(keptFiles);
+        QCOMPARE(kept.size(), 1);
+        const QString tag = kept.first().mid(13, kept.first().size() - 13 - 9);
+        const QString scratch = dir.filePath(QStringLiteral("scratch.db"));
+        QVERIFY(QFile::copy(dir.filePath(kept.first()), scratch));
+        QVERIFY(QFile::copy(dir.filePath(QStringLiteral("qorvlocal.db-wal.%1.orphaned").arg(tag)),
+                            scratch + QStringLiteral("-wal")));
+        QCOMPARE(rows(scratch, QStringLiteral("SELECT count(*) FROM t;")), 2);
     }
 
     void generatedSequencesHoldWhatTheGuardMustHold_data()
@@ -206,6 +275,9 @@ private slots:
         // log left beside that file after a stop was taken for part of it (20407).
         for (const quint64 seed : { quint64(20407), quint64(27157) })
             QTest::addRow("seed %llu, a small file", static_cast<unsigned long long>(seed)) << seed << 1;
+        // A backup of the folder put back while the disk was full for the database's writes, and stayed so until a
+        // crash: no copy of the file could be kept, and its log was (80356).
+        QTest::addRow("seed 80356, a small file") << quint64(80356) << 1;
     }
     void generatedSequencesHoldWhatTheGuardMustHold()
     {

@@ -326,6 +326,9 @@ struct Lost
     std::optional<State> uncertain = std::nullopt;
     // The log stayed beside the file put in place: the application could not set it aside (m_logLeftBeside).
     bool leftBeside = false;
+    // The disk was full for the database's writes as the file went, and stayed so: no copy of the file could be
+    // kept, and at least its log must be.
+    bool fileCopyBarred = false;
 };
 
 // What the next start may open besides the last committed state, and what it must keep.
@@ -577,6 +580,7 @@ private:
             if (!m_app->waitForStarted(waitMs))
                 return fail(QStringLiteral("the application did not start"));
             m_faultArmed = !fault.isEmpty();
+            m_faultWords = fault;
             m_died = false;
             const std::optional<QString> told = ask(QStringLiteral("notice"));
             const std::optional<QString> question = told ? ask(QStringLiteral("question")) : std::nullopt;
@@ -1645,6 +1649,15 @@ private:
         if (answer && *answer != u"ok")
             fail(QStringLiteral("arming the fault answered %1").arg(*answer));
         m_faultArmed = true;
+        m_faultWords = words;
+    }
+
+    // Whether every write of a file named as the database's fails with a full disk until the fault is taken away:
+    // the kept copy of the file is named so too.
+    bool databaseWritesFailForGood() const
+    {
+        static const QRegularExpression fullForGood(QStringLiteral("^(db|any) (write|any) \\d+\\+ enospc$"));
+        return m_faultArmed && fullForGood.match(m_faultWords).hasMatch();
     }
 
     // ---- Checks -------------------------------------------------------------------------------------------------
@@ -1719,7 +1732,9 @@ private:
                 && (inodeOf(m_path + QStringLiteral("-held")) == held.fileInode || inodeOf(m_path) == held.fileInode);
             logThere = held.logInode != 0 && inodeOf(m_path + QStringLiteral("-wal")) == held.logInode;
         }
-        return Lost { what, state, fileKept, held.uncopiedBefore && held.uncopiedAfter && logThere, held.logDigest };
+        Lost lost { what, state, fileKept, held.uncopiedBefore && held.uncopiedAfter && logThere, held.logDigest };
+        lost.fileCopyBarred = fileKept && databaseWritesFailForGood();
+        return lost;
     }
 
     // The commits of `lost` are opened, or kept: in a set with their file, or, where that file was overwritten in
@@ -1739,6 +1754,10 @@ private:
                     return true;
                 seen << QStringLiteral("%1: %2").arg(
                     it.key(), state ? differences(*state, lost.state) : QStringLiteral("unreadable"));
+            }
+            for (const KeptSet& set : sets) {
+                if (lost.fileCopyBarred && !set.log.isEmpty() && digestOf(set.log) == lost.logDigest)
+                    return true;
             }
             return fail(QStringLiteral("%1: its commits (%2) are in no kept set with the file they were written "
                                        "for (kept: %3)")
@@ -2344,6 +2363,8 @@ private:
     bool m_gone = false;
     // A fault is armed in the running application's file layer; the application ended by it.
     bool m_faultArmed = false;
+    // The words of the fault armed.
+    QString m_faultWords;
     bool m_died = false;
     Pending m_pending;
     // The digest of the file put in place, which the application must leave as it is.
