@@ -1700,7 +1700,9 @@ private:
         // A log the application could not set aside is not the file's: the file alone is what was put in place.
         const bool leftBeside = m_logLeftBeside && inodeOf(m_path + QStringLiteral("-wal")) == m_logLeftBeside;
         const std::optional<State> atPath = leftBeside ? survey.fileAlone : survey.withLog;
-        if (atPath != m_expected && atPath != m_uncertain) {
+        // Unreadable (the test's own copy of the files met a full disk, say) is never a committed state, also where
+        // no state is uncertain.
+        if (!atPath || (atPath != m_expected && atPath != m_uncertain)) {
             fail(QStringLiteral("the file%1 at the path hold%2 %3, not the last committed state: %4")
                      .arg(leftBeside ? QString() : QStringLiteral(" and log"),
                           leftBeside ? QStringLiteral("s") : QString(), describe(atPath),
