@@ -206,6 +206,11 @@ private slots:
         // log left beside that file after a stop was taken for part of it (20407).
         for (const quint64 seed : { quint64(20407), quint64(27157) })
             QTest::addRow("seed %llu, a small file", static_cast<unsigned long long>(seed)) << seed << 1;
+        // The oracle's own picture: another program's write or crash that found the application already ended by its
+        // fault, taken for one while it ran, so that the start after the round it left beside the file was held to
+        // ask nothing (47702, 71025).
+        for (const quint64 seed : { quint64(47702), quint64(71025) })
+            QTest::addRow("seed %llu, a small file", static_cast<unsigned long long>(seed)) << seed << 1;
     }
     void generatedSequencesHoldWhatTheGuardMustHold()
     {

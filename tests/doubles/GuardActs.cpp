@@ -977,6 +977,7 @@ private:
         State next = m_expected;
         const QString sql = m_rng.bounded(8) == 0 ? largeWrites(next) : writes(next);
         otherWrite(sql, next);
+        playedWhileDead();
     }
 
     // Another program compacts the file, puts a backup in through SQLite, or changes the schema.
@@ -992,6 +993,35 @@ private:
         default:
             changeSchema();
             break;
+        }
+        playedWhileDead();
+    }
+
+    // Whether the application's process has ended, told without reaping it: a fault of its file layer kills it at
+    // any call, also on a worker of its own after its last answer, and nothing here sees it until the next question.
+    bool appEnded() const
+    {
+        if (!m_app)
+            return true;
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(m_app->processId()));
+        if (m_app->processId() <= 0 || !stat.open(QIODevice::ReadOnly))
+            return true;
+        // "pid (name) state ...": a zombie has let go of every file and lock.
+        const QByteArray line = stat.readAll();
+        const qsizetype close = line.lastIndexOf(')');
+        return close < 0 || line.mid(close + 2, 1) == "Z";
+    }
+
+    // Another program's act that found the application already ended by its fault was played while it was stopped,
+    // with nothing of the application holding the log: it may have begun a round of its own that no map noted and
+    // left it beside the file (a reader of its own, or its crash, keeping it from being copied in). The next start
+    // may then ask, as after another program's crash while the application is stopped; the file as it is opens only
+    // with the rest kept.
+    void playedWhileDead()
+    {
+        if (m_app && m_faultArmed && appEnded()) {
+            m_pending.touched = true;
+            m_pending.fileAsItIs = true;
         }
     }
 
@@ -1083,6 +1113,7 @@ private:
         }
         other.kill();
         other.waitForFinished(waitMs);
+        playedWhileDead();
     }
 
     void checkpoint()
