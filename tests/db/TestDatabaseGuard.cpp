@@ -211,6 +211,11 @@ private slots:
         // ask nothing (47702, 71025).
         for (const quint64 seed : { quint64(47702), quint64(71025) })
             QTest::addRow("seed %llu, a small file", static_cast<unsigned long long>(seed)) << seed << 1;
+        // The oracle's own picture: a start after the fault ended the application while it told a change of its file
+        // (the map on the disk still cutting the log there, another program's commits past the cut) was held to ask
+        // nothing (40204, 42526).
+        for (const quint64 seed : { quint64(40204), quint64(42526) })
+            QTest::addRow("seed %llu, a small file", static_cast<unsigned long long>(seed)) << seed << 1;
     }
     void generatedSequencesHoldWhatTheGuardMustHold()
     {

@@ -1440,7 +1440,9 @@ private:
     void samePutBack(const Held& held, const State& state, bool inPlace)
     {
         const std::optional<QString> answer = ask(QStringLiteral("settle"));
-        if (!answer || *answer == u"ok")
+        if (!answer)
+            return diedWhileTelling();
+        if (*answer == u"ok")
             return;
         if (*answer != u"gone" || !held.copiedMeanwhile())
             return (void)fail(QStringLiteral("after %1 the application told \"%2\"").arg(m_acts.last(), *answer));
@@ -1686,12 +1688,27 @@ private:
         if (!m_app)
             return true;
         const std::optional<QString> answer = ask(QStringLiteral("settle"));
-        if (!answer)
+        if (!answer) {
+            diedWhileTelling();
             return false;
+        }
         if (*answer != (gone ? u"gone" : u"ok"))
             return fail(QStringLiteral("after %1 the application told \"%2\"").arg(m_acts.last(), *answer));
         m_gone = gone;
         return true;
+    }
+
+    // The application ended by its fault while it told a change of its file: the map on the disk cuts the log at the
+    // last look that found the file as expected, and commits since (another program's, which no look saw yet) may
+    // have read another file's pages for all the files can tell, as when another file was put in place and the file
+    // put back before it was told. The next start may keep the log aside with the file and ask; the file as it is
+    // opens only with the rest kept.
+    void diedWhileTelling()
+    {
+        if (m_died) {
+            m_pending.touched = true;
+            m_pending.fileAsItIs = true;
+        }
     }
 
     bool ensureApp() { return m_app || startApp(anyStart()); }
