@@ -216,6 +216,10 @@ private slots:
         // nothing (40204, 42526).
         for (const quint64 seed : { quint64(40204), quint64(42526) })
             QTest::addRow("seed %llu, a small file", static_cast<unsigned long long>(seed)) << seed << 1;
+        // The guard's write that begins a round of its own was added to another program's round, found beside the
+        // file at the start, while a reader of the start kept the log from beginning again; a plain crash then asked
+        // (60519).
+        QTest::addRow("seed 60519, a file of 300 MB") << quint64(60519) << 300;
     }
     void generatedSequencesHoldWhatTheGuardMustHold()
     {
