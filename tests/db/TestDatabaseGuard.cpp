@@ -220,6 +220,10 @@ private slots:
         // file at the start, while a reader of the start kept the log from beginning again; a plain crash then asked
         // (60519).
         QTest::addRow("seed 60519, a file of 300 MB") << quint64(60519) << 300;
+        // The oracle's own picture: the file a crashed run had open, its same bytes renamed over the path while the
+        // map could not be written (a full disk), kept alone by the next start, was taken for changes a plain stop
+        // kept aside (26013).
+        QTest::addRow("seed 26013, a small file") << quint64(26013) << 1;
     }
     void generatedSequencesHoldWhatTheGuardMustHold()
     {

@@ -558,6 +558,10 @@ private:
         bool asked = false;
         bool askedBefore = false;
         const QSet<QString> keptBeforeAll = keptTags();
+        // The file the last run had open is, under its second name, another one than the file at the path: a rename
+        // put the same bytes there while it ran.
+        const std::optional<quint64> heldInode = inodeOf(m_path + QStringLiteral("-held"));
+        const bool heldApart = heldInode && heldInode != inodeOf(m_path);
         QSet<QString> keptBefore;
         for (;;) {
             keptBefore = keptTags();
@@ -635,7 +639,11 @@ private:
             if (*opened != m_expected && opened != m_uncertain)
                 return fail(QStringLiteral("a start after a plain stop opened %1, not every commit (told: %2): %3")
                                 .arg(describe(opened), notice, differences(*opened, m_expected)));
-            if (!made.isEmpty())
+            // Unless it kept that file alone: only a map that noted it a twin of the one at the path tells that it
+            // holds nothing more (a map that could not be written, on a full disk, did not), and nothing is destroyed
+            // on a guess. Kept alone, it asks nothing and loses nothing.
+            const bool heldKept = heldApart && made.size() == 1 && keptSets().value(*made.cbegin()).log.isEmpty();
+            if (!made.isEmpty() && !heldKept)
                 return fail(QStringLiteral("a start after a plain stop kept changes aside: %1").arg(notice));
         }
         // Answered "Apply Them" by this start, or by one that its fault ended before it opened the file: that one
