@@ -49,6 +49,9 @@ constexpr qint64 chunkPages = 256;
 // 3... readers).
 constexpr int writerLock = 0;
 constexpr int checkpointerLock = 1;
+// Read locks 1-4, which a writer takes exclusively to begin the log again.
+constexpr int firstReaderLock = 4;
+constexpr int readerLocks = 4;
 // How long looks find the index's header torn before the lock is given up, so that whoever must rebuild the index
 // (after a writer killed halfway) can. A writer that lives finishes its header in microseconds; looks in a row that
 // met several such writers are no reason to let another program's checkpoint in.
@@ -1442,12 +1445,21 @@ bool DatabaseGuard::beginOwnRound(bool restart)
             const bool opened = execOn(writer, "BEGIN IMMEDIATE;");
             const std::optional<qint64> version = opened ? intOf(writer, "PRAGMA user_version;") : std::nullopt;
             letGoOfLog();
-            written = version
+            // A round the map did not note takes the write as one more commit of its own when a reader keeps the log
+            // from beginning again (a reader that began before every frame was copied, the connections of a start
+            // among them, holds one of read locks 1-4): a crash would then leave a commit of this process that no
+            // start reads in. It is not made; the watch tries again once those readers are done. A reader that
+            // begins from here on takes read lock 0, which keeps nobody from beginning the log again.
+            const bool appendsToForeign = version && now->frames > 0 && [this, &now] {
+                const QMutexLocker lock(&m_mutex);
+                return !roundNotedLocked(*now);
+            }() && !readersLetGo();
+            written = version && !appendsToForeign
                 && execOn(writer, QStringLiteral("PRAGMA user_version = %1;").arg(*version).toUtf8().constData())
                 && execOn(writer, "COMMIT;");
             if (!written) {
                 const int code = sqlite3_errcode(writer) & 0xff;
-                refused = opened && code != SQLITE_BUSY && code != SQLITE_LOCKED;
+                refused = opened && !appendsToForeign && code != SQLITE_BUSY && code != SQLITE_LOCKED;
                 execOn(writer, "ROLLBACK;");
             }
         }
@@ -1477,6 +1489,17 @@ bool DatabaseGuard::beginOwnRound(bool restart)
         blockWriters();
     }
     return noted;
+}
+
+bool DatabaseGuard::readersLetGo()
+{
+    sqlite3_file* file = m_lockFile;
+    if (!file
+        || file->pMethods->xShmLock(file, firstReaderLock, readerLocks, SQLITE_SHM_LOCK | SQLITE_SHM_EXCLUSIVE)
+            != SQLITE_OK)
+        return false;
+    file->pMethods->xShmLock(file, firstReaderLock, readerLocks, SQLITE_SHM_UNLOCK | SQLITE_SHM_EXCLUSIVE);
+    return true;
 }
 
 bool DatabaseGuard::lockWriters(int waitMs)

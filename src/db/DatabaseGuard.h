@@ -178,6 +178,9 @@ private:
     // Under steps(): the writer's lock of the log's index, through the lock connection, which keeps it through what it
     // runs; taken the moment it is free, within `waitMs`.
     bool lockWriters(int waitMs);
+    // Under steps(), with the writer's lock: whether no reader, of this process or another, holds one of read locks
+    // 1-4 just now, so that a write begins the log again rather than adding to the round that runs.
+    bool readersLetGo();
     void unlockWriters();
     void blockWriters();
     void unblockWriters();

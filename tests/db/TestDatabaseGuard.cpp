@@ -278,6 +278,24 @@ private slots:
         // A backup of the folder put back while the disk was full for the database's writes, and stayed so until a
         // crash: no copy of the file could be kept, and its log was (80356).
         QTest::addRow("seed 80356, a small file") << quint64(80356) << 1;
+        // The oracle's own picture: another program's write or crash that found the application already ended by its
+        // fault, taken for one while it ran, so that the start after the round it left beside the file was held to
+        // ask nothing (47702, 71025).
+        for (const quint64 seed : { quint64(47702), quint64(71025) })
+            QTest::addRow("seed %llu, a small file", static_cast<unsigned long long>(seed)) << seed << 1;
+        // The oracle's own picture: a start after the fault ended the application while it told a change of its file
+        // (the map on the disk still cutting the log there, another program's commits past the cut) was held to ask
+        // nothing (40204, 42526).
+        for (const quint64 seed : { quint64(40204), quint64(42526) })
+            QTest::addRow("seed %llu, a small file", static_cast<unsigned long long>(seed)) << seed << 1;
+        // The guard's write that begins a round of its own was added to another program's round, found beside the
+        // file at the start, while a reader of the start kept the log from beginning again; a plain crash then asked
+        // (60519).
+        QTest::addRow("seed 60519, a file of 300 MB") << quint64(60519) << 300;
+        // The oracle's own picture: the file a crashed run had open, its same bytes renamed over the path while the
+        // map could not be written (a full disk), kept alone by the next start, was taken for changes a plain stop
+        // kept aside (26013).
+        QTest::addRow("seed 26013, a small file") << quint64(26013) << 1;
     }
     void generatedSequencesHoldWhatTheGuardMustHold()
     {

@@ -561,6 +561,10 @@ private:
         bool asked = false;
         bool askedBefore = false;
         const QSet<QString> keptBeforeAll = keptTags();
+        // The file the last run had open is, under its second name, another one than the file at the path: a rename
+        // put the same bytes there while it ran.
+        const std::optional<quint64> heldInode = inodeOf(m_path + QStringLiteral("-held"));
+        const bool heldApart = heldInode && heldInode != inodeOf(m_path);
         QSet<QString> keptBefore;
         for (;;) {
             keptBefore = keptTags();
@@ -639,7 +643,11 @@ private:
             if (*opened != m_expected && opened != m_uncertain)
                 return fail(QStringLiteral("a start after a plain stop opened %1, not every commit (told: %2): %3")
                                 .arg(describe(opened), notice, differences(*opened, m_expected)));
-            if (!made.isEmpty())
+            // Unless it kept that file alone: only a map that noted it a twin of the one at the path tells that it
+            // holds nothing more (a map that could not be written, on a full disk, did not), and nothing is destroyed
+            // on a guess. Kept alone, it asks nothing and loses nothing.
+            const bool heldKept = heldApart && made.size() == 1 && keptSets().value(*made.cbegin()).log.isEmpty();
+            if (!made.isEmpty() && !heldKept)
                 return fail(QStringLiteral("a start after a plain stop kept changes aside: %1").arg(notice));
         }
         // Answered "Apply Them" by this start, or by one that its fault ended before it opened the file: that one
@@ -981,6 +989,7 @@ private:
         State next = m_expected;
         const QString sql = m_rng.bounded(8) == 0 ? largeWrites(next) : writes(next);
         otherWrite(sql, next);
+        playedWhileDead();
     }
 
     // Another program compacts the file, puts a backup in through SQLite, or changes the schema.
@@ -996,6 +1005,35 @@ private:
         default:
             changeSchema();
             break;
+        }
+        playedWhileDead();
+    }
+
+    // Whether the application's process has ended, told without reaping it: a fault of its file layer kills it at
+    // any call, also on a worker of its own after its last answer, and nothing here sees it until the next question.
+    bool appEnded() const
+    {
+        if (!m_app)
+            return true;
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(m_app->processId()));
+        if (m_app->processId() <= 0 || !stat.open(QIODevice::ReadOnly))
+            return true;
+        // "pid (name) state ...": a zombie has let go of every file and lock.
+        const QByteArray line = stat.readAll();
+        const qsizetype close = line.lastIndexOf(')');
+        return close < 0 || line.mid(close + 2, 1) == "Z";
+    }
+
+    // Another program's act that found the application already ended by its fault was played while it was stopped,
+    // with nothing of the application holding the log: it may have begun a round of its own that no map noted and
+    // left it beside the file (a reader of its own, or its crash, keeping it from being copied in). The next start
+    // may then ask, as after another program's crash while the application is stopped; the file as it is opens only
+    // with the rest kept.
+    void playedWhileDead()
+    {
+        if (m_app && m_faultArmed && appEnded()) {
+            m_pending.touched = true;
+            m_pending.fileAsItIs = true;
         }
     }
 
@@ -1087,6 +1125,7 @@ private:
         }
         other.kill();
         other.waitForFinished(waitMs);
+        playedWhileDead();
     }
 
     void checkpoint()
@@ -1413,7 +1452,9 @@ private:
     void samePutBack(const Held& held, const State& state, bool inPlace)
     {
         const std::optional<QString> answer = ask(QStringLiteral("settle"));
-        if (!answer || *answer == u"ok")
+        if (!answer)
+            return diedWhileTelling();
+        if (*answer == u"ok")
             return;
         if (*answer != u"gone" || !held.copiedMeanwhile())
             return (void)fail(QStringLiteral("after %1 the application told \"%2\"").arg(m_acts.last(), *answer));
@@ -1668,12 +1709,27 @@ private:
         if (!m_app)
             return true;
         const std::optional<QString> answer = ask(QStringLiteral("settle"));
-        if (!answer)
+        if (!answer) {
+            diedWhileTelling();
             return false;
+        }
         if (*answer != (gone ? u"gone" : u"ok"))
             return fail(QStringLiteral("after %1 the application told \"%2\"").arg(m_acts.last(), *answer));
         m_gone = gone;
         return true;
+    }
+
+    // The application ended by its fault while it told a change of its file: the map on the disk cuts the log at the
+    // last look that found the file as expected, and commits since (another program's, which no look saw yet) may
+    // have read another file's pages for all the files can tell, as when another file was put in place and the file
+    // put back before it was told. The next start may keep the log aside with the file and ask; the file as it is
+    // opens only with the rest kept.
+    void diedWhileTelling()
+    {
+        if (m_died) {
+            m_pending.touched = true;
+            m_pending.fileAsItIs = true;
+        }
     }
 
     bool ensureApp() { return m_app || startApp(anyStart()); }
