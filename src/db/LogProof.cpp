@@ -199,6 +199,23 @@ QSet<QString>& keptHere()
     return logs;
 }
 
+// Whether the file at the path, shown to hold the kept map's pages, is as a run after the kept map's left it: the map
+// beside it notes another round than the kept one, or the same round further on, or none (a clean quit), and describes
+// the file as it is, by its size and times or by the very pages (a rename away and back changes the times only).
+bool movedOnSince(const QString& path, const DatabaseMap& kept)
+{
+    const std::optional<DatabaseMap> current = DatabaseMap::read(DatabaseMap::fileFor(path));
+    const std::optional<DatabaseFiles::Stamp> file = DatabaseFiles::statOf(path);
+    if (!current || !file)
+        return false;
+    const DatabaseMap::Header& now = current->header;
+    if (now.hasRound == kept.header.hasRound && now.salts == kept.header.salts
+        && now.roundChecksum == kept.header.roundChecksum && now.frames == kept.header.frames)
+        return false;
+    return DatabaseFiles::sameStat(now.stat, *file)
+        || (now.pagesKnown && now.pageSize == kept.header.pageSize && current->pages == kept.pages);
+}
+
 LogProof examineSetAside(const QString& path, const std::function<bool(qint64, qint64)>& progress)
 {
     LogProof none;
@@ -220,6 +237,12 @@ LogProof examineSetAside(const QString& path, const std::function<bool(qint64, q
         // Given back only to the very file it was set aside from, page for page: an older copy of it (a backup of the
         // same round) put back is what the user chose to open, not the file the log was written for.
         LogProof proof = prove(path, map, *log, progress, true);
+        // Nor to a file a later run went on with: the map beside it is that run's, and the file is as it left it. Its
+        // last commit is the file's state now, even where the file holds the map's pages again (a backup of the same
+        // file opened and written alike), and the log would take it back to the run it was kept from.
+        if (proof.outcome == LogProof::Outcome::Shown && movedOnSince(path, *map))
+            proof = notShown(QStringLiteral("Pavonet went on with the database file since they were kept"),
+                             proof.readWhole);
         // Looked at again once: reading the file at every start would cost its size each time. The map stays in the
         // kept set under another name.
         const auto seen = [&mapFile, &path, &tag] {

@@ -206,6 +206,13 @@ private slots:
         // log left beside that file after a stop was taken for part of it (20407).
         for (const quint64 seed : { quint64(20407), quint64(27157) })
             QTest::addRow("seed %llu, a small file", static_cast<unsigned long long>(seed)) << seed << 1;
+        // A log kept aside at a start, given back at a later one to a file that run had gone on with and that held
+        // the kept map's pages again (a backup of the same file opened and written alike): after a crash (71521,
+        // 63008), after a backup of the folder put back by cp -a (62051) or by tar with its map (27206), after a move
+        // away and back (71069, 71528).
+        for (const quint64 seed :
+             { quint64(27206), quint64(62051), quint64(63008), quint64(71069), quint64(71521), quint64(71528) })
+            QTest::addRow("seed %llu, a small file", static_cast<unsigned long long>(seed)) << seed << 1;
     }
     void generatedSequencesHoldWhatTheGuardMustHold()
     {
