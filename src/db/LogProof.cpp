@@ -227,9 +227,12 @@ LogProof examineSetAside(const QString& path, const std::function<bool(qint64, q
             if (keptHere().contains(logFile))
                 return none;
         }
+        // Only the newest: a log kept after it holds commits made since, on whatever file was at the path then, which
+        // giving back an older one would undo, also where that log cannot come back itself (kept without its map, by
+        // "Apply Them" or with no round noted).
         const QString mapFile = DatabaseFiles::keptName(path, QStringLiteral("-map"), tag);
         if (!QFileInfo::exists(mapFile))
-            continue;
+            return none;
         const std::optional<DatabaseFiles::CommittedLog> log = DatabaseFiles::committedLog(logFile);
         const std::optional<DatabaseMap> map = DatabaseMap::read(mapFile);
         if (!log || !map || (log->salts == map->header.salts && trusted(map, *log).frames() <= map->header.frames))

@@ -213,6 +213,9 @@ private slots:
         for (const quint64 seed :
              { quint64(27206), quint64(62051), quint64(63008), quint64(71069), quint64(71521), quint64(71528) })
             QTest::addRow("seed %llu, a small file", static_cast<unsigned long long>(seed)) << seed << 1;
+        // "Apply Them" failed its check and kept the log it tried under a newer tag, without a map; the start looked
+        // past it to an older kept set whose map an older copy put in place matched, and read it in (24294).
+        QTest::addRow("seed 24294, a small file") << quint64(24294) << 1;
     }
     void generatedSequencesHoldWhatTheGuardMustHold()
     {
