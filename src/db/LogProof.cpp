@@ -201,7 +201,9 @@ QSet<QString>& keptHere()
 
 // Whether the file at the path, shown to hold the kept map's pages, is as a run after the kept map's left it: the map
 // beside it notes another round than the kept one, or the same round further on, or none (a clean quit), and describes
-// the file as it is, by its size and times or by the very pages (a rename away and back changes the times only).
+// the file as it is, by its size and times or by the very pages (a rename away and back changes the times only). Once
+// a later run went on at the path, only the very file the kept map describes coming back is the one they were written
+// for: a copy holding its pages may be any backup taken before them, put back for the state it holds.
 bool movedOnSince(const QString& path, const DatabaseMap& kept)
 {
     const std::optional<DatabaseMap> current = DatabaseMap::read(DatabaseMap::fileFor(path));
@@ -213,7 +215,8 @@ bool movedOnSince(const QString& path, const DatabaseMap& kept)
         && now.roundChecksum == kept.header.roundChecksum && now.frames == kept.header.frames)
         return false;
     return DatabaseFiles::sameStat(now.stat, *file)
-        || (now.pagesKnown && now.pageSize == kept.header.pageSize && current->pages == kept.pages);
+        || (now.pagesKnown && now.pageSize == kept.header.pageSize && current->pages == kept.pages)
+        || file->device != kept.header.stat.device || file->inode != kept.header.stat.inode;
 }
 
 LogProof examineSetAside(const QString& path, const std::function<bool(qint64, qint64)>& progress)

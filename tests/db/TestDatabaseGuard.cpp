@@ -216,6 +216,9 @@ private slots:
         // "Apply Them" failed its check and kept the log it tried under a newer tag, without a map; the start looked
         // past it to an older kept set whose map an older copy put in place matched, and read it in (24294).
         QTest::addRow("seed 24294, a small file") << quint64(24294) << 1;
+        // A log kept aside at a start, given back after later runs to a backup of the folder taken before the crash
+        // and put back by a sync tool, which held the kept map's pages but was a copy, not the file itself (90855).
+        QTest::addRow("seed 90855, a small file") << quint64(90855) << 1;
     }
     void generatedSequencesHoldWhatTheGuardMustHold()
     {
