@@ -199,6 +199,26 @@ QSet<QString>& keptHere()
     return logs;
 }
 
+// Whether the file at the path, shown to hold the kept map's pages, is as a run after the kept map's left it: the map
+// beside it notes another round than the kept one, or the same round further on, or none (a clean quit), and describes
+// the file as it is, by its size and times or by the very pages (a rename away and back changes the times only). Once
+// a later run went on at the path, only the very file the kept map describes coming back is the one they were written
+// for: a copy holding its pages may be any backup taken before them, put back for the state it holds.
+bool movedOnSince(const QString& path, const DatabaseMap& kept)
+{
+    const std::optional<DatabaseMap> current = DatabaseMap::read(DatabaseMap::fileFor(path));
+    const std::optional<DatabaseFiles::Stamp> file = DatabaseFiles::statOf(path);
+    if (!current || !file)
+        return false;
+    const DatabaseMap::Header& now = current->header;
+    if (now.hasRound == kept.header.hasRound && now.salts == kept.header.salts
+        && now.roundChecksum == kept.header.roundChecksum && now.frames == kept.header.frames)
+        return false;
+    return DatabaseFiles::sameStat(now.stat, *file)
+        || (now.pagesKnown && now.pageSize == kept.header.pageSize && current->pages == kept.pages)
+        || file->device != kept.header.stat.device || file->inode != kept.header.stat.inode;
+}
+
 LogProof examineSetAside(const QString& path, const std::function<bool(qint64, qint64)>& progress)
 {
     LogProof none;
@@ -210,9 +230,12 @@ LogProof examineSetAside(const QString& path, const std::function<bool(qint64, q
             if (keptHere().contains(logFile))
                 return none;
         }
+        // Only the newest: a log kept after it holds commits made since, on whatever file was at the path then, which
+        // giving back an older one would undo, also where that log cannot come back itself (kept without its map, by
+        // "Apply Them" or with no round noted).
         const QString mapFile = DatabaseFiles::keptName(path, QStringLiteral("-map"), tag);
         if (!QFileInfo::exists(mapFile))
-            continue;
+            return none;
         const std::optional<DatabaseFiles::CommittedLog> log = DatabaseFiles::committedLog(logFile);
         const std::optional<DatabaseMap> map = DatabaseMap::read(mapFile);
         if (!log || !map || (log->salts == map->header.salts && trusted(map, *log).frames() <= map->header.frames))
@@ -220,6 +243,12 @@ LogProof examineSetAside(const QString& path, const std::function<bool(qint64, q
         // Given back only to the very file it was set aside from, page for page: an older copy of it (a backup of the
         // same round) put back is what the user chose to open, not the file the log was written for.
         LogProof proof = prove(path, map, *log, progress, true);
+        // Nor to a file a later run went on with: the map beside it is that run's, and the file is as it left it. Its
+        // last commit is the file's state now, even where the file holds the map's pages again (a backup of the same
+        // file opened and written alike), and the log would take it back to the run it was kept from.
+        if (proof.outcome == LogProof::Outcome::Shown && movedOnSince(path, *map))
+            proof = notShown(QStringLiteral("Pavonet went on with the database file since they were kept"),
+                             proof.readWhole);
         // Looked at again once: reading the file at every start would cost its size each time. The map stays in the
         // kept set under another name.
         const auto seen = [&mapFile, &path, &tag] {

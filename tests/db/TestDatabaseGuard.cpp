@@ -296,6 +296,19 @@ private slots:
         // map could not be written (a full disk), kept alone by the next start, was taken for changes a plain stop
         // kept aside (26013).
         QTest::addRow("seed 26013, a small file") << quint64(26013) << 1;
+        // A log kept aside at a start, given back at a later one to a file that run had gone on with and that held
+        // the kept map's pages again (a backup of the same file opened and written alike): after a crash (71521,
+        // 63008), after a backup of the folder put back by cp -a (62051) or by tar with its map (27206), after a move
+        // away and back (71069, 71528).
+        for (const quint64 seed :
+             { quint64(27206), quint64(62051), quint64(63008), quint64(71069), quint64(71521), quint64(71528) })
+            QTest::addRow("seed %llu, a small file", static_cast<unsigned long long>(seed)) << seed << 1;
+        // "Apply Them" failed its check and kept the log it tried under a newer tag, without a map; the start looked
+        // past it to an older kept set whose map an older copy put in place matched, and read it in (24294).
+        QTest::addRow("seed 24294, a small file") << quint64(24294) << 1;
+        // A log kept aside at a start, given back after later runs to a backup of the folder taken before the crash
+        // and put back by a sync tool, which held the kept map's pages but was a copy, not the file itself (90855).
+        QTest::addRow("seed 90855, a small file") << quint64(90855) << 1;
     }
     void generatedSequencesHoldWhatTheGuardMustHold()
     {
