@@ -252,7 +252,9 @@ LogProof examineSetAside(const QString& path, const std::function<bool(qint64, q
         // Looked at again once: reading the file at every start would cost its size each time. The map stays in the
         // kept set under another name.
         const auto seen = [&mapFile, &path, &tag] {
-            QFile::rename(mapFile, DatabaseFiles::keptName(path, QStringLiteral("-map-seen"), tag));
+            QString error;
+            (void)DatabaseFiles::renameFile(mapFile, DatabaseFiles::keptName(path, QStringLiteral("-map-seen"), tag),
+                                            error);
         };
         if (proof.outcome == LogProof::Outcome::NotShown) {
             seen();
@@ -274,14 +276,15 @@ LogProof examineSetAside(const QString& path, const std::function<bool(qint64, q
             return none;
         const QString logPath = DatabaseFiles::logPathOf(path);
         QFile::remove(logPath);
-        if (!QFile::rename(logFile, logPath)) {
+        QString error;
+        if (!DatabaseFiles::renameFile(logFile, logPath, error)) {
             qWarning().noquote() << "LogProof: could not give" << logFile << "back as" << logPath;
             return none;
         }
         // The index set aside with it is rebuilt from the log by the first connection.
         QFile::remove(DatabaseFiles::keptName(path, QStringLiteral("-shm"), tag));
         QFile::remove(DatabaseMap::fileFor(path));
-        QFile::rename(mapFile, DatabaseMap::fileFor(path));
+        (void)DatabaseFiles::renameFile(mapFile, DatabaseMap::fileFor(path), error);
         proof.restoredFrom = logFile;
         qInfo().noquote() << "LogProof: gave back" << logFile << "to" << path << "(the file it was written for)";
         return proof;
@@ -597,12 +600,11 @@ LogProof::Kept LogProof::keepAside(const QString& path, const LogProof& proof)
         const QString file = DatabaseFiles::keptName(path, QString(), heldTag);
         if (!keepLog && (proof.heldTwin || DatabaseFiles::sameBytes(held, path))) {
             QFile::remove(held);
-        } else if (QFile::rename(held, file)) {
+        } else if (QString error; DatabaseFiles::renameFile(held, file, error)) {
             kept.files << file;
             // Whose the kept log is nothing tells (no map noted its round): it may be this file's, and goes with it
             // too.
             const QString heldLog = DatabaseFiles::keptName(path, QStringLiteral("-wal"), heldTag);
-            QString error;
             const bool withLog = !keptLog.isEmpty() && DatabaseFiles::copyFile(keptLog, heldLog, error);
             if (withLog)
                 kept.files << heldLog;
@@ -649,7 +651,7 @@ LogProof::Applied LogProof::apply(const QString& path)
         const QString heldTag = DatabaseFiles::setAsideTag(path);
         const QString held = DatabaseFiles::keptName(path, QString(), heldTag);
         const QString heldLog = DatabaseFiles::keptName(path, QStringLiteral("-wal"), heldTag);
-        if (QFile::rename(DatabaseFiles::heldPathOf(path), held)) {
+        if (DatabaseFiles::renameFile(DatabaseFiles::heldPathOf(path), held, error)) {
             kept << held;
             if (DatabaseFiles::copyFile(logPath, heldLog, error))
                 kept << heldLog;

@@ -278,6 +278,9 @@ private slots:
         // A backup of the folder put back while the disk was full for the database's writes, and stayed so until a
         // crash: no copy of the file could be kept, and its log was (80356).
         QTest::addRow("seed 80356, a small file") << quint64(80356) << 1;
+        // "Apply Them" whose check failed, with a fault failing the rename of the crashed run's file into its kept
+        // set: the rename copied the file instead and left part of a copy under a tag no notice named (82466).
+        QTest::addRow("seed 82466, a small file") << quint64(82466) << 1;
         // The oracle's own picture: another program's write or crash that found the application already ended by its
         // fault, taken for one while it ran, so that the start after the round it left beside the file was held to
         // ask nothing (47702, 71025).
