@@ -335,10 +335,15 @@ QList<DatabaseFiles::Moved> DatabaseFiles::setAside(const QString& path, bool on
             continue;
         const QString to = keptName(path, suffix, tag);
         QString error;
-        if (renameFile(from, to, error))
+        if (renameFile(from, to, error)) {
             moved.append({ from, to });
-        else
+        } else {
             qWarning().noquote() << "DatabaseFiles.setAside: could not rename" << from << "to" << to << ":" << error;
+            // A log left at the path keeps its index there too: another program that found the log without it would
+            // build an index of its own, without this process's locks, and copy the log into the file at the path.
+            if (suffix == logSuffix)
+                break;
+        }
     }
     return moved;
 }

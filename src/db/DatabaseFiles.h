@@ -176,9 +176,9 @@ public:
     static QString keptName(const QString& path, const QString& suffix, const QString& tag);
     // "<file>-held": while the application runs, a second name of the file it holds.
     static QString heldPathOf(const QString& path);
-    // Renames the log and its index to their kept names. With onlyHeldHere, only those this process holds open: a
-    // connection of ours opened them through the path while it named the file that connection holds, so they belong
-    // to that file and not to whatever is at the path now.
+    // Renames the log and its index to their kept names; the index stays when the log cannot be moved. With
+    // onlyHeldHere, only those this process holds open: a connection of ours opened them through the path while it
+    // named the file that connection holds, so they belong to that file and not to whatever is at the path now.
     static QList<Moved> setAside(const QString& path, bool onlyHeldHere, const QString& tag);
     // A tag for a kept set: the time in UTC, made unique among the files beside the path.
     static QString setAsideTag(const QString& path);

@@ -281,6 +281,9 @@ private slots:
         // "Apply Them" whose check failed, with a fault failing the rename of the crashed run's file into its kept
         // set: the rename copied the file instead and left part of a copy under a tag no notice named (82466).
         QTest::addRow("seed 82466, a small file") << quint64(82466) << 1;
+        // A fault failed the rename of the log as another file was put in place, and its index was set aside without
+        // it: another program built an index of its own and copied the log into that file (90601).
+        QTest::addRow("seed 90601, a small file") << quint64(90601) << 1;
         // The oracle's own picture: another program's write or crash that found the application already ended by its
         // fault, taken for one while it ran, so that the start after the round it left beside the file was held to
         // ask nothing (47702, 71025).
