@@ -224,72 +224,73 @@ LogProof examineSetAside(const QString& path, const std::function<bool(qint64, q
     LogProof none;
     if (DatabaseFiles::logInUseElsewhere(path))
         return none;
-    for (const auto& [logFile, tag] : DatabaseFiles::setAsideLogs(path)) {
-        {
-            const QMutexLocker lock(&rememberedMutex());
-            if (keptHere().contains(logFile))
-                return none;
-        }
-        // Only the newest: a log kept after it holds commits made since, on whatever file was at the path then, which
-        // giving back an older one would undo, also where that log cannot come back itself (kept without its map, by
-        // "Apply Them" or with no round noted).
-        const QString mapFile = DatabaseFiles::keptName(path, QStringLiteral("-map"), tag);
-        if (!QFileInfo::exists(mapFile))
+    // Only the newest: a log kept after another holds commits made since, on whatever file was at the path then, which
+    // giving back an older one would undo, also where that log cannot come back itself (kept without its map, by
+    // "Apply Them" or with no round noted).
+    const QList<QPair<QString, QString>> logs = DatabaseFiles::setAsideLogs(path);
+    if (logs.isEmpty())
+        return none;
+    const auto& [logFile, tag] = logs.first();
+    {
+        const QMutexLocker lock(&rememberedMutex());
+        if (keptHere().contains(logFile))
             return none;
-        const std::optional<DatabaseFiles::CommittedLog> log = DatabaseFiles::committedLog(logFile);
-        const std::optional<DatabaseMap> map = DatabaseMap::read(mapFile);
-        if (!log || !map || (log->salts == map->header.salts && trusted(map, *log).frames() <= map->header.frames))
-            return none;
-        // Given back only to the very file it was set aside from, page for page: an older copy of it (a backup of the
-        // same round) put back is what the user chose to open, not the file the log was written for.
-        LogProof proof = prove(path, map, *log, progress, true);
-        // Nor to a file a later run went on with: the map beside it is that run's, and the file is as it left it. Its
-        // last commit is the file's state now, even where the file holds the map's pages again (a backup of the same
-        // file opened and written alike), and the log would take it back to the run it was kept from.
-        if (proof.outcome == LogProof::Outcome::Shown && movedOnSince(path, *map))
-            proof = notShown(QStringLiteral("Pavonet went on with the database file since they were kept"),
-                             proof.readWhole);
-        // Looked at again once: reading the file at every start would cost its size each time. The map stays in the
-        // kept set under another name.
-        const auto seen = [&mapFile, &path, &tag] {
-            QString error;
-            (void)DatabaseFiles::renameFile(mapFile, DatabaseFiles::keptName(path, QStringLiteral("-map-seen"), tag),
-                                            error);
-        };
-        if (proof.outcome == LogProof::Outcome::NotShown) {
-            seen();
-            // The file it was written for is back, but the log cannot be read into it whole: the file joins the kept
-            // set as it is now, since it is written from here on.
-            const QString file = DatabaseFiles::keptName(path, QString(), tag);
-            QString error;
-            if (proof.fileShown && !QFileInfo::exists(file) && !DatabaseFiles::copyFile(path, file, error))
-                qWarning().noquote() << "LogProof: a copy of" << path << "could not be kept:" << error;
-            qInfo().noquote() << "LogProof:" << logFile << "is kept aside:" << proof.reason;
-        }
-        if (proof.outcome == LogProof::Outcome::Shown && proof.alreadyIn) {
-            // A copy of the file taken after they were copied in: nothing to give back.
-            seen();
-            qInfo().noquote() << "LogProof:" << logFile << "is kept aside: the file at" << path << "holds it already";
-            return none;
-        }
-        if (proof.outcome != LogProof::Outcome::Shown)
-            return none;
-        const QString logPath = DatabaseFiles::logPathOf(path);
-        QFile::remove(logPath);
-        QString error;
-        if (!DatabaseFiles::renameFile(logFile, logPath, error)) {
-            qWarning().noquote() << "LogProof: could not give" << logFile << "back as" << logPath;
-            return none;
-        }
-        // The index set aside with it is rebuilt from the log by the first connection.
-        QFile::remove(DatabaseFiles::keptName(path, QStringLiteral("-shm"), tag));
-        QFile::remove(DatabaseMap::fileFor(path));
-        (void)DatabaseFiles::renameFile(mapFile, DatabaseMap::fileFor(path), error);
-        proof.restoredFrom = logFile;
-        qInfo().noquote() << "LogProof: gave back" << logFile << "to" << path << "(the file it was written for)";
-        return proof;
     }
-    return none;
+    const QString mapFile = DatabaseFiles::keptName(path, QStringLiteral("-map"), tag);
+    if (!QFileInfo::exists(mapFile))
+        return none;
+    const std::optional<DatabaseFiles::CommittedLog> log = DatabaseFiles::committedLog(logFile);
+    const std::optional<DatabaseMap> map = DatabaseMap::read(mapFile);
+    if (!log || !map || (log->salts == map->header.salts && trusted(map, *log).frames() <= map->header.frames))
+        return none;
+    // Given back only to the very file it was set aside from, page for page: an older copy of it (a backup of the
+    // same round) put back is what the user chose to open, not the file the log was written for.
+    LogProof proof = prove(path, map, *log, progress, true);
+    // Nor to a file a later run went on with: the map beside it is that run's, and the file is as it left it. Its
+    // last commit is the file's state now, even where the file holds the map's pages again (a backup of the same
+    // file opened and written alike), and the log would take it back to the run it was kept from.
+    if (proof.outcome == LogProof::Outcome::Shown && movedOnSince(path, *map))
+        proof
+            = notShown(QStringLiteral("Pavonet went on with the database file since they were kept"), proof.readWhole);
+    // Looked at again once: reading the file at every start would cost its size each time. The map stays in the
+    // kept set under another name.
+    const auto seen = [&mapFile, &path, &tag] {
+        QString error;
+        (void)DatabaseFiles::renameFile(mapFile, DatabaseFiles::keptName(path, QStringLiteral("-map-seen"), tag),
+                                        error);
+    };
+    if (proof.outcome == LogProof::Outcome::NotShown) {
+        seen();
+        // The file it was written for is back, but the log cannot be read into it whole: the file joins the kept
+        // set as it is now, since it is written from here on.
+        const QString file = DatabaseFiles::keptName(path, QString(), tag);
+        QString error;
+        if (proof.fileShown && !QFileInfo::exists(file) && !DatabaseFiles::copyFile(path, file, error))
+            qWarning().noquote() << "LogProof: a copy of" << path << "could not be kept:" << error;
+        qInfo().noquote() << "LogProof:" << logFile << "is kept aside:" << proof.reason;
+    }
+    if (proof.outcome == LogProof::Outcome::Shown && proof.alreadyIn) {
+        // A copy of the file taken after they were copied in: nothing to give back.
+        seen();
+        qInfo().noquote() << "LogProof:" << logFile << "is kept aside: the file at" << path << "holds it already";
+        return none;
+    }
+    if (proof.outcome != LogProof::Outcome::Shown)
+        return none;
+    const QString logPath = DatabaseFiles::logPathOf(path);
+    QFile::remove(logPath);
+    QString error;
+    if (!DatabaseFiles::renameFile(logFile, logPath, error)) {
+        qWarning().noquote() << "LogProof: could not give" << logFile << "back as" << logPath;
+        return none;
+    }
+    // The index set aside with it is rebuilt from the log by the first connection.
+    QFile::remove(DatabaseFiles::keptName(path, QStringLiteral("-shm"), tag));
+    QFile::remove(DatabaseMap::fileFor(path));
+    (void)DatabaseFiles::renameFile(mapFile, DatabaseMap::fileFor(path), error);
+    proof.restoredFrom = logFile;
+    qInfo().noquote() << "LogProof: gave back" << logFile << "to" << path << "(the file it was written for)";
+    return proof;
 }
 } // namespace
 
