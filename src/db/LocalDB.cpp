@@ -146,12 +146,16 @@ bool LocalDB::keepLogAsideUnlessShown(const LogProof& proof)
                                   "are part of it.")
                        .arg(m_path, proof.aloneBroken)
                 << applied.notice;
-        if (applied.applied || !QFileInfo::exists(DatabaseFiles::logPathOf(m_path)))
+        if (!applied.mayOpen)
+            mayOpen = false;
+        else if (applied.applied || !QFileInfo::exists(DatabaseFiles::logPathOf(m_path)))
             left.outcome = Outcome::NoLog;
     }
-    const LogProof::Kept kept = LogProof::keepAside(m_path, left);
-    notices << kept.notice;
-    mayOpen = kept.complete;
+    if (mayOpen) {
+        const LogProof::Kept kept = LogProof::keepAside(m_path, left);
+        notices << kept.notice;
+        mayOpen = kept.complete;
+    }
     if (proof.restoredFrom) {
         notices << QStringLiteral("Pavonet read into the database %1 the changes it had kept as %2: the file is again "
                                   "the one they were written for.")

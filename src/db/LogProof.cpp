@@ -689,17 +689,49 @@ LogProof::Applied LogProof::apply(const QString& path)
         QString putBack;
         const bool restored = DatabaseFiles::copyFile(before, back, putBack)
             && std::rename(QFile::encodeName(back).constData(), QFile::encodeName(path).constData()) == 0;
+        QFile::remove(back);
+        if (!restored && std::rename(QFile::encodeName(before).constData(), QFile::encodeName(path).constData()) == 0) {
+            // No room for a copy: the kept file itself goes back, a rename needing none, and so does the log, so that
+            // the file is as it was before applying, with its changes beside it. A checkpoint that failed on the way
+            // may have copied part of the log into the file; without its log that file was mixed. The index goes: it
+            // may say part of the log is in the file.
+            const bool logBack
+                = std::rename(QFile::encodeName(log).constData(), QFile::encodeName(logPath).constData()) == 0;
+            QFile::remove(DatabaseFiles::indexPathOf(path));
+            if (!logBack)
+                QFile::remove(logPath);
+            result.notice = logBack
+                ? QStringLiteral("Applying the changes saved beside the database %1 when Pavonet last stopped without "
+                                 "closing left it broken (%2), and there was no room for a copy of the file as it was "
+                                 "(%3): the file itself was put back as it was, with the changes beside it.")
+                      .arg(path, found, putBack)
+                : QStringLiteral("Applying the changes saved beside the database %1 when Pavonet last stopped without "
+                                 "closing left it broken (%2), and there was no room for a copy of the file as it was "
+                                 "(%3): the file itself was put back as it was. The changes stay kept as %4.")
+                      .arg(path, found, putBack, log);
+            qWarning().noquote() << "LogProof.apply:" << result.notice;
+            return result;
+        }
+        if (!restored) {
+            // Nothing could be put back: a checkpoint that failed on the way may have copied part of the log into the
+            // file, which is then whole only with its log. Both stay as they are, and the file is not opened; the next
+            // start finds them as after a crash.
+            result.mayOpen = false;
+            result.notice = QStringLiteral("Applying the changes saved beside the database %1 when Pavonet last "
+                                           "stopped without closing left it broken (%2), and the file could not be "
+                                           "put back as it was (%3), so Pavonet did not open it: the changes stay "
+                                           "beside it for the next start. The file as it was and the changes are also "
+                                           "kept as %4.")
+                                .arg(path, found, putBack, joined(kept));
+            qWarning().noquote() << "LogProof.apply:" << result.notice;
+            return result;
+        }
         QFile::remove(logPath);
         QFile::remove(DatabaseFiles::indexPathOf(path));
-        result.notice = restored
-            ? QStringLiteral("Applying the changes saved beside the database %1 when Pavonet last stopped without "
-                             "closing left it broken (%2), so the file was put back as it was. The changes stay kept "
-                             "as %3.")
-                  .arg(path, found, joined(kept))
-            : QStringLiteral("Applying the changes saved beside the database %1 when Pavonet last stopped without "
-                             "closing left it broken (%2), and the file could not be put back as it was (%3): it is "
-                             "kept as %4, with the changes.")
-                  .arg(path, found, putBack, joined(kept));
+        result.notice = QStringLiteral("Applying the changes saved beside the database %1 when Pavonet last stopped "
+                                       "without closing left it broken (%2), so the file was put back as it was. The "
+                                       "changes stay kept as %3.")
+                            .arg(path, found, joined(kept));
         qWarning().noquote() << "LogProof.apply:" << result.notice;
         return result;
     }
@@ -730,7 +762,9 @@ LogProof::CarriedOut LogProof::carryOut(const QString& path, const LogProof& pro
     if (apply) {
         const Applied applied = LogProof::apply(path);
         notices << applied.notice;
-        if (!applied.applied && QFileInfo::exists(DatabaseFiles::logPathOf(path)))
+        if (!applied.mayOpen)
+            mayOpen = false;
+        else if (!applied.applied && QFileInfo::exists(DatabaseFiles::logPathOf(path)))
             keep();
     } else {
         keep();

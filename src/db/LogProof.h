@@ -90,6 +90,8 @@ public:
     {
         bool applied = false;
         QString notice;
+        // False when the file could be neither applied nor put back, and is left with its log as they were found.
+        bool mayOpen = true;
     };
     // "Apply Them": reads the log beside the file into it, keeping the file as it was and the log in a kept set;
     // the file is checked afterwards and put back as it was when the check fails. The notice says what happened.
