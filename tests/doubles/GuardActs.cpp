@@ -1296,7 +1296,8 @@ private:
         // A backup taken while a checkpoint wrote is torn: no one would put it back.
         if (!alone || !whole) {
             QDir(backup.folder).removeRecursively();
-            QFile::remove(backup.archive);
+            if (!backup.archive.isEmpty())
+                QFile::remove(backup.archive);
             return;
         }
         backup.fileAlone = *alone;
