@@ -315,6 +315,9 @@ private slots:
         // A log kept aside at a start, given back after later runs to a backup of the folder taken before the crash
         // and put back by a sync tool, which held the kept map's pages but was a copy, not the file itself (90855).
         QTest::addRow("seed 90855, a small file") << quint64(90855) << 1;
+        // The oracle's own picture: a backup put back with its own log while the application ran, both then written
+        // over in place by another backup of the folder after a crash, was still looked for in a kept set (83235).
+        QTest::addRow("seed 83235, a small file") << quint64(83235) << 1;
     }
     void generatedSequencesHoldWhatTheGuardMustHold()
     {
