@@ -1385,6 +1385,11 @@ private:
         // The file and log at the path are no longer the run's: what is lost of the run is told by its own files.
         m_pending.fileAsItIs = false;
         m_pending.inPlace << alone << withLog;
+        // An earlier act may have put the run's very file and log at the path (a backup with its own log, put back
+        // while the application ran), and noted them as still there. This put back may have written over both, and
+        // what is left of them is told by their files as they are now, below.
+        m_pending.lost.removeIf(
+            [&run](const Lost& lost) { return lost.state == run.state && lost.logDigest == run.logDigest; });
         m_pending.lost << lostAfterStop(QStringLiteral("the run before the backup was put back"), run);
         if (!ownLog.isEmpty() && withLog != alone)
             m_pending.lost << Lost { QStringLiteral("the backup's own log"), withLog, true, true, ownLog };
