@@ -315,6 +315,10 @@ private slots:
         // A log kept aside at a start, given back after later runs to a backup of the folder taken before the crash
         // and put back by a sync tool, which held the kept map's pages but was a copy, not the file itself (90855).
         QTest::addRow("seed 90855, a small file") << quint64(90855) << 1;
+        // A start whose disk stayed full for the log: the first write of its round failed at its sync with the frame
+        // written, the map then noted rounds whose headers the disk refused, and the start after a quit asked about
+        // the round that the log still held (90952).
+        QTest::addRow("seed 90952, a small file") << quint64(90952) << 1;
     }
     void generatedSequencesHoldWhatTheGuardMustHold()
     {
