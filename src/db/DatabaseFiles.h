@@ -33,6 +33,11 @@
 //     sequence are the writing connection's: drawn at random when that connection's sequence is 0, else the index's,
 //     which a restart set (salt-1 one up, salt-2 random; walRestartHdr). Wrong: a round could begin without
 //     HeldFileVfs seeing its header, and the map would not vouch for it (a start would ask; nothing is lost).
+//     A header write that fails ends the commit before anything else of it is written; a commit whose frames were
+//     written and whose sync then failed is not added to the index, so the next commit writes a header again, but its
+//     frames stay in the log and read as committed at a recovery (sqlite3WalFrames: the write at offset 0, then
+//     walIndexAppend only once every write and the sync succeeded). Wrong: a map that went back to the round before
+//     a refused header would vouch for the wrong round (a start would ask; nothing is lost).
 //  4. A writer begins the log again (walRestartLog, called first in sqlite3WalFrames) only when its read began with
 //     every frame copied (read lock 0) and it takes read locks 1-4 exclusively; the TRUNCATE checkpoint does it too
 //     (walCheckpoint) and needs the checkpoint lock. A reader holding one of read locks 1-4 therefore keeps every

@@ -1348,12 +1348,49 @@ bool DatabaseGuard::noteRoundHere(const QByteArray& logHeader)
                              << "written";
         return false;
     }
+    m_beforeNoted
+        = BeforeNoted { before, m_notedSalts, m_notedChecksum, m_replacedSalts, m_foreignRound, m_lastGoodFrames };
     m_replacedSalts = before.hasRound ? before.salts : QByteArray();
     m_notedSalts = salts;
     m_notedChecksum = m_map.header.roundChecksum;
     m_foreignRound = false;
     m_lastGoodFrames = 0;
     return true;
+}
+
+void DatabaseGuard::roundNotBegun(const QString& path, const QByteArray& logHeader)
+{
+    if (const std::shared_ptr<DatabaseGuard> guard = existing(path))
+        guard->roundNotBegunHere(logHeader);
+}
+
+void DatabaseGuard::roundNotBegunHere(const QByteArray& logHeader)
+{
+    const QMutexLocker lock(&m_mutex);
+    const std::optional<BeforeNoted> before = std::exchange(m_beforeNoted, std::nullopt);
+    // Only while the map still notes that very round, with nothing of it counted.
+    if (!before || m_gone.load() || !m_mapKnown || !m_map.header.hasRound || m_map.header.salts != logHeader.mid(16, 8)
+        || m_map.header.roundChecksum != DatabaseFiles::logHeaderChecksum(logHeader) || m_map.header.frames != 0)
+        return;
+    // The log on the disk begins with the header of the round before, and a commit of it that failed after its
+    // frames were written (its sync did) reads as committed at a start: the map goes on vouching for that round, not
+    // for one no frame can be of. Its pages are untouched: only the round the map notes goes back.
+    DatabaseMap::Header& header = m_map.header;
+    header.hasRound = before->header.hasRound;
+    header.notedAhead = before->header.notedAhead;
+    header.salts = before->header.salts;
+    header.roundChecksum = before->header.roundChecksum;
+    header.frames = before->header.frames;
+    header.frameChecksum = before->header.frameChecksum;
+    header.whole = before->header.whole;
+    header.cut = before->header.cut;
+    header.cutFrames = before->header.cutFrames;
+    m_notedSalts = before->notedSalts;
+    m_notedChecksum = before->notedChecksum;
+    m_replacedSalts = before->replacedSalts;
+    m_foreignRound = before->foreignRound;
+    m_lastGoodFrames = before->lastGoodFrames;
+    (void)saveMapLocked({}, quint32(m_map.pages.size()), true);
 }
 
 bool DatabaseGuard::roundNotedLocked(const DatabaseFiles::LogIndex& index) const

@@ -65,6 +65,9 @@ public:
     // (it does not describe the file wholly, or could not be written): the header must not be written. True where no
     // guard watches the path.
     static bool noteRound(const QString& path, const QByteArray& logHeader);
+    // For HeldFileVfs, when the disk refused the header of the round just noted: the log still holds the round before
+    // it (with any frames a commit that failed left of it), and the map notes that one again.
+    static void roundNotBegun(const QString& path, const QByteArray& logHeader);
 
     ~DatabaseGuard();
     DatabaseGuard(const DatabaseGuard&) = delete;
@@ -164,6 +167,7 @@ private:
     void stopWatching();
     void perform(const Action& action);
     bool noteRoundHere(const QByteArray& logHeader);
+    void roundNotBegunHere(const QByteArray& logHeader);
 
     // Under steps(): the reader that keeps other programs from beginning a round (held while the log holds frames not
     // all copied, or copied since it began), begun again to let a checkpoint copy what came after it, and let go only
@@ -267,6 +271,17 @@ private:
     QByteArray m_notedSalts;
     QByteArray m_notedChecksum;
     QByteArray m_replacedSalts;
+    // What the map and the above held before the last round was noted, until its header is on the disk.
+    struct BeforeNoted
+    {
+        DatabaseMap::Header header;
+        QByteArray notedSalts;
+        QByteArray notedChecksum;
+        QByteArray replacedSalts;
+        bool foreignRound = false;
+        quint32 lastGoodFrames = 0;
+    };
+    std::optional<BeforeNoted> m_beforeNoted;
     // The watch begins a round of the guard's own (after a map was made again), or a new one (the log grew long).
     bool m_ownRoundWanted = false;
     bool m_restartWanted = false;

@@ -53,9 +53,14 @@ int layerWrite(sqlite3_file* file, const void* bytes, int amount, sqlite3_int64 
 {
     // SQLite writes a round's header whole, at the start of the log, before any frame of the round.
     if (const auto* log = reinterpret_cast<LayerFile*>(file); log->database && offset == 0 && amount == 32) {
-        if (!DatabaseGuard::noteRound(QString::fromUtf8(log->database),
-                                      QByteArray(static_cast<const char*>(bytes), amount)))
+        const QString database = QString::fromUtf8(log->database);
+        const QByteArray header(static_cast<const char*>(bytes), amount);
+        if (!DatabaseGuard::noteRound(database, header))
             return SQLITE_IOERR_WRITE;
+        const int code = realOf(file)->pMethods->xWrite(realOf(file), bytes, amount, offset);
+        if (code != SQLITE_OK)
+            DatabaseGuard::roundNotBegun(database, header);
+        return code;
     }
     return realOf(file)->pMethods->xWrite(realOf(file), bytes, amount, offset);
 }

@@ -389,6 +389,10 @@ private slots:
         // The oracle's own picture: a backup put back with its own log while the application ran, both then written
         // over in place by another backup of the folder after a crash, was still looked for in a kept set (83235).
         QTest::addRow("seed 83235, a small file") << quint64(83235) << 1;
+        // A start whose disk stayed full for the log: the first write of its round failed at its sync with the frame
+        // written, the map then noted rounds whose headers the disk refused, and the start after a quit asked about
+        // the round that the log still held (90952).
+        QTest::addRow("seed 90952, a small file") << quint64(90952) << 1;
     }
     void generatedSequencesHoldWhatTheGuardMustHold()
     {
