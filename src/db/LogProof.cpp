@@ -698,17 +698,19 @@ LogProof::Applied LogProof::apply(const QString& path)
             const bool logBack
                 = std::rename(QFile::encodeName(log).constData(), QFile::encodeName(logPath).constData()) == 0;
             QFile::remove(DatabaseFiles::indexPathOf(path));
-            if (!logBack)
+            kept.removeOne(before);
+            if (logBack)
+                kept.removeOne(log);
+            else
                 QFile::remove(logPath);
-            result.notice = logBack
-                ? QStringLiteral("Applying the changes saved beside the database %1 when Pavonet last stopped without "
-                                 "closing left it broken (%2), and there was no room for a copy of the file as it was "
-                                 "(%3): the file itself was put back as it was, with the changes beside it.")
-                      .arg(path, found, putBack)
-                : QStringLiteral("Applying the changes saved beside the database %1 when Pavonet last stopped without "
-                                 "closing left it broken (%2), and there was no room for a copy of the file as it was "
-                                 "(%3): the file itself was put back as it was. The changes stay kept as %4.")
-                      .arg(path, found, putBack, log);
+            result.notice
+                = QStringLiteral("Applying the changes saved beside the database %1 when Pavonet last "
+                                 "stopped without closing left it broken (%2), and there was no room for a "
+                                 "copy of the file as it was (%3): the file itself was put back as it was%4.")
+                      .arg(path, found, putBack, logBack ? QStringLiteral(", with the changes beside it") : QString());
+            // The last run's file, kept apart above, and the log when it could not go back beside the file.
+            if (!kept.isEmpty())
+                result.notice += QStringLiteral(" Kept as well: %1.").arg(joined(kept));
             qWarning().noquote() << "LogProof.apply:" << result.notice;
             return result;
         }

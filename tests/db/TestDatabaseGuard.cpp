@@ -386,6 +386,9 @@ private slots:
         // "Apply Them" at a start on a full disk: the checkpoint failed part-way and no copy could put the file back;
         // the log was removed all the same and the file opened mixed, "database disk image is malformed" (100234).
         QTest::addRow("seed 100234, a small file") << quint64(100234) << 1;
+        // The kept file itself renamed back after "Apply Them" found a broken result and an I/O error failed its copy:
+        // the last run's file, kept apart with a copy of the log, went unnamed (280136).
+        QTest::addRow("seed 280136, a small file") << quint64(280136) << 1;
         // The oracle's own picture: a backup put back with its own log while the application ran, both then written
         // over in place by another backup of the folder after a crash, was still looked for in a kept set (83235).
         QTest::addRow("seed 83235, a small file") << quint64(83235) << 1;
