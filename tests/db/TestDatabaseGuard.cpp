@@ -315,6 +315,10 @@ private slots:
         // A log kept aside at a start, given back after later runs to a backup of the folder taken before the crash
         // and put back by a sync tool, which held the kept map's pages but was a copy, not the file itself (90855).
         QTest::addRow("seed 90855, a small file") << quint64(90855) << 1;
+        // A kill between keeping the crashed run's log and keeping its file in the same set, as the guard kept them
+        // when the file went (a move away and back after the same bytes were put in place), left the log kept
+        // without it, and the next start removed that file as a twin of the one at the path (27215).
+        QTest::addRow("seed 27215, a small file") << quint64(27215) << 1;
     }
     void generatedSequencesHoldWhatTheGuardMustHold()
     {
