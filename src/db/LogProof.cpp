@@ -378,12 +378,12 @@ bool heldIsTwin(const QString& path)
 }
 
 // Completes a kept set that a kill cut short: the log went aside first, and the file it was written for, the last
-// run's under its second name, was not yet renamed in with it (the guard keeping them as the file went). Only the
-// newest kept log, when it holds commits past what the map beside the path holds, and only when that file is shown to
-// be the one it was written for, as a log beside the path is: the map noted its very round, and the file holds the
-// map's pages (a map put back with a backup may note an older part of the same round, which another run's file no
-// longer holds). The map goes in too, as the guard keeps it, so that the log comes back should the file it describes
-// be put back.
+// run's under its second name, was not yet renamed in with it (the guard keeping them as the file went, a start
+// keeping a log aside). Only the newest kept log, when it holds commits past what the map beside the path holds, and
+// only when that file is shown to be the one it was written for, as a log beside the path is: the map noted its very
+// round, and the file holds the map's pages (a map put back with a backup may note an older part of the same round,
+// which another run's file no longer holds). The map goes in too, as the guard keeps it, so that the log comes back
+// should the file it describes be put back.
 struct Completed
 {
     // What the user is told of the set completed, else empty.
@@ -604,14 +604,6 @@ LogProof::Kept LogProof::keepAside(const QString& path, const LogProof& proof)
             }
             kept.files << file;
             fileRole = QStringLiteral("the database file as it was as %1").arg(file);
-        } else if (heldIsTheLogs) {
-            QString error;
-            if (DatabaseFiles::renameFile(held, file, error)) {
-                kept.files << file;
-                fileRole = QStringLiteral("the database file Pavonet had open then as %1").arg(file);
-            } else {
-                lost = QStringLiteral("%1 could not be kept").arg(held);
-            }
         }
         QString log;
         QStringList besides;
@@ -620,12 +612,8 @@ LogProof::Kept LogProof::keepAside(const QString& path, const LogProof& proof)
             // The log stayed beside the file (the rename failed: an I/O error, say), and SQLite would read it into a
             // file it may not be for: everything goes back as it was, and the file is not opened.
             DatabaseFiles::putBack(moved);
-            if (heldIsTheLogs) {
-                QString error;
-                (void)DatabaseFiles::renameFile(file, held, error);
-            } else {
+            if (!heldIsTheLogs)
                 QFile::remove(file);
-            }
             kept.complete = false;
             kept.notice = QStringLiteral("Pavonet did not open the database %1: the changes saved beside it when it "
                                          "last stopped without closing cannot be shown to belong to it (%2), and "
@@ -641,6 +629,19 @@ LogProof::Kept LogProof::keepAside(const QString& path, const LogProof& proof)
                 log = keptLog = set.to;
             else
                 besides << set.to;
+        }
+        // The last run's file joins the log after it, as when the guard keeps them as the file goes: a kill between
+        // the two leaves the log kept and the file under its second name, and the next start completes the set
+        // (completeKeptSet). The other way round, the file was kept alone and the log, left at the path, was kept
+        // under another tag with the file put in place.
+        if (heldIsTheLogs) {
+            QString error;
+            if (DatabaseFiles::renameFile(held, file, error)) {
+                kept.files << file;
+                fileRole = QStringLiteral("the database file Pavonet had open then as %1").arg(file);
+            } else {
+                lost = QStringLiteral("%1 could not be kept").arg(held);
+            }
         }
         // The map goes with them only when it noted a round: only such a one can tell, at a later start, that the
         // file they were written for is back.

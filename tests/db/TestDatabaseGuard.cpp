@@ -319,6 +319,9 @@ private slots:
         // when the file went (a move away and back after the same bytes were put in place), left the log kept
         // without it, and the next start removed that file as a twin of the one at the path (27215).
         QTest::addRow("seed 27215, a small file") << quint64(27215) << 1;
+        // The same cut short at a start that kept the log aside with that file after a backup was renamed over it: the
+        // file went first, and the next start kept the log under another tag with the backup (90461).
+        QTest::addRow("seed 90461, a small file") << quint64(90461) << 1;
     }
     void generatedSequencesHoldWhatTheGuardMustHold()
     {
