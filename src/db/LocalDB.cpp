@@ -135,7 +135,7 @@ void LocalDB::makePrivate(const QString& path)
 bool LocalDB::keepLogAsideUnlessShown(const LogProof& proof)
 {
     using Outcome = LogProof::Outcome;
-    QStringList notices;
+    QStringList notices { proof.completed };
     bool mayOpen = true;
     LogProof left = proof;
     if ((proof.outcome == Outcome::NotShown || proof.outcome == Outcome::NotChecked) && !proof.aloneBroken.isEmpty()) {

@@ -377,6 +377,64 @@ bool heldIsTwin(const QString& path)
     return proof.outcome == LogProof::Outcome::Shown && proof.alreadyIn;
 }
 
+// Completes a kept set that a kill cut short: the log went aside first, and the file it was written for, the last
+// run's under its second name, was not yet renamed in with it (the guard keeping them as the file went, a start
+// keeping a log aside). Only the newest kept log, when it holds commits past what the map beside the path holds, and
+// only when that file is shown to be the one it was written for, as a log beside the path is: the map noted its very
+// round, and the file holds the map's pages (a map put back with a backup may note an older part of the same round,
+// which another run's file no longer holds). The map goes in too, as the guard keeps it, so that the log comes back
+// should the file it describes be put back.
+struct Completed
+{
+    // What the user is told of the set completed, else empty.
+    QString notice;
+    // Why the file could not be kept with the log it was written for, else empty: the file is not to be opened (the
+    // file at the path may hold its very bytes, but is written from then on), and the next start tries again.
+    QString failed;
+};
+
+Completed completeKeptSet(const QString& path, const std::function<bool(qint64, qint64)>& progress)
+{
+    if (!heldFileElsewhere(path) || DatabaseFiles::logInUseElsewhere(path))
+        return {};
+    const QList<QPair<QString, QString>> logs = DatabaseFiles::setAsideLogs(path);
+    if (logs.isEmpty())
+        return {};
+    const auto& [logFile, tag] = logs.first();
+    const QString file = DatabaseFiles::keptName(path, QString(), tag);
+    if (QFileInfo::exists(file))
+        return {};
+    const QString mapFile = DatabaseMap::fileFor(path);
+    const std::optional<DatabaseMap> map = DatabaseMap::read(mapFile);
+    const std::optional<DatabaseFiles::CommittedLog> log = DatabaseFiles::committedLog(logFile);
+    const QString held = DatabaseFiles::heldPathOf(path);
+    if (!map || !log || log->frames() <= map->header.frames)
+        return {};
+    // A file that holds the log already went on without it (a move took the log in), and a later run had it open. One
+    // whose log runs on past a change of the file under the run is still the file it was written for.
+    if (const LogProof proof = prove(held, map, *log, progress);
+        (proof.outcome != LogProof::Outcome::Shown && !proof.fileShown) || proof.alreadyIn)
+        return {};
+    QString error;
+    if (!DatabaseFiles::renameFile(held, file, error)) {
+        qWarning().noquote() << "LogProof: the file" << logFile
+                             << "was written for could not be kept with it:" << error;
+        return { {},
+                 QStringLiteral("%1 could not be kept as %2, with the changes it had kept for it as %3 (%4)")
+                     .arg(held, file, logFile, error) };
+    }
+    // Not named: the start looks at the log with it next, and moves it on.
+    const QString keptMap = DatabaseFiles::keptName(path, QStringLiteral("-map"), tag);
+    if (!QFileInfo::exists(keptMap)
+        && !QFileInfo::exists(DatabaseFiles::keptName(path, QStringLiteral("-map-seen"), tag)))
+        (void)DatabaseFiles::copyFile(mapFile, keptMap, error);
+    const QString notice = QStringLiteral("The database file Pavonet had open when it last stopped without closing was "
+                                          "kept as %1, with the changes it had kept as %2.")
+                               .arg(file, logFile);
+    qInfo().noquote() << "LogProof:" << notice;
+    return { notice, {} };
+}
+
 // Whether the file's map is missing or does not tell the file as it is now.
 bool mapBehind(const QString& path, const DatabaseFiles::Stamp& file)
 {
@@ -443,6 +501,8 @@ LogProof LogProof::examine(const QString& path, const std::function<bool(qint64,
             && (!logStat || DatabaseFiles::sameStat(*found->log, *logStat)))
             return found->proof;
     }
+    // Before anything looks at the kept logs or the last run's file.
+    const QString completed = completeKeptSet(path, progress).notice;
     const bool elsewhere = heldFileElsewhere(path);
     const bool twin = elsewhere && heldIsTwin(path);
     const std::optional<DatabaseFiles::CommittedLog> log = DatabaseFiles::committedLog(DatabaseFiles::logPathOf(path));
@@ -450,6 +510,7 @@ LogProof LogProof::examine(const QString& path, const std::function<bool(qint64,
         LogProof proof = examineSetAside(path, progress);
         proof.heldElsewhere = elsewhere;
         proof.heldTwin = twin;
+        proof.completed = completed;
         if (proof.outcome == Outcome::NoLog && file && file->size > mapAheadBytes && mapBehind(path, *file)
             && !DatabaseFiles::logInUseElsewhere(path))
             mapAhead(path, progress);
@@ -471,6 +532,7 @@ LogProof LogProof::examine(const QString& path, const std::function<bool(qint64,
     }
     proof.heldElsewhere = elsewhere;
     proof.heldTwin = twin;
+    proof.completed = completed;
     proof.roundNoted = map && map->continuedBy(*log);
     if (proof.outcome == Outcome::NotShown || proof.outcome == Outcome::NotChecked)
         proof.aloneBroken = checkAlone(path);
@@ -493,15 +555,31 @@ LogProof::Kept LogProof::keepAside(const QString& path, const LogProof& proof)
 {
     Kept kept;
     const bool keepLog = proof.outcome == Outcome::NotShown || proof.outcome == Outcome::NotChecked;
-    const bool keepHeld = heldFileElsewhere(path);
+    bool keepHeld = heldFileElsewhere(path);
     if (!keepLog && !keepHeld)
         return kept;
+    QStringList notices;
+    if (keepHeld) {
+        // A kept set the file is owed to, which the look before could not complete (a full disk), or which this start
+        // left so (its rename of the file after the log failed): never removed as a twin, nor kept apart from it.
+        const Completed completed = completeKeptSet(path, {});
+        if (!completed.failed.isEmpty()) {
+            kept.complete = false;
+            kept.notice = QStringLiteral("Pavonet did not open the database %1: the file it had open when it last "
+                                         "stopped without closing, %2. It opens the file once that file is kept.")
+                              .arg(path, completed.failed);
+            qWarning().noquote() << "LogProof.keepAside:" << kept.notice;
+            return kept;
+        }
+        if (!completed.notice.isEmpty())
+            notices << completed.notice;
+        keepHeld = heldFileElsewhere(path);
+    }
     const QString held = DatabaseFiles::heldPathOf(path);
     // The file the last run had open, another one renamed over it since, is the file of the log beside the path only
     // when the map noted that log's round (the map is the last run's): a log that came back with a backup is the
     // backup's.
     const bool heldIsTheLogs = keepHeld && keepLog && proof.roundNoted;
-    QStringList notices;
     QString lost;
     QString keptLog;
     if (keepLog) {
@@ -526,14 +604,6 @@ LogProof::Kept LogProof::keepAside(const QString& path, const LogProof& proof)
             }
             kept.files << file;
             fileRole = QStringLiteral("the database file as it was as %1").arg(file);
-        } else if (heldIsTheLogs) {
-            QString error;
-            if (DatabaseFiles::renameFile(held, file, error)) {
-                kept.files << file;
-                fileRole = QStringLiteral("the database file Pavonet had open then as %1").arg(file);
-            } else {
-                lost = QStringLiteral("%1 could not be kept").arg(held);
-            }
         }
         QString log;
         QStringList besides;
@@ -542,12 +612,8 @@ LogProof::Kept LogProof::keepAside(const QString& path, const LogProof& proof)
             // The log stayed beside the file (the rename failed: an I/O error, say), and SQLite would read it into a
             // file it may not be for: everything goes back as it was, and the file is not opened.
             DatabaseFiles::putBack(moved);
-            if (heldIsTheLogs) {
-                QString error;
-                (void)DatabaseFiles::renameFile(file, held, error);
-            } else {
+            if (!heldIsTheLogs)
                 QFile::remove(file);
-            }
             kept.complete = false;
             kept.notice = QStringLiteral("Pavonet did not open the database %1: the changes saved beside it when it "
                                          "last stopped without closing cannot be shown to belong to it (%2), and "
@@ -563,6 +629,19 @@ LogProof::Kept LogProof::keepAside(const QString& path, const LogProof& proof)
                 log = keptLog = set.to;
             else
                 besides << set.to;
+        }
+        // The last run's file joins the log after it, as when the guard keeps them as the file goes: a kill between
+        // the two leaves the log kept and the file under its second name, and the next start completes the set
+        // (completeKeptSet). The other way round, the file was kept alone and the log, left at the path, was kept
+        // under another tag with the file put in place.
+        if (heldIsTheLogs) {
+            QString error;
+            if (DatabaseFiles::renameFile(held, file, error)) {
+                kept.files << file;
+                fileRole = QStringLiteral("the database file Pavonet had open then as %1").arg(file);
+            } else {
+                lost = QStringLiteral("%1 could not be kept").arg(held);
+            }
         }
         // The map goes with them only when it noted a round: only such a one can tell, at a later start, that the
         // file they were written for is back.
@@ -754,7 +833,7 @@ LogProof::Applied LogProof::apply(const QString& path)
 
 LogProof::CarriedOut LogProof::carryOut(const QString& path, const LogProof& proof, bool apply)
 {
-    QStringList notices;
+    QStringList notices { proof.completed };
     bool mayOpen = true;
     const auto keep = [&] {
         const Kept kept = keepAside(path, proof);

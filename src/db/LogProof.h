@@ -60,6 +60,9 @@ public:
     // That file is the twin left when the same database was put back under the run: it holds nothing the file at the
     // path did not (told before anything maps the file afresh).
     bool heldTwin = false;
+    // What the user is told of a kept set this start completed with the last run's file, where a kill had cut it
+    // short between keeping the log and keeping that file; empty when there was none.
+    QString completed;
 
     // `progress(done, total)` is called now and then while the file is read; false from it stops the reading
     // (NotChecked). Reads no more than the file's map and a few of its pages unless the file changed since the map
@@ -82,8 +85,9 @@ public:
     // "Keep Them Aside": for NotShown and NotChecked, the log, its index and a copy of the map are renamed into a kept
     // set, with the file they were written for: the last run's file found under its second name, else a copy of the
     // file at the path unless its pages showed it to be another file (when that copy cannot be made, nothing is moved:
-    // `complete` is false). Also keeps the last run's file when no log is left (heldElsewhere). Before any connection
-    // opens the file.
+    // `complete` is false). Also keeps the last run's file when no log is left (heldElsewhere), first in the kept set
+    // of a log it was written for that lacks it (when that rename fails, nothing else is done: `complete` is false).
+    // Before any connection opens the file.
     static Kept keepAside(const QString& path, const LogProof& proof);
 
     struct Applied

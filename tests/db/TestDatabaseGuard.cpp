@@ -396,6 +396,13 @@ private slots:
         // written, the map then noted rounds whose headers the disk refused, and the start after a quit asked about
         // the round that the log still held (90952).
         QTest::addRow("seed 90952, a small file") << quint64(90952) << 1;
+        // A kill between keeping the crashed run's log and keeping its file in the same set, as the guard kept them
+        // when the file went (a move away and back after the same bytes were put in place), left the log kept
+        // without it, and the next start removed that file as a twin of the one at the path (27215).
+        QTest::addRow("seed 27215, a small file") << quint64(27215) << 1;
+        // The same cut short at a start that kept the log aside with that file after a backup was renamed over it: the
+        // file went first, and the next start kept the log under another tag with the backup (90461).
+        QTest::addRow("seed 90461, a small file") << quint64(90461) << 1;
     }
     void generatedSequencesHoldWhatTheGuardMustHold()
     {
