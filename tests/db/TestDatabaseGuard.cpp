@@ -389,6 +389,9 @@ private slots:
         // The kept file itself renamed back after "Apply Them" found a broken result and an I/O error failed its copy:
         // the last run's file, kept apart with a copy of the log, went unnamed (280136).
         QTest::addRow("seed 280136, a small file") << quint64(280136) << 1;
+        // The oracle's own picture: a large write that failed its sync (a full disk) may have committed, and the file
+        // deleted after it was kept with that write's frames in its log (300016).
+        QTest::addRow("seed 300016, a small file") << quint64(300016) << 1;
         // The oracle's own picture: a backup put back with its own log while the application ran, both then written
         // over in place by another backup of the folder after a crash, was still looked for in a kept set (83235).
         QTest::addRow("seed 83235, a small file") << quint64(83235) << 1;

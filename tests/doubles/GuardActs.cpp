@@ -1798,6 +1798,9 @@ private:
         }
         Lost lost { what, state, fileKept, held.uncopiedBefore && held.uncopiedAfter && logThere, held.logDigest };
         lost.fileCopyBarred = fileKept && databaseWritesFailForGood();
+        // A write that met a fault before the act may have committed or not: its frames may be in the log kept.
+        if (state == m_expected)
+            lost.uncertain = m_uncertain;
         return lost;
     }
 
