@@ -146,10 +146,15 @@ bool LocalDB::keepLogAsideUnlessShown(const LogProof& proof)
                                   "are part of it.")
                        .arg(m_path, proof.aloneBroken)
                 << applied.notice;
-        if (!applied.mayOpen)
+        // Where they could not be read in and stay beside it, the file is not opened without them.
+        if (!applied.mayOpen) {
             mayOpen = false;
-        else if (applied.applied || !QFileInfo::exists(DatabaseFiles::logPathOf(m_path)))
+        } else if (!applied.applied && QFileInfo::exists(DatabaseFiles::logPathOf(m_path))) {
+            mayOpen = false;
+            notices << QStringLiteral("It was not opened without them, and Pavonet tries again at the next start.");
+        } else {
             left.outcome = Outcome::NoLog;
+        }
     }
     if (mayOpen) {
         const LogProof::Kept kept = LogProof::keepAside(m_path, left);

@@ -353,6 +353,14 @@ QString checkAlone(const QString& path)
     return found;
 }
 
+// The file with the changes left beside it could not be read in, and is not whole without them.
+QString notWholeAlone(const QString& path, const QString& finding)
+{
+    return QStringLiteral("Pavonet did not open the database %1: it is not whole without the changes saved beside it "
+                          "(%2), and they stay beside it. It tries again at the next start.")
+        .arg(path, finding);
+}
+
 bool heldFileElsewhere(const QString& path)
 {
     const std::optional<DatabaseFiles::Stamp> held = DatabaseFiles::statOf(DatabaseFiles::heldPathOf(path));
@@ -737,20 +745,24 @@ LogProof::Applied LogProof::apply(const QString& path)
                 kept << heldLog;
         }
     }
-    // Checked through the log first: a mixture is never copied into the file.
+    // Checked through the log first: a mixture is never copied into the file. `broken` when the check found the result
+    // not whole; any other failure (an I/O error, a full disk) left it unchecked or not wholly written.
     sqlite3* db = nullptr;
     QString found;
+    bool broken = false;
     if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
         found = QString::fromUtf8(db ? sqlite3_errmsg(db) : "cannot be opened");
     } else {
         sqlite3_busy_timeout(db, 5000);
         sqlite3_stmt* statement = nullptr;
         if (sqlite3_prepare_v2(db, "PRAGMA integrity_check(1);", -1, &statement, nullptr) != SQLITE_OK
-            || sqlite3_step(statement) != SQLITE_ROW)
+            || sqlite3_step(statement) != SQLITE_ROW) {
             found = QString::fromUtf8(sqlite3_errmsg(db));
-        else if (const auto* line = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
-                 qstrcmp(line, "ok") != 0)
+        } else if (const auto* line = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+                   qstrcmp(line, "ok") != 0) {
             found = checkFinding(line);
+            broken = true;
+        }
         sqlite3_finalize(statement);
         if (found.isEmpty()
             && sqlite3_exec(db, "PRAGMA wal_checkpoint(TRUNCATE);", nullptr, nullptr, nullptr) != SQLITE_OK)
@@ -759,44 +771,25 @@ LogProof::Applied LogProof::apply(const QString& path)
             sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     }
     sqlite3_close(db);
-    if (found.isEmpty())
+    if (found.isEmpty()) {
         found = checkAlone(path);
+        broken = !found.isEmpty();
+    }
     if (!found.isEmpty()) {
-        // Put back as it was: the log and its index go (they are kept), and the kept file is copied back whole.
+        // Put back as it was: the kept file copied back whole, else, with no room for a copy, itself renamed back,
+        // which needs none. A checkpoint that failed on the way may have copied part of the log into the file; without
+        // its log that file was mixed. The index goes: it may say part of the log is in the file.
         const QString back = path + QStringLiteral(".putback");
         QFile::remove(back);
         QString putBack;
-        const bool restored = DatabaseFiles::copyFile(before, back, putBack)
+        const bool copiedBack = DatabaseFiles::copyFile(before, back, putBack)
             && std::rename(QFile::encodeName(back).constData(), QFile::encodeName(path).constData()) == 0;
         QFile::remove(back);
-        if (!restored && std::rename(QFile::encodeName(before).constData(), QFile::encodeName(path).constData()) == 0) {
-            // No room for a copy: the kept file itself goes back, a rename needing none, and so does the log, so that
-            // the file is as it was before applying, with its changes beside it. A checkpoint that failed on the way
-            // may have copied part of the log into the file; without its log that file was mixed. The index goes: it
-            // may say part of the log is in the file.
-            const bool logBack
-                = std::rename(QFile::encodeName(log).constData(), QFile::encodeName(logPath).constData()) == 0;
-            QFile::remove(DatabaseFiles::indexPathOf(path));
-            kept.removeOne(before);
-            if (logBack)
-                kept.removeOne(log);
-            else
-                QFile::remove(logPath);
-            result.notice
-                = QStringLiteral("Applying the changes saved beside the database %1 when Pavonet last "
-                                 "stopped without closing left it broken (%2), and there was no room for a "
-                                 "copy of the file as it was (%3): the file itself was put back as it was%4.")
-                      .arg(path, found, putBack, logBack ? QStringLiteral(", with the changes beside it") : QString());
-            // The last run's file, kept apart above, and the log when it could not go back beside the file.
-            if (!kept.isEmpty())
-                result.notice += QStringLiteral(" Kept as well: %1.").arg(joined(kept));
-            qWarning().noquote() << "LogProof.apply:" << result.notice;
-            return result;
-        }
-        if (!restored) {
-            // Nothing could be put back: a checkpoint that failed on the way may have copied part of the log into the
-            // file, which is then whole only with its log. Both stay as they are, and the file is not opened; the next
-            // start finds them as after a crash.
+        const bool renamedBack = !copiedBack
+            && std::rename(QFile::encodeName(before).constData(), QFile::encodeName(path).constData()) == 0;
+        if (!copiedBack && !renamedBack) {
+            // Nothing could be put back: the file is then whole only with its log. Both stay as they are, and the
+            // file is not opened; the next start finds them as after a crash.
             result.mayOpen = false;
             result.notice = QStringLiteral("Applying the changes saved beside the database %1 when Pavonet last "
                                            "stopped without closing left it broken (%2), and the file could not be "
@@ -807,12 +800,46 @@ LogProof::Applied LogProof::apply(const QString& path)
             qWarning().noquote() << "LogProof.apply:" << result.notice;
             return result;
         }
-        QFile::remove(logPath);
         QFile::remove(DatabaseFiles::indexPathOf(path));
-        result.notice = QStringLiteral("Applying the changes saved beside the database %1 when Pavonet last stopped "
-                                       "without closing left it broken (%2), so the file was put back as it was. The "
-                                       "changes stay kept as %3.")
-                            .arg(path, found, joined(kept));
+        // The log goes back beside the file as it was, unless the result was found broken with a copy of the file
+        // kept: then they are kept aside together.
+        const bool logBeside = (!broken || renamedBack)
+            && std::rename(QFile::encodeName(log).constData(), QFile::encodeName(logPath).constData()) == 0;
+        if (renamedBack)
+            kept.removeOne(before);
+        if (logBeside) {
+            kept.removeOne(log);
+        } else {
+            QFile::remove(logPath);
+        }
+        if (!broken && logBeside) {
+            // Not applied for a fault of the disk, not for what the changes are: everything is as before, and the
+            // next start tries again. The file is not opened without them: it may not be whole alone.
+            QFile::remove(before);
+            kept.removeOne(before);
+            result.mayOpen = false;
+            result.notice = QStringLiteral("Pavonet did not open the database %1: the changes saved beside it when it "
+                                           "last stopped without closing could not be read into it (%2). The file "
+                                           "was left as it was, with them beside it, and Pavonet tries again at the "
+                                           "next start.")
+                                .arg(path, found);
+        } else if (renamedBack) {
+            result.notice = QStringLiteral("Applying the changes saved beside the database %1 when Pavonet last "
+                                           "stopped without closing left it broken (%2), and there was no room for a "
+                                           "copy of the file as it was (%3): the file itself was put back as it was%4.")
+                                .arg(path, found, putBack,
+                                     logBeside ? QStringLiteral(", with the changes beside it") : QString());
+        } else {
+            result.notice = QStringLiteral("Applying the changes saved beside the database %1 when Pavonet last "
+                                           "stopped without closing left it broken (%2), so the file was put back as "
+                                           "it was.")
+                                .arg(path, found);
+        }
+        // What stays kept: the changes with the file as it was, and the last run's file, kept apart above.
+        if (!kept.isEmpty())
+            result.notice += (kept.contains(log) ? QStringLiteral(" The changes stay kept as %1.")
+                                                 : QStringLiteral(" Kept as well: %1."))
+                                 .arg(joined(kept));
         qWarning().noquote() << "LogProof.apply:" << result.notice;
         return result;
     }
@@ -843,10 +870,17 @@ LogProof::CarriedOut LogProof::carryOut(const QString& path, const LogProof& pro
     if (apply) {
         const Applied applied = LogProof::apply(path);
         notices << applied.notice;
-        if (!applied.mayOpen)
+        if (!applied.mayOpen) {
             mayOpen = false;
-        else if (!applied.applied && QFileInfo::exists(DatabaseFiles::logPathOf(path)))
-            keep();
+        } else if (!applied.applied && QFileInfo::exists(DatabaseFiles::logPathOf(path))) {
+            // Kept aside all the same, unless the file is not whole without them: it is not opened alone.
+            if (proof.aloneBroken.isEmpty()) {
+                keep();
+            } else {
+                mayOpen = false;
+                notices << notWholeAlone(path, proof.aloneBroken);
+            }
+        }
     } else {
         keep();
     }

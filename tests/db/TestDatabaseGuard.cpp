@@ -181,74 +181,6 @@ private slots:
         QCOMPARE(rows(scratch, QStringLiteral("SELECT count(*) FROM t;")), 2);
     }
 
-    // "Apply Them" on a disk that fills at any call of the database file's (its writes only, or its renames too): the
-    // file is never left without the commits in the log. Where the result cannot be checked and the file cannot be put
-    // back by a copy, the kept file itself goes back, or the file stays with its log beside it, and it is not opened;
-    // the next start, with room, reads every commit in.
-    void applyOnAFullDiskLeavesEveryCommit_data()
-    {
-        QTest::addColumn<QString>("operation");
-        QTest::newRow("the database's writes") << QStringLiteral("write");
-        QTest::newRow("every call on the database, renames too") << QStringLiteral("any");
-    }
-    void applyOnAFullDiskLeavesEveryCommit()
-    {
-        QFETCH(QString, operation);
-        QTemporaryDir dir;
-        const QString made = dir.filePath(QStringLiteral("made.db"));
-        const QString sum = QStringLiteral("SELECT sum(v) FROM t;");
-        {
-            QProcess host;
-            host.start(QStringLiteral(PAVONET_DB_HOST), { made });
-            QVERIFY(host.waitForStarted());
-            host.write("CREATE TABLE t(id INTEGER PRIMARY KEY, v, pad); WITH RECURSIVE i(n) AS (SELECT 1 UNION ALL "
-                       "SELECT n + 1 FROM i WHERE n < 200) INSERT INTO t SELECT n, n, randomblob(400) FROM i;\n"
-                       "checkpoint\nUPDATE t SET v = v + 1000, pad = randomblob(400);\n");
-            QDeadlineTimer deadline(60'000);
-            while (host.bytesAvailable() < 9 && !deadline.hasExpired())
-                host.waitForReadyRead(100);
-            QCOMPARE(host.readAll(), QByteArray("ok\nok\nok\n"));
-            host.kill();
-            QVERIFY(host.waitForFinished());
-        }
-        // Nothing beside the file tells that the log is its: the start asks.
-        QVERIFY(QFile::remove(made + QStringLiteral("-map")));
-        QFile::remove(made + QStringLiteral("-held"));
-        const QString scratch = dir.filePath(QStringLiteral("scratch.db"));
-        QVERIFY(QFile::copy(made, scratch)
-                && QFile::copy(made + QStringLiteral("-wal"), scratch + QStringLiteral("-wal")));
-        const int committed = rows(scratch, sum);
-        QCOMPARE(committed, 200 * 201 / 2 + 200 * 1000);
-
-        const auto start = [](const QString& path, const QString& fault) {
-            QProcess host;
-            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-            environment.remove(QStringLiteral("PAVONET_FAULT"));
-            if (!fault.isEmpty())
-                environment.insert(QStringLiteral("PAVONET_FAULT"), fault);
-            host.setProcessEnvironment(environment);
-            host.start(QStringLiteral(PAVONET_DB_HOST), { path, QStringLiteral("--apply") });
-            host.waitForStarted();
-            host.closeWriteChannel();
-            host.waitForFinished(60'000);
-            return host.exitStatus() == QProcess::NormalExit ? host.exitCode() : -1;
-        };
-        bool opened = false;
-        for (int n = 1; n <= 500 && !opened; ++n) {
-            QTemporaryDir run;
-            const QString path = run.filePath(QStringLiteral("qorvlocal.db"));
-            QVERIFY(QFile::copy(made, path)
-                    && QFile::copy(made + QStringLiteral("-wal"), path + QStringLiteral("-wal")));
-            const int faulted = start(path, QStringLiteral("db %1 %2+ enospc").arg(operation).arg(n));
-            QVERIFY2(faulted == 0 || faulted == 3, qPrintable(QStringLiteral("call %1: exit %2").arg(n).arg(faulted)));
-            opened = faulted == 0;
-            QCOMPARE(start(path, QString()), 0);
-            QVERIFY2(rows(path, sum) == committed,
-                     qPrintable(QStringLiteral("call %1: %2").arg(n).arg(rows(path, sum))));
-        }
-        QVERIFY(opened);
-    }
-
     void generatedSequencesHoldWhatTheGuardMustHold_data()
     {
         QTest::addColumn<quint64>("seed");
@@ -389,6 +321,10 @@ private slots:
         // The kept file itself renamed back after "Apply Them" found a broken result and an I/O error failed its copy:
         // the last run's file, kept apart with a copy of the log, went unnamed (280136).
         QTest::addRow("seed 280136, a small file") << quint64(280136) << 1;
+        // "Apply Them" at a start, the file not whole without its log: an I/O error failed the checkpoint, the file
+        // was put back as it was and the log removed, and the file opened alone, "database disk image is malformed"
+        // (350179).
+        QTest::addRow("seed 350179, a small file") << quint64(350179) << 1;
         // The oracle's own picture: a large write that failed its sync (a full disk) may have committed, and the file
         // deleted after it was kept with that write's frames in its log (300016).
         QTest::addRow("seed 300016, a small file") << quint64(300016) << 1;

@@ -18,6 +18,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -1320,6 +1321,97 @@ private slots:
         QCOMPARE(rawRun(path, QStringLiteral("PRAGMA integrity_check;")), QStringLiteral("ok"));
         const QString tag = tagOf(setAsideFiles(path).constFirst());
         QVERIFY(QFileInfo::exists(DatabaseFiles::keptName(path, QString(), tag)));
+    }
+
+    // "Apply Them" on a disk that fills, or fails once, at any call of the database file's (its writes only, or its
+    // renames too), on a file whole alone and on one that is not (a checkpoint held back by a reader copied part of the
+    // log): every commit in the log stays at the path or in a kept set with its file. Where applying fails for the
+    // disk, the file is put back as it was with its log beside it (the kept file itself renamed back when there is no
+    // room for a copy, or, when nothing can be put back, left with its log) and is not opened; the next start, with
+    // room, reads every commit in.
+    void applyOnAFaultyDiskLeavesEveryCommit_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<bool>("aloneBroken");
+        for (const bool broken : { false, true }) {
+            const char* const file = broken ? "a file not whole alone" : "a file whole alone";
+            QTest::addRow("%s, a full disk for the database's writes", file)
+                << QStringLiteral("db write %1+ enospc") << broken;
+            QTest::addRow("%s, a full disk for every call on the database", file)
+                << QStringLiteral("db any %1+ enospc") << broken;
+            QTest::addRow("%s, an I/O error on one write of the database", file)
+                << QStringLiteral("db write %1 eio") << broken;
+        }
+    }
+    void applyOnAFaultyDiskLeavesEveryCommit()
+    {
+        QFETCH(QString, fault);
+        QFETCH(bool, aloneBroken);
+        QTemporaryDir dir;
+        const QString made = dir.filePath(QStringLiteral("made.db"));
+        const QString state = QStringLiteral("SELECT group_concat(id || ':' || v || ':' || pad, ',') FROM t;");
+        QString committed;
+        {
+            QProcess reader;
+            AppProcess app(made);
+            QCOMPARE(app.run(tableOfRows(300)), QStringLiteral("ok"));
+            QCOMPARE(app.run(QStringLiteral("checkpoint")), QStringLiteral("ok"));
+            QCOMPARE(app.run(QStringLiteral("UPDATE t SET v = v + 1000;")), QStringLiteral("ok"));
+            if (aloneBroken)
+                holdUntilKilled(reader, made, QStringLiteral("BEGIN; SELECT count(*) FROM t;"));
+            QCOMPARE(app.run(QStringLiteral("UPDATE t SET pad = 'again';")), QStringLiteral("ok"));
+            if (aloneBroken)
+                QCOMPARE(app.run(QStringLiteral("checkpoint")), QStringLiteral("ok"));
+            committed = rawRun(made, state);
+            QVERIFY(app.crash());
+            reader.kill();
+            reader.waitForFinished(TestWait::timeoutMs);
+        }
+        // Nothing beside the file tells that the log is its: the start asks.
+        QVERIFY(QFile::remove(DatabaseMap::fileFor(made)));
+        QFile::remove(DatabaseFiles::heldPathOf(made));
+        QFile::remove(DatabaseFiles::indexPathOf(made));
+        QCOMPARE(LogProof::examine(made).aloneBroken.isEmpty(), !aloneBroken);
+
+        const auto start = [](const QString& path, const QString& armed) {
+            QProcess host;
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.remove(QStringLiteral("PAVONET_FAULT"));
+            if (!armed.isEmpty())
+                environment.insert(QStringLiteral("PAVONET_FAULT"), armed);
+            host.setProcessEnvironment(environment);
+            host.start(QStringLiteral(PAVONET_DB_HOST), { path, QStringLiteral("--apply") });
+            host.waitForStarted();
+            host.closeWriteChannel();
+            host.waitForFinished(TestWait::timeoutMs);
+            return host.exitStatus() == QProcess::NormalExit ? host.exitCode() : -1;
+        };
+        // What the file at the path holds, read without writing it.
+        const auto atPath = [&state](const QString& path) {
+            const QString copy = path + QStringLiteral(".check");
+            QFile::remove(copy);
+            return QFile::copy(path, copy) ? rawRun(copy, state) : QString();
+        };
+        // A kept set whose file read with its log holds every commit.
+        const auto keptWhole = [&](const QString& path) {
+            const QStringList kept = setAsideFiles(path);
+            return std::any_of(kept.cbegin(), kept.cend(),
+                               [&](const QString& file) { return readKept(path, tagOf(file), state) == committed; });
+        };
+        bool applied = false;
+        for (int n = 1; n <= 500 && !applied; ++n) {
+            QTemporaryDir run;
+            const QString path = run.filePath(QStringLiteral("qorvlocal.db"));
+            QVERIFY(QFile::copy(made, path)
+                    && QFile::copy(DatabaseFiles::logPathOf(made), DatabaseFiles::logPathOf(path)));
+            const int faulted = start(path, fault.arg(n));
+            QVERIFY2(faulted == 0 || faulted == 3, qPrintable(QStringLiteral("call %1: exit %2").arg(n).arg(faulted)));
+            // Past every call of applying, the fault is met no more before the file opens.
+            applied = faulted == 0 && atPath(path) == committed;
+            QCOMPARE(start(path, QString()), 0);
+            QVERIFY2(atPath(path) == committed || keptWhole(path), qPrintable(QStringLiteral("call %1").arg(n)));
+        }
+        QVERIFY(applied);
     }
 
     // A profile archive taken while the application ran (the file, its second name, map, index and log) unpacked
