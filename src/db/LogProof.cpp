@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QMutex>
+#include <QScopeGuard>
 #include <QSet>
 #include <QUrl>
 
@@ -588,6 +589,24 @@ LogProof::Kept LogProof::keepAside(const QString& path, const LogProof& proof)
     // when the map noted that log's round (the map is the last run's): a log that came back with a backup is the
     // backup's.
     const bool heldIsTheLogs = keepHeld && keepLog && proof.roundNoted;
+    // The file the last run had open, kept apart from the log, gets a copy of it: made first, so that where there is
+    // no room for it nothing is moved, the file is not opened, and the next start tries again. Otherwise one of the
+    // two files the log may be for would be kept without it.
+    const QString logCopy = DatabaseFiles::logPathOf(path) + QStringLiteral(".copying");
+    QFile::remove(logCopy);
+    const auto dropLogCopy = qScopeGuard([&logCopy] { QFile::remove(logCopy); });
+    if (keepLog && keepHeld && !heldIsTheLogs && QFileInfo::exists(DatabaseFiles::logPathOf(path))) {
+        if (QString error; !DatabaseFiles::copyFile(DatabaseFiles::logPathOf(path), logCopy, error)) {
+            kept.complete = false;
+            kept.notice = QStringLiteral("Pavonet did not open the database %1: the changes saved beside it when it "
+                                         "last stopped without closing cannot be shown to belong to it (%2), and a "
+                                         "copy of them could not be kept with the file it had open then (%3). Nothing "
+                                         "was changed; it tries again at the next start.")
+                              .arg(path, proof.reason, error);
+            qWarning().noquote() << "LogProof.keepAside:" << kept.notice;
+            return kept;
+        }
+    }
     QString lost;
     QString keptLog;
     if (keepLog) {
@@ -693,7 +712,7 @@ LogProof::Kept LogProof::keepAside(const QString& path, const LogProof& proof)
             // Whose the kept log is nothing tells (no map noted its round): it may be this file's, and goes with it
             // too.
             const QString heldLog = DatabaseFiles::keptName(path, QStringLiteral("-wal"), heldTag);
-            const bool withLog = !keptLog.isEmpty() && DatabaseFiles::copyFile(keptLog, heldLog, error);
+            const bool withLog = !keptLog.isEmpty() && DatabaseFiles::renameFile(logCopy, heldLog, error);
             if (withLog)
                 kept.files << heldLog;
             notices << (withLog ? QStringLiteral("The database file Pavonet had open when it last stopped without "

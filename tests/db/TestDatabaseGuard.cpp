@@ -325,6 +325,9 @@ private slots:
         // was put back as it was and the log removed, and the file opened alone, "database disk image is malformed"
         // (350179).
         QTest::addRow("seed 350179, a small file") << quint64(350179) << 1;
+        // A backup put back by a rename after a crash, the log left beside it, and a start whose disk was full for
+        // the log: the file the crashed run had open was kept without the copy of the log it may be for (450030).
+        QTest::addRow("seed 450030, a small file") << quint64(450030) << 1;
         // The oracle's own picture: a large write that failed its sync (a full disk) may have committed, and the file
         // deleted after it was kept with that write's frames in its log (300016).
         QTest::addRow("seed 300016, a small file") << quint64(300016) << 1;
