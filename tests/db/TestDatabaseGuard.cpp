@@ -345,6 +345,10 @@ private slots:
         // The same cut short at a start that kept the log aside with that file after a backup was renamed over it: the
         // file went first, and the next start kept the log under another tag with the backup (90461).
         QTest::addRow("seed 90461, a small file") << quint64(90461) << 1;
+        // The oracle's own picture: the sets kept whole after a backup of the folder was unpacked over a running
+        // application read as unreadable, since the copies they were read from met a disk that other work had filled
+        // for a moment (310239).
+        QTest::addRow("seed 310239, a file of 300 MB") << quint64(310239) << 300;
     }
     void generatedSequencesHoldWhatTheGuardMustHold()
     {

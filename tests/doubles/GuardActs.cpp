@@ -34,15 +34,21 @@ const QString databaseName = QStringLiteral("qorvlocal.db");
 using State = QMap<qint64, QString>;
 constexpr qint64 schemaKey = 0;
 
-// The state of a database file as another program reads it; none with the reason when it cannot be read whole.
-std::optional<State> readState(const QString& path, bool whole, QString& why)
+// The state of a database file as another program reads it; none with the reason when it cannot be read whole. With
+// `readOnly`, neither the file nor its log is written: the log is read through an index made beside the name opened,
+// and nothing of it is copied in at the close.
+std::optional<State> readState(const QString& path, bool whole, QString& why, bool readOnly = false)
 {
     sqlite3* db = nullptr;
-    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db,
+                        readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE, nullptr)
+        != SQLITE_OK) {
         why = QStringLiteral("cannot open %1").arg(path);
         sqlite3_close(db);
         return std::nullopt;
     }
+    if (readOnly)
+        sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     sqlite3_busy_timeout(db, 10'000);
     std::optional<State> state = State();
     const auto each = [&](const char* sql, const std::function<void(sqlite3_stmt*)>& row) {
@@ -1820,7 +1826,9 @@ private:
                 if (state == lost.state || (state && state == lost.uncertain))
                     return true;
                 seen << QStringLiteral("%1: %2").arg(
-                    it.key(), state ? differences(*state, lost.state) : QStringLiteral("unreadable"));
+                    it.key(),
+                    state ? differences(*state, lost.state)
+                          : QStringLiteral("unreadable (%1)").arg(m_keptWhy.value(it.key())));
             }
             for (const KeptSet& set : sets) {
                 if (lost.fileCopyBarred && !set.log.isEmpty() && digestOf(set.log) == lost.logDigest)
@@ -1869,7 +1877,10 @@ private:
         return sets;
     }
 
-    // A kept set opened as a database: its file and log copied side by side, never opened in place.
+    // A kept set opened as a database: its file and log linked side by side and read without writing either, never
+    // opened in place. Not copied: a copy of a set of a large file needs that much room again, which the disk of a
+    // busy machine may lack just then, and a set kept whole would read as unreadable. Where the file system gives no
+    // second name, they are copied.
     std::optional<State> keptState(const QString& tag, const KeptSet& set)
     {
         const QString key = QStringLiteral("%1 %2 %3")
@@ -1877,8 +1888,20 @@ private:
                                 .arg(QFileInfo(set.file).size())
                                 .arg(set.log.isEmpty() ? -1 : QFileInfo(set.log).size());
         if (!m_keptStates.contains(key)) {
+            const QString scratch = scratchFile(QStringLiteral("kept.db"));
+            removeScratch(scratch);
+            const auto linked = [](const QString& from, const QString& to) {
+                return ::link(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+            };
             QString why;
-            m_keptStates.insert(key, stateOfFiles(set.file, set.log, why));
+            std::optional<State> state;
+            if (linked(set.file, scratch) && (set.log.isEmpty() || linked(set.log, scratch + QStringLiteral("-wal"))))
+                state = readState(scratch, true, why, true);
+            else
+                state = stateOfFiles(set.file, set.log, why);
+            removeScratch(scratch);
+            m_keptStates.insert(key, state);
+            m_keptWhy.insert(tag, why);
         }
         return m_keptStates.value(key);
     }
@@ -2442,6 +2465,8 @@ private:
     QList<Copy> m_copies;
     QList<Backup> m_backups;
     QMap<QString, std::optional<State>> m_keptStates;
+    // Why a kept set could not be read, by its tag.
+    QMap<QString, QString> m_keptWhy;
     QStringList m_acts;
     QString m_broken;
 };
