@@ -244,6 +244,34 @@ QString tableOfRows(int rows)
                           "INSERT INTO t SELECT n, n, hex(randomblob(20)) FROM i;")
         .arg(rows);
 }
+
+// The rows of the table of tableOfRows, as the tests below compare them.
+const QString rowsOfT = QStringLiteral("SELECT group_concat(id || ':' || v || ':' || pad, ',') FROM t;");
+
+// Indexed values rewritten, then another column of the same rows, and a crash, the map gone. With `partlyCopied`,
+// another program's reader held a snapshot between the two and the checkpoint copied the index's pages but not the
+// table's, written again after the snapshot: the file alone is not whole, its log is part of it. `committed` is what
+// the file holds with its log.
+void crashWithTheMapGone(const QString& path, bool partlyCopied, QString& committed)
+{
+    QProcess reader;
+    {
+        AppProcess app(path);
+        QCOMPARE(app.run(tableOfRows(300)), QStringLiteral("ok"));
+        QCOMPARE(app.run(QStringLiteral("checkpoint")), QStringLiteral("ok"));
+        QCOMPARE(app.run(QStringLiteral("UPDATE t SET v = v + 1000;")), QStringLiteral("ok"));
+        if (partlyCopied)
+            holdUntilKilled(reader, path, QStringLiteral("BEGIN; SELECT count(*) FROM t;"));
+        QCOMPARE(app.run(QStringLiteral("UPDATE t SET pad = 'again';")), QStringLiteral("ok"));
+        if (partlyCopied)
+            QCOMPARE(app.run(QStringLiteral("checkpoint")), QStringLiteral("ok"));
+        committed = rawRun(path, rowsOfT);
+        QVERIFY(app.crash());
+    }
+    reader.kill();
+    reader.waitForFinished(TestWait::timeoutMs);
+    QVERIFY(QFile::remove(DatabaseMap::fileFor(path)));
+}
 } // namespace
 
 class TestLocalDBReplaced final : public QObject
@@ -1292,23 +1320,11 @@ private slots:
     {
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("qorvlocal.db"));
-        const QString state = QStringLiteral("SELECT group_concat(id || ':' || v || ':' || pad, ',') FROM t;");
+        const QString& state = rowsOfT;
         QString crashState;
-        QProcess reader;
-        {
-            AppProcess app(path);
-            QCOMPARE(app.run(tableOfRows(300)), QStringLiteral("ok"));
-            QCOMPARE(app.run(QStringLiteral("checkpoint")), QStringLiteral("ok"));
-            QCOMPARE(app.run(QStringLiteral("UPDATE t SET v = v + 1000;")), QStringLiteral("ok"));
-            holdUntilKilled(reader, path, QStringLiteral("BEGIN; SELECT count(*) FROM t;"));
-            QCOMPARE(app.run(QStringLiteral("UPDATE t SET pad = 'again';")), QStringLiteral("ok"));
-            QCOMPARE(app.run(QStringLiteral("checkpoint")), QStringLiteral("ok"));
-            crashState = rawRun(path, state);
-            QVERIFY(app.crash());
-        }
-        reader.kill();
-        QVERIFY(reader.waitForFinished(TestWait::timeoutMs));
-        QVERIFY(QFile::remove(DatabaseMap::fileFor(path)));
+        crashWithTheMapGone(path, true, crashState);
+        if (QTest::currentTestFailed())
+            return;
 
         const LogProof proof = LogProof::examine(path);
         QCOMPARE(proof.outcome, LogProof::Outcome::NotShown);
@@ -1349,26 +1365,12 @@ private slots:
         QFETCH(bool, aloneBroken);
         QTemporaryDir dir;
         const QString made = dir.filePath(QStringLiteral("made.db"));
-        const QString state = QStringLiteral("SELECT group_concat(id || ':' || v || ':' || pad, ',') FROM t;");
+        const QString& state = rowsOfT;
         QString committed;
-        {
-            QProcess reader;
-            AppProcess app(made);
-            QCOMPARE(app.run(tableOfRows(300)), QStringLiteral("ok"));
-            QCOMPARE(app.run(QStringLiteral("checkpoint")), QStringLiteral("ok"));
-            QCOMPARE(app.run(QStringLiteral("UPDATE t SET v = v + 1000;")), QStringLiteral("ok"));
-            if (aloneBroken)
-                holdUntilKilled(reader, made, QStringLiteral("BEGIN; SELECT count(*) FROM t;"));
-            QCOMPARE(app.run(QStringLiteral("UPDATE t SET pad = 'again';")), QStringLiteral("ok"));
-            if (aloneBroken)
-                QCOMPARE(app.run(QStringLiteral("checkpoint")), QStringLiteral("ok"));
-            committed = rawRun(made, state);
-            QVERIFY(app.crash());
-            reader.kill();
-            reader.waitForFinished(TestWait::timeoutMs);
-        }
         // Nothing beside the file tells that the log is its: the start asks.
-        QVERIFY(QFile::remove(DatabaseMap::fileFor(made)));
+        crashWithTheMapGone(made, aloneBroken, committed);
+        if (QTest::currentTestFailed())
+            return;
         QFile::remove(DatabaseFiles::heldPathOf(made));
         QFile::remove(DatabaseFiles::indexPathOf(made));
         QCOMPARE(LogProof::examine(made).aloneBroken.isEmpty(), !aloneBroken);
