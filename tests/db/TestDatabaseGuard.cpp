@@ -349,6 +349,10 @@ private slots:
         // application read as unreadable, since the copies they were read from met a disk that other work had filled
         // for a moment (310239).
         QTest::addRow("seed 310239, a file of 300 MB") << quint64(310239) << 300;
+        // The oracle's own picture: a write that met an I/O error may have committed, and an older copy then put over
+        // the file while the application ran kept that write's frames in its log with the file; the replaced run was
+        // looked for without it (520369).
+        QTest::addRow("seed 520369, a small file") << quint64(520369) << 1;
     }
     void generatedSequencesHoldWhatTheGuardMustHold()
     {

@@ -1536,6 +1536,9 @@ private:
                   const std::optional<Lost>& ownLog = std::nullopt, std::optional<bool> crashFirst = std::nullopt)
     {
         const State before = m_expected;
+        // m_expected is the file put in place from here on, so the write that met a fault before the act is noted
+        // now: its frames may be in the log kept with the file it was written for.
+        const std::optional<State> uncertainBefore = m_uncertain;
         m_pending.touched = true;
         m_pending.inPlace << state << alsoInPlace;
         if (ownLog)
@@ -1545,6 +1548,7 @@ private:
         const auto lostHere = [&](bool told) {
             m_pending.lost << lostWhileRunning(QStringLiteral("the run whose file was replaced"), held, before, inPlace,
                                                told);
+            m_pending.lost.last().uncertain = uncertainBefore;
         };
         if (crashFirst.value_or(m_rng.bounded(4) == 0)) {
             note(QStringLiteral("(a crash before the application could tell)"));
