@@ -349,6 +349,10 @@ private slots:
         // application read as unreadable, since the copies they were read from met a disk that other work had filled
         // for a moment (310239).
         QTest::addRow("seed 310239, a file of 300 MB") << quint64(310239) << 300;
+        // A backup of the folder unpacked over a running application, and an I/O error on the sync of the copy of the
+        // log it held: the copy was tried again only at the quit, and a crash before it lost the run's last commits
+        // (550346).
+        QTest::addRow("seed 550346, a small file") << quint64(550346) << 1;
     }
     void generatedSequencesHoldWhatTheGuardMustHold()
     {
