@@ -456,34 +456,7 @@ bool DatabaseGuard::leave()
 
     // The held log and file are the only copies of what they hold once their names at the path are gone: kept
     // before they are closed.
-    QString owedLog;
-    QString owedFile;
-    {
-        const QMutexLocker lock(&m_mutex);
-        owedLog = std::exchange(m_logOwed, QString());
-        owedFile = std::exchange(m_fileOwed, QString());
-    }
-    if (!owedLog.isEmpty()) {
-        QString error;
-        if (copyHeldLog(owedLog, error)) {
-            qWarning().noquote() << "DatabaseGuard: the log of" << m_path << "was kept as" << owedLog;
-            const QMutexLocker lock(&m_mutex);
-            m_setAside << owedLog;
-        } else {
-            qWarning().noquote() << "DatabaseGuard: the log of" << m_path << "could not be kept:" << error;
-        }
-    }
-    if (!owedFile.isEmpty()) {
-        QString error;
-        if (DatabaseFiles::copyFile(QStringLiteral("/proc/self/fd/%1").arg(m_keeper), owedFile, error)) {
-            qWarning().noquote() << "DatabaseGuard: the file" << m_path << "was written for was kept as" << owedFile;
-            const QMutexLocker lock(&m_mutex);
-            m_setAside << owedFile;
-        } else {
-            qWarning().noquote() << "DatabaseGuard: the file" << m_path
-                                 << "was written for could not be kept:" << error;
-        }
-    }
+    keepOwed(true);
 
     // The file cannot be waited for now: a change is told by its pages as they are, the map made if it is not yet.
     bool known = false;
@@ -567,6 +540,46 @@ bool DatabaseGuard::leave()
         m_lockConnection = nullptr;
     }
     return whole;
+}
+
+// Copies what could not be kept as the file went (a full disk, an I/O error) from the log and file still held open.
+// Tried again at every look, not only as the file is let go: until it is kept, a crash loses what only they hold.
+void DatabaseGuard::keepOwed(bool last)
+{
+    QString owedLog;
+    QString owedFile;
+    {
+        const QMutexLocker lock(&m_mutex);
+        owedLog = std::exchange(m_logOwed, QString());
+        owedFile = std::exchange(m_fileOwed, QString());
+    }
+    if (!owedLog.isEmpty()) {
+        QString error;
+        if (copyHeldLog(owedLog, error)) {
+            qWarning().noquote() << "DatabaseGuard: the log of" << m_path << "was kept as" << owedLog;
+            const QMutexLocker lock(&m_mutex);
+            m_setAside << owedLog;
+        } else if (last) {
+            qWarning().noquote() << "DatabaseGuard: the log of" << m_path << "could not be kept:" << error;
+        } else {
+            const QMutexLocker lock(&m_mutex);
+            m_logOwed = owedLog;
+        }
+    }
+    if (!owedFile.isEmpty()) {
+        QString error;
+        if (DatabaseFiles::copyFile(QStringLiteral("/proc/self/fd/%1").arg(m_keeper), owedFile, error)) {
+            qWarning().noquote() << "DatabaseGuard: the file" << m_path << "was written for was kept as" << owedFile;
+            const QMutexLocker lock(&m_mutex);
+            m_setAside << owedFile;
+        } else if (last) {
+            qWarning().noquote() << "DatabaseGuard: the file" << m_path
+                                 << "was written for could not be kept:" << error;
+        } else {
+            const QMutexLocker lock(&m_mutex);
+            m_fileOwed = owedFile;
+        }
+    }
 }
 
 DatabaseGuard::Pause DatabaseGuard::paused() const
@@ -687,6 +700,8 @@ bool DatabaseGuard::look()
         action = lookLocked(steadyMs());
     }
     perform(action);
+    if (m_gone.load())
+        keepOwed(false);
     return m_gone.load();
 }
 
@@ -1689,6 +1704,8 @@ DatabaseGuard::Checkpointed DatabaseGuard::checkpoint(bool wait)
         action = lookLocked(steadyMs());
     }
     perform(action);
+    if (m_gone.load())
+        keepOwed(false);
     bool moving = false;
     {
         const QMutexLocker lock(&m_mutex);
@@ -1952,7 +1969,7 @@ void DatabaseGuard::leaveFile(Kind kind, const std::optional<QString>& where)
             kept << to;
         } else if (!error.isEmpty()) {
             qWarning().noquote() << "DatabaseGuard: the log of" << m_path << "could not be kept:" << error
-                                 << "; tried again as Pavonet lets the file go";
+                                 << "; tried again at every look and as Pavonet lets the file go";
             const QMutexLocker lock(&m_mutex);
             m_logOwed = to;
         }
@@ -1976,7 +1993,7 @@ void DatabaseGuard::leaveFile(Kind kind, const std::optional<QString>& where)
             kept << to;
         } else {
             qWarning().noquote() << "DatabaseGuard: the file" << m_path << "was written for could not be kept:" << error
-                                 << "; tried again as Pavonet lets the file go";
+                                 << "; tried again at every look and as Pavonet lets the file go";
             const QMutexLocker lock(&m_mutex);
             m_fileOwed = to;
         }

@@ -195,6 +195,9 @@ private:
     bool roundNotedLocked(const DatabaseFiles::LogIndex& index) const;
     // Writes what the held log holds to `to`, for a log whose name at the path is no longer ours.
     bool copyHeldLog(const QString& to, QString& error) const;
+    // Keeps the log and file owed (m_logOwed, m_fileOwed) from what is held open; `last` as they are let go: what
+    // still fails is told, else owed again.
+    void keepOwed(bool last);
 
     // Reads the file at the path against the map's pages; a worker's reading stops with the last connection. No lock
     // held.
@@ -320,7 +323,7 @@ private:
     Kind m_kind = Kind::Ours;
     bool m_logSetAside = false;
     // The kept name of a log that could be neither set aside nor copied as its file went (a full disk): copied again
-    // by the last connection, while the log is still held open.
+    // at every look and by the last connection, while the log is still held open.
     QString m_logOwed;
     // The same for the file the log was written for, held open by m_keeper, when its copy could not be made.
     QString m_fileOwed;

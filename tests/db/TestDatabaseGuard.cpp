@@ -353,6 +353,10 @@ private slots:
         // the file while the application ran kept that write's frames in its log with the file; the replaced run was
         // looked for without it (520369).
         QTest::addRow("seed 520369, a small file") << quint64(520369) << 1;
+        // A backup of the folder unpacked over a running application, and an I/O error on the sync of the copy of the
+        // log it held: the copy was tried again only at the quit, and a crash before it lost the run's last commits
+        // (550346).
+        QTest::addRow("seed 550346, a small file") << quint64(550346) << 1;
     }
     void generatedSequencesHoldWhatTheGuardMustHold()
     {
