@@ -20,6 +20,7 @@
 #include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <thread>
 #include <unistd.h>
 #include <utility>
@@ -550,6 +551,25 @@ void DatabaseGuard::keepOwed(bool last)
     QString owedFile;
     {
         const QMutexLocker lock(&m_mutex);
+        if (m_logOwed.isEmpty() && m_fileOwed.isEmpty())
+            return;
+        // At a look, only where the disk has room for both by now: a copy that must fail is not read whole again
+        // at every look (a log may be of hundreds of MB).
+        if (!last) {
+            sqlite3_int64 logSize = 0;
+            if (!m_logOwed.isEmpty() && m_lockLog)
+                m_lockLog->pMethods->xFileSize(m_lockLog, &logSize);
+            struct stat file
+            {
+            };
+            const qint64 fileSize = !m_fileOwed.isEmpty() && ::fstat(m_keeper, &file) == 0 ? file.st_size : 0;
+            struct statvfs disk
+            {
+            };
+            if (::statvfs(QFile::encodeName(QFileInfo(m_path).absolutePath()).constData(), &disk) == 0
+                && qint64(disk.f_bavail) * qint64(disk.f_frsize) < qint64(logSize) + fileSize)
+                return;
+        }
         owedLog = std::exchange(m_logOwed, QString());
         owedFile = std::exchange(m_fileOwed, QString());
     }
