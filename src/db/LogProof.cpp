@@ -563,6 +563,13 @@ bool LogProof::hasWork(const QString& path)
 LogProof::Kept LogProof::keepAside(const QString& path, const LogProof& proof)
 {
     Kept kept;
+    // Nothing is moved, and the file is not opened: the start tries again.
+    const auto notOpened = [&kept](const QString& notice) {
+        kept.complete = false;
+        kept.notice = notice;
+        qWarning().noquote() << "LogProof.keepAside:" << kept.notice;
+        return kept;
+    };
     const bool keepLog = proof.outcome == Outcome::NotShown || proof.outcome == Outcome::NotChecked;
     bool keepHeld = heldFileElsewhere(path);
     if (!keepLog && !keepHeld)
@@ -573,12 +580,9 @@ LogProof::Kept LogProof::keepAside(const QString& path, const LogProof& proof)
         // left so (its rename of the file after the log failed): never removed as a twin, nor kept apart from it.
         const Completed completed = completeKeptSet(path, {});
         if (!completed.failed.isEmpty()) {
-            kept.complete = false;
-            kept.notice = QStringLiteral("Pavonet did not open the database %1: the file it had open when it last "
-                                         "stopped without closing, %2. It opens the file once that file is kept.")
-                              .arg(path, completed.failed);
-            qWarning().noquote() << "LogProof.keepAside:" << kept.notice;
-            return kept;
+            return notOpened(QStringLiteral("Pavonet did not open the database %1: the file it had open when it last "
+                                            "stopped without closing, %2. It opens the file once that file is kept.")
+                                 .arg(path, completed.failed));
         }
         if (!completed.notice.isEmpty())
             notices << completed.notice;
@@ -597,14 +601,12 @@ LogProof::Kept LogProof::keepAside(const QString& path, const LogProof& proof)
     const auto dropLogCopy = qScopeGuard([&logCopy] { QFile::remove(logCopy); });
     if (keepLog && keepHeld && !heldIsTheLogs && QFileInfo::exists(DatabaseFiles::logPathOf(path))) {
         if (QString error; !DatabaseFiles::copyFile(DatabaseFiles::logPathOf(path), logCopy, error)) {
-            kept.complete = false;
-            kept.notice = QStringLiteral("Pavonet did not open the database %1: the changes saved beside it when it "
-                                         "last stopped without closing cannot be shown to belong to it (%2), and a "
-                                         "copy of them could not be kept with the file it had open then (%3). Nothing "
-                                         "was changed; it tries again at the next start.")
-                              .arg(path, proof.reason, error);
-            qWarning().noquote() << "LogProof.keepAside:" << kept.notice;
-            return kept;
+            return notOpened(
+                QStringLiteral("Pavonet did not open the database %1: the changes saved beside it when it "
+                               "last stopped without closing cannot be shown to belong to it (%2), and a "
+                               "copy of them could not be kept with the file it had open then (%3). Nothing "
+                               "was changed; it tries again at the next start.")
+                    .arg(path, proof.reason, error));
         }
     }
     QString lost;
@@ -620,14 +622,12 @@ LogProof::Kept LogProof::keepAside(const QString& path, const LogProof& proof)
         if (!heldIsTheLogs) {
             QString error;
             if (!DatabaseFiles::copyFile(path, file, error)) {
-                kept.complete = false;
-                kept.notice = QStringLiteral("Pavonet did not open the database %1: the changes saved beside it when "
-                                             "it last stopped without closing cannot be shown to belong to it (%2), "
-                                             "and a copy of the file could not be kept with them first (%3). It opens "
-                                             "the file once there is room for the copy.")
-                                  .arg(path, proof.reason, error);
-                qWarning().noquote() << "LogProof.keepAside:" << kept.notice;
-                return kept;
+                return notOpened(
+                    QStringLiteral("Pavonet did not open the database %1: the changes saved beside it when "
+                                   "it last stopped without closing cannot be shown to belong to it (%2), "
+                                   "and a copy of the file could not be kept with them first (%3). It opens "
+                                   "the file once there is room for the copy.")
+                        .arg(path, proof.reason, error));
             }
             kept.files << file;
             fileRole = QStringLiteral("the database file as it was as %1").arg(file);
@@ -641,14 +641,11 @@ LogProof::Kept LogProof::keepAside(const QString& path, const LogProof& proof)
             DatabaseFiles::putBack(moved);
             if (!heldIsTheLogs)
                 QFile::remove(file);
-            kept.complete = false;
-            kept.notice = QStringLiteral("Pavonet did not open the database %1: the changes saved beside it when it "
-                                         "last stopped without closing cannot be shown to belong to it (%2), and "
-                                         "they could not be kept aside. Nothing was changed; it tries again at the "
-                                         "next start.")
-                              .arg(path, proof.reason);
-            qWarning().noquote() << "LogProof.keepAside:" << kept.notice;
-            return kept;
+            return notOpened(QStringLiteral("Pavonet did not open the database %1: the changes saved beside it when it "
+                                            "last stopped without closing cannot be shown to belong to it (%2), and "
+                                            "they could not be kept aside. Nothing was changed; it tries again at the "
+                                            "next start.")
+                                 .arg(path, proof.reason));
         }
         for (const DatabaseFiles::Moved& set : moved) {
             kept.files << set.to;
