@@ -348,6 +348,26 @@ QList<DatabaseFiles::Moved> DatabaseFiles::setAside(const QString& path, bool on
     return moved;
 }
 
+bool DatabaseFiles::disownLog(const QString& path)
+{
+    // Taken before the log is opened here, which would count it.
+    const QSet<QPair<quint64, quint64>> held = filesHeldHere();
+    const int fd = ::open(QFile::encodeName(logPathOf(path)).constData(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    // SQLite locks the index and the file, never the log: this descriptor's close lets go of no lock of SQLite's.
+    struct stat info
+    {
+    };
+    bool done = ::fstat(fd, &info) == 0 && held.contains({ quint64(info.st_dev), quint64(info.st_ino) });
+    if (done) {
+        const QByteArray zeros(logHeaderSize, '\0');
+        done = ::pwrite(fd, zeros.constData(), size_t(zeros.size()), 0) == zeros.size() && ::fdatasync(fd) == 0;
+    }
+    ::close(fd);
+    return done;
+}
+
 void DatabaseFiles::putBack(const QList<Moved>& moved)
 {
     for (const Moved& file : moved) {

@@ -185,6 +185,10 @@ public:
     // onlyHeldHere, only those this process holds open: a connection of ours opened them through the path while it
     // named the file that connection holds, so they belong to that file and not to whatever is at the path now.
     static QList<Moved> setAside(const QString& path, bool onlyHeldHere, const QString& tag);
+    // Once its copy is kept: the log at the path, when it is the one this process holds open, made to read as holding
+    // no commit (its header zeroed and synced), so that no program that opens the file at the path reads it in. The
+    // frames stay for this process's own readers, which go by the index. False when it is not ours or not written.
+    static bool disownLog(const QString& path);
     // A tag for a kept set: the time in UTC, made unique among the files beside the path.
     static QString setAsideTag(const QString& path);
     // Copies a file whole to a new private file and syncs it: a clone where the file system can share the blocks,

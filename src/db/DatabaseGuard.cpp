@@ -577,6 +577,7 @@ void DatabaseGuard::keepOwed(bool last)
         QString error;
         if (copyHeldLog(owedLog, error)) {
             qWarning().noquote() << "DatabaseGuard: the log of" << m_path << "was kept as" << owedLog;
+            (void)DatabaseFiles::disownLog(m_path);
             const QMutexLocker lock(&m_mutex);
             m_setAside << owedLog;
         } else if (last) {
@@ -1377,8 +1378,14 @@ bool DatabaseGuard::noteRoundHere(const QByteArray& logHeader)
     m_map.header.cut = m_pendingSet || m_comparing || m_compared.has_value();
     m_map.header.cutFrames = 0;
     // On the disk before the header it vouches for.
+    const bool inPlace = m_mapFd >= 0 && !m_mapBehind;
     if (!saveMapLocked({}, quint32(m_map.pages.size()), true)) {
         m_map.header = before;
+        // Written in place, a header whose sync failed is what a kill leaves: the map there would vouch for a round
+        // that never begins, and not for the one the log holds. It notes the round before again (synced with the
+        // whole map once the disk can be written).
+        if (inPlace)
+            (void)m_map.saveChanges(m_mapFd, {}, quint32(m_map.pages.size()), false);
         qWarning().noquote() << "DatabaseGuard:" << m_path << "no new round of the log is begun: its map could not be"
                              << "written";
         return false;
@@ -1751,7 +1758,10 @@ DatabaseGuard::Checkpointed DatabaseGuard::checkpoint(bool wait)
         followRoundLocked(*before);
         if (!m_mapKnown || before->salts != m_map.header.salts)
             return Checkpointed::Later;
-        nothingNew = before->frames <= m_map.header.frames && before->copied <= m_map.header.frames;
+        // Frames the pages already hold may still wait to be copied as far as SQLite knows: an index built again
+        // (after a crash of a process that was making it) counts none copied. Copied again, they change nothing, and
+        // only then can a round begin.
+        nothingNew = before->frames <= m_map.header.frames && before->copied >= before->frames;
     }
     if (!nothingNew) {
         // The reader that keeps other programs from beginning a round is begun again at the log's end, so that
@@ -1987,6 +1997,9 @@ void DatabaseGuard::leaveFile(Kind kind, const std::optional<QString>& where)
         QString error;
         if (copyHeldLog(to, error)) {
             kept << to;
+            // A log that could not be renamed stays at the path: another program that opened the file there (once
+            // this process let go) would read it into another file's pages.
+            (void)DatabaseFiles::disownLog(m_path);
         } else if (!error.isEmpty()) {
             qWarning().noquote() << "DatabaseGuard: the log of" << m_path << "could not be kept:" << error
                                  << "; tried again at every look and as Pavonet lets the file go";

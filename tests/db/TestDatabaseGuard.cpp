@@ -357,6 +357,18 @@ private slots:
         // log it held: the copy was tried again only at the quit, and a crash before it lost the run's last commits
         // (550346).
         QTest::addRow("seed 550346, a small file") << quint64(550346) << 1;
+        // A start killed as it made the log's index, after a run whose map was deleted: the index built again counted
+        // none of the log's frames copied, though the file held them, so the guard never copied them and never began a
+        // round of its own; another program's write then went into a round no map noted, and a plain crash asked
+        // (510575).
+        QTest::addRow("seed 510575, a small file") << quint64(510575) << 1;
+        // A full disk failed the rename of the log as an older copy was put in place: its copy was kept, and the log
+        // left at the path was read into that copy by another program once the application quit (360358).
+        QTest::addRow("seed 360358, a small file") << quint64(360358) << 1;
+        // A disk full for syncs failed the map's sync as it noted a round whose header was then refused: the map,
+        // written in place, still named that round, and the start after a quit asked about the round the log held
+        // (620036).
+        QTest::addRow("seed 620036, a small file") << quint64(620036) << 1;
     }
     void generatedSequencesHoldWhatTheGuardMustHold()
     {
