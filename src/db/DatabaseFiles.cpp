@@ -380,8 +380,13 @@ void DatabaseFiles::putBack(const QList<Moved>& moved)
 
 QList<QPair<QString, QString>> DatabaseFiles::setAsideLogs(const QString& path)
 {
+    return keptFiles(path, logSuffix);
+}
+
+QList<QPair<QString, QString>> DatabaseFiles::keptFiles(const QString& path, const QString& suffix)
+{
     const QFileInfo file(path);
-    const QString prefix = file.fileName() + logSuffix + QLatin1Char('.');
+    const QString prefix = file.fileName() + suffix + QLatin1Char('.');
     QList<QPair<QString, QString>> logs;
     for (const QString& name : file.dir().entryList({ prefix + QLatin1Char('*') + asideSuffix }, QDir::Files)) {
         const QString tag = name.mid(prefix.size(), name.size() - prefix.size() - asideSuffix.size());

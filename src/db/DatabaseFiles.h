@@ -207,4 +207,6 @@ public:
     static void putBack(const QList<Moved>& moved);
     // The logs set aside beside the file, the newest first, with their tags.
     static QList<QPair<QString, QString>> setAsideLogs(const QString& path);
+    // The kept files of one suffix (as keptName), the newest first, with their tags.
+    static QList<QPair<QString, QString>> keptFiles(const QString& path, const QString& suffix);
 };

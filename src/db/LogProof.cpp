@@ -444,6 +444,26 @@ Completed completeKeptSet(const QString& path, const std::function<bool(qint64, 
     return { notice, {} };
 }
 
+// The kept set the log beside the path belongs to, where the guard kept the file it was written for, with its map, as
+// that file went and could not keep the log itself (a full disk, an I/O error), which stayed at the path: the newest
+// set with a file, holding its map and no log, and the log shown to be that file's as a log beside the path is (the
+// map noted its very round, the file holds the map's pages). Its tag, else empty.
+QString setOwedTheLog(const QString& path, const DatabaseFiles::CommittedLog& log)
+{
+    const QList<QPair<QString, QString>> files = DatabaseFiles::keptFiles(path, QString());
+    if (files.isEmpty())
+        return {};
+    const auto& [file, tag] = files.first();
+    if (QFileInfo::exists(DatabaseFiles::keptName(path, QStringLiteral("-wal"), tag)))
+        return {};
+    const std::optional<DatabaseMap> map
+        = DatabaseMap::read(DatabaseFiles::keptName(path, QStringLiteral("-map"), tag));
+    if (!map)
+        return {};
+    const LogProof proof = prove(file, map, log, {});
+    return proof.outcome == LogProof::Outcome::Shown ? tag : QString();
+}
+
 // Whether the file's map is missing or does not tell the file as it is now.
 bool mapBehind(const QString& path, const DatabaseFiles::Stamp& file)
 {
@@ -612,14 +632,20 @@ LogProof::Kept LogProof::keepAside(const QString& path, const LogProof& proof)
     QString lost;
     QString keptLog;
     if (keepLog) {
-        const QString tag = DatabaseFiles::setAsideTag(path);
+        // The log the guard could not keep as the file it was written for went (a full disk) joins that file's set.
+        const std::optional<DatabaseFiles::CommittedLog> beside
+            = keepHeld ? std::nullopt : DatabaseFiles::committedLog(DatabaseFiles::logPathOf(path));
+        const QString owed = beside ? setOwedTheLog(path, *beside) : QString();
+        const QString tag = owed.isEmpty() ? DatabaseFiles::setAsideTag(path) : owed;
         const QString file = DatabaseFiles::keptName(path, QString(), tag);
         QString fileRole;
         // The file at the path may be the one they were written for (nothing could tell; a file that is not the
         // map's may still be the log's own, put back with it): kept as it is now, since the application writes into
         // it from here on. Made first: without it nothing is moved, and the file is not to be opened (the disk is
         // full, say), so nothing is lost.
-        if (!heldIsTheLogs) {
+        if (!owed.isEmpty()) {
+            fileRole = QStringLiteral("the database file they were written for, kept before as %1").arg(file);
+        } else if (!heldIsTheLogs) {
             QString error;
             if (!DatabaseFiles::copyFile(path, file, error)) {
                 return notOpened(
@@ -639,7 +665,7 @@ LogProof::Kept LogProof::keepAside(const QString& path, const LogProof& proof)
             // The log stayed beside the file (the rename failed: an I/O error, say), and SQLite would read it into a
             // file it may not be for: everything goes back as it was, and the file is not opened.
             DatabaseFiles::putBack(moved);
-            if (!heldIsTheLogs)
+            if (!heldIsTheLogs && owed.isEmpty())
                 QFile::remove(file);
             return notOpened(QStringLiteral("Pavonet did not open the database %1: the changes saved beside it when it "
                                             "last stopped without closing cannot be shown to belong to it (%2), and "

@@ -369,6 +369,9 @@ private slots:
         // written in place, still named that round, and the start after a quit asked about the round the log held
         // (620036).
         QTest::addRow("seed 620036, a small file") << quint64(620036) << 1;
+        // The file deleted while the disk was full for the log: the guard kept the file with its map and could neither
+        // rename nor copy the log, which the next start kept under a new tag with the copy put back (740002).
+        QTest::addRow("seed 740002, a small file") << quint64(740002) << 1;
     }
     void generatedSequencesHoldWhatTheGuardMustHold()
     {
