@@ -1902,6 +1902,20 @@ DatabaseGuard::Learned DatabaseGuard::learnCopied(const DatabaseFiles::LogIndex&
         else
             return Learned::Foreign;
     }
+    // A file this small is read whole: every page the checkpoint did not write is still as the map holds it. One
+    // written over in place between the look before the checkpoint and its writes (an older copy put in place by `cp`)
+    // took the log's pages, and only its other pages tell.
+    if (qint64(filePages) * m_pageSize <= smallFileBytes) {
+        for (quint32 number = 1; number <= std::min(filePages, quint32(before.size())); ++number) {
+            if (newest.contains(number))
+                continue;
+            const std::optional<quint64> now = held(number);
+            if (!now)
+                return Learned::Unknown;
+            if (*now != before[int(number) - 1])
+                return Learned::Foreign;
+        }
+    }
     // Pages past the map's end that no frame wrote: the checkpoint grew the file for what it was to copy, and they read
     // as zeros.
     for (quint32 number = quint32(before.size()) + 1; number <= filePages; ++number) {
