@@ -181,6 +181,63 @@ private slots:
         QCOMPARE(rows(scratch, QStringLiteral("SELECT count(*) FROM t;")), 2);
     }
 
+    // An older copy written over the file in place (cp) just after the look a checkpoint begins with, before its
+    // writes: the checkpoint writes the log's pages into that copy, and only the pages it did not write tell it.
+    void aFileWrittenOverAsACheckpointBeginsIsToldReplaced()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("qorvlocal.db"));
+        QProcess host;
+        host.start(QStringLiteral(PAVONET_DB_HOST), { path });
+        QVERIFY(host.waitForStarted());
+        const auto answer = [&host](const QString& line) {
+            host.write(line.toUtf8() + '\n');
+            QDeadlineTimer deadline(60'000);
+            while (!host.canReadLine() && host.state() == QProcess::Running && !deadline.hasExpired())
+                host.waitForReadyRead(100);
+            return QString::fromUtf8(host.readLine()).trimmed();
+        };
+        QCOMPARE(answer(QStringLiteral("CREATE TABLE t(id INTEGER PRIMARY KEY, v, pad); WITH RECURSIVE i(n) AS "
+                                       "(SELECT 1 UNION ALL SELECT n + 1 FROM i WHERE n < 200) INSERT INTO t "
+                                       "SELECT n, 0, zeroblob(1000) FROM i;")),
+                 QStringLiteral("ok"));
+        QCOMPARE(answer(QStringLiteral("checkpoint")), QStringLiteral("ok"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray older = file.readAll();
+        file.close();
+        QCOMPARE(answer(QStringLiteral("UPDATE t SET v = 1;")), QStringLiteral("ok"));
+        QCOMPARE(answer(QStringLiteral("checkpoint")), QStringLiteral("ok"));
+        // Only in the log: the next checkpoint writes the page of row 7 alone.
+        QCOMPARE(answer(QStringLiteral("UPDATE t SET v = 2 WHERE id = 7;")), QStringLiteral("ok"));
+        QCOMPARE(answer(QStringLiteral("fault db write 1 stop")), QStringLiteral("ok"));
+        host.write("checkpoint\n");
+        // Stopped at the checkpoint's first write of the file, after its look.
+        const QString stat = QStringLiteral("/proc/%1/stat").arg(host.processId());
+        const auto stopped = [&stat] {
+            QFile proc(stat);
+            const QByteArray line = proc.open(QIODevice::ReadOnly) ? proc.readAll() : QByteArray();
+            const qsizetype close = line.lastIndexOf(')');
+            return close > 0 && line.mid(close + 2, 1) == "T";
+        };
+        QTRY_VERIFY(stopped());
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QCOMPARE(file.write(older), older.size());
+        file.close();
+        QCOMPARE(::kill(pid_t(host.processId()), SIGCONT), 0);
+        QDeadlineTimer deadline(60'000);
+        while (!host.canReadLine() && host.state() == QProcess::Running && !deadline.hasExpired())
+            host.waitForReadyRead(100);
+        QVERIFY(QString::fromUtf8(host.readLine()).startsWith(u"failed"));
+        QCOMPARE(answer(QStringLiteral("settle")), QStringLiteral("gone"));
+        host.closeWriteChannel();
+        QVERIFY(host.waitForFinished(60'000));
+        // The file the log was written for is written over, and the log that holds the last commit is kept aside
+        // with its map, not left to be read into the copy.
+        QCOMPARE(QDir(dir.path()).entryList({ QStringLiteral("qorvlocal.db-wal.*.orphaned") }).size(), 1);
+        QCOMPARE(QDir(dir.path()).entryList({ QStringLiteral("qorvlocal.db-map.*.orphaned") }).size(), 1);
+    }
+
     void generatedSequencesHoldWhatTheGuardMustHold_data()
     {
         QTest::addColumn<quint64>("seed");

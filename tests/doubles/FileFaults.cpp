@@ -24,7 +24,7 @@
 namespace {
 enum class Kind { Db, Wal, Shm, Map, Other };
 enum class Operation { Write, Sync, Truncate, Rename };
-enum class Effect { None, Enospc, Eio, Kill };
+enum class Effect { None, Enospc, Eio, Kill, Stop };
 
 struct Armed
 {
@@ -123,12 +123,22 @@ Effect decide(Operation operation, Kind kind)
     return effect;
 }
 
+// A stop holds the whole process there until it is continued (SIGCONT), for another process to act meanwhile; the
+// call then goes on as if nothing was armed.
+Effect stopped(Effect effect)
+{
+    if (effect != Effect::Stop)
+        return effect;
+    ::kill(::getpid(), SIGSTOP);
+    return Effect::None;
+}
+
 Effect onDescriptor(Operation operation, int fd)
 {
     if (!anyArmed.load())
         return Effect::None;
     const int saved = errno;
-    const Effect effect = decide(operation, kindOfDescriptor(fd));
+    const Effect effect = stopped(decide(operation, kindOfDescriptor(fd)));
     errno = saved;
     return effect;
 }
@@ -147,7 +157,7 @@ Effect onPaths(const char* from, const char* to)
     Kind kind = kindOfPath(absolute(from));
     if (kind == Kind::Other)
         kind = kindOfPath(absolute(to));
-    const Effect effect = decide(Operation::Rename, kind);
+    const Effect effect = stopped(decide(Operation::Rename, kind));
     errno = saved;
     return effect;
 }
@@ -222,8 +232,10 @@ std::optional<Armed> parse(const std::string& words, std::string& error)
         armed.effect = Effect::Eio;
     else if (effect == "kill")
         armed.effect = Effect::Kill;
+    else if (effect == "stop")
+        armed.effect = Effect::Stop;
     else if (error.empty())
-        error = "the effect is not enospc, eio or kill: " + effect;
+        error = "the effect is not enospc, eio, kill or stop: " + effect;
     if (!extra.empty() && error.empty())
         error = "more than four words";
     if (!error.empty())

@@ -7,9 +7,9 @@
 // the file as the application does after its commits, and answers "ok" or "failed: <reason>". "notice" answers
 // "notice: <what the open told>" or "none"; "question" answers "asked" when the start asked whether to read in the
 // changes left beside the file, else "none". "fault <file> <operation> <n> <effect>" arms the program's file layer
-// (FileFaults: a full disk, an I/O error or a kill on the nth write, sync, truncation or rename of the database, its
-// log, its index or its map) and answers "ok"; "fault off" disarms it. PAVONET_FAULT, holding the same four words,
-// arms it before the open.
+// (FileFaults: a full disk, an I/O error, a kill or a stop on the nth write, sync, truncation or rename of the
+// database, its log, its index or its map) and answers "ok"; "fault off" disarms it. PAVONET_FAULT, holding the same
+// four words, arms it before the open.
 //
 //   db_host <database> [--apply | --keep]
 //
