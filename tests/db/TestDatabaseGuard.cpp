@@ -54,6 +54,22 @@ private:
         return found;
     }
 
+    // The host's next line, waited for while it runs; empty when it ended first.
+    static QString nextLine(QProcess& host)
+    {
+        QDeadlineTimer deadline(60'000);
+        while (!host.canReadLine() && host.state() == QProcess::Running && !deadline.hasExpired())
+            host.waitForReadyRead(100);
+        return QString::fromUtf8(host.readLine()).trimmed();
+    }
+
+    // The host's answer to a line.
+    static QString answerOf(QProcess& host, const QString& line)
+    {
+        host.write(line.toUtf8() + '\n');
+        return nextLine(host);
+    }
+
     static void verifyHeld(const GuardActs::Result& result)
     {
         QVERIFY2(result.broken.isEmpty(),
@@ -146,27 +162,20 @@ private slots:
         QProcess host;
         host.start(QStringLiteral(PAVONET_DB_HOST), { path });
         QVERIFY(host.waitForStarted());
-        const auto answer = [&host](const QString& line) {
-            host.write(line.toUtf8() + '\n');
-            QDeadlineTimer deadline(60'000);
-            while (!host.canReadLine() && host.state() == QProcess::Running && !deadline.hasExpired())
-                host.waitForReadyRead(100);
-            return QString::fromUtf8(host.readLine()).trimmed();
-        };
-        QCOMPARE(answer(QStringLiteral("CREATE TABLE t(a); INSERT INTO t VALUES(1);")), QStringLiteral("ok"));
-        QCOMPARE(answer(QStringLiteral("checkpoint")), QStringLiteral("ok"));
+        QCOMPARE(answerOf(host, QStringLiteral("CREATE TABLE t(a); INSERT INTO t VALUES(1);")), QStringLiteral("ok"));
+        QCOMPARE(answerOf(host, QStringLiteral("checkpoint")), QStringLiteral("ok"));
         // Only in the log.
-        QCOMPARE(answer(QStringLiteral("INSERT INTO t VALUES(2);")), QStringLiteral("ok"));
-        QCOMPARE(answer(QStringLiteral("fault db write 1+ enospc")), QStringLiteral("ok"));
+        QCOMPARE(answerOf(host, QStringLiteral("INSERT INTO t VALUES(2);")), QStringLiteral("ok"));
+        QCOMPARE(answerOf(host, QStringLiteral("fault db write 1+ enospc")), QStringLiteral("ok"));
         const QString other = dir.filePath(QStringLiteral("other.db"));
         QCOMPARE(rows(other, QStringLiteral("CREATE TABLE o(b); SELECT 0;")), 0);
         // As a backup of the folder put back does: the file's second name goes too, so it lives on only as held open.
         QVERIFY(QFile::remove(path + QStringLiteral("-held")));
         QCOMPARE(std::rename(QFile::encodeName(other).constData(), QFile::encodeName(path).constData()), 0);
-        QCOMPARE(answer(QStringLiteral("settle")), QStringLiteral("gone"));
+        QCOMPARE(answerOf(host, QStringLiteral("settle")), QStringLiteral("gone"));
         const QStringList keptFiles { QStringLiteral("qorvlocal.db.*.orphaned") };
         QCOMPARE(QDir(dir.path()).entryList(keptFiles), QStringList());
-        QCOMPARE(answer(QStringLiteral("fault off")), QStringLiteral("ok"));
+        QCOMPARE(answerOf(host, QStringLiteral("fault off")), QStringLiteral("ok"));
         host.closeWriteChannel();
         QVERIFY(host.waitForFinished(60'000));
         QCOMPARE(host.exitStatus(), QProcess::NormalExit);
@@ -190,27 +199,21 @@ private slots:
         QProcess host;
         host.start(QStringLiteral(PAVONET_DB_HOST), { path });
         QVERIFY(host.waitForStarted());
-        const auto answer = [&host](const QString& line) {
-            host.write(line.toUtf8() + '\n');
-            QDeadlineTimer deadline(60'000);
-            while (!host.canReadLine() && host.state() == QProcess::Running && !deadline.hasExpired())
-                host.waitForReadyRead(100);
-            return QString::fromUtf8(host.readLine()).trimmed();
-        };
-        QCOMPARE(answer(QStringLiteral("CREATE TABLE t(id INTEGER PRIMARY KEY, v, pad); WITH RECURSIVE i(n) AS "
-                                       "(SELECT 1 UNION ALL SELECT n + 1 FROM i WHERE n < 200) INSERT INTO t "
-                                       "SELECT n, 0, zeroblob(1000) FROM i;")),
+        QCOMPARE(answerOf(host,
+                          QStringLiteral("CREATE TABLE t(id INTEGER PRIMARY KEY, v, pad); WITH RECURSIVE i(n) AS "
+                                         "(SELECT 1 UNION ALL SELECT n + 1 FROM i WHERE n < 200) INSERT INTO t "
+                                         "SELECT n, 0, zeroblob(1000) FROM i;")),
                  QStringLiteral("ok"));
-        QCOMPARE(answer(QStringLiteral("checkpoint")), QStringLiteral("ok"));
+        QCOMPARE(answerOf(host, QStringLiteral("checkpoint")), QStringLiteral("ok"));
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QByteArray older = file.readAll();
         file.close();
-        QCOMPARE(answer(QStringLiteral("UPDATE t SET v = 1;")), QStringLiteral("ok"));
-        QCOMPARE(answer(QStringLiteral("checkpoint")), QStringLiteral("ok"));
+        QCOMPARE(answerOf(host, QStringLiteral("UPDATE t SET v = 1;")), QStringLiteral("ok"));
+        QCOMPARE(answerOf(host, QStringLiteral("checkpoint")), QStringLiteral("ok"));
         // Only in the log: the next checkpoint writes the page of row 7 alone.
-        QCOMPARE(answer(QStringLiteral("UPDATE t SET v = 2 WHERE id = 7;")), QStringLiteral("ok"));
-        QCOMPARE(answer(QStringLiteral("fault db write 1 stop")), QStringLiteral("ok"));
+        QCOMPARE(answerOf(host, QStringLiteral("UPDATE t SET v = 2 WHERE id = 7;")), QStringLiteral("ok"));
+        QCOMPARE(answerOf(host, QStringLiteral("fault db write 1 stop")), QStringLiteral("ok"));
         host.write("checkpoint\n");
         // Stopped at the checkpoint's first write of the file, after its look.
         const QString stat = QStringLiteral("/proc/%1/stat").arg(host.processId());
@@ -225,11 +228,8 @@ private slots:
         QCOMPARE(file.write(older), older.size());
         file.close();
         QCOMPARE(::kill(pid_t(host.processId()), SIGCONT), 0);
-        QDeadlineTimer deadline(60'000);
-        while (!host.canReadLine() && host.state() == QProcess::Running && !deadline.hasExpired())
-            host.waitForReadyRead(100);
-        QVERIFY(QString::fromUtf8(host.readLine()).startsWith(u"failed"));
-        QCOMPARE(answer(QStringLiteral("settle")), QStringLiteral("gone"));
+        QVERIFY(nextLine(host).startsWith(u"failed"));
+        QCOMPARE(answerOf(host, QStringLiteral("settle")), QStringLiteral("gone"));
         host.closeWriteChannel();
         QVERIFY(host.waitForFinished(60'000));
         // The file the log was written for is written over, and the log that holds the last commit is kept aside
