@@ -1546,6 +1546,8 @@ bool DatabaseGuard::beginOwnRound(bool restart)
     holdLog();
     bool noted = false;
     bool mapBehind = false;
+    // The reader keeps anyone from beginning a round, not from adding to the one that runs.
+    bool heldRoundGoesOn = false;
     {
         const QMutexLocker lock(&m_mutex);
         mapBehind = m_mapBehind;
@@ -1553,15 +1555,18 @@ bool DatabaseGuard::beginOwnRound(bool restart)
         noted = written && now && roundNotedLocked(*now);
         const bool begun = noted && now->frames < restartFrames;
         m_restartTriedAt = begun || !now ? 0 : now->frames;
-        if (!noted && !m_holding)
+        heldRoundGoesOn = m_holding && (!mapBehind || (now && roundNotedLocked(*now)));
+        if (!noted && !heldRoundGoesOn)
             m_ownRoundWanted = true;
     }
     // Nothing keeps another program from beginning a round now (the log is empty or wholly copied, and the reader
     // cannot hold it). While the map can be written, this process's own rounds are noted as they begin, and one begun
     // by another program only makes a start ask after a crash; the watch tries again. When the map cannot be written
     // (a full disk), or the disk refused the round's first write after the map noted it, no round could be begun
-    // that the map vouches for: until the guard begins one, nobody writes.
-    if (noted || m_holding || (!mapBehind && !refused)) {
+    // that the map vouches for: until the guard begins one, nobody writes. Nor into a round the map does not vouch
+    // for (another program's, left beside the file) that the reader holds while the map cannot be written: its
+    // commits would make a start ask after a crash until the disk has room again.
+    if (noted || heldRoundGoesOn || (!mapBehind && !refused)) {
         if (locked)
             unlockWriters();
     } else {

@@ -429,6 +429,9 @@ private slots:
         // The file deleted while the disk was full for the log: the guard kept the file with its map and could neither
         // rename nor copy the log, which the next start kept under a new tag with the copy put back (740002).
         QTest::addRow("seed 740002, a small file") << quint64(740002) << 1;
+        // A start whose map could not be written held another program's round, found beside the file, with its reader
+        // and let other programs add to it: a plain crash then asked about the round no map noted (1050025).
+        QTest::addRow("seed 1050025, a small file") << quint64(1050025) << 1;
     }
     void generatedSequencesHoldWhatTheGuardMustHold()
     {
