@@ -432,10 +432,11 @@ private slots:
         // A start whose map could not be written held another program's round, found beside the file, with its reader
         // and let other programs add to it: a plain crash then asked about the round no map noted (1050025).
         QTest::addRow("seed 1050025, a small file") << quint64(1050025) << 1;
-        // The oracle's own picture: a touch told to be none while the map's writes failed left the map on the disk
-        // cutting the log at the last look before it, with other programs' commits past the cut, and the start after
-        // a crash was held to ask nothing (1230495).
-        QTest::addRow("seed 1230495, a small file") << quint64(1230495) << 1;
+        // The oracle's own picture: a touch (1230495) or an older copy of the same bytes put in place (1210624) told
+        // to be none while the map's writes failed left the map on the disk cutting the log at the last look before
+        // it, with other programs' commits past the cut, and the start after a crash was held to ask nothing.
+        for (const quint64 seed : { quint64(1210624), quint64(1230495) })
+            QTest::addRow("seed %llu, a small file", static_cast<unsigned long long>(seed)) << seed << 1;
     }
     void generatedSequencesHoldWhatTheGuardMustHold()
     {

@@ -1467,7 +1467,7 @@ private:
         if (!answer)
             return diedWhileTelling();
         if (*answer == u"ok")
-            return;
+            return toldNone();
         if (*answer != u"gone" || !held.copiedMeanwhile())
             return (void)fail(QStringLiteral("after %1 the application told \"%2\"").arg(m_acts.last(), *answer));
         replaced(state, held, inPlace, {}, std::nullopt, false);
@@ -1732,22 +1732,22 @@ private:
         if (*answer != (gone ? u"gone" : u"ok"))
             return fail(QStringLiteral("after %1 the application told \"%2\"").arg(m_acts.last(), *answer));
         m_gone = gone;
-        // A change of the file told to be none while the map's writes fail: the map on the disk may still cut the
-        // log at the last look before the change, and commits made since that look (another program's, which no look
-        // saw) are past the cut, where nothing tells they were made on this file. A start after a crash may then keep
-        // them aside and ask; the file as it is opens only with the rest kept.
-        if (!gone && mapWritesMayFail()) {
-            m_pending.touched = true;
-            m_pending.fileAsItIs = true;
-        }
+        if (!gone)
+            toldNone();
         return true;
     }
 
-    // Whether the fault armed fails writes or syncs of the map.
-    bool mapWritesMayFail() const
+    // A change of the file told to be none while the map's writes may fail: the map on the disk may still cut the log
+    // at the last look before the change, and commits made since that look (another program's, which no look saw) are
+    // past the cut, where nothing tells they were made on this file. A start after a crash may then keep them aside
+    // and ask; the file as it is opens only with the rest kept.
+    void toldNone()
     {
         static const QRegularExpression mapFault(QStringLiteral("^(map|any) (write|sync|any) \\d+\\+? (enospc|eio)$"));
-        return m_faultArmed && mapFault.match(m_faultWords).hasMatch();
+        if (m_faultArmed && mapFault.match(m_faultWords).hasMatch()) {
+            m_pending.touched = true;
+            m_pending.fileAsItIs = true;
+        }
     }
 
     // The application ended by its fault while it told a change of its file: the map on the disk cuts the log at the
