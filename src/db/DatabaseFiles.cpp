@@ -17,6 +17,7 @@
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 #include <utility>
 
@@ -88,24 +89,44 @@ QSet<QPair<quint64, quint64>> filesHeldHere()
 }
 } // namespace
 
+namespace {
+std::optional<DatabaseFiles::Stamp> stampOf(int directory, const char* path, int flags)
+{
+    struct statx info
+    {
+    };
+    if (::statx(directory, path, flags, STATX_BASIC_STATS | STATX_BTIME, &info) != 0)
+        return std::nullopt;
+    const auto ns = [](const struct statx_timestamp& at) { return qint64(at.tv_sec) * 1'000'000'000 + at.tv_nsec; };
+    DatabaseFiles::Stamp stamp;
+    stamp.size = qint64(info.stx_size);
+    stamp.modifiedNs = ns(info.stx_mtime);
+    stamp.changedNs = ns(info.stx_ctime);
+    stamp.device = makedev(info.stx_dev_major, info.stx_dev_minor);
+    stamp.inode = info.stx_ino;
+    stamp.bornNs = (info.stx_mask & STATX_BTIME) != 0 ? ns(info.stx_btime) : 0;
+    return stamp;
+}
+} // namespace
+
 std::optional<DatabaseFiles::Stamp> DatabaseFiles::statOf(const QString& path)
 {
-    const std::optional<struct stat> info = fileStat(path);
-    if (!info)
-        return std::nullopt;
-    Stamp stamp;
-    stamp.size = info->st_size;
-    stamp.modifiedNs = qint64(info->st_mtim.tv_sec) * 1'000'000'000 + info->st_mtim.tv_nsec;
-    stamp.changedNs = qint64(info->st_ctim.tv_sec) * 1'000'000'000 + info->st_ctim.tv_nsec;
-    stamp.device = info->st_dev;
-    stamp.inode = info->st_ino;
-    return stamp;
+    return stampOf(AT_FDCWD, QFile::encodeName(path).constData(), 0);
+}
+
+std::optional<DatabaseFiles::Stamp> DatabaseFiles::statOfDescriptor(int fd)
+{
+    return fd < 0 ? std::nullopt : stampOf(fd, "", AT_EMPTY_PATH);
 }
 
 bool DatabaseFiles::sameStat(const Stamp& a, const Stamp& b)
 {
-    return a.size == b.size && a.modifiedNs == b.modifiedNs && a.changedNs == b.changedNs && a.device == b.device
-        && a.inode == b.inode;
+    return a.size == b.size && a.modifiedNs == b.modifiedNs && a.changedNs == b.changedNs && sameFile(a, b);
+}
+
+bool DatabaseFiles::sameFile(const Stamp& a, const Stamp& b)
+{
+    return a.device == b.device && a.inode == b.inode && (a.bornNs == 0 || b.bornNs == 0 || a.bornNs == b.bornNs);
 }
 
 std::optional<DatabaseFiles::LogIndex> DatabaseFiles::logIndex(const uchar* firstRegion)

@@ -99,11 +99,18 @@ public:
         qint64 changedNs = 0;
         quint64 device = 0;
         quint64 inode = 0;
+        // When the file was made, where the file system tells (else 0). A file's number is given to the next file made
+        // once it is deleted; its birth tells the two apart. A rename keeps it, and no copy does.
+        qint64 bornNs = 0;
     };
     // None when nothing is at the path.
     static std::optional<Stamp> statOf(const QString& path);
+    // Of an open file; none when it cannot be told.
+    static std::optional<Stamp> statOfDescriptor(int fd);
     // Whether two stamps name the same file with the same size and times.
     static bool sameStat(const Stamp& a, const Stamp& b);
+    // Whether two stamps name the very same file (by number, and by birth where both tell it), whatever its contents.
+    static bool sameFile(const Stamp& a, const Stamp& b);
 
     // The log's index ("<file>-shm") as SQLite keeps it: the round of the log that runs (its salts, new whenever the
     // log starts again from its first frame), the frames committed in it, and how far checkpoints copied them.

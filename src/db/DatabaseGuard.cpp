@@ -118,22 +118,6 @@ bool readAll(int fd, char* into, qint64 size, qint64 at)
     return true;
 }
 
-std::optional<DatabaseFiles::Stamp> statOfDescriptor(int fd)
-{
-    struct stat info
-    {
-    };
-    if (fd < 0 || ::fstat(fd, &info) != 0)
-        return std::nullopt;
-    DatabaseFiles::Stamp stamp;
-    stamp.size = info.st_size;
-    stamp.modifiedNs = qint64(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec;
-    stamp.changedNs = qint64(info.st_ctim.tv_sec) * 1'000'000'000 + info.st_ctim.tv_nsec;
-    stamp.device = info.st_dev;
-    stamp.inode = info.st_ino;
-    return stamp;
-}
-
 bool sameFile(const DatabaseFiles::Stamp& stat, QPair<quint64, quint64> file)
 {
     return stat.device == file.first && stat.inode == file.second;
@@ -290,7 +274,7 @@ DatabaseGuard::~DatabaseGuard()
 bool DatabaseGuard::open(sqlite3* opener, bool shown)
 {
     m_keeper = ::open(QFile::encodeName(m_path).constData(), O_RDONLY | O_CLOEXEC);
-    const std::optional<DatabaseFiles::Stamp> held = statOfDescriptor(m_keeper);
+    const std::optional<DatabaseFiles::Stamp> held = DatabaseFiles::statOfDescriptor(m_keeper);
     int moved = 0;
     // The file the first connection opened must still be the one at the path, which the keeper now holds.
     if (!held || sqlite3_file_control(opener, "main", SQLITE_FCNTL_HAS_MOVED, &moved) != SQLITE_OK || moved)
@@ -369,7 +353,7 @@ bool DatabaseGuard::open(sqlite3* opener, bool shown)
 
     {
         QMutexLocker lock(&m_mutex);
-        const std::optional<DatabaseFiles::Stamp> stat = statOfDescriptor(m_keeper);
+        const std::optional<DatabaseFiles::Stamp> stat = DatabaseFiles::statOfDescriptor(m_keeper);
         m_openStat = stat;
         const std::optional<DatabaseFiles::LogIndex> now = index();
         m_lastGoodFrames = now ? now->frames : 0;
@@ -618,7 +602,7 @@ DatabaseGuard::Pause DatabaseGuard::paused() const
 
 bool DatabaseGuard::changedBeforeMapped() const
 {
-    const std::optional<DatabaseFiles::Stamp> now = statOfDescriptor(m_keeper);
+    const std::optional<DatabaseFiles::Stamp> now = DatabaseFiles::statOfDescriptor(m_keeper);
     std::optional<DatabaseFiles::Stamp> from;
     {
         const QMutexLocker lock(&m_mutex);
@@ -835,7 +819,7 @@ void DatabaseGuard::shareOtherFileLocked(const std::optional<DatabaseFiles::Stam
     // lock keeps every program from being the last, for as long as this process runs. (No connection of this process
     // holds that file: a descriptor closed drops no lock of theirs.)
     const int fd = ::open(QFile::encodeName(m_path).constData(), O_RDONLY | O_CLOEXEC);
-    const std::optional<DatabaseFiles::Stamp> opened = statOfDescriptor(fd);
+    const std::optional<DatabaseFiles::Stamp> opened = DatabaseFiles::statOfDescriptor(fd);
     if (!opened || !sameFile(*opened, { stat->device, stat->inode })) {
         if (fd >= 0)
             ::close(fd);
@@ -868,7 +852,7 @@ void DatabaseGuard::pendLocked(const std::optional<DatabaseFiles::Stamp>& stat, 
     // only up to the last look that found the file as expected, unless the change is told to be none. Nothing at the
     // path while the held file's size and modification time are as last seen is a move or a delete: the connections
     // read the held file, whose bytes no one wrote, and a start proves its pages against the log anyway.
-    const std::optional<DatabaseFiles::Stamp> held = stat ? std::nullopt : statOfDescriptor(m_keeper);
+    const std::optional<DatabaseFiles::Stamp> held = stat ? std::nullopt : DatabaseFiles::statOfDescriptor(m_keeper);
     const bool untouched
         = held && held->size == m_expected.size && held->modifiedNs == m_expected.modifiedNs && sameFile(*held, m_held);
     if (!m_map.header.cut && !untouched) {
@@ -978,7 +962,7 @@ void DatabaseGuard::forgetMapLocked()
 {
     m_mapKnown = false;
     // A change of the file from here on, while the map is made again, cannot be told.
-    m_openStat = statOfDescriptor(m_keeper);
+    m_openStat = DatabaseFiles::statOfDescriptor(m_keeper);
     startRebuild();
 }
 
@@ -1089,7 +1073,7 @@ DatabaseGuard::Verdict DatabaseGuard::compareWith(const std::optional<DatabaseFi
     if (fd < 0)
         return Verdict::Unreadable;
     Verdict verdict = Verdict::Same;
-    if (!sameStat(statOfDescriptor(fd), stat))
+    if (!sameStat(DatabaseFiles::statOfDescriptor(fd), stat))
         verdict = Verdict::Moving;
     const auto count = qint64((size + m_pageSize - 1) / m_pageSize);
     if (verdict == Verdict::Same && count != pages.size())
@@ -1113,7 +1097,7 @@ DatabaseGuard::Verdict DatabaseGuard::compareWith(const std::optional<DatabaseFi
             }
         }
     }
-    if (verdict != Verdict::Unreadable && !sameStat(statOfDescriptor(fd), stat))
+    if (verdict != Verdict::Unreadable && !sameStat(DatabaseFiles::statOfDescriptor(fd), stat))
         verdict = Verdict::Moving;
     if (!held)
         ::close(fd);
@@ -1159,7 +1143,7 @@ void DatabaseGuard::startRebuild()
 
 std::optional<DatabaseMap> DatabaseGuard::readHeldFile(bool worker) const
 {
-    const std::optional<DatabaseFiles::Stamp> before = statOfDescriptor(m_keeper);
+    const std::optional<DatabaseFiles::Stamp> before = DatabaseFiles::statOfDescriptor(m_keeper);
     const std::optional<DatabaseFiles::LogIndex> indexBefore = index();
     if (!before)
         return std::nullopt;
@@ -1178,7 +1162,7 @@ std::optional<DatabaseMap> DatabaseGuard::readHeldFile(bool worker) const
         for (qint64 i = 0; i < n; ++i)
             map.pages << DatabaseMap::hashPage(chunk.constData() + i * m_pageSize, m_pageSize);
     }
-    const std::optional<DatabaseFiles::Stamp> after = statOfDescriptor(m_keeper);
+    const std::optional<DatabaseFiles::Stamp> after = DatabaseFiles::statOfDescriptor(m_keeper);
     const std::optional<DatabaseFiles::LogIndex> indexAfter = index();
     if (!sameStat(before, after) || !indexBefore || !indexAfter || indexBefore->salts != indexAfter->salts
         || indexBefore->copied != indexAfter->copied)
@@ -1874,7 +1858,7 @@ DatabaseGuard::Learned DatabaseGuard::learnCopied(const DatabaseFiles::LogIndex&
         if (const quint32 size = qFromBigEndian<quint32>(header.constData() + 4); size != 0)
             smallest = std::min(smallest, size);
     }
-    const std::optional<DatabaseFiles::Stamp> stat = statOfDescriptor(m_keeper);
+    const std::optional<DatabaseFiles::Stamp> stat = DatabaseFiles::statOfDescriptor(m_keeper);
     if (!stat)
         return Learned::Unknown;
     const auto filePages = quint32((stat->size + m_pageSize - 1) / m_pageSize);

@@ -56,6 +56,8 @@ QByteArray encodeHeader(const DatabaseMap::Header& header, quint32 pages)
     std::memcpy(bytes.data() + 72, header.frameChecksum.leftJustified(8, '\0', true).constData(), 8);
     put<quint32>(bytes, 80, header.cutFrames);
     std::memcpy(bytes.data() + 88, header.roundChecksum.leftJustified(8, '\0', true).constData(), 8);
+    // Zero in maps written before it was noted: not told.
+    put<qint64>(bytes, 96, header.stat.bornNs);
     put<quint64>(bytes, headerHashAt, XXH64(bytes.constData(), headerHashAt, 0));
     return bytes;
 }
@@ -115,6 +117,7 @@ std::optional<DatabaseMap> DatabaseMap::read(const QString& mapFile)
     map.header.stat.changedNs = get<qint64>(head, 32);
     map.header.stat.device = get<quint64>(head, 40);
     map.header.stat.inode = get<quint64>(head, 48);
+    map.header.stat.bornNs = get<qint64>(head, 96);
     const quint32 flags = get<quint32>(head, 56);
     map.header.racy = flags & racyFlag;
     map.header.pagesKnown = flags & pagesKnownFlag;

@@ -200,24 +200,26 @@ QSet<QString>& keptHere()
     return logs;
 }
 
-// Whether the file at the path, shown to hold the kept map's pages, is as a run after the kept map's left it: the map
-// beside it notes another round than the kept one, or the same round further on, or none (a clean quit), and describes
-// the file as it is, by its size and times or by the very pages (a rename away and back changes the times only). Once
-// a later run went on at the path, only the very file the kept map describes coming back is the one they were written
-// for: a copy holding its pages may be any backup taken before them, put back for the state it holds.
+// Whether the file at the path, shown to hold the kept map's pages, is not the one they were written for as it was
+// left: another file than the very one the kept map describes (a copy holding its pages may be any backup taken
+// before them, put back for the state it holds; a file made since under the same number has another birth), or that
+// very file as a later run left it: the map beside it notes another round than the kept one, or the same round
+// further on, or none (a clean quit), and names that file or holds the kept map's pages (a backup of the same file
+// opened and written alike, or one copied over it in place).
 bool movedOnSince(const QString& path, const DatabaseMap& kept)
 {
-    const std::optional<DatabaseMap> current = DatabaseMap::read(DatabaseMap::fileFor(path));
     const std::optional<DatabaseFiles::Stamp> file = DatabaseFiles::statOf(path);
-    if (!current || !file)
+    if (!file || !DatabaseFiles::sameFile(*file, kept.header.stat))
+        return true;
+    const std::optional<DatabaseMap> current = DatabaseMap::read(DatabaseMap::fileFor(path));
+    if (!current)
         return false;
     const DatabaseMap::Header& now = current->header;
     if (now.hasRound == kept.header.hasRound && now.salts == kept.header.salts
         && now.roundChecksum == kept.header.roundChecksum && now.frames == kept.header.frames)
         return false;
-    return DatabaseFiles::sameStat(now.stat, *file)
-        || (now.pagesKnown && now.pageSize == kept.header.pageSize && current->pages == kept.pages)
-        || file->device != kept.header.stat.device || file->inode != kept.header.stat.inode;
+    return DatabaseFiles::sameFile(now.stat, *file)
+        || (now.pagesKnown && now.pageSize == kept.header.pageSize && current->pages == kept.pages);
 }
 
 LogProof examineSetAside(const QString& path, const std::function<bool(qint64, qint64)>& progress)
@@ -376,8 +378,8 @@ bool heldIsTwin(const QString& path)
 {
     const std::optional<DatabaseMap> map = DatabaseMap::read(DatabaseMap::fileFor(path));
     const std::optional<DatabaseFiles::Stamp> file = DatabaseFiles::statOf(path);
-    if (!map || !file || !map->header.pagesKnown || map->header.pageSize <= 0 || map->header.stat.device != file->device
-        || map->header.stat.inode != file->inode)
+    if (!map || !file || !map->header.pagesKnown || map->header.pageSize <= 0
+        || !DatabaseFiles::sameFile(map->header.stat, *file))
         return false;
     DatabaseFiles::CommittedLog none;
     none.pageSize = map->header.pageSize;
@@ -418,6 +420,13 @@ Completed completeKeptSet(const QString& path, const std::function<bool(qint64, 
     const std::optional<DatabaseFiles::CommittedLog> log = DatabaseFiles::committedLog(logFile);
     const QString held = DatabaseFiles::heldPathOf(path);
     if (!map || !log || log->frames() <= map->header.frames)
+        return {};
+    // Only a file that last changed before the log was kept: the one the run had open stopped changing as it ended,
+    // while a "-held" put back since with a backup of the folder (which holds the pages the map notes as well, a copy
+    // taken before the log's commits) changed as it was put back. No tool that puts a file back sets its change time.
+    const std::optional<DatabaseFiles::Stamp> heldStat = DatabaseFiles::statOf(held);
+    const std::optional<DatabaseFiles::Stamp> logStat = DatabaseFiles::statOf(logFile);
+    if (!heldStat || !logStat || heldStat->changedNs > logStat->changedNs)
         return {};
     // A file that holds the log already went on without it (a move took the log in), and a later run had it open. One
     // whose log runs on past a change of the file under the run is still the file it was written for.

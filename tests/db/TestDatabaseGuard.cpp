@@ -437,6 +437,14 @@ private slots:
         // it, with other programs' commits past the cut, and the start after a crash was held to ask nothing.
         for (const quint64 seed : { quint64(1210624), quint64(1230495) })
             QTest::addRow("seed %llu, a small file", static_cast<unsigned long long>(seed)) << seed << 1;
+        // A log kept aside was given back to a backup of the folder put back after later runs: one that tar made
+        // under the number of the file it was written for, deleted since (1240045); ones written over that very file
+        // in place, with the map of a later run beside it (1330221 by cp -a, 1350004 put back after a crash) or the
+        // backup's own map (1340184); ones whose "-held", put back by a sync tool (1240098) or cp -a (1340184), was
+        // taken for the file a crashed run had open, and kept with the log as its file.
+        for (const quint64 seed :
+             { quint64(1240045), quint64(1240098), quint64(1330221), quint64(1340184), quint64(1350004) })
+            QTest::addRow("seed %llu, a small file", static_cast<unsigned long long>(seed)) << seed << 1;
     }
     void generatedSequencesHoldWhatTheGuardMustHold()
     {

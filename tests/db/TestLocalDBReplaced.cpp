@@ -1156,6 +1156,56 @@ private slots:
         QVERIFY(db.run(QStringLiteral("UPDATE t SET v = 7000 WHERE id = 7;")));
     }
 
+    // A backup of the folder taken after a crash, before the start that kept the crash's log aside (it found another
+    // file in place), then put back after a later run: it holds the pages the kept log was written for, and its map
+    // names that log's round, but it is what the user chose to open. The log stays kept, by every tool that puts it
+    // back: a new file (under a number the file of the later run had), one written in place, one renamed over.
+    void aFolderBackupPutBackAfterALaterRunNeverTakesTheKeptLog_data()
+    {
+        aFolderBackupPutBackAfterACrashOpensAsItWas_data();
+    }
+    void aFolderBackupPutBackAfterALaterRunNeverTakesTheKeptLog()
+    {
+        QFETCH(QString, save);
+        QFETCH(QString, restore);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("qorvlocal.db"));
+        const QString other = dir.filePath(QStringLiteral("other.db"));
+        const auto inFolder
+            = [&dir](const QString& command) { runCommand(QStringLiteral("cd '%1' && %2").arg(dir.path(), command)); };
+        {
+            AppProcess app(path);
+            QCOMPARE(app.run(tableOfRows(500)), QStringLiteral("ok"));
+            QVERIFY(app.quit());
+        }
+        QString crashState;
+        {
+            AppProcess app(path);
+            QCOMPARE(app.run(QStringLiteral("UPDATE t SET pad = 'run1';")), QStringLiteral("ok"));
+            QCOMPARE(app.run(QStringLiteral("checkpoint")), QStringLiteral("ok"));
+            QCOMPARE(app.run(QStringLiteral("UPDATE t SET pad = 'crash' WHERE id = 5;")), QStringLiteral("ok"));
+            crashState = rawRun(path, rowsOfT);
+            QVERIFY(app.crash());
+        }
+        inFolder(save);
+        makeOtherDatabase(other, 10);
+        runCommand(QStringLiteral("mv '%1' '%2'").arg(other, path));
+        {
+            AppProcess later(path);
+            QCOMPARE(later.run(QStringLiteral("INSERT INTO n VALUES('later');")), QStringLiteral("ok"));
+            QVERIFY(later.quit());
+        }
+        const QString tag = tagOf(setAsideFiles(path).constFirst());
+        inFolder(restore);
+
+        LocalDB db(path, LocalDB::Schema::Skip);
+        QVERIFY2(!db.openNotice().value_or(QString()).contains(u"read into"),
+                 qPrintable(db.openNotice().value_or(QString())));
+        QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM t WHERE pad = 'run1';")), QStringLiteral("500"));
+        QCOMPARE(rawRun(path, QStringLiteral("PRAGMA integrity_check;")), QStringLiteral("ok"));
+        QCOMPARE(readKept(path, tag, rowsOfT), crashState);
+    }
+
     // The file a crashed run had open, with another one renamed over it before the next start (a file manager's copy
     // of a backup): found under the run's second name, it is kept with the run's log under one tag, never deleted,
     // and together they hold every commit of that run.
