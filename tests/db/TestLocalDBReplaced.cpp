@@ -197,6 +197,9 @@ private:
     QProcess m_process;
 };
 
+// A run that commits `first`, copies its log in, commits `last` and crashes: what it committed, empty when it did not.
+QString crashAfterACheckpoint(const QString& path, const QString& first, const QString& last);
+
 // A program that shares the file and writes it without pause, with SQLite's own checkpoints, until it is killed
 // (tests/doubles/wal_holder): how many rounds of its statements it has run.
 class BusyWriter final
@@ -247,6 +250,15 @@ QString tableOfRows(int rows)
 
 // The rows of the table of tableOfRows, as the tests below compare them.
 const QString rowsOfT = QStringLiteral("SELECT group_concat(id || ':' || v || ':' || pad, ',') FROM t;");
+
+QString crashAfterACheckpoint(const QString& path, const QString& first, const QString& last)
+{
+    AppProcess app(path);
+    if (app.run(first) != u"ok" || app.run(QStringLiteral("checkpoint")) != u"ok" || app.run(last) != u"ok")
+        return {};
+    const QString committed = rawRun(path, rowsOfT);
+    return app.crash() ? committed : QString();
+}
 
 // Indexed values rewritten, then another column of the same rows, and a crash, the map gone. With `partlyCopied`,
 // another program's reader held a snapshot between the two and the checkpoint copied the index's pages but not the
@@ -1133,15 +1145,9 @@ private slots:
         }
         inFolder(save);
         const QString backupState = rawRun(path, state);
-        QString crashState;
-        {
-            AppProcess app(path);
-            QCOMPARE(app.run(QStringLiteral("UPDATE t SET pad = 'run1';")), QStringLiteral("ok"));
-            QCOMPARE(app.run(QStringLiteral("checkpoint")), QStringLiteral("ok"));
-            QCOMPARE(app.run(QStringLiteral("UPDATE t SET pad = 'run2' WHERE id = 5;")), QStringLiteral("ok"));
-            crashState = rawRun(path, state);
-            QVERIFY(app.crash());
-        }
+        const QString crashState = crashAfterACheckpoint(path, QStringLiteral("UPDATE t SET pad = 'run1';"),
+                                                         QStringLiteral("UPDATE t SET pad = 'run2' WHERE id = 5;"));
+        QVERIFY(!crashState.isEmpty());
         inFolder(restore);
 
         const LogProof proof = LogProof::examine(path);
@@ -1178,15 +1184,9 @@ private slots:
             QCOMPARE(app.run(tableOfRows(500)), QStringLiteral("ok"));
             QVERIFY(app.quit());
         }
-        QString crashState;
-        {
-            AppProcess app(path);
-            QCOMPARE(app.run(QStringLiteral("UPDATE t SET pad = 'run1';")), QStringLiteral("ok"));
-            QCOMPARE(app.run(QStringLiteral("checkpoint")), QStringLiteral("ok"));
-            QCOMPARE(app.run(QStringLiteral("UPDATE t SET pad = 'crash' WHERE id = 5;")), QStringLiteral("ok"));
-            crashState = rawRun(path, rowsOfT);
-            QVERIFY(app.crash());
-        }
+        const QString crashState = crashAfterACheckpoint(path, QStringLiteral("UPDATE t SET pad = 'run1';"),
+                                                         QStringLiteral("UPDATE t SET pad = 'crash' WHERE id = 5;"));
+        QVERIFY(!crashState.isEmpty());
         inFolder(save);
         makeOtherDatabase(other, 10);
         runCommand(QStringLiteral("mv '%1' '%2'").arg(other, path));
@@ -1226,15 +1226,9 @@ private slots:
             QCOMPARE(app.run(QStringLiteral("UPDATE t SET pad = 'second run';")), QStringLiteral("ok"));
             QVERIFY(app.quit());
         }
-        QString crashState;
-        {
-            AppProcess app(path);
-            QCOMPARE(app.run(QStringLiteral("UPDATE t SET v = -v WHERE id < 50;")), QStringLiteral("ok"));
-            QCOMPARE(app.run(QStringLiteral("checkpoint")), QStringLiteral("ok"));
-            QCOMPARE(app.run(QStringLiteral("UPDATE t SET pad = 'last' WHERE id = 9;")), QStringLiteral("ok"));
-            crashState = rawRun(path, state);
-            QVERIFY(app.crash());
-        }
+        const QString crashState = crashAfterACheckpoint(path, QStringLiteral("UPDATE t SET v = -v WHERE id < 50;"),
+                                                         QStringLiteral("UPDATE t SET pad = 'last' WHERE id = 9;"));
+        QVERIFY(!crashState.isEmpty());
         const QString held = DatabaseFiles::heldPathOf(path);
         QVERIFY(QFileInfo::exists(held));
         runCommand(QStringLiteral("cp '%1' '%2.new' && mv '%2.new' '%2'").arg(backup, path));
