@@ -81,6 +81,9 @@
 //     pagerWalFrames, pager_write_changecounter): the one write a round of the guard's own begins with changes
 //     nothing else.
 // And of the kernel: the file's change time is set on every change of its bytes or attributes; no call sets it back.
+// A file's birth time (statx STATX_BTIME, where the file system keeps one: ext4, xfs, btrfs, tmpfs) is set as its inode
+// is made and never changes: a rename or a link keeps it, a copy is a new inode, and a new inode that gets the number
+// of a deleted one gets a new birth. Wrong: a file made under a deleted file's number would be taken for it.
 class DatabaseFiles final
 {
 public:
