@@ -1862,7 +1862,11 @@ DatabaseGuard::Learned DatabaseGuard::learnCopied(const DatabaseFiles::LogIndex&
     if (!stat)
         return Learned::Unknown;
     const auto filePages = quint32((stat->size + m_pageSize - 1) / m_pageSize);
-    if (target <= from && filePages == quint32(before.size()))
+    // A checkpoint that copied nothing past the map wrote no page the map does not hold, and changed the file's size at
+    // most by cutting it to the database's size, having copied every frame: a file of another size then is another
+    // program's doing, such as a copy written over it in place and not yet whole, which the look tells by its pages
+    // once it stands still.
+    if (target <= from && (filePages == quint32(before.size()) || (!failed && filePages != index.pages)))
         return Learned::Nothing;
     if (filePages < quint32(before.size()) && filePages < smallest)
         return Learned::Foreign;

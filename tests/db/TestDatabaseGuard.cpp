@@ -445,6 +445,10 @@ private slots:
         for (const quint64 seed :
              { quint64(1240045), quint64(1240098), quint64(1330221), quint64(1340184), quint64(1350004) })
             QTest::addRow("seed %llu, a small file", static_cast<unsigned long long>(seed)) << seed << 1;
+        // The file's own bytes copied over it in place while another program's reader kept the log from being copied:
+        // a checkpoint that copied nothing found the file emptied by the copy, not yet whole, and told it replaced
+        // (1660759).
+        QTest::addRow("seed 1660759, a file of 300 MB") << quint64(1660759) << 300;
     }
     void generatedSequencesHoldWhatTheGuardMustHold()
     {
