@@ -449,6 +449,10 @@ private slots:
         // a checkpoint that copied nothing found the file emptied by the copy, not yet whole, and told it replaced
         // (1660759).
         QTest::addRow("seed 1660759, a file of 300 MB") << quint64(1660759) << 300;
+        // The oracle's own picture: of two writes that failed on a full disk, the first, whose sync failed with its
+        // frames in the log, read as committed at the start after the quit; only the last was held to be uncertain
+        // (1651290).
+        QTest::addRow("seed 1651290, a small file") << quint64(1651290) << 1;
     }
     void generatedSequencesHoldWhatTheGuardMustHold()
     {

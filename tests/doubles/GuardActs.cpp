@@ -646,7 +646,7 @@ private:
                 return fail(QStringLiteral("a start after a plain stop asked about the changes beside the file (told: "
                                            "%1)")
                                 .arg(notice));
-            if (*opened != m_expected && opened != m_uncertain)
+            if (*opened != m_expected && opened != m_uncertain && !m_uncertainEarlier.contains(*opened))
                 return fail(QStringLiteral("a start after a plain stop opened %1, not every commit (told: %2): %3")
                                 .arg(describe(opened), notice, differences(*opened, m_expected)));
             // Unless it kept that file alone: only a map that noted it a twin of the one at the path tells that it
@@ -669,6 +669,7 @@ private:
         QList<State> allowed { m_expected };
         if (m_uncertain)
             allowed << *m_uncertain;
+        allowed += m_uncertainEarlier;
         allowed += pending.inPlace;
         for (const Lost& lost : pending.lost)
             allowed << lost.state;
@@ -698,7 +699,7 @@ private:
                                 .arg(notice));
         }
         m_expected = *opened;
-        m_uncertain.reset();
+        forgetUncertain();
         return true;
     }
 
@@ -947,7 +948,7 @@ private:
         std::optional<QString> answer = ask(sql);
         if (!answer) {
             // Ended by its fault: the write may have committed or not.
-            m_uncertain = next;
+            noteUncertain(next);
             return;
         }
         if (answer->startsWith(u"failed") && !m_gone && !m_faultArmed) {
@@ -965,12 +966,27 @@ private:
                 fail(QStringLiteral("a write was reported saved after the file was found gone"));
             m_expected = next;
             // A commit after one that met a fault writes over the frames that one may have left in the log.
-            m_uncertain.reset();
+            forgetUncertain();
         } else if (!answer->startsWith(u"failed")) {
             fail(QStringLiteral("the write answered \"%1\"").arg(*answer));
         } else if (m_faultArmed) {
-            m_uncertain = next;
+            noteUncertain(next);
         }
+    }
+
+    // A write that met a fault may have committed: its frames may stay in the log, and read as committed at the next
+    // recovery, also when the writes after it failed before they wrote over them. Each such write since the last one
+    // saved may be the last committed, on its own.
+    void noteUncertain(const State& next)
+    {
+        if (m_uncertain)
+            m_uncertainEarlier << *m_uncertain;
+        m_uncertain = next;
+    }
+    void forgetUncertain()
+    {
+        m_uncertain.reset();
+        m_uncertainEarlier.clear();
     }
 
     void appWrites(bool large)
@@ -986,7 +1002,7 @@ private:
         if (runElsewhere(m_path, QStringLiteral("BEGIN IMMEDIATE; ") + sql + QStringLiteral(" COMMIT;")))
             return false;
         m_expected = next;
-        m_uncertain.reset();
+        forgetUncertain();
         return true;
     }
 
@@ -1056,7 +1072,7 @@ private:
         }
         // It changes no row; it rewrites the file's pages, and may make it smaller.
         if (!runElsewhere(m_path, QStringLiteral("VACUUM;")))
-            m_uncertain.reset();
+            forgetUncertain();
     }
 
     // "sqlite3 qorvlocal.db '.restore copy.db'": a copy taken earlier, or another database, put in through SQLite.
@@ -1077,7 +1093,7 @@ private:
         QFile::copy(source, from);
         if (restoreThroughSQLite(m_path, from)) {
             m_expected = state;
-            m_uncertain.reset();
+            forgetUncertain();
         }
         removeScratch(from);
     }
@@ -1124,7 +1140,7 @@ private:
             other.waitForReadyRead(100);
         if (other.readLine() == "ready\n") {
             m_expected = next;
-            m_uncertain.reset();
+            forgetUncertain();
         } else if (other.state() == QProcess::Running) {
             // Killed before it told: its commit may have been made or not.
             m_uncertain = next;
@@ -1797,7 +1813,7 @@ private:
             return std::nullopt;
         }
         m_expected = *atPath;
-        m_uncertain.reset();
+        forgetUncertain();
         return Run { *atPath, survey.fileDigest, survey.logDigest, !leftBeside && survey.fileAlone != survey.withLog };
     }
 
@@ -1986,7 +2002,7 @@ private:
         const std::optional<State> now = readState(m_path, false, why);
         if (now && now == m_uncertain) {
             m_expected = *now;
-            m_uncertain.reset();
+            forgetUncertain();
         }
         if (now != m_expected)
             return (void)fail(
@@ -2464,6 +2480,8 @@ private:
     State m_expected;
     // A write that may have committed or not: it met a fault.
     std::optional<State> m_uncertain;
+    // Earlier writes that met a fault since the last one saved (noteUncertain).
+    QList<State> m_uncertainEarlier;
     mutable qint64 m_nextId = 1;
     qint64 m_rowBytes = 2'000;
     qint64 m_nextSchema = 1;
