@@ -190,6 +190,8 @@ LogProof prove(const QString& path, const std::optional<DatabaseMap>& map, const
     return proof;
 }
 
+QString checkAlone(const QString& path);
+
 // A log an earlier run set aside, with the map it was set aside with: given back when the file is shown to be the one
 // it was written for and it holds transactions the map's pages do not. Only the newest is looked at.
 // The logs this process kept aside as it started: the file was judged against them just then, and the notice that
@@ -249,6 +251,16 @@ LogProof examineSetAside(const QString& path, const std::function<bool(qint64, q
     // Given back only to the very file it was set aside from, page for page: an older copy of it (a backup of the
     // same round) put back is what the user chose to open, not the file the log was written for.
     LogProof proof = prove(path, map, *log, progress, true);
+    // Unless that very file holds, besides the map's pages, some of the log's and is not whole alone: a checkpoint
+    // wrote them while another program copied the same bytes over it in place. The log is part of it then.
+    if (proof.outcome == LogProof::Outcome::NotShown && !proof.fileShown && proof.readWhole) {
+        const std::optional<DatabaseFiles::Stamp> file = DatabaseFiles::statOf(path);
+        if (file && DatabaseFiles::sameFile(*file, map->header.stat)) {
+            const LogProof torn = prove(path, map, *log, progress, false);
+            if (torn.outcome == LogProof::Outcome::Shown && !torn.alreadyIn && !checkAlone(path).isEmpty())
+                proof = torn;
+        }
+    }
     // Nor to a file a later run went on with: the map beside it is that run's, and the file is as it left it. Its
     // last commit is the file's state now, even where the file holds the map's pages again (a backup of the same
     // file opened and written alike), and the log would take it back to the run it was kept from.

@@ -14,6 +14,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QtEndian>
 #include <QtTest>
 
 #include <sqlite3.h>
@@ -134,6 +135,30 @@ QByteArray bytesOf(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Writes into the file, in place, the last copy in `log` (a log file's bytes) of a table's leaf page: part of what a
+// checkpoint copies.
+bool writeLastTablePage(const QByteArray& log, const QString& path)
+{
+    constexpr int logHeader = 32;
+    constexpr int frameHeader = 24;
+    const auto bigEndian = [&log](qsizetype at) { return qFromBigEndian<quint32>(log.constData() + at); };
+    if (log.size() < logHeader)
+        return false;
+    const qsizetype pageSize = bigEndian(8);
+    std::optional<quint32> page;
+    QByteArray bytes;
+    for (qsizetype at = logHeader; at + frameHeader + pageSize <= log.size(); at += frameHeader + pageSize) {
+        // 13 begins a table's leaf page.
+        if (log.at(at + frameHeader) == 13) {
+            page = bigEndian(at);
+            bytes = log.mid(at + frameHeader, pageSize);
+        }
+    }
+    QFile file(path);
+    return page && *page > 1 && file.open(QIODevice::ReadWrite) && file.seek((*page - 1) * pageSize)
+        && file.write(bytes) == pageSize;
 }
 
 // The file at the path reads as the other database, whole.
@@ -1011,16 +1036,19 @@ private slots:
     // A log set aside when the file was found replaced is looked at again at the next start: the file it was written
     // for put back, it is read in with every commit made before the change.
     // The log set aside with a file found replaced is read in when that file comes back; a copy of the file that holds
-    // them already (taken with the log and opened elsewhere) gets nothing, and is not read again at every start.
+    // them already (taken with the log and opened elsewhere) gets nothing, and is not read again at every start. The
+    // very file holding part of them (a checkpoint wrote it as the same bytes were copied over it in place), not whole
+    // without them, gets them back.
     void aLogSetAsideIsReadInWhenItsFileComesBack_data()
     {
-        QTest::addColumn<bool>("alreadyIn");
-        QTest::addRow("the file as it was") << false;
-        QTest::addRow("a copy that holds the changes") << true;
+        QTest::addColumn<QString>("putBack");
+        QTest::addRow("the file as it was") << QStringLiteral("as it was");
+        QTest::addRow("a copy that holds the changes") << QStringLiteral("holds them");
+        QTest::addRow("the very file with part of the changes, not whole") << QStringLiteral("torn");
     }
     void aLogSetAsideIsReadInWhenItsFileComesBack()
     {
-        QFETCH(bool, alreadyIn);
+        QFETCH(QString, putBack);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("qorvlocal.db"));
         const QString saved = dir.filePath(QStringLiteral("saved.db"));
@@ -1029,10 +1057,12 @@ private slots:
         QVERIFY(db->exec(tableOfRows(400)));
         QVERIFY(db->checkpoint());
         db->setAutoCheckpoint(false);
-        QVERIFY(db->run(QStringLiteral("UPDATE t SET pad = 'committed' WHERE id = 200;")));
+        // An indexed value: the table's page alone, without the index's, is a file that is not whole.
+        QVERIFY(db->run(QStringLiteral("UPDATE t SET pad = 'committed', v = 5000 WHERE id = 200;")));
         // The user's copy of the file as it is, and another database put in its place.
         copyOver(path, saved);
-        if (alreadyIn) {
+        const QByteArray log = bytesOf(path + QStringLiteral("-wal"));
+        if (putBack == u"holds them") {
             copyOver(path + QStringLiteral("-wal"), saved + QStringLiteral("-wal"));
             QCOMPARE(rawRun(saved, QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE);")), QStringLiteral("0"));
             QFile::remove(saved + QStringLiteral("-wal"));
@@ -1042,9 +1072,15 @@ private slots:
         QCOMPARE(settle(*db), gone);
         db.reset();
         copyOver(saved, path);
+        if (putBack == u"torn") {
+            QVERIFY(writeLastTablePage(log, path));
+            const QString alone = dir.filePath(QStringLiteral("alone.db"));
+            QVERIFY(QFile::copy(path, alone));
+            QVERIFY(rawRun(alone, QStringLiteral("PRAGMA integrity_check;")) != u"ok");
+        }
 
         LocalDB reopened(path, LocalDB::Schema::Skip);
-        if (alreadyIn) {
+        if (putBack == u"holds them") {
             QVERIFY2(!reopened.openNotice(), qPrintable(reopened.openNotice().value_or(QString())));
             QVERIFY(QDir(dir.path()).entryList({ QStringLiteral("*-map.*.orphaned") }).isEmpty());
         } else {
