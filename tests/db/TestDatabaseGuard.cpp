@@ -453,6 +453,10 @@ private slots:
         // frames in the log, read as committed at the start after the quit; only the last was held to be uncertain
         // (1651290).
         QTest::addRow("seed 1651290, a small file") << quint64(1651290) << 1;
+        // The oracle's own picture: a backup put back by cp -a while the application ran was held to be written over
+        // the file in place; but the file has a second name ("-held"), so cp -a made a new one, and the run's file,
+        // kept with its commits, was not looked at (1621375).
+        QTest::addRow("seed 1621375, a small file") << quint64(1621375) << 1;
     }
     void generatedSequencesHoldWhatTheGuardMustHold()
     {

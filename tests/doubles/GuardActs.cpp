@@ -1425,8 +1425,7 @@ private:
             return;
         QStringList names = backup.names;
         // Overwritten in place under a running application, its log and index would be another program's damage.
-        const bool inPlace = tool == Tool::CopyArchive;
-        if (inPlace) {
+        if (tool == Tool::CopyArchive) {
             names.removeAll(databaseName + QStringLiteral("-wal"));
             names.removeAll(databaseName + QStringLiteral("-shm"));
         }
@@ -1435,6 +1434,9 @@ private:
         if (!putBackFolder(backup, tool, names))
             return;
         held.actDone();
+        // `cp -a` writes over the file in place, unless it has another name (the guard's "-held"): keeping hard links
+        // as they are, it then unlinks it and makes a new one.
+        const bool inPlace = inodeOf(m_path) == held.fileInode;
         const bool withLog = names.contains(databaseName + QStringLiteral("-wal"));
         std::optional<Lost> ownLog;
         if (withLog && backup.state != backup.fileAlone)
