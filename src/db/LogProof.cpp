@@ -651,7 +651,37 @@ LogProof::Kept LogProof::keepAside(const QString& path, const LogProof& proof)
         }
     }
     QString lost;
-    QString keptLog;
+    if (keepHeld && !heldIsTheLogs) {
+        // The file the last run had open, with no log of its own left beside the path: kept under a tag of its own,
+        // unless the file at the path holds the very same bytes. Kept before the log beside the path goes aside: a
+        // kill between the two leaves that log beside the path, for the next start to keep again, and never this
+        // file kept without it.
+        const QString heldTag = DatabaseFiles::setAsideTag(path);
+        const QString file = DatabaseFiles::keptName(path, QString(), heldTag);
+        if (!keepLog && (proof.heldTwin || DatabaseFiles::sameBytes(held, path))) {
+            QFile::remove(held);
+        } else {
+            // Whose the log beside the path is nothing tells (no map noted its round): it may be this file's, and a
+            // copy goes with it too, first, so that a kill before the file follows leaves one copy more, not less.
+            const QString heldLog = DatabaseFiles::keptName(path, QStringLiteral("-wal"), heldTag);
+            QString error;
+            const bool withLog = QFileInfo::exists(logCopy) && DatabaseFiles::renameFile(logCopy, heldLog, error);
+            if (withLog)
+                kept.files << heldLog;
+            if (DatabaseFiles::renameFile(held, file, error)) {
+                kept.files << file;
+                notices << (withLog ? QStringLiteral("The database file Pavonet had open when it last stopped without "
+                                                     "closing is not the one at %1 now. It was kept as %2, with a copy "
+                                                     "of the changes as %3, since they may be its.")
+                                          .arg(path, file, heldLog)
+                                    : QStringLiteral("The database file Pavonet had open when it last stopped without "
+                                                     "closing is not the one at %1 now. It was kept as %2.")
+                                          .arg(path, file));
+            } else {
+                lost = QStringLiteral("%1 could not be kept").arg(held);
+            }
+        }
+    }
     if (keepLog) {
         // The log the guard could not keep as the file it was written for went (a full disk) joins that file's set.
         const std::optional<DatabaseFiles::CommittedLog> beside
@@ -669,12 +699,15 @@ LogProof::Kept LogProof::keepAside(const QString& path, const LogProof& proof)
         } else if (!heldIsTheLogs) {
             QString error;
             if (!DatabaseFiles::copyFile(path, file, error)) {
+                // What was kept of the last run's file above is told first.
                 return notOpened(
-                    QStringLiteral("Pavonet did not open the database %1: the changes saved beside it when "
-                                   "it last stopped without closing cannot be shown to belong to it (%2), "
-                                   "and a copy of the file could not be kept with them first (%3). It opens "
-                                   "the file once there is room for the copy.")
-                        .arg(path, proof.reason, error));
+                    (notices << QStringLiteral(
+                                    "Pavonet did not open the database %1: the changes saved beside it when "
+                                    "it last stopped without closing cannot be shown to belong to it (%2), "
+                                    "and a copy of the file could not be kept with them first (%3). It opens "
+                                    "the file once there is room for the copy.")
+                                    .arg(path, proof.reason, error))
+                        .join(QLatin1Char(' ')));
             }
             kept.files << file;
             fileRole = QStringLiteral("the database file as it was as %1").arg(file);
@@ -688,16 +721,18 @@ LogProof::Kept LogProof::keepAside(const QString& path, const LogProof& proof)
             DatabaseFiles::putBack(moved);
             if (!heldIsTheLogs && owed.isEmpty())
                 QFile::remove(file);
-            return notOpened(QStringLiteral("Pavonet did not open the database %1: the changes saved beside it when it "
-                                            "last stopped without closing cannot be shown to belong to it (%2), and "
-                                            "they could not be kept aside. Nothing was changed; it tries again at the "
-                                            "next start.")
-                                 .arg(path, proof.reason));
+            return notOpened(
+                (notices << QStringLiteral("Pavonet did not open the database %1: the changes saved beside it "
+                                           "when it last stopped without closing cannot be shown to belong to it "
+                                           "(%2), and they could not be kept aside. They stay beside it, and it "
+                                           "tries again at the next start.")
+                                .arg(path, proof.reason))
+                    .join(QLatin1Char(' ')));
         }
         for (const DatabaseFiles::Moved& set : moved) {
             kept.files << set.to;
             if (set.from == DatabaseFiles::logPathOf(path))
-                log = keptLog = set.to;
+                log = set.to;
             else
                 besides << set.to;
         }
@@ -743,32 +778,6 @@ LogProof::Kept LogProof::keepAside(const QString& path, const LogProof& proof)
                                          "last stopped without closing: it could not check that they belong to it "
                                          "(%2). They were kept as %3.")
                               .arg(path, proof.reason, where));
-    }
-    if (keepHeld && !heldIsTheLogs) {
-        // The file the last run had open, with no log of its own left beside the path: kept under a tag of its own,
-        // unless the file at the path holds the very same bytes.
-        const QString heldTag = DatabaseFiles::setAsideTag(path);
-        const QString file = DatabaseFiles::keptName(path, QString(), heldTag);
-        if (!keepLog && (proof.heldTwin || DatabaseFiles::sameBytes(held, path))) {
-            QFile::remove(held);
-        } else if (QString error; DatabaseFiles::renameFile(held, file, error)) {
-            kept.files << file;
-            // Whose the kept log is nothing tells (no map noted its round): it may be this file's, and goes with it
-            // too.
-            const QString heldLog = DatabaseFiles::keptName(path, QStringLiteral("-wal"), heldTag);
-            const bool withLog = !keptLog.isEmpty() && DatabaseFiles::renameFile(logCopy, heldLog, error);
-            if (withLog)
-                kept.files << heldLog;
-            notices << (withLog ? QStringLiteral("The database file Pavonet had open when it last stopped without "
-                                                 "closing is not the one at %1 now. It was kept as %2, with a copy of "
-                                                 "the changes as %3, since they may be its.")
-                                      .arg(path, file, heldLog)
-                                : QStringLiteral("The database file Pavonet had open when it last stopped without "
-                                                 "closing is not the one at %1 now. It was kept as %2.")
-                                      .arg(path, file));
-        } else {
-            lost = QStringLiteral("%1 could not be kept").arg(held);
-        }
     }
     if (!lost.isEmpty())
         notices << QStringLiteral("Not kept: %1.").arg(lost);

@@ -457,6 +457,10 @@ private slots:
         // the file in place; but the file has a second name ("-held"), so cp -a made a new one, and the run's file,
         // kept with its commits, was not looked at (1621375).
         QTest::addRow("seed 1621375, a small file") << quint64(1621375) << 1;
+        // A start killed as it kept the log beside the path (another file's, as far as the map could tell) apart from
+        // the file the crashed run had open, which was to get a copy of it: the log went aside with a copy of the file
+        // at the path, and the next start kept the crashed run's file without it (1950022).
+        QTest::addRow("seed 1950022, a small file") << quint64(1950022) << 1;
     }
     void generatedSequencesHoldWhatTheGuardMustHold()
     {
