@@ -665,11 +665,21 @@ LogProof::Kept LogProof::keepAside(const QString& path, const LogProof& proof)
             // copy goes with it too, first, so that a kill before the file follows leaves one copy more, not less.
             const QString heldLog = DatabaseFiles::keptName(path, QStringLiteral("-wal"), heldTag);
             QString error;
-            const bool withLog = QFileInfo::exists(logCopy) && DatabaseFiles::renameFile(logCopy, heldLog, error);
-            if (withLog)
-                kept.files << heldLog;
-            if (DatabaseFiles::renameFile(held, file, error)) {
+            const bool withLog = QFileInfo::exists(logCopy);
+            // Where either rename fails, the log beside the path is not moved either, and the file is not opened: the
+            // next start finds them as this one did.
+            if (withLog
+                && (!DatabaseFiles::renameFile(logCopy, heldLog, error)
+                    || !DatabaseFiles::renameFile(held, file, error))) {
+                return notOpened(QStringLiteral("Pavonet did not open the database %1: the file it had open when it "
+                                                "last stopped without closing could not be kept with a copy of the "
+                                                "changes saved beside it (%2). It tries again at the next start.")
+                                     .arg(path, error));
+            }
+            if (withLog || DatabaseFiles::renameFile(held, file, error)) {
                 kept.files << file;
+                if (withLog)
+                    kept.files << heldLog;
                 notices << (withLog ? QStringLiteral("The database file Pavonet had open when it last stopped without "
                                                      "closing is not the one at %1 now. It was kept as %2, with a copy "
                                                      "of the changes as %3, since they may be its.")
@@ -750,12 +760,16 @@ LogProof::Kept LogProof::keepAside(const QString& path, const LogProof& proof)
             }
         }
         // The map goes with them only when it noted a round: only such a one can tell, at a later start, that the
-        // file they were written for is back.
+        // file they were written for is back. Not when that file is the one at the path, written over in place: it is
+        // opened and written from here on, and holds the map's pages again only as a backup of it put back, whose
+        // state is then the one chosen (the map beside the path tells nothing of the runs between: it came back too).
         const QString map = DatabaseMap::fileFor(path);
         const QString keptMap = DatabaseFiles::keptName(path, QStringLiteral("-map"), tag);
         const std::optional<DatabaseMap> noted = DatabaseMap::read(map);
+        const std::optional<DatabaseFiles::Stamp> atPath = DatabaseFiles::statOf(path);
         QString error;
         if (noted && noted->header.hasRound && noted->header.notedAhead
+            && !(atPath && DatabaseFiles::sameFile(*atPath, noted->header.stat))
             && DatabaseFiles::copyFile(map, keptMap, error)) {
             kept.files << keptMap;
             besides << keptMap;

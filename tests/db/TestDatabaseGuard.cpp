@@ -461,6 +461,10 @@ private slots:
         // the file the crashed run had open, which was to get a copy of it: the log went aside with a copy of the file
         // at the path, and the next start kept the crashed run's file without it (1950022).
         QTest::addRow("seed 1950022, a small file") << quint64(1950022) << 1;
+        // A log kept aside by a start that then went on with the very file it was written for (written over in place
+        // after the crash) was given back to a backup of that file put back with its map, past the runs between
+        // (2020065).
+        QTest::addRow("seed 2020065, a small file") << quint64(2020065) << 1;
     }
     void generatedSequencesHoldWhatTheGuardMustHold()
     {

@@ -1245,6 +1245,52 @@ private slots:
     // The file a crashed run had open, with another one renamed over it before the next start (a file manager's copy
     // of a backup): found under the run's second name, it is kept with the run's log under one tag, never deleted,
     // and together they hold every commit of that run.
+    // The crashed run's file written over in place by another database; the next start keeps the log (with a commit
+    // the map had not seen) aside and goes on with that very file. A backup of the folder taken before the crash (the
+    // file with its map), put back over it in place, then opens as it is, without the kept log: the runs between left
+    // no trace beside it, and the log would take the backup past them to the crash.
+    void aBackupPutBackOverTheFileALaterRunWroteNeverTakesTheKeptLog()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("qorvlocal.db"));
+        const QString other = dir.filePath(QStringLiteral("other.db"));
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("backup")));
+        const QString backup = dir.filePath(QStringLiteral("backup/qorvlocal.db"));
+        {
+            AppProcess app(path);
+            QCOMPARE(app.run(tableOfRows(500)), QStringLiteral("ok"));
+            QVERIFY(app.quit());
+        }
+        {
+            AppProcess app(path);
+            QCOMPARE(app.run(QStringLiteral("UPDATE t SET pad = 'run1';")), QStringLiteral("ok"));
+            runCommand(QStringLiteral("cp '%1' '%2' && cp '%1-map' '%2-map'").arg(path, backup));
+            // Another program's commit, which the map, failing to be written, never notes.
+            QCOMPARE(app.run(QStringLiteral("fault map write 1+ eio")), QStringLiteral("ok"));
+            runElsewhere(path, QStringLiteral("UPDATE t SET pad = 'crash' WHERE id = 5;"));
+            QCOMPARE(app.run(QStringLiteral("look")), QStringLiteral("ok"));
+            QVERIFY(app.crash());
+        }
+        makeOtherDatabase(other, 10);
+        copyOver(other, path);
+        {
+            AppProcess later(path);
+            QCOMPARE(later.run(QStringLiteral("INSERT INTO n VALUES('later');")), QStringLiteral("ok"));
+            QVERIFY(later.quit());
+        }
+        const QStringList kept = setAsideFiles(path);
+        QVERIFY(!kept.isEmpty());
+        runCommand(QStringLiteral("cp -a '%1' '%1-map' '%2'").arg(backup, dir.path()));
+
+        LocalDB db(path, LocalDB::Schema::Skip);
+        QVERIFY2(!db.openNotice().value_or(QString()).contains(u"read into"),
+                 qPrintable(db.openNotice().value_or(QString())));
+        QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM t WHERE pad IN ('run1', 'crash');")),
+                 QStringLiteral("0"));
+        QCOMPARE(rawRun(path, QStringLiteral("PRAGMA integrity_check;")), QStringLiteral("ok"));
+        QCOMPARE(setAsideFiles(path), kept);
+    }
+
     void theFileACrashedRunHadOpenIsKeptWithItsLog()
     {
         QTemporaryDir dir;
