@@ -106,7 +106,8 @@ LogProof comparePages(const QString& path, const DatabaseMap& map, const Databas
     struct stat info
     {
     };
-    bool alreadyIn = ::fstat(fd, &info) == 0 && info.st_size == qint64(total) * log.pageSize;
+    const bool sized = ::fstat(fd, &info) == 0;
+    bool alreadyIn = sized && info.st_size == qint64(total) * log.pageSize;
     proof.outcome = LogProof::Outcome::Shown;
     for (quint32 page = 1; page <= total; ++page) {
         if (progress && page % progressPages == 1 && !progress(page - 1, total)) {
@@ -123,7 +124,11 @@ LogProof comparePages(const QString& path, const DatabaseMap& map, const Databas
         }
         const quint64 expected = page <= quint32(map.pages.size()) ? map.pages[int(page) - 1] : zeros;
         const quint64 held = DatabaseMap::hashPage(bytes.constData(), bytes.size());
-        if (held != expected && (strict || !copies.value(page).contains(held))) {
+        // A page the log writes may also lie past the file's end: a checkpoint that copied the whole log cut the file
+        // to a smaller database, and the log then grew it again (a map that could not be written since still counts
+        // the pages before the cut). Read in, the log gives it whole.
+        const bool pastEnd = sized && qint64(page) * log.pageSize > qint64(info.st_size) && copies.contains(page);
+        if (held != expected && (strict || (!copies.value(page).contains(held) && !pastEnd))) {
             proof = notShown(QStringLiteral("the database file is not the one they were written for"), true);
             break;
         }

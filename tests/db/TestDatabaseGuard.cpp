@@ -465,6 +465,9 @@ private slots:
         // after the crash) was given back to a backup of that file put back with its map, past the runs between
         // (2020065).
         QTest::addRow("seed 2020065, a small file") << quint64(2020065) << 1;
+        // A map that could not be written as a checkpoint cut the file still counted the pages past the cut; the log
+        // then grew the database again, and a plain crash asked about its own log (2130066).
+        QTest::addRow("seed 2130066, a small file") << quint64(2130066) << 1;
     }
     void generatedSequencesHoldWhatTheGuardMustHold()
     {
