@@ -468,6 +468,10 @@ private slots:
         // A map that could not be written as a checkpoint cut the file still counted the pages past the cut; the log
         // then grew the database again, and a plain crash asked about its own log (2130066).
         QTest::addRow("seed 2130066, a small file") << quint64(2130066) << 1;
+        // The oracle's own picture: cp -a of the file with its second name ("-held") made a new file at the path and
+        // wrote the run's file over in place under that second name, which the oracle took for a file not written
+        // over (2260315).
+        QTest::addRow("seed 2260315, a small file") << quint64(2260315) << 1;
     }
     void generatedSequencesHoldWhatTheGuardMustHold()
     {

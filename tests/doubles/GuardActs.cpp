@@ -1434,9 +1434,13 @@ private:
         if (!putBackFolder(backup, tool, names))
             return;
         held.actDone();
-        // `cp -a` writes over the file in place, unless it has another name (the guard's "-held"): keeping hard links
-        // as they are, it then unlinks it and makes a new one.
-        const bool inPlace = inodeOf(m_path) == held.fileInode;
+        // `cp -a` writes over a file in place, unless it has another name (the guard's "-held"): keeping hard links as
+        // they are, it then may unlink it and make a new one. The run's file is written over where a name copied still
+        // names it: the path, or its second name copied with it.
+        const auto writtenOver = [&](const QString& name) {
+            return names.contains(name) && inodeOf(QDir(m_options.folder).filePath(name)) == held.fileInode;
+        };
+        const bool inPlace = writtenOver(databaseName) || writtenOver(databaseName + QStringLiteral("-held"));
         const bool withLog = names.contains(databaseName + QStringLiteral("-wal"));
         std::optional<Lost> ownLog;
         if (withLog && backup.state != backup.fileAlone)
