@@ -609,10 +609,11 @@ bool LogProof::hasWork(const QString& path)
 LogProof::Kept LogProof::keepAside(const QString& path, const LogProof& proof)
 {
     Kept kept;
-    // Nothing is moved, and the file is not opened: the start tries again.
-    const auto notOpened = [&kept](const QString& notice) {
+    QStringList notices;
+    // The file is not opened: the start tries again. What was kept before is told first.
+    const auto notOpened = [&kept, &notices](const QString& notice) {
         kept.complete = false;
-        kept.notice = notice;
+        kept.notice = (notices << notice).join(QLatin1Char(' '));
         qWarning().noquote() << "LogProof.keepAside:" << kept.notice;
         return kept;
     };
@@ -620,7 +621,6 @@ LogProof::Kept LogProof::keepAside(const QString& path, const LogProof& proof)
     bool keepHeld = heldFileElsewhere(path);
     if (!keepLog && !keepHeld)
         return kept;
-    QStringList notices;
     if (keepHeld) {
         // A kept set the file is owed to, which the look before could not complete (a full disk), or which this start
         // left so (its rename of the file after the log failed): never removed as a twin, nor kept apart from it.
@@ -714,15 +714,12 @@ LogProof::Kept LogProof::keepAside(const QString& path, const LogProof& proof)
         } else if (!heldIsTheLogs) {
             QString error;
             if (!DatabaseFiles::copyFile(path, file, error)) {
-                // What was kept of the last run's file above is told first.
                 return notOpened(
-                    (notices << QStringLiteral(
-                                    "Pavonet did not open the database %1: the changes saved beside it when "
-                                    "it last stopped without closing cannot be shown to belong to it (%2), "
-                                    "and a copy of the file could not be kept with them first (%3). It opens "
-                                    "the file once there is room for the copy.")
-                                    .arg(path, proof.reason, error))
-                        .join(QLatin1Char(' ')));
+                    QStringLiteral("Pavonet did not open the database %1: the changes saved beside it when "
+                                   "it last stopped without closing cannot be shown to belong to it (%2), "
+                                   "and a copy of the file could not be kept with them first (%3). It opens "
+                                   "the file once there is room for the copy.")
+                        .arg(path, proof.reason, error));
             }
             kept.files << file;
             fileRole = QStringLiteral("the database file as it was as %1").arg(file);
@@ -736,13 +733,11 @@ LogProof::Kept LogProof::keepAside(const QString& path, const LogProof& proof)
             DatabaseFiles::putBack(moved);
             if (!heldIsTheLogs && owed.isEmpty())
                 QFile::remove(file);
-            return notOpened(
-                (notices << QStringLiteral("Pavonet did not open the database %1: the changes saved beside it "
-                                           "when it last stopped without closing cannot be shown to belong to it "
-                                           "(%2), and they could not be kept aside. They stay beside it, and it "
-                                           "tries again at the next start.")
-                                .arg(path, proof.reason))
-                    .join(QLatin1Char(' ')));
+            return notOpened(QStringLiteral("Pavonet did not open the database %1: the changes saved beside it when it "
+                                            "last stopped without closing cannot be shown to belong to it (%2), and "
+                                            "they could not be kept aside. They stay beside it, and it tries again at "
+                                            "the next start.")
+                                 .arg(path, proof.reason));
         }
         for (const DatabaseFiles::Moved& set : moved) {
             kept.files << set.to;
