@@ -156,6 +156,10 @@ bool LocalDB::keepLogAsideUnlessShown(const LogProof& proof)
             left.outcome = Outcome::NoLog;
         }
     }
+    if (!proof.mixed.isEmpty()) {
+        mayOpen = false;
+        notices << proof.mixed;
+    }
     if (mayOpen) {
         const LogProof::Kept kept = LogProof::keepAside(m_path, left);
         notices << kept.notice;

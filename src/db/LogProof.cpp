@@ -257,14 +257,33 @@ LogProof examineSetAside(const QString& path, const std::function<bool(qint64, q
     // same round) put back is what the user chose to open, not the file the log was written for.
     LogProof proof = prove(path, map, *log, progress, true);
     // Unless that very file holds, besides the map's pages, some of the log's and is not whole alone: a checkpoint
-    // wrote them while another program copied the same bytes over it in place. The log is part of it then.
+    // wrote them while another program copied the same bytes over it in place. The log is part of it then. Holding
+    // other pages too, and not whole, it is another file copied over it in place as the checkpoint wrote, with pages
+    // of both: neither it nor the log is opened.
+    QString mixedBecause;
     if (proof.outcome == LogProof::Outcome::NotShown && !proof.fileShown && proof.readWhole) {
         const std::optional<DatabaseFiles::Stamp> file = DatabaseFiles::statOf(path);
         if (file && DatabaseFiles::sameFile(*file, map->header.stat)) {
-            const LogProof torn = prove(path, map, *log, progress, false);
-            if (torn.outcome == LogProof::Outcome::Shown && !torn.alreadyIn && !checkAlone(path).isEmpty())
-                proof = torn;
+            mixedBecause = checkAlone(path);
+            if (!mixedBecause.isEmpty()) {
+                const LogProof torn = prove(path, map, *log, progress, false);
+                if (torn.outcome == LogProof::Outcome::Shown && !torn.alreadyIn) {
+                    proof = torn;
+                    mixedBecause.clear();
+                }
+            }
         }
+    }
+    if (!mixedBecause.isEmpty()) {
+        LogProof mixed;
+        mixed.mixed
+            = QStringLiteral("Pavonet did not open the database %1: it is not whole (%2). Another file was "
+                             "copied over it while Pavonet was running, and Pavonet may have been writing into "
+                             "it as it came in, so it holds pages of both. Copy the file you meant to put there "
+                             "over it again while Pavonet is closed. Its changes not yet in the file are kept as %3.")
+                  .arg(path, mixedBecause, logFile);
+        qWarning().noquote() << "LogProof:" << mixed.mixed;
+        return mixed;
     }
     // Nor to a file a later run went on with: the map beside it is that run's, and the file is as it left it. Its
     // last commit is the file's state now, even where the file holds the map's pages again (a backup of the same
@@ -566,8 +585,8 @@ LogProof LogProof::examine(const QString& path, const std::function<bool(qint64,
         proof.heldElsewhere = elsewhere;
         proof.heldTwin = twin;
         proof.completed = completed;
-        if (proof.outcome == Outcome::NoLog && file && file->size > mapAheadBytes && mapBehind(path, *file)
-            && !DatabaseFiles::logInUseElsewhere(path))
+        if (proof.outcome == Outcome::NoLog && proof.mixed.isEmpty() && file && file->size > mapAheadBytes
+            && mapBehind(path, *file) && !DatabaseFiles::logInUseElsewhere(path))
             mapAhead(path, progress);
         return proof;
     }

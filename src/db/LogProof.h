@@ -63,6 +63,10 @@ public:
     // What the user is told of a kept set this start completed with the last run's file, where a kill had cut it
     // short between keeping the log and keeping that file; empty when there was none.
     QString completed;
+    // Why the file is not opened, where the very file a kept log was written for holds other pages than that log's
+    // map and is not whole: another file copied over it in place as a checkpoint wrote into it keeps pages of both, a
+    // state nobody had. Empty otherwise; looked at again at every start until the file changes.
+    QString mixed;
 
     // `progress(done, total)` is called now and then while the file is read; false from it stops the reading
     // (NotChecked). Reads no more than the file's map and a few of its pages unless the file changed since the map

@@ -472,6 +472,11 @@ private slots:
         // wrote the run's file over in place under that second name, which the oracle took for a file not written
         // over (2260315).
         QTest::addRow("seed 2260315, a small file") << quint64(2260315) << 1;
+        // An older copy written over the file in place by cp while a checkpoint (retried after a full disk) wrote the
+        // log into it: the pages it wrote after the copy passed them stayed, and the next start opened a file that was
+        // neither, not whole (2230242; 1600850 alike). It is not opened now, and the copy put in place again opens.
+        for (const quint64 seed : { quint64(2230242), quint64(1600850) })
+            QTest::addRow("seed %llu, a small file", static_cast<unsigned long long>(seed)) << seed << 1;
     }
     void generatedSequencesHoldWhatTheGuardMustHold()
     {

@@ -1038,13 +1038,15 @@ private slots:
     // The log set aside with a file found replaced is read in when that file comes back; a copy of the file that holds
     // them already (taken with the log and opened elsewhere) gets nothing, and is not read again at every start. The
     // very file holding part of them (a checkpoint wrote it as the same bytes were copied over it in place), not whole
-    // without them, gets them back.
+    // without them, gets them back. An older copy copied over the very file as the checkpoint wrote, with part of them
+    // and not whole, is opened neither with them nor without them, until the user copies it over the file again.
     void aLogSetAsideIsReadInWhenItsFileComesBack_data()
     {
         QTest::addColumn<QString>("putBack");
         QTest::addRow("the file as it was") << QStringLiteral("as it was");
         QTest::addRow("a copy that holds the changes") << QStringLiteral("holds them");
         QTest::addRow("the very file with part of the changes, not whole") << QStringLiteral("torn");
+        QTest::addRow("an older copy with part of the changes, not whole") << QStringLiteral("mixed");
     }
     void aLogSetAsideIsReadInWhenItsFileComesBack()
     {
@@ -1057,6 +1059,12 @@ private slots:
         QVERIFY(db->exec(tableOfRows(400)));
         QVERIFY(db->checkpoint());
         db->setAutoCheckpoint(false);
+        // A copy that went its own way elsewhere: a page that neither the map nor the log holds.
+        const QString older = dir.filePath(QStringLiteral("older.db"));
+        if (putBack == u"mixed") {
+            copyOver(path, older);
+            QCOMPARE(rawRun(older, QStringLiteral("UPDATE t SET pad = 'elsewhere' WHERE id = 1;")), QString());
+        }
         // An indexed value: the table's page alone, without the index's, is a file that is not whole.
         QVERIFY(db->run(QStringLiteral("UPDATE t SET pad = 'committed', v = 5000 WHERE id = 200;")));
         // The user's copy of the file as it is, and another database put in its place.
@@ -1071,14 +1079,34 @@ private slots:
         copyOver(other, path);
         QCOMPARE(settle(*db), gone);
         db.reset();
-        copyOver(saved, path);
-        if (putBack == u"torn") {
+        copyOver(putBack == u"mixed" ? older : saved, path);
+        if (putBack == u"torn" || putBack == u"mixed") {
             QVERIFY(writeLastTablePage(log, path));
             const QString alone = dir.filePath(QStringLiteral("alone.db"));
             QVERIFY(QFile::copy(path, alone));
             QVERIFY(rawRun(alone, QStringLiteral("PRAGMA integrity_check;")) != u"ok");
         }
 
+        if (putBack == u"mixed") {
+            const QByteArray mixed = bytesOf(path);
+            for (int start = 0; start < 2; ++start) {
+                LocalDB refused(path, LocalDB::Schema::Skip);
+                QVERIFY(refused.openError());
+                QVERIFY2(refused.openError()->contains(u"Copy the file you meant to put there over it again"),
+                         qPrintable(*refused.openError()));
+                QCOMPARE(bytesOf(path), mixed);
+            }
+            // The user copies it again; the changes stay kept.
+            copyOver(older, path);
+            LocalDB reopened(path, LocalDB::Schema::Skip);
+            QVERIFY(!reopened.openError());
+            QCOMPARE(reopened.scalar(QStringLiteral("SELECT pad FROM t WHERE id = 1;")), QStringLiteral("elsewhere"));
+            QVERIFY(reopened.scalar(QStringLiteral("SELECT pad FROM t WHERE id = 200;"))
+                    != QStringLiteral("committed"));
+            QCOMPARE(rawRun(path, QStringLiteral("PRAGMA integrity_check;")), QStringLiteral("ok"));
+            QVERIFY(!setAsideFiles(path).filter(QStringLiteral("-wal.")).isEmpty());
+            return;
+        }
         LocalDB reopened(path, LocalDB::Schema::Skip);
         if (putBack == u"holds them") {
             QVERIFY2(!reopened.openNotice(), qPrintable(reopened.openNotice().value_or(QString())));

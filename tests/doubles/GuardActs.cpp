@@ -11,6 +11,7 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSet>
+#include <QtEndian>
 
 #include <sqlite3.h>
 
@@ -164,6 +165,47 @@ QByteArray digestOf(const QString& path)
     QCryptographicHash hash(QCryptographicHash::Md5);
     hash.addData(&file);
     return hash.result();
+}
+
+// Whether every page of `path` is `copy`'s at that place or a page of a log kept aside in `folder`: a copy put in place
+// that a checkpoint of the application's wrote into as it came in, and nothing else.
+bool mixtureOf(const QString& path, const QString& copy, const QString& folder)
+{
+    QFile copied(copy);
+    QFile file(path);
+    if (!copied.open(QIODevice::ReadOnly) || !file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray header = copied.read(100);
+    if (header.size() < 100)
+        return false;
+    const quint16 sizeField = qFromBigEndian<quint16>(header.constData() + 16);
+    const qint64 pageSize = sizeField == 1 ? 65536 : sizeField;
+    if (pageSize < 512)
+        return false;
+    copied.seek(0);
+    QSet<QByteArray> logged;
+    constexpr qint64 logHeader = 32;
+    constexpr qint64 frameHeader = 24;
+    for (const QString& name : QDir(folder).entryList(
+             { QFileInfo(path).fileName() + QStringLiteral("-wal.*.orphaned") }, QDir::Files | QDir::Hidden)) {
+        QFile log(QDir(folder).filePath(name));
+        if (!log.open(QIODevice::ReadOnly) || !log.seek(logHeader))
+            continue;
+        for (;;) {
+            const QByteArray frame = log.read(frameHeader + pageSize);
+            if (frame.size() < frameHeader + pageSize)
+                break;
+            logged.insert(QCryptographicHash::hash(frame.mid(frameHeader), QCryptographicHash::Md5));
+        }
+    }
+    for (;;) {
+        const QByteArray page = file.read(pageSize);
+        const QByteArray theirs = copied.read(pageSize);
+        if (page.isEmpty())
+            return true;
+        if (page != theirs && !logged.contains(QCryptographicHash::hash(page, QCryptographicHash::Md5)))
+            return false;
+    }
 }
 
 // The file a descriptor of this process holds, whatever names it has left.
@@ -347,6 +389,9 @@ struct Pending
     bool fileAsItIs = false;
     QList<State> inPlace;
     QList<Lost> lost;
+    // Files copied over the application's file in place while it ran (`cp`): a checkpoint of the application's that
+    // wrote as one came in may have left pages of both, which no writer can rule out.
+    QStringList copiedInPlace;
 };
 
 // The application's file, log and index as it runs, held open by the test across an act that may take their names
@@ -593,6 +638,19 @@ private:
             m_faultWords = fault;
             m_died = false;
             const std::optional<QString> told = ask(QStringLiteral("notice"));
+            if (told && told->startsWith(u"refused: ")) {
+                // Only a copy put in place that holds pages of the application's too, which the start says; the user
+                // copies it in place again, as told, with the application closed.
+                m_app->waitForFinished(waitMs);
+                m_app.reset();
+                if (m_pending.copiedInPlace.isEmpty()
+                    || !told->contains(u"Copy the file you meant to put there over it again")
+                    || !mixtureOf(m_path, m_pending.copiedInPlace.constLast(), m_options.folder))
+                    return fail(QStringLiteral("the start did not open the file: %1").arg(*told));
+                note(QStringLiteral("(the start would not open the copy with pages of its own; copied in again)"));
+                shell(QStringLiteral("cp %1 %2").arg(quoted(m_pending.copiedInPlace.constLast()), quoted(m_path)));
+                continue;
+            }
             const std::optional<QString> question = told ? ask(QStringLiteral("question")) : std::nullopt;
             if (question) {
                 notice = *told;
@@ -1506,6 +1564,8 @@ private:
         shell(rename ? QStringLiteral("cp %1 %2.tmp && mv %2.tmp %2").arg(quoted(copy.file), quoted(m_path))
                      : QStringLiteral("cp %1 %2").arg(quoted(copy.file), quoted(m_path)));
         held.actDone();
+        if (!rename)
+            m_pending.copiedInPlace << copy.file;
         // A checkpoint of the application's may have written its file between the look and the rename.
         const QString heldName = m_path + QStringLiteral("-held");
         if (rename && QFileInfo::exists(heldName) && digestOf(heldName) != copied)
@@ -1545,6 +1605,7 @@ private:
         Held held(m_path, keptTags());
         shell(QStringLiteral("cp %1 %2").arg(quoted(other), quoted(m_path)));
         held.actDone();
+        m_pending.copiedInPlace << other;
         if (same)
             settle(false);
         else
@@ -1990,6 +2051,10 @@ private:
                 // Its commits are in that file now, which is no longer for the application to keep.
                 m_pending.lost.removeIf(
                     [this](const Lost& lost) { return lost.state == m_expected && lost.logMatters; });
+            } else if (!m_pending.copiedInPlace.isEmpty()
+                       && mixtureOf(m_path, m_pending.copiedInPlace.constLast(), m_options.folder)) {
+                // A checkpoint that wrote as the copy came in: the next start must not open the mixture.
+                m_putInPlace = digestOf(m_path);
             } else {
                 fail(QStringLiteral("the file put in place was written by the application"));
             }

@@ -17,7 +17,7 @@
 // to belong to it, the question is answered with the button it offers first ("Keep Them Aside", or "Apply Them" when
 // the file is not whole without them), with --apply "Apply Them", with --keep "Keep Them Aside".
 //
-// Exit codes: 2 usage, 3 the file could not be opened.
+// Exit codes: 2 usage, 3 the file could not be opened, after the line "refused: <why>".
 
 #include "db/DatabaseGuard.h"
 #include "db/LocalDB.h"
@@ -77,8 +77,13 @@ int main(int argc, char** argv)
     }
     const Asked asked = askAboutChangesLeftBeside(path, apply);
     LocalDB db(path, LocalDB::Schema::Skip);
-    if (!db.isOpen() || db.openError())
+    if (!db.isOpen() || db.openError()) {
+        if (db.openError()) {
+            std::printf("refused: %s\n", qPrintable(*db.openError()));
+            std::fflush(stdout);
+        }
         return 3;
+    }
     QStringList notices;
     for (const std::optional<QString>& notice : { asked.notice, db.openNotice() }) {
         if (notice && !notice->isEmpty())
