@@ -559,13 +559,26 @@ private:
         const QDeadlineTimer deadline(waitMs);
         while (!m_app->canReadLine() && !deadline.hasExpired() && m_app->state() == QProcess::Running)
             m_app->waitForReadyRead(100);
-        if (m_app->canReadLine())
-            return QString::fromUtf8(m_app->readLine()).trimmed();
+        QString refused;
+        if (m_app->canReadLine()) {
+            const QString answer = QString::fromUtf8(m_app->readLine()).trimmed();
+            if (!answer.startsWith(u"refused: "))
+                return answer;
+            // A start that does not open the file says why, and ends.
+            m_app->waitForFinished(waitMs);
+            // Only a copy put in place that holds pages of the application's too, which the start tells.
+            if (!m_pending.copiedInPlace.isEmpty()
+                && answer.contains(u"Copy the file you meant to put there over it again")) {
+                m_refusedMixture = answer;
+                return std::nullopt;
+            }
+            refused = answer;
+        }
         if (m_app->state() == QProcess::Running) {
             fail(QStringLiteral("the application did not answer \"%1\" within a minute").arg(line.left(60)));
             return std::nullopt;
         }
-        const QString error = QString::fromUtf8(m_app->readAllStandardError().right(400));
+        const QString error = refused + QString::fromUtf8(m_app->readAllStandardError().right(400));
         if (!m_faultArmed) {
             fail(QStringLiteral("the application ended by itself at \"%1\": %2").arg(line.left(60), error));
             return std::nullopt;
@@ -638,15 +651,14 @@ private:
             m_faultWords = fault;
             m_died = false;
             const std::optional<QString> told = ask(QStringLiteral("notice"));
-            if (told && told->startsWith(u"refused: ")) {
-                // Only a copy put in place that holds pages of the application's too, which the start says; the user
-                // copies it in place again, as told, with the application closed.
-                m_app->waitForFinished(waitMs);
+            if (!told && m_refusedMixture) {
+                // The user copies the file in place again, as told, with the application closed.
+                const QString refused = *std::exchange(m_refusedMixture, std::nullopt);
                 m_app.reset();
-                if (m_pending.copiedInPlace.isEmpty()
-                    || !told->contains(u"Copy the file you meant to put there over it again")
-                    || !mixtureOf(m_path, m_pending.copiedInPlace.constLast(), m_options.folder))
-                    return fail(QStringLiteral("the start did not open the file: %1").arg(*told));
+                if (!mixtureOf(m_path, m_pending.copiedInPlace.constLast(), m_options.folder))
+                    return fail(QStringLiteral("a start did not open a file that is not the copy put in place with "
+                                               "pages of the application's log: %1")
+                                    .arg(refused));
                 note(QStringLiteral("(the start would not open the copy with pages of its own; copied in again)"));
                 shell(QStringLiteral("cp %1 %2").arg(quoted(m_pending.copiedInPlace.constLast()), quoted(m_path)));
                 continue;
@@ -1606,8 +1618,9 @@ private:
         shell(QStringLiteral("cp %1 %2").arg(quoted(other), quoted(m_path)));
         held.actDone();
         m_pending.copiedInPlace << other;
+        // The same bytes again: as with an older copy that holds them (a checkpoint may copy the log meanwhile).
         if (same)
-            settle(false);
+            samePutBack(held, anotherDatabaseState(), true);
         else
             replaced(anotherDatabaseState(), held, true);
     }
@@ -2567,6 +2580,8 @@ private:
     Pending m_pending;
     // The digest of the file put in place, which the application must leave as it is.
     std::optional<QByteArray> m_putInPlace;
+    // What a start said as it did not open a copy put in place that holds pages of the application's too.
+    std::optional<QString> m_refusedMixture;
     // The log of the application's that was told its file replaced while a fault of its file layer (a full disk) kept
     // it from setting the log aside: it stays beside the file put in place, by its inode, for the next start to keep.
     std::optional<quint64> m_logLeftBeside;
