@@ -403,7 +403,9 @@ void PavonetApp::checkDatabaseThenStart()
         },
         [this, path, poll](const LogProof& proof) {
             poll->stop();
-            if (proof.outcome == LogProof::Outcome::NotShown || proof.outcome == LogProof::Outcome::NotChecked) {
+            // A log shown to be the one of a file kept before joins that file's set without a question.
+            if ((proof.outcome == LogProof::Outcome::NotShown || proof.outcome == LogProof::Outcome::NotChecked)
+                && proof.owedTo.isEmpty()) {
                 if (m_databaseCheckWindow)
                     m_databaseCheckWindow->hide();
                 askAboutChangesLeftBeside(proof);

@@ -608,8 +608,12 @@ LogProof LogProof::examine(const QString& path, const std::function<bool(qint64,
     proof.heldTwin = twin;
     proof.completed = completed;
     proof.roundNoted = map && map->continuedBy(*log);
-    if (proof.outcome == Outcome::NotShown || proof.outcome == Outcome::NotChecked)
-        proof.aloneBroken = checkAlone(path);
+    if (proof.outcome == Outcome::NotShown || proof.outcome == Outcome::NotChecked) {
+        proof.owedTo = setOwedTheLog(path, *log);
+        // The file at the path is not whole without a log that is another file's: that log would not make it so.
+        if (proof.owedTo.isEmpty())
+            proof.aloneBroken = checkAlone(path);
+    }
     return proof;
 }
 

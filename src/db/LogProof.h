@@ -54,6 +54,10 @@ public:
     // For NotShown and NotChecked: what SQLite's check of the file without the log found wrong, empty when the file is
     // whole without it. Not whole, the log is part of it, and opening the file without it opens a broken database.
     QString aloneBroken;
+    // For NotShown and NotChecked: the tag of the kept set whose file the log beside the path was shown to be written
+    // for (the guard kept that file as it went, and could not keep the log: a full disk). The log is not this file's:
+    // it joins that set, and nothing is asked. Empty otherwise.
+    QString owedTo;
     // The file the last run had open ("<file>-held") is another file than the one at the path now: a crash, then
     // another file renamed over the path.
     bool heldElsewhere = false;

@@ -477,6 +477,11 @@ private slots:
         // neither, not whole (2230242; 1600850 alike). It is not opened now, and the copy put in place again opens.
         for (const quint64 seed : { quint64(2230242), quint64(1600850) })
             QTest::addRow("seed %llu, a small file", static_cast<unsigned long long>(seed)) << seed << 1;
+        // The file deleted and a copy put back while a full disk failed the rename of the log: the file went into a
+        // kept set with its map, the log stayed beside the path. The copy was not whole alone, so the next start read
+        // that log into it ("Apply Them" by default), found the result broken, and kept the log with the copy, apart
+        // from the file it was written for (2610300).
+        QTest::addRow("seed 2610300, a small file") << quint64(2610300) << 1;
     }
     void generatedSequencesHoldWhatTheGuardMustHold()
     {
