@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QMap>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -208,6 +209,59 @@ bool mixtureOf(const QString& path, const QString& copy, const QString& folder)
     }
 }
 
+// The pages a log's committed transactions leave, each as its last frame writes it, and the database's size then.
+struct LogPages
+{
+    qint64 pageSize = 0;
+    quint32 databasePages = 0;
+    QHash<quint32, QByteArray> digests;
+};
+
+std::optional<LogPages> logPagesOf(const QString& log)
+{
+    QFile file(log);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray header = file.read(32);
+    if (header.size() < 32)
+        return std::nullopt;
+    LogPages pages;
+    pages.pageSize = qFromBigEndian<quint32>(header.constData() + 8);
+    if (pages.pageSize < 512)
+        return std::nullopt;
+    QHash<quint32, QByteArray> uncommitted;
+    for (;;) {
+        const QByteArray frame = file.read(24 + pages.pageSize);
+        if (frame.size() < 24 + pages.pageSize || frame.mid(8, 8) != header.mid(16, 8))
+            break;
+        uncommitted.insert(qFromBigEndian<quint32>(frame.constData()),
+                           QCryptographicHash::hash(frame.mid(24), QCryptographicHash::Md5));
+        if (const quint32 size = qFromBigEndian<quint32>(frame.constData() + 4); size != 0) {
+            pages.databasePages = size;
+            pages.digests.insert(uncommitted);
+            uncommitted.clear();
+        }
+    }
+    if (pages.databasePages == 0)
+        return std::nullopt;
+    return pages;
+}
+
+// Whether the file at `path` holds every page a log leaves, as it leaves it, and ends where it leaves the database:
+// reading the log in would change nothing.
+bool holdsLog(const QString& path, const LogPages& log)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() != qint64(log.databasePages) * log.pageSize)
+        return false;
+    for (auto it = log.digests.cbegin(); it != log.digests.cend(); ++it) {
+        if (it.key() == 0 || it.key() > log.databasePages || !file.seek(qint64(it.key() - 1) * log.pageSize)
+            || QCryptographicHash::hash(file.read(log.pageSize), QCryptographicHash::Md5) != it.value())
+            return false;
+    }
+    return true;
+}
+
 // The file a descriptor of this process holds, whatever names it has left.
 QString descriptorPath(int fd)
 {
@@ -370,6 +424,7 @@ struct Lost
     // The log still exists and holds commits its file alone lacks.
     bool logMatters = false;
     QByteArray logDigest;
+    std::optional<LogPages> logPages = std::nullopt;
     // The run's last write met a fault and may have committed or not: a kept set may hold it.
     std::optional<State> uncertain = std::nullopt;
     // The log stayed beside the file put in place: the application could not set it aside (m_logLeftBeside).
@@ -407,8 +462,10 @@ public:
         m_index = open(path + QStringLiteral("-shm"), nullptr);
         m_indexBefore = indexState(m_index);
         uncopiedBefore = m_indexBefore && m_indexBefore->uncopied();
-        if (m_log >= 0)
+        if (m_log >= 0) {
             logDigest = digestOf(descriptorPath(m_log));
+            logPages = logPagesOf(descriptorPath(m_log));
+        }
     }
     ~Held()
     {
@@ -443,8 +500,9 @@ public:
     quint64 logInode = 0;
     bool uncopiedBefore = false;
     bool uncopiedAfter = false;
-    // The log's bytes at the act.
+    // The log's bytes at the act, and the pages it leaves.
     QByteArray logDigest;
+    std::optional<LogPages> logPages;
 
 private:
     static int open(const QString& path, quint64* inode)
@@ -1917,7 +1975,8 @@ private:
                 && (inodeOf(m_path + QStringLiteral("-held")) == held.fileInode || inodeOf(m_path) == held.fileInode);
             logThere = held.logInode != 0 && inodeOf(m_path + QStringLiteral("-wal")) == held.logInode;
         }
-        Lost lost { what, state, fileKept, held.uncopiedBefore && held.uncopiedAfter && logThere, held.logDigest };
+        Lost lost { what,           state,        fileKept, held.uncopiedBefore && held.uncopiedAfter && logThere,
+                    held.logDigest, held.logPages };
         lost.fileCopyBarred = fileKept && databaseWritesFailForGood();
         // A write that met a fault before the act may have committed or not: its frames may be in the log kept.
         if (state == m_expected)
@@ -1958,6 +2017,10 @@ private:
             if (!set.log.isEmpty() && digestOf(set.log) == lost.logDigest)
                 return true;
         }
+        // Nothing of it is lost where the file opened holds it whole (a checkpoint of the run wrote its pages into the
+        // copy as it came in).
+        if (lost.logPages && holdsLog(m_path, *lost.logPages))
+            return true;
         return fail(QStringLiteral("%1: the log of its commits (%2) was not kept")
                         .arg(lost.what, differences(opened, lost.state)));
     }
