@@ -403,9 +403,7 @@ void PavonetApp::checkDatabaseThenStart()
         },
         [this, path, poll](const LogProof& proof) {
             poll->stop();
-            // A log shown to be the one of a file kept before joins that file's set without a question.
-            if ((proof.outcome == LogProof::Outcome::NotShown || proof.outcome == LogProof::Outcome::NotChecked)
-                && proof.owedTo.isEmpty()) {
+            if (proof.asks()) {
                 if (m_databaseCheckWindow)
                     m_databaseCheckWindow->hide();
                 askAboutChangesLeftBeside(proof);

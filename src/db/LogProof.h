@@ -120,6 +120,9 @@ public:
         bool mayOpen = true;
     };
     static CarriedOut carryOut(const QString& path, const LogProof& proof, bool apply);
+    // Whether the start asks about the changes beside the file: they cannot be shown to belong to it, nor to a file
+    // kept before.
+    bool asks() const { return (outcome == Outcome::NotShown || outcome == Outcome::NotChecked) && owedTo.isEmpty(); }
     // The answer the question offers first: "Apply Them" when the file is not whole without the changes.
     bool applyByDefault() const { return !aloneBroken.isEmpty(); }
 

@@ -1101,8 +1101,8 @@ private slots:
             LocalDB reopened(path, LocalDB::Schema::Skip);
             QVERIFY(!reopened.openError());
             QCOMPARE(reopened.scalar(QStringLiteral("SELECT pad FROM t WHERE id = 1;")), QStringLiteral("elsewhere"));
-            QVERIFY(reopened.scalar(QStringLiteral("SELECT pad FROM t WHERE id = 200;"))
-                    != QStringLiteral("committed"));
+            QCOMPARE(reopened.scalar(QStringLiteral("SELECT pad FROM t WHERE id = 200;")),
+                     rawRun(older, QStringLiteral("SELECT pad FROM t WHERE id = 200;")));
             QCOMPARE(rawRun(path, QStringLiteral("PRAGMA integrity_check;")), QStringLiteral("ok"));
             QVERIFY(!setAsideFiles(path).filter(QStringLiteral("-wal.")).isEmpty());
             return;

@@ -168,6 +168,43 @@ QByteArray digestOf(const QString& path)
     return hash.result();
 }
 
+// The frames of a log's current round (those whose salts are its header's), in order: the page each writes, the
+// database's size after it where it ends a transaction (else 0), and its page's digest.
+struct LogFrame
+{
+    quint32 page = 0;
+    quint32 commitSize = 0;
+    QByteArray digest;
+};
+
+struct LogFrames
+{
+    qint64 pageSize = 0;
+    QList<LogFrame> frames;
+};
+
+std::optional<LogFrames> framesOf(const QString& log)
+{
+    QFile file(log);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray header = file.read(32);
+    if (header.size() < 32)
+        return std::nullopt;
+    LogFrames read;
+    read.pageSize = qFromBigEndian<quint32>(header.constData() + 8);
+    if (read.pageSize < 512)
+        return std::nullopt;
+    for (;;) {
+        const QByteArray frame = file.read(24 + read.pageSize);
+        if (frame.size() < 24 + read.pageSize || frame.mid(8, 8) != header.mid(16, 8))
+            return read;
+        read.frames << LogFrame { qFromBigEndian<quint32>(frame.constData()),
+                                  qFromBigEndian<quint32>(frame.constData() + 4),
+                                  QCryptographicHash::hash(frame.mid(24), QCryptographicHash::Md5) };
+    }
+}
+
 // Whether every page of `path` is `copy`'s at that place or a page of a log kept aside in `folder`: a copy put in place
 // that a checkpoint of the application's wrote into as it came in, and nothing else.
 bool mixtureOf(const QString& path, const QString& copy, const QString& folder)
@@ -185,18 +222,12 @@ bool mixtureOf(const QString& path, const QString& copy, const QString& folder)
         return false;
     copied.seek(0);
     QSet<QByteArray> logged;
-    constexpr qint64 logHeader = 32;
-    constexpr qint64 frameHeader = 24;
     for (const QString& name : QDir(folder).entryList(
              { QFileInfo(path).fileName() + QStringLiteral("-wal.*.orphaned") }, QDir::Files | QDir::Hidden)) {
-        QFile log(QDir(folder).filePath(name));
-        if (!log.open(QIODevice::ReadOnly) || !log.seek(logHeader))
-            continue;
-        for (;;) {
-            const QByteArray frame = log.read(frameHeader + pageSize);
-            if (frame.size() < frameHeader + pageSize)
-                break;
-            logged.insert(QCryptographicHash::hash(frame.mid(frameHeader), QCryptographicHash::Md5));
+        if (const std::optional<LogFrames> log = framesOf(QDir(folder).filePath(name));
+            log && log->pageSize == pageSize) {
+            for (const LogFrame& frame : log->frames)
+                logged.insert(frame.digest);
         }
     }
     for (;;) {
@@ -219,25 +250,16 @@ struct LogPages
 
 std::optional<LogPages> logPagesOf(const QString& log)
 {
-    QFile file(log);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const QByteArray header = file.read(32);
-    if (header.size() < 32)
+    const std::optional<LogFrames> read = framesOf(log);
+    if (!read)
         return std::nullopt;
     LogPages pages;
-    pages.pageSize = qFromBigEndian<quint32>(header.constData() + 8);
-    if (pages.pageSize < 512)
-        return std::nullopt;
+    pages.pageSize = read->pageSize;
     QHash<quint32, QByteArray> uncommitted;
-    for (;;) {
-        const QByteArray frame = file.read(24 + pages.pageSize);
-        if (frame.size() < 24 + pages.pageSize || frame.mid(8, 8) != header.mid(16, 8))
-            break;
-        uncommitted.insert(qFromBigEndian<quint32>(frame.constData()),
-                           QCryptographicHash::hash(frame.mid(24), QCryptographicHash::Md5));
-        if (const quint32 size = qFromBigEndian<quint32>(frame.constData() + 4); size != 0) {
-            pages.databasePages = size;
+    for (const LogFrame& frame : read->frames) {
+        uncommitted.insert(frame.page, frame.digest);
+        if (frame.commitSize != 0) {
+            pages.databasePages = frame.commitSize;
             pages.digests.insert(uncommitted);
             uncommitted.clear();
         }

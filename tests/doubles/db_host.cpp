@@ -49,8 +49,7 @@ Asked askAboutChangesLeftBeside(const QString& path, std::optional<bool> apply)
     if (!LogProof::hasWork(path))
         return {};
     const LogProof proof = LogProof::examine(path);
-    const bool ask = (proof.outcome == LogProof::Outcome::NotShown || proof.outcome == LogProof::Outcome::NotChecked)
-        && proof.owedTo.isEmpty();
+    const bool ask = proof.asks();
     if (!ask && !proof.heldElsewhere) {
         // The open takes this result while the file and its log are unchanged, as the application's does.
         LogProof::remember(path, proof);
